@@ -1,0 +1,19 @@
+// The trace console: one printf-style function for diagnostics, writing to the
+// console (standard error here) and/or "tracefile.txt" as TraceFlags select.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+    TRACE_CONSOLE = 1,
+    TRACE_FILE = 2,
+};
+
+extern int32_t TraceFlags;
+
+// -1 when TraceFlags is 0 (nothing formatted), else 1. Texts longer than 16000
+// bytes are cut. Writes from several threads never interleave within one call.
+int DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+bool OpenTraceConsole();
+bool OpenTraceFile();

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+kx_install_packages
+kx_build "$kx_root/build/asan" Debug -DKX_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$kx_root/tests/lsan.supp
+export KESTRIX_HEADLESS=1
+cd "$kx_root/build/asan"
+ctest --output-on-failure -j "$(nproc)" "$@"
