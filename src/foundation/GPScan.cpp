@@ -106,6 +106,14 @@ void GPScan::FillBuffer()
     lastValid = static_cast<int32_t>(count) - 1;
 }
 
+// A CR, an LF, or a CR LF pair ends one line, whichever machine wrote the text.
+bool GPScan::StartsLine(int32_t c)
+{
+    bool pairedLF = c == '\n' && afterCarriageReturn;
+    afterCarriageReturn = c == '\r';
+    return IsLineEnd(c) && !pairedLF;
+}
+
 int32_t GPScan::NextChar()
 {
     if (inputIsText) {
@@ -114,7 +122,7 @@ int32_t GPScan::NextChar()
         int32_t c = text ? static_cast<unsigned char>(text[textCount]) : 0;
         if (c == 0) return currentChar = -1;
         textCount++;
-        if (c == '\n') lineNumber++;
+        if (StartsLine(c)) lineNumber++;
         return currentChar = c;
     }
 
@@ -129,6 +137,7 @@ int32_t GPScan::NextChar()
         }
     }
     int32_t c = readBuffer[readIndex++];
+    if (!StartsLine(c) && IsLineEnd(c)) return currentChar = c; // the LF of a CR LF pair
     if (IsLineEnd(c)) {
         char* finished = currentLine;
         currentLine = previousLine;

@@ -137,6 +137,7 @@ public:
     // Input layer.
     void FillBuffer();
     int32_t NextChar();
+    bool StartsLine(int32_t c); // counts line ends; keeps the CR LF state
 
     // Current token.
     int32_t kind = ERROR_SY;
@@ -194,6 +195,7 @@ public:
     int64_t totalRead = 0;
     int64_t blockStart = 0;      // bytes read before the current block
     uint8_t inputEnded = 0;      // a read gave nothing: never read again
+    uint8_t afterCarriageReturn = 0; // the last character was a CR: an LF now ends no new line
 
     // Positions are byte offsets from the start of the input.
     int32_t currentChar = -1;

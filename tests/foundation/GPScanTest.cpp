@@ -150,9 +150,7 @@ std::vector<Expected> LongExpected()
 
 } // namespace
 
-// Every input kind must give the same token stream, field for field. The rows
-// use LF line ends only: a stream counts each CR as a line too, text input
-// does not, so token lines differ where a CR stands.
+// Every input kind must give the same token stream, field for field.
 TEST(GPScan, SameTokensFromTextStreamAndDescriptor)
 {
     const std::vector<Case> cases = {
@@ -385,6 +383,20 @@ TEST(GPScan, LineEndsEachCrAndLf)
         std::vector<int32_t> kinds;
         for (const Token& t : ScanAll(*scan)) kinds.push_back(t.kind);
         EXPECT_EQ(kinds, (std::vector<int32_t>{3, 2, 2, 3, 2, 3, 2, 3, 3, 3, 1}));
+    }
+}
+
+TEST(GPScan, WindowsLineEndsCountOneLineEach)
+{
+    for (Source source : {Source::Text, Source::Stream}) {
+        SCOPED_TRACE(SourceName(source));
+        Scan scan(source, "a\r\nb\r\n\r\nc\rd\ne");
+        std::vector<int32_t> lines;
+        for (int i = 0; i < 5; i++) {
+            scan->NextToken();
+            lines.push_back(scan->tokenLine);
+        }
+        EXPECT_EQ(lines, (std::vector<int32_t>{1, 2, 4, 5, 6}));
     }
 }
 
