@@ -461,38 +461,44 @@ void GPScan::ReadCharConstant()
     }
 }
 
+// The next character of a quoted string, escapes resolved; -1 once the string
+// has ended. A line end or the end of input closes the string and stays.
+// Octal escapes take up to octalDigits digits and are masked to mask.
+int32_t GPScan::NextStringChar(int32_t octalDigits, int32_t mask, bool letterEscapes)
+{
+    for (;;) {
+        int32_t c = currentChar;
+        if (c == -1 || IsLineEnd(c)) return -1;
+        NextChar();
+        if (c == '"') return -1;
+        if (c != '\\') return c;
+        c = currentChar;
+        if (c == -1) return -1;
+        if (IsLineEnd(c)) {
+            NextChar(); // one line-end character is skipped
+            continue;
+        }
+        if (IsOctal(c)) {
+            int32_t value = 0;
+            for (int32_t i = 0; i < octalDigits && IsOctal(currentChar); i++) {
+                value = value * 8 + (currentChar - '0');
+                NextChar();
+            }
+            return value & mask;
+        }
+        NextChar();
+        if (letterEscapes && c == 'n') return '\n';
+        if (letterEscapes && c == 't') return '\t';
+        return c;
+    }
+}
+
 void GPScan::ReadString()
 {
     int32_t length = 0;
     NextChar(); // the opening quote
-    for (;;) {
-        int32_t c = currentChar;
-        // A line end or the end of input closes the string and stays.
-        if (c == -1 || IsLineEnd(c)) break;
-        NextChar();
-        if (c == '"') break;
-        if (c == '\\') {
-            c = currentChar;
-            if (c == -1) break;
-            if (IsLineEnd(c)) {
-                NextChar(); // one line-end character is skipped
-                continue;
-            }
-            if (IsOctal(c)) {
-                int32_t value = 0;
-                for (int32_t i = 0; i < 3 && IsOctal(currentChar); i++) {
-                    value = value * 8 + (currentChar - '0');
-                    NextChar();
-                }
-                c = value & 0xFF;
-            } else {
-                NextChar();
-                if (c == 'n') c = '\n';
-                else if (c == 't') c = '\t';
-            }
-        }
+    for (int32_t c; (c = NextStringChar(3, 0xFF, true)) >= 0;)
         if (length < MAX_STRING) stringBuffer[length++] = static_cast<char>(c);
-    }
     stringBuffer[length] = 0;
     stringText = stringBuffer;
     stringLength = length;
@@ -505,31 +511,8 @@ void GPScan::ReadWideString()
 {
     int32_t length = 0;
     NextChar(); // the opening quote
-    for (;;) {
-        int32_t c = currentChar;
-        if (c == -1 || IsLineEnd(c)) break;
-        NextChar();
-        if (c == '"') break;
-        if (c == '\\') {
-            c = currentChar;
-            if (c == -1) break;
-            if (IsLineEnd(c)) {
-                NextChar();
-                continue;
-            }
-            if (IsOctal(c)) {
-                int32_t value = 0;
-                for (int32_t i = 0; i < 6 && IsOctal(currentChar); i++) {
-                    value = value * 8 + (currentChar - '0');
-                    NextChar();
-                }
-                c = value & 0xFFFF;
-            } else {
-                NextChar();
-            }
-        }
+    for (int32_t c; (c = NextStringChar(6, 0xFFFF, false)) >= 0;)
         if (length < MAX_STRING) wideBuffer[length++] = static_cast<char16_t>(c);
-    }
     wideBuffer[length] = 0;
     wideText = wideBuffer;
     wideLength = length;

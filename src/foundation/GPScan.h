@@ -214,6 +214,7 @@ private:
     void ReadNumber();
     void ReadHexNumber();
     void ReadCharConstant();
+    int32_t NextStringChar(int32_t octalDigits, int32_t mask, bool letterEscapes);
     void ReadString();
     void ReadWideString();
     void AppendNumberChar(int32_t c, int32_t& length);
