@@ -3,5 +3,5 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 kx_install_packages
-kx_build "$kx_root/build/release" Release
+kx_build "$kx_root/build/release" Release -DKX_TESTS=OFF
 exec "$kx_root/build/release/kestrix" "$@"

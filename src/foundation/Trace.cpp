@@ -1,7 +1,81 @@
 #include "foundation/Trace.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
 int32_t TraceFlags = 0;
 
-int DebugPrint(const char*, ...) { return TraceFlags == 0 ? -1 : 1; }
-bool OpenTraceConsole() { return true; }
-bool OpenTraceFile() { return false; }
+namespace {
+
+const char* const kTraceFileName = "tracefile.txt";
+
+struct TraceState {
+    std::mutex lock; // one call's text is written whole, whatever thread writes
+    bool consoleOpen = false;
+    bool fileOpen = false;
+    FILE* file = nullptr;
+};
+
+TraceState& Trace()
+{
+    static TraceState state;
+    return state;
+}
+
+bool OpenConsoleLocked(TraceState& s)
+{
+    // The console is the process's standard error; there is nothing to create.
+    if (!s.consoleOpen) s.consoleOpen = true;
+    return true;
+}
+
+bool OpenFileLocked(TraceState& s)
+{
+    if (s.fileOpen) return true;
+    // An earlier run's file is replaced by the first trace of this run.
+    s.file = std::fopen(kTraceFileName, "w");
+    if (!s.file) return false;
+    std::fprintf(s.file, "Trace file opened for %s.\n", kTraceFileName);
+    std::fflush(s.file);
+    s.fileOpen = true;
+    return true;
+}
+
+} // namespace
+
+bool OpenTraceConsole()
+{
+    auto& s = Trace();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return OpenConsoleLocked(s);
+}
+
+bool OpenTraceFile()
+{
+    auto& s = Trace();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return OpenFileLocked(s);
+}
+
+int DebugPrint(const char* format, ...)
+{
+    int32_t flags = TraceFlags;
+    if (flags == 0) return -1;
+    char text[16000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    auto& s = Trace();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if ((flags & TRACE_CONSOLE) && OpenConsoleLocked(s)) {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
+    if ((flags & TRACE_FILE) && OpenFileLocked(s)) {
+        std::fprintf(s.file, "%s", text);
+        std::fflush(s.file);
+    }
+    return 1;
+}

@@ -1,0 +1,9 @@
+#include "app/AppState.h"
+
+#include "app/BaseWindow.h"
+
+FrameWindow* theFrame = nullptr;
+BaseWindow* theMainWindow = nullptr;
+KeyStateFlags KeyState;
+
+plat::Window* MainWindowHandle() { return theMainWindow ? theMainWindow->GetHwnd() : nullptr; }

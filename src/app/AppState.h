@@ -1,0 +1,24 @@
+// Program-wide state of the application shell that other subsystems read.
+#pragma once
+
+#include "platform/Window.h"
+
+class BaseWindow;
+class FrameWindow;
+
+// The frame window object; null until start-up has made it.
+extern FrameWindow* theFrame;
+// The main window object and its handle; null until the main window exists.
+extern BaseWindow* theMainWindow;
+plat::Window* MainWindowHandle();
+
+// The held modifier keys, kept by the main message loop and by the message pumps
+// of long operations. ctrlAndShift is ctrl && shift.
+struct KeyStateFlags {
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool space = false;
+    bool ctrlAndShift = false;
+};
+extern KeyStateFlags KeyState;

@@ -1,0 +1,38 @@
+// What differs between the back ends: presentation and toolkit events. The
+// queue, window records, input state and system facts are shared.
+#pragma once
+
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+
+namespace plat {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+    // Turns pending toolkit events into messages; waits at most timeoutMs for
+    // one when wait is set (the queue calls this while it has nothing to give).
+    virtual void PumpToolkitEvents(bool wait, uint32_t timeoutMs) = 0;
+    // Called from any thread after a message was queued, so that a back end
+    // waiting in its toolkit wakes up.
+    virtual void WakeUp() {}
+    // Runs a modal message box and returns the button pressed.
+    virtual int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style) = 0;
+    // Window life cycle and state, so the toolkit can follow.
+    virtual void WindowCreated(Window*) {}
+    virtual void WindowDestroyed(Window*) {}
+    virtual void WindowChanged(Window*) {}
+    virtual void Invalidate(Window*) {}
+    virtual void Beep(int, int) {}
+};
+
+// The back end in use: headless when there is no display or KESTRIX_HEADLESS=1.
+Backend& CurrentBackend();
+// Replaces the back end (the previous one is kept by the caller or freed here
+// when owned is true). Tests use it only through the headless back end's API.
+void InstallBackend(Backend* backend);
+
+} // namespace plat

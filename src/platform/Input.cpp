@@ -1,0 +1,174 @@
+#include "platform/Input.h"
+
+#include "platform/MessageQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace plat {
+
+namespace {
+
+struct InputState {
+    std::mutex lock;
+    bool held[256] = {};
+    Window* capture = nullptr;
+    int cursorX = 0, cursorY = 0;
+    std::set<const Window*> leaveRequests;
+    Window* lastUnderCursor = nullptr;
+    KeyboardFilter filter = nullptr;
+};
+
+InputState& In()
+{
+    static InputState state;
+    return state;
+}
+
+uint32_t MouseKeyFlags()
+{
+    uint32_t flags = 0;
+    if (GetKeyState(VK_LBUTTON) < 0) flags |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0) flags |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0) flags |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) flags |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) flags |= MK_CONTROL;
+    return flags;
+}
+
+} // namespace
+
+int16_t GetKeyState(int virtualKey)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    return s.held[virtualKey] ? static_cast<int16_t>(0x8000) : 0;
+}
+
+void SetKeyHeld(int virtualKey, bool held)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (virtualKey >= 0 && virtualKey <= 255) s.held[virtualKey] = held;
+}
+
+void ReleaseAllKeys()
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::fill(std::begin(s.held), std::end(s.held), false);
+}
+
+Window* SetCapture(Window* window)
+{
+    auto& s = In();
+    Window* previous = s.capture;
+    s.capture = IsWindow(window) ? window : nullptr;
+    return previous;
+}
+
+bool ReleaseCapture()
+{
+    In().capture = nullptr;
+    return true;
+}
+
+Window* GetCapture()
+{
+    Window* w = In().capture;
+    return IsWindow(w) ? w : nullptr;
+}
+
+bool GetCursorPos(int& x, int& y)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    x = s.cursorX;
+    y = s.cursorY;
+    return true;
+}
+
+void SetCursorPos(int x, int y)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.cursorX = x;
+    s.cursorY = y;
+}
+
+void MoveCursorTo(Window* window, int clientX, int clientY)
+{
+    if (!IsWindow(window)) return;
+    int x = clientX, y = clientY;
+    ClientToScreen(window, x, y);
+    SetCursorPos(x, y);
+    auto& s = In();
+    Window* under = WindowFromPoint(x, y);
+    // A window that asked to be told when the cursor leaves it hears it once.
+    std::vector<Window*> left;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (auto it = s.leaveRequests.begin(); it != s.leaveRequests.end();) {
+            Window* w = const_cast<Window*>(*it);
+            if (w != under) {
+                left.push_back(w);
+                it = s.leaveRequests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Window* w : left)
+        if (IsWindow(w)) PostMessage(w, WM_MOUSELEAVE, 0, 0);
+    Window* target = GetCapture() ? GetCapture() : under;
+    if (!target) return;
+    int cx = x, cy = y;
+    ScreenToClient(target, cx, cy);
+    PostMessage(target, WM_MOUSEMOVE, MouseKeyFlags(), MakeLParam(cx, cy));
+}
+
+bool TrackMouseLeave(Window* window)
+{
+    if (!IsWindow(window)) return false;
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.leaveRequests.insert(window);
+    return true;
+}
+
+bool IsTrackingMouseLeave(const Window* window)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.leaveRequests.count(window) != 0;
+}
+
+void SetKeyboardFilter(KeyboardFilter filter) { In().filter = filter; }
+KeyboardFilter GetKeyboardFilter() { return In().filter; }
+
+void InjectKey(int virtualKey, bool down, bool system)
+{
+    uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    KeyboardFilter filter = In().filter;
+    SetKeyHeld(virtualKey, down);
+    if (filter && filter(message, virtualKey, !down)) return;
+    // Bit 31 of lParam is set for key-up messages, bit 30 for a key that was down.
+    LPARAM lParam = 1 | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
+    PostMessage(GetFocus(), message, static_cast<WPARAM>(virtualKey), lParam);
+}
+
+void ResetInput()
+{
+    ReleaseAllKeys();
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.capture = nullptr;
+    s.cursorX = s.cursorY = 0;
+    s.leaveRequests.clear();
+    s.filter = nullptr;
+}
+
+} // namespace plat

@@ -1,0 +1,83 @@
+// The one message queue of the program, owned by the user-interface thread.
+// post appends; send calls the window procedure at once on the UI thread and,
+// from any other thread, queues the message and waits for its result; get
+// blocks until a message is there; peek looks without waiting.
+#pragma once
+
+#include "platform/Window.h"
+
+#include <cstdint>
+
+namespace plat {
+
+struct Message {
+    Window* window = nullptr;
+    uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    uint32_t time = 0; // the tick at which it was posted
+};
+
+// The thread that calls this becomes the UI thread (the first thread to use the
+// queue becomes it otherwise).
+void SetUIThread();
+bool IsUIThread();
+
+// Appends a message; false when the window is given and not alive.
+bool PostMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// Posts WM_QUIT with the exit code.
+void PostQuitMessage(int exitCode);
+// Direct call on the UI thread; from another thread, queued and waited for.
+// Gives 0 for a window that is not alive.
+LRESULT SendMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Blocks until a message is there. False when it is WM_QUIT (msg holds it).
+bool GetMessage(Message& msg);
+
+enum PeekFlags : uint32_t {
+    PM_NOREMOVE = 0,
+    PM_REMOVE = 1,
+};
+// Looks for a message for the window (null: any) whose number lies in
+// [first, last] (both 0: any). Messages sent from other threads are delivered
+// meanwhile. True when one was found.
+bool PeekMessage(Message& msg, Window* window, uint32_t first, uint32_t last, uint32_t flags);
+// Like PeekMessage with a predicate over the waiting messages.
+template <typename Filter>
+bool PeekMessageIf(Message& msg, Filter filter, uint32_t flags);
+
+// Turns a key-down into a character message where the key has a character.
+bool TranslateMessage(const Message& msg);
+// Gives the message to its window's procedure; the procedure's result.
+LRESULT DispatchMessage(const Message& msg);
+
+// Timers post WM_TIMER (wParam = id) to the window at their period. A timer's
+// message is not queued again while one of its messages is still waiting.
+bool SetTimer(Window* window, uintptr_t id, uint32_t milliseconds);
+bool KillTimer(Window* window, uintptr_t id);
+
+// Milliseconds from a monotonic clock.
+uint32_t GetTickCount();
+
+// How many messages wait (tests and diagnostics).
+int QueuedMessageCount();
+// Drops every waiting message, timer and sent message (tests start clean with it).
+void ResetQueue();
+
+// Implementation of PeekMessageIf.
+namespace detail {
+// Drops the messages and timers of a window that is being destroyed.
+void ForgetWindow(const Window* window);
+// Waits until a message is posted or sent, or the time is up (back ends
+// without an event loop of their own wait here).
+void WaitForQueue(uint32_t timeoutMs);
+bool PeekMatching(Message& msg, bool (*match)(const Message&, void*), void* context, uint32_t flags);
+}
+template <typename Filter>
+bool PeekMessageIf(Message& msg, Filter filter, uint32_t flags)
+{
+    return detail::PeekMatching(
+        msg, [](const Message& m, void* c) { return (*static_cast<Filter*>(c))(m); }, &filter, flags);
+}
+
+} // namespace plat

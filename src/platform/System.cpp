@@ -1,0 +1,217 @@
+#include "platform/System.h"
+
+#include "platform/Backend.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
+
+namespace plat {
+
+std::string GetHostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return std::string();
+    return name;
+}
+
+std::string GetOSName()
+{
+    utsname u{};
+    if (uname(&u) != 0) return std::string();
+    return u.sysname;
+}
+
+std::string GetOSRelease()
+{
+    utsname u{};
+    if (uname(&u) != 0) return std::string();
+    return u.release;
+}
+
+namespace {
+std::mutex monitorLock;
+std::vector<MonitorInfo>& Monitors()
+{
+    static std::vector<MonitorInfo> monitors{MonitorInfo{0, 0, 1920, 1080}};
+    return monitors;
+}
+} // namespace
+
+std::vector<MonitorInfo> GetMonitors()
+{
+    std::lock_guard<std::mutex> guard(monitorLock);
+    return Monitors();
+}
+
+void SetMonitors(const std::vector<MonitorInfo>& monitors)
+{
+    std::lock_guard<std::mutex> guard(monitorLock);
+    Monitors() = monitors.empty() ? std::vector<MonitorInfo>{MonitorInfo{0, 0, 1920, 1080}} : monitors;
+}
+
+MonitorInfo GetVirtualDesktop()
+{
+    std::vector<MonitorInfo> monitors = GetMonitors();
+    int left = monitors[0].left, top = monitors[0].top;
+    int right = left + monitors[0].width, bottom = top + monitors[0].height;
+    for (const MonitorInfo& m : monitors) {
+        left = std::min(left, m.left);
+        top = std::min(top, m.top);
+        right = std::max(right, m.left + m.width);
+        bottom = std::max(bottom, m.top + m.height);
+    }
+    return MonitorInfo{left, top, right - left, bottom - top};
+}
+
+int GetProcessorCount()
+{
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::string GetProcessorArchitecture()
+{
+    utsname u{};
+    if (uname(&u) != 0) return std::string();
+    return u.machine;
+}
+
+std::string GetProcessorModel()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            auto colon = line.find(':');
+            if (colon == std::string::npos) break;
+            std::string model = line.substr(colon + 1);
+            model.erase(0, model.find_first_not_of(' '));
+            return model;
+        }
+    }
+    return std::string();
+}
+
+LocalTime GetLocalTime()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_wday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+std::string GetUserName()
+{
+    passwd pw{};
+    passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result && result->pw_name)
+        return result->pw_name;
+    return GetEnv("USER");
+}
+
+std::string GetHomeFolder()
+{
+    std::string home = GetEnv("HOME");
+    if (!home.empty()) return home;
+    passwd pw{};
+    passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return std::string();
+}
+
+std::string GetEnv(const char* name)
+{
+    const char* value = name ? std::getenv(name) : nullptr;
+    return value ? std::string(value) : std::string();
+}
+
+bool HasEnv(const char* name) { return name && std::getenv(name) != nullptr; }
+
+FileKind GetFileKind(const char* path)
+{
+    struct stat st{};
+    if (!path || stat(path, &st) != 0) return FILE_MISSING;
+    if (S_ISREG(st.st_mode)) return FILE_REGULAR;
+    if (S_ISDIR(st.st_mode)) return FILE_DIRECTORY;
+    if (S_ISCHR(st.st_mode)) return FILE_CHARDEVICE;
+    return FILE_MISSING;
+}
+
+namespace {
+std::atomic<int> foldersCreated{0};
+}
+
+bool MakeFolder(const char* path, unsigned mode)
+{
+    if (!path || !*path) return false;
+    if (mkdir(path, static_cast<mode_t>(mode)) == 0) {
+        foldersCreated++;
+        return true;
+    }
+    return errno == EEXIST && GetFileKind(path) == FILE_DIRECTORY;
+}
+
+int FoldersCreated() { return foldersCreated.load(); }
+
+int GetProcessId() { return static_cast<int>(getpid()); }
+
+uint64_t GetCurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+
+struct Thread {
+    std::thread thread;
+};
+
+namespace {
+std::atomic<int> lastThreadError{0};
+}
+
+Thread* StartThread(std::function<void()> routine)
+{
+    auto* t = new Thread;
+    try {
+        t->thread = std::thread(std::move(routine));
+    } catch (const std::system_error& e) {
+        lastThreadError = e.code().value();
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
+
+void JoinThread(Thread* thread)
+{
+    if (!thread) return;
+    if (thread->thread.joinable()) thread->thread.join();
+    delete thread;
+}
+
+void DetachThread(Thread* thread)
+{
+    if (!thread) return;
+    if (thread->thread.joinable()) thread->thread.detach();
+    delete thread;
+}
+
+int LastThreadError() { return lastThreadError.load(); }
+
+void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void Beep(int frequency, int durationMs) { CurrentBackend().Beep(frequency, durationMs); }
+
+} // namespace plat

@@ -1,0 +1,68 @@
+// System facts and services: host, OS, monitors, processors, time, user,
+// environment, files, threads, locks and sleep.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+std::string GetHostName();           // empty when unknown
+std::string GetOSName();             // e.g. "Linux"
+std::string GetOSRelease();          // e.g. "6.1.0-18-amd64"
+
+struct MonitorInfo {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+// The monitors, first the primary. Headless: one 1920 by 1080 monitor unless a
+// test sets others.
+std::vector<MonitorInfo> GetMonitors();
+void SetMonitors(const std::vector<MonitorInfo>& monitors);
+// The rectangle that holds every monitor.
+MonitorInfo GetVirtualDesktop();
+
+int GetProcessorCount();
+std::string GetProcessorArchitecture(); // e.g. "x86_64"
+std::string GetProcessorModel();        // the processor's own name, or empty
+
+struct LocalTime {
+    int year = 0, month = 0, day = 0, dayOfWeek = 0; // month 1..12, day of week 0 = Sunday
+    int hour = 0, minute = 0, second = 0;
+};
+LocalTime GetLocalTime();
+
+std::string GetUserName();   // empty when unknown
+std::string GetHomeFolder(); // empty when unknown
+
+// The variable's value; empty when unset.
+std::string GetEnv(const char* name);
+bool HasEnv(const char* name);
+
+enum FileKind { FILE_MISSING = 0, FILE_REGULAR = 2, FILE_DIRECTORY = 3, FILE_CHARDEVICE = 4 };
+FileKind GetFileKind(const char* path);
+// Creates one folder with the given mode; true when it exists afterwards.
+bool MakeFolder(const char* path, unsigned mode = 0755);
+// Counts folders created by MakeFolder (tests check that work is done once).
+int FoldersCreated();
+
+int GetProcessId();
+uint64_t GetCurrentThreadId();
+
+// Starts a thread; null on failure (LastThreadError then holds the reason).
+// Every started thread is either joined or detached, which frees its record.
+struct Thread;
+Thread* StartThread(std::function<void()> routine);
+void JoinThread(Thread* thread);
+void DetachThread(Thread* thread);
+int LastThreadError();
+
+// A lock the same thread may take again.
+using RecursiveLock = std::recursive_mutex;
+
+void Sleep(uint32_t milliseconds);
+void Beep(int frequency, int durationMs);
+
+} // namespace plat

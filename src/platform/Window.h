@@ -1,0 +1,96 @@
+// Window records of the platform layer. A window is a plat::Window*: the handle the
+// program's code calls a window. It has a class (whose window procedure receives
+// its messages), extra values by index, a parent, a rectangle in its parent's
+// client coordinates (y down, as the toolkit keeps it), and shown/enabled flags.
+#pragma once
+
+#include "platform/Constants.h"
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct Window;
+using WindowProc = LRESULT (*)(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+struct WindowClass {
+    std::string name;
+    WindowProc proc = nullptr;
+};
+
+struct Window {
+    const WindowClass* windowClass = nullptr;
+    WindowProc proc = nullptr; // may be replaced to put a procedure in front of the class's
+    std::string text;
+    Window* parent = nullptr;
+    std::vector<Window*> children;
+    Rect rect; // in the parent's client coordinates; the whole client area is (0, 0, width, height)
+    bool shown = false;
+    bool enabled = true;
+    bool destroyed = false;
+    std::vector<intptr_t> extra;
+    void* backendData = nullptr; // the back end's own object for this window
+};
+
+// Registers a class; false when the name is taken or the procedure is null.
+bool RegisterClass(const char* name, WindowProc proc);
+bool UnregisterClass(const char* name);
+const WindowClass* FindClass(const char* name);
+
+// Creates a window of a registered class and sends it WM_CREATE; null when the
+// class is unknown or WM_CREATE answers -1.
+Window* CreateWindow(const char* className, const char* text, Window* parent, const Rect& rect, bool shown = false);
+// Sends WM_DESTROY to the window and its children (children first) and frees them.
+void DestroyWindow(Window* window);
+bool IsWindow(const Window* window);
+
+// Extra values by index (index 0 holds the program's window object).
+intptr_t GetWindowValue(const Window* window, int index);
+intptr_t SetWindowValue(Window* window, int index, intptr_t value);
+
+void ShowWindow(Window* window, bool show);
+bool IsWindowVisible(const Window* window); // shown, and every parent shown
+void EnableWindow(Window* window, bool enable);
+bool IsWindowEnabled(const Window* window);
+void SetWindowText(Window* window, const char* text);
+std::string GetWindowText(const Window* window);
+// Moves and sizes; sends WM_MOVE and WM_SIZE when they change.
+void MoveWindow(Window* window, int x, int y, int width, int height, bool repaint);
+Rect GetClientRect(const Window* window);   // (0, 0, width, height)
+Rect GetWindowRect(const Window* window);   // in screen coordinates
+// Converts between a window's client coordinates and the screen.
+void ClientToScreen(const Window* window, int& x, int& y);
+void ScreenToClient(const Window* window, int& x, int& y);
+Window* GetParent(const Window* window);
+// The shown, enabled window deepest in the tree under a screen point, among the
+// top-level windows (last created on top).
+Window* WindowFromPoint(int x, int y);
+
+// Every live top-level window, in creation order.
+std::vector<Window*> TopLevelWindows();
+
+// Calls the window's procedure directly (no queue).
+LRESULT CallWindowProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// The default handling of messages a procedure does not handle.
+LRESULT DefWindowProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Focus and foreground.
+Window* GetFocus();
+Window* SetFocus(Window* window); // sends WM_KILLFOCUS / WM_SETFOCUS; returns the previous
+Window* GetForegroundWindow();
+bool SetForegroundWindow(Window* window);
+
+// Marks the window for repainting; the back end decides when it paints.
+void InvalidateWindow(Window* window);
+
+// Destroys every window and forgets the classes (tests start clean with it).
+void ResetWindows();
+
+} // namespace plat

@@ -1,0 +1,59 @@
+#include "platform/headless/HeadlessBackend.h"
+
+#include "platform/MessageQueue.h"
+
+namespace plat {
+
+namespace {
+
+// The buttons of a box style, first to last.
+std::vector<int> Buttons(uint32_t style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+} // namespace
+
+void HeadlessBackend::PumpToolkitEvents(bool wait, uint32_t timeoutMs)
+{
+    if (wait) detail::WaitForQueue(timeoutMs);
+}
+
+int HeadlessBackend::ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style)
+{
+    std::vector<int> buttons = Buttons(style);
+    int answer = buttons.front();
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    shownBoxes.push_back(MessageBoxRecord{owner, text, caption, style, answer});
+    return answer;
+}
+
+void HeadlessBackend::Invalidate(Window* window) { invalidated.push_back(window); }
+
+void HeadlessBackend::Beep(int, int) { beeps++; }
+
+void HeadlessBackend::QueueAnswer(int button) { answers.push_back(button); }
+
+void HeadlessBackend::Reset()
+{
+    answers.clear();
+    shownBoxes.clear();
+    invalidated.clear();
+    beeps = 0;
+}
+
+HeadlessBackend& Headless()
+{
+    static HeadlessBackend backend;
+    return backend;
+}
+
+} // namespace plat

@@ -1,0 +1,35 @@
+// The headless back end: the same queue and windows with nothing on a screen.
+// Tests drive the program through it: every message box is recorded and answered
+// from a queue of answers (default: the box's first button).
+#pragma once
+
+#include "platform/Backend.h"
+
+#include <deque>
+#include <vector>
+
+namespace plat {
+
+class HeadlessBackend : public Backend {
+public:
+    const char* Name() const override { return "headless"; }
+    void PumpToolkitEvents(bool wait, uint32_t timeoutMs) override;
+    int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style) override;
+    void Invalidate(Window* window) override;
+    void Beep(int frequency, int durationMs) override;
+
+    // Answers for the next boxes, in order.
+    void QueueAnswer(int button);
+    std::vector<MessageBoxRecord> shownBoxes;
+    std::vector<Window*> invalidated;
+    int beeps = 0;
+    void Reset();
+
+private:
+    std::deque<int> answers;
+};
+
+// The headless back end, installed when it is not the current one.
+HeadlessBackend& Headless();
+
+} // namespace plat

@@ -1,0 +1,46 @@
+#include "support/Headless.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+void HeadlessTest::SetUp()
+{
+    plat::SetUIThread();
+    plat::ResetWindows();
+    plat::ResetQueue();
+    plat::ResetInput();
+    plat::SetMonitors({});
+    plat::Headless().Reset();
+    theFrame = nullptr;
+    theMainWindow = nullptr;
+    KeyState = KeyStateFlags{};
+    CreateOSContainer();
+}
+
+void HeadlessTest::TearDown()
+{
+    plat::ResetWindows();
+    plat::ResetQueue();
+    DestroyOSContainer();
+    theFrame = nullptr;
+    theMainWindow = nullptr;
+}
+
+std::string HeadlessTest::MakeTempFolder()
+{
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern = std::string(root && *root ? root : "/tmp") + "/kestrix-test-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+int DrainQueue()
+{
+    int count = 0;
+    plat::Message msg;
+    while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+        plat::DispatchMessage(msg);
+        count++;
+    }
+    return count;
+}

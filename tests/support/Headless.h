@@ -1,0 +1,28 @@
+// A clean headless world for each test: no windows, an empty queue, released
+// keys, no frame, a fresh OS container, and message boxes answered from a queue.
+#pragma once
+
+#include "app/AppState.h"
+#include "foundation/OSLayer.h"
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The boxes shown so far.
+    const std::vector<plat::MessageBoxRecord>& Boxes() { return plat::Headless().shownBoxes; }
+    void Answer(int button) { plat::Headless().QueueAnswer(button); }
+    // A fresh folder under the test's temporary area.
+    std::string MakeTempFolder();
+};
+
+// Runs every waiting message through its window procedure.
+int DrainQueue();
