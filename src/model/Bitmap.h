@@ -113,7 +113,8 @@ std::unique_ptr<TBBitmap24> ChooseImageFile(std::string& path);
 // index in and out) -> the chosen path, empty when cancelled. The filter is
 // pairs of shown name and patterns, all separated by '|', patterns by ';'.
 // Null (the default) counts as cancelled.
-using ImageFilePicker = std::string (*)(const char* title, const char* filter, const char* folder, int32_t* filterIndex);
+using ImageFilePicker = std::string (*)(const char* title, const char* filter, const char* folder,
+                                        int32_t* filterIndex);
 extern ImageFilePicker ImageChooserPickFile;
 
 // Finds a texture's image file that may have moved: the file's name in folder,

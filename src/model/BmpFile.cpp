@@ -72,7 +72,8 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
     BmpLayout bmp;
     if (!GetU32LE(data, size, 10, dataOffset) || !GetU32LE(data, size, kFileHeaderSize, bmp.headerSize)) return false;
     if (bmp.headerSize != 12 && bmp.headerSize != 40 && bmp.headerSize != 108 && bmp.headerSize != 124) {
-        if (TextureWarningsEnabled) ShowMessagef("Unknown .bmp header size: %d bytes.", static_cast<int>(bmp.headerSize));
+        if (TextureWarningsEnabled)
+            ShowMessagef("Unknown .bmp header size: %d bytes.", static_cast<int>(bmp.headerSize));
         return false;
     }
     if (!ByteRangeInside(size, kFileHeaderSize, bmp.headerSize)) return false;
@@ -107,7 +108,8 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
     const bool bitFields = bmp.compression == kCompressionBitFields && (bits == 16 || bits == 32);
     if (bmp.compression != kCompressionNone && !bitFields) {
         if (TextureWarningsEnabled)
-            ShowMessagef("Unsupported .BMP compression: %u.", static_cast<unsigned>(bmp.compression));
+            ShowMessagef("Unsupported .BMP format: compressed pixel data (type %u).",
+                         static_cast<unsigned>(bmp.compression));
         return false;
     }
     if (bmp.width < 1 || bmp.height == 0) return false;
@@ -156,7 +158,7 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
     const int32_t outBits = bits == 32 ? 32 : 24;
     const uint64_t outRow = TBBitmap24::RowBytes(static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)), outBits);
     const uint64_t outBytes = outRow * uint64_t(height);
-    if (width > INT32_MAX || height > INT32_MAX || outBytes > kMaxBytes) return false;
+    if (height > INT32_MAX || outBytes > kMaxBytes) return false;
 
     std::vector<uint8_t> pixels(static_cast<size_t>(outBytes), 0);
     for (int64_t r = 0; r < height; r++) {
@@ -166,7 +168,8 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
             std::memcpy(dst, src, static_cast<size_t>(sourceRow));
         } else if (bits == 32) {
             for (int64_t x = 0; x < width; x++, src += 4, dst += 4) {
-                uint32_t p = uint32_t(src[0]) | (uint32_t(src[1]) << 8) | (uint32_t(src[2]) << 16) | (uint32_t(src[3]) << 24);
+                uint32_t p = 0;
+                GetU32LE(src, 4, 0, p);
                 dst[0] = MaskedChannel(p, bmp.masks[2]);
                 dst[1] = MaskedChannel(p, bmp.masks[1]);
                 dst[2] = MaskedChannel(p, bmp.masks[0]);

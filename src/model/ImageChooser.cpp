@@ -1,7 +1,5 @@
 #include "app/Messages.h"
 #include "model/Bitmap.h"
-#include "model/BmpFile.h"
-#include "model/ImageFiles.h"
 
 ImageFilePicker ImageChooserPickFile = nullptr;
 
@@ -31,20 +29,11 @@ std::unique_ptr<TBBitmap24> ChooseImageFile(std::string& path)
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 
-    bool read;
-    if (extension == "bmp")
-        read = ReadFileBMP(*image, picked);
-    else if (extension == "gif")
-        read = ReadFileGIF(*image, picked);
-    else if (extension == "jpg")
-        read = ReadFileJPEG(*image, picked);
-    else if (extension == "png")
-        read = ReadFilePNG(*image, picked);
-    else {
+    if (extension != "bmp" && extension != "gif" && extension != "jpg" && extension != "png") {
         ShowMessage2("Unknown file type:", extension.c_str());
         return nullptr;
     }
-    if (!read) {
+    if (!ReadImageFile(*image, picked)) {
         ShowMessage2("File failed to load:", picked.c_str());
         return nullptr;
     }

@@ -342,19 +342,21 @@ TEST_F(BmpFile, RefusesBadHeaders)
         {"0 bits per pixel", MakeBmp({.bits = 0, .pixels = {0, 0, 0, 0}}), "Unsupported .BMP format: 0 bits/pixel."},
         {"two planes", MakeBmp({.planes = 2, .pixels = {0, 0, 0, 0}}), "Unsupported .BMP format: 24 bits/pixel."},
         {"run-length 8-bit", MakeBmp({.bits = 8, .compression = 1, .palette = {0}, .pixels = {1, 0, 0, 1}}),
-         "Unsupported .BMP compression: 1."},
+         "Unsupported .BMP format: compressed pixel data (type 1)."},
         {"run-length 4-bit", MakeBmp({.bits = 4, .compression = 2, .palette = {0}, .pixels = {1, 0, 0, 1}}),
-         "Unsupported .BMP compression: 2."},
+         "Unsupported .BMP format: compressed pixel data (type 2)."},
         {"bit fields at 24 bits", MakeBmp({.compression = 3, .pixels = {0, 0, 0, 0}}),
-         "Unsupported .BMP compression: 3."},
-        {"embedded JPEG", MakeBmp({.compression = 4, .pixels = {0, 0, 0, 0}}), "Unsupported .BMP compression: 4."},
+         "Unsupported .BMP format: compressed pixel data (type 3)."},
+        {"embedded JPEG", MakeBmp({.compression = 4, .pixels = {0, 0, 0, 0}}),
+         "Unsupported .BMP format: compressed pixel data (type 4)."},
         {"width 0", MakeBmp({.width = 0, .pixels = {0, 0, 0, 0}}), ""},
         {"negative width", MakeBmp({.width = -1, .pixels = {0, 0, 0, 0}}), ""},
         {"height 0", MakeBmp({.height = 0, .pixels = {0, 0, 0, 0}}), ""},
         {"lowest height", MakeBmp({.height = INT32_MIN, .pixels = {0, 0, 0, 0}}), ""},
         {"huge picture", MakeBmp({.width = INT32_MAX, .height = INT32_MAX, .pixels = {0, 0, 0, 0}}), ""},
         {"rows missing", MakeBmp({.width = 2, .height = 3, .pixels = kTwoByTwo24}), ""},
-        {"last padding missing", MakeBmp({.width = 2, .height = 2, .pixels = {kTwoByTwo24.begin(), kTwoByTwo24.end() - 1}}), ""},
+        {"last padding missing",
+         MakeBmp({.width = 2, .height = 2, .pixels = {kTwoByTwo24.begin(), kTwoByTwo24.end() - 1}}), ""},
         {"more colours than the depth has", MakeBmp(eightBit(1, 1, 257, {0, 0, 0, 0})), ""},
         {"index past the colour table", MakeBmp(eightBit(1, 1, 2, {2, 0, 0, 0})), ""},
         {"colour table cut short", [&] {
@@ -521,14 +523,16 @@ TEST_F(BmpFile, ReadsWhatImageMagickWrites)
     struct Case {
         const char* options; // between the source and the output
         const char* output;
-        bool exact;          // otherwise 5-6-5: each channel within two steps of its bits
+        int tolerance;       // per channel: 0 exact; 5-6-5 fields are widened differently
     } cases[] = {
-        {"", "BMP2:", true},                                 // 12-byte header
-        {"", "BMP3:", true},                                 // 40-byte header
-        {"", "BMP:", true},                                  // 124-byte header
-        {"-type palette -compress None", "BMP3:", true},      // 8-bit colour table
-        {"-define bmp:subtype=RGB565", "BMP:", false},       // 16-bit bit fields
-        {"-alpha set -define bmp:subtype=ARGB8888", "BMP:", true},
+        {"", "BMP2:", 0},                                    // 12-byte header
+        {"", "BMP3:", 0},                                    // 40-byte header
+        {"", "BMP:", 0},                                     // 124-byte header
+        {"-type palette -compress None", "BMP3:", 0},        // 8-bit colour table
+        {"-colors 8 -compress None", "BMP3:", 0},            // 4-bit colour table
+        {"-monochrome -compress None", "BMP3:", 0},          // 1-bit colour table
+        {"-define bmp:subtype=RGB565", "BMP:", 8},           // 16-bit bit fields
+        {"-alpha set -define bmp:subtype=ARGB8888", "BMP:", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.options) + " " + c.output);
@@ -536,24 +540,24 @@ TEST_F(BmpFile, ReadsWhatImageMagickWrites)
         std::filesystem::remove(path);
         RunTool(std::string("convert '") + source + "' " + c.options + " " + c.output + "'" + path + "'");
         ASSERT_TRUE(std::filesystem::exists(path));
+        // What the file holds, as ImageMagick itself decodes it.
+        const std::string raw = RunTool("convert '" + path + "' -depth 8 rgb:-");
+        ASSERT_EQ(raw.size(), rgb.size());
+        const std::vector<uint8_t> theirs(raw.begin(), raw.end());
+
         TBBitmap24 image = Untouched();
         ASSERT_TRUE(ReadFileBMP(image, path));
         ASSERT_EQ(image.width, w);
         ASSERT_EQ(image.height, h);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
-                const uint32_t want = Expected24(rgb, w, x, h - 1 - y);
+                const uint32_t want = Expected24(theirs, w, x, h - 1 - y);
                 uint32_t got = image.GetPixel(x, y);
                 if (image.bitsPerPixel == 32) // 0xAABBGGRR
                     got = 0xFF000000u | ((got & 0xFF) << 16) | (got & 0xFF00) | ((got >> 16) & 0xFF);
-                if (c.exact) {
-                    EXPECT_EQ(got, want) << "pixel " << x << "," << y;
-                    continue;
-                }
-                const int tolerance[3] = {16, 8, 16}; // blue, green, red
                 for (int k = 0; k < 3; k++) {
                     int g = (got >> (8 * k)) & 0xFF, v = (want >> (8 * k)) & 0xFF;
-                    EXPECT_LE(std::abs(g - v), tolerance[k]) << "pixel " << x << "," << y << " channel " << k;
+                    EXPECT_LE(std::abs(g - v), c.tolerance) << "pixel " << x << "," << y << " channel " << k;
                 }
             }
     }
