@@ -13,7 +13,7 @@
 namespace {
 
 // The parts of a BMP file a test wants to vary; the rest follows from them.
-struct BmpSpec {
+struct BmpRecipe {
     uint32_t headerSize = 40;
     int32_t width = 1;
     int32_t height = 1;
@@ -27,7 +27,7 @@ struct BmpSpec {
     std::vector<uint8_t> gap = {};      // bytes between the tables and the pixels
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s)
+std::vector<uint8_t> MakeBmp(const BmpRecipe& s)
 {
     std::vector<uint8_t> f(14 + s.headerSize, 0);
     PutU32LE(f.data(), f.size(), 14, s.headerSize);
@@ -158,7 +158,7 @@ TEST_F(BmpFile, ReadsTheFourHeaderSizes)
 {
     for (uint32_t headerSize : {12u, 40u, 108u, 124u}) {
         SCOPED_TRACE(headerSize);
-        BmpSpec s;
+        BmpRecipe s;
         s.headerSize = headerSize;
         s.width = s.height = 2;
         s.pixels = kTwoByTwo24;
@@ -174,7 +174,7 @@ TEST_F(BmpFile, ReadsTheFourHeaderSizes)
 
 TEST_F(BmpFile, OldHeaderSizesAreUnsigned)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.headerSize = 12;
     s.width = 40000;
     s.height = 1;
@@ -206,7 +206,7 @@ TEST_F(BmpFile, ConvertsPalettedRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec s;
+        BmpRecipe s;
         s.headerSize = c.headerSize;
         s.bits = c.bits;
         s.width = c.width;
@@ -247,7 +247,7 @@ TEST_F(BmpFile, SixteenBitPixelsFollowTheirMasks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec s;
+        BmpRecipe s;
         s.headerSize = c.headerSize;
         s.compression = c.compression;
         s.masks = c.masks;
@@ -262,7 +262,7 @@ TEST_F(BmpFile, SixteenBitPixelsFollowTheirMasks)
 
 TEST_F(BmpFile, ThirtyTwoBitRowsKeepAlpha)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.bits = 32;
     s.width = 2;
     s.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -281,7 +281,7 @@ TEST_F(BmpFile, ThirtyTwoBitRowsKeepAlpha)
 
 TEST_F(BmpFile, TopDownRowsAreFlipped)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2;
     s.height = -2;
     s.pixels = {kTwoByTwo24.begin() + 8, kTwoByTwo24.end()};
@@ -295,7 +295,7 @@ TEST_F(BmpFile, TopDownRowsAreFlipped)
 
 TEST_F(BmpFile, PixelsStartAtTheDataOffset)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = s.height = 2;
     s.gap.assign(10, 0x77);
     s.pixels = kTwoByTwo24;
@@ -304,7 +304,7 @@ TEST_F(BmpFile, PixelsStartAtTheDataOffset)
     EXPECT_EQ(image.pixels, kTwoByTwo24);
 
     // An offset pointing into the headers is not believed.
-    std::vector<uint8_t> f = MakeBmp(BmpSpec{.width = 2, .height = 2, .pixels = kTwoByTwo24});
+    std::vector<uint8_t> f = MakeBmp(BmpRecipe{.width = 2, .height = 2, .pixels = kTwoByTwo24});
     PutU32LE(f.data(), f.size(), 10, 0);
     ASSERT_TRUE(ReadFileBMP(image, WriteBytes("o.bmp", f)));
     EXPECT_EQ(image.pixels, kTwoByTwo24);
@@ -314,7 +314,7 @@ TEST_F(BmpFile, PixelsStartAtTheDataOffset)
 TEST_F(BmpFile, RefusesBadHeaders)
 {
     auto eightBit = [](int32_t width, int32_t height, uint32_t clrUsed, std::vector<uint8_t> pixels) {
-        BmpSpec s;
+        BmpRecipe s;
         s.bits = 8;
         s.width = width;
         s.height = height;
@@ -324,7 +324,7 @@ TEST_F(BmpFile, RefusesBadHeaders)
         return s;
     };
     auto withHeader = [](uint32_t headerSize) {
-        BmpSpec s;
+        BmpRecipe s;
         s.pixels = {0, 0, 0, 0};
         std::vector<uint8_t> f = MakeBmp(s);
         PutU32LE(f.data(), f.size(), 14, headerSize);
@@ -388,7 +388,7 @@ TEST_F(BmpFile, RefusesBadHeaders)
 
 TEST_F(BmpFile, NoticesStayQuietWhileTextureWarningsAreOff)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.bits = 2;
     s.pixels = {0, 0, 0, 0};
     const std::string path = WriteBytes("quiet.bmp", MakeBmp(s));
@@ -413,7 +413,7 @@ TEST_F(BmpFile, MissingFileOrFolderFails)
 // Every prefix of a good file fails cleanly; the whole file reads.
 TEST_F(BmpFile, FilesCutShortAtEveryLength)
 {
-    const BmpSpec files[] = {
+    const BmpRecipe files[] = {
         {.width = 2, .height = 2, .pixels = kTwoByTwo24},
         {.headerSize = 12, .width = 3, .height = 1, .bits = 8, .palette = std::vector<uint32_t>(256, 0x102030),
          .pixels = {1, 2, 3, 0}},
@@ -424,10 +424,10 @@ TEST_F(BmpFile, FilesCutShortAtEveryLength)
         {.headerSize = 124, .width = 1, .height = 1, .bits = 32, .compression = 3,
          .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .pixels = {1, 2, 3, 4}},
     };
-    for (const BmpSpec& spec : files) {
-        const std::vector<uint8_t> whole = MakeBmp(spec);
+    for (const BmpRecipe& recipe : files) {
+        const std::vector<uint8_t> whole = MakeBmp(recipe);
         for (size_t length = 0; length <= whole.size(); length++) {
-            SCOPED_TRACE(::testing::Message() << spec.bits << "-bit file cut at " << length);
+            SCOPED_TRACE(::testing::Message() << recipe.bits << "-bit file cut at " << length);
             const std::string path =
                 WriteBytes("cut.bmp", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(length)));
             TBBitmap24 image = Untouched();
