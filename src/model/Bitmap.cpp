@@ -1,5 +1,7 @@
 #include "model/Bitmap.h"
 
+#include "app/Paths.h"
+
 #include "model/BmpFile.h"
 #include "model/ImageFiles.h"
 
@@ -120,22 +122,6 @@ void TBBitmap24::Replace(std::unique_ptr<BitmapInfoHeader> newHeader, std::vecto
 
 // ---- Files ----
 
-void SplitImagePath(const std::string& path, std::string& folder, std::string& name, std::string& extension)
-{
-    size_t cut = path.find_last_of("\\/:");
-    size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
-    folder = path.substr(0, nameStart);
-    std::string file = path.substr(nameStart);
-    size_t dot = file.rfind('.');
-    if (dot == std::string::npos) {
-        name = file;
-        extension.clear();
-    } else {
-        name = file.substr(0, dot);
-        extension = file.substr(dot + 1);
-    }
-}
-
 namespace {
 
 std::string LowerAscii(std::string text)
@@ -174,7 +160,7 @@ constexpr size_t kMaxSearchPath = 260;
 bool ReadImageFile(TBBitmap24& image, const std::string& path)
 {
     std::string folder, name, extension;
-    SplitImagePath(path, folder, name, extension);
+    SplitPath(path.c_str(), &folder, &name, &extension);
     extension = LowerAscii(extension);
     if (extension == "bmp") return ReadFileBMP(image, path);
     if (extension == "gif") return ReadFileGIF(image, path);
@@ -211,7 +197,7 @@ std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std:
 {
     auto image = std::make_unique<TBBitmap24>(1, 1, nullptr, 32);
     std::string storedFolder, name, extension;
-    SplitImagePath(storedPath, storedFolder, name, extension);
+    SplitPath(storedPath.c_str(), &storedFolder, &name, &extension);
     const std::string file = name + "." + extension;
 
     std::string candidate = WithSeparator(folder) + file;

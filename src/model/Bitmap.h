@@ -128,6 +128,4 @@ std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std:
 bool FindFileInFolders(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& name,
                        const std::string& extension);
 
-// Splits a path at its last '\', '/' or ':' and its name at the last '.':
-// folder keeps its trailing separator, extension has no dot.
-void SplitImagePath(const std::string& path, std::string& folder, std::string& name, std::string& extension);
+

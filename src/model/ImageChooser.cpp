@@ -1,7 +1,16 @@
 #include "app/Messages.h"
 #include "model/Bitmap.h"
+#include "app/Paths.h"
+#include "platform/FilePicker.h"
 
-ImageFilePicker ImageChooserPickFile = nullptr;
+namespace {
+std::string PlatformPicker(const char* title, const char* filter, const char* folder, int32_t* filterIndex)
+{
+    return plat::ChooseOpenFile(nullptr, title, filter, folder, filterIndex);
+}
+} // namespace
+
+ImageFilePicker ImageChooserPickFile = PlatformPicker;
 
 namespace {
 
@@ -25,7 +34,7 @@ std::unique_ptr<TBBitmap24> ChooseImageFile(std::string& path)
 
     auto image = std::make_unique<TBBitmap24>(1, 1, nullptr, 32);
     std::string folder, name, extension;
-    SplitImagePath(picked, folder, name, extension);
+    SplitPath(picked.c_str(), &folder, &name, &extension);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 

@@ -2,6 +2,7 @@
 // queue, window records, input state and system facts are shared.
 #pragma once
 
+#include "platform/FilePicker.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -21,6 +22,9 @@ public:
     virtual void WakeUp() {}
     // Runs a modal message box and returns the button pressed.
     virtual int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style) = 0;
+    // Runs a file picker; the chosen path, or empty when cancelled.
+    virtual std::string PickFile(PickMode mode, Window* owner, const char* title, const char* filter,
+                                 const char* initialFolder, int32_t* filterIndex) = 0;
     // Window life cycle and state, so the toolkit can follow.
     virtual void WindowCreated(Window*) {}
     virtual void WindowDestroyed(Window*) {}

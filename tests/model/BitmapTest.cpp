@@ -153,7 +153,6 @@ protected:
     void TearDown() override
     {
         ImageFiles = saved;
-        ImageChooserPickFile = nullptr;
         ScratchFolderTest::TearDown();
     }
 
@@ -167,25 +166,6 @@ protected:
         return PathOf(name);
     }
 };
-
-TEST_F(ImageFilesTest, SplitImagePath)
-{
-    struct Case {
-        const char *path, *folder, *name, *extension;
-    } cases[] = {
-        {"C:\\tex\\Wood.BMP", "C:\\tex\\", "Wood", "BMP"},
-        {"a/b.c/d", "a/b.c/", "d", ""},
-        {"c:pic.tar.png", "c:", "pic.tar", "png"},
-        {"plain", "", "plain", ""},
-    };
-    for (const Case& c : cases) {
-        std::string folderPart, name, extension;
-        SplitImagePath(c.path, folderPart, name, extension);
-        EXPECT_EQ(folderPart, c.folder) << c.path;
-        EXPECT_EQ(name, c.name) << c.path;
-        EXPECT_EQ(extension, c.extension) << c.path;
-    }
-}
 
 TEST_F(ImageFilesTest, ReaderFollowsTheExtension)
 {
@@ -206,25 +186,21 @@ TEST_F(ImageFilesTest, ReaderFollowsTheExtension)
 
 TEST_F(ImageFilesTest, ChooserReadsThePickedFile)
 {
-    static std::string answer;
-    static std::string shownFolder;
-    static std::string shownFilter;
-    ImageChooserPickFile = [](const char*, const char* filter, const char* start, int32_t* index) {
-        shownFilter = filter;
-        shownFolder = start;
-        *index = 2;
-        return answer;
-    };
+    auto& headless = plat::Headless();
+    headless.Reset();
     const std::string bmp = MakeImageFile("sub/pick.bmp", 5);
     ImageFiles.imageFolder = "/start";
     std::string path = "old";
 
-    // Cancelled, and no picker at all.
-    answer.clear();
+    // Cancelled.
     EXPECT_EQ(ChooseImageFile(path), nullptr);
     EXPECT_EQ(path, "");
-    EXPECT_EQ(shownFolder, "/start");
-    EXPECT_EQ(shownFilter.rfind("Any Image (*.bmp,*.gif,*.jpg,*.png)|*.bmp;*.gif;*.jpg;*.png|BitMap (*.bmp)|", 0), 0u);
+    ASSERT_EQ(headless.shownPickers.size(), 1u);
+    EXPECT_EQ(headless.shownPickers[0].title, "Pick a File:");
+    EXPECT_EQ(headless.shownPickers[0].initialFolder, "/start");
+    EXPECT_EQ(headless.shownPickers[0].filter.rfind(
+                  "Any Image (*.bmp,*.gif,*.jpg,*.png)|*.bmp;*.gif;*.jpg;*.png|BitMap (*.bmp)|", 0),
+              0u);
 
     struct Refusal {
         std::string picked, notice;
@@ -235,7 +211,7 @@ TEST_F(ImageFilesTest, ChooserReadsThePickedFile)
         {PathOf("missing.png"), "File failed to load:\n\n" + PathOf("missing.png")},
     };
     for (const Refusal& r : refusals) {
-        answer = r.picked;
+        headless.QueuePick(r.picked);
         BeginNotices();
         EXPECT_EQ(ChooseImageFile(path), nullptr) << r.picked;
         EXPECT_NE(EndNotices().find(r.notice), std::string::npos) << r.picked;
@@ -243,16 +219,13 @@ TEST_F(ImageFilesTest, ChooserReadsThePickedFile)
         EXPECT_EQ(ImageFiles.imageFolder, "/start");
     }
 
-    answer = bmp;
+    headless.QueuePick(bmp, 2);
     std::unique_ptr<TBBitmap24> image = ChooseImageFile(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetPixel(0, 0), 0xFF000005u);
     EXPECT_EQ(path, bmp);
     EXPECT_EQ(ImageFiles.imageFolder, PathOf("sub/"));
     EXPECT_EQ(ImageFiles.filterIndex, 2);
-
-    ImageChooserPickFile = nullptr;
-    EXPECT_EQ(ChooseImageFile(path), nullptr);
 }
 
 TEST_F(ImageFilesTest, TextureLookupOrder)

@@ -2,6 +2,8 @@
 // file bytes in and out, and the text of the notices shown meanwhile.
 #pragma once
 
+#include "platform/headless/HeadlessBackend.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,7 +51,11 @@ protected:
     }
 };
 
-// Notices go to the standard error stream while no frame window exists; these
-// catch what was shown during one step.
-inline void BeginNotices() { ::testing::internal::CaptureStderr(); }
-inline std::string EndNotices() { return ::testing::internal::GetCapturedStderr(); }
+// The texts of the message boxes shown during one step, one a line.
+inline void BeginNotices() { plat::Headless().shownBoxes.clear(); }
+inline std::string EndNotices()
+{
+    std::string texts;
+    for (const plat::MessageBoxRecord& box : plat::Headless().shownBoxes) texts += box.text + "\n";
+    return texts;
+}

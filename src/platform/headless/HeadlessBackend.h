@@ -15,18 +15,25 @@ public:
     const char* Name() const override { return "headless"; }
     void PumpToolkitEvents(bool wait, uint32_t timeoutMs) override;
     int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style) override;
+    std::string PickFile(PickMode mode, Window* owner, const char* title, const char* filter,
+                         const char* initialFolder, int32_t* filterIndex) override;
     void Invalidate(Window* window) override;
     void Beep(int frequency, int durationMs) override;
 
     // Answers for the next boxes, in order.
     void QueueAnswer(int button);
     std::vector<MessageBoxRecord> shownBoxes;
+    // Paths for the next pickers, in order (an empty path cancels; none waiting
+    // cancels too), with the type to report as chosen (0 keeps the one given).
+    void QueuePick(const std::string& path, int32_t filterIndex = 0);
+    std::vector<FilePickRecord> shownPickers;
     std::vector<Window*> invalidated;
     int beeps = 0;
     void Reset();
 
 private:
     std::deque<int> answers;
+    std::deque<std::pair<std::string, int32_t>> picks;
 };
 
 // The headless back end, installed when it is not the current one.
