@@ -50,7 +50,7 @@ struct TriangulationPool {
     static constexpr int kTriangleLimit = 1006;
     static constexpr int kMaxInputPoints = kPointLimit - 4;
     // A constraint is restored only when it crosses at most this many edges.
-    static constexpr int kMaxCrossedEdges = 20;
+    static constexpr int kMaxCrossedEdges = 1024; // more than a full pool of edges
 
     TriangulationPoint points[kPointCapacity];
     int32_t pointCount = 0;

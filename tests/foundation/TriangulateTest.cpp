@@ -293,14 +293,15 @@ TEST(Triangulate, TooManyPointsFailInsteadOfDroppingSome)
 
 TEST(Triangulate, OutlineEdgesThatCantBeRestoredFail)
 {
+    // A long straight edge across many teeth is restored however many edges it crosses.
     ExpectCoversInside({"few teeth", {Saw(5)}, ShoelaceArea(Saw(5))}, Triangulate({Saw(5)}));
+    ExpectCoversInside({"many teeth", {Saw(30)}, ShoelaceArea(Saw(30))}, Triangulate({Saw(30)}));
 
     // The last edge of a bow tie crosses the first.
     const std::vector<std::vector<Point3>> crossing[] = {
         {{{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}},
         {Square(0, 0, 2), Square(1, 1, 2)},   // overlapping contours
         {{{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}}, // the closing edge runs back through (1, 1)
-        {Saw(30)},                           // the straight base crosses more than 20 edges
     };
     for (const auto& contours : crossing) {
         const Result r = Triangulate(contours);
@@ -351,7 +352,7 @@ TEST(TriangulationPool, ConstraintsAcrossManyEdges)
         const int b = pool.InsertTriangulationPoint(0, float(rows + 1));
         ASSERT_EQ(pool.FindHalfEdge(a, b), -1);
         const bool restored = pool.InsertConstraintEdge(a, b);
-        EXPECT_EQ(restored, rows <= 4) << rows << " rows";
+        EXPECT_TRUE(restored) << rows << " rows";
         ExpectConsistent(pool);
         for (int e = 0; e < pool.halfEdgeCount; e++) EXPECT_EQ(pool.halfEdges[e].crossed, 0);
         if (restored) {
