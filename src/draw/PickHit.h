@@ -1,0 +1,31 @@
+// The picking record: the drawer's current record and the element of its hit
+// list. The object is the thing drawn (a mesh, a component, a bone, an element,
+// a widget).
+#pragma once
+
+#include <cstdint>
+
+struct PickHit {
+    void* object = nullptr;
+    int32_t secondWord = 0;   // a sub-item, such as a spline of a path
+    int32_t thirdWord = 0;
+    int32_t indexWord = 0;    // point, edge or face index, or a part number
+    float hitX = 0.0f;        // eye-space hit point; larger depth is nearer
+    float hitY = 0.0f;
+    float hitDepth = 0.0f;
+    int32_t pixelX = 0;
+    int32_t pixelY = 0;
+    float distance = 0.0f;    // pixels from the pick point
+    int32_t hitCount = 0;
+    int32_t reserved = 0;
+    uint8_t skip = 0;
+    uint8_t priority = 0;
+
+    // Everything but the distance becomes 0.
+    void Clear()
+    {
+        float keep = distance;
+        *this = PickHit{};
+        distance = keep;
+    }
+};

@@ -1,0 +1,280 @@
+#include "foundation/NamedItem.h"
+
+#include "foundation/Strings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// Tree walks keep their own stacks: trees are unbalanced and names inserted in
+// order (object01, object02, ...) make them as deep as they are large.
+
+namespace {
+
+// Detaches every item below node (not node itself) and returns them with their
+// tree links cleared.
+std::vector<NamedItem*> DetachBelow(NamedItem* node)
+{
+    std::vector<NamedItem*> items;
+    std::vector<NamedItem*> stack;
+    if (node->greater) stack.push_back(node->greater);
+    if (node->smaller) stack.push_back(node->smaller);
+    node->greater = node->smaller = nullptr;
+    while (!stack.empty()) {
+        NamedItem* item = stack.back();
+        stack.pop_back();
+        if (item->smaller) stack.push_back(item->smaller);
+        if (item->greater) stack.push_back(item->greater);
+        item->greater = item->smaller = nullptr;
+        items.push_back(item);
+    }
+    return items;
+}
+
+}  // namespace
+
+NamedItem::NamedItem(const char* name) : name(DupString(name)) {}
+
+NamedItem::~NamedItem()
+{
+    for (NamedItem* item : DetachBelow(this)) delete item;
+    next = nullptr;
+}
+
+const char* NamedItem::SetName(const char* text)
+{
+    name = DupString(text);
+    return name.c_str();
+}
+
+NamedItem* NamedItem::GetSubItems()
+{
+    return nullptr;
+}
+
+bool NamedItem::RemoveFromList(NamedItem** head)
+{
+    if (!head) return false;
+    for (NamedItem** link = head; *link; link = &(*link)->next) {
+        if (*link == this) {
+            *link = next;
+            next = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CompareNames(const char* a, const char* b)
+{
+    return std::strcmp(a, b);  // compares as unsigned bytes
+}
+
+NameTree::~NameTree()
+{
+    int count = Count();
+    std::vector<NamedItem*> items(count);
+    int collected = 0;
+    CollectSubtree(root, items.data(), &collected, count);
+    root = first = nullptr;
+    for (int i = collected - 1; i >= 0; i--) {
+        NamedItem* item = items[i];
+        item->next = item->greater = item->smaller = nullptr;
+        delete item;
+    }
+}
+
+NamedItem* NameTree::Find(const char* name) const
+{
+    if (!name) return nullptr;
+    NamedItem* node = root;
+    while (node) {
+        int order = CompareNames(node->GetName(), name);
+        if (order == 0) return node;
+        node = order < 0 ? node->greater : node->smaller;
+    }
+    return nullptr;
+}
+
+bool NameTree::Contains(const NamedItem* item) const
+{
+    return item && Find(item->GetName()) == item;
+}
+
+bool NameTree::Insert(NamedItem* item)
+{
+    if (!item || item->greater || item->smaller) return false;
+    NamedItem** link = &root;
+    while (*link) {
+        int order = CompareNames((*link)->GetName(), item->GetName());
+        if (order == 0) return false;
+        link = order < 0 ? &(*link)->greater : &(*link)->smaller;
+    }
+    *link = item;
+    return true;
+}
+
+bool NameTree::Remove(NamedItem* item)
+{
+    if (!item) return false;
+    NamedItem** link = &root;
+    while (*link) {
+        int order = CompareNames((*link)->GetName(), item->GetName());
+        if (order == 0) break;
+        link = order < 0 ? &(*link)->greater : &(*link)->smaller;
+    }
+    // Only the item itself: removing another item of the same name would leave
+    // that one outside every tree.
+    if (*link != item) return false;
+    *link = nullptr;
+    NamedItem* greaterSide = item->greater;
+    NamedItem* smallerSide = item->smaller;
+    item->greater = item->smaller = nullptr;
+    ReinsertSubtree(greaterSide);
+    ReinsertSubtree(smallerSide);
+    return true;
+}
+
+void NameTree::ReinsertSubtree(NamedItem* node)
+{
+    std::vector<NamedItem*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty()) {
+        NamedItem* item = stack.back();
+        stack.pop_back();
+        if (item->smaller) stack.push_back(item->smaller);
+        if (item->greater) stack.push_back(item->greater);
+        item->greater = item->smaller = nullptr;
+        Insert(item);
+    }
+}
+
+bool NameTree::Rename(NamedItem* item, const char* newName)
+{
+    if (!item) return false;
+    const char* text = newName ? newName : "";
+    if (CompareNames(item->GetName(), text) == 0) return true;
+    if (Find(text)) return false;
+    if (!Remove(item)) return false;
+    item->SetName(text);
+    Insert(item);
+    return true;
+}
+
+void NameTree::DeleteAll()
+{
+    // Same result as removing and deleting the root until the tree is empty,
+    // without re-inserting what lies below it each time.
+    NamedItem* top = root;
+    root = nullptr;
+    if (top) {
+        std::vector<NamedItem*> items = DetachBelow(top);
+        items.insert(items.begin(), top);
+        for (NamedItem* item : items) {
+            item->next = nullptr;
+            delete item;
+        }
+    }
+    first = nullptr;
+}
+
+int NameTree::CountSubtree(const NamedItem* node)
+{
+    int count = 0;
+    std::vector<const NamedItem*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty()) {
+        const NamedItem* item = stack.back();
+        stack.pop_back();
+        count++;
+        if (item->smaller) stack.push_back(item->smaller);
+        if (item->greater) stack.push_back(item->greater);
+    }
+    return count;
+}
+
+int CountItemsBelow(const NamedItem* node)
+{
+    return NameTree::CountSubtree(node);
+}
+
+void NameTree::FlattenSubtree(NamedItem* node, NamedItem** array, int maximum, int* counter)
+{
+    std::vector<NamedItem*> stack;
+    NamedItem* item = node;
+    while (item || !stack.empty()) {
+        while (item) {
+            stack.push_back(item);
+            item = item->smaller;
+        }
+        item = stack.back();
+        stack.pop_back();
+        if (*counter < maximum) array[*counter] = item;
+        ++*counter;
+        item = item->greater;
+    }
+}
+
+void NameTree::CollectSubtree(NamedItem* node, NamedItem** array, int* counter, int maximum)
+{
+    std::vector<NamedItem*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty() && *counter < maximum) {
+        NamedItem* item = stack.back();
+        stack.pop_back();
+        array[(*counter)++] = item;
+        if (item->smaller) stack.push_back(item->smaller);
+        if (item->greater) stack.push_back(item->greater);
+    }
+}
+
+void NameTree::SetTagInSubtree(NamedItem* node, uint8_t value)
+{
+    std::vector<NamedItem*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty()) {
+        NamedItem* item = stack.back();
+        stack.pop_back();
+        item->tag = value;
+        if (item->smaller) stack.push_back(item->smaller);
+        if (item->greater) stack.push_back(item->greater);
+    }
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+static std::string FormatNumber(const char* format, int number)
+{
+    int length = std::snprintf(nullptr, 0, format, number);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, number);
+    return text;
+}
+#pragma GCC diagnostic pop
+
+std::string NameTree::UniqueNameFromFormat(const char* format, int firstNumber) const
+{
+    if (!format) return std::string();
+    std::string previous;
+    for (int64_t number = firstNumber; number <= INT32_MAX; number++) {
+        std::string name = FormatNumber(format, static_cast<int>(number));
+        if (!Find(name.c_str())) return name;
+        // A format without a number conversion would never find a free name.
+        if (number > firstNumber && name == previous) break;
+        previous = std::move(name);
+    }
+    return std::string();
+}
+
+std::string NameTree::UniqueName(const char* base) const
+{
+    std::string prefix = DupString(base);
+    char digits[16];
+    for (int64_t number = 1; number <= INT32_MAX; number++) {
+        std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(number));
+        std::string name = prefix + digits;
+        if (!Find(name.c_str())) return name;
+    }
+    return std::string();
+}

@@ -1,0 +1,245 @@
+#include "foundation/NamedItem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Item : NamedItem {
+    explicit Item(const char* name, int* deaths = nullptr) : NamedItem(name), deaths(deaths) {}
+    ~Item() override
+    {
+        if (deaths) ++*deaths;
+    }
+    int* deaths;
+};
+
+std::vector<std::string> Sorted(const NameTree& tree)
+{
+    int count = tree.Count();
+    std::vector<NamedItem*> items(count);
+    int counter = 0;
+    NameTree::FlattenSubtree(tree.root, items.data(), count, &counter);
+    std::vector<std::string> names;
+    for (NamedItem* item : items) names.push_back(item->GetName());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(NameTree, FindInsertAndByteOrder)
+{
+    NameTree tree;
+    EXPECT_EQ(tree.Find("a"), nullptr);
+    EXPECT_EQ(tree.Find(nullptr), nullptr);
+
+    for (const char* name : {"b", "box", "a", "Box", "c", "ab", "B"}) EXPECT_TRUE(tree.Insert(new Item(name)));
+    EXPECT_EQ(Sorted(tree), (Names{"B", "Box", "a", "ab", "b", "box", "c"}));
+    EXPECT_EQ(tree.Find(nullptr), nullptr);
+    ASSERT_NE(tree.Find("Box"), nullptr);
+    EXPECT_STREQ(tree.Find("Box")->GetName(), "Box");
+    EXPECT_EQ(tree.Find("bo"), nullptr);
+
+    Item twin("a");
+    EXPECT_FALSE(tree.Insert(&twin));
+    EXPECT_FALSE(tree.Contains(&twin));
+    EXPECT_TRUE(tree.Contains(tree.Find("a")));
+    EXPECT_EQ(tree.Count(), 7);
+    EXPECT_EQ(twin.greater, nullptr);
+    EXPECT_EQ(twin.smaller, nullptr);
+}
+
+TEST(NameTree, RemoveKeepsTheRestInOrder)
+{
+    NameTree tree;
+    std::vector<Item*> items;
+    for (const char* name : {"m", "f", "t", "c", "h", "p", "x", "g"}) {
+        items.push_back(new Item(name));
+        tree.Insert(items.back());
+    }
+    // The root has both subtrees; its removal puts them back one by one.
+    Item* root = items[0];
+    ASSERT_EQ(tree.root, root);
+    EXPECT_TRUE(tree.Remove(root));
+    EXPECT_EQ(root->greater, nullptr);
+    EXPECT_EQ(root->smaller, nullptr);
+    EXPECT_EQ(Sorted(tree), (Names{"c", "f", "g", "h", "p", "t", "x"}));
+    for (Item* item : items) EXPECT_EQ(tree.Contains(item), item != root) << item->GetName();
+    EXPECT_FALSE(tree.Remove(root));
+
+    // An item that merely shares a name with a tree item is not in the tree:
+    // the tree item must stay.
+    Item stranger("h");
+    EXPECT_FALSE(tree.Remove(&stranger));
+    EXPECT_TRUE(tree.Contains(items[4]));
+    EXPECT_EQ(tree.Count(), 7);
+    delete root;
+}
+
+TEST(NameTree, Rename)
+{
+    NameTree tree;
+    auto* a = new Item("a");
+    auto* b = new Item("b");
+    tree.Insert(a);
+    tree.Insert(b);
+    EXPECT_TRUE(tree.Rename(a, "a"));
+    EXPECT_FALSE(tree.Rename(a, "b"));
+    EXPECT_STREQ(a->GetName(), "a");
+    EXPECT_STREQ(b->GetName(), "b");
+    EXPECT_TRUE(tree.Rename(a, "z"));
+    EXPECT_EQ(tree.Find("z"), a);
+    EXPECT_EQ(tree.Find("a"), nullptr);
+    EXPECT_EQ(Sorted(tree), (Names{"b", "z"}));
+
+    Item outside("q");
+    EXPECT_FALSE(tree.Rename(&outside, "r"));
+    EXPECT_STREQ(outside.GetName(), "q");
+}
+
+TEST(NameTree, UniqueNames)
+{
+    NameTree tree;
+    EXPECT_EQ(tree.UniqueName("part"), "part01");
+    EXPECT_EQ(tree.UniqueNameFromFormat("texture%d", 0), "texture0");
+    tree.Insert(new Item("part01"));
+    tree.Insert(new Item("part02"));
+    EXPECT_EQ(tree.UniqueName("part"), "part03");
+    EXPECT_EQ(tree.UniqueName("50%s"), "50%s01");  // the base is plain text
+
+    for (int i = 1; i <= 99; i++) tree.Insert(new Item(("obj" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str()));
+    EXPECT_EQ(tree.UniqueName("obj"), "obj100");
+    EXPECT_EQ(tree.UniqueNameFromFormat("obj%02d", 1), "obj100");
+    EXPECT_EQ(tree.UniqueNameFromFormat("obj%02d", 50), "obj100");
+
+    // Names of any length: a long base is never cut or overrun.
+    std::string base(300, 'n');
+    tree.Insert(new Item((base + "01").c_str()));
+    EXPECT_EQ(tree.UniqueName(base.c_str()), base + "02");
+    std::string format = base + "%03d";
+    EXPECT_EQ(tree.UniqueNameFromFormat(format.c_str(), 1), base + "001");
+
+    // A format that ignores the number cannot give a free name.
+    tree.Insert(new Item("fixed"));
+    EXPECT_EQ(tree.UniqueNameFromFormat("fixed", 1), "");
+    EXPECT_EQ(tree.UniqueNameFromFormat("free", 1), "free");
+}
+
+TEST(NameTree, FlattenCollectAndTag)
+{
+    NameTree tree;
+    for (const char* name : {"c", "a", "e", "b", "d"}) tree.Insert(new Item(name));
+
+    NamedItem* two[2] = {};
+    int counter = 0;
+    NameTree::FlattenSubtree(tree.root, two, 2, &counter);
+    EXPECT_EQ(counter, 5);
+    EXPECT_STREQ(two[0]->GetName(), "a");
+    EXPECT_STREQ(two[1]->GetName(), "b");
+
+    NamedItem* all[5] = {};
+    counter = 0;
+    NameTree::CollectSubtree(tree.root, all, &counter, 5);
+    std::string order;
+    for (NamedItem* item : all) order += item->GetName();
+    EXPECT_EQ(order, "cedab");  // node, greater side, smaller side
+    counter = 0;
+    NameTree::CollectSubtree(tree.root, all, &counter, 3);
+    EXPECT_EQ(counter, 3);
+
+    NameTree::SetTagInSubtree(tree.root->smaller, 7);
+    EXPECT_EQ(tree.Find("a")->tag, 7);
+    EXPECT_EQ(tree.Find("b")->tag, 7);
+    EXPECT_EQ(tree.Find("c")->tag, 0);
+    EXPECT_EQ(CountItemsBelow(tree.root->greater), 2);
+    EXPECT_EQ(NameTree::CountSubtree(nullptr), 0);
+}
+
+TEST(NameTree, DeletionOwnsSubtrees)
+{
+    int deaths = 0;
+    {
+        NameTree tree;
+        for (const char* name : {"m", "f", "t", "c", "h"}) tree.Insert(new Item(name, &deaths));
+        // Deleting an item alone takes its name-tree subtree with it.
+        NamedItem* f = tree.root->smaller;
+        tree.root->smaller = nullptr;
+        delete f;
+        EXPECT_EQ(deaths, 3);
+        EXPECT_EQ(Sorted(tree), (Names{"m", "t"}));
+
+        Item* loose = new Item("x", &deaths);
+        tree.first = loose;
+        tree.DeleteAll();
+        EXPECT_EQ(deaths, 5);
+        EXPECT_EQ(tree.root, nullptr);
+        EXPECT_EQ(tree.first, nullptr);
+        delete loose;
+        deaths--;
+
+        for (const char* name : {"b", "a", "c"}) tree.Insert(new Item(name, &deaths));
+    }
+    EXPECT_EQ(deaths, 8);  // the tree's destructor deleted each item once
+}
+
+TEST(NameTree, DegenerateTreesDoNotExhaustTheStack)
+{
+    // Names inserted in order make a chain as deep as the tree is large.
+    const int n = 300000;
+    int deaths = 0;
+    NameTree tree;
+    std::vector<Item*> items;
+    for (int i = 0; i < n; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "i%07d", i);
+        items.push_back(new Item(name, &deaths));
+        if (i > 0) items[i - 1]->greater = items[i];
+    }
+    tree.root = items[0];
+    EXPECT_EQ(tree.Count(), n);
+    std::vector<NamedItem*> flat(n);
+    int counter = 0;
+    NameTree::FlattenSubtree(tree.root, flat.data(), n, &counter);
+    EXPECT_EQ(flat.back(), items.back());
+    EXPECT_EQ(tree.Find("i0299999"), items.back());
+    NameTree::SetTagInSubtree(tree.root, 1);
+    EXPECT_EQ(items.back()->tag, 1);
+
+    // Deleting the top item deletes the whole chain below it.
+    items[1]->greater = nullptr;
+    delete items[2];
+    EXPECT_EQ(deaths, n - 2);
+}
+
+TEST(ItemChain, AppendStepAndRemove)
+{
+    Item a("a"), b("b"), c("c"), stranger("s");
+    Item* head = nullptr;
+    EXPECT_EQ(PrevItemWrapped(head, &a), nullptr);
+    AppendToItemChain(head, &a);
+    AppendToItemChain(head, &b);
+    AppendToItemChain(head, &c);
+    EXPECT_EQ(head, &a);
+
+    EXPECT_EQ(PrevItemWrapped(head, &a), &c);
+    EXPECT_EQ(PrevItemWrapped(head, &c), &b);
+    EXPECT_EQ(PrevItemWrapped(head, &stranger), &c);
+    EXPECT_EQ(NextItemWrapped(head, &c), &a);
+    EXPECT_EQ(NextItemWrapped(head, &a), &b);
+    EXPECT_EQ(NextItemWrapped(head, static_cast<Item*>(nullptr)), nullptr);
+
+    EXPECT_FALSE(stranger.RemoveFromList(&head));
+    EXPECT_EQ(head, &a);
+    EXPECT_TRUE(b.RemoveFromList(&head));
+    EXPECT_EQ(b.next, nullptr);
+    EXPECT_EQ(a.next, &c);
+    EXPECT_TRUE(a.RemoveFromList(&head));
+    EXPECT_EQ(head, &c);
+    EXPECT_TRUE(c.RemoveFromList(&head));
+    EXPECT_EQ(head, nullptr);
+    EXPECT_FALSE(c.RemoveFromList(&head));
+}
