@@ -1,5 +1,6 @@
 #include "model/EditableScreen.h"
 
+#include "draw/Draw3D.h"
 #include "foundation/Animatable.h"
 #include "model/Material.h"
 #include "model/Project.h"
@@ -145,6 +146,31 @@ std::vector<std::string> CollectFolderNames(EditableScreen* first, int32_t* coun
     return names;
 }
 
-// Drawing asks the drawer; without one there is nothing to prepare or draw.
-void EditableScreen::PrepareMaterialsForDrawer(Draw3D*) {}
-void EditableScreen::DrawInPasses(Draw3D*, PassContext*, int) {}
+void EditableScreen::PrepareMaterialsForDrawer(Draw3D* drawer)
+{
+    if (!drawer) return;
+    int flags = drawer->GetGlobalDrawFlags();
+    bool soft = drawer->IsSoftDrawer();
+    // Hardware and software drawers need different passes; each keeps its own mask.
+    auto prepare = [&](Material* chain) {
+        for (Material* m = chain; m; m = m->next) (soft ? m->passMaskB : m->passMaskA) = drawer->GetMaterialPassMask(m, flags);
+    };
+    if (CurrentProject) prepare(CurrentProject->globalMaterials);
+    prepare(GetMaterials());
+    auto passes = static_cast<int32_t>(Animatable::TreeGetDrawPasses(GetItems(), drawer, soft, flags));
+    (soft ? passMaskB : passMaskA) = passes;
+}
+
+void EditableScreen::DrawInPasses(Draw3D* drawer, PassContext* context, int shadingMode)
+{
+    if (!drawer) return;
+    int count = drawer->GetPassCount(shadingMode);
+    drawer->SetupPass(context, shadingMode, kFirstDrawPass);
+    Draw(drawer, shadingMode, kFirstDrawPass);
+    for (int pass = 0; pass < count; pass++) {
+        drawer->SetupPass(context, shadingMode, pass);
+        Draw(drawer, shadingMode, pass);
+    }
+    drawer->SetupPass(context, shadingMode, kLastDrawPass);
+    Draw(drawer, shadingMode, kLastDrawPass);
+}

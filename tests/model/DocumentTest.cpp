@@ -1,13 +1,17 @@
 #include "model/EditableScreen.h"
 
+#include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
 #include "model/LayerTable.h"
 #include "model/Material.h"
 #include "model/Project.h"
 
+#include "support/RecordingDrawer.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +26,10 @@ struct Item : Animatable {
     const char* GetKindName() override { return "item"; }
     Animatable* Clone() override { return nullptr; }
     void Draw(Draw3D*, int, int) override {}
+    uint32_t GetDrawPasses(Draw3D*, bool which, int) override { return drawPasses[which] = passes; }
 
     Animatable* firstChild = nullptr;
+    uint32_t passes = 1;
 };
 
 // The least document: an item tree it owns, and a key range and frame count
@@ -36,7 +42,11 @@ public:
     const char* GetClassName() override { return "TestDocument"; }
     int DeselectAll() override { return 0; }
     Animatable* GetItems() override { return firstItem; }
-    void Draw(Draw3D*, int, int) override {}
+    Material* GetMaterials() override { return materials; }
+    void Draw(Draw3D*, int shadingMode, int pass) override
+    {
+        if (log) log->push_back("draw " + std::to_string(shadingMode) + " " + std::to_string(pass));
+    }
     void ResolveMaterials(Project*) override {}
     void ResolveObjectReferences(Project*) override {}
     void ResolveFigureReferences(Project*) override {}
@@ -67,13 +77,42 @@ public:
         return item;
     }
 
+    ~TestDocument() override { FreeMaterialList(materials); }
+
     int32_t frameCount = 0;
     bool hasKeyRange = false;
     int32_t keyFirst = 0, keyLast = 0;
+    Material* materials = nullptr;
+    std::vector<std::string>* log = nullptr;
 
 private:
     std::vector<std::unique_ptr<Item>> items;
     Animatable* firstItem = nullptr;
+};
+
+// A drawer with a chosen number of passes that answers each material's pass
+// mask from a table by name and logs the passes it sets up.
+class PassDrawer : public RecordingDrawer {
+public:
+    int GetPassCount(int mode) override
+    {
+        RecordingDrawer::GetPassCount(mode);
+        return passCount;
+    }
+    int SetupPass(PassContext* context, int mode, int pass) override
+    {
+        if (log) log->push_back("setup " + std::to_string(mode) + " " + std::to_string(pass));
+        return RecordingDrawer::SetupPass(context, mode, pass);
+    }
+    int GetMaterialPassMask(const Material* material, int flags) override
+    {
+        RecordingDrawer::GetMaterialPassMask(material, flags);
+        return masks.at(material->name);
+    }
+
+    int passCount = 1;
+    std::map<std::string, int> masks;
+    std::vector<std::string>* log = nullptr;
 };
 
 // Counts its own destruction.
@@ -278,6 +317,84 @@ TEST(Document, PushUndoListSetsTheHistoryAsideOnce)
     }
     // Destroying the document destroys the records of both histories.
     EXPECT_EQ(destroyed, 2);
+}
+
+TEST(Document, DrawInPassesBracketsTheDrawersPasses)
+{
+    struct { int passes; std::vector<std::string> log; } cases[] = {
+        {0, {"setup 2 30", "draw 2 30", "setup 2 31", "draw 2 31"}},
+        {2, {"setup 2 30", "draw 2 30", "setup 2 0", "draw 2 0", "setup 2 1", "draw 2 1", "setup 2 31", "draw 2 31"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> log;
+        TestDocument doc("d");
+        doc.log = &log;
+        PassDrawer drawer;
+        drawer.passCount = c.passes;
+        drawer.log = &log;
+        PassContext context;
+        doc.DrawInPasses(&drawer, &context, 2);
+        EXPECT_EQ(log, c.log) << c.passes;
+        ASSERT_EQ(drawer.Count("GetPassCount"), 1);
+        EXPECT_EQ(drawer.Calls("GetPassCount")[0].args[0], 2);
+        for (const DrawCall& call : drawer.Calls("SetupPass")) EXPECT_EQ(call.pointer, &context);
+    }
+}
+
+// Each drawer kind keeps its own masks: a software drawer's answers go to
+// mask B and leave the hardware masks alone, and the other way round.
+TEST(Document, PrepareMaterialsForDrawer)
+{
+    for (bool soft : {false, true}) {
+        Project project;
+        AddMaterialToList(project.globalMaterials, new Material("global"));
+        TestDocument doc("d");
+        AddMaterialToList(doc.materials, new Material("own"));
+        AddMaterialToList(doc.materials, new Material("own2"));
+        Item* a = doc.AddItem(0);
+        a->passes = 0x4;
+        doc.AddItem(0, a)->passes = 0x10;
+        doc.AddItem(0)->passes = 0x1;
+
+        PassDrawer drawer;
+        drawer.soft = soft;
+        drawer.masks = {{"global", 0x6}, {"own", 0xa}, {"own2", 0x3}};
+        theDrawers.globalDrawFlag = true;
+        CurrentProject = &project;
+        doc.PrepareMaterialsForDrawer(&drawer);
+        CurrentProject = nullptr;
+        theDrawers.globalDrawFlag = false;
+
+        auto masks = [soft](int32_t a, int32_t b) { return soft ? b : a; };
+        Material* global = project.globalMaterials;
+        Material* own = doc.materials;
+        EXPECT_EQ(masks(global->passMaskA, global->passMaskB), 0x6) << soft;
+        EXPECT_EQ(masks(own->passMaskA, own->passMaskB), 0xa) << soft;
+        EXPECT_EQ(masks(own->next->passMaskA, own->next->passMaskB), 0x3) << soft;
+        EXPECT_EQ(masks(doc.passMaskA, doc.passMaskB), 0x15) << soft;
+        // The other drawer kind's masks are untouched.
+        EXPECT_EQ(masks(global->passMaskB, global->passMaskA), 1) << soft;
+        EXPECT_EQ(masks(own->passMaskB, own->passMaskA), 1) << soft;
+        EXPECT_EQ(masks(doc.passMaskB, doc.passMaskA), 1) << soft;
+
+        // Every material is asked with the drawer's global flags.
+        auto asked = drawer.Calls("GetMaterialPassMask");
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[0].pointer, global);
+        EXPECT_EQ(asked[1].pointer, own);
+        EXPECT_EQ(asked[2].pointer, own->next);
+        for (const DrawCall& call : asked) EXPECT_EQ(call.args[0], 1);
+    }
+
+    // Without a current project only the document's own materials are asked.
+    TestDocument doc("d");
+    AddMaterialToList(doc.materials, new Material("own"));
+    PassDrawer drawer;
+    drawer.masks = {{"own", 0x2}};
+    doc.PrepareMaterialsForDrawer(&drawer);
+    EXPECT_EQ(drawer.Count("GetMaterialPassMask"), 1);
+    EXPECT_EQ(doc.materials->passMaskA, 0x2);
+    EXPECT_EQ(doc.passMaskA, 0);  // no items, no passes
 }
 
 TEST(LayerTable, NewTable)
