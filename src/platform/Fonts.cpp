@@ -1,9 +1,12 @@
 #include "platform/Fonts.h"
 
+#include "platform/System.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cctype>
@@ -330,6 +333,42 @@ bool GetGlyphBitmap(uint32_t code, const char* typeface, int style, double pixel
     }
     if (bitmap) *bitmap = std::move(result);
     return true;
+}
+
+bool GetFontMetrics(const char* typeface, int style, double pixelHeight, FontMetrics* metrics)
+{
+    FontCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    const Resolved* resolved = Lookup(cache, typeface, style);
+    if (!resolved || !SetPixelHeight(resolved->face, pixelHeight)) return false;
+    FT_Face face = resolved->face;
+    const FT_Size_Metrics& size = face->size->metrics;
+    FT_Pos grown = resolved->info.syntheticBold ? ScaledStrength(face) : 0;
+    FontMetrics result;
+    result.ascent = static_cast<int>((size.ascender + 63) / 64);
+    result.descent = static_cast<int>((-size.descender + 63) / 64);
+    result.height = result.ascent + result.descent;
+    result.maxWidth = static_cast<int>((size.max_advance + grown + 32) / 64);
+    // The font's own average when it states one, else the advance of "x".
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0) {
+        result.averageWidth = static_cast<int>((FT_MulFix(os2->xAvgCharWidth, size.x_scale) + grown + 32) / 64);
+    } else if (FT_Load_Char(face, 'x', FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+        result.averageWidth = static_cast<int>((face->glyph->advance.x + grown + 32) / 64);
+    }
+    if (metrics) *metrics = result;
+    return true;
+}
+
+DeviceMetrics ScreenMetrics()
+{
+    DeviceMetrics screen;
+    std::vector<MonitorInfo> monitors = GetMonitors();
+    screen.widthPixels = monitors.empty() ? 1920 : monitors.front().width;
+    screen.heightPixels = monitors.empty() ? 1080 : monitors.front().height;
+    screen.widthMM = screen.widthPixels * 25.4 / screen.logPixelsX;
+    screen.heightMM = screen.heightPixels * 25.4 / screen.logPixelsY;
+    return screen;
 }
 
 bool GlyphBitmap::IsSet(int x, int y) const

@@ -99,4 +99,43 @@ struct GlyphBitmap {
 bool GetGlyphBitmap(uint32_t code, const char* typeface, int style, double pixelHeight, GlyphBitmapFormat format,
                     GlyphBitmap* bitmap);
 
+// Metrics of a typeface at an em height in pixels, in whole pixels.
+struct FontMetrics {
+    int ascent = 0;
+    int descent = 0;       // positive
+    int height = 0;        // ascent + descent
+    int averageWidth = 0;  // the face's average character width
+    int maxWidth = 0;      // the widest glyph's advance
+};
+bool GetFontMetrics(const char* typeface, int style, double pixelHeight, FontMetrics* metrics);
+
+// A font as a drawing surface selects it: the layer's font handle. The
+// typeface and style are resolved by FindTypeface when it is drawn.
+struct LogicalFont {
+    std::string face;
+    int height = 0;  // em height in pixels; negative as fonts are asked for by character height
+    int width = 0;   // average character width in pixels; 0 keeps the face's own proportions
+    int weight = 0;  // 0 the face's default, 400 normal, 700 bold; 600 and above draw bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+
+    int Style() const { return (italic ? FONT_ITALIC : 0) | (weight >= 600 ? FONT_BOLD : 0); }
+    double EmPixels() const { return height < 0 ? -height : height; }
+    bool operator==(const LogicalFont&) const = default;
+};
+
+// What font sizes depend on of a drawing surface: its logical resolution and
+// its size in pixels and millimetres.
+struct DeviceMetrics {
+    double logPixelsX = 96;
+    double logPixelsY = 96;
+    int widthPixels = 0;
+    int heightPixels = 0;
+    double widthMM = 0;
+    double heightMM = 0;
+};
+// The screen's, for the primary monitor at 96 pixels per inch.
+DeviceMetrics ScreenMetrics();
+
 } // namespace plat
