@@ -200,24 +200,27 @@ GlyphContour ConvertContour(const FT_Outline& outline, int first, int last, doub
     return contour;
 }
 
-// Code points of a UTF-8 text; a byte that starts no valid sequence stands for itself.
+// Code points of a UTF-8 text; a byte that starts no valid sequence stands for
+// itself, so Latin-1 texts measure as they read.
 std::vector<uint32_t> DecodeText(const char* text)
 {
     std::vector<uint32_t> codes;
     const auto* s = reinterpret_cast<const unsigned char*>(text ? text : "");
     while (*s) {
         unsigned char c = *s;
-        int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-        if (c >= 0xF5) extra = 0;
-        uint32_t code = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+        int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        uint32_t code = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
         int k = 1;
         for (; k <= extra && (s[k] & 0xC0) == 0x80; k++) code = (code << 6) | (s[k] & 0x3F);
-        if (k <= extra) {
-            codes.push_back(c);
-            s++;
-        } else {
+        bool valid = extra > 0 && k > extra && code >= kLeast[extra] && code <= 0x10FFFF &&
+                     !(code >= 0xD800 && code <= 0xDFFF);
+        if (valid) {
             codes.push_back(code);
             s += extra + 1;
+        } else {
+            codes.push_back(c);
+            s++;
         }
     }
     return codes;

@@ -69,6 +69,8 @@ TEST(ScaledFont, SizesInTenthsOfAPointBecomePixelsAtTheSurfaceResolution)
     EXPECT_EQ(glyphFont.Style(), 0);
     EXPECT_EQ(CreateScaledFont(screen, "Arial", 120, 0, 0, true).height, -16);
     EXPECT_EQ(CreateScaledFont(screen, "Arial", 720, 0, 0, false).height, -50);
+    // The screen's size in millimetres agrees with its resolution.
+    EXPECT_EQ(CreateScaledFont(plat::ScreenMetrics(), "Arial", 1000, 0, 0, false).height, -133);
 
     plat::LogicalFont styled = CreateScaledFont(screen, "Arial", 100, 0, 15, true);
     EXPECT_EQ(styled.weight, 700);

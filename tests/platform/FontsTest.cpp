@@ -205,6 +205,15 @@ TEST(Fonts, TextExtentsGrowWithTheTextAndTheSize)
     ASSERT_TRUE(plat::GetTextExtent("\xC3\xA9", "Arial", 0, 20, &utf8));
     EXPECT_EQ(latin.width, utf8.width);
     EXPECT_GT(latin.width, 0);
+    // A cut sequence and an overlong one fall back to their bytes.
+    plat::TextExtent cut, overlong, first, control;
+    ASSERT_TRUE(plat::GetTextExtent("\xC3", "Arial", 0, 20, &cut));
+    ASSERT_TRUE(plat::GetTextExtent("\xC3\x83", "Arial", 0, 20, &utf8));
+    EXPECT_EQ(cut.width, utf8.width);
+    ASSERT_TRUE(plat::GetTextExtent("\xE0\x81\x81", "Arial", 0, 20, &overlong));
+    ASSERT_TRUE(plat::GetTextExtent("\xE0", "Arial", 0, 20, &first));
+    ASSERT_TRUE(plat::GetTextExtent("\x81", "Arial", 0, 20, &control));
+    EXPECT_EQ(overlong.width, first.width + 2 * control.width);
     EXPECT_FALSE(plat::GetTextExtent("W", "Arial", 0, 0, &w));
 }
 
