@@ -19,6 +19,7 @@ namespace {
 constexpr int kMaxCodes = 4096;    // codes are at most 12 bits
 constexpr int kMaxInitialSize = 11; // leaves room for the clear and end codes
 constexpr int kEndOfFile = -1;
+constexpr int kExtensionCut = -2; // the file ends inside an extension
 
 // One colour table of 256 entries; entries no table gave stay black.
 struct GifColourTable {
@@ -65,7 +66,7 @@ int GifReadSubBlock(FILE* f, uint8_t (&buffer)[255], size_t& available)
 }
 
 // Skips one extension by its sub-blocks (its data may hold any byte value) and
-// returns the byte after it, or -2 when the file ends inside the extension. A
+// returns the byte after it, or kExtensionCut when the file ends first. A
 // graphic control extension reports its transparent colour.
 int GifSkipExtension(FILE* f, int label, GifTransparency& transparency)
 {
@@ -73,7 +74,7 @@ int GifSkipExtension(FILE* f, int label, GifTransparency& transparency)
     size_t available = 0;
     for (bool first = true;; first = false) {
         int length = GifReadSubBlock(f, block, available);
-        if (length < 0 || available < size_t(length)) return -2;
+        if (length < 0 || available < size_t(length)) return kExtensionCut;
         if (length == 0) break;
         // Packed flags, two delay bytes, then the transparent index.
         if (first && label == 0xF9 && length >= 4 && (block[0] & 1)) {
@@ -82,7 +83,7 @@ int GifSkipExtension(FILE* f, int label, GifTransparency& transparency)
         }
     }
     int next = GifByte(f);
-    return next < 0 ? -2 : next;
+    return next < 0 ? kExtensionCut : next;
 }
 
 // The LZW decoder of the picture data. Codes are taken least significant bit
@@ -284,8 +285,8 @@ bool ReadFileGIF(TBBitmap24& image, const std::string& path)
             continue;
         }
         int label = GifByte(f);
-        introducer = label < 0 ? -2 : GifSkipExtension(f, label, transparency);
-        if (introducer == -2) {
+        introducer = label < 0 ? kExtensionCut : GifSkipExtension(f, label, transparency);
+        if (introducer == kExtensionCut) {
             ShowMessage("Can't handle extensions yet!");
             return false;
         }

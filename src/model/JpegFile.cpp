@@ -70,6 +70,11 @@ struct JpegReadJob {
     std::vector<uint8_t> pixels;
     size_t rowSize = 0;
     bool outOfMemory = false;
+    // What the reader keeps of the decompressor once it is destroyed.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t xPelsPerMeter = 2834;
+    int32_t yPelsPerMeter = 2834;
 };
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)
@@ -158,6 +163,16 @@ bool DecodeJpeg(JpegReadJob& job)
         ConvertRow(job, buffer[0], job.pixels.data() + row * job.rowSize);
     }
     jpeg_finish_decompress(info);
+
+    job.width = static_cast<int32_t>(info->output_width);
+    job.height = static_cast<int32_t>(info->output_height);
+    if (info->density_unit == 1) { // dots per inch
+        job.xPelsPerMeter = PixelsPerMetre(info->X_density, 39.3701f);
+        job.yPelsPerMeter = PixelsPerMetre(info->Y_density, 39.3701f);
+    } else if (info->density_unit == 2) { // dots per centimetre
+        job.xPelsPerMeter = PixelsPerMetre(info->X_density, 100.0f);
+        job.yPelsPerMeter = PixelsPerMetre(info->Y_density, 100.0f);
+    }
     jpeg_destroy_decompress(info);
     return true;
 }
@@ -183,19 +198,13 @@ bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
     }
     file.reset();
 
-    const jpeg_decompress_struct& info = job->info; // plain fields stay readable after destruction
     auto header = std::make_unique<BitmapInfoHeader>();
-    header->width = static_cast<int32_t>(info.output_width);
-    header->height = static_cast<int32_t>(info.output_height);
+    header->width = job->width;
+    header->height = job->height;
     header->bitCount = 24;
     header->sizeImage = static_cast<uint32_t>(job->pixels.size());
-    if (info.density_unit == 1) { // dots per inch
-        header->xPelsPerMeter = PixelsPerMetre(info.X_density, 39.3701f);
-        header->yPelsPerMeter = PixelsPerMetre(info.Y_density, 39.3701f);
-    } else if (info.density_unit == 2) { // dots per centimetre
-        header->xPelsPerMeter = PixelsPerMetre(info.X_density, 100.0f);
-        header->yPelsPerMeter = PixelsPerMetre(info.Y_density, 100.0f);
-    }
+    header->xPelsPerMeter = job->xPelsPerMeter;
+    header->yPelsPerMeter = job->yPelsPerMeter;
     image.Replace(std::move(header), std::move(job->pixels));
     return true;
 }
