@@ -275,7 +275,21 @@ TEST_F(JpegFile, RefusesWhatItCannotRead)
         EXPECT_FALSE(ReadFileJPEG(image, WriteBytes("bad.jpg", c.file)));
         EXPECT_TRUE(IsUntouched(image));
     }
+    // A picture too large to hold is the one failure the reader tells.
+    const auto small = Smooth(8, 8, 24);
+    ASSERT_TRUE(WriteFileJPEG(*small, PathOf("small.jpg"), 90, 0));
+    std::vector<uint8_t> huge = ReadBytes(PathOf("small.jpg"));
+    for (size_t i = 0; i + 9 < huge.size(); i++)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            for (size_t k : {i + 5, i + 6, i + 7, i + 8}) huge[k] = 0xFD; // 65021 by 65021
+            break;
+        }
     TBBitmap24 image = Untouched();
+    BeginNotices();
+    EXPECT_FALSE(ReadFileJPEG(image, WriteBytes("huge.jpg", huge)));
+    EXPECT_EQ(EndNotices(), "Can't allocate buffer for jpeg image\n");
+    EXPECT_TRUE(IsUntouched(image));
+
     BeginNotices();
     EXPECT_FALSE(ReadFileJPEG(image, PathOf("missing.jpg")));
     std::filesystem::create_directories(folder / "folder.jpg");
