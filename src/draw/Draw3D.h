@@ -30,7 +30,7 @@ struct Window;
 }
 
 class EditableScreen;
-class LightParameters;
+struct LightParameters;
 class Material;
 class MaterialProperties;
 class ScanlineBase;
