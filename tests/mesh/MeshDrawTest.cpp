@@ -256,6 +256,12 @@ TEST_F(MeshDrawTest, ShadedFacesSkipSelectedOnesAndDrawThemHighlighted)
     PreviewSelectedFaceMaterial = true;
     cube->DrawShadedFaces(&drawer, false, 0);
     EXPECT_EQ(Polygons(), 4);
+
+    // A face whose slot the mesh lacks is drawn with slot 0, not lost.
+    drawer.ClearCalls();
+    cube->faces[3].material = 7;
+    cube->DrawShadedFaces(&drawer, false, 0);
+    EXPECT_EQ(Polygons(), 4);
 }
 
 TEST_F(MeshDrawTest, TheClayByteOfThePassReachesTheShadedDrawing)
