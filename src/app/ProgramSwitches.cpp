@@ -1,0 +1,4 @@
+#include "app/ProgramSwitches.h"
+
+bool CheckStructures = false;
+FacingOptions Facing;

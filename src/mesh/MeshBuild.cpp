@@ -1,0 +1,230 @@
+// Appending points, per-corner data, edges and faces.
+#include "mesh/SimpleSolid.h"
+
+#include "app/Messages.h"
+#include "mesh/MeshArrays.h"
+
+#include <algorithm>
+
+int SimpleSolid::AddPoint(const Point3& point)
+{
+    GrowPoints(pointCount + 1);
+    const int n = pointCount++;
+    points[n] = point;
+    pointFlags[n] = 0;
+    if (mirrorPoints) mirrorPoints[n] = -1;
+    if (edgeLookupHeads) edgeLookupHeads[n] = 0;
+    if (n == 0) {
+        boundsMin = boundsMax = point;
+    } else {
+        for (int k = 0; k < 3; k++) {
+            boundsMin[k] = std::min(boundsMin[k], point[k]);
+            boundsMax[k] = std::max(boundsMax[k], point[k]);
+        }
+    }
+    InvalidateGeometry();
+    return n;
+}
+
+int SimpleSolid::AddMirroredPoint(const Point3& point)
+{
+    const int n = AddPoint(point);
+    if (!mirrored) return n;
+    if (!mirrorPoints) RegrowFilled(mirrorPoints, 0, pointCapacity, -1);
+    if (point.x == 0.0f) {
+        pointFlags[n] = static_cast<uint8_t>((pointFlags[n] & ~SP_MIRROR_X) | SP_MIRROR_AXIS);
+        mirrorPoints[n] = n;
+    } else {
+        const int twin = AddPoint(Point3{-point.x, point.y, point.z});
+        // The point on the positive side is the modelled one.
+        if (point.x > 0.0f)
+            SetMirrorPair(n, twin);
+        else
+            SetMirrorPair(twin, n);
+    }
+    CheckConsistency();
+    return n;
+}
+
+int SimpleSolid::AddNormal(const Point3& normal)
+{
+    if (normalCount >= normalCapacity) {
+        normalCapacity = normalCount + normalCount / 2 + 8;
+        Regrow(normals, normalCount, normalCapacity);
+    }
+    normals[normalCount] = normal;
+    return normalCount++;
+}
+
+int SimpleSolid::AddBinormal(const Point3& binormal)
+{
+    if (binormalCount >= binormalCapacity) {
+        binormalCapacity = binormalCount + binormalCount / 2 + 8;
+        Regrow(binormals, binormalCount, binormalCapacity);
+    }
+    binormals[binormalCount] = binormal;
+    return binormalCount++;
+}
+
+int SimpleSolid::AddTexCoord(const Point2& uv)
+{
+    if (texCoordCount >= texCoordCapacity) {
+        texCoordCapacity = texCoordCount + texCoordCount / 2 + 8;
+        Regrow(texCoords, texCoordCount, texCoordCapacity);
+    }
+    texCoords[texCoordCount] = uv;
+    return texCoordCount++;
+}
+
+int SimpleSolid::ReserveIndices(int n)
+{
+    n = std::max(n, 0);
+    if (indexCount + n >= indexCapacity) {
+        indexCapacity = n < indexCount / 2 ? indexCount + indexCount / 2 + 8 + n : indexCount + n + 16;
+        Regrow(indexPool, indexCount, indexCapacity);
+    }
+    const int first = indexCount;
+    std::fill(indexPool.get() + first, indexPool.get() + first + n, 0);
+    indexCount += n;
+    return first;
+}
+
+// ---- Edges ----
+
+int SimpleSolid::FindOrAddEdge(int a, int b, bool noGrow)
+{
+    if (a < 0 || a >= pointCount || b < 0 || b >= pointCount) return 0;
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    const int sign = a <= b ? 1 : -1;
+
+    if (HasEdgeLookup()) {
+        for (int e = edgeLookupHeads[lo]; e > 0; e = edgeLookupNext[e])
+            if (edges[e].p == lo && edges[e].q == hi) return sign * e;
+    } else {
+        for (int e = 1; e < edgeCount; e++)
+            if (edges[e].p == lo && edges[e].q == hi) return sign * e;
+    }
+
+    // Room for the placeholder slot and the new edge.
+    if (std::max(edgeCount, 1) + 1 > edgeCapacity) {
+        if (noGrow) return 0;
+        while (std::max(edgeCount, 1) + 1 > edgeCapacity) GrowEdges();
+    }
+    if (edgeCount == 0) {
+        edges[0] = SSEdge{};
+        edgeCount = 1;
+    }
+    const int e = edgeCount++;
+    edges[e] = SSEdge{lo, hi, 0};
+    if (HasEdgeLookup()) {
+        edgeLookupNext[e] = edgeLookupHeads[lo];
+        edgeLookupHeads[lo] = e;
+    }
+    InvalidateGeometry();
+    return sign * e;
+}
+
+int SimpleSolid::AddEdge(int a, int b)
+{
+    if (a < 0) return 0;
+    return FindOrAddEdge(a, b, false);
+}
+
+int SimpleSolid::AddMirroredEdge(int a, int b)
+{
+    const int edge = FindOrAddEdge(a, b, false);
+    if (mirrored) {
+        const int ma = GetMirrorPoint(a), mb = GetMirrorPoint(b);
+        if (ma >= 0 && mb >= 0) FindOrAddEdge(ma, mb, false);
+    }
+    CheckConsistency();
+    return edge;
+}
+
+int SimpleSolid::FindSignedEdge(int a, int b) const
+{
+    if (a == b || a < 0 || b < 0 || a >= pointCount || b >= pointCount) return 0;
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    for (int e = 1; e < edgeCount; e++)
+        if (edges[e].p == lo && edges[e].q == hi) return a < b ? e : -e;
+    return 0;
+}
+
+void SimpleSolid::BuildEdgeLookup()
+{
+    edgeLookupHeads = std::make_unique<int32_t[]>(std::max(pointCapacity, 0));
+    edgeLookupNext = std::make_unique<int32_t[]>(std::max(edgeCapacity, 0));
+    for (int e = 1; e < edgeCount; e++) {
+        const int p = edges[e].p;
+        if (p < 0 || p >= pointCount) continue;
+        edgeLookupNext[e] = edgeLookupHeads[p];
+        edgeLookupHeads[p] = e;
+    }
+}
+
+// ---- Faces ----
+
+int SimpleSolid::OpenFace(int material, uint32_t flags)
+{
+    if (faceCount >= faceCapacity) GrowFaces();
+    const int f = faceCount++;
+    SSFace& face = faces[f];
+    face = SSFace{};
+    face.flags = flags;
+    // Kept as given: a reader may bind the slots after the faces.
+    face.material = std::max(material, 0);
+
+    theFaceBuilder.mesh = this;
+    theFaceBuilder.faceIndex = f;
+    theFaceBuilder.cornerCount = 0;
+    theFaceBuilder.currentNormal = 0;
+    theFaceBuilder.currentBinormal = 0;
+    theFaceBuilder.currentTexCoord = 0;
+    return f;
+}
+
+int SimpleSolid::VertexN(int point)
+{
+    if (!ValidPoint(point)) {
+        ShowMessage("SimpleSolid::VertexN: Bad point index");
+        return -1;
+    }
+    SSFaceBuilder& b = theFaceBuilder;
+    if (b.cornerCount >= kMaxFaceCorners) return point;
+    b.cornerPoints[b.cornerCount] = point;
+    b.cornerNormals[b.cornerCount] = b.currentNormal;
+    b.cornerBinormals[b.cornerCount] = b.currentBinormal;
+    b.cornerTexCoords[b.cornerCount] = b.currentTexCoord;
+    b.cornerCount++;
+    return point;
+}
+
+int SimpleSolid::CloseFace()
+{
+    SSFaceBuilder& b = theFaceBuilder;
+    // Only the face opened last on this mesh can be closed, and only once.
+    if (b.mesh != this || !ValidFace(b.faceIndex)) return -1;
+    const int f = b.faceIndex;
+    const int n = b.cornerCount;
+    const uint32_t flags = faces[f].flags;
+
+    const int faceBase = ReserveIndices(n);
+    const int normalBase = (flags & FACE_HAS_NORMALS) ? ReserveIndices(n) : -1;
+    const int binormalBase = (flags & FACE_HAS_BINORMALS) ? ReserveIndices(n) : -1;
+    const int texCoordBase = (flags & FACE_HAS_TEXCOORDS) ? ReserveIndices(n) : -1;
+    for (int i = 0; i < n; i++) {
+        indexPool[faceBase + i] = FindOrAddEdge(b.cornerPoints[i], b.cornerPoints[(i + 1) % n], false);
+        if (normalBase >= 0) indexPool[normalBase + i] = b.cornerNormals[i];
+        if (binormalBase >= 0) indexPool[binormalBase + i] = b.cornerBinormals[i];
+        if (texCoordBase >= 0) indexPool[texCoordBase + i] = b.cornerTexCoords[i];
+    }
+    SSFace& face = faces[f];
+    face.faceBase = faceBase;
+    face.normalBase = normalBase;
+    face.binormalBase = binormalBase;
+    face.texCoordBase = texCoordBase;
+    face.edgeCount = n;
+    smoothCacheStale = 1;
+    b.faceIndex++;
+    return f;
+}

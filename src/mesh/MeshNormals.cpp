@@ -1,0 +1,482 @@
+// Face normals, edge kinds, smoothed corner normals and binormals, the facing
+// pass, and the mesh-changed update that ties them together.
+#include "mesh/SimpleSolid.h"
+
+#include "app/Messages.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr float kBestStart = 999999.875f; // any first candidate wins
+
+// The corner triple whose two edges are closest to perpendicular; -1 when the
+// face has fewer than three corners.
+int BestCornerTriple(const Point3* corners, int n, Point3* normal)
+{
+    float best = kBestStart;
+    int bestK = -1;
+    for (int k = 0; k + 2 < n; k++) {
+        Point3 u = corners[k] - corners[k + 1];
+        Point3 v = corners[k + 2] - corners[k + 1];
+        u.Normalize();
+        v.Normalize();
+        const float d = std::fabs(Dot(u, v));
+        if (d < best) {
+            best = d;
+            bestK = k;
+            if (normal) *normal = Cross(u, v);
+        }
+    }
+    return bestK;
+}
+
+} // namespace
+
+// Fills corners with the face's corner positions; false for a bad face or a
+// corner that names no point.
+static bool FaceCornerPositions(const SimpleSolid& mesh, int face, std::vector<Point3>& corners)
+{
+    const int n = mesh.GetFaceEdgeCount(face);
+    if (n < 0) return false;
+    corners.resize(n);
+    for (int k = 0; k < n; k++) {
+        const int p = mesh.GetFacePoint(face, k);
+        if (p < 0 || p >= mesh.pointCount) return false;
+        corners[k] = mesh.points[p];
+    }
+    return true;
+}
+
+void SimpleSolid::ComputeFaceNormal(int face)
+{
+    thread_local std::vector<Point3> corners;
+    if (!ValidFace(face) || faces[face].edgeCount < 3 || !FaceCornerPositions(*this, face, corners)) return;
+    Point3 normal;
+    BestCornerTriple(corners.data(), static_cast<int>(corners.size()), &normal);
+    normal.Normalize();
+    SSFace& f = faces[face];
+    // Recomputing overwrites the face's own slot, so repeated redraws do not
+    // pile up normals.
+    if ((f.flags & FACE_HAS_FACE_NORMAL) && f.normalIndex >= 0 && f.normalIndex < normalCount) {
+        normals[f.normalIndex] = normal;
+    } else {
+        f.normalIndex = AddNormal(normal);
+        f.flags |= FACE_HAS_FACE_NORMAL;
+    }
+}
+
+void SimpleSolid::ComputeFaceNormals()
+{
+    // A slot two faces claim goes to the first; the other gets a slot of its own.
+    std::vector<char> claimed(normalCount, 0);
+    for (int f = 0; f < faceCount; f++) {
+        SSFace& face = faces[f];
+        if ((face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount) {
+            if (claimed[face.normalIndex])
+                face.flags &= ~FACE_HAS_FACE_NORMAL;
+            else
+                claimed[face.normalIndex] = 1;
+        }
+        ComputeFaceNormal(f);
+    }
+}
+
+bool SimpleSolid::GetFaceNormal(int face, Point3& out)
+{
+    out = Point3{1.0f, 0.0f, 0.0f};
+    if (!ValidFace(face)) return false;
+    ComputeFaceNormal(face);
+    const SSFace& f = faces[face];
+    if (!(f.flags & FACE_HAS_FACE_NORMAL) || f.normalIndex < 0 || f.normalIndex >= normalCount) return false;
+    out = normals[f.normalIndex];
+    return true;
+}
+
+int SimpleSolid::GetFaceNormalIndex(int face) const { return ValidFace(face) ? faces[face].normalIndex : 0; }
+
+void SimpleSolid::ComputeFaceBinormal(int face)
+{
+    if (!ValidFace(face)) return;
+    thread_local std::vector<Point3> corners;
+    Point3 binormal{0.0f, 1.0f, 0.0f};
+    const SSFace& f = faces[face];
+    const bool hasRun = (f.flags & FACE_HAS_TEXCOORDS) && f.texCoordBase >= 0 && f.texCoordBase + f.edgeCount <= indexCount;
+    if (hasRun && f.edgeCount >= 3 && FaceCornerPositions(*this, face, corners)) {
+        const int k = BestCornerTriple(corners.data(), f.edgeCount, nullptr);
+        float u[3];
+        for (int i = 0; i < 3; i++) {
+            Point2 uv;
+            GetTexCoord(indexPool[f.texCoordBase + k + i], uv);
+            u[i] = uv.x;
+        }
+        // Order the triple by u; ties keep the earlier corner lower.
+        int order[3] = {0, 1, 2};
+        for (int i = 1; i < 3; i++)
+            for (int j = i; j > 0 && u[order[j]] < u[order[j - 1]]; j--) std::swap(order[j], order[j - 1]);
+        const int lo = order[0], mid = order[1], hi = order[2];
+        const float t = u[hi] == u[lo] ? 0.5f : (u[mid] - u[lo]) / (u[hi] - u[lo]);
+        const Point3& pLo = corners[k + lo];
+        const Point3& pMid = corners[k + mid];
+        const Point3& pHi = corners[k + hi];
+        const Point3 x = pLo + (pHi - pLo) * t; // where u equals u_mid on the lo-hi side
+        const bool even = (lo == 0 && mid == 1) || (lo == 1 && mid == 2) || (lo == 2 && mid == 0);
+        binormal = even ? pMid - x : x - pMid;
+        binormal.Normalize();
+    }
+    SSFace& out = faces[face];
+    if ((out.flags & FACE_HAS_FACE_BINORMAL) && out.binormalIndex >= 0 && out.binormalIndex < binormalCount) {
+        binormals[out.binormalIndex] = binormal;
+    } else {
+        out.binormalIndex = AddBinormal(binormal);
+        out.flags |= FACE_HAS_FACE_BINORMAL;
+    }
+}
+
+std::vector<Point3> SimpleSolid::ComputeFaceCentroids() const
+{
+    std::vector<Point3> centroids(faceCount + 1);
+    for (int f = 0; f < faceCount; f++) {
+        Point3 sum;
+        int count = 0;
+        for (int k = 0; k < faces[f].edgeCount; k++) {
+            const int p = GetFacePoint(f, k);
+            if (!ValidPoint(p)) continue;
+            sum += points[p];
+            count++;
+        }
+        if (count > 0) centroids[f] = sum / static_cast<float>(count);
+    }
+    return centroids;
+}
+
+void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<int32_t>& second,
+                                     std::vector<int32_t>& uses) const
+{
+    const int slots = std::max(edgeCount, 0);
+    first.assign(slots, -1);
+    second.assign(slots, -1);
+    uses.assign(slots, 0);
+    for (int f = 0; f < faceCount; f++) {
+        const SSFace& face = faces[f];
+        if (face.faceBase < 0 || face.faceBase + face.edgeCount > indexCount) continue;
+        for (int k = 0; k < face.edgeCount; k++) {
+            const int e = EdgeIndex(indexPool[face.faceBase + k]);
+            if (e == 0) continue;
+            uses[e]++;
+            if (first[e] < 0)
+                first[e] = f;
+            else if (second[e] < 0 && first[e] != f)
+                second[e] = f;
+        }
+    }
+}
+
+std::vector<PointFaceRecord> SimpleSolid::BuildPointFaceLists() const
+{
+    std::vector<PointFaceRecord> records;
+    records.reserve(static_cast<size_t>(pointCount) + 3 * static_cast<size_t>(faceCount));
+    records.resize(pointCount);
+    for (int f = 0; f < faceCount; f++) {
+        for (int k = 0; k < faces[f].edgeCount; k++) {
+            const int p = GetFacePoint(f, k);
+            if (!ValidPoint(p)) continue;
+            PointFaceRecord& head = records[p];
+            if (head.face < 0) {
+                head.face = f;
+                continue;
+            }
+            // Linked right after the head: the list reads head, newest, ..., oldest.
+            records.push_back(PointFaceRecord{f, head.next, 0});
+            records[p].next = static_cast<int32_t>(records.size()) - 1;
+        }
+    }
+    return records;
+}
+
+void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                                const std::vector<int32_t>& uses)
+{
+    const double c = std::cos(smoothingAngle * 3.14159265358979 / 180.0);
+    auto faceNormal = [this](int f, Point3& n) {
+        if (f < 0 || f >= faceCount) return false;
+        const SSFace& face = faces[f];
+        if (!(face.flags & FACE_HAS_FACE_NORMAL) || face.normalIndex < 0 || face.normalIndex >= normalCount) return false;
+        n = normals[face.normalIndex];
+        return true;
+    };
+    for (int e = 1; e < edgeCount && e < static_cast<int>(uses.size()); e++) {
+        uint32_t kind;
+        if (uses[e] == 2) {
+            Point3 n1, n2;
+            // A face without a normal (fewer than three corners) shades hard against its neighbour.
+            if (!faceNormal(first[e], n1) || !faceNormal(second[e], n2)) {
+                kind = EDGE_KIND_HARD;
+            } else {
+                const double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
+                if (c > dot || (edges[e].flags & EDGE_CREASED))
+                    kind = EDGE_KIND_HARD;
+                else
+                    kind = EDGE_KIND_SMOOTH;
+            }
+        } else if (uses[e] == 1) {
+            kind = EDGE_KIND_BORDER;
+        } else if (uses[e] == 0) {
+            kind = EDGE_KIND_UNUSED;
+        } else {
+            kind = EDGE_KIND_SHARED;
+        }
+        edges[e].flags = (edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
+    }
+}
+
+void SimpleSolid::SmoothCornerVectors(bool binormals)
+{
+    const uint32_t runFlag = binormals ? FACE_HAS_BINORMALS : FACE_HAS_NORMALS;
+    const std::vector<PointFaceRecord> lists = BuildPointFaceLists();
+    std::vector<int32_t> first, second, uses;
+    BuildEdgeFaceTable(first, second, uses);
+    ClassifyEdges(first, second, uses);
+
+    auto runOf = [binormals](SSFace& face) -> int32_t& { return binormals ? face.binormalBase : face.normalBase; };
+    // The face's own vector, -1 when it has none.
+    auto faceVector = [this, binormals](const SSFace& face) -> int {
+        if (binormals)
+            return (face.flags & FACE_HAS_FACE_BINORMAL) && face.binormalIndex >= 0 && face.binormalIndex < binormalCount
+                       ? face.binormalIndex
+                       : -1;
+        return (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount
+                   ? face.normalIndex
+                   : -1;
+    };
+
+    for (int f = 0; f < faceCount; f++) {
+        SSFace& face = faces[f];
+        int32_t& base = runOf(face);
+        if (base < 0 || base + face.edgeCount > indexCount) base = ReserveIndices(face.edgeCount);
+        const int vector = binormals ? 0 : faceVector(face);
+        for (int k = 0; k < face.edgeCount; k++) indexPool[base + k] = vector;
+        face.flags &= ~runFlag;
+    }
+
+    // Working arrays sized by the largest fan, reused from point to point.
+    std::vector<int32_t> fan, incoming, outgoing, corner, group, active;
+    for (int p = 0; p < pointCount; p++) {
+        fan.clear();
+        if (lists[p].face < 0) continue;
+        for (int r = p; r >= 0; r = lists[r].next) fan.push_back(lists[r].face);
+        const int count = static_cast<int>(fan.size());
+        incoming.assign(count, 0);
+        outgoing.assign(count, 0);
+        corner.assign(count, -1);
+        group.assign(count, -1);
+        active.assign(count, 0);
+
+        bool oops = false;
+        for (int j = 0; j < count; j++) {
+            for (int k = 0; k < faces[fan[j]].edgeCount; k++) {
+                const int e = FaceEdgeAt(fan[j], k);
+                int start = 0, end = 0;
+                if (!GetSignedEdgePoints(e, start, end)) continue;
+                if (end == p && incoming[j] == 0) incoming[j] = e;
+                if (start == p && outgoing[j] == 0) {
+                    outgoing[j] = e;
+                    corner[j] = k;
+                }
+            }
+            if (incoming[j] == 0 || outgoing[j] == 0) {
+                oops = true;
+                group[j] = -2; // left out; its corner keeps the face vector
+            }
+        }
+        if (oops) ShowMessage("OOPS!!!");
+
+        auto smooth = [this](int e) {
+            return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
+        };
+        int groups = 0;
+        for (int i = 0; i < count; i++) {
+            if (group[i] != -1) continue;
+            const int g = groups++;
+            group[i] = g;
+            active[i] = 1;
+            for (bool any = true; any;) {
+                any = false;
+                for (int j = 0; j < count; j++) {
+                    if (!active[j]) continue;
+                    for (int k = 0; k < count; k++) {
+                        if (group[k] != -1) continue;
+                        const bool chained =
+                            (std::abs(incoming[k]) == std::abs(outgoing[j]) && smooth(incoming[k])) ||
+                            (std::abs(outgoing[k]) == std::abs(incoming[j]) && smooth(outgoing[k]));
+                        if (chained) {
+                            group[k] = g;
+                            active[k] = 1;
+                            any = true;
+                        }
+                    }
+                    active[j] = 0;
+                }
+            }
+        }
+
+        for (int g = 0; g < groups; g++) {
+            double sx = 0, sy = 0, sz = 0;
+            bool members = false;
+            for (int j = 0; j < count; j++) {
+                if (group[j] != g) continue;
+                members = true;
+                const int v = faceVector(faces[fan[j]]);
+                if (v < 0) continue;
+                const Point3& vec = binormals ? this->binormals[v] : normals[v];
+                sx += vec.x;
+                sy += vec.y;
+                sz += vec.z;
+            }
+            const double length2 = sx * sx + sy * sy + sz * sz;
+            Point3 result{1.0f, 0.0f, 0.0f};
+            if (members && length2 > 0.0) {
+                const double scale = 1.0 / std::sqrt(length2);
+                result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
+            }
+            const int index = binormals ? AddBinormal(result) : AddNormal(result);
+            for (int j = 0; j < count; j++) {
+                if (group[j] != g) continue;
+                SSFace& face = faces[fan[j]];
+                indexPool[runOf(face) + corner[j]] = index;
+                face.flags |= runFlag;
+            }
+        }
+    }
+
+    // Corners that kept a missing face vector get a stand-in, so every run
+    // that is flagged names real entries.
+    const int vectorCount = binormals ? binormalCount : normalCount;
+    int standIn = -1;
+    for (int f = 0; f < faceCount; f++) {
+        SSFace& face = faces[f];
+        if (!(face.flags & runFlag)) continue;
+        const int base = runOf(face);
+        for (int k = 0; k < face.edgeCount; k++) {
+            int32_t& index = indexPool[base + k];
+            if (index >= 0 && index < vectorCount) continue;
+            if (standIn < 0) standIn = binormals ? AddBinormal(Point3{1, 0, 0}) : AddNormal(Point3{1, 0, 0});
+            index = standIn;
+        }
+    }
+}
+
+void SimpleSolid::ComputeNormals(bool forceBinormals)
+{
+    normalCount = 0;
+    binormalCount = 0;
+    for (int f = 0; f < faceCount; f++)
+        faces[f].flags &= ~(FACE_HAS_NORMALS | FACE_HAS_FACE_NORMAL | FACE_HAS_BINORMALS | FACE_HAS_FACE_BINORMAL);
+    ComputeFaceNormals();
+    SmoothCornerVectors(false);
+    if (forceBinormals || needsBinormals) {
+        for (int f = 0; f < faceCount; f++) ComputeFaceBinormal(f);
+        SmoothCornerVectors(true);
+    }
+    ShrinkToFit();
+    CheckConsistency();
+    InvalidateGeometry();
+}
+
+void SimpleSolid::ComputeFacing(const Float4x4& matrix, bool perspective)
+{
+    std::vector<Point2> screen(pointCount);
+    for (int i = 0; i < pointCount; i++) {
+        const Point3& p = points[i];
+        const float* m = matrix.m;
+        float x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
+        float y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
+        if (perspective) {
+            const float w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
+            if (w != 0.0f) {
+                x /= w;
+                y /= w;
+            }
+        }
+        screen[i] = Point2{x, y};
+    }
+
+    for (int i = 0; i < pointCount; i++)
+        pointFlags[i] &= static_cast<uint8_t>(~(SP_MARK | SP_ON_BACK_FACE | SP_ON_FRONT_FACE));
+    for (int e = 0; e < edgeCount; e++) edges[e].flags &= ~(EDGE_ON_BACK_FACE | EDGE_ON_FRONT_FACE);
+
+    for (int f = 0; f < faceCount; f++) {
+        SSFace& face = faces[f];
+        bool back = true; // fewer than three corners counts as degenerate
+        if (face.edgeCount >= 3) {
+            const int p0 = GetFacePoint(f, 0), p1 = GetFacePoint(f, 1), p2 = GetFacePoint(f, 2);
+            if (ValidPoint(p0) && ValidPoint(p1) && ValidPoint(p2)) {
+                const Point2 &a = screen[p0], &b = screen[p1], &c = screen[p2];
+                back = (b.y - a.y) * (c.x - a.x) - (b.x - a.x) * (c.y - a.y) >= 0.0f;
+            }
+        }
+        if (back)
+            face.flags |= FACE_BACK_FACING;
+        else
+            face.flags &= ~FACE_BACK_FACING;
+        const uint8_t pointSide = back ? SP_ON_BACK_FACE : SP_ON_FRONT_FACE;
+        const uint32_t edgeSide = back ? EDGE_ON_BACK_FACE : EDGE_ON_FRONT_FACE;
+        for (int k = 0; k < face.edgeCount; k++) {
+            const int e = EdgeIndex(FaceEdgeAt(f, k));
+            if (e == 0) continue;
+            edges[e].flags |= edgeSide;
+            const int p = GetFacePoint(f, k);
+            if (ValidPoint(p)) pointFlags[p] |= pointSide;
+        }
+    }
+
+    for (int i = 0; i < pointCount; i++)
+        if (!(pointFlags[i] & (SP_ON_BACK_FACE | SP_ON_FRONT_FACE))) pointFlags[i] |= SP_ON_BACK_FACE | SP_ON_FRONT_FACE;
+    for (int e = 1; e < edgeCount; e++)
+        if (!(edges[e].flags & (EDGE_ON_BACK_FACE | EDGE_ON_FRONT_FACE)))
+            edges[e].flags |= EDGE_ON_BACK_FACE | EDGE_ON_FRONT_FACE;
+}
+
+int SimpleSolid::RemoveCornerPoint(int face, int point)
+{
+    if (!ValidFace(face) || !ValidPoint(point) || faces[face].edgeCount < 4) return -1;
+    const SSFace source = faces[face];
+    struct Corner {
+        int point, normal, binormal, texCoord;
+    };
+    std::vector<Corner> kept;
+    for (int k = 0; k < source.edgeCount; k++) {
+        const int p = GetFacePoint(face, k);
+        if (p == point || !ValidPoint(p)) continue;
+        kept.push_back(Corner{p, std::max(GetFaceCornerNormal(face, k), 0), std::max(GetFaceCornerBinormal(face, k), 0),
+                              std::max(GetFaceCornerTexCoord(face, k), 0)});
+    }
+    const int made = OpenFace(source.material, source.flags);
+    for (const Corner& c : kept) {
+        theFaceBuilder.currentNormal = c.normal;
+        theFaceBuilder.currentBinormal = c.binormal;
+        theFaceBuilder.currentTexCoord = c.texCoord;
+        VertexN(c.point);
+    }
+    CloseFace();
+    return made;
+}
+
+void SimpleSolid::AveragePointNormals(std::vector<Point3>& vectors, std::vector<int32_t>& counts)
+{
+    vectors.assign(pointCount + 1, Point3{});
+    counts.assign(pointCount + 1, 0);
+    for (int f = 0; f < faceCount; f++) {
+        Point3 normal;
+        if (!GetFaceNormal(f, normal)) continue;
+        for (int k = 0; k < faces[f].edgeCount; k++) {
+            const int p = GetFacePoint(f, k);
+            if (!ValidPoint(p)) continue;
+            vectors[p] += normal;
+            counts[p]++;
+        }
+    }
+    for (int p = 0; p < pointCount; p++)
+        if (counts[p] > 0) vectors[p] *= 1.0f / static_cast<float>(counts[p]);
+}

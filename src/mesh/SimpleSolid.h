@@ -1,0 +1,497 @@
+// SimpleSolid: the one polygon mesh of the program.
+//
+// Points, edges and faces live in arrays that grow by count + count / 2 + 8.
+// An edge joins two points, the lower index first; two points are joined by at
+// most one edge. A face lists its edges as signed edge numbers in one index pool
+// shared by all faces: +e runs edge e from p to q, -e from q to p. Edge slot 0
+// is a placeholder so that every real edge has a sign; edgeCount counts it.
+// Corner k of a face is the start point of its k-th signed edge.
+//
+// A mirrored mesh mirrors across x = 0: every point is modelled, a twin of a
+// modelled point, or an axis point (its own counterpart), and every face has a
+// mirror face. The record is plain: all work is done by the member functions,
+// spread over one source file per topic.
+#pragma once
+
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Material;
+class MeshDrawArrays;
+class MeshEdgeIndex;
+class SimpleSolid;
+
+// Point flags (one byte per point).
+constexpr uint8_t SP_SELECTED = 0x01;
+constexpr uint8_t SP_MARK = 0x02;           // scratch mark
+constexpr uint8_t SP_HIGHLIGHT = 0x04;      // under the pointer
+constexpr uint8_t SP_ON_BACK_FACE = 0x08;   // written by ComputeFacing
+constexpr uint8_t SP_ON_FRONT_FACE = 0x10;
+constexpr uint8_t SP_MIRROR_TWIN = 0x20;
+constexpr uint8_t SP_MIRROR_AXIS = 0x40;
+constexpr uint8_t SP_DELETE_MARK = 0x80;    // second scratch mark
+constexpr uint8_t SP_MIRROR_X = SP_MIRROR_TWIN | SP_MIRROR_AXIS;
+
+// Edge flags.
+constexpr uint32_t EDGE_HIDDEN = 1u << 13;
+constexpr int EDGE_ROUND_LEVEL_SHIFT = 14;
+constexpr uint32_t EDGE_ROUND_LEVEL = 7u << 14;       // rounding level 0..7
+constexpr uint32_t EDGE_SILHOUETTE_WORK = 7u << 17;
+constexpr uint32_t EDGE_SILHOUETTE = 1u << 20;
+constexpr uint32_t EDGE_MARK = 1u << 21;              // scratch mark
+constexpr uint32_t EDGE_SELECTED = 1u << 22;
+constexpr int EDGE_KIND_SHIFT = 23;
+constexpr uint32_t EDGE_KIND = 15u << 23;             // one of the EdgeKind values
+constexpr uint32_t EDGE_CREASED = 1u << 27;           // always shaded hard
+constexpr uint32_t EDGE_ON_BACK_FACE = 1u << 28;
+constexpr uint32_t EDGE_ON_FRONT_FACE = 1u << 29;
+constexpr uint32_t EDGE_HIGHLIGHT = 1u << 30;
+// The bits an edge keeps in a property snapshot.
+constexpr uint32_t EDGE_PERSISTENT = EDGE_HIDDEN | EDGE_ROUND_LEVEL | (3u << 18) | EDGE_KIND | EDGE_CREASED;
+
+enum EdgeKind : uint32_t {
+    EDGE_KIND_SMOOTH = 1,
+    EDGE_KIND_HARD = 2,
+    EDGE_KIND_BORDER = 3,   // one face
+    EDGE_KIND_SHARED = 4,   // more than two faces
+    EDGE_KIND_UNUSED = 5,   // no face
+};
+
+// Face flags.
+constexpr uint32_t FACE_SHOW_BACK = 0x01;
+constexpr uint32_t FACE_HAS_NORMALS = 0x02;
+constexpr uint32_t FACE_HAS_TEXCOORDS = 0x04;
+constexpr uint32_t FACE_HAS_BINORMALS = 0x08;
+constexpr uint32_t FACE_SELECTED = 0x10;
+constexpr uint32_t FACE_HAS_FACE_NORMAL = 0x20;
+constexpr uint32_t FACE_MARK = 0x40;
+constexpr uint32_t FACE_BACK_FACING = 0x80;
+constexpr uint32_t FACE_HIGHLIGHT = 0x100;
+constexpr uint32_t FACE_HAS_FACE_BINORMAL = 0x200;
+
+// The longest face the builder records.
+constexpr int kMaxFaceCorners = 256;
+
+struct SSEdge {
+    int32_t p = 0; // the lower point index
+    int32_t q = 0; // the higher point index
+    uint32_t flags = 0;
+};
+
+struct SSFace {
+    uint32_t flags = 0;
+    int32_t normalIndex = -1;   // valid with FACE_HAS_FACE_NORMAL
+    int32_t faceBase = 0;       // pool position of the first signed edge
+    int32_t normalBase = -1;    // per-corner normal run, -1 when none
+    int32_t binormalIndex = -1; // valid with FACE_HAS_FACE_BINORMAL
+    int32_t binormalBase = -1;
+    int32_t texCoordBase = -1;
+    int32_t mirrorFace = -1;
+    int32_t edgeCount = 0;      // corners
+    int32_t material = 0;       // slot
+};
+
+// The state of the one face under construction, shared by the whole program:
+// one face is built at a time. Callers set the three current indices before
+// each VertexN when the face carries per-corner data.
+struct SSFaceBuilder {
+    SimpleSolid* mesh = nullptr;
+    int32_t faceIndex = 0;
+    int32_t cornerCount = 0;
+    int32_t currentNormal = 0;
+    int32_t currentBinormal = 0;
+    int32_t currentTexCoord = 0;
+    int32_t cornerPoints[kMaxFaceCorners] = {};
+    int32_t cornerNormals[kMaxFaceCorners] = {};
+    int32_t cornerBinormals[kMaxFaceCorners] = {};
+    int32_t cornerTexCoords[kMaxFaceCorners] = {};
+};
+extern SSFaceBuilder theFaceBuilder;
+
+// The program-wide materials a mesh falls back on and draws marked faces with.
+// The program-wide data fills them in when it is made; until then a new slot
+// holds null under the default name.
+struct MeshMaterialDefaults {
+    Material* defaultMaterial = nullptr; // " -- default --"
+    Material* selectedFaces = nullptr;   // " -- selected faces --"
+    Material* activeFaces = nullptr;     // " -- active faces --"
+};
+extern MeshMaterialDefaults theMeshMaterialDefaults;
+
+// What rectangle selection needs of a view: the matrix from view space to
+// window pixels (row vectors, window y upward), the perspective flag, the near
+// distance and the projection scale.
+struct MeshSelectView {
+    Float4x4 windowMatrix;
+    bool perspective = false;
+    float nearDistance = 1.0f;
+    float scale = 1.0f;
+};
+
+// A half-open window rectangle: x0 <= x < x1 and y0 <= y < y1.
+struct PixelRect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// One record of the point-face lists: entries 0..pointCount-1 are the heads.
+struct PointFaceRecord {
+    int32_t face = -1;
+    int32_t next = -1;
+    int32_t spare = 0;
+};
+
+// The form in which the object editor runs a mesh command over every editable
+// mesh; the arguments a command does not use are ignored.
+using SSMeshOperation = int (*)(SimpleSolid* mesh, intptr_t a, intptr_t b, intptr_t c);
+
+class SimpleSolid {
+public:
+    SimpleSolid();
+    ~SimpleSolid();
+    SimpleSolid(const SimpleSolid&) = delete;
+    SimpleSolid& operator=(const SimpleSolid&) = delete;
+
+    // ---- Record, copies and draw caches (SimpleSolid.cpp) ----
+
+    // An equal mesh with every array allocated to exactly its count; no draw
+    // caches and no edge lookup lists.
+    std::unique_ptr<SimpleSolid> Clone() const;
+
+    // The caches are owned by the mesh and rebuilt here when stale.
+    MeshDrawArrays* GetSmoothDrawCache();
+    MeshDrawArrays* GetFacetedDrawCache();
+    MeshDrawArrays* GetNormalLinesCache();
+
+    // Invalidation: points moved or added, edges added, normals recomputed.
+    void InvalidateGeometry();
+    // Selection or highlight changed; faces also make GetDrawPasses rescan.
+    void MarkPointDisplay();
+    void MarkEdgeDisplay();
+    void MarkFaceDisplay();
+    void MarkMaterialsChanged();
+    void DropNormalLinesCache();
+
+    // ---- Building (SimpleSolid.cpp, MeshBuild.cpp) ----
+
+    // Each returns the new element's index.
+    int AddPoint(const Point3& point);
+    // In a mirrored mesh also the twin at (-x, y, z), or an axis point at x = 0.
+    // Returns the index of the point passed in.
+    int AddMirroredPoint(const Point3& point);
+    int AddNormal(const Point3& normal);
+    int AddBinormal(const Point3& binormal);
+    int AddTexCoord(const Point2& uv);
+    // n entries at the end of the index pool; returns the first position.
+    int ReserveIndices(int n);
+
+    // The signed edge from a to b, added when missing; 0 for a bad point, or
+    // for a missing edge when the edge array is full and noGrow is set.
+    int FindOrAddEdge(int a, int b, bool noGrow = false);
+    int AddEdge(int a, int b);
+    int AddMirroredEdge(int a, int b);
+    // The signed edge from a to b by a scan of the edges; adds nothing.
+    int FindSignedEdge(int a, int b) const;
+    void BuildEdgeLookup();
+    bool HasEdgeLookup() const { return edgeLookupHeads != nullptr && edgeLookupNext != nullptr; }
+
+    // The face builder: OpenFace, one VertexN per corner, CloseFace.
+    int OpenFace(int material, uint32_t flags);
+    int VertexN(int point);
+    int CloseFace();
+
+    // ---- Material slots (MeshMaterials.cpp) ----
+
+    bool ReserveMaterials(int index);
+    int SetMaterialCount(int n, Material* material);
+    bool SetMaterialN(int slot, Material* material);
+    bool SetMaterialNameN(int slot, const char* name);
+    Material* GetMaterialN(int slot) const;
+    // Null when the slot has no name.
+    const char* GetMaterialNameN(int slot) const;
+    int FindMaterialSlot(const char* name) const;
+    void SetMaterial(Material* material);
+    int AddMaterial(Material* material);
+    void UpdateNeedsBinormals();
+    int MarkTexturesUsed();
+    uint32_t GetDrawPasses(bool which);
+    void SetDrawSelected(bool on);
+    // Binding slots to materials by name; a slot without a name is skipped.
+    void ResolveMaterials(Material* globalMaterials, Material* ownerMaterials);
+    int ReplaceMaterialByName(Material* material);
+    int RenameMaterialSlots(const char* oldName, const char* newName);
+    int ResetMaterialByName(const char* name);
+    int ReplaceDiffuseTextureName(const char* oldName, const char* newName);
+
+    // ---- Element accessors (MeshAccess.cpp) ----
+
+    bool GetPoint(int point, Point3& out) const;
+    bool SetPoint(int point, const Point3& position);
+    uint8_t GetPointFlags(int point) const;
+    bool SetPointFlags(int point, uint8_t flags);
+    bool SetEdgeProperties(int edge, uint32_t packed);
+    bool GetNormal(int index, Point3& out) const;
+    bool GetBinormal(int index, Point3& out) const;
+    bool GetTexCoord(int index, Point2& out) const;
+    bool SetTexCoord(int index, const Point2& uv);
+    int GetFaceEdgeCount(int face) const;
+    uint32_t GetFaceFlags(int face) const;
+    // The face's slot for reading materials: a slot outside the slots reads as 0.
+    int GetFaceMaterial(int face) const;
+    int SetFaceMaterial(int face, int slot);
+    int GetFacePoint(int face, int corner) const;
+    int GetFaceEdge(int face, int corner) const;
+    int GetFaceCornerNormal(int face, int corner) const;
+    int GetFaceCornerBinormal(int face, int corner) const;
+    int GetFaceCornerTexCoord(int face, int corner) const;
+    int SetFaceCornerTexCoord(int face, int corner, int texCoord);
+    int FindCornerOfPoint(int face, int point) const;
+    int FindCornerOfEdge(int face, int signedEdge) const;
+    int SetFacePoint(int face, int corner, int point);
+    bool IsAxisEdge(int edge) const;
+    int ClearMarks();
+    static int MarkEdgeDisplayDirty(SimpleSolid* mesh);
+
+    // Start and end point of a signed edge; false for a bad number.
+    bool GetSignedEdgePoints(int signedEdge, int& start, int& end) const;
+
+    // ---- Consistency check (MeshConsistency.cpp) ----
+
+    // The number of problems found, each reported in a box; 0 while the
+    // "Check &Structures" option is off.
+    int CheckConsistency() const;
+    // Shows one problem; any answer but OK switches the option off.
+    static void ReportProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // ---- Trimming (MeshTrim.cpp) ----
+
+    void ShrinkToFit();
+    int RemoveUnusedNormals();
+    int RemoveUnusedTexCoords();
+    int RemoveUnusedMaterials();
+
+    // ---- Selection (MeshSelection.cpp, MeshSelectRect.cpp, MeshSelectCommands.cpp) ----
+
+    // Points: the counts are flags changed, mirror twins included.
+    int SelectPoint(int n);
+    int DeselectPoint(int n);
+    int SelectAllPoints();
+    int DeselectAllPoints();
+    int InvertPointSelection();
+    bool IsPointSelected(int n) const;
+    int CountSelectedPoints() const;
+    // The first max selected (or marked) points; either output may be null.
+    // Returns how many were written.
+    int GetSelectedPoints(int32_t* indices, Point3* positions, int max) const;
+    int GetMarkedPoints(int32_t* indices, Point3* positions, int max) const;
+    int GetMarkedPointNormals(int32_t* indices, Point3* normals, int max);
+    bool SetPointHighlight(int n, bool on);
+    int ClearPointHighlights();
+    int MarkPoint(int n);
+    bool SetPointMark(int n, bool on);
+    bool IsPointMarked(int n) const;
+    int ClearPointTempMarks();
+    int MarkPointsOfSelectedEdges();
+    int MarkPointsOfSelectedFaces();
+    bool IsMirrorTwin(int n) const;
+    bool IsOnMirrorAxis(int n) const;
+    bool IsUnmirroredPoint(int n) const;
+    int GetMirrorPoint(int n) const;
+    void SetMirrorPair(int a, int b);
+    bool SetOnMirrorAxis(int n);
+
+    // Edges: signed numbers are accepted, the sign is ignored.
+    int SelectEdge(int e, bool withPoints);
+    int DeselectEdge(int e);
+    int SelectEdgePoints(int e);
+    int SelectEdgeRecord(SSEdge& edge);
+    int DeselectEdgeRecord(SSEdge& edge);
+    int SelectEdgeBetween(int a, int b);
+    int SelectAllEdges();
+    int DeselectAllEdges();
+    int InvertEdgeSelection();
+    int SelectPointsOfSelectedEdges();
+    bool SetEdgeSelected(int e, bool on);
+    bool IsEdgeSelected(int e) const;
+    int CountSelectedEdges() const;
+    int GetSelectedEdges(int32_t* out, int max) const;
+    bool SetEdgeHighlight(int e, bool on);
+    int ClearEdgeHighlights();
+    bool SetEdgeMark(int e, bool on);
+    bool IsEdgeMarked(int e) const;
+    int ClearEdgeMarks();
+    int MarkSelectedEdges();
+    int MarkEdgesOfSelectedFaces();
+    int ShowAllEdges();
+    int FindEdge(int a, int b) const;
+    SSEdge* FindEdgeRecord(int a, int b);
+    SSEdge* FindMirrorEdgeRecord(int a, int b);
+    int GetMirrorEdge(int e) const;
+    bool IsCrossAxisEdge(int e) const;
+    bool GetEdgePoints(int e, int& p, int& q) const;
+    bool GetEdgeEndPositions(int e, Point3& pp, Point3& pq) const;
+    int GetEdgesOfPoint(int n, std::vector<int32_t>& out) const;
+    int GetEdgeFaces(int e, int& f1, int& f2) const;
+
+    // Faces.
+    int SelectFace(int f);
+    int DeselectFace(int f);
+    int SelectAllFaces();
+    int DeselectAllFaces();
+    int InvertFaceSelection();
+    bool SetFaceSelected(int f, bool on);
+    bool IsFaceSelected(int f) const;
+    int GetSelectedFaces(int32_t* out, int max) const;
+    bool SetFaceHighlight(int f, bool on);
+    bool SetFaceMark(int f, bool on);
+    int ClearFaceMarks();
+    void SetMirrorFacePair(int a, int b);
+    int GetMirrorFace(int f) const;
+    SSFace* GetMirrorFaceRecord(int f);
+    int GetFaceMirrorSide(int f) const;
+
+    // Rubber-band selection; matrix takes object space to view space. Each
+    // returns the elements changed, mirror counterparts included.
+    int SelectPointsInRect(const MeshSelectView& view, const Float4x4& matrix, const PixelRect& rect, bool deselect);
+    int SelectEdgesInRect(const MeshSelectView& view, const Float4x4& matrix, const PixelRect& rect, bool deselect);
+    int SelectFacesInRect(const MeshSelectView& view, const Float4x4& matrix, const PixelRect& rect, bool deselect);
+
+    // Selection commands, and their forms for running over many meshes.
+    int SelectConnectedPoints();
+    int SelectConnectedEdges();
+    int SelectConnectedFaces();
+    int GrowFaceSelection();
+    int SelectFacesByMaterial(const Material* material);
+    int SelectEdgesOfSelectedFaces();
+    int ConvertSelectionToPoints();
+    int ConvertSelectionToEdges();
+    int ConvertSelectionToFaces();
+    static int SelectConnectedPointsCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectConnectedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectConnectedFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int GrowFaceSelectionCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectFacesByMaterialCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t material);
+    static int SelectEdgesOfSelectedFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int ConvertSelectionToPointsCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int ConvertSelectionToEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int ConvertSelectionToFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // ---- Normals and facing (MeshNormals.cpp) ----
+
+    // The mesh-changed update: face normals, edge kinds, smoothed corner
+    // normals (and binormals when needed), trimmed arrays, stale caches.
+    void ComputeNormals(bool forceBinormals = false);
+    // One face normal, written over the face's own normal slot when it has one.
+    void ComputeFaceNormal(int face);
+    void ComputeFaceNormals();
+    bool GetFaceNormal(int face, Point3& out);
+    int GetFaceNormalIndex(int face) const;
+    void ComputeFaceBinormal(int face);
+    // faceCount + 1 entries: the average corner point of each face.
+    std::vector<Point3> ComputeFaceCentroids() const;
+    // Per edge slot: first face, second face (-1 when none), corners using it.
+    void BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<int32_t>& second, std::vector<int32_t>& uses) const;
+    std::vector<PointFaceRecord> BuildPointFaceLists() const;
+    void ClassifyEdges(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                       const std::vector<int32_t>& uses);
+    void SmoothCornerVectors(bool binormals);
+    // matrix takes object space to a space where x and y are on the screen.
+    void ComputeFacing(const Float4x4& matrix, bool perspective);
+    int RemoveCornerPoint(int face, int point);
+    // Per point (pointCount + 1 entries) the average of its faces' normals and
+    // how many faces it has.
+    void AveragePointNormals(std::vector<Point3>& vectors, std::vector<int32_t>& counts);
+
+    // ---- Deleting (MeshDelete.cpp) ----
+
+    // Each returns how many of its kind it deleted. faceMap, when given,
+    // receives old face -> new face (-1 for a deleted face).
+    int DeletePoints(bool useMarks, bool single, int point);
+    int DeleteEdges(bool useMarks, bool single, int edge, std::vector<int32_t>* faceMap = nullptr);
+    int DeleteFaces(bool useMarks, bool single, int face, std::vector<int32_t>* faceMap = nullptr);
+    int DeleteEdgeBetween(int a, int b);
+
+    // ---- The record ----
+
+    int32_t pointCount = 0, pointCapacity = 0;
+    int32_t edgeCount = 0, edgeCapacity = 0;
+    int32_t faceCount = 0, faceCapacity = 0;
+    int32_t indexCount = 0, indexCapacity = 0;
+    int32_t normalCount = 0, normalCapacity = 0;
+    int32_t binormalCount = 0, binormalCapacity = 0;
+    int32_t texCoordCount = 0, texCoordCapacity = 0;
+    int32_t materialCount = 0, materialCapacity = 0;
+    std::unique_ptr<Point3[]> points;
+    std::unique_ptr<int32_t[]> mirrorPoints; // one per point capacity; only while mirrored
+    std::unique_ptr<SSEdge[]> edges;
+    std::unique_ptr<SSFace[]> faces;
+    std::unique_ptr<int32_t[]> indexPool;
+    std::unique_ptr<Point3[]> normals;
+    std::unique_ptr<Point3[]> binormals;
+    std::unique_ptr<Point2[]> texCoords;
+    std::unique_ptr<Material*[]> materials;                   // not owned
+    std::unique_ptr<std::optional<std::string>[]> materialNames; // absent or a name
+    float smoothingAngle = 45.0f;
+    std::unique_ptr<uint8_t[]> pointFlags;
+    uint8_t needsBinormals = 0;
+    uint8_t smoothCacheStale = 0;
+    uint8_t facetedCacheStale = 0;
+    uint8_t drawSelected = 0;
+    uint8_t mirrored = 0;
+    uint8_t faceStateChanged = 0;
+    uint8_t hasMarkedFaces = 0;
+    uint8_t triangleDataFlag = 0;
+    uint32_t drawPassesB = 1, drawPassesA = 1;
+    Point3 boundsMin, boundsMax;
+    // Edges chained under their first point, newest first; absent after
+    // trimming until BuildEdgeLookup runs. Present but empty in a new mesh.
+    std::unique_ptr<int32_t[]> edgeLookupHeads; // one per point capacity
+    std::unique_ptr<int32_t[]> edgeLookupNext;  // one per edge capacity
+    uint8_t beingEdited = 0;
+    std::unique_ptr<MeshDrawArrays> smoothCache, facetedCache, normalLinesCache;
+
+private:
+    friend class MeshPropertySnapshot;
+
+    void GrowPoints(int needed);
+    void GrowEdges();
+    void GrowFaces();
+    void GrowMaterials(int capacity);
+    void InitDefaultSlot(int slot);
+    int EdgeIndex(int e) const; // |e| when it names an edge 1..edgeCount-1, else 0
+    bool ValidFace(int f) const { return f >= 0 && f < faceCount; }
+    bool ValidPoint(int n) const { return n >= 0 && n < pointCount; }
+    int FaceEdgeAt(int face, int corner) const; // signed edge, caller checked the indices
+    int FaceCornerRun(int face, int corner, uint32_t flag, int32_t base) const;
+    int SelectPointFlag(int n, bool on);
+    int MirrorEdgeOf(int e, const MeshEdgeIndex* index) const;
+    int ChangeEdgeSelection(int e, bool on, bool withPoints, const MeshEdgeIndex* index);
+    int FaceSlot(int face) const;
+};
+
+// The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
+class MeshPropertySnapshot {
+public:
+    explicit MeshPropertySnapshot(const SimpleSolid& mesh);
+    ~MeshPropertySnapshot();
+    void Restore(SimpleSolid& mesh) const;
+
+    // An edge's persistent bits packed into the stored word, and back.
+    static uint32_t PackEdgeProperties(uint32_t edgeFlags);
+    static uint32_t UnpackEdgeProperties(uint32_t packed);
+
+    int32_t materialCount = 0;
+    std::vector<std::string> materialNames;
+    float smoothingAngle = 45.0f;
+    int32_t pointCount = 0;
+    std::vector<uint32_t> pointFlags;
+    int32_t edgeCount = 0;
+    std::vector<uint32_t> edgeProperties;
+    int32_t faceCount = 0;
+    std::vector<uint32_t> faceFlags;
+    std::vector<int32_t> faceMaterials;
+};

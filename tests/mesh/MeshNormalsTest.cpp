@@ -1,0 +1,239 @@
+// Face normals, edge kinds, smoothing groups, binormals and the facing pass.
+#include "support/MeshFixtures.h"
+
+#include <cmath>
+
+namespace {
+
+using MeshNormals = MeshTest;
+
+uint32_t Kind(const SimpleSolid& mesh, int e) { return (mesh.edges[e].flags & EDGE_KIND) >> EDGE_KIND_SHIFT; }
+
+Point3 CornerNormal(const SimpleSolid& mesh, int face, int corner)
+{
+    Point3 n;
+    mesh.GetNormal(mesh.GetFaceCornerNormal(face, corner), n);
+    return n;
+}
+
+void ExpectNear(const Point3& a, const Point3& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST_F(MeshNormals, CubeIsFacetedAt45AndSmoothAbove90)
+{
+    const Point3 outward[6] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    auto cube = MakeCube();
+    cube->ComputeNormals();
+    EXPECT_EQ(cube->normalCount, 30);
+    for (int f = 0; f < 6; f++) {
+        Point3 n;
+        ASSERT_TRUE(cube->GetFaceNormal(f, n));
+        ExpectNear(n, outward[f]);
+        for (int k = 0; k < 4; k++) ExpectNear(CornerNormal(*cube, f, k), outward[f]);
+    }
+    for (int e = 1; e < cube->edgeCount; e++) EXPECT_EQ(Kind(*cube, e), EDGE_KIND_HARD);
+
+    cube->smoothingAngle = 90.5f;
+    cube->ComputeNormals();
+    EXPECT_EQ(cube->normalCount, 14);
+    const float c = 1.0f / std::sqrt(3.0f);
+    for (int f = 0; f < 6; f++) {
+        for (int k = 0; k < 4; k++) {
+            const Point3& p = cube->points[cube->GetFacePoint(f, k)];
+            ExpectNear(CornerNormal(*cube, f, k), Point3{p.x * c, p.y * c, p.z * c});
+        }
+    }
+    for (int e = 1; e < cube->edgeCount; e++) EXPECT_EQ(Kind(*cube, e), EDGE_KIND_SMOOTH);
+    EXPECT_EQ(cube->normalCapacity, 14); // trimmed
+    EXPECT_FALSE(cube->HasEdgeLookup());
+    EXPECT_EQ(Problems(*cube), 0);
+}
+
+TEST_F(MeshNormals, EdgeKindsOfBordersCreasesAndLooseEdges)
+{
+    auto grid = MakeGrid(2, 1);
+    grid->smoothingAngle = 180.0f;
+    const int middle = grid->FindEdge(1, 4);
+    grid->edges[middle].flags |= EDGE_CREASED;
+    const int loose = grid->AddEdge(0, 5);
+    grid->ComputeNormals();
+    EXPECT_EQ(Kind(*grid, middle), EDGE_KIND_HARD); // coplanar but creased
+    EXPECT_EQ(Kind(*grid, grid->FindEdge(0, 1)), EDGE_KIND_BORDER);
+    EXPECT_EQ(Kind(*grid, loose), EDGE_KIND_UNUSED);
+    // Three faces on one edge.
+    SimpleSolid fan;
+    for (Point3 p : {Point3{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}}) fan.AddPoint(p);
+    AddFace(fan, {0, 1, 2});
+    AddFace(fan, {1, 0, 3});
+    AddFace(fan, {0, 1, 4});
+    fan.ComputeNormals();
+    EXPECT_EQ(Kind(fan, fan.FindEdge(0, 1)), EDGE_KIND_SHARED);
+    // A single quad: borders all round, corners equal to the face normal.
+    auto quad = MakeGrid(1, 1);
+    quad->ComputeNormals();
+    for (int e = 1; e < quad->edgeCount; e++) EXPECT_EQ(Kind(*quad, e), EDGE_KIND_BORDER);
+    for (int k = 0; k < 4; k++) ExpectNear(CornerNormal(*quad, 0, k), Point3{0, 0, 1});
+    EXPECT_EQ(quad->normalCount, 5);
+    EXPECT_EQ(Problems(*grid) + Problems(fan) + Problems(*quad), 0);
+}
+
+TEST_F(MeshNormals, InconsistentNeighboursAreNotSmoothedTogether)
+{
+    // Two faces folded by 90 degrees: smooth at 180 when wound consistently,
+    // but not when both run along the shared edge the same way.
+    for (bool consistent : {true, false}) {
+        SCOPED_TRACE(consistent ? "consistent" : "inconsistent");
+        SimpleSolid mesh;
+        for (Point3 p : {Point3{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 1}, {0, 0, 1}}) mesh.AddPoint(p);
+        AddFace(mesh, {0, 1, 2, 3});
+        if (consistent)
+            AddFace(mesh, {0, 5, 4, 1});
+        else
+            AddFace(mesh, {1, 4, 5, 0});
+        mesh.smoothingAngle = 180.0f;
+        mesh.ComputeNormals();
+        const int corner = mesh.FindCornerOfPoint(0, 1);
+        const Point3 n = CornerNormal(mesh, 0, corner);
+        if (consistent) {
+            EXPECT_EQ(mesh.normalCount, 2 + 6);
+            EXPECT_GT(std::fabs(n.x), 0.5f);
+        } else {
+            EXPECT_EQ(mesh.normalCount, 2 + 8);
+            Point3 face;
+            mesh.GetFaceNormal(0, face);
+            ExpectNear(n, face);
+        }
+        EXPECT_EQ(Problems(mesh), 0);
+    }
+}
+
+TEST_F(MeshNormals, FaceNormalComesFromTheSquarestCorner)
+{
+    // The second corner is nearer a right angle than the first and decides.
+    SimpleSolid mesh;
+    for (Point3 p : {Point3{0, 0, 0}, {10, 0.1f, 0}, {10, 5, 0}, {0, 5, 0.5f}}) mesh.AddPoint(p);
+    AddFace(mesh, {0, 1, 2, 3});
+    Point3 n;
+    ASSERT_TRUE(mesh.GetFaceNormal(0, n));
+    Point3 u = mesh.points[1] - mesh.points[2], v = mesh.points[3] - mesh.points[2];
+    u.Normalize();
+    v.Normalize();
+    Point3 expected = Cross(u, v);
+    expected.Normalize();
+    ExpectNear(n, expected);
+    // Fewer than three corners: no normal.
+    AddFace(mesh, {0, 1});
+    EXPECT_FALSE(mesh.GetFaceNormal(1, n));
+    EXPECT_EQ(n, (Point3{1, 0, 0}));
+    EXPECT_FALSE(mesh.GetFaceNormal(7, n));
+    mesh.ComputeNormals();
+    EXPECT_EQ(mesh.faces[1].flags & FACE_HAS_FACE_NORMAL, 0u);
+    EXPECT_EQ(Problems(mesh), 0);
+}
+
+TEST_F(MeshNormals, BinormalsFollowTheTextureU)
+{
+    SimpleSolid mesh;
+    for (Point3 p : {Point3{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}) mesh.AddPoint(p);
+    // u runs along x: the binormal is where u stays constant, along y.
+    for (Point2 uv : {Point2{0, 0}, {0, 1}, {1, 1}, {1, 0}}) mesh.AddTexCoord(uv);
+    mesh.OpenFace(0, FACE_HAS_TEXCOORDS);
+    for (int i = 0; i < 4; i++) {
+        theFaceBuilder.currentTexCoord = i;
+        mesh.VertexN(i);
+    }
+    mesh.CloseFace();
+    // Equal u at every corner: along the midpoint of the lo-hi side, t = 0.5.
+    mesh.AddTexCoord({0.5f, 0});
+    mesh.OpenFace(0, FACE_HAS_TEXCOORDS);
+    theFaceBuilder.currentTexCoord = 4;
+    for (int i : {0, 1, 2}) mesh.VertexN(i);
+    mesh.CloseFace();
+    // No texture coordinates: (0, 1, 0).
+    AddFace(mesh, {3, 2, 1});
+
+    mesh.ComputeNormals(true);
+    ASSERT_EQ(mesh.binormalCount >= 3, true);
+    Point3 b;
+    ASSERT_TRUE(mesh.GetBinormal(mesh.faces[0].binormalIndex, b));
+    ExpectNear(b, Point3{0, 1, 0});
+    ASSERT_TRUE(mesh.GetBinormal(mesh.faces[1].binormalIndex, b));
+    Point3 expected = Point3{0, 1, 0} - Point3{0.5f, 0.5f, 0};
+    expected.Normalize();
+    ExpectNear(b, expected);
+    ASSERT_TRUE(mesh.GetBinormal(mesh.faces[2].binormalIndex, b));
+    ExpectNear(b, Point3{0, 1, 0});
+    for (int f = 0; f < 3; f++) EXPECT_TRUE(mesh.faces[f].flags & FACE_HAS_BINORMALS);
+    EXPECT_EQ(Problems(mesh), 0);
+
+    // Without a bump material or the force flag, binormals are not built.
+    mesh.ComputeNormals(false);
+    EXPECT_EQ(mesh.binormalCount, 0);
+    EXPECT_FALSE(mesh.faces[0].flags & FACE_HAS_BINORMALS);
+    EXPECT_EQ(Problems(mesh), 0);
+}
+
+TEST_F(MeshNormals, BrokenFaceShowsOopsAndKeepsItsFaceNormal)
+{
+    auto grid = MakeGrid(2, 1);
+    // Face 1's chain no longer closes at point 4.
+    const SSFace& f = grid->faces[1];
+    grid->indexPool[f.faceBase + 1] = grid->AddEdge(4, 2);
+    grid->ComputeNormals();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes()[0].text, "OOPS!!!");
+    EXPECT_EQ(Boxes()[0].caption, "Initializion message...");
+    EXPECT_EQ(Problems(*grid), 0);
+    for (int k = 0; k < 4; k++) EXPECT_GE(grid->GetFaceCornerNormal(1, k), 0);
+}
+
+TEST_F(MeshNormals, FacingMarksFacesPointsAndEdges)
+{
+    auto cube = MakeCube();
+    const int loose = cube->AddPoint({5, 5, 5});
+    // Under the identity only face 0 turns counterclockwise on the screen;
+    // the side faces project to lines and count as back-facing.
+    Float4x4 view;
+    cube->ComputeFacing(view, false);
+    for (int f = 0; f < 6; f++) {
+        const bool back = cube->faces[f].flags & FACE_BACK_FACING;
+        EXPECT_EQ(back, f != 0) << f;
+    }
+    const uint8_t both = SP_ON_FRONT_FACE | SP_ON_BACK_FACE;
+    EXPECT_EQ(cube->pointFlags[0] & both, both);
+    EXPECT_EQ(cube->pointFlags[6] & both, SP_ON_BACK_FACE);
+    EXPECT_EQ(cube->pointFlags[loose] & both, both);
+    EXPECT_TRUE(cube->edges[cube->FindEdge(0, 1)].flags & EDGE_ON_FRONT_FACE);
+    EXPECT_FALSE(cube->edges[cube->FindEdge(6, 7)].flags & EDGE_ON_FRONT_FACE);
+    // A half turn about y brings face 1 round instead.
+    Float4x4 turned;
+    turned.RotateAboutAxis('Y', 3.14159265f);
+    cube->ComputeFacing(turned, true);
+    EXPECT_TRUE(cube->faces[0].flags & FACE_BACK_FACING);
+    EXPECT_FALSE(cube->faces[1].flags & FACE_BACK_FACING);
+    EXPECT_EQ(cube->pointFlags[6] & both, SP_ON_FRONT_FACE | SP_ON_BACK_FACE);
+}
+
+TEST_F(MeshNormals, RemoveCornerPointBuildsTheFaceWithoutIt)
+{
+    auto grid = MakeGrid(1, 1); // corners 0, 2, 3, 1
+    EXPECT_EQ(grid->RemoveCornerPoint(0, 3), 1);
+    EXPECT_EQ(grid->faces[1].edgeCount, 3);
+    EXPECT_EQ(grid->GetFacePoint(1, 0), 0);
+    EXPECT_EQ(grid->GetFacePoint(1, 1), 2);
+    EXPECT_EQ(grid->GetFacePoint(1, 2), 1);
+    EXPECT_EQ(grid->RemoveCornerPoint(1, 0), -1); // a triangle stays
+    EXPECT_EQ(grid->RemoveCornerPoint(0, 9), -1);
+    EXPECT_EQ(grid->RemoveCornerPoint(4, 0), -1);
+    auto centroids = grid->ComputeFaceCentroids();
+    ASSERT_EQ(centroids.size(), 3u);
+    ExpectNear(centroids[0], Point3{0.5f, 0.5f, 0});
+    ExpectNear(centroids[1], Point3{1.0f / 3, 1.0f / 3, 0});
+    EXPECT_EQ(Problems(*grid), 0);
+}
+
+} // namespace
