@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FilePicker.h"
+#include "platform/FontPicker.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -25,6 +26,9 @@ public:
     // Runs a file picker; the chosen path, or empty when cancelled.
     virtual std::string PickFile(PickMode mode, Window* owner, const char* title, const char* filter,
                                  const char* initialFolder, int32_t* filterIndex) = 0;
+    // Runs the font picker from *choice; true with *choice changed on OK. A back
+    // end without one answers as if cancelled.
+    virtual bool ChooseFont(Window*, FontChoice*) { return false; }
     // Window life cycle and state, so the toolkit can follow.
     virtual void WindowCreated(Window*) {}
     virtual void WindowDestroyed(Window*) {}

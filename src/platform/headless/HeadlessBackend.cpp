@@ -50,6 +50,21 @@ std::string HeadlessBackend::PickFile(PickMode mode, Window*, const char* title,
 
 void HeadlessBackend::QueuePick(const std::string& path, int32_t filterIndex) { picks.emplace_back(path, filterIndex); }
 
+bool HeadlessBackend::ChooseFont(Window* owner, FontChoice* choice)
+{
+    shownFontPickers.push_back(FontPickRecord{owner, *choice});
+    if (fonts.empty()) return false;
+    std::optional<FontChoice> answer = fonts.front();
+    fonts.pop_front();
+    if (!answer) return false;
+    *choice = *answer;
+    return true;
+}
+
+void HeadlessBackend::QueueFont(const FontChoice& choice) { fonts.emplace_back(choice); }
+
+void HeadlessBackend::QueueFontCancel() { fonts.emplace_back(std::nullopt); }
+
 void HeadlessBackend::Invalidate(Window* window) { invalidated.push_back(window); }
 
 void HeadlessBackend::Beep(int, int) { beeps++; }
@@ -61,6 +76,8 @@ void HeadlessBackend::Reset()
     answers.clear();
     picks.clear();
     shownPickers.clear();
+    fonts.clear();
+    shownFontPickers.clear();
     shownBoxes.clear();
     invalidated.clear();
     beeps = 0;
