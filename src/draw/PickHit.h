@@ -1,10 +1,13 @@
-// The picking record: the drawer's current record and the element of its hit
-// list. The object is the thing drawn (a mesh, a component, a bone, an element,
-// a widget).
+// Picking records. Picking is done by drawing: a draw routine fills the
+// drawer's current record before each pickable thing and switches recording
+// on around it; the drawer turns what falls in the pick rectangle into hits.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+// The drawer's current record and the element of its hit list. The object is
+// the thing drawn (a mesh, a component, a bone, an element, a widget).
 struct PickHit {
     void* object = nullptr;
     int32_t secondWord = 0;   // a sub-item, such as a spline of a path
@@ -28,4 +31,17 @@ struct PickHit {
         *this = PickHit{};
         distance = keep;
     }
+};
+
+// The picking state every drawer keeps. The pick rectangle is the drawer's
+// clip rectangle.
+struct PickState {
+    std::vector<PickHit> hits;  // the allocated records; hits.size() is the capacity
+    int32_t hitLimit = 0;
+    int32_t hitCount = 0;
+    PickHit current;
+    int32_t pickX = 0, pickY = 0;
+    bool recording = false;
+    bool compareSecond = false;
+    bool mergePixels = false;
 };

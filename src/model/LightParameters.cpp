@@ -17,6 +17,9 @@ void LightParameters::UpdateSpotFactors()
     float inner = spotInnerAngle < spotOuterAngle ? spotInnerAngle : spotOuterAngle - 0.01f;
     float ci = static_cast<float>(std::cos(inner * kDegreesToRadians));
     float co = static_cast<float>(std::cos(spotOuterAngle * kDegreesToRadians));
+    // Near 0 degrees both cosines round to one float: keep the edge hard but
+    // the factors finite, since they end up in shader texts and renderers.
+    if (!(ci - co >= 1e-6f)) co = ci - 1e-6f;
     falloffA = 1.0f / (ci - co);
     falloffB = co / (co - ci);
 }

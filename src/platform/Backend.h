@@ -2,6 +2,8 @@
 // queue, window records, input state and system facts are shared.
 #pragma once
 
+#include "platform/FilePicker.h"
+#include "platform/FontPicker.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -21,6 +23,12 @@ public:
     virtual void WakeUp() {}
     // Runs a modal message box and returns the button pressed.
     virtual int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style) = 0;
+    // Runs a file picker; the chosen path, or empty when cancelled.
+    virtual std::string PickFile(PickMode mode, Window* owner, const char* title, const char* filter,
+                                 const char* initialFolder, int32_t* filterIndex) = 0;
+    // Runs the font picker from *choice; true with *choice changed on OK. A back
+    // end without one answers as if cancelled.
+    virtual bool ChooseFont(Window*, FontChoice*) { return false; }
     // Window life cycle and state, so the toolkit can follow.
     virtual void WindowCreated(Window*) {}
     virtual void WindowDestroyed(Window*) {}

@@ -2,6 +2,7 @@
 
 #include "draw/PickHit.h"
 #include "model/LayerTable.h"
+#include "support/Headless.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +296,21 @@ TEST(Animatable, PickHitFilters)
     }
     EXPECT_EQ(skips, "011110");
     EXPECT_EQ(priorities, "000010");
+}
+
+class MissingObjectReport : public HeadlessTest {};
+
+TEST_F(MissingObjectReport, CancelStopsTheReports)
+{
+    Node item("arm", nullptr);
+    bool keepAsking = true;
+    Animatable::ReportMissingObject(&item, &keepAsking, 0, "robot");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Missing Object \"robot\"\nin Node \"arm\"");
+    EXPECT_EQ(Boxes()[0].caption, "If you want to...");
+    EXPECT_TRUE(keepAsking);
+
+    Answer(plat::IDCANCEL);
+    Animatable::ReportMissingObject(&item, &keepAsking, 0, "robot");
+    EXPECT_FALSE(keepAsking);
 }

@@ -83,3 +83,13 @@ TEST(LightParameters, AssignCopiesEveryFieldWithAUnitDirection)
     EXPECT_EQ(copy.softSize, 4);
     EXPECT_EQ(copy.maxSamples, 40);
 }
+
+TEST(LightParameters, TinyConesKeepFiniteFactors)
+{
+    LightParameters light;
+    light.SetSpotOuterAngle(0.01f);
+    light.SetSpotInnerAngle(0.005f);
+    EXPECT_TRUE(std::isfinite(light.falloffA));
+    EXPECT_TRUE(std::isfinite(light.falloffB));
+    EXPECT_GT(light.falloffA, 0.0f);
+}

@@ -36,6 +36,35 @@ int HeadlessBackend::ShowMessageBox(Window* owner, const char* text, const char*
     return answer;
 }
 
+std::string HeadlessBackend::PickFile(PickMode mode, Window*, const char* title, const char* filter,
+                                     const char* initialFolder, int32_t* filterIndex)
+{
+    shownPickers.push_back(FilePickRecord{mode, title ? title : "", filter ? filter : "",
+                                          initialFolder ? initialFolder : "", filterIndex ? *filterIndex : 0});
+    if (picks.empty()) return std::string();
+    auto [path, index] = picks.front();
+    picks.pop_front();
+    if (!path.empty() && filterIndex && index > 0) *filterIndex = index;
+    return path;
+}
+
+void HeadlessBackend::QueuePick(const std::string& path, int32_t filterIndex) { picks.emplace_back(path, filterIndex); }
+
+bool HeadlessBackend::ChooseFont(Window* owner, FontChoice* choice)
+{
+    shownFontPickers.push_back(FontPickRecord{owner, *choice});
+    if (fonts.empty()) return false;
+    std::optional<FontChoice> answer = fonts.front();
+    fonts.pop_front();
+    if (!answer) return false;
+    *choice = *answer;
+    return true;
+}
+
+void HeadlessBackend::QueueFont(const FontChoice& choice) { fonts.emplace_back(choice); }
+
+void HeadlessBackend::QueueFontCancel() { fonts.emplace_back(std::nullopt); }
+
 void HeadlessBackend::Invalidate(Window* window) { invalidated.push_back(window); }
 
 void HeadlessBackend::Beep(int, int) { beeps++; }
@@ -45,6 +74,10 @@ void HeadlessBackend::QueueAnswer(int button) { answers.push_back(button); }
 void HeadlessBackend::Reset()
 {
     answers.clear();
+    picks.clear();
+    shownPickers.clear();
+    fonts.clear();
+    shownFontPickers.clear();
     shownBoxes.clear();
     invalidated.clear();
     beeps = 0;

@@ -1,11 +1,12 @@
 // The headless back end: the same queue and windows with nothing on a screen.
 // Tests drive the program through it: every message box is recorded and answered
-// from a queue of answers (default: the box's first button).
+// from a queue of answers (default: the box's first button); pickers likewise.
 #pragma once
 
 #include "platform/Backend.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace plat {
@@ -15,18 +16,32 @@ public:
     const char* Name() const override { return "headless"; }
     void PumpToolkitEvents(bool wait, uint32_t timeoutMs) override;
     int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style) override;
+    std::string PickFile(PickMode mode, Window* owner, const char* title, const char* filter,
+                         const char* initialFolder, int32_t* filterIndex) override;
+    bool ChooseFont(Window* owner, FontChoice* choice) override;
     void Invalidate(Window* window) override;
     void Beep(int frequency, int durationMs) override;
 
     // Answers for the next boxes, in order.
     void QueueAnswer(int button);
     std::vector<MessageBoxRecord> shownBoxes;
+    // Paths for the next pickers, in order (an empty path cancels; none waiting
+    // cancels too), with the type to report as chosen (0 keeps the one given).
+    void QueuePick(const std::string& path, int32_t filterIndex = 0);
+    std::vector<FilePickRecord> shownPickers;
+    // Fonts for the next font pickers, in order; QueueFontCancel (or none
+    // waiting) cancels.
+    void QueueFont(const FontChoice& choice);
+    void QueueFontCancel();
+    std::vector<FontPickRecord> shownFontPickers;
     std::vector<Window*> invalidated;
     int beeps = 0;
     void Reset();
 
 private:
     std::deque<int> answers;
+    std::deque<std::pair<std::string, int32_t>> picks;
+    std::deque<std::optional<FontChoice>> fonts;
 };
 
 // The headless back end, installed when it is not the current one.

@@ -1,0 +1,102 @@
+// BezierBase: the shared model of the three key curves (BezierB, Bezier,
+// BezierQ). Knot i sits at frame f(i): f(0) is the start frame and
+// f(i + 1) = f(i) + L(i) - 1, L(i) being knot i's segment length. Knot i's table
+// holds the L(i) values of frames f(i) .. f(i + 1), so a value at a frame is one
+// table lookup. On an open curve the last knot's length is 1; a closed curve of
+// three or more knots has a closing segment from the last knot back to knot 0.
+//
+// Every edit ends with Recompute, which every reader of tables, key frames and
+// arc lengths relies on.
+#pragma once
+
+#include "anim/Knots.h"
+
+#include <cstdint>
+#include <functional>
+
+class BezierBase {
+public:
+    BezierBase() = default;
+    BezierBase(const BezierBase&) = default; // derived copies copy their knots
+    BezierBase& operator=(const BezierBase&) = delete;
+    virtual ~BezierBase() = default;
+
+    // 0 BezierB, 2 Bezier, 3 BezierQ.
+    virtual int32_t GetKind() const = 0;
+    // Clears every knot's selected and segment selected flags; how many knots
+    // had been selected.
+    virtual uint32_t DeselectAllKnots();
+    virtual void Transform(const Float4x4& matrix) = 0;
+    // Removes a knot, merging its segment into the previous one.
+    virtual void DeleteKnot(int32_t index) = 0;
+    virtual void UpdateKnotTangents(int32_t index) = 0;
+    // Null outside 0..knotCount - 1.
+    virtual KnotBase* GetKnot(int32_t index) = 0;
+    const KnotBase* GetKnot(int32_t index) const { return const_cast<BezierBase*>(this)->GetKnot(index); }
+    // The knot's position in the array: 0 without an array, -1 for a knot that
+    // is not in it.
+    virtual int32_t IndexOfKnot(const KnotBase* knot) const = 0;
+    virtual void SetClosed(bool closed) = 0;
+
+    // Automatic lengths, key frames, tables and arc lengths.
+    void Recompute();
+    // Gives a knot's segment its automatic length unless it has a user length.
+    void SetAutoSegmentLength(int32_t index);
+    // Automatic tangents of the knot and its neighbours, then Recompute.
+    bool RefreshKnot(int32_t index);
+    bool SetKnotUserLength(int32_t index, int32_t length);
+
+    // Index of the key at exactly the frame, else -1.
+    int32_t FindKnotAtFrame(int32_t frame) const;
+    // Frame of knot index; index = knotCount gives the end of the last segment.
+    // -1 for a negative index, one past knotCount or an empty curve.
+    int32_t GetKnotFrame(int32_t index) const;
+    // The segment holding the frame: false before the start or at or past the
+    // end of the last segment.
+    bool FindSegmentAtFrame(int32_t frame, KnotBase*& knot, int32_t& offset, KnotBase*& next);
+    bool DeleteKeyAtFrame(int32_t frame);
+    // Stores the mode of the key at exactly the frame; tangents stay.
+    void SetKeyModeAtFrame(int32_t frame, KnotMode mode, int32_t unused = 0);
+    // Keys are walked through their user segment lengths here and below.
+    int32_t DeleteKeysInRange(int32_t first, int32_t last);
+    void InsertFrames(int32_t frame, int32_t count);
+    void DeleteFrames(int32_t frame, int32_t count);
+    // Spans (length - 1) of the segments around a knot; 1 and 1 on spatial
+    // curves, outside the knots and below two knots.
+    void GetNeighbourSegmentLengths(int32_t index, float& in, float& out) const;
+    // Whether the stored flag changed; false for an index outside the knots.
+    bool SetKnotHighlight(int32_t index, bool flag);
+    bool SetSegmentHighlight(int32_t index, bool flag);
+
+    int32_t knotCount = 0;
+    int32_t capacity = 0;
+    int32_t startFrame = 0;
+    float weightSum = 0.0f;
+    float totalArcLength = 0.0f;
+    bool closed = false;
+    bool spatial = false;
+    bool flatten = false;
+    bool changed = true;
+
+protected:
+    // Automatic length of the segment from k to n: 10 next to a Smooth or Limit
+    // key, else 2.
+    static int32_t AutoSegmentLength(const KnotBase* k, const KnotBase* n);
+    // Gives the last flag to the last knot only.
+    void MarkLastKnot();
+    // The key setter shared by the three curves. insert (index, frame) adds a
+    // knot holding the key's value, assign (index) replaces a key's value.
+    // Refused with a notice for a negative frame or a key too far from its
+    // neighbour for one segment.
+    void SetKeyWith(int32_t frame, bool refresh, const char* curveName,
+                    const std::function<void(int32_t, int32_t)>& insert,
+                    const std::function<void(int32_t)>& assign);
+    // DeleteKnot's first steps: false (with a notice) when merging the knot's
+    // segment into the previous one would pass the longest segment; otherwise
+    // merges the user lengths or moves the start frame.
+    bool PrepareKnotDeletion(int32_t index, const char* curveName);
+    // Whether a key (walked by user lengths) lies in first..last.
+    bool FindKeyInRange(int32_t first, int32_t last) const;
+    // "Bezier", "BezierB" or "BezierQ", the prefix of the curve's notices.
+    const char* CurveName() const;
+};

@@ -1,0 +1,276 @@
+#include "anim/BezierQ.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float u)
+{
+    Quaternion out;
+    Quaternion::Slerp(out, a, b, u);
+    return out;
+}
+
+// The share of the first span; equal shares when both are empty.
+float SpanShare(float first, float second)
+{
+    return first + second > 0.0f ? first / (first + second) : 0.5f;
+}
+
+} // namespace
+
+Quaternion ReflectQuaternion(const Quaternion& a, const Quaternion& q)
+{
+    const float d = 2.0f * q.Dot(a);
+    return {d * q.x - a.x, d * q.y - a.y, d * q.z - a.z, d * q.w - a.w};
+}
+
+Quaternion BezierQ::ComputeInControl(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la,
+                                     float lb, float bias, float continuity, float tension)
+{
+    const Quaternion g1 = Slerp(q, p, -(1.0f + bias) / 3.0f);
+    const Quaternion g2 = Slerp(q, n, (1.0f - bias) / 3.0f);
+    const Quaternion g = Slerp(g1, g2, 0.5f + 0.5f * continuity);
+    const float w = 0.5f + (1.0f - std::fabs(continuity)) * (SpanShare(la, lb) - 0.5f);
+    return Slerp(q, g, 2.0f * w * (tension - 1.0f));
+}
+
+Quaternion BezierQ::ComputeOutControl(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la,
+                                      float lb, float bias, float continuity, float tension)
+{
+    const Quaternion g1 = Slerp(q, p, -(1.0f + bias) / 3.0f);
+    const Quaternion g2 = Slerp(q, n, (1.0f - bias) / 3.0f);
+    const Quaternion g = Slerp(g1, g2, 0.5f - 0.5f * continuity);
+    const float w = 0.5f + (1.0f - std::fabs(continuity)) * (SpanShare(lb, la) - 0.5f);
+    return Slerp(q, g, -2.0f * w * (tension - 1.0f));
+}
+
+BezierQ::BezierQ(const BezierQ& other) : BezierBase(other)
+{
+    capacity = knotCount;
+    if (knotCount > 0) {
+        knots = std::vector<QKnot>(size_t(knotCount));
+        for (int32_t i = 0; i < knotCount; i++) knots[i] = other.knots[i];
+    }
+}
+
+QKnot* BezierQ::GetKnot(int32_t index)
+{
+    if (index < 0 || index >= knotCount) return nullptr;
+    return &knots[size_t(index)];
+}
+
+int32_t BezierQ::IndexOfKnot(const KnotBase* knot) const
+{
+    if (knots.empty()) return 0;
+    const QKnot* p = dynamic_cast<const QKnot*>(knot);
+    if (!p) return -1;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(knots.data());
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    if (at < base || (at - base) % sizeof(QKnot) != 0) return -1;
+    const uintptr_t index = (at - base) / sizeof(QKnot);
+    return index < knots.size() ? int32_t(index) : -1;
+}
+
+void BezierQ::Grow()
+{
+    const int32_t newCapacity = (3 * capacity + 8) / 2;
+    std::vector<QKnot> grown(static_cast<size_t>(newCapacity));
+    for (int32_t i = 0; i < knotCount; i++) grown[i] = knots[i];
+    knots.swap(grown);
+    capacity = newCapacity;
+}
+
+void BezierQ::UpdateKnotTangents(int32_t i)
+{
+    QKnot* k = GetKnot(i);
+    if (!k) return;
+    k->spatial = spatial;
+    if (knotCount < 2) return;
+
+    const int32_t lastIndex = knotCount - 1;
+    auto arrival = [this](int32_t j) {
+        const QKnot& a = knots[j];
+        return a.mode == KnotMode::Step ? a.stepValue : a.value;
+    };
+    auto span = [this](int32_t j) {
+        SetAutoSegmentLength(j);
+        return float(knots[j].segmentLength - 1);
+    };
+    const Quaternion q = k->value;
+    const Quaternion qs = k->mode == KnotMode::Step ? k->stepValue : q;
+    Quaternion p, n;
+    float lin, lout;
+    if (i == 0) {
+        n = arrival(1);
+        lout = span(0);
+        if (closed) {
+            p = knots[lastIndex].value;
+            lin = span(lastIndex);
+        } else {
+            p = ReflectQuaternion(n, q);
+            lin = lout;
+        }
+    } else {
+        p = knots[i - 1].value;
+        lin = span(i - 1);
+        lout = span(i);
+        if (i == lastIndex) {
+            if (closed) {
+                n = arrival(0);
+            } else {
+                n = ReflectQuaternion(p, q);
+                lout = lin;
+            }
+        } else {
+            n = arrival(i + 1);
+        }
+    }
+
+    if (k->mode == KnotMode::Smooth) {
+        k->inControl = ComputeInControl(p, q, n, lin, lout);
+        k->outControl = ComputeOutControl(p, q, n, lin, lout);
+    } else {
+        // A corner: each side follows only its own neighbour.
+        k->inControl = ComputeInControl(p, qs, ReflectQuaternion(p, qs), lin, lin);
+        k->outControl = ComputeOutControl(ReflectQuaternion(n, q), q, n, lout, lout);
+    }
+}
+
+int32_t BezierQ::AddKnot(const Quaternion& value)
+{
+    if (knotCount >= capacity) Grow();
+    QKnot& k = knots[knotCount];
+    // A slot left by a deleted knot must not pass on that knot's mode, length or flags.
+    k.Reset();
+    k.value = value;
+    k.last = true;
+    k.SetSegmentLength(closed ? 10 : 1);
+    if (knotCount > 0) {
+        k.weight = 1.0f;
+        weightSum += 1.0f;
+        QKnot& previous = knots[knotCount - 1];
+        previous.SetSegmentLength(previous.userSegmentLength != 0 ? previous.userSegmentLength : 10);
+        previous.last = false;
+    }
+    knotCount++;
+    UpdateKnotTangents(knotCount - 1);
+    Recompute();
+    return knotCount - 1;
+}
+
+void BezierQ::InsertKnot(int32_t index, const Quaternion& value, int32_t frame)
+{
+    if (index < 0 || index > knotCount) {
+        Recompute();
+        return;
+    }
+    AddKnot(value);
+    for (int32_t j = knotCount - 1; j > index; j--) knots[j] = knots[j - 1];
+    QKnot& k = knots[index];
+    k.value = value;
+    k.FreeFrameTable();
+    k.SetMode(this, KnotMode::Smooth, false);
+    k.frame = frame;
+    MarkLastKnot();
+    Recompute();
+}
+
+void BezierQ::DeleteKnot(int32_t index)
+{
+    if (index < 0 || index >= knotCount) return;
+    if (!PrepareKnotDeletion(index, "BezierQ")) return;
+    for (int32_t j = index; j < knotCount - 1; j++) knots[j] = knots[j + 1];
+    knotCount--;
+    if (knotCount == 0) {
+        startFrame = 0;
+        knots.clear();
+        capacity = 0;
+    } else {
+        MarkLastKnot();
+    }
+    Recompute();
+}
+
+void BezierQ::SetKey(int32_t frame, const Quaternion& value, bool)
+{
+    SetKeyWith(
+        frame, true, "BezierQ", [&](int32_t index, int32_t at) { InsertKnot(index, value, at); },
+        [&](int32_t index) { knots[index].value = value; });
+}
+
+bool BezierQ::SetKnotValue(int32_t index, const Quaternion& value)
+{
+    QKnot* k = GetKnot(index);
+    if (!k) return false;
+    k->value = value;
+    Recompute();
+    return true;
+}
+
+bool BezierQ::SetKnotStepValue(int32_t index, const Quaternion& value)
+{
+    QKnot* k = GetKnot(index);
+    if (!k) return false;
+    k->stepValue = value;
+    Recompute();
+    return true;
+}
+
+Quaternion& BezierQ::GetValueAtFrame(Quaternion& out, int32_t frame) const
+{
+    out = Quaternion{};
+    if (knotCount == 0) return out;
+    if (frame < startFrame) {
+        out = knots[0].value;
+        return out;
+    }
+    int32_t f = startFrame;
+    for (int32_t i = 0; i < knotCount; i++) {
+        const QKnot& k = knots[i];
+        if (frame < f + k.segmentLength - 1) {
+            out = k.GetFrameValue(frame - f);
+            return out;
+        }
+        f += k.segmentLength - 1;
+    }
+    const QKnot& lastKnot = knots[knotCount - 1];
+    out = lastKnot.GetFrameValue(lastKnot.segmentLength - 1);
+    return out;
+}
+
+std::unique_ptr<BezierQ> BezierQ::CopyKeys(int32_t first, int32_t last) const
+{
+    std::unique_ptr<BezierQ> copy;
+    int32_t f = startFrame;
+    for (int32_t i = 0; i < knotCount; i++) {
+        const QKnot& k = knots[i];
+        if (f > last) break;
+        if (f >= first) {
+            if (!copy) copy = std::make_unique<BezierQ>();
+            copy->SetKey(f - first, k.value);
+            copy->SetKeyModeAtFrame(f - first, k.mode);
+        }
+        f += k.userSegmentLength - 1;
+    }
+    return copy;
+}
+
+void BezierQ::PasteKeys(const BezierQ& source, int32_t offset, int32_t last)
+{
+    if (&source == this) {
+        const BezierQ copy(source);
+        PasteKeys(copy, offset, last);
+        return;
+    }
+    int32_t g = source.startFrame + offset;
+    for (int32_t i = 0; i < source.knotCount; i++) {
+        const QKnot& k = source.knots[i];
+        if (g > last) break;
+        SetKey(g, k.value);
+        const int32_t found = FindKnotAtFrame(g);
+        if (found >= 0 && knots[found].mode != k.mode) knots[found].mode = k.mode;
+        g += k.userSegmentLength - 1;
+    }
+}

@@ -1,0 +1,476 @@
+// Draw3D: the one drawer interface every view, overlay, thumbnail, picking pass
+// and software render draws through. DrawBase carries the window binding;
+// Draw3D adds frame set-up, its own copy of the matrices, render state, lights,
+// texture units, colours, primitives, projection, point marks, 2D overlay,
+// images and text.
+//
+// Every operation is virtual and has a safe base body: it keeps the value in
+// the base's state, computes from that state, forwards to another operation,
+// or does nothing and answers a fixed result. A back end overrides what it
+// draws and inherits the rest, so every operation is valid on every drawer.
+//
+// Conventions:
+// - Matrices are 16 floats stored column by column with the translation in
+//   elements 12..14 (the memory layout of Float4x4). Matrix operations multiply
+//   on the right of the current matrix, as fixed-function GL does.
+// - Packed colours are 0x00BBGGRR (red in the low byte), 0xAABBGGRR with alpha.
+// - A float colour component becomes a byte by ×255, truncation toward zero
+//   and clamping to 0..255.
+// - 2D overlay coordinates are integer pixels with y counted from the bottom.
+#pragma once
+
+#include "draw/PickHit.h"
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+struct Window;
+}
+
+class EditableScreen;
+class LightParameters;
+class Material;
+class MaterialProperties;
+class ScanlineBase;
+class TBBitmap24;
+class ViewPane;
+
+// The program's own primitive kinds (not the platform's).
+enum DrawPrimitive : int {
+    DRAW_POINTS = 0x101,
+    DRAW_LINES = 0x102,  // pairs of vertices
+    DRAW_POLYGON = 0x103,
+    DRAW_TRIANGLES = 0x104,
+    DRAW_TRIANGLE_STRIP = 0x105,
+    DRAW_QUADS = 0x106,
+};
+
+// Whatever a back end draws into (a 2D context, a GL window). Opaque here.
+using DeviceContext = void*;
+
+// What a view pane tells the drawer when a frame begins: its pixel rectangle
+// (right and top included), its scale, the distance to its near plane and
+// whether it is a perspective view.
+struct FrameView {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float scale = 200.0f;
+    float nearDistance = 10.0f;
+    bool perspective = false;
+};
+
+// The record a view hands the drawer for its passes; draw routines read their
+// display settings through Draw3D::GetPass.
+struct PassContext {
+    ViewPane* view = nullptr;
+    EditableScreen* drawnDocument = nullptr;
+    EditableScreen* editedDocument = nullptr;
+    bool clay = false;              // surfaces in the modelling-clay material
+    bool materialOverride = false;  // the draw arrays' material override
+};
+
+// The lists a mesh draw cache lends the drawer for DrawMesh: per-vertex
+// attributes and three index lists. Absent lists are null; texCoords and
+// binormals may be absent, in which case DrawMesh sends none.
+struct DrawArrayLists {
+    int32_t vertexCount = 0;
+    const Point3* positions = nullptr;
+    const Point3* normals = nullptr;
+    const Point2* texCoords = nullptr;
+    const Point3* binormals = nullptr;
+    const uint32_t* pointColours = nullptr;  // packed, one per vertex
+    const uint32_t* lineColours = nullptr;   // packed, one per vertex
+    const int32_t* pointIndices = nullptr;
+    int32_t pointIndexCount = 0;
+    const int32_t* lineIndices = nullptr;
+    int32_t lineIndexCount = 0;
+    const int32_t* triangleIndices = nullptr;
+    int32_t triangleIndexCount = 0;
+};
+
+// Left, bottom, right, top in pixels, all four edges included.
+struct DrawRect {
+    int32_t left = 0, bottom = 0, right = 0, top = 0;
+};
+
+// Called after every operation that changes the current model-view matrix,
+// with the new matrix (16 floats) and the user value.
+using MatrixChangedCallback = void (*)(const float* matrix, void* user);
+
+// The window binding and device context. Only Draw3D derives from it.
+class DrawBase {
+public:
+    struct BaseState {
+        DrawRect viewport{0, 0, 400, 300};
+        void* backEndValue = nullptr;  // GDI: points to an int32 surface height
+        DeviceContext deviceContext = nullptr;
+        plat::Window* paintedWindow = nullptr;
+        bool initialised = false;
+    };
+
+    explicit DrawBase(void* backEndValue);
+    DrawBase(const DrawBase&) = delete;
+    DrawBase& operator=(const DrawBase&) = delete;
+    virtual ~DrawBase();
+
+    virtual DeviceContext SetDeviceContext(DeviceContext dc);
+    virtual void RestorePen();
+    // Moves the child under the parent; answers the previous parent.
+    virtual plat::Window* SetParentWindow(plat::Window* child, plat::Window* parent);
+    virtual bool IsInitialised();
+    virtual DeviceContext BeginPaint(plat::Window* window);
+    virtual int EndPaint(plat::Window* window);
+    virtual DeviceContext BeginDraw(plat::Window* window);
+    virtual int EndDraw(plat::Window* window);
+    virtual void Flush();
+    // Also sets the clip rectangle to the same four values. Answers top.
+    virtual int SetViewport(int left, int bottom, int right, int top);
+    virtual int Reserved0();
+    // 1 "Software", 2 "0.0", 3 "", anything else "Tarnwick".
+    virtual const char* GetInfoString(int which);
+
+    const BaseState& GetBaseState() const { return base; }
+
+protected:
+    BaseState base;
+    // Set together with the viewport, and to the pick rectangle during picking.
+    DrawRect clip{0, 0, 400, 300};
+};
+
+class Draw3D : public DrawBase {
+public:
+    static constexpr int kMatrixStackDepth = 32;
+    static constexpr int kTextureUnitLimit = 8;
+
+    // Every value a drawer keeps for its back ends, with its default.
+    struct State {
+        int32_t screenX = 0, screenY = 0, screenWidth = 0, screenHeight = 0;
+        Float4x4 screenMatrix;      // view coordinates to window pixels and depth
+        Float4x4 modelView;         // the current matrix
+        Float4x4 viewMatrix;        // the pane's model-view as set up for the view
+        Float4x4 projection;
+        std::vector<Float4x4> matrixStack;  // 32 entries
+        int32_t stackDepth = 0;
+        MatrixChangedCallback matrixChanged = nullptr;
+        void* matrixChangedUser = nullptr;
+        float perspectiveNear = 10.0f, perspectiveFar = 10000.0f;
+        float orthoNear = -2500.0f, orthoFar = 2500.0f;
+        bool offScreen = false;  // drawing goes into the back buffer
+        bool lighting = false;
+        bool polygonStipple = false;
+        bool lineStipple = false;
+        int32_t lineStipplePattern = 0xFFFF;
+        int32_t lineStippleFactor = 1;
+        // 0 off, 1 two-dimensional, 2 cube map, 3 cube map in eye space.
+        int32_t textureUnitModes[kTextureUnitLimit] = {};
+        int32_t textureUnitCounts[2] = {1, 1};
+        int32_t currentTextureUnit = 0;
+        bool rasterSurface = false;
+        bool perspective = false;
+        bool blend = false;
+        bool twoSidedColour = false;
+        bool castShadows = false;
+        bool receiveShadows = false;
+        bool background = false;
+        bool fog = false;
+        bool depthWrite = true;
+        bool depthTest = true;
+        bool colorMaterial = false;
+        bool polygonOffset = false;
+        int32_t polygonMode = 0;  // 0 filled, non-zero lines
+        float pointSize = 1.0f, lineWidth = 1.0f, depthEpsilon = 0.001f;
+        float lightLevel = 1.0f, ambientLevel = 0.2f;
+        int32_t programKind = 0;
+        float fogStart = 500.0f, fogEnd = 1000.0f;
+        float fogColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float fogDensity = 0.0f;
+        bool fogOption = false;
+        // Eye-space z limits of perspective projection (negative in front).
+        double nearLimit = -1.0, divideLimit = -0.5;
+        double focal = 1.0;         // 1 / tan(fov / 2)
+        double fieldOfView = 90.0;  // degrees
+        Point3 workPoints[3];       // scratch of the soft back ends
+        int32_t lastWindowX = 0, lastWindowY = 0;
+        DrawRect overlay{0, 0, 2048, 2048};
+        int32_t pass = 0;
+        PassContext* passContext = nullptr;
+        bool twoD = false;
+        int32_t penX = 0, penY = 0;
+        int32_t colourR = 0, colourG = 0, colourB = 0;
+        int32_t backR = 0, backG = 0, backB = 0;
+        int32_t currentFont = -1;
+        int32_t frameCount = 0;
+    };
+
+    explicit Draw3D(void* backEndValue = nullptr);
+    ~Draw3D() override;
+
+    // --- Frame and back end -------------------------------------------------
+    virtual bool Reserved1(int value);
+    virtual void Release();
+    virtual int Reserved2(int value);
+    virtual void Clear(uint32_t colour, bool clearColour, bool clearDepth);
+    // Builds the projection matrix of the pane; back ends call it first.
+    virtual void BeginFrame(const FrameView* pane);
+    virtual void EndFrame();
+    virtual void BeginFrameUnlit(const FrameView* pane);
+    virtual void EndFrameUnlit();
+    virtual void Begin2D(int left, int bottom, int right, int top);
+    virtual void End2D();
+    virtual void SwapBuffers();
+    virtual void EnableAlphaBlend();
+    virtual bool QueryRasteriser();
+    virtual bool HasShaderSupport();
+    virtual bool HasMultisample();
+    virtual int GetMaxSamples();
+    virtual void ReadExtensions();
+    virtual void CreateRenderers();
+    virtual ScanlineBase* SetRasteriser(ScanlineBase* rasteriser);
+    virtual ScanlineBase* GetRasteriser();
+    virtual void SetRasteriserAttributes(int value);
+
+    // --- Matrices (column-major, 16 floats) -----------------------------------
+    virtual float* GetModelViewMatrix(float* out);
+    virtual float* GetProjectionMatrix(float* out);
+    virtual int SetScreenRect(int x, int y, int width, int height);
+    // Maps the box onto the screen rectangle; depth runs 0..1000 across it.
+    virtual float* BuildScreenMatrix(float* out, double left, double right, double bottom, double top,
+                                     double nearZ, double farZ);
+    virtual void LoadIdentity();
+    virtual void LoadMatrix(const float* m);
+    // Ignored when 32 matrices are stacked.
+    virtual void PushMatrix();
+    // Ignored when the stack is empty.
+    virtual void PopMatrix();
+    virtual void MultMatrixArray(const float* m);
+    virtual void Scale(double x, double y, double z);
+    virtual void Translate(float x, float y, float z);
+    virtual void TranslateV(const Point3* t);
+    // Radians; axis 'X', 'Y' or 'Z' in either case, any other letter changes nothing.
+    virtual void Rotate(double angle, char axis);
+    virtual void MultQuaternion(const Quaternion& q);
+    // Bit 0: the program-wide draw flag, bit 1: the show-textures display flag.
+    virtual int GetGlobalDrawFlags();
+
+    // --- Lighting and render state (switches answer the previous value) ----
+    virtual void SetupLighting(int mode);
+    virtual float GetAmbient();
+    virtual float GetLightLevel();
+    virtual void SetAmbient(float level);
+    virtual void SetLightLevel(float level);
+    virtual void EndLighting();
+    // false culls back faces, true draws both sides.
+    virtual void SetCullFace(bool bothSides);
+    virtual void CullFrontOneSided();
+    virtual bool SetDrawToFront(bool front);
+    virtual bool SetDepthWrite(bool on);
+    virtual bool SetDepthTest(bool on);
+    virtual bool SetLighting(bool on);
+    virtual bool SetPolygonStipple(bool on);
+    virtual bool SetLineStipple(bool on);
+    // Stores the pattern and max(factor, 1); answers the stored factor.
+    virtual int SetLineStipplePattern(int pattern, int factor);
+    virtual void SetLineWidth(float width);
+    virtual float GetLineWidth();
+    virtual bool SetRasterSurfaceFlag(bool on);
+    virtual bool SetFog(bool on);
+    virtual bool SetBackgroundFlag(bool on);
+    virtual bool SetPolygonOffset(bool on);
+    virtual int SetWireframe(int polygonMode);
+    virtual bool SetSmoothShading(bool on);
+    virtual bool SetColorMaterial(bool on);
+
+    // --- Shader programs (meaningful in the GL drawer only) -----------------
+    virtual int GetProgramKindCount();
+    virtual int GetProgramKindIndex();
+    virtual const char* GetMaterialPassName();
+    virtual int GetCurrentProgramKind();
+    virtual bool ClearMaterialKind(int value);
+    virtual bool SetShaderPrograms(bool on);
+    virtual bool UseProgramKind(bool on);
+    virtual bool SelectProgramKind(int kind);
+    virtual bool LoadShaderProgram(int kind, int id, const char* text);
+    virtual bool CheckProgram(int value, int count);
+    virtual bool DeleteProgram(int value, int programId);
+
+    // --- Fog, blending and switches -----------------------------------------
+    virtual void SetFogRange(float start, float end);
+    // 0xAABBGGRR; each byte / 255 into the fog colour. Answers the blue byte.
+    virtual int SetFogColour(uint32_t colour);
+    // Density = percent / 100 within 0..1. Answers percent.
+    virtual int SetFogDensityPercent(int percent);
+    virtual bool SetFogOption(bool on);
+    virtual bool SetBlend(bool on);
+    virtual bool GetBlend();
+    virtual bool SetTwoSidedColour(bool on);
+    virtual bool SetCastShadows(bool on);
+    virtual bool SetReceiveShadows(bool on);
+    virtual void SelectRasteriserLight(int light);
+    virtual void SetDepthEpsilon(float epsilon);
+    virtual bool IsDrawingToFront();
+
+    // --- Lights, materials and texture units -------------------------------
+    virtual void SetLight(float x, float y, float z, const LightParameters* light);
+    virtual void SetMaterialBoth(const MaterialProperties* properties);
+    virtual void SetMaterialBack(const MaterialProperties* properties);
+    virtual void ApplyMaterial(const Material* material);
+    // Ignored outside 0..GetTextureUnitCount()-1.
+    virtual void SelectTextureUnit(int unit);
+    virtual int GetCurrentTextureUnit();
+    // Mode of the current unit.
+    virtual int SetTextureUnitMode(int mode);
+    // The mode of the unit asked for; 0 outside 0..7.
+    virtual int GetTextureUnitMode(int unit);
+    // Turns every unit with a mode off; answers the current unit.
+    virtual int DisableTextureUnits();
+    virtual void BindTexture(uint32_t texture);
+    virtual void SetTextureMode(int blendMode, int alphaMode);
+    virtual uint32_t GenTexture();
+    virtual void DeleteTexture(uint32_t id);
+    virtual int GetTextureUnitCountOf(int programKind);
+    virtual int GetTextureUnitCount();
+
+    // --- Colours ----------------------------------------------------------------
+    virtual void SetColourRGB(uint32_t packed);
+    virtual void SetColourAlt(uint32_t packed);
+    // The one colour operation a back end must implement; the others end here.
+    virtual void SetColourBytes(int r, int g, int b);
+    virtual void SetColourRGBA(int r, int g, int b, int a);
+    virtual void SetColour4f(float r, float g, float b, float a);
+    virtual void SetColour3f(float r, float g, float b);
+    virtual void SetBackMaterialRGB(uint32_t packed);
+    virtual void SetFrontMaterialColour(float r, float g, float b, float a);
+    virtual void SetBackMaterialColour(float r, float g, float b, float a);
+    // Bit n set: the material draws in pass n.
+    virtual int GetMaterialPassMask(const Material* material, int flags);
+    virtual int GetPassCount(int shadingMode);
+    virtual int SetupPass(PassContext* context, int shadingMode, int pass);
+    virtual PassContext* GetPass();
+
+    // --- Mesh arrays and immediate primitives --------------------------------
+    // Draws entries first..end-1 of the index list of the kind; answers end - first.
+    virtual int DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end);
+    virtual void BeginObject(void* item);
+    virtual void EndObject();
+    virtual bool BeginMeshBlock(void* item, int pass);
+    virtual void EndMeshBlock();
+    virtual void BeginMesh(const void* mesh);
+    virtual void EndMesh();
+    virtual void MoveToV(const Point3* p);
+    virtual void MoveTo(float x, float y, float z);
+    virtual void LineToV(const Point3* p);
+    virtual void LineTo(float x, float y, float z);
+    virtual void Begin(int kind);
+    virtual bool SetPolygonFlag(bool on);
+    virtual void NormalV(const float* n);
+    virtual void BinormalV(const float* b);
+    virtual void NormalV2(const float* n);
+    virtual void TexCoord3(float s, float t, float r);
+    virtual void TexCoord3V(const float* st);
+    virtual void TexCoord2(float s, float t);
+    virtual void TexCoord2V(const float* st);
+    virtual void Vertex4(const Point3* p, float w);
+    virtual void Vertex4Alt(float x, float y, float z, float w);
+    virtual void Vertex4V(const float* p);
+    virtual void Vertex(float x, float y, float z);
+    virtual void VertexV(const Point3* p);
+    virtual void End();
+
+    // --- Projection and marks -----------------------------------------------
+    // Model-view, perspective divide and screen matrix. False, with out left
+    // alone, for a point not in front of the eye in a perspective view.
+    virtual bool Project(const Point3& p, float* out);
+    virtual void DrawPointMark(int x, int y);
+    virtual void DrawPointMark2(int x, int y);
+    virtual void DrawPointMark3(int x, int y);
+    virtual void DrawPointMark4(int x, int y);
+    virtual void DrawPointMark5(int x, int y);
+    virtual void DrawMarker3D(float x, float y, float z);
+    virtual void DrawMarker3DAlt(float x, float y, float z);
+
+    // --- 2D overlay, images and text ----------------------------------------
+    virtual void CopyToScreen(int left, int bottom, int right, int top);
+    virtual bool IsSoftDrawer();
+    virtual void MoveTo2D(int x, int y);
+    virtual void LineTo2D(int x, int y);
+    virtual void FrameRect2D(int x0, int y0, int x1, int y1);
+    virtual void Rect2D(const DrawRect& r);
+    virtual void FillRect2D(int x0, int y0, int x1, int y1);
+    virtual void FillRect2DAlt(const DrawRect& r);
+    virtual void DrawImage(const TBBitmap24* image, int width, int height);
+    virtual void DrawImageAlt(const TBBitmap24* image, bool makeList);
+    virtual void SetPointSize(float size);
+    virtual float GetPointSize();
+    virtual void SetRasterPos2D(int x, int y);
+    virtual void DrawText(const char* text);
+    virtual int GetTextExtent(const char* text);
+    virtual int CreateFont(const char* typeface, int height, int width, int weight, int style);
+    virtual bool SelectFont(int slot);
+    virtual bool StoreFont(int slot);
+    virtual int GetCurrentFont();
+    virtual bool DrawBitmap(int width, int height, const uint8_t* rows);
+    virtual int DrawBitmapAlt(const char* text, bool vertical);
+    virtual void SetClipRect(const DrawRect& r);
+
+    // --- Non-virtual members ------------------------------------------------
+    // Clamps to 0.01..170 degrees and sets the focal factor 1 / tan(fov / 2).
+    void SetFieldOfView(double degrees);
+    void SetMatrixChangedCallback(MatrixChangedCallback callback, void* user);
+    // The view set-up's part of the state: the matrices it copies, the
+    // perspective flag and the limits of a perspective pane.
+    void SetScreenMatrix(const Float4x4& m) { st.screenMatrix = m; }
+    void SetViewMatrix(const Float4x4& m) { st.viewMatrix = m; st.modelView = m; }
+    void SetPerspective(bool on) { st.perspective = on; }
+    void SetPerspectiveLimits(double nearLimit, double divideLimit);
+
+    const State& GetState() const { return st; }
+    const DrawRect& GetClipRect() const { return clip; }
+
+    // The names draw routines of the mesh and component code use.
+    bool DrawsBackSides() { return IsSoftDrawer(); }
+    void UseMaterial(const Material* material) { ApplyMaterial(material); }
+    void SetMaterialProperties(const MaterialProperties* p) { SetMaterialBoth(p); }
+    int SetTextureKind(int kind) { return SetTextureUnitMode(kind); }
+    int GetMaterialPasses(const Material* material, int option) { return GetMaterialPassMask(material, option); }
+    bool BeginItem(void* item, int pass) { return BeginMeshBlock(item, pass); }
+    void EndItem() { EndMeshBlock(); }
+    void CountMesh(const void* mesh) { BeginMesh(mesh); }
+    void MultMatrix(const Quaternion& q) { MultQuaternion(q); }
+    void TranslateVector(const Point3& t) { TranslateV(&t); }
+
+    // --- Picking ------------------------------------------------------------
+    // The current record that draw routines fill before each pickable thing.
+    PickHit& CurrentPick() { return pick.current; }
+    // Hits are recorded only while recording is on.
+    void SetPickRecording(bool on) { pick.recording = on; }
+    // Compare the second word when looking for an earlier hit of the item.
+    void SetPickCompareSecond(bool on) { pick.compareSecond = on; }
+    // Hits of one item at different pixels count as one hit.
+    void SetPickMergePixels(bool on) { pick.mergePixels = on; }
+    // A list of that many cleared records when the capacity differs from the
+    // allocated one; then the hit limit is the capacity and the count 0.
+    void ReserveHits(int capacity);
+    // Records the current record as a hit at the pixel (the soft back ends call it).
+    void AddPickHit(const Point3& point, int px, int py);
+    // Starts a picking pass on this drawer (BeginPick runs it on the current one).
+    void StartPickPass(int x, int y, int capacity, DrawRect rect);
+    PickHit* GetPickHits() { return pick.hits.data(); }
+    int GetPickHitCount() const { return pick.hitCount; }
+    const PickState& GetPickState() const { return pick; }
+    // The best hit (mode 0 fewest hit pixels, 1 largest depth, 2 distance plus
+    // weighted depth difference) or null; valid until the next pass.
+    PickHit* ChooseBestHit(int mode, float weight);
+    // Keeps the hits whose index word is 3..7, in order; answers how many.
+    int FilterHits();
+
+protected:
+    // The steps of Project without the virtual call; false behind the eye.
+    bool ProjectPoint(const Point3& p, float* out) const;
+    // Runs the matrix-changed callback after a change of the current matrix.
+    void MatrixChanged();
+    static int ColourByte(float component);
+
+    State st;
+    PickState pick;
+};

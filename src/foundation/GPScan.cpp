@@ -1,0 +1,580 @@
+#include "foundation/GPScan.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+bool IsLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
+bool IsOctal(int32_t c) { return c >= '0' && c <= '7'; }
+bool IsLineEnd(int32_t c) { return c == '\r' || c == '\n'; }
+
+int32_t HexDigit(int32_t c)
+{
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// 10^e by repeated squaring; far past the double range it is simply infinite.
+double PowerOfTen(int32_t e)
+{
+    double power = 1.0;
+    double base = 10.0;
+    for (; e > 0; e >>= 1) {
+        if (e & 1) power *= base;
+        base *= base;
+    }
+    return power;
+}
+
+// Exponent digits stop counting here: any larger power is 0 or infinite anyway,
+// and the int never overflows.
+constexpr int32_t kExponentCap = 100000;
+// Fraction digits past this scale cannot change a double; stopping keeps the
+// quotient away from infinity / infinity.
+constexpr double kScaleCap = 1e300;
+
+const char* const kKindTexts[GPScan::KIND_COUNT] = {
+    "<<ERROR_SY>>", "<<EOF_SY>>", "<<EOL_SY>>", nullptr, nullptr, nullptr, nullptr, "<<WSTRING_SY>>",
+    "(", ")", "{", "}", "[", "]", ";", ",", ":", "#", ".", "<", ">", "<=", ">=", "=", "!=", "==", "&",
+    nullptr, "|", "&&", "||", "!", "+", "-", "*", "/", "%", nullptr, nullptr, nullptr, nullptr, nullptr,
+    "\\", "//", "$", "?", "@",
+};
+
+} // namespace
+
+GPScan::GPScan() = default;
+
+GPScan::GPScan(FILE* input)
+{
+    inputIsStream = 1;
+    stream = input;
+    FillBuffer();
+    NextChar();
+}
+
+GPScan::GPScan(int input)
+{
+    inputIsDescriptor = 1;
+    descriptor = input;
+    FillBuffer();
+    NextChar();
+}
+
+GPScan::GPScan(const char* input)
+{
+    inputIsText = 1;
+    text = input;
+    NextChar();
+}
+
+void GPScan::SetKeywords(const GPScanKeyword* table, const GPScanKindValue* pairs)
+{
+    std::memset(kindValues, 0, sizeof kindValues);
+    if (pairs) {
+        for (const GPScanKindValue* p = pairs; p->kind >= 0; p++) {
+            if (p->kind < KIND_COUNT) kindValues[p->kind] = p->value;
+        }
+    }
+    keywords = table;
+}
+
+// ---------------------------------------------------------------- input layer
+
+void GPScan::FillBuffer()
+{
+    blockStart = totalRead;
+    readIndex = 0;
+    lastValid = -1;
+    ssize_t count = 0;
+    if (inputIsDescriptor) {
+        if (descriptor >= 0) {
+            do {
+                count = read(descriptor, readBuffer, BLOCK_SIZE);
+            } while (count < 0 && errno == EINTR);
+        }
+    } else if (inputIsStream && stream) {
+        count = static_cast<ssize_t>(std::fread(readBuffer, 1, BLOCK_SIZE, stream));
+    }
+    if (count <= 0) return;
+    totalRead += count;
+    lastValid = static_cast<int32_t>(count) - 1;
+}
+
+// A CR, an LF, or a CR LF pair ends one line, whichever machine wrote the text.
+bool GPScan::StartsLine(int32_t c)
+{
+    bool pairedLF = c == '\n' && afterCarriageReturn;
+    afterCarriageReturn = c == '\r';
+    return IsLineEnd(c) && !pairedLF;
+}
+
+int32_t GPScan::NextChar()
+{
+    if (inputIsText) {
+        // A NUL ends the input; the count stays on it, so later calls never
+        // read past the end of the text.
+        int32_t c = text ? static_cast<unsigned char>(text[textCount]) : 0;
+        if (c == 0) return currentChar = -1;
+        textCount++;
+        if (StartsLine(c)) lineNumber++;
+        return currentChar = c;
+    }
+
+    if (readIndex > lastValid) {
+        // Once a read has given nothing the input stays ended: a terminal or
+        // pipe is not asked again after its end.
+        if (inputEnded) return currentChar = -1;
+        FillBuffer();
+        if (lastValid < 0) {
+            inputEnded = 1;
+            return currentChar = -1;
+        }
+    }
+    int32_t c = readBuffer[readIndex++];
+    if (!StartsLine(c) && IsLineEnd(c)) return currentChar = c; // the LF of a CR LF pair
+    if (IsLineEnd(c)) {
+        char* finished = currentLine;
+        currentLine = previousLine;
+        previousLine = finished;
+        currentLine[0] = 0;
+        linePosition = 0;
+        lineNumber++;
+    } else if (linePosition < MAX_LINE) {
+        currentLine[linePosition++] = static_cast<char>(c);
+        currentLine[linePosition] = 0;
+    }
+    return currentChar = c;
+}
+
+int64_t GPScan::CurrentPosition() const
+{
+    if (inputIsText) return currentChar == -1 ? textCount : textCount - 1;
+    return currentChar == -1 ? totalRead : blockStart + readIndex - 1;
+}
+
+// ---------------------------------------------------------------- tokens
+
+int32_t GPScan::NextToken()
+{
+    if (pushedBack) {
+        pushedBack = 0;
+        kind = pushedKind;
+        intValue = pushedIntValue;
+        realValue = pushedRealValue;
+        std::memcpy(identText, pushedIdentText, sizeof identText);
+        std::memcpy(stringBuffer, pushedStringBuffer, sizeof stringBuffer);
+        stringText = stringBuffer;
+        stringLength = pushedStringLength;
+        std::memcpy(wideBuffer, pushedWideBuffer, sizeof wideBuffer);
+        wideText = wideBuffer;
+        wideLength = pushedWideLength;
+        return kind;
+    }
+
+    previousTokenStart = tokenStart;
+    previousTokenEnd = tokenEnd;
+    for (;;) {
+        int32_t c = currentChar;
+        while (c == ' ' || c == '\t' || c == '\b' || (newlinesAreBlanks && IsLineEnd(c))) c = NextChar();
+        tokenStart = CurrentPosition();
+        tokenLine = lineNumber;
+
+        if (c == '/') {
+            c = NextChar();
+            if (c == '/') {
+                if (slashSlashComments) {
+                    // The line end stays for the next round: it may be a token.
+                    while (c != -1 && !IsLineEnd(c)) c = NextChar();
+                    continue;
+                }
+                NextChar();
+                kind = CONCAT_SY;
+            } else if (c == '*') {
+                // Block comments do not nest; "/*/" does not close.
+                NextChar();
+                int32_t previous = 0;
+                while (currentChar != -1) {
+                    int32_t inside = currentChar;
+                    NextChar();
+                    if (previous == '*' && inside == '/') break;
+                    previous = inside;
+                }
+                continue;
+            } else {
+                kind = SLASH_SY;
+            }
+            break;
+        }
+        if (c == '\\') {
+            c = NextChar();
+            if (IsLineEnd(c)) {
+                // Line continuation: CR, LF, CR LF or LF CR.
+                int32_t first = c;
+                c = NextChar();
+                if (IsLineEnd(c) && c != first) NextChar();
+                continue;
+            }
+            kind = BACKSLASH_SY;
+            break;
+        }
+
+        if (IsLetter(c) || (c == '$' && dollarInIdentifiers)) {
+            ReadIdentifier();
+            break;
+        }
+        if (IsDigit(c) || c == '.') {
+            ReadNumber();
+            break;
+        }
+
+        switch (c) {
+        case -1: kind = EOF_SY; break;
+        case '"': ReadString(); break;
+        case '\'': ReadCharConstant(); break;
+        case '<':
+            c = NextChar();
+            if (c == '=') kind = LE_SY;
+            else if (c == '>') kind = NE_SY;
+            else if (c == '<') kind = LSHIFT_SY;
+            else kind = LT_SY;
+            if (kind != LT_SY) NextChar();
+            break;
+        case '>':
+            c = NextChar();
+            if (c == '=') kind = GE_SY;
+            else if (c == '>') kind = RSHIFT_SY;
+            else kind = GT_SY;
+            if (kind != GT_SY) NextChar();
+            break;
+        default: {
+            // One-character tokens, and the two-character form when the same
+            // table row names a second character that follows.
+            struct Row {
+                char first, second;
+                int32_t one, two;
+            };
+            static const Row rows[] = {
+                {'\r', 0, EOL_SY, 0},     {'\n', 0, EOL_SY, 0},        {'(', 0, LPAREN_SY, 0},
+                {')', 0, RPAREN_SY, 0},   {'{', 0, LBRACE_SY, 0},      {'}', 0, RBRACE_SY, 0},
+                {'[', 0, LSQUARE_SY, 0},  {']', 0, RSQUARE_SY, 0},     {';', 0, SEMI_SY, 0},
+                {',', 0, COMMA_SY, 0},    {':', 0, COLON_SY, 0},       {'#', 0, HASH_SY, 0},
+                {'=', '=', EQ_SY, EQEQ_SY}, {'!', '=', EXCLAIM_SY, NE_SY}, {'&', '&', AND_SY, ANDAND_SY},
+                {'|', '|', OR_SY, OROR_SY}, {'^', 0, XOR_SY, 0},       {'+', '+', PLUS_SY, PLUSPLUS_SY},
+                {'-', '-', MINUS_SY, MINUSMINUS_SY}, {'*', 0, STAR_SY, 0}, {'%', 0, PERCENT_SY, 0},
+                {'~', 0, TILDA_SY, 0},    {'$', 0, DOLLAR_SY, 0},      {'?', 0, QUESTION_SY, 0},
+                {'@', 0, ATSIGN_SY, 0},
+            };
+            const Row* found = nullptr;
+            for (const Row& row : rows) {
+                if (row.first == c) {
+                    found = &row;
+                    break;
+                }
+            }
+            c = NextChar();
+            if (!found) {
+                kind = ERROR_SY; // any other character is consumed as an error token
+                break;
+            }
+            kind = found->one;
+            if (found->second && c == found->second) {
+                kind = found->two;
+                NextChar();
+            }
+            break;
+        }
+        }
+        break;
+    }
+    tokenEnd = CurrentPosition();
+    return kind;
+}
+
+void GPScan::ReadIdentifier()
+{
+    int32_t length = 0;
+    int32_t c = currentChar;
+    while (IsLetter(c) || IsDigit(c) || c == '_' || (c == '$' && dollarInIdentifiers)) {
+        if (length < MAX_IDENT) identText[length++] = static_cast<char>(c);
+        c = NextChar();
+    }
+    identText[length] = 0;
+
+    if (length == 1 && (identText[0] == 'L' || identText[0] == 'l') && c == '"') {
+        ReadWideString();
+        return;
+    }
+    kind = IDENT_SY;
+    if (!keywords) return;
+    for (const GPScanKeyword* entry = keywords; entry->text; entry++) {
+        if (std::strcmp(entry->text, identText) == 0) {
+            kind = entry->kind;
+            return;
+        }
+    }
+}
+
+void GPScan::AppendNumberChar(int32_t c, int32_t& length)
+{
+    if (length < MAX_NUMBER) numberText[length++] = static_cast<char>(c);
+    numberText[length] = 0;
+}
+
+// Integers wrap modulo 2^32: digits accumulate in an unsigned value that is
+// turned into the signed one at the end. The real value accumulates all digits
+// in a double, so large reals keep their magnitude.
+void GPScan::ReadNumber()
+{
+    int32_t length = 0;
+    uint32_t integer = 0;
+    double mantissa = 0.0;
+    double scale = 1.0;
+    bool real = false;
+
+    if (currentChar == '.') {
+        if (!IsDigit(NextChar())) {
+            kind = DOT_SY;
+            realValue = 0.0;
+            return;
+        }
+        AppendNumberChar('.', length);
+        real = true;
+    } else {
+        if (currentChar == '0') {
+            AppendNumberChar('0', length);
+            int32_t c = NextChar();
+            if (c == 'x' || c == 'X') {
+                ReadHexNumber();
+                return;
+            }
+        }
+        while (IsDigit(currentChar)) {
+            int32_t digit = currentChar - '0';
+            integer = integer * 10u + static_cast<uint32_t>(digit);
+            mantissa = mantissa * 10.0 + digit;
+            AppendNumberChar(currentChar, length);
+            NextChar();
+        }
+        if (currentChar == '.') {
+            AppendNumberChar('.', length);
+            NextChar();
+            real = true;
+        }
+    }
+
+    if (real) {
+        while (IsDigit(currentChar)) {
+            if (scale < kScaleCap) {
+                mantissa = mantissa * 10.0 + (currentChar - '0');
+                scale *= 10.0;
+            }
+            AppendNumberChar(currentChar, length);
+            NextChar();
+        }
+    }
+
+    intValue = static_cast<int32_t>(integer);
+    realValue = mantissa / scale;
+    kind = real ? RCONST_SY : ICONST_SY;
+
+    if (currentChar != 'e' && currentChar != 'E') return;
+    AppendNumberChar(currentChar, length);
+    int32_t c = NextChar();
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        AppendNumberChar(c, length);
+        c = NextChar();
+    }
+    if (!IsDigit(c)) {
+        kind = ERROR_SY; // "7e": an exponent needs digits
+        return;
+    }
+    int32_t exponent = 0;
+    while (IsDigit(c)) {
+        if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
+        AppendNumberChar(c, length);
+        c = NextChar();
+    }
+    kind = RCONST_SY;
+    // Zero and infinity stay what they are (0 * inf and inf / inf would be NaN).
+    if (realValue != 0.0 && std::isfinite(realValue)) {
+        double power = PowerOfTen(exponent);
+        realValue = negative ? realValue / power : realValue * power;
+    }
+}
+
+void GPScan::ReadHexNumber()
+{
+    int32_t length = 0;
+    AppendNumberChar('0', length);
+    AppendNumberChar('x', length);
+    uint32_t value = 0;
+    double exact = 0.0;
+    int32_t digits = 0;
+    for (int32_t c = NextChar(); HexDigit(c) >= 0; c = NextChar()) {
+        value = value * 16u + static_cast<uint32_t>(HexDigit(c));
+        exact = exact * 16.0 + HexDigit(c);
+        AppendNumberChar(c, length);
+        digits++;
+    }
+    kind = ICONST_SY;
+    intValue = static_cast<int32_t>(value);
+    realValue = exact;
+    if (digits == 0) ReportError(7);
+}
+
+void GPScan::ReadCharConstant()
+{
+    int32_t length = 0;
+    AppendNumberChar('\'', length);
+    int32_t c = NextChar();
+    if (c < 32 || c > 126) {
+        kind = ERROR_SY;
+        return;
+    }
+    AppendNumberChar(c, length);
+    NextChar();
+    if (c == '\\') {
+        // The escaped character is taken as it is: '\n' is the code of 'n'.
+        c = currentChar;
+        if (c == -1) {
+            kind = ERROR_SY;
+            return;
+        }
+        AppendNumberChar(c, length);
+        NextChar();
+    }
+    kind = ICONST_SY;
+    intValue = c;
+    realValue = c;
+    // The closing quote is taken on trust: whatever stands there is consumed.
+    if (currentChar != -1) {
+        AppendNumberChar(currentChar, length);
+        NextChar();
+    }
+}
+
+// The next character of a quoted string, escapes resolved; -1 once the string
+// has ended. A line end or the end of input closes the string and stays.
+// Octal escapes take up to octalDigits digits and are masked to mask.
+int32_t GPScan::NextStringChar(int32_t octalDigits, int32_t mask, bool letterEscapes)
+{
+    for (;;) {
+        int32_t c = currentChar;
+        if (c == -1 || IsLineEnd(c)) return -1;
+        NextChar();
+        if (c == '"') return -1;
+        if (c != '\\') return c;
+        c = currentChar;
+        if (c == -1) return -1;
+        if (IsLineEnd(c)) {
+            NextChar(); // one line-end character is skipped
+            continue;
+        }
+        if (IsOctal(c)) {
+            int32_t value = 0;
+            for (int32_t i = 0; i < octalDigits && IsOctal(currentChar); i++) {
+                value = value * 8 + (currentChar - '0');
+                NextChar();
+            }
+            return value & mask;
+        }
+        NextChar();
+        if (letterEscapes && c == 'n') return '\n';
+        if (letterEscapes && c == 't') return '\t';
+        return c;
+    }
+}
+
+void GPScan::ReadString()
+{
+    int32_t length = 0;
+    NextChar(); // the opening quote
+    for (int32_t c; (c = NextStringChar(3, 0xFF, true)) >= 0;)
+        if (length < MAX_STRING) stringBuffer[length++] = static_cast<char>(c);
+    stringBuffer[length] = 0;
+    stringText = stringBuffer;
+    stringLength = length;
+    kind = SCONST_SY;
+}
+
+// As ReadString, into 16-bit characters; escapes take up to six octal digits
+// and 'n' and 't' stay letters.
+void GPScan::ReadWideString()
+{
+    int32_t length = 0;
+    NextChar(); // the opening quote
+    for (int32_t c; (c = NextStringChar(6, 0xFFFF, false)) >= 0;)
+        if (length < MAX_STRING) wideBuffer[length++] = static_cast<char16_t>(c);
+    wideBuffer[length] = 0;
+    wideText = wideBuffer;
+    wideLength = length;
+    kind = WSTRING_SY;
+}
+
+void GPScan::PushBack()
+{
+    pushedKind = kind;
+    pushedIntValue = intValue;
+    pushedRealValue = realValue;
+    std::memcpy(pushedIdentText, identText, sizeof identText);
+    std::memcpy(pushedStringBuffer, stringBuffer, sizeof stringBuffer);
+    pushedStringLength = stringLength;
+    std::memcpy(pushedWideBuffer, wideBuffer, sizeof wideBuffer);
+    pushedWideLength = wideLength;
+    pushedBack = 1;
+}
+
+int32_t GPScan::ReadRestOfLine()
+{
+    pushedBack = 0;
+    // Skip the separator after the last token, but never the line end itself:
+    // a keyword alone on its line has an empty rest.
+    if (currentChar != -1 && !IsLineEnd(currentChar)) NextChar();
+    tokenStart = CurrentPosition();
+    int32_t length = 0;
+    while (currentChar != -1 && !IsLineEnd(currentChar)) {
+        if (length < MAX_STRING) stringBuffer[length++] = static_cast<char>(currentChar);
+        NextChar();
+    }
+    stringBuffer[length] = 0;
+    stringText = stringBuffer;
+    stringLength = length;
+    kind = SCONST_SY;
+    tokenEnd = CurrentPosition();
+    return length;
+}
+
+const char* GPScan::TokenText() const
+{
+    switch (kind) {
+    case IDENT_SY: return identText;
+    case ICONST_SY:
+    case RCONST_SY: return numberText;
+    case SCONST_SY: return stringText;
+    default: break;
+    }
+    if (kind >= 0 && kind < KIND_COUNT && kKindTexts[kind]) return kKindTexts[kind];
+    return identText;
+}
+
+int32_t GPScan::ReportError(int32_t code)
+{
+    if (lineNumber > 1) {
+        std::printf("%6d. ", lineNumber - 1);
+        for (const char* p = previousLine; *p; p++) std::printf("%c", *p);
+        std::printf("\n");
+    }
+    std::printf("%6d. ", lineNumber);
+    std::fputs(currentLine, stdout);
+    std::printf("<<<<<\n");
+    if (!errorCallback) return 0;
+    return errorCallback(this, errorUserData, code, lineNumber, lineNumber > 1 ? previousLine : nullptr, currentLine);
+}

@@ -1,0 +1,221 @@
+// GPScan: the one lexer of the program. Project files, the text importers and
+// the script compiler all read their input as GPScan tokens.
+//
+// A scanner reads an open stream, a file descriptor or a NUL-terminated text in
+// memory (stream and descriptor in blocks of 1024 bytes), skips blanks and
+// comments, counts lines and keeps the text of the current and previous source
+// line for error listings. Token fields are public: owners read the current
+// token and set the options directly after construction.
+//
+// Fixed buffers bound every token text; longer input is cut, never overflowed:
+// identifiers keep their first 32 characters, number texts 200, strings 255,
+// wide strings 255 characters, and each listing line its first 255 characters.
+// The rest is still read (and scanned), only not kept.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class GPScan;
+
+// One row of an owner's keyword table; the table ends with a row whose text is
+// null. The scanner never reads the spare word.
+struct GPScanKeyword {
+    const char* text;
+    int32_t kind;
+    int32_t spare;
+};
+
+// One (kind, value) pair for GPScan::SetKeywords; the list ends at the first
+// negative kind.
+struct GPScanKindValue {
+    int32_t kind;
+    int32_t value;
+};
+
+// Called by GPScan::ReportError after the listing is printed. previousLine is
+// null on the first line. The result is handed back to the owner.
+typedef int32_t (*GPScanErrorCallback)(GPScan* scanner, int32_t userData, int32_t code, int32_t lineNumber,
+                                       const char* previousLine, const char* currentLine);
+
+class GPScan {
+public:
+    // Token kinds the scanner produces itself. Keyword kinds come from the
+    // owner's table and are usually KIND_COUNT and above.
+    enum : int32_t {
+        ERROR_SY = 0,   // unrecognised character (consumed), or a malformed number
+        EOF_SY,         // end of input; repeated on every later call
+        EOL_SY,         // CR or LF, only when newlines are not blanks
+        IDENT_SY,
+        ICONST_SY,      // integer, hexadecimal or character constant
+        RCONST_SY,
+        SCONST_SY,
+        WSTRING_SY,     // L"..."
+        LPAREN_SY,      // (
+        RPAREN_SY,      // )
+        LBRACE_SY,      // {
+        RBRACE_SY,      // }
+        LSQUARE_SY,     // [
+        RSQUARE_SY,     // ]
+        SEMI_SY,        // ;
+        COMMA_SY,       // ,
+        COLON_SY,       // :
+        HASH_SY,        // #
+        DOT_SY,         // . not followed by a digit
+        LT_SY,          // <
+        GT_SY,          // >
+        LE_SY,          // <=
+        GE_SY,          // >=
+        EQ_SY,          // =
+        NE_SY,          // != and <>
+        EQEQ_SY,        // ==
+        AND_SY,         // &
+        XOR_SY,         // ^
+        OR_SY,          // |
+        ANDAND_SY,      // &&
+        OROR_SY,        // ||
+        EXCLAIM_SY,     // !
+        PLUS_SY,        // +
+        MINUS_SY,       // -
+        STAR_SY,        // *
+        SLASH_SY,       // /
+        PERCENT_SY,     // %
+        TILDA_SY,       // ~
+        PLUSPLUS_SY,    // ++
+        MINUSMINUS_SY,  // --
+        LSHIFT_SY,      // <<
+        RSHIFT_SY,      // >>
+        BACKSLASH_SY,   // a backslash not followed by a line end
+        CONCAT_SY,      // // while "//" comments are off
+        DOLLAR_SY,      // $ while '$' is no identifier character
+        QUESTION_SY,    // ?
+        ATSIGN_SY,      // @
+        KIND_COUNT      // 47: size of the per-kind value table
+    };
+
+    enum : int32_t {
+        MAX_IDENT = 32,
+        MAX_NUMBER = 200,
+        MAX_LINE = 255,
+        MAX_STRING = 255,
+        BLOCK_SIZE = 1024,
+    };
+
+    // No input bound; the owner may bind one through the input fields, then
+    // call FillBuffer (stream or descriptor) and NextChar.
+    GPScan();
+    // Binds an open stream or descriptor and reads the first character. The
+    // scanner neither closes nor owns them.
+    explicit GPScan(FILE* stream);
+    explicit GPScan(int descriptor);
+    // Binds a NUL-terminated text, which must outlive the scanner.
+    explicit GPScan(const char* text);
+
+    GPScan(const GPScan&) = delete;
+    GPScan& operator=(const GPScan&) = delete;
+
+    // Clears the per-kind value table, stores each pair's value (pairs of kind
+    // KIND_COUNT and above are ignored) and installs the keyword table. Either
+    // may be null. The table is searched in order and must outlive the scanner.
+    void SetKeywords(const GPScanKeyword* table, const GPScanKindValue* pairs);
+
+    // Reads the next token into the current token and returns its kind.
+    int32_t NextToken();
+    // The next NextToken gives the current token again. One token only.
+    void PushBack();
+    // The rest of the current line becomes a string token: the character after
+    // the last token is skipped unless it ends the line, then everything up to
+    // CR, LF or the end of input is taken (255 kept). The line end stays.
+    int32_t ReadRestOfLine();
+    // The text of the current token; kinds without a text of their own (^, ~,
+    // ++, --, <<, >> and keywords) give the identifier text.
+    const char* TokenText() const;
+    // Prints the listing of the previous and current line with "<<<<<" after
+    // the point reached, then calls the error callback: its result, or 0.
+    int32_t ReportError(int32_t code);
+
+    // Input layer.
+    void FillBuffer();
+    int32_t NextChar();
+    bool StartsLine(int32_t c); // counts line ends; keeps the CR LF state
+
+    // Current token.
+    int32_t kind = ERROR_SY;
+    int32_t intValue = 0;        // also the code of a character constant
+    double realValue = 0.0;
+    char identText[MAX_IDENT + 1] = {};
+    char numberText[MAX_NUMBER + 1] = {};
+    const char* stringText = stringBuffer; // stays until the next string or rest of line
+    int32_t stringLength = 0;
+    const char16_t* wideText = wideBuffer;
+    int32_t wideLength = 0;
+    int32_t tokenLine = 1;
+
+    // Lines: the two buffers swap roles at each line end.
+    int32_t lineNumber = 1;
+    char* currentLine = lineBuffers[0];
+    char* previousLine = lineBuffers[1];
+    char lineBuffers[2][MAX_LINE + 1] = {};
+
+    char stringBuffer[MAX_STRING + 1] = {};
+    char pushedStringBuffer[MAX_STRING + 1] = {};
+    char16_t wideBuffer[MAX_STRING + 1] = {};
+    char16_t pushedWideBuffer[MAX_STRING + 1] = {};
+
+    int32_t linePosition = 0;    // write position in the current line buffer
+
+    GPScanErrorCallback errorCallback = nullptr;
+    int32_t errorUserData = 0;
+
+    // Pushed-back token.
+    uint8_t pushedBack = 0;
+    int32_t pushedKind = 0;
+    int32_t pushedIntValue = 0;
+    double pushedRealValue = 0.0;
+    char pushedIdentText[MAX_IDENT + 1] = {};
+    int32_t pushedStringLength = 0;
+    int32_t pushedWideLength = 0;
+
+    // Options.
+    uint8_t newlinesAreBlanks = 1;
+    uint8_t dollarInIdentifiers = 0;
+    uint8_t slashSlashComments = 0;
+
+    // Input binding.
+    uint8_t inputIsDescriptor = 0;
+    uint8_t inputIsStream = 0;
+    uint8_t inputIsText = 0;
+    int descriptor = -1;
+    FILE* stream = nullptr;
+    const char* text = nullptr;
+
+    unsigned char readBuffer[BLOCK_SIZE] = {};
+    int32_t readIndex = 0;       // next byte to take
+    int32_t lastValid = -1;      // -1: block used up or end of input
+    int64_t totalRead = 0;
+    int64_t blockStart = 0;      // bytes read before the current block
+    uint8_t inputEnded = 0;      // a read gave nothing: never read again
+    uint8_t afterCarriageReturn = 0; // the last character was a CR: an LF now ends no new line
+
+    // Positions are byte offsets from the start of the input.
+    int32_t currentChar = -1;
+    int64_t tokenStart = 0;
+    int64_t tokenEnd = 0;
+    int64_t previousTokenStart = 0;
+    int64_t previousTokenEnd = 0;
+    int64_t textCount = 0;       // characters taken from a text input
+
+    const GPScanKeyword* keywords = nullptr;
+    int32_t kindValues[KIND_COUNT] = {};
+
+private:
+    int64_t CurrentPosition() const;
+    void ReadIdentifier();
+    void ReadNumber();
+    void ReadHexNumber();
+    void ReadCharConstant();
+    int32_t NextStringChar(int32_t octalDigits, int32_t mask, bool letterEscapes);
+    void ReadString();
+    void ReadWideString();
+    void AppendNumberChar(int32_t c, int32_t& length);
+};

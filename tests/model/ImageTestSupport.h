@@ -1,0 +1,61 @@
+// Helpers shared by the image tests: a scratch folder removed after each test,
+// file bytes in and out, and the text of the notices shown meanwhile.
+#pragma once
+
+#include "platform/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class ScratchFolderTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder;
+
+    void SetUp() override
+    {
+        static int serial = 0;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("kx-" + std::string(info->test_suite_name()) + "-" + std::to_string(getpid()) + "-" +
+                  std::to_string(serial++));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::string PathOf(const std::string& name) const { return (folder / name).string(); }
+
+    std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        std::filesystem::path p = folder / name;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+
+    static std::vector<uint8_t> ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// The texts of the message boxes shown during one step, one a line.
+inline void BeginNotices() { plat::Headless().shownBoxes.clear(); }
+inline std::string EndNotices()
+{
+    std::string texts;
+    for (const plat::MessageBoxRecord& box : plat::Headless().shownBoxes) texts += box.text + "\n";
+    return texts;
+}
