@@ -85,7 +85,9 @@ int SimpleSolid::WalkQuadLoop(int edge, const QuadWalkTables& tables)
         for (int i = 0; i < 2; i++) {
             if (tables.PointFaceCount(ends[i]) != 4) continue;
             int32_t fan[4], crossed[4];
-            if (GetPointFan(ends[i], tables.first, tables.second, tables.uses, tables.first[e], fan, crossed, 4) != 4)
+            // Only a closed fan: an open one starts with -1 for its open side.
+            if (GetPointFan(ends[i], tables.first, tables.second, tables.uses, tables.first[e], fan, crossed, 4) != 4 ||
+                fan[0] < 0)
                 continue;
             for (int k = 0; k < 4; k++)
                 if (std::abs(crossed[k]) == e) next[i] = std::abs(crossed[(k + 2) % 4]);

@@ -72,6 +72,14 @@ TEST_F(LoopSelection, WalksEndWhereTheTopologyIsNotAQuadGrid)
         {"holed", &MakeHoledGrid, 1, 5, 0, 3},
         // The hole's rim has one face.
         {"rim", &MakeHoledGrid, 5, 9, 0, 0},
+        // A fin on the hole's corner gives it four faces, but not four around it.
+        {"fin",
+         [] {
+             auto mesh = MakeHoledGrid();
+             AddFace(*mesh, {5, mesh->AddPoint({1, 1, 1}), mesh->AddPoint({1.5f, 1.5f, 1})});
+             return mesh;
+         },
+         1, 5, 0, 3},
     };
     for (const Case& c : cases) {
         for (bool ring : {false, true}) {
