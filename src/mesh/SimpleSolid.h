@@ -508,6 +508,150 @@ public:
     void ResizeBoneMarker(float width, float base);
     void ResizeRootBoneMarker(float width);
     void ResizeSphereMarker(float radius);
+    // ---- Orientation, mirror pairing, adjacency, transforms, bounds, edge sharpness, face splits, texture projection, silhouettes ----
+public:
+    // Orientation (FaceOrientation.cpp). A face's orientation is the order of
+    // its corners; neighbours agree when one holds +e and the other -e.
+
+    // Turns the selected faces (every face when selectedOnly is false) the
+    // other way round: corners p0 p1 p2 ... p(n-1) become p2 p1 p0 p(n-1) ... p3,
+    // the texture-coordinate run follows; normal and binormal runs stay for
+    // the caller's ComputeNormals. Returns the number of faces of the mesh.
+    int FlipFaces(bool selectedOnly);
+    // Gives every connected piece the orientation of its lowest-numbered face,
+    // across edges with exactly two faces. Returns the number of faces flipped.
+    int FixNormals();
+    // The walk of FixNormals from the faces on the stack; faces pushed are
+    // marked visited. Returns the flips.
+    int OrientFromStack(std::vector<int32_t>& stack, std::vector<uint8_t>& visited, const std::vector<int32_t>& first,
+                        const std::vector<int32_t>& second, const std::vector<int32_t>& uses);
+
+    // Mirror pairing (MirrorPairing.cpp); each does nothing in a mesh that is
+    // not mirrored.
+
+    // Links the listed new faces with their mirror images among them; a face
+    // across the mirror plane without a partner becomes its own mirror face.
+    void PairMirrorFaces(const int32_t* faceList, int count);
+    // Same corner count, and each corner point of a has its counterpart among
+    // the corners of b.
+    bool FacesAreMirrors(int a, int b) const;
+    // Which mirror classes the face's corners belong to; false for a bad face.
+    bool ClassifyFaceMirrorCorners(int face, bool& hasTwin, bool& hasAxis, bool& hasOrdinary) const;
+    // For each corner k the corner of the same face holding the counterpart of
+    // corner k's point, or -1. out gets one entry per corner; false for a bad face.
+    bool MapMirrorCorners(int face, int32_t* out) const;
+
+    // Adjacency queries (PointAdjacency.cpp).
+
+    // The faces around point P in order, starting at startFace, each with the
+    // edge (an edge number, no sign) crossed after it. The tables are those of
+    // BuildEdgeFaceTable. A closed fan returns its face count. An open fan
+    // starts with the face entry -1 (the open side, its edge the first open
+    // edge) and runs to the other open edge; the count includes that entry.
+    // 0 when P is not a corner of startFace, on an edge without faces, or when
+    // more than max entries would be needed.
+    int GetPointFan(int point, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                    const std::vector<int32_t>& uses, int startFace, int32_t* faceList, int32_t* edgeList,
+                    int max) const;
+    // True when an edge of face a with P as an end is also an edge of face b.
+    bool FacesShareEdgeAtPoint(int a, int b, int point) const;
+    // Every edge as a signed edge starting at each of its points: entries
+    // 0..pointCount-1 head each point's list (0 when empty), overflow entries
+    // follow; links chain a list (-1 at its end). Both arrays get
+    // pointCount + 2 * edgeCount entries.
+    void BuildPointEdgeLists(std::vector<int32_t>& entries, std::vector<int32_t>& links) const;
+
+    // Point transforms and bounds (MeshTransforms.cpp). Matrices take object
+    // space points as row vectors, (x, y, z, 1)·M, without a division by w.
+
+    // Moves the selected points (every point with all), each then passed
+    // through the hook when one is given. In a mirrored mesh a twin takes the
+    // mirror image of the matrix and an axis point stays on the axis, so the
+    // two sides move together. Returns the points moved. Invalidates nothing:
+    // callers follow with ComputeBounds and ComputeNormals.
+    int TransformPoints(const Float4x4& matrix, bool all, class PointTransform* hook = nullptr);
+    // The two bounds corners through the matrix, kept as minimum and maximum.
+    void TransformBounds(const Float4x4& matrix);
+    // From all points; zeros for a mesh without points.
+    void ComputeBounds();
+    // box = min x, y, z, max x, y, z of the points after the matrix; zeros and
+    // false for an empty mesh. With selectedOnly only the points of the
+    // selected points, edges and faces count (they are left with SP_MARK, every
+    // other point without); false when there are none.
+    bool BoundsUnderMatrix(float box[6], const Float4x4& matrix, bool selectedOnly);
+
+    // Edge sharpness (EdgeSharpness.cpp, codes in EdgeSharpness.h). Edge
+    // numbers may be signed; the sign is ignored. None of these marks a draw
+    // cache: callers finish with ComputeNormals.
+    static void ApplyEdgePropertyCode(SSEdge& edge, int code);
+    bool GetEdgePropertyCode(int edge, int& code) const;
+    bool SetEdgePropertyCode(int edge, int code);
+    // The common code of the selected edges (every edge with all), 0 when they
+    // differ or there are none; returns how many edges were looked at.
+    int GetSelectedEdgeProperties(int& code, bool all) const;
+    // Returns how many edges took the code.
+    int SetSelectedEdgeProperties(int code, bool all);
+    // Level -1 creases the edge; any other level rounds it, clamped to 0..7.
+    bool SetEdgeRounded(int edge, int level);
+    // The EDGE_KIND field; ComputeNormals rewrites it.
+    bool SetEdgeKind(int edge, int kind);
+
+    // ---- Loop, ring and clean-up selections; face splitting ----
+public:
+    // Loop and ring selection (LoopSelection.cpp). Each walks on from every
+    // selected edge across quads, selects the edges it reaches with their end
+    // points and returns the number of edges newly selected. The edges walked
+    // keep EDGE_MARK.
+    int QuadLoopSelect();
+    int QuadRingSelect();
+    // One walk from edge: a loop goes on through points with four faces, a
+    // ring through faces with four corners. Edges already marked end it.
+    int WalkQuadLoop(int edge, const struct QuadWalkTables& tables);
+    int WalkQuadRing(int edge, const struct QuadWalkTables& tables);
+    static int QuadLoopSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int QuadRingSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // Clean-up selections (CleanupSelection.cpp, IntersectEdges.cpp).
+    // Selects only the edges used by more than two faces, when there are any;
+    // returns their number (0 leaves the selection alone).
+    int SelectMalformedEdges();
+    // Selects only what no face uses: returns 65536 * edges + points.
+    int SelectOrphans();
+    // Splits the selected loose edges where they cross (closer than 0.01);
+    // the new points and the edges of the split ones are selected, the rest
+    // deselected. Returns the number of crossings found.
+    int IntersectEdges();
+    static int SelectMalformedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectOrphansCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int IntersectEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // Face splitting (SplitFaces.cpp, ConnectCut.cpp, Knife.cpp).
+    // The engine: a new point on every edge with EDGE_MARK at fractions[e]
+    // from its first point, and every face touching a marked edge (or holding
+    // two special points A, B) rebuilt in the given SplitFacesMode. The marked
+    // edges and FACE_MARK faces are deleted, normals recomputed. newPoints, when
+    // given, receives per old edge number its new point (-1 for none); faceMap
+    // (cut mode) old face -> new face. Returns faces rebuilt + loose edges split.
+    int SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
+                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap);
+    // Cuts every face with two or more selected edges between their midpoints;
+    // the new points and edges between them are left selected.
+    int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Inserts a point on every selected edge (at fractions[e], else at
+    // defaultFraction); the new points are left selected, and with reselect
+    // the faces that replaced selected faces.
+    int CutEdges(const std::vector<float>* fractions, std::vector<int32_t>* newPoints, bool reselectFaces,
+                 float defaultFraction);
+    int CutEdgesAtMiddle(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Cuts one edge (and its mirror edge) at fraction; false for a bad edge.
+    bool CutEdge(int edge, int* newPoint, float fraction);
+    // Splits each selected face into quads around its centre, left selected.
+    int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Cuts the faces along the plane cut (object points taken through
+    // placement), between the end planes end1 and end2 (both >= 0 inside),
+    // from point A to point B when given (-1 otherwise).
+    int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
+                 const Plane& end1, const Plane& end2);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
