@@ -1,12 +1,71 @@
-// Storage helpers of the mesh arrays: each array is a plain owned block whose
-// capacity the mesh keeps beside it.
+// Storage of the mesh arrays: each array is a plain owned block whose capacity
+// the mesh keeps beside it. Element arrays are blocks of plain records that
+// grow with realloc, so a large array is moved rather than copied and its
+// pages are not touched again; entries past the count are not initialised.
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
-// Reallocates to capacity entries keeping the first keep; new entries are
-// value-initialised. A capacity of 0 frees the array.
+struct MeshBlockFree {
+    void operator()(void* block) const { std::free(block); }
+};
+template <class T>
+using MeshBlock = std::unique_ptr<T[], MeshBlockFree>;
+
+// A block of count entries (present even when count is 0); the entries are
+// not initialised.
+template <class T>
+MeshBlock<T> AllocateBlock(int count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    void* block = std::malloc(sizeof(T) * std::max(count, 1));
+    if (!block) throw std::bad_alloc();
+    return MeshBlock<T>(static_cast<T*>(block));
+}
+
+// Reallocates to capacity entries keeping the first keep (the rest are not
+// initialised). A capacity of 0 frees the block.
+template <class T>
+void Regrow(MeshBlock<T>& block, int /*keep*/, int capacity)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (capacity <= 0) {
+        block.reset();
+        return;
+    }
+    void* grown = std::realloc(block.get(), sizeof(T) * capacity);
+    if (!grown) throw std::bad_alloc();
+    (void)block.release();
+    block.reset(static_cast<T*>(grown));
+}
+
+// As Regrow, with the entries past keep set to fill. The block stays present
+// (possibly empty) even at capacity 0.
+template <class T>
+void RegrowFilled(MeshBlock<T>& block, int keep, int capacity, T fill)
+{
+    capacity = std::max(capacity, 0);
+    keep = std::max(0, std::min(keep, capacity));
+    if (!block) block = AllocateBlock<T>(capacity);
+    Regrow(block, keep, std::max(capacity, 1));
+    std::fill(block.get() + keep, block.get() + capacity, fill);
+}
+
+// A copy of exactly count entries; absent when count is 0 or the source is.
+template <class T>
+MeshBlock<T> CopyArray(const MeshBlock<T>& block, int count)
+{
+    if (!block || count <= 0) return nullptr;
+    MeshBlock<T> copy = AllocateBlock<T>(count);
+    std::copy(block.get(), block.get() + count, copy.get());
+    return copy;
+}
+
+// Arrays of owned values (slot names) are small and grow by copying.
 template <class T>
 void Regrow(std::unique_ptr<T[]>& array, int keep, int capacity)
 {
@@ -15,23 +74,10 @@ void Regrow(std::unique_ptr<T[]>& array, int keep, int capacity)
         return;
     }
     auto grown = std::make_unique<T[]>(capacity);
-    if (array) std::copy(array.get(), array.get() + std::min(keep, capacity), grown.get());
+    if (array) std::move(array.get(), array.get() + std::min(keep, capacity), grown.get());
     array = std::move(grown);
 }
 
-// As Regrow, with the entries past keep set to fill. The array stays present
-// (possibly empty) even at capacity 0.
-template <class T>
-void RegrowFilled(std::unique_ptr<T[]>& array, int keep, int capacity, T fill)
-{
-    auto grown = std::make_unique<T[]>(std::max(capacity, 0));
-    keep = std::max(0, std::min(keep, capacity));
-    if (array) std::copy(array.get(), array.get() + keep, grown.get());
-    std::fill(grown.get() + keep, grown.get() + std::max(capacity, 0), fill);
-    array = std::move(grown);
-}
-
-// A copy of exactly count entries; absent when count is 0 or the source is.
 template <class T>
 std::unique_ptr<T[]> CopyArray(const std::unique_ptr<T[]>& array, int count)
 {

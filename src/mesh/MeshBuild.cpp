@@ -152,8 +152,10 @@ int SimpleSolid::FindSignedEdge(int a, int b) const
 
 void SimpleSolid::BuildEdgeLookup()
 {
-    edgeLookupHeads = std::make_unique<int32_t[]>(std::max(pointCapacity, 0));
-    edgeLookupNext = std::make_unique<int32_t[]>(std::max(edgeCapacity, 0));
+    edgeLookupHeads.reset();
+    edgeLookupNext.reset();
+    RegrowFilled(edgeLookupHeads, 0, pointCapacity, 0);
+    RegrowFilled(edgeLookupNext, 0, edgeCapacity, 0);
     for (int e = 1; e < edgeCount; e++) {
         const int p = edges[e].p;
         if (p < 0 || p >= pointCount) continue;

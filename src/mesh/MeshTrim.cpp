@@ -9,7 +9,7 @@
 namespace {
 
 template <class T>
-void Trim(std::unique_ptr<T[]>& array, int count, int32_t& capacity)
+void Trim(MeshBlock<T>& array, int count, int32_t& capacity)
 {
     if (!array || count >= capacity) return;
     Regrow(array, count, count);
@@ -133,7 +133,7 @@ int SimpleSolid::RemoveUnusedMaterials()
         return materialCount;
     }
 
-    auto keptMaterials = std::make_unique<Material*[]>(kept);
+    auto keptMaterials = AllocateBlock<Material*>(kept);
     auto keptNames = std::make_unique<std::optional<std::string>[]>(kept);
     for (int slot = 0; slot < materialCount; slot++) {
         if (map[slot] < 0) continue;

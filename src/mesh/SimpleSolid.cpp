@@ -11,8 +11,8 @@ MeshMaterialDefaults theMeshMaterialDefaults;
 SimpleSolid::SimpleSolid()
 {
     // A mesh built from scratch keeps its edge lookup lists up to date as it grows.
-    edgeLookupHeads = std::make_unique<int32_t[]>(0);
-    edgeLookupNext = std::make_unique<int32_t[]>(0);
+    edgeLookupHeads = AllocateBlock<int32_t>(0);
+    edgeLookupNext = AllocateBlock<int32_t>(0);
 }
 
 SimpleSolid::~SimpleSolid()
@@ -37,7 +37,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Clone() const
     copy->points = CopyArray(points, pointCount);
     copy->pointFlags = CopyArray(pointFlags, pointCount);
     if (mirrorPoints) {
-        copy->mirrorPoints = std::make_unique<int32_t[]>(pointCount);
+        copy->mirrorPoints = AllocateBlock<int32_t>(pointCount);
         std::copy(mirrorPoints.get(), mirrorPoints.get() + pointCount, copy->mirrorPoints.get());
     }
     copy->edges = CopyArray(edges, edgeCount);

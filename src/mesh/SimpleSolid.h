@@ -14,6 +14,7 @@
 #pragma once
 
 #include "foundation/Math3D.h"
+#include "mesh/MeshArrays.h"
 
 #include <cstdint>
 #include <memory>
@@ -425,18 +426,18 @@ public:
     int32_t binormalCount = 0, binormalCapacity = 0;
     int32_t texCoordCount = 0, texCoordCapacity = 0;
     int32_t materialCount = 0, materialCapacity = 0;
-    std::unique_ptr<Point3[]> points;
-    std::unique_ptr<int32_t[]> mirrorPoints; // one per point capacity; only while mirrored
-    std::unique_ptr<SSEdge[]> edges;
-    std::unique_ptr<SSFace[]> faces;
-    std::unique_ptr<int32_t[]> indexPool;
-    std::unique_ptr<Point3[]> normals;
-    std::unique_ptr<Point3[]> binormals;
-    std::unique_ptr<Point2[]> texCoords;
-    std::unique_ptr<Material*[]> materials;                   // not owned
+    MeshBlock<Point3> points;
+    MeshBlock<int32_t> mirrorPoints; // one per point capacity; only while mirrored
+    MeshBlock<SSEdge> edges;
+    MeshBlock<SSFace> faces;
+    MeshBlock<int32_t> indexPool;
+    MeshBlock<Point3> normals;
+    MeshBlock<Point3> binormals;
+    MeshBlock<Point2> texCoords;
+    MeshBlock<Material*> materials;                   // not owned
     std::unique_ptr<std::optional<std::string>[]> materialNames; // absent or a name
     float smoothingAngle = 45.0f;
-    std::unique_ptr<uint8_t[]> pointFlags;
+    MeshBlock<uint8_t> pointFlags;
     uint8_t needsBinormals = 0;
     uint8_t smoothCacheStale = 0;
     uint8_t facetedCacheStale = 0;
@@ -449,8 +450,8 @@ public:
     Point3 boundsMin, boundsMax;
     // Edges chained under their first point, newest first; absent after
     // trimming until BuildEdgeLookup runs. Present but empty in a new mesh.
-    std::unique_ptr<int32_t[]> edgeLookupHeads; // one per point capacity
-    std::unique_ptr<int32_t[]> edgeLookupNext;  // one per edge capacity
+    MeshBlock<int32_t> edgeLookupHeads; // one per point capacity
+    MeshBlock<int32_t> edgeLookupNext;  // one per edge capacity
     uint8_t beingEdited = 0;
     std::unique_ptr<MeshDrawArrays> smoothCache, facetedCache, normalLinesCache;
 

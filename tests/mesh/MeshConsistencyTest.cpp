@@ -46,7 +46,7 @@ TEST_F(MeshConsistency, EachBrokenIndexIsReported)
         {"binormal run missing", false,
          [](SimpleSolid& m) { m.faces[3].flags |= FACE_HAS_BINORMALS; },
          "Binormal 0 on face 3 has bad index -1 (SB 0..-1)"},
-        {"mirror table", false, [](SimpleSolid& m) { m.mirrorPoints = std::make_unique<int32_t[]>(8); },
+        {"mirror table", false, [](SimpleSolid& m) { m.mirrorPoints = AllocateBlock<int32_t>(8); },
          "Non-mirror: mirrorPoints != NULL"},
         {"mirror flag", false, [](SimpleSolid& m) { m.pointFlags[6] |= SP_MIRROR_AXIS; },
          "Non-mirror: point 6 has SP_MIRROR_X set"},

@@ -1,6 +1,9 @@
 // Material slots: binding by name, slot ranges, pass masks and texture names.
 #include "support/MeshFixtures.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using MeshMaterials = MeshTest;
@@ -191,6 +194,33 @@ TEST_F(MeshMaterials, DiffuseTextureNamesAreReplacedOrCleared)
     EXPECT_EQ(mesh.ReplaceDiffuseTextureName("stones", ""), 3);
     EXPECT_FALSE(sided.front->channels[CHANNEL_DIFFUSE].inUse);
     EXPECT_EQ(sided.front->channels[CHANNEL_DIFFUSE].textureName, "");
+}
+
+TEST_F(MeshMaterials, TexturesOfEverySlotAreMarkedUsedOnce)
+{
+    // Texture records stand in as addresses; the service keeps the used marks.
+    static std::vector<const TextureObject*> usedMarks;
+    usedMarks.clear();
+    char records[3];
+    auto texture = [&records](int i) { return reinterpret_cast<TextureObject*>(&records[i]); };
+    const MaterialServices saved = theMaterialServices;
+    theMaterialServices.markTextureUsed = [](TextureObject* t) {
+        if (std::find(usedMarks.begin(), usedMarks.end(), t) != usedMarks.end()) return false;
+        usedMarks.push_back(t);
+        return true;
+    };
+    Material a("a"), b("b");
+    b.SetBackSurface(true);
+    a.front->channels[CHANNEL_DIFFUSE].texture = texture(0);
+    a.front->channels[CHANNEL_BUMPMAP].texture = texture(1);
+    b.front->channels[CHANNEL_DIFFUSE].texture = texture(0);
+    b.back->channels[CHANNEL_SPECULAR].texture = texture(2);
+    SimpleSolid mesh;
+    mesh.AddMaterial(&a);
+    mesh.AddMaterial(&b);
+    EXPECT_EQ(mesh.MarkTexturesUsed(), 3);
+    EXPECT_EQ(mesh.MarkTexturesUsed(), 0);
+    theMaterialServices = saved;
 }
 
 } // namespace

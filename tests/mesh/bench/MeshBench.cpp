@@ -1,0 +1,80 @@
+// Mesh building, the mesh-changed update and rubber-band selection on square
+// grids of about 10^4, 10^5 and 10^6 quads.
+#include "app/ProgramSwitches.h"
+#include "mesh/SimpleSolid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<SimpleSolid> BuildGrid(int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++) mesh->AddPoint(Point3{float(i), float(j), 0.0f});
+    for (int j = 0; j < side; j++) {
+        for (int i = 0; i < side; i++) {
+            const int p = j * (side + 1) + i;
+            mesh->OpenFace(0, 0);
+            mesh->VertexN(p);
+            mesh->VertexN(p + side + 1);
+            mesh->VertexN(p + side + 2);
+            mesh->VertexN(p + 1);
+            mesh->CloseFace();
+        }
+    }
+    return mesh;
+}
+
+int SideFor(int64_t faces) { return static_cast<int>(std::lround(std::sqrt(double(faces)))); }
+
+void BM_BuildGrid(benchmark::State& state)
+{
+    const int side = SideFor(state.range(0));
+    for (auto _ : state) {
+        auto mesh = BuildGrid(side);
+        benchmark::DoNotOptimize(mesh->edgeCount);
+    }
+    state.counters["faces"] = double(side) * side;
+}
+
+void BM_ComputeNormals(benchmark::State& state)
+{
+    auto mesh = BuildGrid(SideFor(state.range(0)));
+    for (auto _ : state) {
+        mesh->ComputeNormals();
+        benchmark::DoNotOptimize(mesh->normalCount);
+    }
+    state.counters["faces"] = mesh->faceCount;
+}
+
+void BM_SelectInRect(benchmark::State& state)
+{
+    const int side = SideFor(state.range(0));
+    auto mesh = BuildGrid(side);
+    mesh->ComputeNormals();
+    Facing.ignoreFacing = 1;
+    const MeshSelectView view;
+    const Float4x4 identity;
+    const PixelRect half{0, 0, side / 2, side + 1};
+    bool deselect = false;
+    for (auto _ : state) {
+        int changed = mesh->SelectPointsInRect(view, identity, half, deselect);
+        changed += mesh->SelectEdgesInRect(view, identity, half, deselect);
+        changed += mesh->SelectFacesInRect(view, identity, half, deselect);
+        benchmark::DoNotOptimize(changed);
+        deselect = !deselect;
+    }
+    state.counters["faces"] = mesh->faceCount;
+}
+
+} // namespace
+
+BENCHMARK(BM_BuildGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeNormals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectInRect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
