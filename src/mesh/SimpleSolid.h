@@ -553,6 +553,59 @@ public:
     // (SpinQuads.cpp)
     int SpinQuads();
     int SpinQuadsCommand(const Float4x4& placement, int argument);
+
+    // ---- Orientation, mirror pairing, adjacency, transforms, bounds, edge sharpness, face splits, texture projection, silhouettes ----
+public:
+    // Orientation (FaceOrientation.cpp). A face's orientation is the order of
+    // its corners; neighbours agree when one holds +e and the other -e.
+
+    // Turns the selected faces (every face when selectedOnly is false) the
+    // other way round: corners p0 p1 p2 ... p(n-1) become p2 p1 p0 p(n-1) ... p3,
+    // the texture-coordinate run follows; normal and binormal runs stay for
+    // the caller's ComputeNormals. Returns the number of faces of the mesh.
+    int FlipFaces(bool selectedOnly);
+    // Gives every connected piece the orientation of its lowest-numbered face,
+    // across edges with exactly two faces. Returns the number of faces flipped.
+    int FixNormals();
+    // The walk of FixNormals from the faces on the stack; faces pushed are
+    // marked visited. Returns the flips.
+    int OrientFromStack(std::vector<int32_t>& stack, std::vector<uint8_t>& visited, const std::vector<int32_t>& first,
+                        const std::vector<int32_t>& second, const std::vector<int32_t>& uses);
+
+    // Mirror pairing (MirrorPairing.cpp); each does nothing in a mesh that is
+    // not mirrored.
+
+    // Links the listed new faces with their mirror images among them; a face
+    // across the mirror plane without a partner becomes its own mirror face.
+    void PairMirrorFaces(const int32_t* faceList, int count);
+    // Same corner count, and each corner point of a has its counterpart among
+    // the corners of b.
+    bool FacesAreMirrors(int a, int b) const;
+    // Which mirror classes the face's corners belong to; false for a bad face.
+    bool ClassifyFaceMirrorCorners(int face, bool& hasTwin, bool& hasAxis, bool& hasOrdinary) const;
+    // For each corner k the corner of the same face holding the counterpart of
+    // corner k's point, or -1. out gets one entry per corner; false for a bad face.
+    bool MapMirrorCorners(int face, int32_t* out) const;
+
+    // Adjacency queries (PointAdjacency.cpp).
+
+    // The faces around point P in order, starting at startFace, each with the
+    // edge (an edge number, no sign) crossed after it. The tables are those of
+    // BuildEdgeFaceTable. A closed fan returns its face count. An open fan
+    // starts with the face entry -1 (the open side, its edge the first open
+    // edge) and runs to the other open edge; the count includes that entry.
+    // 0 when P is not a corner of startFace, on an edge without faces, or when
+    // more than max entries would be needed.
+    int GetPointFan(int point, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                    const std::vector<int32_t>& uses, int startFace, int32_t* faceList, int32_t* edgeList,
+                    int max) const;
+    // True when an edge of face a with P as an end is also an edge of face b.
+    bool FacesShareEdgeAtPoint(int a, int b, int point) const;
+    // Every edge as a signed edge starting at each of its points: entries
+    // 0..pointCount-1 head each point's list (0 when empty), overflow entries
+    // follow; links chain a list (-1 at its end). Both arrays get
+    // pointCount + 2 * edgeCount entries.
+    void BuildPointEdgeLists(std::vector<int32_t>& entries, std::vector<int32_t>& links) const;
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
