@@ -73,10 +73,11 @@ int SimpleSolid::SpinQuads()
         // corners of the second quad off e, walking on round the outline.
         HexCorner h[6];
         for (int i = 0; i < 4; i++) h[i] = HexCorner{&a, (ka + 1 + i) % 4};
-        const int h0 = a.point[h[0].corner];
+        // The second quad runs along e the other way, from h0 to h3.
+        const int h0 = a.point[h[0].corner], h3 = a.point[h[3].corner];
         int at = -1;
         for (int k = 0; k < 4; k++)
-            if (b.point[k] == a.point[h[3].corner] && b.point[(k + 1) % 4] == h0) at = k;
+            if (b.point[k] == h0 && b.point[(k + 1) % 4] == h3) at = k;
         if (at < 0) continue;
         h[4] = HexCorner{&b, (at + 2) % 4};
         h[5] = HexCorner{&b, (at + 3) % 4};
