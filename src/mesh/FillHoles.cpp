@@ -25,6 +25,10 @@ int SimpleSolid::FindOpenLoop(OpenLoop& loop, const std::vector<int32_t>& faceCo
     for (int i = loop.openStart[point]; i < loop.openStart[point + 1]; i++) {
         const int e = loop.openEdges[i];
         if (faceCounts[e] >= 2 || (edges[e].flags & EDGE_MARK)) continue;
+        // Two edges of one face would lay the new face over that face.
+        bool sameFace = false;
+        for (int k = 0; k < depth && firstFaces[e] >= 0 && !sameFace; k++) sameFace = loop.faces[k] == firstFaces[e];
+        if (sameFace) continue;
         const int other = edges[e].p == point ? edges[e].q : edges[e].p;
         loop.edges[depth] = e;
         loop.faces[depth] = firstFaces[e];

@@ -512,12 +512,14 @@ public:
     // Search records of the two fills (FillHoles.h).
     struct OpenLoop;
     struct HoleSearch;
-    // Depth-first search for an open loop back to loop point 0; the loop's
-    // length (at least 3) or 0. (FillHoles.cpp)
+    // Depth-first search over open edges for a loop back to loop point 0,
+    // with at most one edge of any face on it; the loop's length (at least 3)
+    // or 0. (FillHoles.cpp)
     int FindOpenLoop(OpenLoop& loop, const std::vector<int32_t>& faceCounts, const std::vector<int32_t>& firstFaces,
                      int point, int depth, int maxPoints);
-    // Closes the smallest open loop on each open side of an edge; returns the
-    // faces made (mirror faces not counted).
+    // Closes the smallest open loop on each open side of an edge; the new face
+    // runs against its first neighbour and takes its material and normal.
+    // Returns the faces made (mirror faces not counted).
     int FillAtEdge(int edge);
     void FindHoleLoop(HoleSearch& search, int start, int point, int depth);
     // Fills the holes bounded by selected open edges (as of the last normal
