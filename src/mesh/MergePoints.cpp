@@ -4,7 +4,10 @@
 
 #include "mesh/MeshArrays.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 int SimpleSolid::MergePoints(float distance)
@@ -13,23 +16,54 @@ int SimpleSolid::MergePoints(float distance)
     std::vector<int32_t> newIndex(pointCount, -1);
     std::vector<Point3> sum(pointCount);
     std::vector<int32_t> count(pointCount, 0);
-    std::vector<int32_t> selected; // earlier selected points, lowest first
     int next = 0, merged = 0;
+
+    // Earlier selected points by cells as wide as the distance, so a partner
+    // can only be in the 27 cells around a point; each cell lists its points
+    // in ascending order.
+    const float reachDistance = std::fabs(distance);
+    const double cell = reachDistance > 0.0f ? double(reachDistance) : 1.0;
+    auto cellOf = [cell, reachDistance](float v) {
+        const double c = reachDistance > 0.0f ? std::floor(double(v) / cell) : double(v);
+        return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
+    };
+    struct CellKey {
+        int64_t x, y, z;
+        bool operator==(const CellKey&) const = default;
+    };
+    struct CellHash {
+        size_t operator()(const CellKey& k) const
+        {
+            const uint64_t h = uint64_t(k.x) * 73856093u ^ uint64_t(k.y) * 19349663u ^ uint64_t(k.z) * 83492791u;
+            return std::hash<uint64_t>()(h);
+        }
+    };
+    std::unordered_map<CellKey, std::vector<int32_t>, CellHash> cells;
+    const int reach = reachDistance > 0.0f ? 1 : 0;
 
     for (int i = 0; i < pointCount; i++) {
         if (!(pointFlags[i] & SP_SELECTED)) {
             newIndex[i] = next++;
             continue;
         }
+        const CellKey home{cellOf(points[i].x), cellOf(points[i].y), cellOf(points[i].z)};
+        // The partner is the lowest earlier selected point within reach.
         int partner = -1;
-        for (int j : selected) {
-            if (mirrored && (pointFlags[j] & SP_MIRROR_X) != (pointFlags[i] & SP_MIRROR_X)) continue;
-            if ((points[j] - points[i]).LengthSquared() <= limit) {
-                partner = j;
-                break;
-            }
-        }
-        selected.push_back(i);
+        for (int dx = -reach; dx <= reach; dx++)
+            for (int dy = -reach; dy <= reach; dy++)
+                for (int dz = -reach; dz <= reach; dz++) {
+                    const auto found = cells.find(CellKey{home.x + dx, home.y + dy, home.z + dz});
+                    if (found == cells.end()) continue;
+                    for (int j : found->second) {
+                        if (partner >= 0 && j > partner) break;
+                        if (mirrored && (pointFlags[j] & SP_MIRROR_X) != (pointFlags[i] & SP_MIRROR_X)) continue;
+                        if ((points[j] - points[i]).LengthSquared() <= limit) {
+                            partner = j;
+                            break;
+                        }
+                    }
+                }
+        cells[home].push_back(i);
         if (partner < 0) {
             newIndex[i] = next++;
             sum[i] = points[i];

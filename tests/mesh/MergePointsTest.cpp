@@ -41,6 +41,30 @@ TEST_F(MergePoints, DistanceZeroMergesOnlyCoincidentPoints)
     EXPECT_EQ(apart.pointCount, 2);
 }
 
+TEST_F(MergePoints, PartnerIsTheLowestEarlierPointWithinReachWhereverItLies)
+{
+    // Scattered points; the groups must be those of comparing every earlier point.
+    SimpleSolid mesh;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 3.0f - 1.5f;
+    };
+    for (int i = 0; i < 300; i++) mesh.AddPoint({next(), next(), next()});
+    const float distance = 0.35f;
+    std::vector<int> group(mesh.pointCount);
+    int groups = 0;
+    for (int i = 0; i < mesh.pointCount; i++) {
+        group[i] = -1;
+        for (int j = 0; j < i && group[i] < 0; j++)
+            if ((mesh.points[j] - mesh.points[i]).LengthSquared() <= distance * distance) group[i] = group[j];
+        if (group[i] < 0) group[i] = groups++;
+    }
+    mesh.SelectAllPoints();
+    EXPECT_EQ(mesh.MergePoints(distance), mesh.pointCount - groups);
+    EXPECT_EQ(mesh.pointCount, groups);
+}
+
 TEST_F(MergePoints, CollapsedEdgeTurnsAQuadIntoATriangleWithItsCoordinatesAndDropsATriangle)
 {
     SimpleSolid mesh;
