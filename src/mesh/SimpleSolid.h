@@ -477,7 +477,8 @@ private:
 public:
     // Appends a copy of other (never this mesh) with its points taken through m
     // as row vectors; normals are copied untransformed. Slots named like one of
-    // this mesh's slots share it. Returns 1. (MeshJoin.cpp)
+    // this mesh's slots share it. The appended faces keep their flags; no
+    // mirror twins are made for them. Returns 1. (MeshJoin.cpp)
     int AppendMesh(const SimpleSolid& other, const Float4x4& m);
     // The selected faces take the slot named like the material (a new slot
     // when none is); returns how many changed slot.
@@ -494,8 +495,11 @@ public:
 
     // Selected points within distance of each other become one point at their
     // average; edges and corners that collapse go, faces left with fewer than
-    // three corners go. Mirror pairs and face links are renumbered. Returns
-    // the number of points merged away. (MergePoints.cpp)
+    // three corners go. Each merged point keeps the flags of the highest
+    // point merged into it; edges keep only rounding levels and creases.
+    // Mirror pairs and face links are renumbered, pairs that lost a half are
+    // dropped. Returns the number of points merged away; 0 leaves the mesh
+    // unchanged. (MergePoints.cpp)
     int MergePoints(float distance);
     // Moves the selected points (twins mirrored, axis points along the axis);
     // returns how many moved.
@@ -518,16 +522,18 @@ public:
     int FindOpenLoop(OpenLoop& loop, const std::vector<int32_t>& faceCounts, const std::vector<int32_t>& firstFaces,
                      int point, int depth, int maxPoints);
     // Closes the smallest open loop on each open side of an edge; the new face
-    // runs against its first neighbour and takes its material and normal.
-    // Returns the faces made (mirror faces not counted).
+    // runs against its first neighbour and takes its material and normal; in
+    // a mirrored mesh its image is built and linked. Nothing new is selected
+    // and no marks are left. Returns the faces made (mirror faces not counted).
     int FillAtEdge(int edge);
     void FindHoleLoop(HoleSearch& search, int start, int point, int depth);
     // Fills the holes bounded by selected open edges (as of the last normal
     // computation) with new selected faces of at most 12 corners; mirror
     // faces are paired, orientation is left to FixNormals.
     void FillHoles();
-    // Moves the selected faces into target (points through m); returns how
-    // many. (DetachFaces.cpp)
+    // Moves the selected faces into target (points through m, flags kept only
+    // for show-back and texture coordinates, rounding levels kept); here the
+    // points used only by them go with them. Returns how many. (DetachFaces.cpp)
     int DetachFaces(SimpleSolid& target, const Float4x4& m);
 
     // Projects each region of selected faces onto a plane through its centre:
