@@ -508,6 +508,95 @@ public:
     void ResizeBoneMarker(float width, float base);
     void ResizeRootBoneMarker(float width);
     void ResizeSphereMarker(float radius);
+    // ---- Joining, subdivision, merging, filling, flattening and splitting ----
+public:
+    // Appends a copy of other (never this mesh) with its points taken through m
+    // as row vectors; normals are copied untransformed. Slots named like one of
+    // this mesh's slots share it. The appended faces keep their flags; no
+    // mirror twins are made for them. Returns 1. (MeshJoin.cpp)
+    int AppendMesh(const SimpleSolid& other, const Float4x4& m);
+    // The selected faces take the slot named like the material (a new slot
+    // when none is); returns how many changed slot.
+    int SetSelectedFacesMaterial(Material* material);
+    // Switching on makes an empty mirror table; switching off drops it and
+    // every face's mirror link. Both clear the points' mirror flags.
+    void SetMirrored(bool on);
+    // One smoothing step on a new mesh owned by the caller; this mesh is not
+    // changed. Tension 0 smooths fully, 1 only splits. Every face becomes one
+    // quad per corner; the new mesh has no normals, no selection and is not
+    // mirrored. Rounding levels drop by one; the inner edges are hidden.
+    // (Subdivide.cpp)
+    std::unique_ptr<SimpleSolid> Subdivide(float tension) const;
+
+    // Selected points within distance of each other become one point at their
+    // average; edges and corners that collapse go, faces left with fewer than
+    // three corners go. Each merged point keeps the flags of the highest
+    // point merged into it; edges keep only rounding levels and creases.
+    // Mirror pairs and face links are renumbered, pairs that lost a half are
+    // dropped. Returns the number of points merged away; 0 leaves the mesh
+    // unchanged. (MergePoints.cpp)
+    int MergePoints(float distance);
+    // Moves the selected points (twins mirrored, axis points along the axis);
+    // returns how many moved.
+    int MovePoints(float dx, float dy, float dz);
+    // Removes a point, merging or rebuilding the faces around it; nothing is
+    // left selected. Returns the points deleted. (Dissolve.cpp)
+    int DissolveSinglePoint(int point);
+    int DissolvePoint(int point);
+    // Merges the faces on both sides of an edge, then dissolves its end points
+    // that are left in the middle of a side. 0 when the edge has neither one
+    // nor two faces.
+    int DissolveEdge(int signedEdge);
+
+    // Search records of the two fills (FillHoles.h).
+    struct OpenLoop;
+    struct HoleSearch;
+    // Depth-first search over open edges for a loop back to loop point 0,
+    // with at most one edge of any face on it; the loop's length (at least 3)
+    // or 0. (FillHoles.cpp)
+    int FindOpenLoop(OpenLoop& loop, const std::vector<int32_t>& faceCounts, const std::vector<int32_t>& firstFaces,
+                     int point, int depth, int maxPoints);
+    // Closes the smallest open loop on each open side of an edge; the new face
+    // runs against its first neighbour and takes its material and normal; in
+    // a mirrored mesh its image is built and linked. Nothing new is selected
+    // and no marks are left. Returns the faces made (mirror faces not counted).
+    int FillAtEdge(int edge);
+    void FindHoleLoop(HoleSearch& search, int start, int point, int depth);
+    // Fills the holes bounded by selected open edges (as of the last normal
+    // computation) with new selected faces of at most 12 corners; mirror
+    // faces are paired, orientation is left to FixNormals.
+    void FillHoles();
+    // Moves the selected faces into target (points through m, flags kept only
+    // for show-back and texture coordinates, rounding levels kept); here the
+    // points used only by them go with them. Returns how many. (DetachFaces.cpp)
+    int DetachFaces(SimpleSolid& target, const Float4x4& m);
+
+    // Projects each region of selected faces onto a plane through its centre:
+    // axis 0, 1, 2 is the world X, Y or Z axis seen through placement, 3 the
+    // region's normal. Returns the regions flattened. (FlattenFaces.cpp)
+    int FlattenFaces(const Float4x4& placement, int axis);
+    // Replaces each region of selected faces by one face along its outline.
+    // The new faces are selected with the faces of regions that failed; the
+    // old faces, inner edges and inner points are deleted. With
+    // keepMirrorAxis, edges on the mirror plane stay. Returns the faces made.
+    // (MergeFaces.cpp)
+    int MergeFaces(const Float4x4& placement, int keepMirrorAxis);
+
+    // Cuts the mesh into its parts joined across unselected edges; every part
+    // but the last found goes into a new mesh appended to out. Nothing is left
+    // marked or selected. Returns the meshes made. (SplitSolids.cpp)
+    int SplitSolids(std::vector<std::unique_ptr<SimpleSolid>>& out);
+    // Marks the faces reachable from start; returns how many.
+    int FloodFillFaces(int start, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                       const std::vector<int32_t>& uses);
+    // A new mesh of copies of the marked faces; null when none is marked.
+    std::unique_ptr<SimpleSolid> ExtractMarkedFaces();
+    // Turns each selected edge between two quads to the next diagonal of their
+    // hexagon; the new diagonals are left selected. Returns the edges spun.
+    // (SpinQuads.cpp)
+    int SpinQuads();
+    int SpinQuadsCommand(const Float4x4& placement, int argument);
+
     // ---- Orientation, mirror pairing, adjacency, transforms, bounds, edge sharpness, face splits, texture projection, silhouettes ----
 public:
     // Orientation (FaceOrientation.cpp). A face's orientation is the order of
