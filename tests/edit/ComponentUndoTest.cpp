@@ -6,6 +6,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
 #include "model/MeshCom.h"
+#include "model/ModifierCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/TexGen.h"
@@ -92,6 +93,9 @@ TEST_F(ComponentUndo, RecordSizes)
     cases.push_back({"Add Com", std::make_unique<UndoAddCom>(&object, member), 28});
     cases.push_back({"AddComToGroup", std::make_unique<UndoAddComToGroup>(&object, group, member), 32});
     cases.push_back({"RemoveComFromGroup", std::make_unique<UndoRemoveComFromGroup>(&object, group, member), 32});
+    ModifierCom modifier;
+    cases.push_back(
+        {"BindUnbindModifier", std::make_unique<UndoBindUnbindModifier>(&object, member, &modifier, 1), 36});
     const int32_t snapshot = 4 * (mesh.pointCount + mesh.edgeCount + 2 * mesh.faceCount);
     cases.push_back({"Edit Mesh Properties", std::make_unique<UndoEditMeshProperties>(&shape), 196 + snapshot});
     for (const Case& c : cases) {
@@ -268,6 +272,37 @@ TEST_F(ComponentUndo, BaseAndPivotOfMovesAndRotations)
     undo.current->previous->Redo(nullptr);
     undo.current->Redo(nullptr);
     EXPECT_EQ(shape.base, after);
+}
+
+TEST_F(ComponentUndo, UndoingABindPutsTheComponentBackLast)
+{
+    Object object;
+    auto* modifier = new ModifierCom;
+    auto* shape = new TestShape;
+    auto* other = new TestShape;
+    object.AddComponent(shape);
+    object.AddComponent(modifier);
+    object.AddComponent(other);
+
+    modifier->Bind(&object, shape);
+    UndoBindUnbindModifier record(&object, shape, modifier, 1);
+    EXPECT_EQ(modifier->boundComponent, shape);
+    EXPECT_EQ(object.FirstComponent(), modifier);
+
+    record.Undo(nullptr);
+    EXPECT_EQ(modifier->boundComponent, nullptr);
+    EXPECT_EQ(other->next, shape) << "back at the end of the list";
+    EXPECT_EQ(shape->next, nullptr);
+    EXPECT_TRUE(shape->selected);
+    EXPECT_TRUE(modifier->selected);
+    EXPECT_EQ(record.undone, 1);
+
+    record.Redo(nullptr);
+    EXPECT_EQ(modifier->boundComponent, shape);
+    EXPECT_EQ(other->next, nullptr);
+    EXPECT_EQ(record.undone, 0);
+    // The object destroys every component of its tree, the bound one too.
+    modifier->boundComponent = nullptr;
 }
 
 // A member of a turned, offset group keeps its place in the object through
