@@ -406,16 +406,19 @@ void ComRec::SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh)
             kept->CaptureAfter(this);
             return;
         }
+        const Material* target = newMaterial ? newMaterial : DefaultMaterial();
         undo->Add(std::make_unique<UndoSetMaterial>(this, materialName.c_str(),
-                                                    newMaterial ? newMaterial->name.c_str() : ""));
+                                                    target ? target->name.c_str() : kDefaultMaterialName));
     }
     ApplyMaterial(newMaterial, keepMesh);
 }
 
 void ComRec::ApplyMaterial(Material* newMaterial, bool keepMesh)
 {
+    // No material means the default one.
+    if (!newMaterial) newMaterial = DefaultMaterial();
     material = newMaterial;
-    materialName = newMaterial ? newMaterial->name : std::string();
+    materialName = newMaterial ? newMaterial->name : std::string(kDefaultMaterialName);
     if (!keepMesh && mesh && newMaterial) mesh->SetMaterial(newMaterial);
 }
 
