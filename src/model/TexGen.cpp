@@ -1,26 +1,25 @@
-// The frame and matrices of a texture-coordinate generator.
 #include "model/TexGen.h"
 
 #include <cmath>
 
 namespace {
 
-// v scaled by sqrt(1 / |v|²) in double precision; a zero vector gives
-// non-numbers, which make the inverse fail.
-Point3 Unit(double x, double y, double z)
+// v times sqrt(1 / squared length), in double precision.
+Point3 Unit(const Point3& v)
 {
+    const double x = v.x, y = v.y, z = v.z;
     const double s = std::sqrt(1.0 / (x * x + y * y + z * z));
-    return Point3{float(x * s), float(y * s), float(z * s)};
+    return {static_cast<float>(x * s), static_cast<float>(y * s), static_cast<float>(z * s)};
 }
 
 } // namespace
 
 bool TexGen::Reset()
 {
-    forward = Point3{0.0f, 0.0f, -1.0f};
-    up = Point3{0.0f, 1.0f, 0.0f};
+    forward = {0.0f, 0.0f, -1.0f};
+    up = {0.0f, 1.0f, 0.0f};
     scaleU = scaleV = 1.0f;
-    centre = Point3{};
+    centre = {};
     const bool ok = UpdateMatrices();
     mode = TEXGEN_PLANAR;
     enabled = false;
@@ -29,28 +28,27 @@ bool TexGen::Reset()
 
 bool TexGen::UpdateMatrices()
 {
-    const Point3 w = Unit(-forward.x, -forward.y, -forward.z);
-    const Point3 u = Unit(up.x, up.y, up.z);
-    const Point3 c = Cross(u, w);
-    const Point3 s = Unit(c.x, c.y, c.z);
+    // The look-at frame of an eye at the origin looking along forward.
+    const Point3 w = Unit(-forward);
+    const Point3 u = Unit(up);
+    const Point3 s = Unit(Cross(u, w));
     const Point3 t = Cross(w, s);
-
-    // A world point p goes to (p·s, p·t, p·w): the rows hold the axes' coordinates.
-    Float4x4 rotation;
-    for (int r = 0; r < 3; r++) {
-        rotation.At(r, 0) = s[r];
-        rotation.At(r, 1) = t[r];
-        rotation.At(r, 2) = w[r];
-    }
-    Float4x4 translation;
-    translation.At(3, 0) = centre.x;
-    translation.At(3, 1) = centre.y;
-    translation.At(3, 2) = centre.z;
-    frame = Float4x4::Multiply(rotation, translation);
+    Float4x4 r;
+    r.m[0] = s.x, r.m[1] = t.x, r.m[2] = w.x, r.m[3] = 0.0f;
+    r.m[4] = s.y, r.m[5] = t.y, r.m[6] = w.y, r.m[7] = 0.0f;
+    r.m[8] = s.z, r.m[9] = t.z, r.m[10] = w.z, r.m[11] = 0.0f;
+    r.m[12] = 0.0f, r.m[13] = 0.0f, r.m[14] = 0.0f, r.m[15] = 1.0f;
+    Float4x4 move;
+    move.m[12] = centre.x;
+    move.m[13] = centre.y;
+    move.m[14] = centre.z;
+    frame = Float4x4::Multiply(r, move);
     placement = frame;
-    for (int i = 0; i < 4; i++) {
-        placement.At(0, i) *= scaleU;
-        placement.At(1, i) *= scaleV;
+    for (int c = 0; c < 4; c++) {
+        placement.m[c] *= scaleU;
+        placement.m[4 + c] *= scaleV;
     }
     return inverse.Invert(placement);
 }
+
+void TexGen::DrawGizmo(Draw3D*) const {}

@@ -1,40 +1,48 @@
-// TexGen: a texture-coordinate generator of a component: a projection kind, a
-// frame given by forward and up directions and a centre, and two scales. The
-// three matrices are derived from those values by UpdateMatrices, which must
-// follow every change before the matrices are used. A plain value record.
-//
-// Matrices use row vectors with the translation in the fourth row.
+// TexGen: how texture coordinates are projected onto a component's mesh: a
+// projection kind, a frame given by a forward and an up direction, a centre
+// and two scale factors, with the matrices derived from them. A plain record,
+// copied freely (components and undo records keep copies).
 #pragma once
 
 #include "foundation/Math3D.h"
 
 #include <cstdint>
 
+class ComRec;
+class Draw3D;
+
 enum TexGenMode : int32_t {
     TEXGEN_PLANAR = 0,
     TEXGEN_SPHERICAL = 1,
     TEXGEN_CYLINDRICAL = 2,
-    TEXGEN_SPHERICAL_NORMALS = 3,   // spherical, from the corner normals
-    TEXGEN_CYLINDRICAL_NORMALS = 4, // cylindrical, from the corner normals
+    TEXGEN_NORMAL_SPHERICAL = 3,
+    TEXGEN_NORMAL_CYLINDRICAL = 4,
 };
 
 struct TexGen {
-    Float4x4 placement; // generator space to world space, scales applied
-    Float4x4 frame;     // the same without the scales
-    Float4x4 inverse;   // inverse of the placement
-    Point3 forward{0.0f, 0.0f, -1.0f}; // projection direction
+    Float4x4 placement;  // generator space to world space, scale applied
+    Float4x4 frame;      // the same without the scale
+    Float4x4 inverse;    // world space to generator space
+    Point3 forward{0.0f, 0.0f, -1.0f};
     Point3 up{0.0f, 1.0f, 0.0f};
-    float scaleU = 1.0f; // size of the texture along the first axis
-    float scaleV = 1.0f; // and along the second
+    float scaleU = 1.0f;
+    float scaleV = 1.0f;
     Point3 centre;
     int32_t mode = TEXGEN_PLANAR;
-    bool enabled = false; // only enabled generators are stored
+    bool enabled = false;
 
-    // The defaults, then the matrices; mode 0, disabled. False when the
-    // placement cannot be inverted.
+    // The defaults with fresh matrices, mode 0, disabled. False when the
+    // placement matrix cannot be inverted.
     bool Reset();
     void CopyFrom(const TexGen& other) { *this = other; }
-    // The three matrices from forward, up, scales and centre; false when the
-    // placement cannot be inverted (the inverse is then the identity).
+    // The three matrices from forward, up, scale and centre; false when the
+    // placement matrix cannot be inverted.
     bool UpdateMatrices();
+    // The wire gizmo of the projection; drawn by the generator code.
+    void DrawGizmo(Draw3D* drawer) const;
+
+    // A generator reset and then fitted to the component's box so that it
+    // faces the view (viewMatrix: world to view space); 50 by 50 facing the
+    // view when the component has no mesh or takes no generator.
+    static void FitToComponent(ComRec* component, const Float4x4& viewMatrix, TexGen* out);
 };
