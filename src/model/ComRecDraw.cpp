@@ -1,0 +1,162 @@
+// Drawing a component: layer and pick rules, the base transform and pivot
+// axes, and the passes of its mesh (outline, surfaces, selection box).
+#include "model/ComRec.h"
+
+#include "app/ProgramSwitches.h"
+#include "draw/DrawerRoles.h"
+#include "draw/LocalAxes.h"
+#include "draw/SelectionBox.h"
+#include "mesh/MeshDraw.h"
+#include "mesh/SimpleSolid.h"
+#include "model/ComponentDrawOptions.h"
+#include "model/EditableScreen.h"
+#include "model/LayerTable.h"
+#include "model/TexGen.h"
+
+namespace {
+
+constexpr int kPickComponents = 2;
+constexpr int kPickPoints = 9;
+constexpr int kPickEdges = 10;
+constexpr int kPickFaces = 11;
+
+constexpr uint32_t kHighlightColour = kMeshOrange;  // (255, 132, 0)
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kYellow = 0x00FFFF;              // (255, 255, 0)
+constexpr uint32_t kManualBackgroundYellow = 0x00F0F0;  // (240, 240, 0)
+
+// The overlay options of the flat (1) and smooth (2) pass kinds.
+bool OverlayOn(int passKind)
+{
+    if (passKind == 1) return GuiOptions.flatOutline || GuiOptions.flatPoints;
+    if (passKind == 2) return GuiOptions.smoothOutline || GuiOptions.smoothPoints;
+    return false;
+}
+
+} // namespace
+
+void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
+{
+    if (!drawer) return;
+    // Layers count while an object is being edited.
+    PassContext* context = drawer->GetPass();
+    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
+    const bool layerRules =
+        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
+
+    if (hidden) return;
+    if (layerRules) {
+        // A layer outside 0..7 is never visible.
+        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
+        if (!table || !table->IsVisible(GetLayer())) return;
+    }
+
+    RebuildIfNeeded();
+    const bool savedShowSelectedFaces = theComponentDrawOptions.showSelectedFaces;
+    if (kind != SHAPE_MESH) theComponentDrawOptions.showSelectedFaces = false;
+
+    if (DrawSetup(drawer, passKind)) {
+        const int mode = theDrawers.pickMode;
+        const bool onLockedLayer = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+        bool pickItemSet = false;
+        bool skip = false;
+        if (mode == kPickComponents) {
+            const int32_t filter = theComponentDrawOptions.pickKind;
+            if (filter == 0 || filter == kind) {
+                drawer->CurrentPick().object = this;
+                pickItemSet = true;
+                skip = onLockedLayer;
+            }
+        } else if (mode == kPickPoints || mode == kPickEdges || mode == kPickFaces) {
+            skip = onLockedLayer;
+        }
+        if (!skip) {
+            if (drawer->BeginItem(this, pass)) DrawPass(drawer, passKind, pass, mesh.get(), nullptr);
+            drawer->EndItem();
+        }
+        if (pickItemSet) drawer->CurrentPick().object = nullptr;
+        drawer->PopMatrix();
+    }
+    theComponentDrawOptions.showSelectedFaces = savedShowSelectedFaces;
+}
+
+bool ComRec::DrawSetup(Draw3D* drawer, int passKind)
+{
+    // Edge and face picking reach mesh and subdivision components only.
+    const int mode = theDrawers.pickMode;
+    if ((mode == kPickEdges || mode == kPickFaces) && kind != SHAPE_MESH && kind != SHAPE_SUBDIVISION) return false;
+
+    drawer->PushMatrix();
+    drawer->TranslateVector(base.origin);
+    if (extraMatrix && !PivotDragActive) drawer->MultMatrixArray(extraMatrix->m);
+    drawer->MultMatrix(base.orientation);
+    const float scale = GetScale();
+    if (scale != 1.0f) drawer->Scale(scale, scale, scale);
+
+    const ComponentDrawOptions& options = theComponentDrawOptions;
+    if (passKind == 0 && (selected || options.drawAsSelected) && options.showAxis) {
+        drawer->PushMatrix();
+        drawer->TranslateVector(pivot.origin);
+        drawer->MultMatrix(pivot.orientation);
+        if (extraMatrix && PivotDragActive) drawer->MultMatrixArray(extraMatrix->m);
+        DrawLocalAxes(drawer, 0x0000FF, 0x00FF00, 0xFF0000, 10.0f);
+        drawer->PopMatrix();
+    }
+    return true;
+}
+
+void ComRec::DrawPass(Draw3D* drawer, int passKind, int pass, SimpleSolid* drawnMesh, const uint32_t* vertexColours)
+{
+    const ComponentDrawOptions& options = theComponentDrawOptions;
+    const bool drawnSelected = selected || options.drawAsSelected;
+
+    if (pass == kFirstDrawPass) {
+        if (drawnMesh && !drawer->DrawsBackSides() && OverlayOn(passKind)) drawnMesh->Draw(drawer, passKind, 30, false);
+        return;
+    }
+
+    if (pass == kLastDrawPass) {
+        if (drawnMesh && passKind != 0 && ((drawnSelected && options.boundingBoxes) || highlight)) {
+            uint32_t colour;
+            if (highlight)
+                colour = kHighlightColour;
+            else if (Diagnostics.useManualBackground)
+                colour = kManualBackgroundYellow;
+            else if (kind == SHAPE_MESH || kind == SHAPE_MODIFIER || kind == SHAPE_SUBDIVISION)
+                colour = kWhite;
+            else
+                colour = kYellow;
+            DrawSelectionBox(drawer, drawnMesh->boundsMin, drawnMesh->boundsMax, colour);
+        }
+        if (options.showTexGen && showTexGen && HasTexGen()) {
+            TexGen generator;
+            GetTexGen(&generator);
+            generator.DrawGizmo(drawer);
+        }
+        return;
+    }
+
+    if (!drawnMesh || pass < 0 || pass >= 32) return;
+    drawnMesh->SetDrawSelected(drawnSelected);
+    const uint32_t bit = 1u << pass;
+    if (drawer->DrawsBackSides()) {
+        if (drawPasses[1] & bit) drawnMesh->Draw(drawer, passKind, pass, false);
+        return;
+    }
+    uint32_t mask = drawPasses[0];
+    if ((selected && vertexColours) || passKind == 0) mask = 1;
+    if (!(mask & bit)) return;
+    const bool offset = OverlayOn(passKind);
+    if (offset) drawer->SetPolygonOffset(true);
+    if (vertexColours && selected) {
+        if (pass == 0) {
+            if (passKind == 0)
+                drawnMesh->DrawEdgesWithPointColours(drawer, vertexColours);
+            else
+                drawnMesh->DrawFacesWithPointColours(drawer, vertexColours);
+        }
+    } else {
+        drawnMesh->Draw(drawer, passKind, pass, highlight != 0);
+    }
+    if (offset) drawer->SetPolygonOffset(false);
+}

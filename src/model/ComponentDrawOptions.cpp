@@ -1,0 +1,4 @@
+#include "model/ComponentDrawOptions.h"
+
+ComponentDrawOptions theComponentDrawOptions;
+bool PivotDragActive = false;

@@ -1,0 +1,25 @@
+// Program-wide switches that component drawing reads. The user-interface
+// settings, the editors and the pivot tools own their meaning and set them;
+// these records are only where the current values live.
+#pragma once
+
+#include <cstdint>
+
+struct ComponentDrawOptions {
+    bool showAxis = true;        // "Show Axis": pivot axes of selected components
+    bool boundingBoxes = true;   // "Bounding Boxes": selection boxes
+    // Components draw as selected while it is on (a selected group raises it
+    // while its members draw).
+    bool drawAsSelected = false;
+    // Selected faces shown in their own colours; only mesh components keep it
+    // while they draw.
+    bool showSelectedFaces = false;
+    bool showTexGen = false;     // texture-coordinate generators of flagged components
+    // The kind filter of component picking: 0 any kind, else one ShapeKind.
+    int32_t pickKind = 0;
+};
+extern ComponentDrawOptions theComponentDrawOptions;
+
+// Set by the object editor's pivot tools while they drag: a component's extra
+// matrix then applies to its pivot axes instead of its shape.
+extern bool PivotDragActive;

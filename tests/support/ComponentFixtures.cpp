@@ -1,0 +1,65 @@
+#include "support/ComponentFixtures.h"
+
+#include "draw/DrawerRoles.h"
+#include "model/ComponentDrawOptions.h"
+
+#include <cmath>
+
+TestShape::TestShape(int32_t shapeKind, float halfExtent) : half(halfExtent) { kind = shapeKind; }
+
+TestShape* TestShape::Clone()
+{
+    auto* copy = new TestShape(kind, half);
+    CopyCommon(copy);
+    return copy;
+}
+
+void TestShape::Build()
+{
+    builds++;
+    if (!mesh) {
+        mesh = MakeCube();
+        for (int i = 0; i < mesh->pointCount; i++) mesh->points[i] *= half;
+        mesh->boundsMin = {-half, -half, -half};
+        mesh->boundsMax = {half, half, half};
+        mesh->ComputeNormals();
+    }
+    rebuild = 0;
+}
+
+void ComponentTest::SetUp()
+{
+    MeshTest::SetUp();
+    theComponentDrawOptions = ComponentDrawOptions{};
+    PivotDragActive = false;
+    theDrawers.pickMode = 0;
+}
+
+void ComponentTest::TearDown()
+{
+    theComponentDrawOptions = ComponentDrawOptions{};
+    theDrawers.pickMode = 0;
+    MeshTest::TearDown();
+}
+
+::testing::AssertionResult PlacementNear(const Placement& a, const Placement& b, float tolerance)
+{
+    const float av[7] = {a.orientation.x, a.orientation.y, a.orientation.z, a.orientation.w,
+                         a.origin.x,      a.origin.y,      a.origin.z};
+    const float bv[7] = {b.orientation.x, b.orientation.y, b.orientation.z, b.orientation.w,
+                         b.origin.x,      b.origin.y,      b.origin.z};
+    for (int i = 0; i < 7; i++)
+        if (std::fabs(av[i] - bv[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "value " << i << ": " << av[i] << " vs " << bv[i] << " (orientation " << a.orientation.x
+                   << " " << a.orientation.y << " " << a.orientation.z << " " << a.orientation.w << ", origin "
+                   << a.origin.x << " " << a.origin.y << " " << a.origin.z << ")";
+    return ::testing::AssertionSuccess();
+}
+
+Quaternion Turn(const Point3& axis, float degrees)
+{
+    Quaternion q;
+    q.SetAxisAngle(axis.Normalized(), static_cast<float>(degrees * kDegreesToRadians));
+    return q;
+}
