@@ -61,7 +61,8 @@ void ComRec::Translate(const Point3& vector) { base.origin += vector; }
 
 int ComRec::MoveSelected(const Point3& vector, UndoList* undo, Point3* newOrigin, PointTransform* snapper)
 {
-    if (!selected) return 0;
+    // A selected component may since have been hidden or locked.
+    if (!IsSelectedAndEditable()) return 0;
     std::unique_ptr<UndoSetComProperties> record;
     if (undo) record = std::make_unique<UndoSetComProperties>(this);
     Translate(vector);
@@ -76,6 +77,7 @@ int ComRec::MoveSelected(const Point3& vector, UndoList* undo, Point3* newOrigin
 
 int ComRec::MoveWithUndo(const Float4x4& matrix, const Point3& point, UndoList* undo)
 {
+    if (!IsEditable()) return 0;
     std::unique_ptr<UndoEditComRec> record;
     if (undo) record = std::make_unique<UndoEditComRec>(this);
     // The point is given in the parent's frame; the pivot lives in the base frame.
@@ -105,6 +107,7 @@ int ComRec::RotateSelected(const Quaternion& q, UndoList* undo, Quaternion* newO
 
 int ComRec::RotatePivot(const Quaternion& q, UndoList* undo)
 {
+    if (!IsEditable()) return 0;
     std::unique_ptr<UndoEditComRec> record;
     if (undo) record = std::make_unique<UndoEditComRec>(this);
     pivot.orientation = Product(pivot.orientation, q);
@@ -227,7 +230,7 @@ int ComRec::SetBaseOrientationOfSelected(ComRec* list, const Quaternion& q, Undo
 
 int ComRec::EditTexGen(ViewPane* view, UndoList* undo, Object* object)
 {
-    if (!SupportsTexGen()) return 0;
+    if (!SupportsTexGen() || !IsEditable()) return 0;
     TexGen working;
     GetTexGen(&working);
     const TexGen before = working;

@@ -401,6 +401,7 @@ bool GroupCom::HasEditablePoints()
 
 int GroupCom::MoveWithUndo(const Float4x4& matrix, const Point3& point, UndoList*)
 {
+    if (!IsEditable()) return 0;
     base.origin += point;
     Point3 local;
     base.orientation.Inverse().RotatedVector(local, point);
