@@ -13,7 +13,7 @@ CubeCom::CubeCom()
     kind = SHAPE_CUBE;
 }
 
-ComRec* CubeCom::Clone()
+CubeCom* CubeCom::Clone()
 {
     auto* copy = new CubeCom();
     CopyCommon(copy);

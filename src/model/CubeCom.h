@@ -12,7 +12,7 @@ public:
 
     const char* GetClassName() override { return "CubeCom"; }
     const char* GetKindName() override { return "cube"; }
-    ComRec* Clone() override;
+    CubeCom* Clone() override;
     void Build() override;
     // 1 when the user confirmed the dialog; recorded as "Edit CubeCom".
     int EditProperties(UndoList* undo) override;

@@ -13,7 +13,7 @@ CylinderCom::CylinderCom()
     kind = SHAPE_CYLINDER;
 }
 
-ComRec* CylinderCom::Clone()
+CylinderCom* CylinderCom::Clone()
 {
     auto* copy = new CylinderCom();
     CopyCommon(copy);

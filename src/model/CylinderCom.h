@@ -12,7 +12,7 @@ public:
 
     const char* GetClassName() override { return "CylinderCom"; }
     const char* GetKindName() override { return "cylinder"; }
-    ComRec* Clone() override;
+    CylinderCom* Clone() override;
     void Build() override;
     // 1 when the user confirmed the dialog; recorded as "Edit CylinderCom".
     int EditProperties(UndoList* undo) override;

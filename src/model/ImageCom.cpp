@@ -34,7 +34,7 @@ ImageCom::ImageCom()
 
 ImageCom::~ImageCom() = default;
 
-ComRec* ImageCom::Clone()
+ImageCom* ImageCom::Clone()
 {
     auto* copy = new ImageCom();
     CopyCommon(copy);

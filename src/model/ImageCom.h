@@ -22,7 +22,7 @@ public:
     const char* GetKindName() override { return "image"; }
     // A new image with the common data, file name, size, alpha and the
     // transparent switch; it makes its own texture and material.
-    ComRec* Clone() override;
+    ImageCom* Clone() override;
     // The image material's pass mask, kept in the material and the component.
     uint32_t GetDrawPasses(Draw3D* drawer, bool which, int option) override;
     // Draws as textured even in untextured views, and never in clay.

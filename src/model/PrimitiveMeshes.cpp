@@ -1,6 +1,7 @@
 // The primitive generators. All building goes through the mesh's append
-// operations and the one face builder; index tables are fixed arrays sized for
-// the clamps, so a build allocates nothing but the mesh.
+// operations and the one face builder. The spheres and the cylinder keep their
+// index tables in fixed arrays sized for the clamps; the box allocates its
+// lattice per build.
 #include "model/PrimitiveMeshes.h"
 
 #include "model/Material.h"
@@ -114,7 +115,7 @@ struct GeoCorners {
 };
 
 // Fills one octant: its interior grid points, then its faces.
-void FillOctant(SimpleSolid& mesh, int n, int material, float radius, const GeoOctantDef& oct,
+void FillGeodesicOctant(SimpleSolid& mesh, int n, int material, float radius, const GeoOctantDef& oct,
                 const GeoCorners& corners, const GeoEdge* edges)
 {
     GeoCell grid[kMaxGeodesicLevel + 1][kMaxGeodesicLevel + 1];
@@ -296,7 +297,7 @@ std::unique_ptr<SimpleSolid> MakeGeodesicMesh(int level, Material* material, flo
         }
     }
 
-    for (const GeoOctantDef& oct : kOctants) FillOctant(*mesh, n, slot, radius, oct, corners, edges.data());
+    for (const GeoOctantDef& oct : kOctants) FillGeodesicOctant(*mesh, n, slot, radius, oct, corners, edges.data());
     return mesh;
 }
 
@@ -314,7 +315,9 @@ std::unique_ptr<SimpleSolid> MakeCubeMesh(const CubeShape& shape, Material* mate
     // Point index of each surface lattice point; the texture coordinate of a
     // point has the point's own index.
     std::vector<int32_t> lattice(static_cast<size_t>(xd + 1) * (yd + 1) * (zd + 1), -1);
-    auto at = [&](int i, int j, int k) -> int32_t& { return lattice[(static_cast<size_t>(i) * (yd + 1) + j) * (zd + 1) + k]; };
+    auto at = [&](int i, int j, int k) -> int32_t& {
+        return lattice[(static_cast<size_t>(i) * (yd + 1) + j) * (zd + 1) + k];
+    };
     auto add = [&](int i, int j, int k) {
         const Point3 p{(i * X) / xd + (-0.5f * X), (j * Y) / yd + (-0.5f * Y), (k * Z) / zd + (-0.5f * Z)};
         at(i, j, k) = mesh->AddPoint(p);

@@ -11,7 +11,7 @@ SphereCom::SphereCom()
     kind = SHAPE_SPHERE;
 }
 
-ComRec* SphereCom::Clone()
+SphereCom* SphereCom::Clone()
 {
     auto* copy = new SphereCom();
     CopyCommon(copy);

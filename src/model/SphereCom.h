@@ -17,7 +17,7 @@ public:
     const char* GetClassName() override { return "SphereCom"; }
     const char* GetKindName() override { return "sphere"; }
     // A new sphere with the common data and the five sphere fields.
-    ComRec* Clone() override;
+    SphereCom* Clone() override;
     void Build() override;
     // 1 when the user confirmed the dialog; recorded as "Edit SphereCom".
     int EditProperties(UndoList* undo) override;

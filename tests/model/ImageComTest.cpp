@@ -239,8 +239,8 @@ TEST_F(ImageComponent, CloneMakesItsOwnTextureAndMaterial)
     image.width = 20.0f;
     image.alpha = 0.25f;
     image.transparent = 1;
-    std::unique_ptr<ComRec> copy(image.Clone());
-    auto* c = static_cast<ImageCom*>(copy.get());
+    std::unique_ptr<ImageCom> copy(image.Clone());
+    ImageCom* c = copy.get();
     EXPECT_STREQ(c->GetName(), "backdrop");
     EXPECT_EQ(c->fileName, "front.png");
     EXPECT_EQ(c->width, 20.0f);

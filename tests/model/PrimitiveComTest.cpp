@@ -210,8 +210,8 @@ TEST_F(PrimitiveCom, ClonesCarryTheCommonDataAndTheParameters)
     sphere.diameter = 7.0f;
     sphere.SetGeodesic(1);
     sphere.SetGeodesicLevel(3);
-    std::unique_ptr<ComRec> copy(sphere.Clone());
-    auto* s = static_cast<SphereCom*>(copy.get());
+    std::unique_ptr<SphereCom> copy(sphere.Clone());
+    SphereCom* s = copy.get();
     EXPECT_STREQ(s->GetName(), "ball");
     EXPECT_EQ(s->base.origin, (Point3{1, 2, 3}));
     EXPECT_EQ(s->material, &red);
@@ -224,8 +224,8 @@ TEST_F(PrimitiveCom, ClonesCarryTheCommonDataAndTheParameters)
     CubeCom cube;
     cube.SetSize(1, 2, 3);
     cube.SetDivisions(4, 5, 6);
-    std::unique_ptr<ComRec> cubeCopy(cube.Clone());
-    auto* c = static_cast<CubeCom*>(cubeCopy.get());
+    std::unique_ptr<CubeCom> cubeCopy(cube.Clone());
+    CubeCom* c = cubeCopy.get();
     EXPECT_EQ(c->size[2], 3.0f);
     EXPECT_EQ(c->divisions[2], 6);
 
@@ -233,8 +233,8 @@ TEST_F(PrimitiveCom, ClonesCarryTheCommonDataAndTheParameters)
     cylinder.topDiameter = 0.0f;
     cylinder.capStart = 0;
     cylinder.SetLength(9.0f);
-    std::unique_ptr<ComRec> cylinderCopy(cylinder.Clone());
-    auto* y = static_cast<CylinderCom*>(cylinderCopy.get());
+    std::unique_ptr<CylinderCom> cylinderCopy(cylinder.Clone());
+    CylinderCom* y = cylinderCopy.get();
     EXPECT_EQ(y->topDiameter, 0.0f);
     EXPECT_EQ(y->capStart, 0);
     EXPECT_EQ(y->length, 9.0f);
