@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-struct ViewPane;
+class Draw3D;
+class ViewPane;
 
 class Bezier : public BezierBase {
 public:
@@ -81,6 +82,11 @@ public:
     // ±8 per turn of the knot polygon in the XY plane: -8 counter-clockwise.
     int32_t GetWinding() const;
 
+    // The label pass of a path (CurveDraw.cpp): lengths of selected segments
+    // and angles of corners between them, coordinates of selected knots, as
+    // the editors' label toggles ask. matrix takes the curve to the world.
+    void DrawLabels(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const;
+
     // Picking and path sampling (CurvePick.cpp). Pointer positions are pixels
     // of the pane; transform is the curve's matrix as 16 floats.
     bool PickKnot(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
@@ -113,4 +119,10 @@ public:
 private:
     // A larger array: (3 × capacity + 8) / 2 slots, the keys copied in order.
     void Grow();
+    // One picking pass drawing every knot in the mode (3 knots, 4 segments,
+    // 5 handles) with a pick rectangle of the pointer ± margin pixels. The
+    // hits stay in the picking drawer, which the pass leaves in the
+    // returned pointer (null when there is none).
+    Draw3D* RunPickPass(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode,
+                        int32_t margin);
 };

@@ -1,6 +1,9 @@
 // Positions along a curve's arc length, the direction of travel at a frame,
 // and picking knots, segments and tangent handles in a view.
 #include "anim/Bezier.h"
+#include "draw/DrawerRoles.h"
+#include "edit/EditKxDisplay.h"
+#include "edit/ViewPane.h"
 
 #include <algorithm>
 
@@ -104,4 +107,118 @@ Point3& Bezier::GetDirectionAtFrame(Point3& out, int32_t frame) const
     out = lastKnot.DerivativeAt(float(length - 1) / float(length));
     out.Normalize();
     return out;
+}
+
+// ---------------------------------------------------------------- picking
+
+namespace {
+
+constexpr int32_t kPickHitRoom = 64;
+
+// Puts back what a picking pass borrows: the screen drawer current, the pick
+// mode 0 and the editors' draw style.
+class PickPassScope {
+public:
+    PickPassScope() : savedStyle(EditKxDisplay.drawStyle)
+    {
+        SetDrawerRole(ROLE_PICKING);
+        EditKxDisplay.drawStyle = 0;
+    }
+    ~PickPassScope()
+    {
+        theDrawers.pickMode = 0;
+        SetDrawerRole(ROLE_SCREEN);
+        EditKxDisplay.drawStyle = savedStyle;
+    }
+
+private:
+    int32_t savedStyle;
+};
+
+} // namespace
+
+Draw3D* Bezier::RunPickPass(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode,
+                            int32_t margin)
+{
+    Draw3D* drawer = theDrawers.current;
+    if (!drawer) return nullptr;
+    ViewPane::SetupDrawer(pane, drawer, 0);
+    BeginPick(mode, x, y, kPickHitRoom, DrawRect{x - margin, y - margin, x + margin, y + margin});
+    drawer->MultMatrixArray(transform);
+    for (int32_t i = 0; i < knotCount; i++) knots[i].Draw(drawer, true, true, false, false, false, this);
+    drawer->SetPickRecording(false);
+    theDrawers.pickMode = 0;
+    return drawer;
+}
+
+bool Bezier::PickKnot(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+{
+    PickPassScope scope;
+    if (!RunPickPass(pane, transform, x, y, 3, 4)) return false;
+    const PickHit* hit = ChooseBestPickHit(1, 0.0f);
+    if (!hit) return false;
+    index = hit->indexWord;
+    return true;
+}
+
+bool Bezier::PickSegment(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+{
+    PickPassScope scope;
+    if (!RunPickPass(pane, transform, x, y, 4, 4)) return false;
+    const PickHit* hit = ChooseBestPickHit(1, 0.0f);
+    if (!hit) return false;
+    index = hit->indexWord;
+    return true;
+}
+
+bool Bezier::PickTangentHandle(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+{
+    PickPassScope scope;
+    index = 0;
+    Draw3D* drawer = RunPickPass(pane, transform, x, y, 5, 6);
+    if (!drawer) return false;
+    // The first hit, unless a later handle lies nearer (a larger depth).
+    const PickHit* taken = nullptr;
+    const PickHit* hits = drawer->GetPickHits();
+    for (int32_t i = 0; i < drawer->GetPickHitCount(); i++) {
+        const PickHit& h = hits[i];
+        if (!taken || (taken->indexWord >= 1 && h.indexWord >= 1 && h.hitDepth > taken->hitDepth)) taken = &h;
+    }
+    if (taken) index = taken->indexWord;
+    return index != 0;
+}
+
+int32_t Bezier::SelectKnotsInRect(const ViewPane* pane, const float transform[16], const int32_t rect[4],
+                                  bool deselect)
+{
+    if (!pane) return 0;
+    Float4x4 m;
+    std::copy(transform, transform + 16, m.m);
+    int32_t changedCount = 0;
+    for (int32_t i = 0; i < knotCount; i++) {
+        PKnot& k = knots[i];
+        if (!deselect && k.selected) continue;
+        Point3 p = m.TransformPoint(k.value);
+        if (pane->perspective) {
+            const float d = pane->nearDistance;
+            if (p.z <= -d / 2.0f) {
+                const float f = (-0.5f * pane->projectionScale) / p.z;
+                p.x *= f;
+                p.y *= f;
+            }
+            if (p.z > -d) continue;  // behind the viewer
+        }
+        const Point3 s = pane->screenMatrix.TransformPoint(p);
+        const int32_t px = int32_t(s.x), py = int32_t(s.y);
+        if (px < rect[0] || px >= rect[2] || py < rect[1] || py >= rect[3]) continue;
+        if (!deselect) {
+            k.selected = true;
+            changedCount++;
+        } else if (k.selected) {
+            k.selected = false;
+            k.segmentSelected = false;
+            changedCount++;
+        }
+    }
+    return changedCount;
 }

@@ -16,7 +16,7 @@
 class BezierBase;
 class Bezier;
 class Draw3D;
-struct ViewPane;
+class ViewPane;
 
 // How a key treats its neighbours. Values outside 0..3 may come from files.
 enum class KnotMode : int32_t {

@@ -2,3 +2,23 @@
 
 bool CheckStructures = false;
 FacingOptions Facing;
+
+// ---- Display options and switches that mesh drawing reads ----
+
+GUISettings GuiOptions;
+bool OutlineSubdivisionMeshes = false;
+bool ShowShadows = false;
+bool DrawBackSides = false;
+DiagnosticSwitches Diagnostics;
+ElementKindSwitches ElementKinds;
+MeshEditingMode MeshEditing;
+bool PreviewSelectedFaceMaterial = false;
+
+void GUISettings::SetFromBits(uint32_t bits)
+{
+    showCreases = bits & (1u << 3);
+    flatOutline = bits & (1u << 7);
+    smoothOutline = bits & (1u << 8);
+    flatPoints = bits & (1u << 11);
+    smoothPoints = bits & (1u << 12);
+}

@@ -17,3 +17,64 @@ struct FacingOptions {
     uint8_t selectFrontFacing = 0;
 };
 extern FacingOptions Facing;
+
+// ---- Display options and switches that mesh drawing reads ----
+
+// User options of the interface: bits of "GUI.Settings" and the two options
+// of the "Configure User Interface" dialog.
+struct GUISettings {
+    bool showCreases = false;       // bit 3 "Show Creases"
+    bool flatOutline = false;       // bit 7 "Flat Outline"
+    bool smoothOutline = false;     // bit 8 "Smooth Outline"
+    bool flatPoints = false;        // bit 11 "Flat Points"
+    bool smoothPoints = false;      // bit 12 "Smooth Points"
+    bool transparentFaces = false;  // "Transparent Faces"
+    bool thickLines = false;        // "Thick Lines"
+
+    // The five options held in the registry value.
+    void SetFromBits(uint32_t bits);
+    float WireWidth() const { return thickLines ? 2.0f : 1.0f; }
+    float MarkerSize() const { return thickLines ? 7.0f : 5.0f; }
+};
+extern GUISettings GuiOptions;
+
+// "GUI.OutlineSubdivisionMeshes": subdivision surfaces are also outlined in
+// the overlay pass.
+extern bool OutlineSubdivisionMeshes;
+// The workspace's shadow option (bit 12 of "OpenGL.Settings"), off at start.
+extern bool ShowShadows;
+// The OpenGL workspace's view option that draws the back sides of all faces.
+extern bool DrawBackSides;
+
+// The diagnostics menu's switches.
+struct DiagnosticSwitches {
+    bool drawCaches = true;            // "New O&GL Renderer": shaded and wire drawing through the caches
+    bool showNormals = false;          // "Show &Normals"
+    bool showBinormals = false;        // "Show &Binormals"
+    bool useManualBackground = false;  // "&Use Manual Bkgnd."
+    bool silhouetteColours = false;    // edges coloured by their silhouette working bits
+    bool shadowVolumeReplay = false;   // the first pane replays its shadow volumes
+};
+extern DiagnosticSwitches Diagnostics;
+
+// The object editor's element-kind switches (toolbar buttons 11041..11043).
+// Points and edges have the user's switch and the effective one that drawing
+// and picking read.
+struct ElementKindSwitches {
+    bool points = true, edges = true, faces = true;
+    bool effectivePoints = true, effectiveEdges = true;
+    bool convertSelection = false;  // pressing a kind converts the selection
+};
+extern ElementKindSwitches ElementKinds;
+
+// The object editor's mesh-editing mode: points shown, edges coloured by
+// their selection. Subdivision surfaces draw their cage only in it.
+struct MeshEditingMode {
+    bool on = false;
+    bool pointEditing = false;
+};
+extern MeshEditingMode MeshEditing;
+
+// While one of the object editor's tools is active, selected faces show
+// their own material instead of the selection colours.
+extern bool PreviewSelectedFaceMaterial;

@@ -4,6 +4,7 @@
 #include "draw/Draw3D.h"
 
 #include "draw/DrawerRoles.h"
+#include "model/Material.h"
 #include "platform/Backend.h"
 #include "platform/Window.h"
 
@@ -162,7 +163,7 @@ const char* DrawBase::GetInfoString(int which)
 
 // --- Draw3D: construction and frame ----------------------------------------------
 
-Draw3D::Draw3D(void* backEndValue) : DrawBase(backEndValue)
+Draw3D::Draw3D(void* backEndValue) : DrawBase(backEndValue), materialState(std::make_unique<MaterialProperties>())
 {
     st.matrixStack.resize(kMatrixStackDepth);
 }

@@ -23,6 +23,7 @@
 #include "foundation/Math3D.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace plat {
@@ -30,7 +31,7 @@ struct Window;
 }
 
 class EditableScreen;
-class LightParameters;
+struct LightParameters;
 class Material;
 class MaterialProperties;
 class ScanlineBase;
@@ -426,6 +427,8 @@ public:
 
     const State& GetState() const { return st; }
     const DrawRect& GetClipRect() const { return clip; }
+    // The back ends' material state: a record of default values at construction.
+    MaterialProperties* GetMaterialState() { return materialState.get(); }
 
     // The names draw routines of the mesh and component code use.
     bool DrawsBackSides() { return IsSoftDrawer(); }
@@ -472,5 +475,6 @@ protected:
     static int ColourByte(float component);
 
     State st;
+    std::unique_ptr<MaterialProperties> materialState;
     PickState pick;
 };

@@ -33,6 +33,9 @@ struct DrawerGlobals {
     // (bit 0) and the show-textures display flag (bit 1).
     bool globalDrawFlag = false;
     bool showTextures = false;
+    // Set by each view pane set-up: 7 and 2 with large points, else 5 and 1.
+    float markSize = 5.0f;
+    float lineWidth = 1.0f;
 };
 extern DrawerGlobals theDrawers;
 

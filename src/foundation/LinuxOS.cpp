@@ -87,7 +87,11 @@ void LinuxInfo::GetProcessor()
     }
     std::string model = plat::GetProcessorModel();
     cpuText = processorArchitecture + " " + (model.empty() ? std::string("Unknown processor type") : model);
-    if (processorCount > 1) cpuText += " " + std::to_string(processorCount) + " cores";
+    if (processorCount > 1) {
+        char cores[32];
+        std::snprintf(cores, sizeof cores, " %d cores", processorCount);
+        cpuText += cores;
+    }
 }
 
 int32_t LinuxInfo::GetLocalTime()

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class Draw3D;
 class Material;
 class MeshDrawArrays;
 class MeshEdgeIndex;
@@ -525,6 +526,40 @@ public:
     // follow; links chain a list (-1 at its end). Both arrays get
     // pointCount + 2 * edgeCount entries.
     void BuildPointEdgeLists(std::vector<int32_t>& entries, std::vector<int32_t>& links) const;
+    // ---- Triangle lists, drawing and marker resizing (MeshTriData.cpp, MeshDraw.cpp, MarkerMeshes.cpp) ----
+public:
+    // Welded, fanned triangles into new arrays the caller owns; *flag (when
+    // given) receives the triangle-data flag. Returns 1; the mesh is unchanged.
+    int BuildTriData(int32_t& triangleCount, int32_t& vertexCount, int32_t& materialCount,
+                     std::vector<int32_t>& indices, std::vector<float>& positions, std::vector<float>& normals,
+                     std::vector<float>& binormals, std::vector<float>& texCoords,
+                     std::vector<int32_t>& triangleMaterials, std::vector<Material*>& materials,
+                     int32_t* flag = nullptr) const;
+    // Copies points so that each is used with one texture coordinate only;
+    // returns the number of points added.
+    int SplitPointsByTexCoord();
+
+    // shading 0 wireframe, 1 flat, 2 smooth; pass 0..31, 30 the overlay.
+    void Draw(Draw3D* drawer, int shading, int pass, bool highlightWhole);
+    void DrawWireframe(Draw3D* drawer, bool drawSelected);
+    // Packed 0x00BBGGRR; 0xFFDF for an edge outside 1..edgeCount-1.
+    uint32_t GetEdgeDrawColour(int edge, bool drawSelected) const;
+    void DrawShadedFaces(Draw3D* drawer, bool useClay, int pass);
+    // Returns how many faces of the slot it skipped as selected or highlighted.
+    int DrawMaterialFaces(Draw3D* drawer, bool useClay, Material* material, int slot);
+    void DrawHighlightedFaces(Draw3D* drawer);
+    void DrawOutline(Draw3D* drawer);
+    void DrawPointMarkers(Draw3D* drawer);
+    void DrawFacesForPicking(Draw3D* drawer);
+    // One packed colour per point.
+    void DrawEdgesWithPointColours(Draw3D* drawer, const uint32_t* colours);
+    void DrawFacesWithPointColours(Draw3D* drawer, const uint32_t* colours);
+
+    // Bone and ball markers: move the points of the marker shapes.
+    void StretchBoneMarker(float length, float offset);
+    void ResizeBoneMarker(float width, float base);
+    void ResizeRootBoneMarker(float width);
+    void ResizeSphereMarker(float radius);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.

@@ -1,7 +1,7 @@
 // Readers and writers of the GIF, PNG and JPEG image files. Each reader fills an
-// existing image and leaves it unchanged when it fails; each writer writes the
-// whole file or fails. They report failure by their result only: the caller
-// decides what to tell the user.
+// existing image and leaves it unchanged when it fails; each writer builds the
+// whole file beside the target and puts it in place only once it is complete,
+// so a failed write leaves an existing file as it was.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,28 @@
 
 class TBBitmap24;
 
+// The first picture of a GIF file. A picture with a transparent colour becomes
+// a 32-bit image (alpha 0 there, 255 elsewhere), any other a 24-bit one; colour
+// indices without a table entry are black, and pixels that damaged or missing
+// picture data never reached are all zero bytes. Only an extension cut short is
+// told to the user.
 bool ReadFileGIF(TBBitmap24& image, const std::string& path);
+
+// Every PNG becomes a 32-bit image with resolution 0. Failures to allocate or to
+// decode are told to the user; a file that is not a PNG fails silently.
 bool ReadFilePNG(TBBitmap24& image, const std::string& path);
+
+// Every JPEG becomes a 24-bit image (grey and CMYK pictures are converted) with
+// the resolution of the file's density, 2834 pixels per metre when it has none.
+// Errors of the codec fail silently; its warnings go to the "JPEG Error" box.
 bool ReadFileJPEG(TBBitmap24& image, const std::string& path);
 
-// dpi above 0 records that resolution in the file.
+// A 32-bit image written without keepAlpha becomes a 3-channel file. dpi above 0
+// records 1 + dpi * 39.3701 pixels per metre in a pHYs chunk. Failures are told
+// to the user.
 bool WriteFilePNG(const TBBitmap24& image, const std::string& path, bool keepAlpha, float dpi);
+
+// Baseline JPEG of the given quality (1 to 100), alpha dropped; dpi above 0 sets
+// the density in dots per inch. The codec's errors and warnings are shown in the
+// "JPEG Error" box.
 bool WriteFileJPEG(const TBBitmap24& image, const std::string& path, int32_t quality, float dpi);

@@ -3,6 +3,7 @@
 
 #include "anim/BezierB.h"
 #include "anim/BezierQ.h"
+#include "app/FrameWindow.h"
 #include "support/Headless.h"
 
 #include <string>
@@ -101,6 +102,18 @@ TYPED_TEST(KeyCurve, NegativeFrameShowsTheNoticeAndChangesNothing)
     EXPECT_EQ(this->curve.knotCount, 2);
     EXPECT_EQ(this->curve.startFrame, 0);
     EXPECT_EQ(this->Lengths(), (std::vector<int>{11, 1}));
+
+    // Once the frame window exists it owns the notice.
+    plat::RegisterClass("Kestrix", plat::DefWindowProc);
+    FrameWindow frame(plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 800, 600}, true));
+    theFrame = &frame;
+    this->Key(-7, 2);
+    ASSERT_EQ(this->Boxes().size(), 2u);
+    EXPECT_EQ(this->Boxes()[1].text, this->Notice("Negative key ignored"));
+    EXPECT_EQ(this->Boxes()[1].caption, "Just so you'd know...");
+    EXPECT_EQ(this->Boxes()[1].owner, frame.GetHwnd());
+    EXPECT_EQ(this->curve.knotCount, 2);
+    theFrame = nullptr;
 }
 
 TYPED_TEST(KeyCurve, KeyBeforeTheStartBecomesTheStart)

@@ -2,6 +2,7 @@
 #include "draw/DrawerRoles.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
+#include "model/Material.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,8 @@ TEST(Draw3DState, StoredValuesAndTheirLimits)
     d.SwapBuffers();
     d.SwapBuffers();
     EXPECT_EQ(s.frameCount, 2);
+    ASSERT_NE(d.GetMaterialState(), nullptr);
+    EXPECT_EQ(d.GetMaterialState()->phongSize, 32.0f);
     EXPECT_EQ(d.CheckProgram(0, 0), true);
     EXPECT_EQ(d.CheckProgram(0, 1), false);
 }
@@ -352,6 +355,11 @@ TEST(Draw3DProjection, ProjectAndMarkersUseTheScreenMatrix)
     EXPECT_FLOAT_EQ(out[0], -1.0f);
     d.ClearCalls();
     d.DrawMarker3DAlt(0, 0, 5.0f);
+    EXPECT_EQ(d.Count("FrameRect2D"), 0);
+
+    // A position far outside any window is not turned into pixels.
+    d.SetPerspective(false);
+    d.DrawMarker3D(1e30f, 0, 0);
     EXPECT_EQ(d.Count("FrameRect2D"), 0);
 }
 

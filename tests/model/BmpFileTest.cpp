@@ -447,28 +447,6 @@ TEST_F(BmpFile, FilesCutShortAtEveryLength)
 
 // ---- Interchange with ImageMagick ----
 
-bool HaveImageMagick()
-{
-    FILE* p = popen("identify -version 2>/dev/null", "r");
-    if (!p) return false;
-    char line[256] = {};
-    bool found = std::fgets(line, sizeof line, p) && std::strstr(line, "ImageMagick");
-    pclose(p);
-    return found;
-}
-
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
-
 // A 5 by 4 picture of 20 different colours, as top-down RGB bytes.
 std::vector<uint8_t> TestPictureRGB()
 {

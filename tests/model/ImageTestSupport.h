@@ -1,5 +1,6 @@
 // Helpers shared by the image tests: a scratch folder removed after each test,
-// file bytes in and out, and the text of the notices shown meanwhile.
+// file bytes in and out, the text of the notices shown meanwhile, and ImageMagick
+// as a second opinion on image files.
 #pragma once
 
 #include "platform/headless/HeadlessBackend.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,4 +61,28 @@ inline std::string EndNotices()
     std::string texts;
     for (const plat::MessageBoxRecord& box : plat::Headless().shownBoxes) texts += box.text + "\n";
     return texts;
+}
+
+// ImageMagick judges our files where it is installed; tests skip without it.
+inline bool HaveImageMagick()
+{
+    FILE* p = popen("identify -version 2>/dev/null", "r");
+    if (!p) return false;
+    char line[256] = {};
+    bool found = std::fgets(line, sizeof line, p) && std::strstr(line, "ImageMagick");
+    pclose(p);
+    return found;
+}
+
+// A shell command's standard output (its errors are dropped).
+inline std::string RunTool(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
 }

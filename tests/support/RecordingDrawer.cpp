@@ -12,6 +12,9 @@ RecordingDrawer::Scope::Scope(RecordingDrawer* d, const char* name, std::vector<
     if (text) call.text = text;
     call.pointer = pointer;
     call.depth = d->depth++;
+    call.pickObject = d->GetPickState().current.object;
+    call.pickIndex = d->GetPickState().current.indexWord;
+    call.pickRecording = d->GetPickState().recording;
     d->calls.push_back(std::move(call));
 }
 

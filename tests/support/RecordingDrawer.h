@@ -15,6 +15,10 @@ struct DrawCall {
     std::string text;          // a text argument
     const void* pointer = nullptr;  // the first pointer argument
     int depth = 0;             // 0 for a call from outside the drawer
+    // The drawer's pick record when the call was made.
+    const void* pickObject = nullptr;
+    int pickIndex = 0;
+    bool pickRecording = false;
 };
 
 class RecordingDrawer : public Draw3D {

@@ -1,0 +1,3 @@
+#include "edit/EditKxDisplay.h"
+
+EditKxDisplayState EditKxDisplay;

@@ -1,0 +1,36 @@
+#include "edit/ViewPane.h"
+
+#include "draw/Draw3D.h"
+
+#include <cmath>
+
+void ViewPane::SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t)
+{
+    if (!pane || !drawer) return;
+    drawer->SetScreenMatrix(pane->screenMatrix);
+    drawer->SetViewMatrix(pane->modelView);
+    drawer->SetPerspective(pane->perspective);
+    const double d = pane->nearDistance;
+    drawer->SetPerspectiveLimits(-d, -d / 2.0);
+    // The drawer's focal factor is the pane's projection scale.
+    if (pane->projectionScale > 0.0f)
+        drawer->SetFieldOfView(2.0 * std::atan(1.0 / pane->projectionScale) * kRadiansToDegrees);
+}
+
+bool ViewPane::WorldToScreen(const Point3& p, float out[3]) const
+{
+    Point3 v = modelView.TransformPoint(p);
+    if (perspective) {
+        if (v.z > -nearDistance) return false;
+        if (v.z <= -nearDistance / 2.0f) {
+            const float f = -0.5f * projectionScale / v.z;
+            v.x *= f;
+            v.y *= f;
+        }
+    }
+    const Point3 s = screenMatrix.TransformPoint(v);
+    out[0] = s.x;
+    out[1] = s.y;
+    out[2] = s.z;
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "model/ComponentDrawContext.h"
+
+ComponentDrawContext theComponentDrawContext;

@@ -1,0 +1,291 @@
+// JPEG files through libjpeg's stdio source and destination. The library ends
+// the process on a fatal error unless its error-exit method leaves the library:
+// ours jumps back to the reader or writer, which destroys the codec and fails.
+// Nothing between the jump and its target owns a destructor, and everything the
+// jump must not lose lives in a job record reached through a pointer.
+
+#include "model/ImageFiles.h"
+
+#include "app/Messages.h"
+#include "model/Bitmap.h"
+#include "model/ImageFileSupport.h"
+#include "platform/MessageBox.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub; // first: libjpeg sees only this part
+    std::jmp_buf escape;
+};
+
+// Shows a formatted message of the library in the "JPEG Error" box.
+void JpegOutputMessage(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    plat::MessageBox(nullptr, text, "JPEG Error", plat::MB_OK);
+}
+
+// A fatal error of the writer: the message, then back to the writer.
+[[noreturn]] void JpegErrorExitShown(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->escape, 1);
+}
+
+// A fatal error of the reader: back to the reader without a message.
+[[noreturn]] void JpegErrorExitQuiet(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->escape, 1);
+}
+
+void JpegResetQuiet(j_common_ptr) {}
+
+// The library's standard manager (warnings, trace levels, message table) with
+// our message box and an error exit that returns to the caller.
+jpeg_error_mgr* JpegStdError(JpegErrorManager& errors)
+{
+    jpeg_std_error(&errors.pub);
+    errors.pub.output_message = JpegOutputMessage;
+    errors.pub.error_exit = JpegErrorExitShown;
+    return &errors.pub;
+}
+
+// Integer part of a density times a unit factor, computed in single precision.
+int32_t PixelsPerMetre(unsigned density, float factor) { return static_cast<int32_t>(float(density) * factor); }
+
+struct JpegReadJob {
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    FILE* file = nullptr;
+    std::vector<uint8_t> pixels;
+    size_t rowSize = 0;
+    bool outOfMemory = false;
+    // What the reader keeps of the decompressor once it is destroyed.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t xPelsPerMeter = 2834;
+    int32_t yPelsPerMeter = 2834;
+};
+
+bool AllocateRows(JpegReadJob& job, uint64_t bytes)
+{
+    if (bytes > imagefile::kMaxPixelBytes) return false;
+    try {
+        job.pixels.assign(static_cast<size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// One decoded scanline into a 24-bit row (blue, green, red).
+void ConvertRow(const JpegReadJob& job, const JSAMPLE* in, uint8_t* out)
+{
+    const jpeg_decompress_struct& info = job.info;
+    const JDIMENSION width = info.output_width;
+    switch (info.output_components) {
+    case 1:
+        for (JDIMENSION x = 0; x < width; x++, out += 3) out[0] = out[1] = out[2] = in[x];
+        break;
+    case 3:
+        for (JDIMENSION x = 0; x < width; x++, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        break;
+    case 4:
+        // CMYK without a colour profile. Files with the Adobe marker store the
+        // inks inverted (0 full ink), others as they are.
+        for (JDIMENSION x = 0; x < width; x++, in += 4, out += 3) {
+            unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+            if (!info.saw_Adobe_marker) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            out[0] = static_cast<uint8_t>((y * k + 127) / 255);
+            out[1] = static_cast<uint8_t>((m * k + 127) / 255);
+            out[2] = static_cast<uint8_t>((c * k + 127) / 255);
+        }
+        break;
+    }
+}
+
+// Decodes the whole file into job.pixels (bottom row first). Runs between the
+// jump target and the library; keep its locals plain.
+bool DecodeJpeg(JpegReadJob& job)
+{
+    jpeg_decompress_struct* info = &job.info;
+    info->err = JpegStdError(job.errors);
+    job.errors.pub.error_exit = JpegErrorExitQuiet;
+    job.errors.pub.reset_error_mgr = JpegResetQuiet;
+    if (setjmp(job.errors.escape)) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    jpeg_create_decompress(info);
+    jpeg_stdio_src(info, job.file);
+    jpeg_read_header(info, TRUE);
+    // CMYK and YCCK come out as CMYK, which ConvertRow turns into colour.
+    if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) info->out_color_space = JCS_CMYK;
+    jpeg_start_decompress(info);
+    const int components = info->output_components;
+    const uint64_t rowSize = TBBitmap24::RowBytes(static_cast<int32_t>(info->output_width), 24);
+    if (components != 1 && components != 3 && components != 4) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    if (!AllocateRows(job, rowSize * info->output_height)) {
+        job.outOfMemory = true;
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    job.rowSize = static_cast<size_t>(rowSize);
+
+    JSAMPARRAY buffer = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                    info->output_width * JDIMENSION(components), 1);
+    while (info->output_scanline < info->output_height) {
+        if (jpeg_read_scanlines(info, buffer, 1) != 1) break; // a stdio source never suspends
+        // Row n, counted from 1, is image row height - n.
+        const size_t row = info->output_height - info->output_scanline;
+        ConvertRow(job, buffer[0], job.pixels.data() + row * job.rowSize);
+    }
+    jpeg_finish_decompress(info);
+
+    job.width = static_cast<int32_t>(info->output_width);
+    job.height = static_cast<int32_t>(info->output_height);
+    if (info->density_unit == 1) { // dots per inch
+        job.xPelsPerMeter = PixelsPerMetre(info->X_density, 39.3701f);
+        job.yPelsPerMeter = PixelsPerMetre(info->Y_density, 39.3701f);
+    } else if (info->density_unit == 2) { // dots per centimetre
+        job.xPelsPerMeter = PixelsPerMetre(info->X_density, 100.0f);
+        job.yPelsPerMeter = PixelsPerMetre(info->Y_density, 100.0f);
+    }
+    jpeg_destroy_decompress(info);
+    return true;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
+{
+    if (!imagefile::IsRegularFile(path)) return false;
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+
+    auto job = std::make_unique<JpegReadJob>();
+    std::memset(&job->info, 0, sizeof job->info);
+    job->file = file.get();
+    if (!DecodeJpeg(*job)) {
+        if (job->outOfMemory) ShowMessage("Can't allocate buffer for jpeg image");
+        return false;
+    }
+    file.reset();
+
+    auto header = std::make_unique<BitmapInfoHeader>();
+    header->width = job->width;
+    header->height = job->height;
+    header->bitCount = 24;
+    header->sizeImage = static_cast<uint32_t>(job->pixels.size());
+    header->xPelsPerMeter = job->xPelsPerMeter;
+    header->yPelsPerMeter = job->yPelsPerMeter;
+    image.Replace(std::move(header), std::move(job->pixels));
+    return true;
+}
+
+namespace {
+
+struct JpegWriteJob {
+    jpeg_compress_struct info;
+    JpegErrorManager errors;
+    FILE* file = nullptr;
+    const TBBitmap24* image = nullptr;
+    std::vector<uint8_t> row; // one scanline, red, green, blue
+    int quality = 75;
+    float dpi = 0;
+};
+
+bool EncodeJpeg(JpegWriteJob& job)
+{
+    jpeg_compress_struct* info = &job.info;
+    info->err = JpegStdError(job.errors);
+    if (setjmp(job.errors.escape)) {
+        jpeg_destroy_compress(info);
+        return false;
+    }
+    jpeg_create_compress(info);
+    jpeg_stdio_dest(info, job.file);
+
+    const TBBitmap24& image = *job.image;
+    info->image_width = static_cast<JDIMENSION>(image.width);
+    info->image_height = static_cast<JDIMENSION>(image.height);
+    info->input_components = 3;
+    info->in_color_space = JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, job.quality, TRUE);
+    if (job.dpi > 0) {
+        const UINT16 density = job.dpi < 65535.0f ? static_cast<UINT16>(job.dpi) : UINT16(65535);
+        info->density_unit = 1; // dots per inch
+        info->X_density = density;
+        info->Y_density = density;
+    }
+    jpeg_start_compress(info, TRUE);
+
+    const int step = image.bitsPerPixel / 8;
+    JSAMPROW rows[1] = {job.row.data()};
+    while (info->next_scanline < info->image_height) {
+        // Top row first; the image keeps its rows bottom row first.
+        const uint8_t* src = image.Row(image.height - 1 - static_cast<int32_t>(info->next_scanline));
+        uint8_t* dst = job.row.data();
+        for (int32_t x = 0; x < image.width; x++, src += step, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+        jpeg_write_scanlines(info, rows, 1);
+    }
+    jpeg_finish_compress(info);
+    jpeg_destroy_compress(info);
+    return true;
+}
+
+} // namespace
+
+bool WriteFileJPEG(const TBBitmap24& image, const std::string& path, int32_t quality, float dpi)
+{
+    if (image.width < 1 || image.height < 1) return false;
+    if (image.pixels.size() < image.RowSize() * size_t(image.height)) return false;
+
+    auto job = std::make_unique<JpegWriteJob>();
+    std::memset(&job->info, 0, sizeof job->info);
+    job->image = &image;
+    job->quality = quality;
+    job->dpi = dpi;
+    try {
+        job->row.resize(size_t(image.width) * 3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    const std::string temporary = imagefile::TemporaryPathFor(path);
+    job->file = imagefile::CreateTemporaryFile(temporary);
+    if (!job->file) return false;
+    if (!EncodeJpeg(*job)) return imagefile::DiscardTemporaryFile(job->file, temporary);
+    return imagefile::CommitTemporaryFile(job->file, temporary, path);
+}

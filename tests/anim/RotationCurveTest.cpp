@@ -1,0 +1,140 @@
+// The rotation curve: control construction and evaluation by repeated slerp.
+#include "CurveTestSupport.h"
+
+#include "anim/BezierQ.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+Quaternion Turn(Point3 axis, float radians)
+{
+    Quaternion q;
+    q.SetAxisAngle(axis.Normalized(), radians);
+    return q;
+}
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float u)
+{
+    Quaternion out;
+    Quaternion::Slerp(out, a, b, u);
+    return out;
+}
+
+const Quaternion kA = Turn({0, 0, 1}, 0.3f);
+const Quaternion kB = Turn({0, 0, 1}, 1.5f);
+const Quaternion kC = Turn({1, 0, 0}, 0.8f);
+
+TEST(RotationCurveValues, TableOfCases)
+{
+    struct Key {
+        int frame;
+        Quaternion value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        int frame;
+        Quaternion expected;
+    } cases[] = {
+        {"empty curve", {}, 5, Quaternion{}},
+        {"before the start", {{10, kA}, {20, kB}}, 3, kA},
+        {"on the first key", {{10, kA}, {20, kB}}, 10, kA},
+        {"halfway", {{10, kA}, {20, kB}}, 15, Slerp(kA, kB, 0.5f)},
+        {"a quarter of the way", {{0, kA}, {8, kB}}, 2, Slerp(kA, kB, 0.25f)},
+        {"on the last key", {{10, kA}, {20, kB}}, 20, kB},
+        {"past the end", {{10, kA}, {20, kB}}, 400, kB},
+        {"a single key", {{7, kC}}, 0, kC},
+        {"three keys, on the middle one", {{0, kA}, {10, kB}, {40, kC}}, 10, kB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BezierQ curve;
+        for (const Key& k : c.keys) curve.SetKey(k.frame, k.value);
+        ExpectNear(curve.GetValueAtFrame(c.frame), c.expected);
+    }
+}
+
+// Two Smooth keys turn at a constant rate along the great arc between them.
+TEST(RotationCurveControls, TwoSmoothKeys)
+{
+    BezierQ curve;
+    curve.SetKey(0, kA);
+    curve.SetKey(12, kC);
+    ExpectNear(curve.knots[0].outControl, Slerp(kA, kC, 1.0f / 3.0f));
+    ExpectNear(curve.knots[1].inControl, Slerp(kC, kA, 1.0f / 3.0f));
+    for (int f = 0; f <= 12; f++) ExpectNear(curve.GetValueAtFrame(f), Slerp(kA, kC, float(f) / 12.0f));
+}
+
+TEST(RotationCurveControls, SmoothKeyLeansByTheSpans)
+{
+    BezierQ curve;
+    curve.SetKey(0, kA);
+    curve.SetKey(10, kB);
+    curve.SetKey(40, kC);
+    const Quaternion g = Slerp(Slerp(kB, kA, -1.0f / 3.0f), Slerp(kB, kC, 1.0f / 3.0f), 0.5f);
+    ExpectNear(curve.knots[1].inControl, Slerp(kB, g, -0.5f));
+    ExpectNear(curve.knots[1].outControl, Slerp(kB, g, 1.5f));
+}
+
+TEST(RotationCurveControls, CornerAndStepKeysFollowEachNeighbour)
+{
+    BezierQ curve;
+    curve.SetKey(0, kA);
+    curve.SetKey(10, kB);
+    curve.SetKey(40, kC);
+    curve.knots[1].SetMode(&curve, KnotMode::Corner, false);
+    ExpectNear(curve.knots[1].inControl, Slerp(kB, kA, 1.0f / 3.0f));
+    ExpectNear(curve.knots[1].outControl, Slerp(kB, kC, 1.0f / 3.0f));
+
+    // A Step key: the arriving side turns around its step value.
+    const Quaternion stepTo = Turn({0, 1, 0}, 0.5f);
+    curve.knots[1].SetMode(&curve, KnotMode::Step, false);
+    curve.SetKnotStepValue(1, stepTo);
+    curve.RefreshKnot(1);
+    ExpectNear(curve.knots[1].inControl, Slerp(stepTo, kA, 1.0f / 3.0f));
+    ExpectNear(curve.knots[1].outControl, Slerp(kB, kC, 1.0f / 3.0f));
+    ExpectNear(curve.knots[0].frameTable.back(), stepTo);
+    ExpectNear(curve.GetValueAtFrame(9), Slerp(kA, stepTo, 0.95f), 0.05f);
+    EXPECT_EQ(curve.GetValueAtFrame(10), kB);
+}
+
+// Keys on one frame leave no span on either side: the controls share equally.
+TEST(RotationCurveControls, EmptySpans)
+{
+    const Quaternion in0 = BezierQ::ComputeInControl(kA, kB, kC, 0.0f, 0.0f);
+    const Quaternion out0 = BezierQ::ComputeOutControl(kA, kB, kC, 0.0f, 0.0f);
+    ExpectNear(in0, BezierQ::ComputeInControl(kA, kB, kC, 5.0f, 5.0f), 1e-6f);
+    ExpectNear(out0, BezierQ::ComputeOutControl(kA, kB, kC, 5.0f, 5.0f), 1e-6f);
+    EXPECT_TRUE(std::isfinite(in0.w) && std::isfinite(out0.w));
+}
+
+TEST(RotationCurveKeys, InsertAppendCopyAndPaste)
+{
+    BezierQ curve;
+    curve.SetKey(0, kA);
+    curve.SetKey(20, kB);
+    curve.knots[0].mode = KnotMode::Corner;
+    curve.knots[1].generated = true;
+    curve.SetKey(5, kC);
+    EXPECT_EQ(curve.knots[1].mode, KnotMode::Smooth);
+    EXPECT_TRUE(curve.knots[2].last);
+    EXPECT_FALSE(curve.knots[1].last);
+
+    std::unique_ptr<BezierQ> copy = curve.CopyKeys(0, 20);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->knotCount, 3) << "generated keys are copied too";
+    EXPECT_EQ(copy->knots[0].mode, KnotMode::Corner);
+    EXPECT_EQ(curve.CopyKeys(6, 19), nullptr);
+
+    BezierQ target;
+    target.PasteKeys(*copy, 100, 110);
+    ASSERT_EQ(target.knotCount, 2);
+    EXPECT_EQ(target.startFrame, 100);
+    EXPECT_EQ(target.knots[1].frame, 105);
+    ExpectNear(target.GetValueAtFrame(105), kC);
+}
+
+} // namespace
