@@ -526,6 +526,41 @@ public:
     // follow; links chain a list (-1 at its end). Both arrays get
     // pointCount + 2 * edgeCount entries.
     void BuildPointEdgeLists(std::vector<int32_t>& entries, std::vector<int32_t>& links) const;
+
+    // Point transforms and bounds (MeshTransforms.cpp). Matrices take object
+    // space points as row vectors, (x, y, z, 1)·M, without a division by w.
+
+    // Moves the selected points (every point with all), each then passed
+    // through the hook when one is given. In a mirrored mesh a twin takes the
+    // mirror image of the matrix and an axis point stays on the axis, so the
+    // two sides move together. Returns the points moved. Invalidates nothing:
+    // callers follow with ComputeBounds and ComputeNormals.
+    int TransformPoints(const Float4x4& matrix, bool all, class PointTransform* hook = nullptr);
+    // The two bounds corners through the matrix, kept as minimum and maximum.
+    void TransformBounds(const Float4x4& matrix);
+    // From all points; zeros for a mesh without points.
+    void ComputeBounds();
+    // box = min x, y, z, max x, y, z of the points after the matrix; zeros and
+    // false for an empty mesh. With selectedOnly only the points of the
+    // selected points, edges and faces count (they are left with SP_MARK, every
+    // other point without); false when there are none.
+    bool BoundsUnderMatrix(float box[6], const Float4x4& matrix, bool selectedOnly);
+
+    // Edge sharpness (EdgeSharpness.cpp, codes in EdgeSharpness.h). Edge
+    // numbers may be signed; the sign is ignored. None of these marks a draw
+    // cache: callers finish with ComputeNormals.
+    static void ApplyEdgePropertyCode(SSEdge& edge, int code);
+    bool GetEdgePropertyCode(int edge, int& code) const;
+    bool SetEdgePropertyCode(int edge, int code);
+    // The common code of the selected edges (every edge with all), 0 when they
+    // differ or there are none; returns how many edges were looked at.
+    int GetSelectedEdgeProperties(int& code, bool all) const;
+    // Returns how many edges took the code.
+    int SetSelectedEdgeProperties(int code, bool all);
+    // Level -1 creases the edge; any other level rounds it, clamped to 0..7.
+    bool SetEdgeRounded(int edge, int level);
+    // The EDGE_KIND field; ComputeNormals rewrites it.
+    bool SetEdgeKind(int edge, int kind);
     // ---- Triangle lists, drawing and marker resizing (MeshTriData.cpp, MeshDraw.cpp, MarkerMeshes.cpp) ----
 public:
     // Welded, fanned triangles into new arrays the caller owns; *flag (when
