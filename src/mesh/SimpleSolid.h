@@ -595,6 +595,29 @@ public:
     void ResizeBoneMarker(float width, float base);
     void ResizeRootBoneMarker(float width);
     void ResizeSphereMarker(float radius);
+
+    // ---- Drag operations: extrude, inset, peak, extrude connected, slide (DragOperation.h) ----
+public:
+    // Each runs once when a drag starts (see DragOperation.h): clears the scratch
+    // marks of this mesh, which it otherwise only reads, stores a clone with the
+    // new topology in record.mesh and lists the points the drag moves. False,
+    // with no mesh in the record, when there is nothing to do. In a mirrored
+    // mesh a face counts as selected when it or its mirror face is.
+
+    // Every selected face becomes a prism: a new point per corner moving along
+    // the face normal (starting 10 out), a side quad per edge and a cap. The
+    // old faces are marked; the caps are the new selected faces (ExtrudeFaces.cpp).
+    bool ExtrudeFaces(class MeshEditMap& record);
+    // The same topology with the new corners moving inside the face: mode flag 0
+    // along the corner bisectors, 1 towards the centroid (starting at 0.1).
+    bool InsetFaces(class MeshEditMap& record);
+    // Every selected face becomes a fan of triangles to a new apex over its
+    // centroid moving along the normal (starting 10 out). The old faces are
+    // marked; nothing new is selected.
+    bool PeakFaces(class MeshEditMap& record);
+    // No new geometry: the points of every selected face that shares no point
+    // with another selected face move along that face's normal. Nothing marked.
+    bool MoveFacesAlongNormals(class MeshEditMap& record);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.

@@ -301,4 +301,81 @@ TEST_F(DragFrame, HelpersBuildMovedPointsAndTheirTwins)
     EXPECT_EQ(Boxes()[0].text, "No way");
 }
 
+// ---- Every drag operation over every fixture ----
+
+struct DragCase {
+    const char* name;
+    MeshDragOperation operation;
+    uint8_t modeFlag = 0;
+};
+
+std::vector<DragCase> FaceOperations()
+{
+    return {
+        {"extrude", &SimpleSolid::ExtrudeFaces},
+        {"inset to the miters", &SimpleSolid::InsetFaces, 0},
+        {"inset to the centre", &SimpleSolid::InsetFaces, 1},
+        {"peak", &SimpleSolid::PeakFaces},
+        {"move along normals", &SimpleSolid::MoveFacesAlongNormals},
+    };
+}
+
+struct Selection {
+    const char* name;
+    void (*select)(SimpleSolid&);
+};
+
+const Selection kSelections[] = {
+    {"all faces", [](SimpleSolid& m) { m.SelectAllFaces(); }},
+    {"first face", [](SimpleSolid& m) { m.SelectFace(0); }},
+    {"last face", [](SimpleSolid& m) { m.SelectFace(m.faceCount - 1); }},
+};
+
+TEST_F(DragFrame, EveryOperationKeepsEveryFixtureConsistent)
+{
+    for (const DragCase& op : FaceOperations())
+        for (const MeshFixture& fixture : AllMeshFixtures())
+            for (const Selection& selection : kSelections)
+                for (bool commit : {true, false}) {
+                    SCOPED_TRACE(std::string(op.name) + ", " + fixture.name + ", " + selection.name +
+                                 (commit ? ", commit" : ", cancel"));
+                    FakeDragComponent component(fixture.make());
+                    component.own->ComputeNormals();
+                    selection.select(*component.own);
+                    const auto before = component.own->Clone();
+
+                    MeshDrag drag(op.operation, op.modeFlag);
+                    if (drag.Start({&component}) == 0) continue; // faces sharing points: nothing to move
+                    drag.Step(0.5f);
+                    drag.Step(-0.25f);
+                    if (!commit) {
+                        drag.Cancel();
+                        EXPECT_EQ(DescribeMeshDifference(*component.own, *before), "");
+                        EXPECT_EQ(Problems(*component.own), 0);
+                        continue;
+                    }
+                    drag.Commit();
+                    SimpleSolid& mesh = *component.own;
+                    EXPECT_EQ(Problems(mesh), 0);
+                    EXPECT_EQ(mesh.ClearMarks(), 0);
+                }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DragFrame, WithNothingSelectedNoOperationStarts)
+{
+    for (const DragCase& op : FaceOperations())
+        for (const MeshFixture& fixture : AllMeshFixtures()) {
+            SCOPED_TRACE(std::string(op.name) + ", " + fixture.name);
+            FakeDragComponent component(fixture.make());
+            component.own->SelectAllPoints();
+            component.own->SelectAllEdges();
+            const auto before = component.own->Clone();
+            MeshDrag drag(op.operation, op.modeFlag);
+            EXPECT_EQ(drag.Start({&component}), 0);
+            EXPECT_EQ(component.Shown(), component.own.get());
+            EXPECT_EQ(DescribeMeshDifference(*component.own, *before), "");
+        }
+}
+
 } // namespace

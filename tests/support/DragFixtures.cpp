@@ -15,6 +15,18 @@ bool SameBytes(const T* a, const T* b, int count)
 
 } // namespace
 
+std::unique_ptr<SimpleSolid> DragAndCommit(std::unique_ptr<SimpleSolid> mesh, const MeshDragOperation& operation,
+                                           std::initializer_list<float> amounts, uint8_t modeFlag, bool* started)
+{
+    FakeDragComponent component(std::move(mesh));
+    MeshDrag drag(operation, modeFlag);
+    const bool ran = drag.Start({&component}) == 1;
+    if (started) *started = ran;
+    for (float amount : amounts) drag.Step(amount);
+    drag.Commit();
+    return std::move(component.own);
+}
+
 std::string DescribeMeshDifference(const SimpleSolid& a, const SimpleSolid& b)
 {
     const struct {

@@ -6,6 +6,7 @@
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     int rebuilds = 0;
     std::vector<std::unique_ptr<SimpleSolid>> undo;
 };
+
+// Runs the operation through a drag as the editor does: start, the amounts in
+// turn, commit. Returns the mesh the component is left with; *started tells
+// whether the operation started a record.
+std::unique_ptr<SimpleSolid> DragAndCommit(std::unique_ptr<SimpleSolid> mesh, const MeshDragOperation& operation,
+                                           std::initializer_list<float> amounts, uint8_t modeFlag = 0,
+                                           bool* started = nullptr);
 
 // Every counted entry of every array, the mirror data and the flags of the two
 // meshes agree; the first difference is described, "" when there is none.
