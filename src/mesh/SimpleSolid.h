@@ -618,6 +618,14 @@ public:
     // No new geometry: the points of every selected face that shares no point
     // with another selected face move along that face's normal. Nothing marked.
     bool MoveFacesAlongNormals(class MeshEditMap& record);
+    // Every connected region of selected faces is raised as one piece: a new
+    // point per point and region, moving along the offset direction of the
+    // region's faces there, side quads on the region's border edges and a cap
+    // per face. Marked: the old faces, the interior edges and the points all
+    // of whose edges are interior. The caps are selected. A mirrored mesh
+    // whose regions touch at a single point gets a notice and no change
+    // (ExtrudeConnected.cpp).
+    bool ExtrudeConnectedFaces(class MeshEditMap& record);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
