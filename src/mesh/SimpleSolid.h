@@ -626,6 +626,13 @@ public:
     // whose regions touch at a single point gets a notice and no change
     // (ExtrudeConnected.cpp).
     bool ExtrudeConnectedFaces(class MeshEditMap& record);
+    // The points listed by the record's slide hook, which must belong to this
+    // mesh, become moved points without a direction (their twins with -0 as x)
+    // and are highlighted in the new mesh; every edge at them is handed to the
+    // hook with its screen direction, about 100 pixels long. No topology
+    // changes and nothing is marked. False when no listed point has an edge
+    // (SlidePoints.cpp).
+    bool SlidePoints(class MeshEditMap& record);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
