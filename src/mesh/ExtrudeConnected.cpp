@@ -1,6 +1,7 @@
 // Extruding each connected region of selected faces as one piece.
 #include "mesh/DragOperation.h"
 #include "mesh/MeshEditMap.h"
+#include "mesh/OffsetDirections.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ bool SimpleSolid::ExtrudeConnectedFaces(MeshEditMap& record)
     std::vector<Point3> directions(pointCount);
     for (int p = 0; p < pointCount; p++)
         if (selFaceCount[p] > 0)
-            directions[p] = PointOffsetDirection(normalSums[p], pointNormals[p].data(), selFaceCount[p]);
+            directions[p] = ExtrusionDirection(normalSums[p], selFaceCount[p], pointNormals[p].data());
 
     // Selected faces per edge; twice the edges per point, so that each of the
     // two faces at an interior edge can take one away.
