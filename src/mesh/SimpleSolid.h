@@ -776,6 +776,78 @@ public:
     // the light's direction; both in the matrix's space. Points and normals
     // are left as they were. Returns the number of silhouette edges.
     int BuildSilhouette(class ShapeDrawList& list, const Point3& light, const Float4x4& matrix, bool pointLight);
+    // ---- Triangle lists, drawing and marker resizing (MeshTriData.cpp, MeshDraw.cpp, MarkerMeshes.cpp) ----
+public:
+    // Welded, fanned triangles into new arrays the caller owns; *flag (when
+    // given) receives the triangle-data flag. Returns 1; the mesh is unchanged.
+    int BuildTriData(int32_t& triangleCount, int32_t& vertexCount, int32_t& materialCount,
+                     std::vector<int32_t>& indices, std::vector<float>& positions, std::vector<float>& normals,
+                     std::vector<float>& binormals, std::vector<float>& texCoords,
+                     std::vector<int32_t>& triangleMaterials, std::vector<Material*>& materials,
+                     int32_t* flag = nullptr) const;
+    // Copies points so that each is used with one texture coordinate only;
+    // returns the number of points added.
+    int SplitPointsByTexCoord();
+
+    // shading 0 wireframe, 1 flat, 2 smooth; pass 0..31, 30 the overlay.
+    void Draw(Draw3D* drawer, int shading, int pass, bool highlightWhole);
+    void DrawWireframe(Draw3D* drawer, bool drawSelected);
+    // Packed 0x00BBGGRR; 0xFFDF for an edge outside 1..edgeCount-1.
+    uint32_t GetEdgeDrawColour(int edge, bool drawSelected) const;
+    void DrawShadedFaces(Draw3D* drawer, bool useClay, int pass);
+    // Returns how many faces of the slot it skipped as selected or highlighted.
+    int DrawMaterialFaces(Draw3D* drawer, bool useClay, Material* material, int slot);
+    void DrawHighlightedFaces(Draw3D* drawer);
+    void DrawOutline(Draw3D* drawer);
+    void DrawPointMarkers(Draw3D* drawer);
+    void DrawFacesForPicking(Draw3D* drawer);
+    // One packed colour per point.
+    void DrawEdgesWithPointColours(Draw3D* drawer, const uint32_t* colours);
+    void DrawFacesWithPointColours(Draw3D* drawer, const uint32_t* colours);
+
+    // Bone and ball markers: move the points of the marker shapes.
+    void StretchBoneMarker(float length, float offset);
+    void ResizeBoneMarker(float width, float base);
+    void ResizeRootBoneMarker(float width);
+    void ResizeSphereMarker(float radius);
+
+    // ---- Drag operations: extrude, inset, peak, extrude connected, slide (DragOperation.h) ----
+public:
+    // Each runs once when a drag starts (see DragOperation.h): clears the scratch
+    // marks of this mesh, which it otherwise only reads, stores a clone with the
+    // new topology in record.mesh and lists the points the drag moves. False,
+    // with no mesh in the record, when there is nothing to do. In a mirrored
+    // mesh a face counts as selected when it or its mirror face is.
+
+    // Every selected face becomes a prism: a new point per corner moving along
+    // the face normal (starting 10 out), a side quad per edge and a cap. The
+    // old faces are marked; the caps are the new selected faces (ExtrudeFaces.cpp).
+    bool ExtrudeFaces(class MeshEditMap& record);
+    // The same topology with the new corners moving inside the face: mode flag 0
+    // along the corner bisectors, 1 towards the centroid (starting at 0.1).
+    bool InsetFaces(class MeshEditMap& record);
+    // Every selected face becomes a fan of triangles to a new apex over its
+    // centroid moving along the normal (starting 10 out). The old faces are
+    // marked; nothing new is selected.
+    bool PeakFaces(class MeshEditMap& record);
+    // No new geometry: the points of every selected face that shares no point
+    // with another selected face move along that face's normal. Nothing marked.
+    bool MoveFacesAlongNormals(class MeshEditMap& record);
+    // Every connected region of selected faces is raised as one piece: a new
+    // point per point and region, moving along the offset direction of the
+    // region's faces there, side quads on the region's border edges and a cap
+    // per face. Marked: the old faces, the interior edges and the points all
+    // of whose edges are interior. The caps are selected. A mirrored mesh
+    // whose regions touch at a single point gets a notice and no change
+    // (ExtrudeConnected.cpp).
+    bool ExtrudeConnectedFaces(class MeshEditMap& record);
+    // The points listed by the record's slide hook, which must belong to this
+    // mesh, become moved points without a direction (their twins with -0 as x)
+    // and are highlighted in the new mesh; every edge at them is handed to the
+    // hook with its screen direction, about 100 pixels long. No topology
+    // changes and nothing is marked. False when no listed point has an edge
+    // (SlidePoints.cpp).
+    bool SlidePoints(class MeshEditMap& record);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
