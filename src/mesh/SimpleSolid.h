@@ -560,6 +560,25 @@ public:
     void ResizeBoneMarker(float width, float base);
     void ResizeRootBoneMarker(float width);
     void ResizeSphereMarker(float radius);
+
+    // ---- Bevel, bump faces, shell and extrude edges ----
+public:
+    // Mesh drag operations (Bevel.cpp, BumpFaces.cpp, Shell.cpp,
+    // ExtrudeEdges.cpp). Each clears the scratch marks of this mesh, builds the
+    // new mesh once in a clone stored in the record, lists the points the drag
+    // moves (base + amount * direction) and returns true; false leaves the
+    // record without a mesh (bump faces and bevel may have stored one that the
+    // caller drops with the record). This mesh is only read, apart from its
+    // scratch marks and, for bevel, its edge selection. What each leaves in
+    // the new mesh is described in MeshDragShapes.h.
+    bool Bevel(class MeshEditMap& record);
+    bool BumpFaces(class MeshEditMap& record);
+    bool Shell(class MeshEditMap& record);
+    bool ExtrudeEdges(class MeshEditMap& record);
+    // Links na, made near end a of edge (a, b), with nb, made near the mirror
+    // end on the mirror edge, as modelled point and twin (or na alone as an
+    // axis point when a and b both lie on the axis).
+    void LinkEdgePointTwins(int a, int b, int na, int nb);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.

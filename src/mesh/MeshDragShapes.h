@@ -1,0 +1,43 @@
+// Four mesh drag operations that reshape a mesh around its selection or its
+// border: bevel, bump faces, shell and extrude edges. Each runs once when the
+// drag starts (SimpleSolid::Bevel, ::BumpFaces, ::Shell, ::ExtrudeEdges) and
+// leaves in the record a new mesh with its final topology; the drag only moves
+// the listed points. What each leaves behind in the new mesh:
+//
+// Bevel - bevels the border edges of the selected faces, else the selected
+//   edges with two faces, and cuts off the selected points that belong to
+//   neither. New: one point near each bevelled end on every other edge at it
+//   (moving along that edge, a tenth of it per unit amount, starting at 1),
+//   one inner point per face corner between two bevel edges (moving into the
+//   face), the replacement faces of every face that lost a corner, one quad per
+//   bevel edge and a patch at each point with three or more new points around
+//   it. Already deleted: the bevel edges, the faces they replaced and the
+//   bevelled points (a point on an edge without faces stays). Selected: the
+//   quads and patches only. Nothing is marked; normals are computed and every
+//   connected piece is oriented after its lowest-numbered face.
+//
+// Bump faces - splits every edge that leads away from the selected faces at
+//   its midpoint and cuts the faces around the region through the midpoints.
+//   Moved: every corner point of the selected faces, along the mean of its
+//   corner normals in those faces (no new point moves). Selected: the same
+//   faces as before, no point or edge. Nothing is marked.
+//
+// Shell - gives an open surface thickness. New: one point per point on a face
+//   (starting 1 unit outside, moving against the normals; the amount never
+//   drops below 0), a reversed copy of every face on them and a rim quad on
+//   every border edge. Selection unchanged; nothing is marked. Refused when an
+//   edge has more than two faces, when there is no border edge, and on a
+//   mirrored mesh.
+//
+// Extrude edges - grows the surface at its selected border edges. New: one
+//   point per end of an eligible edge (shared by neighbouring edges), one quad
+//   per eligible edge in its face's plane, and, where the face has texture
+//   coordinates, new coordinates that follow the points. The amount is doubled
+//   and never drops below 0. Selected: the new outer edges and their points
+//   only. Nothing is marked.
+#pragma once
+
+// Where new points of bevel and extrude edges sit before the first amount is
+// applied, and where shell's start (outside the surface).
+constexpr float kBevelInitialOffset = 1.0f;
+constexpr float kShellInitialOffset = -1.0f;
