@@ -4,6 +4,7 @@
 // operation deletes what they replace before the drag starts, so the mesh is
 // consistent throughout the drag.
 #include "app/Messages.h"
+#include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
@@ -150,8 +151,7 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
     for (int i = 0; i < pointCount; i++) bevelled[i] = (pointFlags[i] & SP_MARK) != 0;
 
     // 7. The clone; a new point near every bevelled end of every other edge with faces.
-    record.mesh = Clone();
-    SimpleSolid& mesh = *record.mesh;
+    SimpleSolid& mesh = StoreDragClone(*this, record);
     mesh.BuildEdgeLookup();
     const int oldPoints = pointCount;
     std::vector<int32_t> edgePoint(2 * static_cast<size_t>(std::max(edgeCount, 0)), -1);
@@ -287,12 +287,7 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
 
     // 13. Two faces bevelled on both sides of a corner they alone share cannot
     // be mirrored.
-    if (sharedCorner) {
-        ShowMessage("Mirrored meshes can't bevel faces with only one common point");
-        record.mesh.reset();
-        record.movedCount = movedBefore;
-        return false;
-    }
+    if (sharedCorner) return AbandonDrag(record, "Mirrored meshes can't bevel faces with only one common point");
 
     // 14. Bevel quads.
     for (int e = 1; e < edgeCount; e++) {

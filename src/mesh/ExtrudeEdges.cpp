@@ -2,6 +2,7 @@
 // outward, in the face's plane and at right angles to the edge. Neighbouring
 // edges share their new corner point, so a selected run of border edges
 // becomes one strip; texture coordinates carry on from each face.
+#include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
@@ -60,8 +61,7 @@ bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
     if (eligible.empty()) return false;
 
     // The face normals come from the clone, where computing them changes nothing of this mesh.
-    record.mesh = Clone();
-    SimpleSolid& mesh = *record.mesh;
+    SimpleSolid& mesh = StoreDragClone(*this, record);
     mesh.BuildEdgeLookup();
 
     // 3. Per eligible edge the unit vector in its face's plane, at right angles
@@ -153,9 +153,7 @@ bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
     auto newPointOf = [&](int point) {
         PointState& s = state[point];
         if (s.newIndex >= 0) return s.newIndex;
-        const Point3 base = points[point];
-        s.newIndex = mesh.AddPoint(base - s.direction);
-        record.AddMovedPoint(s.newIndex, base, s.direction * -1.0f);
+        s.newIndex = AddDragPoint(mesh, record, points[point], s.direction * -1.0f, kExtrudeEdgesStartOffset);
         if (mirrored && mesh.mirrorPoints) {
             if (pointFlags[point] & SP_MIRROR_AXIS) {
                 // Its own counterpart, as the point it grows from.

@@ -37,7 +37,8 @@
 //   only. Nothing is marked.
 #pragma once
 
-// Where new points of bevel and extrude edges sit before the first amount is
-// applied, and where shell's start (outside the surface).
-constexpr float kBevelInitialOffset = 1.0f;
-constexpr float kShellInitialOffset = -1.0f;
+// Where the new points of extrude edges and shell sit before the first step,
+// in units of their directions: one unit out from the border, one unit outside
+// the surface.
+constexpr float kExtrudeEdgesStartOffset = 1.0f;
+constexpr float kShellStartOffset = -1.0f;

@@ -1,56 +1,13 @@
 // Shell: an open surface gets a thickness. Every face gets a reversed copy on
 // new points that move against the normals, and every border edge a rim quad
 // that closes the gap between the surface and its copy.
+#include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
-
-namespace {
-
-// Two normals meet at a miter: the direction that keeps one unit away from
-// both planes, capped for nearly opposite normals.
-Point3 Miter(Point3 a, Point3 b)
-{
-    a.Normalize();
-    b.Normalize();
-    Point3 s = a + b;
-    s.Normalize();
-    return s * std::min(1.0f / std::sqrt((Dot(a, b) + 1.0f) / 2.0f), 6.826f);
-}
-
-// The offset of a point one unit out from each of up to three distinct face
-// planes around it.
-Point3 OffsetDirection(Point3 sum, const std::vector<Point3>& normals)
-{
-    sum.Normalize();
-    const size_t k = normals.size();
-    if (k == 1 || k > 32) return sum;
-    if (k == 2) return Miter(normals[0], normals[1]);
-    std::vector<Point3> kept;
-    for (const Point3& n : normals) {
-        bool repeat = false;
-        for (const Point3& m : kept) repeat = repeat || Dot(n, m) >= 0.95f;
-        if (!repeat) kept.push_back(n);
-    }
-    if (kept.size() == 2) return Miter(kept[0], kept[1]);
-    if (kept.size() == 3) {
-        Point3 x;
-        if (x.IntersectThreePlanes(Plane{kept[0].x, kept[0].y, kept[0].z, -1.0f},
-                                   Plane{kept[1].x, kept[1].y, kept[1].z, -1.0f},
-                                   Plane{kept[2].x, kept[2].y, kept[2].z, -1.0f}))
-            return x;
-    }
-    Point3 keptSum;
-    for (const Point3& n : kept) keptSum += n;
-    keptSum.Normalize();
-    return keptSum;
-}
-
-} // namespace
 
 bool SimpleSolid::Shell(MeshEditMap& record)
 {
@@ -76,8 +33,7 @@ bool SimpleSolid::Shell(MeshEditMap& record)
     if (borderEdges == 0) return false;
 
     // 4. The clone; the thickness never goes below 0.
-    record.mesh = Clone();
-    SimpleSolid& mesh = *record.mesh;
+    SimpleSolid& mesh = StoreDragClone(*this, record);
     mesh.BuildEdgeLookup();
     record.lowerLimit = 0.0f;
 
@@ -100,9 +56,8 @@ bool SimpleSolid::Shell(MeshEditMap& record)
     std::vector<int32_t> newIndex(oldPoints, -1);
     for (int p = 0; p < oldPoints; p++) {
         if (!(pointFlags[p] & SP_MARK) || around[p].empty()) continue;
-        const Point3 d = OffsetDirection(sums[p], around[p]);
-        newIndex[p] = mesh.AddPoint(points[p] + d);
-        record.AddMovedPoint(newIndex[p], points[p], d * -1.0f);
+        const Point3 d = PointOffsetDirection(sums[p], around[p].data(), static_cast<int>(around[p].size()));
+        newIndex[p] = AddDragPoint(mesh, record, points[p], d * -1.0f, kShellStartOffset);
     }
 
     // 8. Inner faces: each face reversed on the new points.

@@ -526,6 +526,41 @@ public:
     // follow; links chain a list (-1 at its end). Both arrays get
     // pointCount + 2 * edgeCount entries.
     void BuildPointEdgeLists(std::vector<int32_t>& entries, std::vector<int32_t>& links) const;
+
+    // Point transforms and bounds (MeshTransforms.cpp). Matrices take object
+    // space points as row vectors, (x, y, z, 1)·M, without a division by w.
+
+    // Moves the selected points (every point with all), each then passed
+    // through the hook when one is given. In a mirrored mesh a twin takes the
+    // mirror image of the matrix and an axis point stays on the axis, so the
+    // two sides move together. Returns the points moved. Invalidates nothing:
+    // callers follow with ComputeBounds and ComputeNormals.
+    int TransformPoints(const Float4x4& matrix, bool all, class PointTransform* hook = nullptr);
+    // The two bounds corners through the matrix, kept as minimum and maximum.
+    void TransformBounds(const Float4x4& matrix);
+    // From all points; zeros for a mesh without points.
+    void ComputeBounds();
+    // box = min x, y, z, max x, y, z of the points after the matrix; zeros and
+    // false for an empty mesh. With selectedOnly only the points of the
+    // selected points, edges and faces count (they are left with SP_MARK, every
+    // other point without); false when there are none.
+    bool BoundsUnderMatrix(float box[6], const Float4x4& matrix, bool selectedOnly);
+
+    // Edge sharpness (EdgeSharpness.cpp, codes in EdgeSharpness.h). Edge
+    // numbers may be signed; the sign is ignored. None of these marks a draw
+    // cache: callers finish with ComputeNormals.
+    static void ApplyEdgePropertyCode(SSEdge& edge, int code);
+    bool GetEdgePropertyCode(int edge, int& code) const;
+    bool SetEdgePropertyCode(int edge, int code);
+    // The common code of the selected edges (every edge with all), 0 when they
+    // differ or there are none; returns how many edges were looked at.
+    int GetSelectedEdgeProperties(int& code, bool all) const;
+    // Returns how many edges took the code.
+    int SetSelectedEdgeProperties(int code, bool all);
+    // Level -1 creases the edge; any other level rounds it, clamped to 0..7.
+    bool SetEdgeRounded(int edge, int level);
+    // The EDGE_KIND field; ComputeNormals rewrites it.
+    bool SetEdgeKind(int edge, int kind);
     // ---- Triangle lists, drawing and marker resizing (MeshTriData.cpp, MeshDraw.cpp, MarkerMeshes.cpp) ----
 public:
     // Welded, fanned triangles into new arrays the caller owns; *flag (when
@@ -579,6 +614,29 @@ public:
     // end on the mirror edge, as modelled point and twin (or na alone as an
     // axis point when a and b both lie on the axis).
     void LinkEdgePointTwins(int a, int b, int na, int nb);
+
+    // ---- Drag operations: extrude, inset, peak, extrude connected, slide (DragOperation.h) ----
+public:
+    // Each runs once when a drag starts (see DragOperation.h): clears the scratch
+    // marks of this mesh, which it otherwise only reads, stores a clone with the
+    // new topology in record.mesh and lists the points the drag moves. False,
+    // with no mesh in the record, when there is nothing to do. In a mirrored
+    // mesh a face counts as selected when it or its mirror face is.
+
+    // Every selected face becomes a prism: a new point per corner moving along
+    // the face normal (starting 10 out), a side quad per edge and a cap. The
+    // old faces are marked; the caps are the new selected faces (ExtrudeFaces.cpp).
+    bool ExtrudeFaces(class MeshEditMap& record);
+    // The same topology with the new corners moving inside the face: mode flag 0
+    // along the corner bisectors, 1 towards the centroid (starting at 0.1).
+    bool InsetFaces(class MeshEditMap& record);
+    // Every selected face becomes a fan of triangles to a new apex over its
+    // centroid moving along the normal (starting 10 out). The old faces are
+    // marked; nothing new is selected.
+    bool PeakFaces(class MeshEditMap& record);
+    // No new geometry: the points of every selected face that shares no point
+    // with another selected face move along that face's normal. Nothing marked.
+    bool MoveFacesAlongNormals(class MeshEditMap& record);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.

@@ -23,10 +23,10 @@ TEST_F(BevelTest, OneCubeEdge)
 {
     auto cube = MakeCube();
     cube->SelectEdge(cube->FindEdge(2, 6), false); // between the right and top faces
-    DragRun run(std::move(cube), &SimpleSolid::Bevel);
+    DragShapeRun run(std::move(cube), &SimpleSolid::Bevel);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.record.movedCount, 4);
-    EXPECT_EQ(run.record.lowerLimit, -99999.8984375f);
+    EXPECT_EQ(run.Record().movedCount, 4);
+    EXPECT_EQ(run.Record().lowerLimit, -99999.8984375f);
     // The new points start a tenth of the way along their edges...
     SimpleSolid& working = run.Working();
     EXPECT_EQ(working.pointCount, 10);
@@ -35,9 +35,9 @@ TEST_F(BevelTest, OneCubeEdge)
     EXPECT_GE(FindPointAt(working, {1, 0.8f, -1}), 0);
     // ...and stop at the limit however far the pointer goes.
     run.Apply(200000.0f);
-    EXPECT_EQ(run.record.amount, 99999.8984375f);
-    EXPECT_EQ(working.points[run.record.movedPoints[0]],
-              run.record.basePositions[0] + run.record.directions[0] * 99999.8984375f);
+    EXPECT_EQ(run.Record().amount, 99999.8984375f);
+    EXPECT_EQ(working.points[run.Record().movedPoints[0]],
+              run.Record().basePositions[0] + run.Record().directions[0] * 99999.8984375f);
     run.Apply(5.0f);
 
     auto mesh = run.Commit();
@@ -64,9 +64,9 @@ TEST_F(BevelTest, SelectedFaceAndSelectedCorner)
     // inner points and four quads slope down to the side faces.
     auto cube = MakeCube();
     cube->SelectFace(4);
-    DragRun face(std::move(cube), &SimpleSolid::Bevel);
+    DragShapeRun face(std::move(cube), &SimpleSolid::Bevel);
     ASSERT_TRUE(face.started);
-    EXPECT_EQ(face.record.movedCount, 8);
+    EXPECT_EQ(face.Record().movedCount, 8);
     face.Apply(2.0f);
     auto bevelled = face.Commit();
     EXPECT_EQ(Problems(*bevelled), 0);
@@ -81,7 +81,7 @@ TEST_F(BevelTest, SelectedFaceAndSelectedCorner)
     // One corner point: cut off by a triangle through its three edges.
     auto other = MakeCube();
     other->SelectPoint(6);
-    DragRun corner(std::move(other), &SimpleSolid::Bevel);
+    DragShapeRun corner(std::move(other), &SimpleSolid::Bevel);
     ASSERT_TRUE(corner.started);
     corner.Apply(5.0f);
     auto cut = corner.Commit();
@@ -102,7 +102,7 @@ TEST_F(BevelTest, CornerPatchWhereThreeBevelEdgesMeet)
 {
     auto cube = MakeCube();
     for (auto [a, b] : {std::pair{2, 6}, {5, 6}, {6, 7}}) cube->SelectEdge(cube->FindEdge(a, b), false);
-    DragRun run(std::move(cube), &SimpleSolid::Bevel);
+    DragShapeRun run(std::move(cube), &SimpleSolid::Bevel);
     ASSERT_TRUE(run.started);
     run.Apply(3.0f);
     auto mesh = run.Commit();
@@ -122,7 +122,7 @@ TEST_F(BevelTest, OpenSurfaceKeepsItsOrientation)
     // next to border edges they share with nothing else.
     auto grid = MakeGrid(4, 3);
     grid->SelectEdge(grid->FindEdge(1, 6), false);
-    DragRun run(std::move(grid), &SimpleSolid::Bevel);
+    DragShapeRun run(std::move(grid), &SimpleSolid::Bevel);
     ASSERT_TRUE(run.started);
     run.Apply(2.0f);
     auto mesh = run.Commit();
@@ -141,7 +141,7 @@ TEST_F(BevelTest, PointOnALooseEdgeStaysAndTheSurfaceStaysClosed)
     const int tip = cube->AddPoint({2, 2, 2});
     cube->AddEdge(6, tip);
     cube->SelectEdge(cube->FindEdge(2, 6), false);
-    DragRun run(std::move(cube), &SimpleSolid::Bevel);
+    DragShapeRun run(std::move(cube), &SimpleSolid::Bevel);
     ASSERT_TRUE(run.started);
     run.Apply(5.0f);
     auto mesh = run.Commit();
@@ -166,21 +166,22 @@ TEST_F(BevelTest, NoticesAndNothingToDo)
     AddFace(*crowded, {2, 6, fin});
     crowded->SelectEdge(crowded->FindEdge(1, 2), false);
     auto before = crowded->Clone();
-    DragRun refused(std::move(crowded), &SimpleSolid::Bevel);
-    EXPECT_FALSE(refused.started);
-    EXPECT_EQ(refused.record.mesh, nullptr);
+    MeshEditMap record;
+    EXPECT_FALSE(crowded->Bevel(record));
+    EXPECT_EQ(record.mesh, nullptr);
+    EXPECT_EQ(record.movedCount, 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Cannot bevel edges with more than two faces (violet edges)\n\nor edges adjacent to them");
     EXPECT_EQ(Boxes()[0].caption, "Just so you'd know...");
-    EXPECT_EQ(MeshDifference(*before, *refused.Cancel()), "");
+    EXPECT_EQ(DescribeCancelDifference(*before, *crowded), "");
 
     // Nothing selected, or only what cannot be bevelled: a border edge and a border point.
     auto grid = MakeGrid(2, 2);
     grid->SelectEdge(grid->FindEdge(0, 1), false);
     grid->SelectPoint(2);
-    DragRun nothing(std::move(grid), &SimpleSolid::Bevel);
+    DragShapeRun nothing(std::move(grid), &SimpleSolid::Bevel);
     EXPECT_FALSE(nothing.started);
-    DragRun unselected(MakeCube(), &SimpleSolid::Bevel);
+    DragShapeRun unselected(MakeCube(), &SimpleSolid::Bevel);
     EXPECT_FALSE(unselected.started);
     EXPECT_EQ(Boxes().size(), 1u);
 }
@@ -190,9 +191,9 @@ TEST_F(BevelTest, MirroredAxisEdge)
     // The axis edge (0, 3) between the two quads of the mirrored fixture.
     auto mesh = MakeMirroredMesh();
     mesh->SelectEdge(mesh->FindEdge(0, 3), false);
-    DragRun run(std::move(mesh), &SimpleSolid::Bevel);
+    DragShapeRun run(std::move(mesh), &SimpleSolid::Bevel);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.record.movedCount, 4);
+    EXPECT_EQ(run.Record().movedCount, 4);
     run.Apply(5.0f);
     auto result = run.Commit();
     EXPECT_EQ(Problems(*result), 0);
@@ -230,9 +231,10 @@ TEST_F(BevelTest, MirroredFacesSharingOnlyAnAxisPointAreRefused)
     fan->PairMirrorFaces(faces.data(), static_cast<int>(faces.size()));
     ASSERT_EQ(Problems(*fan), 0);
     fan->SelectFace(2);
-    DragRun run(std::move(fan), &SimpleSolid::Bevel);
-    EXPECT_FALSE(run.started);
-    EXPECT_EQ(run.record.mesh, nullptr);
+    MeshEditMap record;
+    EXPECT_FALSE(fan->Bevel(record));
+    EXPECT_EQ(record.mesh, nullptr);
+    EXPECT_EQ(record.movedCount, 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Mirrored meshes can't bevel faces with only one common point");
 }

@@ -58,9 +58,9 @@ TEST_F(DragShapesInvariant, CommitAndCancelOverEveryFixture)
                     mesh->ComputeNormals(false);
                     selection.select(*mesh);
                     auto before = mesh->Clone();
-                    DragRun run(std::move(mesh), op.run);
+                    DragShapeRun run(std::move(mesh), op.run);
                     if (run.started) {
-                        EXPECT_GT(run.record.movedCount, 0);
+                        EXPECT_GT(run.Record().movedCount, 0);
                         EXPECT_EQ(Problems(run.Working()), 0);
                         run.Apply(0.3f);
                         run.Apply(-0.2f);
@@ -72,7 +72,7 @@ TEST_F(DragShapesInvariant, CommitAndCancelOverEveryFixture)
                     } else {
                         auto restored = run.Cancel();
                         EXPECT_EQ(Problems(*restored), 0);
-                        EXPECT_EQ(MeshDifference(*before, *restored, op.editsEdgeFlags), "");
+                        EXPECT_EQ(DescribeCancelDifference(*before, *restored, op.editsEdgeFlags), "");
                     }
                 }
             }

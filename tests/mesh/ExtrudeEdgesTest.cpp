@@ -19,16 +19,16 @@ std::unique_ptr<SimpleSolid> WithEdgesSelected(std::unique_ptr<SimpleSolid> mesh
 // A single unit quad: corners 0 (0,0), 2 (0,1), 3 (1,1), 1 (1,0).
 TEST_F(ExtrudeEdgesTest, OneBorderEdgeGrowsAQuadTwiceTheAmountWide)
 {
-    DragRun run(WithEdgesSelected(MakeGrid(1, 1), {{0, 2}}), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun run(WithEdgesSelected(MakeGrid(1, 1), {{0, 2}}), &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.record.lowerLimit, 0.0f);
-    EXPECT_EQ(run.record.scale, 2.0f);
-    ASSERT_EQ(run.record.movedCount, 2);
+    EXPECT_EQ(run.Record().lowerLimit, 0.0f);
+    EXPECT_EQ(run.Record().scale, 2.0f);
+    ASSERT_EQ(run.Record().movedCount, 2);
     // Made one unit out, before any step.
     EXPECT_EQ(run.Working().points[4], (Point3{-1, 0, 0}));
 
     run.Apply(-3.0f);
-    EXPECT_EQ(run.record.amount, 0.0f);
+    EXPECT_EQ(run.Record().amount, 0.0f);
     EXPECT_EQ(run.Working().points[4], (Point3{0, 0, 0}));
     run.Apply(200000.0f);
     EXPECT_EQ(run.Working().points[4], (Point3{-99999.8984375f, 0, 0}));
@@ -52,9 +52,9 @@ TEST_F(ExtrudeEdgesTest, OneBorderEdgeGrowsAQuadTwiceTheAmountWide)
 
 TEST_F(ExtrudeEdgesTest, RightAngledCornerMovesAlongTheDiagonal)
 {
-    DragRun run(WithEdgesSelected(MakeGrid(1, 1), {{0, 2}, {0, 1}}), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun run(WithEdgesSelected(MakeGrid(1, 1), {{0, 2}, {0, 1}}), &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.record.movedCount, 3);
+    EXPECT_EQ(run.Record().movedCount, 3);
     run.Apply(1.0f);
     auto mesh = run.Commit();
     EXPECT_EQ(Problems(*mesh), 0);
@@ -74,9 +74,9 @@ TEST_F(ExtrudeEdgesTest, ClosedLoopAndCrowdedPoints)
     // The whole border of a 2 by 2 grid: one new point per rim point, the strip closes.
     auto grid = MakeGrid(2, 2);
     grid->SelectAllEdges();
-    DragRun loop(std::move(grid), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun loop(std::move(grid), &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(loop.started);
-    EXPECT_EQ(loop.record.movedCount, 8);
+    EXPECT_EQ(loop.Record().movedCount, 8);
     auto ring = loop.Commit();
     EXPECT_EQ(Problems(*ring), 0);
     EXPECT_EQ(ring->pointCount, 17);
@@ -91,15 +91,15 @@ TEST_F(ExtrudeEdgesTest, ClosedLoopAndCrowdedPoints)
         bowtie->AddPoint(p);
     AddFace(*bowtie, {0, 1, 2});
     AddFace(*bowtie, {0, 3, 4});
-    DragRun crowded(WithEdgesSelected(std::move(bowtie), {{0, 1}, {0, 2}, {0, 3}, {1, 2}}), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun crowded(WithEdgesSelected(std::move(bowtie), {{0, 1}, {0, 2}, {0, 3}, {1, 2}}), &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(crowded.started);
-    EXPECT_EQ(crowded.record.movedCount, 2);
+    EXPECT_EQ(crowded.Record().movedCount, 2);
     EXPECT_EQ(crowded.Commit()->faceCount, 3);
 
-    DragRun nothing(MakeGrid(2, 2), &SimpleSolid::ExtrudeEdges);
-    EXPECT_FALSE(nothing.started);
-    EXPECT_EQ(nothing.record.mesh, nullptr);
-    DragRun empty(std::make_unique<SimpleSolid>(), &SimpleSolid::ExtrudeEdges);
+    MeshEditMap record;
+    EXPECT_FALSE(MakeGrid(2, 2)->ExtrudeEdges(record));
+    EXPECT_EQ(record.mesh, nullptr);
+    DragShapeRun empty(std::make_unique<SimpleSolid>(), &SimpleSolid::ExtrudeEdges);
     EXPECT_FALSE(empty.started);
 }
 
@@ -150,10 +150,10 @@ TEST_F(ExtrudeEdgesTest, TextureCoordinatesContinueAndFollowThePoints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DragRun run(MakeTexturedStrip(c.offset), &SimpleSolid::ExtrudeEdges);
+        DragShapeRun run(MakeTexturedStrip(c.offset), &SimpleSolid::ExtrudeEdges);
         ASSERT_TRUE(run.started);
-        EXPECT_EQ(run.record.movedCount, 3);
-        EXPECT_EQ(run.record.mapCount, c.shared ? 3 : 4);
+        EXPECT_EQ(run.Record().movedCount, 3);
+        EXPECT_EQ(run.Record().mapCount, c.shared ? 3 : 4);
         run.Apply(0.5f); // one unit out
         auto mesh = run.Commit();
         EXPECT_EQ(Problems(*mesh), 0);
@@ -184,9 +184,9 @@ TEST_F(ExtrudeEdgesTest, MirroredMeshGrowsBothSidesAndKeepsAxisPointsOnTheAxis)
     // The bottom border of the mirrored fixture runs through axis point 0.
     auto mesh = MakeMirroredMesh();
     mesh->SelectEdge(mesh->FindEdge(0, 1), false); // its mirror (0, 2) goes with it
-    DragRun run(std::move(mesh), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun run(std::move(mesh), &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.record.movedCount, 3);
+    EXPECT_EQ(run.Record().movedCount, 3);
     run.Apply(1.0f);
     auto result = run.Commit();
     EXPECT_EQ(Problems(*result), 0);
@@ -208,7 +208,7 @@ TEST_F(ExtrudeEdgesTest, MirroredMeshGrowsBothSidesAndKeepsAxisPointsOnTheAxis)
     // The mirrored twins of a side edge: an ordinary pair.
     auto side = MakeMirroredMesh();
     side->SelectEdge(side->FindEdge(1, 4), false);
-    DragRun sideRun(std::move(side), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun sideRun(std::move(side), &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(sideRun.started);
     sideRun.Apply(0.5f);
     auto sides = sideRun.Commit();

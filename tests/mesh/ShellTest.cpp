@@ -11,11 +11,11 @@ using ShellTest = MeshTest;
 
 TEST_F(ShellTest, SingleQuadBecomesAClosedBox)
 {
-    DragRun run(MakeGrid(1, 1), &SimpleSolid::Shell);
+    DragShapeRun run(MakeGrid(1, 1), &SimpleSolid::Shell);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.record.lowerLimit, 0.0f);
-    EXPECT_EQ(run.record.scale, 1.0f);
-    ASSERT_EQ(run.record.movedCount, 4);
+    EXPECT_EQ(run.Record().lowerLimit, 0.0f);
+    EXPECT_EQ(run.Record().scale, 1.0f);
+    ASSERT_EQ(run.Record().movedCount, 4);
     // Before the first step the copy sits one unit outside, along the normal.
     for (int i = 0; i < 4; i++) EXPECT_EQ(run.Working().points[4 + i].z, 1.0f);
 
@@ -49,7 +49,7 @@ TEST_F(ShellTest, CornersKeepTheThicknessFromEveryFacePlane)
     // open cylinder rims where two walls meet at a shallow angle.
     for (auto make : {+[] { return MakeOpenBox(); }, +[] { return MakeOpenCylinder(8); }}) {
         auto original = make();
-        DragRun run(make(), &SimpleSolid::Shell);
+        DragShapeRun run(make(), &SimpleSolid::Shell);
         ASSERT_TRUE(run.started);
         run.Apply(0.25f);
         auto solid = run.Commit();
@@ -81,11 +81,11 @@ TEST_F(ShellTest, RefusedMeshesAreLeftAsTheyWere)
     for (auto* source : {MakeCube().release(), crowded.release(), mirrored.release()}) {
         std::unique_ptr<SimpleSolid> mesh(source);
         auto before = mesh->Clone();
-        DragRun run(std::move(mesh), &SimpleSolid::Shell);
-        EXPECT_FALSE(run.started);
-        EXPECT_EQ(run.record.mesh, nullptr);
-        EXPECT_EQ(run.record.movedCount, 0);
-        EXPECT_EQ(MeshDifference(*before, *run.Cancel()), "");
+        MeshEditMap record;
+        EXPECT_FALSE(mesh->Shell(record));
+        EXPECT_EQ(record.mesh, nullptr);
+        EXPECT_EQ(record.movedCount, 0);
+        EXPECT_EQ(DescribeCancelDifference(*before, *mesh), "");
     }
     EXPECT_TRUE(Boxes().empty());
 }
@@ -106,7 +106,7 @@ TEST_F(ShellTest, TextureCoordinatesRunOnToTheCopyAndAcrossTheRim)
     quad.CloseFace();
     quad.SetMaterial(&defaultMaterial);
 
-    DragRun run(std::unique_ptr<SimpleSolid>(quad.Clone()), &SimpleSolid::Shell);
+    DragShapeRun run(std::unique_ptr<SimpleSolid>(quad.Clone()), &SimpleSolid::Shell);
     ASSERT_TRUE(run.started);
     auto box = run.Commit();
     ASSERT_EQ(box->faceCount, 6);

@@ -2,89 +2,37 @@
 
 #include "support/MeshFixtures.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-DragRun::DragRun(std::unique_ptr<SimpleSolid> mesh, MeshDragOperation operation) : current(std::move(mesh))
+DragShapeRun::DragShapeRun(std::unique_ptr<SimpleSolid> mesh, MeshDragOperation operation)
+    : component(std::move(mesh)), drag(std::move(operation))
 {
-    started = ((*current).*operation)(record);
-    if (!started) record.mesh.reset();
+    started = drag.Start({&component}) == 1;
 }
 
-std::unique_ptr<SimpleSolid> DragRun::Commit()
+std::unique_ptr<SimpleSolid> DragShapeRun::Commit()
 {
-    std::unique_ptr<SimpleSolid> mesh = std::move(record.mesh);
-    mesh->DeleteFaces(true, false, 0);
-    mesh->DeleteEdges(true, false, 0);
-    mesh->DeletePoints(true, false, 0);
-    mesh->ComputeNormals(false);
-    return mesh;
+    drag.Commit();
+    return std::move(component.own);
 }
 
-std::unique_ptr<SimpleSolid> DragRun::Cancel()
+std::unique_ptr<SimpleSolid> DragShapeRun::Cancel()
 {
-    record.mesh.reset();
-    return std::move(current);
+    drag.Cancel();
+    return std::move(component.own);
 }
 
-namespace {
-
-std::string Describe(const char* what, int index)
+std::string DescribeCancelDifference(const SimpleSolid& before, SimpleSolid& after, uint32_t ignoredEdgeFlags)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %d differs", what, index);
-    return text;
-}
-
-} // namespace
-
-std::string MeshDifference(const SimpleSolid& a, const SimpleSolid& b, uint32_t ignoredEdgeFlags)
-{
-    if (a.pointCount != b.pointCount) return "point count differs";
-    if (a.edgeCount != b.edgeCount) return "edge count differs";
-    if (a.faceCount != b.faceCount) return "face count differs";
-    if (a.indexCount != b.indexCount) return "index count differs";
-    if (a.normalCount != b.normalCount) return "normal count differs";
-    if (a.binormalCount != b.binormalCount) return "binormal count differs";
-    if (a.texCoordCount != b.texCoordCount) return "texture coordinate count differs";
-    if (a.materialCount != b.materialCount) return "material count differs";
-    if (a.mirrored != b.mirrored || (a.mirrorPoints == nullptr) != (b.mirrorPoints == nullptr))
-        return "mirroring differs";
-    if (a.smoothingAngle != b.smoothingAngle) return "smoothing angle differs";
-    for (int i = 0; i < a.pointCount; i++) {
-        if (a.points[i].NotEqual(b.points[i])) return Describe("point", i);
-        if ((a.pointFlags[i] ^ b.pointFlags[i]) & ~SP_MARK) return Describe("point flags of", i);
-        if (a.mirrorPoints && a.mirrorPoints[i] != b.mirrorPoints[i]) return Describe("mirror point of", i);
-    }
-    const uint32_t edgeMask = ~(EDGE_MARK | ignoredEdgeFlags);
-    for (int e = 1; e < a.edgeCount; e++) {
-        const SSEdge &x = a.edges[e], &y = b.edges[e];
-        if (x.p != y.p || x.q != y.q || ((x.flags ^ y.flags) & edgeMask)) return Describe("edge", e);
-    }
-    for (int f = 0; f < a.faceCount; f++) {
-        SSFace x = a.faces[f], y = b.faces[f];
-        x.flags &= ~FACE_MARK;
-        y.flags &= ~FACE_MARK;
-        if (std::memcmp(&x, &y, sizeof x) != 0) return Describe("face", f);
-    }
-    for (int i = 0; i < a.indexCount; i++)
-        if (a.indexPool[i] != b.indexPool[i]) return Describe("index pool entry", i);
-    for (int i = 0; i < a.normalCount; i++)
-        if (a.normals[i].NotEqual(b.normals[i])) return Describe("normal", i);
-    for (int i = 0; i < a.binormalCount; i++)
-        if (a.binormals[i].NotEqual(b.binormals[i])) return Describe("binormal", i);
-    for (int i = 0; i < a.texCoordCount; i++)
-        if (a.texCoords[i].x != b.texCoords[i].x || a.texCoords[i].y != b.texCoords[i].y)
-            return Describe("texture coordinate", i);
-    for (int i = 0; i < a.materialCount; i++) {
-        if (a.materials[i] != b.materials[i]) return Describe("material", i);
-        const char *x = a.GetMaterialNameN(i), *y = b.GetMaterialNameN(i);
-        if ((x == nullptr) != (y == nullptr) || (x && std::strcmp(x, y) != 0)) return Describe("material name", i);
-    }
-    return "";
+    auto expected = before.Clone();
+    expected->ClearMarks();
+    after.ClearMarks();
+    for (int e = 1; e < std::min(expected->edgeCount, after.edgeCount); e++)
+        after.edges[e].flags = (after.edges[e].flags & ~ignoredEdgeFlags) | (expected->edges[e].flags & ignoredEdgeFlags);
+    return DescribeMeshDifference(*expected, after);
 }
 
 int CountSelectedFaces(const SimpleSolid& mesh)
