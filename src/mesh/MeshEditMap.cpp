@@ -77,7 +77,6 @@ void MeshEditMap::Apply(float newAmount)
             m.points[p] = basePositions[i] + directions[i] * a;
             moved = true;
         }
-        if (moved) m.InvalidateGeometry();
 
         for (int j = 0; j < mapCount; j++) {
             const int p = mapPoints[j];
@@ -85,9 +84,11 @@ void MeshEditMap::Apply(float newAmount)
             const Point3& at = m.points[p];
             const TextureMapRow& u = mapRowsU[j];
             const TextureMapRow& v = mapRowsV[j];
-            m.SetTexCoord(mapTexCoords[j], Point2{u[0] * at.x + u[1] * at.y + u[2] * at.z + u[3],
-                                                  v[0] * at.x + v[1] * at.y + v[2] * at.z + v[3]});
+            moved = m.SetTexCoord(mapTexCoords[j], Point2{u[0] * at.x + u[1] * at.y + u[2] * at.z + u[3],
+                                                          v[0] * at.x + v[1] * at.y + v[2] * at.z + v[3]}) ||
+                    moved;
         }
+        if (moved) m.InvalidateGeometry();
     }
     amount = a;
 }
