@@ -6,6 +6,7 @@
 #include "app/Messages.h"
 #include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
+#include "mesh/MeshEdgeIndex.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 
@@ -62,7 +63,9 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
     std::vector<int32_t> face1, face2, uses;
     BuildEdgeFaceTable(face1, face2, uses);
     auto twoFaces = [&](int e) { return uses[e] == 2 && face2[e] >= 0; };
-    auto faceSelected = [this](int f) { return f >= 0 && (faces[f].flags & FACE_SELECTED) != 0; };
+    // In a mirrored mesh a face, edge or point counts as selected with its
+    // counterpart, so that both sides are bevelled alike.
+    auto faceSelected = [this](int f) { return f >= 0 && IsDragFaceSelected(*this, f); };
 
     // 2. The border edges of selected faces become the edge selection.
     bool selectionChanged = false;
@@ -94,10 +97,12 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
         edgeMaterial[e] = faces[f].material;
         edgeFlags[e] = faces[f].flags;
     }
+    const MeshEdgeIndex edgeIndex(*this);
+    const std::vector<uint8_t> edgeSelected = MirrorClosedEdgeSelection(*this, edgeIndex);
     std::vector<uint8_t> bevelEdge(std::max(edgeCount, 0), 0);
     bool anyBevel = false;
     for (int e = 1; e < edgeCount; e++) {
-        if (!(edges[e].flags & EDGE_SELECTED) || !twoFaces(e)) continue;
+        if (!edgeSelected[e] || !twoFaces(e)) continue;
         bevelEdge[e] = 1;
         anyBevel = true;
         edges[e].flags |= EDGE_MARK;
@@ -118,9 +123,13 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
             if (ValidPoint(p)) excluded[p] = 1;
         }
     }
+    auto pointSelected = [this](int i) {
+        const int m = GetMirrorPoint(i);
+        return (pointFlags[i] & SP_SELECTED) || (mirrored && ValidPoint(m) && (pointFlags[m] & SP_SELECTED));
+    };
     bool anyCorner = false;
     for (int i = 0; i < pointCount; i++) {
-        if ((pointFlags[i] & SP_SELECTED) && !excluded[i]) {
+        if (pointSelected(i) && !excluded[i]) {
             pointFlags[i] |= SP_MARK;
             anyCorner = true;
         }
@@ -178,7 +187,7 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
         for (int e = 1; e < edgeCount; e++) {
             if (bevelEdge[e] || uses[e] == 0) continue;
             const int p = edges[e].p, q = edges[e].q;
-            const int mirrorEdge = FindEdge(mirrorPoints[p], mirrorPoints[q]);
+            const int mirrorEdge = FindMirrorEdge(*this, edgeIndex, e);
             if (mirrorEdge <= 0) continue;
             for (int end = 0; end < 2; end++) {
                 const int at = end == 0 ? p : q, other = end == 0 ? q : p;

@@ -4,6 +4,7 @@
 // becomes one strip; texture coordinates carry on from each face.
 #include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
+#include "mesh/MeshEdgeIndex.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 
@@ -47,7 +48,10 @@ bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
 
     // 2. Selected border edges per point.
     std::vector<PointState> state(pointCount);
-    auto selectedBorder = [&](int e) { return (edges[e].flags & EDGE_SELECTED) && uses[e] == 1 && face1[e] >= 0; };
+    // In a mirrored mesh an edge counts as selected with its mirror edge, so
+    // that both sides grow alike.
+    const std::vector<uint8_t> edgeSelected = MirrorClosedEdgeSelection(*this, MeshEdgeIndex(*this));
+    auto selectedBorder = [&](int e) { return edgeSelected[e] && uses[e] == 1 && face1[e] >= 0; };
     for (int e = 1; e < edgeCount; e++) {
         if (!selectedBorder(e)) continue;
         state[edges[e].p].borderCount++;

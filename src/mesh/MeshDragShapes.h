@@ -37,8 +37,22 @@
 //   only. Nothing is marked.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+class MeshEdgeIndex;
+class SimpleSolid;
+
 // Where the new points of extrude edges and shell sit before the first step,
 // in units of their directions: one unit out from the border, one unit outside
 // the surface.
 constexpr float kExtrudeEdgesStartOffset = 1.0f;
 constexpr float kShellStartOffset = -1.0f;
+
+// The edge selection the operations work on, per edge slot: an edge counts as
+// selected when it is, or, in a mirrored mesh, when its mirror edge is, so that
+// both sides of the mesh always change together. index finds mirror edges.
+std::vector<uint8_t> MirrorClosedEdgeSelection(const SimpleSolid& mesh, const MeshEdgeIndex& index);
+// The edge joining the counterparts of edge e's points (e itself for an edge
+// that is its own mirror), 0 when there is none or the mesh is not mirrored.
+int FindMirrorEdge(const SimpleSolid& mesh, const MeshEdgeIndex& index, int e);

@@ -1,4 +1,4 @@
-// Bevel, shell and extrude edges over every fixture mesh and a few
+// Bevel, bump faces, shell and extrude edges over every fixture mesh and a few
 // selections: the committed mesh passes the consistency check and keeps no
 // scratch mark; a cancelled drag leaves the mesh exactly as it was.
 #include "support/DragShapeFixtures.h"
@@ -18,6 +18,7 @@ struct Operation {
 
 const Operation kOperations[] = {
     {"bevel", &SimpleSolid::Bevel, EDGE_SELECTED},
+    {"bump faces", &SimpleSolid::BumpFaces, 0},
     {"shell", &SimpleSolid::Shell, 0},
     {"extrude edges", &SimpleSolid::ExtrudeEdges, 0},
 };
@@ -34,6 +35,11 @@ const Selection kSelections[] = {
     {"one face", [](SimpleSolid& m) { m.SelectFace(0); }},
     {"all faces", [](SimpleSolid& m) { m.SelectAllFaces(); }},
     {"points", [](SimpleSolid& m) { m.SelectPoint(1); m.SelectPoint(m.pointCount - 1); }},
+    // Flags set on one side only of a mirrored mesh: the operations take the
+    // counterparts along.
+    {"raw edges", [](SimpleSolid& m) { m.SetEdgeSelected(2, true); m.SetEdgeSelected(3, true); }},
+    {"raw face", [](SimpleSolid& m) { m.SetFaceSelected(0, true); }},
+    {"raw point", [](SimpleSolid& m) { m.SetPointFlags(1, m.GetPointFlags(1) | SP_SELECTED); }},
 };
 
 bool MarksLeft(const SimpleSolid& mesh)
