@@ -67,8 +67,21 @@ bool SimpleSolid::BumpFaces(MeshEditMap& record)
             useCount[p]++;
         }
     }
+    std::vector<Point3> direction(mesh.pointCount);
     for (int p = 0; p < mesh.pointCount; p++)
-        if (useCount[p] > 0) record.AddMovedPoint(p, mesh.points[p], normalSum[p] / float(useCount[p]));
+        if (useCount[p] > 0) direction[p] = normalSum[p] / float(useCount[p]);
+    // A twin moves as the mirror image of its modelled point, to the last bit,
+    // and an axis point stays on the axis.
+    if (mesh.mirrored && mesh.mirrorPoints) {
+        for (int p = 0; p < mesh.pointCount; p++) {
+            const int m = mesh.mirrorPoints[p];
+            if ((mesh.pointFlags[p] & SP_MIRROR_TWIN) && mesh.ValidPoint(m) && useCount[p] > 0 && useCount[m] > 0)
+                direction[p] = MirrorImage(direction[m]);
+            if (mesh.pointFlags[p] & SP_MIRROR_AXIS) direction[p].x = 0.0f;
+        }
+    }
+    for (int p = 0; p < mesh.pointCount; p++)
+        if (useCount[p] > 0) record.AddMovedPoint(p, mesh.points[p], direction[p]);
 
     // 9. The engine selected its new points and edges; only the faces stay selected.
     mesh.DeselectAllPoints();

@@ -104,6 +104,15 @@ bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
         }
     }
 
+    // A twin moves as the mirror image of its modelled point, to the last bit.
+    if (mirrored && mirrorPoints) {
+        for (int i = 0; i < pointCount; i++) {
+            const int m = mirrorPoints[i];
+            if ((pointFlags[i] & SP_MIRROR_TWIN) && ValidPoint(m) && state[i].hasDirection && state[m].hasDirection)
+                state[i].direction = MirrorImage(state[m].direction);
+        }
+    }
+
     // 5. Texture mappings of the faces that have coordinates.
     for (int i = 0; i < eligibleCount; i++) {
         const int e = eligible[i], f = face1[e];
@@ -157,6 +166,8 @@ bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
     auto newPointOf = [&](int point) {
         PointState& s = state[point];
         if (s.newIndex >= 0) return s.newIndex;
+        // An axis point grows along the axis plane, whatever rounding left in x.
+        if (mirrored && (pointFlags[point] & SP_MIRROR_AXIS)) s.direction.x = 0.0f;
         s.newIndex = AddDragPoint(mesh, record, points[point], s.direction * -1.0f, kExtrudeEdgesStartOffset);
         if (mirrored && mesh.mirrorPoints) {
             if (pointFlags[point] & SP_MIRROR_AXIS) {

@@ -12,9 +12,12 @@
 //   face), the replacement faces of every face that lost a corner, one quad per
 //   bevel edge and a patch at each point with three or more new points around
 //   it. Already deleted: the bevel edges, the faces they replaced and the
-//   bevelled points (a point on an edge without faces stays). Selected: the
-//   quads and patches only. Nothing is marked; normals are computed and every
-//   connected piece is oriented after its lowest-numbered face.
+//   bevelled points; a bevelled point on an edge without faces stays with its
+//   loose edges, the face edges at it go. The replacement faces carry no
+//   texture coordinates. Selected: the quads and patches only. Nothing is
+//   marked; normals are computed and every connected piece is oriented after
+//   its lowest-numbered face. The current mesh keeps its edge selection
+//   rewritten to the border edges of its selected faces.
 //
 // Bump faces - splits every edge that leads away from the selected faces at
 //   its midpoint and cuts the faces around the region through the midpoints.
@@ -35,6 +38,10 @@
 //   coordinates, new coordinates that follow the points. The amount is doubled
 //   and never drops below 0. Selected: the new outer edges and their points
 //   only. Nothing is marked.
+//
+// In a mirrored mesh a selected face, edge or point takes its counterpart
+// along, new points off the axis get twins that move as their mirror images,
+// new points on the axis are axis points, and new faces are paired.
 #pragma once
 
 #include <cstdint>

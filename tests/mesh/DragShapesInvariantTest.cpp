@@ -75,6 +75,7 @@ TEST_F(DragShapesInvariant, CommitAndCancelOverEveryFixture)
                         auto result = run.Commit();
                         EXPECT_EQ(Problems(*result), 0);
                         EXPECT_FALSE(MarksLeft(*result));
+                        EXPECT_EQ(CountAsymmetricPoints(*result), 0);
                     } else {
                         auto restored = run.Cancel();
                         EXPECT_EQ(Problems(*restored), 0);

@@ -81,6 +81,20 @@ int CountEdgesWithUses(const SimpleSolid& mesh, int n)
     return count;
 }
 
+int CountAsymmetricPoints(const SimpleSolid& mesh)
+{
+    if (!mesh.mirrored || !mesh.mirrorPoints) return 0;
+    int n = 0;
+    for (int i = 0; i < mesh.pointCount; i++) {
+        const int m = mesh.mirrorPoints[i];
+        if (mesh.pointFlags[i] & SP_MIRROR_AXIS)
+            n += mesh.points[i].x != 0.0f ? 1 : 0;
+        else if ((mesh.pointFlags[i] & SP_MIRROR_TWIN) && m >= 0 && m < mesh.pointCount)
+            n += mesh.points[i] != MirrorImage(mesh.points[m]) ? 1 : 0;
+    }
+    return n;
+}
+
 int FindPointAt(const SimpleSolid& mesh, const Point3& p)
 {
     for (int i = 0; i < mesh.pointCount; i++)

@@ -41,6 +41,9 @@ int CountSelectedPoints(const SimpleSolid& mesh);
 int CountDisagreeingEdges(const SimpleSolid& mesh);
 // Edges used by exactly n face corners.
 int CountEdgesWithUses(const SimpleSolid& mesh, int n);
+// Points of a mirrored mesh out of place: a twin not at the exact mirror image
+// of its modelled point, an axis point off x = 0.
+int CountAsymmetricPoints(const SimpleSolid& mesh);
 // The point within 1e-4 of p, -1 for none.
 int FindPointAt(const SimpleSolid& mesh, const Point3& p);
 
