@@ -34,7 +34,10 @@ struct PointState {
 
 TextureMapRow RowOf(const Plane& plane) { return {plane.a, plane.b, plane.c, plane.d}; }
 
-float ApplyRow(const TextureMapRow& row, const Point3& p) { return row[0] * p.x + row[1] * p.y + row[2] * p.z + row[3]; }
+float ApplyRow(const TextureMapRow& row, const Point3& p)
+{
+    return row[0] * p.x + row[1] * p.y + row[2] * p.z + row[3];
+}
 
 } // namespace
 

@@ -171,7 +171,8 @@ TEST_F(BevelTest, NoticesAndNothingToDo)
     EXPECT_EQ(record.mesh, nullptr);
     EXPECT_EQ(record.movedCount, 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Cannot bevel edges with more than two faces (violet edges)\n\nor edges adjacent to them");
+    EXPECT_EQ(Boxes()[0].text,
+              "Cannot bevel edges with more than two faces (violet edges)\n\nor edges adjacent to them");
     EXPECT_EQ(Boxes()[0].caption, "Just so you'd know...");
     EXPECT_EQ(DescribeCancelDifference(*before, *crowded), "");
 

@@ -91,7 +91,8 @@ TEST_F(ExtrudeEdgesTest, ClosedLoopAndCrowdedPoints)
         bowtie->AddPoint(p);
     AddFace(*bowtie, {0, 1, 2});
     AddFace(*bowtie, {0, 3, 4});
-    DragShapeRun crowded(WithEdgesSelected(std::move(bowtie), {{0, 1}, {0, 2}, {0, 3}, {1, 2}}), &SimpleSolid::ExtrudeEdges);
+    DragShapeRun crowded(WithEdgesSelected(std::move(bowtie), {{0, 1}, {0, 2}, {0, 3}, {1, 2}}),
+                         &SimpleSolid::ExtrudeEdges);
     ASSERT_TRUE(crowded.started);
     EXPECT_EQ(crowded.Record().movedCount, 2);
     EXPECT_EQ(crowded.Commit()->faceCount, 3);

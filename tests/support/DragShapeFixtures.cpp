@@ -31,7 +31,8 @@ std::string DescribeCancelDifference(const SimpleSolid& before, SimpleSolid& aft
     expected->ClearMarks();
     after.ClearMarks();
     for (int e = 1; e < std::min(expected->edgeCount, after.edgeCount); e++)
-        after.edges[e].flags = (after.edges[e].flags & ~ignoredEdgeFlags) | (expected->edges[e].flags & ignoredEdgeFlags);
+        after.edges[e].flags =
+            (after.edges[e].flags & ~ignoredEdgeFlags) | (expected->edges[e].flags & ignoredEdgeFlags);
     return DescribeMeshDifference(*expected, after);
 }
 
