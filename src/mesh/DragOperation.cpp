@@ -4,11 +4,10 @@
 
 #include "app/Messages.h"
 #include "mesh/MeshEditMap.h"
+#include "mesh/OffsetDirections.h"
 #include "mesh/SSEditorCB.h"
 #include "mesh/SimpleSolid.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 MeshDragComponent::~MeshDragComponent() = default;
@@ -146,46 +145,11 @@ bool IsDragFaceSelected(const SimpleSolid& mesh, int face)
     return mirror >= 0 && mesh.IsFaceSelected(mirror);
 }
 
-Point3 MiterOffsetDirection(Point3 a, Point3 b)
-{
-    a.Normalize();
-    b.Normalize();
-    Point3 sum = a + b;
-    sum.Normalize(); // a zero sum stays zero
-    // Rounding may push the cosine below -1; the cap takes over there.
-    const float half = (Dot(a, b) + 1.0f) / 2.0f;
-    const float factor = half > 0.0f ? std::min(1.0f / std::sqrt(half), 6.826f) : 6.826f;
-    return sum * factor;
-}
+Point3 MiterOffsetDirection(Point3 a, Point3 b) { return MiterDirection(a, b); }
 
 Point3 PointOffsetDirection(Point3 sum, const Point3* normals, int count)
 {
-    sum.Normalize();
-    if (count <= 1 || count > 32) return sum;
-    if (count == 2) return MiterOffsetDirection(normals[0], normals[1]);
-
-    Point3 kept[32];
-    int keptCount = 0;
-    for (int i = 0; i < count; i++) {
-        bool repeat = false;
-        for (int j = 0; j < keptCount && !repeat; j++) repeat = Dot(normals[i], kept[j]) >= 0.95f;
-        if (!repeat) kept[keptCount++] = normals[i];
-    }
-    if (keptCount == 2) return MiterOffsetDirection(kept[0], kept[1]);
-
-    Point3 keptSum;
-    for (int j = 0; j < keptCount; j++) keptSum += kept[j];
-    keptSum.Normalize();
-    if (keptCount == 3) {
-        // The point x with x . n = 1 for each normal. Normals in one plane have
-        // no such single point; the normalised sum stands in then.
-        Point3 corner = keptSum;
-        const Plane planes[3] = {{kept[0].x, kept[0].y, kept[0].z, -1.0f},
-                                 {kept[1].x, kept[1].y, kept[1].z, -1.0f},
-                                 {kept[2].x, kept[2].y, kept[2].z, -1.0f}};
-        if (corner.IntersectThreePlanes(planes[0], planes[1], planes[2])) return corner;
-    }
-    return keptSum;
+    return ExtrusionDirection(sum, count, normals);
 }
 
 bool AbandonDrag(MeshEditMap& record, const char* notice)

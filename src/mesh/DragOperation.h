@@ -132,16 +132,12 @@ int MirrorCornerClass(const SimpleSolid& mesh, int point);
 // both sides of the mesh always change together.
 bool IsDragFaceSelected(const SimpleSolid& mesh, int face);
 
-// Offset directions. The miter of two directions a and b: the unit bisector
-// scaled by 1 / cos(half the angle between them), at most 6.826, so that a
-// point moved by t along it stays t away from both lines (or planes) that a
-// and b lead away from (or are normal to). Opposite directions give zero.
+// The offset directions of OffsetDirections.h in the argument order of the
+// drag operations. The miter of a and b: their unit sum scaled by
+// 1 / cos(half their angle), at most 6.826; opposite directions give zero.
 Point3 MiterOffsetDirection(Point3 a, Point3 b);
-// The direction in which a point shared by faces with the given unit normals
-// stays equally far from all their planes; sum is the sum of the normals.
-// Normals within about 18 degrees of one kept before count as repeats; two
-// distinct normals give their miter, three the corner of the three planes one
-// unit out, others (or more than 32 normals) the normalised sum.
+// Where a point shared by faces with the given unit normals moves to stay
+// equally far from all their planes; sum is the sum of the normals.
 Point3 PointOffsetDirection(Point3 sum, const Point3* normals, int count);
 
 // A case the operation cannot build: shows the notice, frees the record's mesh

@@ -2,6 +2,7 @@
 // peak, and moving isolated faces along their normals.
 #include "mesh/DragOperation.h"
 #include "mesh/MeshEditMap.h"
+#include "mesh/OffsetDirections.h"
 #include "mesh/SimpleSolid.h"
 
 #include <vector>
@@ -150,7 +151,7 @@ bool BuildSingleFaces(SimpleSolid& current, MeshEditMap& record, Builder builder
                 if (insetToCentre)
                     d = centroid - P[k];
                 else
-                    d = MiterOffsetDirection(P[(k + n - 1) % n] - P[k], P[(k + 1) % n] - P[k]);
+                    d = MiterDirection(P[(k + n - 1) % n] - P[k], P[(k + 1) % n] - P[k]);
             }
             B[k] = AddDragPoint(mesh, record, P[k], d, offset);
             if (kind == FaceKind::Plain) continue;

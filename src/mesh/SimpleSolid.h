@@ -561,6 +561,42 @@ public:
     bool SetEdgeRounded(int edge, int level);
     // The EDGE_KIND field; ComputeNormals rewrites it.
     bool SetEdgeKind(int edge, int kind);
+
+    // Splitting a face at two corner points (FaceSplit.cpp).
+
+    // The lowest-numbered face with both points as corners, or -1.
+    int FindFaceWithPoints(int a, int b) const;
+    // Adds the two faces on either side of the chord a-b (corners from a's
+    // corner to b's, and from b's round to a's), each with the face's
+    // material, flags and per-corner indices; the face itself stays. False,
+    // with nothing changed, for bad indices, points that are not corners,
+    // neighbouring corners or the first and last corner.
+    bool SplitFaceAtPoints(int face, int a, int b, int& firstNew, int& secondNew);
+    // Replaces the face by its two pieces. In a mirrored mesh the mirror face
+    // (or, for a face across the plane, its mirror half) is split to match and
+    // every piece is linked with its image; a split that has no mirror image
+    // (a chord across the plane to a point that is not the image of the
+    // other) is refused with a notice and leaves the mesh as it was. The
+    // pieces keep the old face's flags, its selection included; marks are
+    // left clear.
+    bool SplitFace(int face, int a, int b);
+
+    // Texture projection (TexCoordProjection.cpp). Gives the selected faces
+    // (every face with allFaces) texture coordinates from the generator's
+    // mode, scales and frame. Points are shared per point in the position
+    // modes (a mirror twin takes its partner's), corners get their own in the
+    // normal modes; faces across the seam get shifted copies. False when the
+    // generator's frame cannot be inverted: the treated corners then get (0, 0).
+    bool ProjectTexCoords(const struct TexGen& generator, bool allFaces);
+
+    // Silhouettes (Silhouette.cpp). With the points under the matrix, marks
+    // the faces turned away from the light (FACE_MARK), sets EDGE_SILHOUETTE
+    // on the border edges and the edges between marked and unmarked faces,
+    // and appends their outlines to the list as closed loops, each vertex
+    // with its sweep direction. light is a position for a point light, else
+    // the light's direction; both in the matrix's space. Points and normals
+    // are left as they were. Returns the number of silhouette edges.
+    int BuildSilhouette(class ShapeDrawList& list, const Point3& light, const Float4x4& matrix, bool pointLight);
     // ---- Triangle lists, drawing and marker resizing (MeshTriData.cpp, MeshDraw.cpp, MarkerMeshes.cpp) ----
 public:
     // Welded, fanned triangles into new arrays the caller owns; *flag (when
@@ -637,6 +673,21 @@ public:
     // No new geometry: the points of every selected face that shares no point
     // with another selected face move along that face's normal. Nothing marked.
     bool MoveFacesAlongNormals(class MeshEditMap& record);
+    // Every connected region of selected faces is raised as one piece: a new
+    // point per point and region, moving along the offset direction of the
+    // region's faces there, side quads on the region's border edges and a cap
+    // per face. Marked: the old faces, the interior edges and the points all
+    // of whose edges are interior. The caps are selected. A mirrored mesh
+    // whose regions touch at a single point gets a notice and no change
+    // (ExtrudeConnected.cpp).
+    bool ExtrudeConnectedFaces(class MeshEditMap& record);
+    // The points listed by the record's slide hook, which must belong to this
+    // mesh, become moved points without a direction (their twins with -0 as x)
+    // and are highlighted in the new mesh; every edge at them is handed to the
+    // hook with its screen direction, about 100 pixels long. No topology
+    // changes and nothing is marked. False when no listed point has an edge
+    // (SlidePoints.cpp).
+    bool SlidePoints(class MeshEditMap& record);
 
     // ---- Loop, ring and clean-up selections; face splitting ----
 public:

@@ -317,6 +317,7 @@ std::vector<DragCase> FaceOperations()
         {"inset to the centre", &SimpleSolid::InsetFaces, 1},
         {"peak", &SimpleSolid::PeakFaces},
         {"move along normals", &SimpleSolid::MoveFacesAlongNormals},
+        {"extrude connected", &SimpleSolid::ExtrudeConnectedFaces},
     };
 }
 
