@@ -4,6 +4,7 @@
 #include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
 #include "mesh/MeshEditMap.h"
+#include "mesh/OffsetDirections.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ bool SimpleSolid::Shell(MeshEditMap& record)
     std::vector<int32_t> newIndex(oldPoints, -1);
     for (int p = 0; p < oldPoints; p++) {
         if (!(pointFlags[p] & SP_MARK) || around[p].empty()) continue;
-        const Point3 d = PointOffsetDirection(sums[p], around[p].data(), static_cast<int>(around[p].size()));
+        const Point3 d = ExtrusionDirection(sums[p], static_cast<int>(around[p].size()), around[p].data());
         newIndex[p] = AddDragPoint(mesh, record, points[p], d * -1.0f, kShellStartOffset);
     }
 
