@@ -811,6 +811,25 @@ public:
     void ResizeRootBoneMarker(float width);
     void ResizeSphereMarker(float radius);
 
+    // ---- Bevel, bump faces, shell and extrude edges ----
+public:
+    // Mesh drag operations (Bevel.cpp, BumpFaces.cpp, Shell.cpp,
+    // ExtrudeEdges.cpp). Each clears the scratch marks of this mesh, builds the
+    // new mesh once in a clone stored in the record, lists the points the drag
+    // moves (base + amount * direction) and returns true; false leaves the
+    // record without a mesh (bump faces and bevel may have stored one that the
+    // caller drops with the record). This mesh is only read, apart from its
+    // scratch marks and, for bevel, its edge selection. What each leaves in
+    // the new mesh is described in MeshDragShapes.h.
+    bool Bevel(class MeshEditMap& record);
+    bool BumpFaces(class MeshEditMap& record);
+    bool Shell(class MeshEditMap& record);
+    bool ExtrudeEdges(class MeshEditMap& record);
+    // Links na, made near end a of edge (a, b), with nb, made near the mirror
+    // end on the mirror edge, as modelled point and twin (or na alone as an
+    // axis point when a and b both lie on the axis).
+    void LinkEdgePointTwins(int a, int b, int na, int nb);
+
     // ---- Drag operations: extrude, inset, peak, extrude connected, slide (DragOperation.h) ----
 public:
     // Each runs once when a drag starts (see DragOperation.h): clears the scratch
@@ -848,6 +867,63 @@ public:
     // changes and nothing is marked. False when no listed point has an edge
     // (SlidePoints.cpp).
     bool SlidePoints(class MeshEditMap& record);
+
+    // ---- Loop, ring and clean-up selections; face splitting ----
+public:
+    // Loop and ring selection (LoopSelection.cpp). Each walks on from every
+    // selected edge across quads, selects the edges it reaches with their end
+    // points and returns the number of edges newly selected. The edges walked
+    // keep EDGE_MARK.
+    int QuadLoopSelect();
+    int QuadRingSelect();
+    // One walk from edge: a loop goes on through points with four faces, a
+    // ring through faces with four corners. Edges already marked end it.
+    int WalkQuadLoop(int edge, const struct QuadWalkTables& tables);
+    int WalkQuadRing(int edge, const struct QuadWalkTables& tables);
+    static int QuadLoopSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int QuadRingSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // Clean-up selections (CleanupSelection.cpp, IntersectEdges.cpp).
+    // Selects only the edges used by more than two faces, when there are any;
+    // returns their number (0 leaves the selection alone).
+    int SelectMalformedEdges();
+    // Selects only what no face uses: returns 65536 * edges + points.
+    int SelectOrphans();
+    // Splits the selected loose edges where they cross (closer than 0.01);
+    // the new points and the edges of the split ones are selected, the rest
+    // deselected. Returns the number of crossings found.
+    int IntersectEdges();
+    static int SelectMalformedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectOrphansCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int IntersectEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // Face splitting (SplitFaces.cpp, ConnectCut.cpp, Knife.cpp).
+    // The engine: a new point on every edge with EDGE_MARK at fractions[e]
+    // from its first point, and every face touching a marked edge (or holding
+    // two special points A, B) rebuilt in the given SplitFacesMode. The marked
+    // edges and FACE_MARK faces are deleted, normals recomputed. newPoints, when
+    // given, receives per old edge number its new point (-1 for none); faceMap
+    // (cut mode) old face -> new face. Returns faces rebuilt + loose edges split.
+    int SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
+                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap);
+    // Cuts every face with two or more selected edges between their midpoints;
+    // the new points and edges between them are left selected.
+    int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Inserts a point on every selected edge (at fractions[e], else at
+    // defaultFraction); the new points are left selected, and with reselect
+    // the faces that replaced selected faces.
+    int CutEdges(const std::vector<float>* fractions, std::vector<int32_t>* newPoints, bool reselectFaces,
+                 float defaultFraction);
+    int CutEdgesAtMiddle(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Cuts one edge (and its mirror edge) at fraction; false for a bad edge.
+    bool CutEdge(int edge, int* newPoint, float fraction);
+    // Splits each selected face into quads around its centre, left selected.
+    int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Cuts the faces along the plane cut (object points taken through
+    // placement), between the end planes end1 and end2 (both >= 0 inside),
+    // from point A to point B when given (-1 otherwise).
+    int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
+                 const Plane& end1, const Plane& end2);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
