@@ -741,6 +741,7 @@ public:
     // from point A to point B when given (-1 otherwise).
     int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
                  const Plane& end1, const Plane& end2);
+    // ---- Face splits at two points, texture projection, silhouettes ----
     // Splitting a face at two corner points (FaceSplit.cpp).
 
     // The lowest-numbered face with both points as corners, or -1.
@@ -776,41 +777,6 @@ public:
     // the light's direction; both in the matrix's space. Points and normals
     // are left as they were. Returns the number of silhouette edges.
     int BuildSilhouette(class ShapeDrawList& list, const Point3& light, const Float4x4& matrix, bool pointLight);
-    // ---- Triangle lists, drawing and marker resizing (MeshTriData.cpp, MeshDraw.cpp, MarkerMeshes.cpp) ----
-public:
-    // Welded, fanned triangles into new arrays the caller owns; *flag (when
-    // given) receives the triangle-data flag. Returns 1; the mesh is unchanged.
-    int BuildTriData(int32_t& triangleCount, int32_t& vertexCount, int32_t& materialCount,
-                     std::vector<int32_t>& indices, std::vector<float>& positions, std::vector<float>& normals,
-                     std::vector<float>& binormals, std::vector<float>& texCoords,
-                     std::vector<int32_t>& triangleMaterials, std::vector<Material*>& materials,
-                     int32_t* flag = nullptr) const;
-    // Copies points so that each is used with one texture coordinate only;
-    // returns the number of points added.
-    int SplitPointsByTexCoord();
-
-    // shading 0 wireframe, 1 flat, 2 smooth; pass 0..31, 30 the overlay.
-    void Draw(Draw3D* drawer, int shading, int pass, bool highlightWhole);
-    void DrawWireframe(Draw3D* drawer, bool drawSelected);
-    // Packed 0x00BBGGRR; 0xFFDF for an edge outside 1..edgeCount-1.
-    uint32_t GetEdgeDrawColour(int edge, bool drawSelected) const;
-    void DrawShadedFaces(Draw3D* drawer, bool useClay, int pass);
-    // Returns how many faces of the slot it skipped as selected or highlighted.
-    int DrawMaterialFaces(Draw3D* drawer, bool useClay, Material* material, int slot);
-    void DrawHighlightedFaces(Draw3D* drawer);
-    void DrawOutline(Draw3D* drawer);
-    void DrawPointMarkers(Draw3D* drawer);
-    void DrawFacesForPicking(Draw3D* drawer);
-    // One packed colour per point.
-    void DrawEdgesWithPointColours(Draw3D* drawer, const uint32_t* colours);
-    void DrawFacesWithPointColours(Draw3D* drawer, const uint32_t* colours);
-
-    // Bone and ball markers: move the points of the marker shapes.
-    void StretchBoneMarker(float length, float offset);
-    void ResizeBoneMarker(float width, float base);
-    void ResizeRootBoneMarker(float width);
-    void ResizeSphereMarker(float radius);
-
     // ---- Bevel, bump faces, shell and extrude edges ----
 public:
     // Mesh drag operations (Bevel.cpp, BumpFaces.cpp, Shell.cpp,
@@ -868,62 +834,6 @@ public:
     // (SlidePoints.cpp).
     bool SlidePoints(class MeshEditMap& record);
 
-    // ---- Loop, ring and clean-up selections; face splitting ----
-public:
-    // Loop and ring selection (LoopSelection.cpp). Each walks on from every
-    // selected edge across quads, selects the edges it reaches with their end
-    // points and returns the number of edges newly selected. The edges walked
-    // keep EDGE_MARK.
-    int QuadLoopSelect();
-    int QuadRingSelect();
-    // One walk from edge: a loop goes on through points with four faces, a
-    // ring through faces with four corners. Edges already marked end it.
-    int WalkQuadLoop(int edge, const struct QuadWalkTables& tables);
-    int WalkQuadRing(int edge, const struct QuadWalkTables& tables);
-    static int QuadLoopSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-    static int QuadRingSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-
-    // Clean-up selections (CleanupSelection.cpp, IntersectEdges.cpp).
-    // Selects only the edges used by more than two faces, when there are any;
-    // returns their number (0 leaves the selection alone).
-    int SelectMalformedEdges();
-    // Selects only what no face uses: returns 65536 * edges + points.
-    int SelectOrphans();
-    // Splits the selected loose edges where they cross (closer than 0.01);
-    // the new points and the edges of the split ones are selected, the rest
-    // deselected. Returns the number of crossings found.
-    int IntersectEdges();
-    static int SelectMalformedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-    static int SelectOrphansCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-    static int IntersectEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-
-    // Face splitting (SplitFaces.cpp, ConnectCut.cpp, Knife.cpp).
-    // The engine: a new point on every edge with EDGE_MARK at fractions[e]
-    // from its first point, and every face touching a marked edge (or holding
-    // two special points A, B) rebuilt in the given SplitFacesMode. The marked
-    // edges and FACE_MARK faces are deleted, normals recomputed. newPoints, when
-    // given, receives per old edge number its new point (-1 for none); faceMap
-    // (cut mode) old face -> new face. Returns faces rebuilt + loose edges split.
-    int SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
-                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap);
-    // Cuts every face with two or more selected edges between their midpoints;
-    // the new points and edges between them are left selected.
-    int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
-    // Inserts a point on every selected edge (at fractions[e], else at
-    // defaultFraction); the new points are left selected, and with reselect
-    // the faces that replaced selected faces.
-    int CutEdges(const std::vector<float>* fractions, std::vector<int32_t>* newPoints, bool reselectFaces,
-                 float defaultFraction);
-    int CutEdgesAtMiddle(const Float4x4& placement = Float4x4{}, int argument = 0);
-    // Cuts one edge (and its mirror edge) at fraction; false for a bad edge.
-    bool CutEdge(int edge, int* newPoint, float fraction);
-    // Splits each selected face into quads around its centre, left selected.
-    int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
-    // Cuts the faces along the plane cut (object points taken through
-    // placement), between the end planes end1 and end2 (both >= 0 inside),
-    // from point A to point B when given (-1 otherwise).
-    int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
-                 const Plane& end1, const Plane& end2);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.
