@@ -36,23 +36,10 @@ void Bezier::Grow() { GrowKnots(knots); }
 
 int32_t Bezier::AddKnot(const Point3& value)
 {
-    if (knotCount + 1 >= capacity) Grow();
-    PKnot& k = knots[knotCount];
-    // A slot left by a deleted knot must not pass on that knot's mode, length or flags.
-    k.Reset();
+    PKnot& k = AppendKnot(knots, 1);
     k.value = value;
-    k.last = true;
     k.angle = angle;
     k.spatial = spatial;
-    k.SetSegmentLength(closed ? 10 : 1);
-    if (knotCount > 0) {
-        k.weight = 1.0f;
-        weightSum += 1.0f;
-        PKnot& previous = knots[knotCount - 1];
-        previous.SetSegmentLength(previous.userSegmentLength != 0 ? previous.userSegmentLength : 10);
-        previous.last = false;
-    }
-    knotCount++;
     UpdateKnotTangents(knotCount - 1);
     Recompute();
     return knotCount - 1;
@@ -100,21 +87,7 @@ void Bezier::InsertKnot(int32_t index, const Point3& value, int32_t frame)
     Recompute();
 }
 
-void Bezier::DeleteKnot(int32_t index)
-{
-    if (index < 0 || index >= knotCount) return;
-    if (!PrepareKnotDeletion(index, "Bezier")) return;
-    for (int32_t j = index; j < knotCount - 1; j++) knots[j] = knots[j + 1];
-    knotCount--;
-    if (knotCount == 0) {
-        startFrame = 0;
-        knots.clear();
-        capacity = 0;
-    } else {
-        MarkLastKnot();
-    }
-    Recompute();
-}
+void Bezier::DeleteKnot(int32_t index) { RemoveKnot(knots, index, "Bezier"); }
 
 void Bezier::SetKey(int32_t frame, const Point3& value, bool refresh)
 {

@@ -12,21 +12,8 @@ void BezierB::Grow() { GrowKnots(knots); }
 
 int32_t BezierB::AddKnot(int32_t value)
 {
-    if (knotCount >= capacity) Grow();
-    BKnot& k = knots[knotCount];
-    // A slot left by a deleted knot must not pass on that knot's mode, length or flags.
-    k.Reset();
+    BKnot& k = AppendKnot(knots);
     k.value = value;
-    k.last = true;
-    k.SetSegmentLength(closed ? 10 : 1);
-    if (knotCount > 0) {
-        k.weight = 1.0f;
-        weightSum += 1.0f;
-        BKnot& previous = knots[knotCount - 1];
-        previous.SetSegmentLength(previous.userSegmentLength != 0 ? previous.userSegmentLength : 10);
-        previous.last = false;
-    }
-    knotCount++;
     Recompute();
     return knotCount - 1;
 }
@@ -48,21 +35,7 @@ void BezierB::InsertKnot(int32_t index, int32_t value, int32_t frame)
     Recompute();
 }
 
-void BezierB::DeleteKnot(int32_t index)
-{
-    if (index < 0 || index >= knotCount) return;
-    if (!PrepareKnotDeletion(index, "BezierB")) return;
-    for (int32_t j = index; j < knotCount - 1; j++) knots[j] = knots[j + 1];
-    knotCount--;
-    if (knotCount == 0) {
-        startFrame = 0;
-        knots.clear();
-        capacity = 0;
-    } else {
-        MarkLastKnot();
-    }
-    Recompute();
-}
+void BezierB::DeleteKnot(int32_t index) { RemoveKnot(knots, index, "BezierB"); }
 
 void BezierB::SetKey(int32_t frame, int32_t value, bool)
 {

@@ -106,6 +106,47 @@ protected:
         const uintptr_t index = (at - base) / sizeof(K);
         return index < knots.size() ? int32_t(index) : -1;
     }
+    // A fresh knot at the end, linked after the last one (which gets its
+    // normal segment length back); the caller fills its value. A slot left by
+    // a deleted knot passes on none of that knot's mode, length or flags.
+    // spareSlots keeps that many slots free after the knots: point curves
+    // grow one knot earlier than the others.
+    template <typename K>
+    K& AppendKnot(std::vector<K>& knots, int32_t spareSlots = 0)
+    {
+        if (knotCount + spareSlots >= capacity) GrowKnots(knots);
+        K& k = knots[size_t(knotCount)];
+        k.Reset();
+        k.last = true;
+        k.SetSegmentLength(closed ? 10 : 1);
+        if (knotCount > 0) {
+            k.weight = 1.0f;
+            weightSum += 1.0f;
+            K& previous = knots[size_t(knotCount - 1)];
+            previous.SetSegmentLength(previous.userSegmentLength != 0 ? previous.userSegmentLength : 10);
+            previous.last = false;
+        }
+        knotCount++;
+        return k;
+    }
+    // Removes knot index unless merging its segment would pass the longest
+    // segment (a notice then says so); the curve is recomputed either way.
+    template <typename K>
+    void RemoveKnot(std::vector<K>& knots, int32_t index, const char* curveName)
+    {
+        if (index < 0 || index >= knotCount) return;
+        if (!PrepareKnotDeletion(index, curveName)) return;
+        for (int32_t j = index; j < knotCount - 1; j++) knots[size_t(j)] = knots[size_t(j + 1)];
+        knotCount--;
+        if (knotCount == 0) {
+            startFrame = 0;
+            knots.clear();
+            capacity = 0;
+        } else {
+            MarkLastKnot();
+        }
+        Recompute();
+    }
     template <typename K>
     void GrowKnots(std::vector<K>& knots)
     {

@@ -112,21 +112,8 @@ void BezierQ::UpdateKnotTangents(int32_t i)
 
 int32_t BezierQ::AddKnot(const Quaternion& value)
 {
-    if (knotCount >= capacity) Grow();
-    QKnot& k = knots[knotCount];
-    // A slot left by a deleted knot must not pass on that knot's mode, length or flags.
-    k.Reset();
+    QKnot& k = AppendKnot(knots);
     k.value = value;
-    k.last = true;
-    k.SetSegmentLength(closed ? 10 : 1);
-    if (knotCount > 0) {
-        k.weight = 1.0f;
-        weightSum += 1.0f;
-        QKnot& previous = knots[knotCount - 1];
-        previous.SetSegmentLength(previous.userSegmentLength != 0 ? previous.userSegmentLength : 10);
-        previous.last = false;
-    }
-    knotCount++;
     UpdateKnotTangents(knotCount - 1);
     Recompute();
     return knotCount - 1;
@@ -149,21 +136,7 @@ void BezierQ::InsertKnot(int32_t index, const Quaternion& value, int32_t frame)
     Recompute();
 }
 
-void BezierQ::DeleteKnot(int32_t index)
-{
-    if (index < 0 || index >= knotCount) return;
-    if (!PrepareKnotDeletion(index, "BezierQ")) return;
-    for (int32_t j = index; j < knotCount - 1; j++) knots[j] = knots[j + 1];
-    knotCount--;
-    if (knotCount == 0) {
-        startFrame = 0;
-        knots.clear();
-        capacity = 0;
-    } else {
-        MarkLastKnot();
-    }
-    Recompute();
-}
+void BezierQ::DeleteKnot(int32_t index) { RemoveKnot(knots, index, "BezierQ"); }
 
 void BezierQ::SetKey(int32_t frame, const Quaternion& value, bool)
 {
