@@ -26,41 +26,13 @@ float MirrorRatio(float numerator, float denominator)
 
 } // namespace
 
-Bezier::Bezier(const Bezier& other) : BezierBase(other), angle(other.angle)
-{
-    capacity = knotCount;
-    if (knotCount > 0) {
-        knots = std::vector<PKnot>(size_t(knotCount));
-        for (int32_t i = 0; i < knotCount; i++) knots[i] = other.knots[i];
-    }
-}
+Bezier::Bezier(const Bezier& other) : BezierBase(other), angle(other.angle) { CopyKnots(knots, other.knots); }
 
-PKnot* Bezier::GetKnot(int32_t index)
-{
-    if (index < 0 || index >= knotCount) return nullptr;
-    return &knots[size_t(index)];
-}
+PKnot* Bezier::GetKnot(int32_t index) { return KnotAt(knots, index); }
 
-int32_t Bezier::IndexOfKnot(const KnotBase* knot) const
-{
-    if (knots.empty()) return 0;
-    const PKnot* p = dynamic_cast<const PKnot*>(knot);
-    if (!p) return -1;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(knots.data());
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    if (at < base || (at - base) % sizeof(PKnot) != 0) return -1;
-    const uintptr_t index = (at - base) / sizeof(PKnot);
-    return index < knots.size() ? int32_t(index) : -1;
-}
+int32_t Bezier::IndexOfKnot(const KnotBase* knot) const { return IndexIn(knots, knot); }
 
-void Bezier::Grow()
-{
-    const int32_t newCapacity = (3 * capacity + 8) / 2;
-    std::vector<PKnot> grown(static_cast<size_t>(newCapacity));
-    for (int32_t i = 0; i < knotCount; i++) grown[i] = knots[i];
-    knots.swap(grown);
-    capacity = newCapacity;
-}
+void Bezier::Grow() { GrowKnots(knots); }
 
 int32_t Bezier::AddKnot(const Point3& value)
 {

@@ -2,41 +2,13 @@
 
 #include <cstdint>
 
-BezierB::BezierB(const BezierB& other) : BezierBase(other)
-{
-    capacity = knotCount;
-    if (knotCount > 0) {
-        knots = std::vector<BKnot>(size_t(knotCount));
-        for (int32_t i = 0; i < knotCount; i++) knots[i] = other.knots[i];
-    }
-}
+BezierB::BezierB(const BezierB& other) : BezierBase(other) { CopyKnots(knots, other.knots); }
 
-BKnot* BezierB::GetKnot(int32_t index)
-{
-    if (index < 0 || index >= knotCount) return nullptr;
-    return &knots[size_t(index)];
-}
+BKnot* BezierB::GetKnot(int32_t index) { return KnotAt(knots, index); }
 
-int32_t BezierB::IndexOfKnot(const KnotBase* knot) const
-{
-    if (knots.empty()) return 0;
-    const BKnot* p = dynamic_cast<const BKnot*>(knot);
-    if (!p) return -1;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(knots.data());
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    if (at < base || (at - base) % sizeof(BKnot) != 0) return -1;
-    const uintptr_t index = (at - base) / sizeof(BKnot);
-    return index < knots.size() ? int32_t(index) : -1;
-}
+int32_t BezierB::IndexOfKnot(const KnotBase* knot) const { return IndexIn(knots, knot); }
 
-void BezierB::Grow()
-{
-    const int32_t newCapacity = (3 * capacity + 8) / 2;
-    std::vector<BKnot> grown(static_cast<size_t>(newCapacity));
-    for (int32_t i = 0; i < knotCount; i++) grown[i] = knots[i];
-    knots.swap(grown);
-    capacity = newCapacity;
-}
+void BezierB::Grow() { GrowKnots(knots); }
 
 int32_t BezierB::AddKnot(int32_t value)
 {

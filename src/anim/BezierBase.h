@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class BezierBase {
 public:
@@ -79,6 +80,39 @@ public:
     bool changed = true;
 
 protected:
+    // Knot storage shared by the three curves: each keeps its own kind of knot
+    // in a vector of capacity slots, the first knotCount in use.
+    template <typename K>
+    void CopyKnots(std::vector<K>& knots, const std::vector<K>& from)
+    {
+        capacity = knotCount;
+        knots.assign(from.begin(), from.begin() + knotCount);
+    }
+    template <typename K>
+    K* KnotAt(std::vector<K>& knots, int32_t index)
+    {
+        return index < 0 || index >= knotCount ? nullptr : &knots[size_t(index)];
+    }
+    // 0 for an empty curve, -1 for a knot that is not one of this curve's.
+    template <typename K>
+    static int32_t IndexIn(const std::vector<K>& knots, const KnotBase* knot)
+    {
+        if (knots.empty()) return 0;
+        const K* p = dynamic_cast<const K*>(knot);
+        if (!p) return -1;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(knots.data());
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        if (at < base || (at - base) % sizeof(K) != 0) return -1;
+        const uintptr_t index = (at - base) / sizeof(K);
+        return index < knots.size() ? int32_t(index) : -1;
+    }
+    template <typename K>
+    void GrowKnots(std::vector<K>& knots)
+    {
+        capacity = (3 * capacity + 8) / 2;
+        knots.resize(size_t(capacity));
+    }
+
     // Automatic length of the segment from k to n: 10 next to a Smooth or Limit
     // key, else 2.
     static int32_t AutoSegmentLength(const KnotBase* k, const KnotBase* n);

@@ -46,41 +46,13 @@ Quaternion BezierQ::ComputeOutControl(const Quaternion& p, const Quaternion& q, 
     return Slerp(q, g, -2.0f * w * (tension - 1.0f));
 }
 
-BezierQ::BezierQ(const BezierQ& other) : BezierBase(other)
-{
-    capacity = knotCount;
-    if (knotCount > 0) {
-        knots = std::vector<QKnot>(size_t(knotCount));
-        for (int32_t i = 0; i < knotCount; i++) knots[i] = other.knots[i];
-    }
-}
+BezierQ::BezierQ(const BezierQ& other) : BezierBase(other) { CopyKnots(knots, other.knots); }
 
-QKnot* BezierQ::GetKnot(int32_t index)
-{
-    if (index < 0 || index >= knotCount) return nullptr;
-    return &knots[size_t(index)];
-}
+QKnot* BezierQ::GetKnot(int32_t index) { return KnotAt(knots, index); }
 
-int32_t BezierQ::IndexOfKnot(const KnotBase* knot) const
-{
-    if (knots.empty()) return 0;
-    const QKnot* p = dynamic_cast<const QKnot*>(knot);
-    if (!p) return -1;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(knots.data());
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    if (at < base || (at - base) % sizeof(QKnot) != 0) return -1;
-    const uintptr_t index = (at - base) / sizeof(QKnot);
-    return index < knots.size() ? int32_t(index) : -1;
-}
+int32_t BezierQ::IndexOfKnot(const KnotBase* knot) const { return IndexIn(knots, knot); }
 
-void BezierQ::Grow()
-{
-    const int32_t newCapacity = (3 * capacity + 8) / 2;
-    std::vector<QKnot> grown(static_cast<size_t>(newCapacity));
-    for (int32_t i = 0; i < knotCount; i++) grown[i] = knots[i];
-    knots.swap(grown);
-    capacity = newCapacity;
-}
+void BezierQ::Grow() { GrowKnots(knots); }
 
 void BezierQ::UpdateKnotTangents(int32_t i)
 {

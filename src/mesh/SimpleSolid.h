@@ -508,6 +508,274 @@ public:
     void ResizeBoneMarker(float width, float base);
     void ResizeRootBoneMarker(float width);
     void ResizeSphereMarker(float radius);
+    // ---- Joining, subdivision, merging, filling, flattening and splitting ----
+public:
+    // Appends a copy of other (never this mesh) with its points taken through m
+    // as row vectors; normals are copied untransformed. Slots named like one of
+    // this mesh's slots share it. The appended faces keep their flags; no
+    // mirror twins are made for them. Returns 1. (MeshJoin.cpp)
+    int AppendMesh(const SimpleSolid& other, const Float4x4& m);
+    // The selected faces take the slot named like the material (a new slot
+    // when none is); returns how many changed slot.
+    int SetSelectedFacesMaterial(Material* material);
+    // Switching on makes an empty mirror table; switching off drops it and
+    // every face's mirror link. Both clear the points' mirror flags.
+    void SetMirrored(bool on);
+    // One smoothing step on a new mesh owned by the caller; this mesh is not
+    // changed. Tension 0 smooths fully, 1 only splits. Every face becomes one
+    // quad per corner; the new mesh has no normals, no selection and is not
+    // mirrored. Rounding levels drop by one; the inner edges are hidden.
+    // (Subdivide.cpp)
+    std::unique_ptr<SimpleSolid> Subdivide(float tension) const;
+
+    // Selected points within distance of each other become one point at their
+    // average; edges and corners that collapse go, faces left with fewer than
+    // three corners go. Each merged point keeps the flags of the highest
+    // point merged into it; edges keep only rounding levels and creases.
+    // Mirror pairs and face links are renumbered, pairs that lost a half are
+    // dropped. Returns the number of points merged away; 0 leaves the mesh
+    // unchanged. (MergePoints.cpp)
+    int MergePoints(float distance);
+    // Moves the selected points (twins mirrored, axis points along the axis);
+    // returns how many moved.
+    int MovePoints(float dx, float dy, float dz);
+    // Removes a point, merging or rebuilding the faces around it; nothing is
+    // left selected. Returns the points deleted. (Dissolve.cpp)
+    int DissolveSinglePoint(int point);
+    int DissolvePoint(int point);
+    // Merges the faces on both sides of an edge, then dissolves its end points
+    // that are left in the middle of a side. 0 when the edge has neither one
+    // nor two faces.
+    int DissolveEdge(int signedEdge);
+
+    // Search records of the two fills (FillHoles.h).
+    struct OpenLoop;
+    struct HoleSearch;
+    // Depth-first search over open edges for a loop back to loop point 0,
+    // with at most one edge of any face on it; the loop's length (at least 3)
+    // or 0. (FillHoles.cpp)
+    int FindOpenLoop(OpenLoop& loop, const std::vector<int32_t>& faceCounts, const std::vector<int32_t>& firstFaces,
+                     int point, int depth, int maxPoints);
+    // Closes the smallest open loop on each open side of an edge; the new face
+    // runs against its first neighbour and takes its material and normal; in
+    // a mirrored mesh its image is built and linked. Nothing new is selected
+    // and no marks are left. Returns the faces made (mirror faces not counted).
+    int FillAtEdge(int edge);
+    void FindHoleLoop(HoleSearch& search, int start, int point, int depth);
+    // Fills the holes bounded by selected open edges (as of the last normal
+    // computation) with new selected faces of at most 12 corners; mirror
+    // faces are paired, orientation is left to FixNormals.
+    void FillHoles();
+    // Moves the selected faces into target (points through m, flags kept only
+    // for show-back and texture coordinates, rounding levels kept); here the
+    // points used only by them go with them. Returns how many. (DetachFaces.cpp)
+    int DetachFaces(SimpleSolid& target, const Float4x4& m);
+
+    // Projects each region of selected faces onto a plane through its centre:
+    // axis 0, 1, 2 is the world X, Y or Z axis seen through placement, 3 the
+    // region's normal. Returns the regions flattened. (FlattenFaces.cpp)
+    int FlattenFaces(const Float4x4& placement, int axis);
+    // Replaces each region of selected faces by one face along its outline.
+    // The new faces are selected with the faces of regions that failed; the
+    // old faces, inner edges and inner points are deleted. With
+    // keepMirrorAxis, edges on the mirror plane stay. Returns the faces made.
+    // (MergeFaces.cpp)
+    int MergeFaces(const Float4x4& placement, int keepMirrorAxis);
+
+    // Cuts the mesh into its parts joined across unselected edges; every part
+    // but the last found goes into a new mesh appended to out. Nothing is left
+    // marked or selected. Returns the meshes made. (SplitSolids.cpp)
+    int SplitSolids(std::vector<std::unique_ptr<SimpleSolid>>& out);
+    // Marks the faces reachable from start; returns how many.
+    int FloodFillFaces(int start, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                       const std::vector<int32_t>& uses);
+    // A new mesh of copies of the marked faces; null when none is marked.
+    std::unique_ptr<SimpleSolid> ExtractMarkedFaces();
+    // Turns each selected edge between two quads to the next diagonal of their
+    // hexagon; the new diagonals are left selected. Returns the edges spun.
+    // (SpinQuads.cpp)
+    int SpinQuads();
+    int SpinQuadsCommand(const Float4x4& placement, int argument);
+
+    // ---- Orientation, mirror pairing, adjacency, transforms, bounds, edge sharpness, face splits, texture projection, silhouettes ----
+public:
+    // Orientation (FaceOrientation.cpp). A face's orientation is the order of
+    // its corners; neighbours agree when one holds +e and the other -e.
+
+    // Turns the selected faces (every face when selectedOnly is false) the
+    // other way round: corners p0 p1 p2 ... p(n-1) become p2 p1 p0 p(n-1) ... p3,
+    // the texture-coordinate run follows; normal and binormal runs stay for
+    // the caller's ComputeNormals. Returns the number of faces of the mesh.
+    int FlipFaces(bool selectedOnly);
+    // Gives every connected piece the orientation of its lowest-numbered face,
+    // across edges with exactly two faces. Returns the number of faces flipped.
+    int FixNormals();
+    // The walk of FixNormals from the faces on the stack; faces pushed are
+    // marked visited. Returns the flips.
+    int OrientFromStack(std::vector<int32_t>& stack, std::vector<uint8_t>& visited, const std::vector<int32_t>& first,
+                        const std::vector<int32_t>& second, const std::vector<int32_t>& uses);
+
+    // Mirror pairing (MirrorPairing.cpp); each does nothing in a mesh that is
+    // not mirrored.
+
+    // Links the listed new faces with their mirror images among them; a face
+    // across the mirror plane without a partner becomes its own mirror face.
+    void PairMirrorFaces(const int32_t* faceList, int count);
+    // Same corner count, and each corner point of a has its counterpart among
+    // the corners of b.
+    bool FacesAreMirrors(int a, int b) const;
+    // Which mirror classes the face's corners belong to; false for a bad face.
+    bool ClassifyFaceMirrorCorners(int face, bool& hasTwin, bool& hasAxis, bool& hasOrdinary) const;
+    // For each corner k the corner of the same face holding the counterpart of
+    // corner k's point, or -1. out gets one entry per corner; false for a bad face.
+    bool MapMirrorCorners(int face, int32_t* out) const;
+
+    // Adjacency queries (PointAdjacency.cpp).
+
+    // The faces around point P in order, starting at startFace, each with the
+    // edge (an edge number, no sign) crossed after it. The tables are those of
+    // BuildEdgeFaceTable. A closed fan returns its face count. An open fan
+    // starts with the face entry -1 (the open side, its edge the first open
+    // edge) and runs to the other open edge; the count includes that entry.
+    // 0 when P is not a corner of startFace, on an edge without faces, or when
+    // more than max entries would be needed.
+    int GetPointFan(int point, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                    const std::vector<int32_t>& uses, int startFace, int32_t* faceList, int32_t* edgeList,
+                    int max) const;
+    // True when an edge of face a with P as an end is also an edge of face b.
+    bool FacesShareEdgeAtPoint(int a, int b, int point) const;
+    // Every edge as a signed edge starting at each of its points: entries
+    // 0..pointCount-1 head each point's list (0 when empty), overflow entries
+    // follow; links chain a list (-1 at its end). Both arrays get
+    // pointCount + 2 * edgeCount entries.
+    void BuildPointEdgeLists(std::vector<int32_t>& entries, std::vector<int32_t>& links) const;
+
+    // Point transforms and bounds (MeshTransforms.cpp). Matrices take object
+    // space points as row vectors, (x, y, z, 1)·M, without a division by w.
+
+    // Moves the selected points (every point with all), each then passed
+    // through the hook when one is given. In a mirrored mesh a twin takes the
+    // mirror image of the matrix and an axis point stays on the axis, so the
+    // two sides move together. Returns the points moved. Invalidates nothing:
+    // callers follow with ComputeBounds and ComputeNormals.
+    int TransformPoints(const Float4x4& matrix, bool all, class PointTransform* hook = nullptr);
+    // The two bounds corners through the matrix, kept as minimum and maximum.
+    void TransformBounds(const Float4x4& matrix);
+    // From all points; zeros for a mesh without points.
+    void ComputeBounds();
+    // box = min x, y, z, max x, y, z of the points after the matrix; zeros and
+    // false for an empty mesh. With selectedOnly only the points of the
+    // selected points, edges and faces count (they are left with SP_MARK, every
+    // other point without); false when there are none.
+    bool BoundsUnderMatrix(float box[6], const Float4x4& matrix, bool selectedOnly);
+
+    // Edge sharpness (EdgeSharpness.cpp, codes in EdgeSharpness.h). Edge
+    // numbers may be signed; the sign is ignored. None of these marks a draw
+    // cache: callers finish with ComputeNormals.
+    static void ApplyEdgePropertyCode(SSEdge& edge, int code);
+    bool GetEdgePropertyCode(int edge, int& code) const;
+    bool SetEdgePropertyCode(int edge, int code);
+    // The common code of the selected edges (every edge with all), 0 when they
+    // differ or there are none; returns how many edges were looked at.
+    int GetSelectedEdgeProperties(int& code, bool all) const;
+    // Returns how many edges took the code.
+    int SetSelectedEdgeProperties(int code, bool all);
+    // Level -1 creases the edge; any other level rounds it, clamped to 0..7.
+    bool SetEdgeRounded(int edge, int level);
+    // The EDGE_KIND field; ComputeNormals rewrites it.
+    bool SetEdgeKind(int edge, int kind);
+
+    // ---- Loop, ring and clean-up selections; face splitting ----
+public:
+    // Loop and ring selection (LoopSelection.cpp). Each walks on from every
+    // selected edge across quads, selects the edges it reaches with their end
+    // points and returns the number of edges newly selected. The edges walked
+    // keep EDGE_MARK.
+    int QuadLoopSelect();
+    int QuadRingSelect();
+    // One walk from edge: a loop goes on through points with four faces, a
+    // ring through faces with four corners. Edges already marked end it.
+    int WalkQuadLoop(int edge, const struct QuadWalkTables& tables);
+    int WalkQuadRing(int edge, const struct QuadWalkTables& tables);
+    static int QuadLoopSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int QuadRingSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // Clean-up selections (CleanupSelection.cpp, IntersectEdges.cpp).
+    // Selects only the edges used by more than two faces, when there are any;
+    // returns their number (0 leaves the selection alone).
+    int SelectMalformedEdges();
+    // Selects only what no face uses: returns 65536 * edges + points.
+    int SelectOrphans();
+    // Splits the selected loose edges where they cross (closer than 0.01);
+    // the new points and the edges of the split ones are selected, the rest
+    // deselected. Returns the number of crossings found.
+    int IntersectEdges();
+    static int SelectMalformedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectOrphansCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int IntersectEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+
+    // Face splitting (SplitFaces.cpp, ConnectCut.cpp, Knife.cpp).
+    // The engine: a new point on every edge with EDGE_MARK at fractions[e]
+    // from its first point, and every face touching a marked edge (or holding
+    // two special points A, B) rebuilt in the given SplitFacesMode. The marked
+    // edges and FACE_MARK faces are deleted, normals recomputed. newPoints, when
+    // given, receives per old edge number its new point (-1 for none); faceMap
+    // (cut mode) old face -> new face. Returns faces rebuilt + loose edges split.
+    int SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
+                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap);
+    // Cuts every face with two or more selected edges between their midpoints;
+    // the new points and edges between them are left selected.
+    int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Inserts a point on every selected edge (at fractions[e], else at
+    // defaultFraction); the new points are left selected, and with reselect
+    // the faces that replaced selected faces.
+    int CutEdges(const std::vector<float>* fractions, std::vector<int32_t>* newPoints, bool reselectFaces,
+                 float defaultFraction);
+    int CutEdgesAtMiddle(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Cuts one edge (and its mirror edge) at fraction; false for a bad edge.
+    bool CutEdge(int edge, int* newPoint, float fraction);
+    // Splits each selected face into quads around its centre, left selected.
+    int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
+    // Cuts the faces along the plane cut (object points taken through
+    // placement), between the end planes end1 and end2 (both >= 0 inside),
+    // from point A to point B when given (-1 otherwise).
+    int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
+                 const Plane& end1, const Plane& end2);
+    // Splitting a face at two corner points (FaceSplit.cpp).
+
+    // The lowest-numbered face with both points as corners, or -1.
+    int FindFaceWithPoints(int a, int b) const;
+    // Adds the two faces on either side of the chord a-b (corners from a's
+    // corner to b's, and from b's round to a's), each with the face's
+    // material, flags and per-corner indices; the face itself stays. False,
+    // with nothing changed, for bad indices, points that are not corners,
+    // neighbouring corners or the first and last corner.
+    bool SplitFaceAtPoints(int face, int a, int b, int& firstNew, int& secondNew);
+    // Replaces the face by its two pieces. In a mirrored mesh the mirror face
+    // (or, for a face across the plane, its mirror half) is split to match and
+    // every piece is linked with its image; a split that has no mirror image
+    // (a chord across the plane to a point that is not the image of the
+    // other) is refused with a notice and leaves the mesh as it was. The
+    // pieces keep the old face's flags, its selection included; marks are
+    // left clear.
+    bool SplitFace(int face, int a, int b);
+
+    // Texture projection (TexCoordProjection.cpp). Gives the selected faces
+    // (every face with allFaces) texture coordinates from the generator's
+    // mode, scales and frame. Points are shared per point in the position
+    // modes (a mirror twin takes its partner's), corners get their own in the
+    // normal modes; faces across the seam get shifted copies. False when the
+    // generator's frame cannot be inverted: the treated corners then get (0, 0).
+    bool ProjectTexCoords(const struct TexGen& generator, bool allFaces);
+
+    // Silhouettes (Silhouette.cpp). With the points under the matrix, marks
+    // the faces turned away from the light (FACE_MARK), sets EDGE_SILHOUETTE
+    // on the border edges and the edges between marked and unmarked faces,
+    // and appends their outlines to the list as closed loops, each vertex
+    // with its sweep direction. light is a position for a point light, else
+    // the light's direction; both in the matrix's space. Points and normals
+    // are left as they were. Returns the number of silhouette edges.
+    int BuildSilhouette(class ShapeDrawList& list, const Point3& light, const Float4x4& matrix, bool pointLight);
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.

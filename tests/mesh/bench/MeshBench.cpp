@@ -71,10 +71,22 @@ void BM_SelectInRect(benchmark::State& state)
     state.counters["faces"] = mesh->faceCount;
 }
 
+void BM_Subdivide(benchmark::State& state)
+{
+    auto mesh = BuildGrid(SideFor(state.range(0)));
+    for (auto _ : state) {
+        auto out = mesh->Subdivide(0.0f);
+        benchmark::DoNotOptimize(out->faceCount);
+    }
+    state.counters["faces"] = mesh->faceCount;
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeNormals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectInRect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Subdivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,242 @@
+// One smoothing step: every n-sided face becomes n quads around a face point,
+// with semi-sharp edges (rounding levels) and a tension blend towards a plain
+// linear split.
+#include "mesh/SimpleSolid.h"
+
+#include "app/Messages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+int RoundLevel(uint32_t flags) { return static_cast<int>((flags & EDGE_ROUND_LEVEL) >> EDGE_ROUND_LEVEL_SHIFT); }
+
+void SetRoundLevel(SSEdge& edge, int level)
+{
+    level = std::clamp(level, 0, 7);
+    edge.flags = (edge.flags & ~EDGE_ROUND_LEVEL) | (static_cast<uint32_t>(level) << EDGE_ROUND_LEVEL_SHIFT);
+}
+
+} // namespace
+
+std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
+{
+    auto out = std::make_unique<SimpleSolid>();
+
+    // Same slots, same numbering.
+    if (materialCount > 0) {
+        out->ReserveMaterials(materialCount - 1);
+        for (int slot = 0; slot < materialCount; slot++) {
+            out->materials[slot] = materials[slot];
+            out->materialNames[slot] = materialNames[slot];
+        }
+    }
+    out->needsBinormals = needsBinormals;
+
+    // Old texture coordinates keep their indices.
+    for (int i = 0; i < texCoordCount; i++) out->AddTexCoord(texCoords[i]);
+
+    std::vector<int32_t> first, second, uses;
+    BuildEdgeFaceTable(first, second, uses);
+
+    // Each face's corners in one run: where a face's corners start.
+    std::vector<int32_t> cornerStart(faceCount + 1, 0);
+    for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
+
+    // Face points, and the texture coordinates of the edge midpoints and the centre.
+    std::vector<int32_t> facePoint(faceCount, -1);
+    std::vector<int32_t> centreTexCoord(faceCount, -1);
+    std::vector<int32_t> cornerMidTexCoord(cornerStart[faceCount], -1);
+    // Per edge, per direction (0 forward, 1 backward) the midpoint coordinate.
+    std::vector<int32_t> edgeMidTexCoord(2 * static_cast<size_t>(std::max(edgeCount, 0)), -1);
+    for (int f = 0; f < faceCount; f++) {
+        const int n = faces[f].edgeCount;
+        Point3 sum;
+        int count = 0;
+        for (int k = 0; k < n; k++) {
+            const int p = GetFacePoint(f, k);
+            if (!ValidPoint(p)) continue;
+            sum += points[p];
+            count++;
+        }
+        if (count == 0) continue;
+        facePoint[f] = out->AddPoint(sum / static_cast<float>(count));
+
+        if (!(faces[f].flags & FACE_HAS_TEXCOORDS) || GetFaceCornerTexCoord(f, 0) < 0) continue;
+        Point2 centre;
+        for (int k = 0; k < n; k++) {
+            Point2 a, b;
+            GetTexCoord(GetFaceCornerTexCoord(f, k), a);
+            GetTexCoord(GetFaceCornerTexCoord(f, (k + 1) % n), b);
+            centre += a;
+            const Point2 mid = (a + b) * 0.5f;
+            const int signedEdge = FaceEdgeAt(f, k);
+            const int e = EdgeIndex(signedEdge);
+            const int dir = signedEdge > 0 ? 0 : 1;
+            int index = -1;
+            if (e != 0) {
+                const int other = edgeMidTexCoord[2 * e + (1 - dir)];
+                if (other >= 0 && out->texCoords[other].x == mid.x && out->texCoords[other].y == mid.y) index = other;
+            }
+            if (index < 0) index = out->AddTexCoord(mid);
+            if (e != 0) edgeMidTexCoord[2 * e + dir] = index;
+            cornerMidTexCoord[cornerStart[f] + k] = index;
+        }
+        centreTexCoord[f] = out->AddTexCoord(centre * (1.0f / static_cast<float>(n)));
+    }
+
+    // Edge points, in edge order; an edge of more than two faces gets none.
+    std::vector<int32_t> edgePoint(std::max(edgeCount, 0), -1);
+    std::vector<Point3> edgePosition(std::max(edgeCount, 0));
+    for (int e = 1; e < edgeCount; e++) {
+        if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+        const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+        Point3 at = mid;
+        if (uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 && facePoint[first[e]] >= 0 &&
+            facePoint[second[e]] >= 0) {
+            at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
+                  out->points[facePoint[second[e]]]) *
+                 0.25f;
+        }
+        edgePosition[e] = at;
+    }
+
+    // The edges at each point.
+    std::vector<int32_t> pointEdgeStart(pointCount + 1, 0), pointEdges;
+    for (int e = 1; e < edgeCount; e++) {
+        if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+        pointEdgeStart[edges[e].p + 1]++;
+        pointEdgeStart[edges[e].q + 1]++;
+    }
+    for (int i = 0; i < pointCount; i++) pointEdgeStart[i + 1] += pointEdgeStart[i];
+    pointEdges.resize(pointEdgeStart[pointCount]);
+    {
+        std::vector<int32_t> fill(pointEdgeStart.begin(), pointEdgeStart.end() - 1);
+        for (int e = 1; e < edgeCount; e++) {
+            if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+            pointEdges[fill[edges[e].p]++] = e;
+            pointEdges[fill[edges[e].q]++] = e;
+        }
+    }
+
+    // Vertex points.
+    std::vector<char> hasVertex(pointCount, 0);
+    std::vector<Point3> vertexPosition(pointCount);
+    auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || uses[e] < 2; };
+    for (int v = 0; v < pointCount; v++) {
+        const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+        int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+        bool irregular = false;
+        for (int i = from; i < to; i++) {
+            const int e = pointEdges[i];
+            if (uses[e] > 2) irregular = true;
+            if (isSharp(e)) {
+                if (sharp < 2) sharpEdges[sharp] = e;
+                sharp++;
+            }
+        }
+        if (irregular || n < 2) continue;
+        const Point3 V = points[v];
+        Point3 W = V;
+        if (sharp <= 1) {
+            // Smooth rule. Only faces that exist count: at a non-manifold point
+            // an edge may have a single face, so the face points are averaged
+            // over the ones met rather than assumed to be met twice each.
+            Point3 R, S;
+            int faceTerms = 0;
+            for (int i = from; i < to; i++) {
+                const int e = pointEdges[i];
+                if (uses[e] == 0) {
+                    n--;
+                    continue;
+                }
+                R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                for (int face : {first[e], second[e]}) {
+                    if (face < 0 || facePoint[face] < 0) continue;
+                    S += out->points[facePoint[face]];
+                    faceTerms++;
+                }
+            }
+            if (n <= 0 || faceTerms == 0) continue;
+            const float fn = static_cast<float>(n);
+            W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
+        } else if (sharp == 2) {
+            // Crease rule: along the two sharp edges.
+            if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
+                ShowMessage("Oops!  Can't find point(s)");
+            } else {
+                W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
+            }
+        }
+        // Corner rule: more than two sharp edges keep the point where it is.
+        hasVertex[v] = 1;
+        vertexPosition[v] = W;
+    }
+
+    // Tension blends towards the linear split; face points stay.
+    if (tension != 0.0f) {
+        const float keep = 1.0f - tension;
+        for (int e = 1; e < edgeCount; e++) {
+            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+            edgePosition[e] = edgePosition[e] * keep + mid * tension;
+        }
+        for (int v = 0; v < pointCount; v++)
+            if (hasVertex[v]) vertexPosition[v] = vertexPosition[v] * keep + points[v] * tension;
+    }
+
+    // New points after the face points: edge points, then vertex points.
+    for (int e = 1; e < edgeCount; e++)
+        if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = out->AddPoint(edgePosition[e]);
+    std::vector<int32_t> vertexPoint(pointCount, -1);
+    for (int v = 0; v < pointCount; v++)
+        if (hasVertex[v]) vertexPoint[v] = out->AddPoint(vertexPosition[v]);
+
+    // One quad per corner whose three new points exist.
+    for (int f = 0; f < faceCount; f++) {
+        const int n = faces[f].edgeCount;
+        if (n <= 0) continue;
+        if (facePoint[f] < 0) {
+            ShowMessage("Missing newFacePoint");
+            continue;
+        }
+        const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
+        const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
+        for (int k = 0; k < n; k++) {
+            const int prev = (k + n - 1) % n;
+            const int prevEdge = EdgeIndex(FaceEdgeAt(f, prev));
+            const int edge = EdgeIndex(FaceEdgeAt(f, k));
+            const int corner = GetFacePoint(f, k);
+            if (prevEdge == 0 || edge == 0 || !ValidPoint(corner)) continue;
+            const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
+            if (a < 0 || b < 0 || c < 0) continue;
+
+            out->OpenFace(faces[f].material, withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS);
+            const int quad[4] = {facePoint[f], a, b, c};
+            const int quadTexCoords[4] = {withTexCoords ? centreTexCoord[f] : 0,
+                                          withTexCoords ? cornerMidTexCoord[cornerStart[f] + prev] : 0,
+                                          withTexCoords ? GetFaceCornerTexCoord(f, k) : 0,
+                                          withTexCoords ? cornerMidTexCoord[cornerStart[f] + k] : 0};
+            for (int i = 0; i < 4; i++) {
+                theFaceBuilder.currentTexCoord = std::max(quadTexCoords[i], 0);
+                out->VertexN(quad[i]);
+            }
+            out->CloseFace();
+
+            // Inner edges are hidden; halves of old edges keep their hiding,
+            // and sharp edges hand one level less to their halves.
+            SSEdge* edgesOut = out->edges.get();
+            edgesOut[std::abs(out->FindOrAddEdge(quad[0], a))].flags |= EDGE_HIDDEN;
+            edgesOut[std::abs(out->FindOrAddEdge(quad[0], c))].flags |= EDGE_HIDDEN;
+            SSEdge& firstHalf = edgesOut[std::abs(out->FindOrAddEdge(a, b))];
+            SSEdge& secondHalf = edgesOut[std::abs(out->FindOrAddEdge(b, c))];
+            if (edges[prevEdge].flags & EDGE_HIDDEN) firstHalf.flags |= EDGE_HIDDEN;
+            if (edges[edge].flags & EDGE_HIDDEN) secondHalf.flags |= EDGE_HIDDEN;
+            if (RoundLevel(edges[prevEdge].flags) > 0) SetRoundLevel(firstHalf, RoundLevel(edges[prevEdge].flags) - 1);
+            if (RoundLevel(edges[edge].flags) > 0) SetRoundLevel(secondHalf, RoundLevel(edges[edge].flags) - 1);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,194 @@
+// One subdivision step: where the new points go, sharp and hidden edges, the
+// tension blend, texture coordinates, and meshes that are not manifolds.
+#include "support/TopologyFixtures.h"
+
+#include <cmath>
+
+namespace {
+
+using Subdivide = MeshTest;
+
+void ExpectNear(const Point3& got, const Point3& want)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    EXPECT_NEAR(got.z, want.z, 1e-5f);
+}
+
+TEST_F(Subdivide, ClosedCubeGivesTwentyFourQuadsAndMovesTheCornersInwards)
+{
+    auto cube = MakeCube();
+    auto out = cube->Subdivide(0.0f);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->pointCount, 26);
+    EXPECT_EQ(out->faceCount, 24);
+    EXPECT_EQ(out->edgeCount, 48 + 1);
+    for (int f = 0; f < out->faceCount; f++) EXPECT_EQ(out->GetFaceEdgeCount(f), 4);
+    // Face points first, in face order: the back face's centre.
+    ExpectNear(out->points[0], {0, 0, -1});
+    // Edge points next, in edge order; edge 1 joins corners 0 and 1:
+    // (P + Q + F1 + F2) / 4 with the back and bottom face points.
+    ExpectNear(out->points[6], {0, -0.75f, -0.75f});
+    // Old corners last: (F + 2R + (n - 3) V) / n with n = 3 is 5/9 of each corner.
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        ExpectNear(out->points[18 + i], cube->points[i] * (5.0f / 9.0f));
+    }
+    // The quads keep the cube's turning sense: all normals point out.
+    out->ComputeNormals();
+    const auto centres = out->ComputeFaceCentroids();
+    for (int f = 0; f < out->faceCount; f++) {
+        Point3 normal;
+        ASSERT_TRUE(out->GetFaceNormal(f, normal));
+        EXPECT_GT(Dot(normal, centres[f]), 0.0f) << f;
+    }
+    EXPECT_EQ(Problems(*out), 0);
+    EXPECT_EQ(cube->pointCount, 8); // the source is not changed
+}
+
+TEST_F(Subdivide, OpenSquareCreasesItsBorderAndHidesOnlyTheInnerEdges)
+{
+    auto quad = MakeGrid(1, 1); // corners 0 (0,0), 2 (0,1), 3 (1,1), 1 (1,0)
+    auto out = quad->Subdivide(0.0f);
+    EXPECT_EQ(out->faceCount, 4);
+    EXPECT_EQ(out->pointCount, 9);
+    ExpectNear(out->points[0], {0.5f, 0.5f, 0});
+    // Border edges are split at their midpoints.
+    for (int e = 1; e <= 4; e++) {
+        const SSEdge& old = quad->edges[e];
+        ExpectNear(out->points[e], (quad->points[old.p] + quad->points[old.q]) * 0.5f);
+    }
+    // Crease rule at each corner: (A + B + 2V) / 4.
+    ExpectNear(out->points[5], {0.125f, 0.125f, 0});
+    ExpectNear(out->points[8], {0.875f, 0.875f, 0});
+    int hidden = 0, shown = 0;
+    for (int e = 1; e < out->edgeCount; e++) {
+        const bool inner = out->edges[e].p == 0 || out->edges[e].q == 0;
+        EXPECT_EQ((out->edges[e].flags & EDGE_HIDDEN) != 0, inner) << e;
+        (inner ? hidden : shown)++;
+    }
+    EXPECT_EQ(hidden, 4);
+    EXPECT_EQ(shown, 8);
+    EXPECT_EQ(Problems(*out), 0);
+}
+
+TEST_F(Subdivide, SharpEdgeLosesOneLevelPerStepAndHiddenHalvesStayHidden)
+{
+    auto cube = MakeCube();
+    const int e = cube->FindEdge(0, 1);
+    cube->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | EDGE_HIDDEN;
+
+    auto once = cube->Subdivide(0.0f);
+    // The sharp edge's point is its midpoint (at 6); its halves run to the
+    // old corners 0 and 1 (at 18 and 19).
+    ExpectNear(once->points[6], {0, -1, -1});
+    EXPECT_EQ(EdgeRoundLevel(*once, 18, 6), 1);
+    EXPECT_EQ(EdgeRoundLevel(*once, 6, 19), 1);
+    EXPECT_TRUE(once->edges[once->FindEdge(18, 6)].flags & EDGE_HIDDEN);
+    EXPECT_FALSE(once->edges[once->FindEdge(18, 7)].flags & EDGE_HIDDEN);
+    int sharp = 0;
+    for (int i = 1; i < once->edgeCount; i++) sharp += (once->edges[i].flags & EDGE_ROUND_LEVEL) ? 1 : 0;
+    EXPECT_EQ(sharp, 2);
+
+    auto twice = once->Subdivide(0.0f);
+    for (int i = 1; i < twice->edgeCount; i++) EXPECT_EQ(twice->edges[i].flags & EDGE_ROUND_LEVEL, 0u) << i;
+    EXPECT_EQ(Problems(*once), 0);
+    EXPECT_EQ(Problems(*twice), 0);
+}
+
+TEST_F(Subdivide, TensionOneSplitsLinearly)
+{
+    auto cube = MakeCube();
+    auto out = cube->Subdivide(1.0f);
+    for (int i = 0; i < 8; i++) ExpectNear(out->points[18 + i], cube->points[i]);
+    for (int e = 1; e < cube->edgeCount; e++)
+        ExpectNear(out->points[5 + e], (cube->points[cube->edges[e].p] + cube->points[cube->edges[e].q]) * 0.5f);
+    ExpectNear(out->points[1], {0, 0, 1});
+}
+
+// Two quads side by side sharing the edge (1,0)-(1,1); each corner gets u = x
+// and v = y, except that the right quad's coordinates along the shared edge may
+// differ from the left quad's.
+std::unique_ptr<SimpleSolid> TexturedPair(bool seam)
+{
+    auto mesh = MakeGrid(2, 1); // points (i, j) at j * 3 + i
+    for (int f = 0; f < 2; f++) {
+        SSFace& face = mesh->faces[f];
+        face.flags |= FACE_HAS_TEXCOORDS;
+        face.texCoordBase = mesh->ReserveIndices(4);
+        for (int k = 0; k < 4; k++) {
+            const Point3 p = mesh->points[mesh->GetFacePoint(f, k)];
+            const float shift = seam && f == 1 ? 0.5f : 0.0f;
+            mesh->indexPool[face.texCoordBase + k] = mesh->AddTexCoord({p.x + shift, p.y});
+        }
+    }
+    return mesh;
+}
+
+TEST_F(Subdivide, SeamsKeepSeparateMidpointCoordinatesAndEqualOnesShareOne)
+{
+    for (bool seam : {false, true}) {
+        SCOPED_TRACE(seam);
+        auto mesh = TexturedPair(seam);
+        auto out = mesh->Subdivide(0.0f);
+        ASSERT_EQ(Problems(*out), 0);
+        // Old coordinates keep their numbers; new ones follow.
+        for (int i = 0; i < mesh->texCoordCount; i++) EXPECT_EQ(out->texCoords[i], mesh->texCoords[i]);
+        // Each quad's midpoints (4) and centre: 10, less one shared midpoint.
+        EXPECT_EQ(out->texCoordCount, mesh->texCoordCount + (seam ? 10 : 9));
+        // Quads at the shared edge point to its midpoint (1, 0.5) (+0.5 in u on
+        // the right across a seam).
+        const int edgePoint = mesh->faceCount + mesh->FindEdge(1, 4) - 1;
+        for (int f = 0; f < out->faceCount; f++) {
+            const int k = out->FindCornerOfPoint(f, edgePoint);
+            if (k < 0) continue;
+            Point2 uv;
+            out->GetTexCoord(out->GetFaceCornerTexCoord(f, k), uv);
+            const bool right = out->points[out->GetFacePoint(f, 0)].x > 1.0f;
+            EXPECT_FLOAT_EQ(uv.x, seam && right ? 1.5f : 1.0f);
+            EXPECT_FLOAT_EQ(uv.y, 0.5f);
+        }
+    }
+}
+
+TEST_F(Subdivide, FaceRunningAlongAnEdgeTwiceUsesOnlyTheFacesThatExist)
+{
+    // The centre point 4 of a 2x2 grid with a spike: the first quad runs out
+    // to point 9 and back, so the edge 4-9 has two uses by one face and no
+    // second face.
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= 2; j++)
+        for (int i = 0; i <= 2; i++) mesh->AddPoint({float(i), float(j), 0});
+    mesh->AddPoint({0.5f, 0.5f, 0});
+    AddFace(*mesh, {0, 3, 4, 9, 4, 1});
+    AddFace(*mesh, {1, 4, 5, 2});
+    AddFace(*mesh, {3, 6, 7, 4});
+    AddFace(*mesh, {4, 7, 8, 5});
+    auto out = mesh->Subdivide(0.0f);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(Problems(*out), 0);
+    for (int i = 0; i < out->pointCount; i++) {
+        EXPECT_TRUE(std::isfinite(out->points[i].x) && std::isfinite(out->points[i].y)) << i;
+        EXPECT_EQ(out->points[i].z, 0.0f) << i;
+    }
+    // The centre stays inside the grid.
+    const int centre = out->pointCount - 5; // vertex points of 0..8 come last
+    EXPECT_GT(out->points[centre].x, 0.5f);
+    EXPECT_LT(out->points[centre].x, 1.5f);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Subdivide, EveryFixtureStaysConsistent)
+{
+    for (const MeshFixture& fixture : AllMeshFixtures()) {
+        SCOPED_TRACE(fixture.name);
+        auto mesh = fixture.make();
+        auto out = mesh->Subdivide(0.25f);
+        EXPECT_EQ(Problems(*out), 0);
+        out->ComputeNormals();
+        EXPECT_EQ(Problems(*out), 0);
+        EXPECT_EQ(Problems(*mesh), 0);
+    }
+}
+
+} // namespace
