@@ -313,6 +313,9 @@ public:
 
     // --- Lights, materials and texture units -------------------------------
     virtual void SetLight(float x, float y, float z, const LightParameters* light);
+    // Switches off every light the drawer holds, keeping the current light
+    // index. The base holds none.
+    virtual void SwitchOffLights() {}
     virtual void SetMaterialBoth(const MaterialProperties* properties);
     virtual void SetMaterialBack(const MaterialProperties* properties);
     virtual void ApplyMaterial(const Material* material);

@@ -1,7 +1,9 @@
 #include "edit/UndoComList.h"
 
 #include "model/ComRec.h"
+#include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
+#include "model/ModifierCom.h"
 #include "model/Object.h"
 
 namespace {
@@ -125,6 +127,51 @@ int32_t UndoRemoveComFromGroup::Redo(Project*)
 {
     LeaveGroupKeepingPlace(object, group, component);
     component->Select();
+    undone = 0;
+    return 1;
+}
+
+// ---- Modifier binding ----
+
+UndoBindUnbindModifier::UndoBindUnbindModifier(Object* o, ComRec* c, ModifierCom* m, int32_t isBind)
+    : object(o), modifier(m), component(c), bound(isBind)
+{
+    size = 36;
+}
+
+void UndoBindUnbindModifier::Rebind() { modifier->Bind(object, component); }
+
+void UndoBindUnbindModifier::Release()
+{
+    ComRec* released = modifier->boundComponent;
+    modifier->boundComponent = nullptr;
+    modifier->deformedMesh.reset();
+    modifier->rebuild = 1;
+    if (!released) return;
+    component = released;
+    AppendToItemChain(object->container.components.first, static_cast<NamedItem*>(released));
+}
+
+int32_t UndoBindUnbindModifier::Undo(Project*)
+{
+    if (bound)
+        Release();
+    else
+        Rebind();
+    component->Select();
+    modifier->Select();
+    undone = 1;
+    return 1;
+}
+
+int32_t UndoBindUnbindModifier::Redo(Project*)
+{
+    if (bound)
+        Rebind();
+    else
+        Release();
+    component->Select();
+    modifier->Select();
     undone = 0;
     return 1;
 }

@@ -9,6 +9,7 @@
 
 class ComRec;
 class GroupCom;
+class ModifierCom;
 class Object;
 
 // A component added to the object. Size 28.
@@ -70,6 +71,28 @@ public:
     GroupCom* group;
     ComRec* component;
     int32_t undone = 0;
+};
+
+// A component bound to a modifier (bound = 1) or released from it (0).
+// Size 36.
+class UndoBindUnbindModifier : public UndoObj {
+public:
+    UndoBindUnbindModifier(Object* object, ComRec* component, ModifierCom* modifier, int32_t bound);
+
+    const char* GetName() const override { return "BindUnbindModifier"; }
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    Object* object;
+    ModifierCom* modifier;
+    ComRec* component;
+    int32_t bound;
+    int32_t undone = 0;
+
+private:
+    void Rebind();
+    // The bound component goes back to the end of the object's top-level list.
+    void Release();
 };
 
 // Shared by both records: out of the group keeping the place in the object,

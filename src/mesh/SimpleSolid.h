@@ -741,6 +741,7 @@ public:
     // from point A to point B when given (-1 otherwise).
     int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
                  const Plane& end1, const Plane& end2);
+    // ---- Face splits at two points, texture projection, silhouettes ----
     // Splitting a face at two corner points (FaceSplit.cpp).
 
     // The lowest-numbered face with both points as corners, or -1.
@@ -776,6 +777,63 @@ public:
     // the light's direction; both in the matrix's space. Points and normals
     // are left as they were. Returns the number of silhouette edges.
     int BuildSilhouette(class ShapeDrawList& list, const Point3& light, const Float4x4& matrix, bool pointLight);
+    // ---- Bevel, bump faces, shell and extrude edges ----
+public:
+    // Mesh drag operations (Bevel.cpp, BumpFaces.cpp, Shell.cpp,
+    // ExtrudeEdges.cpp). Each clears the scratch marks of this mesh, builds the
+    // new mesh once in a clone stored in the record, lists the points the drag
+    // moves (base + amount * direction) and returns true; false leaves the
+    // record without a mesh (bump faces and bevel may have stored one that the
+    // caller drops with the record). This mesh is only read, apart from its
+    // scratch marks and, for bevel, its edge selection. What each leaves in
+    // the new mesh is described in MeshDragShapes.h.
+    bool Bevel(class MeshEditMap& record);
+    bool BumpFaces(class MeshEditMap& record);
+    bool Shell(class MeshEditMap& record);
+    bool ExtrudeEdges(class MeshEditMap& record);
+    // Links na, made near end a of edge (a, b), with nb, made near the mirror
+    // end on the mirror edge, as modelled point and twin (or na alone as an
+    // axis point when a and b both lie on the axis).
+    void LinkEdgePointTwins(int a, int b, int na, int nb);
+
+    // ---- Drag operations: extrude, inset, peak, extrude connected, slide (DragOperation.h) ----
+public:
+    // Each runs once when a drag starts (see DragOperation.h): clears the scratch
+    // marks of this mesh, which it otherwise only reads, stores a clone with the
+    // new topology in record.mesh and lists the points the drag moves. False,
+    // with no mesh in the record, when there is nothing to do. In a mirrored
+    // mesh a face counts as selected when it or its mirror face is.
+
+    // Every selected face becomes a prism: a new point per corner moving along
+    // the face normal (starting 10 out), a side quad per edge and a cap. The
+    // old faces are marked; the caps are the new selected faces (ExtrudeFaces.cpp).
+    bool ExtrudeFaces(class MeshEditMap& record);
+    // The same topology with the new corners moving inside the face: mode flag 0
+    // along the corner bisectors, 1 towards the centroid (starting at 0.1).
+    bool InsetFaces(class MeshEditMap& record);
+    // Every selected face becomes a fan of triangles to a new apex over its
+    // centroid moving along the normal (starting 10 out). The old faces are
+    // marked; nothing new is selected.
+    bool PeakFaces(class MeshEditMap& record);
+    // No new geometry: the points of every selected face that shares no point
+    // with another selected face move along that face's normal. Nothing marked.
+    bool MoveFacesAlongNormals(class MeshEditMap& record);
+    // Every connected region of selected faces is raised as one piece: a new
+    // point per point and region, moving along the offset direction of the
+    // region's faces there, side quads on the region's border edges and a cap
+    // per face. Marked: the old faces, the interior edges and the points all
+    // of whose edges are interior. The caps are selected. A mirrored mesh
+    // whose regions touch at a single point gets a notice and no change
+    // (ExtrudeConnected.cpp).
+    bool ExtrudeConnectedFaces(class MeshEditMap& record);
+    // The points listed by the record's slide hook, which must belong to this
+    // mesh, become moved points without a direction (their twins with -0 as x)
+    // and are highlighted in the new mesh; every edge at them is handed to the
+    // hook with its screen direction, about 100 pixels long. No topology
+    // changes and nothing is marked. False when no listed point has an edge
+    // (SlidePoints.cpp).
+    bool SlidePoints(class MeshEditMap& record);
+
 };
 
 // The editable properties of a mesh kept by the "Edit Mesh Properties" undo.

@@ -29,46 +29,6 @@ const char* const kShapeKindConstants[] = {
 
 Material* DefaultMaterial() { return theMeshMaterialDefaults.defaultMaterial; }
 
-void ExtendBox(float box[6], const Point3& p, bool first)
-{
-    for (int k = 0; k < 3; k++) {
-        if (first || p[k] < box[k]) box[k] = p[k];
-        if (first || p[k] > box[3 + k]) box[3 + k] = p[k];
-    }
-}
-
-// The box of the mesh's points under the matrix; with selectedOnly only the
-// selected points, the ends of selected edges and the corners of selected
-// faces count. False, with the box zeroed, when no point counts.
-bool MeshBoundsUnderMatrix(const SimpleSolid& mesh, float box[6], const Float4x4& matrix, bool selectedOnly)
-{
-    std::fill(box, box + 6, 0.0f);
-    std::vector<bool> counts;
-    if (selectedOnly) {
-        counts.assign(std::max(mesh.pointCount, 0), false);
-        auto mark = [&](int p) {
-            if (p >= 0 && p < mesh.pointCount) counts[p] = true;
-        };
-        for (int i = 0; i < mesh.pointCount; i++)
-            if (mesh.pointFlags[i] & SP_SELECTED) mark(i);
-        for (int e = 1; e < mesh.edgeCount; e++)
-            if (mesh.edges[e].flags & EDGE_SELECTED) {
-                mark(mesh.edges[e].p);
-                mark(mesh.edges[e].q);
-            }
-        for (int f = 0; f < mesh.faceCount; f++)
-            if (mesh.faces[f].flags & FACE_SELECTED)
-                for (int k = 0; k < mesh.faces[f].edgeCount; k++) mark(mesh.GetFacePoint(f, k));
-    }
-    bool any = false;
-    for (int i = 0; i < mesh.pointCount; i++) {
-        if (selectedOnly && !counts[i]) continue;
-        ExtendBox(box, matrix.TransformPoint(mesh.points[i]), !any);
-        any = true;
-    }
-    return any;
-}
-
 } // namespace
 
 const char* GetShapeKindConstantName(int32_t kind)
@@ -229,7 +189,7 @@ int ComRec::GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skip
     if (skipHidden && (hidden || layerHidden)) return 0;
     if (onlySelected && !selected) return 0;
     const Float4x4 identity;
-    return MeshBoundsUnderMatrix(*mesh, box, matrix ? *matrix : identity, selectedElementsOnly) ? 1 : 0;
+    return mesh->BoundsUnderMatrix(box, matrix ? *matrix : identity, selectedElementsOnly) ? 1 : 0;
 }
 
 int ComRec::UpdateBounds()
@@ -237,7 +197,7 @@ int ComRec::UpdateBounds()
     if (rebuild) Build();
     if (!mesh) return 0;
     float box[6];
-    MeshBoundsUnderMatrix(*mesh, box, Float4x4{}, false);
+    mesh->BoundsUnderMatrix(box, Float4x4{}, false);
     mesh->boundsMin = {box[0], box[1], box[2]};
     mesh->boundsMax = {box[3], box[4], box[5]};
     return 1;
@@ -406,16 +366,19 @@ void ComRec::SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh)
             kept->CaptureAfter(this);
             return;
         }
+        const Material* target = newMaterial ? newMaterial : DefaultMaterial();
         undo->Add(std::make_unique<UndoSetMaterial>(this, materialName.c_str(),
-                                                    newMaterial ? newMaterial->name.c_str() : ""));
+                                                    target ? target->name.c_str() : kDefaultMaterialName));
     }
     ApplyMaterial(newMaterial, keepMesh);
 }
 
 void ComRec::ApplyMaterial(Material* newMaterial, bool keepMesh)
 {
+    // No material means the default one.
+    if (!newMaterial) newMaterial = DefaultMaterial();
     material = newMaterial;
-    materialName = newMaterial ? newMaterial->name : std::string();
+    materialName = newMaterial ? newMaterial->name : std::string(kDefaultMaterialName);
     if (!keepMesh && mesh && newMaterial) mesh->SetMaterial(newMaterial);
 }
 
@@ -550,18 +513,7 @@ int ComRec::SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo)
         kept = record.get();
         undo->Add(std::move(record));
     }
-    // Every selected face takes the material, its slot found by name or added.
-    int slot = mesh->FindMaterialSlot(newMaterial->name.c_str());
-    int changed = 0;
-    for (int f = 0; f < mesh->faceCount; f++) {
-        if (!(mesh->faces[f].flags & FACE_SELECTED)) continue;
-        if (slot < 0) slot = mesh->AddMaterial(newMaterial);
-        if (mesh->faces[f].material != slot) {
-            mesh->faces[f].material = slot;
-            changed++;
-        }
-    }
-    if (changed) mesh->MarkMaterialsChanged();
+    int changed = mesh->SetSelectedFacesMaterial(newMaterial);
     if (kept) kept->CaptureAfter(this);
     return changed;
 }

@@ -82,9 +82,12 @@ void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
 
 bool ComRec::DrawSetup(Draw3D* drawer, int passKind)
 {
-    // Edge and face picking reach mesh and subdivision components only.
+    // Edge and face picking reach mesh and subdivision components only, and
+    // the groups that may hold them.
     const int mode = theDrawers.pickMode;
-    if ((mode == kPickEdges || mode == kPickFaces) && kind != SHAPE_MESH && kind != SHAPE_SUBDIVISION) return false;
+    if ((mode == kPickEdges || mode == kPickFaces) && kind != SHAPE_MESH && kind != SHAPE_SUBDIVISION &&
+        kind != SHAPE_GROUP)
+        return false;
 
     drawer->PushMatrix();
     drawer->TranslateVector(base.origin);

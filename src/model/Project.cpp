@@ -1,12 +1,90 @@
 #include "model/Project.h"
 
+#include "app/Paths.h"
+#include "foundation/OSLayer.h"
+#include "model/EditableScreen.h"
 #include "model/Material.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 Project* CurrentProject = nullptr;
+OpenProjectList OpenProjects;
+ProjectSettingValues ProjectSettings;
+GridSettings ProgramGridSettings;
+ProjectHooks ProjectShell;
+
+namespace {
+
+// A failed menu call is reported and does not stop what called it.
+void ReportMenuFailure(bool done)
+{
+    if (!done && OS()) OS()->utils->ReportError(errno);
+}
+
+void CheckWindowMenuItem(const Project* project, bool checked)
+{
+    if (ProjectShell.checkWindowMenuItem)
+        ReportMenuFailure(ProjectShell.checkWindowMenuItem(project->windowMenuId, checked));
+}
+
+void ClearModifiedInChain(NamedItem* first)
+{
+    for (NamedItem* item = first; item; item = item->next) static_cast<EditableScreen*>(item)->ClearModified();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the record
+
+Project::Project()
+{
+    if (OpenProjects.firstProject) {
+        CreateProgramWideObjects();
+        OpenProjects.firstProject = false;
+    }
+    windowMenuId = OpenProjects.nextWindowMenuId++;
+    number = OpenProjects.projectCounter++;
+    SetFrameRate(ProjectSettings.frameRate);
+    limitPlayback = ProjectSettings.limitPlayback;
+    film.width = 400;
+    film.height = 300;
+    film.aspectX = 4.0f;
+    film.aspectY = 3.0f;
+    film.aspectSet = true;
+    film.lock = false;
+    char text[64];
+    std::snprintf(text, sizeof text, "_autosave%04d%04d.vqm", ProjectSettings.sessionNumber,
+                  OpenProjects.autosaveSerial++);
+    autosaveName = text;
+}
 
 Project::~Project()
 {
+    if (ProjectShell.removeWindowMenuItem) ReportMenuFailure(ProjectShell.removeWindowMenuItem(windowMenuId));
     FreeMaterialList(globalMaterials);
+    // Closing the project ends its autosave copy too.
+    if (!lastAutosavePath.empty()) unlink(lastAutosavePath.c_str());
+    userViewpoints.DeleteAll();
+    sounds.DeleteAll();
+    textures.DeleteAll();
+    scenes.DeleteAll();
+    sequences.DeleteAll();
+    figures.DeleteAll();
+    objects.DeleteAll();
+}
+
+void Project::SetPath(const char* newPath)
+{
+    if (!newPath) return;
+    path = newPath;
+    std::string baseName;
+    SplitPath(newPath, nullptr, &baseName, nullptr);
+    name = baseName;
+    if (ProjectShell.renameWindowMenuItem) ReportMenuFailure(ProjectShell.renameWindowMenuItem(name.c_str(), windowMenuId));
+    fresh = false;
 }
 
 void Project::SetModified(bool flag)
@@ -14,4 +92,149 @@ void Project::SetModified(bool flag)
     modified = flag;
     autosavePending |= flag;
     if (flag) fresh = false;
+}
+
+void Project::ClearModified()
+{
+    ClearModifiedInChain(objects.first);
+    ClearModifiedInChain(figures.first);
+    ClearModifiedInChain(sequences.first);
+    ClearModifiedInChain(scenes.first);
+    autosavePending = false;
+    modified = false;
+}
+
+void Project::SetFrameRate(int32_t rate) { frameRate = std::clamp<int32_t>(rate, 1, 60); }
+
+void Project::SetDefaultFontName(const char* text) { typeface = text ? text : ""; }
+
+void Project::SetTexturePlacementComponent(Animatable* component)
+{
+    if (texturePlacementComponent && ProjectShell.setTexturePlacementMark)
+        ProjectShell.setTexturePlacementMark(texturePlacementComponent, false);
+    texturePlacementComponent = component;
+    if (component && ProjectShell.setTexturePlacementMark) ProjectShell.setTexturePlacementMark(component, true);
+}
+
+void Project::SetEditedScreen(EditableScreen* screen) { editedScreen = screen; }
+
+int32_t Project::NextMenuId(int screenKind)
+{
+    switch (screenKind) {
+    case SCREEN_OBJECT: return kObjectMenuIdBase + ++objectMenuSerial;
+    case SCREEN_FIGURE: return kFigureMenuIdBase + ++figureMenuSerial;
+    case SCREEN_SEQUENCE: return kSequenceMenuIdBase + ++sequenceMenuSerial;
+    case SCREEN_SCENE: return kSceneMenuIdBase + ++sceneMenuSerial;
+    default: return 0;
+    }
+}
+
+void Project::StoreGridSettings()
+{
+    objectGridSpacing = ProgramGridSettings.objectSpacing;
+    sceneGridSpacing = ProgramGridSettings.sceneSpacing;
+    thirdGridSpacing = ProgramGridSettings.thirdSpacing;
+    gridAuto = ProgramGridSettings.autoSpacing;
+}
+
+void Project::LoadGridSettings() const
+{
+    ProgramGridSettings.objectSpacing = objectGridSpacing;
+    ProgramGridSettings.sceneSpacing = sceneGridSpacing;
+    ProgramGridSettings.thirdSpacing = thirdGridSpacing;
+    ProgramGridSettings.autoSpacing = gridAuto;
+}
+
+// ---------------------------------------------------------------- the list
+
+// The built-in display materials, the output specifications of rendering and
+// printing and the element clipboard are made here once they exist.
+void CreateProgramWideObjects() {}
+
+void FreeProgramWideObjects() {}
+
+std::string MakeUnnamedProjectName()
+{
+    for (int number = 1;; number++) {
+        std::string candidate = "<<Unnamed-" + std::to_string(number) + ">>";
+        if (!FindProjectByName(candidate.c_str())) return candidate;
+    }
+}
+
+Project* NewProject(const char* name)
+{
+    auto* project = new Project;
+    project->name = name ? name : MakeUnnamedProjectName();
+    Project** link = &OpenProjects.first;
+    while (*link) link = &(*link)->next;
+    *link = project;
+    if (ProjectShell.addWindowMenuItem)
+        ReportMenuFailure(ProjectShell.addWindowMenuItem(project->name.c_str(), project->windowMenuId));
+    return project;
+}
+
+Project* NewUntitledProject()
+{
+    Project* project = NewProject(MakeUnnamedProjectName().c_str());
+    project->fresh = true;
+    return project;
+}
+
+Project* FindProjectByName(const char* name)
+{
+    if (!name) return nullptr;
+    for (Project* p = OpenProjects.first; p; p = p->next)
+        if (p->name == name) return p;
+    return nullptr;
+}
+
+void SetCurrentProject(Project* project)
+{
+    if (project == CurrentProject) return;
+    int32_t shownMode = ProjectShell.getEditorMode ? ProjectShell.getEditorMode() : 0;
+    if (Project* old = CurrentProject) {
+        CheckWindowMenuItem(old, false);
+        old->StoreGridSettings();
+        if (shownMode != 0) old->editorMode = shownMode;
+    }
+    CurrentProject = project;
+    if (project) {
+        CheckWindowMenuItem(project, true);
+        if (ProjectShell.rebuildItemMenus) ProjectShell.rebuildItemMenus(project);
+    }
+    if (ProjectShell.selectModellingClay)
+        ProjectShell.selectModellingClay(project ? FindMaterialByName(project->globalMaterials, "clay") : nullptr);
+    if (ProjectShell.setFrameProject) ProjectShell.setFrameProject(project);
+    if (!project) return;
+    if (shownMode != 0 && ProjectShell.setEditorMode) ProjectShell.setEditorMode(project->editorMode, true);
+    project->LoadGridSettings();
+}
+
+void CloseProject(Project* project)
+{
+    Project* before = nullptr;
+    Project* p = OpenProjects.first;
+    while (p && p != project) {
+        before = p;
+        p = p->next;
+    }
+    if (!p) return;
+
+    bool wasCurrent = project == CurrentProject;
+    if (wasCurrent) {
+        project->SetEditedScreen(nullptr);
+        CheckWindowMenuItem(project, false);
+        if (ProjectShell.resetEditors) ProjectShell.resetEditors();
+    }
+    if (before) before->next = project->next;
+    else OpenProjects.first = project->next;
+    if (wasCurrent) {
+        // Nothing of the closing project may be touched by the switch.
+        CurrentProject = nullptr;
+        Project* successor = before ? before : OpenProjects.first;
+        if (successor) SetCurrentProject(successor);
+        else if (ProjectShell.setFrameProject) ProjectShell.setFrameProject(nullptr);
+    }
+    project->next = nullptr;
+    delete project;
 }

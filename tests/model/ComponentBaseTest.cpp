@@ -287,6 +287,20 @@ TEST_F(ComponentBase, MaterialReferencesAskUntilTold)
     EXPECT_EQ(Boxes().size(), 1u);
 }
 
+TEST_F(ComponentBase, DeletedMaterialFallsBackToTheDefault)
+{
+    Material brick("brick");
+    TestShape shape;
+    shape.RebuildIfNeeded();
+    shape.SetMaterial(&brick, nullptr, false);
+    EXPECT_EQ(shape.mesh->GetMaterialN(0), &brick);
+    shape.MaterialDeleted("brick");
+    EXPECT_EQ(shape.material, &defaultMaterial);
+    EXPECT_EQ(shape.materialName, " -- default --");
+    EXPECT_EQ(shape.mesh->GetMaterialN(0), &defaultMaterial);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ComponentBase, KindsWithoutDialogSaySo)
 {
     TestShape shape;

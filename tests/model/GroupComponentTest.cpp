@@ -210,6 +210,20 @@ TEST_F(GroupDrawing, PickingAMemberNamesTheGroup)
     EXPECT_EQ(drawer.Count("BeginMesh"), 0);
 }
 
+TEST_F(GroupDrawing, FacesOfGroupedMeshesCanBePicked)
+{
+    auto* meshMember = new TestShape(SHAPE_MESH, 1.0f);
+    object.MoveComponentIntoGroup(meshMember, group);
+    for (int mode : {10, 11}) {
+        theDrawers.pickMode = mode;
+        drawer.ClearCalls();
+        group->Draw(&drawer, 1, 0);
+        const auto meshes = drawer.Calls("BeginMesh");
+        ASSERT_EQ(meshes.size(), 1u) << "only the mesh member, mode " << mode;
+        EXPECT_EQ(meshes[0].pointer, meshMember->mesh.get());
+    }
+}
+
 TEST_F(GroupDrawing, AHighlightedGroupLendsItsHighlight)
 {
     second->highlight = 0;

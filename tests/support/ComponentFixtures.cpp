@@ -44,8 +44,11 @@ void ComponentTest::TearDown()
 
 ::testing::AssertionResult PlacementNear(const Placement& a, const Placement& b, float tolerance)
 {
-    const float av[7] = {a.orientation.x, a.orientation.y, a.orientation.z, a.orientation.w,
-                         a.origin.x,      a.origin.y,      a.origin.z};
+    // q and -q are the same rotation.
+    const float sign = a.orientation.Dot(b.orientation) < 0.0f ? -1.0f : 1.0f;
+    const float av[7] = {sign * a.orientation.x, sign * a.orientation.y, sign * a.orientation.z,
+                         sign * a.orientation.w, a.origin.x,             a.origin.y,
+                         a.origin.z};
     const float bv[7] = {b.orientation.x, b.orientation.y, b.orientation.z, b.orientation.w,
                          b.origin.x,      b.origin.y,      b.origin.z};
     for (int i = 0; i < 7; i++)

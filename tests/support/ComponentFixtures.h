@@ -26,7 +26,8 @@ protected:
     void TearDown() override;
 };
 
-// Placements compared coordinate by coordinate within tolerance.
+// Placements compared coordinate by coordinate within tolerance; an
+// orientation matches its negation, which is the same rotation.
 ::testing::AssertionResult PlacementNear(const Placement& a, const Placement& b, float tolerance = 1e-4f);
 // A unit rotation about an axis by an angle in degrees.
 Quaternion Turn(const Point3& axis, float degrees);

@@ -1,0 +1,3 @@
+#include "dialogs/ImageDialog.h"
+
+int RunImageDialog(ImageCom* image) { return LaunchDialog("EditImage", image); }

@@ -1,0 +1,170 @@
+// The drag frame: records per component, amounts, commit and cancel, and the
+// helpers every drag operation builds with.
+#include "mesh/DragOperation.h"
+
+#include "app/Messages.h"
+#include "mesh/MeshEditMap.h"
+#include "mesh/OffsetDirections.h"
+#include "mesh/SSEditorCB.h"
+#include "mesh/SimpleSolid.h"
+
+#include <utility>
+
+MeshDragComponent::~MeshDragComponent() = default;
+
+MeshDrag::MeshDrag(MeshDragOperation operation, uint8_t modeFlag, SSEditorCB* hook)
+    : operation(std::move(operation)), modeFlag(modeFlag), hook(hook)
+{
+}
+
+MeshDrag::~MeshDrag()
+{
+    if (!finished) Cancel();
+}
+
+MeshEditMap* MeshDrag::GetRecord(int i) const
+{
+    return i >= 0 && i < GetRecordCount() ? entries[i].record.get() : nullptr;
+}
+
+MeshDragComponent* MeshDrag::GetComponent(int i) const
+{
+    return i >= 0 && i < GetRecordCount() ? entries[i].component : nullptr;
+}
+
+int MeshDrag::Start(const std::vector<MeshDragComponent*>& components)
+{
+    if (finished || !entries.empty() || !operation) return 0;
+    for (MeshDragComponent* component : components) {
+        SimpleSolid* current = component ? component->GetDragMesh() : nullptr;
+        if (!current) continue;
+
+        auto record = std::make_unique<MeshEditMap>();
+        record->modeFlag = modeFlag;
+        record->hook = hook;
+        // The slide hook projects the edges of its own mesh in world space.
+        if (auto* slide = dynamic_cast<SSEditorCBSlide*>(hook); slide && slide->mesh == current)
+            slide->worldMatrix = component->GetWorldMatrix();
+
+        // A false result drops the record with whatever mesh it holds.
+        if (!operation(*current, *record) || !record->mesh) continue;
+
+        if (component->IsSubdivisionCage()) {
+            record->mesh->DeleteFaces(true, false, 0);
+            record->mesh->DeleteEdges(true, false, 0);
+        }
+        component->ShowDragMesh(record->mesh.get());
+        entries.push_back(Entry{component, std::move(record)});
+    }
+    lastAmount = 0.0f;
+    return GetRecordCount();
+}
+
+bool MeshDrag::Step(float amount, int dx, int dy)
+{
+    if (finished || amount == lastAmount) return false;
+    for (Entry& entry : entries) {
+        MeshEditMap& record = *entry.record;
+        if (record.movedCount <= 0) continue;
+        if (record.hook) record.hook->ChooseDirection(record, dx, dy);
+        record.Apply(amount);
+        entry.component->SetRebuild();
+    }
+    lastAmount = amount;
+    return true;
+}
+
+void MeshDrag::Commit(bool withUndo)
+{
+    if (finished) return;
+    finished = true;
+    // Every record that started hands its mesh over, even one without moved
+    // points: its component shows that mesh and must not be left on it.
+    for (Entry& entry : entries) {
+        MeshEditMap& record = *entry.record;
+        if (record.hook) record.hook->Finish(record, true);
+        std::unique_ptr<SimpleSolid> mesh = std::move(record.mesh);
+        if (!mesh) {
+            entry.component->ShowDragMesh(nullptr);
+            continue;
+        }
+        FinishDragMesh(*mesh);
+        std::unique_ptr<SimpleSolid> previous = entry.component->ReplaceMesh(std::move(mesh));
+        if (withUndo) entry.component->AppendMeshUndo(std::move(previous));
+    }
+    entries.clear();
+}
+
+void MeshDrag::Cancel()
+{
+    if (finished) return;
+    finished = true;
+    for (Entry& entry : entries) {
+        entry.component->ShowDragMesh(nullptr);
+        if (entry.record->hook) entry.record->hook->Finish(*entry.record, false);
+    }
+    entries.clear();
+}
+
+// ---- Helpers of the operations ----
+
+SimpleSolid& StoreDragClone(const SimpleSolid& current, MeshEditMap& record)
+{
+    record.mesh.reset();
+    record.mesh = current.Clone();
+    return *record.mesh;
+}
+
+int AddDragPoint(SimpleSolid& mesh, MeshEditMap& record, const Point3& base, const Point3& direction, float offset)
+{
+    const int point = mesh.AddPoint(base + direction * offset);
+    record.AddMovedPoint(point, base, direction);
+    return point;
+}
+
+int AddDragTwin(SimpleSolid& mesh, MeshEditMap& record, int modelled, const Point3& base, const Point3& direction,
+                float offset)
+{
+    const int twin = AddDragPoint(mesh, record, MirrorImage(base), MirrorImage(direction), offset);
+    mesh.SetMirrorPair(modelled, twin);
+    return twin;
+}
+
+int MirrorCornerClass(const SimpleSolid& mesh, int point)
+{
+    const uint8_t flags = mesh.GetPointFlags(point);
+    if (flags & SP_MIRROR_TWIN) return -1;
+    if (flags & SP_MIRROR_AXIS) return 0;
+    return 1;
+}
+
+bool IsDragFaceSelected(const SimpleSolid& mesh, int face)
+{
+    if (mesh.IsFaceSelected(face)) return true;
+    const int mirror = mesh.GetMirrorFace(face);
+    return mirror >= 0 && mesh.IsFaceSelected(mirror);
+}
+
+Point3 MiterOffsetDirection(Point3 a, Point3 b) { return MiterDirection(a, b); }
+
+Point3 PointOffsetDirection(Point3 sum, const Point3* normals, int count)
+{
+    return ExtrusionDirection(sum, count, normals);
+}
+
+bool AbandonDrag(MeshEditMap& record, const char* notice)
+{
+    ShowMessage(notice);
+    record.mesh.reset();
+    record.Reset();
+    return false;
+}
+
+void FinishDragMesh(SimpleSolid& mesh)
+{
+    mesh.DeleteFaces(true, false, 0);
+    mesh.DeleteEdges(true, false, 0);
+    mesh.DeletePoints(true, false, 0);
+    mesh.ComputeNormals(false);
+    mesh.ComputeBounds();
+}

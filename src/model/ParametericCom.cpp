@@ -1,0 +1,6 @@
+#include "model/ParametericCom.h"
+
+ParametericCom::ParametericCom() = default;
+ParametericCom::~ParametericCom() = default;
+
+bool ParametericCom::IsParametric() { return true; }

@@ -1,0 +1,91 @@
+// The lexical layer of the project writer: the state of the one write under
+// way, its layout (two blanks of indentation per open chunk, single blanks
+// between values, lines wrapped before column 80, CR LF line ends), quoting,
+// and the value chunks every chunk writer builds on.
+//
+// A file is written whole to a new file beside the destination and only put
+// in its place once every byte has reached the disk, so a failed save never
+// destroys the previous file.
+#pragma once
+
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// One per program: only one write can be under way at a time.
+struct ProjectWriterState {
+    FILE* stream = nullptr;  // not owned unless opened by BeginProjectFile
+    int32_t column = 0;      // characters written on the current line
+    int32_t level = 0;       // chunks open
+};
+
+extern ProjectWriterState ProjectWriter;
+
+constexpr int32_t kProjectLineWidth = 80;
+
+// Starts a write on an open stream: column and level 0. The stream is not
+// owned; the caller closes it.
+void BeginProjectWrite(FILE* stream);
+
+// Opens a new file in the destination's folder and starts a write on it.
+// False, with nothing created, when it cannot be made.
+bool BeginProjectFile(const char* path);
+// Ends the write begun by BeginProjectFile: the last line is ended, the file
+// flushed to the disk and closed. With commit and no write error, the new file
+// takes the destination's place (a file there keeps its permissions; a
+// symbolic link is followed to the file it names); otherwise the new file is
+// removed and the destination is untouched. True when the file is in place.
+bool FinishProjectFile(bool commit);
+
+// Layout primitives.
+void WriteIndent();
+void EndLine();
+void WriteSeparator();
+void WriteToken(std::string_view text);
+
+// Chunk brackets: every chunk starts on a line of its own with its keyword
+// and " {". A chunk of values closes on its line, one of sub-chunks on a line
+// of its own at the chunk's indentation.
+void OpenChunk(int32_t keyword);
+void OpenChunk(const char* keyword);
+void CloseChunk();
+void CloseChunkOnNewLine();
+
+// One quoted token, never split across lines, of any length. Bytes outside
+// 32..126 are written as three octal digits; a null text is an empty string.
+void WriteQuotedString(std::string_view text);
+void WriteQuotedString(const char* text);
+// L"...": characters outside 32..126 as three octal digits when below 256 and
+// not followed by a digit, else six.
+void WriteQuotedWideString(std::u16string_view text);
+std::string QuoteString(std::string_view text);
+std::string QuoteWideString(std::u16string_view text);
+
+// Parenthesised tokens; numbers by FormatNumber mode 5.
+void WritePoint3(float x, float y, float z);
+void WritePoint2(float x, float y);
+void WriteQuaternion(float x, float y, float z, float w);
+
+// One-line value chunks.
+void WriteIntChunk(int32_t keyword, int32_t value);
+void WriteFloatChunk(int32_t keyword, float value);
+void WriteFloatPairChunk(int32_t keyword, float a, float b);
+void WriteIntTripleChunk(int32_t keyword, int32_t a, int32_t b, int32_t c);
+void WriteStringChunk(int32_t keyword, const char* text);
+void WriteQuaternionChunk(int32_t keyword, const Quaternion& q);
+void WriteSizeChunk(int32_t width, int32_t height);
+void WriteLongLatChunk(int32_t longitudes, int32_t latitudes);
+void WriteScaleChunk(float x, float y, float z);
+// One token "r g b" of a colour packed 0x00BBGGRR.
+void WriteRgbChunk(uint32_t color);
+
+// A "script" chunk with one quoted string per line of the text; CR, LF, CR LF
+// and LF CR each end a line. Lines are written whole.
+void WriteScriptText(const char* text);
+// A placement chunk: the origin when any coordinate's magnitude is at least
+// 0.000001, the orientation unless it is exactly (0, 0, 0, 1); nothing at all
+// when neither is written.
+void WritePlacement(int32_t keyword, const Quaternion& orientation, const Point3& origin);

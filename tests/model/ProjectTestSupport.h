@@ -1,0 +1,112 @@
+// A clean list of open projects for each test, with every shell hook recording
+// what it was asked to do.
+#pragma once
+
+#include "app/FrameWindow.h"
+#include "model/EditableScreen.h"
+#include "model/Project.h"
+#include "support/Headless.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The least document: counts nothing, holds nothing.
+class PlainDocument : public EditableScreen {
+public:
+    using EditableScreen::EditableScreen;
+    int GetScreenKind() override { return SCREEN_OBJECT; }
+    const char* GetClassName() override { return "PlainDocument"; }
+    int DeselectAll() override { return 0; }
+    Animatable* GetItems() override { return nullptr; }
+    void Draw(Draw3D*, int, int) override {}
+    void ResolveMaterials(Project*) override {}
+    void ResolveObjectReferences(Project*) override {}
+    void ResolveFigureReferences(Project*) override {}
+    void ResolveSequenceReferences(Project*) override {}
+    int ReportMissingReferences(bool*) override { return 0; }
+    int CountObjectReferences(NamedItem*, bool*) override { return 0; }
+    int CountMaterialReferences(Material*, bool*) override { return 0; }
+    void DropDanglingObjectReferences(Project*) override {}
+};
+
+class ProjectTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        frame = std::make_unique<FrameWindow>();
+        theFrame = frame.get();
+        Reset();
+        InstallHooks();
+    }
+    void TearDown() override
+    {
+        Reset();
+        theFrame = nullptr;
+        frame.reset();
+        HeadlessTest::TearDown();
+    }
+
+    static void InstallHooks()
+    {
+        Calls().clear();
+        ProjectShell.addWindowMenuItem = [](const char* text, int32_t id) {
+            return Record("add " + std::string(text) + " " + std::to_string(id));
+        };
+        ProjectShell.removeWindowMenuItem = [](int32_t id) { return Record("remove " + std::to_string(id)); };
+        ProjectShell.renameWindowMenuItem = [](const char* text, int32_t id) {
+            return Record("rename " + std::string(text) + " " + std::to_string(id));
+        };
+        ProjectShell.checkWindowMenuItem = [](int32_t id, bool on) {
+            return Record((on ? "check " : "uncheck ") + std::to_string(id));
+        };
+        ProjectShell.rebuildItemMenus = [](Project* p) { Record("menus " + p->name); };
+        ProjectShell.getEditorMode = [] { return ShownMode(); };
+        ProjectShell.setEditorMode = [](int32_t mode, bool force) {
+            ShownMode() = mode;
+            Record("editor " + std::to_string(mode) + (force ? " forced" : ""));
+        };
+        ProjectShell.setFrameProject = [](Project* p) { Record("frame " + (p ? p->name : std::string("none"))); };
+        ProjectShell.resetEditors = [] { Record("reset editors"); };
+        ProjectShell.setAutosaveEnabled = [](bool on) { Record(on ? "autosave on" : "autosave off"); };
+    }
+
+    // Closes whatever a test left open and restores every program-wide value.
+    static void Reset()
+    {
+        ProjectShell = ProjectHooks{};
+        CurrentProject = nullptr;
+        while (OpenProjects.first) CloseProject(OpenProjects.first);
+        OpenProjects = OpenProjectList{};
+        ProjectSettings = ProjectSettingValues{};
+        ProgramGridSettings = GridSettings{};
+        AutosaveElapsedSeconds = 0;
+        ShownMode() = 0;
+    }
+
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static bool Record(const std::string& call)
+    {
+        Calls().push_back(call);
+        return true;
+    }
+    static int32_t& ShownMode()
+    {
+        static int32_t mode = 0;
+        return mode;
+    }
+    // The calls recorded since the last look.
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> calls;
+        calls.swap(Calls());
+        return calls;
+    }
+
+    std::unique_ptr<FrameWindow> frame;
+};

@@ -1,0 +1,97 @@
+#include "projectfile/FormatNumber.h"
+#include "projectfile/ProjectKeywords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+TEST(ProjectKeywords, SortedTableOfEveryIdWithBothSpellingsOfTheAliases)
+{
+    ASSERT_EQ(sizeof ProjectKeywords / sizeof ProjectKeywords[0], 217u);
+    std::set<int32_t> ids;
+    for (int i = 0; i < kProjectKeywordCount; i++) {
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(ProjectKeywords[i - 1].text, ProjectKeywords[i].text), 0) << i;
+        }
+        ids.insert(ProjectKeywords[i].id);
+        // Every row is found by the search, and the writer's text reads back as the same id.
+        EXPECT_EQ(FindProjectKeyword(ProjectKeywords[i].text), ProjectKeywords[i].id) << ProjectKeywords[i].text;
+        EXPECT_EQ(FindProjectKeyword(ProjectKeywordText(ProjectKeywords[i].id)), ProjectKeywords[i].id);
+    }
+    EXPECT_EQ(ids.size(), 215u);
+    EXPECT_EQ(*ids.begin(), 50);
+    EXPECT_EQ(*ids.rbegin(), 264);
+
+    EXPECT_EQ(FindProjectKeyword("ambiant"), 164);
+    EXPECT_EQ(FindProjectKeyword("ambient"), 164);
+    EXPECT_EQ(FindProjectKeyword("lockambiantdiffuse"), 170);
+    EXPECT_EQ(FindProjectKeyword("lockambientdiffuse"), 170);
+    EXPECT_STREQ(ProjectKeywordText(KW_AMBIENT), "ambient");
+    EXPECT_STREQ(ProjectKeywordText(KW_LOCKAMBIENTDIFFUSE), "lockambientdiffuse");
+    EXPECT_STREQ(ProjectKeywordText(KW_VERSION), "version");
+    EXPECT_STREQ(ProjectKeywordText(KW_EYEPOINT), "eyepoint");
+    EXPECT_STREQ(ProjectKeywordText(KW_PARAMETERIC), "parameteric");
+}
+
+TEST(ProjectKeywords, OtherWordsAreNoKeywords)
+{
+    for (const char* word : {"Version", "OBJECT", "builddate", "bool", "point3", "", "zzz", "aaa", "versio", "versions"})
+        EXPECT_EQ(FindProjectKeyword(word), KW_NOT_A_KEYWORD) << word;
+    EXPECT_EQ(FindProjectKeyword(nullptr), KW_NOT_A_KEYWORD);
+    EXPECT_EQ(ProjectKeywordText(49), nullptr);
+    EXPECT_EQ(ProjectKeywordText(265), nullptr);
+}
+
+TEST(FormatNumber, PrecisionModes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int mode;
+        float value;
+        const char* text;
+    } cases[] = {
+        // The writer's mode.
+        {5, 0.5f, "0.50000"},
+        {5, 0.00001f, "0"},
+        {5, 0.00004f, "0"},
+        {5, 0.00005f, "0.00005"},
+        {5, 0.000045f, "0.00005"},  // at the threshold: formatted, not zeroed
+        {5, -0.5f, "-0.50000"},
+        {5, 0.999f, "0.999"},
+        {5, 1.0f, "1"},
+        {5, 2.25f, "2.25"},
+        {5, 123456.0f, "1.2346e+05"},
+        {5, -0.0f, "0"},
+        {5, inf, "0"},
+        {5, -inf, "0"},
+        {5, std::nanf(""), "0"},
+        // The other modes' thresholds and formats.
+        {0, 0.44f, "0"},
+        {0, 0.45f, "0"},
+        {0, 0.6f, "1"},
+        {0, 1e10f, "10000000000"},
+        {1, 0.44f, "0"},
+        {1, 0.45f, "0.4"},
+        {1, 2.5f, "2"},
+        {2, 0.044f, "0"},
+        {2, 0.045f, "0.05"},
+        {2, 12.34f, "12.3"},
+        {3, 0.0044f, "0"},
+        {3, 0.0045f, "0.004"},
+        {3, 1234.5f, "1.23e+03"},
+        {4, 0.00044f, "0"},
+        {4, 0.00045f, "0.0004"},
+        {4, -2.5f, "-2.5"},
+        {6, 0.000004f, "0"},
+        {6, 0.0000045f, "0.00000"},
+        {6, 123456.7f, "123457"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.mode, c.value), c.text) << c.mode << " " << c.value;
+
+    // Large values of the fixed modes keep all their digits within the buffer.
+    char buffer[kFormatNumberSize];
+    EXPECT_EQ(std::strlen(FormatNumber(buffer, 1, -std::numeric_limits<float>::max())), 40u);
+}

@@ -1,0 +1,70 @@
+// Helpers of the project-file tests: a read over a text or a file, and a write
+// into memory.
+#pragma once
+
+#include "foundation/GPScan.h"
+#include "projectfile/ProjectReader.h"
+#include "projectfile/ProjectWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// A project read under way over a text in memory, or over a temporary file
+// holding it (the way real files are read).
+class TestRead {
+public:
+    explicit TestRead(std::string text, bool fromFile = false) : text_(std::move(text))
+    {
+        if (fromFile) {
+            file_ = std::tmpfile();
+            std::fwrite(text_.data(), 1, text_.size(), file_);
+            std::rewind(file_);
+            scanner_ = std::make_unique<GPScan>(file_);
+        } else {
+            scanner_ = std::make_unique<GPScan>(text_.c_str());
+        }
+        BeginProjectRead(scanner_.get());
+    }
+    ~TestRead()
+    {
+        EndProjectRead();
+        scanner_.reset();
+        if (file_) std::fclose(file_);
+    }
+    GPScan& Scanner() { return *scanner_; }
+    int32_t Kind() const { return scanner_->kind; }
+    int32_t Errors() const { return ProjectReader.errorCount; }
+
+private:
+    std::string text_;
+    FILE* file_ = nullptr;
+    std::unique_ptr<GPScan> scanner_;
+};
+
+// A write under way into memory.
+class TestWrite {
+public:
+    TestWrite()
+    {
+        stream_ = open_memstream(&buffer_, &size_);
+        BeginProjectWrite(stream_);
+    }
+    ~TestWrite()
+    {
+        std::fclose(stream_);
+        std::free(buffer_);
+        ProjectWriter = ProjectWriterState{};
+    }
+    std::string Text()
+    {
+        std::fflush(stream_);
+        return std::string(buffer_, size_);
+    }
+
+private:
+    char* buffer_ = nullptr;
+    size_t size_ = 0;
+    FILE* stream_ = nullptr;
+};
