@@ -84,17 +84,19 @@ void UndoEditMesh::Swap(std::unique_ptr<SimpleSolid>& incoming, std::unique_ptr<
     meshCom->mirrored = mirror;
 }
 
+// The mesh changes hands first, so that the common restore (bounds, material
+// names) works on the mesh coming back and leaves the one put aside as it was.
 int32_t UndoEditMesh::Undo(Project* project)
 {
-    UndoEditComRec::Undo(project);
     Swap(meshBefore, meshAfter, selectionBefore.get(), smoothAngleBefore, mirrorBefore);
+    UndoEditComRec::Undo(project);
     return 1;
 }
 
 int32_t UndoEditMesh::Redo(Project* project)
 {
-    UndoEditComRec::Redo(project);
     Swap(meshAfter, meshBefore, selectionAfter.get(), smoothAngleAfter, mirrorAfter);
+    UndoEditComRec::Redo(project);
     return 1;
 }
 
@@ -128,14 +130,14 @@ void UndoEditSubDivision::Swap(std::unique_ptr<SimpleSolid>& incoming, std::uniq
 
 int32_t UndoEditSubDivision::Undo(Project* project)
 {
-    UndoEditComRec::Undo(project);
     Swap(meshBefore, meshAfter, smoothAngleBefore, workingLevelBefore, renderLevelBefore);
+    UndoEditComRec::Undo(project);
     return 1;
 }
 
 int32_t UndoEditSubDivision::Redo(Project* project)
 {
-    UndoEditComRec::Redo(project);
     Swap(meshAfter, meshBefore, smoothAngleAfter, workingLevelAfter, renderLevelAfter);
+    UndoEditComRec::Redo(project);
     return 1;
 }

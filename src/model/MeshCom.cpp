@@ -149,6 +149,7 @@ int MeshCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
         TransformAboutPivot(matrix);
         mesh->TransformPoints(matrix, true);
         mesh->TransformBounds(matrix);
+        rebuild = 1;
         return 1;
     });
 }
@@ -157,6 +158,7 @@ int MeshCom::TransformPoints(const Float4x4& matrix, bool allPoints, PointTransf
 {
     int moved = WithCopyFirst(this, undo, [&] { return mesh->TransformPoints(matrix, allPoints, hook); });
     if (mesh) mesh->ComputeBounds();
+    if (moved > 0) rebuild = 1;
     return moved;
 }
 
@@ -170,6 +172,7 @@ int MeshCom::TransformShape(const Float4x4& matrix, float, float, int, UndoList*
         Float4x4 m = Float4x4::Multiply(Float4x4::Multiply(r, matrix), rInverse);
         mesh->TransformPoints(m, true);
         mesh->ComputeBounds();
+        rebuild = 1;
         return 1;
     });
 }
@@ -284,14 +287,23 @@ int MeshCom::AppendMesh(SimpleSolid* other, const Placement& placement)
 int MeshCom::MergePoints(float distance, UndoList* undo)
 {
     int merged = WithCopyFirst(this, undo, [&] { return mesh->MergePoints(distance); });
-    if (merged != 0) mesh->ComputeNormals(false);
+    if (merged != 0) {
+        mesh->ComputeNormals(false);
+        mesh->ComputeBounds();
+        rebuild = 1;
+    }
     return merged;
 }
 
 int MeshCom::MovePoints(float dx, float dy, float dz, UndoList* undo)
 {
     int moved = WithCopyFirst(this, undo, [&] { return mesh->MovePoints(dx, dy, dz); });
-    if (moved != 0) mesh->ComputeNormals(false);
+    if (moved != 0) {
+        // The box follows the points, as after the other point edits.
+        mesh->ComputeNormals(false);
+        mesh->ComputeBounds();
+        rebuild = 1;
+    }
     return moved;
 }
 
@@ -309,13 +321,19 @@ int MeshCom::GetEdgeProperties(int* value, bool allEdges)
 int MeshCom::FlipNormals(UndoList* undo, bool selectedFacesOnly)
 {
     if (!mesh || (!selectedFacesOnly && !selected) || !IsEditable()) return 0;
-    return WithRecordFirst(this, undo, [&] { return mesh->FlipFaces(selectedFacesOnly); });
+    return WithRecordFirst(this, undo, [&] {
+        rebuild = 1;
+        return mesh->FlipFaces(selectedFacesOnly);
+    });
 }
 
 int MeshCom::FixNormals(UndoList* undo)
 {
     if (!mesh || !IsSelectedAndEditable()) return 0;
-    return WithRecordFirst(this, undo, [&] { return mesh->FixNormals(); });
+    return WithRecordFirst(this, undo, [&] {
+        rebuild = 1;
+        return mesh->FixNormals();
+    });
 }
 
 int MeshCom::CollectSelectedMesh(SimpleSolid** meshes, ComRec** components, int index)
