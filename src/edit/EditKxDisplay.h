@@ -19,5 +19,11 @@ struct EditKxDisplayState {
     bool showLengthLabels = false;
     // Command 2063: rotation curves drawn as axis traces; off at start.
     bool showRotationTrace = false;
+
+    // ---- Mesh editing: the object editor's point and edge selection
+    // switches; they also decide which read-outs a mesh labels.
+    bool pointSelection = false;
+    bool edgeSelection = false;
 };
 extern EditKxDisplayState EditKxDisplay;
+

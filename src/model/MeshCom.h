@@ -1,29 +1,128 @@
 // MeshCom: the editable mesh component (kind 3). Its mesh is the shape itself
-// rather than built from parameters.
+// rather than built from parameters. Every edit checks that the component may
+// be edited, records an "Edit Mesh" step around the mesh operation when given
+// an undo list, and brings the mesh's derived data up to date.
 #pragma once
 
+#include "mesh/DragOperation.h"
 #include "model/ComRec.h"
 
+#include <memory>
+#include <vector>
+
+class Bezier;
 class MeshPropertySnapshot;
 
-class MeshCom : public ThreeDCom {
+class MeshCom : public ThreeDCom, public MeshDragComponent {
 public:
     MeshCom();
+    ~MeshCom() override;
 
     const char* GetClassName() override;
     const char* GetKindName() override;
+    // Copies the mesh, smoothing angle and mirrored flag; not the saved base.
     MeshCom* Clone() override;
-    // The mesh is already there; the rebuild flag only clears.
+    void ResolveMaterials(Material* projectMaterials, Material* objectMaterials) override;
+    // Lengths of selected edges, coordinates of selected points and the
+    // angles between labelled edges, as the display switches ask.
+    void DrawLabels(Draw3D* drawer, ViewPane* view) override;
+    // Refreshes the normals with the component's smoothing angle.
     void Build() override;
+    // Runs the operation on the mesh without undo.
+    int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, intptr_t c) override;
+    void SetMaterialName(const char* text) override;
+    void SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh) override;
+    int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
+    int TransformPoints(const Float4x4& matrix, bool allPoints, PointTransform* hook, UndoList* undo) override;
+    int TransformShape(const Float4x4& matrix, float xScale, float yScale, int flag, UndoList* undo) override;
+    bool HasEditablePoints() override;
+    int TransformPivotOfMesh(const Float4x4& matrix) override;
+    int TransformBaseOfMesh(const Float4x4& matrix) override;
+    int RecomputeNormals(bool forced) override;
+    int MatchMaterialName(Material* material, UndoList* undo) override;
+    int ReplaceMaterialName(const char* oldName, const char* newName) override;
     // A mesh is already a mesh: no new component.
     int ConvertToMesh(Object* object, ComRec** out, bool force) override;
+    // Chains of selected edges become splines; see ConvertEdgesToSplines.
+    int ConvertEdgesToPaths(Object* object, ComRec** out, bool force) override;
+    int DeselectAllPoints() override;
+    int DeselectAllEdges() override;
+    int DeselectAllFaces() override;
+    // Command 11037 points, 11038 edges, 11039 faces; anything else 0.
+    int DeleteSelected(int command, UndoList* undo) override;
+    int SelectAll(int command) override;
+    int CountSelectedPoints() override;
+    int AppendMesh(SimpleSolid* other, const Placement& placement) override;
+    int MergePoints(float distance, UndoList* undo) override;
+    int MovePoints(float dx, float dy, float dz, UndoList* undo) override;
+    int SetEdgeProperties(int value, bool allEdges) override;
+    int GetEdgeProperties(int* value, bool allEdges) override;
+    int FlipNormals(UndoList* undo, bool selectedFacesOnly) override;
+    int FixNormals(UndoList* undo) override;
+    int CollectSelectedMesh(SimpleSolid** meshes, ComRec** components, int index) override;
+    int CollectMesh(SimpleSolid** meshes, ComRec** components, int index) override;
+    SimpleSolid* GetSavedMesh() override;
+    int CopySavedMeshFrom(ComRec* other) override;
+
+    // ---- Operations MeshCom adds ----
+    // Runs the operation with an "Edit Mesh" record: appended when the count
+    // is 1 or more, dropped otherwise.
+    virtual int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo);
+    // Turning on rebuilds the mesh symmetric about the object's x = 0 plane
+    // from its positive half and moves the placement into the points; turning
+    // off keeps the geometry and drops the pairing.
+    virtual void SetMirrored(bool on, UndoList* undo);
 
     // Takes the mesh (null frees it); the component's material follows the
     // mesh's slot 0. Sets the rebuild flag.
     void SetMesh(SimpleSolid* newMesh);
+    // Clamped to 0..180, in the component, its mesh and the saved base.
+    void SetSmoothAngle(float angle);
     // Writes the snapshot back into the mesh and resolves the slot names
     // again against the current project's and the object's materials.
     void RestoreMeshSnapshot(const MeshPropertySnapshot& snapshot);
+    // New placement, same shape in the object.
+    void SetBasePlacementKeepingShape(const Placement& placement);
+    // New components; this one is left unchanged. ExtrudeOpenEdges gives null
+    // when the mesh has no open edge.
+    MeshCom* MakeMirroredCopy(char axis);
+    MeshCom* MakeSmoothedCopy(float tension);
+    MeshCom* ExtrudeOpenEdges(char axis, float distance, int steps);
+    int DissolvePointWithUndo(UndoList* undo, int point);
+    int DissolveEdgeWithUndo(UndoList* undo, int signedEdge);
+    // Each chain of selected edges (no point may have three) as a spline of
+    // knots at the mesh points, segment length 2, every knot selected; a chain
+    // that returns to its start is closed. Empty when editing is refused, no
+    // edge is selected or the edges branch. The selection is left alone.
+    std::vector<std::unique_ptr<Bezier>> ConvertEdgesToSplines();
+
+    // ---- The mesh drag frame ----
+    SimpleSolid* GetDragMesh() override;
+    Float4x4 GetWorldMatrix() const override;
+    void ShowDragMesh(SimpleSolid* shownMesh) override;
+    std::unique_ptr<SimpleSolid> ReplaceMesh(std::unique_ptr<SimpleSolid> newMesh) override;
+    void SetRebuild() override;
+    // Appends to dragUndoList, when the editor set one.
+    void AppendMeshUndo(std::unique_ptr<SimpleSolid> previous) override;
 
     float smoothAngle = 45.0f;
+    std::unique_ptr<SimpleSolid> savedMesh;  // the base while a morph target is edited
+    bool morphApplied = false;
+    bool mirrored = false;
+    // The open undo step a drag's commit records into; set by the editor.
+    UndoList* dragUndoList = nullptr;
+    // While a drag shows its mesh, the component's own mesh waits here.
+    std::unique_ptr<SimpleSolid> meshAside;
+
+protected:
+    void CopyMeshComData(MeshCom* copy) const;
 };
+
+// What a new path component receives from ConvertEdgesToPaths: the splines,
+// the layer, the base orientation and the origin (already moved beside the
+// mesh). The path component installs itself here; without one the splines
+// are dropped and no component is made.
+using PathFromSplinesFactory = ComRec* (*)(std::vector<std::unique_ptr<Bezier>>& splines, int32_t layer,
+                                           const Placement& base);
+void SetPathFromSplinesFactory(PathFromSplinesFactory factory);
+PathFromSplinesFactory CurrentPathFromSplinesFactory();

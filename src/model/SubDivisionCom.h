@@ -1,0 +1,50 @@
+// SubDivisionCom: a mesh component (kind 8) shown and rendered smoothed. The
+// component's mesh is the control cage; a cached mesh made from it by
+// repeated subdivision steps is valid only while the rebuild flag is clear.
+#pragma once
+
+#include "model/MeshCom.h"
+
+// On while an image or movie is rendered: builds then use the render level.
+extern bool theRenderingFlag;
+
+class SubDivisionCom : public MeshCom {
+public:
+    SubDivisionCom();
+    ~SubDivisionCom() override;
+
+    const char* GetClassName() override;
+    const char* GetKindName() override;
+    SubDivisionCom* Clone() override;
+    void ResolveMaterials(Material* projectMaterials, Material* objectMaterials) override;
+    // The cage subdivided level times with tension 0 (a plain copy below 1).
+    void Build() override;
+    int GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
+                             bool useControl) override;
+    int UpdateBounds() override;
+    bool GetMeshBounds(float box[6]) override;
+    int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo) override;
+    // The subdivided mesh, built first when out of date.
+    SimpleSolid* RebuildIfNeeded() override;
+    void SetMeshPointer(SimpleSolid* newMesh) override;
+    void SetMaterialName(const char* text) override;
+    void SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh) override;
+    int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
+    int TransformPoints(const Float4x4& matrix, bool allPoints, PointTransform* hook, UndoList* undo) override;
+    int TransformShape(const Float4x4& matrix, float xScale, float yScale, int flag, UndoList* undo) override;
+    // A new MeshCom taking over the subdivided mesh.
+    int ConvertToMesh(Object* object, ComRec** out, bool force) override;
+    // True, with the rebuild flag set, when the two levels differ.
+    int CheckRenderRebuild(void* a, void* b) override;
+    void SetMirrored(bool on, UndoList* undo) override;
+    bool IsSubdivisionCage() const override { return true; }
+
+    // Negative or unchanged values are ignored.
+    void SetWorkingLevel(int level);
+    // Values below 1 or unchanged are ignored.
+    void SetRenderLevel(int level);
+
+    int32_t workingLevel = 2;
+    int32_t renderLevel = 3;
+    std::unique_ptr<SimpleSolid> subdivided;
+};

@@ -1,0 +1,267 @@
+#include "model/MeshCom.h"
+
+#include "anim/Bezier.h"
+#include "edit/EditKxDisplay.h"
+#include "mesh/SimpleSolid.h"
+#include "model/SubDivisionCom.h"
+#include "model/UndoList.h"
+
+#include "support/ComponentFixtures.h"
+#include "support/RecordingDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+using MeshComponent = ComponentTest;
+
+std::unique_ptr<SimpleSolid> MeshOfQuads(std::initializer_list<std::array<Point3, 4>> quads)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (const auto& quad : quads) {
+        int first = mesh->pointCount;
+        for (const Point3& p : quad) mesh->AddPoint(p);
+        AddFace(*mesh, {first, first + 1, first + 2, first + 3});
+    }
+    mesh->ComputeNormals(false);
+    return mesh;
+}
+
+std::vector<Point3> FaceCorners(const SimpleSolid& mesh, int face)
+{
+    std::vector<Point3> corners;
+    for (int k = 0; k < mesh.GetFaceEdgeCount(face); k++) {
+        Point3 p;
+        mesh.GetPoint(mesh.GetFacePoint(face, k), p);
+        corners.push_back(p);
+    }
+    return corners;
+}
+
+void ExpectCorners(const std::vector<Point3>& got, std::initializer_list<Point3> want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    size_t i = 0;
+    for (const Point3& p : want) {
+        EXPECT_NEAR(got[i].x, p.x, 1e-5f) << "corner " << i;
+        EXPECT_NEAR(got[i].y, p.y, 1e-5f) << "corner " << i;
+        EXPECT_NEAR(got[i].z, p.z, 1e-5f) << "corner " << i;
+        i++;
+    }
+}
+
+TEST_F(MeshComponent, MirroringRebuildsAQuadAcrossTheAxisAsItsOwnMirror)
+{
+    MeshCom com;
+    com.SetMesh(MeshOfQuads({{{{-1, 2, 0}, {1, 2, 0}, {1, 3, 0}, {-1, 3, 0}}}}).release());
+    com.SetMirrored(true, nullptr);
+    ASSERT_TRUE(com.mirrored);
+    const SimpleSolid& m = *com.mesh;
+    ASSERT_EQ(m.faceCount, 1);
+    ExpectCorners(FaceCorners(m, 0), {{-1, 2, 0}, {1, 2, 0}, {1, 3, 0}, {-1, 3, 0}});
+    EXPECT_EQ(m.GetMirrorFace(0), 0);
+    EXPECT_EQ(Problems(m), 0);
+}
+
+TEST_F(MeshComponent, MirroringCopiesAPositiveQuadAndAddsItsMirror)
+{
+    MeshCom com;
+    com.SetMesh(MeshOfQuads({{{{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}}}}).release());
+    com.SetMirrored(true, nullptr);
+    const SimpleSolid& m = *com.mesh;
+    ASSERT_EQ(m.faceCount, 2);
+    ExpectCorners(FaceCorners(m, 0), {{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}});
+    ExpectCorners(FaceCorners(m, 1), {{0, 5, 0}, {-1, 5, 0}, {-1, 4, 0}, {0, 4, 0}});
+    EXPECT_EQ(m.GetMirrorFace(0), 1);
+    EXPECT_EQ(m.GetMirrorFace(1), 0);
+    EXPECT_TRUE(m.IsOnMirrorAxis(m.GetFacePoint(0, 0)));
+    EXPECT_EQ(Problems(m), 0);
+}
+
+TEST_F(MeshComponent, MirroringWorksInObjectSpaceAndSnapsNearAxisPoints)
+{
+    // Points at x = 0.005 and -0.009 (after the placement) land on the axis;
+    // the placement moves into the points.
+    MeshCom com;
+    com.SetMesh(MeshOfQuads({{{{-0.995f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1.009f, 1, 0}}}}).release());
+    com.base.origin = Point3{1, 0, 0};
+    com.SetMirrored(true, nullptr);
+    const SimpleSolid& m = *com.mesh;
+    EXPECT_EQ(com.base, Placement{});
+    ASSERT_EQ(m.faceCount, 2);
+    ExpectCorners(FaceCorners(m, 0), {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    EXPECT_TRUE(m.IsOnMirrorAxis(m.GetFacePoint(0, 0)));
+    EXPECT_TRUE(m.IsOnMirrorAxis(m.GetFacePoint(0, 3)));
+    // A mesh wholly on the negative side leaves nothing.
+    MeshCom left;
+    left.SetMesh(MeshOfQuads({{{{-3, 0, 0}, {-2, 0, 0}, {-2, 1, 0}, {-3, 1, 0}}}}).release());
+    left.SetMirrored(true, nullptr);
+    EXPECT_EQ(left.mesh->pointCount, 0);
+    EXPECT_EQ(left.mesh->faceCount, 0);
+}
+
+TEST_F(MeshComponent, MirroringOnAndOffIsRecordedAndUndone)
+{
+    MeshCom com;
+    com.SetMesh(MeshOfQuads({{{{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}}}}).release());
+    com.base.origin = Point3{0, 0, 1};
+    UndoList list;
+    list.Begin("mirror");
+    com.SetMirrored(true, &list);
+    list.End();
+    EXPECT_EQ(com.mesh->faceCount, 2);
+    ASSERT_TRUE(list.Undo(nullptr));
+    EXPECT_FALSE(com.mirrored);
+    EXPECT_EQ(com.mesh->faceCount, 1);
+    EXPECT_EQ(com.base.origin.z, 1.0f);
+    ASSERT_TRUE(list.Redo(nullptr));
+    EXPECT_TRUE(com.mirrored);
+    EXPECT_EQ(com.mesh->faceCount, 2);
+    com.SetMirrored(false, nullptr);
+    EXPECT_FALSE(com.mesh->mirrored);
+    EXPECT_EQ(com.mesh->faceCount, 2);  // the geometry stays
+}
+
+std::set<std::string> LabelTexts(MeshCom& com)
+{
+    RecordingDrawer drawer;
+    com.DrawLabels(&drawer, nullptr);
+    std::set<std::string> texts;
+    for (const DrawCall& call : drawer.Calls("DrawText")) texts.insert(call.text);
+    return texts;
+}
+
+TEST_F(MeshComponent, LabelsShowLengthsAnglesAndCoordinates)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    int a = mesh->AddPoint({0, 0, 0}), b = mesh->AddPoint({2.5f, 0, 0}), c = mesh->AddPoint({0, 0.5f, 0});
+    int d = mesh->AddPoint({0, 1500, 0}), e = mesh->AddPoint({10, 1500, 0});
+    mesh->SelectEdge(mesh->AddEdge(a, b), false);
+    mesh->SelectEdge(mesh->AddEdge(a, c), false);
+    mesh->SelectEdge(mesh->AddEdge(d, e), false);
+    mesh->AddEdge(b, c);  // unselected: no label
+    MeshCom com;
+    com.SetMesh(mesh.release());
+
+    EditKxDisplay.pointSelection = false;
+    EditKxDisplay.edgeSelection = false;
+    EXPECT_TRUE(LabelTexts(com).empty());
+
+    EditKxDisplay.edgeSelection = true;
+    std::set<std::string> texts = LabelTexts(com);
+    for (const char* want : {"2.5", "0.5000", "10", "90 Deg"}) EXPECT_TRUE(texts.count(want)) << want;
+    EXPECT_EQ(texts.size(), 4u);
+    for (int p = 0; p < com.mesh->pointCount; p++) EXPECT_FALSE(com.mesh->IsPointMarked(p));
+
+    com.mesh->DeselectAllEdges();
+    com.mesh->SelectEdge(com.mesh->FindOrAddEdge(d, a), false);
+    com.mesh->DeselectAllPoints();
+    com.mesh->SelectPoint(c);
+    EditKxDisplay.pointSelection = true;
+    texts = LabelTexts(com);
+    EXPECT_TRUE(texts.count("1500"));
+    EXPECT_TRUE(texts.count("(0.0, 0.500)")) << *texts.begin();
+    EditKxDisplay.pointSelection = false;
+    EditKxDisplay.edgeSelection = false;
+}
+
+TEST_F(MeshComponent, SubdivisionOfACubeUsesTheWorkingOrRenderLevel)
+{
+    SubDivisionCom sub;
+    sub.SetMesh(MakeCube().release());
+    ASSERT_NE(sub.RebuildIfNeeded(), nullptr);
+    EXPECT_EQ(sub.RebuildIfNeeded()->faceCount, 96);
+    EXPECT_EQ(sub.mesh->faceCount, 6);  // the cage stays
+
+    EXPECT_TRUE(sub.CheckRenderRebuild(nullptr, nullptr));
+    theRenderingFlag = true;
+    EXPECT_EQ(sub.RebuildIfNeeded()->faceCount, 384);
+    theRenderingFlag = false;
+
+    sub.SetWorkingLevel(-1);
+    sub.SetRenderLevel(0);
+    EXPECT_EQ(sub.workingLevel, 2);
+    EXPECT_EQ(sub.renderLevel, 3);
+    sub.SetWorkingLevel(0);
+    EXPECT_EQ(sub.RebuildIfNeeded()->faceCount, 6);
+    sub.SetRenderLevel(0 + 3);
+    sub.SetWorkingLevel(3);
+    sub.RebuildIfNeeded();
+    EXPECT_FALSE(sub.CheckRenderRebuild(nullptr, nullptr));
+    EXPECT_EQ(sub.rebuild, 0);
+}
+
+TEST_F(MeshComponent, SubdivisionConvertsToAMeshTakingTheCachedSurface)
+{
+    SubDivisionCom sub;
+    sub.SetMesh(MakeCube().release());
+    sub.layer = 9;
+    ComRec* out = &sub;
+    EXPECT_FALSE(sub.ConvertToMesh(nullptr, &out, false));  // not selected
+    EXPECT_EQ(out, nullptr);
+    ASSERT_TRUE(sub.ConvertToMesh(nullptr, &out, true));
+    std::unique_ptr<ComRec> converted(out);
+    ASSERT_TRUE(converted->mesh);
+    EXPECT_EQ(converted->mesh->faceCount, 96);
+    EXPECT_EQ(converted->kind, SHAPE_MESH);
+    EXPECT_EQ(converted->layer, 7);
+    EXPECT_TRUE(converted->selected);
+    EXPECT_EQ(sub.subdivided, nullptr);
+    EXPECT_EQ(sub.RebuildIfNeeded()->faceCount, 96);
+}
+
+TEST_F(MeshComponent, EdgesOfASquareBecomeOneClosedSpline)
+{
+    MeshCom com;
+    com.SetMesh(MakeGrid(1, 1).release());
+    com.mesh->SelectAllEdges();
+    auto splines = com.ConvertEdgesToSplines();
+    ASSERT_EQ(splines.size(), 1u);
+    EXPECT_EQ(splines[0]->knotCount, 4);
+    EXPECT_TRUE(splines[0]->closed);
+    for (int k = 0; k < 4; k++) EXPECT_TRUE(splines[0]->GetKnot(k)->selected) << k;
+}
+
+TEST_F(MeshComponent, EdgeChainsBranchesAndTheirPath)
+{
+    // A 2x1 grid: the bottom row and the top row are two open chains.
+    MeshCom com;
+    com.SetMesh(MakeGrid(2, 1).release());
+    SimpleSolid& m = *com.mesh;
+    for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {3, 4}, {4, 5}}) m.SelectEdge(m.FindEdge(a, b), false);
+    auto splines = com.ConvertEdgesToSplines();
+    ASSERT_EQ(splines.size(), 2u);
+    EXPECT_EQ(splines[0]->knotCount, 3);
+    EXPECT_FALSE(splines[0]->closed);
+
+    // The path component receives them beside the mesh; the selection clears.
+    static int received = 0;
+    static Placement where;
+    SetPathFromSplinesFactory([](std::vector<std::unique_ptr<Bezier>>& made, int32_t, const Placement& p) -> ComRec* {
+        received = int(made.size());
+        where = p;
+        return nullptr;
+    });
+    ComRec* out = nullptr;
+    EXPECT_EQ(com.ConvertEdgesToPaths(nullptr, &out, false), 2);
+    EXPECT_EQ(received, 2);
+    EXPECT_EQ(where.origin, (Point3{1, 1, 0}));
+    EXPECT_EQ(m.CountSelectedEdges(), 0);
+    SetPathFromSplinesFactory(nullptr);
+
+    // A third selected edge at a point: nothing, selection kept.
+    for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {1, 4}}) m.SelectEdge(m.FindEdge(a, b), false);
+    EXPECT_TRUE(com.ConvertEdgesToSplines().empty());
+    EXPECT_EQ(com.ConvertEdgesToPaths(nullptr, &out, false), 0);
+    EXPECT_EQ(m.CountSelectedEdges(), 3);
+    com.locked = 1;
+    m.DeselectAllEdges();
+    m.SelectEdge(m.FindEdge(0, 1), false);
+    EXPECT_TRUE(com.ConvertEdgesToSplines().empty());
+}
+
+}  // namespace
