@@ -1,0 +1,3 @@
+#include "dialogs/PathComDialog.h"
+
+int RunPathComDialog(PathCom* path) { return LaunchDialog("EditPathCom", path); }
