@@ -1,9 +1,17 @@
 #include "model/ModifierCom.h"
 
 #include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
 #include "model/Object.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
+#include "edit/UndoEditModifierCom.h"
 
-ModifierCom::ModifierCom() { kind = SHAPE_MODIFIER; }
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+ModifierCom::ModifierCom() : modifier(new TaperModifier) { kind = SHAPE_MODIFIER; }
 
 ModifierCom::~ModifierCom() { deformedMesh.reset(); }
 
@@ -14,7 +22,12 @@ ModifierCom* ModifierCom::Clone()
 {
     auto* copy = new ModifierCom;
     CopyCommon(copy);
+    copy->modifier.reset(modifier->Clone());
     if (boundComponent) copy->boundComponent = boundComponent->Clone();
+    copy->diameter = diameter;
+    copy->length = length;
+    copy->segments = segments;
+    copy->rebuild = 1;
     return copy;
 }
 
@@ -42,4 +55,218 @@ ComRec* ModifierCom::Unbind()
     deformedMesh.reset();
     rebuild = 1;
     return was;
+}
+
+void ModifierCom::SizeModifier()
+{
+    modifier->length = length;
+    modifier->UpdateDimensions();
+    modifier->radius = diameter / 2.0f;
+    modifier->UpdateDimensions();
+}
+
+void ModifierCom::SetModifier(Modifier* newModifier)
+{
+    modifier.reset(newModifier ? newModifier : new TaperModifier);
+    SizeModifier();
+    rebuild = 1;
+}
+
+void ModifierCom::SetLength(float value)
+{
+    if (!(value > 0.0f) || value == length) return;
+    length = value;
+    modifier->length = value;
+    modifier->UpdateDimensions();
+    rebuild = 1;
+}
+
+void ModifierCom::SetDiameter(float value)
+{
+    if (!(value > 0.0f) || value == diameter) return;
+    diameter = value;
+    modifier->radius = value / 2.0f;
+    modifier->UpdateDimensions();
+    rebuild = 1;
+}
+
+void ModifierCom::SetSegments(int32_t count)
+{
+    if (count < 1 || count == segments) return;
+    segments = count;
+    rebuild = 1;
+}
+
+void ModifierCom::DeformLocal(Point3& p, bool inside, float u, float v, float t)
+{
+    Point3 m{p.x, p.z, p.y};
+    if (inside)
+        modifier->Deform(m, u, v, t);
+    else
+        modifier->DeformOutside(m, u, v, t);
+    p = {m.x, m.z, m.y};
+}
+
+void ModifierCom::Build()
+{
+    auto cage = std::make_unique<SimpleSolid>();
+    if (theMeshMaterialDefaults.defaultMaterial) cage->SetMaterial(theMeshMaterialDefaults.defaultMaterial);
+    const float r = diameter / 2.0f;
+    static const float corners[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    const int n = std::max(segments, 1);
+    for (int i = 0; i <= n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n);
+        for (const auto& c : corners) {
+            Point3 m{r * c[0], r * c[1], length * t};
+            modifier->Deform(m, c[0], c[1], t);
+            cage->AddPoint({m.x, m.z, m.y});
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 4; ++k) {
+            cage->OpenFace(0, 0);
+            cage->VertexN(i * 4 + k);
+            cage->VertexN((i + 1) * 4 + k);
+            cage->VertexN((i + 1) * 4 + (k + 1) % 4);
+            cage->VertexN(i * 4 + (k + 1) % 4);
+            cage->CloseFace();
+        }
+    cage->ShrinkToFit();
+    mesh = std::move(cage);
+    rebuild = 0;
+}
+
+void ModifierCom::DeformBoundMesh()
+{
+    deformedMesh.reset();
+    if (!boundComponent) return;
+    boundComponent->Build();
+    if (!boundComponent->mesh) return;
+    std::unique_ptr<SimpleSolid> copy = boundComponent->mesh->Clone();
+
+    const Quaternion inverseOwn = base.orientation.Inverse();
+    Quaternion q;
+    inverseOwn.Multiply(q, boundComponent->base.orientation);
+    Point3 offset = boundComponent->base.origin - base.origin;
+    inverseOwn.RotateVector(offset);
+
+    const float r = diameter / 2.0f;
+    for (int i = 0; i < copy->pointCount; ++i) {
+        Point3 p;
+        copy->GetPoint(i, p);
+        q.RotateVector(p);
+        p = p + offset;
+        const float u = p.x / r, v = p.z / r, t = p.y / length;
+        const bool inside = u >= -1 && u <= 1 && v >= -1 && v <= 1 && t >= -1 && t <= 1;
+        DeformLocal(p, inside, u, v, t);
+        copy->SetPoint(i, p);
+    }
+    copy->ComputeNormals();
+    deformedMesh = std::move(copy);
+    UpdateBounds();
+}
+
+MeshCom* ModifierCom::MakeMeshFromDeformed()
+{
+    if (!deformedMesh) return nullptr;
+    auto* made = new MeshCom;
+    std::unique_ptr<SimpleSolid> copy = deformedMesh->Clone();
+    made->SetBase(base);
+    if (boundComponent) {
+        // Sit where the bound component sits while keeping the deformed shape.
+        const Placement& target = boundComponent->base;
+        const Quaternion back = target.orientation.Inverse();
+        for (int i = 0; i < copy->pointCount; ++i) {
+            Point3 p;
+            copy->GetPoint(i, p);
+            base.orientation.RotateVector(p);
+            p = p + base.origin - target.origin;
+            back.RotateVector(p);
+            copy->SetPoint(i, p);
+        }
+        copy->ComputeNormals();
+        made->SetBase(target);
+        made->SetLayer(boundComponent->layer);
+    }
+    made->SetMesh(copy.release());
+    made->UpdateBounds();
+    return made;
+}
+
+bool ModifierCom::Deselect()
+{
+    const bool was = selected;
+    selected = false;
+    return (was ? 1 : 0) + (boundComponent ? boundComponent->Deselect() : 0);
+}
+
+bool ModifierCom::GetMeshBounds(float box[6])
+{
+    if (!deformedMesh) return false;
+    deformedMesh->ComputeBounds();
+    const Point3& lo = deformedMesh->boundsMin;
+    const Point3& hi = deformedMesh->boundsMax;
+    const float values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    std::memcpy(box, values, sizeof values);
+    return true;
+}
+
+int ModifierCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
+{
+    if (!IsSelectedAndEditable()) return 0;
+    auto record = undo ? std::make_unique<UndoEditModifierCom>(this) : nullptr;
+    TransformAboutPivot(matrix);
+    const float f = matrix.m[0];
+    diameter *= f;
+    length *= f;
+    SizeModifier();
+    rebuild = 1;
+    if (record) {
+        record->CaptureAfter(this);
+        AppendIfChanged(undo, std::move(record));
+    }
+    return 1;
+}
+
+int ModifierCom::TransformShape(const Float4x4& matrix, float diameterFactor, float lengthFactor, int,
+                                UndoList* undo)
+{
+    if (!IsSelectedAndEditable()) return 0;
+    auto record = undo ? std::make_unique<UndoEditModifierCom>(this) : nullptr;
+    if (lengthFactor == 1.0f) {
+        diameter *= diameterFactor;
+        modifier->radius = diameter / 2.0f;
+    } else {
+        length *= lengthFactor;
+        modifier->length = length;
+    }
+    modifier->UpdateDimensions();
+    TransformAboutPivot(matrix);
+    rebuild = 1;
+    if (record) {
+        record->CaptureAfter(this);
+        AppendIfChanged(undo, std::move(record));
+    }
+    return 1;
+}
+
+int ModifierCom::ConvertToMesh(Object* object, ComRec** out, bool force)
+{
+    if (!boundComponent) return ComRec::ConvertToMesh(object, out, force);
+    if (out) *out = nullptr;
+    if (!force && !IsSelectedAndEditable()) return 0;
+    DeformBoundMesh();
+    if (!deformedMesh) return 0;
+    deformedMesh->ComputeNormals();
+    auto* made = new MeshCom;
+    made->SetMesh(deformedMesh.release());
+    made->SetBase(base);
+    made->Select();
+    made->UpdateBounds();
+    if (boundComponent->material) made->SetMaterial(boundComponent->material, nullptr, false);
+    made->materialName = boundComponent->materialName;
+    made->SetProject(CurrentProject);
+    made->SetLayer(std::clamp(boundComponent->layer, 0, 7));
+    if (out) *out = made;
+    return 1;
 }

@@ -1,12 +1,16 @@
 // ModifierCom: a deformation cage placed in an object (kind 7). One other
 // component of the object can be bound to it: the bound component leaves the
 // object's component list and is shown, deformed, through the modifier.
-// Only the binding lives here so far.
+// The cage's local y axis is the modifier's length axis; local (x, y, z) is
+// handed to the modifier as (x, z, y).
 #pragma once
 
 #include "model/ComRec.h"
+#include "model/Modifier.h"
 
 #include <memory>
+
+class MeshCom;
 
 class ModifierCom : public ComRec {
 public:
@@ -18,6 +22,15 @@ public:
     const char* GetClassName() override;
     const char* GetKindName() override;
     ModifierCom* Clone() override;
+    void Build() override;
+    bool Deselect() override;
+    bool GetMeshBounds(float box[6]) override;
+    int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
+    // With a length factor of exactly 1 only the diameter scales, else only
+    // the length.
+    int TransformShape(const Float4x4& matrix, float diameterFactor, float lengthFactor, int ignored,
+                       UndoList* undo) override;
+    int ConvertToMesh(Object* object, ComRec** out, bool force) override;
 
     // Lets the current bound component go (into no list), frees the deformed
     // mesh and flags a rebuild; with a component, every other modifier of the
@@ -27,6 +40,25 @@ public:
     // The component that was bound (or null); the caller puts it back.
     ComRec* Unbind();
 
+    // Takes ownership; a new modifier is sized to the cage.
+    void SetModifier(Modifier* newModifier);
+    void SetLength(float value);
+    void SetDiameter(float value);
+    void SetSegments(int32_t count);
+    // The bound component's mesh, moved into this frame and deformed.
+    void DeformBoundMesh();
+    // A mesh component holding a copy of the deformed mesh, or null.
+    MeshCom* MakeMeshFromDeformed();
+
+    float diameter = 10.0f;
+    float length = 50.0f;
+    int32_t segments = 10;
     ComRec* boundComponent = nullptr;
     std::unique_ptr<SimpleSolid> deformedMesh;
+    std::unique_ptr<Modifier> modifier;
+
+private:
+    void SizeModifier();
+    // Local point through the modifier and back.
+    void DeformLocal(Point3& p, bool inside, float u, float v, float t);
 };
