@@ -6,6 +6,7 @@
 #include "projectfile/ProjectReader.h"
 #include "projectfile/ProjectWriter.h"
 
+#include <functional>
 #include <string>
 
 inline int32_t CurrentToken() { return ProjectReader.scanner->kind; }
@@ -44,4 +45,24 @@ inline void WritePointChunk(int32_t keyword, const Point3& p)
     WriteSeparator();
     WritePoint3(p.x, p.y, p.z);
     CloseChunk();
+}
+
+// The chunk-body loop of ReadChunkBody for a chunk whose "{" (and what
+// stood on its first line) has been read already.
+inline bool ReadChunkRest(const std::function<bool(int32_t keyword)>& handle)
+{
+    while (ReadIsGood()) {
+        int32_t kind = CurrentToken();
+        if (kind == GPScan::IDENT_SY) {
+            if (!handle(LookupKeyword())) SkipChunk();
+            continue;
+        }
+        if (kind == GPScan::RBRACE_SY) {
+            AdvanceToken();
+            return ReadIsGood();
+        }
+        if (kind == GPScan::EOF_SY) return ReadError(READ_ERROR_CLOSE_MISSING);
+        if (!handle(kind)) return ReadError(READ_ERROR_UNEXPECTED_TOKEN);
+    }
+    return false;
 }

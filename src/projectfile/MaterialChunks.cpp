@@ -43,51 +43,31 @@ Material* ReadMaterial(UnnamedMaterialList* unnamed)
     } else {
         material = MakeUnnamedMaterial(unnamed);
     }
-    // The body loop by hand: the "{" is already behind us.
-    auto afterSurface = [&](bool texturesRead) {
-        material->sampleOutOfDate = true;
-        material->UpdateFlags();
-        if (texturesRead) material->textures = true;
-    };
-    while (ReadIsGood()) {
-        int32_t kind = CurrentToken();
-        if (kind == GPScan::RBRACE_SY) {
-            AdvanceToken();
-            break;
-        }
-        if (kind == GPScan::EOF_SY) {
-            ReadError(READ_ERROR_CLOSE_MISSING);
-            break;
-        }
-        if (kind != GPScan::IDENT_SY) {
-            ReadError(READ_ERROR_UNEXPECTED_TOKEN);
-            break;
-        }
-        int32_t keyword = LookupKeyword();
+    ReadChunkRest([&](int32_t keyword) {
         if (keyword == KW_ATTRIBUTE) {
             AdvanceToken();
-            Attribute* attribute = ReadAttribute();
-            if (attribute) {
+            if (Attribute* attribute = ReadAttribute()) {
                 if (!material->attributes) material->attributes = std::make_unique<AttributeTree>();
                 if (!material->attributes->Add(attribute)) delete attribute;
             }
-        } else if (keyword == KW_SURFACE || keyword == KW_BACKSURFACE) {
-            AdvanceToken();
-            bool texturesRead = false;
-            MaterialProperties* properties = ReadMaterialProperties(&texturesRead);
-            if (properties) {
-                if (keyword == KW_SURFACE) {
-                    material->front.reset(properties);
-                } else {
-                    material->back.reset(properties);
-                    material->hasBack = true;
-                }
-                afterSurface(texturesRead);
-            }
-        } else {
-            SkipChunk();
+            return true;
         }
-    }
+        if (keyword != KW_SURFACE && keyword != KW_BACKSURFACE) return false;
+        AdvanceToken();
+        bool texturesRead = false;
+        if (MaterialProperties* properties = ReadMaterialProperties(&texturesRead)) {
+            if (keyword == KW_SURFACE) {
+                material->front.reset(properties);
+            } else {
+                material->back.reset(properties);
+                material->hasBack = true;
+            }
+            material->sampleOutOfDate = true;
+            material->UpdateFlags();
+            if (texturesRead) material->textures = true;
+        }
+        return true;
+    });
     if (!material->front) {
         material->front = std::make_unique<MaterialProperties>();
         material->front->SetDefaults();

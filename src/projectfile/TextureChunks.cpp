@@ -29,7 +29,7 @@ ProjectTexture* ReadTexture()
     std::unique_ptr<TBBitmap24> images[TextureObject::kFaceCount];
     std::string faceNames[TextureObject::kFaceCount];
     std::string lastFile;
-    ReadChunkBody([&](int32_t keyword) {
+    ReadChunkRest([&](int32_t keyword) {
         switch (keyword) {
         case KW_CUBEMAP: cubeMap = true; return false;  // skipped: braces required
         case KW_INVERT: {
