@@ -1,0 +1,68 @@
+// Small helpers shared by the chunk readers and writers of this folder.
+#pragma once
+
+#include "foundation/GPScan.h"
+#include "projectfile/FormatNumber.h"
+#include "projectfile/ProjectReader.h"
+#include "projectfile/ProjectWriter.h"
+
+#include <functional>
+#include <string>
+
+inline int32_t CurrentToken() { return ProjectReader.scanner->kind; }
+
+inline void PutIntToken(int32_t value)
+{
+    WriteSeparator();
+    WriteToken(std::to_string(value));
+}
+
+inline void PutNumberToken(float value)
+{
+    WriteSeparator();
+    WriteToken(FormatNumber(5, value));
+}
+
+// "keyword { }": a flag that is set.
+inline void WriteFlagChunk(int32_t keyword)
+{
+    OpenChunk(keyword);
+    CloseChunk();
+}
+
+// "keyword { word }" with a bare word.
+inline void WriteWordChunk(int32_t keyword, const char* word)
+{
+    OpenChunk(keyword);
+    WriteSeparator();
+    WriteToken(word);
+    CloseChunk();
+}
+
+inline void WritePointChunk(int32_t keyword, const Point3& p)
+{
+    OpenChunk(keyword);
+    WriteSeparator();
+    WritePoint3(p.x, p.y, p.z);
+    CloseChunk();
+}
+
+// The chunk-body loop of ReadChunkBody for a chunk whose "{" (and what
+// stood on its first line) has been read already.
+inline bool ReadChunkRest(const std::function<bool(int32_t keyword)>& handle)
+{
+    while (ReadIsGood()) {
+        int32_t kind = CurrentToken();
+        if (kind == GPScan::IDENT_SY) {
+            if (!handle(LookupKeyword())) SkipChunk();
+            continue;
+        }
+        if (kind == GPScan::RBRACE_SY) {
+            AdvanceToken();
+            return ReadIsGood();
+        }
+        if (kind == GPScan::EOF_SY) return ReadError(READ_ERROR_CLOSE_MISSING);
+        if (!handle(kind)) return ReadError(READ_ERROR_UNEXPECTED_TOKEN);
+    }
+    return false;
+}

@@ -1,0 +1,429 @@
+// The top level of the project file: reading a file into a new project,
+// writing a whole project, and writing one document with what it needs.
+#include "projectfile/ProjectFile.h"
+
+#include "anim/SoundObject.h"
+#include "app/Messages.h"
+#include "foundation/GPScan.h"
+#include "foundation/ReadProgress.h"
+#include "model/EditableScreen.h"
+#include "model/Material.h"
+#include "model/Project.h"
+#include "model/ProjectTexture.h"
+#include "model/UserViewpoint.h"
+#include "projectfile/ChunkHelpers.h"
+#include "projectfile/ProjectKeywords.h"
+
+#include <cctype>
+#include <memory>
+
+DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT];
+void (*ResolveReadProject)(Project* project) = nullptr;
+
+const char* const kProjectFileVersion = "1.01.1395";
+const char* const kProjectBuildDate = "2021.1.5";
+
+namespace {
+
+constexpr int32_t kDocumentKeywords[DOC_KIND_COUNT] = {KW_OBJECT, KW_FIGURE, KW_SEQUENCE, KW_SCENE};
+constexpr int32_t kDocumentBits[DOC_KIND_COUNT] = {READ_OBJECTS, READ_FIGURES, READ_SEQUENCES, READ_SCENES};
+constexpr size_t kDescriptionLimit = 4095;
+
+NameTree& DocumentList(Project* project, int kind)
+{
+    switch (kind) {
+    case DOC_OBJECT: return project->objects;
+    case DOC_FIGURE: return project->figures;
+    case DOC_SEQUENCE: return project->sequences;
+    default: return project->scenes;
+    }
+}
+
+// Adds an item to a project list, keeping the insertion order; false (and
+// nothing changed) when the name is taken.
+bool AddToList(NameTree& list, NamedItem* item)
+{
+    if (!list.Insert(item)) return false;
+    AppendToItemChain(list.first, item);
+    return true;
+}
+
+// "1.01.1395": the leading number times 100, then the first two digits after
+// the first point as tens and units.
+int32_t VersionNumber(const std::string& text)
+{
+    size_t i = 0;
+    int64_t major = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        major = std::min<int64_t>(major * 10 + (text[i] - '0'), 10000000);
+        i++;
+    }
+    int32_t version = static_cast<int32_t>(major * 100);
+    if (i < text.size() && text[i] == '.') {
+        i++;
+        for (int weight = 10; weight >= 1 && i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+             weight /= 10, i++)
+            version += (text[i] - '0') * weight;
+    }
+    return version;
+}
+
+std::string BaseName(const char* path)
+{
+    std::string name = path;
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+void ReadTopLevelChunk(Project* project, int32_t kindMask)
+{
+    int32_t keyword = LookupKeyword();
+    switch (keyword) {
+    case KW_HEADER: ReadHeader(); return;
+    case KW_DESCRIPTION: ReadDescription(project); return;
+    case KW_ENVIRONMENT: ReadEnvironment(project); return;
+    case KW_DEFAULTFONT: ReadDefaultFont(project); return;
+    case KW_VIEW: {
+        AdvanceToken();
+        ViewParams view;
+        std::string name;
+        if (ReadUserView(&view, &name)) {
+            auto viewpoint = std::make_unique<UserViewpoint>(name.c_str(), view);
+            if (AddToList(project->userViewpoints, viewpoint.get())) viewpoint.release();
+        }
+        return;
+    }
+    case KW_TEXTURE:
+        if (!(kindMask & READ_TEXTURES)) break;
+        AdvanceToken();
+        if (std::unique_ptr<ProjectTexture> texture{ReadTexture()}) {
+            if (AddToList(project->textures, texture.get())) {
+                texture.release();
+                project->textureCount++;
+            }
+        }
+        return;
+    case KW_SOUND: {
+        AdvanceToken();
+        if (std::unique_ptr<SoundObject> sound{ReadSound(project)}) {
+            if (AddToList(project->sounds, sound.get())) {
+                sound.release();
+                project->soundCount++;
+            }
+        }
+        return;
+    }
+    case KW_MATERIAL: {
+        AdvanceToken();
+        UnnamedMaterialList unused;
+        if (Material* material = ReadMaterial(&unused)) AddMaterialToList(project->globalMaterials, material);
+        return;
+    }
+    default:
+        for (int kind = 0; kind < DOC_KIND_COUNT; kind++) {
+            if (keyword != kDocumentKeywords[kind]) continue;
+            if ((kindMask & kDocumentBits[kind]) && DocumentChunks[kind].read) {
+                DocumentChunks[kind].read(project);
+                return;
+            }
+        }
+        break;
+    }
+    SkipChunk();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+bool ReadHeader()
+{
+    AdvanceToken();
+    ProjectReader.FileVersion = 50;
+    return ReadChunkBody([](int32_t keyword) {
+        if (keyword != KW_VERSION) return false;
+        AdvanceToken();
+        if (!ExpectOpenBrace()) return true;
+        if (CurrentToken() == GPScan::RBRACE_SY) {
+            AdvanceToken();
+            return true;
+        }
+        if (CurrentToken() != GPScan::SCONST_SY) {
+            ReadError(READ_ERROR_VALUE_MISSING);
+            return true;
+        }
+        ProjectReader.FileVersion = VersionNumber(ProjectReader.stringText);
+        AdvanceToken();
+        ExpectCloseBrace();
+        return true;
+    });
+}
+
+bool ReadDescription(Project* project)
+{
+    AdvanceToken();
+    std::string text;
+    bool full = false;
+    bool good = ExpectOpenBrace();
+    while (good) {
+        int32_t kind = CurrentToken();
+        if (kind == GPScan::RBRACE_SY) {
+            AdvanceToken();
+            break;
+        }
+        if (kind != GPScan::SCONST_SY) {
+            good = ReadError(kind == GPScan::EOF_SY ? READ_ERROR_CLOSE_MISSING : READ_ERROR_UNEXPECTED_TOKEN);
+            break;
+        }
+        const std::string& piece = ProjectReader.stringText;
+        if (full || text.size() + piece.size() > kDescriptionLimit) full = true;
+        else text += piece;
+        AdvanceToken();
+        good = ReadIsGood();
+    }
+    project->description = text;
+    return good;
+}
+
+Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
+{
+    Project* previous = CurrentProject;
+    bool previousFresh = previous && previous->fresh;
+    bool previousModified = previous && previous->modified;
+
+    FILE* stream = path ? std::fopen(path, "rb") : nullptr;
+    if (!stream) {
+        ShowMessage2("Can't open file:", path ? path : "");
+        return nullptr;
+    }
+    auto scanner = std::make_unique<GPScan>(stream);
+    BeginProjectRead(scanner.get());
+    ProjectReader.UnnamedMaterialNoticePending = true;
+
+    ReadProgress progress;
+    progress.BindFile(stream, path);
+    progress.SetFilePath(path);
+    progress.scale = 0.0f;
+    ProjectReader.progress = &progress;
+    progress.Update();
+
+    Project* project = NewProject(name);
+    project->SetPath(path);
+    project->name = BaseName(path);
+    project->fresh = false;
+
+    int32_t passes = 0;
+    while (ReadIsGood() && CurrentToken() != GPScan::EOF_SY) {
+        if ((++passes & 255) == 0) progress.Update();
+        if (CurrentToken() != GPScan::IDENT_SY) {
+            ReadError(READ_ERROR_NAME_MISSING);
+            break;
+        }
+        ReadTopLevelChunk(project, kindMask);
+    }
+    progress.Finish();
+    ProjectReader.progress = nullptr;
+
+    bool succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+    EndProjectRead();
+    scanner.reset();
+    std::fclose(stream);
+
+    if (!succeeded) {
+        CloseProject(project);
+        return nullptr;
+    }
+    if (ResolveReadProject) ResolveReadProject(project);
+    if (project->channels == 0) {
+        for (NamedItem* item = project->sounds.first; item; item = item->next) {
+            auto* sound = static_cast<SoundObject*>(item);
+            if (sound->channels > 0) {
+                project->channels = sound->channels;
+                project->bitsPerSample = sound->bitsPerSample;
+                project->sampleRate = sound->sampleRate;
+                break;
+            }
+        }
+    }
+    project->ClearModified();
+    if (previous && previous != project) {
+        if (!previousModified) previous->SetModified(false);
+        if (previousFresh) previous->fresh = true;
+    }
+    return project;
+}
+
+// ---------------------------------------------------------------- writing
+
+void WriteHeader()
+{
+    EndLine();
+    OpenChunk(KW_HEADER);
+    WriteStringChunk(KW_VERSION, kProjectFileVersion);
+    OpenChunk("builddate");
+    WriteSeparator();
+    WriteQuotedString(kProjectBuildDate);
+    CloseChunk();
+    CloseChunkOnNewLine();
+}
+
+void WriteDescription(const std::string& text)
+{
+    OpenChunk(KW_DESCRIPTION);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(start + 75, text.size());
+        size_t lineEnd = text.find("\r\n", start);
+        if (lineEnd != std::string::npos && lineEnd + 2 <= end) end = lineEnd + 2;
+        EndLine();
+        WriteIndent();
+        WriteQuotedString(std::string_view(text).substr(start, end - start));
+        start = end;
+    }
+    CloseChunkOnNewLine();
+}
+
+void WriteMarkedTextures(Project* project)
+{
+    for (NamedItem* item = project->textures.first; item; item = item->next) {
+        auto* texture = static_cast<ProjectTexture*>(item);
+        if (texture->mark) WriteTexture(texture);
+    }
+}
+
+void WriteMarkedMaterials(Material* first)
+{
+    for (Material* m = first; m; m = m->next)
+        if (m->mark) WriteMaterial(m);
+}
+
+void WriteProjectChunks(Project* project, bool copy)
+{
+    WriteHeader();
+    if (!project->description.empty()) WriteDescription(project->description);
+    WriteEnvironment(project);
+    WriteDefaultFont(project);
+    WriteUserViews(project);
+    for (NamedItem* item = project->textures.first; item; item = item->next)
+        WriteTexture(static_cast<ProjectTexture*>(item));
+    for (NamedItem* item = project->sounds.first; item; item = item->next)
+        WriteSound(static_cast<SoundObject*>(item));
+    for (Material* m = project->globalMaterials; m; m = m->next) WriteMaterial(m);
+    for (int kind = 0; kind < DOC_KIND_COUNT; kind++) {
+        for (NamedItem* item = DocumentList(project, kind).first; item; item = item->next) {
+            auto* document = static_cast<EditableScreen*>(item);
+            if (!document->untouched && DocumentChunks[kind].write) DocumentChunks[kind].write(document);
+            if (!copy) document->modified = false;
+        }
+    }
+    EndLine();
+}
+
+namespace {
+
+// True when every document that would be written has a writer; a save must
+// never drop a document silently.
+bool CanWriteEveryDocument(Project* project)
+{
+    for (int kind = 0; kind < DOC_KIND_COUNT; kind++) {
+        if (DocumentChunks[kind].write) continue;
+        for (NamedItem* item = DocumentList(project, kind).first; item; item = item->next)
+            if (!static_cast<EditableScreen*>(item)->untouched) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteProjectFile(Project* project, const char* path, bool copy)
+{
+    if (!project) return false;
+    std::string target = path && *path ? path : project->path;
+    if (target.empty()) return false;
+    bool written = CanWriteEveryDocument(project) && BeginProjectFile(target.c_str());
+    if (written) {
+        // The flags wait until the file is in place.
+        WriteProjectChunks(project, true);
+        written = FinishProjectFile(true);
+    }
+    if (!written) {
+        ShowMessage2("Can't save file:", target.c_str());
+        return false;
+    }
+    if (!copy) project->ClearModified();
+    return true;
+}
+
+bool WriteProjectCopy(Project* project, FILE* stream)
+{
+    if (!project || !stream || !CanWriteEveryDocument(project)) return false;
+    BeginProjectWrite(stream);
+    WriteProjectChunks(project, true);
+    bool good = !std::ferror(stream);
+    ProjectWriter = ProjectWriterState{};
+    return good;
+}
+
+void InstallProjectFileWriter() { ProjectShell.writeProjectCopy = WriteProjectCopy; }
+
+// ------------------------------------------------------------ partial files
+
+namespace {
+
+void ClearMarks(Project* project)
+{
+    for (NamedItem* item = project->textures.first; item; item = item->next)
+        static_cast<ProjectTexture*>(item)->mark = false;
+    for (Material* m = project->globalMaterials; m; m = m->next) m->mark = false;
+    for (int kind = 0; kind < DOC_KIND_COUNT; kind++)
+        for (NamedItem* item = DocumentList(project, kind).first; item; item = item->next) item->tag = 0;
+}
+
+// Header, the marked textures and materials (in the order the kind wants),
+// the marked documents of the kinds before it, and the document itself.
+bool WritePartialFile(int kind, EditableScreen* document, const char* path, bool withDependencies)
+{
+    if (!path || !*path || !document || !DocumentChunks[kind].write) return false;
+    Project* project = CurrentProject;
+    if (!BeginProjectFile(path)) return false;
+    WriteHeader();
+    if (withDependencies && project) {
+        ClearMarks(project);
+        if (DocumentChunks[kind].markDependencies) DocumentChunks[kind].markDependencies(project, document);
+        if (kind == DOC_FIGURE) WriteMarkedMaterials(project->globalMaterials);
+        WriteMarkedTextures(project);
+        if (kind == DOC_OBJECT) WriteMarkedMaterials(project->globalMaterials);
+        for (int before = 0; before < kind; before++) {
+            if (!DocumentChunks[before].write) continue;
+            for (NamedItem* item = DocumentList(project, before).first; item; item = item->next)
+                if (item->tag) DocumentChunks[before].write(static_cast<EditableScreen*>(item));
+        }
+    }
+    DocumentChunks[kind].write(document);
+    return FinishProjectFile(true);
+}
+
+}  // namespace
+
+bool WriteObjectFile(EditableScreen* object, const char* path)
+{
+    return WritePartialFile(DOC_OBJECT, object, path, true);
+}
+
+bool WriteFigureFile(EditableScreen* figure, const char* path, bool withDependencies)
+{
+    return WritePartialFile(DOC_FIGURE, figure, path, withDependencies);
+}
+
+bool WriteSequenceFile(EditableScreen* sequence, const char* path, bool withDependencies)
+{
+    return WritePartialFile(DOC_SEQUENCE, sequence, path, withDependencies);
+}
+
+bool WriteSceneFile(EditableScreen* scene, const char* path, bool withDependencies)
+{
+    return WritePartialFile(DOC_SCENE, scene, path, withDependencies);
+}

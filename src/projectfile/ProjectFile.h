@@ -1,0 +1,141 @@
+// Reading and writing whole projects, and the chunks of a project's own
+// settings, textures, sounds and materials. Document chunks (objects,
+// figures, sequences, scenes) are read and written through DocumentChunks,
+// which the document kinds fill in; a kind without its hooks is skipped.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class Attribute;
+class AttributeTree;
+class EditableScreen;
+class Material;
+class MaterialProperties;
+class Project;
+class ProjectTexture;
+class SoundObject;
+struct ProjectLighting;
+struct TexGen;
+struct TextureChannel;
+struct ViewParams;
+struct LayerTable;
+
+// Kind bits of a read.
+enum ReadKind : int32_t {
+    READ_OBJECTS = 1,
+    READ_FIGURES = 2,
+    READ_SEQUENCES = 4,
+    READ_SCENES = 8,
+    READ_TEXTURES = 16,
+    READ_EVERYTHING = 65535,
+};
+
+enum DocumentKind : int32_t { DOC_OBJECT = 0, DOC_FIGURE = 1, DOC_SEQUENCE = 2, DOC_SCENE = 3, DOC_KIND_COUNT = 4 };
+
+// What each document kind supplies. Every hook may be null.
+struct DocumentChunkHooks {
+    // Called with the kind's keyword current: reads the chunk and adds the
+    // document to the project. A document it cannot add is left out; the
+    // read fails only through a reported error.
+    void (*read)(Project* project) = nullptr;
+    // Writes one document chunk.
+    void (*write)(EditableScreen* document) = nullptr;
+    // Partial writing: marks the textures, materials and documents the
+    // document needs (their marks were cleared before).
+    void (*markDependencies)(Project* project, EditableScreen* document) = nullptr;
+};
+extern DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT];
+
+// The version the writer puts in the header, and its build date.
+extern const char* const kProjectFileVersion;  // "1.01.1395"
+extern const char* const kProjectBuildDate;    // "2021.1.5"
+
+// ------------------------------------------------------------ whole project
+
+// A new project read from path, or null when the file cannot be opened or
+// holds an error (the half-read project is closed). name null: a free
+// unnamed name. kindMask: ReadKind bits of the documents and textures taken.
+Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask);
+// Writes the project to path (null: its own path) through a new file that
+// replaces the old one only once complete on the disk. Without copy, the
+// modified flags are cleared on success. On failure the old file is left as
+// it was and the user is told. True when the file is in place.
+bool WriteProjectFile(Project* project, const char* path, bool copy);
+// The body of a project file, written to the write under way.
+void WriteProjectChunks(Project* project, bool copy);
+// Autosave's writer: a copy of the project to an open stream.
+bool WriteProjectCopy(Project* project, FILE* stream);
+// Connects WriteProjectCopy to the autosave hook.
+void InstallProjectFileWriter();
+
+// One document with what it needs (partial files). False when the path is
+// null or the file cannot be written.
+bool WriteObjectFile(EditableScreen* object, const char* path);
+bool WriteFigureFile(EditableScreen* figure, const char* path, bool withDependencies);
+bool WriteSequenceFile(EditableScreen* sequence, const char* path, bool withDependencies);
+bool WriteSceneFile(EditableScreen* scene, const char* path, bool withDependencies);
+
+bool ReadHeader();
+bool ReadDescription(Project* project);
+void WriteHeader();
+void WriteDescription(const std::string& text);
+void WriteMarkedTextures(Project* project);
+void WriteMarkedMaterials(Material* first);
+
+// -------------------------------------------- environment, views, attributes
+
+bool ReadEnvironment(Project* project);
+void WriteEnvironment(Project* project);
+bool ReadLighting(ProjectLighting* lighting);
+void WriteLighting(const ProjectLighting& lighting);
+bool ReadFilm(Project* project);
+void WriteFilm(Project* project);
+bool ReadImageSize(Project* project);
+void WriteImageSize(Project* project);
+bool ReadDefaultFont(Project* project);
+void WriteDefaultFont(Project* project);
+// Called after the keyword; *name is empty when the chunk gave none.
+bool ReadUserView(ViewParams* view, std::string* name);
+void WriteUserViews(Project* project);
+// Null only when "{" is missing; the caller owns the table.
+LayerTable* ReadLayers();
+void WriteLayers(const LayerTable* table);
+Attribute* ReadAttribute();
+void WriteAttributes(const Attribute* first);
+
+// ------------------------------------------------ textures, texgen, sounds
+
+ProjectTexture* ReadTexture();
+void WriteTexture(const ProjectTexture* texture);
+bool ReadTextureParams(TextureChannel* channel);
+void WriteTextureParams(const TextureChannel& channel);
+bool ReadTexGen(TexGen* generator);
+void WriteTexGen(const TexGen& generator);
+SoundObject* ReadSound(Project* project);
+void WriteSound(const SoundObject* sound);
+bool ReadSoundSpec(Project* project);
+void WriteSoundSpec(const Project* project);
+
+// ---------------------------------------------------------------- materials
+
+// The materials of one document chunk read without a name, newest first.
+// The list does not own them: whoever took the material from ReadMaterial does.
+struct UnnamedMaterialList {
+    std::vector<Material*> materials;
+};
+
+Material* ReadMaterial(UnnamedMaterialList* unnamed);
+MaterialProperties* ReadMaterialProperties(bool* texturesRead);
+Material* MakeUnnamedMaterial(UnnamedMaterialList* unnamed);
+void NameUnnamedMaterials(EditableScreen* document, UnnamedMaterialList* unnamed);
+void WriteMaterial(const Material* material);
+void WriteMaterialProperties(const MaterialProperties& properties, int32_t keyword);
+void WriteMaterialReference(const Material* material, const char* name);
+
+// Run after a successful read, before the flags are cleared: the documents
+// bind their material names, scene elements their targets, scenes their
+// sounds. Filled in by the document kinds.
+extern void (*ResolveReadProject)(Project* project);

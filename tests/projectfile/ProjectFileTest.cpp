@@ -1,0 +1,323 @@
+// Whole project files: saving and reading back, the chunks of a project's own
+// settings, textures, sounds and materials, damaged files, and a save that
+// fails part way.
+#include "model/ProjectTestSupport.h"
+
+#include "anim/SoundObject.h"
+#include "foundation/Attribute.h"
+#include "foundation/Trace.h"
+#include "model/BmpFile.h"
+#include "model/Material.h"
+#include "model/ProjectTexture.h"
+#include "model/UserViewpoint.h"
+#include "projectfile/ProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+template <class T>
+void AddItem(NameTree& list, T* item)
+{
+    ASSERT_TRUE(list.Insert(item));
+    AppendToItemChain(list.first, static_cast<NamedItem*>(item));
+}
+
+class ProjectFileTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        folder = MakeTempFolder();
+        TextureWarningsEnabled = true;
+    }
+
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    // Every kind of top-level chunk this folder writes, with values off their
+    // defaults.
+    Project* MakeFullProject()
+    {
+        Project* p = NewProject("full");
+        p->description = "First line\r\nA second line that runs on well past the width of one piece in the file.";
+        p->gridAuto = false;
+        p->objectGridSpacing = 12.5f;
+        p->lighting = {0.8f, 0.25f, false};
+        p->frameRate = 24;
+        p->film.width = 640;
+        p->film.height = 480;
+        p->film.aspectSet = true;
+        p->film.aspectX = 4;
+        p->film.aspectY = 3;
+        p->imageSize = {800, 600};
+        p->channels = 2;
+        p->bitsPerSample = 16;
+        p->sampleRate = 44100;
+        p->defaultFontSet = true;
+        p->typeface = "Sans";
+        p->fontSize = 12;
+        p->italic = true;
+
+        ViewParams front;
+        front.eyepoint = {0, 5, 50};
+        ViewParams wide;
+        wide.perspective = true;
+        wide.SetFov(60);
+        AddItem(p->userViewpoints, new UserViewpoint("wide", wide));
+        AddItem(p->userViewpoints, new UserViewpoint("front", front));
+
+        auto cube = std::make_unique<TextureObject>("sky", nullptr, 0);
+        auto texture = new ProjectTexture(std::move(cube));
+        for (int face = 0; face < TextureObject::kFaceCount; face++) {
+            std::string file = Path(("face" + std::to_string(face) + ".bmp").c_str());
+            TBBitmap24 image(4, 4);
+            EXPECT_TRUE(WriteFileBMP(image, file, 0));
+            texture->fileNames[face] = file;
+        }
+        texture->invert = true;
+        AddItem(p->textures, texture);
+
+        auto sound = new SoundObject("drum");
+        sound->SetFileName("drum.wav");
+        AddItem(p->sounds, sound);
+
+        auto steel = new Material("steel");
+        steel->front->diffuseColor.a = 128;
+        steel->front->inherit[INHERIT_ALPHA] = false;
+        TextureChannel bumps;
+        bumps.SetTextureName("sky");
+        bumps.bump = true;
+        bumps.percent = -40;
+        steel->front->SetTextureChannel(5, bumps);
+        steel->attributes = std::make_unique<AttributeTree>();
+        auto weight = new Attribute("weight");
+        weight->SetFloat(2.5f);
+        steel->attributes->Add(weight);
+        AddMaterialToList(p->globalMaterials, steel);
+        return p;
+    }
+
+    std::string folder;
+};
+
+TEST_F(ProjectFileTest, SavedProjectReadsBackAndSavesToTheSameBytes)
+{
+    Project* original = MakeFullProject();
+    original->modified = true;
+    ASSERT_TRUE(WriteProjectFile(original, Path("first.vqm").c_str(), false));
+    EXPECT_FALSE(original->modified);
+
+    Project* read = ReadProjectFile(Path("first.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->name, "first");
+    EXPECT_EQ(read->description, original->description);
+    EXPECT_EQ(read->userViewpoints.Count(), 2);
+    auto* wide = static_cast<UserViewpoint*>(read->userViewpoints.Find("wide"));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(wide->view.perspective);
+    EXPECT_FLOAT_EQ(wide->view.fov, 60);
+    auto* sky = static_cast<ProjectTexture*>(read->textures.Find("sky"));
+    ASSERT_NE(sky, nullptr);
+    EXPECT_TRUE(sky->IsCubeMap());
+    EXPECT_TRUE(sky->invert);
+    EXPECT_NE(sky->texture->GetImage(5), nullptr);
+    EXPECT_NE(read->sounds.Find("drum"), nullptr);
+    Material* steel = FindMaterialByName(read->globalMaterials, "steel");
+    ASSERT_NE(steel, nullptr);
+    EXPECT_EQ(steel->front->GetAlpha(), 128);
+    EXPECT_EQ(steel->front->GetTextureChannel(5)->percent, -40);
+    ASSERT_NE(steel->attributes->FindAttribute("weight"), nullptr);
+    EXPECT_EQ(read->sampleRate, 44100);
+
+    ASSERT_TRUE(WriteProjectFile(read, Path("second.vqm").c_str(), false));
+    std::string first = ReadWhole(Path("first.vqm"));
+    EXPECT_EQ(first, ReadWhole(Path("second.vqm")));
+    const std::string header = "header {\r\n  version { \"1.01.1395\" }\r\n  builddate { \"2021.1.5\" }\r\n}\r\n";
+    EXPECT_EQ(first.substr(0, header.size()), header);
+    EXPECT_NE(first.find("  alpha { 128 }\r\n"), std::string::npos);
+    // The description is cut after its line end and after 75 characters.
+    EXPECT_NE(first.find("  \"First line\\015\\012\"\r\n"), std::string::npos);
+}
+
+// Each entry: a file, whether it reads, and a check of the project read.
+TEST_F(ProjectFileTest, ReadingChunksOfEveryForm)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        bool reads;
+        std::function<void(Project*)> check;
+    };
+    const Case cases[] = {
+        {"empty file", "", true, [](Project* p) { EXPECT_EQ(p->globalMaterials, nullptr); }},
+        {"number at top level", "material { \"a\" } 5", false, nullptr},
+        {"both spellings",
+         "header { version { \"1.01\" } }\n"
+         "material { \"a\" surface { lockambiantdiffuse { } ambiant { rgb { 10 20 30 } factor { 0.5 } } } }\n"
+         "material { \"b\" surface { lockambientdiffuse { } ambient { rgb { 1 2 3 } } } }",
+         true,
+         [](Project* p) {
+             Material* a = FindMaterialByName(p->globalMaterials, "a");
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->front->diffuseColor, (ColorRGBA{10, 20, 30, 255}));
+             EXPECT_FLOAT_EQ(a->front->ambientFactor, 0.5f);
+             EXPECT_FLOAT_EQ(a->front->specularFactor, 0.0f);
+             EXPECT_EQ(FindMaterialByName(p->globalMaterials, "b")->front->diffuseColor.r, 1);
+         }},
+        {"unknown chunk with braces in strings and comments",
+         "gadget { \"}}}\" /* } { */ inner { \"{\" } 7 }\nmaterial { \"after\" }", true,
+         [](Project* p) { EXPECT_NE(FindMaterialByName(p->globalMaterials, "after"), nullptr); }},
+        {"old surface form without header",
+         "material { \"old\" surface { rgb { 100 110 120 } diffuse { 0.6 } } }", true,
+         [](Project* p) {
+             MaterialProperties& s = *FindMaterialByName(p->globalMaterials, "old")->front;
+             EXPECT_EQ(s.ambientColor.g, 110);
+             EXPECT_TRUE(s.lockAmbientToDiffuse);
+             EXPECT_FLOAT_EQ(s.diffuseFactor, 0.6f);
+         }},
+        {"unnamed global material keeps its generated name", "material { }", true,
+         [](Project* p) { EXPECT_NE(FindMaterialByName(p->globalMaterials, " -- UNNAMED01"), nullptr); }},
+        {"clamped values",
+         "header { version { \"1.01\" } }\n"
+         "environment { framerate { 100 } grid { 0.0 20 0 } }\n"
+         "view { name { \"v\" } fov { 200 } perspective }\n"
+         "material { \"m\" surface { map { kind { \"bumpmap\" } texturename { \"t\" } textureparams { percent { -50 } } }"
+         " map { kind { \"environment\" } texturename { \"t\" } textureparams { percent { 150 } } } } }",
+         true,
+         [](Project* p) {
+             EXPECT_EQ(p->frameRate, 60);
+             EXPECT_FLOAT_EQ(p->objectGridSpacing, 10);
+             EXPECT_FLOAT_EQ(p->sceneGridSpacing, 20);
+             auto* v = static_cast<UserViewpoint*>(p->userViewpoints.Find("v"));
+             ASSERT_NE(v, nullptr);
+             EXPECT_FLOAT_EQ(v->view.fov, 170);
+             EXPECT_TRUE(v->view.perspective);
+             MaterialProperties& s = *FindMaterialByName(p->globalMaterials, "m")->front;
+             EXPECT_EQ(s.GetTextureChannel(5)->percent, -50);
+             EXPECT_EQ(s.GetTextureChannel(6)->percent, 100);
+         }},
+        {"soundspec missing a value", "environment { soundspec { channels { 1 } } }", false, nullptr},
+        {"sound without file adds nothing", "sound { name { \"s\" } }", true,
+         [](Project* p) { EXPECT_EQ(p->sounds.Count(), 0); }},
+        {"texture without name", "texture { file { \"x.bmp\" } }", false, nullptr},
+        {"attribute of unknown type", "material { \"m\" attribute { \"a\" colour 1 } }", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWhole(Path("case.vqm"), c.text);
+        Project* p = ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
+        EXPECT_EQ(p != nullptr, c.reads);
+        if (p && c.check) c.check(p);
+        if (p) CloseProject(p);
+    }
+    EXPECT_EQ(OpenProjects.first, nullptr);  // failed reads leave nothing open
+}
+
+TEST_F(ProjectFileTest, ReadErrorNamesTheLine)
+{
+    WriteWhole(Path("bad.vqm"), "material { \"a\" }\r\nmaterial { \"b\" surface 5 }\r\n");
+    TraceFlags = TRACE_CONSOLE;
+    testing::internal::CaptureStderr();
+    Project* p = ReadProjectFile(Path("bad.vqm").c_str(), nullptr, READ_EVERYTHING);
+    std::string traced = testing::internal::GetCapturedStderr();
+    TraceFlags = 0;
+    EXPECT_EQ(p, nullptr);
+    EXPECT_NE(traced.find("*** Error reading .vqm file on line 2 ***"), std::string::npos) << traced;
+
+    EXPECT_EQ(ReadProjectFile(Path("missing.vqm").c_str(), nullptr, READ_EVERYTHING), nullptr);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().text.find("Can't open file:"), std::string::npos);
+}
+
+// Damaged files end in a clean failure or a partial project.
+TEST_F(ProjectFileTest, DamagedFilesNeverCrash)
+{
+    TextureWarningsEnabled = false;
+    ASSERT_TRUE(WriteProjectFile(MakeFullProject(), Path("whole.vqm").c_str(), true));
+    const std::string whole = ReadWhole(Path("whole.vqm"));
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < whole.size(); cut += 97) damaged.push_back(whole.substr(0, cut));
+    const std::pair<const char*, const char*> mutations[] = {
+        {"{", "}"}, {"}", "{"}, {"\"", "'"}, {"128", "-99999999999"}, {"6", "("},
+        {"surface", "5"}, {"rgb", "rgb {"}, {"percent { -40 }", "percent { }"}, {"file", "file file"},
+    };
+    for (const auto& [from, to] : mutations) {
+        std::string text = whole;
+        size_t at = text.find(from, text.size() / 3);
+        if (at == std::string::npos) at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, std::strlen(from), to);
+        damaged.push_back(text);
+    }
+    for (const std::string& text : damaged) {
+        WriteWhole(Path("damaged.vqm"), text);
+        if (Project* p = ReadProjectFile(Path("damaged.vqm").c_str(), nullptr, READ_EVERYTHING)) CloseProject(p);
+    }
+}
+
+// A disk that fills up during a save: the old file stays, the project stays
+// modified and the user is told.
+TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
+{
+    Project* p = MakeFullProject();
+    ASSERT_TRUE(WriteProjectFile(p, Path("keep.vqm").c_str(), false));
+    const std::string before = ReadWhole(Path("keep.vqm"));
+    p->description = std::string(4000, 'x');
+    p->modified = true;
+    size_t boxes = Boxes().size();
+
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool written = WriteProjectFile(p, Path("keep.vqm").c_str(), false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(p->modified);
+    EXPECT_EQ(ReadWhole(Path("keep.vqm")), before);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_NE(Boxes().back().text.find("Can't save file:"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, AutosaveWritesThroughTheProjectWriter)
+{
+    InstallProjectFileWriter();
+    Project* p = MakeFullProject();
+    p->modified = true;
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    EXPECT_TRUE(ProjectShell.writeProjectCopy(p, stream));
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(text.rfind("header {\r\n", 0), 0u);
+    EXPECT_NE(text.find("material { \"steel\""), std::string::npos);
+    EXPECT_TRUE(p->modified);  // a copy leaves the flags alone
+}
+
+}  // namespace
