@@ -67,10 +67,10 @@ ProjectTexture* ReadTexture()
     if (!ReadIsGood() || !anyImage || !fileRead) return nullptr;
     std::unique_ptr<TextureObject> object;
     if (cubeMap) {
-        object = std::make_unique<TextureObject>(name, std::move(images[0]), 0);
+        object = std::make_unique<TextureObject>(name.c_str(), std::move(images[0]), 0);
         for (int i = 1; i < TextureObject::kFaceCount; i++) object->SetImage(std::move(images[i]), i);
     } else {
-        object = std::make_unique<TextureObject>(name, std::move(images[0]));
+        object = std::make_unique<TextureObject>(name.c_str(), std::move(images[0]));
     }
     auto texture = std::make_unique<ProjectTexture>(std::move(object));
     if (cubeMap) {
