@@ -47,22 +47,3 @@ inline void WritePointChunk(int32_t keyword, const Point3& p)
     CloseChunk();
 }
 
-// The chunk-body loop of ReadChunkBody for a chunk whose "{" (and what
-// stood on its first line) has been read already.
-inline bool ReadChunkRest(const std::function<bool(int32_t keyword)>& handle)
-{
-    while (ReadIsGood()) {
-        int32_t kind = CurrentToken();
-        if (kind == GPScan::IDENT_SY) {
-            if (!handle(LookupKeyword())) SkipChunk();
-            continue;
-        }
-        if (kind == GPScan::RBRACE_SY) {
-            AdvanceToken();
-            return ReadIsGood();
-        }
-        if (kind == GPScan::EOF_SY) return ReadError(READ_ERROR_CLOSE_MISSING);
-        if (!handle(kind)) return ReadError(READ_ERROR_UNEXPECTED_TOKEN);
-    }
-    return false;
-}

@@ -229,7 +229,11 @@ bool SkipChunk()
 
 bool ReadChunkBody(const std::function<bool(int32_t keyword)>& handle)
 {
-    if (!ExpectOpenBrace()) return false;
+    return ExpectOpenBrace() && ReadChunkRest(handle);
+}
+
+bool ReadChunkRest(const std::function<bool(int32_t keyword)>& handle)
+{
     while (ReadIsGood()) {
         int32_t kind = Kind();
         if (kind == GPScan::IDENT_SY) {

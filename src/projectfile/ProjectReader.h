@@ -88,6 +88,9 @@ bool SkipChunk();
 // skipped with its chunk, any other token is an error. Stops at the first
 // error; true when the chunk was read whole.
 bool ReadChunkBody(const std::function<bool(int32_t keyword)>& handle);
+// The same loop for a chunk whose "{" (and what stood on its first line) has
+// been read already.
+bool ReadChunkRest(const std::function<bool(int32_t keyword)>& handle);
 
 bool ExpectOpenBrace();
 bool ExpectCloseBrace();
