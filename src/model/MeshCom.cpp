@@ -20,7 +20,6 @@ namespace {
 
 float ClampAngle(float angle) { return std::clamp(angle, 0.0f, 180.0f); }
 
-PathFromSplinesFactory thePathFactory = nullptr;
 
 // Edit protocol B: the copy is taken first and becomes a record only when
 // the operation changed something.
@@ -64,8 +63,6 @@ std::string FormatLabelNumber(double value)
 
 }  // namespace
 
-void SetPathFromSplinesFactory(PathFromSplinesFactory factory) { thePathFactory = factory; }
-PathFromSplinesFactory CurrentPathFromSplinesFactory() { return thePathFactory; }
 
 MeshCom::MeshCom() { kind = SHAPE_MESH; }
 

@@ -118,11 +118,3 @@ protected:
     void CopyMeshComData(MeshCom* copy) const;
 };
 
-// What a new path component receives from ConvertEdgesToPaths: the splines,
-// the layer, the base orientation and the origin (already moved beside the
-// mesh). The path component installs itself here; without one the splines
-// are dropped and no component is made.
-using PathFromSplinesFactory = ComRec* (*)(std::vector<std::unique_ptr<Bezier>>& splines, int32_t layer,
-                                           const Placement& base);
-void SetPathFromSplinesFactory(PathFromSplinesFactory factory);
-PathFromSplinesFactory CurrentPathFromSplinesFactory();

@@ -4,6 +4,7 @@
 #include "edit/UndoEditMesh.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
+#include "model/PathCom.h"
 #include "model/UndoList.h"
 
 #include <algorithm>
@@ -237,11 +238,17 @@ int MeshCom::ConvertEdgesToPaths(Object*, ComRec** out, bool)
     int made = int(splines.size());
     Placement beside = base;
     beside.origin = beside.origin + Point3{1.0f, 1.0f, 0.0f};
-    ComRec* path = CurrentPathFromSplinesFactory()
-                       ? CurrentPathFromSplinesFactory()(splines, std::clamp(layer, 0, 7), beside)
-                       : nullptr;
-    if (path) path->rebuild = 1;
-    if (out) *out = path;
+    // The path sits beside the mesh, on its layer; the caller owns it.
+    std::vector<Bezier*> raw;
+    for (auto& spline : splines) raw.push_back(spline.get());
+    auto* path = new PathCom(raw.data(), int32_t(raw.size()));
+    path->SetLayer(std::clamp(layer, 0, 7));
+    path->base = beside;
+    path->rebuild = 1;
+    if (out)
+        *out = path;
+    else
+        delete path;
     DeselectAllPoints();
     DeselectAllEdges();
     return made;

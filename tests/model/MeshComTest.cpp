@@ -1,4 +1,5 @@
 #include "model/MeshCom.h"
+#include "model/PathCom.h"
 
 #include "anim/Bezier.h"
 #include "edit/EditKxDisplay.h"
@@ -238,20 +239,19 @@ TEST_F(MeshComponent, EdgeChainsBranchesAndTheirPath)
     EXPECT_EQ(splines[0]->knotCount, 3);
     EXPECT_FALSE(splines[0]->closed);
 
-    // The path component receives them beside the mesh; the selection clears.
-    static int received = 0;
-    static Placement where;
-    SetPathFromSplinesFactory([](std::vector<std::unique_ptr<Bezier>>& made, int32_t, const Placement& p) -> ComRec* {
-        received = int(made.size());
-        where = p;
-        return nullptr;
-    });
+    // A path component gets them beside the mesh, on its layer; the selection clears.
+    com.SetLayer(3);
     ComRec* out = nullptr;
     EXPECT_EQ(com.ConvertEdgesToPaths(nullptr, &out, false), 2);
-    EXPECT_EQ(received, 2);
-    EXPECT_EQ(where.origin, (Point3{1, 1, 0}));
+    ASSERT_NE(out, nullptr);
+    std::unique_ptr<ComRec> made(out);
+    ASSERT_EQ(made->kind, SHAPE_PATH);
+    auto* path = static_cast<PathCom*>(made.get());
+    EXPECT_EQ(path->splineCount, 2);
+    EXPECT_EQ(path->GetSpline(0)->knotCount, 3);
+    EXPECT_EQ(path->base.origin, (Point3{1, 1, 0}));
+    EXPECT_EQ(path->layer, 3);
     EXPECT_EQ(m.CountSelectedEdges(), 0);
-    SetPathFromSplinesFactory(nullptr);
 
     // A third selected edge at a point: nothing, selection kept.
     for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {1, 4}}) m.SelectEdge(m.FindEdge(a, b), false);
