@@ -119,6 +119,8 @@ public:
 private:
     // A larger array: (3 × capacity + 8) / 2 slots, the keys copied in order.
     void Grow();
+    // The index of the best hit of one picking pass (3 knots, 4 segments).
+    bool PickIndex(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode, int32_t& index);
     // One picking pass drawing every knot in the mode (3 knots, 4 segments,
     // 5 handles) with a pick rectangle of the pointer ± margin pixels. The
     // hits stay in the picking drawer, which the pass leaves in the

@@ -151,24 +151,25 @@ Draw3D* Bezier::RunPickPass(ViewPane* pane, const float transform[16], int32_t x
     return drawer;
 }
 
-bool Bezier::PickKnot(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+// The index of the best hit of one picking pass (3 knots, 4 segments).
+bool Bezier::PickIndex(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode, int32_t& index)
 {
     PickPassScope scope;
-    if (!RunPickPass(pane, transform, x, y, 3, 4)) return false;
+    if (!RunPickPass(pane, transform, x, y, mode, 4)) return false;
     const PickHit* hit = ChooseBestPickHit(1, 0.0f);
     if (!hit) return false;
     index = hit->indexWord;
     return true;
 }
 
+bool Bezier::PickKnot(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+{
+    return PickIndex(pane, transform, x, y, 3, index);
+}
+
 bool Bezier::PickSegment(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
 {
-    PickPassScope scope;
-    if (!RunPickPass(pane, transform, x, y, 4, 4)) return false;
-    const PickHit* hit = ChooseBestPickHit(1, 0.0f);
-    if (!hit) return false;
-    index = hit->indexWord;
-    return true;
+    return PickIndex(pane, transform, x, y, 4, index);
 }
 
 bool Bezier::PickTangentHandle(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)

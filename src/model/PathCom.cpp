@@ -345,43 +345,37 @@ void PathCom::GetSelectedKnots(int32_t s, int32_t* indices, Point3* points)
     }
 }
 
-bool PathCom::PickKnot(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& k)
+// The first spline whose pick (one of Bezier's pick members) hits, or -1.
+int32_t PathCom::PickInSplines(ViewPane* view, int32_t x, int32_t y, int32_t& index,
+                               bool (Bezier::*pick)(ViewPane*, const float*, int32_t, int32_t, int32_t&))
 {
     Float4x4 m;
     GetGlobalTransform(m);
-    for (int32_t i = 0; i < splineCount; i++) {
-        if (splines[size_t(i)]->PickKnot(view, m.m, x, y, k)) {
-            s = i;
-            return true;
-        }
-    }
-    return false;
+    for (int32_t i = 0; i < splineCount; i++)
+        if ((splines[size_t(i)].get()->*pick)(view, m.m, x, y, index)) return i;
+    return -1;
+}
+
+bool PathCom::PickKnot(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& k)
+{
+    const int32_t hit = PickInSplines(view, x, y, k, &Bezier::PickKnot);
+    if (hit >= 0) s = hit;
+    return hit >= 0;
 }
 
 bool PathCom::PickSegment(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& segment)
 {
-    Float4x4 m;
-    GetGlobalTransform(m);
-    for (int32_t i = 0; i < splineCount; i++) {
-        if (splines[size_t(i)]->PickSegment(view, m.m, x, y, segment)) {
-            s = i;
-            return true;
-        }
-    }
-    return false;
+    const int32_t hit = PickInSplines(view, x, y, segment, &Bezier::PickSegment);
+    if (hit >= 0) s = hit;
+    return hit >= 0;
 }
 
 int32_t PathCom::PickTangentHandle(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& handle)
 {
-    Float4x4 m;
-    GetGlobalTransform(m);
-    for (int32_t i = 0; i < splineCount; i++) {
-        if (splines[size_t(i)]->PickTangentHandle(view, m.m, x, y, handle)) {
-            s = i;
-            return handle;
-        }
-    }
-    return 0;
+    const int32_t hit = PickInSplines(view, x, y, handle, &Bezier::PickTangentHandle);
+    if (hit < 0) return 0;
+    s = hit;
+    return handle;
 }
 
 void PathCom::RecomputeSplines(int32_t s)

@@ -71,6 +71,8 @@ public:
     bool PickSegment(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& segment);
     // The handle number (1 out, 2 in, 3 third vector) or 0.
     int32_t PickTangentHandle(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& handle);
+    int32_t PickInSplines(ViewPane* view, int32_t x, int32_t y, int32_t& index,
+                          bool (Bezier::*pick)(ViewPane*, const float*, int32_t, int32_t, int32_t&));
     // s, or every spline for -1.
     void RecomputeSplines(int32_t s);
     // Takes ownership of n splines of a path based at origin, moving them into
