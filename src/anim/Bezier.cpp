@@ -330,37 +330,12 @@ void Bezier::GetValueBounds(Point3& minimum, Point3& maximum) const
 
 std::unique_ptr<Bezier> Bezier::CopyKeys(int32_t first, int32_t last) const
 {
-    std::unique_ptr<Bezier> copy;
-    int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        const PKnot& k = knots[i];
-        if (f > last) break;
-        if (f >= first && !k.generated) {
-            if (!copy) copy = std::make_unique<Bezier>();
-            copy->SetKey(f - first, k.value, true);
-            copy->SetKeyModeAtFrame(f - first, k.mode);
-        }
-        f += k.userSegmentLength - 1;
-    }
-    return copy;
+    return CopyKeysOf(*this, first, last, true);
 }
 
 void Bezier::PasteKeys(const Bezier& source, int32_t offset, int32_t last)
 {
-    if (&source == this) {
-        const Bezier copy(source);
-        PasteKeys(copy, offset, last);
-        return;
-    }
-    int32_t g = source.startFrame + offset;
-    for (int32_t i = 0; i < source.knotCount; i++) {
-        const PKnot& k = source.knots[i];
-        if (g > last) break;
-        SetKey(g, k.value, true);
-        const int32_t found = FindKnotAtFrame(g);
-        if (found >= 0 && knots[found].mode != k.mode) knots[found].mode = k.mode;
-        g += k.userSegmentLength - 1;
-    }
+    PasteKeysInto(*this, source, offset, last);
 }
 
 bool Bezier::SelectKnot(int32_t index)

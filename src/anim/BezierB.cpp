@@ -73,35 +73,10 @@ int32_t BezierB::GetValueAtFrame(int32_t frame) const
 
 std::unique_ptr<BezierB> BezierB::CopyKeyRange(int32_t first, int32_t last) const
 {
-    std::unique_ptr<BezierB> copy;
-    int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        const BKnot& k = knots[i];
-        if (f > last) break;
-        if (f >= first) {
-            if (!copy) copy = std::make_unique<BezierB>();
-            copy->SetKey(f - first, k.value);
-            copy->SetKeyModeAtFrame(f - first, k.mode);
-        }
-        f += k.userSegmentLength - 1;
-    }
-    return copy;
+    return CopyKeysOf(*this, first, last);
 }
 
 void BezierB::PasteKeys(const BezierB& source, int32_t offset, int32_t last)
 {
-    if (&source == this) {
-        const BezierB copy(source);
-        PasteKeys(copy, offset, last);
-        return;
-    }
-    int32_t g = source.startFrame + offset;
-    for (int32_t i = 0; i < source.knotCount; i++) {
-        const BKnot& k = source.knots[i];
-        if (g > last) break;
-        SetKey(g, k.value);
-        const int32_t found = FindKnotAtFrame(g);
-        if (found >= 0 && knots[found].mode != k.mode) knots[found].mode = k.mode;
-        g += k.userSegmentLength - 1;
-    }
+    PasteKeysInto(*this, source, offset, last);
 }

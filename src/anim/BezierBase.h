@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class BezierBase {
@@ -146,6 +147,46 @@ protected:
             MarkLastKnot();
         }
         Recompute();
+    }
+    // The keys from first to last, moved to start at frame 0, in a new curve
+    // of the same kind with their modes; null when none lies in the range.
+    // Point curves leave out the knots they generated themselves.
+    template <typename C>
+    static std::unique_ptr<C> CopyKeysOf(const C& curve, int32_t first, int32_t last, bool skipGenerated = false)
+    {
+        std::unique_ptr<C> copy;
+        int32_t f = curve.startFrame;
+        for (int32_t i = 0; i < curve.knotCount; i++) {
+            const auto& k = curve.knots[size_t(i)];
+            if (f > last) break;
+            if (f >= first && !(skipGenerated && k.generated)) {
+                if (!copy) copy = std::make_unique<C>();
+                copy->SetKey(f - first, k.value, true);
+                copy->SetKeyModeAtFrame(f - first, k.mode);
+            }
+            f += k.userSegmentLength - 1;
+        }
+        return copy;
+    }
+    // Keys the source's keys into the curve from the source's start + offset
+    // up to frame last, with their modes; a curve may paste into itself.
+    template <typename C>
+    static void PasteKeysInto(C& curve, const C& source, int32_t offset, int32_t last)
+    {
+        if (&source == &curve) {
+            const C copy(source);
+            PasteKeysInto(curve, copy, offset, last);
+            return;
+        }
+        int32_t g = source.startFrame + offset;
+        for (int32_t i = 0; i < source.knotCount; i++) {
+            const auto& k = source.knots[size_t(i)];
+            if (g > last) break;
+            curve.SetKey(g, k.value, true);
+            const int32_t found = curve.FindKnotAtFrame(g);
+            if (found >= 0) curve.knots[size_t(found)].mode = k.mode;
+            g += k.userSegmentLength - 1;
+        }
     }
     template <typename K>
     void GrowKnots(std::vector<K>& knots)
