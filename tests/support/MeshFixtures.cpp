@@ -96,3 +96,18 @@ void MeshTest::TearDown()
     CheckStructures = false;
     HeadlessTest::TearDown();
 }
+
+std::vector<int> Selected(const SimpleSolid& mesh, char kind)
+{
+    std::vector<int> out;
+    if (kind == 'p')
+        for (int i = 0; i < mesh.pointCount; i++)
+            if (mesh.IsPointSelected(i)) out.push_back(i);
+    if (kind == 'e')
+        for (int e = 1; e < mesh.edgeCount; e++)
+            if (mesh.IsEdgeSelected(e)) out.push_back(e);
+    if (kind == 'f')
+        for (int f = 0; f < mesh.faceCount; f++)
+            if (mesh.IsFaceSelected(f)) out.push_back(f);
+    return out;
+}

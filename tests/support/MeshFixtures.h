@@ -46,3 +46,6 @@ protected:
 
     Material defaultMaterial{" -- default --"};
 };
+
+// The selected points ('p'), edges ('e') or faces ('f') of a mesh, in order.
+std::vector<int> Selected(const SimpleSolid& mesh, char kind);
