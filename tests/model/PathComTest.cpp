@@ -1,5 +1,7 @@
 #include "anim/Bezier.h"
 #include "draw/DrawerRoles.h"
+#include "edit/EditKxDisplay.h"
+#include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawContext.h"
 #include "model/ComponentDrawOptions.h"
@@ -446,4 +448,31 @@ TEST_F(PathDrawing, PickingNamesThePath)
     ASSERT_FALSE(drawer.named.empty());
     for (const ComRec* c : drawer.named) EXPECT_EQ(c, path.get());
     EXPECT_EQ(theComponentDrawContext.pickComponent, nullptr);
+}
+
+// Lengths of selected segments and the angle at a corner between two of them;
+// the first knot of an open path has no segment before it to measure against.
+TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
+{
+    auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+    for (int k = 0; k < 3; k++) path->GetKnot(0, k)->segmentSelected = true;
+    EditKxDisplay.showLengthLabels = true;
+    ViewPane view;
+    RecordingDrawer drawer;
+    path->DrawKnotLabels(&drawer, &view);
+    EditKxDisplay.showLengthLabels = false;
+    std::vector<std::string> texts;
+    for (const DrawCall& c : drawer.Calls("DrawText")) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"10", "10", "90 Deg"}));
+
+    // Closed, the same path measures its third side and all three corners.
+    path->splines[0]->SetClosed(true);
+    path->RecomputeSplines(-1);
+    EditKxDisplay.showLengthLabels = true;
+    drawer.ClearCalls();
+    path->DrawKnotLabels(&drawer, &view);
+    EditKxDisplay.showLengthLabels = false;
+    int angles = 0;
+    for (const DrawCall& c : drawer.Calls("DrawText")) angles += c.text.find(" Deg") != std::string::npos;
+    EXPECT_EQ(angles, 3);
 }
