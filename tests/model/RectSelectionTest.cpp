@@ -59,11 +59,13 @@ TEST_F(RectSelection, MeshElementsInsideTheBandFollowThePlacement)
     EXPECT_EQ(Selected(*com.mesh, 'p').size(), 8u);
     com.DeselectAllPoints();
 
-    // Turned a quarter about z: local (1, 0) lands at (10, 1); local (0, 1) at
-    // (9, 0), outside.
+    // Turned a quarter about z: local (1, 0) lands at (10, 1), and the view
+    // then lifts it to (10, 101); local (0, 1) lands at (9, 100), outside.
     com.base.orientation = Turn({0, 0, 1}, 90);
-    Band(10, 1, 11, 2);
-    EXPECT_EQ(com.SelectPointsInRect(&view, viewMatrix, true, nullptr), 1);
+    Float4x4 lifted;
+    lifted.At(3, 1) = 100;
+    Band(10, 101, 11, 102);
+    EXPECT_EQ(com.SelectPointsInRect(&view, lifted, true, nullptr), 1);
     EXPECT_EQ(Selected(*com.mesh, 'p'), (std::vector<int>{1}));
     com.DeselectAllPoints();
     com.base.orientation = Quaternion();
@@ -93,8 +95,11 @@ TEST_F(RectSelection, PathKnotsInsideTheBand)
     path.RecomputeSplines(-1);
     path.base.origin = {100, 0, 0};
 
-    Band(100, -1, 110, 1);
-    EXPECT_EQ(path.SelectPointsInRect(&view, viewMatrix, true, nullptr), 2);
+    // Placed at x = 100, then lifted by the view to y = 100.
+    Float4x4 lifted;
+    lifted.At(3, 1) = 100;
+    Band(100, 99, 110, 101);
+    EXPECT_EQ(path.SelectPointsInRect(&view, lifted, true, nullptr), 2);
     EXPECT_TRUE(path.GetKnot(0, 0)->selected);
     EXPECT_TRUE(path.GetKnot(0, 1)->selected);
     EXPECT_FALSE(path.GetKnot(0, 2)->selected);
