@@ -64,6 +64,26 @@ public:
     SimpleSolid* GetSavedMesh() override;
     int CopySavedMeshFrom(ComRec* other) override;
 
+    // ---- Property dialog, texture projection, rectangle selection ----
+    // "EditMesh" with an "Edit Mesh" record, appended only when confirmed and
+    // something changed; 1 when confirmed.
+    int EditProperties(UndoList* undo) override;
+    // Appends an "Edit SimpleSolid" record of the mesh first.
+    int ProjectTextureCoordinates(const TexGen* generator, Object* object, UndoList* undo, int allFaces) override;
+    // The view's rubber band over the mesh placed by the base placement and
+    // then taken through matrix (object to view space); select false
+    // deselects. Hidden components select nothing; the count changed.
+    int SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    // The selected faces take the material with an "Edit Mesh Properties"
+    // record; while a morph target is edited the saved base follows, so the
+    // change survives the end of the edit.
+    int SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo) override;
+    // The knife tool's cut, with the component's placement in the object; 0
+    // without a mesh.
+    int KnifeCut(int pointA, int pointB, bool selectedOnly, const Plane& cut, const Plane& end1, const Plane& end2);
+
     // ---- Operations MeshCom adds ----
     // Runs the operation with an "Edit Mesh" record: appended when the count
     // is 1 or more, dropped otherwise.
