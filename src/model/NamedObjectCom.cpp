@@ -210,12 +210,16 @@ NamedObjectCom* NamedObjectCom::Clone()
     auto* copy = new NamedObjectCom;
     CopyCommon(copy);
     copy->objectName = objectName;
+    copy->object = object;
+    copy->figure = figure;
     copy->ownerBone = ownerBone;
+    copy->sharedWeights = sharedWeights;
     copy->skinningMode = skinningMode;
     copy->scale = scale;
     copy->weightedByNames = weightedByNames;
     copy->weightedByBones = weightedByBones;
     copy->boneMatrices.resize(boneMatrices.size());
+    if (figure) copy->ResolveWeightBones(figure);
     if (skinningMode == SKINNING_PAINTED)
         for (const auto& t : weightTables) copy->weightTables.insert(copy->weightTables.begin(), std::make_unique<WeightTable>(*t));
     return copy;
@@ -260,7 +264,9 @@ bool NamedObjectCom::RemoveWeightedByName(const char* name)
 
 WeightTable* NamedObjectCom::FindWeightTable(const std::string& meshName)
 {
-    for (auto& t : weightTables)
+    WeightTableList* tables = GetWeightTables();
+    if (!tables) return nullptr;
+    for (auto& t : *tables)
         if (t->meshName == meshName) return t.get();
     return nullptr;
 }
@@ -307,6 +313,7 @@ void NamedObjectCom::ComputeBindMatrices(Bone* owner)
         boneMatrices[j] = Float4x4::Multiply(w, inverse);
     }
     for (auto& instance : instances) instance->BuildBoneMatrices(this);
+    boundsDirty = 1;
 }
 
 int NamedObjectCom::RemoveWeightsOf(Bone* bone)
