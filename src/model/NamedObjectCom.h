@@ -22,6 +22,8 @@ struct SkinDisplayOptions {
     bool showWeights = false;
     // The second weight display: also skips the subdivided mesh.
     bool showWeightsAlt = false;
+    // "Morph &Normals": skinning turns the normals with the points.
+    bool morphNormals = false;
 };
 extern SkinDisplayOptions theSkinDisplay;
 

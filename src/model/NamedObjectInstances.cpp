@@ -506,8 +506,8 @@ WeightTableList* NamedObjectCom::GetWeightTables()
     if (!sharedWeights) return &weightTables;
     if (!figure) return nullptr;
     ComRec* holder = figure->FindComponent(GetName());
-    // Only a named object other than this one holds shared tables.
-    if (!holder || holder == this || holder->kind != SHAPE_NAMED) return nullptr;
+    if (holder == this) return &weightTables;
+    if (!holder || holder->kind != SHAPE_NAMED) return nullptr;
     return &static_cast<NamedObjectCom*>(holder)->weightTables;
 }
 

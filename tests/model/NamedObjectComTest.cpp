@@ -329,3 +329,41 @@ TEST_F(NamedObjectComTest, SharedWeightsComeFromTheFigureComponentOfTheSameName)
     EXPECT_EQ(copy->weightedByBones, (std::vector<Bone*>{f.first, f.second}));
     EXPECT_EQ(copy->object, &f.object);
 }
+
+TEST_F(NamedObjectComTest, MorphNormalsTurnTheNormalsWithTheirPoints)
+{
+    Object object("box");
+    AddShape(object, "cube", {0, 0, 0});
+    Figure figure;
+    Bone* owner = figure.AddBone(std::make_unique<Bone>("owner"));
+    Bone* turner = figure.AddBone(std::make_unique<Bone>("turner"));
+    turner->root = true;
+    turner->orientation = Turn({0, 0, 1}, 90);
+    NamedObjectCom named;
+    named.object = &object;
+    named.figure = &figure;
+    named.AddWeightedByBone(turner);
+    named.SetSkinningMode(SKINNING_INFLUENCE);  // no table: the instance's own weights (all on bone 0)
+    named.UpdateFromObject();
+    InstanceMesh& instance = *named.instances.at(0);
+    instance.ComputeBoneWeights(&named);
+    // Nothing lies in the turner's influence: every point falls back to bone 0, the turner.
+    named.UpdateBoneMatrices(owner);
+
+    for (bool morph : {false, true}) {
+        theSkinDisplay.morphNormals = morph;
+        instance.skinnedMesh.reset();
+        instance.Deform(&named);
+        ASSERT_NE(instance.skinnedMesh, nullptr);
+        const SimpleSolid& base = *instance.baseMesh;
+        const SimpleSolid& skinned = *instance.skinnedMesh;
+        ASSERT_GT(base.normalCount, 0);
+        for (int n = 0; n < base.normalCount; ++n) {
+            const Point3 a = base.normals[n], b = skinned.normals[n];
+            const Point3 expected = morph ? Point3{-a.y, a.x, a.z} : a;
+            EXPECT_NEAR(b.x, expected.x, 1e-4) << morph << n;
+            EXPECT_NEAR(b.y, expected.y, 1e-4) << morph << n;
+        }
+    }
+    theSkinDisplay.morphNormals = false;
+}
