@@ -204,7 +204,13 @@ struct BoundCage {
         cage->SetLength(10);
         cage->Bind(&object, shape);
     }
-    ~BoundCage() { object.AddComponent(cage->Unbind()); }
+    ~BoundCage() { Return(cage->Unbind()); }
+    // A component let go goes back to the top-level list; the object's name
+    // tree still holds it.
+    void Return(ComRec* c)
+    {
+        if (c) AppendToItemChain(object.container.components.first, static_cast<NamedItem*>(c));
+    }
 };
 
 } // namespace
@@ -302,4 +308,19 @@ TEST_F(ModifierComTest, MaterialNamesReachTheBoundComponentAndTheDeformedMesh)
     ASSERT_GE(f.cage->deformedMesh->materialCount, 1);
     EXPECT_STREQ(f.cage->deformedMesh->GetMaterialNameN(0), "brass");
     EXPECT_EQ(f.cage->ReplaceMaterialName("brass", "steel"), f.cage->ReplaceMaterialName("x", "y") + 2);
+}
+
+TEST_F(ModifierComTest, BindingAComponentHeldByAnotherCageTakesItAway)
+{
+    BoundCage f;
+    f.cage->DeformBoundMesh();
+    f.cage->rebuild = 0;
+    auto* second = new ModifierCom;
+    f.object.AddComponent(second);
+    ASSERT_TRUE(second->Bind(&f.object, f.shape));
+    EXPECT_EQ(second->boundComponent, f.shape);
+    EXPECT_EQ(f.cage->boundComponent, nullptr);
+    EXPECT_EQ(f.cage->deformedMesh, nullptr);
+    EXPECT_EQ(f.cage->rebuild, 1);
+    f.Return(second->Unbind());
 }
