@@ -609,19 +609,24 @@ void Draw3DGDI::DrawText(const char* text)
                           uint32_t(st.colourB & 0xFF) << 16);
         textColourChanged = false;
     }
-    if (fonts[st.currentFont >= 0 && st.currentFont < kFontSlots ? st.currentFont : 1])
-        dc->SelectFont(*fonts[st.currentFont >= 0 && st.currentFont < kFontSlots ? st.currentFont : 1]);
+    SelectCurrentFont();
     const plat::RasterOp saved = dc->SetRasterOp(plat::RasterOp::Copy);
     dc->TextOut(rasterX, SurfaceHeight() - rasterY - 1, text);
     dc->SetRasterOp(saved);
+}
+
+void Draw3DGDI::SelectCurrentFont()
+{
+    plat::DrawingContext* dc = Context();
+    const int slot = st.currentFont;
+    if (dc && slot >= 0 && slot < kFontSlots && fonts[slot]) dc->SelectFont(*fonts[slot]);
 }
 
 int Draw3DGDI::GetTextExtent(const char* text)
 {
     plat::DrawingContext* dc = Context();
     if (!dc || !text) return 0;
-    const int slot = st.currentFont >= 0 && st.currentFont < kFontSlots ? st.currentFont : 1;
-    if (fonts[slot]) dc->SelectFont(*fonts[slot]);
+    SelectCurrentFont();
     plat::TextExtent extent;
     return dc->TextExtent(text, &extent) ? extent.width : 0;
 }

@@ -130,6 +130,8 @@ public:
 
 private:
     void MakePenAndBrush();
+    // The font of the current slot into the bound context.
+    void SelectCurrentFont();
     void CopyMatrixToRasteriser();
 
     ScanlineBase* rasteriser = nullptr;

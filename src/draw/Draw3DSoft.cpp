@@ -71,8 +71,10 @@ void Draw3DSoft::ClipSegment(int c0, int x0, int y0, int c1, int x1, int y1)
         return;
     }
     const bool secondOutside = c1 != 0;
-    while (c0 | c1) {
-        if (c0 & c1) {
+    // Truncation can push a moved end a pixel out again; a few rounds settle
+    // every segment that reaches the rectangle.
+    for (int round = 0; c0 | c1; round++) {
+        if ((c0 & c1) || round == 8) {
             emitted = 0;
             return;
         }

@@ -83,8 +83,8 @@ void Pick3DGDI::PickSegment(const SoftPoint& a, const SoftPoint& b)
     SoftPoint p = a, q = b;
     double tp = 0.0, tq = 1.0;
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    while (p.code | q.code) {
-        if (p.code & q.code) {
+    for (int round = 0; p.code | q.code; round++) {
+        if ((p.code & q.code) || round == 8) {
             emitted = 0;
             return;
         }

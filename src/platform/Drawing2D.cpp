@@ -138,6 +138,7 @@ void DrawingContext::Plot(int x, int y, uint32_t colour)
         p[0] = b;
         p[1] = g;
         p[2] = r;
+        if (target.bitsPerPixel == 32) p[3] = 255;  // what is drawn is opaque
     }
 }
 

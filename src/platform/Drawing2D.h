@@ -6,7 +6,8 @@
 // Context coordinates are pixels with y counted downwards from the top row of
 // the picture, as window contexts count them. Colours are 0x00BBGGRR. Lines
 // leave out their last pixel, and fills cover the pixels whose centres lie
-// inside, so shapes that share an edge never paint a pixel twice.
+// inside, so shapes that share an edge never paint a pixel twice. Copied
+// pixels of a 32-bit picture become opaque; XOR leaves alpha alone.
 #pragma once
 
 #include "platform/Fonts.h"

@@ -105,6 +105,27 @@ TEST_F(GdiDrawer, OverlayYCountsFromTheBottomOfTheSurface)
     EXPECT_EQ(Pixel(12, 11), 0u);
 }
 
+TEST_F(GdiDrawer, DrawingOnAWindowGoesToItsPicture)
+{
+    ASSERT_TRUE(plat::RegisterClass("GdiTestPane", plat::DefWindowProc));
+    plat::Window* pane = plat::CreateWindow("GdiTestPane", "", nullptr, {0, 0, 40, 30});
+    ASSERT_NE(pane, nullptr);
+    height = 30;
+    ASSERT_NE(drawer.BeginDraw(pane), nullptr);
+    drawer.SetColourBytes(255, 0, 0);
+    drawer.MoveTo2D(2, 0);
+    drawer.LineTo2D(10, 0);
+    drawer.EndDraw(pane);
+    EXPECT_EQ(drawer.Context(), nullptr);
+
+    const plat::PixelRows rows = plat::GetWindowPicture(pane);
+    ASSERT_TRUE(rows.Valid());
+    EXPECT_EQ(rows.width, 40);
+    EXPECT_EQ(rows.At(2, 0)[2], 255);  // overlay y 0 is the bottom row
+    EXPECT_EQ(rows.At(10, 0)[2], 0);
+    EXPECT_EQ(drawer.BeginDraw(nullptr), nullptr);
+}
+
 TEST_F(GdiDrawer, InTheXorRoleALineDrawnTwiceLeavesThePictureAsItWas)
 {
     theDrawers.role = ROLE_GDI;
