@@ -222,3 +222,34 @@ TEST_F(Background, TheCubeOutlineIsDrawnPixelByPixelThroughTheGdiDrawer)
     EXPECT_EQ(count, 160);  // the square's outline and nothing else
     EXPECT_FALSE(white(50, 40));
 }
+
+TEST_F(Background, AnImageBackgroundFillsTheCamerasShareOfARenderedView)
+{
+    // A 90 degree view along +z (the camera's way) rendered 100 by 75 by the
+    // GDI drawer's own engine; a 60 degree camera's image covers the middle.
+    int32_t height = 75;
+    Draw3DGDI gdi(&height);
+    TBBitmap24 picture(100, 75);
+    ASSERT_NE(gdi.BeginImage(&picture), nullptr);
+    gdi.CreateRenderers();
+    Float4x4 turned;  // half a turn about y: world +z is the eye's -z
+    turned.m[0] = turned.m[10] = -1.0f;
+    gdi.SetViewMatrix(turned);
+    gdi.SetFieldOfView(90.0);
+    FrameView pane;
+    pane.x1 = 100, pane.y1 = 75, pane.scale = 1.0f, pane.perspective = true;
+    gdi.BeginFrame(&pane);
+    background.image = true;
+    background.SetImage(std::make_unique<TBBitmap24>(4, 4));
+    camera.fieldOfView = 60.0f;
+    background.Draw(&gdi, camera);
+    gdi.EndFrame();
+    gdi.EndImage();
+
+    // Half the width times tan 30 / tan 45 about the centre: x 21.1..78.9,
+    // pixel centres 21..78; the height likewise, through the view's aspect
+    // 76 / 101: y 15.9..59.1, rows 16..58.
+    auto lit = [&](int x, int y) { return (picture.GetPixel(x, y) & 0xFFFFFF) != 0; };
+    for (int x = 0; x < 100; x++) EXPECT_EQ(lit(x, 37), x >= 21 && x <= 78) << x;
+    for (int y = 0; y < 75; y++) EXPECT_EQ(lit(50, y), y >= 16 && y <= 58) << y;
+}
