@@ -1,4 +1,4 @@
-#include "draw/Draw3DGDI.h"
+#include "draw/soft/Draw3DGDI.h"
 
 #include "app/GuiFonts.h"
 #include "draw/DrawerRoles.h"

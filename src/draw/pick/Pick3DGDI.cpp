@@ -1,4 +1,4 @@
-#include "draw/Pick3DGDI.h"
+#include "draw/pick/Pick3DGDI.h"
 
 #include <algorithm>
 #include <cmath>
