@@ -1,4 +1,4 @@
-#include "draw/Draw3DGDI.h"
+#include "draw/soft/Draw3DGDI.h"
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"

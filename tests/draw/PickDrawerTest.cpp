@@ -1,5 +1,5 @@
 #include "draw/DrawerRoles.h"
-#include "draw/Pick3DGDI.h"
+#include "draw/pick/Pick3DGDI.h"
 #include "model/ComponentDrawOptions.h"
 #include "support/ComponentFixtures.h"
 
