@@ -52,6 +52,7 @@ public:
     void SetFrontMaterial(const MaterialProperties* material);
     void SetBackMaterial(const MaterialProperties* material);
 
+    int32_t maxWidth = 8192, maxHeight = 8192;  // the largest image rendered
     int32_t width = 400, height = 300;
     float modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

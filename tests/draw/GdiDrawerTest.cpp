@@ -3,6 +3,7 @@
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
 #include "model/Material.h"
+#include "render/Renderer.h"
 #include "render/ScanlineBase.h"
 #include "support/Headless.h"
 
@@ -49,6 +50,8 @@ protected:
     void TearDown() override
     {
         drawer.EndImage();
+        drawer.SetRasteriser(nullptr);
+        FreeRenderers();
         theDrawers = saved;
         HeadlessTest::TearDown();
     }
@@ -371,6 +374,31 @@ TEST_F(GdiDrawer, PolygonsReachTheImageThroughItsOwnEngineWithDepth)
     EXPECT_EQ(Pixel(52, 39), 0x0000FFu);
     EXPECT_EQ(CountOf(0xFF0000) + CountOf(0x0000FF), 50 * 25);
     EXPECT_EQ(drawer.GetRasteriser()->frameCount, 3);  // one triangle and the square's two
+}
+
+TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)
+{
+    drawer.CreateRenderers();
+    ASSERT_EQ(RendererList.size(), 1u);
+    auto* scanline = dynamic_cast<ScanlineRenderer*>(RendererList[0]);
+    ASSERT_NE(scanline, nullptr);
+    EXPECT_EQ(scanline->name, "Scanline");
+    EXPECT_EQ(scanline->drawer, &drawer);
+    EXPECT_EQ(CurrentRenderer, scanline);
+    EXPECT_EQ(drawer.GetRasteriser(), scanline->engine.get());
+
+    // A second drawer's renderer is appended; the current one stays, and so
+    // does a rasteriser the drawer already has.
+    int32_t h = 10;
+    Draw3DGDI other(&h);
+    RecordingEngine own;
+    other.SetRasteriser(&own);
+    other.CreateRenderers();
+    ASSERT_EQ(RendererList.size(), 2u);
+    EXPECT_EQ(CurrentRenderer, scanline);
+    EXPECT_EQ(other.GetRasteriser(), &own);
+    EXPECT_EQ(*RendererListAt(1), RendererList[1]);
+    EXPECT_EQ(RendererListAt(2), nullptr);
 }
 
 TEST_F(GdiDrawer, ADrawnSceneWritesAPngThatOtherToolsRead)

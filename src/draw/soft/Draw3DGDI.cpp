@@ -5,6 +5,7 @@
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
 #include "model/Material.h"
+#include "render/Renderer.h"
 #include "render/Scanline.h"
 
 #include <algorithm>
@@ -215,9 +216,10 @@ void Draw3DGDI::Begin2D(int left, int bottom, int right, int top)
 
 void Draw3DGDI::CreateRenderers()
 {
-    if (rasteriser) return;
-    ownEngine = std::make_unique<Scanline>();
-    SetRasteriser(ownEngine.get());
+    auto engine = std::make_unique<Scanline>();
+    ScanlineBase* made = engine.get();
+    AddRenderer(new ScanlineRenderer("Scanline", this, std::move(engine)));
+    if (!rasteriser) SetRasteriser(made);
 }
 
 ScanlineBase* Draw3DGDI::SetRasteriser(ScanlineBase* engine)

@@ -43,8 +43,8 @@ public:
     void EndFrame() override;
     void Begin2D(int left, int bottom, int right, int top) override;
     void End2D() override {}
-    // Without renderers to own one, the drawer makes and keeps its own
-    // scanline engine when it has no rasteriser yet.
+    // Makes the "Scanline" renderer over a new engine and appends it to the
+    // renderer list; the engine becomes the rasteriser when there is none.
     void CreateRenderers() override;
     ScanlineBase* SetRasteriser(ScanlineBase* rasteriser) override;
     ScanlineBase* GetRasteriser() override { return rasteriser; }
@@ -145,5 +145,4 @@ private:
     int rasterX = 0, rasterY = 0;
     std::unique_ptr<plat::DrawingContext> imageContext;
     TBBitmap24* boundImage = nullptr;
-    std::unique_ptr<ScanlineBase> ownEngine;
 };
