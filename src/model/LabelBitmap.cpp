@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kNoColour = 0xffffff;
 
-// Windows colour (red low) to a colour-table entry (red in bits 16..23).
+// A packed 0x00BBGGRR colour to a colour-table entry 0x00RRGGBB.
 uint32_t TableEntry(uint32_t colour)
 {
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);

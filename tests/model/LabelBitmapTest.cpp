@@ -83,7 +83,7 @@ TEST(IconBitmap, LookupsOutsideTheBitmapOrItsTableAnswerWhite)
 
 TEST(TextLabel, TextIsPlacedByItsAlignmentOnTheBaseline)
 {
-    // Windows colours: red background, green text; the table swaps red and blue.
+    // Packed 0x00BBGGRR colours: red background, green text; the table swaps red and blue.
     TBBitmap left(60, 20, "Hi", 0x0000FF, 0x00FF00, -1, -1);
     ASSERT_EQ(left.bitsPerPixel, 1);
     EXPECT_EQ(left.GetPaletteColour(0), 0xFFFF0000u);
