@@ -190,6 +190,15 @@ public:
     int CountMaterialReferences(Material* material, bool* ask);
     void UpdateUsedLayers();
     void ApplyLayerFlags();
+    // Passed on to the documents that hold elements, bones and IK chains.
+    void ResolveElementTargets();
+    void UpdateIKChains();
+    void RenameBoneReferences(EditableScreen* figure, const char* oldName, const char* newName);
+    void RenameMorphTargetReferences(EditableScreen* object, const char* oldName, const char* newName);
+    // Every figure counts a change; answers the figures plus what the
+    // scenes' elements answer.
+    int MorphTargetsChanged(EditableScreen* object, const char* targetName);
+    void RefreshObjectMaterialSamples();
 
     // ------------------------------------------------ view sets and viewpoints
     // Set 1..7 to its default records; others: nothing.
@@ -279,6 +288,16 @@ extern const char* const kChecksTextureName;
 
 // The project the user works on; null when none is open.
 extern Project* CurrentProject;
+
+// What the project passes on to the element trees of scenes, the bones and
+// IK chains of figures and the figure of a sequence.
+enum DocumentNotice : int {
+    NOTICE_RESOLVE_ELEMENT_TARGETS = 0,  // elements re-link paths and targets by name
+    NOTICE_UPDATE_IK_CHAINS = 1,
+    NOTICE_BONE_RENAMED = 2,            // subject: the figure; a, b: old and new name
+    NOTICE_MORPH_TARGET_RENAMED = 3,    // subject: the object; a, b: old and new name
+    NOTICE_MORPH_TARGETS_CHANGED = 4,   // subject: the object; a: the target
+};
 
 // Program-wide counters and the list of open projects.
 struct OpenProjectList {
@@ -370,6 +389,11 @@ struct ProjectHooks {
     void (*rebindSceneSounds)(EditableScreen* scene) = nullptr;
     // Views and the material pane draw again.
     void (*redrawMaterials)() = nullptr;
+    // A DocumentNotice for one document; answers what the document counted.
+    int (*tellDocument)(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
+                        const char* b) = nullptr;
+    // Renders the material's sample image again.
+    void (*renderMaterialSample)(Material* material) = nullptr;
 };
 extern ProjectHooks ProjectShell;
 

@@ -304,8 +304,8 @@ int Project::ImportDocuments(int kind, Project* source)
             add(item);
             continue;
         }
-        std::string question =
-            std::string("Replace existing ") + kProjectItemKinds[kind].kindWord + " with an imported one with same name?";
+        std::string question = std::string("Replace existing ") + kProjectItemKinds[kind].kindWord +
+                               " with an imported one with same name?";
         if (AskYesNo(question.c_str(), item->GetName())) {
             RemoveDocument(kind, existing);
             delete existing;
@@ -769,4 +769,56 @@ void Project::ApplyLayerFlags()
 {
     for (EditableScreen* d : {currentObject, currentFigure, currentSequence, currentScene})
         if (d) d->ApplyLayerTable();
+}
+
+namespace {
+
+int Tell(EditableScreen* d, int notice, EditableScreen* subject = nullptr, const char* a = nullptr,
+         const char* b = nullptr)
+{
+    return ProjectShell.tellDocument ? ProjectShell.tellDocument(d, notice, subject, a, b) : 0;
+}
+
+}  // namespace
+
+void Project::ResolveElementTargets()
+{
+    ForEach(scenes, [](EditableScreen* d) { Tell(d, NOTICE_RESOLVE_ELEMENT_TARGETS); });
+}
+
+void Project::UpdateIKChains()
+{
+    for (NameTree* list : {&figures, &sequences, &scenes})
+        ForEach(*list, [](EditableScreen* d) { Tell(d, NOTICE_UPDATE_IK_CHAINS); });
+}
+
+void Project::RenameBoneReferences(EditableScreen* figure, const char* oldName, const char* newName)
+{
+    ForEach(scenes, [&](EditableScreen* d) { Tell(d, NOTICE_BONE_RENAMED, figure, oldName, newName); });
+}
+
+void Project::RenameMorphTargetReferences(EditableScreen* object, const char* oldName, const char* newName)
+{
+    for (NameTree* list : {&figures, &scenes})
+        ForEach(*list, [&](EditableScreen* d) { Tell(d, NOTICE_MORPH_TARGET_RENAMED, object, oldName, newName); });
+}
+
+int Project::MorphTargetsChanged(EditableScreen* object, const char* targetName)
+{
+    int count = 0;
+    ForEach(figures, [&](EditableScreen* d) {
+        d->changeCounter++;
+        count++;
+    });
+    ForEach(scenes, [&](EditableScreen* d) { count += Tell(d, NOTICE_MORPH_TARGETS_CHANGED, object, targetName); });
+    return count;
+}
+
+void Project::RefreshObjectMaterialSamples()
+{
+    if (!ProjectShell.renderMaterialSample) return;
+    ForEach(objects, [](EditableScreen* d) {
+        for (Material* m = d->GetMaterials(); m; m = m->next)
+            if (m->sampleOutOfDate) ProjectShell.renderMaterialSample(m);
+    });
 }

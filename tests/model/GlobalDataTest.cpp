@@ -166,4 +166,11 @@ TEST_F(ProjectTest, CurrentClayFollowsTheCurrentProject)
     SetCurrentProject(plain);
     EXPECT_EQ(theDefaultMaterials->GetCurrentClay()->name, " -- modeling clay --");
     EXPECT_EQ(theDefaultMaterials->GetMaterial(MATERIAL_USER_CLAY), nullptr);
+
+    // Shutdown leaves nothing pointing at the destroyed materials.
+    FreeProgramWideObjects();
+    EXPECT_EQ(theGlobalData, nullptr);
+    EXPECT_EQ(theDefaultMaterials, nullptr);
+    EXPECT_EQ(theMeshMaterialDefaults.defaultMaterial, nullptr);
+    SetCurrentProject(potter);  // no table: the clay is left alone
 }

@@ -310,7 +310,8 @@ TEST_F(ProjectContentsTest, ImportOfGlobalMaterialsCopiesUntilTheFirstNo)
     EXPECT_EQ(FindMaterialByName(target->globalMaterials, "steel")->front->diffuseColor.r, 255);
     EXPECT_EQ(FindMaterialByName(target->globalMaterials, "wood")->front->diffuseColor.r, 224);
     EXPECT_EQ(FindMaterialByName(target->globalMaterials, "stone"), nullptr);
-    EXPECT_NE(FindMaterialByName(target->globalMaterials, "glass"), FindMaterialByName(source->globalMaterials, "glass"));
+    EXPECT_NE(FindMaterialByName(target->globalMaterials, "glass"),
+              FindMaterialByName(source->globalMaterials, "glass"));
     EXPECT_TRUE(target->modified);
 }
 
@@ -435,4 +436,32 @@ TEST_F(ProjectContentsTest, EditedScreenMaterialsAndMarks)
     EXPECT_FALSE(p->globalMaterials->mark);
     EXPECT_TRUE(theDefaultMaterials->GetMaterial(MATERIAL_DEFAULT)->mark);
     p->SetMaterialMarks(false);
+}
+
+TEST_F(ProjectContentsTest, NoticesReachTheDocumentsThatHoldReferences)
+{
+    ProjectShell.tellDocument = [](EditableScreen* d, int notice, EditableScreen* subject, const char* a,
+                                   const char*) {
+        std::string call = d->name + " " + std::to_string(notice);
+        if (subject) call += " " + subject->name;
+        if (a) call += " " + std::string(a);
+        Record(call);
+        return 2;
+    };
+    Project* p = NewProject("p");
+    KindDocument* box = Add(p, SCREEN_OBJECT, "box");
+    KindDocument* walker = Add(p, SCREEN_FIGURE, "walker");
+    Add(p, SCREEN_SEQUENCE, "walk");
+    Add(p, SCREEN_SCENE, "street");
+    TakeCalls();
+
+    p->ResolveElementTargets();
+    p->UpdateIKChains();
+    p->RenameBoneReferences(walker, "arm", "limb");
+    p->RenameMorphTargetReferences(box, "smile", "grin");
+    int changes = walker->changeCounter;
+    EXPECT_EQ(p->MorphTargetsChanged(box, "grin"), 1 + 2);
+    EXPECT_EQ(walker->changeCounter, changes + 1);
+    EXPECT_EQ(TakeCalls(), (Strings{"street 0", "walker 1", "walk 1", "street 1", "street 2 walker arm",
+                                    "walker 3 box smile", "street 3 box smile", "street 4 box grin"}));
 }
