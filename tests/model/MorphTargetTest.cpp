@@ -340,4 +340,24 @@ TEST_F(MorphTargets, SettingTheCurrentTargetRecordsAndTicksTheMenu)
     object.SelectMorphTargetQuietly(nullptr);
 }
 
+TEST_F(MorphTargets, AMeshMadeDuringAnEditJoinsIt)
+{
+    Object object;
+    auto* shape = new TestShape(SHAPE_CUBE);
+    object.AddComponent(shape);
+    shape->Select();
+    auto* target = new MorphTarget("t");
+    object.AddMorphTarget(target);
+    object.SelectMorphTargetQuietly(target);
+
+    EXPECT_EQ(object.ConvertSelectedToMesh(), 1);
+    auto* made = dynamic_cast<MeshCom*>(object.FirstComponent());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->savedMesh);
+    EXPECT_NE(made->FindMorphOffsets("t"), nullptr);
+    made->mesh->points[0] += Point3{0, 0, 1};
+    object.SelectMorphTargetQuietly(nullptr);
+    EXPECT_EQ(made->FindMorphOffsets("t")->count, 1);
+}
+
 } // namespace
