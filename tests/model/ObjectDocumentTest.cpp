@@ -6,6 +6,7 @@
 #include "model/Material.h"
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
+#include "model/PathCom.h"
 #include "model/SphereCom.h"
 #include "model/TextureObject.h"
 
@@ -413,6 +414,44 @@ TEST_F(ObjectDocument, TextureUsesCountEachSurface)
     object.AddMaterial(std::move(front));
     object.AddMaterial(std::make_unique<Material>("none"));
     EXPECT_EQ(object.CountTextureUses(&texture), 3);
+}
+
+TEST_F(ObjectDocument, SelectedPathsJoinIntoOneKeepingTheirKnots)
+{
+    Object object;
+    auto makePath = [](Point3 origin) {
+        auto* path = new PathCom;
+        path->AddKnot(0, {0, 0, 0});
+        path->AddKnot(0, {1, 0, 0});
+        path->base.origin = origin;
+        path->RecomputeSplines(-1);
+        return path;
+    };
+    PathCom* a = makePath({0, 0, 0});
+    PathCom* b = makePath({0, 5, 0});
+    PathCom* locked = makePath({0, 9, 0});
+    locked->locked = 1;
+    for (PathCom* p : {a, b, locked}) {
+        object.AddComponent(p);
+        p->Select();
+    }
+    object.AddComponent(Shape("other", {}));
+
+    EXPECT_EQ(object.JoinSelectedSplines(), 2);
+    std::vector<ComRec*> top = TopLevel(object);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0], locked);
+    auto* joined = dynamic_cast<PathCom*>(top[2]);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_TRUE(joined->IsSelected());
+    EXPECT_FALSE(locked->IsSelected());
+    ASSERT_EQ(joined->splineCount, 2);
+    // The placements went into the knots.
+    Point3 v;
+    ASSERT_TRUE(joined->GetKnotValue(1, 1, v));
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 5.0f);
+    EXPECT_EQ(joined->GetBase().origin, (Point3{0, 0, 0}));
 }
 
 } // namespace
