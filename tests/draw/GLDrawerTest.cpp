@@ -10,6 +10,7 @@
 #include "support/MeshFixtures.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,6 +180,62 @@ TEST_F(GLDrawerTest, ExtensionsOfThePlatformListShadingKinds)
         drawer->BeginDraw(nullptr);
         EXPECT_EQ(drawer->GetState().programKind, SHADING_GLSL);
     }
+}
+
+TEST_F(GLDrawerTest, MaterialFacesFollowCullingAndLightingMode)
+{
+    GLfloat v[4];
+    // Without highlights in lighting mode 2, whatever the material says.
+    drawer->SetupLighting(2);
+    MaterialProperties shiny;
+    shiny.SetSpecularColor(1.0f, 1.0f, 1.0f);
+    drawer->SetMaterialBoth(&shiny);
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 0, 1}));
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, v);
+    EXPECT_EQ(v[0], 0.0f);
+
+    // A two-sided material while back faces are culled applies only its front
+    // properties (to both faces).
+    Material twoSided("two");
+    twoSided.SetBackSurface(true);
+    twoSided.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
+    twoSided.back->SetDiffuseColor(0.0f, 1.0f, 0.0f);
+    drawer->SetMaterialBoth(nullptr);
+    PassContext pass;
+    drawer->SetupPass(&pass, 2, 2);
+    drawer->ApplyMaterial(&twoSided);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v);
+    EXPECT_GT(v[0], 0.5f);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, v);
+    EXPECT_GT(v[0], 0.5f);
+    EXPECT_EQ(v[1], 0.0f);
+    // Pass 1 culls the front faces: the back gets its own properties.
+    drawer->SetupPass(&pass, 2, 1);
+    drawer->ApplyMaterial(&twoSided);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, v);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_GT(v[1], 0.5f);
+}
+
+TEST_F(GLDrawerTest, ArbKindPassesTheDefaultLightInEyeSpace)
+{
+    if (!drawer->GetCapabilities().arbFragmentPrograms) GTEST_SKIP() << "no ARB programs here";
+    ASSERT_TRUE(drawer->SelectProgramKind(SHADING_ARB));
+    ASSERT_TRUE(drawer->UseProgramKind(true));
+    drawer->EndDraw(nullptr);
+    drawer->BeginDraw(nullptr);
+    ASSERT_EQ(drawer->GetState().programKind, SHADING_ARB);
+    BeginFrame();
+    auto get = reinterpret_cast<PFNGLGETPROGRAMENVPARAMETERFVARBPROC>(
+        plat::GetGLProcAddress("glGetProgramEnvParameterfvARB"));
+    ASSERT_NE(get, nullptr);
+    GLfloat v[4] = {};
+    get(GL_FRAGMENT_PROGRAM_ARB, 0, v);
+    EXPECT_NEAR(v[0], 0.371f, 1e-3);
+    EXPECT_NEAR(v[1], 0.557f, 1e-3);
+    EXPECT_NEAR(v[2], 0.743f, 1e-3);
+    EXPECT_EQ(v[3], 0.0f);
 }
 
 TEST(GLDrawerRules, VersionsAndExtensionNames)
