@@ -4,6 +4,7 @@
 #include "mesh/MeshDrawArrays.h"
 #include "model/LightParameters.h"
 #include "model/Material.h"
+#include "model/Bitmap.h"
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
 #include "support/Headless.h"
@@ -236,6 +237,44 @@ TEST_F(GLDrawerTest, ArbKindPassesTheDefaultLightInEyeSpace)
     EXPECT_NEAR(v[1], 0.557f, 1e-3);
     EXPECT_NEAR(v[2], 0.743f, 1e-3);
     EXPECT_EQ(v[3], 0.0f);
+}
+
+TEST_F(GLDrawerTest, RectanglesAndImagesLandOnTheirPixels)
+{
+    drawer->Begin2D(0, 0, kSize, kSize);
+    drawer->Clear(0x000000, true, false);
+    drawer->SetColourRGB(0xFFFFFF);
+    // Right and top edges are not filled: pixels 0..9.
+    drawer->FillRect2D(0, 0, 10, 10);
+    EXPECT_EQ(Pixel(0, 0)[0], 255);
+    EXPECT_EQ(Pixel(9, 9)[0], 255);
+    EXPECT_EQ(Pixel(10, 10)[0], 0);
+
+    // Image rows are blue, green, red, bottom row first.
+    const uint8_t pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // red, blue on the bottom row
+    TBBitmap24 image(2, 1, pixels, 24);
+    drawer->SetRasterPos2D(20, 30);
+    EXPECT_EQ(drawer->GetState().penX, 20);
+    drawer->DrawImage(&image, 0, 0);
+    EXPECT_EQ(Pixel(20, 30), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Pixel(21, 30), (std::array<int, 3>{0, 0, 255}));
+    // A position outside the view stays valid: the image is clipped, not lost.
+    drawer->SetRasterPos2D(-1, 40);
+    drawer->DrawImage(&image, 0, 0);
+    EXPECT_EQ(Pixel(0, 40), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(GLDrawerTest, MissingContextIsReported)
+{
+    drawer->EndDraw(nullptr);
+    Draw3DOpenGL::renderingContext = nullptr;
+    drawer->BeginDraw(nullptr);
+    EXPECT_FALSE(drawer->IsInitialised());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find("wglMakeCurrent() failed SETUP"), std::string::npos);
+    Draw3DOpenGL::renderingContext = context;
+    drawer->BeginDraw(nullptr);
+    EXPECT_TRUE(drawer->IsInitialised());
 }
 
 TEST(GLDrawerRules, VersionsAndExtensionNames)
