@@ -3,6 +3,8 @@
 
 #include "mesh/SimpleSolid.h"
 #include "model/Material.h"
+#include "model/Object.h"
+#include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +151,51 @@ TEST(ViewOverlays, CheckerFloorAlternatesMaterials)
     EXPECT_EQ(floor->faces[20].material, 1);  // the next row starts shifted
     EXPECT_FLOAT_EQ(floor->points[0].x, -500.0f);
     EXPECT_FLOAT_EQ(floor->points[0].y, 0.0f);
+}
+
+namespace {
+
+class SelectionDimensions : public ComponentTest {
+protected:
+    // A front view 400 x 300 pixels, 2 pixels a unit, the origin in the middle.
+    OverlayPane FrontPane()
+    {
+        OverlayPane pane;
+        pane.rect = {0, 0, 400, 300};
+        pane.viewType = 0;
+        pane.projection.m[0] = pane.projection.m[5] = 0.01f;
+        pane.viewportScale = 200.0f;
+        pane.viewportOffset = {200.0f, 150.0f};
+        return pane;
+    }
+
+    Object object{"object01"};
+    RecordingDrawer drawer;
+};
+
+} // namespace
+
+TEST_F(SelectionDimensions, OneSelectedComponentGetsBothDimensions)
+{
+    auto* shape = new TestShape(SHAPE_SPHERE, 10.0f);
+    object.AddComponent(shape);
+    shape->selected = true;
+    DimensionContext context;
+    context.object = &object;
+    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    EXPECT_EQ(context.selected, shape);
+    // Four arrowheads, and both sizes ("20" across and up) among the texts.
+    EXPECT_EQ(drawer.Count("Begin"), 4);
+    int twenties = 0;
+    for (const DrawCall& c : drawer.Calls("DrawBitmapAlt")) twenties += c.text == "20";
+    EXPECT_EQ(twenties, 4);  // each text with its shadow
+
+    // With a second one selected nothing is drawn.
+    auto* other = new TestShape(SHAPE_SPHERE, 1.0f);
+    object.AddComponent(other);
+    other->selected = true;
+    drawer.ClearCalls();
+    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    EXPECT_EQ(context.count, 2);
+    EXPECT_TRUE(drawer.calls.empty());
 }
