@@ -290,3 +290,51 @@ TEST_F(ShaderMesa, MissingTextureNameDrawsWithoutPrograms)
     EXPECT_FALSE(programs->BindMaterialPrograms(m->front.get(), m.get()));
     EXPECT_EQ(programs->currentGLSLProgram, 0u);
 }
+
+// The programs shade: a red material lit head-on by default light 0 draws a
+// red quad, through the GLSL pair and through the ARB pair alike.
+TEST_F(ShaderMesa, RedMaterialDrawsRedThroughEitherKind)
+{
+    for (int kind : {3, 2}) {
+        drawer.kind = kind;
+        Material red("red");
+        MaterialProperties& p = *red.front;
+        p.diffuseColor = {255, 0, 0, 255};
+        p.diffuseFactor = 1.0f;
+        p.ambientFactor = 0.0f;
+        p.specularFactor = 0.0f;
+
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);  // white, from +z
+        // The ARB text reads the light direction from environment parameter 0.
+        Proc<void (*)(GLenum, GLuint, GLfloat, GLfloat, GLfloat, GLfloat)>("glProgramEnvParameter4fARB")(
+            GL_FRAGMENT_PROGRAM_ARB, 0, 0.0f, 0.0f, 1.0f, 0.0f);
+        ASSERT_TRUE(programs->BindMaterialPrograms(&p, &red)) << kind;
+        glBegin(GL_QUADS);
+        glNormal3f(0, 0, 1);
+        glVertex3f(-0.5f, -0.5f, 0);
+        glVertex3f(0.5f, -0.5f, 0);
+        glVertex3f(0.5f, 0.5f, 0);
+        glVertex3f(-0.5f, 0.5f, 0);
+        glEnd();
+        glFinish();
+        GLubyte centre[4] = {}, corner[4] = {};
+        glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+        glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+        EXPECT_GE(centre[0], 250) << "kind " << kind;
+        EXPECT_LE(centre[1], 5) << "kind " << kind;
+        EXPECT_LE(centre[2], 5) << "kind " << kind;
+        EXPECT_EQ(corner[2], 255) << "kind " << kind;
+        EXPECT_EQ(corner[0], 0) << "kind " << kind;
+        programs->SetShaderPrograms(true);
+        programs->SetShaderPrograms(false);
+        programs->BindProgram(0, PROGRAM_VERTEX_ARB, 0);
+        programs->BindProgram(0, PROGRAM_FRAGMENT_ARB, 0);
+    }
+}

@@ -44,6 +44,12 @@ public:
     // binds them and sets their per-draw state. False: draw the material with
     // fixed-function state. The programs are cached in the properties' slots.
     bool BindMaterialPrograms(MaterialProperties* properties, const Material* material);
+    // For callers that hold the record as const: the cache lives in the record
+    // all the same.
+    bool BindMaterialPrograms(const MaterialProperties* properties, const Material* material)
+    {
+        return BindMaterialPrograms(const_cast<MaterialProperties*>(properties), material);
+    }
     // Binds (id >= 1) or unbinds (id < 1) a program of a kind; GLSL kinds
     // attach the shader to the program.
     bool BindProgram(uint32_t glslProgram, int kind, int id);
