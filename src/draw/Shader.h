@@ -109,8 +109,9 @@ class FragmentShader : public Shader {
 public:
     FragmentShader(int32_t kind, uint32_t glId) : Shader(kind, glId) {}
     // Binds the units' textures, sets the blending flag and (GLSL) the
-    // sampler, light and view uniforms. False when a texture or a sampler is
-    // missing: that unit and every later one are off.
+    // sampler, light and view uniforms. False when a unit's texture has no GL
+    // name: that unit and every later one are off. A sampler the linked
+    // program never reads only turns its own unit off.
     bool SetupState(Draw3D* drawer, ShaderPrograms* programs, uint32_t glslProgram) override;
 
     const MaterialProperties* properties = nullptr;  // generated for; not owned

@@ -6,6 +6,7 @@
 #include "draw/Draw3D.h"
 #include "draw/Shader.h"
 #include "draw/gl/ShaderPrograms.h"
+#include "foundation/Attribute.h"
 #include "model/Material.h"
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
@@ -337,4 +338,19 @@ TEST_F(ShaderMesa, RedMaterialDrawsRedThroughEitherKind)
         programs->BindProgram(0, PROGRAM_VERTEX_ARB, 0);
         programs->BindProgram(0, PROGRAM_FRAGMENT_ARB, 0);
     }
+}
+
+// A texture whose sample never reaches the output leaves its sampler out of
+// the linked program; the material still draws with its programs.
+TEST_F(ShaderMesa, UnreadSamplerDoesNotDropThePrograms)
+{
+    auto full = WithChannel(CHANNEL_DIFFUSE);
+    full->front->channels[CHANNEL_ENVIRONMENT].inUse = true;
+    full->front->channels[CHANNEL_ENVIRONMENT].texture = &cube;  // 100 percent
+    EXPECT_TRUE(programs->BindMaterialPrograms(full->front.get(), full.get()));
+
+    auto diagnostic = WithChannel(CHANNEL_SPECULAR);
+    diagnostic->attributes->Add(new Attribute("finalColor"));
+    diagnostic->attributes->FindAttribute("finalColor")->SetString("normal");
+    EXPECT_TRUE(programs->BindMaterialPrograms(diagnostic->front.get(), diagnostic.get()));
 }

@@ -368,9 +368,11 @@ bool FragmentShader::SetupState(Draw3D* drawer, ShaderPrograms* programs, uint32
             drawer->SetTextureMode(properties->channels[c].blendMode, properties->channels[c].alphaMode);
         if (isGLSL) {
             GLint location = u < int(samplerNames.size()) ? f.GetUniformLocation(glslProgram, samplerNames[u].c_str()) : -1;
+            // The linker drops a sampler whose sample never reaches the output
+            // (a diffuse texture under a full environment map, a diagnostic
+            // colour): the program does not need the unit, which is all.
             if (location < 0) {
                 drawer->SetTextureUnitMode(0);
-                allBound = false;
                 continue;
             }
             f.Uniform1i(location, u);
