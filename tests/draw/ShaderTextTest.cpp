@@ -93,6 +93,19 @@ TEST(ShaderText, NameBytesOutsidePrintableCannotInjectLines)
     EXPECT_EQ(ProgramTextName("a\tb~ \x1f"), "a?b~ ?");
 }
 
+// The text grows as needed: a name far longer than any fixed buffer is kept
+// whole and the program still ends properly.
+TEST(ShaderText, LongNamesAreKeptWhole)
+{
+    const std::string name(20000, 'n');
+    Material m(name.c_str());
+    for (Generator g : {GLSL_VERTEX, GLSL_FRAGMENT, ARB_VERTEX, ARB_FRAGMENT}) {
+        std::string text = Generate(g, m);
+        EXPECT_TRUE(Has(text, name + (g <= GLSL_FRAGMENT ? "\"\n" : "\n"))) << g;
+        EXPECT_TRUE(text.ends_with(g <= GLSL_FRAGMENT ? "}\n" : "END\n")) << g;
+    }
+}
+
 TEST(ShaderText, PlainMaterialARBFragment)
 {
     Material m("");
