@@ -37,7 +37,7 @@ class SimpleSolid;
 class UndoList;
 class ViewPane;
 struct LightParameters;
-struct ShapeDrawList;
+class ShapeDrawList;
 struct TexGen;
 
 using SSMeshOperation = int (*)(SimpleSolid* mesh, intptr_t a, intptr_t b, intptr_t c);
