@@ -124,5 +124,5 @@ void PrepareFuzzing()
     CreateOSContainer();
     // Pictures that claim gigabytes from a few bytes of header are refused at a
     // lower size here, so such inputs do not pass for hangs.
-    imagefile::maxPixelBytes = uint64_t(1) << 24;
+    imagefile::maxPixelBytes = uint64_t(1) << 22;
 }
