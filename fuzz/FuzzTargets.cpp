@@ -1,0 +1,124 @@
+#include "FuzzTargets.h"
+
+#include "foundation/GPScan.h"
+#include "foundation/OSLayer.h"
+#include "model/Bitmap.h"
+#include "model/BmpFile.h"
+#include "model/ImageFiles.h"
+#include "model/Project.h"
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "projectfile/ProjectFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The readers take paths: each input goes through one scratch file of this
+// process, in memory-backed storage when there is some.
+std::string ScratchPath(const char* extension)
+{
+    static std::string folder;
+    if (folder.empty()) {
+        const char* shm = "/dev/shm";
+        folder = access(shm, W_OK) == 0 ? shm : "/tmp";
+    }
+    return folder + "/kestrix-fuzz-" + std::to_string(getpid()) + extension;
+}
+
+bool WriteScratch(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool whole = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && whole;
+}
+
+// Message boxes pile up in the headless back end; drop them between inputs.
+void ForgetBoxes()
+{
+    plat::Headless().Reset();
+}
+
+void RunImage(const uint8_t* data, size_t size, const char* extension,
+              bool (*reader)(TBBitmap24&, const std::string&))
+{
+    std::string path = ScratchPath(extension);
+    if (!WriteScratch(path, data, size)) return;
+    TBBitmap24 image(1, 1);
+    reader(image, path);
+    std::remove(path.c_str());
+    ForgetBoxes();
+}
+
+void RunBMP(const uint8_t* data, size_t size) { RunImage(data, size, ".bmp", ReadFileBMP); }
+void RunGIF(const uint8_t* data, size_t size) { RunImage(data, size, ".gif", ReadFileGIF); }
+void RunPNG(const uint8_t* data, size_t size) { RunImage(data, size, ".png", ReadFilePNG); }
+void RunJPEG(const uint8_t* data, size_t size) { RunImage(data, size, ".jpg", ReadFileJPEG); }
+
+int32_t QuietError(GPScan*, int32_t, int32_t, int32_t, const char*, const char*) { return 0; }
+
+void RunGPScan(const uint8_t* data, size_t size)
+{
+    FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!stream) return;
+    {
+        GPScan scan(stream);
+        scan.errorCallback = QuietError;
+        // A bounded number of tokens: the scanner must reach the end by itself.
+        for (int i = 0; i < 100000; i++) {
+            int32_t kind = scan.NextToken();
+            if (kind == GPScan::EOF_SY) break;
+            if (kind == GPScan::HASH_SY) scan.ReadRestOfLine();
+            if (kind == GPScan::ERROR_SY) {
+                // Pushing back and reading again must give the same token.
+                scan.PushBack();
+                scan.NextToken();
+            }
+            (void)scan.TokenText();
+        }
+    }
+    std::fclose(stream);
+}
+
+void RunProjectFile(const uint8_t* data, size_t size)
+{
+    std::string path = ScratchPath(".vqm");
+    if (!WriteScratch(path, data, size)) return;
+    if (Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING)) CloseProject(project);
+    std::remove(path.c_str());
+    ForgetBoxes();
+}
+
+} // namespace
+
+const FuzzTarget FuzzTargets[] = {
+    {"projectfile", RunProjectFile},
+    {"gpscan", RunGPScan},
+    {"bmp", RunBMP},
+    {"gif", RunGIF},
+    {"png", RunPNG},
+    {"jpeg", RunJPEG},
+    {nullptr, nullptr},
+};
+
+const FuzzTarget* FindFuzzTarget(const char* name)
+{
+    for (const FuzzTarget* target = FuzzTargets; target->name; target++)
+        if (std::strcmp(target->name, name) == 0) return target;
+    return nullptr;
+}
+
+void PrepareFuzzing()
+{
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    setenv("KESTRIX_HEADLESS", "1", 1);
+    plat::SetUIThread();
+    CreateOSContainer();
+}

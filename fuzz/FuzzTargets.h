@@ -1,0 +1,20 @@
+// The readers of outside input, each behind one entry that takes raw bytes.
+// The fuzzers and the replay test call the same entries, so an input that once
+// failed keeps being read by exactly the code that failed on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FuzzTarget {
+    const char* name;
+    void (*run)(const uint8_t* data, size_t size);
+};
+
+// Every target, ending with a null name.
+extern const FuzzTarget FuzzTargets[];
+// The target of that name, or null.
+const FuzzTarget* FindFuzzTarget(const char* name);
+// Puts the program into the state a reader expects (headless, an OS
+// container); safe to call more than once.
+void PrepareFuzzing();

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fuzzes one reader for a number of seconds under AddressSanitizer and
+# UndefinedBehaviorSanitizer:  fuzz/run.sh TARGET SECONDS [JOBS]
+# Targets: projectfile gpscan bmp gif png jpeg. Crashing inputs land in
+# build/fuzz/artifacts/TARGET/; copy each into tests/data/fuzz/TARGET/ once
+# its cause is fixed, where the replay test reads it on every test run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:?target}
+seconds=${2:?seconds}
+jobs=${3:-1}
+
+source scripts/common.sh
+kx_install_packages
+need=()
+command -v clang++-14 >/dev/null || need+=(clang-14)
+ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+if [ ${#need[@]} -gt 0 ]; then
+    sudo=""; [ "$(id -u)" != 0 ] && sudo=sudo
+    $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DKX_FUZZ=ON -DKX_TESTS=OFF >/dev/null
+cmake --build build/fuzz --target "fuzz_$target"
+
+corpus=build/fuzz/corpus/$target
+artifacts=build/fuzz/artifacts/$target
+mkdir -p "$corpus" "$artifacts"
+seeds=()
+for dir in fuzz/seeds/$target tests/data/fuzz/$target; do
+    [ -d "$dir" ] && seeds+=("$dir")
+done
+export KESTRIX_HEADLESS=1
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -jobs="$jobs" -workers="$jobs" -print_final_stats=1 -close_fd_mask=1 \
+    -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}"
