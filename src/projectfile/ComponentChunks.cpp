@@ -12,6 +12,7 @@
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"
+#include "model/ParametericPlugInCom.h"
 #include "model/PathCom.h"
 #include "model/Project.h"
 #include "model/SphereCom.h"
@@ -171,6 +172,7 @@ ComRec* ReadComponent(EditableScreen* owner, UnnamedMaterialList* unnamed)
     case KW_TEXTCOM: return ReadTextCom(owner, unnamed);
     case KW_MODIFIER: return ReadModifierCom(owner, unnamed);
     case KW_IMAGE: return ReadImageCom(owner, unnamed);
+    case KW_PARAMETERIC: return ReadPlugInShape(owner, unnamed);
     default: return nullptr;
     }
 }
@@ -265,6 +267,20 @@ void WriteComponent(ComRec* c)
         for (ComRec* member = g->members; member; member = member->NextComponent()) WriteComponent(member);
         break;
     }
+    case SHAPE_PLUGIN: {
+        auto* p = static_cast<ParametericPlugInCom*>(c);
+        OpenComponentChunk(KW_PARAMETERIC);
+        if (!c->name.empty()) WriteStringChunk(KW_NAME, c->GetName());
+        if (!p->plugInName.empty()) WriteStringChunk(KW_PLUGIN, p->plugInName.c_str());
+        WriteComponentCommon(c, false, true);
+        WriteFloatChunk(KW_SMOOTHANGLE, p->smoothAngle);
+        if (p->subdivide) {
+            WriteIntChunk(KW_WORKING, p->workingLevel);
+            WriteIntChunk(KW_DIVISIONS, p->renderLevel);
+        }
+        for (const auto& parameter : p->parameters) WritePlugInParameter(*parameter);
+        break;
+    }
     default:
         // A kind without a chunk of its own: an empty chunk under its class name.
         OpenChunk(c->GetClassName());
@@ -272,6 +288,124 @@ void WriteComponent(ComRec* c)
         return;
     }
     CloseChunkOnNewLine();
+}
+
+// ----------------------------------------------------------- plug-in shape
+
+namespace {
+
+constexpr std::pair<const char*, int32_t> kScaleWords[] = {
+    {"scale", PARAMETER_SCALE}, {"scale_x", PARAMETER_SCALE_X}, {"scale_y", PARAMETER_SCALE_Y},
+    {"scale_z", PARAMETER_SCALE_Z}};
+
+}  // namespace
+
+void WritePlugInParameter(const Parameter& parameter)
+{
+    OpenChunk(KW_PARAMETER);
+    WriteSeparator();
+    WriteQuotedString(parameter.name);
+    if (parameter.kind == PARAMETER_INT) {
+        WriteSeparator();
+        WriteToken(ProjectKeywordText(KW_INT));
+        PutIntToken(static_cast<const IntParameter&>(parameter).value);
+    } else if (parameter.kind == PARAMETER_FLOAT) {
+        WriteSeparator();
+        WriteToken(ProjectKeywordText(KW_FLOAT));
+        PutNumberToken(static_cast<const FloatParameter&>(parameter).value);
+    }
+    for (const auto& [word, flag] : kScaleWords) {
+        if (!(parameter.flags & flag)) continue;
+        WriteSeparator();
+        WriteQuotedString(word);
+    }
+    CloseChunk();
+}
+
+Parameter* ReadPlugInParameter()
+{
+    AdvanceToken();
+    if (!ExpectOpenBrace()) return nullptr;
+    std::string name;
+    if (CurrentToken() == GPScan::SCONST_SY) {
+        name = ProjectReader.stringText;
+        AdvanceToken();
+    } else {
+        ReadError(READ_ERROR_PLUGIN_PARAMETER);
+        return nullptr;
+    }
+    if (CurrentToken() != GPScan::IDENT_SY) {
+        ReadError(READ_ERROR_PLUGIN_PARAMETER);
+        return nullptr;
+    }
+    std::unique_ptr<Parameter> parameter;
+    int32_t type = LookupKeyword();
+    AdvanceToken();
+    if (type == KW_INT) {
+        int32_t value = 0;
+        if (!ReadInt(&value)) return nullptr;
+        auto p = std::make_unique<IntParameter>(name.c_str());
+        p->SetValue(value);
+        parameter = std::move(p);
+    } else if (type == KW_FLOAT) {
+        float value = 0;
+        if (!ReadFloat(&value)) return nullptr;
+        auto p = std::make_unique<FloatParameter>(name.c_str());
+        p->SetValue(value);
+        parameter = std::move(p);
+    } else {
+        ReadError(READ_ERROR_UNEXPECTED_TOKEN);
+        return nullptr;
+    }
+    while (CurrentToken() == GPScan::SCONST_SY && ReadIsGood()) {
+        for (const auto& [word, flag] : kScaleWords)
+            if (ProjectReader.stringText == word) parameter->flags |= flag;
+        AdvanceToken();
+    }
+    if (CurrentToken() != GPScan::RBRACE_SY) {
+        ReadError(READ_ERROR_PLUGIN_PARAMETER);
+        return nullptr;
+    }
+    AdvanceToken();
+    return ReadIsGood() ? parameter.release() : nullptr;
+}
+
+ComRec* ReadPlugInShape(EditableScreen*, UnnamedMaterialList* unnamed)
+{
+    if (!OpenComponent()) return nullptr;
+    auto* p = new ParametericPlugInCom("<<unknown>>");
+    ReadComponentBody(p, unnamed, COMMON_MATERIAL, [&](int32_t keyword) {
+        switch (keyword) {
+        case KW_PLUGIN: {
+            AdvanceToken();
+            std::string name;
+            if (ReadStringValue(&name)) p->plugInName = name;
+            return true;
+        }
+        case KW_SMOOTHANGLE: {
+            AdvanceToken();
+            float angle = 0;
+            if (ReadFloatValue(&angle)) p->SetSmoothAngle(angle);
+            return true;
+        }
+        case KW_WORKING:
+        case KW_DIVISIONS: {
+            AdvanceToken();
+            int32_t level = 0;
+            if (ReadIntValue(&level)) {
+                (keyword == KW_WORKING ? p->workingLevel : p->renderLevel) = level;
+                p->subdivide = 1;
+            }
+            return true;
+        }
+        case KW_PARAMETER:
+            // The shape keeps a copy; a duplicate name is refused with a notice.
+            if (std::unique_ptr<Parameter> parameter{ReadPlugInParameter()}) p->AddParameter(*parameter);
+            return true;
+        default: return false;
+        }
+    });
+    return p;
 }
 
 // -------------------------------------------------------------- primitives

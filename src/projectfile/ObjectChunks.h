@@ -18,6 +18,7 @@ class EditableScreen;
 class MeshCom;
 class Modifier;
 class Object;
+class Parameter;
 class PathCom;
 class Project;
 class SimpleSolid;
@@ -68,6 +69,11 @@ ComRec* ReadTextCom(EditableScreen* owner, UnnamedMaterialList* unnamed);
 ComRec* ReadImageCom(EditableScreen* owner, UnnamedMaterialList* unnamed);
 ComRec* ReadModifierCom(EditableScreen* owner, UnnamedMaterialList* unnamed);
 ComRec* ReadGroup(EditableScreen* owner, UnnamedMaterialList* unnamed);
+// The plug-in shape (keyword parameteric) and its parameter chunks.
+ComRec* ReadPlugInShape(EditableScreen* owner, UnnamedMaterialList* unnamed);
+// With the keyword parameter current: a new parameter, or null.
+Parameter* ReadPlugInParameter();
+void WritePlugInParameter(const Parameter& parameter);
 // With "{" current: a new modifier of the kind named there, or null.
 Modifier* ReadModifierMethod();
 

@@ -15,6 +15,7 @@
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"
+#include "model/ParametericPlugInCom.h"
 #include "model/PathCom.h"
 #include "model/SphereCom.h"
 #include "model/SubDivisionCom.h"
@@ -289,6 +290,22 @@ protected:
         o->AddComponent(bent);
         bend->Bind(o, bent);
 
+        auto* cog = new ParametericPlugInCom("gear");
+        cog->SetName("cog");
+        cog->SetSmoothAngle(60);
+        cog->subdivide = 1;
+        cog->workingLevel = 2;
+        cog->renderLevel = 3;
+        IntParameter teeth("teeth");
+        teeth.SetValue(12);
+        teeth.flags = 0;
+        FloatParameter radius("radius");
+        radius.SetValue(2.5f);
+        radius.flags = PARAMETER_SCALE | PARAMETER_SCALE_Z;
+        cog->AddParameter(teeth);
+        cog->AddParameter(radius);
+        o->AddComponent(cog);
+
         auto* group = new GroupCom;
         group->SetName("pair");
         group->SetBase(Place(0, 0, 9));
@@ -404,6 +421,19 @@ TEST_F(ObjectChunksTest, EveryComponentKindReadsBackAndSavesToTheSameBytes)
     EXPECT_EQ(bend->boundComponent, FindComponent(b, "bent"));
     ExpectSameMesh(*Component<MeshCom>(a, "bent")->mesh, *bend->boundComponent->mesh);
 
+    auto* cog = Component<ParametericPlugInCom>(b, "cog");
+    EXPECT_EQ(cog->plugInName, "gear");
+    EXPECT_FLOAT_EQ(cog->smoothAngle, 60);
+    EXPECT_EQ(cog->subdivide, 1);
+    EXPECT_EQ(cog->workingLevel, 2);
+    EXPECT_EQ(cog->renderLevel, 3);
+    ASSERT_EQ(cog->GetParameterCount(), 2);
+    EXPECT_EQ(static_cast<IntParameter*>(cog->FindParameter("teeth"))->value, 12);
+    // The file carries the scaling flags only.
+    EXPECT_EQ(cog->FindParameter("teeth")->flags & ~PARAMETER_FRESH, 0);
+    EXPECT_FLOAT_EQ(static_cast<FloatParameter*>(cog->FindParameter("radius"))->value, 2.5f);
+    EXPECT_EQ(cog->FindParameter("radius")->flags & ~PARAMETER_FRESH, PARAMETER_SCALE | PARAMETER_SCALE_Z);
+
     auto* pair = Component<GroupCom>(b, "pair");
     ASSERT_NE(pair->members, nullptr);
     EXPECT_EQ(pair->members->name, "left");
@@ -416,7 +446,8 @@ TEST_F(ObjectChunksTest, EveryComponentKindReadsBackAndSavesToTheSameBytes)
     EXPECT_EQ(first, ReadWhole(Path("second.vqm")));
     // Kinds are written under their chunk keywords.
     for (const char* keyword : {"\r\n  pathcom {\r\n", "\r\n  textcom {\r\n", "\r\n  subdivision {\r\n",
-                                "\r\n    method { modifier \"twist\"\r\n", "\r\n    mesh {\r\n"})
+                                "\r\n    method { modifier \"twist\"\r\n", "\r\n    mesh {\r\n", "\r\n  parameteric {\r\n",
+                                "\r\n    parameter { \"radius\" float 2.5 \"scale\" \"scale_z\" }\r\n"})
         EXPECT_NE(first.find(keyword), std::string::npos) << keyword;
 }
 
@@ -535,6 +566,24 @@ TEST_F(ObjectChunksTest, ReadingObjectChunks)
              EXPECT_EQ(t->size, 50);
              EXPECT_GT(t->GetOutlineCount(), 0);
          }},
+        {"plug-in parameters, a duplicate and a skipped orientation",
+         "object { \"o\" parameteric { orientation { (0 0 0 1) } parameter { \"a\" float 2.5 \"scale\" \"other\" }"
+         " parameter { \"b\" int -4 } parameter { \"a\" int 1 } smoothangle { 500 } } }",
+         true,
+         [this](Object* o) {
+             auto* p = static_cast<ParametericPlugInCom*>(o->FirstComponent());
+             EXPECT_EQ(p->plugInName, "<<unknown>>");
+             ASSERT_EQ(p->GetParameterCount(), 2);
+             EXPECT_EQ(p->GetParameter(0)->flags, PARAMETER_FRESH | PARAMETER_SCALE);
+             EXPECT_EQ(static_cast<IntParameter*>(p->GetParameter(1))->value, -4);
+             EXPECT_FLOAT_EQ(p->smoothAngle, 180);
+             EXPECT_EQ(p->GetBase().orientation, Quaternion{});
+             ASSERT_FALSE(Boxes().empty());
+             EXPECT_EQ(Boxes().back().text.rfind("Attempt to add a parameter that already exists", 0), 0u);
+         }},
+        {"plug-in parameter of an unknown type", "object { \"o\" parameteric { parameter { \"a\" real 1 } } }", false,
+         nullptr},
+        {"plug-in parameter without a name", "object { \"o\" parameteric { parameter { int 1 } } }", false, nullptr},
         {"unknown modifier kind", v101 + "object { \"o\" modifier { method { modifier \"wobble\" } } }", false, nullptr},
         {"modifier parameter by name",
          v101 + "object { \"o\" modifier { method { modifier \"skew\" parameter { \"angle\" 30 } "
@@ -646,7 +695,7 @@ TEST_F(ObjectChunksTest, HandWrittenFixtureReadsWithoutNotice)
     for (size_t i = boxes; i < Boxes().size(); i++) ADD_FAILURE() << Boxes()[i].text;
     Object* o = FindObject(p, "fixture");
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->container.components.Count(), 14);
+    EXPECT_EQ(o->container.components.Count(), 15);
     EXPECT_STREQ(o->GetFolder(), "samples");
     EXPECT_FALSE(o->GetLayerTable()->IsVisible(2));
     EXPECT_NE(o->attributes.FindAttribute("mass"), nullptr);
