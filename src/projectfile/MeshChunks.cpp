@@ -279,15 +279,17 @@ bool ReadMorphOffsets(ComRec* component)
 {
     if (!ExpectOpenBrace()) return false;
     if (CurrentToken() != GPScan::SCONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
-    auto* record = new MorphTargetOffsets(ProjectReader.stringText.c_str());
-    component->AddMorphTargetOffsets(record);
+    auto record = std::make_unique<MorphTargetOffsets>(ProjectReader.stringText.c_str());
     AdvanceToken();
+    // A trailing index without its point ends the list.
     while (CurrentToken() == GPScan::ICONST_SY && ReadIsGood()) {
         int32_t point = 0;
         Point3 offset;
         if (!ReadInt(&point) || !ReadPoint(&offset)) break;
         record->Append(point, offset);
     }
+    // The component takes the record (and drops one of a name it holds).
+    component->AddMorphTargetOffsets(record.release());
     return ReadIsGood() && ExpectCloseBrace();
 }
 #else

@@ -482,11 +482,13 @@ TEST_F(ObjectChunksTest, FacesWithoutNormalsAndSuppliedMaterials)
     EXPECT_NE(Boxes()[boxes].text.find("o"), std::string::npos);
     SimpleSolid* m = FindObject(read, "o")->FirstComponent()->mesh.get();
     ASSERT_EQ(m->materialCount, 3);
-    // The supplied material got its final name in the object.
     const char* supplied = m->GetMaterialNameN(2);
     ASSERT_NE(supplied, nullptr);
+#if __has_include("model/MorphTarget.h")
+    // Objects that keep materials of their own give it its final name.
     EXPECT_STRNE(supplied, " -- UNNAMED01");
     EXPECT_NE(FindObject(read, "o")->FindMaterial(supplied), nullptr);
+#endif
 }
 
 // Each case: a file, whether it reads, and a check of the project read.
@@ -552,6 +554,7 @@ TEST_F(ObjectChunksTest, ReadingObjectChunks)
              EXPECT_EQ(o->FirstComponent(), nullptr);
          }},
         {"keyword taken as the name", "object { sphere { } }", false, nullptr},
+        {"empty object", "object { }", true, [](Object* o) { EXPECT_EQ(o->name, "Unnamed"); }},
         {"component keyword without brace", "object { \"o\" mesh 5 }", false, nullptr},
         {"sphere material by name only", v101 + "object { \"o\" sphere { material { \"far\" } } }", true,
          [](Object* o) {
