@@ -4,6 +4,7 @@
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
 #include "model/BmpFile.h"
+#include "model/ImageFileSupport.h"
 #include "model/ImageFiles.h"
 #include "model/Project.h"
 #include "platform/Platform.h"
@@ -121,4 +122,7 @@ void PrepareFuzzing()
     setenv("KESTRIX_HEADLESS", "1", 1);
     plat::SetUIThread();
     CreateOSContainer();
+    // Pictures that claim gigabytes from a few bytes of header are refused at a
+    // lower size here, so such inputs do not pass for hangs.
+    imagefile::maxPixelBytes = uint64_t(1) << 26;
 }

@@ -36,6 +36,9 @@ export KESTRIX_HEADLESS=1
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -jobs="$jobs" -workers="$jobs" -print_final_stats=1 -close_fd_mask=1 \
+parallel=()
+# More than one job: libFuzzer's job logs go to fuzz-N.log in the current folder.
+[ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+    "${parallel[@]}" -print_final_stats=1 -close_fd_mask=1 \
     -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}"

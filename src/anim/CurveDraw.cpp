@@ -222,7 +222,9 @@ void Bezier::DrawLabels(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) 
         const PKnot& next = knots[i == n - 1 ? 0 : i + 1];
         if (EditKxDisplay.showLengthLabels && k.segmentSelected && (closed || i != n - 1)) {
             k.DrawSegmentLength(view, drawer, matrix);
-            if (k.mode == KnotMode::Corner && previous.segmentSelected)
+            // Knot 0 of an open curve has no segment before it.
+            const bool previousSelected = previous.segmentSelected && (i != 0 || closed);
+            if (k.mode == KnotMode::Corner && previousSelected)
                 k.DrawCornerAngle(view, drawer, matrix, &previous, &next);
         }
         if (EditKxDisplay.showCoordinateLabels && k.selected) k.DrawCoordinates(view, drawer, matrix);

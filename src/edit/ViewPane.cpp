@@ -2,6 +2,7 @@
 
 #include "draw/Draw3D.h"
 
+#include <algorithm>
 #include <cmath>
 
 void ViewPane::SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t)
@@ -33,4 +34,12 @@ bool ViewPane::WorldToScreen(const Point3& p, float out[3]) const
     out[1] = s.y;
     out[2] = s.z;
     return true;
+}
+
+void ViewPane::GetRubberBandRect(int32_t out[4]) const
+{
+    out[0] = std::min(rubberBand[0], rubberBand[2]);
+    out[1] = std::min(rubberBand[1], rubberBand[3]);
+    out[2] = std::max(rubberBand[0], rubberBand[2]);
+    out[3] = std::max(rubberBand[1], rubberBand[3]);
 }

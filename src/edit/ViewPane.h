@@ -24,6 +24,14 @@ public:
     bool perspective = false;
     int32_t heightPixels = 0;
 
+    // ---- Rubber-band selection ----
+    // Press x, press y, current x, current y in window pixels, and whether the
+    // band is drawn. The components' rectangle selections read the band.
+    int32_t rubberBand[4] = {0, 0, 0, 0};
+    bool rubberBandVisible = false;
+    // The band as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1 (half-open).
+    void GetRubberBandRect(int32_t out[4]) const;
+
     // Prepares a drawer for the pane: its view and screen matrices and, in
     // perspective, the limits and scale of the divide.
     static void SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t viewOptions);

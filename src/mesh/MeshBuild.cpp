@@ -76,6 +76,25 @@ int SimpleSolid::AddTexCoord(const Point2& uv)
     return texCoordCount++;
 }
 
+void SimpleSolid::ReserveCapacity(int points, int edgesWanted, int facesWanted, int indices)
+{
+    if (points > pointCapacity) GrowPoints(points);
+    if (edgesWanted > edgeCapacity) {
+        const int capacity = (edgesWanted + 7) & ~7;
+        Regrow(edges, edgeCount, capacity);
+        if (edgeLookupNext) RegrowFilled(edgeLookupNext, edgeCount, capacity, 0);
+        edgeCapacity = capacity;
+    }
+    if (facesWanted > faceCapacity) {
+        Regrow(faces, faceCount, facesWanted);
+        faceCapacity = facesWanted;
+    }
+    if (indices > indexCapacity) {
+        indexCapacity = indices;
+        Regrow(indexPool, indexCount, indexCapacity);
+    }
+}
+
 int SimpleSolid::ReserveIndices(int n)
 {
     n = std::max(n, 0);

@@ -527,6 +527,10 @@ public:
     // mirrored. Rounding levels drop by one; the inner edges are hidden.
     // (Subdivide.cpp)
     std::unique_ptr<SimpleSolid> Subdivide(float tension) const;
+    // Room for at least these many points, edges (edge 0 included), faces and
+    // pool indices, so a builder that knows its sizes grows each array once.
+    // Counts and contents are not changed. (MeshBuild.cpp)
+    void ReserveCapacity(int points, int edges, int faces, int indices);
 
     // Selected points within distance of each other become one point at their
     // average; edges and corners that collapse go, faces left with fewer than

@@ -187,6 +187,15 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
             if (hasVertex[v]) vertexPosition[v] = vertexPosition[v] * keep + points[v] * tension;
     }
 
+    // Every array is sized once: one point per face, edge and vertex, one quad
+    // per corner, and per quad four edges at most and its pool runs.
+    {
+        const int corners = cornerStart[faceCount];
+        const int texRuns = texCoordCount > 0 ? 4 : 0;
+        out->ReserveCapacity(out->pointCount + edgeCount + pointCount, 2 * edgeCount + corners + 1, corners,
+                             corners * (4 + texRuns));
+    }
+
     // New points after the face points: edge points, then vertex points.
     for (int e = 1; e < edgeCount; e++)
         if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = out->AddPoint(edgePosition[e]);
@@ -223,15 +232,17 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
                 theFaceBuilder.currentTexCoord = std::max(quadTexCoords[i], 0);
                 out->VertexN(quad[i]);
             }
-            out->CloseFace();
+            const int made = out->CloseFace();
 
             // Inner edges are hidden; halves of old edges keep their hiding,
-            // and sharp edges hand one level less to their halves.
+            // and sharp edges hand one level less to their halves. The quad's
+            // edges run centre-a, a-b, b-c, c-centre.
             SSEdge* edgesOut = out->edges.get();
-            edgesOut[std::abs(out->FindOrAddEdge(quad[0], a))].flags |= EDGE_HIDDEN;
-            edgesOut[std::abs(out->FindOrAddEdge(quad[0], c))].flags |= EDGE_HIDDEN;
-            SSEdge& firstHalf = edgesOut[std::abs(out->FindOrAddEdge(a, b))];
-            SSEdge& secondHalf = edgesOut[std::abs(out->FindOrAddEdge(b, c))];
+            const int32_t* quadEdges = out->indexPool.get() + out->faces[made].faceBase;
+            edgesOut[std::abs(quadEdges[0])].flags |= EDGE_HIDDEN;
+            edgesOut[std::abs(quadEdges[3])].flags |= EDGE_HIDDEN;
+            SSEdge& firstHalf = edgesOut[std::abs(quadEdges[1])];
+            SSEdge& secondHalf = edgesOut[std::abs(quadEdges[2])];
             if (edges[prevEdge].flags & EDGE_HIDDEN) firstHalf.flags |= EDGE_HIDDEN;
             if (edges[edge].flags & EDGE_HIDDEN) secondHalf.flags |= EDGE_HIDDEN;
             if (RoundLevel(edges[prevEdge].flags) > 0) SetRoundLevel(firstHalf, RoundLevel(edges[prevEdge].flags) - 1);

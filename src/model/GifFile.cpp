@@ -301,7 +301,7 @@ bool ReadFileGIF(TBBitmap24& image, const std::string& path)
 
     const int bits = transparency.on ? 32 : 24;
     const uint64_t bytes = uint64_t(TBBitmap24::RowBytes(width, bits)) * uint64_t(height);
-    if (bytes > imagefile::kMaxPixelBytes) return false;
+    if (bytes > imagefile::maxPixelBytes) return false;
     std::vector<uint8_t> pixels;
     try {
         pixels.assign(static_cast<size_t>(bytes), 0);

@@ -15,8 +15,9 @@
 namespace imagefile {
 
 // No decoded picture may pass this; it keeps a damaged size field from asking
-// for an absurd allocation.
-constexpr uint64_t kMaxPixelBytes = uint64_t(1) << 31;
+// for an absurd allocation. A variable so that tools reading many untrusted
+// files at once (the fuzzers) can lower it.
+inline uint64_t maxPixelBytes = uint64_t(1) << 31;
 
 // Readers take ordinary files only: a folder or a pipe named like an image is
 // not one.

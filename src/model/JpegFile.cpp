@@ -79,7 +79,7 @@ struct JpegReadJob {
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)
 {
-    if (bytes > imagefile::kMaxPixelBytes) return false;
+    if (bytes > imagefile::maxPixelBytes) return false;
     try {
         job.pixels.assign(static_cast<size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {

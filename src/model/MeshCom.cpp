@@ -2,9 +2,12 @@
 
 #include "anim/Bezier.h"
 #include "app/TextLabel.h"
+#include "dialogs/MeshDialogs.h"
 #include "draw/ViewLabels.h"
 #include "edit/EditKxDisplay.h"
 #include "edit/UndoEditMesh.h"
+#include "edit/UndoEditPrimitives.h"
+#include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentContainer.h"
 #include "model/Material.h"
@@ -61,6 +64,26 @@ std::string FormatLabelNumber(double value)
     return start;
 }
 
+using RectSelection = int (SimpleSolid::*)(const MeshSelectView&, const Float4x4&, const PixelRect&, bool);
+
+// The mesh placed by the component's base (rotation, then origin) and then
+// taken through the view matrix, against the view's rubber band.
+int SelectInRect(MeshCom& component, RectSelection selection, ViewPane* view, const Float4x4& matrix, bool select)
+{
+    if (component.hidden || !component.mesh || !view) return 0;
+    Float4x4 placed;
+    component.base.ToMatrix(placed);
+    MeshSelectView projection;
+    projection.windowMatrix = view->screenMatrix;
+    projection.perspective = view->perspective;
+    projection.nearDistance = view->nearDistance;
+    projection.scale = view->projectionScale;
+    int32_t band[4];
+    view->GetRubberBandRect(band);
+    const PixelRect rect{band[0], band[1], band[2], band[3]};
+    return (component.mesh.get()->*selection)(projection, Float4x4::Multiply(placed, matrix), rect, !select);
+}
+
 }  // namespace
 
 
@@ -81,6 +104,8 @@ void MeshCom::CopyMeshComData(MeshCom* copy) const
     copy->mesh = own ? own->Clone() : nullptr;
     copy->smoothAngle = smoothAngle;
     copy->mirrored = mirrored;
+    for (auto* r = static_cast<MorphTargetOffsets*>(morphOffsets.first); r; r = r->NextRecord())
+        copy->AddMorphTargetOffsets(r->Clone().release());
 }
 
 MeshCom* MeshCom::Clone()
@@ -356,6 +381,66 @@ int MeshCom::CopySavedMeshFrom(ComRec* other)
     SimpleSolid* theirs = other ? other->GetSavedMesh() : nullptr;
     savedMesh = theirs ? theirs->Clone() : nullptr;
     return savedMesh ? 1 : 0;
+}
+
+int MeshCom::EditProperties(UndoList* undo)
+{
+    auto record = undo ? std::make_unique<UndoEditMesh>(this) : nullptr;
+    if (RunMeshDialog(this) != DIALOG_OK) return 0;
+    if (record) {
+        record->CaptureAfter(this);
+        if (CommonStateChanged(*record) || record->smoothAngleBefore != record->smoothAngleAfter)
+            undo->Add(std::move(record));
+    }
+    return 1;
+}
+
+int MeshCom::ProjectTextureCoordinates(const TexGen* generator, Object*, UndoList* undo, int allFaces)
+{
+    if (!mesh || !generator) return 0;
+    if (undo) undo->Add(std::make_unique<UndoEditSimpleSolid>(this, mesh.get()));
+    const bool projected = mesh->ProjectTexCoords(*generator, allFaces != 0);
+    // A subdivision surface's smoothed mesh must take the new coordinates.
+    if (kind != SHAPE_MESH) rebuild = 1;
+    return projected ? 1 : 0;
+}
+
+int MeshCom::SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object*)
+{
+    return SelectInRect(*this, &SimpleSolid::SelectPointsInRect, view, matrix, select);
+}
+
+int MeshCom::SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object*)
+{
+    return SelectInRect(*this, &SimpleSolid::SelectEdgesInRect, view, matrix, select);
+}
+
+int MeshCom::SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object*)
+{
+    return SelectInRect(*this, &SimpleSolid::SelectFacesInRect, view, matrix, select);
+}
+
+int MeshCom::SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo)
+{
+    const int changed = ComRec::SetSelectedFacesMaterial(newMaterial, undo);
+    if (changed && savedMesh && mesh) {
+        SimpleSolid& saved = *savedMesh;
+        saved.DeselectAllFaces();
+        for (int f = 0; f < mesh->faceCount && f < saved.faceCount; f++)
+            if (mesh->IsFaceSelected(f)) saved.SelectFace(f);
+        saved.SetSelectedFacesMaterial(newMaterial);
+        saved.DeselectAllFaces();
+    }
+    return changed;
+}
+
+int MeshCom::KnifeCut(int pointA, int pointB, bool selectedOnly, const Plane& cut, const Plane& end1,
+                      const Plane& end2)
+{
+    if (!mesh) return 0;
+    Float4x4 placement;
+    GetGlobalTransform(placement);
+    return mesh->KnifeCut(placement, pointA, pointB, selectedOnly, cut, end1, end2);
 }
 
 void MeshCom::SetMesh(SimpleSolid* newMesh)

@@ -7,6 +7,11 @@
 #include "edit/UndoEditPathCom.h"
 #include "edit/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
+#include "edit/ViewPane.h"
+#include "model/ComponentDrawContext.h"
+#include "model/ComponentDrawOptions.h"
+#include "model/EditableScreen.h"
+#include "model/LayerTable.h"
 #include "model/MeshCom.h"
 
 #include <algorithm>
@@ -14,6 +19,9 @@
 namespace {
 
 constexpr int kPickComponents = 2;
+constexpr int kPickKnots = 3;
+constexpr int kPickSegments = 4;
+constexpr int kPickHandles = 5;
 
 std::unique_ptr<Bezier> NewEmptySpline()
 {
@@ -70,18 +78,43 @@ bool PathCom::Deselect()
 
 void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
 {
-    if (!drawer || hidden || pass != 31) return;
+    if (!drawer || hidden) return;
+    // Layers count while an object is being edited.
+    PassContext* context = drawer->GetPass();
+    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
+    const bool layerRules =
+        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
+    if (layerRules) {
+        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
+        if (!table || !table->IsVisible(GetLayer())) return;
+    }
+    if (pass != 31) return;
     if (rebuild) Build();
     if (!DrawSetup(drawer, passKind)) return;
+
+    const int mode = theDrawers.pickMode;
     bool pickSet = false;
-    if (theDrawers.pickMode == kPickComponents) {
-        drawer->CurrentPick().object = this;
-        pickSet = true;
+    if (mode == kPickComponents) {
+        const int32_t filter = theComponentDrawOptions.pickKind;
+        if (filter == 0 || filter == SHAPE_PATH) {
+            drawer->CurrentPick().object = this;
+            pickSet = true;
+            if (layerRules && drawn && drawn->IsLayerLocked(GetLayer())) {
+                drawer->CurrentPick().object = nullptr;
+                drawer->PopMatrix();
+                return;
+            }
+        }
     }
     drawer->SetLineWidth(1.0f);
+    ComRec* const savedPickComponent = theComponentDrawContext.pickComponent;
+    if (mode == kPickKnots || mode == kPickSegments || mode == kPickHandles)
+        theComponentDrawContext.pickComponent = this;
     for (auto& spline : splines)
         for (int32_t k = 0; k < spline->knotCount; k++)
-            spline->knots[size_t(k)].Draw(drawer, selected, selected, highlight, false, Extendable, spline.get());
+            spline->knots[size_t(k)].Draw(drawer, selected, selected, highlight, theComponentDrawContext.knotPointStyle,
+                                          Extendable, spline.get());
+    theComponentDrawContext.pickComponent = savedPickComponent;
     drawer->SetLineWidth(1.0f);
     if (pickSet) drawer->CurrentPick().object = nullptr;
     drawer->PopMatrix();
@@ -175,29 +208,42 @@ void PathCom::CollectSelected(ComRec** array, int* count, int32_t wantedKind, in
     ++*count;
 }
 
-int PathCom::ScaleSelected(const Float4x4& matrix, UndoList* /*undo*/)
+int PathCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
 {
     if (!IsSelectedAndEditable()) return 0;
+    auto record = undo ? std::make_unique<UndoEditPathCom>(this) : nullptr;
     TransformAboutPivot(matrix);
     for (auto& spline : splines) spline->Transform(matrix);
+    if (record) {
+        record->Finish(this);
+        AppendIfChanged(undo, std::move(record));
+    }
     return 1;
 }
 
 int PathCom::TransformShape(const Float4x4& matrix, float /*xScale*/, float /*yScale*/, int /*flag*/,
-                            UndoList* /*undo*/)
+                            UndoList* undo)
 {
     if (!IsSelectedAndEditable()) return 0;
+    auto record = undo ? std::make_unique<UndoEditPathCom>(this) : nullptr;
     TransformAboutPivot(matrix);
     Float4x4 b, bInverse;
     RotationMatrixOf(base.orientation, b);
     RotationMatrixOf(base.orientation.Inverse(), bInverse);
     const Float4x4 m = Float4x4::Multiply(Float4x4::Multiply(b, matrix), bInverse);
     for (auto& spline : splines) spline->Transform(m);
+    if (record) {
+        record->Finish(this);
+        AppendIfChanged(undo, std::move(record));
+    }
     return 1;
 }
 
 int PathCom::TransformPoints(const Float4x4& matrix, bool allPoints, PointTransform* /*hook*/, UndoList* undo)
 {
+    // Knots of a hidden or locked path, or of one on a hidden or locked
+    // layer, stay where they are.
+    if (!IsEditable()) return 0;
     auto record = undo ? std::make_unique<UndoEditPathCom>(this) : nullptr;
     int moved = 0;
     for (auto& spline : splines) {
@@ -248,10 +294,17 @@ int PathCom::ConvertToMesh(Object* /*object*/, ComRec** out, bool force)
     return 1;
 }
 
-int PathCom::SelectPointsInRect(ViewPane* /*view*/, const Float4x4& /*matrix*/, bool /*select*/, Object* /*object*/)
+int PathCom::SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* /*object*/)
 {
-    // The rectangle comes with the editor's rubber band, which is not built yet.
-    return 0;
+    if (hidden || !view) return 0;
+    Float4x4 placed;
+    BaseMatrix(base, placed);
+    const Float4x4 m = Float4x4::Multiply(placed, matrix);
+    int32_t rect[4];
+    view->GetRubberBandRect(rect);
+    int count = 0;
+    for (auto& spline : splines) count += spline->SelectKnotsInRect(view, m.m, rect, !select);
+    return count;
 }
 
 int PathCom::DeselectAllPoints()

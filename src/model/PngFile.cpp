@@ -26,7 +26,7 @@ bool ReadFilePNG(TBBitmap24& image, const std::string& path)
     png.format = PNG_FORMAT_BGRA;
     const uint64_t bytes = uint64_t(png.width) * uint64_t(png.height) * 4;
     std::vector<uint8_t> pixels;
-    bool allocated = bytes <= imagefile::kMaxPixelBytes && png.width <= INT32_MAX && png.height <= INT32_MAX;
+    bool allocated = bytes <= imagefile::maxPixelBytes && png.width <= INT32_MAX && png.height <= INT32_MAX;
     if (allocated) {
         try {
             pixels.resize(static_cast<size_t>(bytes));

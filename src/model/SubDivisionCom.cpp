@@ -1,14 +1,43 @@
 #include "model/SubDivisionCom.h"
 
+#include "app/Messages.h"
+#include "app/ProgramSwitches.h"
+#include "dialogs/MeshDialogs.h"
+#include "draw/DrawerRoles.h"
 #include "edit/UndoEditMesh.h"
+#include "edit/UndoEditPrimitives.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
+#include "model/ComponentDrawOptions.h"
+#include "model/EditableScreen.h"
+#include "model/LayerTable.h"
+#include "model/Material.h"
 #include "model/UndoList.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 bool theRenderingFlag = false;
 
 namespace {
+
+constexpr int kPickComponents = 2;
+constexpr int kPickPoints = 9;
+constexpr int kPickEdges = 10;
+constexpr int kPickFaces = 11;
+constexpr int kOverlayPass = 30;
+constexpr int kLastPass = 31;
+
+bool ElementPicking(int mode) { return mode == kPickPoints || mode == kPickEdges || mode == kPickFaces; }
+
+void CompleteRecord(UndoEditSubDivision& record, SubDivisionCom& component)
+{
+    record.UndoEditComRec::CaptureAfter(&component);
+    record.smoothAngleAfter = component.smoothAngle;
+    record.workingLevelAfter = component.workingLevel;
+    record.renderLevelAfter = component.renderLevel;
+}
 
 // The record made before the change, completed after it.
 template <class Operation>
@@ -22,12 +51,7 @@ int WithSubDivisionRecord(SubDivisionCom* component, UndoList* undo, Operation o
     }
     int result = operation();
     component->rebuild = 1;
-    if (record) record->UndoEditComRec::CaptureAfter(component);
-    if (record) {
-        record->smoothAngleAfter = component->smoothAngle;
-        record->workingLevelAfter = component->workingLevel;
-        record->renderLevelAfter = component->renderLevel;
-    }
+    if (record) CompleteRecord(*record, *component);
     return result;
 }
 
@@ -223,4 +247,173 @@ void SubDivisionCom::SetRenderLevel(int level)
     if (level < 1 || level == renderLevel) return;
     renderLevel = level;
     rebuild = 1;
+}
+
+// ---- Drawing and display caches ----
+
+template <class Operation>
+void SubDivisionCom::ForBothMeshes(Operation operation)
+{
+    operation();
+    if (!subdivided) return;
+    // The base operations work on the component's mesh: lend them the
+    // subdivided one for the second run.
+    std::swap(mesh, subdivided);
+    operation();
+    std::swap(mesh, subdivided);
+}
+
+void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
+{
+    if (!drawer || hidden) return;
+    // Layers count while an object is being edited.
+    PassContext* context = drawer->GetPass();
+    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
+    const bool layerRules =
+        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
+    if (layerRules) {
+        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
+        if (!table || !table->IsVisible(GetLayer())) return;
+    }
+    if (!subdivided || rebuild) Build();
+
+    const bool savedShowSelectedFaces = theComponentDrawOptions.showSelectedFaces;
+    theComponentDrawOptions.showSelectedFaces = false;
+    if (DrawSetup(drawer, passKind)) {
+        const int mode = theDrawers.pickMode;
+        const bool onLockedLayer = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+        bool pickItemSet = false;
+        bool skip = false;
+        if (mode == kPickComponents) {
+            const int32_t filter = theComponentDrawOptions.pickKind;
+            if (filter == 0 || filter == kind) {
+                drawer->CurrentPick().object = this;
+                pickItemSet = true;
+                skip = onLockedLayer;
+            }
+        } else if (ElementPicking(mode)) {
+            skip = onLockedLayer;
+        }
+        if (!skip) {
+            const bool pointEditing = MeshEditing.pointEditing;
+            bool surface = subdivided && !ElementPicking(mode);
+            if (surface && workingLevel < 1 && pointEditing && pass != kLastPass)
+                surface = pass != kOverlayPass && passKind != 0;
+            if (pass == kOverlayPass && !OutlineSubdivisionMeshes) surface = false;
+            if (surface) {
+                const MeshDrawFlags savedFlags = theMeshDrawFlags;
+                theMeshDrawFlags.pointsShown = false;
+                theMeshDrawFlags.drawingSubdivided = true;
+                if (drawer->BeginItem(this, pass)) DrawPass(drawer, passKind, pass, subdivided.get(), nullptr);
+                drawer->EndItem();
+                theMeshDrawFlags = savedFlags;
+            }
+            if (pass == kLastPass && pointEditing && mesh) {
+                const bool cage = highlight || ElementPicking(mode) || passKind == 0 ||
+                                  (passKind == 1 && (GuiOptions.flatPoints || GuiOptions.flatOutline)) ||
+                                  (passKind == 2 && (GuiOptions.smoothPoints || GuiOptions.smoothOutline));
+                if (cage) {
+                    // The cage shows its points, and its points and edges stay
+                    // pickable in every shading.
+                    const bool effectivePoints = ElementKinds.effectivePoints;
+                    const bool effectiveEdges = ElementKinds.effectiveEdges;
+                    const MeshDrawFlags savedFlags = theMeshDrawFlags;
+                    ElementKinds.effectivePoints = ElementKinds.points;
+                    ElementKinds.effectiveEdges = ElementKinds.edges;
+                    theMeshDrawFlags.pointsShown = true;
+                    theMeshDrawFlags.drawingSubdivided = false;
+                    mesh->Draw(drawer, 0, kLastPass, false);
+                    theMeshDrawFlags = savedFlags;
+                    ElementKinds.effectivePoints = effectivePoints;
+                    ElementKinds.effectiveEdges = effectiveEdges;
+                }
+            }
+        }
+        if (pickItemSet) drawer->CurrentPick().object = nullptr;
+        drawer->PopMatrix();
+    }
+    theComponentDrawOptions.showSelectedFaces = savedShowSelectedFaces;
+}
+
+bool SubDivisionCom::SetDisplayFlag(uint8_t flag)
+{
+    bool changed = false;
+    ForBothMeshes([&] { changed = ComRec::SetDisplayFlag(flag) || changed; });
+    return changed;
+}
+
+int SubDivisionCom::FreeDisplayCache2()
+{
+    int freed = 0;
+    ForBothMeshes([&] { freed += ComRec::FreeDisplayCache2(); });
+    return freed;
+}
+
+void SubDivisionCom::InvalidateDisplay()
+{
+    ForBothMeshes([&] { ComRec::InvalidateDisplay(); });
+}
+
+void SubDivisionCom::InvalidateDisplay2()
+{
+    ForBothMeshes([&] { ComRec::InvalidateDisplay2(); });
+}
+
+void SubDivisionCom::InvalidateDisplay3(int count)
+{
+    ForBothMeshes([&] { ComRec::InvalidateDisplay3(count); });
+}
+
+// ---- Property dialog ----
+
+int SubDivisionCom::EditProperties(UndoList* undo)
+{
+    auto record = undo ? std::make_unique<UndoEditSubDivision>(this) : nullptr;
+    if (RunSubdivisionDialog(this) != DIALOG_OK) return 0;
+    rebuild = 1;
+    if (record) {
+        CompleteRecord(*record, *this);
+        if (CommonStateChanged(*record) || record->smoothAngleBefore != record->smoothAngleAfter ||
+            record->workingLevelBefore != record->workingLevelAfter ||
+            record->renderLevelBefore != record->renderLevelAfter)
+            undo->Add(std::move(record));
+    }
+    return 1;
+}
+
+// ---- Materials ----
+
+int SubDivisionCom::CountMaterialReferences(Material* wanted, bool* ask)
+{
+    int count = ComRec::CountMaterialReferences(wanted, ask);
+    if (!wanted || !subdivided) return count;
+    bool uses = false;
+    for (int slot = 0; slot < subdivided->materialCount && !uses; slot++)
+        uses = subdivided->GetMaterialN(slot) == wanted;
+    if (!uses) return count;
+    if (ask && *ask) {
+        std::string text = "Reference to Material \"" + wanted->name + "\"\nin Sub-Object \"" + name + "\"";
+        if (AskOKCancel(text.c_str()) != 1) *ask = false;
+    }
+    return count + 1;
+}
+
+void SubDivisionCom::MaterialDeleted(const char* deletedName)
+{
+    ComRec::MaterialDeleted(deletedName);
+    if (subdivided) subdivided->ResetMaterialByName(deletedName);
+}
+
+int SubDivisionCom::MatchMaterialName(Material* candidate, UndoList* undo)
+{
+    const int count = MeshCom::MatchMaterialName(candidate, undo);
+    if (count != 0 && subdivided) subdivided->ReplaceMaterialByName(candidate);
+    return count;
+}
+
+int SubDivisionCom::ReplaceMaterialName(const char* oldName, const char* newName)
+{
+    const int count = MeshCom::ReplaceMaterialName(oldName, newName);
+    if (count != 0 && subdivided) subdivided->RenameMaterialSlots(oldName, newName);
+    return count;
 }

@@ -39,6 +39,29 @@ public:
     void SetMirrored(bool on, UndoList* undo) override;
     bool IsSubdivisionCage() const override { return true; }
 
+    // ---- Drawing, display caches, property dialog and materials ----
+    // The subdivided mesh (built first when out of date) through the
+    // component passes; in point editing also the cage as a wireframe in the
+    // last pass. A working level of 0 then shows its copy in that pass only
+    // (and in the shaded surface passes).
+    void Draw(Draw3D* drawer, int passKind, int pass) override;
+    // The cache rules of ComRec, applied to the cage and the subdivided mesh.
+    bool SetDisplayFlag(uint8_t flag) override;
+    int FreeDisplayCache2() override;
+    void InvalidateDisplay() override;
+    void InvalidateDisplay2() override;
+    void InvalidateDisplay3(int count) override;
+    // "EditSubdivision" with an "Edit SubDivision" record, appended only
+    // when confirmed and something changed; confirming sets the rebuild flag.
+    int EditProperties(UndoList* undo) override;
+    // The subdivided mesh's own slot counts once more (with its own report).
+    int CountMaterialReferences(Material* material, bool* ask) override;
+    void MaterialDeleted(const char* materialName) override;
+    // The subdivided mesh follows what changed in the cage; its own matches
+    // are not counted.
+    int MatchMaterialName(Material* material, UndoList* undo) override;
+    int ReplaceMaterialName(const char* oldName, const char* newName) override;
+
     // Negative or unchanged values are ignored.
     void SetWorkingLevel(int level);
     // Values below 1 or unchanged are ignored.
@@ -47,4 +70,9 @@ public:
     int32_t workingLevel = 2;
     int32_t renderLevel = 3;
     std::unique_ptr<SimpleSolid> subdivided;
+
+private:
+    // Runs a ComRec cache operation on the cage, then on the subdivided mesh.
+    template <class Operation>
+    void ForBothMeshes(Operation operation);
 };

@@ -45,3 +45,58 @@ TEST_F(UndoEditPathComTest, EditThatMovesNothingIsDropped)
     EXPECT_EQ(path.TransformPoints(Float4x4(), false, nullptr, &undo), 0);
     EXPECT_EQ(undo.current, undo.head);
 }
+
+// Every edit of a path's shape is recorded and undone exactly; a locked path
+// is not edited at all.
+TEST_F(UndoEditPathComTest, ShapeEditsAreRecordedAndLockedPathsRefused)
+{
+    struct Edit {
+        const char* name;
+        int (*run)(PathCom&, UndoList*);
+    };
+    const Edit edits[] = {
+        {"scale", [](PathCom& p, UndoList* u) {
+             Float4x4 m;
+             m.At(0, 0) = 2;
+             return p.ScaleSelected(m, u);
+         }},
+        {"shape", [](PathCom& p, UndoList* u) {
+             Float4x4 m;
+             m.At(1, 1) = 3;
+             return p.TransformShape(m, 0, 0, 0, u);
+         }},
+        {"points", [](PathCom& p, UndoList* u) {
+             Float4x4 m;
+             m.At(3, 2) = 1;
+             return p.TransformPoints(m, true, nullptr, u);
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        PathCom path;
+        for (Point3 p : {Point3{1, 1, 0}, Point3{10, 2, 0}, Point3{10, 10, 0}}) path.AddKnot(0, p);
+        path.RecomputeSplines(-1);
+        path.Select();
+        path.base.orientation = Turn({0, 0, 1}, 30);
+        std::unique_ptr<PathCom> before(path.Clone());
+
+        UndoList undo;
+        path.locked = 1;
+        EXPECT_EQ(edit.run(path, &undo), 0);
+        EXPECT_TRUE(SameSplines(path, *before));
+        EXPECT_EQ(undo.current, undo.head);
+        path.locked = 0;
+
+        EXPECT_GE(edit.run(path, &undo), 1);
+        std::unique_ptr<PathCom> after(path.Clone());
+        ASSERT_FALSE(SameSplines(path, *before));
+        ASSERT_NE(undo.current, undo.head);
+        EXPECT_STREQ(undo.current->GetName(), "Edit PathCom");
+        undo.current->Undo(nullptr);
+        EXPECT_TRUE(SameSplines(path, *before));
+        EXPECT_TRUE(PlacementNear(path.pivot, before->pivot));
+        undo.current->Redo(nullptr);
+        EXPECT_TRUE(SameSplines(path, *after));
+        EXPECT_TRUE(PlacementNear(path.pivot, after->pivot));
+    }
+}

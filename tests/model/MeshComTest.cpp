@@ -5,9 +5,11 @@
 #include "edit/EditKxDisplay.h"
 #include "mesh/SimpleSolid.h"
 #include "model/SubDivisionCom.h"
+#include "model/TexGen.h"
 #include "model/UndoList.h"
 
 #include "support/ComponentFixtures.h"
+#include "support/DragFixtures.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
@@ -265,3 +267,36 @@ TEST_F(MeshComponent, EdgeChainsBranchesAndTheirPath)
 }
 
 }  // namespace
+
+// While a morph target is edited the saved base takes the same face
+// materials, and a texture projection comes back out with one undo.
+TEST_F(MeshComponent, FaceMaterialsReachTheSavedBaseAndProjectionsAreUndone)
+{
+    MeshCom com;
+    com.SetMesh(MakeCube().release());
+    com.ResolveMaterials(nullptr, nullptr);
+    com.savedMesh = com.mesh->Clone();
+    Material wood{"wood"};
+    com.mesh->SelectFace(2);
+    UndoList undo;
+    undo.Begin("material");
+    EXPECT_GE(com.SetSelectedFacesMaterial(&wood, &undo), 1);
+    undo.End();
+    for (SimpleSolid* m : {com.mesh.get(), com.savedMesh.get()}) {
+        EXPECT_EQ(m->GetMaterialN(m->GetFaceMaterial(2)), &wood);
+        EXPECT_NE(m->GetMaterialN(m->GetFaceMaterial(1)), &wood);
+    }
+    EXPECT_TRUE(Selected(*com.savedMesh, 'f').empty());
+
+    TexGen generator;
+    generator.Reset();
+    generator.enabled = true;
+    auto before = com.mesh->Clone();
+    undo.Begin("project");
+    EXPECT_EQ(com.ProjectTextureCoordinates(&generator, nullptr, &undo, 1), 1);
+    undo.End();
+    EXPECT_GT(com.mesh->texCoordCount, before->texCoordCount);
+    ASSERT_TRUE(undo.Undo(nullptr));
+    EXPECT_EQ(com.mesh->texCoordCount, before->texCoordCount);
+    EXPECT_EQ(DescribeMeshDifference(*before, *com.mesh), "");
+}

@@ -1,9 +1,20 @@
 #include "anim/Bezier.h"
+#include "draw/DrawerRoles.h"
+#include "edit/EditKxDisplay.h"
+#include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
+#include "model/ComponentDrawContext.h"
+#include "model/ComponentDrawOptions.h"
+#include "model/LayerTable.h"
 #include "model/MeshCom.h"
+#include "model/Object.h"
 #include "model/PathCom.h"
 #include "support/ComponentFixtures.h"
+#include "support/RecordingDrawer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,6 +36,50 @@ int SampleCount(PathCom& path, int s = 0)
 {
     std::vector<Point3> out;
     return path.splines[size_t(s)]->Tessellate(out);
+}
+
+// A closed square of corner knots, as a further spline of the path.
+void AddSquare(PathCom& path, float lo, float hi)
+{
+    if (path.splines[0]->knotCount > 0) {
+        Bezier* more = new Bezier();
+        path.AppendSplines(&more, 1, path.base.origin);
+    }
+    const int s = path.splineCount - 1;
+    for (Point3 p : {Point3{lo, lo, 0}, Point3{hi, lo, 0}, Point3{hi, hi, 0}, Point3{lo, hi, 0}}) path.AddKnot(s, p);
+    path.splines[size_t(s)]->SetClosed(true);
+    for (int k = 0; k < 4; k++) path.SetKnotCorner(s, k);
+    path.RecomputeSplines(-1);
+}
+
+Point3 Corner(const SimpleSolid& mesh, int face, int k)
+{
+    Point3 p;
+    mesh.GetPoint(mesh.GetFacePoint(face, k), p);
+    return p;
+}
+
+// The summed area of the faces the test accepts (each taken as a fan).
+double Area(const SimpleSolid& mesh, const std::function<bool(int)>& accept)
+{
+    double area = 0;
+    for (int f = 0; f < mesh.faceCount; f++) {
+        if (!accept(f)) continue;
+        const Point3 a = Corner(mesh, f, 0);
+        for (int k = 1; k + 1 < mesh.GetFaceEdgeCount(f); k++)
+            area += 0.5 * double(Cross(Corner(mesh, f, k) - a, Corner(mesh, f, k + 1) - a).Length());
+    }
+    return area;
+}
+
+// Every edge of a closed surface is used by exactly two faces.
+bool Closed(const SimpleSolid& mesh)
+{
+    std::vector<int32_t> first, second, uses;
+    mesh.BuildEdgeFaceTable(first, second, uses);
+    for (int e = 1; e < mesh.edgeCount; e++)
+        if (uses[size_t(e)] != 2) return false;
+    return true;
 }
 
 } // namespace
@@ -189,4 +244,235 @@ TEST_F(PathComTest, FillOfClosedOutline)
     EXPECT_GT(made->mesh->faceCount, 0);
     EXPECT_EQ(made->mesh->faces[0].flags & 1, 1u);
     EXPECT_EQ(Problems(*made->mesh), 0);
+}
+
+TEST_F(PathComTest, LatheOfClosedProfileIsOpenEndedAndClosesOnItself)
+{
+    auto path = std::make_unique<PathCom>();
+    AddSquare(*path, 5, 7);
+    const int m = SampleCount(*path);
+    const int n = 6;
+    // Closed end modes are not honoured for a closed profile: no cap centres.
+    std::unique_ptr<MeshCom> made(path->Lathe('Y', Float4x4(), 0, 0, n));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->mesh->pointCount, n * (m - 1));
+    EXPECT_EQ(made->mesh->faceCount, (m - 1) * n);
+    for (int f = 0; f < made->mesh->faceCount; f++) EXPECT_EQ(made->mesh->faces[f].flags & 5u, 5u);
+    EXPECT_TRUE(Closed(*made->mesh));  // a ring: the last row is the first
+    EXPECT_EQ(Problems(*made->mesh), 0);
+}
+
+// Fill and tessellated extrude caps leave the inner outline open.
+TEST_F(PathComTest, OutlineWithAHoleLeavesTheHoleOpen)
+{
+    auto path = std::make_unique<PathCom>();
+    AddSquare(*path, 0, 10);
+    AddSquare(*path, 3, 7);
+    ASSERT_EQ(path->splineCount, 2);
+
+    std::unique_ptr<MeshCom> filled(path->Fill());
+    ASSERT_TRUE(filled);
+    const SimpleSolid& fill = *filled->mesh;
+    EXPECT_NEAR(Area(fill, [](int) { return true; }), 100.0 - 16.0, 1e-3);
+    for (int f = 0; f < fill.faceCount; f++) {
+        EXPECT_EQ(fill.faces[f].flags & 1u, 1u);
+        const Point3 c = (Corner(fill, f, 0) + Corner(fill, f, 1) + Corner(fill, f, 2)) * (1.0f / 3.0f);
+        // Centred on the outline's box: the hole spans -2..2.
+        EXPECT_FALSE(std::fabs(c.x) < 2 && std::fabs(c.y) < 2) << "face " << f << " covers the hole";
+    }
+    EXPECT_FLOAT_EQ(filled->base.origin.x, 5.0f);
+    EXPECT_EQ(Problems(fill), 0);
+
+    std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 4.0f, 1, 2 | 4, true));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(Boxes().empty());
+    const SimpleSolid& solid = *made->mesh;
+    for (float z : {0.0f, 4.0f}) {
+        auto capAt = [&](int f) {
+            for (int k = 0; k < solid.GetFaceEdgeCount(f); k++)
+                if (std::fabs(Corner(solid, f, k).z - z) > 1e-4f) return false;
+            return true;
+        };
+        EXPECT_NEAR(Area(solid, capAt), 84.0, 1e-3) << "cap at z = " << z;
+    }
+    EXPECT_TRUE(Closed(solid));  // outer and inner walls meet both caps
+    EXPECT_EQ(Problems(solid), 0);
+}
+
+// A square profile swept along an L: rings follow the path, the ring at the
+// corner lies on the mitre plane x + y = 10, and the capped tube is closed.
+TEST_F(PathComTest, ExtrudeAlongPathFollowsTheCornerWithAMitre)
+{
+    auto profile = std::make_unique<PathCom>();
+    AddSquare(*profile, -1, 1);
+    auto follow = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+    follow->base.origin = {0, 0, 50};
+    profile->extrudeFlags = 2 | 4 | 8;
+    const int mp = SampleCount(*profile) - 1;
+    const int q = SampleCount(*follow);
+
+    std::unique_ptr<MeshCom> made(profile->ExtrudeAlongPath(follow.get()));
+    ASSERT_TRUE(made);
+    const SimpleSolid& tube = *made->mesh;
+    EXPECT_EQ(tube.pointCount, q * mp);
+    EXPECT_EQ(tube.faceCount, (q - 1) * mp + 2);
+    EXPECT_EQ(made->rebuild, 0);
+    EXPECT_EQ(made->base.origin.z, 50.0f);
+    EXPECT_TRUE(Closed(tube));
+    EXPECT_EQ(Problems(tube), 0);
+
+    // Ring k holds points k * mp .. k * mp + mp - 1.
+    // The profile's y stays up: each ring spans z = -1..1.
+    int mitred = 0;
+    for (int k = 0; k < q; k++) {
+        bool onMitre = true;
+        float zMin = 1e9f, zMax = -1e9f;
+        for (int j = 0; j < mp; j++) {
+            Point3 p;
+            tube.GetPoint(k * mp + j, p);
+            zMin = std::min(zMin, p.z);
+            zMax = std::max(zMax, p.z);
+            onMitre = onMitre && std::fabs(p.x + p.y - 10.0f) < 1e-3f;
+        }
+        EXPECT_NEAR(zMin, -1.0f, 1e-4f) << "ring " << k;
+        EXPECT_NEAR(zMax, 1.0f, 1e-4f) << "ring " << k;
+        mitred += onMitre;
+    }
+    EXPECT_EQ(mitred, 1);
+
+    // An open profile is swept without caps.
+    auto open = MakePath({{-1, 0, 0}, {1, 0, 0}}, false);
+    open->extrudeFlags = 2 | 4;
+    std::unique_ptr<MeshCom> strip(open->ExtrudeAlongPath(follow.get()));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->mesh->faceCount, (q - 1) * (SampleCount(*open) - 1));
+}
+
+TEST_F(PathComTest, ExtrudeAlongPathRefusesAMalformedProfile)
+{
+    auto profile = std::make_unique<PathCom>();
+    // Two turns of a square: a winding of 16.
+    for (int turn = 0; turn < 2; turn++)
+        for (Point3 p : {Point3{0, 0, 0}, Point3{10, 0, 0}, Point3{10, 10, 0}, Point3{0, 10, 0}})
+            profile->AddKnot(0, p + Point3{float(turn), 0, 0});
+    profile->splines[0]->SetClosed(true);
+    profile->RecomputeSplines(-1);
+    ASSERT_GT(std::abs(profile->splines[0]->GetWinding()), 8);
+    auto follow = MakePath({{0, 0, 0}, {0, 0, 10}}, false);
+    EXPECT_EQ(profile->ExtrudeAlongPath(follow.get()), nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Malformed spline.\nCannot extrude.");
+}
+
+namespace {
+
+// Paths are drawn in the last pass only, under the edited object's layers.
+class PathDrawing : public PathComTest {
+protected:
+    void SetUp() override
+    {
+        PathComTest::SetUp();
+        context.drawnDocument = &object;
+        context.editedDocument = &object;
+        drawer.SetupPass(&context, 0, 31);
+        path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+        path->layer = 2;
+    }
+    void TearDown() override
+    {
+        theComponentDrawContext = ComponentDrawContext{};
+        PathComTest::TearDown();
+    }
+    int Lines(int pass)
+    {
+        drawer.ClearCalls();
+        path->Draw(&drawer, 0, pass);
+        return drawer.Count("LineToV");
+    }
+
+    // Notes the component the knot picking names while each knot is drawn.
+    struct KnotDrawer : RecordingDrawer {
+        std::vector<const ComRec*> named;
+        void DrawMarker3D(float x, float y, float z) override
+        {
+            named.push_back(theComponentDrawContext.pickComponent);
+            RecordingDrawer::DrawMarker3D(x, y, z);
+        }
+    };
+
+    Object object;
+    PassContext context;
+    KnotDrawer drawer;
+    std::unique_ptr<PathCom> path;
+};
+
+} // namespace
+
+TEST_F(PathDrawing, OnlyTheLastPassOfAVisibleLayerDraws)
+{
+    EXPECT_EQ(Lines(0), 0);
+    EXPECT_GT(Lines(31), 0);
+    object.GetLayerTable()->SetVisible(2, false);
+    EXPECT_EQ(Lines(31), 0);
+    object.GetLayerTable()->SetVisible(2, true);
+    path->layer = 8;  // outside the table: never visible
+    EXPECT_EQ(Lines(31), 0);
+    path->layer = 2;
+    path->hidden = 1;
+    EXPECT_EQ(Lines(31), 0);
+}
+
+TEST_F(PathDrawing, PickingNamesThePath)
+{
+    theDrawers.pickMode = 2;
+    ASSERT_GT(Lines(31), 0);
+    for (const DrawCall& c : drawer.Calls("LineToV")) EXPECT_EQ(c.pickObject, path.get());
+    EXPECT_EQ(drawer.CurrentPick().object, nullptr);
+
+    theComponentDrawOptions.pickKind = SHAPE_MESH;  // filtered out: drawn, not named
+    ASSERT_GT(Lines(31), 0);
+    EXPECT_EQ(drawer.Calls("LineToV")[0].pickObject, nullptr);
+    theComponentDrawOptions.pickKind = 0;
+
+    object.GetLayerTable()->SetLocked(2, true);  // a locked path cannot be picked
+    EXPECT_EQ(Lines(31), 0);
+    EXPECT_EQ(drawer.CurrentPick().object, nullptr);
+    theDrawers.pickMode = 0;
+    EXPECT_GT(Lines(31), 0);  // but is still drawn
+
+    // Knot picking: the path is the current component while its knots draw.
+    object.GetLayerTable()->SetLocked(2, false);
+    path->Select();
+    theDrawers.pickMode = 3;
+    Lines(31);
+    ASSERT_FALSE(drawer.named.empty());
+    for (const ComRec* c : drawer.named) EXPECT_EQ(c, path.get());
+    EXPECT_EQ(theComponentDrawContext.pickComponent, nullptr);
+}
+
+// Lengths of selected segments and the angle at a corner between two of them;
+// the first knot of an open path has no segment before it to measure against.
+TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
+{
+    auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+    for (int k = 0; k < 3; k++) path->GetKnot(0, k)->segmentSelected = true;
+    EditKxDisplay.showLengthLabels = true;
+    ViewPane view;
+    RecordingDrawer drawer;
+    path->DrawKnotLabels(&drawer, &view);
+    EditKxDisplay.showLengthLabels = false;
+    std::vector<std::string> texts;
+    for (const DrawCall& c : drawer.Calls("DrawText")) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"10", "10", "90 Deg"}));
+
+    // Closed, the same path measures its third side and all three corners.
+    path->splines[0]->SetClosed(true);
+    path->RecomputeSplines(-1);
+    EditKxDisplay.showLengthLabels = true;
+    drawer.ClearCalls();
+    path->DrawKnotLabels(&drawer, &view);
+    EditKxDisplay.showLengthLabels = false;
+    int angles = 0;
+    for (const DrawCall& c : drawer.Calls("DrawText")) angles += c.text.find(" Deg") != std::string::npos;
+    EXPECT_EQ(angles, 3);
 }
