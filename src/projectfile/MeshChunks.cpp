@@ -15,10 +15,7 @@
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 
-#if __has_include("model/MorphTarget.h")
 #include "model/MorphTarget.h"
-#define KX_HAVE_MORPH_TARGETS 1
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -274,7 +271,6 @@ void ReadMeshMaterialList(SimpleSolid* mesh, UnnamedMaterialList* unnamed)
     });
 }
 
-#ifdef KX_HAVE_MORPH_TARGETS
 bool ReadMorphOffsets(ComRec* component)
 {
     if (!ExpectOpenBrace()) return false;
@@ -292,21 +288,6 @@ bool ReadMorphOffsets(ComRec* component)
     component->AddMorphTargetOffsets(record.release());
     return ReadIsGood() && ExpectCloseBrace();
 }
-#else
-// Without morph targets in the model the offsets are read and dropped.
-bool ReadMorphOffsets(ComRec*)
-{
-    if (!ExpectOpenBrace()) return false;
-    if (CurrentToken() != GPScan::SCONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
-    AdvanceToken();
-    while (CurrentToken() == GPScan::ICONST_SY && ReadIsGood()) {
-        int32_t point = 0;
-        Point3 offset;
-        if (!ReadInt(&point) || !ReadPoint(&offset)) break;
-    }
-    return ReadIsGood() && ExpectCloseBrace();
-}
-#endif
 
 // Slots from the mesh's count up to the largest slot a face uses get
 // materials of their own, with one notice per mesh.
@@ -588,9 +569,8 @@ void WriteMeshBody(SimpleSolid* mesh)
     }
 }
 
-void WriteMorphOffsets([[maybe_unused]] ComRec* component)
+void WriteMorphOffsets(ComRec* component)
 {
-#ifdef KX_HAVE_MORPH_TARGETS
     for (auto* record = static_cast<MorphTargetOffsets*>(component->GetMorphTargetOffsets()); record;
          record = record->NextRecord()) {
         OpenChunk(KW_MORPHOFFSETS);
@@ -604,7 +584,6 @@ void WriteMorphOffsets([[maybe_unused]] ComRec* component)
         }
         CloseChunkOnNewLine();
     }
-#endif
 }
 
 void WriteMeshCom(MeshCom* component)

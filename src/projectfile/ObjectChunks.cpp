@@ -10,18 +10,11 @@
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 
-#if __has_include("model/MorphTarget.h")
 #include "model/MorphTarget.h"
-#define KX_HAVE_MORPH_TARGETS 1
-#endif
 
 #include <memory>
 
 namespace {
-
-// A material named in the file joins the object's own list, replacing one of
-// the same name.
-void AddObjectMaterial(Object* object, Material* material) { AddMaterialToList(object->container.materials, material); }
 
 // The object reader's chunk loop, "{" and the name consumed.
 void ReadObjectBody(Object* object, UnnamedMaterialList* unnamed)
@@ -49,7 +42,8 @@ void ReadObjectBody(Object* object, UnnamedMaterialList* unnamed)
         case KW_MATERIAL:
             AdvanceToken();
             if (Material* material = ReadMaterial(unnamed)) {
-                if (!unnamed->Contains(material)) AddObjectMaterial(object, material);
+                // A material named in the file replaces one of its name.
+                if (!unnamed->Contains(material)) object->AddMaterial(std::unique_ptr<Material>(material));
             }
             break;
         case KW_POINTS: ReadPointList(nullptr, 0); break;
@@ -109,7 +103,7 @@ void MarkObjectDependencies(Project*, EditableScreen* document)
 }
 
 
-bool ReadMorphTarget([[maybe_unused]] Object* object)
+bool ReadMorphTarget(Object* object)
 {
     std::string name;
     bool named = false;
@@ -119,20 +113,17 @@ bool ReadMorphTarget([[maybe_unused]] Object* object)
         named = ReadStringValue(&name) || named;
         return true;
     });
-#ifdef KX_HAVE_MORPH_TARGETS
     // A target that a mesh's offsets made already stays as it is.
     if (read && named && !object->FindMorphTarget(name.c_str())) {
         std::unique_ptr<MorphTarget> target = object->NewMorphTarget();
         target->SetName(name.c_str());
         if (object->AddMorphTarget(target.get())) target.release();
     }
-#endif
     return read;
 }
 
 namespace {
 
-#ifdef KX_HAVE_MORPH_TARGETS
 void WriteMorphTarget(const MorphTarget* target)
 {
     OpenChunk(KW_MORPHTARGET);
@@ -143,7 +134,6 @@ void WriteMorphTarget(const MorphTarget* target)
     }
     CloseChunkOnNewLine();
 }
-#endif
 
 }  // namespace
 
@@ -186,7 +176,6 @@ void WriteObject(Object* object)
     WriteAttributes(object->attributes.First());
     WriteLayers(object->GetLayerTable());
     for (Material* m = object->container.materials; m; m = m->next) WriteMaterial(m);
-#ifdef KX_HAVE_MORPH_TARGETS
     // Meshes are written in their base shape; the switch records no undo and
     // touches no menu, and the target in use comes back afterwards.
     MorphTarget* current = object->GetCurrentMorphTarget();
@@ -194,8 +183,5 @@ void WriteObject(Object* object)
     for (ComRec* c = object->FirstComponent(); c; c = c->NextComponent()) WriteComponent(c);
     if (current) object->SelectMorphTargetQuietly(current);
     for (const MorphTarget* t = object->FirstMorphTarget(); t; t = t->NextTarget()) WriteMorphTarget(t);
-#else
-    for (ComRec* c = object->FirstComponent(); c; c = c->NextComponent()) WriteComponent(c);
-#endif
     CloseChunkOnNewLine();
 }

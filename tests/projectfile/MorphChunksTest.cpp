@@ -2,7 +2,6 @@
 // the object its list of targets, and a save never disturbs the target in use.
 #include "model/ProjectTestSupport.h"
 
-#if __has_include("model/MorphTarget.h")
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/MorphTarget.h"
@@ -58,7 +57,7 @@ TEST_F(MorphChunksTest, TargetsAndOffsetsReadBackAndASaveLeavesTheTargetInUse)
     ASSERT_TRUE(WriteProjectFile(p, path.c_str(), false));
     // Still the smile, with no step recorded by the save.
     EXPECT_EQ(object->GetCurrentMorphTarget(), smile);
-    EXPECT_EQ(mesh->mesh->points[6], base + Point3{0, 0.5f, 0});
+    EXPECT_EQ(mesh->mesh->points[6], (base + Point3{0, 0.5f, 0}));
     EXPECT_EQ(object->undoList->current, last);
     const std::string text = ReadWhole(path);
     EXPECT_NE(text.find("(1 1 1)"), std::string::npos) << "the base shape is written";
@@ -108,4 +107,3 @@ TEST_F(MorphChunksTest, TargetsNamedByOffsetsAndByTargetChunks)
 }
 
 }  // namespace
-#endif

@@ -484,11 +484,9 @@ TEST_F(ObjectChunksTest, FacesWithoutNormalsAndSuppliedMaterials)
     ASSERT_EQ(m->materialCount, 3);
     const char* supplied = m->GetMaterialNameN(2);
     ASSERT_NE(supplied, nullptr);
-#if __has_include("model/MorphTarget.h")
-    // Objects that keep materials of their own give it its final name.
+    // The object gives it its final name.
     EXPECT_STRNE(supplied, " -- UNNAMED01");
     EXPECT_NE(FindObject(read, "o")->FindMaterial(supplied), nullptr);
-#endif
 }
 
 // Each case: a file, whether it reads, and a check of the project read.
@@ -560,6 +558,14 @@ TEST_F(ObjectChunksTest, ReadingObjectChunks)
          [](Object* o) {
              EXPECT_EQ(o->FirstComponent()->materialName, "far");
              EXPECT_EQ(o->GetMaterials(), nullptr);
+         }},
+        {"sphere material without a name follows its final name",
+         v101 + "object { \"o\" sphere { material { surface { diffuse { rgb { 1 2 3 } } } } } }", true,
+         [](Object* o) {
+             const std::string& name = o->FirstComponent()->materialName;
+             EXPECT_EQ(name.rfind(" -- UNNAMED", 0), std::string::npos) << name;
+             ASSERT_NE(o->FindMaterial(name.c_str()), nullptr) << name;
+             EXPECT_EQ(o->FirstComponent()->material, o->FindMaterial(name.c_str()));
          }},
         {"text typed after the chunk ends",
          v101 + "object { \"o\" textcom { string { \"ab\" } size { 50 } typeface { \"Sans\" } } }", true,
