@@ -10,6 +10,13 @@ struct AppSettings {
 
     // The undo buffer size brought into 1..100.
     int32_t GetUndoBufferSize() const;
+
+    // ---- Project-file output ----
+    // "IO.OutputEdges": every mesh edge is written, not only creased, rounded
+    // and loose ones. "IO.OutputNormals": normals and binormals are written.
+    bool outputEdges = false;
+    bool outputNormals = false;
 };
 
 extern AppSettings theSettings;
+

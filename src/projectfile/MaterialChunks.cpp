@@ -12,6 +12,22 @@
 #include <cstdio>
 #include <memory>
 
+UnnamedMaterialList::UnnamedMaterialList() = default;
+UnnamedMaterialList::~UnnamedMaterialList() = default;
+
+bool UnnamedMaterialList::Contains(const Material* material) const
+{
+    return std::find(materials.begin(), materials.end(), material) != materials.end();
+}
+
+void UnnamedMaterialList::HoldAll()
+{
+    for (Material* material : materials) {
+        auto same = [&](const std::unique_ptr<Material>& m) { return m.get() == material; };
+        if (std::none_of(held.begin(), held.end(), same)) held.emplace_back(material);
+    }
+}
+
 Material* MakeUnnamedMaterial(UnnamedMaterialList* unnamed)
 {
     std::string name;

@@ -12,12 +12,15 @@
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
 #include "projectfile/ChunkHelpers.h"
+#include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <cctype>
 #include <memory>
 
-DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT];
+DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
+    {ReadObjectDocument, WriteObjectDocument, MarkObjectDependencies},
+};
 void (*ResolveReadProject)(Project* project) = nullptr;
 
 const char* const kProjectFileVersion = "1.01.1395";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,19 @@ void WriteSoundSpec(const Project* project);
 
 // The materials of one document chunk read without a name, newest first.
 // The list does not own them: whoever took the material from ReadMaterial does.
+// A document reader keeps them, and the named materials that mesh slots point
+// at until the document binds its names, in held.
 struct UnnamedMaterialList {
     std::vector<Material*> materials;
+    std::vector<std::unique_ptr<Material>> held;
+
+    UnnamedMaterialList();
+    ~UnnamedMaterialList();
+    UnnamedMaterialList(const UnnamedMaterialList&) = delete;
+    UnnamedMaterialList& operator=(const UnnamedMaterialList&) = delete;
+    bool Contains(const Material* material) const;
+    // Gives every material of the list to held.
+    void HoldAll();
 };
 
 Material* ReadMaterial(UnnamedMaterialList* unnamed);

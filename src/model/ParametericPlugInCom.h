@@ -1,0 +1,46 @@
+// ParametericPlugInCom: a parametric shape whose mesh a mesh plug-in script
+// makes from the component's own copies of the script's parameters. Only the
+// record, its parameters and its copies exist so far; until scripts run, a
+// build leaves the shape without a mesh.
+#pragma once
+
+#include "model/ParametericCom.h"
+#include "script/Parameter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ParametericPlugInCom : public ParametericCom {
+public:
+    explicit ParametericPlugInCom(const char* plugInName);
+    ~ParametericPlugInCom() override;
+
+    const char* GetClassName() override { return "ParametericPlugInCom"; }
+    // The plug-in's name.
+    const char* GetKindName() override { return plugInName.c_str(); }
+    ParametericPlugInCom* Clone() override;
+    void Build() override;
+
+    // The first parameter of that name (exact), or null.
+    Parameter* FindParameter(const char* parameterName) const;
+    // Appends a copy; a name already present shows "Attempt to add a
+    // parameter that already exists" and adds nothing.
+    bool AddParameter(const Parameter& parameter);
+    // Null outside 0 .. count - 1.
+    Parameter* GetParameter(int32_t index) const;
+    int32_t GetParameterCount() const { return static_cast<int32_t>(parameters.size()); }
+    // Clamped to 0 .. 180, also into the built mesh; sets the rebuild flag.
+    void SetSmoothAngle(float degrees);
+
+    std::unique_ptr<SimpleSolid> subdivided;
+    std::string plugInName;
+    float smoothAngle = 45.0f;
+    std::vector<std::unique_ptr<Parameter>> parameters;
+    uint8_t errorReported = 0;
+    uint8_t newShape = 0;
+    int32_t frame = 0;
+    uint8_t subdivide = 0;
+    int32_t workingLevel = 0;
+    int32_t renderLevel = 1;
+};

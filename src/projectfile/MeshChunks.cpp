@@ -1,0 +1,610 @@
+// The mesh and subdivision chunks: a whole polygon mesh with its material
+// slots, mirror data, edges, texture coordinates, faces and morph offsets.
+// Meshes are read and written value by value, so both run in time linear in
+// the size of the file.
+#include "app/Messages.h"
+#include "app/Settings.h"
+#include "foundation/ReadProgress.h"
+#include "mesh/SimpleSolid.h"
+#include "model/EditableScreen.h"
+#include "model/Material.h"
+#include "model/MeshCom.h"
+#include "model/SubDivisionCom.h"
+#include "model/TexGen.h"
+#include "projectfile/ChunkHelpers.h"
+#include "projectfile/ObjectChunks.h"
+#include "projectfile/ProjectKeywords.h"
+
+#include "model/MorphTarget.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void UpdateProgress()
+{
+    if (ProjectReader.progress) ProjectReader.progress->Update();
+}
+
+// "{" after a list keyword, consumed; the code when it is missing.
+bool OpenList(int32_t code)
+{
+    AdvanceToken();
+    if (CurrentToken() != GPScan::LBRACE_SY) return ReadError(code);
+    AdvanceToken();
+    return true;
+}
+
+// An unsigned integer token (no sign).
+bool ReadPlainInt(int32_t* value)
+{
+    if (CurrentToken() != GPScan::ICONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
+    return ReadInt(value);
+}
+
+bool RequireParen(int32_t kind)
+{
+    if (CurrentToken() != kind) return ReadError(READ_ERROR_VALUE_MISSING);
+    AdvanceToken();
+    return ReadIsGood();
+}
+
+}  // namespace
+
+int32_t ReadPointList(SimpleSolid* mesh, int target)
+{
+    if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
+    int32_t count = 0;
+    while (CurrentToken() == GPScan::LPAREN_SY) {
+        Point3 p;
+        if (!ReadPoint(&p)) {
+            if (ReadIsGood()) ReadError(READ_ERROR_VALUE_MISSING);
+            return 0;
+        }
+        if (mesh) {
+            if (target == 0) mesh->AddPoint(p);
+            else if (target == 1) mesh->AddNormal(p);
+            else mesh->AddBinormal(p);
+        }
+        if ((++count & 1023) == 0) UpdateProgress();
+    }
+    if (CurrentToken() != GPScan::RBRACE_SY) {
+        ReadError(READ_ERROR_CLOSE_MISSING);
+        return 0;
+    }
+    AdvanceToken();
+    return count;
+}
+
+namespace {
+
+int32_t ReadTexCoords(SimpleSolid* mesh)
+{
+    if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
+    int32_t count = 0;
+    while (CurrentToken() == GPScan::LPAREN_SY) {
+        AdvanceToken();
+        Point2 uv;
+        if (!ReadFloat(&uv.x) || !ReadFloat(&uv.y) || !RequireParen(GPScan::RPAREN_SY)) return 0;
+        mesh->AddTexCoord(uv);
+        count++;
+    }
+    if (CurrentToken() != GPScan::RBRACE_SY) {
+        ReadError(READ_ERROR_CLOSE_MISSING);
+        return 0;
+    }
+    AdvanceToken();
+    return count;
+}
+
+int32_t ReadAxisPoints(SimpleSolid* mesh)
+{
+    if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
+    int32_t count = 0;
+    while (CurrentToken() == GPScan::ICONST_SY) {
+        int32_t i = 0;
+        if (!ReadInt(&i)) return count;
+        if (i >= 0 && i < mesh->pointCount) mesh->SetOnMirrorAxis(i);
+        count++;
+    }
+    ExpectCloseBrace();
+    return count;
+}
+
+// Pairs (a b) of points or faces; bad pairs are skipped.
+template <class Apply>
+int32_t ReadPairList(Apply apply)
+{
+    if (!OpenList(READ_ERROR_OPEN_BRACE)) return 0;
+    int32_t count = 0;
+    while (CurrentToken() == GPScan::LPAREN_SY) {
+        int32_t a = 0, b = 0;
+        if (!ReadIntPair(&a, &b)) return count;
+        apply(a, b);
+        count++;
+    }
+    ExpectCloseBrace();
+    return count;
+}
+
+int32_t ReadMirrorPoints(SimpleSolid* mesh)
+{
+    return ReadPairList([&](int32_t a, int32_t b) {
+        if (mesh->mirrorPoints && a >= 0 && a < mesh->pointCount && b >= 0 && b < mesh->pointCount)
+            mesh->SetMirrorPair(a, b);
+    });
+}
+
+int32_t ReadMirrorFaces(SimpleSolid* mesh)
+{
+    return ReadPairList([&](int32_t a, int32_t m) {
+        if (a >= 0 && a < mesh->faceCount && m >= -1 && m < mesh->faceCount) mesh->SetMirrorFacePair(a, m);
+    });
+}
+
+int32_t ReadEdges(SimpleSolid* mesh)
+{
+    if (!OpenList(READ_ERROR_VALUE_MISSING)) return -1;
+    int32_t count = 0;
+    while (CurrentToken() == GPScan::LPAREN_SY) {
+        AdvanceToken();
+        int32_t a = 0, b = 0;
+        if (!ReadPlainInt(&a) || !ReadPlainInt(&b)) return -1;
+        int edge = (a != b && a >= 0) ? mesh->FindOrAddEdge(a, b) : 0;
+        int32_t kind = CurrentToken();
+        if (kind == GPScan::PLUS_SY) return ReadError(READ_ERROR_VALUE_MISSING) ? 0 : -1;
+        if (kind == GPScan::MINUS_SY || kind == GPScan::ICONST_SY) {
+            int32_t s = 0;
+            if (!ReadInt(&s)) return -1;
+            if (edge) mesh->SetEdgeRounded(edge, s == -1 ? -1 : std::clamp(s, 0, 7));
+        }
+        if (!RequireParen(GPScan::RPAREN_SY)) return -1;
+        count++;
+    }
+    if (CurrentToken() != GPScan::RBRACE_SY) {
+        ReadError(READ_ERROR_CLOSE_MISSING);
+        return -1;
+    }
+    AdvanceToken();
+    return count;
+}
+
+// A corner's normal or texture-coordinate index must name an entry read
+// before the faces: the mesh code indexes its arrays with it unchecked.
+bool CheckIndex(int32_t index, int32_t count)
+{
+    if (index >= 0 && index < count) return true;
+    return ReadError(READ_ERROR_VALUE_MISSING);
+}
+
+int32_t ReadFaces(SimpleSolid* mesh)
+{
+    // Only the three bits a file carries; normal and texture-coordinate
+    // indices are used only when their arrays were read before.
+    uint32_t mask = FACE_SHOW_BACK | FACE_HAS_NORMALS | FACE_HAS_TEXCOORDS;
+    if (mesh->normalCount == 0) mask &= ~FACE_HAS_NORMALS;
+    if (mesh->texCoordCount == 0) mask &= ~FACE_HAS_TEXCOORDS;
+    if (!OpenList(READ_ERROR_VALUE_MISSING)) return -1;
+    int32_t count = 0;
+    while (CurrentToken() == GPScan::ICONST_SY) {
+        int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
+        if (!ReadInt(&corners) || !ReadInt(&flags) || !ReadInt(&material) || !ReadInt(&faceNormal)) return -1;
+        if (material < 0 || material >= kMaxMeshMaterialSlots) return ReadError(READ_ERROR_VALUE_MISSING) ? 0 : -1;
+        if (!RequireParen(GPScan::LPAREN_SY)) return -1;
+        const uint32_t kept = static_cast<uint32_t>(flags) & mask;
+        mesh->OpenFace(material, kept);
+        while (CurrentToken() == GPScan::LPAREN_SY) {
+            AdvanceToken();
+            int32_t point = 0, normal = 0, texCoord = 0;
+            if (!ReadInt(&point)) return -1;
+            if (flags & FACE_HAS_NORMALS) {
+                if (!ReadInt(&normal)) return -1;
+                if (kept & FACE_HAS_NORMALS) {
+                    if (!CheckIndex(normal, mesh->normalCount)) return -1;
+                    theFaceBuilder.currentNormal = normal;
+                }
+            }
+            if (flags & FACE_HAS_TEXCOORDS) {
+                if (!ReadInt(&texCoord)) return -1;
+                if (kept & FACE_HAS_TEXCOORDS) {
+                    if (!CheckIndex(texCoord, mesh->texCoordCount)) return -1;
+                    theFaceBuilder.currentTexCoord = texCoord;
+                }
+            }
+            // VertexN tells the user of a bad point; the mesh is not kept.
+            if (mesh->VertexN(point) < 0) return ReadError(READ_ERROR_VALUE_MISSING) ? 0 : -1;
+            if (!RequireParen(GPScan::RPAREN_SY)) return -1;
+        }
+        if (!RequireParen(GPScan::RPAREN_SY)) return -1;
+        mesh->CloseFace();
+        if ((++count & 1023) == 0) UpdateProgress();
+    }
+    if (!ExpectCloseBrace()) return -1;
+    return count;
+}
+
+void ReadMeshMaterialList(SimpleSolid* mesh, UnnamedMaterialList* unnamed)
+{
+    int32_t slot = 0;
+    auto fill = [&](const char* name, Material* material) {
+        mesh->ReserveMaterials(slot);
+        mesh->SetMaterialNameN(slot, name);
+        if (material) mesh->SetMaterialN(slot, material);
+    };
+    ReadChunkBody([&](int32_t keyword) {
+        if (slot >= kMaxMeshMaterialSlots) return ReadError(READ_ERROR_UNEXPECTED_TOKEN) || true;
+        switch (keyword) {
+        case KW_MATERIAL: {
+            AdvanceToken();
+            if (Material* m = ReadMaterial(unnamed)) {
+                fill(m->name.c_str(), m);
+                // The slot points at it until the document binds the names.
+                if (!unnamed->Contains(m)) unnamed->held.emplace_back(m);
+            }
+            slot++;
+            return true;
+        }
+        case KW_MATERIALNAME: {
+            AdvanceToken();
+            std::string name;
+            if (ReadStringValue(&name)) fill(name.c_str(), nullptr);
+            slot++;
+            return true;
+        }
+        case KW_SURFACE: {
+            AdvanceToken();
+            bool textures = false;
+            if (MaterialProperties* surface = ReadMaterialProperties(&textures)) {
+                Material* m = MakeUnnamedMaterial(unnamed);
+                m->SetFront(std::unique_ptr<MaterialProperties>(surface));
+                m->sampleOutOfDate = true;
+                m->UpdateFlags();
+                fill(m->name.c_str(), m);
+            }
+            slot++;
+            return true;
+        }
+        default: return false;
+        }
+    });
+}
+
+bool ReadMorphOffsets(ComRec* component)
+{
+    if (!ExpectOpenBrace()) return false;
+    if (CurrentToken() != GPScan::SCONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
+    auto record = std::make_unique<MorphTargetOffsets>(ProjectReader.stringText.c_str());
+    AdvanceToken();
+    // A trailing index without its point ends the list.
+    while (CurrentToken() == GPScan::ICONST_SY && ReadIsGood()) {
+        int32_t point = 0;
+        Point3 offset;
+        if (!ReadInt(&point) || !ReadPoint(&offset)) break;
+        record->Append(point, offset);
+    }
+    // The component takes the record (and drops one of a name it holds).
+    component->AddMorphTargetOffsets(record.release());
+    return ReadIsGood() && ExpectCloseBrace();
+}
+
+// Slots from the mesh's count up to the largest slot a face uses get
+// materials of their own, with one notice per mesh.
+void SupplyMissingMaterials(SimpleSolid* mesh, EditableScreen* owner, UnnamedMaterialList* unnamed)
+{
+    int32_t largest = 0;
+    for (int f = 0; f < mesh->faceCount; f++) largest = std::max(largest, mesh->faces[f].material);
+    if (largest < mesh->materialCount) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Missing materials supplied for %s:", owner ? owner->GetClassName() : "Object");
+    ShowMessage2(text, owner ? owner->GetName() : "");
+    for (int32_t slot = mesh->materialCount; slot <= largest; slot++) {
+        Material* m = MakeUnnamedMaterial(unnamed);
+        mesh->SetMaterialCount(slot + 1, m);
+    }
+}
+
+}  // namespace
+
+MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subdivision)
+{
+    AdvanceToken();
+    if (CurrentToken() != GPScan::LBRACE_SY) return nullptr;
+    AdvanceToken();
+    MeshCom* component = subdivision ? new SubDivisionCom : new MeshCom;
+    auto mesh = std::make_unique<SimpleSolid>();
+    TexGen generator;
+    generator.Reset();
+    ReadChunkRest([&](int32_t keyword) {
+        switch (keyword) {
+        case KW_SMOOTHANGLE: {
+            AdvanceToken();
+            float angle = 0;
+            if (ReadFloatValue(&angle)) component->SetSmoothAngle(angle);
+            return true;
+        }
+        case KW_TEXGEN:
+            AdvanceToken();
+            if (ReadTexGen(&generator)) component->SetTexGen(&generator);
+            return true;
+        case KW_WORKING:
+        case KW_DIVISIONS: {
+            AdvanceToken();
+            int32_t level = 0;
+            if (ReadIntValue(&level) && subdivision) {
+                auto* s = static_cast<SubDivisionCom*>(component);
+                if (keyword == KW_WORKING) s->SetWorkingLevel(level);
+                else s->SetRenderLevel(level);
+            }
+            return true;
+        }
+        case KW_MIRRORED:
+            AdvanceToken();
+            if (CurrentToken() == GPScan::LBRACE_SY) ReadEmptyChunk();
+            mesh->SetMirrored(true);
+            component->mirrored = true;
+            return true;
+        case KW_MIRRORPOINTS: ReadMirrorPoints(mesh.get()); return true;
+        case KW_AXISPOINTS: ReadAxisPoints(mesh.get()); return true;
+        case KW_MIRRORFACES: ReadMirrorFaces(mesh.get()); return true;
+        case KW_MATERIALLIST:
+            AdvanceToken();
+            ReadMeshMaterialList(mesh.get(), unnamed);
+            UpdateProgress();
+            return true;
+        case KW_POINTS:
+        case KW_NORMALS:
+        case KW_BINORMALS:
+            ReadPointList(mesh.get(), keyword == KW_POINTS ? 0 : keyword == KW_NORMALS ? 1 : 2);
+            if (keyword == KW_POINTS) UpdateProgress();
+            return true;
+        case KW_EDGES: ReadEdges(mesh.get()); return true;
+        case KW_TEXCOORDS:
+            ReadTexCoords(mesh.get());
+            UpdateProgress();
+            return true;
+        case KW_FACES:
+            ReadFaces(mesh.get());
+            UpdateProgress();
+            return true;
+        case KW_MORPHOFFSETS: AdvanceToken(); ReadMorphOffsets(component); return true;
+        default: break;
+        }
+        if (CurrentToken() != GPScan::IDENT_SY) return false;
+        switch (keyword) {
+        case KW_NAME:
+        case KW_BASE:
+        case KW_PIVOT:
+        case KW_ORIENTATION:
+        case KW_MATERIAL:
+        case KW_LAYER: break;
+        default: return false;
+        }
+        // The keys every component shares, read by the common reader.
+        return ReadCommonComponentKey(keyword, component, unnamed, COMMON_MATERIAL | COMMON_ORIENTATION);
+    });
+    if (theFaceBuilder.mesh == mesh.get()) theFaceBuilder.mesh = nullptr;
+    if (!ReadIsGood()) return component;
+    SupplyMissingMaterials(mesh.get(), owner, unnamed);
+    mesh->ShrinkToFit();
+    mesh->smoothingAngle = component->smoothAngle;
+    mesh->ComputeNormals(false);
+    component->SetMesh(mesh.release());
+    return component;
+}
+
+// ----------------------------------------------------------------- writing
+
+namespace {
+
+// One token of up to three integers in parentheses.
+void PutIndexToken(int n, const int32_t* values, bool separate)
+{
+    char text[48];
+    int used = 0;
+    text[used++] = '(';
+    for (int i = 0; i < n; i++)
+        used += std::snprintf(text + used, sizeof text - size_t(used), i ? " %d" : "%d", values[i]);
+    text[used++] = ')';
+    if (separate) WriteSeparator();
+    WriteToken(std::string_view(text, size_t(used)));
+}
+
+void PutPointToken(const Point3& p)
+{
+    WriteSeparator();
+    WritePoint3(p.x, p.y, p.z);
+}
+
+// A list chunk: the keyword and "{" on a line, the values on the next lines.
+void OpenListChunk(int32_t keyword)
+{
+    OpenChunk(keyword);
+    EndLine();
+    WriteIndent();
+}
+
+void WriteComment(const char* text)
+{
+    EndLine();
+    WriteIndent();
+    WriteToken(text);
+    EndLine();
+}
+
+bool IsSpecialEdge(const SSEdge& e)
+{
+    uint32_t level = (e.flags & EDGE_ROUND_LEVEL) >> EDGE_ROUND_LEVEL_SHIFT;
+    uint32_t kind = (e.flags >> EDGE_KIND_SHIFT) & 7u;
+    return (e.flags & EDGE_CREASED) || level != 0 || kind == EDGE_KIND_UNUSED;
+}
+
+}  // namespace
+
+void WriteMeshBody(SimpleSolid* mesh)
+{
+    const bool allEdges = theSettings.outputEdges;
+    const bool withNormals = theSettings.outputNormals;
+    int32_t special = 0;
+    if (!allEdges)
+        for (int e = 1; e < mesh->edgeCount; e++) special += IsSpecialEdge(mesh->edges[e]) ? 1 : 0;
+
+    char text[128];
+    std::snprintf(text, sizeof text, "/* %d points, %d faces, %d uvCoords */", mesh->pointCount, mesh->faceCount,
+                  mesh->texCoordCount);
+    WriteComment(text);
+    const bool mirrored = mesh->mirrored && mesh->mirrorPoints;
+    if (mesh->mirrored) WriteFlagChunk(KW_MIRRORED);
+    if (!allEdges && special > 0) {
+        std::snprintf(text, sizeof text, "/* %d special edges */", special);
+        WriteComment(text);
+    }
+    if (mesh->materialCount > 0) {
+        OpenChunk(KW_MATERIALLIST);
+        for (int slot = 0; slot < mesh->materialCount; slot++) {
+            const char* name = mesh->GetMaterialNameN(slot);
+            Material* material = mesh->GetMaterialN(slot);
+            if ((name && *name) || !material) WriteStringChunk(KW_MATERIALNAME, name ? name : "");
+            else WriteMaterial(material);
+        }
+        CloseChunkOnNewLine();
+    }
+    int32_t twins = 0, axis = 0;
+    if (mesh->pointCount > 0) {
+        OpenListChunk(KW_POINTS);
+        for (int i = 0; i < mesh->pointCount; i++) {
+            PutPointToken(mesh->points[i]);
+            if (mirrored) {
+                twins += (mesh->pointFlags[i] & SP_MIRROR_TWIN) ? 1 : 0;
+                axis += (mesh->pointFlags[i] & SP_MIRROR_AXIS) ? 1 : 0;
+            }
+        }
+        CloseChunkOnNewLine();
+    }
+    if (twins > 0) {
+        OpenListChunk(KW_MIRRORPOINTS);
+        for (int i = 0; i < mesh->pointCount; i++) {
+            if (!(mesh->pointFlags[i] & SP_MIRROR_TWIN)) continue;
+            const int32_t pair[2] = {mesh->mirrorPoints[i], i};
+            PutIndexToken(2, pair, true);
+        }
+        CloseChunkOnNewLine();
+    }
+    if (axis > 0) {
+        OpenListChunk(KW_AXISPOINTS);
+        for (int i = 0; i < mesh->pointCount; i++)
+            if (mesh->pointFlags[i] & SP_MIRROR_AXIS) PutIntToken(i);
+        CloseChunkOnNewLine();
+    }
+    if (withNormals && mesh->normalCount > 0) {
+        OpenListChunk(KW_NORMALS);
+        for (int i = 0; i < mesh->normalCount; i++) PutPointToken(mesh->normals[i]);
+        CloseChunkOnNewLine();
+    }
+    if (withNormals && mesh->binormalCount > 0) {
+        OpenListChunk(KW_BINORMALS);
+        for (int i = 0; i < mesh->binormalCount; i++) PutPointToken(mesh->binormals[i]);
+        CloseChunkOnNewLine();
+    }
+    if ((allEdges && mesh->edgeCount > 0) || special > 0) {
+        OpenListChunk(KW_EDGES);
+        for (int e = 1; e < mesh->edgeCount; e++) {
+            const SSEdge& edge = mesh->edges[e];
+            if (!allEdges && !IsSpecialEdge(edge)) continue;
+            int32_t values[3] = {edge.p, edge.q, 0};
+            int n = 2;
+            if (edge.flags & EDGE_CREASED) {
+                values[n++] = -1;
+            } else if (int32_t level = int32_t((edge.flags & EDGE_ROUND_LEVEL) >> EDGE_ROUND_LEVEL_SHIFT)) {
+                values[n++] = level;
+            }
+            PutIndexToken(n, values, true);
+        }
+        CloseChunkOnNewLine();
+    }
+    if (mesh->texCoordCount > 0) {
+        OpenListChunk(KW_TEXCOORDS);
+        for (int i = 0; i < mesh->texCoordCount; i++) {
+            WriteSeparator();
+            WritePoint2(mesh->texCoords[i].x, mesh->texCoords[i].y);
+        }
+        CloseChunkOnNewLine();
+    }
+    int32_t linkedFaces = 0;
+    if (mesh->faceCount > 0) {
+        OpenChunk(KW_FACES);
+        for (int f = 0; f < mesh->faceCount; f++) {
+            const SSFace& face = mesh->faces[f];
+            uint32_t flags = face.flags & (FACE_SHOW_BACK | FACE_HAS_NORMALS | FACE_HAS_TEXCOORDS);
+            if (!withNormals) flags &= ~FACE_HAS_NORMALS;
+            if (face.mirrorFace != -1) linkedFaces++;
+            EndLine();
+            WriteIndent();
+            std::snprintf(text, sizeof text, "%d %u %d %d (", face.edgeCount, flags, face.material,
+                          withNormals ? face.normalIndex : -1);
+            WriteToken(text);
+            for (int k = 0; k < face.edgeCount; k++) {
+                int32_t values[3];
+                int n = 0;
+                values[n++] = mesh->GetFacePoint(f, k);
+                if (flags & FACE_HAS_NORMALS) values[n++] = mesh->GetFaceCornerNormal(f, k);
+                if (flags & FACE_HAS_TEXCOORDS) values[n++] = mesh->GetFaceCornerTexCoord(f, k);
+                PutIndexToken(n, values, true);
+            }
+            WriteSeparator();
+            WriteToken(")");
+        }
+        CloseChunkOnNewLine();
+    }
+    if (mesh->mirrored && linkedFaces > 0) {
+        OpenChunk(KW_MIRRORFACES);
+        for (int f = 0; f < mesh->faceCount; f++) {
+            const int32_t m = mesh->faces[f].mirrorFace;
+            if (m == -1 || m < f) continue;
+            const int32_t pair[2] = {f, m};
+            PutIndexToken(2, pair, false);
+        }
+        CloseChunkOnNewLine();
+    }
+}
+
+void WriteMorphOffsets(ComRec* component)
+{
+    for (auto* record = static_cast<MorphTargetOffsets*>(component->GetMorphTargetOffsets()); record;
+         record = record->NextRecord()) {
+        OpenChunk(KW_MORPHOFFSETS);
+        WriteSeparator();
+        WriteQuotedString(record->GetName());
+        EndLine();
+        WriteIndent();
+        for (int32_t i = 0; i < record->count; i++) {
+            PutIntToken(record->pointIndices[size_t(i)]);
+            PutPointToken(record->offsets[size_t(i)]);
+        }
+        CloseChunkOnNewLine();
+    }
+}
+
+void WriteMeshCom(MeshCom* component)
+{
+    const bool subdivision = component->kind == SHAPE_SUBDIVISION;
+    OpenChunk(subdivision ? KW_SUBDIVISION : KW_MESH);
+    EndLine();
+    WriteComponentCommon(component, false, false);
+    WriteFloatChunk(KW_SMOOTHANGLE, component->smoothAngle);
+    if (component->HasTexGen()) {
+        TexGen generator;
+        component->GetTexGen(&generator);
+        WriteTexGen(generator);
+    }
+    if (subdivision) {
+        auto* s = static_cast<SubDivisionCom*>(component);
+        WriteIntChunk(KW_WORKING, s->workingLevel);
+        WriteIntChunk(KW_DIVISIONS, s->renderLevel);
+    }
+    SimpleSolid empty;
+    WriteMeshBody(component->mesh ? component->mesh.get() : &empty);
+    WriteMorphOffsets(component);
+    CloseChunkOnNewLine();
+}

@@ -1,0 +1,107 @@
+// Writing and reading a project holding one mesh of about 10^5 and 10^6
+// quads with texture coordinates; the rate is given in bytes of file per
+// second, so a linear reader and writer show the same rate at both sizes.
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "projectfile/ProjectFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<SimpleSolid> BuildGrid(int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++) {
+        for (int i = 0; i <= side; i++) {
+            mesh->AddPoint(Point3{float(i) * 0.37f, float(j) * 0.41f, float((i * j) % 7) * 0.125f});
+            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
+        }
+    }
+    for (int j = 0; j < side; j++) {
+        for (int i = 0; i < side; i++) {
+            const int p = j * (side + 1) + i;
+            mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
+            for (int corner : {p, p + side + 1, p + side + 2, p + 1}) {
+                theFaceBuilder.currentTexCoord = corner;
+                mesh->VertexN(corner);
+            }
+            mesh->CloseFace();
+        }
+    }
+    mesh->ComputeNormals();
+    return mesh;
+}
+
+Project* MakeProject(int64_t faces)
+{
+    const int side = static_cast<int>(std::lround(std::sqrt(double(faces))));
+    Project* project = NewProject("bench");
+    auto* object = new Object("grid");
+    auto* component = new MeshCom;
+    component->SetMesh(BuildGrid(side).release());
+    object->AddComponent(component);
+    project->objects.Insert(object);
+    AppendToItemChain(project->objects.first, static_cast<NamedItem*>(object));
+    return project;
+}
+
+std::string BenchPath()
+{
+    const char* root = std::getenv("TMPDIR");
+    return std::string(root && *root ? root : "/tmp") + "/kestrix-bench-" + std::to_string(getpid()) + ".vqm";
+}
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+void BM_WriteProject(benchmark::State& state)
+{
+    Project* project = MakeProject(state.range(0));
+    const std::string path = BenchPath();
+    for (auto _ : state) benchmark::DoNotOptimize(WriteProjectFile(project, path.c_str(), true));
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    CloseProject(project);
+    unlink(path.c_str());
+}
+
+void BM_ReadProject(benchmark::State& state)
+{
+    Project* project = MakeProject(state.range(0));
+    const std::string path = BenchPath();
+    WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    for (auto _ : state) {
+        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        if (!read) state.SkipWithError("the file did not read");
+        else CloseProject(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    unlink(path.c_str());
+}
+
+BENCHMARK(BM_WriteProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("KESTRIX_HEADLESS", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
