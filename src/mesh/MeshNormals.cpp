@@ -234,7 +234,26 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
 void SimpleSolid::SmoothCornerVectors(bool binormals)
 {
     const uint32_t runFlag = binormals ? FACE_HAS_BINORMALS : FACE_HAS_NORMALS;
-    const std::vector<PointFaceRecord> lists = BuildPointFaceLists();
+    // The faces at each point in one flat run per point (corners in face
+    // order), read back in the order of the linked point-face lists: the
+    // oldest first, then from the newest down. Flat runs keep large meshes in
+    // cache where the linked records scatter.
+    std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0), fanFaces;
+    for (int f = 0; f < faceCount; f++)
+        for (int k = 0; k < faces[f].edgeCount; k++) {
+            const int p = GetFacePoint(f, k);
+            if (ValidPoint(p)) fanStart[p + 1]++;
+        }
+    for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
+    fanFaces.resize(fanStart[pointCount]);
+    {
+        std::vector<int32_t> fill(fanStart.begin(), fanStart.end() - 1);
+        for (int f = 0; f < faceCount; f++)
+            for (int k = 0; k < faces[f].edgeCount; k++) {
+                const int p = GetFacePoint(f, k);
+                if (ValidPoint(p)) fanFaces[fill[p]++] = f;
+            }
+    }
     std::vector<int32_t> first, second, uses;
     BuildEdgeFaceTable(first, second, uses);
     ClassifyEdges(first, second, uses);
@@ -264,8 +283,10 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
     std::vector<int32_t> fan, incoming, outgoing, corner, group, active;
     for (int p = 0; p < pointCount; p++) {
         fan.clear();
-        if (lists[p].face < 0) continue;
-        for (int r = p; r >= 0; r = lists[r].next) fan.push_back(lists[r].face);
+        const int from = fanStart[p], to = fanStart[p + 1];
+        if (from == to) continue;
+        fan.push_back(fanFaces[from]);
+        for (int r = to - 1; r > from; r--) fan.push_back(fanFaces[r]);
         const int count = static_cast<int>(fan.size());
         incoming.assign(count, 0);
         outgoing.assign(count, 0);
