@@ -20,6 +20,11 @@ public:
     // radius; 0 or less outside.
     static float GetInfluence(const Bone* bone, const Point3& point);
     void SetSelected(bool on) { selected = on; }
+    // The bone's posed matrix in figure space from the root down: the enabled
+    // joint angles (about Y negated, then Z, then X), then the orientation,
+    // then the parent's frame at the parent's tip; a root bone has only its
+    // orientation. With toTip the frame is moved to the bone's tip.
+    static void BuildMatrix(const Bone* bone, Float4x4& out, bool toTip);
 
     std::string name;
     Bone* parent = nullptr;

@@ -40,13 +40,52 @@ public:
     uint32_t displayList = 0;    // GL display list of a one-bit bitmap, 0 when none
     int32_t bitsPerPixel = 0;    // kept equal to header->bitCount
 
-    virtual ~TBBitmap() = default;
-    // A packed colour; the form depends on the kind of bitmap.
-    virtual uint32_t GetPixel(int32_t x, int32_t y) const = 0;
+    // --- The one-bit form: glyphs, small pictures and text labels ----------
+    // Rows of ((width + 31) / 32) 32-bit words, the leftmost pixel in the
+    // highest bit of the first byte; a colour table of 0x00RRGGBB entries.
 
-protected:
     TBBitmap() = default;
+    // A text label: the text rendered in GUI font
+    // fontIndex (below 0: 2; 10 or more: the default face), placed 5 pixels
+    // from the left (alignment below 0), centred (0) or 5 pixels from the
+    // right (above 0), baseline at height / 2 + 4 from the top. Text pixels
+    // are 1 (textColour), the rest 0 (background). Colours are 0x00BBGGRR.
+    TBBitmap(int32_t width, int32_t height, const char* text, uint32_t background, uint32_t textColour,
+             int fontIndex, int alignment);
+    // Releases the display list.
+    virtual ~TBBitmap();
+    TBBitmap(const TBBitmap&) = delete;
+    TBBitmap& operator=(const TBBitmap&) = delete;
+
+    // From an icon record: width, height, colour count, the colours
+    // (0x00RRGGBB), then one word per row, top row first, the leftmost pixel
+    // in bit width - 1. With blank, every pixel is 0 and no rows are read.
+    // False, leaving an empty bitmap, for a width outside 1..32 or a height
+    // below 1.
+    bool InitFromIconData(const uint32_t* record, bool blank);
+    // Width of the text in GUI font 1; 0 when it cannot be measured.
+    static int MeasureText(const char* text);
+    // Bit counts below 8 and an index of the table: 0xFFRRGGBB; otherwise 0xffffff.
+    uint32_t GetPaletteColour(int index) const;
+    // The display list, made on first use through the drawing back end's hooks.
+    uint32_t GetDisplayList();
+    void ReleaseDisplayList();
+
+    // A packed colour; the form depends on the kind of bitmap. The one-bit
+    // form answers the palette colour of the pixel (y counted from the bottom
+    // row), 0xffffff outside or at another depth.
+    virtual uint32_t GetPixel(int32_t x, int32_t y) const;
+
+    std::vector<uint32_t> colourTable;  // 0x00RRGGBB (bytes blue, green, red, 0)
 };
+
+// How one-bit bitmaps get their GL display lists: the GL back end installs
+// these; without them no list is made.
+struct BitmapListHooks {
+    uint32_t (*make)(const TBBitmap& bitmap) = nullptr;  // the list's name, 0 on failure
+    void (*release)(uint32_t list) = nullptr;
+};
+extern BitmapListHooks TheBitmapListHooks;
 
 class TBBitmap24 : public TBBitmap {
 public:

@@ -104,6 +104,8 @@ void MeshCom::CopyMeshComData(MeshCom* copy) const
     copy->mesh = own ? own->Clone() : nullptr;
     copy->smoothAngle = smoothAngle;
     copy->mirrored = mirrored;
+    for (auto* r = static_cast<MorphTargetOffsets*>(morphOffsets.first); r; r = r->NextRecord())
+        copy->AddMorphTargetOffsets(r->Clone().release());
 }
 
 MeshCom* MeshCom::Clone()

@@ -6,6 +6,7 @@
 
 #include "mesh/DragOperation.h"
 #include "model/ComRec.h"
+#include "model/MorphTarget.h"
 
 #include <memory>
 #include <vector>
@@ -115,6 +116,50 @@ public:
     // that returns to its start is closed. Empty when editing is refused, no
     // edge is selected or the edges branch. The selection is left alone.
     std::vector<std::unique_ptr<Bezier>> ConvertEdgesToSplines();
+
+    // ---- Morph targets ----
+    // The owner (an Object*) comes first; the second argument is noted on
+    // each. Components of other kinds ignore all of them.
+    // Starts editing a target (MorphTarget*): the mesh is set aside as the
+    // base and a copy showing the target's offsets is edited instead.
+    int AddMorphTarget(void* owner, void* target) override;
+    // Ends editing (MorphTarget*): the edits become the target's offsets and
+    // the base comes back. Nothing without a base set aside.
+    int EndEditMorphTarget(void* owner, void* target) override;
+    // MorphTargetRename*; 0 without a record of the old name.
+    int RenameMorphTarget(void* owner, void* rename) override;
+    // Deletes the record named by the text; 0 when there is none.
+    int DeleteMorphTarget(void* owner, void* name) override;
+    // Whether a record of the name (text) exists.
+    int UsesMorphTargetName(void* owner, void* name) override;
+    // Keeps a copy of the mesh as the base that animation applies targets to.
+    int BeginEditMorphTarget() override;
+    // The points back to the base after ApplyMorphTarget; the total number
+    // of offsets held.
+    int ClearMorphTargetOffsets() override;
+    // MorphTargetWeight*: adds the named target's offsets times the weight.
+    int ApplyMorphTarget(void* owner, void* weighted) override;
+    // MorphTargetCopy*: the destination's record takes the source's offsets.
+    int CopyMorphTarget(void* owner, void* copy) override;
+    // The first MorphTargetOffsets record; the rest through their next links.
+    void* GetMorphTargetOffsets() override;
+    // Takes the record (MorphTargetOffsets*); one whose name is held already
+    // is destroyed and 0 returned.
+    int AddMorphTargetOffsets(void* record) override;
+    int CopyMorphTargetsFrom(ComRec* other) override;
+    // Adds to the tree (MorphTargetTree*) a target for each record it lacks.
+    int CollectMorphTargetNames(void* owner, void* tree) override;
+    // The faces in the base set aside take the material too, so that it
+    // outlives the morph edit.
+    int SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo) override;
+
+    MorphTargetOffsets* FindMorphOffsets(const char* name) const
+    {
+        return static_cast<MorphTargetOffsets*>(morphOffsets.Find(name));
+    }
+    // Per target of the object, the offsets of this mesh's points; the tree
+    // owns them and its chain keeps them in the order they were added.
+    NameTree morphOffsets;
 
     // ---- The mesh drag frame ----
     SimpleSolid* GetDragMesh() override;

@@ -1,6 +1,15 @@
 #include "model/ModifierCom.h"
 
+#include "dialogs/ModifierComDialog.h"
+#include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
+#include "draw/SelectionBox.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
+#include "model/ComponentDrawOptions.h"
+#include "model/EditableScreen.h"
+#include "model/LayerTable.h"
+#include "model/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -10,6 +19,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+constexpr int kPickComponents = 2;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+void DropDrawCaches(SimpleSolid* solid)
+{
+    if (!solid) return;
+    for (MeshDrawArrays* cache : {solid->smoothCache.get(), solid->facetedCache.get()})
+        if (cache) cache->changed = cache->materialsChanged = true;
+}
+
+} // namespace
 
 ModifierCom::ModifierCom() : modifier(new TaperModifier) { kind = SHAPE_MODIFIER; }
 
@@ -269,4 +292,162 @@ int ModifierCom::ConvertToMesh(Object* object, ComRec** out, bool force)
     made->SetLayer(std::clamp(boundComponent->layer, 0, 7));
     if (out) *out = made;
     return 1;
+}
+
+void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
+{
+    if (!drawer) return;
+    // Layers count while an object is being edited.
+    PassContext* context = drawer->GetPass();
+    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
+    const bool layerRules =
+        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
+    const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
+    auto layerVisible = [&](int32_t index) { return !layerRules || (table && table->IsVisible(index)); };
+
+    const bool cageVisible = !hidden && layerVisible(GetLayer());
+    const bool boundVisible = boundComponent && !boundComponent->hidden && layerVisible(boundComponent->GetLayer());
+    if (!cageVisible && !boundVisible) return;
+
+    if (!mesh || rebuild || (boundComponent && (!deformedMesh || boundComponent->rebuild))) {
+        Build();
+        if (boundComponent) DeformBoundMesh();
+    }
+
+    ComponentDrawOptions& options = theComponentDrawOptions;
+    const bool savedShowSelectedFaces = options.showSelectedFaces;
+    const bool savedDrawAsSelected = options.drawAsSelected;
+    const bool boundDrawnSelected = boundComponent && (options.drawAsSelected || boundComponent->selected);
+
+    if (!DrawSetup(drawer, passKind)) return;
+    const int mode = theDrawers.pickMode;
+    bool pickSet = false;
+    bool stop = false;
+    if (mode == kPickComponents) {
+        const int32_t filter = options.pickKind;
+        if (filter == 0 || filter == SHAPE_MODIFIER) {
+            drawer->CurrentPick().object = this;
+            pickSet = true;
+        }
+        stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+    }
+    if (!stop) {
+        if (pass == kLastDrawPass && cageVisible && mesh && !(mode == 0 && theDrawers.role == ROLE_PICKING)) {
+            options.showSelectedFaces = false;
+            mesh->SetDrawSelected(selected || savedDrawAsSelected);
+            mesh->Draw(drawer, passKind, pass, highlight != 0);
+            options.showSelectedFaces = savedShowSelectedFaces;
+        }
+        if (boundVisible && deformedMesh) {
+            if (boundComponent->kind != SHAPE_MESH) options.showSelectedFaces = false;
+            options.drawAsSelected = boundDrawnSelected;
+            if (mode == kPickComponents) drawer->CurrentPick().object = boundComponent;
+            if (pass == kLastDrawPass) {
+                if (passKind != 0 && boundComponent->selected && options.boundingBoxes) {
+                    deformedMesh->ComputeBounds();
+                    DrawSelectionBox(drawer, deformedMesh->boundsMin, deformedMesh->boundsMax, kWhite);
+                }
+            } else {
+                boundComponent->DrawPass(drawer, passKind, pass, deformedMesh.get(), nullptr);
+            }
+            if (mode == kPickComponents) drawer->CurrentPick().object = pickSet ? this : nullptr;
+            options.drawAsSelected = savedDrawAsSelected;
+            options.showSelectedFaces = savedShowSelectedFaces;
+        }
+    }
+    if (mode == kPickComponents) drawer->CurrentPick().object = nullptr;
+    drawer->PopMatrix();
+}
+
+int ModifierCom::EditProperties(UndoList* undo)
+{
+    auto record = undo ? std::make_unique<UndoEditModifierCom>(this) : nullptr;
+    if (RunModifierComDialog(this) != DIALOG_OK) return 0;
+    rebuild = 1;
+    if (record) {
+        record->CaptureAfter(this);
+        AppendIfChanged(undo, std::move(record));
+    }
+    return 1;
+}
+
+int ModifierCom::GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
+                                      bool exclude)
+{
+    if (skipHidden && (hidden || layerHidden)) return 0;
+    if (onlySelected && !selected) return 0;
+    if (exclude) return 0;
+    const Float4x4 m = matrix ? *matrix : Float4x4{};
+    bool found = false;
+    if (deformedMesh) found = deformedMesh->BoundsUnderMatrix(box, m, false);
+    if (mesh) {
+        float cage[6];
+        if (mesh->BoundsUnderMatrix(cage, m, false)) {
+            for (int a = 0; a < 3; ++a) {
+                box[a] = found ? std::min(box[a], cage[a]) : cage[a];
+                box[a + 3] = found ? std::max(box[a + 3], cage[a + 3]) : cage[a + 3];
+            }
+            found = true;
+        }
+    }
+    return found ? 1 : 0;
+}
+
+int ModifierCom::UpdateBounds()
+{
+    if (rebuild) Build();
+    if (!deformedMesh) return 0;
+    deformedMesh->ComputeBounds();
+    return 1;
+}
+
+bool ModifierCom::SetDisplayFlag(uint8_t flag)
+{
+    DropDrawCaches(deformedMesh.get());
+    DropDrawCaches(mesh.get());
+    const bool changed = highlight != flag;
+    highlight = flag;
+    return changed;
+}
+
+int ModifierCom::CountMaterialReferences(Material* wanted, bool* ask)
+{
+    return ComRec::CountMaterialReferences(wanted, ask) +
+           (boundComponent ? boundComponent->CountMaterialReferences(wanted, ask) : 0);
+}
+
+// The bound component goes first: the cage's own change passes the name or
+// material on to it, which would hide the bound component's own match.
+int ModifierCom::MatchMaterialName(Material* candidate, UndoList* undo)
+{
+    int count = boundComponent ? boundComponent->MatchMaterialName(candidate, undo) : 0;
+    if (candidate && materialName == candidate->name) {
+        ComRec::SetMaterial(candidate, undo, true);
+        ++count;
+    }
+    return count;
+}
+
+int ModifierCom::ReplaceMaterialName(const char* oldName, const char* newName)
+{
+    const int bound = boundComponent ? boundComponent->ReplaceMaterialName(oldName, newName) : 0;
+    return bound + ComRec::ReplaceMaterialName(oldName, newName);
+}
+
+void ModifierCom::SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh)
+{
+    ComRec::SetMaterial(newMaterial, undo, false);
+    if (boundComponent) boundComponent->SetMaterial(newMaterial, undo, keepMesh);
+    if (deformedMesh && !keepMesh) deformedMesh->SetMaterial(newMaterial ? newMaterial : material);
+}
+
+void ModifierCom::SetMaterialName(const char* text)
+{
+    ComRec::SetMaterialName(text);
+    if (boundComponent) boundComponent->SetMaterialName(text);
+    if (deformedMesh) {
+        if (deformedMesh->materialCount < 1)
+            deformedMesh->SetMaterialCount(1, material ? material : theMeshMaterialDefaults.defaultMaterial);
+        deformedMesh->SetMaterialNameN(0, text ? text : "");
+    }
 }

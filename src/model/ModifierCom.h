@@ -22,9 +22,24 @@ public:
     const char* GetClassName() override;
     const char* GetKindName() override;
     ModifierCom* Clone() override;
-    void Build() override;
+    // The material operations reach the bound component too.
+    int CountMaterialReferences(Material* material, bool* ask) override;
     bool Deselect() override;
+    // The cage in the selection pass, the deformed bound component in every
+    // pass; the deformation is brought up to date first.
+    void Draw(Draw3D* drawer, int passKind, int pass) override;
+    void Build() override;
+    int EditProperties(UndoList* undo) override;
+    // The deformed mesh widened by the cage; never with exclude set.
+    int GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
+                             bool exclude) override;
+    int UpdateBounds() override;
     bool GetMeshBounds(float box[6]) override;
+    bool SetDisplayFlag(uint8_t flag) override;
+    void SetMaterialName(const char* text) override;
+    void SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh) override;
+    int MatchMaterialName(Material* material, UndoList* undo) override;
+    int ReplaceMaterialName(const char* oldName, const char* newName) override;
     int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
     // With a length factor of exactly 1 only the diameter scales, else only
     // the length.

@@ -132,6 +132,7 @@ void InstanceMesh::ComputeBoneWeights(NamedObjectCom* named)
             ValidateWeights(&pointWeights[4 * static_cast<size_t>(i)], &pointBones[4 * static_cast<size_t>(i)], bones);
     }
     if (table) table->Resize(pointCount);
+    BuildCornerWeights();
 }
 
 void InstanceMesh::BuildBoneMatrices(NamedObjectCom* named)
@@ -171,6 +172,24 @@ void InstanceMesh::Deform(NamedObjectCom* named)
         }
         skinnedMesh->SetPoint(i, sum);
     }
+    if (!theSkinDisplay.morphNormals) return;
+    const int32_t normals = std::min({source->normalCount, skinnedMesh->normalCount,
+                                      static_cast<int32_t>(normalToPoint.size())});
+    for (int32_t n = 0; n < normals; ++n) {
+        const int32_t p = normalToPoint[static_cast<size_t>(n)];
+        if (p < 0 || p >= weighted) continue;
+        const Point3 normal = source->normals[n];
+        Point3 sum;
+        for (int k = 0; k < 4; ++k) {
+            const float w = weights[4 * p + k];
+            const int32_t b = bones[4 * p + k];
+            if (!(w > 0.0f) || b < 0 || b >= boneCount) continue;
+            sum = sum + boneSkinning[static_cast<size_t>(b)].TransformVector(normal) * w;
+        }
+        if (sum.x * sum.x + sum.y * sum.y + sum.z * sum.z > 1e-20f) sum.Normalize();
+        skinnedMesh->normals[n] = sum;
+    }
+    skinnedMesh->InvalidateGeometry();
 }
 
 void InstanceMesh::RemoveBone(int32_t index)
@@ -210,12 +229,16 @@ NamedObjectCom* NamedObjectCom::Clone()
     auto* copy = new NamedObjectCom;
     CopyCommon(copy);
     copy->objectName = objectName;
+    copy->object = object;
+    copy->figure = figure;
     copy->ownerBone = ownerBone;
+    copy->sharedWeights = sharedWeights;
     copy->skinningMode = skinningMode;
     copy->scale = scale;
     copy->weightedByNames = weightedByNames;
     copy->weightedByBones = weightedByBones;
     copy->boneMatrices.resize(boneMatrices.size());
+    if (figure) copy->ResolveWeightBones(figure);
     if (skinningMode == SKINNING_PAINTED)
         for (const auto& t : weightTables) copy->weightTables.insert(copy->weightTables.begin(), std::make_unique<WeightTable>(*t));
     return copy;
@@ -260,7 +283,9 @@ bool NamedObjectCom::RemoveWeightedByName(const char* name)
 
 WeightTable* NamedObjectCom::FindWeightTable(const std::string& meshName)
 {
-    for (auto& t : weightTables)
+    WeightTableList* tables = GetWeightTables();
+    if (!tables) return nullptr;
+    for (auto& t : *tables)
         if (t->meshName == meshName) return t.get();
     return nullptr;
 }
@@ -307,6 +332,7 @@ void NamedObjectCom::ComputeBindMatrices(Bone* owner)
         boneMatrices[j] = Float4x4::Multiply(w, inverse);
     }
     for (auto& instance : instances) instance->BuildBoneMatrices(this);
+    boundsDirty = 1;
 }
 
 int NamedObjectCom::RemoveWeightsOf(Bone* bone)

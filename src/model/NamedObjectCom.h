@@ -12,7 +12,20 @@
 #include <vector>
 
 class Bone;
+class Figure;
 class NamedObjectCom;
+class Object;
+
+// Program-wide options the figure editor owns and skinning reads.
+struct SkinDisplayOptions {
+    // Points coloured by their bones' colours (the subdivided mesh is skipped).
+    bool showWeights = false;
+    // The second weight display: also skips the subdivided mesh.
+    bool showWeightsAlt = false;
+    // "Morph &Normals": skinning turns the normals with the points.
+    bool morphNormals = false;
+};
+extern SkinDisplayOptions theSkinDisplay;
 
 enum SkinningMode : int32_t {
     SKINNING_NONE = 0,
@@ -55,6 +68,20 @@ public:
     void Deform(NamedObjectCom* named);
     // Drops the bone of that index from every point; higher indices move down.
     void RemoveBone(int32_t index);
+    // The first present of subdivided, skinned, morphed and base.
+    SimpleSolid* Newest() const;
+    // Newest, leaving out the subdivided mesh.
+    SimpleSolid* NewestUnsubdivided() const;
+    // R(orientation), the extra matrix (null: identity), T(origin), the first
+    // three rows scaled by scale when it is not 1; the inverse is the
+    // identity when there is none.
+    void SetInstancePlacement(const Placement& placement, const Float4x4* extra, float instanceScale);
+    void SetSourcePlacement(const Placement& placement);
+    // The point of each normal and each normal's copy of its point's weights.
+    void BuildCornerWeights();
+    // Per-point colours from the bones' colours and the painted amounts.
+    void BuildWeightColours(NamedObjectCom* named);
+    void Draw(Draw3D* drawer, int passKind, int pass);
 
     NamedObjectCom* owner;
     std::string name;
@@ -66,7 +93,30 @@ public:
     Float4x4 sourceMatrix, sourceInverse;
     int32_t pointCount = 0;
     uint8_t weightsChanged = 1;
+
+    std::vector<float> normalWeights;    // 4 per normal
+    std::vector<int32_t> normalToPoint;
+    std::vector<uint32_t> colours;       // per point, 0xAABBGGRR
+    std::vector<float> displayValues;    // per point, the display bone's painted amount
+    Placement instancePlacement;
+    Placement sourcePlacement;
+    Float4x4 extraMatrix;
+    float scale = 1.0f;
+    float smoothingAngle = 45.0f;
+    int32_t subdivisionLevel = 0;
+    int32_t layer = 0;
+    uint8_t highlight = 0;
 };
+
+// What the weight-painting tool paints on: one entry per instance.
+struct PaintData {
+    int32_t pointCount = 0;
+    SimpleSolid* mesh = nullptr;      // the newest mesh short of the subdivided one
+    float* displayValues = nullptr;   // raised by the tool
+    Float4x4 toOwner;                 // instance points to the owner bone's frame
+};
+
+using WeightTableList = std::vector<std::unique_ptr<WeightTable>>;
 
 class NamedObjectCom : public ComRec {
 public:
@@ -77,6 +127,62 @@ public:
     const char* GetKindName() override;
     NamedObjectCom* Clone() override;
     int RemoveWeightsOf(Bone* bone) override;
+
+    // ---- The reference and its instances (NamedObjectInstances.cpp) ----
+    void ResolveObjectReferences(Project* project) override;
+    void ResolveMaterials(Material* projectMaterials, Material* objectMaterials) override;
+    void RenameObjectReference(Project* project, const char* oldName, const char* newName) override;
+    // 1 when the object is the referenced one; while *ask is set the user is
+    // told, and anything but OK clears *ask.
+    int CountObjectReferences(NamedItem* referenced, bool* ask) override;
+    uint32_t GetDrawPasses(Draw3D* drawer, bool which, int option) override;
+    bool Deselect() override;
+    void Draw(Draw3D* drawer, int passKind, int pass) override;
+    void Build() override;
+    int EditProperties(UndoList* undo) override;
+    int GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
+                             bool selectedElementsOnly) override;
+    int UpdateBounds() override;
+    bool GetMeshBounds(float box[6]) override;
+    float GetScale() override;
+    // Also forces an instance rebuild at the next update.
+    void SetScale(float value) override;
+    bool SetDisplayFlag(uint8_t flag) override;
+    // 1 while the object is unresolved (asking as CountObjectReferences does).
+    int CountMissingObjects(bool* ask) override;
+    int ConvertToMesh(Object* object, ComRec** out, bool force) override;
+    int ConvertEdgesToPaths(Object* object, ComRec** out, bool force) override;
+    int CheckRenderRebuild(void* a, void* b) override;
+    int SetSharedWeights(void* a, void* b) override;
+    int ClearMorphTargetOffsets() override;
+
+    // Rebuilds the instances when the object, this component or the dirty
+    // flag says so; whether it rebuilt.
+    bool UpdateFromObject();
+    // Pose-time bone matrices from the bones' posed matrices.
+    void UpdateBoneMatrices(Bone* owner);
+    // Copies the referenced subdivision components' levels into the
+    // instances; whether one changed.
+    bool UpdateSubdivisionLevels();
+    void UpdateSubdivisions();
+    // Each weighted-by name looked up in the figure (null when absent).
+    void ResolveWeightBones(Figure* inFigure);
+    // The tables the weights live in: the figure component's for shared
+    // weights (null when it is missing), else the component's own.
+    WeightTableList* GetWeightTables();
+    // Painted mode kept in step with the instances; the tables made.
+    int32_t SyncWeightTables();
+    void SelectWeightBones();
+    void SetWeightDisplayBone(bool show, Bone* bone);
+    std::vector<PaintData> GetPaintData();
+    void ApplyPaintedWeights();
+    // A copy of the tables and their size in bytes (20 a table, 32 a point).
+    WeightTableList CopyWeightTables(int32_t* size);
+    // Weights and bones copied back into the tables of the same mesh names;
+    // null only marks the weights changed.
+    void RestoreWeightTables(const WeightTableList* list);
+    // Every instance's newest mesh under its source matrix; the caller owns it.
+    std::unique_ptr<SimpleSolid> BuildCombinedMesh();
 
     bool AddWeightedByName(const char* name);
     bool AddWeightedByBone(Bone* bone);
@@ -95,14 +201,28 @@ public:
     void ComputeBindMatrices(Bone* ownerBone);
 
     std::string objectName;
+    Object* object = nullptr;
+    Figure* figure = nullptr;
     Bone* ownerBone = nullptr;
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    int32_t boundsDirty = 1;
+    Placement builtPlacement;
     std::vector<std::string> weightedByNames;
     std::vector<Bone*> weightedByBones;
     std::vector<Float4x4> boneMatrices;
     float scale = 1.0f;
+    uint8_t sharedWeights = 0;
     int32_t skinningMode = SKINNING_NONE;
     uint8_t weightsChanged = 1;
-    std::vector<std::unique_ptr<WeightTable>> weightTables;
+    int32_t displayBone = -1;
+    WeightTableList weightTables;
+    int32_t seenOwnCounter = -1;
+    int32_t seenObjectCounter = -1;
     std::vector<std::unique_ptr<InstanceMesh>> instances;
     int32_t instanceDirty = 1;
+
+private:
+    void BuildInstances(ComRec* list, std::vector<std::unique_ptr<InstanceMesh>>& old);
+    void AddInstance(ComRec* source, SimpleSolid* sourceMesh, int32_t level, float angle,
+                     std::vector<std::unique_ptr<InstanceMesh>>& old);
 };

@@ -3,13 +3,16 @@
 #include "app/Paths.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
+#include "model/GlobalData.h"
 #include "model/Material.h"
+#include "model/ProjectTexture.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
+const char* const kChecksTextureName = "CHECKS";
 Project* CurrentProject = nullptr;
 OpenProjectList OpenProjects;
 ProjectSettingValues ProjectSettings;
@@ -17,6 +20,24 @@ GridSettings ProgramGridSettings;
 ProjectHooks ProjectShell;
 
 namespace {
+
+// The built-in texture: 4 x 4 cells of white and a colour ramp, red rising
+// towards the bottom row and green to the right.
+std::unique_ptr<ProjectTexture> MakeChecksTexture()
+{
+    auto image = std::make_unique<TBBitmap24>(64, 64);
+    for (int32_t r = 0; r < 64; r++) {
+        uint8_t* row = image->Row(r);
+        for (int32_t c = 0; c < 64; c++) {
+            uint8_t* pixel = row + 3 * c;
+            bool white = ((c >> 2) & 1) != ((r >> 2) & 1);
+            pixel[0] = white ? 255 : 0;
+            pixel[1] = white ? 255 : static_cast<uint8_t>(4 * c);
+            pixel[2] = white ? 255 : static_cast<uint8_t>(252 - 4 * r);
+        }
+    }
+    return std::make_unique<ProjectTexture>(std::make_unique<TextureObject>(kChecksTextureName, std::move(image)));
+}
 
 // A failed menu call is reported and does not stop what called it.
 void ReportMenuFailure(bool done)
@@ -47,6 +68,9 @@ Project::Project()
     }
     windowMenuId = OpenProjects.nextWindowMenuId++;
     number = OpenProjects.projectCounter++;
+    for (int set : {2, 3, 1, 4, 5, 6, 7}) ResetViewSet(set);
+    editorMode = EDITOR_OBJECT;
+    AddTexture(MakeChecksTexture().release());
     SetFrameRate(ProjectSettings.frameRate);
     limitPlayback = ProjectSettings.limitPlayback;
     film.width = 400;
@@ -116,7 +140,13 @@ void Project::SetTexturePlacementComponent(Animatable* component)
     if (component && ProjectShell.setTexturePlacementMark) ProjectShell.setTexturePlacementMark(component, true);
 }
 
-void Project::SetEditedScreen(EditableScreen* screen) { editedScreen = screen; }
+void Project::SetEditedScreen(EditableScreen* screen)
+{
+    editedScreen = screen;
+    if (ProjectShell.showItemList) ProjectShell.showItemList(screen);
+    FlagGlobalMaterialsInEditedScreen();
+    if (screen && screen->GetLayerTable()) screen->UpdateUsedLayers();
+}
 
 int32_t Project::NextMenuId(int screenKind)
 {
@@ -147,11 +177,11 @@ void Project::LoadGridSettings() const
 
 // ---------------------------------------------------------------- the list
 
-// The built-in display materials, the output specifications of rendering and
-// printing and the element clipboard are made here once they exist.
-void CreateProgramWideObjects() {}
+// The output specifications of rendering and printing and the element
+// clipboard join the built-in display materials here once they exist.
+void CreateProgramWideObjects() { CreateGlobalData(); }
 
-void FreeProgramWideObjects() {}
+void FreeProgramWideObjects() { FreeGlobalData(); }
 
 std::string MakeUnnamedProjectName()
 {
@@ -202,8 +232,7 @@ void SetCurrentProject(Project* project)
         CheckWindowMenuItem(project, true);
         if (ProjectShell.rebuildItemMenus) ProjectShell.rebuildItemMenus(project);
     }
-    if (ProjectShell.selectModellingClay)
-        ProjectShell.selectModellingClay(project ? FindMaterialByName(project->globalMaterials, "clay") : nullptr);
+    SetModelingClayMaterial(project ? FindMaterialByName(project->globalMaterials, "clay") : nullptr);
     if (ProjectShell.setFrameProject) ProjectShell.setFrameProject(project);
     if (!project) return;
     if (shownMode != 0 && ProjectShell.setEditorMode) ProjectShell.setEditorMode(project->editorMode, true);

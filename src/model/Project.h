@@ -5,15 +5,22 @@
 #pragma once
 
 #include "foundation/NamedItem.h"
+#include "model/UserViewpoint.h"
 #include "render/RenderImageSize.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 class Animatable;
 class EditableScreen;
 class Material;
+class Object;
+class ProjectTexture;
+class SoundObject;
+class TextureObject;
 
 // The editor a project was last shown in.
 enum EditorMode : int32_t {
@@ -32,6 +39,20 @@ constexpr int32_t kFigureMenuIdBase = 4007;
 constexpr int32_t kSequenceMenuIdBase = 5007;
 constexpr int32_t kSceneMenuIdBase = 6008;
 constexpr int32_t kFirstWindowMenuId = 1003;
+
+// What the four document kinds of a project differ in (indexed by ScreenKind).
+struct ProjectItemKind {
+    const char* nameFormat;    // default names, counted from 1
+    int32_t menuIdBase;
+    const char* statusText;    // before the current item's name in the title
+    int32_t menuFirstPosition; // where the kind's menu lists the items
+    const char* kindWord;      // in the import question
+};
+extern const ProjectItemKind kProjectItemKinds[4];
+
+// View sets, numbered like the editor modes they belong to.
+constexpr int kViewSetCount = 7;
+constexpr int kViewSetRecords = 22;
 
 // Default scene lighting.
 struct ProjectLighting {
@@ -80,6 +101,124 @@ public:
     void StoreGridSettings();
     void LoadGridSettings() const;
 
+    // ------------------------------------------------ contents and names
+    // Documents are given and taken as EditableScreens of the matching kind;
+    // the project owns what it holds. Add answers false (nothing changed)
+    // when the name is taken; it numbers the item's menu id and makes it
+    // current when the kind has no current item.
+    bool AddObject(EditableScreen* object);
+    bool AddFigure(EditableScreen* figure);
+    bool AddSequence(EditableScreen* sequence);
+    bool AddScene(EditableScreen* scene);
+    bool AddTexture(ProjectTexture* texture);
+    bool AddSound(SoundObject* sound);
+    // False when the new name is taken; references and menu text follow.
+    bool RenameObject(EditableScreen* object, const char* newName);
+    bool RenameFigure(EditableScreen* figure, const char* newName);
+    bool RenameSequence(EditableScreen* sequence, const char* newName);
+    bool RenameScene(EditableScreen* scene, const char* newName);
+    bool RenameTexture(ProjectTexture* texture, const char* newName);
+    // An empty document under the kind's first free default name, added.
+    // Figures, sequences and scenes need their maker (ProjectShell); null
+    // without one.
+    Object* NewObject();
+    EditableScreen* NewFigure();
+    EditableScreen* NewSequence();
+    EditableScreen* NewScene();
+    // Makes the item current and edited, with menu check marks and title;
+    // null or an item of another project only detaches the edited screen.
+    void SelectObject(EditableScreen* object);
+    void SelectFigure(EditableScreen* figure);
+    void SelectSequence(EditableScreen* sequence);
+    void SelectScene(EditableScreen* scene);
+    // Takes the item out (not destroyed: the caller owns it again); false
+    // when the project does not hold it.
+    bool RemoveObject(EditableScreen* object);
+    bool RemoveFigure(EditableScreen* figure);
+    bool RemoveSequence(EditableScreen* sequence);
+    bool RemoveScene(EditableScreen* scene);
+    bool RemoveTexture(ProjectTexture* texture);
+    // Sets every item's mark; answers the number of items.
+    int SetObjectMarks(uint8_t value);
+    int SetFigureMarks(uint8_t value);
+    int SetSequenceMarks(uint8_t value);
+    // Moves the source's marked items of the kind here, asking about each
+    // name clash; the source's other items are destroyed. Answers how many
+    // were added.
+    int ImportObjects(Project* source);
+    int ImportFigures(Project* source);
+    int ImportSequences(Project* source);
+    int ImportTextures(Project* source);
+    EditableScreen* FindObjectByMenuId(int32_t id) const;
+    // A taken name becomes its stem without trailing digits followed by the
+    // first free "%02d" from 0 ("object" for a stem that is empty). True when
+    // the name was free and stays.
+    bool MakeObjectNameUnique(EditableScreen* object) const;
+
+    // Global materials.
+    int AddGlobalMaterial(Material* material);  // takes it; answers its position
+    int CountGlobalMaterials() const;
+    int RenameGlobalMaterial(const char* oldName, const char* newName);
+    void SelectClayMaterial();
+    void FlagGlobalMaterialsInEditedScreen();
+    int SetMaterialMarks(bool value);
+    int ImportGlobalMaterials(Project* source);
+    // Materials of the document being edited in a mode (1 object, 4 figure).
+    int32_t AddEditedScreenMaterial(std::unique_ptr<Material> material, int32_t mode);
+    int32_t FindEditedScreenMaterialIndex(const Material* material, int32_t mode);
+    int32_t RenameEditedScreenMaterial(const char* oldName, const char* newName, int32_t mode);
+    int32_t UpdateEditedScreenMaterial(Material* material, int32_t mode);
+
+    // Textures and sounds.
+    TextureObject* FindTexture(const char* textureName) const;
+    int CountTextureUses(const TextureObject* texture);
+    int CountMaterialsUsingTexture(const TextureObject* texture);
+    // Only when a value differs: stores them and has the scenes rebuild
+    // their sound tracks.
+    void SetSoundSpec(int32_t bits, int32_t channelCount, int32_t rate);
+    bool UpdateSoundSpec();
+    void RebindSounds();
+
+    // Every document of the project (objects, figures, sequences, scenes).
+    void ResolveMaterials();
+    void ResolveObjectReferences();
+    void ResolveFigureReferences();
+    void ResolveSequenceReferences();
+    void ResolveTextures();
+    int ReportMissingReferences();
+    int CountReferences(NamedItem* referenced, bool* ask);
+    int CountMaterialReferences(Material* material, bool* ask);
+    void UpdateUsedLayers();
+    void ApplyLayerFlags();
+    // Passed on to the documents that hold elements, bones and IK chains.
+    void ResolveElementTargets();
+    void UpdateIKChains();
+    void RenameBoneReferences(EditableScreen* figure, const char* oldName, const char* newName);
+    void RenameMorphTargetReferences(EditableScreen* object, const char* oldName, const char* newName);
+    // Every figure counts a change; answers the figures plus what the
+    // scenes' elements answer.
+    int MorphTargetsChanged(EditableScreen* object, const char* targetName);
+    void RefreshObjectMaterialSamples();
+
+    // ------------------------------------------------ view sets and viewpoints
+    // Set 1..7 to its default records; others: nothing.
+    void ResetViewSet(int set);
+    // The stored view of a set and view type; false with *out null when the
+    // set or the index is not valid.
+    bool GetViewpoint(ViewParams** out, int set, int index);
+    // Front, Left, Right or Back copied into User1..User4.
+    void CopyViewToUserSlot(int set, int index);
+    // Overwrites the view of a viewpoint of that name, or makes a new one.
+    UserViewpoint* AddUserViewpoint(const ViewParams& view, const char* viewName);
+    bool DeleteUserViewpoint(const char* viewName);
+    UserViewpoint* FindUserViewpointByIndex(int32_t index) const;
+    int CountUserViewpoints() const;
+    // At most maximum viewpoints in name order; answers how many it stored.
+    int GetUserViewpoints(UserViewpoint** array, int maximum) const;
+    // "view%02d" with the first number from 1 no viewpoint has.
+    std::string MakeUserViewpointName() const;
+    void RenumberUserViewpoints();
+
     Project* next = nullptr;
     std::string path;         // empty: never read or saved
     std::string name;
@@ -127,15 +266,38 @@ public:
     bool autosavePending = false;  // changed since the last autosave
     Animatable* texturePlacementComponent = nullptr;
     NameTree userViewpoints;
+    std::vector<ViewParams> viewSets[kViewSetCount];  // set n at index n - 1
     bool defaultFontSet = false;
     bool bold = false;
     bool italic = false;
     int32_t fontSize = 100;
     std::string typeface = "Arial";
+
+private:
+    bool AddDocument(int kind, EditableScreen* item);
+    bool RenameDocument(int kind, EditableScreen* item, const char* newName);
+    EditableScreen* NewDocument(int kind);
+    void SelectDocument(int kind, EditableScreen* item);
+    bool RemoveDocument(int kind, EditableScreen* item);
+    int ImportDocuments(int kind, Project* source);
+    void AddedToProject();
 };
+
+// The name of the built-in texture every new project holds.
+extern const char* const kChecksTextureName;
 
 // The project the user works on; null when none is open.
 extern Project* CurrentProject;
+
+// What the project passes on to the element trees of scenes, the bones and
+// IK chains of figures and the figure of a sequence.
+enum DocumentNotice : int {
+    NOTICE_RESOLVE_ELEMENT_TARGETS = 0,  // elements re-link paths and targets by name
+    NOTICE_UPDATE_IK_CHAINS = 1,
+    NOTICE_BONE_RENAMED = 2,            // subject: the figure; a, b: old and new name
+    NOTICE_MORPH_TARGET_RENAMED = 3,    // subject: the object; a, b: old and new name
+    NOTICE_MORPH_TARGETS_CHANGED = 4,   // subject: the object; a: the target
+};
 
 // Program-wide counters and the list of open projects.
 struct OpenProjectList {
@@ -191,8 +353,6 @@ struct ProjectHooks {
     void (*setFrameProject)(Project* project) = nullptr;
     // Resets the editors and empties the browser before their project closes.
     void (*resetEditors)() = nullptr;
-    // The global material "clay" of the new current project, or null.
-    void (*selectModellingClay)(Material* clay) = nullptr;
     // Takes or gives up the autosave lock.
     void (*setAutosaveEnabled)(bool on) = nullptr;
     // Marks a component as having its texture placed, or unmarks it; does
@@ -200,6 +360,40 @@ struct ProjectHooks {
     void (*setTexturePlacementMark)(Animatable* component, bool placed) = nullptr;
     // The writer of autosave copies.
     ProjectCopyWriter writeProjectCopy = nullptr;
+
+    // The item menus of the current project (kind: a ScreenKind). An entry
+    // is found by its command id; position, when above 0, also names its
+    // entry in a folder submenu.
+    bool (*appendItemMenuEntry)(int kind, const char* text, int32_t id) = nullptr;
+    bool (*removeItemMenuEntry)(int kind, int32_t id) = nullptr;
+    bool (*renameItemMenuEntry)(int kind, const char* text, int32_t id) = nullptr;
+    bool (*checkItemMenuEntry)(int kind, int32_t id, int32_t position, bool checked) = nullptr;
+    // Lists the project's items of the kind again, none checked.
+    void (*rebuildItemMenu)(int kind, Project* project) = nullptr;
+    void (*setFrameTitle)(const char* text) = nullptr;
+    // The frame's item list shows the document (or nothing).
+    void (*showItemList)(EditableScreen* screen) = nullptr;
+    // An empty figure, sequence or scene (a scene with its default camera);
+    // objects are made here.
+    EditableScreen* (*makeDocument)(int kind, const char* name) = nullptr;
+    // A sequence or scene became current: the track window and the graph
+    // editor follow it.
+    void (*documentSelected)(int kind, EditableScreen* screen) = nullptr;
+    // A scene entered the project (owner set, element scripts checked), or
+    // left it (when it was current, the track window is emptied).
+    void (*sceneAdded)(Project* project, EditableScreen* scene) = nullptr;
+    void (*sceneRemoved)(Project* project, EditableScreen* scene, bool wasCurrent) = nullptr;
+    // The scene rebuilds its sound track from the project's sound format, or
+    // binds its sounds again.
+    void (*rebuildSceneSoundTrack)(EditableScreen* scene) = nullptr;
+    void (*rebindSceneSounds)(EditableScreen* scene) = nullptr;
+    // Views and the material pane draw again.
+    void (*redrawMaterials)() = nullptr;
+    // A DocumentNotice for one document; answers what the document counted.
+    int (*tellDocument)(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
+                        const char* b) = nullptr;
+    // Renders the material's sample image again.
+    void (*renderMaterialSample)(Material* material) = nullptr;
 };
 extern ProjectHooks ProjectShell;
 
@@ -222,6 +416,11 @@ void SetCurrentProject(Project* project);
 // first, to the one after it (none when it was the only one). A project that
 // is not listed is left alone.
 void CloseProject(Project* project);
+
+// Clears the marks of the current project's textures.
+void ClearTextureMarks();
+// Loads the image files still pending for the current project's textures.
+void LoadPendingTextures();
 
 // The program-wide objects made with the first project; FreeProgramWideObjects
 // destroys them once at shutdown.

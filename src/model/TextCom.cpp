@@ -2,20 +2,64 @@
 
 #include "app/GlyphOutlines.h"
 #include "app/Messages.h"
+#include "dialogs/TextComDialog.h"
 #include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
 #include "edit/UndoEditTextCom.h"
 #include "foundation/Triangulate.h"
 #include "mesh/SimpleSolid.h"
+#include "model/ComponentDrawContext.h"
+#include "model/ComponentDrawOptions.h"
+#include "model/EditableScreen.h"
 #include "model/GroupCom.h"
+#include "model/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
+#include "model/PathCom.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
 
 #include <algorithm>
+
+bool ShowTextCursor = false;
+
+namespace {
+
+constexpr int kPickComponents = 2;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+
+// The box b merged into box; the first box found replaces it.
+void MergeBox(float box[6], const float b[6], bool& found)
+{
+    for (int a = 0; a < 3; ++a) {
+        box[a] = found ? std::min(box[a], b[a]) : b[a];
+        box[a + 3] = found ? std::max(box[a + 3], b[a + 3]) : b[a + 3];
+    }
+    found = true;
+}
+
+Float4x4 TranslationOf(const Point3& t)
+{
+    Float4x4 m;
+    m.At(3, 0) = t.x;
+    m.At(3, 1) = t.y;
+    m.At(3, 2) = t.z;
+    return m;
+}
+
+} // namespace
 
 TextCom::TextCom() : typeface("Arial")
 {
     kind = SHAPE_TEXT;
     text.assign(1, 0);
+    if (CurrentProject && CurrentProject->defaultFontSet) {
+        typeface = CurrentProject->typeface;
+        size = CurrentProject->fontSize;
+        bold = CurrentProject->bold ? 1 : 0;
+        italic = CurrentProject->italic ? 1 : 0;
+    }
 }
 
 TextCom::~TextCom() = default;
@@ -288,6 +332,224 @@ GroupCom* TextCom::Fill(Object* object)
             object->MoveComponentIntoGroup(made, group);
         else
             delete made;
+    }
+    return group;
+}
+
+void TextCom::Draw(Draw3D* drawer, int passKind, int pass)
+{
+    if (!drawer || hidden || pass != 31) return;
+    // Layers count while an object is being edited.
+    PassContext* context = drawer->GetPass();
+    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
+    const bool layerRules =
+        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
+    if (layerRules) {
+        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
+        if (!table || !table->IsVisible(GetLayer())) return;
+    }
+    if (!mesh || rebuild) Build();
+
+    // Outlines show as lines only: no knot symbols, no point editing.
+    const ComponentDrawContext savedContext = theComponentDrawContext;
+    theComponentDrawContext.suppressKnots = true;
+    theComponentDrawContext.pointEdit = false;
+
+    if (DrawSetup(drawer, passKind)) {
+        bool pickSet = false;
+        bool stop = false;
+        if (theDrawers.pickMode == kPickComponents) {
+            const int32_t filter = theComponentDrawOptions.pickKind;
+            if (filter == 0 || filter == SHAPE_TEXT) {
+                drawer->CurrentPick().object = this;
+                pickSet = true;
+                stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+            }
+        }
+        if (!stop) {
+            drawer->SetLineWidth(1.0f);
+            drawer->TranslateVector(drawOffset);
+            const bool highlighted = selected || theComponentDrawOptions.drawAsSelected;
+            drawer->SetColourRGB(highlighted ? kWhite : kBlack);
+            const bool cursorShown = highlighted && ShowTextCursor;
+            if (outlineCount == 0) DrawCursor(drawer);
+            for (int32_t k = 0; k < charCount; ++k) {
+                const auto kk = static_cast<size_t>(k);
+                for (int32_t o = 0; o < charOutlineCount[kk]; ++o) {
+                    Bezier* outline = outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get();
+                    for (int32_t i = 0; i < outline->knotCount; ++i)
+                        outline->knots[static_cast<size_t>(i)].Draw(drawer, selected, false, highlight, false, false,
+                                                                    outline);
+                }
+                if (k == TextCursor && cursorShown) {
+                    drawer->SetColourRGB(kWhite);
+                    DrawCursor(drawer);
+                }
+                drawer->TranslateVector(charAdvance[kk]);
+            }
+            if (outlineCount > 0 && TextCursor == charCount && cursorShown) {
+                drawer->SetColourRGB(kWhite);
+                DrawCursor(drawer);
+            }
+            drawer->SetLineWidth(1.0f);
+        }
+        if (pickSet) drawer->CurrentPick().object = nullptr;
+        drawer->PopMatrix();
+    }
+    theComponentDrawContext = savedContext;
+}
+
+int TextCom::GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
+                                  bool /*selectedElementsOnly*/)
+{
+    if (skipHidden && (hidden || layerHidden)) return 0;
+    if (onlySelected && !selected) return 0;
+    if (rebuild) Build();
+    for (int a = 0; a < 6; ++a) box[a] = 0.0f;
+    Float4x4 current = matrix ? *matrix : Float4x4{};
+    bool found = false;
+    for (int32_t k = 0; k < charCount; ++k) {
+        const auto kk = static_cast<size_t>(k);
+        for (int32_t o = 0; o < charOutlineCount[kk]; ++o) {
+            const Bezier* outline = outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get();
+            for (int32_t i = 0; i < outline->knotCount; ++i) {
+                float b[6];
+                if (outline->knots[static_cast<size_t>(i)].GetBounds(b, &current, false)) MergeBox(box, b, found);
+            }
+        }
+        // The next character starts one advance further along the text's own x.
+        current = Float4x4::Multiply(TranslationOf(charAdvance[kk]), current);
+    }
+    return found ? 1 : 0;
+}
+
+int TextCom::EditProperties(UndoList* undo)
+{
+    auto record = undo ? std::make_unique<UndoEditTextCom>(this) : nullptr;
+    if (RunTextComDialog(CurrentProject, this) != DIALOG_OK) return 0;
+    SetString(GetString());
+    if (record) {
+        record->CaptureAfter(this);
+        AppendIfChanged(undo, std::move(record));
+    }
+    return 1;
+}
+
+bool TextCom::Convertible(bool force) { return force || IsSelectedAndEditable(); }
+
+int TextCom::ConvertToMesh(Object* /*object*/, ComRec** out, bool force)
+{
+    if (out) *out = nullptr;
+    if (!Convertible(force)) return 0;
+    auto* solid = new SimpleSolid();
+    Point3 pen;
+    for (int32_t k = 0; k < charCount; ++k) {
+        const auto kk = static_cast<size_t>(k);
+        for (int32_t o = 0; o < charOutlineCount[kk]; ++o) {
+            Bezier* outline = outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get();
+            int32_t frames = outline->startFrame + (outline->closed ? 0 : 1);
+            for (int32_t i = 0; i < outline->knotCount; ++i) frames += outline->knots[static_cast<size_t>(i)].segmentLength - 1;
+            int first = -1, previous = -1;
+            for (int32_t f = 0; f < frames; ++f) {
+                const int p = solid->AddPoint(outline->GetValueAtFrame(f) + pen);
+                if (previous >= 0)
+                    solid->FindOrAddEdge(previous, p);
+                else
+                    first = p;
+                previous = p;
+            }
+            if (outline->closed && first >= 0 && previous != first) solid->FindOrAddEdge(previous, first);
+        }
+        pen = pen + charAdvance[kk];
+    }
+    auto* made = new MeshCom();
+    made->SetMesh(solid);
+    made->SetBase(base);
+    made->Select();
+    made->UpdateBounds();
+    if (material) made->SetMaterial(material, nullptr, false);
+    if (!materialName.empty()) made->SetMaterialName(materialName.c_str());
+    made->SetLayer(std::clamp(GetLayer(), 0, 7));
+    if (out)
+        *out = made;
+    else
+        delete made;
+    return 1;
+}
+
+int TextCom::ConvertToPaths(Object* object, ComRec** out, bool force)
+{
+    if (out) *out = nullptr;
+    // The paths are members of the group, which only an object can hold.
+    if (!object || !Convertible(force)) return 0;
+    const int32_t clampedLayer = std::clamp(GetLayer(), 0, 7);
+    GroupCom* group = nullptr;
+    Point3 pen;
+    for (int32_t k = 0; k < charCount; ++k) {
+        const auto kk = static_cast<size_t>(k);
+        const int32_t n = charOutlineCount[kk];
+        if (n > 0) {
+            std::vector<Bezier*> source;
+            for (int32_t o = 0; o < n; ++o) source.push_back(outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get());
+            auto* path = new PathCom(source.data(), n);
+            Placement placement;
+            placement.origin = pen;
+            path->SetBase(placement);
+            path->rebuild = 1;
+            path->Extendable = 0;
+            path->SetLayer(clampedLayer);
+            if (!group) {
+                group = new GroupCom;
+                group->SetBase(base);
+                group->SetLayer(clampedLayer);
+            }
+            object->MoveComponentIntoGroup(path, group);
+        }
+        pen = pen + charAdvance[kk];
+    }
+    if (out)
+        *out = group;
+    else
+        delete group;
+    return 1;
+}
+
+GroupCom* TextCom::Extrude(Object* object, const Float4x4& matrix, float length, int segments, int flags)
+{
+    // The meshes are members of the group, which only an object can hold.
+    if (!object) return nullptr;
+    const int32_t clampedLayer = std::clamp(GetLayer(), 0, 7);
+    GroupCom* group = nullptr;
+    Point3 pen;
+    for (int32_t k = 0; k < charCount; ++k) {
+        const auto kk = static_cast<size_t>(k);
+        const int32_t n = charOutlineCount[kk];
+        if (n > 0) {
+            std::vector<Bezier*> source;
+            for (int32_t o = 0; o < n; ++o) source.push_back(outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get());
+            MeshCom* made = nullptr;
+            {
+                PathCom profile(source.data(), n);
+                made = profile.Extrude(base, 'Z', matrix, length, segments, flags, true);
+            }
+            if (made) {
+                Placement placement = made->GetBase();
+                placement.origin = pen;
+                made->SetBase(placement);
+                made->rebuild = 1;
+                made->SetLayer(clampedLayer);
+                if (!group) {
+                    group = new GroupCom;
+                    Placement groupBase;
+                    groupBase.origin = base.origin;
+                    group->SetBase(groupBase);
+                    group->rebuild = 1;
+                    group->SetLayer(clampedLayer);
+                }
+                object->MoveComponentIntoGroup(made, group);
+            }
+        }
+        pen = pen + charAdvance[kk];
     }
     return group;
 }

@@ -14,6 +14,10 @@
 
 class GroupCom;
 
+// The object editor's text tool turns it on: the cursor of a highlighted text
+// is drawn among its characters.
+extern bool ShowTextCursor;
+
 // Editing codes TypeChar understands besides the character codes 32..65535.
 enum TextEditCode : int32_t {
     TEXT_KEY_DELETE = -1,
@@ -26,7 +30,8 @@ enum TextEditCode : int32_t {
 
 class TextCom : public ComRec {
 public:
-    // Typeface "Arial", size 100, plain.
+    // The current project's default font when it has one, else typeface
+    // "Arial", size 100, plain.
     TextCom();
     ~TextCom() override;
 
@@ -34,6 +39,20 @@ public:
     const char* GetKindName() override;
     TextCom* Clone() override;
     void Build() override;
+    // Pass 31 only: the outlines of every character and, for a highlighted
+    // text, the cursor.
+    void Draw(Draw3D* drawer, int passKind, int pass) override;
+    // Runs "EditTextCom"; on OK the glyphs are retyped and the edit recorded.
+    int EditProperties(UndoList* undo) override;
+    // The knot segments of every outline, each character moved by the
+    // advances before it; 1 when any box was found.
+    int GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
+                             bool selectedElementsOnly) override;
+    // A polyline mesh of the outlines, in the text's place.
+    int ConvertToMesh(Object* object, ComRec** out, bool force) override;
+    // *out = a new group of one path per character with outlines (null when
+    // there is none); the paths are already members through the object.
+    int ConvertToPaths(Object* object, ComRec** out, bool force) override;
     int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
     int MoveWithUndo(const Float4x4& matrix, const Point3& point, UndoList* undo) override;
 
@@ -57,6 +76,10 @@ public:
     // group, or null when no character has outlines or one of them cannot be
     // triangulated (then the object is left as it was).
     GroupCom* Fill(Object* object);
+    // One extruded mesh component per character with outlines (along z, the
+    // matrix applied to the profile), gathered in a new group; null when no
+    // character gives a mesh.
+    GroupCom* Extrude(Object* object, const Float4x4& matrix, float length, int segments, int flags);
 
     std::u16string GetString() const;
     int32_t GetCharCount() const { return charCount; }
@@ -84,4 +107,5 @@ private:
     std::vector<uint16_t> text;  // charCapacity + 1 codes, ended by 0
 
     bool InsertChar(uint16_t code);
+    bool Convertible(bool force);
 };

@@ -1,10 +1,13 @@
 #include "model/ModifierCom.h"
 
+#include "dialogs/DialogLauncher.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Modifier.h"
 #include "model/Object.h"
+#include "model/UndoList.h"
 #include "support/ComponentFixtures.h"
+#include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +184,143 @@ TEST_F(ModifierComTest, ABoundComponentIsTaperedToAPointAndOutlivesTheCage)
     ComRec* bound = cage->Unbind();
     EXPECT_EQ(bound, shape);
     object.AddComponent(bound);
+}
+
+namespace {
+
+// A cage of length 10 holding a box of half extent 5 that sits on its start.
+struct BoundCage {
+    Object object;
+    ModifierCom* cage = new ModifierCom;
+    TestShape* shape = new TestShape(SHAPE_SPHERE, 5.0f);
+
+    BoundCage()
+    {
+        object.AddComponent(cage);
+        object.AddComponent(shape);
+        Placement up;
+        up.origin = {0, 5, 0};
+        shape->SetBase(up);
+        cage->SetLength(10);
+        cage->Bind(&object, shape);
+    }
+    ~BoundCage() { Return(cage->Unbind()); }
+    // A component let go goes back to the top-level list; the object's name
+    // tree still holds it.
+    void Return(ComRec* c)
+    {
+        if (c) AppendToItemChain(object.container.components.first, static_cast<NamedItem*>(c));
+    }
+};
+
+} // namespace
+
+TEST_F(ModifierComTest, DrawingShowsTheCageInTheSelectionPassAndTheDeformedMeshElsewhere)
+{
+    BoundCage f;
+    RecordingDrawer d;
+    f.cage->Draw(&d, 1, 0);
+    // The deformation is brought up to date before anything is drawn.
+    ASSERT_NE(f.cage->deformedMesh, nullptr);
+    ASSERT_NE(f.cage->mesh, nullptr);
+    EXPECT_EQ(d.Count("PushMatrix"), d.Count("PopMatrix"));
+    const int surfaceCalls = static_cast<int>(d.calls.size());
+    EXPECT_GT(surfaceCalls, 0);
+
+    // A hidden bound component leaves the surface passes empty but the cage
+    // is still drawn in the selection pass.
+    f.shape->hidden = 1;
+    d.ClearCalls();
+    f.cage->Draw(&d, 1, 0);
+    EXPECT_LT(static_cast<int>(d.calls.size()), surfaceCalls);
+    d.ClearCalls();
+    f.cage->Draw(&d, 0, 31);
+    EXPECT_GT(d.calls.size(), 0u);
+
+    // Neither visible: nothing at all.
+    f.cage->hidden = 1;
+    d.ClearCalls();
+    f.cage->Draw(&d, 0, 31);
+    EXPECT_TRUE(d.Names({"GetPass"}).empty());
+}
+
+TEST_F(ModifierComTest, BoundsJoinTheCageAndTheDeformedMesh)
+{
+    BoundCage f;
+    f.cage->SetDiameter(4);  // narrower than the box
+    f.cage->Build();
+    f.cage->DeformBoundMesh();
+    float box[6];
+    ASSERT_TRUE(f.cage->GetBoundsUnderMatrix(box, nullptr, false, false, false));
+    EXPECT_NEAR(box[0], -5.0f, 1e-4);  // the box, wider than the cage
+    EXPECT_NEAR(box[4], 10.0f, 1e-4);  // both end at the cage's end
+    EXPECT_FALSE(f.cage->GetBoundsUnderMatrix(box, nullptr, false, false, true));  // excluded
+    EXPECT_FALSE(f.cage->GetBoundsUnderMatrix(box, nullptr, false, true, false));  // not selected
+
+    ModifierCom bare;
+    EXPECT_FALSE(bare.UpdateBounds());
+    bare.Build();
+    ASSERT_TRUE(bare.GetBoundsUnderMatrix(box, nullptr, false, false, false));
+    EXPECT_NEAR(box[3], 5.0f, 1e-4);
+    EXPECT_NEAR(box[4], 50.0f, 1e-4);
+}
+
+TEST_F(ModifierComTest, ThePropertyDialogRecordsItsEditOnlyOnOk)
+{
+    ModifierCom c;
+    UndoList undo;
+    const char* shown = nullptr;
+    SetDialogResponder([&](const char* name, void* subject) {
+        shown = name;
+        auto* edited = static_cast<ModifierCom*>(subject);
+        edited->SetModifier(CreateModifier(FindModifierKind("twist")));
+        edited->modifier->SetParameter(1, 90);
+        edited->SetLength(30);
+        return int(DIALOG_OK);
+    });
+    c.Build();
+    undo.Begin("Properties");
+    EXPECT_EQ(c.EditProperties(&undo), 1);
+    undo.End();
+    EXPECT_STREQ(shown, "EditModifier");
+    EXPECT_EQ(c.rebuild, 1);
+    undo.Undo(nullptr);
+    EXPECT_EQ(c.modifier->GetKindId(), FindModifierKind("taper"));
+    EXPECT_EQ(c.length, 50.0f);
+    undo.Redo(nullptr);
+    EXPECT_EQ(c.modifier->GetKindId(), FindModifierKind("twist"));
+    EXPECT_FLOAT_EQ(c.modifier->GetParameter(1), 90.0f);
+
+    SetDialogResponder([](const char*, void*) { return int(DIALOG_CANCEL); });
+    UndoList other;
+    EXPECT_EQ(c.EditProperties(&other), 0);
+    EXPECT_EQ(other.current, other.head);
+    SetDialogResponder({});
+}
+
+TEST_F(ModifierComTest, MaterialNamesReachTheBoundComponentAndTheDeformedMesh)
+{
+    BoundCage f;
+    f.cage->DeformBoundMesh();
+    f.cage->SetMaterialName("brass");
+    EXPECT_EQ(f.cage->materialName, "brass");
+    EXPECT_EQ(f.shape->materialName, "brass");
+    ASSERT_GE(f.cage->deformedMesh->materialCount, 1);
+    EXPECT_STREQ(f.cage->deformedMesh->GetMaterialNameN(0), "brass");
+    EXPECT_EQ(f.cage->ReplaceMaterialName("brass", "steel"), f.cage->ReplaceMaterialName("x", "y") + 2);
+}
+
+TEST_F(ModifierComTest, BindingAComponentHeldByAnotherCageTakesItAway)
+{
+    BoundCage f;
+    f.cage->DeformBoundMesh();
+    f.cage->rebuild = 0;
+    auto* second = new ModifierCom;
+    f.object.AddComponent(second);
+    ASSERT_TRUE(second->Bind(&f.object, f.shape));
+    EXPECT_EQ(second->boundComponent, f.shape);
+    EXPECT_EQ(f.cage->boundComponent, nullptr);
+    EXPECT_EQ(f.cage->deformedMesh, nullptr);
+    EXPECT_EQ(f.cage->rebuild, 1);
+    f.Return(second->Unbind());
 }

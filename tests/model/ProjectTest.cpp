@@ -1,6 +1,7 @@
 #include "ProjectTestSupport.h"
 
 #include "foundation/Animatable.h"
+#include "model/GlobalData.h"
 #include "model/Material.h"
 
 #include <gtest/gtest.h>
@@ -149,8 +150,6 @@ TEST_F(ProjectTest, SwitchingKeepsEachProjectsGridAndEditor)
     Project* a = NewProject("a");
     Project* b = NewProject("b");
     AddMaterialToList(b->globalMaterials, new Material("clay"));
-    static Material* clay = nullptr;
-    ProjectShell.selectModellingClay = [](Material* m) { clay = m; };
     TakeCalls();
 
     SetCurrentProject(a);
@@ -161,7 +160,7 @@ TEST_F(ProjectTest, SwitchingKeepsEachProjectsGridAndEditor)
 
     SetCurrentProject(b);
     EXPECT_EQ(TakeCalls(), (Strings{"uncheck 1003", "check 1004", "menus b", "frame b", "editor 1 forced"}));
-    EXPECT_EQ(clay, b->globalMaterials);
+    EXPECT_EQ(theDefaultMaterials->GetCurrentClay(), theDefaultMaterials->GetMaterial(MATERIAL_USER_CLAY));
     EXPECT_EQ(a->editorMode, EDITOR_FIGURE);
     EXPECT_EQ(a->objectGridSpacing, 2.0f);
     EXPECT_FALSE(a->gridAuto);
@@ -172,7 +171,7 @@ TEST_F(ProjectTest, SwitchingKeepsEachProjectsGridAndEditor)
 
     SetCurrentProject(a);
     EXPECT_EQ(ShownMode(), EDITOR_FIGURE);
-    EXPECT_EQ(clay, nullptr);
+    EXPECT_EQ(theDefaultMaterials->GetCurrentClay(), theDefaultMaterials->GetMaterial(MATERIAL_MODELING_CLAY));
     EXPECT_EQ(ProgramGridSettings.objectSpacing, 2.0f);
     EXPECT_EQ(ProgramGridSettings.sceneSpacing, 20.0f);
     EXPECT_EQ(ProgramGridSettings.thirdSpacing, 30.0f);

@@ -1,0 +1,15 @@
+#include "app/GuiFonts.h"
+
+#include "app/GlyphOutlines.h"
+
+plat::LogicalFont GuiFontTable[kGuiFontCount] = {
+    {"Arial", -13}, {"Arial", -12}, {"Arial", -12}, {"Arial", -11, 0, 400}, {"Arial", -13, 0, 700},
+    {"Verdana", -13}, {"Verdana", -11}, {"Times New Roman", -13}, {"Courier New", -13}, {"Arial", -16, 0, 700},
+};
+
+plat::LogicalFont MakeGuiFont(const char* typeface, int height, int width, int weight, int style)
+{
+    int styles = style & (SCALED_FONT_BOLD | SCALED_FONT_ITALIC | SCALED_FONT_UNDERLINE | SCALED_FONT_STRIKEOUT);
+    if (weight >= 600) styles |= SCALED_FONT_BOLD;
+    return CreateScaledFont(plat::ScreenMetrics(), typeface ? typeface : "", height, width, styles, true);
+}

@@ -1,0 +1,3 @@
+#include "dialogs/ModifierComDialog.h"
+
+int RunModifierComDialog(ModifierCom* component) { return LaunchDialog("EditModifier", component); }

@@ -1,0 +1,3 @@
+#include "dialogs/NamedComDialog.h"
+
+int RunNamedComDialog(NamedObjectCom* component) { return LaunchDialog("EditNamedCom", component); }

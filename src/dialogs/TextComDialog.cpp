@@ -1,0 +1,3 @@
+#include "dialogs/TextComDialog.h"
+
+int RunTextComDialog(Project*, TextCom* text) { return LaunchDialog("EditTextCom", text); }

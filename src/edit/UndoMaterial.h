@@ -1,0 +1,97 @@
+// Undo records of the material lists: a material added to or deleted from the
+// project's global list or the edited object's or figure's own list, and a
+// material edited in place. Each keeps its own copies of the materials; the
+// materials in the lists always belong to the lists.
+#pragma once
+
+#include "model/UndoList.h"
+
+#include <cstdint>
+#include <memory>
+
+class Material;
+
+// Owner kinds of a local material.
+constexpr int32_t kMaterialOwnerObject = 1;
+constexpr int32_t kMaterialOwnerFigure = 4;
+
+// The material pane's command after an undo or redo: bits 0-15 the row
+// (0xFFFF none), bit 16 the global list.
+constexpr int32_t kMaterialPaneCommand = 11300;
+
+// What the records ask of the project, the frame and the material pane. A
+// null project hook falls back to the work done here on the project's
+// documents; a null window hook does nothing.
+struct MaterialUndoHooks {
+    void (*resolveMaterials)(Project* project) = nullptr;
+    void (*renameGlobalMaterial)(Project* project, const char* oldName, const char* newName) = nullptr;
+    void (*updateEditedScreenMaterial)(Project* project, Material* material, int32_t ownerKind) = nullptr;
+    // The drawing clay follows the global material "clay" (null: none).
+    void (*setModelingClay)(Material* clay) = nullptr;
+    void (*notifyMaterialPane)(int32_t parameter) = nullptr;
+    void (*drawGraphicsWindows)() = nullptr;
+    void (*drawMaterialWindow)() = nullptr;
+};
+extern MaterialUndoHooks MaterialUndoShell;
+
+// Shared by the add and delete records: the material leaves its list, or a
+// fresh copy of the saved one goes back.
+class UndoMaterialListChange : public UndoObj {
+public:
+    UndoMaterialListChange(const Material* material, int32_t local, int32_t ownerKind);
+    ~UndoMaterialListChange() override;
+
+    int32_t undone = 0;
+    std::unique_ptr<Material> saved;
+    int32_t local;
+    int32_t ownerKind;
+
+protected:
+    void RemoveFromList(Project* project);
+    void PutBack(Project* project);
+};
+
+class UndoAddMaterial : public UndoMaterialListChange {
+public:
+    // Size 672.
+    UndoAddMaterial(const Material* added, int32_t local, int32_t ownerKind, int32_t position);
+
+    const char* GetName() const override { return "AddMaterial"; }
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    int32_t position;  // kept, not read
+};
+
+class UndoDeleteMaterial : public UndoMaterialListChange {
+public:
+    // Size 668.
+    UndoDeleteMaterial(const Material* deleted, int32_t local, int32_t ownerKind);
+
+    const char* GetName() const override { return "DeleteMaterial"; }
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+};
+
+class UndoEditMaterial : public UndoObj {
+public:
+    // Size 144.
+    UndoEditMaterial(const Material* before, const Material* after, bool nameChanged, bool local, int32_t ownerKind,
+                     int32_t position);
+    ~UndoEditMaterial() override;
+
+    const char* GetName() const override { return "EditMaterial"; }
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    std::unique_ptr<Material> materialBefore, materialAfter;
+    int32_t undone = 0;
+    uint8_t local;
+    uint8_t nameChanged;
+    int32_t ownerKind;
+    int32_t position;
+
+private:
+    // The list's material named like `from` takes the surfaces and name of `to`.
+    void Apply(Project* project, const Material& from, const Material& to);
+};

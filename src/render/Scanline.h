@@ -1,0 +1,45 @@
+// Scanline: the software engine behind the GDI drawer. So far the least of
+// it: the frame's polygons are gathered as triangles (polygons and quads as
+// fans, strips in turn), projected with the frame's matrices and filled flat
+// in their current colour with a depth buffer into a target image when the
+// frame is rendered. Lighting, materials and textures are not shaded yet.
+#pragma once
+
+#include "render/ScanlineBase.h"
+
+#include <vector>
+
+class Scanline : public ScanlineBase {
+public:
+    bool IsRenderEngine() override { return true; }
+    void Environment(const float* modelView, const float* projection, int x0, int y0, int x1, int y1) override;
+    void Begin(int kind) override;
+    void Vertex4V(const float* p) override;
+    void Vertex(float x, float y, float z) override;
+    void VertexV(const Point3* p) override;
+    void End() override;
+    void RenderFrame() override;
+    void EndFrame() override;
+
+    // The target image's columns and rows are pixel window coordinates, row
+    // 0 at the bottom; without a target nothing is rendered.
+    // Triangles gathered in this frame.
+    size_t TriangleCount() const { return triangles.size(); }
+
+private:
+    struct ClipVertex {
+        float x, y, z, w;
+    };
+    struct Triangle {
+        ClipVertex v[3];
+        uint32_t colour;  // 0x00BBGGRR
+    };
+
+    void AddVertex(float x, float y, float z, float w);
+    void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    void Fill(const Triangle& t, std::vector<float>& depth);
+
+    int kind = 0;
+    std::vector<ClipVertex> primitive;
+    std::vector<Triangle> triangles;
+};

@@ -1,0 +1,106 @@
+// ScanlineBase: the common base of the software rendering engines. The GDI
+// drawer holds one as its rasteriser and hands it what a scene draw does:
+// frame set-up, state, lights, materials, objects and primitives, then the
+// end of the frame. Operations Begin to RenderFrame belong to each engine.
+#pragma once
+
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+
+struct LightParameters;
+class MaterialProperties;
+class TBBitmap24;
+
+class ScanlineBase {
+public:
+    ScanlineBase() = default;
+    ScanlineBase(const ScanlineBase&) = delete;
+    ScanlineBase& operator=(const ScanlineBase&) = delete;
+    virtual ~ScanlineBase() = default;
+
+    // Starts a frame: the matrices, the pixel window (inclusive) and the
+    // per-frame defaults.
+    virtual void Environment(const float* modelView, const float* projection, int x0, int y0, int x1, int y1);
+    virtual bool IsRenderEngine() { return false; }
+    virtual void SetOrtho(float left, float right, float bottom, float top, float nearZ, float farZ);
+    virtual void SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ);
+    virtual void EndFrame() {}
+    virtual void SetAntialias(bool on) { antialias = on; }
+    virtual void SetFogColour(float r, float g, float b, float a);
+    virtual void ApplyAmbient() {}
+    virtual void SetAttributes(int) {}
+    virtual void AddLight(float x, float y, float z, const LightParameters* light);
+    virtual void BeginObject(void*) {}
+    virtual void EndObject() {}
+    virtual bool BeginComponent(void*, int) { return true; }
+    virtual void EndComponent() {}
+    virtual void AddMesh(const void*) {}
+    virtual void EndMesh() {}
+    virtual void Begin(int kind) = 0;
+    virtual void Vertex4V(const float* p) = 0;
+    virtual void Vertex(float x, float y, float z) = 0;
+    virtual void VertexV(const Point3* p) = 0;
+    virtual void End() = 0;
+    virtual void RenderFrame() = 0;
+
+    // The image a frame is rendered into; the engines that render pixels use it.
+    virtual void SetTarget(TBBitmap24* image) { targetImage = image; }
+
+    // The current materials; null front selects the default record, null
+    // back makes the back material the front one.
+    void SetFrontMaterial(const MaterialProperties* material);
+    void SetBackMaterial(const MaterialProperties* material);
+
+    int32_t maxWidth = 8192, maxHeight = 8192;  // the largest image rendered
+    int32_t width = 400, height = 300;
+    float modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float frameProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float viewScale = 200.0f;
+    bool perspective = false;
+    bool antialias = false;
+    bool fog = false;
+    bool shadows = false;
+    bool textures = false;
+    bool extraOption = false;
+    bool localViewer = false;
+    bool radialFog = false;  // the drawer's fog option
+    bool blending = false;
+    float fogDensity = 1.0f;
+    float fogStart = 500.0f, fogEnd = 1000.0f;
+    float fogColour[4] = {1, 1, 1, 1};
+    float fieldOfView = 60.0f;
+    float eye[3] = {0, 0, 200};
+    float lookAt[3] = {0, 0, 0};
+    float up[3] = {0, 1, 0};
+    int32_t windowX0 = 0, windowX1 = 400, windowY0 = 0, windowY1 = 300;
+    int32_t lightingSetup = 1;
+    float ambientLevel = 1.0f, lightLevel = 1.0f;
+    int32_t lightFlags = 0;
+    int32_t lightCount = 0;  // lights added this frame
+    const LightParameters* currentLight = nullptr;
+    // 256 culling off, 257 back faces culled, 1 front faces culled.
+    int32_t cullWord = 256;
+    bool drawBackFaces = true, drawFrontFaces = true;
+    uint32_t frontColour = 0xFFFFFFFF;  // packed 0xAABBGGRR
+    uint32_t backColour = 0xFFFFFFFF;
+    const MaterialProperties* frontMaterial = nullptr;
+    const MaterialProperties* backMaterial = nullptr;
+    float depthEpsilon = 0.001f;
+    bool twoSidedColour = false;
+    // Receives shadows, casts shadows, set by Begin, shadow-volume geometry,
+    // background layer.
+    bool primitiveFlags[5] = {};
+    bool rasterSurface = false;
+    bool polygonFlag = false;
+    int32_t textureUnitMode = 0;
+    float normal[3] = {0, 0, 1};
+    float tangent[3] = {1, 0, 0};
+    float thirdVector[3] = {0, 1, 0};
+    float texCoord[3] = {0, 0, 0};
+    // Program-wide render options handed over at frame set-up.
+    int32_t renderValue = 0;
+    int32_t frameCount = 0;  // what the engine counted in its last frame
+    TBBitmap24* targetImage = nullptr;
+};
