@@ -176,7 +176,11 @@ int Object::SplitSolids()
 void Object::ConvertToSubdivided(ComRec** list, int count)
 {
     if (!list) return;
+    // The meshes are copied in their base shape; the target is shown again
+    // on the new components afterwards.
+    MorphTarget* target = GetCurrentMorphTarget();
     DeselectAll();
+    SetCurrentMorphTarget(nullptr);
     for (int i = 0; i < count; i++) {
         ComRec* old = list[i];
         if (!old) continue;
@@ -184,6 +188,8 @@ void Object::ConvertToSubdivided(ComRec** list, int count)
         if (!shape) continue;
         auto* made = new SubDivisionCom;
         made->SetMaterial(old->material, nullptr, false);
+        // An unresolved material keeps its name.
+        if (!old->material) made->materialName = old->materialName;
         made->SetMeshPointer(shape->Clone().release());
         made->SetBase(old->GetBase());
         made->SetPivot(old->GetPivot());
@@ -195,4 +201,5 @@ void Object::ConvertToSubdivided(ComRec** list, int count)
         made->Select();
         list[i] = made;
     }
+    if (target) SetCurrentMorphTarget(target);
 }

@@ -4,6 +4,7 @@
 #include "edit/UndoEditMesh.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
+#include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "model/SubDivisionCom.h"
 #include "model/UndoList.h"
@@ -489,9 +490,40 @@ TEST_F(ObjectMeshOps, ConvertToSubdividedReplacesEachListedComponent)
     EXPECT_EQ(made->layer, 6);
     EXPECT_TRUE(made->mirrored);
     EXPECT_EQ(made->mesh->faceCount, 6);
-    EXPECT_EQ(LastStepRecords(object), (std::vector<std::string>{"Delete Com", "Add Com"}));
+    EXPECT_EQ(LastStepRecords(object), (std::vector<std::string>{"SetMorphTarget", "Delete Com", "Add Com"}));
     ASSERT_TRUE(object.undoList->Undo(nullptr));
     EXPECT_EQ(Components(object), (std::vector<ComRec*>{other, mesh}));
+}
+
+TEST_F(ObjectMeshOps, ConvertToSubdividedKeepsTheCurrentMorphTarget)
+{
+    Object object;
+    MeshCom* mesh = Add(object, MakeCube());
+    auto* smile = new MorphTarget("smile");
+    ASSERT_TRUE(object.AddMorphTarget(smile));
+    auto* offsets = new MorphTargetOffsets("smile");
+    offsets->Append(2, Point3{0, 0, 3});
+    mesh->AddMorphTargetOffsets(offsets);
+    Point3 base;
+    mesh->mesh->GetPoint(2, base);
+    object.SetCurrentMorphTarget(smile);
+
+    ComRec* list[1] = {mesh};
+    object.ConvertToSubdivided(list, 1);
+    auto* made = dynamic_cast<SubDivisionCom*>(list[0]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object.GetCurrentMorphTarget(), smile);
+    MorphTargetOffsets* kept = made->FindMorphOffsets("smile");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->count, 1);
+    EXPECT_EQ(kept->pointIndices[0], 2);
+    // The cage took the base shape and shows the target again.
+    Point3 shown;
+    made->mesh->GetPoint(2, shown);
+    EXPECT_EQ(shown, (base + Point3{0, 0, 3}));
+    object.SetCurrentMorphTarget(nullptr);
+    made->mesh->GetPoint(2, shown);
+    EXPECT_EQ(shown, base);
 }
 
 } // namespace
