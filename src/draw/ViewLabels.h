@@ -6,6 +6,9 @@
 
 #include "foundation/Math3D.h"
 
+#include <cstdint>
+#include <string>
+
 class Draw3D;
 class TextLabel;
 class ViewPane;
@@ -17,3 +20,49 @@ void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const 
 // Inside the corner at corner, between the directions to its two neighbours.
 void DrawAngleLabel(ViewPane* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
                     const Point3& next, const TextLabel& label);
+
+// ---- Dimension lines and attached labels --------------------------------------
+//
+// Positions are pixels of the pane (y from the bottom); the pane projects
+// world points through its model-view and projection, the perspective divide,
+// its viewport scale and offset and its left and bottom edges.
+
+class Object;
+class ComRec;
+struct OverlayPane;
+
+// A value as the dimension display shows it: "0.0" at a magnitude of 0.00005
+// or less, "%6.4f" below 1, "%10.0f" above 1000, else "%6.4g"; leading blanks
+// removed, at most 63 characters.
+std::string FormatDimensionValue(double value);
+
+// Where the text (w pixels wide) of a dimension from a to b (a <= b) goes
+// inside the pane edges L..R; answers the side: 0 left outside, 1 inside
+// against the far edge, 2 centred, 3 inside against the near edge, 4 right
+// outside.
+int PlaceDimensionLabel(int left, int right, int a, int b, int width, int* position);
+// A filled arrowhead at the tip pointing away from the tail, and the line
+// from the tip to the tail (horizontal or vertical lines).
+void DrawDimensionArrow(Draw3D* drawer, int tailX, int tailY, int tipX, int tipY);
+// The text in the shadow colour one pixel down-left, then in its colour.
+void DrawShadowedText(Draw3D* drawer, const char* text, uint32_t colour, uint32_t shadow, int x, int y,
+                      bool vertical);
+void DrawSegmentLabel(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const Point3& q,
+                      const TextLabel& label);
+void DrawPointLabel(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const TextLabel& label);
+void DrawPointLabelLeft(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const TextLabel& label);
+
+// The object editor's record of what the dimension display looks at.
+struct DimensionContext {
+    Object* object = nullptr;
+    int32_t reserved = 0;
+    ComRec* selected = nullptr;  // null unless exactly one is selected
+    int32_t count = 0;
+    // The editor's diagnostic command counter (its value modulo 5 picks a colour).
+    int32_t colourCounter = 0;
+
+    void FindSingleSelected();
+};
+
+// The size and position of the one selected component in an orthographic pane.
+void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane);

@@ -10,12 +10,8 @@ MaterialUndoHooks MaterialUndoShell;
 
 namespace {
 
-void ForEachDocument(Project* project, void (*f)(EditableScreen*, Project*, const char*, const char*),
-                     const char* a = nullptr, const char* b = nullptr)
-{
-    for (NameTree* list : {&project->objects, &project->figures, &project->sequences, &project->scenes})
-        for (NamedItem* d = list->first; d; d = d->next) f(static_cast<EditableScreen*>(d), project, a, b);
-}
+// The owner kinds are the project's editor modes.
+static_assert(kMaterialOwnerObject == EDITOR_OBJECT && kMaterialOwnerFigure == EDITOR_FIGURE);
 
 void ResolveProjectMaterials(Project* project)
 {
@@ -24,7 +20,7 @@ void ResolveProjectMaterials(Project* project)
         MaterialUndoShell.resolveMaterials(project);
         return;
     }
-    ForEachDocument(project, [](EditableScreen* d, Project* p, const char*, const char*) { d->ResolveMaterials(p); });
+    project->ResolveMaterials();
 }
 
 void RenameGlobal(Project* project, const char* oldName, const char* newName)
@@ -33,10 +29,7 @@ void RenameGlobal(Project* project, const char* oldName, const char* newName)
         MaterialUndoShell.renameGlobalMaterial(project, oldName, newName);
         return;
     }
-    if (Material* m = FindMaterialByName(project->globalMaterials, oldName)) m->SetName(newName);
-    ForEachDocument(
-        project, [](EditableScreen* d, Project* p, const char* a, const char* b) { d->GlobalMaterialRenamed(p, a, b); },
-        oldName, newName);
+    project->RenameGlobalMaterial(oldName, newName);
 }
 
 void Notify(int32_t parameter)
@@ -171,6 +164,8 @@ void UndoEditMaterial::Apply(Project* project, const Material& from, const Mater
         // The drawing clay follows an edit of "clay".
         if (MaterialUndoShell.setModelingClay)
             MaterialUndoShell.setModelingClay(FindMaterialByName(project->globalMaterials, "clay"));
+        else
+            project->SelectClayMaterial();
         Notify(position | 0x10000);
         return;
     }
@@ -178,10 +173,11 @@ void UndoEditMaterial::Apply(Project* project, const Material& from, const Mater
     if (m) m->CopySurfaces(to);
     EditableScreen* owner = OwnerOf(project, ownerKind);
     if (nameChanged && owner) owner->RenameMaterial(from.name.c_str(), to.name.c_str());
-    if (MaterialUndoShell.updateEditedScreenMaterial) {
-        Material* current = owner ? owner->FindMaterial(to.name.c_str()) : m;
+    Material* current = owner ? owner->FindMaterial(to.name.c_str()) : m;
+    if (MaterialUndoShell.updateEditedScreenMaterial)
         MaterialUndoShell.updateEditedScreenMaterial(project, current, ownerKind);
-    }
+    else if (current)
+        project->UpdateEditedScreenMaterial(current, ownerKind);
     Notify(position);
 }
 

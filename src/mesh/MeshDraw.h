@@ -36,6 +36,10 @@ extern const uint32_t kSelectedEdgeColours[8];
 struct MeshDrawFlags {
     bool pointsShown = false;        // mesh-editing mode, while a mesh component draws
     bool drawingSubdivided = false;  // a subdivision surface draws its subdivided mesh
+
+    // The draw caches: while one of the object editor's tools shows faces per
+    // material, selected faces are drawn in their own materials.
+    bool perMaterialFaces = false;
 };
 extern MeshDrawFlags theMeshDrawFlags;
 

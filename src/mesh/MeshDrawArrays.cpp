@@ -1,25 +1,484 @@
 #include "mesh/MeshDrawArrays.h"
 
+#include "app/ProgramSwitches.h"
+#include "draw/DrawerRoles.h"
+#include "mesh/MeshDraw.h"
+#include "mesh/SimpleSolid.h"
+#include "model/Material.h"
+
+#include <algorithm>
+#include <cmath>
+
+MeshArrayMaterials theMeshArrayMaterials;
+
+namespace {
+
+constexpr uint32_t kUncoloured = 0xFF00FF;
+
+Material* DefaultMaterial()
+{
+    return theMeshMaterialDefaults.defaultMaterial;
+}
+
+} // namespace
+
+// --- Record -------------------------------------------------------------------------
+
 void MeshDrawArrays::Clear()
 {
+    positions.clear();
+    normals.clear();
+    texCoords.clear();
+    binormals.clear();
+    triangleIndices.clear();
+    triangleFaces.clear();
+    triangleGroups.clear();
+    rangeEnds.clear();
+    lineIndices.clear();
+    pointIndices.clear();
+    lineColours.clear();
+    pointColours.clear();
+    groupMaterials.clear();
+    positionCount = vertexCount = triangleCount = lineCount = lineColourCount = pointCount = materialRangeCount = 0;
     mesh = nullptr;
     materialsChanged = false;
     faceDisplayChanged = false;
     edgeDisplayChanged = false;
     pointDisplayChanged = false;
+    hasTexCoords = hasBinormals = false;
     faceNormals = false;
     normalLines = false;
 }
 
+int32_t MeshDrawArrays::GetMemorySize() const
+{
+    size_t bytes = 4;
+    bytes += positions.size() * 12 + normals.size() * 12 + binormals.size() * 12 + texCoords.size() * 8;
+    bytes += static_cast<size_t>(triangleCount) * (12 + 4 + 4);
+    bytes += lineIndices.size() * 4 + lineColours.size() * 4;
+    bytes += pointIndices.size() * 4 + pointColours.size() * 4;
+    bytes += groupMaterials.size() * 4 + rangeEnds.size() * 4;
+    return static_cast<int32_t>(std::min<size_t>(bytes, INT32_MAX));
+}
+
+void MeshDrawArrays::SetVertexCount(int n)
+{
+    n = std::max(n, 0);
+    if (n == vertexCount && normals.size() == static_cast<size_t>(n)) return;
+    vertexCount = n;
+    normals.assign(n, Point3{});
+    texCoords.assign(hasTexCoords ? n : 0, Point2{});
+    binormals.assign(hasBinormals ? n : 0, Point3{});
+}
+
+void MeshDrawArrays::SetTriangleCount(int n)
+{
+    n = std::max(n, 0);
+    triangleCount = n;
+    triangleIndices.assign(static_cast<size_t>(n) * 3, 0);
+    triangleFaces.assign(n, 0);
+    triangleGroups.assign(n, 0);
+}
+
+void MeshDrawArrays::SetPointCount(int n)
+{
+    n = std::max(n, 0);
+    if (n == pointCount && pointIndices.size() == static_cast<size_t>(n)) return;
+    pointCount = n;
+    pointIndices.assign(n, 0);
+    pointColours.assign(n, kUncoloured);
+}
+
+void MeshDrawArrays::SetMaterialCount(int n)
+{
+    n = std::max(n, 1);
+    if (n == materialRangeCount && groupMaterials.size() == static_cast<size_t>(n)) return;
+    materialRangeCount = n;
+    groupMaterials.assign(n, DefaultMaterial());
+    rangeEnds.assign(n, 0);
+}
+
+// --- Building -------------------------------------------------------------------------
+
 void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
 {
+    Clear();
+    const SimpleSolid& m = source;
+    hasTexCoords = m.texCoordCount > 0;
+    hasBinormals = m.binormalCount > 0;
+    const int points = std::max(m.pointCount, 0);
+
+    // Corner vertices: each point's own vertex first, copies chained after it
+    // for corners that differ in normal, texture coordinate or binormal.
+    struct Work {
+        int32_t point, normal, texCoord, binormal, next;
+    };
+    std::vector<Work> work(points, Work{0, 0, 0, 0, -2});
+    for (int p = 0; p < points; p++) work[p].point = p;
+    std::vector<int32_t> cornerVertex;
+    std::vector<int32_t> faceFirstCorner(static_cast<size_t>(std::max(m.faceCount, 0)) + 1, 0);
+    for (int f = 0; f < m.faceCount; f++) {
+        faceFirstCorner[f] = static_cast<int32_t>(cornerVertex.size());
+        const int corners = m.faces[f].edgeCount;
+        const int faceNormal = useFaceNormals ? m.GetFaceNormalIndex(f) : 0;
+        for (int k = 0; k < corners; k++) {
+            const int p = m.GetFacePoint(f, k);
+            if (p < 0 || p >= points) {
+                cornerVertex.push_back(-1);
+                continue;
+            }
+            const int n = useFaceNormals ? faceNormal : std::max(m.GetFaceCornerNormal(f, k), 0);
+            const int t = hasTexCoords ? std::max(m.GetFaceCornerTexCoord(f, k), 0) : 0;
+            const int b = hasBinormals ? std::max(m.GetFaceCornerBinormal(f, k), 0) : 0;
+            int v = p;
+            if (work[p].next == -2) {
+                work[p] = Work{p, n, t, b, -1};
+            } else {
+                int last = p;
+                for (v = p; v >= 0; v = work[v].next) {
+                    if (work[v].normal == n && work[v].texCoord == t && work[v].binormal == b) break;
+                    last = v;
+                }
+                if (v < 0) {
+                    v = static_cast<int>(work.size());
+                    work.push_back(Work{p, n, t, b, -1});
+                    work[last].next = v;
+                }
+            }
+            cornerVertex.push_back(v);
+        }
+    }
+    faceFirstCorner[std::max(m.faceCount, 0)] = static_cast<int32_t>(cornerVertex.size());
+    SetVertexCount(static_cast<int>(work.size()));
+    SetMaterialCount(m.materialCount + 1);
+
+    // Edge positions: as many per point as edges touch it, its vertices first.
+    std::vector<int32_t> touches(points, 0);
+    for (int e = 1; e < m.edgeCount; e++) {
+        const SSEdge& edge = m.edges[e];
+        if (edge.p >= 0 && edge.p < points) touches[edge.p]++;
+        if (edge.q >= 0 && edge.q < points) touches[edge.q]++;
+    }
+    std::vector<std::vector<int32_t>> pointPositions(points);
+    for (int v = 0; v < vertexCount; v++)
+        if (work[v].point >= 0 && work[v].point < points) pointPositions[work[v].point].push_back(v);
+    int total = vertexCount;
+    for (int p = 0; p < points; p++)
+        while (static_cast<int>(pointPositions[p].size()) < touches[p]) pointPositions[p].push_back(total++);
+    positionCount = total;
+    positions.assign(total, Point3{});
+    for (int p = 0; p < points; p++)
+        for (int32_t i : pointPositions[p]) positions[i] = m.points[p];
+    if (lineColourCount != total) {
+        lineColourCount = total;
+        lineColours.assign(total, kUncoloured);
+    }
+
+    // Vertex data from the mesh's lists.
+    for (int v = 0; v < vertexCount; v++) {
+        const Work& w = work[v];
+        if (w.normal >= 0 && w.normal < m.normalCount) normals[v] = m.normals[w.normal];
+        if (hasTexCoords && w.texCoord >= 0 && w.texCoord < m.texCoordCount) texCoords[v] = m.texCoords[w.texCoord];
+        if (hasBinormals && w.binormal >= 0 && w.binormal < m.binormalCount) binormals[v] = m.binormals[w.binormal];
+    }
+
+    // Triangles: a fan from each face's first corner.
+    int triangles = 0;
+    for (int f = 0; f < m.faceCount; f++) triangles += std::max(m.faces[f].edgeCount - 2, 0);
+    SetTriangleCount(triangles);
+    int t = 0;
+    for (int f = 0; f < m.faceCount; f++) {
+        const int first = faceFirstCorner[f];
+        const int corners = faceFirstCorner[f + 1] - first;
+        for (int k = 2; k < corners; k++) {
+            const int32_t c0 = cornerVertex[first], c1 = cornerVertex[first + k - 1], c2 = cornerVertex[first + k];
+            // A corner on a missing point is drawn at vertex 0 rather than read out of bounds.
+            triangleIndices[t * 3] = std::max(c0, 0);
+            triangleIndices[t * 3 + 1] = std::max(c1, 0);
+            triangleIndices[t * 3 + 2] = std::max(c2, 0);
+            triangleFaces[t] = f;
+            const int group = m.faces[f].material + 1;
+            triangleGroups[t] = group >= 0 && group < materialRangeCount ? group : 0;
+            t++;
+        }
+    }
+
+    // Lines: each edge takes the next free position of each of its points.
+    lineCount = std::max(m.edgeCount, 0);
+    lineIndices.assign(static_cast<size_t>(lineCount) * 2, 0);
+    std::vector<int32_t> cursor(points, 0);
+    auto nextPosition = [&](int p) -> int32_t {
+        if (p < 0 || p >= points || pointPositions[p].empty()) return 0;
+        const int32_t i = pointPositions[p][std::min<size_t>(cursor[p], pointPositions[p].size() - 1)];
+        cursor[p]++;
+        return i;
+    };
+    for (int e = 1; e < m.edgeCount; e++) {
+        lineIndices[e * 2] = nextPosition(m.edges[e].p);
+        lineIndices[e * 2 + 1] = nextPosition(m.edges[e].q);
+    }
+
+    SetPointCount(points);
+    for (int p = 0; p < points; p++) pointIndices[p] = p;
+
     mesh = &source;
     faceNormals = useFaceNormals;
     normalLines = false;
+    changed = materialsChanged = drawSelectedChanged = faceDisplayChanged = true;
+    edgeDisplayChanged = pointDisplayChanged = true;
 }
 
 void MeshDrawArrays::BuildNormalLines(const SimpleSolid& source)
 {
+    Clear();
+    const SimpleSolid& m = source;
+    const Point3 d = m.boundsMax - m.boundsMin;
+    const float length = 0.025f * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const bool showNormals = Diagnostics.showNormals, showBinormals = Diagnostics.showBinormals;
+
+    std::vector<Point3> pos(2, Point3{});
+    std::vector<uint32_t> colours(2, kUncoloured);
+    auto addLine = [&](const Point3& a, const Point3& b, uint32_t ca, uint32_t cb) {
+        pos.push_back(a), pos.push_back(b);
+        colours.push_back(ca), colours.push_back(cb);
+    };
+    for (int f = 0; f < m.faceCount; f++) {
+        const SSFace& face = m.faces[f];
+        const bool selected = face.flags & FACE_SELECTED;
+        if (showNormals) {
+            Point3 centre{};
+            int n = 0;
+            for (int k = 0; k < face.edgeCount; k++) {
+                const int p = m.GetFacePoint(f, k);
+                if (!(p >= 0 && p < m.pointCount)) continue;
+                centre = centre + m.points[p];
+                n++;
+            }
+            if (n) centre = centre * (1.0f / n);
+            Point3 normal{};
+            const int ni = m.GetFaceNormalIndex(f);
+            if (ni >= 0 && ni < m.normalCount) normal = m.normals[ni];
+            addLine(centre, centre + normal * length, selected ? 0xFFFFFFFF : 0xFF004040, 0xFF00FFFF);
+        }
+        if (showBinormals && (face.flags & FACE_HAS_BINORMALS)) {
+            for (int k = 0; k < face.edgeCount; k++) {
+                const int p = m.GetFacePoint(f, k);
+                const int b = m.GetFaceCornerBinormal(f, k);
+                const Point3 at = (p >= 0 && p < m.pointCount) ? m.points[p] : Point3{};
+                const Point3 binormal = b >= 0 && b < m.binormalCount ? m.binormals[b] : Point3{};
+                addLine(at, at + binormal * length, selected ? 0xFFFFFFFF : 0xFF400040, 0xFFFF00FF);
+            }
+        }
+    }
+    positionCount = vertexCount = lineColourCount = static_cast<int32_t>(pos.size());
+    positions = std::move(pos);
+    lineColours = std::move(colours);
+    lineCount = positionCount / 2;
+    lineIndices.resize(static_cast<size_t>(lineCount) * 2);
+    for (int i = 0; i < lineCount * 2; i++) lineIndices[i] = i;
     mesh = &source;
     normalLines = true;
+}
+
+const DrawArrayLists* MeshDrawArrays::Lists()
+{
+    lists = DrawArrayLists{};
+    // Lines and points index positions beyond the vertices; triangles stay below.
+    lists.vertexCount = positionCount;
+    lists.positions = positions.empty() ? nullptr : positions.data();
+    lists.normals = normals.empty() ? nullptr : normals.data();
+    lists.texCoords = hasTexCoords && !texCoords.empty() ? texCoords.data() : nullptr;
+    lists.binormals = hasBinormals && !binormals.empty() ? binormals.data() : nullptr;
+    lists.pointColours = pointColours.empty() ? nullptr : pointColours.data();
+    lists.lineColours = lineColours.empty() ? nullptr : lineColours.data();
+    lists.pointIndices = pointIndices.empty() ? nullptr : pointIndices.data();
+    lists.pointIndexCount = static_cast<int32_t>(pointIndices.size());
+    lists.lineIndices = lineIndices.empty() ? nullptr : lineIndices.data();
+    lists.lineIndexCount = static_cast<int32_t>(lineIndices.size());
+    lists.triangleIndices = triangleIndices.empty() ? nullptr : triangleIndices.data();
+    lists.triangleIndexCount = static_cast<int32_t>(triangleIndices.size());
+    return &lists;
+}
+
+// --- Refreshing ------------------------------------------------------------------------
+
+void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
+{
+    if (!changed) return;
+    if (!mesh) {
+        changed = false;
+        return;
+    }
+    const SimpleSolid& m = *mesh;
+    if (materialsChanged || faceDisplayChanged) {
+        // Group 2 always exists: faces of a mesh without materials draw there.
+        SetMaterialCount(std::max(m.materialCount, 1) + 2);
+        groupMaterials[0] = theMeshMaterialDefaults.selectedFaces;
+        if (materialRangeCount > 1) groupMaterials[1] = theMeshMaterialDefaults.activeFaces;
+        for (int g = 2; g < materialRangeCount; g++) {
+            Material* material = g - 2 < m.materialCount ? m.materials[g - 2] : nullptr;
+            groupMaterials[g] = material ? material : DefaultMaterial();
+        }
+        for (int t = 0; t < triangleCount; t++) {
+            const int f = triangleFaces[t];
+            int group = 2;
+            if ((f >= 0 && f < m.faceCount)) {
+                const uint32_t flags = m.faces[f].flags;
+                if (flags & FACE_HIGHLIGHT) group = 1;
+                else if ((flags & FACE_SELECTED) && !theMeshDrawFlags.perMaterialFaces) group = 0;
+                else group = m.faces[f].material + 2;
+                if (group < 0 || group >= materialRangeCount) group = 2;
+            }
+            triangleGroups[t] = std::min(group, materialRangeCount - 1);
+        }
+        // Stable sort by group: one counting pass, then placement in build order.
+        std::vector<int32_t> starts(materialRangeCount + 1, 0);
+        for (int t = 0; t < triangleCount; t++) starts[triangleGroups[t] + 1]++;
+        for (int g = 0; g < materialRangeCount; g++) starts[g + 1] += starts[g];
+        for (int g = 0; g < materialRangeCount; g++) rangeEnds[g] = starts[g + 1];
+        std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount), groups(triangleCount);
+        for (int t = 0; t < triangleCount; t++) {
+            const int to = starts[triangleGroups[t]]++;
+            std::copy_n(&triangleIndices[t * 3], 3, &indices[to * 3]);
+            faces[to] = triangleFaces[t];
+            groups[to] = triangleGroups[t];
+        }
+        triangleIndices.swap(indices);
+        triangleFaces.swap(faces);
+        triangleGroups.swap(groups);
+        materialsChanged = faceDisplayChanged = false;
+    }
+    if (edgeDisplayChanged || drawSelectedChanged) {
+        for (int e = 1; e < m.edgeCount && e < lineCount; e++) {
+            const uint32_t colour = highlightAll ? kMeshOrange : m.GetEdgeDrawColour(e, edgeMode);
+            for (int end = 0; end < 2; end++) {
+                const int32_t i = lineIndices[e * 2 + end];
+                if (i >= 0 && i < lineColourCount) lineColours[i] = colour;
+            }
+        }
+    }
+    if (pointDisplayChanged || drawSelectedChanged) {
+        const uint32_t base = theMeshDrawFlags.drawingSubdivided ? kMeshGrey : kMeshBlack;
+        for (int p = 0; p < pointCount && p < m.pointCount; p++) {
+            const uint8_t flags = m.pointFlags[p];
+            pointColours[p] = (flags & SP_HIGHLIGHT) ? kMeshOrange : (flags & SP_SELECTED) ? kMeshWhite : base;
+        }
+    }
+    changed = materialsChanged = drawSelectedChanged = faceDisplayChanged = false;
+    edgeDisplayChanged = pointDisplayChanged = false;
+}
+
+// --- Drawing ------------------------------------------------------------------------------
+
+void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlightAll)
+{
+    if (!drawer) return;
+    Refresh(edgeMode, highlightAll);
+    const DrawArrayLists* arrays = Lists();
+    drawer->DrawMesh(arrays, DRAW_LINES, 2, 2 * lineCount);
+
+    const MeshArrayMaterials& built = theMeshArrayMaterials;
+    if (triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
+        const bool seeThrough = GuiOptions.transparentFaces;
+        Material* first = seeThrough ? built.blueTransparent : built.unlitBlue;
+        Material* second = seeThrough ? built.yellowTransparent : built.unlitYellow;
+        Material* third = seeThrough ? built.activeTransparent : theMeshMaterialDefaults.activeFaces;
+        bool oldBlend = false, oldDepthWrite = true;
+        if (seeThrough) {
+            oldBlend = drawer->SetBlend(true);
+            oldDepthWrite = drawer->SetDepthWrite(false);
+        }
+        const int selectedEnd = rangeEnds.empty() ? 0 : rangeEnds[0];
+        const int activeEnd = rangeEnds.size() > 1 ? rangeEnds[1] : selectedEnd;
+        if (selectedEnd > 0) {
+            // Back faces of the selection in one colour, front faces in the other.
+            drawer->SetCullFace(false);
+            drawer->SetTextureUnitMode(0);
+            drawer->SetupLighting(2);
+            drawer->SetMaterialBoth(nullptr);
+            drawer->CullFrontOneSided();
+            drawer->ApplyMaterial(first);
+            drawer->DrawMesh(arrays, DRAW_TRIANGLES, 0, 3 * selectedEnd);
+            drawer->SetCullFace(false);
+            drawer->ApplyMaterial(second);
+            drawer->DrawMesh(arrays, DRAW_TRIANGLES, 0, 3 * selectedEnd);
+            drawer->SetCullFace(true);
+        }
+        if (activeEnd > selectedEnd) {
+            drawer->ApplyMaterial(third);
+            drawer->DrawMesh(arrays, DRAW_TRIANGLES, 3 * selectedEnd, 3 * activeEnd);
+        }
+        if (seeThrough) {
+            drawer->ApplyMaterial(built.whiteTransparent);
+            drawer->DrawMesh(arrays, DRAW_TRIANGLES, 3 * activeEnd, 3 * triangleCount);
+            drawer->SetBlend(oldBlend);
+            drawer->SetDepthWrite(oldDepthWrite);
+        }
+    }
+    if (triangleCount > 0 && theMeshDrawFlags.perMaterialFaces && mesh) {
+        // Each material's selected faces in that material.
+        std::vector<int32_t> selected;
+        for (int g = 2; g < materialRangeCount; g++) {
+            selected.clear();
+            for (int t = 0; t < triangleCount; t++) {
+                const int f = triangleFaces[t];
+                if (!(f >= 0 && f < mesh->faceCount)) continue;
+                const SSFace& face = mesh->faces[f];
+                if ((face.flags & FACE_SELECTED) && face.material == g - 2)
+                    selected.insert(selected.end(), &triangleIndices[t * 3], &triangleIndices[t * 3] + 3);
+            }
+            if (selected.empty()) continue;
+            DrawArrayLists own = *arrays;
+            own.triangleIndices = selected.data();
+            own.triangleIndexCount = static_cast<int32_t>(selected.size());
+            drawer->ApplyMaterial(groupMaterials[g]);
+            drawer->DrawMesh(&own, DRAW_TRIANGLES, 0, own.triangleIndexCount);
+        }
+    }
+    if (theMeshDrawFlags.pointsShown) {
+        drawer->SetPointSize(theDrawers.markSize);
+        drawer->DrawMesh(arrays, DRAW_POINTS, 0, pointCount);
+    }
+}
+
+void MeshDrawArrays::DrawGroup(Draw3D* drawer, bool override, int group)
+{
+    if (!drawer || group < 0 || group >= materialRangeCount) return;
+    Material* material = override && group >= 2 && theMeshDisplayMaterials.clay ? theMeshDisplayMaterials.clay
+                                                                                : groupMaterials[group];
+    const int from = 3 * (group >= 1 ? rangeEnds[group - 1] : 0);
+    const int to = 3 * rangeEnds[group];
+    if (to <= from) return;
+    const bool twoSided = material && material->hasBack;
+    bool old = false;
+    if (twoSided) old = drawer->SetShaderPrograms(false);
+    drawer->ApplyMaterial(material);
+    drawer->DrawMesh(Lists(), DRAW_TRIANGLES, from, to);
+    if (twoSided) drawer->SetShaderPrograms(old);
+}
+
+void MeshDrawArrays::DrawPass(Draw3D* drawer, bool override, int pass, bool edgeMode, bool highlightAll)
+{
+    if (!drawer || pass < 0 || pass > 30) return;
+    Refresh(edgeMode, highlightAll);
+    for (int g = 0; g < materialRangeCount; g++) {
+        const Material* material = groupMaterials[g];
+        int mask = 1;
+        if (material) mask = drawer->IsSoftDrawer() ? material->passMaskB : material->passMaskA;
+        if (mask & (1 << pass)) DrawGroup(drawer, override, g);
+    }
+}
+
+void InstallMeshArrayDrawing()
+{
+    theMeshCacheDrawing.wireframe = [](MeshDrawArrays* cache, Draw3D* drawer, bool drawSelected, bool whole) {
+        if (cache) cache->DrawEditDisplay(drawer, drawSelected, whole);
+    };
+    theMeshCacheDrawing.shaded = [](MeshDrawArrays* cache, Draw3D* drawer, bool clay, int pass, bool drawSelected,
+                                    bool whole) {
+        if (cache) cache->DrawPass(drawer, clay, pass, drawSelected, whole);
+    };
+    theMeshCacheDrawing.lines = [](MeshDrawArrays* cache) -> const DrawArrayLists* {
+        return cache ? cache->Lists() : nullptr;
+    };
 }

@@ -1,10 +1,41 @@
-// The draw cache a mesh keeps for each of its three displays (smoothed corner
-// normals, face normals, normal lines). The mesh creates, marks, clears and
-// frees it; the drawing layer fills and draws the arrays. Only the part the
-// mesh touches lives here so far.
+// MeshDrawArrays: the draw cache a mesh keeps for each of its three displays
+// (smoothed corner normals, face normals, normal lines). It turns the mesh's
+// polygons into flat vertex arrays and triangle, line and point index lists,
+// groups the triangles by material and keeps per-position edge colours and
+// per-point colours, so that any drawer draws a mesh with a few DrawMesh
+// calls. The mesh creates, marks, clears and frees it.
+//
+// Vertices 0..points-1 are the mesh points themselves; further vertices are
+// copies of a point whose corners differ in normal, texture coordinate or
+// binormal. Positions start with one per vertex and go on with more copies of
+// points, so that every edge end has a position (and a colour) of its own.
+//
+// Triangle groups: 0 the selected faces, 1 the active faces (face flag 0x100),
+// g >= 2 the other faces of material g - 2.
 #pragma once
 
+#include "draw/Draw3D.h"
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+#include <vector>
+
+class Draw3D;
+class Material;
 class SimpleSolid;
+
+// Built-in display materials the cache draws the editing display with. The
+// program-wide data fills them in; a null one draws with the drawer's
+// material used when none is given.
+struct MeshArrayMaterials {
+    Material* unlitBlue = nullptr;         // " -- unlit blue --"
+    Material* unlitYellow = nullptr;       // " -- unlit yellow --"
+    Material* blueTransparent = nullptr;   // " -- blue transparent --"
+    Material* yellowTransparent = nullptr; // " -- yellow transparent --"
+    Material* activeTransparent = nullptr; // " -- active transparent --"
+    Material* whiteTransparent = nullptr;  // " -- white transparent --"
+};
+extern MeshArrayMaterials theMeshArrayMaterials;
 
 class MeshDrawArrays {
 public:
@@ -16,21 +47,66 @@ public:
     // draw-selected marks keep their values.
     void Clear();
     // Takes the mesh's corners with each corner's smoothed normal, or with the
-    // face normal at every corner; records the mesh it came from.
+    // face normal at every corner; records the mesh it came from and sets
+    // every mark.
     void Build(const SimpleSolid& mesh, bool faceNormals);
-    // The line segments that show normals and binormals.
+    // The line segments that show normals and binormals (no marks set).
     void BuildNormalLines(const SimpleSolid& mesh);
+    // 4 plus the bytes of every array held.
+    int32_t GetMemorySize() const;
+
+    void SetVertexCount(int n);
+    void SetTriangleCount(int n);
+    void SetPointCount(int n);
+    void SetMaterialCount(int n);
+
+    // Brings groups and colours up to date when the general mark is set.
+    void Refresh(bool edgeMode, bool highlightAll);
+    // Edges, the selected and active faces, and the points when shown.
+    void DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlightAll);
+    // The triangles of one group with its material (the clay material for
+    // groups from 2 on when override is set).
+    void DrawGroup(Draw3D* drawer, bool override, int group);
+    // Every group whose material draws in the pass.
+    void DrawPass(Draw3D* drawer, bool override, int pass, bool edgeMode, bool highlightAll);
+    // The lists DrawMesh reads, valid until the next build.
+    const DrawArrayLists* Lists();
 
     // Marks the mesh sets; the cache refreshes the matching part before it
     // next draws.
-    bool changed = false;
+    bool changed = false;              // any change
     bool materialsChanged = false;
-    bool drawSelectedChanged = false;
-    bool faceDisplayChanged = false;
-    bool edgeDisplayChanged = false;
-    bool pointDisplayChanged = false;
+    bool drawSelectedChanged = false;  // the display changed
+    bool faceDisplayChanged = false;   // faces changed
+    bool edgeDisplayChanged = false;   // line colours changed
+    bool pointDisplayChanged = false;  // point colours changed
 
     const SimpleSolid* mesh = nullptr; // not owned
     bool faceNormals = false;
     bool normalLines = false;
+
+    int32_t positionCount = 0, vertexCount = 0, triangleCount = 0, lineCount = 0, lineColourCount = 0,
+            pointCount = 0, materialRangeCount = 0;
+    std::vector<Point3> positions;
+    std::vector<Point3> normals;
+    std::vector<Point2> texCoords;  // only with hasTexCoords
+    std::vector<Point3> binormals;  // only with hasBinormals
+    std::vector<int32_t> triangleIndices;  // three per triangle
+    std::vector<int32_t> triangleFaces;
+    std::vector<int32_t> triangleGroups;
+    std::vector<int32_t> rangeEnds;        // one past each group's last triangle
+    std::vector<int32_t> lineIndices;      // two positions per line; line 0 unused
+    std::vector<int32_t> pointIndices;
+    std::vector<uint32_t> lineColours;     // one per position
+    std::vector<uint32_t> pointColours;    // one per point
+    std::vector<Material*> groupMaterials;
+    bool hasTexCoords = false;
+    bool hasBinormals = false;
+
+private:
+    DrawArrayLists lists;
 };
+
+// Makes mesh drawing go through the caches (theMeshCacheDrawing); start-up
+// calls it once the drawers exist.
+void InstallMeshArrayDrawing();

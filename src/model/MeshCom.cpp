@@ -420,20 +420,6 @@ int MeshCom::SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool sele
     return SelectInRect(*this, &SimpleSolid::SelectFacesInRect, view, matrix, select);
 }
 
-int MeshCom::SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo)
-{
-    const int changed = ComRec::SetSelectedFacesMaterial(newMaterial, undo);
-    if (changed && savedMesh && mesh) {
-        SimpleSolid& saved = *savedMesh;
-        saved.DeselectAllFaces();
-        for (int f = 0; f < mesh->faceCount && f < saved.faceCount; f++)
-            if (mesh->IsFaceSelected(f)) saved.SelectFace(f);
-        saved.SetSelectedFacesMaterial(newMaterial);
-        saved.DeselectAllFaces();
-    }
-    return changed;
-}
-
 int MeshCom::KnifeCut(int pointA, int pointB, bool selectedOnly, const Plane& cut, const Plane& end1,
                       const Plane& end2)
 {

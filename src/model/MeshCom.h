@@ -77,10 +77,6 @@ public:
     int SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
     int SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
     int SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
-    // The selected faces take the material with an "Edit Mesh Properties"
-    // record; while a morph target is edited the saved base follows, so the
-    // change survives the end of the edit.
-    int SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo) override;
     // The knife tool's cut, with the component's placement in the object; 0
     // without a mesh.
     int KnifeCut(int pointA, int pointB, bool selectedOnly, const Plane& cut, const Plane& end1, const Plane& end2);

@@ -1,5 +1,8 @@
 #include "model/MorphTargetReferences.h"
 
+#include "model/Object.h"
+#include "model/Project.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -35,6 +38,8 @@ void RemoveMorphTargetListener(MorphTargetListener* listener)
 
 void RenameMorphTargetReferences(Project* project, Object* object, const char* oldName, const char* newName)
 {
+    // The project's figures and scenes hear of it through their notices.
+    if (project && object) project->RenameMorphTargetReferences(object, oldName, newName);
     TellAll([&](MorphTargetListener* l) { l->MorphTargetRenamed(project, object, oldName, newName); });
 }
 

@@ -286,6 +286,7 @@ void Object::RecomputeUsedLayers()
 void Object::AddComponent(ComRec* c)
 {
     if (!c) return;
+    changeCounter++; // named objects that instance this one rebuild
     c->next = c->greater = c->smaller = nullptr;
     EnterInNameTree(c);
     AppendToItemChain(container.components.first, static_cast<NamedItem*>(c));
@@ -299,6 +300,7 @@ void Object::AddComponent(ComRec* c)
 void Object::DeleteComponent(ComRec* c)
 {
     if (!c) return;
+    changeCounter++; // named objects that instance this one rebuild
     c->RemoveFromList(&container.components.first);
     const bool held = container.components.Remove(c);
     if (UndoList* undo = GetActiveUndoList())
@@ -348,6 +350,7 @@ void Object::AddComponentList(ComRec* first, GroupCom* group)
 void Object::MoveComponentIntoGroup(ComRec* c, GroupCom* group)
 {
     if (!c || !group) return;
+    changeCounter++; // named objects that instance this one rebuild
     if (!container.components.Contains(c)) AddComponent(c);
     if (UndoList* undo = GetActiveUndoList()) undo->Add(std::make_unique<UndoAddComToGroup>(this, group, c));
     c->RemoveFromList(&container.components.first);
@@ -357,6 +360,7 @@ void Object::MoveComponentIntoGroup(ComRec* c, GroupCom* group)
 void Object::MoveComponentOutOfGroup(ComRec* c, GroupCom* group)
 {
     if (!c || !group) return;
+    changeCounter++; // named objects that instance this one rebuild
     if (UndoList* undo = GetActiveUndoList())
         undo->Add(std::make_unique<UndoRemoveComFromGroup>(this, group, c));
     group->RemoveMember(c);

@@ -175,11 +175,6 @@ public:
     std::unique_ptr<MorphTargetTree> morphTargets;
     MorphTarget* currentMorphTarget = nullptr;  // not owned
 
-    // ---- Read by the named objects that instance this object ----
-    // Raised whenever its components change; a named object rebuilds its
-    // instances when it differs from the value it saw last.
-    int32_t changeCounter = 0;
-    // ---- end of the named-object block ----
 
 private:
     // The used-layer mask from every component of the tree.

@@ -233,6 +233,9 @@ TEST_F(MeshRecord, DrawCachesFollowTheInvalidationRules)
     MeshDrawArrays* faceted = mesh->GetFacetedDrawCache();
     EXPECT_TRUE(faceted->faceNormals);
     ASSERT_NE(mesh->GetNormalLinesCache(), nullptr);
+    // A build marks everything; drawing refreshes and clears the marks.
+    smooth->Refresh(false, false);
+    faceted->Refresh(false, false);
 
     // Selection marks the display of both shaded caches only.
     mesh->SelectPoint(3);

@@ -1,0 +1,317 @@
+#include "draw/ViewOverlays.h"
+
+#include "draw/DrawerRoles.h"
+#include "mesh/SimpleSolid.h"
+#include "model/Material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+GridOptions theGridOptions;
+
+namespace {
+
+void SetAxis(Point3& p, int axis, float value)
+{
+    if (axis == 0) p.x = value;
+    else if (axis == 1) p.y = value;
+    else p.z = value;
+}
+
+float AxisOf(const Point3& p, int axis)
+{
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+void Ordered(int32_t& low, int32_t& high)
+{
+    if (low > high) std::swap(low, high);
+}
+
+// A grid coordinate as the labels show it, leading blanks removed.
+std::string GridLabelText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, std::fabs(value) < 1000.0 ? "%15.4f" : "%15.3f", value);
+    const char* p = text;
+    while (*p == ' ') p++;
+    return p;
+}
+
+} // namespace
+
+bool OverlayPane::Project(const Point3& p, float* x, float* y) const
+{
+    const Float4x4 m = Float4x4::Multiply(modelView, projection);
+    const float* a = m.m;
+    const double cx = p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12];
+    const double cy = p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13];
+    const double cw = p.x * a[3] + p.y * a[7] + p.z * a[11] + a[15];
+    if (!(cw > 0.0)) return false;
+    *x = static_cast<float>(std::trunc(cx / cw * viewportScale + viewportOffset.x + rect.left));
+    *y = static_cast<float>(std::trunc(cy / cw * viewportScale + viewportOffset.y + rect.bottom));
+    return std::isfinite(*x) && std::isfinite(*y);
+}
+
+// --- The grid -------------------------------------------------------------------------
+
+double AutomaticGridSpacing(double c)
+{
+    double s = 1.0;
+    if (c < 1.0) {
+        while (s > c) s /= 10.0;
+    } else if (c > 10.0) {
+        // The power of ten with s < c <= 10 s.
+        s = std::pow(10.0, std::ceil(std::log10(c)) - 1.0);
+        if (c <= s) s /= 10.0;
+        if (c > 10.0 * s) s *= 10.0;
+    }
+    if (c > 5.0 * s) return s / 2.0;
+    if (c > 2.5 * s) return s / 4.0;
+    return s / 10.0;
+}
+
+void GridRange(GridSpec* grid, float b, float t, float spacing, float l, float r)
+{
+    grid->firstLow = static_cast<int32_t>(std::trunc(l / spacing));
+    grid->firstHigh = static_cast<int32_t>(std::trunc(r / spacing));
+    Ordered(grid->firstLow, grid->firstHigh);
+    grid->firstLow--, grid->firstHigh++;
+    grid->secondLow = static_cast<int32_t>(std::trunc(b / spacing));
+    grid->secondHigh = static_cast<int32_t>(std::trunc(t / spacing));
+    Ordered(grid->secondLow, grid->secondHigh);
+    grid->secondLow--, grid->secondHigh++;
+}
+
+void ComputeGridSpec(GridSpec* grid, const OverlayPane& pane, float spacing)
+{
+    if (!grid) return;
+    if (pane.scale == 0.0f || std::isnan(pane.scale)) {
+        grid->enabled = false;
+        return;
+    }
+    grid->enabled = true;
+    grid->labels = theGridOptions.labels;
+    const float s = theGridOptions.automaticSpacing ? static_cast<float>(AutomaticGridSpacing(pane.scale)) : spacing;
+    if (!(s > 0.0f) || !std::isfinite(s)) {
+        grid->enabled = false;
+        return;
+    }
+    const Point3& l = pane.edgeMidpoints[0];
+    const Point3& r = pane.edgeMidpoints[1];
+    const Point3& b = pane.edgeMidpoints[2];
+    const Point3& t = pane.edgeMidpoints[3];
+    switch (pane.viewType) {
+    case 0:
+    case 3:
+        grid->letters[0] = 'X', grid->letters[1] = 'Y';
+        GridRange(grid, b.y, t.y, s, l.x, r.x);
+        break;
+    case 1:
+    case 2:
+        grid->letters[0] = 'Z', grid->letters[1] = 'Y';
+        GridRange(grid, b.y, t.y, s, l.z, r.z);
+        break;
+    case 4:
+    case 5:
+        grid->letters[0] = 'X', grid->letters[1] = 'Z';
+        GridRange(grid, b.z, t.z, s, l.x, r.x);
+        break;
+    default:
+        if (!pane.perspective) {
+            grid->firstLow = grid->secondLow = -20;
+            grid->firstHigh = grid->secondHigh = 20;
+            grid->letters[0] = 'X', grid->letters[1] = 'Z';
+            grid->labels = false;
+        }
+        break;
+    }
+    grid->firstSpacing = grid->secondSpacing = s;
+    Ordered(grid->firstLow, grid->firstHigh);
+    Ordered(grid->secondLow, grid->secondHigh);
+    grid->firstAxis = grid->letters[0] == ' ' ? 0 : grid->letters[0] - 'X';
+    grid->secondAxis = grid->letters[1] == ' ' ? 0 : grid->letters[1] - 'X';
+    const int a1 = grid->firstAxis, a2 = grid->secondAxis;
+    grid->firstStep = grid->secondStep = grid->start = grid->firstEnd = grid->secondEnd = Point3{};
+    SetAxis(grid->firstStep, a1, s);
+    SetAxis(grid->secondStep, a2, s);
+    SetAxis(grid->start, a1, grid->firstLow * s);
+    SetAxis(grid->start, a2, grid->secondLow * s);
+    SetAxis(grid->firstEnd, a1, grid->firstLow * s);
+    SetAxis(grid->firstEnd, a2, grid->secondHigh * s);
+    SetAxis(grid->secondEnd, a1, grid->firstHigh * s);
+    SetAxis(grid->secondEnd, a2, grid->secondLow * s);
+}
+
+void DrawGridLines(const GridSpec& grid, Draw3D* drawer)
+{
+    if (!drawer || !grid.enabled) return;
+    const bool lighting = drawer->SetLighting(false);
+    const uint32_t colour = theGridOptions.blackGrid ? 0x000000 : 0x666666;
+    drawer->SetColourAlt(colour);
+    auto family = [&](int low, int high, const Point3& from, const Point3& to, const Point3& step) {
+        for (int i = low; i <= high; i++) {
+            const float k = static_cast<float>(i - low);
+            const Point3 a = from + step * k, b = to + step * k;
+            if (i == 0) drawer->SetColourAlt(0x999999);
+            drawer->MoveToV(&a);
+            drawer->LineToV(&b);
+            if (i == 0) drawer->SetColourAlt(colour);
+        }
+    };
+    family(grid.firstLow, grid.firstHigh, grid.start, grid.firstEnd, grid.firstStep);
+    family(grid.secondLow, grid.secondHigh, grid.start, grid.secondEnd, grid.secondStep);
+    drawer->SetLighting(lighting);
+}
+
+int GridLabelStep(double d, bool firstFamily)
+{
+    if (firstFamily) {
+        if (!(d > 7.0)) return 0;
+        return d < 20.0 ? 5 : d < 40.0 ? 2 : 1;
+    }
+    if (!(d > 4.0)) return 0;
+    return d < 15.0 ? 5 : d < 30.0 ? 2 : 1;
+}
+
+void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pane)
+{
+    if (!drawer || !grid.enabled || !grid.labels) return;
+    const GridOptions& o = theGridOptions;
+    float ox = 0, oy = 0, sx = 0, sy = 0;
+    if (!pane.Project(Point3{}, &ox, &oy)) return;
+
+    // Labels along the bottom edge for the first family.
+    if (pane.Project(grid.firstStep, &sx, &sy)) {
+        double d = std::fabs(sx - ox);
+        if (grid.firstSpacing < 0.02f) d /= 2.0;
+        if (const int k = GridLabelStep(d, true)) {
+            for (int i = grid.firstLow; i <= grid.firstHigh; i++) {
+                if (std::abs(i) % k) continue;
+                const Point3 at = grid.firstStep * static_cast<float>(i);
+                float x = 0, y = 0;
+                if (!pane.Project(at, &x, &y)) continue;
+                const std::string text = GridLabelText(AxisOf(at, grid.firstAxis));
+                const int w = drawer->GetTextExtent(text.c_str());
+                const int lx = static_cast<int>(x) - w / 2;
+                drawer->SetColourAlt(o.labelShadowColour);
+                drawer->MoveTo2D(lx - 1, pane.rect.bottom + 2);
+                drawer->DrawBitmapAlt(text.c_str(), false);
+                drawer->SetColourAlt(o.labelTextColour);
+                drawer->MoveTo2D(lx, pane.rect.bottom + 3);
+                drawer->DrawBitmapAlt(text.c_str(), false);
+            }
+        }
+    }
+    // Labels along the left edge for the second family.
+    if (pane.Project(grid.secondStep, &sx, &sy)) {
+        const double d = std::fabs(sy - oy);
+        if (const int k = GridLabelStep(d, false)) {
+            for (int j = grid.secondLow; j <= grid.secondHigh; j++) {
+                if (std::abs(j) % k) continue;
+                const Point3 at = grid.secondStep * static_cast<float>(j);
+                float x = 0, y = 0;
+                if (!pane.Project(at, &x, &y)) continue;
+                const std::string text = GridLabelText(AxisOf(at, grid.secondAxis));
+                drawer->SetColourAlt(o.labelShadowColour);
+                drawer->MoveTo2D(pane.rect.left + 2, static_cast<int>(y) - 5);
+                drawer->DrawBitmapAlt(text.c_str(), false);
+                drawer->SetColourAlt(o.labelTextColour);
+                drawer->MoveTo2D(pane.rect.left + 3, static_cast<int>(y) - 4);
+                drawer->DrawBitmapAlt(text.c_str(), false);
+            }
+        }
+    }
+}
+
+// --- Lines and arrows ------------------------------------------------------------------
+
+void DrawOriginLines(Draw3D* drawer, const OverlayPane& pane)
+{
+    float fx = 0, fy = 0;
+    if (!drawer || !pane.Project(Point3{}, &fx, &fy)) return;
+    if (std::fabs(fx) > 1e9f || std::fabs(fy) > 1e9f) return;
+    const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+    const DrawRect& r = pane.rect;
+    const bool inX = x >= r.left && x < r.right, inY = y >= r.bottom && y < r.top;
+    if (!inX && !inY) return;
+    drawer->MoveTo2D(r.left, y);
+    drawer->LineTo2D(r.right, y);
+    drawer->MoveTo2D(x, r.bottom);
+    drawer->LineTo2D(x, r.top);
+}
+
+void DrawWorldAxisLines(Draw3D* drawer)
+{
+    if (!drawer) return;
+    constexpr float kFar = 1000000.0f;
+    drawer->SetLineWidth(1.0f);
+    drawer->MoveTo(-kFar, 0, 0), drawer->LineTo(kFar, 0, 0);
+    drawer->MoveTo(0, -kFar, 0), drawer->LineTo(0, kFar, 0);
+    drawer->MoveTo(0, 0, -kFar), drawer->LineTo(0, 0, kFar);
+}
+
+void DrawAxes(Draw3D* drawer)
+{
+    if (!drawer) return;
+    drawer->SetLineWidth(theDrawers.lineWidth);
+    auto arrow = [&](uint32_t colour, const Point3& tip, const Point3& a, const Point3& b) {
+        drawer->SetColourRGB(colour);
+        drawer->MoveTo(0, 0, 0);
+        drawer->LineToV(&tip);
+        drawer->LineToV(&a);
+        drawer->LineToV(&b);
+        drawer->LineToV(&tip);
+    };
+    arrow(0xFF0000, {0, 0, 50}, {5, 0, 40}, {-5, 0, 40});
+    arrow(0x00FF00, {0, 50, 0}, {5, 40, 0}, {-5, 40, 0});
+    arrow(0x0000FF, {50, 0, 0}, {40, 5, 0}, {40, -5, 0});
+    drawer->SetLineWidth(1.0f);
+}
+
+void DrawBackdropSquares(Draw3D* drawer, bool filled, bool highlighted)
+{
+    if (!drawer) return;
+    const int h = highlighted ? 255 : 0;
+    const struct {
+        float z;
+        int r, g, b;
+    } squares[3] = {{0.0f, 255, h, 0}, {-10.0f, 0, 255, h}, {-20.0f, h, 0, 255}};
+    const float c[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+    for (const auto& s : squares) {
+        drawer->SetColourBytes(s.r, s.g, s.b);
+        if (filled) {
+            drawer->Begin(DRAW_POLYGON);
+            for (const auto& p : c) drawer->Vertex(p[0], p[1], s.z);
+            drawer->End();
+        } else {
+            drawer->MoveTo(c[3][0], c[3][1], s.z);
+            for (const auto& p : c) drawer->LineTo(p[0], p[1], s.z);
+        }
+    }
+}
+
+std::unique_ptr<SimpleSolid> MakeCheckerFloor(Material* a, Material* b)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    mesh->SetMaterialCount(1, a);
+    mesh->SetMaterialCount(2, b);
+    const float c = theGridOptions.floorCellSize;
+    for (int i = 0; i <= 20; i++)
+        for (int j = 0; j <= 20; j++) mesh->AddPoint(Point3{(i - 10) * c, 0.0f, (j - 10) * c});
+    for (int i = 0; i < 20; i++) {
+        for (int j = 0; j < 20; j++) {
+            mesh->OpenFace((i + j) & 1, 0);
+            mesh->VertexN(i * 21 + j);
+            mesh->VertexN(i * 21 + j + 1);
+            mesh->VertexN((i + 1) * 21 + j + 1);
+            mesh->VertexN((i + 1) * 21 + j);
+            mesh->CloseFace();
+        }
+    }
+    mesh->ComputeBounds();
+    mesh->ComputeNormals();
+    return mesh;
+}

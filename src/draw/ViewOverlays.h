@@ -1,0 +1,78 @@
+// Fixed decorations of the editors' views, drawn through any drawer: the
+// ground grid with its coordinate labels, lines through the world origin,
+// the world axes, the origin's axis arrows, the backdrop squares and the
+// checkered floor of scenes. (Local axes and the selection box have their
+// own files.)
+#pragma once
+
+#include "draw/Draw3D.h"
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+#include <memory>
+
+class Material;
+class SimpleSolid;
+
+// What the overlays need of a view pane: its pixel rectangle, its scale and
+// view type, its matrices with the viewport scale and offset (normalised
+// coordinates to pixels), and the world points under the midpoints of its
+// left, right, bottom and top edges on the view plane.
+struct OverlayPane {
+    DrawRect rect;
+    float scale = 0.0f;
+    int32_t viewType = 0;  // 0..5 the axis views, 6..11 the others
+    bool perspective = false;
+    Float4x4 modelView;
+    Float4x4 projection;
+    float viewportScale = 1.0f;
+    Point2 viewportOffset;
+    Point3 edgeMidpoints[4];  // left, right, bottom, top
+
+    // World point to pixels (x, y truncated), through model-view, projection,
+    // the perspective divide, the viewport scale and offset and the pane's
+    // left and bottom. False when w is not positive.
+    bool Project(const Point3& p, float* x, float* y) const;
+};
+
+// Program-wide grid options and settings.
+struct GridOptions {
+    bool automaticSpacing = true;  // the project's grid settings
+    bool labels = true;            // the grid-label flag
+    bool blackGrid = false;        // "&Black Grid" (command 2084)
+    float floorCellSize = 50.0f;
+    uint32_t labelTextColour = 0xFFFFFF;    // colour 18 of the interface scheme
+    uint32_t labelShadowColour = 0x000000;  // colour 19
+};
+extern GridOptions theGridOptions;
+
+struct GridSpec {
+    bool enabled = false;
+    bool labels = false;
+    float firstSpacing = 0.0f;
+    int32_t firstLow = 0, firstHigh = 0;
+    float secondSpacing = 0.0f;
+    int32_t secondLow = 0, secondHigh = 0;
+    char letters[2] = {' ', ' '};
+    Point3 firstStep, secondStep;
+    Point3 start, firstEnd, secondEnd;
+    int32_t firstAxis = 0, secondAxis = 0;  // letter - 'X', 0 for a blank
+};
+
+// The grid spacing for a pane scale: a power of ten near the scale divided
+// by 2, 4 or 10 (scale 200 gives 10, 300 gives 25, 1000 gives 50).
+double AutomaticGridSpacing(double scale);
+void ComputeGridSpec(GridSpec* grid, const OverlayPane& pane, float spacing);
+// First-axis range from l and r, second-axis range from b and t.
+void GridRange(GridSpec* grid, float b, float t, float spacing, float l, float r);
+void DrawGridLines(const GridSpec& grid, Draw3D* drawer);
+void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pane);
+// How many lines apart labels go for lines d pixels apart (0: none).
+int GridLabelStep(double d, bool firstFamily);
+void DrawOriginLines(Draw3D* drawer, const OverlayPane& pane);
+void DrawWorldAxisLines(Draw3D* drawer);
+void DrawAxes(Draw3D* drawer);
+void DrawBackdropSquares(Draw3D* drawer, bool filled, bool highlighted);
+// 21 x 21 points and 20 x 20 quads in the plane y = 0, the two materials in a
+// checkerboard; normals computed.
+std::unique_ptr<SimpleSolid> MakeCheckerFloor(Material* a, Material* b);

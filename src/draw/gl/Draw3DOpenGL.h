@@ -1,0 +1,278 @@
+// Draw3DOpenGL: the drawer of the editing views, previews and OpenGL renderer
+// frames, over fixed-function OpenGL plus extension entry points. Every
+// operation expects the program's rendering context to be current (between
+// BeginPaint/BeginDraw and EndPaint/EndDraw, or made current by the caller).
+//
+// Draw3D keeps its own copy of the matrices (SetScreenRect, LoadIdentity,
+// LoadMatrix act on it); PushMatrix, Translate, Rotate and their kind act on
+// the GL matrix stack only.
+#pragma once
+
+#include "draw/Draw3D.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+struct GLContext;
+}
+
+struct GLEntryPoints;
+
+// Shading kinds: how materials are drawn.
+enum ShadingKind : int {
+    SHADING_MATERIALS = 0,  // fixed-function materials and texture environments
+    SHADING_NV = 1,         // recognised, never listed
+    SHADING_ARB = 2,
+    SHADING_GLSL = 3,
+};
+
+class Draw3DOpenGL : public Draw3D {
+public:
+    static constexpr int kFontSlots = 10;
+    static constexpr int kLightLimit = 8;
+
+    // The rendering context every paint makes current (program-wide).
+    static plat::GLContext* renderingContext;
+    // Trace lines of start-up go through DebugPrint while this is set.
+    static bool startupTrace;
+    // Program-wide options: mipmapped minification (bit 10 of the GL
+    // settings) and local-viewer lighting in perspective views.
+    static bool mipmapOption;
+    static bool localViewer;
+
+    // A pixel format number for the window's surface with that many samples
+    // per pixel, or -1. Off-screen surfaces have one sample only.
+    static int ChoosePixelFormat(DeviceContext dc, plat::Window* owner, int samples);
+    // A new context of the format (not made current), or null with a message.
+    static plat::GLContext* CreateContext(int pixelFormat, DeviceContext dc);
+
+    Draw3DOpenGL(void* backEndValue, plat::Window* window);
+    ~Draw3DOpenGL() override;
+
+    // --- Context, capabilities and shading kinds -------------------------------
+    DeviceContext BeginPaint(plat::Window* window) override;
+    int EndPaint(plat::Window* window) override;
+    DeviceContext BeginDraw(plat::Window* window) override;
+    int EndDraw(plat::Window* window) override;
+    void Flush() override;
+    const char* GetInfoString(int which) override;
+    void Release() override;
+    bool HasShaderSupport() override;
+    bool HasMultisample() override;
+    int GetMaxSamples() override;
+    void ReadExtensions() override;
+    void CreateRenderers() override;
+    int GetProgramKindCount() override;
+    int GetProgramKindIndex() override;
+    const char* GetMaterialPassName() override;
+    int GetCurrentProgramKind() override;
+    bool ClearMaterialKind(int index) override;
+    bool UseProgramKind(bool on) override;
+    bool SelectProgramKind(int kind) override;
+
+    // --- Frame set-up, lights, materials, textures and passes ------------------
+    void Clear(uint32_t colour, bool clearColour, bool clearDepth) override;
+    void BeginFrame(const FrameView* pane) override;
+    void EndFrame() override;
+    void BeginFrameUnlit(const FrameView* pane) override;
+    void EndFrameUnlit() override;
+    void Begin2D(int left, int bottom, int right, int top) override;
+    void End2D() override;
+    void SwapBuffers() override;
+    void EnableAlphaBlend() override;
+    void SetupLighting(int mode) override;
+    void SetAmbient(float level) override;
+    void SetCullFace(bool bothSides) override;
+    void CullFrontOneSided() override;
+    bool SetDrawToFront(bool front) override;
+    bool SetDepthWrite(bool on) override;
+    bool SetDepthTest(bool on) override;
+    bool SetLighting(bool on) override;
+    bool SetPolygonStipple(bool on) override;
+    bool SetLineStipple(bool on) override;
+    int SetLineStipplePattern(int pattern, int factor) override;
+    void SetLineWidth(float width) override;
+    bool SetFog(bool on) override;
+    bool SetPolygonOffset(bool on) override;
+    int SetWireframe(int polygonMode) override;
+    bool SetSmoothShading(bool on) override;
+    bool SetColorMaterial(bool on) override;
+    bool SetBlend(bool on) override;
+    bool SetTwoSidedColour(bool on) override;
+    void SetLight(float x, float y, float z, const LightParameters* light) override;
+    void SetMaterialBoth(const MaterialProperties* properties) override;
+    void SetMaterialBack(const MaterialProperties* properties) override;
+    void ApplyMaterial(const Material* material) override;
+    void SelectTextureUnit(int unit) override;
+    int SetTextureUnitMode(int mode) override;
+    void BindTexture(uint32_t texture) override;
+    // The texture object form the material code uses: null or without a GL
+    // name unbinds.
+    void BindTextureObject(const class TextureObject* texture);
+    void SetTextureMode(int blendMode, int alphaMode) override;
+    uint32_t GenTexture() override;
+    void DeleteTexture(uint32_t id) override;
+    void SetColourRGB(uint32_t packed) override;
+    void SetColourAlt(uint32_t packed) override;
+    void SetColourBytes(int r, int g, int b) override;
+    void SetColourRGBA(int r, int g, int b, int a) override;
+    void SetColour4f(float r, float g, float b, float a) override;
+    void SetColour3f(float r, float g, float b) override;
+    void SetBackMaterialRGB(uint32_t packed) override;
+    void SetFrontMaterialColour(float r, float g, float b, float a) override;
+    void SetBackMaterialColour(float r, float g, float b, float a) override;
+    int GetMaterialPassMask(const Material* material, int flags) override;
+    int GetPassCount(int shadingMode) override;
+    int SetupPass(PassContext* context, int shadingMode, int pass) override;
+    void SetClipRect(const DrawRect& r) override;
+
+    // --- Shader programs (bodies with the program code) -------------------------
+    bool SetShaderPrograms(bool on) override;
+    bool LoadShaderProgram(int kind, int id, const char* text) override;
+    bool DeleteProgram(int value, int programId) override;
+    // Makes sure the material's two programs exist, binds them and sets their
+    // per-draw state; false means the material draws without programs.
+    bool BindMaterialPrograms(const MaterialProperties* properties, const Material* material);
+    // Binds (id >= 1) or unbinds a program of a kind; GLSL kinds attach the
+    // shader to the GLSL program.
+    bool BindProgram(uint32_t glslProgram, int kind, int id);
+    // Deletes the shader objects and GLSL programs queued while no context
+    // was current.
+    static void DrainDeletionQueues();
+    static void EmptyDeletionQueues();
+    // Queue a shader object or a GLSL program name for the next BeginDraw.
+    static void QueueShaderDeletion(uint32_t name);
+    static void QueueProgramDeletion(uint32_t name);
+    // The drawer's extension entry points (for the program code).
+    const GLEntryPoints& EntryPoints() const { return *entry; }
+
+    // --- Primitives, 2D drawing, text and images ---------------------------------
+    float* GetModelViewMatrix(float* out) override;
+    float* GetProjectionMatrix(float* out) override;
+    void PushMatrix() override;
+    void PopMatrix() override;
+    void MultMatrixArray(const float* m) override;
+    void Scale(double x, double y, double z) override;
+    void Translate(float x, float y, float z) override;
+    void TranslateV(const Point3* t) override;
+    void Rotate(double angle, char axis) override;
+    void MultQuaternion(const Quaternion& q) override;
+    int DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end) override;
+    void MoveToV(const Point3* p) override;
+    void MoveTo(float x, float y, float z) override;
+    void LineToV(const Point3* p) override;
+    void LineTo(float x, float y, float z) override;
+    void Begin(int kind) override;
+    void NormalV(const float* n) override;
+    void BinormalV(const float* b) override;
+    void NormalV2(const float* n) override;
+    void TexCoord3(float s, float t, float r) override;
+    void TexCoord3V(const float* st) override;
+    void TexCoord2(float s, float t) override;
+    void TexCoord2V(const float* st) override;
+    void Vertex4(const Point3* p, float w) override;
+    void Vertex4Alt(float x, float y, float z, float w) override;
+    void Vertex4V(const float* p) override;
+    void Vertex(float x, float y, float z) override;
+    void VertexV(const Point3* p) override;
+    void End() override;
+    void DrawMarker3D(float x, float y, float z) override;
+    void DrawMarker3DAlt(float x, float y, float z) override;
+    void CopyToScreen(int left, int bottom, int right, int top) override;
+    void MoveTo2D(int x, int y) override;
+    void LineTo2D(int x, int y) override;
+    void FrameRect2D(int x0, int y0, int x1, int y1) override;
+    void Rect2D(const DrawRect& r) override;
+    void FillRect2D(int x0, int y0, int x1, int y1) override;
+    void FillRect2DAlt(const DrawRect& r) override;
+    void DrawImage(const TBBitmap24* image, int width, int height) override;
+    void DrawImageAlt(const TBBitmap24* image, bool makeList) override;
+    void SetPointSize(float size) override;
+    void SetRasterPos2D(int x, int y) override;
+    void DrawText(const char* text) override;
+    int GetTextExtent(const char* text) override;
+    int CreateFont(const char* typeface, int height, int width, int weight, int style) override;
+    bool SelectFont(int slot) override;
+    bool StoreFont(int slot) override;
+    bool DrawBitmap(int width, int height, const uint8_t* rows) override;
+    int DrawBitmapAlt(const char* text, bool vertical) override;
+
+    // --- Reading back -------------------------------------------------------------
+    struct Capabilities {
+        bool separateSpecular = false, textureEnvAdd = false, cubeMaps = false;
+        bool nvVertexPrograms = false, nvFragmentPrograms = false;
+        bool arbVertexPrograms = false, arbFragmentPrograms = false;
+        bool frameBufferObjects = false, multitexture = false, glsl = false, mipmapGeneration = false;
+    };
+    const Capabilities& GetCapabilities() const { return caps; }
+    int GetMajorVersion() const { return majorVersion; }
+    int GetMinorVersion() const { return minorVersion; }
+    int GetLightsAdded() const { return lightsAdded; }
+    int GetLightingMode() const { return lightingMode; }
+    bool AreShaderProgramsEnabled() const { return shaderProgramsEnabled; }
+    // The texture unit the environment map went to in the last material, -1 for none.
+    int GetEnvironmentUnit() const { return environmentUnit; }
+    // Calls that start a primitive or draw from arrays (glBegin, glDrawElements,
+    // glCallLists, glBitmap...), counted since construction.
+    int64_t GetDrawCallCount() const { return drawCalls; }
+
+    // Version parse and extension-name matching as ReadExtensions does them.
+    static void ParseVersion(const char* version, int* major, int* minor);
+    static bool HasExtension(const char* extensions, const char* name);
+    // The built-in font's width of a character code, -1 when it has no glyph.
+    static int BuiltInGlyphWidth(int code);
+
+    // The shading kinds for a set of capabilities, as ReadExtensions lists them.
+    void ListShadingKinds();
+    // The kind switch BeginDraw performs.
+    void SwitchShadingKind();
+    // Capabilities as ReadExtensions found them; tests set them to model a platform.
+    Capabilities caps;
+
+private:
+    struct LightRecord {
+        int32_t kind = 0;
+        float falloffA = 0.0f, falloffB = 0.0f;
+    };
+    struct FontSlot {
+        std::unique_ptr<int32_t[]> widths;  // 256 entries
+        uint32_t listBase = 0;
+        int32_t listCount = 0;
+    };
+
+    void MaterialColours(const MaterialProperties* properties, unsigned face);
+    void MaterialTextures(const MaterialProperties* properties, unsigned face);
+    void Finish();
+    void DiscardErrors();
+    void LoadEntryPoints();
+    // Hands texture upload the limits and the GL calls it needs.
+    void ConnectTextureUpload();
+
+    plat::Window* window;
+    int32_t majorVersion = 1, minorVersion = 0;
+    std::string vendor, renderer, version, extensions;
+    bool contextCurrent = false;
+    int32_t lightsAdded = 0;
+    LightRecord lights[kLightLimit];
+    uint32_t fontListBase = 0x80000000u;
+    FontSlot fonts[kFontSlots];
+    int32_t lightingMode = 2;
+    int32_t nextArbProgramId = 1;
+    uint32_t currentGlslProgram = 0;
+    int32_t backCulled = 0, frontCulled = 0;
+    int32_t drawBuffer = 0;
+    bool smoothShading = true;
+    bool secondUnitInUse = false;
+    bool shaderProgramsEnabled = false;
+    int32_t kindCount = 1, preferredIndex = 0, activeIndex = 0, requestedIndex = 0;
+    int32_t kinds[3] = {SHADING_MATERIALS, 0, 0};
+    int32_t maxTextureSize = 256, maxCubeMapSize = 256, maxSamples = 1, maxRenderbufferSize = 1024;
+    std::unique_ptr<GLEntryPoints> entry;
+    float defaultLightEye[2][3] = {};
+    int32_t environmentUnit = -1;
+    int64_t drawCalls = 0;
+    Point3 currentPoint;
+};

@@ -1,0 +1,333 @@
+// The GL drawer's matrix operations, immediate primitives, mesh arrays,
+// markers, 2D overlay primitives and images.
+#include "draw/gl/Draw3DOpenGL.h"
+
+#include "draw/DrawerRoles.h"
+#include "draw/gl/GLEntryPoints.h"
+#include "model/Bitmap.h"
+
+#include <algorithm>
+
+namespace {
+
+// The marker: a 5 x 5 hollow square, bottom row first.
+const GLubyte kMarker[5] = {0xF8, 0x88, 0x88, 0x88, 0xF8};
+
+GLenum ModeOf(int kind)
+{
+    switch (kind) {
+    case DRAW_POINTS: return GL_POINTS;
+    case DRAW_LINES: return GL_LINES;
+    case DRAW_POLYGON: return GL_POLYGON;
+    case DRAW_TRIANGLES: return GL_TRIANGLES;
+    case DRAW_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
+    case DRAW_QUADS: return GL_QUADS;
+    default: return GL_POINTS;
+    }
+}
+
+} // namespace
+
+// --- Matrices (the GL stack only) ----------------------------------------------------
+
+float* Draw3DOpenGL::GetModelViewMatrix(float* out)
+{
+    glGetFloatv(GL_MODELVIEW_MATRIX, out);
+    return out;
+}
+
+float* Draw3DOpenGL::GetProjectionMatrix(float* out)
+{
+    glGetFloatv(GL_PROJECTION_MATRIX, out);
+    return out;
+}
+
+void Draw3DOpenGL::PushMatrix() { glPushMatrix(); }
+void Draw3DOpenGL::PopMatrix() { glPopMatrix(); }
+void Draw3DOpenGL::MultMatrixArray(const float* m) { glMultMatrixf(m); }
+
+void Draw3DOpenGL::Scale(double x, double y, double z)
+{
+    glScalef(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+void Draw3DOpenGL::Translate(float x, float y, float z) { glTranslatef(x, y, z); }
+void Draw3DOpenGL::TranslateV(const Point3* t) { glTranslatef(t->x, t->y, t->z); }
+
+void Draw3DOpenGL::Rotate(double angle, char axis)
+{
+    const float degrees = static_cast<float>(angle * 57.29577951308238);
+    switch (axis & ~0x20) {
+    case 'X': glRotatef(degrees, 1.0f, 0.0f, 0.0f); break;
+    case 'Y': glRotatef(degrees, 0.0f, 1.0f, 0.0f); break;
+    case 'Z': glRotatef(degrees, 0.0f, 0.0f, 1.0f); break;
+    default: break;
+    }
+}
+
+void Draw3DOpenGL::MultQuaternion(const Quaternion& q)
+{
+    Float4x4 m;
+    q.ToMatrix(m);
+    glMultMatrixf(m.m);
+}
+
+// --- Mesh arrays ---------------------------------------------------------------------
+
+int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
+{
+    if (end <= first) return 0;
+    if (!arrays) return 0;
+    if (!caps.multitexture) return Draw3D::DrawMesh(arrays, kind, first, end);
+    const DrawArrayLists& a = *arrays;
+    const int32_t* list;
+    int32_t listCount;
+    GLenum mode;
+    const uint32_t* colours = nullptr;
+    if (kind == DRAW_TRIANGLES) {
+        list = a.triangleIndices, listCount = a.triangleIndexCount, mode = GL_TRIANGLES;
+    } else if (kind == DRAW_LINES) {
+        list = a.lineIndices, listCount = a.lineIndexCount, mode = GL_LINES, colours = a.lineColours;
+    } else {
+        list = a.pointIndices, listCount = a.pointIndexCount, mode = GL_POINTS, colours = a.pointColours;
+    }
+    // Never read past the index list the arrays lend.
+    const int from = std::max(first, 0);
+    const int to = std::min(end, listCount);
+    if (!list || !a.positions || to <= from) return end - first;
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Point3), a.positions);
+    if (mode == GL_TRIANGLES) {
+        const bool normals = a.normals != nullptr;
+        if (normals) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, sizeof(Point3), a.normals);
+        }
+        if (a.texCoords) {
+            entry->ClientActiveTexture(GL_TEXTURE0);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), a.texCoords);
+        }
+        if (a.binormals) {
+            entry->ClientActiveTexture(GL_TEXTURE1);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), a.binormals);
+        }
+        glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT, list + from);
+        drawCalls++;
+        if (a.binormals) {
+            entry->ClientActiveTexture(GL_TEXTURE1);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        if (a.texCoords || a.binormals) {
+            entry->ClientActiveTexture(GL_TEXTURE0);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+    } else {
+        if (colours) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            // 0x00BBGGRR read as red, green, blue bytes.
+            glColorPointer(3, GL_UNSIGNED_BYTE, 4, colours);
+        }
+        glDrawElements(mode, to - from, GL_UNSIGNED_INT, list + from);
+        drawCalls++;
+        if (colours) glDisableClientState(GL_COLOR_ARRAY);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return end - first;
+}
+
+// --- Immediate primitives ------------------------------------------------------------
+
+void Draw3DOpenGL::MoveToV(const Point3* p) { currentPoint = *p; }
+void Draw3DOpenGL::MoveTo(float x, float y, float z) { currentPoint = {x, y, z}; }
+
+void Draw3DOpenGL::LineToV(const Point3* p)
+{
+    glBegin(GL_LINES);
+    glVertex3fv(&currentPoint.x);
+    glVertex3fv(&p->x);
+    glEnd();
+    drawCalls++;
+    currentPoint = *p;
+}
+
+void Draw3DOpenGL::LineTo(float x, float y, float z)
+{
+    const Point3 p{x, y, z};
+    LineToV(&p);
+}
+
+void Draw3DOpenGL::Begin(int kind)
+{
+    glBegin(ModeOf(kind));
+    drawCalls++;
+}
+
+void Draw3DOpenGL::NormalV(const float* n) { glNormal3fv(n); }
+void Draw3DOpenGL::NormalV2(const float* n) { glNormal3fv(n); }
+
+void Draw3DOpenGL::BinormalV(const float* b)
+{
+    if (shaderProgramsEnabled && st.programKind != SHADING_MATERIALS && entry->MultiTexCoord3fv)
+        entry->MultiTexCoord3fv(GL_TEXTURE1, b);
+}
+
+void Draw3DOpenGL::TexCoord3(float s, float t, float r)
+{
+    glTexCoord3f(s, t, r);
+    if (secondUnitInUse && entry->MultiTexCoord3f) entry->MultiTexCoord3f(GL_TEXTURE1, s, t, r);
+}
+
+void Draw3DOpenGL::TexCoord3V(const float* v)
+{
+    glTexCoord3fv(v);
+    if (secondUnitInUse && entry->MultiTexCoord3fv) entry->MultiTexCoord3fv(GL_TEXTURE1, v);
+}
+
+void Draw3DOpenGL::TexCoord2(float s, float t)
+{
+    glTexCoord2f(s, t);
+    if (secondUnitInUse && entry->MultiTexCoord2f) entry->MultiTexCoord2f(GL_TEXTURE1, s, t);
+}
+
+void Draw3DOpenGL::TexCoord2V(const float* v)
+{
+    glTexCoord2fv(v);
+    if (secondUnitInUse && entry->MultiTexCoord2fv) entry->MultiTexCoord2fv(GL_TEXTURE1, v);
+}
+
+void Draw3DOpenGL::Vertex4(const Point3* p, float w) { glVertex4f(p->x, p->y, p->z, w); }
+void Draw3DOpenGL::Vertex4Alt(float x, float y, float z, float w) { glVertex4f(x, y, z, w); }
+void Draw3DOpenGL::Vertex4V(const float* p) { glVertex4fv(p); }
+void Draw3DOpenGL::Vertex(float x, float y, float z) { glVertex3f(x, y, z); }
+void Draw3DOpenGL::VertexV(const Point3* p) { glVertex3fv(&p->x); }
+void Draw3DOpenGL::End() { glEnd(); }
+
+// --- Markers ---------------------------------------------------------------------------
+
+void Draw3DOpenGL::DrawMarker3D(float x, float y, float z)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos3f(x, y, z);
+    glBitmap(5, 5, 2.0f, 2.0f, 0.0f, 0.0f, kMarker);
+    drawCalls++;
+}
+
+void Draw3DOpenGL::DrawMarker3DAlt(float x, float y, float z)
+{
+    if (st.pointSize != theDrawers.markSize) SetPointSize(theDrawers.markSize);
+    glBegin(GL_POINTS);
+    glVertex3f(x, y, z);
+    glEnd();
+    drawCalls++;
+}
+
+void Draw3DOpenGL::SetPointSize(float size)
+{
+    glPointSize(size);
+    st.pointSize = size;
+}
+
+// --- 2D overlay -------------------------------------------------------------------------
+
+void Draw3DOpenGL::CopyToScreen(int left, int bottom, int right, int top)
+{
+    Draw3D* current = theDrawers.current ? theDrawers.current : this;
+    const bool kept = current->SetDrawToFront(true);
+    glReadBuffer(GL_BACK);
+    glRasterPos2f(left - 0.5f, bottom - 0.5f);
+    glCopyPixels(left, bottom, right - left, top - bottom, GL_COLOR);
+    current->SetDrawToFront(kept);
+}
+
+void Draw3DOpenGL::MoveTo2D(int x, int y)
+{
+    st.penX = x, st.penY = y;
+}
+
+void Draw3DOpenGL::LineTo2D(int x, int y)
+{
+    glBegin(GL_LINES);
+    glVertex2i(st.penX, st.penY);
+    glVertex2i(x, y);
+    glEnd();
+    drawCalls++;
+    st.penX = x, st.penY = y;
+}
+
+void Draw3DOpenGL::FrameRect2D(int x0, int y0, int x1, int y1)
+{
+    glBegin(GL_LINE_LOOP);
+    glVertex2i(x0, y0);
+    glVertex2i(x1, y0);
+    glVertex2i(x1, y1);
+    glVertex2i(x0, y1);
+    glEnd();
+    drawCalls++;
+}
+
+void Draw3DOpenGL::Rect2D(const DrawRect& r)
+{
+    FrameRect2D(r.left, r.bottom, r.right, r.top);
+}
+
+void Draw3DOpenGL::FillRect2D(int x0, int y0, int x1, int y1)
+{
+    glRectf(x0 - 0.5f, y0 - 0.5f, x1 - 0.5f, y1 - 0.5f);
+    drawCalls++;
+}
+
+void Draw3DOpenGL::FillRect2DAlt(const DrawRect& r)
+{
+    FillRect2D(r.left, r.bottom, r.right, r.top);
+}
+
+void Draw3DOpenGL::SetRasterPos2D(int x, int y)
+{
+    st.penX = x, st.penY = y;
+    const int left = st.overlay.left, bottom = st.overlay.bottom;
+    glRasterPos3f(left + 0.5f, bottom + 0.5f, 0.0f);
+    // Moved by a bitmap step so that it stays valid for a pixel outside the view.
+    glBitmap(0, 0, 0.0f, 0.0f, static_cast<float>(x - left - 1), static_cast<float>(y - bottom - 1), nullptr);
+}
+
+// --- Images -----------------------------------------------------------------------------
+
+void Draw3DOpenGL::DrawImage(const TBBitmap24* image, int, int)
+{
+    if (!image || image->width <= 0 || image->height <= 0 || image->pixels.empty()) return;
+    // Only whole rows the image holds are handed over.
+    const size_t w = static_cast<size_t>(image->width);
+    const size_t row = image->bitsPerPixel == 24   ? (w * 3 + 3) & ~size_t(3)
+                       : image->bitsPerPixel == 32 ? w * 4
+                                                   : ((w + 31) / 32) * 4;
+    if (image->pixels.size() < row * static_cast<size_t>(image->height)) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (image->bitsPerPixel == 24)
+        glDrawPixels(image->width, image->height, GL_BGR, GL_UNSIGNED_BYTE, image->pixels.data());
+    else if (image->bitsPerPixel == 32)
+        glDrawPixels(image->width, image->height, GL_BGRA, GL_UNSIGNED_BYTE, image->pixels.data());
+    else
+        glBitmap(image->width, image->height, 0.0f, 0.0f, 0.0f, 0.0f, image->pixels.data());
+    drawCalls++;
+}
+
+void Draw3DOpenGL::DrawImageAlt(const TBBitmap24* image, bool)
+{
+    if (image && image->displayList) {
+        glCallList(image->displayList);
+        drawCalls++;
+        return;
+    }
+    DrawImage(image, 0, 0);
+}
+
+bool Draw3DOpenGL::DrawBitmap(int width, int height, const uint8_t* rows)
+{
+    glBitmap(width, height, 0.0f, 0.0f, static_cast<float>(width), 0.0f, rows);
+    drawCalls++;
+    return true;
+}

@@ -1,0 +1,98 @@
+// The GL drawer's program state: the per-material program cache, loading,
+// binding and per-draw state of the generated programs, and the deletion of
+// freed GLSL names. The GL drawer owns one and forwards its BindMaterialPrograms,
+// BindProgram, LoadShaderProgram, SetShaderPrograms and DeleteProgram to it;
+// it reports its scene lights with ResetLights / AddLight and drains the
+// deletion queues at BeginDraw.
+//
+// Every GL entry point is looked up through the procedure lookup handed to
+// LoadEntryPoints, so this file needs no GL library of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class Draw3D;
+class Material;
+class MaterialProperties;
+struct ShaderGLFunctions;
+
+// One scene light as the GLSL fragment programs read it.
+struct ShaderLight {
+    int32_t kind = 0;  // 0 directional, 1 point, 2 spot
+    float falloffA = 0.0f, falloffB = 0.0f;
+};
+
+class ShaderPrograms {
+public:
+    static constexpr int kMaxLights = 8;
+
+    // The drawer whose shading kind, texture units and blending the programs
+    // use; not owned.
+    explicit ShaderPrograms(Draw3D* drawer);
+    ~ShaderPrograms();
+    ShaderPrograms(const ShaderPrograms&) = delete;
+    ShaderPrograms& operator=(const ShaderPrograms&) = delete;
+
+    // Looks up the entry points with the context current. A capability is on
+    // when the caller found its extension listed and every entry point it
+    // needs exists. Answers whether anything usable was found.
+    bool LoadEntryPoints(void* (*lookup)(const char* name), bool arbVertexListed, bool arbFragmentListed,
+                         bool glslListed);
+
+    // Makes sure the material's two programs exist, are generated and loaded,
+    // binds them and sets their per-draw state. False: draw the material with
+    // fixed-function state. The programs are cached in the properties' slots.
+    bool BindMaterialPrograms(MaterialProperties* properties, const Material* material);
+    // For callers that hold the record as const: the cache lives in the record
+    // all the same.
+    bool BindMaterialPrograms(const MaterialProperties* properties, const Material* material)
+    {
+        return BindMaterialPrograms(const_cast<MaterialProperties*>(properties), material);
+    }
+    // Binds (id >= 1) or unbinds (id < 1) a program of a kind; GLSL kinds
+    // attach the shader to the program.
+    bool BindProgram(uint32_t glslProgram, int kind, int id);
+    bool LoadShaderProgram(int kind, int id, const char* text);
+    // Answers the previous switch.
+    bool SetShaderPrograms(bool on);
+    // No vendor programs are supported: always false.
+    bool DeleteProgram(int value, int id);
+    // Deletes every queued shader and program name (the context is current).
+    void DrainDeletionQueues();
+
+    void ResetLights() { lightsAdded = 0; }
+    // Counts every light; the first eight are kept.
+    void AddLight(int32_t kind, float falloffA, float falloffB);
+
+    const ShaderGLFunctions& GL() const { return *gl; }
+    Draw3D* GetDrawer() const { return drawer; }
+
+    struct BoundProgram {
+        int32_t kind = 0;
+        int32_t id = 0;
+        uint32_t glslProgram = 0;
+        bool bound = false;
+    };
+
+    bool arbVertexPrograms = false;
+    bool arbFragmentPrograms = false;
+    bool glsl = false;
+    int32_t nextARBProgramId = 1;
+    BoundProgram boundVertex, boundFragment;
+    uint32_t currentGLSLProgram = 0;
+    bool enabled = false;  // shader programs switched on
+    int32_t lightsAdded = 0;
+    ShaderLight lights[kMaxLights];
+    int32_t generations = 0;  // program texts generated so far
+
+private:
+    void UnbindTargets(bool fragment);
+
+    Draw3D* drawer;
+    std::unique_ptr<ShaderGLFunctions> gl;
+};
+
+// The line of an ARB program error: the newlines among the first
+// position - 1 characters of the text (a position past the end counts them all).
+int ProgramErrorLine(const char* text, int position);

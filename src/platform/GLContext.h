@@ -1,0 +1,39 @@
+// The OpenGL service: compatibility-profile contexts, make-current, swap and
+// the lookup of extension entry points. Window-bound contexts come from the
+// window toolkit's back end; off-screen ones from OSMesa (tests, thumbnails,
+// and wherever no window exists). Callers see only the opaque context.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+
+struct GLPixelFormat {
+    int colourBits = 32;
+    int depthBits = 24;
+    int stencilBits = 8;
+    int samples = 0;  // off-screen contexts have no multisampling and ignore it
+};
+
+struct GLContext;  // opaque
+
+// Off-screen compatibility-profile context of the given size on OSMesa; null on failure.
+GLContext* CreateOffscreenGLContext(int width, int height, const GLPixelFormat& format = {});
+bool MakeGLContextCurrent(GLContext* context);  // null: no context current
+void SwapGLBuffers(GLContext* context);
+void DestroyGLContext(GLContext* context);
+void* GetGLProcAddress(const char* name);  // extension entry points
+
+// The context current on this thread, or null.
+GLContext* CurrentGLContext();
+// Width and height of the context's drawing surface.
+bool GetGLContextSize(GLContext* context, int* width, int* height);
+// Gives an off-screen context a surface of the new size (its contents are
+// lost); false for a window-bound context or a size below 1.
+bool ResizeOffscreenGLContext(GLContext* context, int width, int height);
+// The finished image of the context (after a swap or glFinish), RGBA bytes,
+// rows bottom-up. False when there is nothing to read.
+bool ReadGLContextPixels(GLContext* context, std::vector<uint8_t>* rgba, int* width, int* height);
+
+} // namespace plat

@@ -1,0 +1,450 @@
+#include "draw/gl/Draw3DOpenGL.h"
+
+#include "draw/DrawerRoles.h"
+#include "mesh/MeshDrawArrays.h"
+#include "model/LightParameters.h"
+#include "model/Material.h"
+#include "model/Bitmap.h"
+#include "model/TextureObject.h"
+#include "platform/GLContext.h"
+#include "support/Headless.h"
+#include "support/MeshFixtures.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kSize = 64;
+
+// Every test draws into an off-screen context of 64 x 64 pixels through a
+// drawer bound to it, with the platform's real extensions read.
+class GLDrawerTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        context = plat::CreateOffscreenGLContext(kSize, kSize);
+        ASSERT_NE(context, nullptr);
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        drawer->BeginDraw(nullptr);
+        ASSERT_TRUE(drawer->IsInitialised());
+        drawer->ReadExtensions();
+    }
+    void TearDown() override
+    {
+        drawer->EndDraw(nullptr);
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        plat::DestroyGLContext(context);
+        theDrawers.showTextures = false;
+        HeadlessTest::TearDown();
+    }
+
+    // An orthographic frame over the whole surface: 100 units across.
+    void BeginFrame()
+    {
+        FrameView view;
+        view.x0 = 0, view.y0 = 0, view.x1 = kSize, view.y1 = kSize;
+        view.scale = 100.0f;
+        drawer->BeginFrame(&view);
+    }
+
+    // Red, green, blue of a pixel (y from the bottom).
+    std::array<int, 3> Pixel(int x, int y)
+    {
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<Draw3DOpenGL> drawer;
+};
+
+} // namespace
+
+TEST_F(GLDrawerTest, ClearTakesTheProgramsPackedColour)
+{
+    BeginFrame();
+    drawer->Clear(0x00FF0000, true, true);
+    EXPECT_EQ(Pixel(5, 5), (std::array<int, 3>{0, 0, 255}));
+    drawer->Clear(0x000000FF, true, false);
+    EXPECT_EQ(Pixel(60, 60), (std::array<int, 3>{255, 0, 0}));
+    // Neither buffer asked for: nothing changes.
+    drawer->Clear(0x0000FF00, false, false);
+    EXPECT_EQ(Pixel(60, 60), (std::array<int, 3>{255, 0, 0}));
+}
+
+TEST_F(GLDrawerTest, RedMaterialQuadUnderOneLight)
+{
+    BeginFrame();
+    drawer->Clear(0x00FF0000, true, true);
+    LightParameters light;
+    light.direction = {0.0f, 0.0f, 1.0f};
+    drawer->SetLight(0.0f, 0.0f, 0.0f, &light);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));  // the first scene light replaces the default pair
+
+    Material red("red");
+    red.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
+    red.front->SetAmbientColor(1.0f, 0.0f, 0.0f);
+    red.front->SetSpecularColor(0.0f, 0.0f, 0.0f);
+    PassContext pass;
+    drawer->SetupPass(&pass, 2, 0);
+    ASSERT_EQ(drawer->GetMaterialPassMask(&red, 0) & 1, 1);
+    drawer->ApplyMaterial(&red);
+    const float n[3] = {0.0f, 0.0f, 1.0f};
+    drawer->Begin(DRAW_QUADS);
+    drawer->NormalV(n);
+    drawer->Vertex(-20, -20, 0);
+    drawer->Vertex(-20, 20, 0);
+    drawer->Vertex(20, 20, 0);
+    drawer->Vertex(20, -20, 0);
+    drawer->End();
+    drawer->EndFrame();
+
+    auto centre = Pixel(kSize / 2, kSize / 2);
+    EXPECT_GT(centre[0], 150);
+    EXPECT_LT(centre[1], 30);
+    EXPECT_LT(centre[2], 30);
+    EXPECT_EQ(Pixel(0, 0), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(GLDrawerTest, BuiltInFontAdvancesThePenAndDraws)
+{
+    drawer->Begin2D(0, 0, kSize, kSize);
+    drawer->Clear(0x000000, true, false);
+    drawer->MoveTo2D(100, 50);
+    EXPECT_EQ(drawer->DrawBitmapAlt("AB", false), 18);
+    EXPECT_EQ(drawer->GetState().penX, 118);
+    EXPECT_EQ(drawer->GetState().penY, 50);
+
+    drawer->MoveTo2D(10, 10);
+    // Characters without a glyph are skipped without advancing.
+    EXPECT_EQ(drawer->DrawBitmapAlt("W\x01\xC4i", true), 14 + 4);
+    EXPECT_EQ(drawer->GetState().penY, 28);
+    EXPECT_EQ(drawer->DrawBitmapAlt(nullptr, false), 0);
+
+    // Glyphs really reach the surface, in the current colour.
+    drawer->SetColourRGB(0xFFFFFF);
+    drawer->MoveTo2D(20, 20);
+    drawer->DrawBitmapAlt("HH", false);
+    int lit = 0;
+    for (int y = 17; y < 31; y++)
+        for (int x = 20; x < 40; x++) lit += Pixel(x, y)[0] > 128;
+    EXPECT_GT(lit, 10);
+    EXPECT_EQ(Pixel(50, 50)[0], 0);
+}
+
+TEST_F(GLDrawerTest, DisplayListFontsMoveBetweenSlots)
+{
+    EXPECT_EQ(drawer->CreateFont("Arial", 16, 0, 400, 0), 1);
+    EXPECT_TRUE(drawer->StoreFont(3));
+    EXPECT_EQ(drawer->GetCurrentFont(), 3);
+    EXPECT_TRUE(drawer->SelectFont(3));
+    EXPECT_FALSE(drawer->SelectFont(4));
+    EXPECT_FALSE(drawer->SelectFont(10));
+    EXPECT_EQ(drawer->GetCurrentFont(), 3);
+    const int wide = drawer->GetTextExtent("WW"), narrow = drawer->GetTextExtent("ii");
+    EXPECT_GT(wide, narrow);
+    EXPECT_GT(narrow, 0);
+
+    // A font stored in slot 0 stays current but leaves the slot empty.
+    drawer->CreateFont("Arial", 16, 0, 400, 0);
+    EXPECT_TRUE(drawer->StoreFont(0));
+    EXPECT_FALSE(drawer->SelectFont(0));
+    EXPECT_EQ(drawer->GetTextExtent("WW"), 0);
+    EXPECT_FALSE(drawer->StoreFont(-1));
+    drawer->Release();
+}
+
+TEST_F(GLDrawerTest, ExtensionsOfThePlatformListShadingKinds)
+{
+    EXPECT_GE(drawer->GetMajorVersion(), 2);
+    EXPECT_STRNE(drawer->GetInfoString(1), "");
+    EXPECT_TRUE(drawer->GetCapabilities().multitexture);
+    if (drawer->GetCapabilities().glsl) {
+        ASSERT_GE(drawer->GetProgramKindCount(), 2);
+        EXPECT_TRUE(drawer->UseProgramKind(true));
+        EXPECT_EQ(drawer->GetCurrentProgramKind(), SHADING_GLSL);
+        EXPECT_STREQ(drawer->GetMaterialPassName(), "GLSL");
+        // The kind in use changes at the next BeginDraw only.
+        EXPECT_EQ(drawer->GetState().programKind, 0);
+        drawer->EndDraw(nullptr);
+        drawer->BeginDraw(nullptr);
+        EXPECT_EQ(drawer->GetState().programKind, SHADING_GLSL);
+    }
+}
+
+TEST_F(GLDrawerTest, MaterialFacesFollowCullingAndLightingMode)
+{
+    GLfloat v[4];
+    // Without highlights in lighting mode 2, whatever the material says.
+    drawer->SetupLighting(2);
+    MaterialProperties shiny;
+    shiny.SetSpecularColor(1.0f, 1.0f, 1.0f);
+    drawer->SetMaterialBoth(&shiny);
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 0, 1}));
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, v);
+    EXPECT_EQ(v[0], 0.0f);
+
+    // A two-sided material while back faces are culled applies only its front
+    // properties (to both faces).
+    Material twoSided("two");
+    twoSided.SetBackSurface(true);
+    twoSided.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
+    twoSided.back->SetDiffuseColor(0.0f, 1.0f, 0.0f);
+    drawer->SetMaterialBoth(nullptr);
+    PassContext pass;
+    drawer->SetupPass(&pass, 2, 2);
+    drawer->ApplyMaterial(&twoSided);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v);
+    EXPECT_GT(v[0], 0.5f);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, v);
+    EXPECT_GT(v[0], 0.5f);
+    EXPECT_EQ(v[1], 0.0f);
+    // Pass 1 culls the front faces: the back gets its own properties.
+    drawer->SetupPass(&pass, 2, 1);
+    drawer->ApplyMaterial(&twoSided);
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, v);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_GT(v[1], 0.5f);
+}
+
+TEST_F(GLDrawerTest, ArbKindPassesTheDefaultLightInEyeSpace)
+{
+    if (!drawer->GetCapabilities().arbFragmentPrograms) GTEST_SKIP() << "no ARB programs here";
+    ASSERT_TRUE(drawer->SelectProgramKind(SHADING_ARB));
+    ASSERT_TRUE(drawer->UseProgramKind(true));
+    drawer->EndDraw(nullptr);
+    drawer->BeginDraw(nullptr);
+    ASSERT_EQ(drawer->GetState().programKind, SHADING_ARB);
+    BeginFrame();
+    auto get = reinterpret_cast<PFNGLGETPROGRAMENVPARAMETERFVARBPROC>(
+        plat::GetGLProcAddress("glGetProgramEnvParameterfvARB"));
+    ASSERT_NE(get, nullptr);
+    GLfloat v[4] = {};
+    get(GL_FRAGMENT_PROGRAM_ARB, 0, v);
+    EXPECT_NEAR(v[0], 0.371f, 1e-3);
+    EXPECT_NEAR(v[1], 0.557f, 1e-3);
+    EXPECT_NEAR(v[2], 0.743f, 1e-3);
+    EXPECT_EQ(v[3], 0.0f);
+}
+
+TEST_F(GLDrawerTest, RectanglesAndImagesLandOnTheirPixels)
+{
+    drawer->Begin2D(0, 0, kSize, kSize);
+    drawer->Clear(0x000000, true, false);
+    drawer->SetColourRGB(0xFFFFFF);
+    // Right and top edges are not filled: pixels 0..9.
+    drawer->FillRect2D(0, 0, 10, 10);
+    EXPECT_EQ(Pixel(0, 0)[0], 255);
+    EXPECT_EQ(Pixel(9, 9)[0], 255);
+    EXPECT_EQ(Pixel(10, 10)[0], 0);
+
+    // Image rows are blue, green, red, bottom row first.
+    const uint8_t pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // red, blue on the bottom row
+    TBBitmap24 image(2, 1, pixels, 24);
+    drawer->SetRasterPos2D(20, 30);
+    EXPECT_EQ(drawer->GetState().penX, 20);
+    drawer->DrawImage(&image, 0, 0);
+    EXPECT_EQ(Pixel(20, 30), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Pixel(21, 30), (std::array<int, 3>{0, 0, 255}));
+    // A position outside the view stays valid: the image is clipped, not lost.
+    drawer->SetRasterPos2D(-1, 40);
+    drawer->DrawImage(&image, 0, 0);
+    EXPECT_EQ(Pixel(0, 40), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(GLDrawerTest, MissingContextIsReported)
+{
+    drawer->EndDraw(nullptr);
+    Draw3DOpenGL::renderingContext = nullptr;
+    drawer->BeginDraw(nullptr);
+    EXPECT_FALSE(drawer->IsInitialised());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find("wglMakeCurrent() failed SETUP"), std::string::npos);
+    Draw3DOpenGL::renderingContext = context;
+    drawer->BeginDraw(nullptr);
+    EXPECT_TRUE(drawer->IsInitialised());
+}
+
+TEST(GLDrawerRules, VersionsAndExtensionNames)
+{
+    struct Case {
+        const char* text;
+        int major, minor;
+    } versions[] = {{"2.1.2 Mesa", 2, 1}, {"10.0", 1, 0}, {"4.5 (Compatibility Profile)", 4, 5}, {"3", 3, 0}};
+    for (const Case& c : versions) {
+        int major = 1, minor = 0;
+        Draw3DOpenGL::ParseVersion(c.text, &major, &minor);
+        EXPECT_EQ(major, c.major) << c.text;
+        EXPECT_EQ(minor, c.minor) << c.text;
+    }
+    const char* list = "  GL_ARB_fragment_program_shadow GL_ARB_vertex_program  GL_EXT_texture_env_add";
+    EXPECT_FALSE(Draw3DOpenGL::HasExtension(list, "GL_ARB_fragment_program"));
+    EXPECT_TRUE(Draw3DOpenGL::HasExtension(list, "GL_ARB_vertex_program"));
+    EXPECT_TRUE(Draw3DOpenGL::HasExtension(list, "GL_EXT_texture_env_add"));
+    EXPECT_FALSE(Draw3DOpenGL::HasExtension("", "GL_EXT_texture_env_add"));
+    EXPECT_FALSE(Draw3DOpenGL::HasExtension(list, "GL_ARB"));
+}
+
+TEST(GLDrawerRules, ShadingKindSelection)
+{
+    Draw3DOpenGL d(nullptr, nullptr);
+    // Fixed function only: programs cannot be used.
+    d.ListShadingKinds();
+    EXPECT_EQ(d.GetProgramKindCount(), 1);
+    EXPECT_FALSE(d.UseProgramKind(true));
+    EXPECT_EQ(d.GetCurrentProgramKind(), 0);
+
+    // GLSL and ARB programs: listed 0, 3, 2 with GLSL preferred.
+    d.caps.glsl = d.caps.arbVertexPrograms = d.caps.arbFragmentPrograms = true;
+    d.ListShadingKinds();
+    EXPECT_EQ(d.GetProgramKindCount(), 3);
+    // Selecting while programs are off only changes the preference.
+    EXPECT_TRUE(d.SelectProgramKind(SHADING_ARB));
+    EXPECT_EQ(d.GetProgramKindIndex(), 0);
+    EXPECT_TRUE(d.UseProgramKind(true));
+    EXPECT_EQ(d.GetCurrentProgramKind(), SHADING_ARB);
+    EXPECT_FALSE(d.SelectProgramKind(SHADING_NV));
+    EXPECT_FALSE(d.ClearMaterialKind(3));
+    EXPECT_TRUE(d.UseProgramKind(false));
+    EXPECT_STREQ(d.GetMaterialPassName(), "OpenGL Materials");
+
+    Material plain("plain"), twoSided("two"), clear("clear");
+    twoSided.hasBack = true;
+    clear.hasBack = true;
+    clear.transparent = true;
+    EXPECT_EQ(d.GetMaterialPassMask(&plain, 1), 1);
+    EXPECT_EQ(d.GetMaterialPassMask(&twoSided, 0), 6);
+    EXPECT_EQ(d.GetMaterialPassMask(&clear, 0), 6);
+    EXPECT_EQ(d.GetMaterialPassMask(&clear, 1), 24);
+    EXPECT_EQ(d.GetPassCount(1), 5);
+    EXPECT_EQ(d.GetPassCount(0), 1);
+}
+
+TEST_F(GLDrawerTest, PassesSetCullingBlendingAndShading)
+{
+    PassContext pass;
+    drawer->SetupPass(&pass, 1, 3);
+    EXPECT_EQ(drawer->GetPass(), &pass);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint value = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    EXPECT_EQ(value, GL_FRONT);
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_FLAT);
+
+    // A wireframe mode ignores the pass number.
+    drawer->SetupPass(&pass, 0, 3);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(Boxes().empty());
+
+    drawer->SetupPass(&pass, 2, 7);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Bad pass to Draw3DOpenGL::SetupPass");
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_SMOOTH);
+}
+
+TEST_F(GLDrawerTest, SpotLightsAndStipples)
+{
+    BeginFrame();
+    LightParameters spot;
+    spot.kind = LIGHT_SPOT;
+    spot.SetSpotInnerAngle(30.0f);
+    spot.SetSpotOuterAngle(40.0f);
+    drawer->SetLight(0.0f, 10.0f, 0.0f, &spot);
+    GLfloat cutoff = 0, exponent = 0;
+    glGetLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff);
+    glGetLightfv(GL_LIGHT0, GL_SPOT_EXPONENT, &exponent);
+    EXPECT_FLOAT_EQ(cutoff, 40.0f);
+    EXPECT_NEAR(exponent, 2.370f, 1e-3);
+    // Lights past the eighth are counted but not set.
+    for (int i = 0; i < 9; i++) drawer->SetLight(0, 0, 0, &spot);
+    EXPECT_EQ(drawer->GetLightsAdded(), 10);
+
+    EXPECT_EQ(drawer->SetLineStipplePattern(0xF0F0, 0), 1);
+    GLint pattern = 0, repeat = 0;
+    glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+    glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &repeat);
+    EXPECT_EQ(pattern, 0xF0F0);
+    EXPECT_EQ(repeat, 1);
+}
+
+// Fixed-function drawing puts the environment map on unit 1 beside the
+// diffuse texture on unit 0, and leaves it out when only one unit exists.
+TEST_F(GLDrawerTest, EnvironmentMapGetsItsOwnUnitInFixedFunction)
+{
+    theDrawers.showTextures = true;
+    TextureObject diffuse(false), environment(false);
+    diffuse.glName = drawer->GenTexture();
+    environment.glName = drawer->GenTexture();
+    Material shiny("shiny");
+    shiny.front->channels[CHANNEL_DIFFUSE].inUse = true;
+    shiny.front->channels[CHANNEL_DIFFUSE].texture = &diffuse;
+    shiny.front->channels[CHANNEL_ENVIRONMENT].inUse = true;
+    shiny.front->channels[CHANNEL_ENVIRONMENT].texture = &environment;
+
+    ASSERT_GE(drawer->GetTextureUnitCount(), 2);
+    drawer->ApplyMaterial(&shiny);
+    EXPECT_EQ(drawer->GetEnvironmentUnit(), 1);
+    EXPECT_EQ(drawer->GetTextureUnitMode(0), 1);
+    EXPECT_EQ(drawer->GetTextureUnitMode(1), 3);
+    for (int unit = 2; unit < 8; unit++) EXPECT_EQ(drawer->GetTextureUnitMode(unit), 0);
+    drawer->SelectTextureUnit(0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), diffuse.glName);
+
+    // Without a texture name a channel counts as empty.
+    environment.glName = 0;
+    drawer->ApplyMaterial(&shiny);
+    EXPECT_EQ(drawer->GetEnvironmentUnit(), -1);
+    EXPECT_EQ(drawer->GetTextureUnitMode(1), 0);
+    drawer->DeleteTexture(diffuse.glName);
+}
+
+TEST_F(GLDrawerTest, MeshDrawsThroughArraysInOneCallPerGroup)
+{
+    auto grid = MakeGrid(100, 100);
+    grid->ComputeNormals();
+    Material grey("grey");
+    grid->SetMaterialCount(1, &grey);
+    MeshDrawArrays arrays;
+    arrays.Build(*grid, false);
+    ASSERT_EQ(arrays.triangleCount, 20000);
+
+    BeginFrame();
+    drawer->Clear(0x000000, true, true);
+    drawer->Scale(0.4, 0.4, 0.4);
+    drawer->Translate(-50.0f, -50.0f, 0.0f);
+    PassContext pass;
+    drawer->SetupPass(&pass, 2, 0);
+    const int64_t before = drawer->GetDrawCallCount();
+    arrays.DrawPass(drawer.get(), false, 0, false, false);
+    EXPECT_EQ(drawer->GetDrawCallCount() - before, 1);
+    // The grid covers the middle of the view.
+    EXPECT_GT(Pixel(kSize / 2, kSize / 2)[0], 20);
+    EXPECT_EQ(Pixel(1, 1)[0], 0);
+
+    // Empty ranges draw nothing; other codes draw the point list.
+    const DrawArrayLists* lists = arrays.Lists();
+    EXPECT_EQ(drawer->DrawMesh(lists, DRAW_TRIANGLES, 6, 6), 0);
+    const int64_t points = drawer->GetDrawCallCount();
+    EXPECT_EQ(drawer->DrawMesh(lists, DRAW_POLYGON, 0, arrays.pointCount), arrays.pointCount);
+    EXPECT_EQ(drawer->GetDrawCallCount() - points, 1);
+}

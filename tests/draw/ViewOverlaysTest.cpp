@@ -1,0 +1,201 @@
+#include "draw/ViewLabels.h"
+#include "draw/ViewOverlays.h"
+
+#include "mesh/SimpleSolid.h"
+#include "model/Material.h"
+#include "model/Object.h"
+#include "support/ComponentFixtures.h"
+#include "support/RecordingDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(GridSpacing, FollowsThePaneScale)
+{
+    const struct {
+        double scale, spacing;
+    } cases[] = {{200, 10},  {300, 25},  {600, 50}, {1000, 50}, {20, 1},
+                 {10, 0.5},  {5, 0.25},  {2, 0.1},  {0.3, 0.025}};
+    for (const auto& c : cases) EXPECT_NEAR(AutomaticGridSpacing(c.scale), c.spacing, 1e-9) << c.scale;
+}
+
+TEST(GridSpacing, GridSpecOfAFrontView)
+{
+    OverlayPane pane;
+    pane.scale = 0.0f;
+    GridSpec grid;
+    grid.enabled = true;
+    ComputeGridSpec(&grid, pane, 10.0f);
+    EXPECT_FALSE(grid.enabled);
+    pane.scale = NAN;
+    ComputeGridSpec(&grid, pane, 10.0f);
+    EXPECT_FALSE(grid.enabled);
+
+    // A front view 200 wide around the origin: lines every 10, one extra each side.
+    pane.scale = 200.0f;
+    pane.viewType = 0;
+    pane.edgeMidpoints[0] = {-100, 0, 0};
+    pane.edgeMidpoints[1] = {100, 0, 0};
+    pane.edgeMidpoints[2] = {0, -75, 0};
+    pane.edgeMidpoints[3] = {0, 75, 0};
+    ComputeGridSpec(&grid, pane, 0.0f);
+    ASSERT_TRUE(grid.enabled);
+    EXPECT_EQ(grid.letters[0], 'X');
+    EXPECT_EQ(grid.letters[1], 'Y');
+    EXPECT_EQ(grid.firstLow, -11);
+    EXPECT_EQ(grid.firstHigh, 11);
+    EXPECT_EQ(grid.secondLow, -8);
+    EXPECT_EQ(grid.secondHigh, 8);
+    EXPECT_EQ(grid.start, (Point3{-110, -80, 0}));
+    EXPECT_EQ(grid.firstEnd, (Point3{-110, 80, 0}));
+    EXPECT_EQ(grid.secondEnd, (Point3{110, -80, 0}));
+
+    // Both families are drawn, the axes in the lighter colour.
+    RecordingDrawer drawer;
+    DrawGridLines(grid, &drawer);
+    EXPECT_EQ(drawer.Count("LineToV"), 23 + 17);
+}
+
+TEST(GridSpacing, LabelDensity)
+{
+    EXPECT_EQ(GridLabelStep(30, true), 2);
+    EXPECT_EQ(GridLabelStep(10, true), 5);
+    EXPECT_EQ(GridLabelStep(6, true), 0);
+    EXPECT_EQ(GridLabelStep(45, true), 1);
+    EXPECT_EQ(GridLabelStep(20, false), 2);
+    EXPECT_EQ(GridLabelStep(4, false), 0);
+}
+
+TEST(DimensionLabels, NumberFormat)
+{
+    EXPECT_EQ(FormatDimensionValue(0.00003), "0.0");
+    EXPECT_EQ(FormatDimensionValue(-0.00005), "0.0");
+    EXPECT_EQ(FormatDimensionValue(0.5), "0.5000");
+    EXPECT_EQ(FormatDimensionValue(12.5), "12.5");
+    EXPECT_EQ(FormatDimensionValue(2500), "2500");
+    EXPECT_EQ(FormatDimensionValue(1e300).size(), 63u);
+}
+
+TEST(DimensionLabels, Placement)
+{
+    int at = 0;
+    // 40 pixels wide with a 30-pixel text: outside, on the side with more room.
+    EXPECT_EQ(PlaceDimensionLabel(0, 400, 300, 340, 30, &at), 0);
+    EXPECT_EQ(at, 300 - 30 - 29);
+    EXPECT_EQ(PlaceDimensionLabel(0, 400, 60, 100, 30, &at), 4);
+    EXPECT_EQ(at, 129);
+    // Wide enough and centred.
+    EXPECT_EQ(PlaceDimensionLabel(0, 400, 100, 300, 30, &at), 2);
+    EXPECT_EQ(at, 185);
+    // Running past the right edge: against it, inside.
+    EXPECT_EQ(PlaceDimensionLabel(0, 400, 300, 500, 30, &at), 1);
+    EXPECT_EQ(at, 400 - 30 - 29);
+    // Running past the left edge: against it, inside.
+    EXPECT_EQ(PlaceDimensionLabel(0, 400, -200, 150, 30, &at), 3);
+    EXPECT_EQ(at, 29);
+}
+
+TEST(DimensionLabels, NothingWithoutOneSelectedComponentInAnOrthographicPane)
+{
+    RecordingDrawer drawer;
+    OverlayPane pane;
+    pane.rect = {0, 0, 400, 300};
+    DimensionContext none;
+    DrawSelectionDimensions(&none, &drawer, pane);
+    pane.perspective = true;
+    DrawSelectionDimensions(&none, &drawer, pane);
+    EXPECT_TRUE(drawer.calls.empty());
+}
+
+TEST(DimensionLabels, ArrowsPointAwayFromTheirTails)
+{
+    RecordingDrawer drawer;
+    DrawDimensionArrow(&drawer, 0, 10, 50, 10);
+    auto v = drawer.Calls("Vertex");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].args, (std::vector<double>{50, 10, 0}));
+    EXPECT_EQ(v[1].args, (std::vector<double>{38.25, 14.25, 0}));
+    EXPECT_EQ(drawer.Calls("LineTo2D").back().args, (std::vector<double>{0, 10}));
+    drawer.ClearCalls();
+    DrawDimensionArrow(&drawer, 5, 100, 5, 20);
+    v = drawer.Calls("Vertex");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].args, (std::vector<double>{9.25, 31.75, 0}));
+}
+
+TEST(ViewOverlays, OriginLinesOnlyWhenTheOriginIsInView)
+{
+    RecordingDrawer drawer;
+    OverlayPane pane;
+    pane.rect = {0, 0, 200, 100};
+    pane.viewportScale = 100.0f;
+    pane.viewportOffset = {100.0f, 50.0f};
+    DrawOriginLines(&drawer, pane);
+    EXPECT_EQ(drawer.Count("LineTo2D"), 2);
+    drawer.ClearCalls();
+    pane.viewportOffset = {-500.0f, 500.0f};
+    DrawOriginLines(&drawer, pane);
+    EXPECT_EQ(drawer.Count("LineTo2D"), 0);
+}
+
+TEST(ViewOverlays, CheckerFloorAlternatesMaterials)
+{
+    Material a("a"), b("b");
+    auto floor = MakeCheckerFloor(&a, &b);
+    ASSERT_EQ(floor->pointCount, 21 * 21);
+    ASSERT_EQ(floor->faceCount, 400);
+    EXPECT_EQ(floor->materialCount, 2);
+    EXPECT_EQ(floor->faces[0].material, 0);
+    EXPECT_EQ(floor->faces[1].material, 1);
+    EXPECT_EQ(floor->faces[20].material, 1);  // the next row starts shifted
+    EXPECT_FLOAT_EQ(floor->points[0].x, -500.0f);
+    EXPECT_FLOAT_EQ(floor->points[0].y, 0.0f);
+}
+
+namespace {
+
+class SelectionDimensions : public ComponentTest {
+protected:
+    // A front view 400 x 300 pixels, 2 pixels a unit, the origin in the middle.
+    OverlayPane FrontPane()
+    {
+        OverlayPane pane;
+        pane.rect = {0, 0, 400, 300};
+        pane.viewType = 0;
+        pane.projection.m[0] = pane.projection.m[5] = 0.01f;
+        pane.viewportScale = 200.0f;
+        pane.viewportOffset = {200.0f, 150.0f};
+        return pane;
+    }
+
+    Object object{"object01"};
+    RecordingDrawer drawer;
+};
+
+} // namespace
+
+TEST_F(SelectionDimensions, OneSelectedComponentGetsBothDimensions)
+{
+    auto* shape = new TestShape(SHAPE_SPHERE, 10.0f);
+    object.AddComponent(shape);
+    shape->selected = true;
+    DimensionContext context;
+    context.object = &object;
+    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    EXPECT_EQ(context.selected, shape);
+    // Four arrowheads, and both sizes ("20" across and up) among the texts.
+    EXPECT_EQ(drawer.Count("Begin"), 4);
+    int twenties = 0;
+    for (const DrawCall& c : drawer.Calls("DrawBitmapAlt")) twenties += c.text == "20";
+    EXPECT_EQ(twenties, 4);  // each text with its shadow
+
+    // With a second one selected nothing is drawn.
+    auto* other = new TestShape(SHAPE_SPHERE, 1.0f);
+    object.AddComponent(other);
+    other->selected = true;
+    drawer.ClearCalls();
+    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    EXPECT_EQ(context.count, 2);
+    EXPECT_TRUE(drawer.calls.empty());
+}

@@ -1,0 +1,167 @@
+#include "mesh/MeshDrawArrays.h"
+
+#include "mesh/MeshDraw.h"
+#include "support/MeshFixtures.h"
+#include "support/RecordingDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class MeshDrawArraysTest : public MeshTest {
+protected:
+    void SetUp() override
+    {
+        MeshTest::SetUp();
+        theMeshMaterialDefaults.selectedFaces = &selectedMaterial;
+        theMeshMaterialDefaults.activeFaces = &activeMaterial;
+    }
+    void TearDown() override
+    {
+        theMeshMaterialDefaults.selectedFaces = nullptr;
+        theMeshMaterialDefaults.activeFaces = nullptr;
+        MeshTest::TearDown();
+    }
+
+    // A unit quad whose four corners carry four different normals.
+    std::unique_ptr<SimpleSolid> QuadWithCornerNormals()
+    {
+        auto mesh = std::make_unique<SimpleSolid>();
+        for (Point3 p : {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 0}, Point3{0, 1, 0}}) mesh->AddPoint(p);
+        int normals[4];
+        for (int i = 0; i < 4; i++) normals[i] = mesh->AddNormal(Point3{0.1f * i, 0, 1});
+        mesh->OpenFace(0, FACE_HAS_NORMALS);
+        for (int i = 0; i < 4; i++) {
+            theFaceBuilder.currentNormal = normals[i];
+            mesh->VertexN(i);
+        }
+        mesh->CloseFace();
+        return mesh;
+    }
+
+    Material selectedMaterial{" -- selected faces --"};
+    Material activeMaterial{" -- active faces --"};
+};
+
+std::vector<int32_t> Triangle(const MeshDrawArrays& a, int t)
+{
+    return {a.triangleIndices[t * 3], a.triangleIndices[t * 3 + 1], a.triangleIndices[t * 3 + 2]};
+}
+
+} // namespace
+
+TEST_F(MeshDrawArraysTest, QuadWithDistinctCornerNormalsFansIntoTwoTriangles)
+{
+    auto quad = QuadWithCornerNormals();
+    MeshDrawArrays a;
+    a.Build(*quad, false);
+    EXPECT_EQ(a.vertexCount, 4);
+    ASSERT_EQ(a.triangleCount, 2);
+    // The corners are the points' own vertices, in face order.
+    EXPECT_EQ(Triangle(a, 0), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Triangle(a, 1), (std::vector<int32_t>{0, 2, 3}));
+    for (int v = 0; v < 4; v++) EXPECT_FLOAT_EQ(a.normals[v].x, 0.1f * v);
+    EXPECT_EQ(a.mesh, quad.get());
+    EXPECT_TRUE(a.changed);
+}
+
+TEST_F(MeshDrawArraysTest, CubeSharesVerticesOnlyWithSmoothNormals)
+{
+    auto cube = MakeCube();
+    cube->smoothingAngle = 180.0f;  // every edge smooth: one normal per corner point
+    cube->ComputeNormals();
+    MeshDrawArrays smooth, faceted;
+    smooth.Build(*cube, false);
+    faceted.Build(*cube, true);
+    EXPECT_EQ(smooth.vertexCount, 8);
+    EXPECT_EQ(faceted.vertexCount, 24);
+    EXPECT_EQ(smooth.triangleCount, 12);
+    EXPECT_EQ(faceted.triangleCount, 12);
+    // Every cube corner meets three edges: each edge end has its own position.
+    EXPECT_EQ(smooth.positionCount, 24);
+    EXPECT_EQ(faceted.positionCount, 24);
+    std::set<int32_t> used;
+    for (int e = 1; e < smooth.lineCount; e++) {
+        used.insert(smooth.lineIndices[e * 2]);
+        used.insert(smooth.lineIndices[e * 2 + 1]);
+        EXPECT_EQ(smooth.positions[smooth.lineIndices[e * 2]], cube->points[cube->edges[e].p]);
+        EXPECT_EQ(smooth.positions[smooth.lineIndices[e * 2 + 1]], cube->points[cube->edges[e].q]);
+    }
+    EXPECT_EQ(used.size(), 24u);
+    // No texture coordinates on the mesh: none in the lists either.
+    EXPECT_EQ(smooth.Lists()->texCoords, nullptr);
+    EXPECT_EQ(smooth.Lists()->binormals, nullptr);
+}
+
+TEST_F(MeshDrawArraysTest, DegenerateFacesAndEmptyCaches)
+{
+    MeshDrawArrays empty;
+    EXPECT_EQ(empty.GetMemorySize(), 4);
+
+    SimpleSolid mesh;
+    mesh.AddPoint({0, 0, 0});
+    mesh.AddPoint({1, 0, 0});
+    AddFace(mesh, {0, 1});
+    MeshDrawArrays a;
+    a.Build(mesh, false);
+    EXPECT_EQ(a.triangleCount, 0);
+    EXPECT_EQ(a.pointCount, 2);
+    EXPECT_GT(a.GetMemorySize(), 4);
+    a.Clear();
+    EXPECT_EQ(a.GetMemorySize(), 4);
+    EXPECT_EQ(a.mesh, nullptr);
+}
+
+TEST_F(MeshDrawArraysTest, SelectedFacesDrawOnlyWithTheSelection)
+{
+    auto grid = MakeGrid(2, 1);
+    grid->ComputeNormals();
+    grid->faces[0].flags |= FACE_SELECTED;
+    MeshDrawArrays a;
+    a.Build(*grid, false);
+    a.Refresh(false, false);
+    // Group 0 holds the selected face's two triangles, first after sorting.
+    ASSERT_GE(a.materialRangeCount, 3);
+    EXPECT_EQ(a.rangeEnds[0], 2);
+    EXPECT_EQ(a.rangeEnds[1], 2);
+    EXPECT_EQ(a.rangeEnds[2], 4);
+    EXPECT_EQ(a.triangleFaces[0], 0);
+    EXPECT_EQ(a.triangleFaces[2], 1);
+
+    // Pass 0 draws every opaque group once: the selection with its material,
+    // the rest with the mesh material; the selected face is not drawn twice.
+    RecordingDrawer drawer;
+    a.DrawPass(&drawer, false, 0, false, false);
+    auto meshes = drawer.Calls("DrawMesh");
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0].args, (std::vector<double>{DRAW_TRIANGLES, 0, 6}));
+    EXPECT_EQ(meshes[1].args, (std::vector<double>{DRAW_TRIANGLES, 6, 12}));
+    auto materials = drawer.Calls("ApplyMaterial");
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials[0].pointer, &selectedMaterial);
+}
+
+TEST_F(MeshDrawArraysTest, EdgeAndPointColoursFollowTheMesh)
+{
+    auto grid = MakeGrid(1, 1);
+    grid->ComputeNormals();
+    grid->pointFlags[0] = SP_SELECTED;
+    grid->pointFlags[1] = SP_HIGHLIGHT;
+    MeshDrawArrays a;
+    a.Build(*grid, false);
+    a.Refresh(false, true);
+    // Highlighting the whole mesh colours every edge orange.
+    for (int e = 1; e < a.lineCount; e++) EXPECT_EQ(a.lineColours[a.lineIndices[e * 2]], kMeshOrange);
+    EXPECT_EQ(a.pointColours[0], kMeshWhite);
+    EXPECT_EQ(a.pointColours[1], kMeshOrange);
+    EXPECT_EQ(a.pointColours[2], kMeshBlack);
+
+    // The edit display draws the lines from entry 2 on (line 0 is unused).
+    RecordingDrawer drawer;
+    a.DrawEditDisplay(&drawer, false, true);
+    auto meshes = drawer.Calls("DrawMesh");
+    ASSERT_FALSE(meshes.empty());
+    EXPECT_EQ(meshes[0].args, (std::vector<double>{DRAW_LINES, 2, double(2 * a.lineCount)}));
+}
