@@ -145,6 +145,9 @@ public:
     int CopyMorphTargetsFrom(ComRec* other) override;
     // Adds to the tree (MorphTargetTree*) a target for each record it lacks.
     int CollectMorphTargetNames(void* owner, void* tree) override;
+    // The faces in the base set aside take the material too, so that it
+    // outlives the morph edit.
+    int SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo) override;
 
     MorphTargetOffsets* FindMorphOffsets(const char* name) const
     {

@@ -162,3 +162,14 @@ int MeshCom::CollectMorphTargetNames(void*, void* tree)
     return created;
 }
 
+int MeshCom::SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo)
+{
+    const int changed = ComRec::SetSelectedFacesMaterial(newMaterial, undo);
+    if (changed == 0 || !savedMesh || !mesh) return changed;
+    savedMesh->DeselectAllFaces();
+    for (int f = 0; f < mesh->faceCount && f < savedMesh->faceCount; f++)
+        if (mesh->IsFaceSelected(f)) savedMesh->SetFaceSelected(f, true);
+    savedMesh->SetSelectedFacesMaterial(newMaterial);
+    savedMesh->DeselectAllFaces();
+    return changed;
+}
