@@ -213,6 +213,9 @@ public:
     // of the same shape; everything else is deselected. The array receives
     // the new components.
     void ConvertToSubdivided(ComRec** components, int count);
+    // Fills the holes bounded by selected open edges in every editable mesh;
+    // returns how many meshes changed.
+    int FillHoles();
 };
 
 // Object menu hooks, installed by the object editor. A null hook does nothing.

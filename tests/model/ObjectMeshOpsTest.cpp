@@ -526,4 +526,30 @@ TEST_F(ObjectMeshOps, ConvertToSubdividedKeepsTheCurrentMorphTarget)
     EXPECT_EQ(shown, base);
 }
 
+TEST_F(ObjectMeshOps, FillHolesRecordsOnlyWhileRecording)
+{
+    for (bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        Object object;
+        auto holed = MakeHoledGrid();
+        holed->ComputeNormals();
+        for (auto [a, b] : {std::pair{5, 6}, {6, 10}, {10, 9}, {9, 5}}) holed->SelectEdgeBetween(a, b);
+        MeshCom* grid = Add(object, std::move(holed));
+        MeshCom* cube = Add(object, MakeCube(), Point3{9, 0, 0});
+        const int faces = grid->mesh->faceCount;
+        int changed = 0;
+        object.undoEnabled = recording;
+        object.undoList->Begin("fill holes");
+        changed = object.FillHoles();
+        object.undoList->End();
+        object.undoEnabled = false;
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(grid->mesh->faceCount, faces + 1);
+        EXPECT_EQ(cube->mesh->faceCount, 6);
+        EXPECT_EQ(Problems(*grid->mesh), 0);
+        EXPECT_EQ(LastStepRecords(object), recording ? std::vector<std::string>{"Edit Mesh"}
+                                                     : std::vector<std::string>{});
+    }
+}
+
 } // namespace
