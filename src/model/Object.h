@@ -187,6 +187,35 @@ private:
     void SwitchMorphTarget(MorphTarget* target);
     // A new component from a conversion takes the old one's place.
     void ReplaceConverted(ComRec* old, ComRec* made);
+
+    // ---- Whole-object mesh operations: bridging, detaching, splitting ----
+public:
+    // The visible, unlocked top-level mesh and subdivision components with
+    // their meshes, in list order; returns how many.
+    int CollectEditableMeshes(std::vector<class SimpleSolid*>& meshes, std::vector<ComRec*>& components);
+    // A mesh operation run with the component's object-space transform and
+    // one argument; non-zero when it changed the mesh.
+    using PlacedMeshOperation = int (SimpleSolid::*)(const Float4x4& placement, int argument);
+    // Joins the two selected faces of the editable meshes by a ring of quads
+    // and removes them; faces of two components first merge those into one
+    // new mesh component. Shows a message when the selection does not fit.
+    void BridgeFaces();
+    // Moves the selected faces of every editable mesh into one new selected
+    // component (a subdivision one when they all came from subdivisions).
+    void DetachFaces();
+    // The operation on every editable mesh; returns how many changed.
+    int ApplyToEditableMeshes(PlacedMeshOperation operation, int argument);
+    // Every editable mesh falls apart into its pieces joined across
+    // unselected edges; each further piece becomes a new selected component.
+    // Returns the number of meshes split.
+    int SplitSolids();
+    // Each non-null entry is replaced by a new selected subdivision component
+    // of the same shape; everything else is deselected. The array receives
+    // the new components.
+    void ConvertToSubdivided(ComRec** components, int count);
+    // Fills the holes bounded by selected open edges in every editable mesh;
+    // returns how many meshes changed.
+    int FillHoles();
 };
 
 // Object menu hooks, installed by the object editor. A null hook does nothing.

@@ -38,7 +38,11 @@ struct TexGen {
     // The three matrices from forward, up, scale and centre; false when the
     // placement matrix cannot be inverted.
     bool UpdateMatrices();
-    // The wire gizmo of the projection; drawn by the generator code.
+    // Turns forward and up about a unit axis through the origin (radians).
+    // The matrices are left alone: call UpdateMatrices when done.
+    void Rotate(const Point3& axis, float angle);
+    // The yellow wire gizmo of the projection, in the view line width; the
+    // line width is 1 afterwards.
     void DrawGizmo(Draw3D* drawer) const;
 
     // A generator reset and then fitted to the component's box so that it

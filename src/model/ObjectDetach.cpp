@@ -1,0 +1,205 @@
+// Whole-object mesh operations that may change which components exist:
+// detaching faces, running a placed mesh operation, splitting into pieces and
+// turning components into subdivision ones.
+#include "model/Object.h"
+
+#include "edit/UndoEditMesh.h"
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/SubDivisionCom.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Hands the copy to a new "Edit Mesh" record; a copy not handed over is
+// dropped with the pointer.
+void RecordMeshEdit(UndoList* undo, ComRec* component, std::unique_ptr<SimpleSolid>& copy)
+{
+    if (!undo || !copy) return;
+    if (auto* meshComponent = dynamic_cast<MeshCom*>(component))
+        undo->Add(std::make_unique<UndoEditMesh>(meshComponent, std::move(copy)));
+}
+
+} // namespace
+
+int Object::CollectEditableMeshes(std::vector<SimpleSolid*>& meshes, std::vector<ComRec*>& components)
+{
+    meshes.clear();
+    components.clear();
+    for (ComRec* c = FirstComponent(); c; c = c->NextComponent()) {
+        if (!c->IsVisibleOfKind(SHAPE_MESH) && !c->IsVisibleOfKind(SHAPE_SUBDIVISION)) continue;
+        SimpleSolid* mesh = nullptr;
+        ComRec* owner = nullptr;
+        if (c->CollectMesh(&mesh, &owner, 0) != 1 || !mesh) continue;
+        meshes.push_back(mesh);
+        components.push_back(owner);
+    }
+    return static_cast<int>(meshes.size());
+}
+
+void Object::DetachFaces()
+{
+    UndoList* undo = GetActiveUndoList();
+    std::vector<SimpleSolid*> meshes;
+    std::vector<ComRec*> components;
+    if (CollectEditableMeshes(meshes, components) == 0) return;
+
+    auto detached = std::make_unique<SimpleSolid>();
+    int changed = 0;
+    bool allSubdivisions = true;
+    int32_t layer = 0;
+    for (size_t i = 0; i < meshes.size(); i++) {
+        SimpleSolid* mesh = meshes[i];
+        ComRec* component = components[i];
+        std::unique_ptr<SimpleSolid> copy = undo ? mesh->Clone() : nullptr;
+        Float4x4 global;
+        component->GetGlobalTransform(global);
+        if (changed == 0) layer = component->layer;
+        if (mesh->DetachFaces(*detached, global) == 0) continue;
+        component->TakeMeshMaterial();
+        mesh->ComputeNormals(false);
+        mesh->FixNormals();
+        component->rebuild = 1;
+        if (component->kind == SHAPE_SUBDIVISION)
+            component->Build();
+        else
+            allSubdivisions = false;
+        RecordMeshEdit(undo, component, copy);
+        changed++;
+    }
+    if (changed == 0) return;
+
+    detached->ComputeNormals(false);
+    detached->FixNormals();
+    detached->SelectAllFaces();
+    auto* made = new MeshCom;
+    made->SetMesh(detached.release());
+    made->CenterPivot();
+    made->SetLayer(layer);
+    AddComponent(made);
+    made->Select();
+    if (allSubdivisions) {
+        ComRec* list[1] = {made};
+        ConvertToSubdivided(list, 1);
+    }
+}
+
+int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
+{
+    if (!operation) return 0;
+    UndoList* undo = GetActiveUndoList();
+    std::vector<SimpleSolid*> meshes;
+    std::vector<ComRec*> components;
+    CollectEditableMeshes(meshes, components);
+    int count = 0;
+    for (size_t i = 0; i < meshes.size(); i++) {
+        SimpleSolid* mesh = meshes[i];
+        ComRec* component = components[i];
+        std::unique_ptr<SimpleSolid> copy = undo ? mesh->Clone() : nullptr;
+        Float4x4 global;
+        component->GetGlobalTransform(global);
+        if ((mesh->*operation)(global, argument) == 0) continue;
+        component->TakeMeshMaterial();
+        mesh->ComputeNormals(false);
+        mesh->FixNormals();
+        RecordMeshEdit(undo, component, copy);
+        component->rebuild = 1;
+        count++;
+    }
+    return count;
+}
+
+int Object::SplitSolids()
+{
+    UndoList* undo = GetActiveUndoList();
+    std::vector<SimpleSolid*> meshes;
+    std::vector<ComRec*> components;
+    CollectEditableMeshes(meshes, components);
+    int count = 0;
+    for (size_t i = 0; i < meshes.size(); i++) {
+        SimpleSolid* mesh = meshes[i];
+        ComRec* source = components[i];
+        auto* sourceMesh = dynamic_cast<MeshCom*>(source);
+        // The record takes the state before the split now, the after state
+        // once the mesh is cut.
+        std::unique_ptr<UndoEditMesh> record;
+        if (undo && sourceMesh) record = std::make_unique<UndoEditMesh>(sourceMesh, mesh->Clone());
+
+        std::vector<std::unique_ptr<SimpleSolid>> parts;
+        if (mesh->SplitSolids(parts) == 0) continue;
+
+        const bool subdivision = source->kind == SHAPE_SUBDIVISION;
+        source->TakeMeshMaterial();
+        mesh->ComputeBounds();
+        mesh->ComputeNormals(false);
+        mesh->FixNormals();
+        if (subdivision) {
+            source->rebuild = 1;
+            source->Build();
+        }
+        source->CenterPivot();
+        source->Select();
+        if (record) {
+            record->CaptureAfter(source);
+            undo->Add(std::move(record));
+        }
+        source->rebuild = 1;
+
+        for (std::unique_ptr<SimpleSolid>& part : parts) {
+            MeshCom* piece = nullptr;
+            if (subdivision) {
+                auto* cage = new SubDivisionCom;
+                cage->SetMeshPointer(part.release());
+                const auto* from = static_cast<SubDivisionCom*>(source);
+                cage->SetWorkingLevel(from->workingLevel);
+                cage->SetRenderLevel(from->renderLevel);
+                piece = cage;
+            } else {
+                piece = new MeshCom;
+                piece->SetMesh(part.release());
+            }
+            piece->SetBase(source->GetBase());
+            if (sourceMesh && sourceMesh->mirrored) piece->SetMirrored(true, nullptr);
+            piece->SetLayer(source->layer);
+            if (subdivision) piece->Build();
+            piece->CenterPivot();
+            piece->Select();
+            AddComponent(piece);
+        }
+        count++;
+    }
+    return count;
+}
+
+void Object::ConvertToSubdivided(ComRec** list, int count)
+{
+    if (!list) return;
+    // The meshes are copied in their base shape; the target is shown again
+    // on the new components afterwards.
+    MorphTarget* target = GetCurrentMorphTarget();
+    DeselectAll();
+    SetCurrentMorphTarget(nullptr);
+    for (int i = 0; i < count; i++) {
+        ComRec* old = list[i];
+        if (!old) continue;
+        SimpleSolid* shape = old->mesh ? old->mesh.get() : old->RebuildIfNeeded();
+        if (!shape) continue;
+        auto* made = new SubDivisionCom;
+        made->SetMaterial(old->material, nullptr, false);
+        // An unresolved material keeps its name.
+        if (!old->material) made->materialName = old->materialName;
+        made->SetMeshPointer(shape->Clone().release());
+        made->SetBase(old->GetBase());
+        made->SetPivot(old->GetPivot());
+        made->CopyMorphTargetsFrom(old);
+        made->mirrored = shape->mirrored != 0;
+        made->SetLayer(old->layer);
+        DeleteComponent(old);
+        AddComponent(made);
+        made->Select();
+        list[i] = made;
+    }
+    if (target) SetCurrentMorphTarget(target);
+}
