@@ -306,13 +306,13 @@ TEST_F(DrawerCompare, BothDrawersCoverTheSamePixels)
         FILE* compare = popen(("compare -metric AE -fuzz 0 '" + a + "' '" + a + "' null: 2>&1").c_str(), "r");
         ASSERT_NE(compare, nullptr);
         char count[64] = {};
-        fread(count, 1, sizeof count - 1, compare);
+        ASSERT_GT(fread(count, 1, sizeof count - 1, compare), 0u);
         pclose(compare);
         EXPECT_EQ(std::atoi(count), 0) << count;
         compare = popen(("compare -metric AE -fuzz 0 '" + a + "' '" + b + "' null: 2>&1").c_str(), "r");
         ASSERT_NE(compare, nullptr);
         std::fill(std::begin(count), std::end(count), 0);
-        fread(count, 1, sizeof count - 1, compare);
+        ASSERT_GT(fread(count, 1, sizeof count - 1, compare), 0u);
         pclose(compare);
         const Disagreement all = Compare(Covered(*soft, [](uint32_t c) { return c != 0; }),
                                          Covered(*hard, [](uint32_t c) { return c != 0; }), 2);
