@@ -35,6 +35,7 @@ struct LightParameters;
 class Material;
 class MaterialProperties;
 class ScanlineBase;
+class TBBitmap;
 class TBBitmap24;
 class ViewPane;
 
@@ -403,7 +404,8 @@ public:
     virtual void FillRect2D(int x0, int y0, int x1, int y1);
     virtual void FillRect2DAlt(const DrawRect& r);
     virtual void DrawImage(const TBBitmap24* image, int width, int height);
-    virtual void DrawImageAlt(const TBBitmap24* image, bool makeList);
+    // One-bit bitmaps (glyphs, labels) too; a display list may stand in for the rows.
+    virtual void DrawImageAlt(const TBBitmap* image, bool makeList);
     virtual void SetPointSize(float size);
     virtual float GetPointSize();
     virtual void SetRasterPos2D(int x, int y);

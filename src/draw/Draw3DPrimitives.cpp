@@ -200,7 +200,7 @@ void Draw3D::Rect2D(const DrawRect&) {}
 void Draw3D::FillRect2D(int, int, int, int) {}
 void Draw3D::FillRect2DAlt(const DrawRect&) {}
 void Draw3D::DrawImage(const TBBitmap24*, int, int) {}
-void Draw3D::DrawImageAlt(const TBBitmap24*, bool) {}
+void Draw3D::DrawImageAlt(const TBBitmap*, bool) {}
 void Draw3D::SetPointSize(float size) { st.pointSize = size; }
 float Draw3D::GetPointSize() { return st.pointSize; }
 void Draw3D::SetRasterPos2D(int, int) {}

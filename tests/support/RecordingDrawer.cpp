@@ -239,7 +239,7 @@ void RecordingDrawer::Rect2D(const DrawRect& r) { REC({double(r.left), double(r.
 void RecordingDrawer::FillRect2D(int x0, int y0, int x1, int y1) { REC({double(x0), double(y0), double(x1), double(y1)}); Draw3D::FillRect2D(x0, y0, x1, y1); }
 void RecordingDrawer::FillRect2DAlt(const DrawRect& r) { REC({double(r.left), double(r.bottom), double(r.right), double(r.top)}); Draw3D::FillRect2DAlt(r); }
 void RecordingDrawer::DrawImage(const TBBitmap24* image, int w, int h) { REC({double(w), double(h)}, nullptr, image); Draw3D::DrawImage(image, w, h); }
-void RecordingDrawer::DrawImageAlt(const TBBitmap24* image, bool list) { REC({double(list)}, nullptr, image); Draw3D::DrawImageAlt(image, list); }
+void RecordingDrawer::DrawImageAlt(const TBBitmap* image, bool list) { REC({double(list)}, nullptr, image); Draw3D::DrawImageAlt(image, list); }
 void RecordingDrawer::SetPointSize(float s) { REC({s}); Draw3D::SetPointSize(s); }
 float RecordingDrawer::GetPointSize() { REC({}); return Draw3D::GetPointSize(); }
 void RecordingDrawer::SetRasterPos2D(int x, int y) { REC({double(x), double(y)}); Draw3D::SetRasterPos2D(x, y); }

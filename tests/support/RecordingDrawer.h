@@ -224,7 +224,7 @@ public:
     void FillRect2D(int x0, int y0, int x1, int y1) override;
     void FillRect2DAlt(const DrawRect& r) override;
     void DrawImage(const TBBitmap24* image, int width, int height) override;
-    void DrawImageAlt(const TBBitmap24* image, bool makeList) override;
+    void DrawImageAlt(const TBBitmap* image, bool makeList) override;
     void SetPointSize(float size) override;
     float GetPointSize() override;
     void SetRasterPos2D(int x, int y) override;

@@ -6,6 +6,7 @@
 #include "draw/gl/GLEntryPoints.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
+#include "model/Bitmap.h"
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
 
@@ -303,6 +304,8 @@ void Draw3DOpenGL::ReadExtensions()
     }
     ListShadingKinds();
     ConnectTextureUpload();
+    TheBitmapListHooks.make = MakeBitmapList;
+    TheBitmapListHooks.release = ReleaseBitmapList;
     Trace("end:   Draw3DOpenGL::ReadExtensions()\n");
 }
 

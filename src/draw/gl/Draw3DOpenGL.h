@@ -189,7 +189,7 @@ public:
     void FillRect2D(int x0, int y0, int x1, int y1) override;
     void FillRect2DAlt(const DrawRect& r) override;
     void DrawImage(const TBBitmap24* image, int width, int height) override;
-    void DrawImageAlt(const TBBitmap24* image, bool makeList) override;
+    void DrawImageAlt(const TBBitmap* image, bool makeList) override;
     void SetPointSize(float size) override;
     void SetRasterPos2D(int x, int y) override;
     void DrawText(const char* text) override;
@@ -222,6 +222,10 @@ public:
     // Version parse and extension-name matching as ReadExtensions does them.
     static void ParseVersion(const char* version, int* major, int* minor);
     static bool HasExtension(const char* extensions, const char* name);
+    // The display-list hooks of one-bit bitmaps that ReadExtensions installs:
+    // one glBitmap of the rows at the raster position, moving it nowhere.
+    static uint32_t MakeBitmapList(const TBBitmap& bitmap);
+    static void ReleaseBitmapList(uint32_t list);
     // The built-in font's width of a character code, -1 when it has no glyph.
     static int BuiltInGlyphWidth(int code);
 

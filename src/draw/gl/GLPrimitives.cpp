@@ -5,6 +5,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/gl/GLEntryPoints.h"
 #include "model/Bitmap.h"
+#include "platform/GLContext.h"
 
 #include <algorithm>
 
@@ -315,14 +316,50 @@ void Draw3DOpenGL::DrawImage(const TBBitmap24* image, int, int)
     drawCalls++;
 }
 
-void Draw3DOpenGL::DrawImageAlt(const TBBitmap24* image, bool)
+void Draw3DOpenGL::DrawImageAlt(const TBBitmap* image, bool makeList)
 {
-    if (image && image->displayList) {
-        glCallList(image->displayList);
+    if (!image) return;
+    uint32_t list = image->displayList;
+    // The list is cached state of the bitmap, not part of its picture.
+    if (!list && makeList) list = const_cast<TBBitmap*>(image)->GetDisplayList();
+    if (list) {
+        glCallList(list);
         drawCalls++;
         return;
     }
-    DrawImage(image, 0, 0);
+    if (const auto* full = dynamic_cast<const TBBitmap24*>(image)) {
+        DrawImage(full, 0, 0);
+        return;
+    }
+    if (image->bitsPerPixel != 1 || image->width <= 0 || image->height <= 0) return;
+    const size_t row = ((static_cast<size_t>(image->width) + 31) / 32) * 4;
+    if (image->pixels.size() < row * static_cast<size_t>(image->height)) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBitmap(image->width, image->height, 0.0f, 0.0f, 0.0f, 0.0f, image->pixels.data());
+    drawCalls++;
+}
+
+// --- One-bit bitmap display lists ---------------------------------------------------------
+
+uint32_t Draw3DOpenGL::MakeBitmapList(const TBBitmap& bitmap)
+{
+    if (!plat::CurrentGLContext()) return 0;
+    if (bitmap.bitsPerPixel != 1 || bitmap.width <= 0 || bitmap.height <= 0) return 0;
+    const size_t row = ((static_cast<size_t>(bitmap.width) + 31) / 32) * 4;
+    if (bitmap.pixels.size() < row * static_cast<size_t>(bitmap.height)) return 0;
+    const GLuint list = glGenLists(1);
+    if (list == 0) return 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glNewList(list, GL_COMPILE);
+    glBitmap(bitmap.width, bitmap.height, 0.0f, 0.0f, 0.0f, 0.0f, bitmap.pixels.data());
+    glEndList();
+    return list;
+}
+
+void Draw3DOpenGL::ReleaseBitmapList(uint32_t list)
+{
+    // Without a current context the list went with its context already.
+    if (list != 0 && plat::CurrentGLContext()) glDeleteLists(list, 1);
 }
 
 bool Draw3DOpenGL::DrawBitmap(int width, int height, const uint8_t* rows)

@@ -585,9 +585,24 @@ void Draw3DGDI::DrawImage(const TBBitmap24* image, int width, int height)
     dc->SetRasterOp(saved);
 }
 
-void Draw3DGDI::DrawImageAlt(const TBBitmap24* image, bool)
+void Draw3DGDI::DrawImageAlt(const TBBitmap* image, bool)
 {
-    if (image) DrawImage(image, image->width, image->height);
+    if (!image || image->width <= 0 || image->height <= 0) return;
+    if (const auto* full = dynamic_cast<const TBBitmap24*>(image)) {
+        DrawImage(full, full->width, full->height);
+        return;
+    }
+    if (image->bitsPerPixel != 1) return;
+    // A one-bit picture is drawn in its palette colours.
+    TBBitmap24 expanded(image->width, image->height, nullptr, 24);
+    for (int y = 0; y < image->height; y++) {
+        uint8_t* row = expanded.Row(y);
+        for (int x = 0; x < image->width; x++) {
+            const uint32_t c = image->GetPixel(x, y);  // 0x..RRGGBB
+            row[3 * x] = uint8_t(c), row[3 * x + 1] = uint8_t(c >> 8), row[3 * x + 2] = uint8_t(c >> 16);
+        }
+    }
+    DrawImage(&expanded, expanded.width, expanded.height);
 }
 
 void Draw3DGDI::SetRasterPos2D(int x, int y)

@@ -115,7 +115,7 @@ public:
     void FillRect2D(int x0, int y0, int x1, int y1) override;
     void FillRect2DAlt(const DrawRect& r) override;
     void DrawImage(const TBBitmap24* image, int width, int height) override;
-    void DrawImageAlt(const TBBitmap24* image, bool makeList) override;
+    void DrawImageAlt(const TBBitmap* image, bool makeList) override;
     void SetRasterPos2D(int x, int y) override;
     void DrawText(const char* text) override;
     int GetTextExtent(const char* text) override;
