@@ -1,5 +1,5 @@
 // The program's entry point.
-#include "projectfile/ProjectFile.h"
+#include "app/Startup.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@ int main(int argc, char** argv)
 {
     (void)argc;
     (void)argv;
-    InstallProjectFileWriter();
+    InstallProgramServices();
     std::printf("Kestrix: built. The program has no window yet.\n");
     return 0;
 }

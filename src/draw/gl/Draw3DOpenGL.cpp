@@ -3,7 +3,9 @@
 #include "draw/gl/Draw3DOpenGL.h"
 
 #include "app/Messages.h"
+#include "draw/Shader.h"
 #include "draw/gl/GLEntryPoints.h"
+#include "draw/gl/ShaderPrograms.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "model/Bitmap.h"
@@ -116,13 +118,17 @@ plat::GLContext* Draw3DOpenGL::CreateContext(int pixelFormat, DeviceContext)
 }
 
 Draw3DOpenGL::Draw3DOpenGL(void* backEndValue, plat::Window* window)
-    : Draw3D(backEndValue), window(window), entry(std::make_unique<GLEntryPoints>())
+    : Draw3D(backEndValue),
+      window(window),
+      entry(std::make_unique<GLEntryPoints>()),
+      programs(std::make_unique<ShaderPrograms>(this))
 {
 }
 
 Draw3DOpenGL::~Draw3DOpenGL()
 {
-    EmptyDeletionQueues();
+    // Names still queued belong to a context that may be gone by now.
+    ClearShaderDeletionQueues();
 }
 
 // --- Binding the context for painting ----------------------------------------------
@@ -147,7 +153,7 @@ DeviceContext Draw3DOpenGL::BeginDraw(plat::Window* target)
         return dc;
     }
     SwitchShadingKind();
-    DrainDeletionQueues();
+    programs->DrainDeletionQueues();
     DiscardErrors();
     return dc;
 }
@@ -292,6 +298,7 @@ void Draw3DOpenGL::ReadExtensions()
         maxCubeMapSize = value;
     }
     LoadEntryPoints();
+    programs->LoadEntryPoints(plat::GetGLProcAddress, caps.arbVertexPrograms, caps.arbFragmentPrograms, caps.glsl);
     if (majorVersion > 1 || (majorVersion == 1 && minorVersion >= 3)) {
         if (caps.multitexture) {
             glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
@@ -471,7 +478,7 @@ void Draw3DOpenGL::SwitchShadingKind()
         break;
     case SHADING_GLSL:
         if (entry->UseProgram) entry->UseProgram(0);
-        currentGlslProgram = 0;
+        programs->currentGLSLProgram = 0;
         break;
     default: break;
     }

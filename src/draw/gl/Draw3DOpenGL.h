@@ -20,6 +20,7 @@ struct GLContext;
 }
 
 struct GLEntryPoints;
+class ShaderPrograms;
 
 // Shading kinds: how materials are drawn.
 enum ShadingKind : int {
@@ -129,7 +130,7 @@ public:
     int SetupPass(PassContext* context, int shadingMode, int pass) override;
     void SetClipRect(const DrawRect& r) override;
 
-    // --- Shader programs (bodies with the program code) -------------------------
+    // --- Shader programs (the bodies live in ShaderPrograms) ---------------------
     bool SetShaderPrograms(bool on) override;
     bool LoadShaderProgram(int kind, int id, const char* text) override;
     bool DeleteProgram(int value, int programId) override;
@@ -139,13 +140,8 @@ public:
     // Binds (id >= 1) or unbinds a program of a kind; GLSL kinds attach the
     // shader to the GLSL program.
     bool BindProgram(uint32_t glslProgram, int kind, int id);
-    // Deletes the shader objects and GLSL programs queued while no context
-    // was current.
-    static void DrainDeletionQueues();
-    static void EmptyDeletionQueues();
-    // Queue a shader object or a GLSL program name for the next BeginDraw.
-    static void QueueShaderDeletion(uint32_t name);
-    static void QueueProgramDeletion(uint32_t name);
+    // The program cache, binding and scene-light table the materials draw with.
+    ShaderPrograms& Programs() { return *programs; }
     // The drawer's extension entry points (for the program code).
     const GLEntryPoints& EntryPoints() const { return *entry; }
 
@@ -210,9 +206,9 @@ public:
     const Capabilities& GetCapabilities() const { return caps; }
     int GetMajorVersion() const { return majorVersion; }
     int GetMinorVersion() const { return minorVersion; }
-    int GetLightsAdded() const { return lightsAdded; }
+    int GetLightsAdded() const;
     int GetLightingMode() const { return lightingMode; }
-    bool AreShaderProgramsEnabled() const { return shaderProgramsEnabled; }
+    bool AreShaderProgramsEnabled() const;
     // The texture unit the environment map went to in the last material, -1 for none.
     int GetEnvironmentUnit() const { return environmentUnit; }
     // Calls that start a primitive or draw from arrays (glBegin, glDrawElements,
@@ -237,10 +233,6 @@ public:
     Capabilities caps;
 
 private:
-    struct LightRecord {
-        int32_t kind = 0;
-        float falloffA = 0.0f, falloffB = 0.0f;
-    };
     struct FontSlot {
         std::unique_ptr<int32_t[]> widths;  // 256 entries
         uint32_t listBase = 0;
@@ -259,22 +251,18 @@ private:
     int32_t majorVersion = 1, minorVersion = 0;
     std::string vendor, renderer, version, extensions;
     bool contextCurrent = false;
-    int32_t lightsAdded = 0;
-    LightRecord lights[kLightLimit];
     uint32_t fontListBase = 0x80000000u;
     FontSlot fonts[kFontSlots];
     int32_t lightingMode = 2;
-    int32_t nextArbProgramId = 1;
-    uint32_t currentGlslProgram = 0;
     int32_t backCulled = 0, frontCulled = 0;
     int32_t drawBuffer = 0;
     bool smoothShading = true;
     bool secondUnitInUse = false;
-    bool shaderProgramsEnabled = false;
     int32_t kindCount = 1, preferredIndex = 0, activeIndex = 0, requestedIndex = 0;
     int32_t kinds[3] = {SHADING_MATERIALS, 0, 0};
     int32_t maxTextureSize = 256, maxCubeMapSize = 256, maxSamples = 1, maxRenderbufferSize = 1024;
     std::unique_ptr<GLEntryPoints> entry;
+    std::unique_ptr<ShaderPrograms> programs;
     float defaultLightEye[2][3] = {};
     int32_t environmentUnit = -1;
     int64_t drawCalls = 0;

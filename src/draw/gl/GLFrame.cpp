@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/GLEntryPoints.h"
+#include "draw/gl/ShaderPrograms.h"
 #include "model/LightParameters.h"
 #include "model/Material.h"
 #include "model/TextureObject.h"
@@ -89,7 +90,7 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(st.modelView.m);
 
-    lightsAdded = 0;
+    programs->ResetLights();
     SetupLighting(3);
 
     glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
@@ -379,23 +380,24 @@ void Draw3DOpenGL::SetClipRect(const DrawRect& r)
 
 void Draw3DOpenGL::SetLight(float x, float y, float z, const LightParameters* light)
 {
-    const int n = lightsAdded;
+    const int n = programs->lightsAdded;
+    // The programs' light table: 0 directional, 1 point, 2 spot with its falloffs.
+    int32_t kind = 0;
+    float falloffA = 0.0f, falloffB = 0.0f;
     if (light && n < kLightLimit) {
         const GLenum id = GL_LIGHT0 + n;
         const float k = st.lightLevel * light->intensity;
         const GLfloat ambient[4] = {0.3f * k, 0.3f * k, 0.3f * k, 1.0f};
         const GLfloat colour[4] = {light->color.r * k, light->color.g * k, light->color.b * k, 1.0f};
         GLfloat position[4];
-        LightRecord& record = lights[n];
         if (light->kind == LIGHT_LOCAL || light->kind == LIGHT_SPOT) {
             position[0] = x, position[1] = y, position[2] = z, position[3] = 1.0f;
-            record.kind = light->kind == LIGHT_SPOT ? 2 : 1;
-            record.falloffA = light->kind == LIGHT_SPOT ? light->falloffA : 0.0f;
-            record.falloffB = light->kind == LIGHT_SPOT ? light->falloffB : 0.0f;
+            kind = light->kind == LIGHT_SPOT ? 2 : 1;
+            falloffA = light->kind == LIGHT_SPOT ? light->falloffA : 0.0f;
+            falloffB = light->kind == LIGHT_SPOT ? light->falloffB : 0.0f;
         } else {
             position[0] = light->direction.x, position[1] = light->direction.y, position[2] = light->direction.z;
             position[3] = 0.0f;
-            record = LightRecord{};
         }
         glLightfv(id, GL_AMBIENT, ambient);
         glLightfv(id, GL_DIFFUSE, colour);
@@ -415,7 +417,7 @@ void Draw3DOpenGL::SetLight(float x, float y, float z, const LightParameters* li
         glEnable(id);
         if (n == 0) glDisable(GL_LIGHT1);
     }
-    lightsAdded++;
+    programs->AddLight(kind, falloffA, falloffB);
 }
 
 // --- Materials ------------------------------------------------------------------------
@@ -503,7 +505,7 @@ void Draw3DOpenGL::MaterialTextures(const MaterialProperties* properties, unsign
     // on unit 1 beside the diffuse texture on unit 0, and leaves it out when
     // there is only one unit.
     int envUnit;
-    if (shaderProgramsEnabled && HasShaderSupport()) {
+    if (AreShaderProgramsEnabled() && HasShaderSupport()) {
         if (st.programKind != SHADING_MATERIALS) {
             envUnit = 3;
         } else {
@@ -557,7 +559,7 @@ void Draw3DOpenGL::MaterialTextures(const MaterialProperties* properties, unsign
         SelectTextureUnit(unit);
         SetTextureUnitMode(0);
     }
-    if (shaderProgramsEnabled && st.programKind != SHADING_MATERIALS && !diffuse && !environment) {
+    if (AreShaderProgramsEnabled() && st.programKind != SHADING_MATERIALS && !diffuse && !environment) {
         glDisable(GL_ALPHA_TEST);
         SetRasterSurfaceFlag(false);
     }
@@ -589,7 +591,7 @@ void Draw3DOpenGL::ApplyMaterial(const Material* material)
         return;
     }
     SetTwoSidedColour(false);
-    if (shaderProgramsEnabled && st.programKind != SHADING_MATERIALS &&
+    if (AreShaderProgramsEnabled() && st.programKind != SHADING_MATERIALS &&
         BindMaterialPrograms(material->front.get(), material))
         return;
     SetMaterialBoth(material->front.get());

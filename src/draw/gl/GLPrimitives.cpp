@@ -172,7 +172,7 @@ void Draw3DOpenGL::NormalV2(const float* n) { glNormal3fv(n); }
 
 void Draw3DOpenGL::BinormalV(const float* b)
 {
-    if (shaderProgramsEnabled && st.programKind != SHADING_MATERIALS && entry->MultiTexCoord3fv)
+    if (AreShaderProgramsEnabled() && st.programKind != SHADING_MATERIALS && entry->MultiTexCoord3fv)
         entry->MultiTexCoord3fv(GL_TEXTURE1, b);
 }
 

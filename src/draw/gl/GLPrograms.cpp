@@ -1,75 +1,30 @@
-// The GL drawer's side of the shader programs: switching programs on and
-// off, the deletion queues, and the binding entry points that the program
-// generators fill in. Until they exist every material draws without programs.
+// The GL drawer's side of the shader programs: everything forwards to the
+// drawer's ShaderPrograms, which holds the cache, the binding state and the
+// scene-light table. Only the vendor programs, whose entry points the drawer
+// looks up itself, are deleted here.
 #include "draw/gl/Draw3DOpenGL.h"
 
 #include "draw/gl/GLEntryPoints.h"
-#include "platform/GLContext.h"
-
-#include <vector>
-
-namespace {
-// GL names released while no context was current; deleted at the next BeginDraw.
-std::vector<uint32_t> shaderDeletions;
-std::vector<uint32_t> programDeletions;
-} // namespace
-
-void Draw3DOpenGL::QueueShaderDeletion(uint32_t name)
-{
-    if (name) shaderDeletions.push_back(name);
-}
-
-void Draw3DOpenGL::QueueProgramDeletion(uint32_t name)
-{
-    if (name) programDeletions.push_back(name);
-}
-
-void Draw3DOpenGL::DrainDeletionQueues()
-{
-    // Looked up afresh: the queues are program-wide, not one drawer's.
-    auto deleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(plat::GetGLProcAddress("glDeleteShader"));
-    auto deleteProgram = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(plat::GetGLProcAddress("glDeleteProgram"));
-    if (deleteShader)
-        for (uint32_t name : shaderDeletions) deleteShader(name);
-    if (deleteProgram)
-        for (uint32_t name : programDeletions) deleteProgram(name);
-    EmptyDeletionQueues();
-}
-
-void Draw3DOpenGL::EmptyDeletionQueues()
-{
-    shaderDeletions.clear();
-    programDeletions.clear();
-}
+#include "draw/gl/ShaderPrograms.h"
 
 bool Draw3DOpenGL::SetShaderPrograms(bool on)
 {
-    const bool old = shaderProgramsEnabled;
-    if (on == old) return old;
-    switch (st.programKind) {
-    case SHADING_NV:
-        on ? glEnable(GL_VERTEX_PROGRAM_NV) : glDisable(GL_VERTEX_PROGRAM_NV);
-        on ? glEnable(GL_FRAGMENT_PROGRAM_NV) : glDisable(GL_FRAGMENT_PROGRAM_NV);
-        break;
-    case SHADING_ARB:
-        on ? glEnable(GL_VERTEX_PROGRAM_ARB) : glDisable(GL_VERTEX_PROGRAM_ARB);
-        on ? glEnable(GL_FRAGMENT_PROGRAM_ARB) : glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        break;
-    case SHADING_GLSL:
-        if (!on && entry->UseProgram) {
-            entry->UseProgram(0);
-            currentGlslProgram = 0;
-        }
-        break;
-    default: break;
-    }
-    shaderProgramsEnabled = on;
-    return old;
+    return programs->SetShaderPrograms(on);
 }
 
-bool Draw3DOpenGL::LoadShaderProgram(int, int, const char*)
+bool Draw3DOpenGL::AreShaderProgramsEnabled() const
 {
-    return false;
+    return programs->enabled;
+}
+
+int Draw3DOpenGL::GetLightsAdded() const
+{
+    return programs->lightsAdded;
+}
+
+bool Draw3DOpenGL::LoadShaderProgram(int kind, int id, const char* text)
+{
+    return programs->LoadShaderProgram(kind, id, text);
 }
 
 bool Draw3DOpenGL::DeleteProgram(int, int programId)
@@ -80,12 +35,12 @@ bool Draw3DOpenGL::DeleteProgram(int, int programId)
     return true;
 }
 
-bool Draw3DOpenGL::BindMaterialPrograms(const MaterialProperties*, const Material*)
+bool Draw3DOpenGL::BindMaterialPrograms(const MaterialProperties* properties, const Material* material)
 {
-    return false;
+    return programs->BindMaterialPrograms(properties, material);
 }
 
-bool Draw3DOpenGL::BindProgram(uint32_t, int, int)
+bool Draw3DOpenGL::BindProgram(uint32_t glslProgram, int kind, int id)
 {
-    return false;
+    return programs->BindProgram(glslProgram, kind, id);
 }

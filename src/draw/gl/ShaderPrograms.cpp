@@ -215,7 +215,11 @@ bool ShaderPrograms::SetShaderPrograms(bool on)
     if (on == enabled) return previous;
     const int kind = drawer ? drawer->GetCurrentProgramKind() : 0;
     const ShaderGLFunctions& f = *gl;
-    if (kind == 2 && arbVertexPrograms) {
+    if (kind == 1 && f.Enable) {
+        // Vendor programs: never listed, but their targets follow the switch.
+        on ? f.Enable(GL_VERTEX_PROGRAM_NV) : f.Disable(GL_VERTEX_PROGRAM_NV);
+        on ? f.Enable(GL_FRAGMENT_PROGRAM_NV) : f.Disable(GL_FRAGMENT_PROGRAM_NV);
+    } else if (kind == 2 && arbVertexPrograms) {
         if (on) {
             f.Enable(GL_VERTEX_PROGRAM_ARB);
             if (arbFragmentPrograms) f.Enable(GL_FRAGMENT_PROGRAM_ARB);
@@ -225,14 +229,10 @@ bool ShaderPrograms::SetShaderPrograms(bool on)
         }
     } else if (kind == 3 && !on && glsl) {
         f.UseProgram(0);
+        currentGLSLProgram = 0;
     }
     enabled = on;
     return previous;
-}
-
-bool ShaderPrograms::DeleteProgram(int, int)
-{
-    return false;
 }
 
 void ShaderPrograms::DrainDeletionQueues()

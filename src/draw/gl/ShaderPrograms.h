@@ -1,9 +1,9 @@
 // The GL drawer's program state: the per-material program cache, loading,
 // binding and per-draw state of the generated programs, and the deletion of
 // freed GLSL names. The GL drawer owns one and forwards its BindMaterialPrograms,
-// BindProgram, LoadShaderProgram, SetShaderPrograms and DeleteProgram to it;
-// it reports its scene lights with ResetLights / AddLight and drains the
-// deletion queues at BeginDraw.
+// BindProgram, LoadShaderProgram and SetShaderPrograms to it; it reports its
+// scene lights with ResetLights / AddLight and drains the program-wide
+// deletion queues of Shader.h through it at BeginDraw.
 //
 // Every GL entry point is looked up through the procedure lookup handed to
 // LoadEntryPoints, so this file needs no GL library of its own.
@@ -56,8 +56,6 @@ public:
     bool LoadShaderProgram(int kind, int id, const char* text);
     // Answers the previous switch.
     bool SetShaderPrograms(bool on);
-    // No vendor programs are supported: always false.
-    bool DeleteProgram(int value, int id);
     // Deletes every queued shader and program name (the context is current).
     void DrainDeletionQueues();
 

@@ -1,0 +1,43 @@
+// Start-up connects the hooks that let materials, projects and meshes reach
+// the code built above them.
+#include "app/Startup.h"
+#include "draw/Shader.h"
+#include "mesh/MeshDraw.h"
+#include "model/Material.h"
+#include "model/Project.h"
+#include "model/TextureObject.h"
+
+#include <gtest/gtest.h>
+
+TEST(Startup, InstallsEveryProgramService)
+{
+    theMaterialServices = MaterialServices{};
+    ProjectShell.writeProjectCopy = nullptr;
+    theMeshCacheDrawing = MeshCacheDrawing{};
+
+    InstallProgramServices();
+    EXPECT_NE(theMaterialServices.textureBitsPerPixel, nullptr);
+    EXPECT_NE(theMaterialServices.bumpMapForm, nullptr);
+    EXPECT_NE(theMaterialServices.markTextureUsed, nullptr);
+    EXPECT_NE(theMaterialServices.queueGLDeletion, nullptr);
+    EXPECT_NE(ProjectShell.writeProjectCopy, nullptr);
+    EXPECT_NE(theMeshCacheDrawing.wireframe, nullptr);
+    EXPECT_NE(theMeshCacheDrawing.shaded, nullptr);
+    EXPECT_NE(theMeshCacheDrawing.lines, nullptr);
+
+    // Through the installed hooks: a texture answers its own depth, and a
+    // freed material queues its GLSL names for the drawer.
+    TextureObject texture(false);
+    EXPECT_EQ(theMaterialServices.textureBitsPerPixel(&texture), 24);
+    ClearShaderDeletionQueues();
+    {
+        MaterialProperties p;
+        delete p.SetDrawingObjectSlot(new VertexShaderGLSL(7), SHADER_SLOT_VERTEX_GLSL);
+        delete p.SetDrawingObjectSlot(new FragmentShaderGLSL(8), SHADER_SLOT_FRAGMENT_GLSL);
+        p.glslProgram = 9;
+        p.FreeDrawObjects();
+    }
+    EXPECT_EQ(QueuedShaderDeletionCount(0), 2);
+    EXPECT_EQ(QueuedShaderDeletionCount(1), 1);
+    ClearShaderDeletionQueues();
+}
