@@ -65,6 +65,19 @@ bool UsesTexture(const MaterialProperties* p, const TextureObject* texture)
     return false;
 }
 
+// The converted components come out selected, everything else not; the
+// tags are cleared.
+void SelectOnlyTagged(ComRec* first)
+{
+    for (ComRec* c = first; c; c = c->NextComponent()) {
+        if (c->tag)
+            c->Select();
+        else
+            c->Deselect();
+        c->tag = 0;
+    }
+}
+
 } // namespace
 
 void Object::ResolveTextures(Project* project)
@@ -110,13 +123,7 @@ int Object::ConvertSelectedToMesh()
         ReplaceConverted(c, made);
         made->tag = 1;
     }
-    for (ComRec* c = FirstComponent(); c; c = c->NextComponent()) {
-        if (c->tag)
-            c->Select();
-        else
-            c->Deselect();
-        c->tag = 0;
-    }
+    SelectOnlyTagged(FirstComponent());
     return n;
 }
 
@@ -133,13 +140,7 @@ int Object::ConvertSelectedToPaths()
         AddComponent(made);
         made->tag = 1;
     }
-    for (ComRec* c = FirstComponent(); c; c = c->NextComponent()) {
-        if (c->tag)
-            c->Select();
-        else
-            c->Deselect();
-        c->tag = 0;
-    }
+    SelectOnlyTagged(FirstComponent());
     return n;
 }
 
