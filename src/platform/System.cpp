@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <ctime>
 #include <fstream>
 #include <pwd.h>
@@ -213,5 +214,13 @@ int LastThreadError() { return lastThreadError.load(); }
 void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void Beep(int frequency, int durationMs) { CurrentBackend().Beep(frequency, durationMs); }
+
+void KeepFreedMemoryForReuse()
+{
+    // Blocks up to the largest threshold the allocator accepts come from the
+    // heap, and the heap's top is not trimmed below a gigabyte.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+}
 
 } // namespace plat

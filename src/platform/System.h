@@ -65,4 +65,9 @@ using RecursiveLock = std::recursive_mutex;
 void Sleep(uint32_t milliseconds);
 void Beep(int frequency, int durationMs);
 
+// Large blocks freed by one mesh operation are kept for the next instead of
+// going back to the system: rebuilding a subdivided or edited mesh then reuses
+// pages already mapped rather than faulting in fresh ones on every drag step.
+void KeepFreedMemoryForReuse();
+
 } // namespace plat

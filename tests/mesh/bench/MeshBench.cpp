@@ -3,6 +3,8 @@
 #include "app/ProgramSwitches.h"
 #include "mesh/SimpleSolid.h"
 
+#include "platform/System.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,5 +90,8 @@ BENCHMARK(BM_ComputeNormals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchm
 BENCHMARK(BM_SelectInRect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Subdivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Measured with the allocator settings the program runs with.
+const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 // bench.sh prints the time ratio of each case.
 #include "mesh/SimpleSolid.h"
 
+#include "platform/System.h"
+
 #include <benchmark/benchmark.h>
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
@@ -136,5 +138,8 @@ void Cases(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_OurSubdivide)->Apply(Cases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv)->Apply(Cases)->Unit(benchmark::kMillisecond);
+
+// Measured with the allocator settings the program runs with.
+const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
 
 BENCHMARK_MAIN();
