@@ -78,7 +78,7 @@ void RunGPScan(const uint8_t* data, size_t size)
             if (kind == GPScan::ERROR_SY) {
                 // Pushing back and reading again must give the same token.
                 scan.PushBack();
-                scan.NextToken();
+                if (scan.NextToken() != kind) std::abort();
             }
             (void)scan.TokenText();
         }
