@@ -123,6 +123,8 @@ void MakeGreen(Material& m, TextureObject* green)
 // material's GLSL objects deletes their names at the next BeginDraw only.
 TEST_F(ShaderDrawer, TexturedMaterialDrawsThroughTheDrawersPrograms)
 {
+    // The programs call through the drawer's own entry points.
+    ASSERT_EQ(&drawer->Programs().GL(), &drawer->EntryPoints());
     TextureObject green(false);
     green.glName = drawer->GenTexture();
     glBindTexture(GL_TEXTURE_2D, green.glName);

@@ -5,6 +5,8 @@
 
 #include "draw/Draw3D.h"
 #include "draw/Shader.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "draw/gl/GLEntryPoints.h"
 #include "draw/gl/ShaderPrograms.h"
 #include "foundation/Attribute.h"
 #include "model/Material.h"
@@ -41,8 +43,12 @@ protected:
         context = plat::CreateOffscreenGLContext(64, 64);
         ASSERT_NE(context, nullptr);
         ASSERT_TRUE(plat::MakeGLContextCurrent(context));
-        programs = std::make_unique<ShaderPrograms>(&drawer);
-        ASSERT_TRUE(programs->LoadEntryPoints(plat::GetGLProcAddress, true, true, true));
+        int major = 1, minor = 0;
+        Draw3DOpenGL::ParseVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)), &major, &minor);
+        Draw3DOpenGL::LookUpEntryPoints(&entry, reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), major,
+                                        minor, &caps);
+        programs = std::make_unique<ShaderPrograms>(&drawer, entry);
+        ASSERT_TRUE(programs->UseEntryPoints(caps.arbVertexPrograms, caps.arbFragmentPrograms, caps.glsl));
         ASSERT_TRUE(programs->glsl);
         ASSERT_TRUE(programs->arbFragmentPrograms);
         flat.glName = NewTexture();
@@ -109,6 +115,8 @@ protected:
 
     plat::GLContext* context = nullptr;
     ProgramDrawer drawer;
+    GLEntryPoints entry;
+    Draw3DOpenGL::Capabilities caps;
     std::unique_ptr<ShaderPrograms> programs;
     TextureObject flat{false};
     TextureObject cube{true};
@@ -245,6 +253,25 @@ TEST_F(ShaderMesa, RefusedARBFragmentReportsPositionAndLine)
     EXPECT_FALSE(programs->LoadShaderProgram(PROGRAM_FRAGMENT_GLSL, int(shader), "void main() { bogus; }\n"));
     EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_FALSE(programs->LoadShaderProgram(PROGRAM_FRAGMENT_GLSL, int(shader), nullptr));
+}
+
+// Looking up for a context that offers less keeps nothing of the last one,
+// and a family called listed that the table cannot serve stays off.
+TEST_F(ShaderMesa, LookingUpAgainKeepsNothingOfTheLastContext)
+{
+    ASSERT_TRUE(entry.CreateShader && entry.BindProgramARB && entry.ActiveTexture);
+    Draw3DOpenGL::LookUpEntryPoints(&entry, "", 1, 1, &caps);
+    EXPECT_FALSE(caps.glsl || caps.arbVertexPrograms || caps.arbFragmentPrograms || caps.multitexture ||
+                 caps.frameBufferObjects || caps.mipmapGeneration);
+    EXPECT_FALSE(entry.CreateShader || entry.BindProgramARB || entry.ActiveTexture || entry.GenFramebuffersEXT);
+
+    EXPECT_FALSE(programs->UseEntryPoints(true, true, true));
+    EXPECT_FALSE(programs->glsl || programs->arbVertexPrograms || programs->arbFragmentPrograms);
+    for (int kind : {3, 2}) {
+        drawer.kind = kind;
+        auto m = WithChannel(CHANNEL_DIFFUSE);
+        EXPECT_FALSE(programs->BindMaterialPrograms(m->front.get(), m.get())) << kind;
+    }
 }
 
 TEST(ProgramErrorLine, CountsNewlinesBeforeThePosition)

@@ -121,7 +121,7 @@ Draw3DOpenGL::Draw3DOpenGL(void* backEndValue, plat::Window* window)
     : Draw3D(backEndValue),
       window(window),
       entry(std::make_unique<GLEntryPoints>()),
-      programs(std::make_unique<ShaderPrograms>(this))
+      programs(std::make_unique<ShaderPrograms>(this, *entry))
 {
 }
 
@@ -297,8 +297,8 @@ void Draw3DOpenGL::ReadExtensions()
         glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &value);
         maxCubeMapSize = value;
     }
-    LoadEntryPoints();
-    programs->LoadEntryPoints(plat::GetGLProcAddress, caps.arbVertexPrograms, caps.arbFragmentPrograms, caps.glsl);
+    LookUpEntryPoints(entry.get(), ext, majorVersion, minorVersion, &caps);
+    programs->UseEntryPoints(caps.arbVertexPrograms, caps.arbFragmentPrograms, caps.glsl);
     if (majorVersion > 1 || (majorVersion == 1 && minorVersion >= 3)) {
         if (caps.multitexture) {
             glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
@@ -316,10 +316,15 @@ void Draw3DOpenGL::ReadExtensions()
     Trace("end:   Draw3DOpenGL::ReadExtensions()\n");
 }
 
-void Draw3DOpenGL::LoadEntryPoints()
+void Draw3DOpenGL::LookUpEntryPoints(GLEntryPoints* table, const char* ext, int major, int minor,
+                                     Capabilities* found)
 {
-    GLEntryPoints& e = *entry;
-    const char* ext = extensions.c_str();
+    // Nothing of an earlier context survives: a group the context lacks
+    // stays null and its capability off.
+    GLEntryPoints& e = *table = GLEntryPoints{};
+    Capabilities& caps = *found;
+    caps.nvVertexPrograms = caps.nvFragmentPrograms = caps.arbVertexPrograms = caps.arbFragmentPrograms = false;
+    caps.frameBufferObjects = caps.multitexture = caps.glsl = caps.mipmapGeneration = false;
     if (HasExtension(ext, "GL_NV_vertex_program")) {
         bool all = Lookup(e.BindProgramNV, "glBindProgramNV");
         all &= Lookup(e.DeleteProgramsNV, "glDeleteProgramsNV");
@@ -367,7 +372,7 @@ void Draw3DOpenGL::LoadEntryPoints()
         Lookup(e.BindVertexArray, "glBindVertexArray");
         Lookup(e.DeleteVertexArrays, "glDeleteVertexArrays");
     }
-    if (majorVersion > 1 || (majorVersion == 1 && minorVersion >= 3)) {
+    if (major > 1 || (major == 1 && minor >= 3)) {
         bool all = Lookup(e.ActiveTexture, "glActiveTexture");
         all &= Lookup(e.ClientActiveTexture, "glClientActiveTexture");
         all &= Lookup(e.MultiTexCoord2f, "glMultiTexCoord2f");
@@ -376,7 +381,7 @@ void Draw3DOpenGL::LoadEntryPoints()
         all &= Lookup(e.MultiTexCoord3fv, "glMultiTexCoord3fv");
         caps.multitexture = all;
     }
-    if (majorVersion >= 2) {
+    if (major >= 2) {
         bool all = Lookup(e.AttachShader, "glAttachShader");
         all &= Lookup(e.CompileShader, "glCompileShader");
         all &= Lookup(e.CreateProgram, "glCreateProgram");
@@ -401,7 +406,7 @@ void Draw3DOpenGL::LoadEntryPoints()
         all &= Lookup(e.UseProgram, "glUseProgram");
         caps.glsl = all;
     }
-    if (majorVersion >= 3) caps.mipmapGeneration = Lookup(e.GenerateMipmap, "glGenerateMipmap");
+    if (major >= 3) caps.mipmapGeneration = Lookup(e.GenerateMipmap, "glGenerateMipmap");
 }
 
 void Draw3DOpenGL::ConnectTextureUpload()

@@ -142,7 +142,7 @@ public:
     bool BindProgram(uint32_t glslProgram, int kind, int id);
     // The program cache, binding and scene-light table the materials draw with.
     ShaderPrograms& Programs() { return *programs; }
-    // The drawer's extension entry points (for the program code).
+    // The drawer's extension entry points; the program code calls through them too.
     const GLEntryPoints& EntryPoints() const { return *entry; }
 
     // --- Primitives, 2D drawing, text and images ---------------------------------
@@ -218,6 +218,11 @@ public:
     // Version parse and extension-name matching as ReadExtensions does them.
     static void ParseVersion(const char* version, int* major, int* minor);
     static bool HasExtension(const char* extensions, const char* name);
+    // Fills the table afresh for the current context: each group of entry
+    // points only where the extension list or the version offers it. Sets the
+    // capabilities that depend on a group to whether all of it was found.
+    static void LookUpEntryPoints(GLEntryPoints* table, const char* extensions, int major, int minor,
+                                  Capabilities* caps);
     // The display-list hooks of one-bit bitmaps that ReadExtensions installs:
     // one glBitmap of the rows at the raster position, moving it nowhere.
     static uint32_t MakeBitmapList(const TBBitmap& bitmap);
@@ -243,7 +248,6 @@ private:
     void MaterialTextures(const MaterialProperties* properties, unsigned face);
     void Finish();
     void DiscardErrors();
-    void LoadEntryPoints();
     // Hands texture upload the limits and the GL calls it needs.
     void ConnectTextureUpload();
 
@@ -261,6 +265,7 @@ private:
     int32_t kindCount = 1, preferredIndex = 0, activeIndex = 0, requestedIndex = 0;
     int32_t kinds[3] = {SHADING_MATERIALS, 0, 0};
     int32_t maxTextureSize = 256, maxCubeMapSize = 256, maxSamples = 1, maxRenderbufferSize = 1024;
+    // Declared before the programs, which call through it.
     std::unique_ptr<GLEntryPoints> entry;
     std::unique_ptr<ShaderPrograms> programs;
     float defaultLightEye[2][3] = {};

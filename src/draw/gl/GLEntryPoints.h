@@ -1,6 +1,8 @@
-// The extension entry points the GL drawer loads through the platform's
-// lookup. Null until ReadExtensions finds them. Shared by the drawer's source
-// files and the program code; nothing outside src/draw/gl includes it.
+// The extension entry points of one context, looked up through the platform's
+// lookup by Draw3DOpenGL::LookUpEntryPoints (ReadExtensions, once per context).
+// Null where the context does not offer them. The drawer owns the table; its
+// source files and its ShaderPrograms call through the same one. Nothing
+// outside src/draw/gl includes it.
 #pragma once
 
 #include <GL/gl.h>

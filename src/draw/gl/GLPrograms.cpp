@@ -1,7 +1,7 @@
 // The GL drawer's side of the shader programs: everything forwards to the
 // drawer's ShaderPrograms, which holds the cache, the binding state and the
-// scene-light table. Only the vendor programs, whose entry points the drawer
-// looks up itself, are deleted here.
+// scene-light table. Only the vendor programs, which the program cache never
+// makes, are deleted here.
 #include "draw/gl/Draw3DOpenGL.h"
 
 #include "draw/gl/GLEntryPoints.h"

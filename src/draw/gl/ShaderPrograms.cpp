@@ -3,6 +3,7 @@
 #include "app/Messages.h"
 #include "draw/Draw3D.h"
 #include "draw/Shader.h"
+#include "draw/gl/GLEntryPoints.h"
 #include "model/Material.h"
 #include "model/TextureObject.h"
 
@@ -13,46 +14,10 @@
 #include <cmath>
 #include <cstring>
 
-struct ShaderGLFunctions {
-    // Core.
-    void (*Enable)(GLenum) = nullptr;
-    void (*Disable)(GLenum) = nullptr;
-    void (*GetIntegerv)(GLenum, GLint*) = nullptr;
-    void (*TexGeni)(GLenum, GLenum, GLint) = nullptr;
-    void (*TexEnvi)(GLenum, GLenum, GLint) = nullptr;
-    // ARB programs.
-    void (*BindProgramARB)(GLenum, GLuint) = nullptr;
-    void (*ProgramStringARB)(GLenum, GLenum, GLsizei, const void*) = nullptr;
-    // GLSL.
-    GLuint (*CreateShader)(GLenum) = nullptr;
-    void (*ShaderSource)(GLuint, GLsizei, const GLchar* const*, const GLint*) = nullptr;
-    void (*CompileShader)(GLuint) = nullptr;
-    void (*GetShaderiv)(GLuint, GLenum, GLint*) = nullptr;
-    GLuint (*CreateProgram)() = nullptr;
-    void (*AttachShader)(GLuint, GLuint) = nullptr;
-    void (*LinkProgram)(GLuint) = nullptr;
-    void (*GetProgramiv)(GLuint, GLenum, GLint*) = nullptr;
-    void (*UseProgram)(GLuint) = nullptr;
-    GLint (*GetUniformLocation)(GLuint, const GLchar*) = nullptr;
-    void (*Uniform1i)(GLint, GLint) = nullptr;
-    void (*Uniform1iv)(GLint, GLsizei, const GLint*) = nullptr;
-    void (*Uniform1fv)(GLint, GLsizei, const GLfloat*) = nullptr;
-    void (*Uniform4fv)(GLint, GLsizei, const GLfloat*) = nullptr;
-    void (*DeleteShader)(GLuint) = nullptr;
-    void (*DeleteProgram)(GLuint) = nullptr;
-};
-
 namespace {
 
-template <typename F>
-bool Look(void* (*lookup)(const char*), const char* name, F& out)
-{
-    out = reinterpret_cast<F>(lookup(name));
-    return out != nullptr;
-}
-
 // The drawer's deleters for the program-wide queues; set while draining.
-const ShaderGLFunctions* drainingGL = nullptr;
+const GLEntryPoints* drainingGL = nullptr;
 
 void DeleteQueuedShader(uint32_t name)
 {
@@ -75,35 +40,19 @@ int ProgramErrorLine(const char* text, int position)
     return line;
 }
 
-ShaderPrograms::ShaderPrograms(Draw3D* d) : drawer(d), gl(std::make_unique<ShaderGLFunctions>()) {}
+ShaderPrograms::ShaderPrograms(Draw3D* d, const GLEntryPoints& entry) : drawer(d), gl(entry) {}
 
 ShaderPrograms::~ShaderPrograms() = default;
 
-bool ShaderPrograms::LoadEntryPoints(void* (*lookup)(const char*), bool arbVertexListed, bool arbFragmentListed,
-                                     bool glslListed)
+bool ShaderPrograms::UseEntryPoints(bool arbVertexListed, bool arbFragmentListed, bool glslListed)
 {
-    *gl = ShaderGLFunctions{};
-    arbVertexPrograms = arbFragmentPrograms = glsl = false;
-    if (!lookup) return false;
-    ShaderGLFunctions& f = *gl;
-    bool core = Look(lookup, "glEnable", f.Enable) & Look(lookup, "glDisable", f.Disable) &
-                Look(lookup, "glGetIntegerv", f.GetIntegerv) & Look(lookup, "glTexGeni", f.TexGeni) &
-                Look(lookup, "glTexEnvi", f.TexEnvi);
-    if (!core) return false;
-
-    bool arb = Look(lookup, "glBindProgramARB", f.BindProgramARB) & Look(lookup, "glProgramStringARB", f.ProgramStringARB);
-    arbVertexPrograms = arbVertexListed && arb;
+    const GLEntryPoints& f = gl;
+    arbVertexPrograms = arbVertexListed && f.BindProgramARB && f.ProgramStringARB;
     arbFragmentPrograms = arbFragmentListed && arbVertexPrograms;
-
-    bool shaders = Look(lookup, "glCreateShader", f.CreateShader) & Look(lookup, "glShaderSource", f.ShaderSource) &
-                   Look(lookup, "glCompileShader", f.CompileShader) & Look(lookup, "glGetShaderiv", f.GetShaderiv) &
-                   Look(lookup, "glCreateProgram", f.CreateProgram) & Look(lookup, "glAttachShader", f.AttachShader) &
-                   Look(lookup, "glLinkProgram", f.LinkProgram) & Look(lookup, "glGetProgramiv", f.GetProgramiv) &
-                   Look(lookup, "glUseProgram", f.UseProgram) &
-                   Look(lookup, "glGetUniformLocation", f.GetUniformLocation) &
-                   Look(lookup, "glUniform1i", f.Uniform1i) & Look(lookup, "glUniform1iv", f.Uniform1iv) &
-                   Look(lookup, "glUniform1fv", f.Uniform1fv) & Look(lookup, "glUniform4fv", f.Uniform4fv) &
-                   Look(lookup, "glDeleteShader", f.DeleteShader) & Look(lookup, "glDeleteProgram", f.DeleteProgram);
+    const bool shaders = f.CreateShader && f.ShaderSource && f.CompileShader && f.GetShaderiv && f.CreateProgram &&
+                         f.AttachShader && f.LinkProgram && f.GetProgramiv && f.UseProgram && f.GetUniformLocation &&
+                         f.Uniform1i && f.Uniform1iv && f.Uniform1fv && f.Uniform4fv && f.DeleteShader &&
+                         f.DeleteProgram;
     glsl = glslListed && shaders;
     return arbVertexPrograms || glsl;
 }
@@ -119,13 +68,13 @@ void ShaderPrograms::AddLight(int32_t kind, float falloffA, float falloffB)
 bool ShaderPrograms::LoadShaderProgram(int kind, int id, const char* text)
 {
     if (!text) return false;
-    const ShaderGLFunctions& f = *gl;
+    const GLEntryPoints& f = gl;
     if ((kind == PROGRAM_VERTEX_ARB && arbVertexPrograms) || (kind == PROGRAM_FRAGMENT_ARB && arbFragmentPrograms)) {
         GLenum target = kind == PROGRAM_VERTEX_ARB ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB;
         f.BindProgramARB(target, GLuint(id));
         f.ProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
         GLint position = -1;
-        f.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
         if (position == -1) return true;
         if (kind == PROGRAM_VERTEX_ARB)
             ShowMessage("SHADER_VERTEX_ARB Program failed to load");
@@ -149,17 +98,17 @@ bool ShaderPrograms::LoadShaderProgram(int kind, int id, const char* text)
 
 void ShaderPrograms::UnbindTargets(bool fragment)
 {
-    const ShaderGLFunctions& f = *gl;
+    const GLEntryPoints& f = gl;
     if (fragment) {
         if (arbFragmentPrograms) {
             f.BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
-            f.Disable(GL_FRAGMENT_PROGRAM_ARB);
+            glDisable(GL_FRAGMENT_PROGRAM_ARB);
         }
         boundFragment.bound = false;
     } else {
         if (arbVertexPrograms) {
             f.BindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
-            f.Disable(GL_VERTEX_PROGRAM_ARB);
+            glDisable(GL_VERTEX_PROGRAM_ARB);
         }
         boundVertex.bound = false;
     }
@@ -167,7 +116,7 @@ void ShaderPrograms::UnbindTargets(bool fragment)
 
 bool ShaderPrograms::BindProgram(uint32_t glslProgram, int kind, int id)
 {
-    const ShaderGLFunctions& f = *gl;
+    const GLEntryPoints& f = gl;
     const bool fragmentSide = kind == PROGRAM_FRAGMENT_NV || kind == PROGRAM_FRAGMENT_ARB || kind == PROGRAM_FRAGMENT_GLSL;
     if (id < 1) {
         if (fragmentSide) {
@@ -183,11 +132,11 @@ bool ShaderPrograms::BindProgram(uint32_t glslProgram, int kind, int id)
     BoundProgram& record = fragmentSide ? boundFragment : boundVertex;
     bool done = false;
     if (kind == PROGRAM_VERTEX_ARB && arbVertexPrograms) {
-        f.Enable(GL_VERTEX_PROGRAM_ARB);
+        glEnable(GL_VERTEX_PROGRAM_ARB);
         f.BindProgramARB(GL_VERTEX_PROGRAM_ARB, GLuint(id));
         done = true;
     } else if (kind == PROGRAM_FRAGMENT_ARB && arbFragmentPrograms) {
-        f.Enable(GL_FRAGMENT_PROGRAM_ARB);
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
         f.BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, GLuint(id));
         done = true;
     } else if ((kind == PROGRAM_VERTEX_GLSL || kind == PROGRAM_FRAGMENT_GLSL) && glsl) {
@@ -204,7 +153,7 @@ bool ShaderPrograms::BindProgram(uint32_t glslProgram, int kind, int id)
     record.bound = false;
     if (arbVertexPrograms) {
         f.BindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
-        f.Disable(GL_VERTEX_PROGRAM_ARB);
+        glDisable(GL_VERTEX_PROGRAM_ARB);
     }
     return false;
 }
@@ -214,18 +163,18 @@ bool ShaderPrograms::SetShaderPrograms(bool on)
     const bool previous = enabled;
     if (on == enabled) return previous;
     const int kind = drawer ? drawer->GetCurrentProgramKind() : 0;
-    const ShaderGLFunctions& f = *gl;
-    if (kind == 1 && f.Enable) {
+    const GLEntryPoints& f = gl;
+    if (kind == 1) {
         // Vendor programs: never listed, but their targets follow the switch.
-        on ? f.Enable(GL_VERTEX_PROGRAM_NV) : f.Disable(GL_VERTEX_PROGRAM_NV);
-        on ? f.Enable(GL_FRAGMENT_PROGRAM_NV) : f.Disable(GL_FRAGMENT_PROGRAM_NV);
+        on ? glEnable(GL_VERTEX_PROGRAM_NV) : glDisable(GL_VERTEX_PROGRAM_NV);
+        on ? glEnable(GL_FRAGMENT_PROGRAM_NV) : glDisable(GL_FRAGMENT_PROGRAM_NV);
     } else if (kind == 2 && arbVertexPrograms) {
         if (on) {
-            f.Enable(GL_VERTEX_PROGRAM_ARB);
-            if (arbFragmentPrograms) f.Enable(GL_FRAGMENT_PROGRAM_ARB);
+            glEnable(GL_VERTEX_PROGRAM_ARB);
+            if (arbFragmentPrograms) glEnable(GL_FRAGMENT_PROGRAM_ARB);
         } else {
-            f.Disable(GL_VERTEX_PROGRAM_ARB);
-            if (arbFragmentPrograms) f.Disable(GL_FRAGMENT_PROGRAM_ARB);
+            glDisable(GL_VERTEX_PROGRAM_ARB);
+            if (arbFragmentPrograms) glDisable(GL_FRAGMENT_PROGRAM_ARB);
         }
     } else if (kind == 3 && !on && glsl) {
         f.UseProgram(0);
@@ -237,7 +186,7 @@ bool ShaderPrograms::SetShaderPrograms(bool on)
 
 void ShaderPrograms::DrainDeletionQueues()
 {
-    drainingGL = glsl ? gl.get() : nullptr;
+    drainingGL = glsl ? &gl : nullptr;
     DrainShaderDeletionQueues(DeleteQueuedShader, DeleteQueuedProgram);
     drainingGL = nullptr;
 }
@@ -248,7 +197,7 @@ bool ShaderPrograms::BindMaterialPrograms(MaterialProperties* p, const Material*
     const int shadingKind = drawer->GetCurrentProgramKind();
     const bool useGLSL = shadingKind == 3;
     if (useGLSL ? !glsl : !(shadingKind == 2 && arbVertexPrograms && arbFragmentPrograms)) return false;
-    const ShaderGLFunctions& f = *gl;
+    const GLEntryPoints& f = gl;
 
     // 1-2. The cached objects, made on first use.
     const int vertexSlot = useGLSL ? SHADER_SLOT_VERTEX_GLSL : SHADER_SLOT_VERTEX_ARB;
@@ -333,7 +282,7 @@ bool ShaderPrograms::BindMaterialPrograms(MaterialProperties* p, const Material*
 bool FragmentShader::SetupState(Draw3D* drawer, ShaderPrograms* programs, uint32_t glslProgram)
 {
     if (!drawer || !programs) return false;
-    const ShaderGLFunctions& f = programs->GL();
+    const GLEntryPoints& f = programs->GL();
     const bool isGLSL = programKind == PROGRAM_FRAGMENT_GLSL;
 
     // 1-2. The textures of the units.
@@ -356,9 +305,9 @@ bool FragmentShader::SetupState(Draw3D* drawer, ShaderPrograms* programs, uint32
         if (texture->cubeMap) {
             drawer->SetTextureUnitMode(3);
             drawer->BindTexture(texture->glName);
-            for (GLenum coord : {GL_S, GL_T, GL_R}) f.TexGeni(coord, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
-            for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) f.Enable(gen);
-            f.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+            for (GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+            for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) glEnable(gen);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
         } else {
             drawer->SetTextureUnitMode(1);
             drawer->BindTexture(texture->glName);

@@ -5,17 +5,16 @@
 // scene lights with ResetLights / AddLight and drains the program-wide
 // deletion queues of Shader.h through it at BeginDraw.
 //
-// Every GL entry point is looked up through the procedure lookup handed to
-// LoadEntryPoints, so this file needs no GL library of its own.
+// The extension entry points are the drawer's (GLEntryPoints.h), looked up
+// once per context; core GL is called directly, as the drawer does.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 class Draw3D;
 class Material;
 class MaterialProperties;
-struct ShaderGLFunctions;
+struct GLEntryPoints;
 
 // One scene light as the GLSL fragment programs read it.
 struct ShaderLight {
@@ -28,17 +27,18 @@ public:
     static constexpr int kMaxLights = 8;
 
     // The drawer whose shading kind, texture units and blending the programs
-    // use; not owned.
-    explicit ShaderPrograms(Draw3D* drawer);
+    // use, and the entry points they call through (the drawer's table); not
+    // owned, both outlive the programs.
+    ShaderPrograms(Draw3D* drawer, const GLEntryPoints& entry);
     ~ShaderPrograms();
     ShaderPrograms(const ShaderPrograms&) = delete;
     ShaderPrograms& operator=(const ShaderPrograms&) = delete;
 
-    // Looks up the entry points with the context current. A capability is on
-    // when the caller found its extension listed and every entry point it
-    // needs exists. Answers whether anything usable was found.
-    bool LoadEntryPoints(void* (*lookup)(const char* name), bool arbVertexListed, bool arbFragmentListed,
-                         bool glslListed);
+    // Takes up the table once it is looked up for the current context. A
+    // capability is on when the caller found its extension listed and the
+    // table holds every entry point it needs. Answers whether anything usable
+    // was found.
+    bool UseEntryPoints(bool arbVertexListed, bool arbFragmentListed, bool glslListed);
 
     // Makes sure the material's two programs exist, are generated and loaded,
     // binds them and sets their per-draw state. False: draw the material with
@@ -63,7 +63,7 @@ public:
     // Counts every light; the first eight are kept.
     void AddLight(int32_t kind, float falloffA, float falloffB);
 
-    const ShaderGLFunctions& GL() const { return *gl; }
+    const GLEntryPoints& GL() const { return gl; }
     Draw3D* GetDrawer() const { return drawer; }
 
     struct BoundProgram {
@@ -88,7 +88,7 @@ private:
     void UnbindTargets(bool fragment);
 
     Draw3D* drawer;
-    std::unique_ptr<ShaderGLFunctions> gl;
+    const GLEntryPoints& gl;
 };
 
 // The line of an ARB program error: the newlines among the first
