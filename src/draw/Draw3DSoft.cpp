@@ -112,6 +112,16 @@ void Draw3DSoft::ClipSegment(int c0, int x0, int y0, int c1, int x1, int y1)
 
 void Draw3DSoft::PickSegment(const SoftPoint&, const SoftPoint&) {}
 
+void Draw3DSoft::MoveToV(const Point3* p)
+{
+    if (p) MoveTo(p->x, p->y, p->z);
+}
+
+void Draw3DSoft::LineToV(const Point3* p)
+{
+    if (p) LineTo(p->x, p->y, p->z);
+}
+
 void Draw3DSoft::ClipNearSegment(const SoftPoint& end)
 {
     SoftPoint a = last, b = end;

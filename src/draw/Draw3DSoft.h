@@ -39,6 +39,9 @@ public:
     // The last point and the new end, moved to the near limit where they lie
     // nearer, then ClipSegment.
     virtual void ClipNearSegment(const SoftPoint& end);
+    // The point forms go to each drawer's MoveTo and LineTo; null is ignored.
+    void MoveToV(const Point3* p) override;
+    void LineToV(const Point3* p) override;
 
     int GetEmittedCount() const { return emitted; }
 

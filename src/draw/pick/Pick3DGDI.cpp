@@ -30,16 +30,6 @@ Draw3DSoft::SoftPoint Pick3DGDI::Transform(float x, float y, float z) const
 
 // --- Segments ----------------------------------------------------------------------------
 
-void Pick3DGDI::MoveToV(const Point3* p)
-{
-    if (p) MoveTo(p->x, p->y, p->z);
-}
-
-void Pick3DGDI::LineToV(const Point3* p)
-{
-    if (p) LineTo(p->x, p->y, p->z);
-}
-
 void Pick3DGDI::MoveTo(float x, float y, float z)
 {
     last = Transform(x, y, z);

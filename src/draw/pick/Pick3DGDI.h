@@ -16,9 +16,7 @@ public:
 
     explicit Pick3DGDI(void* value = nullptr);
 
-    void MoveToV(const Point3* p) override;
     void MoveTo(float x, float y, float z) override;
-    void LineToV(const Point3* p) override;
     void LineTo(float x, float y, float z) override;
     void Begin(int kind) override;
     void Vertex(float x, float y, float z) override;

@@ -130,13 +130,6 @@ DeviceContext Draw3DGDI::BeginDraw(plat::Window* window)
     return dc;
 }
 
-int Draw3DGDI::EndDraw(plat::Window*)
-{
-    RestorePen();
-    SetDeviceContext(nullptr);
-    return 1;
-}
-
 DeviceContext Draw3DGDI::BeginImage(TBBitmap24* image)
 {
     if (!image || image->pixels.empty()) return nullptr;
@@ -487,16 +480,6 @@ void Draw3DGDI::End()
 }
 
 // --- Lines -----------------------------------------------------------------------------------------
-
-void Draw3DGDI::MoveToV(const Point3* p)
-{
-    if (p) MoveTo(p->x, p->y, p->z);
-}
-
-void Draw3DGDI::LineToV(const Point3* p)
-{
-    if (p) LineTo(p->x, p->y, p->z);
-}
 
 void Draw3DGDI::MoveTo(float x, float y, float z)
 {

@@ -35,7 +35,6 @@ public:
     void RestorePen() override;
     DeviceContext BeginPaint(plat::Window* window) override;
     DeviceContext BeginDraw(plat::Window* window) override;
-    int EndDraw(plat::Window* window) override;
     void Flush() override {}
 
     // --- Frame ---
@@ -100,9 +99,7 @@ public:
     void End() override;
 
     // --- Lines ---
-    void MoveToV(const Point3* p) override;
     void MoveTo(float x, float y, float z) override;
-    void LineToV(const Point3* p) override;
     void LineTo(float x, float y, float z) override;
     void Line2DPoints(int x, int y) override;
 
