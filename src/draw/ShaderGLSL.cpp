@@ -30,6 +30,20 @@ bool HasName(const Material* material)
     return material && !material->name.empty();
 }
 
+// The varyings the vertex text writes and the fragment text reads, from one
+// list so that the two stages always agree.
+void AppendVaryings(ShaderText& t, bool tangents, bool reflection)
+{
+    t.Append("varying vec3 surfacePosition;\n");
+    t.Append("varying vec3 normal;\n");
+    if (tangents) {
+        t.Append("varying vec3 binormal;\n");
+        t.Append("varying vec3 tangent;\n");
+    }
+    t.Append("varying vec2 texCoord0;\n");
+    if (reflection) t.Append("varying vec3 texCoordReflect;\n");
+}
+
 } // namespace
 
 // --- Vertex shader -----------------------------------------------------------------
@@ -47,14 +61,7 @@ void VertexShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialProperties*
         t.Appendf("// glsl vertex shader, material \"%s\"\n", ProgramTextName(material->name).c_str());
         t.Append("\n");
     }
-    t.Append("varying vec3 surfacePosition;\n");
-    t.Append("varying vec3 normal;\n");
-    if (bump || normalMap) {
-        t.Append("varying vec3 binormal;\n");
-        t.Append("varying vec3 tangent;\n");
-    }
-    t.Append("varying vec2 texCoord0;\n");
-    if (env) t.Append("varying vec3 texCoordReflect;\n");
+    AppendVaryings(t, bump || normalMap, env);
     t.Append("varying vec4 color0;\n");
     t.Append("\n");
     t.Append("void main()\n");
@@ -192,14 +199,7 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
 
     // 3. Varyings. The screen direction is a local of main: nothing
     // interpolates it, and a fragment shader may not assign a varying.
-    t.Append("varying vec3 surfacePosition;\n");
-    t.Append("varying vec3 normal;\n");
-    if (bump || normalMap) {
-        t.Append("varying vec3 binormal;\n");
-        t.Append("varying vec3 tangent;\n");
-    }
-    t.Append("varying vec2 texCoord0;\n");
-    if (env) t.Append("varying vec3 texCoordReflect;\n");
+    AppendVaryings(t, bump || normalMap, env);
     t.Append("\n");
 
     // 4. Light functions.
