@@ -36,6 +36,37 @@ bool ViewPane::WorldToScreen(const Point3& p, float out[3]) const
     return true;
 }
 
+void ViewPane::ScreenToWorld(Point3& point, float sx, float sy) const
+{
+    Float4x4 toWorld;
+    bool invertible = false;
+    modelView.Inverse(toWorld, &invertible);
+    const float* s = screenMatrix.m;
+    const double determinant = double(s[0]) * s[5] - double(s[4]) * s[1];
+    if (!invertible || determinant == 0.0) {
+        point = {};
+        return;
+    }
+    float z = modelView.TransformPoint(point).z;
+    // The screen matrix gives pixel x and y from view x, y and z: solve for
+    // view x and y at this depth.
+    const double px = double(sx) - s[8] * z - s[12], py = double(sy) - s[9] * z - s[13];
+    double x = (px * s[5] - py * s[4]) / determinant;
+    double y = (py * s[0] - px * s[1]) / determinant;
+    if (perspective) {
+        // Undo the divide of WorldToScreen.
+        if (std::fabs(z) < 0.001f) z = -0.001f;
+        const double f = -0.5 * projectionScale / z;
+        if (f == 0.0) {
+            point = {};
+            return;
+        }
+        x /= f;
+        y /= f;
+    }
+    point = toWorld.TransformPoint({float(x), float(y), z});
+}
+
 void ViewPane::GetRubberBandRect(int32_t out[4]) const
 {
     out[0] = std::min(rubberBand[0], rubberBand[2]);

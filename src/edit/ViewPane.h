@@ -38,4 +38,12 @@ public:
     // A world point as pixels x, y and depth; false for a point behind the
     // viewer in a perspective pane.
     bool WorldToScreen(const Point3& p, float out[3]) const;
+
+    // ---- Mapping back and the pane's shading ----
+    // 0 lines, 1 flat, 2 smooth: the shading the pane draws, and picks, with.
+    int32_t shading = 0;
+    // The point becomes the world point that appears at pixel (sx, sy) at the
+    // point's own eye-space depth (at least 0.001 in front of the eye in a
+    // perspective pane); the origin when the matrices cannot be inverted.
+    void ScreenToWorld(Point3& point, float sx, float sy) const;
 };

@@ -63,7 +63,7 @@ void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
         if (mode == kPickComponents) {
             const int32_t filter = theComponentDrawOptions.pickKind;
             if (filter == 0 || filter == kind) {
-                drawer->CurrentPick().object = this;
+                BeginComponentPick(drawer, this);
                 pickItemSet = true;
                 skip = onLockedLayer;
             }
@@ -74,7 +74,7 @@ void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
             if (drawer->BeginItem(this, pass)) DrawPass(drawer, passKind, pass, mesh.get(), nullptr);
             drawer->EndItem();
         }
-        if (pickItemSet) drawer->CurrentPick().object = nullptr;
+        if (pickItemSet) EndComponentPick(drawer);
         drawer->PopMatrix();
     }
     theComponentDrawOptions.showSelectedFaces = savedShowSelectedFaces;

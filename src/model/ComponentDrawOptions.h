@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Draw3D;
+
 struct ComponentDrawOptions {
     bool showAxis = true;        // "Show Axis": pivot axes of selected components
     bool boundingBoxes = true;   // "Bounding Boxes": selection boxes
@@ -23,3 +25,10 @@ extern ComponentDrawOptions theComponentDrawOptions;
 // Set by the object editor's pivot tools while they drag: a component's extra
 // matrix then applies to its pivot axes instead of its shape.
 extern bool PivotDragActive;
+
+// A component that draws as the pick item of a component pick names itself
+// in the drawer's pick record and switches recording on; what it draws until
+// the end call becomes its hits. Nothing else records in that mode, so a
+// component the kind filter passes over leaves no hits.
+void BeginComponentPick(Draw3D* drawer, void* item);
+void EndComponentPick(Draw3D* drawer);

@@ -144,7 +144,7 @@ void GroupCom::Draw(Draw3D* drawer, int passKind, int pass)
     if (mode == kPickComponents) {
         if (options.pickKind == 0 || options.pickKind == SHAPE_GROUP) {
             // A hit on any member names the group.
-            drawer->CurrentPick().object = this;
+            BeginComponentPick(drawer, this);
             theDrawers.pickMode = 1;
             pickChanged = true;
             skip = onLockedLayer;
@@ -170,7 +170,7 @@ void GroupCom::Draw(Draw3D* drawer, int passKind, int pass)
     }
 
     if (pickChanged) {
-        drawer->CurrentPick().object = nullptr;
+        EndComponentPick(drawer);
         theDrawers.pickMode = mode;
     }
     drawer->PopMatrix();

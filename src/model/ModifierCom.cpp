@@ -326,7 +326,7 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
     if (mode == kPickComponents) {
         const int32_t filter = options.pickKind;
         if (filter == 0 || filter == SHAPE_MODIFIER) {
-            drawer->CurrentPick().object = this;
+            BeginComponentPick(drawer, this);
             pickSet = true;
         }
         stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
@@ -355,7 +355,7 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
             options.showSelectedFaces = savedShowSelectedFaces;
         }
     }
-    if (mode == kPickComponents) drawer->CurrentPick().object = nullptr;
+    if (mode == kPickComponents) EndComponentPick(drawer);
     drawer->PopMatrix();
 }
 

@@ -11,6 +11,7 @@
 #include "model/UserViewpoint.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ComRec;
@@ -216,6 +217,91 @@ public:
     // Fills the holes bounded by selected open edges in every editable mesh;
     // returns how many meshes changed.
     int FillHoles();
+
+    // ---- Selection, picking and per-component operations ----
+    // Unless said otherwise each hands one component operation to every
+    // top-level component in list order (a group passes it on to its
+    // members) and answers the sum of the results. The undo list handed on
+    // is the active one, so nothing is recorded while the object records
+    // nothing. Element commands: 11037 points, 11038 edges, 11039 faces.
+public:
+    int CountSelectableOfKind(int32_t kind, bool includeUnselected, int mode);
+    // Components with a selected face.
+    int CountWithSelectedFaces();
+    // The first top-level component in list order that is selected and
+    // editable (a group when selected); members of groups are not looked at.
+    ComRec* GetFirstSelected();
+    // The component whose built mesh it is, members of groups included.
+    ComRec* FindComponentByMesh(const class SimpleSolid* mesh);
+    int CountSelectedPoints();
+    int RecomputeNormals();
+    // Recomputes (forced) the normals of the components with selected
+    // points; answers how many.
+    int RecomputeEditedNormals();
+    int MoveSelected(const Point3& offset, Point3* newPosition, class PointTransform* snapper);
+    int ScaleSelectedComponents(const Float4x4& scale);
+    int RotateSelectedComponents(const Quaternion& rotation, Quaternion* newOrientation);
+    // The selected points of every component, the matrix carried into each
+    // component's own frame.
+    void TransformSelectedPoints(const Float4x4& matrix, class PointTransform* snapper);
+    // The align commands, mode 0 stand on ground, 1 stand on origin, 2 centre
+    // about the origin, 3 centre the pivot, 4 pivot with the shape, 5 pivot
+    // with the world; answers how many components changed.
+    int PlaceSelected(int mode);
+    // Gives the selected editable top-level components whose base orientation
+    // differs the orientation q; answers how many changed.
+    int SetOrientationOfSelected(const Quaternion& q);
+    int FlipNormals(bool selectedFacesOnly);
+    int FixNormals();
+    // Silhouette edges of every component as seen from the light, into the
+    // draw list.
+    int BuildSilhouettes(class ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
+                         const struct LightParameters* lightRecord);
+    int DeselectAllPoints();
+    int DeselectAllEdges();
+    int DeselectAllFaces();
+    // The pane's rubber band is the rectangle (x0, y0, x1, y1 in pixels) for
+    // the call when one is given. Components that are hidden, locked or on a
+    // hidden or locked layer are passed over.
+    int SelectPointsInRect(class ViewPane* pane, const int32_t* rect, bool select);
+    int SelectEdgesInRect(class ViewPane* pane, const int32_t* rect, bool select);
+    int SelectFacesInRect(class ViewPane* pane, const int32_t* rect, bool select);
+    int DeleteSelectedElements(int command);
+    int SelectAllElements(int command);
+    // The faces' facing flags for the pane (before picking and rectangle
+    // selection).
+    void TransformMeshesForView(class ViewPane* pane);
+
+    // Picking draws the object through the picking drawer; afterwards the
+    // screen drawer is current again, the pick mode is 0 and the picking
+    // settings are as before. x and y are window pixels.
+
+    // The component under the pointer of the kind (0 any), or null.
+    ComRec* PickComponent(class ViewPane* pane, int x, int y, int32_t kind);
+    // The components drawn inside the rectangle (left, bottom, right, top) in
+    // the order they were hit, ended by a null; null when none.
+    std::unique_ptr<ComRec*[]> PickComponentsInRect(class ViewPane* pane, const int32_t rect[4]);
+    // Mesh element picks answer the mesh; FindComponentByMesh gives its
+    // component. A radius of 0 or less means 8 for points and 3 for edges;
+    // passOverA and passOverB are point indices never answered (-1: none).
+    // Depth is eye-space (larger is nearer); distance is in pixels.
+    bool PickPoint(class ViewPane* pane, int x, int y, class SimpleSolid** mesh, int32_t* point, float* depth,
+                   float* distance, int radius, int32_t passOverA, int32_t passOverB);
+    // An edge hit outside 1..edge count - 1 answers edge 0, which is no edge.
+    bool PickEdge(class ViewPane* pane, int x, int y, class SimpleSolid** mesh, int32_t* edge, float* depth,
+                  float* distance, int radius);
+    bool PickFace(class ViewPane* pane, int x, int y, class SimpleSolid** mesh, int32_t* face, float* depth);
+    // The curve hit, the hit's third and index words (the knot or segment).
+    bool PickKnot(class ViewPane* pane, int x, int y, class Bezier** item, int32_t* thirdWord, int32_t* index);
+    bool PickSplineSegment(class ViewPane* pane, int x, int y, class Bezier** item, int32_t* thirdWord,
+                           int32_t* index);
+
+private:
+    // Runs the edit on every editable mesh with its component; an edit that
+    // answers true changed the mesh, which then gets its normals again, a
+    // rebuild flag and, while recording, an "Edit Mesh" record of the state
+    // before. Answers how many changed.
+    int EditEditableMeshes(const std::function<bool(class SimpleSolid* mesh, ComRec* component)>& edit);
 };
 
 // Object menu hooks, installed by the object editor. A null hook does nothing.

@@ -86,9 +86,8 @@ void Object::DetachFaces()
     }
 }
 
-int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
+int Object::EditEditableMeshes(const std::function<bool(SimpleSolid* mesh, ComRec* component)>& edit)
 {
-    if (!operation) return 0;
     UndoList* undo = GetActiveUndoList();
     std::vector<SimpleSolid*> meshes;
     std::vector<ComRec*> components;
@@ -98,10 +97,7 @@ int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
         SimpleSolid* mesh = meshes[i];
         ComRec* component = components[i];
         std::unique_ptr<SimpleSolid> copy = undo ? mesh->Clone() : nullptr;
-        Float4x4 global;
-        component->GetGlobalTransform(global);
-        if ((mesh->*operation)(global, argument) == 0) continue;
-        component->TakeMeshMaterial();
+        if (!edit(mesh, component)) continue;
         mesh->ComputeNormals(false);
         mesh->FixNormals();
         RecordMeshEdit(undo, component, copy);
@@ -109,6 +105,18 @@ int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
         count++;
     }
     return count;
+}
+
+int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
+{
+    if (!operation) return 0;
+    return EditEditableMeshes([&](SimpleSolid* mesh, ComRec* component) {
+        Float4x4 global;
+        component->GetGlobalTransform(global);
+        if ((mesh->*operation)(global, argument) == 0) return false;
+        component->TakeMeshMaterial();
+        return true;
+    });
 }
 
 int Object::SplitSolids()

@@ -97,10 +97,10 @@ void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
     if (mode == kPickComponents) {
         const int32_t filter = theComponentDrawOptions.pickKind;
         if (filter == 0 || filter == SHAPE_PATH) {
-            drawer->CurrentPick().object = this;
+            BeginComponentPick(drawer, this);
             pickSet = true;
             if (layerRules && drawn && drawn->IsLayerLocked(GetLayer())) {
-                drawer->CurrentPick().object = nullptr;
+                EndComponentPick(drawer);
                 drawer->PopMatrix();
                 return;
             }
@@ -116,7 +116,7 @@ void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
                                           Extendable, spline.get());
     theComponentDrawContext.pickComponent = savedPickComponent;
     drawer->SetLineWidth(1.0f);
-    if (pickSet) drawer->CurrentPick().object = nullptr;
+    if (pickSet) EndComponentPick(drawer);
     drawer->PopMatrix();
 }
 

@@ -287,7 +287,7 @@ void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
         if (mode == kPickComponents) {
             const int32_t filter = theComponentDrawOptions.pickKind;
             if (filter == 0 || filter == kind) {
-                drawer->CurrentPick().object = this;
+                BeginComponentPick(drawer, this);
                 pickItemSet = true;
                 skip = onLockedLayer;
             }
@@ -329,7 +329,7 @@ void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
                 }
             }
         }
-        if (pickItemSet) drawer->CurrentPick().object = nullptr;
+        if (pickItemSet) EndComponentPick(drawer);
         drawer->PopMatrix();
     }
     theComponentDrawOptions.showSelectedFaces = savedShowSelectedFaces;

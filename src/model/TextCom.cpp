@@ -361,7 +361,7 @@ void TextCom::Draw(Draw3D* drawer, int passKind, int pass)
         if (theDrawers.pickMode == kPickComponents) {
             const int32_t filter = theComponentDrawOptions.pickKind;
             if (filter == 0 || filter == SHAPE_TEXT) {
-                drawer->CurrentPick().object = this;
+                BeginComponentPick(drawer, this);
                 pickSet = true;
                 stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
             }
@@ -393,7 +393,7 @@ void TextCom::Draw(Draw3D* drawer, int passKind, int pass)
             }
             drawer->SetLineWidth(1.0f);
         }
-        if (pickSet) drawer->CurrentPick().object = nullptr;
+        if (pickSet) EndComponentPick(drawer);
         drawer->PopMatrix();
     }
     theComponentDrawContext = savedContext;

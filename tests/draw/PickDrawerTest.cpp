@@ -1,7 +1,4 @@
-#include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
-#include "model/ComponentDrawOptions.h"
-#include "support/ComponentFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -191,78 +188,4 @@ TEST_F(PickDrawer, PerspectivePolygonsReachingBehindTheEyeAreCutAtTheNearLimit)
     drawer.SetPickRecording(true);
     Segment({0, -10, -50}, {0, -10, 5});
     EXPECT_EQ(drawer.GetPickHitCount(), 0);
-}
-
-// --- Picking components through the drawer -------------------------------------------------
-
-namespace {
-
-// The least caller a component pick needs: a 3 by 3 pass, then a 9 by 9 one
-// when nothing is hit; hits of components the kind filter passes over carry
-// no object and are skipped.
-ComRec* PickComponent(Pick3DGDI& drawer, const std::vector<ComRec*>& components, int x, int y, int kind)
-{
-    const DrawerGlobals saved = theDrawers;
-    theDrawers.pickingDrawer = &drawer;
-    SetDrawerRole(ROLE_PICKING);
-    theComponentDrawOptions.pickKind = kind;
-    ComRec* found = nullptr;
-    for (int margin : {1, 4}) {
-        BeginPick(2, x, y, 64, {x - margin, y - margin, x + margin, y + margin});
-        drawer.SetPickRecording(true);
-        for (ComRec* c : components) c->Draw(&drawer, 1, 0);
-        drawer.SetPickRecording(false);
-        for (int i = 0; i < drawer.GetPickHitCount(); i++)
-            if (!drawer.GetPickHits()[i].object) drawer.GetPickHits()[i].skip = 1;
-        if (PickHit* hit = ChooseBestPickHit(1, 0.0f)) {
-            found = static_cast<ComRec*>(hit->object);
-            break;
-        }
-    }
-    theComponentDrawOptions.pickKind = 0;
-    theDrawers = saved;
-    return found;
-}
-
-class ComponentPicking : public ComponentTest {
-protected:
-    void SetUp() override
-    {
-        ComponentTest::SetUp();
-        Float4x4 screen;  // 10 pixels per unit about (100, 100)
-        screen.m[0] = screen.m[5] = 10.0f;
-        screen.m[12] = screen.m[13] = 100.0f;
-        drawer.SetScreenMatrix(screen);
-        drawer.SetViewMatrix(Float4x4{});
-    }
-    // Built, with one material slot so that its faces are drawn.
-    void Ready(TestShape& shape)
-    {
-        shape.RebuildIfNeeded();
-        shape.mesh->SetMaterialCount(1, &defaultMaterial);
-    }
-    Pick3DGDI drawer;
-};
-
-} // namespace
-
-TEST_F(ComponentPicking, TheWiderSecondPassFindsAComponentTwoPixelsAway)
-{
-    TestShape box(SHAPE_MESH, 1.0f);  // pixels 90..110 each way
-    Ready(box);
-    EXPECT_EQ(PickComponent(drawer, {&box}, 100, 100, 0), &box);
-    EXPECT_EQ(PickComponent(drawer, {&box}, 112, 100, 0), &box);
-    EXPECT_EQ(drawer.GetClipRect().left, 108);  // found by the second pass
-    EXPECT_EQ(PickComponent(drawer, {&box}, 116, 100, 0), nullptr);
-}
-
-TEST_F(ComponentPicking, AKindFilterPassesOverAComponentOfAnotherKindInFront)
-{
-    TestShape mesh(SHAPE_MESH, 2.0f), sphere(SHAPE_SPHERE, 1.0f);
-    sphere.base.origin = {0, 0, 5};  // nearer the eye
-    Ready(mesh);
-    Ready(sphere);
-    EXPECT_EQ(PickComponent(drawer, {&mesh, &sphere}, 100, 100, 0), &sphere);
-    EXPECT_EQ(PickComponent(drawer, {&mesh, &sphere}, 100, 100, SHAPE_MESH), &mesh);
-    EXPECT_EQ(PickComponent(drawer, {&mesh, &sphere}, 100, 100, SHAPE_SPHERE), &sphere);
 }

@@ -1,0 +1,214 @@
+// The object's selection queries and the operations it hands to each of its
+// top-level components.
+#include "model/Object.h"
+
+#include "edit/ViewPane.h"
+#include "model/ComRec.h"
+
+namespace {
+
+// f's results over the top-level list, in list order.
+template <class F>
+int SumTopLevel(ComRec* first, F&& f)
+{
+    int sum = 0;
+    for (ComRec* c = first; c;) {
+        ComRec* following = c->NextComponent();  // taken first: f may unlink c
+        sum += f(c);
+        c = following;
+    }
+    return sum;
+}
+
+template <class F>
+ComRec* FirstAnswer(ComRec* first, F&& f)
+{
+    for (ComRec* c = first; c; c = c->NextComponent())
+        if (ComRec* found = f(c)) return found;
+    return nullptr;
+}
+
+// The pane's band becomes the rectangle for the call and is put back after.
+class BandScope {
+public:
+    BandScope(ViewPane* pane, const int32_t* rect) : pane(rect ? pane : nullptr)
+    {
+        if (!this->pane) return;
+        for (int i = 0; i < 4; i++) {
+            saved[i] = pane->rubberBand[i];
+            pane->rubberBand[i] = rect[i];
+        }
+    }
+    ~BandScope()
+    {
+        if (pane)
+            for (int i = 0; i < 4; i++) pane->rubberBand[i] = saved[i];
+    }
+    BandScope(const BandScope&) = delete;
+    BandScope& operator=(const BandScope&) = delete;
+
+private:
+    ViewPane* pane;
+    int32_t saved[4] = {};
+};
+
+using RectSelection = int (ComRec::*)(ViewPane* view, const Float4x4& matrix, bool select, Object* object);
+
+} // namespace
+
+int Object::CountSelectableOfKind(int32_t kind, bool includeUnselected, int mode)
+{
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->IsSelectableOfKind(kind, mode, includeUnselected); });
+}
+
+int Object::CountWithSelectedFaces()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->IsSelectableOfKind(0, ELEMENT_FACES, false); });
+}
+
+ComRec* Object::GetFirstSelected()
+{
+    return FirstAnswer(FirstComponent(), [](ComRec* c) { return c->GetIfSelectedOfKind(0); });
+}
+
+ComRec* Object::FindComponentByMesh(const SimpleSolid* mesh)
+{
+    if (!mesh) return nullptr;
+    return FirstAnswer(FirstComponent(), [&](ComRec* c) { return c->FindByMesh(mesh); });
+}
+
+int Object::CountSelectedPoints()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->CountSelectedPoints(); });
+}
+
+int Object::RecomputeNormals()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->RecomputeNormals(false); });
+}
+
+int Object::RecomputeEditedNormals()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) {
+        if (c->CountSelectedPoints() == 0) return 0;
+        c->RecomputeNormals(true);
+        return 1;
+    });
+}
+
+int Object::MoveSelected(const Point3& offset, Point3* newPosition, PointTransform* snapper)
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->MoveSelected(offset, undo, newPosition, snapper); });
+}
+
+int Object::ScaleSelectedComponents(const Float4x4& scale)
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->ScaleSelected(scale, undo); });
+}
+
+int Object::RotateSelectedComponents(const Quaternion& rotation, Quaternion* newOrientation)
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(),
+                       [&](ComRec* c) { return c->RotateSelected(rotation, undo, newOrientation); });
+}
+
+void Object::TransformSelectedPoints(const Float4x4& matrix, PointTransform* snapper)
+{
+    TransformPointsComRecList(FirstComponent(), matrix, false, snapper, GetActiveUndoList());
+}
+
+int Object::PlaceSelected(int mode)
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->Align(mode, undo); });
+}
+
+int Object::SetOrientationOfSelected(const Quaternion& q)
+{
+    return ComRec::SetBaseOrientationOfSelected(FirstComponent(), q, GetActiveUndoList());
+}
+
+int Object::FlipNormals(bool selectedFacesOnly)
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->FlipNormals(undo, selectedFacesOnly); });
+}
+
+int Object::FixNormals()
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->FixNormals(undo); });
+}
+
+int Object::BuildSilhouettes(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
+                             const LightParameters* lightRecord)
+{
+    return SumTopLevel(FirstComponent(),
+                       [&](ComRec* c) { return c->BuildSilhouette(list, matrix, light, lightRecord); });
+}
+
+int Object::DeselectAllPoints()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->DeselectAllPoints(); });
+}
+
+int Object::DeselectAllEdges()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->DeselectAllEdges(); });
+}
+
+int Object::DeselectAllFaces()
+{
+    return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->DeselectAllFaces(); });
+}
+
+namespace {
+
+int SelectInRect(Object* object, RectSelection operation, ViewPane* pane, const int32_t* rect, bool select)
+{
+    if (!pane) return 0;
+    BandScope band(pane, rect);
+    return SumTopLevel(object->FirstComponent(), [&](ComRec* c) {
+        if (!c->IsEditable()) return 0;
+        const Float4x4 matrix = pane->modelView;
+        return (c->*operation)(pane, matrix, select, object);
+    });
+}
+
+} // namespace
+
+int Object::SelectPointsInRect(ViewPane* pane, const int32_t* rect, bool select)
+{
+    return SelectInRect(this, &ComRec::SelectPointsInRect, pane, rect, select);
+}
+
+int Object::SelectEdgesInRect(ViewPane* pane, const int32_t* rect, bool select)
+{
+    return SelectInRect(this, &ComRec::SelectEdgesInRect, pane, rect, select);
+}
+
+int Object::SelectFacesInRect(ViewPane* pane, const int32_t* rect, bool select)
+{
+    return SelectInRect(this, &ComRec::SelectFacesInRect, pane, rect, select);
+}
+
+int Object::DeleteSelectedElements(int command)
+{
+    UndoList* undo = GetActiveUndoList();
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->DeleteSelected(command, undo); });
+}
+
+int Object::SelectAllElements(int command)
+{
+    return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->SelectAll(command); });
+}
+
+void Object::TransformMeshesForView(ViewPane* pane)
+{
+    if (!pane) return;
+    const Float4x4 matrix = Float4x4::Multiply(pane->modelView, pane->projection);
+    SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->ComputeFacing(matrix, pane->perspective); });
+}
