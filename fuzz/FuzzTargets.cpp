@@ -7,6 +7,7 @@
 #include "model/ImageFileSupport.h"
 #include "model/ImageFiles.h"
 #include "model/Project.h"
+#include "model/TextureObject.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
@@ -14,21 +15,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The readers take paths: each input goes through one scratch file of this
-// process, in memory-backed storage when there is some.
-std::string ScratchPath(const char* extension)
+// The readers take paths: each input goes through a scratch file in a folder
+// of this process's own, in memory-backed storage when there is some.
+const std::string& ScratchFolder()
 {
     static std::string folder;
     if (folder.empty()) {
         const char* shm = "/dev/shm";
-        folder = access(shm, W_OK) == 0 ? shm : "/tmp";
+        folder = std::string(access(shm, W_OK) == 0 ? shm : "/tmp") + "/kestrix-fuzz-" + std::to_string(getpid());
+        mkdir(folder.c_str(), 0700);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
     }
-    return folder + "/kestrix-fuzz-" + std::to_string(getpid()) + extension;
+    return folder;
+}
+
+std::string ScratchPath(const char* extension)
+{
+    return ScratchFolder() + "/input" + extension;
 }
 
 bool WriteScratch(const std::string& path, const uint8_t* data, size_t size)
@@ -86,11 +100,35 @@ void RunGPScan(const uint8_t* data, size_t size)
     std::fclose(stream);
 }
 
+// The texture files the seed projects name, as small pictures of different
+// sizes, in the folder of the read file. A texture named in an input is then
+// either read from here or looked for in a folder without subfolders, never in
+// whatever folder the fuzzer runs in, whose search would cost more than the read.
+const std::string& TextureFolder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        folder = ScratchFolder();
+        const char* names[] = {"face0", "face1", "face2", "face3", "face4", "face5", "backdrop", "photo"};
+        int32_t side = 2;
+        for (const char* name : names) {
+            TBBitmap24 image(side, side + 1);
+            for (size_t i = 0; i < image.pixels.size(); i++) image.pixels[i] = static_cast<uint8_t>(i * 37);
+            WriteFileBMP(image, folder + "/" + name + ".bmp", 0.0f);
+            side = side * 3 / 2 + 1;
+        }
+    }
+    return folder;
+}
+
 void RunProjectFile(const uint8_t* data, size_t size)
 {
     std::string path = ScratchPath(".vqm");
     if (!WriteScratch(path, data, size)) return;
+    std::string textureFolder = ImageFiles.textureFolder;
+    ImageFiles.textureFolder = TextureFolder();
     if (Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING)) CloseProject(project);
+    ImageFiles.textureFolder = textureFolder;
     std::remove(path.c_str());
     ForgetBoxes();
 }
@@ -123,6 +161,13 @@ void PrepareFuzzing()
     plat::SetUIThread();
     CreateOSContainer();
     // Pictures that claim gigabytes from a few bytes of header are refused at a
-    // lower size here, so such inputs do not pass for hangs.
-    imagefile::maxPixelBytes = uint64_t(1) << 22;
+    // lower size here, so such inputs do not pass for hangs; a megabyte still
+    // takes every path of every reader, and clearing less of each picture
+    // leaves more time for the inputs.
+    imagefile::maxPixelBytes = uint64_t(1) << 20;
+    // A back end that builds the smaller texture levels itself: every texture a
+    // project makes (each new project's checked one among them) is then scaled
+    // once, not once per level. What is scaled comes from our own files, never
+    // from the input, so nothing the input reaches is left out.
+    theTextureUpload.generateMipmap = [](int32_t) {};
 }

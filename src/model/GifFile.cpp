@@ -160,10 +160,9 @@ private:
         codeSize_ = initialSize_ + 1;
         codeLimit_ = 2 * clearCode_;
         nextFree_ = clearCode_ + 2;
-        for (int i = 0; i < kMaxCodes; i++) {
-            prefix_[i] = 0;
-            suffix_[i] = static_cast<uint16_t>(i < clearCode_ ? i : 0);
-        }
+        // Only entries from clearCode_ + 2 up to nextFree_ are ever read, and each
+        // is written before: the tables need no clearing, which a file of
+        // nothing but clear codes would otherwise pay for on every code.
         top_ = 0;
     }
 
@@ -198,8 +197,8 @@ private:
     int codeSize_ = 0;
     int codeLimit_ = 0;
     int nextFree_ = 0;
-    uint16_t prefix_[kMaxCodes];
-    uint16_t suffix_[kMaxCodes];
+    uint16_t prefix_[kMaxCodes] = {};
+    uint16_t suffix_[kMaxCodes] = {};
     uint16_t stack_[kMaxCodes + 2];
     int top_ = 0;
     bool started_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +41,12 @@ std::vector<uint8_t> ScaleImage(const uint8_t* source, int32_t sourceWidth, int3
     if (!source || sourceWidth < 1 || sourceHeight < 1 || width < 1 || height < 1 || channels < 1) return {};
     size_t sourceRow = ScaledRowBytes(sourceWidth, channels), row = ScaledRowBytes(width, channels);
     std::vector<uint8_t> result(row * height, 0);
+    if (width == sourceWidth && height == sourceHeight) {
+        // Every box is one source pixel: the rows as they are, padding cleared.
+        size_t used = static_cast<size_t>(width) * channels;
+        for (int32_t y = 0; y < height; y++) std::memcpy(result.data() + row * y, source + sourceRow * y, used);
+        return result;
+    }
     auto columns = BoxTaps(sourceWidth, width);
     auto rows = BoxTaps(sourceHeight, height);
     std::vector<double> sums(static_cast<size_t>(channels));

@@ -25,6 +25,9 @@ TEST(ImageScale, BoxFilterMeansAndPaddedRows)
     const uint8_t one[] = {7, 8, 9, 0};
     EXPECT_EQ(ScaleImage(one, 1, 1, 3, 2, 1), (std::vector<uint8_t>{7, 8, 9, 7, 8, 9, 0, 0}));
     EXPECT_TRUE(ScaleImage(one, 1, 1, 3, 0, 1).empty());
+    // Equal sizes copy the pixels but not what lies in the source's padding.
+    const uint8_t padded[] = {1, 2, 3, 99, 4, 5, 6, 99};
+    EXPECT_EQ(ScaleImage(padded, 1, 2, 3, 1, 2), (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
 }
 
 // ---- Upload ----
