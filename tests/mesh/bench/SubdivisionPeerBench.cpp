@@ -136,8 +136,11 @@ void Cases(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(BM_OurSubdivide)->Apply(Cases)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSubdiv)->Apply(Cases)->Unit(benchmark::kMillisecond);
+// A case longer than the minimum time runs once: without a warm-up its figure
+// is the page faults of a process that has not yet mapped that much memory,
+// set against the other side's mostly warm iterations. Both sides warm up.
+BENCHMARK(BM_OurSubdivide)->Apply(Cases)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_OpenSubdiv)->Apply(Cases)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 // Measured with the allocator settings the program runs with.
 const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
