@@ -26,7 +26,7 @@ echo "Kestrix benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'mode
 printf '%-40s %14s %14s  %s\n' benchmark "real ms" "cpu ms" "counters"
 # CSV: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,label,...
 awk -F, '{
-    name = $1; gsub(/"/, "", name)
+    name = $1; gsub(/"/, "", name); gsub(/\/min_[a-z_]+:[0-9.]+/, "", name)
     scale = ($5 == "ns") ? 1e-6 : ($5 == "us") ? 1e-3 : ($5 == "s") ? 1e3 : 1
     extra = ""
     if ($6 != "") extra = sprintf("%.1f MB/s", $6 / 1048576)

@@ -2,7 +2,11 @@
 // the mesh keeps beside it. Element arrays are blocks of plain records that
 // grow with realloc, so a large array is moved rather than copied and its
 // pages are not touched again; entries past the count are not initialised.
+// Their memory comes from plat::AllocateBlockMemory, which can hand a large
+// freed block to the next large array instead of mapping fresh pages.
 #pragma once
+
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +15,7 @@
 #include <type_traits>
 
 struct MeshBlockFree {
-    void operator()(void* block) const { std::free(block); }
+    void operator()(void* block) const { plat::FreeBlockMemory(block); }
 };
 template <class T>
 using MeshBlock = std::unique_ptr<T[], MeshBlockFree>;
@@ -22,7 +26,7 @@ template <class T>
 MeshBlock<T> AllocateBlock(int count)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    void* block = std::malloc(sizeof(T) * std::max(count, 1));
+    void* block = plat::AllocateBlockMemory(sizeof(T) * std::max(count, 1));
     if (!block) throw std::bad_alloc();
     return MeshBlock<T>(static_cast<T*>(block));
 }
@@ -37,7 +41,7 @@ void Regrow(MeshBlock<T>& block, int /*keep*/, int capacity)
         block.reset();
         return;
     }
-    void* grown = std::realloc(block.get(), sizeof(T) * capacity);
+    void* grown = plat::ReallocateBlockMemory(block.get(), sizeof(T) * capacity);
     if (!grown) throw std::bad_alloc();
     (void)block.release();
     block.reset(static_cast<T*>(grown));

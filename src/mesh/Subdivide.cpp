@@ -45,12 +45,23 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
     std::vector<int32_t> cornerStart(faceCount + 1, 0);
     for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
 
+    // Every array is sized once: one point per face, edge and vertex, one quad
+    // per corner, and per quad four edges at most and its pool runs.
+    const int corners = cornerStart[faceCount];
+    int texturedCorners = 0;
+    for (int f = 0; f < faceCount; f++)
+        if (faces[f].flags & FACE_HAS_TEXCOORDS) texturedCorners += std::max(faces[f].edgeCount, 0);
+    out->ReserveCapacity(faceCount + std::max(edgeCount, 0) + pointCount, 2 * edgeCount + corners + 1, corners,
+                         4 * (corners + texturedCorners));
+
     // Face points, and the texture coordinates of the edge midpoints and the centre.
     std::vector<int32_t> facePoint(faceCount, -1);
-    std::vector<int32_t> centreTexCoord(faceCount, -1);
-    std::vector<int32_t> cornerMidTexCoord(cornerStart[faceCount], -1);
+    // (Only faces with texture coordinates read these.)
+    const bool textured = texturedCorners > 0;
+    std::vector<int32_t> centreTexCoord(textured ? faceCount : 0, -1);
+    std::vector<int32_t> cornerMidTexCoord(textured ? corners : 0, -1);
     // Per edge, per direction (0 forward, 1 backward) the midpoint coordinate.
-    std::vector<int32_t> edgeMidTexCoord(2 * static_cast<size_t>(std::max(edgeCount, 0)), -1);
+    std::vector<int32_t> edgeMidTexCoord(textured ? 2 * static_cast<size_t>(std::max(edgeCount, 0)) : 0, -1);
     for (int f = 0; f < faceCount; f++) {
         const int n = faces[f].edgeCount;
         Point3 sum;
@@ -187,15 +198,6 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
             if (hasVertex[v]) vertexPosition[v] = vertexPosition[v] * keep + points[v] * tension;
     }
 
-    // Every array is sized once: one point per face, edge and vertex, one quad
-    // per corner, and per quad four edges at most and its pool runs.
-    {
-        const int corners = cornerStart[faceCount];
-        const int texRuns = texCoordCount > 0 ? 4 : 0;
-        out->ReserveCapacity(out->pointCount + edgeCount + pointCount, 2 * edgeCount + corners + 1, corners,
-                             corners * (4 + texRuns));
-    }
-
     // New points after the face points: edge points, then vertex points.
     for (int e = 1; e < edgeCount; e++)
         if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = out->AddPoint(edgePosition[e]);
@@ -203,7 +205,53 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
     for (int v = 0; v < pointCount; v++)
         if (hasVertex[v]) vertexPoint[v] = out->AddPoint(vertexPosition[v]);
 
-    // One quad per corner whose three new points exist.
+    // The quads are written straight into the arrays, with their edges
+    // numbered as the face builder numbers them: a new edge for each pair of
+    // points when first met, its lower point first. A quad's edges join its
+    // face point to edge points (spokes, one per face and old edge) and edge
+    // points to vertex points (halves, one per old edge and end), so each is
+    // found in its slot instead of a search.
+    struct OldEdgeSlots {
+        int32_t spokeFace = -1; // the face whose spoke is in spoke
+        int32_t spoke = 0;
+        int32_t half[2] = {0, 0}; // the halves at the ends p and q
+    };
+    std::vector<OldEdgeSlots> slots(std::max(edgeCount, 0));
+    auto newEdge = [&](int a, int b) {
+        if (out->edgeCount == 0) {
+            out->edges[0] = SSEdge{};
+            out->edgeCount = 1;
+        }
+        if (out->edgeCount + 1 > out->edgeCapacity) out->GrowEdges();
+        const int lo = std::min(a, b), e = out->edgeCount++;
+        out->edges[e] = SSEdge{lo, std::max(a, b), 0};
+        out->edgeLookupNext[e] = out->edgeLookupHeads[lo];
+        out->edgeLookupHeads[lo] = e;
+        return e;
+    };
+    auto signedEdge = [](int a, int b, int e) { return a < b ? e : -e; };
+    auto spokeEdge = [&](int f, int oldEdge, int a, int b) {
+        OldEdgeSlots& slot = slots[oldEdge];
+        if (slot.spokeFace != f) {
+            slot.spokeFace = f;
+            slot.spoke = newEdge(a, b);
+        }
+        return signedEdge(a, b, slot.spoke);
+    };
+    // a to b runs along the quad between the old edge's new point and the new
+    // point of its end at corner, either way round.
+    auto halfEdge = [&](int oldEdge, int corner, int a, int b) {
+        const int end = corner == edges[oldEdge].p ? 0 : corner == edges[oldEdge].q ? 1 : -1;
+        // A face whose edges do not join up: search.
+        if (end < 0) return out->FindOrAddEdge(a, b);
+        int32_t& half = slots[oldEdge].half[end];
+        if (half == 0) half = newEdge(a, b);
+        return signedEdge(a, b, half);
+    };
+
+    int quadTexCoords[4] = {0, 0, 0, 0};
+    int lastQuad[4] = {0, 0, 0, 0};
+    bool madeQuad = false;
     for (int f = 0; f < faceCount; f++) {
         const int n = faces[f].edgeCount;
         if (n <= 0) continue;
@@ -213,6 +261,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
         }
         const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
         const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
+        const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
+        const int material = std::max(faces[f].material, 0);
         for (int k = 0; k < n; k++) {
             const int prev = (k + n - 1) % n;
             const int prevEdge = EdgeIndex(FaceEdgeAt(f, prev));
@@ -222,23 +272,43 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
             const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
             if (a < 0 || b < 0 || c < 0) continue;
 
-            out->OpenFace(faces[f].material, withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS);
             const int quad[4] = {facePoint[f], a, b, c};
-            const int quadTexCoords[4] = {withTexCoords ? centreTexCoord[f] : 0,
-                                          withTexCoords ? cornerMidTexCoord[cornerStart[f] + prev] : 0,
-                                          withTexCoords ? GetFaceCornerTexCoord(f, k) : 0,
-                                          withTexCoords ? cornerMidTexCoord[cornerStart[f] + k] : 0};
-            for (int i = 0; i < 4; i++) {
-                theFaceBuilder.currentTexCoord = std::max(quadTexCoords[i], 0);
-                out->VertexN(quad[i]);
+            // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
+            int32_t quadEdges[4];
+            quadEdges[0] = spokeEdge(f, prevEdge, quad[0], a);
+            quadEdges[1] = halfEdge(prevEdge, corner, a, b);
+            quadEdges[2] = halfEdge(edge, corner, b, c);
+            quadEdges[3] = spokeEdge(f, edge, c, quad[0]);
+
+            const int made = out->faceCount++;
+            SSFace& face = out->faces[made];
+            face = SSFace{};
+            face.flags = quadFlags;
+            face.material = material;
+            face.edgeCount = 4;
+            const int runs = withTexCoords ? 8 : 4;
+            if (out->indexCount + runs > out->indexCapacity)
+                out->ReserveCapacity(0, 0, 0, out->indexCount + out->indexCount / 2 + runs);
+            int32_t* pool = out->indexPool.get() + out->indexCount;
+            face.faceBase = out->indexCount;
+            std::copy(quadEdges, quadEdges + 4, pool);
+            if (withTexCoords) {
+                quadTexCoords[0] = std::max(centreTexCoord[f], 0);
+                quadTexCoords[1] = std::max(cornerMidTexCoord[cornerStart[f] + prev], 0);
+                quadTexCoords[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
+                quadTexCoords[3] = std::max(cornerMidTexCoord[cornerStart[f] + k], 0);
+                face.texCoordBase = out->indexCount + 4;
+                std::copy(quadTexCoords, quadTexCoords + 4, pool + 4);
+            } else {
+                std::fill(quadTexCoords, quadTexCoords + 4, 0);
             }
-            const int made = out->CloseFace();
+            out->indexCount += runs;
+            std::copy(quad, quad + 4, lastQuad);
+            madeQuad = true;
 
             // Inner edges are hidden; halves of old edges keep their hiding,
-            // and sharp edges hand one level less to their halves. The quad's
-            // edges run centre-a, a-b, b-c, c-centre.
+            // and sharp edges hand one level less to their halves.
             SSEdge* edgesOut = out->edges.get();
-            const int32_t* quadEdges = out->indexPool.get() + out->faces[made].faceBase;
             edgesOut[std::abs(quadEdges[0])].flags |= EDGE_HIDDEN;
             edgesOut[std::abs(quadEdges[3])].flags |= EDGE_HIDDEN;
             SSEdge& firstHalf = edgesOut[std::abs(quadEdges[1])];
@@ -247,6 +317,20 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
             if (edges[edge].flags & EDGE_HIDDEN) secondHalf.flags |= EDGE_HIDDEN;
             if (RoundLevel(edges[prevEdge].flags) > 0) SetRoundLevel(firstHalf, RoundLevel(edges[prevEdge].flags) - 1);
             if (RoundLevel(edges[edge].flags) > 0) SetRoundLevel(secondHalf, RoundLevel(edges[edge].flags) - 1);
+        }
+    }
+    // The shared face builder is left as closing the last quad leaves it.
+    if (madeQuad) {
+        SSFaceBuilder& builder = theFaceBuilder;
+        builder.mesh = out.get();
+        builder.faceIndex = out->faceCount;
+        builder.cornerCount = 4;
+        builder.currentNormal = builder.currentBinormal = 0;
+        builder.currentTexCoord = quadTexCoords[3];
+        for (int i = 0; i < 4; i++) {
+            builder.cornerPoints[i] = lastQuad[i];
+            builder.cornerNormals[i] = builder.cornerBinormals[i] = 0;
+            builder.cornerTexCoords[i] = quadTexCoords[i];
         }
     }
     return out;

@@ -70,4 +70,15 @@ void Beep(int frequency, int durationMs);
 // pages already mapped rather than faulting in fresh ones on every drag step.
 void KeepFreedMemoryForReuse();
 
+// Memory for large arrays of plain records (the mesh arrays), used like
+// malloc, realloc and free. The allocator maps blocks above its 32 MB limit
+// afresh each time and unmaps them when freed, so while KeepFreedMemoryForReuse
+// is on such blocks are kept when freed (the oldest let go past 1 GB) and
+// handed out again for a block of up to their own size, and at least half.
+void* AllocateBlockMemory(size_t bytes);
+void* ReallocateBlockMemory(void* block, size_t bytes);
+void FreeBlockMemory(void* block);
+// How many bytes are kept for reuse.
+size_t KeptBlockBytes();
+
 } // namespace plat

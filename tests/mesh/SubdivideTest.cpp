@@ -178,6 +178,45 @@ TEST_F(Subdivide, FaceRunningAlongAnEdgeTwiceUsesOnlyTheFacesThatExist)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// The quads rebuilt one by one through the face builder: the edges must come
+// out with the same numbers, ends and directions as the subdivided mesh's.
+void ExpectNumberedAsTheBuilderNumbers(const SimpleSolid& out)
+{
+    SimpleSolid rebuilt;
+    for (int i = 0; i < out.pointCount; i++) rebuilt.AddPoint(out.points[i]);
+    for (int f = 0; f < out.faceCount; f++) {
+        rebuilt.OpenFace(out.faces[f].material, 0);
+        for (int k = 0; k < out.faces[f].edgeCount; k++) rebuilt.VertexN(out.GetFacePoint(f, k));
+        rebuilt.CloseFace();
+    }
+    ASSERT_EQ(rebuilt.edgeCount, out.edgeCount);
+    for (int e = 1; e < out.edgeCount; e++) {
+        EXPECT_EQ(rebuilt.edges[e].p, out.edges[e].p) << e;
+        EXPECT_EQ(rebuilt.edges[e].q, out.edges[e].q) << e;
+    }
+    for (int f = 0; f < out.faceCount; f++)
+        for (int k = 0; k < out.faces[f].edgeCount; k++)
+            EXPECT_EQ(rebuilt.indexPool[rebuilt.faces[f].faceBase + k], out.indexPool[out.faces[f].faceBase + k])
+                << f << " " << k;
+}
+
+TEST_F(Subdivide, EdgesAreNumberedAsTheFaceBuilderNumbersThem)
+{
+    std::vector<std::unique_ptr<SimpleSolid>> meshes;
+    for (const MeshFixture& fixture : AllMeshFixtures()) meshes.push_back(fixture.make());
+    meshes.push_back(TexturedPair(true));
+    // A face that runs along one edge there and back.
+    auto spike = MakeGrid(1, 1);
+    spike->AddPoint({0.5f, 0.5f, 0});
+    AddFace(*spike, {0, 4, 0, 1, 3});
+    meshes.push_back(std::move(spike));
+    for (const auto& mesh : meshes) {
+        auto once = mesh->Subdivide(0.0f);
+        ExpectNumberedAsTheBuilderNumbers(*once);
+        ExpectNumberedAsTheBuilderNumbers(*once->Subdivide(0.0f));
+    }
+}
+
 TEST_F(Subdivide, EveryFixtureStaysConsistent)
 {
     for (const MeshFixture& fixture : AllMeshFixtures()) {

@@ -136,8 +136,13 @@ void Cases(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(BM_OurSubdivide)->Apply(Cases)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSubdiv)->Apply(Cases)->Unit(benchmark::kMillisecond);
+// A case longer than the minimum time runs once: without a warm-up its figure
+// is the page faults of a process that has not yet mapped that much memory,
+// set against the other side's mostly warm iterations. Both sides warm up,
+// and run for two seconds so that one slow iteration on a busy machine does
+// not make the figure.
+BENCHMARK(BM_OurSubdivide)->Apply(Cases)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
+BENCHMARK(BM_OpenSubdiv)->Apply(Cases)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2.0);
 
 // Measured with the allocator settings the program runs with.
 const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
