@@ -112,3 +112,17 @@ inline std::string ImageMagickCopy(const std::string& source, const std::string&
     if (!std::filesystem::exists(path)) return {};
     return RunTool("convert '" + path + "' " + readOptions);
 }
+
+// Reading a missing file, or a folder where the file should be, fails without
+// a notice and leaves the image alone; extension names both, as ".png".
+inline void ExpectMissingAndFolderRefused(const std::filesystem::path& folder,
+                                          bool (*read)(TBBitmap24&, const std::string&), const std::string& extension)
+{
+    TBBitmap24 image = Untouched();
+    BeginNotices();
+    EXPECT_FALSE(read(image, (folder / ("missing" + extension)).string()));
+    std::filesystem::create_directories(folder / ("folder" + extension));
+    EXPECT_FALSE(read(image, (folder / ("folder" + extension)).string()));
+    EXPECT_EQ(EndNotices(), "");
+    EXPECT_TRUE(IsUntouched(image));
+}

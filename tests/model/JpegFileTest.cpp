@@ -281,12 +281,7 @@ TEST_F(JpegFile, RefusesWhatItCannotRead)
     EXPECT_EQ(EndNotices(), "Can't allocate buffer for jpeg image\n");
     EXPECT_TRUE(IsUntouched(image));
 
-    BeginNotices();
-    EXPECT_FALSE(ReadFileJPEG(image, PathOf("missing.jpg")));
-    std::filesystem::create_directories(folder / "folder.jpg");
-    EXPECT_FALSE(ReadFileJPEG(image, PathOf("folder.jpg")));
-    EXPECT_EQ(EndNotices(), "");
-    EXPECT_TRUE(IsUntouched(image));
+    ExpectMissingAndFolderRefused(folder, ReadFileJPEG, ".jpg");
 }
 
 // Cut short at every length and with bytes changed at random: a read either

@@ -327,13 +327,7 @@ TEST_F(PngFile, RefusesWhatItCannotRead)
             EXPECT_EQ(shown.rfind(c.notice, 0), 0u) << shown;
     }
 
-    TBBitmap24 image = Untouched();
-    BeginNotices();
-    EXPECT_FALSE(ReadFilePNG(image, PathOf("missing.png")));
-    std::filesystem::create_directories(folder / "folder.png");
-    EXPECT_FALSE(ReadFilePNG(image, PathOf("folder.png")));
-    EXPECT_EQ(EndNotices(), "");
-    EXPECT_TRUE(IsUntouched(image));
+    ExpectMissingAndFolderRefused(folder, ReadFilePNG, ".png");
 }
 
 // Cut short at every length and with bytes changed at random, a file either
