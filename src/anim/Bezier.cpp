@@ -54,14 +54,7 @@ void Bezier::InsertKnot(int32_t index, const Point3& value, int32_t frame)
     if (!insertSwitch) {
         // Append, then shift: the new knot keeps the displaced knot's fields.
         AddKnot(value);
-        for (int32_t j = knotCount - 1; j > index; j--) knots[j] = knots[j - 1];
-        PKnot& k = knots[index];
-        k.value = value;
-        k.FreeFrameTable();
-        k.SetMode(this, KnotMode::Smooth, false);
-        k.frame = frame;
-        MarkLastKnot();
-        Recompute();
+        ShiftInAppendedKnot(knots, index, value, frame);
         return;
     }
 
@@ -215,22 +208,11 @@ bool Bezier::SetInTangent(int32_t index, const Point3& tangent, bool mirror)
     return true;
 }
 
-bool Bezier::SetKnotValue(int32_t index, const Point3& value)
-{
-    PKnot* k = GetKnot(index);
-    if (!k) return false;
-    k->value = value;
-    Recompute();
-    return true;
-}
+bool Bezier::SetKnotValue(int32_t index, const Point3& value) { return SetKnotField(knots, index, &PKnot::value, value); }
 
 bool Bezier::SetKnotStepValue(int32_t index, const Point3& value)
 {
-    PKnot* k = GetKnot(index);
-    if (!k) return false;
-    k->stepValue = value;
-    Recompute();
-    return true;
+    return SetKnotField(knots, index, &PKnot::stepValue, value);
 }
 
 bool Bezier::GetKnotValue(Point3& out, int32_t index) const
@@ -290,24 +272,15 @@ void Bezier::Transform(const Float4x4& matrix)
 Point3& Bezier::GetValueAtFrame(Point3& out, int32_t frame) const
 {
     out = {};
-    if (knotCount == 0) return out;
-    if (frame < startFrame) {
-        out = knots[0].value;
+    int32_t entry = 0;
+    const int32_t index = FrameTableEntry(frame, entry);
+    if (index < 0) {
+        if (knotCount > 0) out = knots[0].value;
         return out;
     }
-    int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        const PKnot& k = knots[i];
-        if (frame < f + k.segmentLength - 1) {
-            const size_t entry = size_t(frame - f);
-            if (entry < k.frameTable.size()) out = k.frameTable[entry];
-            return out;
-        }
-        f += k.segmentLength - 1;
-    }
-    const PKnot& lastKnot = knots[knotCount - 1];
-    const size_t entry = size_t(std::max(lastKnot.segmentLength - 1, 0));
-    if (entry < lastKnot.frameTable.size()) out = lastKnot.frameTable[entry];
+    const std::vector<Point3>& table = knots[index].frameTable;
+    const size_t at = size_t(std::max(entry, 0));
+    if (at < table.size()) out = table[at];
     return out;
 }
 

@@ -44,31 +44,15 @@ void BezierB::SetKey(int32_t frame, int32_t value, bool)
         [&](int32_t index) { knots[index].value = value; });
 }
 
-bool BezierB::SetKnotValue(int32_t index, int32_t value)
-{
-    BKnot* k = GetKnot(index);
-    if (!k) return false;
-    k->value = value;
-    Recompute();
-    return true;
-}
+bool BezierB::SetKnotValue(int32_t index, int32_t value) { return SetKnotField(knots, index, &BKnot::value, value); }
 
 int32_t BezierB::GetValueAtFrame(int32_t frame) const
 {
-    if (knotCount == 0) return 1;
-    if (frame < startFrame) return knots[0].value;
-    int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        const BKnot& k = knots[i];
-        if (frame < f + k.segmentLength - 1) {
-            const int32_t entry = frame - f;
-            return entry >= 0 && size_t(entry) < k.frameTable.size() ? k.frameTable[entry] : 1;
-        }
-        f += k.segmentLength - 1;
-    }
-    const BKnot& lastKnot = knots[knotCount - 1];
-    const int32_t entry = lastKnot.segmentLength - 1;
-    return entry >= 0 && size_t(entry) < lastKnot.frameTable.size() ? lastKnot.frameTable[entry] : 1;
+    int32_t entry = 0;
+    const int32_t index = FrameTableEntry(frame, entry);
+    if (index < 0) return knotCount > 0 ? knots[0].value : 1;
+    const std::vector<int32_t>& table = knots[index].frameTable;
+    return entry >= 0 && size_t(entry) < table.size() ? table[size_t(entry)] : 1;
 }
 
 std::unique_ptr<BezierB> BezierB::CopyKeyRange(int32_t first, int32_t last) const

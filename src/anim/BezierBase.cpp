@@ -147,21 +147,39 @@ int32_t BezierBase::GetKnotFrame(int32_t index) const
     return f;
 }
 
-bool BezierBase::FindSegmentAtFrame(int32_t frame, KnotBase*& knot, int32_t& offset, KnotBase*& next)
+int32_t BezierBase::SegmentAtFrame(int32_t frame, int32_t& offset) const
 {
-    if (frame < startFrame) return false;
+    if (frame < startFrame) return -1;
     int32_t f = startFrame;
     for (int32_t i = 0; i < knotCount; i++) {
-        KnotBase* k = GetKnot(i);
-        if (frame < f + k->segmentLength - 1) {
-            knot = k;
+        const int32_t length = GetKnot(i)->segmentLength;
+        if (frame < f + length - 1) {
             offset = frame - f;
-            next = GetKnot(i + 1);
-            return true;
+            return i;
         }
-        f += k->segmentLength - 1;
+        f += length - 1;
     }
-    return false;
+    return -1;
+}
+
+int32_t BezierBase::FrameTableEntry(int32_t frame, int32_t& entry) const
+{
+    if (knotCount == 0 || frame < startFrame) return -1;
+    const int32_t index = SegmentAtFrame(frame, entry);
+    if (index >= 0) return index;
+    entry = GetKnot(knotCount - 1)->segmentLength - 1;
+    return knotCount - 1;
+}
+
+bool BezierBase::FindSegmentAtFrame(int32_t frame, KnotBase*& knot, int32_t& offset, KnotBase*& next)
+{
+    int32_t at = 0;
+    const int32_t index = SegmentAtFrame(frame, at);
+    if (index < 0) return false;
+    knot = GetKnot(index);
+    offset = at;
+    next = GetKnot(index + 1);
+    return true;
 }
 
 bool BezierBase::DeleteKeyAtFrame(int32_t frame)

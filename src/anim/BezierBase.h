@@ -188,6 +188,32 @@ protected:
             g += k.userSegmentLength - 1;
         }
     }
+    // Sets one field of knot index and recomputes; false outside the knots.
+    template <typename K, typename V>
+    bool SetKnotField(std::vector<K>& knots, int32_t index, V K::*field, const V& value)
+    {
+        K* k = KnotAt(knots, index);
+        if (!k) return false;
+        k->*field = value;
+        Recompute();
+        return true;
+    }
+    // InsertKnot's append-then-shift form, after the caller appended a knot of
+    // the value: the knots from index move up one, and the knot at index, which
+    // keeps the displaced knot's other fields, becomes a Smooth key of the value
+    // at the frame with no table.
+    template <typename K, typename V>
+    void ShiftInAppendedKnot(std::vector<K>& knots, int32_t index, const V& value, int32_t frame)
+    {
+        for (int32_t j = knotCount - 1; j > index; j--) knots[size_t(j)] = knots[size_t(j - 1)];
+        K& k = knots[size_t(index)];
+        k.value = value;
+        k.FreeFrameTable();
+        k.SetMode(this, KnotMode::Smooth, false);
+        k.frame = frame;
+        MarkLastKnot();
+        Recompute();
+    }
     template <typename K>
     void GrowKnots(std::vector<K>& knots)
     {
@@ -211,6 +237,13 @@ protected:
     // segment into the previous one would pass the longest segment; otherwise
     // merges the user lengths or moves the start frame.
     bool PrepareKnotDeletion(int32_t index, const char* curveName);
+    // The knot whose segment holds the frame and the frame's offset in it; -1
+    // before the start or at or past the end of the last segment.
+    int32_t SegmentAtFrame(int32_t frame, int32_t& offset) const;
+    // The knot and table entry a value lookup reads at the frame: past the end,
+    // the last knot's last entry. -1 on an empty curve or before the start
+    // (where the value is knot 0's).
+    int32_t FrameTableEntry(int32_t frame, int32_t& entry) const;
     // Whether a key (walked by user lengths) lies in first..last.
     bool FindKeyInRange(int32_t first, int32_t last) const;
     // "Bezier", "BezierB" or "BezierQ", the prefix of the curve's notices.

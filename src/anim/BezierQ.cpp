@@ -126,14 +126,7 @@ void BezierQ::InsertKnot(int32_t index, const Quaternion& value, int32_t frame)
         return;
     }
     AddKnot(value);
-    for (int32_t j = knotCount - 1; j > index; j--) knots[j] = knots[j - 1];
-    QKnot& k = knots[index];
-    k.value = value;
-    k.FreeFrameTable();
-    k.SetMode(this, KnotMode::Smooth, false);
-    k.frame = frame;
-    MarkLastKnot();
-    Recompute();
+    ShiftInAppendedKnot(knots, index, value, frame);
 }
 
 void BezierQ::DeleteKnot(int32_t index) { RemoveKnot(knots, index, "BezierQ"); }
@@ -147,41 +140,21 @@ void BezierQ::SetKey(int32_t frame, const Quaternion& value, bool)
 
 bool BezierQ::SetKnotValue(int32_t index, const Quaternion& value)
 {
-    QKnot* k = GetKnot(index);
-    if (!k) return false;
-    k->value = value;
-    Recompute();
-    return true;
+    return SetKnotField(knots, index, &QKnot::value, value);
 }
 
 bool BezierQ::SetKnotStepValue(int32_t index, const Quaternion& value)
 {
-    QKnot* k = GetKnot(index);
-    if (!k) return false;
-    k->stepValue = value;
-    Recompute();
-    return true;
+    return SetKnotField(knots, index, &QKnot::stepValue, value);
 }
 
 Quaternion& BezierQ::GetValueAtFrame(Quaternion& out, int32_t frame) const
 {
     out = Quaternion{};
-    if (knotCount == 0) return out;
-    if (frame < startFrame) {
-        out = knots[0].value;
-        return out;
-    }
-    int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        const QKnot& k = knots[i];
-        if (frame < f + k.segmentLength - 1) {
-            out = k.GetFrameValue(frame - f);
-            return out;
-        }
-        f += k.segmentLength - 1;
-    }
-    const QKnot& lastKnot = knots[knotCount - 1];
-    out = lastKnot.GetFrameValue(lastKnot.segmentLength - 1);
+    int32_t entry = 0;
+    const int32_t index = FrameTableEntry(frame, entry);
+    if (index >= 0) out = knots[index].GetFrameValue(entry);
+    else if (knotCount > 0) out = knots[0].value;
     return out;
 }
 

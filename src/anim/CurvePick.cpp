@@ -18,6 +18,17 @@ void SegmentTo(const PKnot& k, const PKnot& n, Point3 p[4])
     p[2] = n.value + n.inTangent;
 }
 
+// The control points of the segment holding an arc fraction (clamped to
+// 0..1) and the curve parameter there; curves of two or more knots.
+float ArcSegment(const Bezier& curve, float fraction, Point3 p[4])
+{
+    int32_t i, n;
+    float s;
+    curve.FindArcPosition(std::clamp(fraction, 0.0f, 1.0f), i, n, s);
+    SegmentTo(curve.knots[i], curve.knots[n], p);
+    return curve.knots[i].ParameterAtArcFraction(&curve.knots[n], s);
+}
+
 } // namespace
 
 void Bezier::FindArcPosition(float fraction, int32_t& segment, int32_t& next, float& segmentFraction) const
@@ -51,12 +62,8 @@ Point3& Bezier::GetPointAtArcFraction(Point3& out, float fraction) const
     out = {};
     if (knotCount == 0) return out;
     if (knotCount == 1) return out = knots[0].value;
-    int32_t i, n;
-    float s;
-    FindArcPosition(std::clamp(fraction, 0.0f, 1.0f), i, n, s);
-    const float u = knots[i].ParameterAtArcFraction(&knots[n], s);
     Point3 p[4];
-    SegmentTo(knots[i], knots[n], p);
+    const float u = ArcSegment(*this, fraction, p);
     return out = BezierPoint(p, u);
 }
 
@@ -65,12 +72,8 @@ Point3& Bezier::GetTangentAtArcFraction(Point3& out, float fraction) const
     out = {};
     if (knotCount == 0) return out;
     if (knotCount == 1) return out = knots[0].outTangent;
-    int32_t i, n;
-    float s;
-    FindArcPosition(std::clamp(fraction, 0.0f, 1.0f), i, n, s);
-    const float u = knots[i].ParameterAtArcFraction(&knots[n], s);
     Point3 p[4];
-    SegmentTo(knots[i], knots[n], p);
+    const float u = ArcSegment(*this, fraction, p);
     return out = BezierDerivative(p, u);
 }
 
@@ -89,16 +92,13 @@ Point3& Bezier::GetDirectionAtFrame(Point3& out, int32_t frame) const
     out = {};
     if (knotCount == 0) return out;
     if (frame < startFrame) return knots[0].DirectionAt(out, 0.0f);
-    int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        const PKnot& k = knots[i];
-        const int32_t length = k.segmentLength;
-        if (frame < f + length - 1) {
-            out = k.DerivativeAt(float(frame - f) / float(length - 1));
-            out.Normalize();
-            return out;
-        }
-        f += length - 1;
+    int32_t offset = 0;
+    const int32_t index = SegmentAtFrame(frame, offset);
+    if (index >= 0) {
+        const PKnot& k = knots[index];
+        out = k.DerivativeAt(float(offset) / float(k.segmentLength - 1));
+        out.Normalize();
+        return out;
     }
     // Past the end: near the end of the last segment; on an open curve that
     // is the last key's out tangent.

@@ -24,51 +24,41 @@ void PutBack(Object* object, ComRec* component, Project* project)
 
 } // namespace
 
-// ---- UndoAddCom ----
+// ---- Components entering and leaving the object ----
 
-UndoAddCom::UndoAddCom(Object* o, ComRec* c) : object(o), component(c) { size = 28; }
-
-UndoAddCom::~UndoAddCom()
+UndoComInOut::UndoComInOut(Object* o, ComRec* c, bool redoRemovesIt)
+    : object(o), component(c), removed(redoRemovesIt ? 1 : 0), redoRemoves(redoRemovesIt)
 {
-    if (!inDocument) delete component;
+    size = 28;
 }
 
-int32_t UndoAddCom::Undo(Project*)
-{
-    TakeOut(object, component);
-    inDocument = 0;
-    return 1;
-}
-
-int32_t UndoAddCom::Redo(Project* project)
-{
-    PutBack(object, component, project);
-    inDocument = 1;
-    return 1;
-}
-
-// ---- UndoDeleteCom ----
-
-UndoDeleteCom::UndoDeleteCom(Object* o, ComRec* c) : object(o), component(c) { size = 28; }
-
-UndoDeleteCom::~UndoDeleteCom()
+UndoComInOut::~UndoComInOut()
 {
     if (removed) delete component;
 }
 
-int32_t UndoDeleteCom::Undo(Project* project)
+void UndoComInOut::Move(bool out, Project* project)
 {
-    PutBack(object, component, project);
-    removed = 0;
+    if (out) TakeOut(object, component);
+    else PutBack(object, component, project);
+    removed = out ? 1 : 0;
+}
+
+int32_t UndoComInOut::Undo(Project* project)
+{
+    Move(!redoRemoves, project);
     return 1;
 }
 
-int32_t UndoDeleteCom::Redo(Project*)
+int32_t UndoComInOut::Redo(Project* project)
 {
-    TakeOut(object, component);
-    removed = 1;
+    Move(redoRemoves, project);
     return 1;
 }
+
+UndoAddCom::UndoAddCom(Object* o, ComRec* c) : UndoComInOut(o, c, false) {}
+
+UndoDeleteCom::UndoDeleteCom(Object* o, ComRec* c) : UndoComInOut(o, c, true) {}
 
 // ---- Group moves ----
 
@@ -88,47 +78,41 @@ void EnterGroupKeepingPlace(Object* object, GroupCom* group, ComRec* component)
     object->MoveComponentIntoGroup(component, group);
 }
 
-UndoAddComToGroup::UndoAddComToGroup(Object* o, GroupCom* g, ComRec* c) : object(o), group(g), component(c)
+UndoGroupMove::UndoGroupMove(Object* o, GroupCom* g, ComRec* c, bool redoEntersIt)
+    : object(o), group(g), component(c), redoEnters(redoEntersIt)
 {
     size = 32;
 }
 
-int32_t UndoAddComToGroup::Undo(Project*)
+void UndoGroupMove::Move(bool enter)
 {
-    LeaveGroupKeepingPlace(object, group, component);
-    component->Select();
+    if (enter) {
+        EnterGroupKeepingPlace(object, group, component);
+        group->Select();
+    } else {
+        LeaveGroupKeepingPlace(object, group, component);
+        component->Select();
+    }
+}
+
+int32_t UndoGroupMove::Undo(Project*)
+{
+    Move(!redoEnters);
     undone = 1;
     return 1;
 }
 
-int32_t UndoAddComToGroup::Redo(Project*)
+int32_t UndoGroupMove::Redo(Project*)
 {
-    EnterGroupKeepingPlace(object, group, component);
-    group->Select();
+    Move(redoEnters);
     undone = 0;
     return 1;
 }
 
-UndoRemoveComFromGroup::UndoRemoveComFromGroup(Object* o, GroupCom* g, ComRec* c)
-    : object(o), group(g), component(c)
-{
-    size = 32;
-}
+UndoAddComToGroup::UndoAddComToGroup(Object* o, GroupCom* g, ComRec* c) : UndoGroupMove(o, g, c, true) {}
 
-int32_t UndoRemoveComFromGroup::Undo(Project*)
+UndoRemoveComFromGroup::UndoRemoveComFromGroup(Object* o, GroupCom* g, ComRec* c) : UndoGroupMove(o, g, c, false)
 {
-    EnterGroupKeepingPlace(object, group, component);
-    group->Select();
-    undone = 1;
-    return 1;
-}
-
-int32_t UndoRemoveComFromGroup::Redo(Project*)
-{
-    LeaveGroupKeepingPlace(object, group, component);
-    component->Select();
-    undone = 0;
-    return 1;
 }
 
 // ---- Modifier binding ----

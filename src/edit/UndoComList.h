@@ -12,44 +12,48 @@ class GroupCom;
 class ModifierCom;
 class Object;
 
-// A component added to the object. Size 28.
-class UndoAddCom : public UndoObj {
+// A component entering or leaving the object; the two records below differ
+// only in which way Redo goes. removed is 1 while the component is out of the
+// object, and the record owns it then.
+class UndoComInOut : public UndoObj {
 public:
-    UndoAddCom(Object* object, ComRec* component);
-    ~UndoAddCom() override;
+    ~UndoComInOut() override;
 
-    const char* GetName() const override { return "Add Com"; }
     int32_t Undo(Project* project) override;
     int32_t Redo(Project* project) override;
 
     Object* object;
     ComRec* component;
-    int32_t inDocument = 1;  // the record owns the component while 0
+    int32_t removed;
+
+protected:
+    UndoComInOut(Object* object, ComRec* component, bool redoRemoves);
+
+private:
+    void Move(bool out, Project* project);
+    bool redoRemoves;
+};
+
+// A component added to the object. Size 28.
+class UndoAddCom : public UndoComInOut {
+public:
+    UndoAddCom(Object* object, ComRec* component);
+    const char* GetName() const override { return "Add Com"; }
 };
 
 // A component removed from the object. Size 28.
-class UndoDeleteCom : public UndoObj {
+class UndoDeleteCom : public UndoComInOut {
 public:
     UndoDeleteCom(Object* object, ComRec* component);
-    ~UndoDeleteCom() override;
-
     const char* GetName() const override { return "Delete Com"; }
-    int32_t Undo(Project* project) override;
-    int32_t Redo(Project* project) override;
-
-    Object* object;
-    ComRec* component;
-    int32_t removed = 1;  // the record owns the component while 1
 };
 
 // A component moved into a group, or out of one. Each direction converts the
 // component's base placement with the group's so that the component keeps
-// its place in the object, then moves it. Size 32.
-class UndoAddComToGroup : public UndoObj {
+// its place in the object, then moves it; the two records below differ only
+// in which way Redo goes. Size 32.
+class UndoGroupMove : public UndoObj {
 public:
-    UndoAddComToGroup(Object* object, GroupCom* group, ComRec* component);
-
-    const char* GetName() const override { return "AddComToGroup"; }
     int32_t Undo(Project* project) override;
     int32_t Redo(Project* project) override;
 
@@ -57,20 +61,26 @@ public:
     GroupCom* group;
     ComRec* component;
     int32_t undone = 0;
+
+protected:
+    UndoGroupMove(Object* object, GroupCom* group, ComRec* component, bool redoEnters);
+
+private:
+    // Into the group (which is then selected) or out of it (the component is).
+    void Move(bool enter);
+    bool redoEnters;
 };
 
-class UndoRemoveComFromGroup : public UndoObj {
+class UndoAddComToGroup : public UndoGroupMove {
+public:
+    UndoAddComToGroup(Object* object, GroupCom* group, ComRec* component);
+    const char* GetName() const override { return "AddComToGroup"; }
+};
+
+class UndoRemoveComFromGroup : public UndoGroupMove {
 public:
     UndoRemoveComFromGroup(Object* object, GroupCom* group, ComRec* component);
-
     const char* GetName() const override { return "RemoveComFromGroup"; }
-    int32_t Undo(Project* project) override;
-    int32_t Redo(Project* project) override;
-
-    Object* object;
-    GroupCom* group;
-    ComRec* component;
-    int32_t undone = 0;
 };
 
 // A component bound to a modifier (bound = 1) or released from it (0).

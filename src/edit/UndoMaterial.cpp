@@ -57,8 +57,9 @@ std::unique_ptr<Material> CopyOf(const Material* m) { return m ? m->Clone() : st
 
 // ---- Add and delete ----
 
-UndoMaterialListChange::UndoMaterialListChange(const Material* material, int32_t l, int32_t kind)
-    : saved(CopyOf(material)), local(l), ownerKind(kind)
+UndoMaterialListChange::UndoMaterialListChange(const Material* material, int32_t l, int32_t kind,
+                                               bool redoRemovesIt)
+    : saved(CopyOf(material)), local(l), ownerKind(kind), redoRemoves(redoRemovesIt)
 {
 }
 
@@ -103,44 +104,36 @@ void UndoMaterialListChange::PutBack(Project* project)
     Notify(p);
 }
 
+void UndoMaterialListChange::Move(bool remove, Project* project)
+{
+    if (remove) RemoveFromList(project);
+    else PutBack(project);
+}
+
+int32_t UndoMaterialListChange::Undo(Project* project)
+{
+    Move(!redoRemoves, project);
+    undone = 1;
+    return 1;
+}
+
+int32_t UndoMaterialListChange::Redo(Project* project)
+{
+    Move(redoRemoves, project);
+    undone = 0;
+    return 1;
+}
+
 UndoAddMaterial::UndoAddMaterial(const Material* added, int32_t l, int32_t kind, int32_t p)
-    : UndoMaterialListChange(added, l, kind), position(p)
+    : UndoMaterialListChange(added, l, kind, false), position(p)
 {
     size = 672;
 }
 
-int32_t UndoAddMaterial::Undo(Project* project)
-{
-    RemoveFromList(project);
-    undone = 1;
-    return 1;
-}
-
-int32_t UndoAddMaterial::Redo(Project* project)
-{
-    PutBack(project);
-    undone = 0;
-    return 1;
-}
-
 UndoDeleteMaterial::UndoDeleteMaterial(const Material* deleted, int32_t l, int32_t kind)
-    : UndoMaterialListChange(deleted, l, kind)
+    : UndoMaterialListChange(deleted, l, kind, true)
 {
     size = 668;
-}
-
-int32_t UndoDeleteMaterial::Undo(Project* project)
-{
-    PutBack(project);
-    undone = 1;
-    return 1;
-}
-
-int32_t UndoDeleteMaterial::Redo(Project* project)
-{
-    RemoveFromList(project);
-    undone = 0;
-    return 1;
 }
 
 // ---- Edit ----

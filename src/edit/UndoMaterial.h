@@ -36,10 +36,15 @@ extern MaterialUndoHooks MaterialUndoShell;
 
 // Shared by the add and delete records: the material leaves its list, or a
 // fresh copy of the saved one goes back.
+// A material entering or leaving a list; the two records below differ only
+// in which way Redo goes.
 class UndoMaterialListChange : public UndoObj {
 public:
-    UndoMaterialListChange(const Material* material, int32_t local, int32_t ownerKind);
+    UndoMaterialListChange(const Material* material, int32_t local, int32_t ownerKind, bool redoRemoves);
     ~UndoMaterialListChange() override;
+
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
 
     int32_t undone = 0;
     std::unique_ptr<Material> saved;
@@ -49,6 +54,10 @@ public:
 protected:
     void RemoveFromList(Project* project);
     void PutBack(Project* project);
+
+private:
+    void Move(bool remove, Project* project);
+    bool redoRemoves;
 };
 
 class UndoAddMaterial : public UndoMaterialListChange {
@@ -57,8 +66,6 @@ public:
     UndoAddMaterial(const Material* added, int32_t local, int32_t ownerKind, int32_t position);
 
     const char* GetName() const override { return "AddMaterial"; }
-    int32_t Undo(Project* project) override;
-    int32_t Redo(Project* project) override;
 
     int32_t position;  // kept, not read
 };
@@ -69,8 +76,6 @@ public:
     UndoDeleteMaterial(const Material* deleted, int32_t local, int32_t ownerKind);
 
     const char* GetName() const override { return "DeleteMaterial"; }
-    int32_t Undo(Project* project) override;
-    int32_t Redo(Project* project) override;
 };
 
 class UndoEditMaterial : public UndoObj {

@@ -327,6 +327,19 @@ TruncatedIcosahedron MakeTruncatedIcosahedron()
     return t;
 }
 
+// The truncated icosahedron with its hexagons as faces of the first
+// material; the pentagons are left to the caller.
+TruncatedIcosahedron MakeHexagonShell()
+{
+    TruncatedIcosahedron t = MakeTruncatedIcosahedron();
+    for (const auto& hex : t.hexagons) {
+        Point3 c;
+        for (int i : hex) c += t.shape.points[i];
+        t.shape.AddConvex(0, hex, c);
+    }
+    return t;
+}
+
 // A ring of six points about the z axis at height z, starting on +x.
 int AddHexRing(ShapeTables& s, float radius, float z)
 {
@@ -604,13 +617,8 @@ std::unique_ptr<SimpleSolid> MakeStarMarkerMesh()
 // its own and split into five triangles about a centre on the unit sphere.
 std::unique_ptr<SimpleSolid> MakeSplitBallMarkerMesh()
 {
-    TruncatedIcosahedron t = MakeTruncatedIcosahedron();
+    TruncatedIcosahedron t = MakeHexagonShell();
     ShapeTables& s = t.shape;
-    for (const auto& hex : t.hexagons) {
-        Point3 c;
-        for (int i : hex) c += s.points[i];
-        s.AddConvex(0, hex, c);
-    }
     for (size_t p = 0; p < t.pentagons.size(); p++) {
         std::vector<int> own;
         for (int c : OrderConvex(s.points, t.pentagons[p], t.pentagonDirections[p])) own.push_back(s.Add(s.points[c]));
@@ -623,13 +631,8 @@ std::unique_ptr<SimpleSolid> MakeSplitBallMarkerMesh()
 
 std::unique_ptr<SimpleSolid> MakeTruncatedIcosahedronMarkerMesh()
 {
-    TruncatedIcosahedron t = MakeTruncatedIcosahedron();
+    TruncatedIcosahedron t = MakeHexagonShell();
     ShapeTables& s = t.shape;
-    for (const auto& hex : t.hexagons) {
-        Point3 c;
-        for (int i : hex) c += s.points[i];
-        s.AddConvex(0, hex, c);
-    }
     for (size_t p = 0; p < t.pentagons.size(); p++) s.AddConvex(1, t.pentagons[p], t.pentagonDirections[p]);
     const MarkerMaterialRecord records[] = {kDeepRed, kLightBlue};
     auto mesh = BuildFromTables(records, 2, s, false);

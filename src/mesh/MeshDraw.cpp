@@ -124,6 +124,22 @@ const Point3* CornerVector(int index, const Point3* array, int count)
     return index >= 0 && index < count && array ? &array[index] : nullptr;
 }
 
+// A face without corner normals is lit by its face normal, when it has one.
+void SendFaceNormal(Draw3D* drawer, const SimpleSolid& mesh, const SSFace& face)
+{
+    if (!(face.flags & FACE_HAS_NORMALS) && (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 &&
+        face.normalIndex < mesh.normalCount)
+        drawer->NormalV(&mesh.normals[face.normalIndex].x);
+}
+
+// The corner's own normal, on a face that has corner normals.
+void SendCornerNormal(Draw3D* drawer, const SimpleSolid& mesh, int f, int k)
+{
+    if (mesh.faces[f].flags & FACE_HAS_NORMALS)
+        if (const Point3* n = CornerVector(mesh.GetFaceCornerNormal(f, k), mesh.normals.get(), mesh.normalCount))
+            drawer->NormalV(&n->x);
+}
+
 bool BothFaceSides()
 {
     return Facing.selectBackFacing && Facing.selectFrontFacing;
@@ -418,15 +434,11 @@ int SimpleSolid::DrawMaterialFaces(Draw3D* drawer, bool useClay, Material* mater
             continue;
         }
         drawer->Begin(DRAW_POLYGON);
-        if (!(face.flags & FACE_HAS_NORMALS) && (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 &&
-            face.normalIndex < normalCount)
-            drawer->NormalV(&normals[face.normalIndex].x);
+        SendFaceNormal(drawer, *this, face);
         for (int k = 0; k < face.edgeCount; k++) {
             const int p = GetFacePoint(f, k);
             if (p < 0) continue;
-            if (face.flags & FACE_HAS_NORMALS)
-                if (const Point3* n = CornerVector(GetFaceCornerNormal(f, k), normals.get(), normalCount))
-                    drawer->NormalV(&n->x);
+            SendCornerNormal(drawer, *this, f, k);
             if (face.flags & FACE_HAS_BINORMALS)
                 if (const Point3* b =
                         CornerVector(GetFaceCornerBinormal(f, k), binormals.get(), binormalCount))
@@ -458,9 +470,7 @@ void SimpleSolid::DrawHighlightedFaces(Draw3D* drawer)
         for (int k = 0; k < face.edgeCount; k++) {
             const int p = GetFacePoint(f, k);
             if (p < 0) continue;
-            if (face.flags & FACE_HAS_NORMALS)
-                if (const Point3* n = CornerVector(GetFaceCornerNormal(f, k), normals.get(), normalCount))
-                    drawer->NormalV(&n->x);
+            SendCornerNormal(drawer, *this, f, k);
             drawer->VertexV(&points[p]);
         }
         drawer->End();
@@ -545,15 +555,11 @@ void SimpleSolid::DrawFacesWithPointColours(Draw3D* drawer, const uint32_t* colo
     for (int f = 0; f < faceCount; f++) {
         const SSFace& face = faces[f];
         drawer->Begin(DRAW_POLYGON);
-        if (!(face.flags & FACE_HAS_NORMALS) && (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 &&
-            face.normalIndex < normalCount)
-            drawer->NormalV(&normals[face.normalIndex].x);
+        SendFaceNormal(drawer, *this, face);
         for (int k = 0; k < face.edgeCount; k++) {
             const int p = GetFacePoint(f, k);
             if (p < 0) continue;
-            if (face.flags & FACE_HAS_NORMALS)
-                if (const Point3* n = CornerVector(GetFaceCornerNormal(f, k), normals.get(), normalCount))
-                    drawer->NormalV(&n->x);
+            SendCornerNormal(drawer, *this, f, k);
             drawer->SetColourAlt(colours[p]);
             drawer->VertexV(&points[p]);
         }

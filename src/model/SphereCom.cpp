@@ -23,6 +23,18 @@ SphereCom* SphereCom::Clone()
     return copy;
 }
 
+namespace {
+
+// Stores a shape setting; true when it changed, which calls for a rebuild.
+bool StoreSetting(int32_t& field, int32_t value)
+{
+    if (value == field) return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<SimpleSolid> SphereCom::MakeLongLatMesh(int longitude, int latitude, Material* material, float radius)
 {
     return ::MakeLongLatMesh(longitude, latitude, material, radius);
@@ -47,33 +59,13 @@ void SphereCom::Build()
     rebuild = 0;
 }
 
-void SphereCom::SetGeodesic(int32_t value)
-{
-    if (value == geodesic) return;
-    geodesic = value;
-    rebuild = 1;
-}
+void SphereCom::SetGeodesic(int32_t value) { if (StoreSetting(geodesic, value)) rebuild = 1; }
 
-void SphereCom::SetLongitudeDivisions(int32_t value)
-{
-    if (value == longitudeDivisions) return;
-    longitudeDivisions = value;
-    rebuild = 1;
-}
+void SphereCom::SetLongitudeDivisions(int32_t value) { if (StoreSetting(longitudeDivisions, value)) rebuild = 1; }
 
-void SphereCom::SetLatitudeDivisions(int32_t value)
-{
-    if (value == latitudeDivisions) return;
-    latitudeDivisions = value;
-    rebuild = 1;
-}
+void SphereCom::SetLatitudeDivisions(int32_t value) { if (StoreSetting(latitudeDivisions, value)) rebuild = 1; }
 
-void SphereCom::SetGeodesicLevel(int32_t value)
-{
-    if (value == geodesicLevel) return;
-    geodesicLevel = value;
-    rebuild = 1;
-}
+void SphereCom::SetGeodesicLevel(int32_t value) { if (StoreSetting(geodesicLevel, value)) rebuild = 1; }
 
 int SphereCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
 {

@@ -477,13 +477,9 @@ int TextCom::ConvertToMesh(Object* /*object*/, ComRec** out, bool force)
     return 1;
 }
 
-int TextCom::ConvertToPaths(Object* object, ComRec** out, bool force)
+void TextCom::ForEachCharOutlines(
+    const std::function<void(Bezier** source, int32_t count, const Point3& pen)>& visit) const
 {
-    if (out) *out = nullptr;
-    // The paths are members of the group, which only an object can hold.
-    if (!object || !Convertible(force)) return 0;
-    const int32_t clampedLayer = std::clamp(GetLayer(), 0, 7);
-    GroupCom* group = nullptr;
     Point3 pen;
     for (int32_t k = 0; k < charCount; ++k) {
         const auto kk = static_cast<size_t>(k);
@@ -491,22 +487,34 @@ int TextCom::ConvertToPaths(Object* object, ComRec** out, bool force)
         if (n > 0) {
             std::vector<Bezier*> source;
             for (int32_t o = 0; o < n; ++o) source.push_back(outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get());
-            auto* path = new PathCom(source.data(), n);
-            Placement placement;
-            placement.origin = pen;
-            path->SetBase(placement);
-            path->rebuild = 1;
-            path->Extendable = 0;
-            path->SetLayer(clampedLayer);
-            if (!group) {
-                group = new GroupCom;
-                group->SetBase(base);
-                group->SetLayer(clampedLayer);
-            }
-            object->MoveComponentIntoGroup(path, group);
+            visit(source.data(), n, pen);
         }
         pen = pen + charAdvance[kk];
     }
+}
+
+int TextCom::ConvertToPaths(Object* object, ComRec** out, bool force)
+{
+    if (out) *out = nullptr;
+    // The paths are members of the group, which only an object can hold.
+    if (!object || !Convertible(force)) return 0;
+    const int32_t clampedLayer = std::clamp(GetLayer(), 0, 7);
+    GroupCom* group = nullptr;
+    ForEachCharOutlines([&](Bezier** source, int32_t n, const Point3& pen) {
+        auto* path = new PathCom(source, n);
+        Placement placement;
+        placement.origin = pen;
+        path->SetBase(placement);
+        path->rebuild = 1;
+        path->Extendable = 0;
+        path->SetLayer(clampedLayer);
+        if (!group) {
+            group = new GroupCom;
+            group->SetBase(base);
+            group->SetLayer(clampedLayer);
+        }
+        object->MoveComponentIntoGroup(path, group);
+    });
     if (out)
         *out = group;
     else
@@ -520,36 +528,27 @@ GroupCom* TextCom::Extrude(Object* object, const Float4x4& matrix, float length,
     if (!object) return nullptr;
     const int32_t clampedLayer = std::clamp(GetLayer(), 0, 7);
     GroupCom* group = nullptr;
-    Point3 pen;
-    for (int32_t k = 0; k < charCount; ++k) {
-        const auto kk = static_cast<size_t>(k);
-        const int32_t n = charOutlineCount[kk];
-        if (n > 0) {
-            std::vector<Bezier*> source;
-            for (int32_t o = 0; o < n; ++o) source.push_back(outlines[static_cast<size_t>(charFirstOutline[kk] + o)].get());
-            MeshCom* made = nullptr;
-            {
-                PathCom profile(source.data(), n);
-                made = profile.Extrude(base, 'Z', matrix, length, segments, flags, true);
-            }
-            if (made) {
-                Placement placement = made->GetBase();
-                placement.origin = pen;
-                made->SetBase(placement);
-                made->rebuild = 1;
-                made->SetLayer(clampedLayer);
-                if (!group) {
-                    group = new GroupCom;
-                    Placement groupBase;
-                    groupBase.origin = base.origin;
-                    group->SetBase(groupBase);
-                    group->rebuild = 1;
-                    group->SetLayer(clampedLayer);
-                }
-                object->MoveComponentIntoGroup(made, group);
-            }
+    ForEachCharOutlines([&](Bezier** source, int32_t n, const Point3& pen) {
+        MeshCom* made = nullptr;
+        {
+            PathCom profile(source, n);
+            made = profile.Extrude(base, 'Z', matrix, length, segments, flags, true);
         }
-        pen = pen + charAdvance[kk];
-    }
+        if (!made) return;
+        Placement placement = made->GetBase();
+        placement.origin = pen;
+        made->SetBase(placement);
+        made->rebuild = 1;
+        made->SetLayer(clampedLayer);
+        if (!group) {
+            group = new GroupCom;
+            Placement groupBase;
+            groupBase.origin = base.origin;
+            group->SetBase(groupBase);
+            group->rebuild = 1;
+            group->SetLayer(clampedLayer);
+        }
+        object->MoveComponentIntoGroup(made, group);
+    });
     return group;
 }

@@ -8,6 +8,7 @@
 #include "model/ComRec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,4 +109,7 @@ private:
 
     bool InsertChar(uint16_t code);
     bool Convertible(bool force);
+    // Every character that has outlines, in order: its outlines, their count
+    // and the character's offset along the text.
+    void ForEachCharOutlines(const std::function<void(Bezier** source, int32_t count, const Point3& pen)>& visit) const;
 };

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,27 +35,14 @@ struct MeshEdit {
 
 TEST_F(MeshEditRecords, EveryEditIsRecordedAndUndoneExactly)
 {
-    const MeshEdit edits[] = {
+    const MeshEdit firstEdits[] = {
         {"delete faces", [](MeshCom& c, UndoList* u) { return c.DeleteSelected(11039, u); }},
         {"delete points", [](MeshCom& c, UndoList* u) { return c.DeleteSelected(11037, u); }},
         {"move points", [](MeshCom& c, UndoList* u) { return c.MovePoints(0.5f, 0, 0, u); }},
         {"merge points", [](MeshCom& c, UndoList* u) { return c.MergePoints(5.0f, u); }},
         {"flip normals", [](MeshCom& c, UndoList* u) { return c.FlipNormals(u, true); }},
-        {"scale", [](MeshCom& c, UndoList* u) {
-             Float4x4 m;
-             m.At(0, 0) = 2;
-             return c.ScaleSelected(m, u);
-         }},
-        {"shape", [](MeshCom& c, UndoList* u) {
-             Float4x4 m;
-             m.At(1, 1) = 3;
-             return c.TransformShape(m, 0, 0, 0, u);
-         }},
-        {"points", [](MeshCom& c, UndoList* u) {
-             Float4x4 m;
-             m.At(3, 2) = 1;
-             return c.TransformPoints(m, false, nullptr, u);
-         }},
+    };
+    const MeshEdit laterEdits[] = {
         {"mesh operation", [](MeshCom& c, UndoList* u) {
              return c.ApplyMeshOperation(
                  [](SimpleSolid* m, intptr_t, intptr_t, intptr_t) { return m->SubdivideFaces(); }, 0, 0, u);
@@ -63,6 +52,9 @@ TEST_F(MeshEditRecords, EveryEditIsRecordedAndUndoneExactly)
              return 1;
          }},
     };
+    std::vector<MeshEdit> edits(std::begin(firstEdits), std::end(firstEdits));
+    for (const ComponentEdit& edit : TransformEdits(false)) edits.push_back({edit.name, edit.run});
+    edits.insert(edits.end(), std::begin(laterEdits), std::end(laterEdits));
     for (const MeshEdit& edit : edits) {
         SCOPED_TRACE(edit.name);
         MeshCom com;

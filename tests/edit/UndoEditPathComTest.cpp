@@ -50,28 +50,7 @@ TEST_F(UndoEditPathComTest, EditThatMovesNothingIsDropped)
 // is not edited at all.
 TEST_F(UndoEditPathComTest, ShapeEditsAreRecordedAndLockedPathsRefused)
 {
-    struct Edit {
-        const char* name;
-        int (*run)(PathCom&, UndoList*);
-    };
-    const Edit edits[] = {
-        {"scale", [](PathCom& p, UndoList* u) {
-             Float4x4 m;
-             m.At(0, 0) = 2;
-             return p.ScaleSelected(m, u);
-         }},
-        {"shape", [](PathCom& p, UndoList* u) {
-             Float4x4 m;
-             m.At(1, 1) = 3;
-             return p.TransformShape(m, 0, 0, 0, u);
-         }},
-        {"points", [](PathCom& p, UndoList* u) {
-             Float4x4 m;
-             m.At(3, 2) = 1;
-             return p.TransformPoints(m, true, nullptr, u);
-         }},
-    };
-    for (const Edit& edit : edits) {
+    for (const ComponentEdit& edit : TransformEdits(true)) {
         SCOPED_TRACE(edit.name);
         PathCom path;
         for (Point3 p : {Point3{1, 1, 0}, Point3{10, 2, 0}, Point3{10, 10, 0}}) path.AddKnot(0, p);

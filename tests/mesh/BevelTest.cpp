@@ -6,7 +6,27 @@
 
 namespace {
 
-using BevelTest = MeshTest;
+class BevelTest : public MeshTest {
+protected:
+    // The mesh's selection bevelled by the amount and committed, after the
+    // drag started (moving `moved` points, when given) and with the result
+    // passing the consistency check; null when the drag did not start.
+    std::unique_ptr<SimpleSolid> Bevelled(std::unique_ptr<SimpleSolid> mesh, float amount, int moved = -1)
+    {
+        DragShapeRun run(std::move(mesh), &SimpleSolid::Bevel);
+        if (!run.started) {
+            ADD_FAILURE() << "the bevel did not start";
+            return nullptr;
+        }
+        if (moved >= 0) {
+            EXPECT_EQ(run.Record().movedCount, moved);
+        }
+        run.Apply(amount);
+        auto result = run.Commit();
+        EXPECT_EQ(Problems(*result), 0);
+        return result;
+    }
+};
 
 // Every face of a convex solid around the origin faces away from it.
 void ExpectFacingOut(SimpleSolid& mesh)
@@ -64,12 +84,8 @@ TEST_F(BevelTest, SelectedFaceAndSelectedCorner)
     // inner points and four quads slope down to the side faces.
     auto cube = MakeCube();
     cube->SelectFace(4);
-    DragShapeRun face(std::move(cube), &SimpleSolid::Bevel);
-    ASSERT_TRUE(face.started);
-    EXPECT_EQ(face.Record().movedCount, 8);
-    face.Apply(2.0f);
-    auto bevelled = face.Commit();
-    EXPECT_EQ(Problems(*bevelled), 0);
+    auto bevelled = Bevelled(std::move(cube), 2.0f, 8);
+    ASSERT_NE(bevelled, nullptr);
     EXPECT_EQ(bevelled->pointCount, 12);
     EXPECT_EQ(bevelled->faceCount, 10);
     EXPECT_EQ(CountSelectedFaces(*bevelled), 4);
@@ -81,11 +97,8 @@ TEST_F(BevelTest, SelectedFaceAndSelectedCorner)
     // One corner point: cut off by a triangle through its three edges.
     auto other = MakeCube();
     other->SelectPoint(6);
-    DragShapeRun corner(std::move(other), &SimpleSolid::Bevel);
-    ASSERT_TRUE(corner.started);
-    corner.Apply(5.0f);
-    auto cut = corner.Commit();
-    EXPECT_EQ(Problems(*cut), 0);
+    auto cut = Bevelled(std::move(other), 5.0f);
+    ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->pointCount, 10);
     EXPECT_EQ(cut->faceCount, 7);
     ASSERT_EQ(CountSelectedFaces(*cut), 1);
@@ -102,11 +115,8 @@ TEST_F(BevelTest, CornerPatchWhereThreeBevelEdgesMeet)
 {
     auto cube = MakeCube();
     for (auto [a, b] : {std::pair{2, 6}, {5, 6}, {6, 7}}) cube->SelectEdge(cube->FindEdge(a, b), false);
-    DragShapeRun run(std::move(cube), &SimpleSolid::Bevel);
-    ASSERT_TRUE(run.started);
-    run.Apply(3.0f);
-    auto mesh = run.Commit();
-    EXPECT_EQ(Problems(*mesh), 0);
+    auto mesh = Bevelled(std::move(cube), 3.0f);
+    ASSERT_NE(mesh, nullptr);
     // 6 faces, 3 quads, 1 triangle at the corner; 4 points kept, 6 edge points, 3 inner points.
     EXPECT_EQ(mesh->faceCount, 10);
     EXPECT_EQ(mesh->pointCount, 13);
@@ -122,11 +132,8 @@ TEST_F(BevelTest, OpenSurfaceKeepsItsOrientation)
     // next to border edges they share with nothing else.
     auto grid = MakeGrid(4, 3);
     grid->SelectEdge(grid->FindEdge(1, 6), false);
-    DragShapeRun run(std::move(grid), &SimpleSolid::Bevel);
-    ASSERT_TRUE(run.started);
-    run.Apply(2.0f);
-    auto mesh = run.Commit();
-    EXPECT_EQ(Problems(*mesh), 0);
+    auto mesh = Bevelled(std::move(grid), 2.0f);
+    ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(CountDisagreeingEdges(*mesh), 0);
     for (int f = 0; f < mesh->faceCount; f++) {
         Point3 n;
@@ -141,11 +148,8 @@ TEST_F(BevelTest, PointOnALooseEdgeStaysAndTheSurfaceStaysClosed)
     const int tip = cube->AddPoint({2, 2, 2});
     cube->AddEdge(6, tip);
     cube->SelectEdge(cube->FindEdge(2, 6), false);
-    DragShapeRun run(std::move(cube), &SimpleSolid::Bevel);
-    ASSERT_TRUE(run.started);
-    run.Apply(5.0f);
-    auto mesh = run.Commit();
-    EXPECT_EQ(Problems(*mesh), 0);
+    auto mesh = Bevelled(std::move(cube), 5.0f);
+    ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->faceCount, 7);
     EXPECT_EQ(mesh->pointCount, 12);
     const int kept = FindPointAt(*mesh, {1, 1, 1});
@@ -192,12 +196,8 @@ TEST_F(BevelTest, MirroredAxisEdge)
     // The axis edge (0, 3) between the two quads of the mirrored fixture.
     auto mesh = MakeMirroredMesh();
     mesh->SelectEdge(mesh->FindEdge(0, 3), false);
-    DragShapeRun run(std::move(mesh), &SimpleSolid::Bevel);
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.Record().movedCount, 4);
-    run.Apply(5.0f);
-    auto result = run.Commit();
-    EXPECT_EQ(Problems(*result), 0);
+    auto result = Bevelled(std::move(mesh), 5.0f, 4);
+    ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->pointCount, 10);
     ASSERT_EQ(result->faceCount, 4);
     const int right = FindPointAt(*result, {0.5f, 0, 0}), left = FindPointAt(*result, {-0.5f, 0, 0});

@@ -10,21 +10,6 @@ namespace {
 
 using ExtrudeConnected = MeshTest;
 
-void ExpectNear(const Point3& a, const Point3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-std::vector<int> SelectedFaces(const SimpleSolid& mesh)
-{
-    std::vector<int> list;
-    for (int f = 0; f < mesh.faceCount; f++)
-        if (mesh.IsFaceSelected(f)) list.push_back(f);
-    return list;
-}
-
 int SharedPoints(const SimpleSolid& mesh, int a, int b)
 {
     int shared = 0;
@@ -40,7 +25,7 @@ TEST_F(ExtrudeConnected, AdjacentQuadsRiseAsOneRegion)
     EXPECT_EQ(mesh->pointCount, 12); // no old point is inside the region
     EXPECT_EQ(mesh->faceCount, 8);   // six walls, two caps
     EXPECT_EQ(mesh->FindEdge(1, 4), 0);
-    const std::vector<int> caps = SelectedFaces(*mesh);
+    const std::vector<int> caps = Selected(*mesh, 'f');
     ASSERT_EQ(caps.size(), 2u);
     EXPECT_EQ(SharedPoints(*mesh, caps[0], caps[1]), 2);
     for (int p = 6; p < 12; p++) EXPECT_EQ(mesh->points[p].z, -1.0f); // pushed inwards
@@ -64,7 +49,7 @@ TEST_F(ExtrudeConnected, InnerPointsAndEdgesOfABlockGo)
         const bool inner = at.z == 0 && at.x > 0 && at.x < 3 && at.y > 0 && at.y < 3;
         EXPECT_FALSE(inner) << "point " << p;
     }
-    EXPECT_EQ(SelectedFaces(*mesh).size(), 9u);
+    EXPECT_EQ(Selected(*mesh, 'f').size(), 9u);
     EXPECT_EQ(mesh->FixNormals(), 0);
     EXPECT_EQ(Problems(*mesh), 0);
 }
@@ -92,11 +77,11 @@ TEST_F(ExtrudeConnected, SharedPointsFollowTheOffsetDirection)
             if (base.z == 1) expected.z = 1;
             if (base.x == 1) expected.x = 1;
             if (base.y == 1 && c.faces.size() == 3) expected.y = 1;
-            ExpectNear(record.directions[i], expected);
+            ExpectNearPoint(record.directions[i], expected);
         }
         record.Apply(0.5f);
         FinishDragMesh(*record.mesh);
-        for (int cap : SelectedFaces(*record.mesh)) {
+        for (int cap : Selected(*record.mesh, 'f')) {
             // Each cap lies 0.5 out from its old face.
             Point3 n;
             ASSERT_TRUE(record.mesh->GetFaceNormal(cap, n));
@@ -115,7 +100,7 @@ TEST_F(ExtrudeConnected, FacesTouchingAtOnePointStaySeparate)
     auto mesh = DragAndCommit(std::move(grid), &SimpleSolid::ExtrudeConnectedFaces, {1.0f});
     EXPECT_EQ(mesh->pointCount, 9 + 8);
     EXPECT_EQ(mesh->faceCount, 2 + 10);
-    const std::vector<int> caps = SelectedFaces(*mesh);
+    const std::vector<int> caps = Selected(*mesh, 'f');
     ASSERT_EQ(caps.size(), 2u);
     EXPECT_EQ(SharedPoints(*mesh, caps[0], caps[1]), 0);
     EXPECT_EQ(Problems(*mesh), 0);
@@ -164,7 +149,7 @@ TEST_F(ExtrudeConnected, MirroredRegionsKeepTheirTwins)
         EXPECT_EQ(mesh->IsOnMirrorAxis(p), at.x == 0);
         EXPECT_EQ(mesh->IsMirrorTwin(p), at.x < 0);
     }
-    EXPECT_EQ(SelectedFaces(*mesh).size(), 3u);
+    EXPECT_EQ(Selected(*mesh, 'f').size(), 3u);
     EXPECT_EQ(Problems(*mesh), 0);
 
     // One side selected stands for both.

@@ -11,21 +11,6 @@ namespace {
 
 using ExtrudeFaces = MeshTest;
 
-void ExpectNear(const Point3& a, const Point3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-std::vector<int> SelectedFaces(const SimpleSolid& mesh)
-{
-    std::vector<int> list;
-    for (int f = 0; f < mesh.faceCount; f++)
-        if (mesh.IsFaceSelected(f)) list.push_back(f);
-    return list;
-}
-
 // Uses of each edge by the faces of the mesh.
 std::vector<int32_t> EdgeUses(const SimpleSolid& mesh)
 {
@@ -47,8 +32,8 @@ TEST_F(ExtrudeFaces, OneQuadOfACubeBecomesAPrism)
     ASSERT_EQ(record.movedCount, 4);
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(record.movedPoints[i], 8 + i);
-        ExpectNear(record.directions[i], Point3{0, 0, 1});
-        ExpectNear(component.Shown()->points[8 + i], before->points[before->GetFacePoint(1, i)] + Point3{0, 0, 10});
+        ExpectNearPoint(record.directions[i], Point3{0, 0, 1});
+        ExpectNearPoint(component.Shown()->points[8 + i], before->points[before->GetFacePoint(1, i)] + Point3{0, 0, 10});
     }
     drag.Step(2.0f);
     drag.Commit();
@@ -56,11 +41,11 @@ TEST_F(ExtrudeFaces, OneQuadOfACubeBecomesAPrism)
     SimpleSolid& mesh = *component.own;
     EXPECT_EQ(mesh.pointCount, 12);
     EXPECT_EQ(mesh.faceCount, 10); // five kept, four sides, the cap
-    const std::vector<int> selected = SelectedFaces(mesh);
+    const std::vector<int> selected = Selected(mesh, 'f');
     ASSERT_EQ(selected.size(), 1u);
     const int cap = selected[0];
     for (int k = 0; k < 4; k++)
-        ExpectNear(mesh.points[mesh.GetFacePoint(cap, k)],
+        ExpectNearPoint(mesh.points[mesh.GetFacePoint(cap, k)],
                    before->points[before->GetFacePoint(1, k)] + Point3{0, 0, 2});
     EXPECT_EQ(mesh.FixNormals(), 0); // the walls agree with the kept faces and the cap
     EXPECT_EQ(Problems(mesh), 0);
@@ -89,7 +74,7 @@ TEST_F(ExtrudeFaces, AdjacentFacesGiveSeparatePrisms)
     EXPECT_EQ(mesh->pointCount, 14);
     EXPECT_EQ(mesh->faceCount, 10);
     EXPECT_EQ(EdgeUses(*mesh)[shared], 2); // an inner wall from each face
-    const std::vector<int> caps = SelectedFaces(*mesh);
+    const std::vector<int> caps = Selected(*mesh, 'f');
     ASSERT_EQ(caps.size(), 2u);
     for (int k = 0; k < 4; k++) EXPECT_LT(mesh->FindCornerOfPoint(caps[1], mesh->GetFacePoint(caps[0], k)), 0);
     EXPECT_EQ(Problems(*mesh), 0);
@@ -104,13 +89,13 @@ TEST_F(ExtrudeFaces, InsetKeepsTheInnerEdgesAtTheAmount)
         const float amount = mode == 0 ? 0.25f : 1.0f;
         auto mesh = DragAndCommit(std::move(grid), &SimpleSolid::InsetFaces, {amount}, mode);
         ASSERT_EQ(mesh->faceCount, 5);
-        const std::vector<int> caps = SelectedFaces(*mesh);
+        const std::vector<int> caps = Selected(*mesh, 'f');
         ASSERT_EQ(caps.size(), 1u);
         // Mode 0: the edges move in by the amount; mode 1 at amount 1: every
         // inner corner reaches the centroid.
         const Point3 expected[4] = {{0.25f, 0.25f, 0}, {0.25f, 0.75f, 0}, {0.75f, 0.75f, 0}, {0.75f, 0.25f, 0}};
         for (int k = 0; k < 4; k++)
-            ExpectNear(mesh->points[mesh->GetFacePoint(caps[0], k)], mode == 0 ? expected[k] : Point3{0.5f, 0.5f, 0});
+            ExpectNearPoint(mesh->points[mesh->GetFacePoint(caps[0], k)], mode == 0 ? expected[k] : Point3{0.5f, 0.5f, 0});
         EXPECT_EQ(Problems(*mesh), 0);
     }
 }
@@ -150,8 +135,8 @@ TEST_F(ExtrudeFaces, InsetCornersMoveAlongTheirMiters)
         MeshEditMap record;
         ASSERT_TRUE(mesh.InsetFaces(record));
         ASSERT_EQ(record.movedCount, int(c.corners.size()));
-        ExpectNear(record.directions[c.corner], c.direction, c.tolerance);
-        ExpectNear(record.mesh->points[record.movedPoints[c.corner]],
+        ExpectNearPoint(record.directions[c.corner], c.direction, c.tolerance);
+        ExpectNearPoint(record.mesh->points[record.movedPoints[c.corner]],
                    c.corners[c.corner] + c.direction * kInsetStartOffset, c.tolerance);
     }
     // At 20 degrees the corner keeps about 0.18 a from either edge.
@@ -167,11 +152,11 @@ TEST_F(ExtrudeFaces, PeakMakesAFanToTheApex)
     ASSERT_EQ(drag.Start({&component}), 1);
     const MeshEditMap& record = *drag.GetRecord(0);
     ASSERT_EQ(record.movedCount, 1);
-    ExpectNear(record.basePositions[0], Point3{0, 0, 1});
-    ExpectNear(component.Shown()->points[8], Point3{0, 0, 11});
+    ExpectNearPoint(record.basePositions[0], Point3{0, 0, 1});
+    ExpectNearPoint(component.Shown()->points[8], Point3{0, 0, 11});
     drag.Step(1.5f);
     drag.Step(0.0f); // back in the face's plane, on its centroid
-    ExpectNear(component.Shown()->points[8], Point3{0, 0, 1});
+    ExpectNearPoint(component.Shown()->points[8], Point3{0, 0, 1});
     drag.Step(0.5f);
     drag.Commit();
 
@@ -182,8 +167,8 @@ TEST_F(ExtrudeFaces, PeakMakesAFanToTheApex)
         EXPECT_EQ(mesh.GetFaceEdgeCount(f), 3);
         EXPECT_GE(mesh.FindCornerOfPoint(f, 8), 0);
     }
-    ExpectNear(mesh.points[8], Point3{0, 0, 1.5f});
-    EXPECT_TRUE(SelectedFaces(mesh).empty());
+    ExpectNearPoint(mesh.points[8], Point3{0, 0, 1.5f});
+    EXPECT_TRUE(Selected(mesh, 'f').empty());
     EXPECT_EQ(mesh.FixNormals(), 0);
     EXPECT_EQ(Problems(mesh), 0);
 }
@@ -211,7 +196,7 @@ TEST_F(ExtrudeFaces, MirroredFacesGiveMirroredPrisms)
     drag.Commit();
     EXPECT_EQ(component.own->faceCount, 11);
     EXPECT_EQ(component.own->pointCount, 16);
-    EXPECT_EQ(SelectedFaces(*component.own).size(), 2u);
+    EXPECT_EQ(Selected(*component.own, 'f').size(), 2u);
     EXPECT_EQ(Problems(*component.own), 0);
 
     // Selecting only the twin side gives the same mesh.

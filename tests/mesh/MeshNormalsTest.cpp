@@ -16,13 +16,6 @@ Point3 CornerNormal(const SimpleSolid& mesh, int face, int corner)
     return n;
 }
 
-void ExpectNear(const Point3& a, const Point3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 TEST_F(MeshNormals, CubeIsFacetedAt45AndSmoothAbove90)
 {
     const Point3 outward[6] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
@@ -32,8 +25,8 @@ TEST_F(MeshNormals, CubeIsFacetedAt45AndSmoothAbove90)
     for (int f = 0; f < 6; f++) {
         Point3 n;
         ASSERT_TRUE(cube->GetFaceNormal(f, n));
-        ExpectNear(n, outward[f]);
-        for (int k = 0; k < 4; k++) ExpectNear(CornerNormal(*cube, f, k), outward[f]);
+        ExpectNearPoint(n, outward[f]);
+        for (int k = 0; k < 4; k++) ExpectNearPoint(CornerNormal(*cube, f, k), outward[f]);
     }
     for (int e = 1; e < cube->edgeCount; e++) EXPECT_EQ(Kind(*cube, e), EDGE_KIND_HARD);
 
@@ -44,7 +37,7 @@ TEST_F(MeshNormals, CubeIsFacetedAt45AndSmoothAbove90)
     for (int f = 0; f < 6; f++) {
         for (int k = 0; k < 4; k++) {
             const Point3& p = cube->points[cube->GetFacePoint(f, k)];
-            ExpectNear(CornerNormal(*cube, f, k), Point3{p.x * c, p.y * c, p.z * c});
+            ExpectNearPoint(CornerNormal(*cube, f, k), Point3{p.x * c, p.y * c, p.z * c});
         }
     }
     for (int e = 1; e < cube->edgeCount; e++) EXPECT_EQ(Kind(*cube, e), EDGE_KIND_SMOOTH);
@@ -76,7 +69,7 @@ TEST_F(MeshNormals, EdgeKindsOfBordersCreasesAndLooseEdges)
     auto quad = MakeGrid(1, 1);
     quad->ComputeNormals();
     for (int e = 1; e < quad->edgeCount; e++) EXPECT_EQ(Kind(*quad, e), EDGE_KIND_BORDER);
-    for (int k = 0; k < 4; k++) ExpectNear(CornerNormal(*quad, 0, k), Point3{0, 0, 1});
+    for (int k = 0; k < 4; k++) ExpectNearPoint(CornerNormal(*quad, 0, k), Point3{0, 0, 1});
     EXPECT_EQ(quad->normalCount, 5);
     EXPECT_EQ(Problems(*grid) + Problems(fan) + Problems(*quad), 0);
 }
@@ -105,7 +98,7 @@ TEST_F(MeshNormals, InconsistentNeighboursAreNotSmoothedTogether)
             EXPECT_EQ(mesh.normalCount, 2 + 8);
             Point3 face;
             mesh.GetFaceNormal(0, face);
-            ExpectNear(n, face);
+            ExpectNearPoint(n, face);
         }
         EXPECT_EQ(Problems(mesh), 0);
     }
@@ -124,7 +117,7 @@ TEST_F(MeshNormals, FaceNormalComesFromTheSquarestCorner)
     v.Normalize();
     Point3 expected = Cross(u, v);
     expected.Normalize();
-    ExpectNear(n, expected);
+    ExpectNearPoint(n, expected);
     // Fewer than three corners: no normal.
     AddFace(mesh, {0, 1});
     EXPECT_FALSE(mesh.GetFaceNormal(1, n));
@@ -160,13 +153,13 @@ TEST_F(MeshNormals, BinormalsFollowTheTextureU)
     ASSERT_EQ(mesh.binormalCount >= 3, true);
     Point3 b;
     ASSERT_TRUE(mesh.GetBinormal(mesh.faces[0].binormalIndex, b));
-    ExpectNear(b, Point3{0, 1, 0});
+    ExpectNearPoint(b, Point3{0, 1, 0});
     ASSERT_TRUE(mesh.GetBinormal(mesh.faces[1].binormalIndex, b));
     Point3 expected = Point3{0, 1, 0} - Point3{0.5f, 0.5f, 0};
     expected.Normalize();
-    ExpectNear(b, expected);
+    ExpectNearPoint(b, expected);
     ASSERT_TRUE(mesh.GetBinormal(mesh.faces[2].binormalIndex, b));
-    ExpectNear(b, Point3{0, 1, 0});
+    ExpectNearPoint(b, Point3{0, 1, 0});
     for (int f = 0; f < 3; f++) EXPECT_TRUE(mesh.faces[f].flags & FACE_HAS_BINORMALS);
     EXPECT_EQ(Problems(mesh), 0);
 
@@ -231,8 +224,8 @@ TEST_F(MeshNormals, RemoveCornerPointBuildsTheFaceWithoutIt)
     EXPECT_EQ(grid->RemoveCornerPoint(4, 0), -1);
     auto centroids = grid->ComputeFaceCentroids();
     ASSERT_EQ(centroids.size(), 3u);
-    ExpectNear(centroids[0], Point3{0.5f, 0.5f, 0});
-    ExpectNear(centroids[1], Point3{1.0f / 3, 1.0f / 3, 0});
+    ExpectNearPoint(centroids[0], Point3{0.5f, 0.5f, 0});
+    ExpectNearPoint(centroids[1], Point3{1.0f / 3, 1.0f / 3, 0});
     EXPECT_EQ(Problems(*grid), 0);
 }
 

@@ -74,16 +74,6 @@ const std::vector<uint8_t> kTwoByTwo24 = {
     255, 0, 0, 0, 255, 0, 0, 0,       // bottom row, 2 bytes padding
     0, 0, 255, 255, 255, 255, 0, 0};  // top row
 
-// A 1x1 image that marks "not touched by a failed read".
-const uint8_t kMark[] = {1, 2, 3, 4};
-TBBitmap24 Untouched() { return TBBitmap24(1, 1, kMark, 32); }
-
-bool IsUntouched(const TBBitmap24& image)
-{
-    return image.width == 1 && image.height == 1 && image.bitsPerPixel == 32 &&
-           image.pixels == std::vector<uint8_t>{1, 2, 3, 4};
-}
-
 class BmpFile : public ScratchFolderTest {};
 
 TEST_F(BmpFile, WritesTwoByTwoAt300DpiAndReadsItBack)

@@ -204,15 +204,6 @@ void ExpectPicture(const TBBitmap24& image, int width, int height, const std::ve
     EXPECT_EQ(wrong, 0);
 }
 
-// A 1x1 image that marks "not touched by a failed read".
-const uint8_t kMark[] = {1, 2, 3, 4};
-TBBitmap24 Untouched() { return TBBitmap24(1, 1, kMark, 32); }
-bool IsUntouched(const TBBitmap24& image)
-{
-    return image.width == 1 && image.height == 1 && image.bitsPerPixel == 32 &&
-           image.pixels == std::vector<uint8_t>{1, 2, 3, 4};
-}
-
 // Indices of a width by height picture that repeat little, so the LZW table grows.
 std::vector<uint8_t> Noise(int width, int height, int colours, uint32_t seed = 1)
 {

@@ -3,6 +3,7 @@
 // as a second opinion on image files.
 #pragma once
 
+#include "model/Bitmap.h"
 #include "platform/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +86,43 @@ inline std::string RunTool(const std::string& command)
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     pclose(p);
     return out;
+}
+
+// A 1x1 image that marks "not touched by a failed read".
+inline TBBitmap24 Untouched()
+{
+    static const uint8_t kMark[] = {1, 2, 3, 4};
+    return TBBitmap24(1, 1, kMark, 32);
+}
+inline bool IsUntouched(const TBBitmap24& image)
+{
+    return image.width == 1 && image.height == 1 && image.bitsPerPixel == 32 &&
+           image.pixels == std::vector<uint8_t>{1, 2, 3, 4};
+}
+
+// ImageMagick's copy of source written to path, with the options written
+// just before the path (so that a format prefix such as "PNG32:" joins it),
+// and the raw pixels it reads back from the copy with readOptions, top row
+// first; empty when it wrote none.
+inline std::string ImageMagickCopy(const std::string& source, const std::string& options, const std::string& path,
+                                   const std::string& readOptions)
+{
+    std::filesystem::remove(path);
+    RunTool("convert '" + source + "' " + options + "'" + path + "'");
+    if (!std::filesystem::exists(path)) return {};
+    return RunTool("convert '" + path + "' " + readOptions);
+}
+
+// Reading a missing file, or a folder where the file should be, fails without
+// a notice and leaves the image alone; extension names both, as ".png".
+inline void ExpectMissingAndFolderRefused(const std::filesystem::path& folder,
+                                          bool (*read)(TBBitmap24&, const std::string&), const std::string& extension)
+{
+    TBBitmap24 image = Untouched();
+    BeginNotices();
+    EXPECT_FALSE(read(image, (folder / ("missing" + extension)).string()));
+    std::filesystem::create_directories(folder / ("folder" + extension));
+    EXPECT_FALSE(read(image, (folder / ("folder" + extension)).string()));
+    EXPECT_EQ(EndNotices(), "");
+    EXPECT_TRUE(IsUntouched(image));
 }

@@ -38,14 +38,6 @@ int Difference(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b)
     return worst;
 }
 
-const uint8_t kMark[] = {1, 2, 3, 4};
-TBBitmap24 Untouched() { return TBBitmap24(1, 1, kMark, 32); }
-bool IsUntouched(const TBBitmap24& image)
-{
-    return image.width == 1 && image.height == 1 && image.bitsPerPixel == 32 &&
-           image.pixels == std::vector<uint8_t>{1, 2, 3, 4};
-}
-
 // The JFIF segment's density fields: unit, x, y; all -1 without one.
 std::array<int, 3> JfifDensity(const std::vector<uint8_t>& f)
 {
@@ -230,10 +222,9 @@ TEST_F(JpegFile, ReadsWhatImageMagickWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = PathOf("theirs.jpg");
-        std::filesystem::remove(path);
-        RunTool("convert '" + source + "' " + c.options + " '" + path + "'");
+        const std::string raw =
+            ImageMagickCopy(source, std::string(c.options) + " ", path, "-colorspace sRGB -depth 8 rgb:-");
         ASSERT_TRUE(std::filesystem::exists(path));
-        const std::string raw = RunTool("convert '" + path + "' -colorspace sRGB -depth 8 rgb:-");
         ASSERT_EQ(raw.size(), size_t(w) * h * 3);
 
         TBBitmap24 image = Untouched();
@@ -290,12 +281,7 @@ TEST_F(JpegFile, RefusesWhatItCannotRead)
     EXPECT_EQ(EndNotices(), "Can't allocate buffer for jpeg image\n");
     EXPECT_TRUE(IsUntouched(image));
 
-    BeginNotices();
-    EXPECT_FALSE(ReadFileJPEG(image, PathOf("missing.jpg")));
-    std::filesystem::create_directories(folder / "folder.jpg");
-    EXPECT_FALSE(ReadFileJPEG(image, PathOf("folder.jpg")));
-    EXPECT_EQ(EndNotices(), "");
-    EXPECT_TRUE(IsUntouched(image));
+    ExpectMissingAndFolderRefused(folder, ReadFileJPEG, ".jpg");
 }
 
 // Cut short at every length and with bytes changed at random: a read either

@@ -81,14 +81,6 @@ std::array<uint8_t, 4> Bgra(const TBBitmap24& image, int x, int y)
     return {p[0], p[1], p[2], static_cast<uint8_t>(image.bitsPerPixel == 32 ? p[3] : 255)};
 }
 
-const uint8_t kMark[] = {1, 2, 3, 4};
-TBBitmap24 Untouched() { return TBBitmap24(1, 1, kMark, 32); }
-bool IsUntouched(const TBBitmap24& image)
-{
-    return image.width == 1 && image.height == 1 && image.bitsPerPixel == 32 &&
-           image.pixels == std::vector<uint8_t>{1, 2, 3, 4};
-}
-
 int FilesIn(const std::filesystem::path& folder)
 {
     int entries = 0;
@@ -266,10 +258,8 @@ TEST_F(PngFile, ReadsWhatImageMagickWrites)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = PathOf("theirs.png");
-        std::filesystem::remove(path);
-        RunTool("convert '" + source + "' " + c.options + "'" + path + "'");
+        const std::string raw = ImageMagickCopy(source, c.options, path, "-depth 8 rgba:-");
         ASSERT_TRUE(std::filesystem::exists(path));
-        const std::string raw = RunTool("convert '" + path + "' -depth 8 rgba:-");
         ASSERT_EQ(raw.size(), size_t(w) * h * 4);
 
         TBBitmap24 image = Untouched();
@@ -337,13 +327,7 @@ TEST_F(PngFile, RefusesWhatItCannotRead)
             EXPECT_EQ(shown.rfind(c.notice, 0), 0u) << shown;
     }
 
-    TBBitmap24 image = Untouched();
-    BeginNotices();
-    EXPECT_FALSE(ReadFilePNG(image, PathOf("missing.png")));
-    std::filesystem::create_directories(folder / "folder.png");
-    EXPECT_FALSE(ReadFilePNG(image, PathOf("folder.png")));
-    EXPECT_EQ(EndNotices(), "");
-    EXPECT_TRUE(IsUntouched(image));
+    ExpectMissingAndFolderRefused(folder, ReadFilePNG, ".png");
 }
 
 // Cut short at every length and with bytes changed at random, a file either

@@ -66,3 +66,24 @@ Quaternion Turn(const Point3& axis, float degrees)
     q.SetAxisAngle(axis.Normalized(), static_cast<float>(degrees * kDegreesToRadians));
     return q;
 }
+
+std::vector<ComponentEdit> TransformEdits(bool allPoints)
+{
+    return {
+        {"scale", [](ComRec& c, UndoList* u) {
+             Float4x4 m;
+             m.At(0, 0) = 2;
+             return c.ScaleSelected(m, u);
+         }},
+        {"shape", [](ComRec& c, UndoList* u) {
+             Float4x4 m;
+             m.At(1, 1) = 3;
+             return c.TransformShape(m, 0, 0, 0, u);
+         }},
+        {"points", [allPoints](ComRec& c, UndoList* u) {
+             Float4x4 m;
+             m.At(3, 2) = 1;
+             return c.TransformPoints(m, allPoints, nullptr, u);
+         }},
+    };
+}

@@ -31,3 +31,13 @@ protected:
 ::testing::AssertionResult PlacementNear(const Placement& a, const Placement& b, float tolerance = 1e-4f);
 // A unit rotation about an axis by an angle in degrees.
 Quaternion Turn(const Point3& axis, float degrees);
+
+// ---- Transform edits shared by the undo tests of shape components ----
+
+struct ComponentEdit {
+    const char* name;
+    std::function<int(ComRec&, UndoList*)> run;
+};
+// "scale" (x doubled by ScaleSelected), "shape" (y tripled by TransformShape)
+// and "points" (moved 1 along z by TransformPoints with allPoints).
+std::vector<ComponentEdit> TransformEdits(bool allPoints);

@@ -111,3 +111,10 @@ std::vector<int> Selected(const SimpleSolid& mesh, char kind)
             if (mesh.IsFaceSelected(f)) out.push_back(f);
     return out;
 }
+
+void ExpectNearPoint(const Point3& a, const Point3& b, float tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}

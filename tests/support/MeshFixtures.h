@@ -49,3 +49,6 @@ protected:
 
 // The selected points ('p'), edges ('e') or faces ('f') of a mesh, in order.
 std::vector<int> Selected(const SimpleSolid& mesh, char kind);
+
+// Component by component within the tolerance.
+void ExpectNearPoint(const Point3& a, const Point3& b, float tolerance = 1e-5f);
