@@ -177,6 +177,11 @@ TEST_F(ObjectPicking, KindsThatDrawThemselvesRecordTheirHitsToo)
     object.AddComponent(surface);
     auto* path = new PathCom;
     for (Point3 p : {Point3{-4, -4, 0}, Point3{-4, 4, 0}}) path->AddKnot(0, p);
+    // Appending a knot fits only that knot's tangents, so the first knot keeps
+    // its stock out tangent (10, 0, 0) and the segment bows out to x = 0.3
+    // (pixel 103), crossing y = 0 near x = -1.6, well clear of (60, 100). Corners
+    // (or the refresh the path tool does on its first drag) refit both knots
+    // and make the segment the straight line x = -4 that the cases below pick.
     for (int k = 0; k < 2; k++) path->SetKnotCorner(0, k);
     path->RecomputeSplines(-1);
     object.AddComponent(path);
