@@ -33,7 +33,9 @@ protected:
     {
         CloseTraceFile();
         TraceFlags = 0;
-        if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+        if (!previous_.empty()) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
     std::string folder_;
