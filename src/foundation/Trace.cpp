@@ -58,6 +58,15 @@ bool OpenTraceFile()
     return OpenFileLocked(s);
 }
 
+void CloseTraceFile()
+{
+    auto& s = Trace();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+    s.fileOpen = false;
+}
+
 int DebugPrint(const char* format, ...)
 {
     int32_t flags = TraceFlags;

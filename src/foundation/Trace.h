@@ -17,3 +17,7 @@ int DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool OpenTraceConsole();
 bool OpenTraceFile();
+// Closes the trace file if it is open; the next text for the file opens it
+// again (replacing it) in the working directory of that moment. The program
+// keeps the file open for the whole run; this is for a clean end or a restart.
+void CloseTraceFile();

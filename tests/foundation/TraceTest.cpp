@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,14 +13,36 @@
 
 namespace {
 
-// Each test runs in its own process, so the trace state starts closed.
-std::string EnterTempFolder()
-{
-    char pattern[] = "/tmp/kestrix-trace-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    EXPECT_EQ(chdir(folder.c_str()), 0);
-    return folder;
-}
+// The trace state is program-wide and the file goes to the working directory:
+// each test starts closed in a folder of its own and leaves things as it found them.
+class Trace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CloseTraceFile();
+        TraceFlags = 0;
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_ = here;
+        char pattern[] = "/tmp/kestrix-trace-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        CloseTraceFile();
+        TraceFlags = 0;
+        if (!previous_.empty()) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    std::string folder_;
+
+private:
+    std::string previous_;
+};
 
 std::string ReadAll(const std::string& path)
 {
@@ -29,30 +52,36 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-TEST(Trace, NothingWithoutFlags)
+TEST_F(Trace, NothingWithoutFlags)
 {
-    std::string folder = EnterTempFolder();
     TraceFlags = 0;
     EXPECT_EQ(DebugPrint("hello %d\n", 1), -1);
-    EXPECT_FALSE(std::ifstream(folder + "/tracefile.txt").good());
+    EXPECT_FALSE(std::ifstream(folder_ + "/tracefile.txt").good());
 }
 
-TEST(Trace, FileStartsWithItsHeaderAndCutsLongTexts)
+TEST_F(Trace, FileStartsWithItsHeaderAndCutsLongTexts)
 {
-    std::string folder = EnterTempFolder();
     TraceFlags = TRACE_FILE;
     EXPECT_EQ(DebugPrint("begin: %s\n", "InitInstance()"), 1);
     std::string longText(20000, 'x');
     DebugPrint("%s", longText.c_str());
-    std::string text = ReadAll(folder + "/tracefile.txt");
+    std::string text = ReadAll(folder_ + "/tracefile.txt");
     std::string header = "Trace file opened for tracefile.txt.\nbegin: InitInstance()\n";
     ASSERT_EQ(text.substr(0, header.size()), header);
     EXPECT_EQ(text.size() - header.size(), 15999u);
 }
 
-TEST(Trace, ThreadsNeverInterleaveWithinOneText)
+TEST_F(Trace, ClosedFileIsReplacedByTheNextText)
 {
-    std::string folder = EnterTempFolder();
+    TraceFlags = TRACE_FILE;
+    DebugPrint("first run\n");
+    CloseTraceFile();
+    DebugPrint("second run\n");
+    EXPECT_EQ(ReadAll(folder_ + "/tracefile.txt"), "Trace file opened for tracefile.txt.\nsecond run\n");
+}
+
+TEST_F(Trace, ThreadsNeverInterleaveWithinOneText)
+{
     TraceFlags = TRACE_FILE;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
@@ -61,7 +90,7 @@ TEST(Trace, ThreadsNeverInterleaveWithinOneText)
             for (int i = 0; i < 200; i++) DebugPrint("%s\n", line.c_str());
         });
     for (auto& th : threads) th.join();
-    std::istringstream in(ReadAll(folder + "/tracefile.txt"));
+    std::istringstream in(ReadAll(folder_ + "/tracefile.txt"));
     std::string line;
     std::getline(in, line); // header
     int lines = 0;
@@ -73,7 +102,7 @@ TEST(Trace, ThreadsNeverInterleaveWithinOneText)
     EXPECT_EQ(lines, 800);
 }
 
-TEST(Trace, ConsoleIsStandardError)
+TEST_F(Trace, ConsoleIsStandardError)
 {
     TraceFlags = TRACE_CONSOLE;
     testing::internal::CaptureStderr();

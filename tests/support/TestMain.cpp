@@ -1,4 +1,6 @@
 // Entry point of every test executable: the tests run on the headless back end.
+#include "support/ProcessState.h"
+
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -6,5 +8,7 @@ int main(int argc, char** argv)
 {
     setenv("KESTRIX_HEADLESS", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // gtest owns and deletes the listener.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateGuard);
     return RUN_ALL_TESTS();
 }
