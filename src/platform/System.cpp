@@ -221,6 +221,12 @@ void KeepFreedMemoryForReuse()
     // heap, and the heap's top is not trimmed below a gigabyte.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // Larger blocks too: mapped on their own, each one was handed back when
+    // freed, and every page of the next (reading a mesh of a million faces,
+    // a few hundred megabytes) was faulted in afresh, which cost more than
+    // the work done in it. Where the heap cannot grow the allocator still
+    // maps a block of its own.
+    mallopt(M_MMAP_MAX, 0);
 }
 
 } // namespace plat

@@ -18,6 +18,7 @@
 #include "model/MorphTarget.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -187,6 +188,18 @@ int32_t ReadFaces(SimpleSolid* mesh)
     if (mesh->normalCount == 0) mask &= ~FACE_HAS_NORMALS;
     if (mesh->texCoordCount == 0) mask &= ~FACE_HAS_TEXCOORDS;
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return -1;
+    // A closed mesh of quads has about as many faces as points and twice as
+    // many edges. Sizing the arrays for that at once spares copying them as
+    // they grow face by face; more faces still grow them, and room left over
+    // is given back when the mesh is complete. The pool also gets room for
+    // the corner normals computed once the mesh is read.
+    if (mesh->faceCount == 0) {
+        const int64_t faces = mesh->pointCount;
+        const int64_t runs = 2 + ((mask & FACE_HAS_NORMALS) ? 1 : 0) + ((mask & FACE_HAS_TEXCOORDS) ? 1 : 0);
+        const int64_t indices = int64_t(mesh->indexCount) + faces * 4 * runs + 1;
+        if (indices < INT32_MAX / 2)
+            mesh->ReserveCapacity(0, int(std::max<int64_t>(mesh->edgeCount, 1) + 2 * faces + 1), int(faces), int(indices));
+    }
     int32_t count = 0;
     while (CurrentToken() == GPScan::ICONST_SY) {
         int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
@@ -387,9 +400,8 @@ MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subd
     if (theFaceBuilder.mesh == mesh.get()) theFaceBuilder.mesh = nullptr;
     if (!ReadIsGood()) return component;
     SupplyMissingMaterials(mesh.get(), owner, unnamed);
-    mesh->ShrinkToFit();
     mesh->smoothingAngle = component->smoothAngle;
-    mesh->ComputeNormals(false);
+    mesh->ComputeNormals(false); // which also trims the arrays to their counts
     component->SetMesh(mesh.release());
     return component;
 }
