@@ -410,17 +410,35 @@ MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subd
 
 namespace {
 
+// The decimal digits of value at out, as printf's "%d" or "%u" writes them,
+// without its cost on the millions of indices of a mesh; the end.
+char* AppendInt(char* out, int64_t value)
+{
+    char digits[24];
+    int n = 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
 // One token of up to three integers in parentheses.
 void PutIndexToken(int n, const int32_t* values, bool separate)
 {
     char text[48];
-    int used = 0;
-    text[used++] = '(';
-    for (int i = 0; i < n; i++)
-        used += std::snprintf(text + used, sizeof text - size_t(used), i ? " %d" : "%d", values[i]);
-    text[used++] = ')';
+    char* end = text;
+    *end++ = '(';
+    for (int i = 0; i < n; i++) {
+        if (i) *end++ = ' ';
+        end = AppendInt(end, values[i]);
+    }
+    *end++ = ')';
     if (separate) WriteSeparator();
-    WriteToken(std::string_view(text, size_t(used)));
+    WriteToken(std::string_view(text, size_t(end - text)));
 }
 
 void PutPointToken(const Point3& p)
@@ -553,9 +571,18 @@ void WriteMeshBody(SimpleSolid* mesh)
             if (face.mirrorFace != -1) linkedFaces++;
             EndLine();
             WriteIndent();
-            std::snprintf(text, sizeof text, "%d %u %d %d (", face.edgeCount, flags, face.material,
-                          withNormals ? face.normalIndex : -1);
-            WriteToken(text);
+            // "%d %u %d %d (".
+            char* end = text;
+            end = AppendInt(end, face.edgeCount);
+            *end++ = ' ';
+            end = AppendInt(end, flags);
+            *end++ = ' ';
+            end = AppendInt(end, face.material);
+            *end++ = ' ';
+            end = AppendInt(end, withNormals ? face.normalIndex : -1);
+            *end++ = ' ';
+            *end++ = '(';
+            WriteToken(std::string_view(text, size_t(end - text)));
             for (int k = 0; k < face.edgeCount; k++) {
                 int32_t values[3];
                 int n = 0;
