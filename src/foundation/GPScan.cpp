@@ -425,16 +425,15 @@ void GPScan::TakeDigits(int32_t& length, Take take)
         take(currentChar - '0');
         AppendNumberChar(currentChar, length);
         if (readIndex <= lastValid) {
-            const int32_t from = readIndex;
+            const int32_t from = readIndex, last = lastValid;
             int32_t to = from;
-            while (to <= lastValid && IsDigit(readBuffer[to])) take(readBuffer[to++] - '0');
+            while (to <= last && IsDigit(readBuffer[to])) {
+                const int32_t c = readBuffer[to++];
+                take(c - '0');
+                if (length < MAX_NUMBER) numberText[length++] = static_cast<char>(c);
+            }
             if (to > from) {
-                const int32_t kept = std::min(to - from, MAX_NUMBER - length);
-                if (kept > 0) {
-                    std::memcpy(numberText + length, readBuffer + from, static_cast<size_t>(kept));
-                    length += kept;
-                    numberText[length] = 0;
-                }
+                numberText[length] = 0;
                 readIndex = to;
                 afterCarriageReturn = 0;
                 currentChar = readBuffer[to - 1];
