@@ -1,5 +1,7 @@
 #include "foundation/GPScan.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -38,6 +40,78 @@ constexpr int32_t kExponentCap = 100000;
 // Fraction digits past this scale cannot change a double; stopping keeps the
 // quotient away from infinity / infinity.
 constexpr double kScaleCap = 1e300;
+
+// The digits of a real accumulated as value = value * 10 + digit in a double.
+// While the value stays below 2^53 every step is exact, so it is kept in an
+// integer (no chain of floating-point operations) and turned into the double
+// it equals when it grows past that; from then on the double carries on.
+class Mantissa {
+public:
+    void Push(int32_t digit)
+    {
+        if (!inexact_) {
+            if (exact_ < kExactLimit) {
+                exact_ = exact_ * 10u + static_cast<uint64_t>(digit);
+                return;
+            }
+            value_ = static_cast<double>(exact_);
+            inexact_ = true;
+        }
+        value_ = value_ * 10.0 + digit;
+    }
+    double Value() const { return inexact_ ? value_ : static_cast<double>(exact_); }
+
+private:
+    // Below this, one more digit keeps the value under 10^15 < 2^53.
+    static constexpr uint64_t kExactLimit = 100000000000000ull;
+    uint64_t exact_ = 0;
+    double value_ = 0.0;
+    bool inexact_ = false;
+};
+
+// One-character tokens, and the two-character form when the row names a
+// second character that follows. one < 0: no token starts with the byte.
+struct Punctuation {
+    char second;
+    int32_t one, two;
+};
+
+constexpr std::array<Punctuation, 256> MakePunctuation()
+{
+    std::array<Punctuation, 256> table{};
+    for (Punctuation& row : table) row = {0, -1, 0};
+    auto set = [&](char first, char second, int32_t one, int32_t two) {
+        table[static_cast<unsigned char>(first)] = {second, one, two};
+    };
+    set('\r', 0, GPScan::EOL_SY, 0);
+    set('\n', 0, GPScan::EOL_SY, 0);
+    set('(', 0, GPScan::LPAREN_SY, 0);
+    set(')', 0, GPScan::RPAREN_SY, 0);
+    set('{', 0, GPScan::LBRACE_SY, 0);
+    set('}', 0, GPScan::RBRACE_SY, 0);
+    set('[', 0, GPScan::LSQUARE_SY, 0);
+    set(']', 0, GPScan::RSQUARE_SY, 0);
+    set(';', 0, GPScan::SEMI_SY, 0);
+    set(',', 0, GPScan::COMMA_SY, 0);
+    set(':', 0, GPScan::COLON_SY, 0);
+    set('#', 0, GPScan::HASH_SY, 0);
+    set('=', '=', GPScan::EQ_SY, GPScan::EQEQ_SY);
+    set('!', '=', GPScan::EXCLAIM_SY, GPScan::NE_SY);
+    set('&', '&', GPScan::AND_SY, GPScan::ANDAND_SY);
+    set('|', '|', GPScan::OR_SY, GPScan::OROR_SY);
+    set('^', 0, GPScan::XOR_SY, 0);
+    set('+', '+', GPScan::PLUS_SY, GPScan::PLUSPLUS_SY);
+    set('-', '-', GPScan::MINUS_SY, GPScan::MINUSMINUS_SY);
+    set('*', 0, GPScan::STAR_SY, 0);
+    set('%', 0, GPScan::PERCENT_SY, 0);
+    set('~', 0, GPScan::TILDA_SY, 0);
+    set('$', 0, GPScan::DOLLAR_SY, 0);
+    set('?', 0, GPScan::QUESTION_SY, 0);
+    set('@', 0, GPScan::ATSIGN_SY, 0);
+    return table;
+}
+
+constexpr std::array<Punctuation, 256> kPunctuation = MakePunctuation();
 
 const char* const kKindTexts[GPScan::KIND_COUNT] = {
     "<<ERROR_SY>>", "<<EOF_SY>>", "<<EOL_SY>>", nullptr, nullptr, nullptr, nullptr, "<<WSTRING_SY>>",
@@ -88,8 +162,10 @@ void GPScan::SetKeywords(const GPScanKeyword* table, const GPScanKindValue* pair
 
 void GPScan::FillBuffer()
 {
+    FlushLine(); // the block is about to be overwritten
     blockStart = totalRead;
     readIndex = 0;
+    lineFrom = 0;
     lastValid = -1;
     ssize_t count = 0;
     if (inputIsDescriptor) {
@@ -116,6 +192,25 @@ bool GPScan::StartsLine(int32_t c)
 
 int32_t GPScan::NextChar()
 {
+    TakeChar();
+    FlushLine();
+    return currentChar;
+}
+
+void GPScan::FlushLine()
+{
+    if (lineFrom >= readIndex) return;
+    const int32_t count = std::min(readIndex - lineFrom, MAX_LINE - linePosition);
+    if (count > 0) {
+        std::memcpy(currentLine + linePosition, readBuffer + lineFrom, static_cast<size_t>(count));
+        linePosition += count;
+        currentLine[linePosition] = 0;
+    }
+    lineFrom = readIndex;
+}
+
+int32_t GPScan::TakeCharSlow()
+{
     if (inputIsText) {
         // A NUL ends the input; the count stays on it, so later calls never
         // read past the end of the text.
@@ -136,19 +231,24 @@ int32_t GPScan::NextChar()
             return currentChar = -1;
         }
     }
-    int32_t c = readBuffer[readIndex++];
-    if (!StartsLine(c) && IsLineEnd(c)) return currentChar = c; // the LF of a CR LF pair
-    if (IsLineEnd(c)) {
+    const int32_t c = readBuffer[readIndex];
+    if (!IsLineEnd(c)) {
+        // Left for FlushLine, like every byte TakeChar takes.
+        readIndex++;
+        afterCarriageReturn = 0;
+        return currentChar = c;
+    }
+    FlushLine(); // the line so far, before it ends
+    readIndex++;
+    lineFrom = readIndex;
+    if (StartsLine(c)) {
         char* finished = currentLine;
         currentLine = previousLine;
         previousLine = finished;
         currentLine[0] = 0;
         linePosition = 0;
         lineNumber++;
-    } else if (linePosition < MAX_LINE) {
-        currentLine[linePosition++] = static_cast<char>(c);
-        currentLine[linePosition] = 0;
-    }
+    } // else the LF of a CR LF pair
     return currentChar = c;
 }
 
@@ -177,31 +277,42 @@ int32_t GPScan::NextToken()
         return kind;
     }
 
+    // The two ends are copied apart: copied together they are loaded as one
+    // 16-byte word just after two separate stores, which stalls every token.
     previousTokenStart = tokenStart;
-    previousTokenEnd = tokenEnd;
     for (;;) {
         int32_t c = currentChar;
-        while (c == ' ' || c == '\t' || c == '\b' || (newlinesAreBlanks && IsLineEnd(c))) c = NextChar();
+        while (c == ' ' || c == '\t' || c == '\b' || (newlinesAreBlanks && IsLineEnd(c))) c = TakeChar();
         tokenStart = CurrentPosition();
         tokenLine = lineNumber;
 
+        // Numbers and parentheses first: they are most of the tokens of a mesh.
+        if (IsDigit(c)) {
+            ReadNumber();
+            break;
+        }
+        if (c == '(' || c == ')') {
+            kind = c == '(' ? LPAREN_SY : RPAREN_SY;
+            TakeChar();
+            break;
+        }
         if (c == '/') {
-            c = NextChar();
+            c = TakeChar();
             if (c == '/') {
                 if (slashSlashComments) {
                     // The line end stays for the next round: it may be a token.
-                    while (c != -1 && !IsLineEnd(c)) c = NextChar();
+                    while (c != -1 && !IsLineEnd(c)) c = TakeChar();
                     continue;
                 }
-                NextChar();
+                TakeChar();
                 kind = CONCAT_SY;
             } else if (c == '*') {
                 // Block comments do not nest; "/*/" does not close.
-                NextChar();
+                TakeChar();
                 int32_t previous = 0;
                 while (currentChar != -1) {
                     int32_t inside = currentChar;
-                    NextChar();
+                    TakeChar();
                     if (previous == '*' && inside == '/') break;
                     previous = inside;
                 }
@@ -212,12 +323,12 @@ int32_t GPScan::NextToken()
             break;
         }
         if (c == '\\') {
-            c = NextChar();
+            c = TakeChar();
             if (IsLineEnd(c)) {
                 // Line continuation: CR, LF, CR LF or LF CR.
                 int32_t first = c;
-                c = NextChar();
-                if (IsLineEnd(c) && c != first) NextChar();
+                c = TakeChar();
+                if (IsLineEnd(c) && c != first) TakeChar();
                 continue;
             }
             kind = BACKSLASH_SY;
@@ -238,60 +349,38 @@ int32_t GPScan::NextToken()
         case '"': ReadString(); break;
         case '\'': ReadCharConstant(); break;
         case '<':
-            c = NextChar();
+            c = TakeChar();
             if (c == '=') kind = LE_SY;
             else if (c == '>') kind = NE_SY;
             else if (c == '<') kind = LSHIFT_SY;
             else kind = LT_SY;
-            if (kind != LT_SY) NextChar();
+            if (kind != LT_SY) TakeChar();
             break;
         case '>':
-            c = NextChar();
+            c = TakeChar();
             if (c == '=') kind = GE_SY;
             else if (c == '>') kind = RSHIFT_SY;
             else kind = GT_SY;
-            if (kind != GT_SY) NextChar();
+            if (kind != GT_SY) TakeChar();
             break;
         default: {
-            // One-character tokens, and the two-character form when the same
-            // table row names a second character that follows.
-            struct Row {
-                char first, second;
-                int32_t one, two;
-            };
-            static const Row rows[] = {
-                {'\r', 0, EOL_SY, 0},     {'\n', 0, EOL_SY, 0},        {'(', 0, LPAREN_SY, 0},
-                {')', 0, RPAREN_SY, 0},   {'{', 0, LBRACE_SY, 0},      {'}', 0, RBRACE_SY, 0},
-                {'[', 0, LSQUARE_SY, 0},  {']', 0, RSQUARE_SY, 0},     {';', 0, SEMI_SY, 0},
-                {',', 0, COMMA_SY, 0},    {':', 0, COLON_SY, 0},       {'#', 0, HASH_SY, 0},
-                {'=', '=', EQ_SY, EQEQ_SY}, {'!', '=', EXCLAIM_SY, NE_SY}, {'&', '&', AND_SY, ANDAND_SY},
-                {'|', '|', OR_SY, OROR_SY}, {'^', 0, XOR_SY, 0},       {'+', '+', PLUS_SY, PLUSPLUS_SY},
-                {'-', '-', MINUS_SY, MINUSMINUS_SY}, {'*', 0, STAR_SY, 0}, {'%', 0, PERCENT_SY, 0},
-                {'~', 0, TILDA_SY, 0},    {'$', 0, DOLLAR_SY, 0},      {'?', 0, QUESTION_SY, 0},
-                {'@', 0, ATSIGN_SY, 0},
-            };
-            const Row* found = nullptr;
-            for (const Row& row : rows) {
-                if (row.first == c) {
-                    found = &row;
-                    break;
-                }
-            }
-            c = NextChar();
-            if (!found) {
+            const Punctuation& row = kPunctuation[static_cast<unsigned char>(c)];
+            c = TakeChar();
+            if (row.one < 0) {
                 kind = ERROR_SY; // any other character is consumed as an error token
                 break;
             }
-            kind = found->one;
-            if (found->second && c == found->second) {
-                kind = found->two;
-                NextChar();
+            kind = row.one;
+            if (row.second && c == row.second) {
+                kind = row.two;
+                TakeChar();
             }
             break;
         }
         }
         break;
     }
+    previousTokenEnd = tokenEnd;
     tokenEnd = CurrentPosition();
     return kind;
 }
@@ -302,7 +391,7 @@ void GPScan::ReadIdentifier()
     int32_t c = currentChar;
     while (IsLetter(c) || IsDigit(c) || c == '_' || (c == '$' && dollarInIdentifiers)) {
         if (length < MAX_IDENT) identText[length++] = static_cast<char>(c);
-        c = NextChar();
+        c = TakeChar();
     }
     identText[length] = 0;
 
@@ -326,6 +415,34 @@ void GPScan::AppendNumberChar(int32_t c, int32_t& length)
     numberText[length] = 0;
 }
 
+// Takes the run of digits that begins at the current character: each goes to
+// the number text and to take(digit), and the first character after the run
+// becomes current. The part of the run inside the block is taken in one pass.
+template <class Take>
+void GPScan::TakeDigits(int32_t& length, Take take)
+{
+    while (IsDigit(currentChar)) {
+        take(currentChar - '0');
+        AppendNumberChar(currentChar, length);
+        if (readIndex <= lastValid) {
+            const int32_t from = readIndex, last = lastValid;
+            int32_t to = from;
+            while (to <= last && IsDigit(readBuffer[to])) {
+                const int32_t c = readBuffer[to++];
+                take(c - '0');
+                if (length < MAX_NUMBER) numberText[length++] = static_cast<char>(c);
+            }
+            if (to > from) {
+                numberText[length] = 0;
+                readIndex = to;
+                afterCarriageReturn = 0;
+                currentChar = readBuffer[to - 1];
+            }
+        }
+        TakeChar();
+    }
+}
+
 // Integers wrap modulo 2^32: digits accumulate in an unsigned value that is
 // turned into the signed one at the end. The real value accumulates all digits
 // in a double, so large reals keep their magnitude.
@@ -333,12 +450,12 @@ void GPScan::ReadNumber()
 {
     int32_t length = 0;
     uint32_t integer = 0;
-    double mantissa = 0.0;
+    Mantissa mantissa;
     double scale = 1.0;
     bool real = false;
 
     if (currentChar == '.') {
-        if (!IsDigit(NextChar())) {
+        if (!IsDigit(TakeChar())) {
             kind = DOT_SY;
             realValue = 0.0;
             return;
@@ -348,60 +465,53 @@ void GPScan::ReadNumber()
     } else {
         if (currentChar == '0') {
             AppendNumberChar('0', length);
-            int32_t c = NextChar();
+            int32_t c = TakeChar();
             if (c == 'x' || c == 'X') {
                 ReadHexNumber();
                 return;
             }
         }
-        while (IsDigit(currentChar)) {
-            int32_t digit = currentChar - '0';
+        TakeDigits(length, [&](int32_t digit) {
             integer = integer * 10u + static_cast<uint32_t>(digit);
-            mantissa = mantissa * 10.0 + digit;
-            AppendNumberChar(currentChar, length);
-            NextChar();
-        }
+            mantissa.Push(digit);
+        });
         if (currentChar == '.') {
             AppendNumberChar('.', length);
-            NextChar();
+            TakeChar();
             real = true;
         }
     }
 
     if (real) {
-        while (IsDigit(currentChar)) {
+        TakeDigits(length, [&](int32_t digit) {
             if (scale < kScaleCap) {
-                mantissa = mantissa * 10.0 + (currentChar - '0');
+                mantissa.Push(digit);
                 scale *= 10.0;
             }
-            AppendNumberChar(currentChar, length);
-            NextChar();
-        }
+        });
     }
 
     intValue = static_cast<int32_t>(integer);
-    realValue = mantissa / scale;
+    realValue = mantissa.Value() / scale;
     kind = real ? RCONST_SY : ICONST_SY;
 
     if (currentChar != 'e' && currentChar != 'E') return;
     AppendNumberChar(currentChar, length);
-    int32_t c = NextChar();
+    int32_t c = TakeChar();
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
         AppendNumberChar(c, length);
-        c = NextChar();
+        c = TakeChar();
     }
     if (!IsDigit(c)) {
         kind = ERROR_SY; // "7e": an exponent needs digits
         return;
     }
     int32_t exponent = 0;
-    while (IsDigit(c)) {
-        if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
-        AppendNumberChar(c, length);
-        c = NextChar();
-    }
+    TakeDigits(length, [&](int32_t digit) {
+        if (exponent < kExponentCap) exponent = exponent * 10 + digit;
+    });
     kind = RCONST_SY;
     // Zero and infinity stay what they are (0 * inf and inf / inf would be NaN).
     if (realValue != 0.0 && std::isfinite(realValue)) {
@@ -418,7 +528,7 @@ void GPScan::ReadHexNumber()
     uint32_t value = 0;
     double exact = 0.0;
     int32_t digits = 0;
-    for (int32_t c = NextChar(); HexDigit(c) >= 0; c = NextChar()) {
+    for (int32_t c = TakeChar(); HexDigit(c) >= 0; c = TakeChar()) {
         value = value * 16u + static_cast<uint32_t>(HexDigit(c));
         exact = exact * 16.0 + HexDigit(c);
         AppendNumberChar(c, length);
@@ -434,13 +544,13 @@ void GPScan::ReadCharConstant()
 {
     int32_t length = 0;
     AppendNumberChar('\'', length);
-    int32_t c = NextChar();
+    int32_t c = TakeChar();
     if (c < 32 || c > 126) {
         kind = ERROR_SY;
         return;
     }
     AppendNumberChar(c, length);
-    NextChar();
+    TakeChar();
     if (c == '\\') {
         // The escaped character is taken as it is: '\n' is the code of 'n'.
         c = currentChar;
@@ -449,7 +559,7 @@ void GPScan::ReadCharConstant()
             return;
         }
         AppendNumberChar(c, length);
-        NextChar();
+        TakeChar();
     }
     kind = ICONST_SY;
     intValue = c;
@@ -457,7 +567,7 @@ void GPScan::ReadCharConstant()
     // The closing quote is taken on trust: whatever stands there is consumed.
     if (currentChar != -1) {
         AppendNumberChar(currentChar, length);
-        NextChar();
+        TakeChar();
     }
 }
 
@@ -469,24 +579,24 @@ int32_t GPScan::NextStringChar(int32_t octalDigits, int32_t mask, bool letterEsc
     for (;;) {
         int32_t c = currentChar;
         if (c == -1 || IsLineEnd(c)) return -1;
-        NextChar();
+        TakeChar();
         if (c == '"') return -1;
         if (c != '\\') return c;
         c = currentChar;
         if (c == -1) return -1;
         if (IsLineEnd(c)) {
-            NextChar(); // one line-end character is skipped
+            TakeChar(); // one line-end character is skipped
             continue;
         }
         if (IsOctal(c)) {
             int32_t value = 0;
             for (int32_t i = 0; i < octalDigits && IsOctal(currentChar); i++) {
                 value = value * 8 + (currentChar - '0');
-                NextChar();
+                TakeChar();
             }
             return value & mask;
         }
-        NextChar();
+        TakeChar();
         if (letterEscapes && c == 'n') return '\n';
         if (letterEscapes && c == 't') return '\t';
         return c;
@@ -496,7 +606,7 @@ int32_t GPScan::NextStringChar(int32_t octalDigits, int32_t mask, bool letterEsc
 void GPScan::ReadString()
 {
     int32_t length = 0;
-    NextChar(); // the opening quote
+    TakeChar(); // the opening quote
     for (int32_t c; (c = NextStringChar(3, 0xFF, true)) >= 0;)
         if (length < MAX_STRING) stringBuffer[length++] = static_cast<char>(c);
     stringBuffer[length] = 0;
@@ -510,7 +620,7 @@ void GPScan::ReadString()
 void GPScan::ReadWideString()
 {
     int32_t length = 0;
-    NextChar(); // the opening quote
+    TakeChar(); // the opening quote
     for (int32_t c; (c = NextStringChar(6, 0xFFFF, false)) >= 0;)
         if (length < MAX_STRING) wideBuffer[length++] = static_cast<char16_t>(c);
     wideBuffer[length] = 0;
@@ -537,12 +647,12 @@ int32_t GPScan::ReadRestOfLine()
     pushedBack = 0;
     // Skip the separator after the last token, but never the line end itself:
     // a keyword alone on its line has an empty rest.
-    if (currentChar != -1 && !IsLineEnd(currentChar)) NextChar();
+    if (currentChar != -1 && !IsLineEnd(currentChar)) TakeChar();
     tokenStart = CurrentPosition();
     int32_t length = 0;
     while (currentChar != -1 && !IsLineEnd(currentChar)) {
         if (length < MAX_STRING) stringBuffer[length++] = static_cast<char>(currentChar);
-        NextChar();
+        TakeChar();
     }
     stringBuffer[length] = 0;
     stringText = stringBuffer;
@@ -567,6 +677,7 @@ const char* GPScan::TokenText() const
 
 int32_t GPScan::ReportError(int32_t code)
 {
+    FlushLine();
     if (lineNumber > 1) {
         std::printf("%6d. ", lineNumber - 1);
         for (const char* p = previousLine; *p; p++) std::printf("%c", *p);

@@ -151,7 +151,9 @@ public:
     int32_t wideLength = 0;
     int32_t tokenLine = 1;
 
-    // Lines: the two buffers swap roles at each line end.
+    // Lines: the two buffers swap roles at each line end. The current line is
+    // filled in as its end, a block end or an error listing is reached, and
+    // by NextChar; between tokens it may lag behind the point reached.
     int32_t lineNumber = 1;
     char* currentLine = lineBuffers[0];
     char* previousLine = lineBuffers[1];
@@ -191,6 +193,7 @@ public:
 
     unsigned char readBuffer[BLOCK_SIZE] = {};
     int32_t readIndex = 0;       // next byte to take
+    int32_t lineFrom = 0;        // bytes of the block from here to readIndex are not yet in currentLine
     int32_t lastValid = -1;      // -1: block used up or end of input
     int64_t totalRead = 0;
     int64_t blockStart = 0;      // bytes read before the current block
@@ -209,6 +212,26 @@ public:
     int32_t kindValues[KIND_COUNT] = {};
 
 private:
+    // NextChar without bringing the line text up to date: the bytes taken
+    // from the block are copied into currentLine by FlushLine, once per line
+    // rather than once per character.
+    int32_t TakeChar()
+    {
+        if (readIndex <= lastValid) {
+            const int32_t c = readBuffer[readIndex];
+            if (c != '\r' && c != '\n') {
+                readIndex++;
+                afterCarriageReturn = 0;
+                return currentChar = c;
+            }
+        }
+        return TakeCharSlow();
+    }
+    int32_t TakeCharSlow();
+    void FlushLine();
+    template <class Take>
+    void TakeDigits(int32_t& length, Take take);
+
     int64_t CurrentPosition() const;
     void ReadIdentifier();
     void ReadNumber();

@@ -3,6 +3,7 @@
 #include "mesh/SimpleSolid.h"
 
 #include "app/Messages.h"
+#include "mesh/MeshArrays.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -270,6 +271,15 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
                    : -1;
     };
 
+    // Room for every missing run at once: grown run by run, the pool would be
+    // copied again and again on a large mesh.
+    int needed = 0;
+    for (int f = 0; f < faceCount; f++) {
+        const SSFace& face = faces[f];
+        const int32_t base = binormals ? face.binormalBase : face.normalBase;
+        if (base < 0 || base + face.edgeCount > indexCount) needed += std::max(face.edgeCount, 0);
+    }
+    if (needed > 0) ReserveCapacity(0, 0, 0, indexCount + needed + 1);
     for (int f = 0; f < faceCount; f++) {
         SSFace& face = faces[f];
         int32_t& base = runOf(face);
@@ -392,6 +402,17 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
 {
     normalCount = 0;
     binormalCount = 0;
+    // At most one normal per face, one per corner and one stand-in: sized at
+    // once rather than grown normal by normal. The trim at the end gives back
+    // what is not used (pages never written cost nothing meanwhile).
+    int64_t corners = 0;
+    for (int f = 0; f < faceCount; f++) corners += std::max(faces[f].edgeCount, 0);
+    const int64_t wanted = int64_t(faceCount) + corners + 1;
+    const int normalsWanted = wanted < INT32_MAX / 2 ? int(wanted) : 0;
+    if (normalsWanted > normalCapacity) {
+        normals = AllocateBlock<Point3>(normalsWanted); // nothing to keep: the count is 0
+        normalCapacity = normalsWanted;
+    }
     for (int f = 0; f < faceCount; f++)
         faces[f].flags &= ~(FACE_HAS_NORMALS | FACE_HAS_FACE_NORMAL | FACE_HAS_BINORMALS | FACE_HAS_FACE_BINORMAL);
     ComputeFaceNormals();

@@ -66,8 +66,9 @@ void Sleep(uint32_t milliseconds);
 void Beep(int frequency, int durationMs);
 
 // Large blocks freed by one mesh operation are kept for the next instead of
-// going back to the system: rebuilding a subdivided or edited mesh then reuses
-// pages already mapped rather than faulting in fresh ones on every drag step.
+// going back to the system: rebuilding a subdivided or edited mesh, or reading
+// a large project again, then reuses pages already mapped rather than
+// faulting in fresh ones every time.
 void KeepFreedMemoryForReuse();
 
 // Memory for large arrays of plain records (the mesh arrays), used like

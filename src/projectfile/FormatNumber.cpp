@@ -1,38 +1,40 @@
 #include "projectfile/FormatNumber.h"
 
 #include <algorithm>
-#include <clocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <locale.h>
+#include <system_error>
 
 namespace {
 
+// Each format is the one printf's "%.Nf" or "%.Ng" gives in the "C" locale:
+// std::to_chars is defined to write exactly that, with a '.' whatever the
+// program's locale, and without printf's cost on every number of a file.
+struct NumberFormat {
+    std::chars_format kind;
+    int precision;
+};
+
 struct NumberMode {
     float zeroThreshold;
-    const char* small;
-    const char* large;
+    NumberFormat small;
+    NumberFormat large;
 };
+
+constexpr NumberFormat Fixed(int precision) { return {std::chars_format::fixed, precision}; }
+constexpr NumberFormat General(int precision) { return {std::chars_format::general, precision}; }
 
 // The thresholds are floats and compared as floats, so a value exactly at one
 // is formatted, not zeroed.
 const NumberMode kModes[7] = {
-    {0.45f, "%.0f", "%.0f"},
-    {0.45f, "%.1f", "%.0f"},
-    {0.045f, "%.2f", "%.1f"},
-    {0.0045f, "%.3f", "%.3g"},
-    {0.00045f, "%.4f", "%.4g"},
-    {0.000045f, "%.5f", "%.5g"},
-    {0.0000045f, "%.5f", "%.6g"},
+    {0.45f, Fixed(0), Fixed(0)},
+    {0.45f, Fixed(1), Fixed(0)},
+    {0.045f, Fixed(2), Fixed(1)},
+    {0.0045f, Fixed(3), General(3)},
+    {0.00045f, Fixed(4), General(4)},
+    {0.000045f, Fixed(5), General(5)},
+    {0.0000045f, Fixed(5), General(6)},
 };
-
-// Files must read the same on every machine: numbers are printed under the
-// "C" numeric rules for this thread only, whatever locale the program runs in.
-locale_t ClassicNumericLocale()
-{
-    static locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
-}
 
 } // namespace
 
@@ -46,11 +48,11 @@ char* FormatNumber(char* buffer, int32_t mode, float value)
         buffer[1] = 0;
         return buffer;
     }
-    const char* format = magnitude < 0.999f ? m.small : m.large;
-    locale_t classic = ClassicNumericLocale();
-    locale_t previous = classic ? uselocale(classic) : static_cast<locale_t>(nullptr);
-    std::snprintf(buffer, kFormatNumberSize, format, static_cast<double>(value));
-    if (classic) uselocale(previous);
+    const NumberFormat& format = magnitude < 0.999f ? m.small : m.large;
+    // The longest text (a float's 39 integer digits) fits with room to spare.
+    const std::to_chars_result written = std::to_chars(buffer, buffer + kFormatNumberSize - 1,
+                                                       static_cast<double>(value), format.kind, format.precision);
+    *(written.ec == std::errc() ? written.ptr : buffer) = 0;
     return buffer;
 }
 

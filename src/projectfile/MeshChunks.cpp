@@ -18,6 +18,7 @@
 #include "model/MorphTarget.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -187,6 +188,18 @@ int32_t ReadFaces(SimpleSolid* mesh)
     if (mesh->normalCount == 0) mask &= ~FACE_HAS_NORMALS;
     if (mesh->texCoordCount == 0) mask &= ~FACE_HAS_TEXCOORDS;
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return -1;
+    // A closed mesh of quads has about as many faces as points and twice as
+    // many edges. Sizing the arrays for that at once spares copying them as
+    // they grow face by face; more faces still grow them, and room left over
+    // is given back when the mesh is complete. The pool also gets room for
+    // the corner normals computed once the mesh is read.
+    if (mesh->faceCount == 0) {
+        const int64_t faces = mesh->pointCount;
+        const int64_t runs = 2 + ((mask & FACE_HAS_NORMALS) ? 1 : 0) + ((mask & FACE_HAS_TEXCOORDS) ? 1 : 0);
+        const int64_t indices = int64_t(mesh->indexCount) + faces * 4 * runs + 1;
+        if (indices < INT32_MAX / 2)
+            mesh->ReserveCapacity(0, int(std::max<int64_t>(mesh->edgeCount, 1) + 2 * faces + 1), int(faces), int(indices));
+    }
     int32_t count = 0;
     while (CurrentToken() == GPScan::ICONST_SY) {
         int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
@@ -387,9 +400,8 @@ MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subd
     if (theFaceBuilder.mesh == mesh.get()) theFaceBuilder.mesh = nullptr;
     if (!ReadIsGood()) return component;
     SupplyMissingMaterials(mesh.get(), owner, unnamed);
-    mesh->ShrinkToFit();
     mesh->smoothingAngle = component->smoothAngle;
-    mesh->ComputeNormals(false);
+    mesh->ComputeNormals(false); // which also trims the arrays to their counts
     component->SetMesh(mesh.release());
     return component;
 }
@@ -398,17 +410,35 @@ MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subd
 
 namespace {
 
+// The decimal digits of value at out, as printf's "%d" or "%u" writes them,
+// without its cost on the millions of indices of a mesh; the end.
+char* AppendInt(char* out, int64_t value)
+{
+    char digits[24];
+    int n = 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
 // One token of up to three integers in parentheses.
 void PutIndexToken(int n, const int32_t* values, bool separate)
 {
     char text[48];
-    int used = 0;
-    text[used++] = '(';
-    for (int i = 0; i < n; i++)
-        used += std::snprintf(text + used, sizeof text - size_t(used), i ? " %d" : "%d", values[i]);
-    text[used++] = ')';
+    char* end = text;
+    *end++ = '(';
+    for (int i = 0; i < n; i++) {
+        if (i) *end++ = ' ';
+        end = AppendInt(end, values[i]);
+    }
+    *end++ = ')';
     if (separate) WriteSeparator();
-    WriteToken(std::string_view(text, size_t(used)));
+    WriteToken(std::string_view(text, size_t(end - text)));
 }
 
 void PutPointToken(const Point3& p)
@@ -541,9 +571,18 @@ void WriteMeshBody(SimpleSolid* mesh)
             if (face.mirrorFace != -1) linkedFaces++;
             EndLine();
             WriteIndent();
-            std::snprintf(text, sizeof text, "%d %u %d %d (", face.edgeCount, flags, face.material,
-                          withNormals ? face.normalIndex : -1);
-            WriteToken(text);
+            // "%d %u %d %d (".
+            char* end = text;
+            end = AppendInt(end, face.edgeCount);
+            *end++ = ' ';
+            end = AppendInt(end, flags);
+            *end++ = ' ';
+            end = AppendInt(end, face.material);
+            *end++ = ' ';
+            end = AppendInt(end, withNormals ? face.normalIndex : -1);
+            *end++ = ' ';
+            *end++ = '(';
+            WriteToken(std::string_view(text, size_t(end - text)));
             for (int k = 0; k < face.edgeCount; k++) {
                 int32_t values[3];
                 int n = 0;

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,17 +233,27 @@ void WriteQuotedWideString(std::u16string_view text) { WriteToken(QuoteWideStrin
 
 // ---------------------------------------------------------------- values
 
-void WritePoint3(float x, float y, float z)
+namespace {
+// "(" the numbers ")" as one token, built in place: a mesh writes millions.
+void WriteParenthesized(std::initializer_list<float> values)
 {
-    WriteToken("(" + FormatFloat(x) + " " + FormatFloat(y) + " " + FormatFloat(z) + ")");
+    char text[4 * kFormatNumberSize + 8];
+    size_t used = 0;
+    text[used++] = '(';
+    for (float value : values) {
+        if (used > 1) text[used++] = ' ';
+        used += std::strlen(FormatNumber(text + used, 5, value));
+    }
+    text[used++] = ')';
+    WriteToken(std::string_view(text, used));
 }
+} // namespace
 
-void WritePoint2(float x, float y) { WriteToken("(" + FormatFloat(x) + " " + FormatFloat(y) + ")"); }
+void WritePoint3(float x, float y, float z) { WriteParenthesized({x, y, z}); }
 
-void WriteQuaternion(float x, float y, float z, float w)
-{
-    WriteToken("(" + FormatFloat(x) + " " + FormatFloat(y) + " " + FormatFloat(z) + " " + FormatFloat(w) + ")");
-}
+void WritePoint2(float x, float y) { WriteParenthesized({x, y}); }
+
+void WriteQuaternion(float x, float y, float z, float w) { WriteParenthesized({x, y, z, w}); }
 
 namespace {
 void WriteIntToken(int32_t value)

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -272,6 +273,72 @@ TEST(GPScan, NumberValues)
     EXPECT_EQ(dot.realValue, 0.0);
     EXPECT_EQ(dot.NextToken(), GPScan::IDENT_SY);
     EXPECT_STREQ(dot.identText, "e3");
+}
+
+// A real's value is that of value = value * 10 + digit over all its digits
+// in a double, divided by the power of ten of its fraction: the value files
+// have always been read with, so they still write back the same. Past 2^53
+// that differs from the nearest double.
+TEST(GPScan, RealsKeepTheValueOfTheirDigitChain)
+{
+    auto chain = [](const std::string& text) {
+        double value = 0.0, scale = 1.0;
+        bool fraction = false;
+        for (char c : text) {
+            if (c == '.') {
+                fraction = true;
+                continue;
+            }
+            value = value * 10.0 + (c - '0');
+            if (fraction) scale *= 10.0;
+        }
+        return value / scale;
+    };
+    const char* const inputs[] = {
+        "0.37", "123456.789", "99999999999999.9", "999999999999999.9", "9007199254740993",
+        "9007199254740993.7", "18014398509481985.5", "123456789012345678901234567890.123",
+        "0.1234567890123456789", "3.14159265358979323846264338327950288",
+    };
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        for (Source source : {Source::Text, Source::Stream}) {
+            Scan scan(source, input);
+            scan->NextToken();
+            EXPECT_EQ(scan->realValue, chain(input));
+        }
+    }
+}
+
+// Numbers and lines that straddle the end of a read block at every offset
+// give the same tokens as a text in memory, and the listing of an error
+// shows the lines whole.
+TEST(GPScan, BlockEndsAtEveryOffset)
+{
+    for (int shift = 0; shift < 40; shift++) {
+        SCOPED_TRACE(shift);
+        std::string input = Repeat("ab\n", (GPScan::BLOCK_SIZE - 24 + shift) / 3);
+        const int lines = (GPScan::BLOCK_SIZE - 24 + shift) / 3;
+        const std::string previous = "  12345678901234567.25 0.000123 (7 -8)";
+        const std::string current = "  1e5 name 42 ";
+        input += previous + "\r\n" + current + "x";
+        Scan text(Source::Text, input);
+        const std::vector<Token> reference = ScanAll(*text);
+        for (Source source : {Source::Stream, Source::Descriptor}) {
+            SCOPED_TRACE(SourceName(source));
+            Scan scan(source, input);
+            for (int i = 0; i < lines + 10; i++) scan->NextToken();
+            EXPECT_EQ(scan->intValue, 42);
+            char numbers[2][16];
+            std::snprintf(numbers[0], sizeof numbers[0], "%6d. ", lines + 1);
+            std::snprintf(numbers[1], sizeof numbers[1], "%6d. ", lines + 2);
+            testing::internal::CaptureStdout();
+            scan->ReportError(1);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                      numbers[0] + previous + "\n" + numbers[1] + current + "<<<<<\n");
+            Scan again(source, input);
+            EXPECT_TRUE(ScanAll(*again) == reference);
+        }
+    }
 }
 
 TEST(GPScan, LongTokensAreCutNotOverflowed)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <vector>
 
 TEST(ProjectKeywords, SortedTableOfEveryIdWithBothSpellingsOfTheAliases)
 {
@@ -94,4 +96,29 @@ TEST(FormatNumber, PrecisionModes)
     // Large values of the fixed modes keep all their digits within the buffer.
     char buffer[kFormatNumberSize];
     EXPECT_EQ(std::strlen(FormatNumber(buffer, 1, -std::numeric_limits<float>::max())), 40u);
+}
+
+// The texts are the C library's own for the documented printf formats, over
+// floats of every magnitude and at rounding ties.
+TEST(FormatNumber, SameTextAsPrintf)
+{
+    const char* const formats[7][2] = {{"%.0f", "%.0f"}, {"%.1f", "%.0f"}, {"%.2f", "%.1f"}, {"%.3f", "%.3g"},
+                                       {"%.4f", "%.4g"}, {"%.5f", "%.5g"}, {"%.5f", "%.6g"}};
+    const float thresholds[7] = {0.45f, 0.45f, 0.045f, 0.0045f, 0.00045f, 0.000045f, 0.0000045f};
+    std::vector<float> values = {0.5f, 1.5f, 2.5f, 0.125f, 0.0625f, 0.03125f, 999999.5f, 1e-30f, 3.4e38f};
+    for (float v = 1e-7f; v < 1e12f; v *= 1.0137f) values.push_back(v);
+    for (int i = 0; i < 20000; i++) values.push_back(float(i) * 0.00125f);
+    int mismatches = 0;
+    for (int mode = 0; mode < 7; mode++)
+        for (float magnitude : values)
+            for (float value : {magnitude, -magnitude}) {
+                const float m = std::fabs(value);
+                if (m < 0.999f && m < thresholds[mode]) continue;
+                char expected[kFormatNumberSize];
+                std::snprintf(expected, sizeof expected, formats[mode][m < 0.999f ? 0 : 1], double(value));
+                char buffer[kFormatNumberSize];
+                if (std::strcmp(FormatNumber(buffer, mode, value), expected) != 0 && mismatches++ < 10)
+                    ADD_FAILURE() << "mode " << mode << " value " << value << ": " << buffer << " for " << expected;
+            }
+    EXPECT_EQ(mismatches, 0);
 }

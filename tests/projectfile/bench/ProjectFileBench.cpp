@@ -1,19 +1,25 @@
 // Writing and reading a project holding one mesh of about 10^5 and 10^6
 // quads with texture coordinates; the rate is given in bytes of file per
 // second, so a linear reader and writer show the same rate at both sizes.
+// The plain read of the same file (its bytes alone, from the page cache) is
+// the ceiling both are measured against.
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "platform/System.h"
 #include "projectfile/ProjectFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -92,14 +98,46 @@ void BM_ReadProject(benchmark::State& state)
     unlink(path.c_str());
 }
 
+// The bytes alone: read() into one buffer until the end, nothing looked at.
+void BM_PlainRead(benchmark::State& state)
+{
+    Project* project = MakeProject(state.range(0));
+    const std::string path = BenchPath();
+    WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const int descriptor = open(path.c_str(), O_RDONLY);
+        if (descriptor < 0) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        int64_t total = 0;
+        for (;;) {
+            const ssize_t got = read(descriptor, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            total += got;
+        }
+        close(descriptor);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    unlink(path.c_str());
+}
+
 BENCHMARK(BM_WriteProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("KESTRIX_HEADLESS", "1", 1);
+    // Measured with the allocator settings the program runs with.
+    plat::KeepFreedMemoryForReuse();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

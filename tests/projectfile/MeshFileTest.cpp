@@ -1,0 +1,167 @@
+// Meshes in project files many blocks long: whatever the proportion of faces
+// to points the mesh reads back whole and saves to the same bytes, and an
+// error deep in the file names its line.
+#include "model/ProjectTestSupport.h"
+
+#include "foundation/Trace.h"
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "projectfile/ProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A side by side grid of points; faces are added by the caller.
+std::unique_ptr<SimpleSolid> GridPoints(int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++) {
+            mesh->AddPoint(Point3{float(i) * 0.37f, float(j) * 0.41f, float((i * j) % 7) * 0.125f});
+            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
+        }
+    return mesh;
+}
+
+void AddFace(SimpleSolid& mesh, std::initializer_list<int> corners)
+{
+    mesh.OpenFace(0, FACE_HAS_TEXCOORDS);
+    for (int corner : corners) {
+        theFaceBuilder.currentTexCoord = corner;
+        mesh.VertexN(corner);
+    }
+    mesh.CloseFace();
+}
+
+Project* ProjectOf(std::unique_ptr<SimpleSolid> mesh)
+{
+    mesh->ReserveMaterials(0);
+    mesh->ComputeNormals();
+    Project* project = NewProject("meshes");
+    auto* object = new Object("grid");
+    auto* component = new MeshCom;
+    component->SetMesh(mesh.release());
+    object->AddComponent(component);
+    project->objects.Insert(object);
+    AppendToItemChain(project->objects.first, static_cast<NamedItem*>(object));
+    return project;
+}
+
+class MeshFileTest : public ProjectTest {};
+
+TEST_F(MeshFileTest, MeshesOfEveryProportionReadBackToTheSameBytes)
+{
+    constexpr int kSide = 40;
+    auto at = [](int i, int j) { return j * (kSide + 1) + i; };
+    struct Shape {
+        const char* name;
+        std::function<void(SimpleSolid&)> addFaces;
+    };
+    const Shape shapes[] = {
+        // Two faces a point: more than the arrays are first sized for.
+        {"triangles", [&](SimpleSolid& m) {
+             for (int j = 0; j < kSide; j++)
+                 for (int i = 0; i < kSide; i++) {
+                     AddFace(m, {at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+                     AddFace(m, {at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+                 }
+         }},
+        // One face a point, about.
+        {"quads", [&](SimpleSolid& m) {
+             for (int j = 0; j < kSide; j++)
+                 for (int i = 0; i < kSide; i++) AddFace(m, {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)});
+         }},
+        // Few faces among many points.
+        {"sparse", [&](SimpleSolid& m) {
+             for (int j = 0; j < kSide; j += 8) AddFace(m, {at(0, j), at(0, j + 1), at(kSide, j + 1), at(kSide, j)});
+         }},
+    };
+    const std::string folder = MakeTempFolder();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto mesh = GridPoints(kSide);
+        shape.addFaces(*mesh);
+        const int faces = mesh->faceCount, edges = mesh->edgeCount;
+        Project* original = ProjectOf(std::move(mesh));
+        const std::string first = folder + "/" + shape.name + "1.vqm", second = folder + "/" + shape.name + "2.vqm";
+        ASSERT_TRUE(WriteProjectFile(original, first.c_str(), false));
+
+        Project* read = ReadProjectFile(first.c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(read, nullptr);
+        auto* component = static_cast<MeshCom*>(static_cast<Object*>(read->objects.first)->FirstComponent());
+        const SimpleSolid& back = *component->mesh;
+        EXPECT_EQ(back.pointCount, (kSide + 1) * (kSide + 1));
+        EXPECT_EQ(back.faceCount, faces);
+        EXPECT_EQ(back.edgeCount, edges);
+        // Room taken ahead of the faces is given back.
+        EXPECT_EQ(back.faceCapacity, back.faceCount);
+        EXPECT_EQ(back.edgeCapacity, back.edgeCount);
+        EXPECT_EQ(back.indexCapacity, back.indexCount);
+        EXPECT_EQ(back.normalCapacity, back.normalCount);
+
+        ASSERT_TRUE(WriteProjectFile(read, second.c_str(), false));
+        const std::string bytes = ReadWhole(first);
+        EXPECT_GT(bytes.size(), 16u * 1024u);
+        EXPECT_TRUE(bytes == ReadWhole(second)); // (too long to print)
+        CloseProject(read);
+        CloseProject(original);
+    }
+}
+
+TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
+{
+    auto mesh = GridPoints(30);
+    for (int j = 0; j < 30; j++)
+        for (int i = 0; i < 30; i++) AddFace(*mesh, {j * 31 + i, j * 31 + i + 31, j * 31 + i + 32, j * 31 + i + 1});
+    const std::string folder = MakeTempFolder();
+    const std::string path = folder + "/bad.vqm";
+    Project* original = ProjectOf(std::move(mesh));
+    ASSERT_TRUE(WriteProjectFile(original, path.c_str(), false));
+    CloseProject(original);
+
+    // The sixth face line loses its closing parenthesis.
+    std::string text = ReadWhole(path);
+    size_t at = text.find("faces {");
+    ASSERT_NE(at, std::string::npos);
+    for (int i = 0; i < 6; i++) at = text.find("\r\n", at) + 2;
+    const size_t end = text.find("\r\n", at);
+    std::string line = text.substr(at, end - at);
+    ASSERT_EQ(line.back(), ')');
+    line.pop_back();
+    text.replace(at, end - at, line);
+    std::ofstream(path, std::ios::binary) << text;
+    int number = 1;
+    for (size_t i = 0; i < at; i++) number += text[i] == '\n';
+
+    TraceFlags = TRACE_CONSOLE;
+    testing::internal::CaptureStderr();
+    Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+    const std::string traced = testing::internal::GetCapturedStderr();
+    TraceFlags = 0;
+    EXPECT_EQ(read, nullptr);
+    // The error shows at the next line's first token, standing where ")" was
+    // due; that line is listed up to the character after it.
+    const std::string next = text.substr(text.find("\r\n", at) + 2, 120);
+    const std::string reached = next.substr(0, next.find_first_not_of(' ') + 2);
+    EXPECT_NE(traced.find("*** Error reading .vqm file on line " + std::to_string(number + 1) + " ***"),
+              std::string::npos)
+        << traced;
+    EXPECT_NE(traced.find("\n" + std::to_string(number) + " " + line + "\n"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("\n" + std::to_string(number + 1) + " " + reached + "\n"), std::string::npos) << traced;
+}
+
+}  // namespace
