@@ -256,10 +256,13 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
     };
     std::vector<int32_t> cornerFirst(static_cast<size_t>(faceCount) + 1, 0);
     for (int f = 0; f < faceCount; f++) cornerFirst[f + 1] = cornerFirst[f] + std::max(faces[f].edgeCount, 0);
-    std::vector<CornerEdge> cornerEdges(cornerFirst[faceCount]);
+    // Large scratch tables come from the mesh block allocator, which can hand
+    // back blocks a previous pass freed instead of faulting in fresh pages;
+    // every entry is written before it is read.
+    MeshBlock<CornerEdge> cornerEdges = AllocateBlock<CornerEdge>(cornerFirst[faceCount]);
     for (int f = 0; f < faceCount; f++) {
         const SSFace& face = faces[f];
-        CornerEdge* out = cornerEdges.data() + cornerFirst[f];
+        CornerEdge* out = cornerEdges.get() + cornerFirst[f];
         for (int k = 0; k < face.edgeCount; k++) {
             const int at = face.faceBase + k;
             const int e = at >= 0 && at < indexCount ? indexPool[at] : 0;
@@ -270,14 +273,14 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
                 out[k] = e > 0 ? CornerEdge{e, edges[index].p, edges[index].q} : CornerEdge{e, edges[index].q, edges[index].p};
         }
     }
-    std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0), fanFaces;
+    std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
     for (int f = 0; f < faceCount; f++)
         for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
             const int p = cornerEdges[c].start;
             if (ValidPoint(p)) fanStart[p + 1]++;
         }
     for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
-    fanFaces.resize(fanStart[pointCount]);
+    MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
         std::vector<int32_t> fill(fanStart.begin(), fanStart.end() - 1);
         for (int f = 0; f < faceCount; f++)
@@ -337,7 +340,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
 
         bool oops = false;
         for (int j = 0; j < count; j++) {
-            const CornerEdge* at = cornerEdges.data() + cornerFirst[fan[j]];
+            const CornerEdge* at = cornerEdges.get() + cornerFirst[fan[j]];
             const int n = cornerFirst[fan[j] + 1] - cornerFirst[fan[j]];
             for (int k = 0; k < n; k++) {
                 const CornerEdge& c = at[k];
