@@ -39,11 +39,19 @@ int BestCornerTriple(const Point3* corners, int n, Point3* normal)
 // corner that names no point.
 static bool FaceCornerPositions(const SimpleSolid& mesh, int face, std::vector<Point3>& corners)
 {
-    const int n = mesh.GetFaceEdgeCount(face);
+    if (face < 0 || face >= mesh.faceCount) return false;
+    const SSFace& f = mesh.faces[face];
+    const int n = f.edgeCount;
     if (n < 0) return false;
     corners.resize(n);
+    // Read straight from the arrays: this runs for every face of every
+    // normals pass, where a checked call per corner dominates.
     for (int k = 0; k < n; k++) {
-        const int p = mesh.GetFacePoint(face, k);
+        const int at = f.faceBase + k;
+        const int e = at >= 0 && at < mesh.indexCount ? mesh.indexPool[at] : 0;
+        const int index = std::abs(e);
+        if (index < 1 || index >= mesh.edgeCount) return false;
+        const int p = e > 0 ? mesh.edges[index].p : mesh.edges[index].q;
         if (p < 0 || p >= mesh.pointCount) return false;
         corners[k] = mesh.points[p];
     }
@@ -239,19 +247,45 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
     // order), read back in the order of the linked point-face lists: the
     // oldest first, then from the newest down. Flat runs keep large meshes in
     // cache where the linked records scatter.
-    std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0), fanFaces;
+    //
+    // Each corner's signed edge and its two ends are read once into a flat
+    // table (edge 0 and ends -2 where the corner names no edge); the passes
+    // below read the table instead of checking every access again.
+    struct CornerEdge {
+        int32_t edge, start, end;
+    };
+    std::vector<int32_t> cornerFirst(static_cast<size_t>(faceCount) + 1, 0);
+    for (int f = 0; f < faceCount; f++) cornerFirst[f + 1] = cornerFirst[f] + std::max(faces[f].edgeCount, 0);
+    // Large scratch tables come from the mesh block allocator, which can hand
+    // back blocks a previous pass freed instead of faulting in fresh pages;
+    // every entry is written before it is read.
+    MeshBlock<CornerEdge> cornerEdges = AllocateBlock<CornerEdge>(cornerFirst[faceCount]);
+    for (int f = 0; f < faceCount; f++) {
+        const SSFace& face = faces[f];
+        CornerEdge* out = cornerEdges.get() + cornerFirst[f];
+        for (int k = 0; k < face.edgeCount; k++) {
+            const int at = face.faceBase + k;
+            const int e = at >= 0 && at < indexCount ? indexPool[at] : 0;
+            const int index = std::abs(e);
+            if (index < 1 || index >= edgeCount)
+                out[k] = CornerEdge{0, -2, -2};
+            else
+                out[k] = e > 0 ? CornerEdge{e, edges[index].p, edges[index].q} : CornerEdge{e, edges[index].q, edges[index].p};
+        }
+    }
+    std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
     for (int f = 0; f < faceCount; f++)
-        for (int k = 0; k < faces[f].edgeCount; k++) {
-            const int p = GetFacePoint(f, k);
+        for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
+            const int p = cornerEdges[c].start;
             if (ValidPoint(p)) fanStart[p + 1]++;
         }
     for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
-    fanFaces.resize(fanStart[pointCount]);
+    MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
         std::vector<int32_t> fill(fanStart.begin(), fanStart.end() - 1);
         for (int f = 0; f < faceCount; f++)
-            for (int k = 0; k < faces[f].edgeCount; k++) {
-                const int p = GetFacePoint(f, k);
+            for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
+                const int p = cornerEdges[c].start;
                 if (ValidPoint(p)) fanFaces[fill[p]++] = f;
             }
     }
@@ -306,13 +340,14 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
 
         bool oops = false;
         for (int j = 0; j < count; j++) {
-            for (int k = 0; k < faces[fan[j]].edgeCount; k++) {
-                const int e = FaceEdgeAt(fan[j], k);
-                int start = 0, end = 0;
-                if (!GetSignedEdgePoints(e, start, end)) continue;
-                if (end == p && incoming[j] == 0) incoming[j] = e;
-                if (start == p && outgoing[j] == 0) {
-                    outgoing[j] = e;
+            const CornerEdge* at = cornerEdges.get() + cornerFirst[fan[j]];
+            const int n = cornerFirst[fan[j] + 1] - cornerFirst[fan[j]];
+            for (int k = 0; k < n; k++) {
+                const CornerEdge& c = at[k];
+                if (c.edge == 0) continue;
+                if (c.end == p && incoming[j] == 0) incoming[j] = c.edge;
+                if (c.start == p && outgoing[j] == 0) {
+                    outgoing[j] = c.edge;
                     corner[j] = k;
                 }
             }
@@ -371,7 +406,13 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
                 const double scale = 1.0 / std::sqrt(length2);
                 result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
             }
-            const int index = binormals ? AddBinormal(result) : AddNormal(result);
+            // The room is mostly reserved already; the call only when it is not.
+            int index;
+            if (binormals)
+                index = binormalCount < binormalCapacity ? (this->binormals[binormalCount] = result, binormalCount++)
+                                                         : AddBinormal(result);
+            else
+                index = normalCount < normalCapacity ? (normals[normalCount] = result, normalCount++) : AddNormal(result);
             for (int j = 0; j < count; j++) {
                 if (group[j] != g) continue;
                 SSFace& face = faces[fan[j]];
