@@ -53,21 +53,6 @@ void Recorded(Object& object, const char* name, F body)
     object.undoEnabled = false;
 }
 
-// The names of the records of the newest step, oldest first.
-std::vector<std::string> LastStepRecords(const Object& object)
-{
-    std::vector<std::string> names;
-    for (UndoObj* r = object.undoList->current; r && r != object.undoList->head; r = r->previous) {
-        if (r->IsCheckpoint()) {
-            if (!names.empty()) break;
-            continue;
-        }
-        names.push_back(r->GetName());
-    }
-    std::reverse(names.begin(), names.end());
-    return names;
-}
-
 class ObjectMeshOps : public ComponentTest {
 protected:
     std::vector<std::string> BoxTexts()

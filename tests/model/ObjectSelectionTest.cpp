@@ -21,20 +21,6 @@
 
 namespace {
 
-// The names of the records of the newest step, oldest first.
-std::vector<std::string> LastStepRecords(const Object& object)
-{
-    std::vector<std::string> names;
-    for (UndoObj* r = object.undoList->current; r && r != object.undoList->head; r = r->previous) {
-        if (r->IsCheckpoint()) {
-            if (!names.empty()) break;
-            continue;
-        }
-        names.push_back(r->GetName());
-    }
-    return names;
-}
-
 class ObjectSelection : public ComponentTest {
 protected:
     MeshCom* Grid(const Point3& origin = {})

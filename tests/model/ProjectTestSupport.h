@@ -7,7 +7,9 @@
 #include "model/Project.h"
 #include "support/Headless.h"
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,3 +112,12 @@ protected:
 
     std::unique_ptr<FrameWindow> frame;
 };
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

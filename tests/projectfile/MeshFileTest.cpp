@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A side by side grid of points; faces are added by the caller.
 std::unique_ptr<SimpleSolid> GridPoints(int side)
 {

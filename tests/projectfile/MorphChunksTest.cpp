@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class MorphChunksTest : public ProjectTest {};
 
 TEST_F(MorphChunksTest, TargetsAndOffsetsReadBackAndASaveLeavesTheTargetInUse)

@@ -34,14 +34,6 @@
 
 namespace {
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 Object* FindObject(Project* p, const char* name) { return static_cast<Object*>(p->objects.Find(name)); }

@@ -2,7 +2,10 @@
 
 #include "draw/DrawerRoles.h"
 #include "model/ComponentDrawOptions.h"
+#include "model/Object.h"
+#include "model/UndoList.h"
 
+#include <algorithm>
 #include <cmath>
 
 TestShape::TestShape(int32_t shapeKind, float halfExtent) : half(halfExtent) { kind = shapeKind; }
@@ -86,4 +89,18 @@ std::vector<ComponentEdit> TransformEdits(bool allPoints)
              return c.TransformPoints(m, allPoints, nullptr, u);
          }},
     };
+}
+
+std::vector<std::string> LastStepRecords(const Object& object)
+{
+    std::vector<std::string> names;
+    for (UndoObj* r = object.undoList->current; r && r != object.undoList->head; r = r->previous) {
+        if (r->IsCheckpoint()) {
+            if (!names.empty()) break;
+            continue;
+        }
+        names.push_back(r->GetName());
+    }
+    std::reverse(names.begin(), names.end());
+    return names;
 }

@@ -5,6 +5,9 @@
 #include "model/ComRec.h"
 #include "support/MeshFixtures.h"
 
+#include <string>
+#include <vector>
+
 // Builds a box from -half to +half on every axis the first time it is built
 // (and again after its mesh is dropped); counts its builds.
 class TestShape : public ThreeDCom {
@@ -41,3 +44,6 @@ struct ComponentEdit {
 // "scale" (x doubled by ScaleSelected), "shape" (y tripled by TransformShape)
 // and "points" (moved 1 along z by TransformPoints with allPoints).
 std::vector<ComponentEdit> TransformEdits(bool allPoints);
+
+// The names of the records of the object's newest undo step, oldest first.
+std::vector<std::string> LastStepRecords(const class Object& object);
