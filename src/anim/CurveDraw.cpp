@@ -26,11 +26,6 @@ constexpr uint32_t kHighlight = 0x0084FF;  // (255, 132, 0), the display highlig
 constexpr uint32_t kLabelGreen = 0x80FF80;
 constexpr uint32_t kLabelHighlight = 0x0084FF;
 
-// What a picking pass looks for (the drawer roles' pick mode).
-constexpr int32_t kPickKnots = 3;
-constexpr int32_t kPickSegments = 4;
-constexpr int32_t kPickHandles = 5;
-
 // Handle numbers in the pick record.
 constexpr int32_t kOutHandle = 1;
 constexpr int32_t kInHandle = 2;

@@ -18,6 +18,15 @@ enum DrawerRole : int {
     ROLE_GDI = 2,
 };
 
+// What a picking pass looks for (`DrawerGlobals::pickMode`).
+constexpr int kPickComponents = 2;
+constexpr int kPickKnots = 3;
+constexpr int kPickSegments = 4;
+constexpr int kPickHandles = 5;
+constexpr int kPickPoints = 9;
+constexpr int kPickEdges = 10;
+constexpr int kPickFaces = 11;
+
 // Program-wide drawer state, created at start-up.
 struct DrawerGlobals {
     Draw3D* screenDrawer = nullptr;

@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr int kPickComponents = 2;
-constexpr int kPickPoints = 9;
-constexpr int kPickEdges = 10;
-constexpr int kPickFaces = 11;
-
 constexpr uint32_t kHighlightColour = kMeshOrange;  // (255, 132, 0)
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kYellow = 0x00FFFF;              // (255, 255, 0)

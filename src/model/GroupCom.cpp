@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kPickComponents = 2;
-
 // Runs f on every member, the next one taken first (f may unlink it).
 template <class F>
 void ForMembers(ComRec* members, F&& f)

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kPickComponents = 2;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 void DropDrawCaches(SimpleSolid* solid)

@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr int kPickComponents = 2;
-constexpr int kPickKnots = 3;
-constexpr int kPickSegments = 4;
-constexpr int kPickPoints = 9;
-constexpr int kPickEdges = 10;
-constexpr int kPickFaces = 11;
 constexpr int kHitRoom = 64;
 
 // One picking frame: the picking drawer current and set up for the pane,

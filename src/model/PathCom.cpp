@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr int kPickComponents = 2;
-constexpr int kPickKnots = 3;
-constexpr int kPickSegments = 4;
-constexpr int kPickHandles = 5;
-
 std::unique_ptr<Bezier> NewEmptySpline()
 {
     auto spline = std::make_unique<Bezier>();

@@ -22,10 +22,6 @@ bool theRenderingFlag = false;
 
 namespace {
 
-constexpr int kPickComponents = 2;
-constexpr int kPickPoints = 9;
-constexpr int kPickEdges = 10;
-constexpr int kPickFaces = 11;
 constexpr int kOverlayPass = 30;
 constexpr int kLastPass = 31;
 

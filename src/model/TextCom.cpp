@@ -25,7 +25,6 @@ bool ShowTextCursor = false;
 
 namespace {
 
-constexpr int kPickComponents = 2;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
