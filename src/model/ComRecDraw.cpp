@@ -56,9 +56,7 @@ void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
         bool pickItemSet = false;
         bool skip = false;
         if (mode == kPickComponents) {
-            const int32_t filter = theComponentDrawOptions.pickKind;
-            if (filter == 0 || filter == kind) {
-                BeginComponentPick(drawer, this);
+            if (BeginComponentPick(drawer, this, kind)) {
                 pickItemSet = true;
                 skip = onLockedLayer;
             }

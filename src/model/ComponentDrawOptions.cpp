@@ -5,11 +5,15 @@
 ComponentDrawOptions theComponentDrawOptions;
 bool PivotDragActive = false;
 
-void BeginComponentPick(Draw3D* drawer, void* item)
+bool BeginComponentPick(Draw3D* drawer, void* item, int32_t kind)
 {
-    if (!drawer) return;
-    drawer->CurrentPick().object = item;
-    drawer->SetPickRecording(true);
+    const int32_t filter = theComponentDrawOptions.pickKind;
+    if (filter != 0 && filter != kind) return false;
+    if (drawer) {
+        drawer->CurrentPick().object = item;
+        drawer->SetPickRecording(true);
+    }
+    return true;
 }
 
 void EndComponentPick(Draw3D* drawer)

@@ -29,6 +29,7 @@ extern bool PivotDragActive;
 // A component that draws as the pick item of a component pick names itself
 // in the drawer's pick record and switches recording on; what it draws until
 // the end call becomes its hits. Nothing else records in that mode, so a
-// component the kind filter passes over leaves no hits.
-void BeginComponentPick(Draw3D* drawer, void* item);
+// component the kind filter passes over leaves no hits. False, with nothing
+// begun, when the filter (pickKind, 0 for any) passes over the kind.
+bool BeginComponentPick(Draw3D* drawer, void* item, int32_t kind);
 void EndComponentPick(Draw3D* drawer);

@@ -140,9 +140,8 @@ void GroupCom::Draw(Draw3D* drawer, int passKind, int pass)
     bool pickChanged = false;
     bool skip = false;
     if (mode == kPickComponents) {
-        if (options.pickKind == 0 || options.pickKind == SHAPE_GROUP) {
-            // A hit on any member names the group.
-            BeginComponentPick(drawer, this);
+        // A hit on any member names the group.
+        if (BeginComponentPick(drawer, this, SHAPE_GROUP)) {
             theDrawers.pickMode = 1;
             pickChanged = true;
             skip = onLockedLayer;

@@ -323,9 +323,7 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
     bool pickSet = false;
     bool stop = false;
     if (mode == kPickComponents) {
-        const int32_t filter = options.pickKind;
-        if (filter == 0 || filter == SHAPE_MODIFIER) {
-            BeginComponentPick(drawer, this);
+        if (BeginComponentPick(drawer, this, SHAPE_MODIFIER)) {
             pickSet = true;
         }
         stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());

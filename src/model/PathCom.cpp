@@ -90,9 +90,7 @@ void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
     const int mode = theDrawers.pickMode;
     bool pickSet = false;
     if (mode == kPickComponents) {
-        const int32_t filter = theComponentDrawOptions.pickKind;
-        if (filter == 0 || filter == SHAPE_PATH) {
-            BeginComponentPick(drawer, this);
+        if (BeginComponentPick(drawer, this, SHAPE_PATH)) {
             pickSet = true;
             if (layerRules && drawn && drawn->IsLayerLocked(GetLayer())) {
                 EndComponentPick(drawer);

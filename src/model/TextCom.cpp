@@ -358,9 +358,7 @@ void TextCom::Draw(Draw3D* drawer, int passKind, int pass)
         bool pickSet = false;
         bool stop = false;
         if (theDrawers.pickMode == kPickComponents) {
-            const int32_t filter = theComponentDrawOptions.pickKind;
-            if (filter == 0 || filter == SHAPE_TEXT) {
-                BeginComponentPick(drawer, this);
+            if (BeginComponentPick(drawer, this, SHAPE_TEXT)) {
                 pickSet = true;
                 stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
             }
