@@ -9,6 +9,7 @@
 #include "platform/GLContext.h"
 #include "support/Headless.h"
 #include "support/MeshFixtures.h"
+#include "OffscreenDrawerTest.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -18,31 +19,12 @@
 
 namespace {
 
-constexpr int kSize = 64;
-
-// Every test draws into an off-screen context of 64 x 64 pixels through a
-// drawer bound to it, with the platform's real extensions read.
-class GLDrawerTest : public HeadlessTest {
+class GLDrawerTest : public OffscreenDrawerTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        context = plat::CreateOffscreenGLContext(kSize, kSize);
-        ASSERT_NE(context, nullptr);
-        Draw3DOpenGL::renderingContext = context;
-        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
-        drawer->BeginDraw(nullptr);
-        ASSERT_TRUE(drawer->IsInitialised());
-        drawer->ReadExtensions();
-    }
     void TearDown() override
     {
-        drawer->EndDraw(nullptr);
-        drawer.reset();
-        Draw3DOpenGL::renderingContext = nullptr;
-        plat::DestroyGLContext(context);
         theDrawers.showTextures = false;
-        HeadlessTest::TearDown();
+        OffscreenDrawerTest::TearDown();
     }
 
     // An orthographic frame over the whole surface: 100 units across.
@@ -65,8 +47,6 @@ protected:
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 
-    plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> drawer;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
 #include "support/Headless.h"
+#include "OffscreenDrawerTest.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -22,38 +23,26 @@
 
 namespace {
 
-constexpr int kSize = 64;
-
 template <typename F>
 F Proc(const char* name)
 {
     return reinterpret_cast<F>(plat::GetGLProcAddress(name));
 }
 
-class ShaderDrawer : public HeadlessTest {
+class ShaderDrawer : public OffscreenDrawerTest {
 protected:
     void SetUp() override
     {
-        HeadlessTest::SetUp();
-        context = plat::CreateOffscreenGLContext(kSize, kSize);
-        ASSERT_NE(context, nullptr);
-        Draw3DOpenGL::renderingContext = context;
-        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
-        drawer->BeginDraw(nullptr);
-        ASSERT_TRUE(drawer->IsInitialised());
-        drawer->ReadExtensions();
+        OffscreenDrawerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(drawer->Programs().glsl);
         ClearShaderDeletionQueues();
         InstallShaderServices();
     }
     void TearDown() override
     {
-        drawer->EndDraw(nullptr);
-        drawer.reset();
-        Draw3DOpenGL::renderingContext = nullptr;
-        plat::DestroyGLContext(context);
+        OffscreenDrawerTest::TearDown();
         theMaterialServices.queueGLDeletion = nullptr;
-        HeadlessTest::TearDown();
     }
 
     // Selects the listed shading kind (2 ARB, 3 GLSL); the next BeginDraw
@@ -100,8 +89,6 @@ protected:
         return centre;
     }
 
-    plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> drawer;
 };
 
 // A white material with a green diffuse texture.

@@ -1,0 +1,39 @@
+// A test base drawing into an off-screen context of 64 x 64 pixels through a
+// GL drawer bound to it, with the platform's real extensions read.
+#pragma once
+
+#include "draw/gl/Draw3DOpenGL.h"
+#include "platform/GLContext.h"
+#include "support/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class OffscreenDrawerTest : public HeadlessTest {
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        context = plat::CreateOffscreenGLContext(kSize, kSize);
+        ASSERT_NE(context, nullptr);
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        drawer->BeginDraw(nullptr);
+        ASSERT_TRUE(drawer->IsInitialised());
+        drawer->ReadExtensions();
+    }
+    void TearDown() override
+    {
+        if (drawer) drawer->EndDraw(nullptr);
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        plat::DestroyGLContext(context);
+        HeadlessTest::TearDown();
+    }
+
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<Draw3DOpenGL> drawer;
+};
