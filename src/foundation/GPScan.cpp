@@ -252,6 +252,49 @@ int32_t GPScan::TakeCharSlow()
     return currentChar = c;
 }
 
+int32_t GPScan::Lookahead(const unsigned char** bytes) const
+{
+    *bytes = nullptr;
+    if (pushedBack || currentChar == -1) return 0;
+    if (inputIsText) {
+        // A text has no blocks: a bounded window keeps the length search short.
+        const char* from = text + textCount - 1;
+        *bytes = reinterpret_cast<const unsigned char*>(from);
+        return static_cast<int32_t>(strnlen(from, BLOCK_SIZE));
+    }
+    if (readIndex < 1 || readIndex - 1 > lastValid) return 0;
+    *bytes = readBuffer + readIndex - 1;
+    return lastValid - readIndex + 2;
+}
+
+void GPScan::SkipLookahead(int32_t count)
+{
+    if (count <= 0) return;
+    if (inputIsText) {
+        for (int32_t i = 0; i < count; i++) TakeChar();
+        return;
+    }
+    // The characters taken in the block are readBuffer[readIndex .. last];
+    // each line end among them is handled as TakeCharSlow handles it. Taking
+    // the whole lookahead reads on into the next block for the new current
+    // character.
+    const int32_t inBlock = std::max(0, std::min(count, lastValid - readIndex + 1));
+    const int32_t last = readIndex + inBlock - 1;
+    while (readIndex <= last) {
+        // The next line end: an LF, or a CR before it.
+        const size_t span = static_cast<size_t>(last - readIndex + 1);
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(readBuffer + readIndex, '\n', span));
+        const size_t upTo = lf ? static_cast<size_t>(lf - (readBuffer + readIndex)) : span;
+        const auto* cr = static_cast<const unsigned char*>(std::memchr(readBuffer + readIndex, '\r', upTo));
+        const int32_t i = readIndex + static_cast<int32_t>(cr ? cr - (readBuffer + readIndex) : upTo);
+        if (i > readIndex) afterCarriageReturn = 0;
+        readIndex = i;
+        if (i <= last) TakeCharSlow();
+    }
+    if (inBlock > 0) currentChar = readBuffer[readIndex - 1];
+    for (int32_t i = inBlock; i < count; i++) TakeChar();
+}
+
 int64_t GPScan::CurrentPosition() const
 {
     if (inputIsText) return currentChar == -1 ? textCount : textCount - 1;

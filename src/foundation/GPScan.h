@@ -139,6 +139,16 @@ public:
     int32_t NextChar();
     bool StartsLine(int32_t c); // counts line ends; keeps the CR LF state
 
+    // Bulk reading, for owners that parse long runs of simple records
+    // themselves: the bytes already in memory from the current character on
+    // (the rest of the block, or of a text), the current character first.
+    // Empty at the end of input and while a token is pushed back.
+    int32_t Lookahead(const unsigned char** bytes) const;
+    // Takes count characters (at most the lookahead) as NextChar would, one
+    // by one (lines counted, listing lines kept), leaving the character after
+    // them current.
+    void SkipLookahead(int32_t count);
+
     // Current token.
     int32_t kind = ERROR_SY;
     int32_t intValue = 0;        // also the code of a character constant

@@ -229,10 +229,14 @@ int SimpleSolid::CloseFace()
     const int n = b.cornerCount;
     const uint32_t flags = faces[f].flags;
 
-    const int faceBase = ReserveIndices(n);
-    const int normalBase = (flags & FACE_HAS_NORMALS) ? ReserveIndices(n) : -1;
-    const int binormalBase = (flags & FACE_HAS_BINORMALS) ? ReserveIndices(n) : -1;
-    const int texCoordBase = (flags & FACE_HAS_TEXCOORDS) ? ReserveIndices(n) : -1;
+    // The runs lie one after the other in the pool, reserved in one call.
+    const int runs = 1 + ((flags & FACE_HAS_NORMALS) ? 1 : 0) + ((flags & FACE_HAS_BINORMALS) ? 1 : 0) +
+                     ((flags & FACE_HAS_TEXCOORDS) ? 1 : 0);
+    int next = ReserveIndices(n * runs);
+    const int faceBase = next;
+    const int normalBase = (flags & FACE_HAS_NORMALS) ? (next += n) : -1;
+    const int binormalBase = (flags & FACE_HAS_BINORMALS) ? (next += n) : -1;
+    const int texCoordBase = (flags & FACE_HAS_TEXCOORDS) ? (next += n) : -1;
     for (int i = 0; i < n; i++) {
         indexPool[faceBase + i] = FindOrAddEdge(b.cornerPoints[i], b.cornerPoints[(i + 1) % n], false);
         if (normalBase >= 0) indexPool[normalBase + i] = b.cornerNormals[i];

@@ -14,6 +14,7 @@
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
+#include "projectfile/RecordCursor.h"
 
 #include "model/MorphTarget.h"
 
@@ -52,6 +53,36 @@ bool RequireParen(int32_t kind)
     return ReadIsGood();
 }
 
+// Takes the first count bytes of the lookahead and reads the token after them.
+void TakeRecords(int32_t count)
+{
+    ProjectReader.scanner->SkipLookahead(count);
+    AdvanceToken();
+}
+
+// The fast lane of a list of "(a b c)" (or "(a b)") records of floats, from
+// the current "(" on: every whole record in the lookahead goes to add, then
+// the token after the last is read. The number taken; 0 leaves the list to
+// the token reader.
+template <int N, class Add>
+int32_t ReadFloatRecords(Add add)
+{
+    RecordCursor cursor(*ProjectReader.scanner);
+    int32_t taken = 0, end = 0;
+    for (;;) {
+        float v[N];
+        bool whole = true;
+        for (int i = 0; i < N && whole; i++) whole = cursor.Float(&v[i]);
+        if (!whole || !cursor.Take(')')) break;
+        add(v);
+        taken++;
+        end = cursor.Position();
+        if (!cursor.Take('(')) break;
+    }
+    if (taken > 0) TakeRecords(end);
+    return taken;
+}
+
 }  // namespace
 
 int32_t ReadPointList(SimpleSolid* mesh, int target)
@@ -59,6 +90,18 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
     int32_t count = 0;
     while (CurrentToken() == GPScan::LPAREN_SY) {
+        const int32_t fast = ReadFloatRecords<3>([&](const float* v) {
+            const Point3 p{v[0], v[1], v[2]};
+            if (!mesh) return;
+            if (target == 0) mesh->AddPoint(p);
+            else if (target == 1) mesh->AddNormal(p);
+            else mesh->AddBinormal(p);
+        });
+        if (fast > 0) {
+            if (((count + fast) >> 10) != (count >> 10)) UpdateProgress();
+            count += fast;
+            continue;
+        }
         Point3 p;
         if (!ReadPoint(&p)) {
             if (ReadIsGood()) ReadError(READ_ERROR_VALUE_MISSING);
@@ -86,6 +129,10 @@ int32_t ReadTexCoords(SimpleSolid* mesh)
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
     int32_t count = 0;
     while (CurrentToken() == GPScan::LPAREN_SY) {
+        if (const int32_t fast = ReadFloatRecords<2>([&](const float* v) { mesh->AddTexCoord(Point2{v[0], v[1]}); })) {
+            count += fast;
+            continue;
+        }
         AdvanceToken();
         Point2 uv;
         if (!ReadFloat(&uv.x) || !ReadFloat(&uv.y) || !RequireParen(GPScan::RPAREN_SY)) return 0;
@@ -180,6 +227,61 @@ bool CheckIndex(int32_t index, int32_t count)
     return ReadError(READ_ERROR_VALUE_MISSING);
 }
 
+// The fast lane of the face list, from a face's corner count (the current
+// token) on: each whole face in the lookahead whose values the token reader
+// would accept is built as that reader builds it, then the token after the
+// last is read. The number of faces taken; 0 leaves the face to the token
+// reader.
+int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count)
+{
+    RecordCursor cursor(*ProjectReader.scanner);
+    int32_t taken = 0, end = 0;
+    int32_t points[kMaxFaceCorners], normals[kMaxFaceCorners], texCoords[kMaxFaceCorners];
+    for (;;) {
+        // The corner count is the current token for the first face and read
+        // here for the others; like the token reader, nothing checks it.
+        int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
+        if (taken > 0 && !cursor.Int(&corners)) break;
+        if (!cursor.Int(&flags) || !cursor.Int(&material) || !cursor.Int(&faceNormal) || !cursor.Take('(')) break;
+        if (material < 0 || material >= kMaxMeshMaterialSlots) break;
+        const uint32_t kept = static_cast<uint32_t>(flags) & mask;
+        int n = 0;
+        bool whole = false;
+        while (n < kMaxFaceCorners) {
+            if (cursor.Take(')')) {
+                whole = true;
+                break;
+            }
+            int32_t point = 0, normal = 0, texCoord = 0;
+            if (!cursor.Take('(') || !cursor.Int(&point) || point < 0 || point >= mesh->pointCount) break;
+            if ((flags & FACE_HAS_NORMALS) && !cursor.Int(&normal)) break;
+            if ((kept & FACE_HAS_NORMALS) && (normal < 0 || normal >= mesh->normalCount)) break;
+            if ((flags & FACE_HAS_TEXCOORDS) && !cursor.Int(&texCoord)) break;
+            if ((kept & FACE_HAS_TEXCOORDS) && (texCoord < 0 || texCoord >= mesh->texCoordCount)) break;
+            if (!cursor.Take(')')) break;
+            points[n] = point;
+            normals[n] = normal;
+            texCoords[n] = texCoord;
+            n++;
+        }
+        if (!whole) break;
+        mesh->OpenFace(material, kept);
+        for (int k = 0; k < n; k++) {
+            if (kept & FACE_HAS_NORMALS) theFaceBuilder.currentNormal = normals[k];
+            if (kept & FACE_HAS_TEXCOORDS) theFaceBuilder.currentTexCoord = texCoords[k];
+            mesh->VertexN(points[k]);
+        }
+        mesh->CloseFace();
+        if ((++*count & 1023) == 0) UpdateProgress();
+        taken++;
+        end = cursor.Position();
+        const int32_t next = cursor.Peek();
+        if (next < '0' || next > '9') break;
+    }
+    if (taken > 0) TakeRecords(end);
+    return taken;
+}
+
 int32_t ReadFaces(SimpleSolid* mesh)
 {
     // Only the three bits a file carries; normal and texture-coordinate
@@ -202,6 +304,7 @@ int32_t ReadFaces(SimpleSolid* mesh)
     }
     int32_t count = 0;
     while (CurrentToken() == GPScan::ICONST_SY) {
+        if (ReadFaceRecords(mesh, mask, &count) > 0) continue;
         int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
         if (!ReadInt(&corners) || !ReadInt(&flags) || !ReadInt(&material) || !ReadInt(&faceNormal)) return -1;
         if (material < 0 || material >= kMaxMeshMaterialSlots) return ReadError(READ_ERROR_VALUE_MISSING) ? 0 : -1;

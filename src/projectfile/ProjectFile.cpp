@@ -202,6 +202,9 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         ShowMessage2("Can't open file:", path ? path : "");
         return nullptr;
     }
+    // The scanner takes the file 1024 bytes at a time; a large stream buffer
+    // keeps that from being a system call every few blocks.
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 20);
     auto scanner = std::make_unique<GPScan>(stream);
     BeginProjectRead(scanner.get());
     ProjectReader.UnnamedMaterialNoticePending = true;
