@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -337,6 +338,44 @@ TEST(GPScan, BlockEndsAtEveryOffset)
                       numbers[0] + previous + "\n" + numbers[1] + current + "<<<<<\n");
             Scan again(source, input);
             EXPECT_TRUE(ScanAll(*again) == reference);
+        }
+    }
+}
+
+// Skipping part of the lookahead must leave the scanner as taking the same
+// characters one by one does: lines counted the same for every kind of line
+// end, the same listing lines, and the block after the lookahead read on.
+TEST(GPScan, SkippingTheLookaheadTakesItsCharactersOneByOne)
+{
+    std::string input;
+    // A CR ends its own line, even when an LF ends the next one.
+    const char* const ends[] = {"\n", "\r", "\n", "\r\n", "\n\r", "\r\r\n"};
+    for (int i = 0; input.size() < 3 * GPScan::BLOCK_SIZE; i++)
+        input += std::string(size_t(i * 37 % (GPScan::MAX_LINE + 40)), char('a' + i % 26)) + ends[i % 6];
+    for (int step : {1, 7, 100, INT_MAX}) {
+        SCOPED_TRACE(step);
+        for (Source source : {Source::Text, Source::Stream, Source::Descriptor}) {
+            SCOPED_TRACE(SourceName(source));
+            Scan bulk(source, input), single(source, input);
+            while (single->currentChar != -1) {
+                const unsigned char* bytes = nullptr;
+                const int32_t length = bulk->Lookahead(&bytes);
+                ASSERT_GT(length, 0);
+                ASSERT_EQ(bytes[0], bulk->currentChar);
+                const int32_t count = std::min(step, length);
+                bulk->SkipLookahead(count);
+                for (int32_t i = 0; i < count; i++) single->NextChar();
+                ASSERT_EQ(bulk->currentChar, single->currentChar);
+                ASSERT_EQ(bulk->lineNumber, single->lineNumber);
+                // The listing lines, brought up to date by one more character.
+                bulk->NextChar();
+                single->NextChar();
+                ASSERT_STREQ(bulk->currentLine, single->currentLine);
+                ASSERT_STREQ(bulk->previousLine, single->previousLine);
+            }
+            const unsigned char* bytes = nullptr;
+            EXPECT_EQ(bulk->Lookahead(&bytes), 0);
+            EXPECT_EQ(bulk->currentChar, -1);
         }
     }
 }

@@ -7,12 +7,14 @@
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
+#include "app/Settings.h"
 #include "projectfile/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -155,5 +157,94 @@ TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
     EXPECT_NE(traced.find("\n" + std::to_string(number) + " " + line + "\n"), std::string::npos) << traced;
     EXPECT_NE(traced.find("\n" + std::to_string(number + 1) + " " + reached + "\n"), std::string::npos) << traced;
 }
+
+// The plain records of the mesh lists are read by a fast lane and every other
+// spelling of the same values by the token reader: both must build the same
+// mesh, whatever mix of the two a file holds.
+TEST_F(MeshFileTest, RecordsInAnySpellingReadAsThePlainOnes)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= 6; j++)
+        for (int i = 0; i <= 6; i++) {
+            mesh->AddPoint(Point3{float(i) * -0.37f, float(j) * 0.41f - 1.0f, float((i * j) % 5) * -1.125f});
+            mesh->AddTexCoord(Point2{float(i) / 6.0f, float(j) / 6.0f});
+        }
+    for (int j = 0; j < 6; j++)
+        for (int i = 0; i < 6; i++) {
+            const int p = j * 7 + i;
+            if ((i + j) % 3 == 0) {
+                AddFace(*mesh, {p, p + 7, p + 8});
+                AddFace(*mesh, {p, p + 8, p + 1});
+            } else {
+                AddFace(*mesh, {p, p + 7, p + 8, p + 1});
+            }
+        }
+    const std::string folder = MakeTempFolder();
+    const std::string path = folder + "/plain.vqm";
+    Project* original = ProjectOf(std::move(mesh));
+    theSettings.outputNormals = true; // corners of three values, and a normals list
+    const bool written = WriteProjectFile(original, path.c_str(), false);
+    theSettings.outputNormals = false;
+    CloseProject(original);
+    ASSERT_TRUE(written);
+    const std::string plain = ReadWhole(path);
+
+    auto points = [](const SimpleSolid& m) {
+        std::vector<float> v;
+        for (int i = 0; i < m.pointCount; i++) v.insert(v.end(), {m.points[i].x, m.points[i].y, m.points[i].z});
+        for (int i = 0; i < m.texCoordCount; i++) v.insert(v.end(), {m.texCoords[i].x, m.texCoords[i].y});
+        for (int i = 0; i < m.normalCount; i++) v.insert(v.end(), {m.normals[i].x, m.normals[i].y, m.normals[i].z});
+        return v;
+    };
+    auto indices = [](const SimpleSolid& m) {
+        std::vector<int32_t> v(m.indexPool.get(), m.indexPool.get() + m.indexCount);
+        for (int f = 0; f < m.faceCount; f++)
+            v.insert(v.end(), {m.faces[f].edgeCount, int32_t(m.faces[f].flags), m.faces[f].faceBase,
+                               m.faces[f].texCoordBase, m.faces[f].normalBase});
+        for (int e = 0; e < m.edgeCount; e++) v.insert(v.end(), {m.edges[e].p, m.edges[e].q});
+        return v;
+    };
+    struct Values {
+        std::vector<float> reals;
+        std::vector<int32_t> indices;
+    };
+    auto readMesh = [&](const std::string& text, Values* out) {
+        const std::string variant = folder + "/variant.vqm";
+        std::ofstream(variant, std::ios::binary) << text;
+        Project* read = ReadProjectFile(variant.c_str(), nullptr, READ_EVERYTHING);
+        if (!read) return false;
+        auto* component = static_cast<MeshCom*>(static_cast<Object*>(read->objects.first)->FirstComponent());
+        out->reals = points(*component->mesh);
+        out->indices = indices(*component->mesh);
+        CloseProject(read);
+        return true;
+    };
+    Values expected;
+    ASSERT_TRUE(readMesh(plain, &expected));
+    ASSERT_NE(plain.find("normals {"), std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string text;
+    } variants[] = {
+        {"signs apart from their numbers", std::regex_replace(plain, std::regex("-([0-9])"), "- $1")},
+        {"plus signs", std::regex_replace(plain, std::regex("\\(([0-9])"), "(+$1")},
+        {"comments inside records", std::regex_replace(plain, std::regex("\\("), "( /* c */")},
+        {"exponents", std::regex_replace(plain, std::regex("([0-9]\\.[0-9]+)"), "$1e0")},
+        {"line ends LF", std::regex_replace(plain, std::regex("\r\n"), "\n")},
+        {"line ends CR", std::regex_replace(plain, std::regex("\r\n"), "\r")},
+        {"one record a line", std::regex_replace(plain, std::regex("\\) \\("), ")\r\n(")},
+        {"blanks doubled", std::regex_replace(plain, std::regex(" "), " \t")},
+    };
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        ASSERT_NE(variant.text, plain);
+        Values got;
+        ASSERT_TRUE(readMesh(variant.text, &got));
+        EXPECT_EQ(got.reals, expected.reals);
+        EXPECT_EQ(got.indices, expected.indices);
+    }
+}
+
 
 }  // namespace
