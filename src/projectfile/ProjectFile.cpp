@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <memory>
+#include <new>
 
 DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
     {ReadObjectDocument, WriteObjectDocument, MarkObjectDependencies},
@@ -203,8 +204,12 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         return nullptr;
     }
     // The scanner takes the file 1024 bytes at a time; a large stream buffer
-    // keeps that from being a system call every few blocks.
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 20);
+    // keeps that from being a system call every few blocks. (The C library
+    // sizes a buffer of its own by the file system's block, so it is given one;
+    // it outlives the stream, which is closed below.)
+    constexpr size_t kStreamBuffer = size_t(1) << 20;
+    std::unique_ptr<char[]> streamBuffer(new (std::nothrow) char[kStreamBuffer]);
+    if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, kStreamBuffer);
     auto scanner = std::make_unique<GPScan>(stream);
     BeginProjectRead(scanner.get());
     ProjectReader.UnnamedMaterialNoticePending = true;
