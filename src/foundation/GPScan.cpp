@@ -280,6 +280,7 @@ void GPScan::SkipLookahead(int32_t count)
     // character.
     const int32_t inBlock = std::max(0, std::min(count, lastValid - readIndex + 1));
     const int32_t last = readIndex + inBlock - 1;
+    SkipWholeLines(last);
     while (readIndex <= last) {
         // The next line end: an LF, or a CR before it.
         const size_t span = static_cast<size_t>(last - readIndex + 1);
@@ -293,6 +294,36 @@ void GPScan::SkipLookahead(int32_t count)
     }
     if (inBlock > 0) currentChar = readBuffer[readIndex - 1];
     for (int32_t i = inBlock; i < count; i++) TakeChar();
+}
+
+// Of the lines a skip ends, only the last is ever listed again: the lines
+// before it are counted here and their text never copied. Moves to the start
+// of the last line the block bytes up to last end, when that lies after the
+// read index.
+void GPScan::SkipWholeLines(int32_t last)
+{
+    // k: the line end that ends that line (the CR of a CR LF pair).
+    int32_t k = last;
+    while (k >= readIndex && !IsLineEnd(readBuffer[k])) k--;
+    if (k > readIndex && readBuffer[k] == '\n' && readBuffer[k - 1] == '\r') k--;
+    int32_t start = k - 1;
+    while (start >= readIndex && !IsLineEnd(readBuffer[start])) start--;
+    start++;
+    if (k < readIndex || start <= readIndex) return;
+    // A CR ends a line, an LF too unless it follows a CR.
+    int32_t lines = readBuffer[readIndex] == '\r' || (readBuffer[readIndex] == '\n' && !afterCarriageReturn);
+    for (int32_t i = readIndex + 1; i < start; i++) {
+        const unsigned char c = readBuffer[i];
+        lines += (c == '\r') | ((c == '\n') & (readBuffer[i - 1] != '\r'));
+    }
+    lineNumber += lines;
+    afterCarriageReturn = readBuffer[start - 1] == '\r';
+    // The line ended at k replaces both listing lines' text when it ends, so
+    // the current one only needs to start empty here.
+    readIndex = start;
+    lineFrom = start;
+    currentLine[0] = 0;
+    linePosition = 0;
 }
 
 int64_t GPScan::CurrentPosition() const

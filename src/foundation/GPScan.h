@@ -239,6 +239,7 @@ private:
     }
     int32_t TakeCharSlow();
     void FlushLine();
+    void SkipWholeLines(int32_t last);
     template <class Take>
     void TakeDigits(int32_t& length, Take take);
 
