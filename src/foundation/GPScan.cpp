@@ -167,19 +167,26 @@ void GPScan::FillBuffer()
     readIndex = 0;
     lineFrom = 0;
     lastValid = -1;
+    const ssize_t count = ReadInput(readBuffer, BLOCK_SIZE);
+    if (count <= 0) return;
+    totalRead += count;
+    lastValid = static_cast<int32_t>(count) - 1;
+}
+
+// Up to room bytes from the descriptor or stream; 0 or less at the end.
+ssize_t GPScan::ReadInput(unsigned char* into, int32_t room)
+{
     ssize_t count = 0;
     if (inputIsDescriptor) {
         if (descriptor >= 0) {
             do {
-                count = read(descriptor, readBuffer, BLOCK_SIZE);
+                count = read(descriptor, into, static_cast<size_t>(room));
             } while (count < 0 && errno == EINTR);
         }
     } else if (inputIsStream && stream) {
-        count = static_cast<ssize_t>(std::fread(readBuffer, 1, BLOCK_SIZE, stream));
+        count = static_cast<ssize_t>(std::fread(into, 1, static_cast<size_t>(room), stream));
     }
-    if (count <= 0) return;
-    totalRead += count;
-    lastValid = static_cast<int32_t>(count) - 1;
+    return count;
 }
 
 // A CR, an LF, or a CR LF pair ends one line, whichever machine wrote the text.
@@ -267,6 +274,27 @@ int32_t GPScan::Lookahead(const unsigned char** bytes) const
     return lastValid - readIndex + 2;
 }
 
+int32_t GPScan::Lookahead(const unsigned char** bytes, int32_t wanted)
+{
+    const int32_t left = Lookahead(bytes);
+    if (left == 0 || left >= wanted || inputIsText || inputEnded) return left;
+    FlushLine(); // the bytes taken so far, before they move
+    const int32_t from = readIndex - 1;
+    std::memmove(readBuffer, readBuffer + from, static_cast<size_t>(left));
+    blockStart += from;
+    readIndex -= from;
+    lineFrom = readIndex;
+    lastValid = left - 1;
+    const ssize_t count = ReadInput(readBuffer + left, BLOCK_SIZE - left);
+    if (count <= 0) {
+        inputEnded = 1; // as after any read that gives nothing
+    } else {
+        totalRead += count;
+        lastValid += static_cast<int32_t>(count);
+    }
+    return Lookahead(bytes);
+}
+
 void GPScan::SkipLookahead(int32_t count)
 {
     if (count <= 0) return;
@@ -296,6 +324,39 @@ void GPScan::SkipLookahead(int32_t count)
     for (int32_t i = inBlock; i < count; i++) TakeChar();
 }
 
+// The lines that count bytes end: a CR ends one, an LF too unless it follows
+// a CR (afterCR: the byte before them was one). Eight bytes at a time, as
+// the bytes of a word that equal CR or LF marked by their top bits.
+static int32_t CountLineEnds(const unsigned char* bytes, int32_t count, bool afterCR)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow = 0x7f7f7f7f7f7f7f7full, kTop = 0x8080808080808080ull;
+    auto equal = [](uint64_t word, unsigned char c) {
+        const uint64_t t = word ^ (kOnes * c);
+        return ~(((t & kLow) + kLow) | t) & kTop;
+    };
+    int32_t lines = 0;
+    uint64_t carry = afterCR ? 0x80u : 0u; // a CR just before the next word's first byte
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const uint64_t cr = equal(word, '\r'), lf = equal(word, '\n');
+        const uint64_t paired = ((cr << 8) | carry) & lf;
+        // Marks moved to the low bits and summed by a multiply: the processor
+        // this is built for need not count bits itself.
+        auto marks = [](uint64_t m) { return static_cast<int32_t>(((m >> 7) * kOnes) >> 56); };
+        lines += marks(cr | lf) - marks(paired);
+        carry = cr >> 56;
+    }
+    bool previousCR = carry != 0;
+    for (; i < count; i++) {
+        const unsigned char c = bytes[i];
+        lines += c == '\r' || (c == '\n' && !previousCR);
+        previousCR = c == '\r';
+    }
+    return lines;
+}
+
 // Of the lines a skip ends, only the last is ever listed again: the lines
 // before it are counted here and their text never copied. Moves to the start
 // of the last line the block bytes up to last end, when that lies after the
@@ -310,13 +371,7 @@ void GPScan::SkipWholeLines(int32_t last)
     while (start >= readIndex && !IsLineEnd(readBuffer[start])) start--;
     start++;
     if (k < readIndex || start <= readIndex) return;
-    // A CR ends a line, an LF too unless it follows a CR.
-    int32_t lines = readBuffer[readIndex] == '\r' || (readBuffer[readIndex] == '\n' && !afterCarriageReturn);
-    for (int32_t i = readIndex + 1; i < start; i++) {
-        const unsigned char c = readBuffer[i];
-        lines += (c == '\r') | ((c == '\n') & (readBuffer[i - 1] != '\r'));
-    }
-    lineNumber += lines;
+    lineNumber += CountLineEnds(readBuffer + readIndex, start - readIndex, afterCarriageReturn);
     afterCarriageReturn = readBuffer[start - 1] == '\r';
     // The line ended at k replaces both listing lines' text when it ends, so
     // the current one only needs to start empty here.

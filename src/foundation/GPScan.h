@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 class GPScan;
 
@@ -144,6 +145,11 @@ public:
     // (the rest of the block, or of a text), the current character first.
     // Empty at the end of input and while a token is pushed back.
     int32_t Lookahead(const unsigned char** bytes) const;
+    // As Lookahead, first moving the unread bytes to the front of the block
+    // and reading on behind them when fewer than wanted are left (a record
+    // cut by the block end is then whole). Positions stay byte offsets of the
+    // input; only where blocks begin changes.
+    int32_t Lookahead(const unsigned char** bytes, int32_t wanted);
     // Takes count characters (at most the lookahead) as NextChar would, one
     // by one (lines counted, listing lines kept), leaving the character after
     // them current.
@@ -240,6 +246,7 @@ private:
     int32_t TakeCharSlow();
     void FlushLine();
     void SkipWholeLines(int32_t last);
+    ssize_t ReadInput(unsigned char* into, int32_t room);
     template <class Take>
     void TakeDigits(int32_t& length, Take take);
 

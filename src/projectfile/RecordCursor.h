@@ -3,7 +3,7 @@
 // plain form the writer gives them ("(0.37 0.41 0.875)", "4 4 0 -1 ( (0 0)
 // (2 1) (3 2) (1 3) )") are parsed straight from the bytes; anything else (a
 // sign apart from its number, '+', an exponent, a comment, more digits than a
-// double holds exactly, a record cut by the end of the block) makes a read
+// double holds exactly, a record longer than the scanner's block) makes a read
 // fail, and the caller leaves that record to the token reader, which gives
 // the same values and reports errors where they stand.
 #pragma once
@@ -14,8 +14,12 @@
 
 class RecordCursor {
 public:
-    explicit RecordCursor(const GPScan& scanner)
-        : length_(scanner.Lookahead(&bytes_)), lineEndsAreBlanks_(scanner.newlinesAreBlanks != 0)
+    // Records longer than this may still be left to the token reader when
+    // they stand across a block end.
+    static constexpr int32_t kWholeRecord = 256;
+
+    explicit RecordCursor(GPScan& scanner)
+        : length_(scanner.Lookahead(&bytes_, kWholeRecord)), lineEndsAreBlanks_(scanner.newlinesAreBlanks != 0)
     {
     }
 

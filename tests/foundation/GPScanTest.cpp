@@ -350,32 +350,50 @@ TEST(GPScan, SkippingTheLookaheadTakesItsCharactersOneByOne)
     std::string input;
     // A CR ends its own line, even when an LF ends the next one.
     const char* const ends[] = {"\n", "\r", "\n", "\r\n", "\n\r", "\r\r\n"};
-    for (int i = 0; input.size() < 3 * GPScan::BLOCK_SIZE; i++)
-        input += std::string(size_t(i * 37 % (GPScan::MAX_LINE + 40)), char('a' + i % 26)) + ends[i % 6];
+    // Lines longer than a listing line, and short ones that put line ends at
+    // every offset of the words the skip counts them in.
+    for (int i = 0; input.size() < 3 * GPScan::BLOCK_SIZE; i++) {
+        const int length = i % 4 == 0 ? i * 37 % (GPScan::MAX_LINE + 40) : i % 11;
+        input += std::string(size_t(length), char('a' + i % 26)) + ends[i % 6];
+    }
+    // Steps of 100 ask for a lookahead of 300, which moves the rest of the
+    // block to its front and reads on behind it.
     for (int step : {1, 7, 100, INT_MAX}) {
-        SCOPED_TRACE(step);
-        for (Source source : {Source::Text, Source::Stream, Source::Descriptor}) {
-            SCOPED_TRACE(SourceName(source));
-            Scan bulk(source, input), single(source, input);
-            while (single->currentChar != -1) {
+        for (int shift = 0; shift < (step == 1 ? 1 : 8); shift++) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", shift " << shift);
+            for (Source source : {Source::Text, Source::Stream, Source::Descriptor}) {
+                SCOPED_TRACE(SourceName(source));
+                Scan bulk(source, input), single(source, input);
+                for (int i = 0; i < shift; i++) {
+                    bulk->NextChar();
+                    single->NextChar();
+                }
+                while (single->currentChar != -1) {
+                    const unsigned char* bytes = nullptr;
+                    const int32_t length = step == 100 ? bulk->Lookahead(&bytes, 300) : bulk->Lookahead(&bytes);
+                    ASSERT_GT(length, 0);
+                    ASSERT_EQ(bytes[0], bulk->currentChar);
+                    const int32_t count = std::min(step, length);
+                    bulk->SkipLookahead(count);
+                    for (int32_t i = 0; i < count; i++) single->NextChar();
+                    ASSERT_EQ(bulk->currentChar, single->currentChar);
+                    ASSERT_EQ(bulk->lineNumber, single->lineNumber);
+                    // Positions stay offsets of the input wherever the block begins.
+                    ASSERT_EQ(bulk->NextToken(), single->NextToken());
+                    ASSERT_EQ(bulk->tokenStart, single->tokenStart);
+                    ASSERT_EQ(bulk->tokenEnd, single->tokenEnd);
+                    ASSERT_EQ(bulk->tokenLine, single->tokenLine);
+                    if (single->currentChar == -1) break;
+                    // The listing lines, brought up to date by one more character.
+                    bulk->NextChar();
+                    single->NextChar();
+                    ASSERT_STREQ(bulk->currentLine, single->currentLine);
+                    ASSERT_STREQ(bulk->previousLine, single->previousLine);
+                }
                 const unsigned char* bytes = nullptr;
-                const int32_t length = bulk->Lookahead(&bytes);
-                ASSERT_GT(length, 0);
-                ASSERT_EQ(bytes[0], bulk->currentChar);
-                const int32_t count = std::min(step, length);
-                bulk->SkipLookahead(count);
-                for (int32_t i = 0; i < count; i++) single->NextChar();
-                ASSERT_EQ(bulk->currentChar, single->currentChar);
-                ASSERT_EQ(bulk->lineNumber, single->lineNumber);
-                // The listing lines, brought up to date by one more character.
-                bulk->NextChar();
-                single->NextChar();
-                ASSERT_STREQ(bulk->currentLine, single->currentLine);
-                ASSERT_STREQ(bulk->previousLine, single->previousLine);
+                EXPECT_EQ(bulk->Lookahead(&bytes), 0);
+                EXPECT_EQ(bulk->currentChar, -1);
             }
-            const unsigned char* bytes = nullptr;
-            EXPECT_EQ(bulk->Lookahead(&bytes), 0);
-            EXPECT_EQ(bulk->currentChar, -1);
         }
     }
 }
