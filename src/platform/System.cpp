@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <ctime>
 #include <fstream>
 #include <pwd.h>
@@ -214,108 +213,5 @@ int LastThreadError() { return lastThreadError.load(); }
 void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void Beep(int frequency, int durationMs) { CurrentBackend().Beep(frequency, durationMs); }
-
-namespace {
-
-constexpr size_t kKeptBlockMinimum = size_t(32) << 20;
-constexpr size_t kKeptBytesLimit = size_t(1) << 30;
-
-// Freed large blocks, oldest first, each with its usable size. Never
-// destroyed: meshes may still be freed while the program exits.
-struct KeptBlocks {
-    std::mutex mutex;
-    std::vector<std::pair<void*, size_t>> blocks;
-    size_t bytes = 0;
-};
-std::atomic<bool> keepBlocks{false};
-
-KeptBlocks& Kept()
-{
-    static KeptBlocks* kept = new KeptBlocks;
-    return *kept;
-}
-
-// The smallest kept block of bytes to twice bytes, or null.
-void* TakeKeptBlock(size_t bytes)
-{
-    KeptBlocks& kept = Kept();
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    size_t best = kept.blocks.size();
-    for (size_t i = 0; i < kept.blocks.size(); i++) {
-        const size_t size = kept.blocks[i].second;
-        if (size >= bytes && size / 2 <= bytes && (best == kept.blocks.size() || size < kept.blocks[best].second))
-            best = i;
-    }
-    if (best == kept.blocks.size()) return nullptr;
-    void* block = kept.blocks[best].first;
-    kept.bytes -= kept.blocks[best].second;
-    kept.blocks.erase(kept.blocks.begin() + static_cast<std::ptrdiff_t>(best));
-    return block;
-}
-
-} // namespace
-
-void* AllocateBlockMemory(size_t bytes)
-{
-    if (keepBlocks.load(std::memory_order_relaxed) && bytes >= kKeptBlockMinimum)
-        if (void* block = TakeKeptBlock(bytes)) return block;
-    return std::malloc(bytes);
-}
-
-void* ReallocateBlockMemory(void* block, size_t bytes)
-{
-    // A small block growing large may take a kept one; a large block is
-    // grown in place or moved by the allocator without copying.
-    if (keepBlocks.load(std::memory_order_relaxed) && bytes >= kKeptBlockMinimum) {
-        const size_t size = block ? malloc_usable_size(block) : 0;
-        if (size < kKeptBlockMinimum) {
-            if (void* kept = TakeKeptBlock(bytes)) {
-                if (block) std::memcpy(kept, block, size);
-                std::free(block);
-                return kept;
-            }
-        }
-    }
-    return std::realloc(block, bytes);
-}
-
-void FreeBlockMemory(void* block)
-{
-    if (!block) return;
-    const size_t size = keepBlocks.load(std::memory_order_relaxed) ? malloc_usable_size(block) : 0;
-    if (size < kKeptBlockMinimum || size > kKeptBytesLimit) {
-        std::free(block);
-        return;
-    }
-    std::vector<void*> released;
-    {
-        KeptBlocks& kept = Kept();
-        std::lock_guard<std::mutex> lock(kept.mutex);
-        kept.blocks.emplace_back(block, size);
-        kept.bytes += size;
-        while (kept.bytes > kKeptBytesLimit) {
-            released.push_back(kept.blocks.front().first);
-            kept.bytes -= kept.blocks.front().second;
-            kept.blocks.erase(kept.blocks.begin());
-        }
-    }
-    for (void* old : released) std::free(old);
-}
-
-size_t KeptBlockBytes()
-{
-    KeptBlocks& kept = Kept();
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    return kept.bytes;
-}
-
-void KeepFreedMemoryForReuse()
-{
-    keepBlocks = true;
-    // Blocks up to the largest threshold the allocator accepts come from the
-    // heap, and the heap's top is not trimmed below a gigabyte.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-}
 
 } // namespace plat

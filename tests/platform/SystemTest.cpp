@@ -1,5 +1,6 @@
 #include "support/Headless.h"
 
+#include <cstring>
 #include <fstream>
 
 TEST(System, FactsComeFromTheMachine)
@@ -32,17 +33,19 @@ TEST(System, LargeFreedBlocksAreKeptForTheNextLargeBlock)
     // Until the program asks for it, a freed block goes back at once.
     plat::FreeBlockMemory(plat::AllocateBlockMemory(40 * MB));
     EXPECT_EQ(plat::KeptBlockBytes(), 0u);
+    // A block from before keeps working after.
+    void* early = plat::AllocateBlockMemory(3 * MB);
 
     plat::KeepFreedMemoryForReuse();
     void* forty = plat::AllocateBlockMemory(40 * MB);
     void* hundred = plat::AllocateBlockMemory(100 * MB);
     plat::FreeBlockMemory(forty);
     plat::FreeBlockMemory(hundred);
-    EXPECT_GE(plat::KeptBlockBytes(), 140 * MB);
+    EXPECT_EQ(plat::KeptBlockBytes(), 140 * MB);
 
     // Small blocks, and blocks more than twice smaller than any kept one,
     // are not served from the kept ones; the best fit is.
-    void* small = plat::AllocateBlockMemory(MB);
+    void* small = plat::AllocateBlockMemory(1000);
     void* fortyFive = plat::AllocateBlockMemory(45 * MB);
     EXPECT_NE(small, forty);
     EXPECT_NE(fortyFive, hundred);
@@ -50,16 +53,32 @@ TEST(System, LargeFreedBlocksAreKeptForTheNextLargeBlock)
     EXPECT_EQ(again, forty);
 
     // A small block growing large takes a kept block and keeps its contents.
-    static_cast<char*>(small)[0] = 'k';
-    static_cast<char*>(small)[MB - 1] = 'x';
+    std::memset(small, 'k', 1000);
     void* grown = plat::ReallocateBlockMemory(small, 60 * MB);
     EXPECT_EQ(grown, hundred);
-    EXPECT_EQ(static_cast<char*>(grown)[0], 'k');
-    EXPECT_EQ(static_cast<char*>(grown)[MB - 1], 'x');
+    EXPECT_EQ(static_cast<char*>(grown)[999], 'k');
     EXPECT_EQ(plat::KeptBlockBytes(), 0u);
 
+    // A large block shrinks where it stands and grows back there; past its
+    // mapping it moves into a kept block with its contents, and its own
+    // mapping is kept in turn.
+    static_cast<char*>(grown)[20 * MB] = 'x';
+    EXPECT_EQ(plat::ReallocateBlockMemory(grown, 30 * MB), grown);
+    EXPECT_EQ(static_cast<char*>(grown)[20 * MB], 'x');
+    EXPECT_EQ(plat::ReallocateBlockMemory(grown, 100 * MB), grown);
+    plat::FreeBlockMemory(again);
+    void* ten = plat::AllocateBlockMemory(10 * MB);
+    static_cast<char*>(ten)[10 * MB - 1] = 'y';
+    void* moved = plat::ReallocateBlockMemory(ten, 36 * MB);
+    EXPECT_EQ(moved, forty);
+    EXPECT_EQ(static_cast<char*>(moved)[10 * MB - 1], 'y');
+    EXPECT_EQ(plat::KeptBlockBytes(), 10 * MB);
+    void* remapped = plat::ReallocateBlockMemory(grown, 300 * MB);
+    ASSERT_NE(remapped, nullptr);
+    EXPECT_EQ(static_cast<char*>(remapped)[20 * MB], 'x');
+
     // Past a gigabyte the oldest kept blocks are let go.
-    for (void* block : {grown, again, fortyFive}) plat::FreeBlockMemory(block);
+    for (void* block : {remapped, moved, fortyFive, early}) plat::FreeBlockMemory(block);
     std::vector<void*> big;
     for (int i = 0; i < 4; i++) big.push_back(plat::AllocateBlockMemory(300 * MB));
     for (void* block : big) plat::FreeBlockMemory(block);

@@ -1,0 +1,202 @@
+// The block store behind the mesh arrays. While the program keeps freed
+// memory, blocks of a megabyte and more are mapped here rather than by the C
+// library: a freed one is kept for the next large block, a shrunk one keeps
+// its whole mapping (its pages past the new end are handed back to the
+// system lazily, so a block that grows again soon finds them still there),
+// and a growing one is remapped without copying. Reading a large project
+// again or rebuilding a subdivided mesh then reuses pages already in memory
+// instead of faulting in fresh ones, which costs far more than the work done
+// in them. Until then every block comes from malloc, where the sanitizers
+// see it.
+#include "platform/System.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kMappedMinimum = size_t(1) << 20;
+constexpr size_t kKeptBytesLimit = size_t(1) << 30;
+constexpr size_t kPage = 4096;
+
+size_t PageRounded(size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
+
+// The mapped blocks in use with the size of each mapping, and the freed ones
+// kept, oldest first. Never destroyed: meshes may still be freed while the
+// program exits.
+struct BlockStore {
+    std::mutex mutex;
+    std::unordered_map<void*, size_t> mapped;
+    std::vector<std::pair<void*, size_t>> kept;
+    size_t keptBytes = 0;
+};
+std::atomic<bool> keepBlocks{false};
+
+BlockStore& Store()
+{
+    static BlockStore* store = new BlockStore;
+    return *store;
+}
+
+// The smallest kept block of bytes to twice bytes, taken out of the kept
+// list, or null. The store is locked.
+void* TakeKept(BlockStore& store, size_t bytes)
+{
+    size_t best = store.kept.size();
+    for (size_t i = 0; i < store.kept.size(); i++) {
+        const size_t size = store.kept[i].second;
+        if (size >= bytes && size / 2 <= bytes && (best == store.kept.size() || size < store.kept[best].second))
+            best = i;
+    }
+    if (best == store.kept.size()) return nullptr;
+    auto [block, size] = store.kept[best];
+    store.keptBytes -= size;
+    store.kept.erase(store.kept.begin() + static_cast<std::ptrdiff_t>(best));
+    store.mapped[block] = size;
+    return block;
+}
+
+// A kept block or a fresh mapping of at least bytes, entered as in use; null
+// when the system has no room. The store is locked.
+void* MapBlock(BlockStore& store, size_t bytes)
+{
+    if (void* block = TakeKept(store, bytes)) return block;
+    const size_t size = PageRounded(bytes);
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    store.mapped[block] = size;
+    return block;
+}
+
+// Puts a block no longer in use on the kept list; what has to go to keep the
+// list within its limit (the oldest first) is added to released, to be
+// unmapped once the store is unlocked. The store is locked.
+void Keep(BlockStore& store, void* block, size_t size, std::vector<std::pair<void*, size_t>>& released)
+{
+    if (size > kKeptBytesLimit) {
+        released.emplace_back(block, size);
+        return;
+    }
+    store.kept.emplace_back(block, size);
+    store.keptBytes += size;
+    while (store.keptBytes > kKeptBytesLimit) {
+        released.push_back(store.kept.front());
+        store.keptBytes -= store.kept.front().second;
+        store.kept.erase(store.kept.begin());
+    }
+}
+
+// The size of the mapping of a block in use, 0 for a block of malloc's. The
+// store is locked.
+size_t MappedSize(BlockStore& store, void* block)
+{
+    const auto found = store.mapped.find(block);
+    return found == store.mapped.end() ? 0 : found->second;
+}
+
+} // namespace
+
+void KeepFreedMemoryForReuse()
+{
+    keepBlocks = true;
+    // What malloc still gives (blocks below a megabyte, the other arrays of
+    // the program) comes from the heap up to the largest threshold it
+    // accepts, and the heap's top is not trimmed below a gigabyte.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+}
+
+void* AllocateBlockMemory(size_t bytes)
+{
+    if (keepBlocks.load(std::memory_order_relaxed) && bytes >= kMappedMinimum) {
+        BlockStore& store = Store();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        return MapBlock(store, bytes);
+    }
+    return std::malloc(bytes);
+}
+
+void* ReallocateBlockMemory(void* block, size_t bytes)
+{
+    if (!keepBlocks.load(std::memory_order_relaxed)) return std::realloc(block, bytes);
+    BlockStore& store = Store();
+    std::unique_lock<std::mutex> lock(store.mutex);
+    const size_t size = block ? MappedSize(store, block) : 0;
+    if (size == 0) {
+        lock.unlock();
+        if (bytes < kMappedMinimum) return std::realloc(block, bytes);
+        // A block of malloc's growing large moves to a mapped one.
+        const size_t old = block ? malloc_usable_size(block) : 0;
+        lock.lock();
+        void* grown = MapBlock(store, bytes);
+        lock.unlock();
+        if (!grown) return nullptr;
+        if (block) std::memcpy(grown, block, std::min(old, bytes));
+        std::free(block);
+        return grown;
+    }
+    if (bytes <= size) {
+        // Shrinking keeps the mapping; whole pages past the new end go back
+        // to the system when it needs them, and are found again unless it did.
+        const size_t keep = PageRounded(std::max<size_t>(bytes, 1));
+        if (size - keep >= kMappedMinimum) madvise(static_cast<char*>(block) + keep, size - keep, MADV_FREE);
+        return block;
+    }
+    // Growing: into a kept block when one fits (its pages are in memory, so
+    // copying costs less than faulting in the grown part), else remapped.
+    if (void* kept = TakeKept(store, bytes)) {
+        std::memcpy(kept, block, size);
+        store.mapped.erase(block);
+        std::vector<std::pair<void*, size_t>> released;
+        Keep(store, block, size, released);
+        lock.unlock();
+        for (auto [old, oldSize] : released) munmap(old, oldSize);
+        return kept;
+    }
+    const size_t newSize = PageRounded(bytes);
+    void* grown = mremap(block, size, newSize, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) return nullptr;
+    store.mapped.erase(block);
+    store.mapped[grown] = newSize;
+    return grown;
+}
+
+void FreeBlockMemory(void* block)
+{
+    if (!block) return;
+    if (!keepBlocks.load(std::memory_order_relaxed)) {
+        std::free(block);
+        return;
+    }
+    std::vector<std::pair<void*, size_t>> released;
+    {
+        BlockStore& store = Store();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        const size_t size = MappedSize(store, block);
+        if (size == 0) {
+            std::free(block);
+            return;
+        }
+        store.mapped.erase(block);
+        Keep(store, block, size, released);
+    }
+    for (auto [old, size] : released) munmap(old, size);
+}
+
+size_t KeptBlockBytes()
+{
+    BlockStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    return store.keptBytes;
+}
+
+} // namespace plat
