@@ -357,6 +357,18 @@ static int32_t CountLineEnds(const unsigned char* bytes, int32_t count, bool aft
     return lines;
 }
 
+// The position of the last CR or LF of the block from first to last, -1
+// when there is none.
+int32_t GPScan::LastLineEnd(int32_t first, int32_t last) const
+{
+    if (last < first) return -1;
+    const size_t span = static_cast<size_t>(last - first + 1);
+    const auto* lf = static_cast<const unsigned char*>(memrchr(readBuffer + first, '\n', span));
+    const auto* cr = static_cast<const unsigned char*>(memrchr(readBuffer + first, '\r', span));
+    const unsigned char* end = std::max(lf ? lf : readBuffer, cr ? cr : readBuffer);
+    return lf || cr ? static_cast<int32_t>(end - readBuffer) : -1;
+}
+
 // Of the lines a skip ends, only the last is ever listed again: the lines
 // before it are counted here and their text never copied. Moves to the start
 // of the last line the block bytes up to last end, when that lies after the
@@ -364,13 +376,11 @@ static int32_t CountLineEnds(const unsigned char* bytes, int32_t count, bool aft
 void GPScan::SkipWholeLines(int32_t last)
 {
     // k: the line end that ends that line (the CR of a CR LF pair).
-    int32_t k = last;
-    while (k >= readIndex && !IsLineEnd(readBuffer[k])) k--;
-    if (k > readIndex && readBuffer[k] == '\n' && readBuffer[k - 1] == '\r') k--;
-    int32_t start = k - 1;
-    while (start >= readIndex && !IsLineEnd(readBuffer[start])) start--;
-    start++;
-    if (k < readIndex || start <= readIndex) return;
+    const int32_t k0 = LastLineEnd(readIndex, last);
+    if (k0 < 0) return;
+    const int32_t k = k0 > readIndex && readBuffer[k0] == '\n' && readBuffer[k0 - 1] == '\r' ? k0 - 1 : k0;
+    const int32_t start = LastLineEnd(readIndex, k - 1) + 1;
+    if (start <= readIndex) return;
     lineNumber += CountLineEnds(readBuffer + readIndex, start - readIndex, afterCarriageReturn);
     afterCarriageReturn = readBuffer[start - 1] == '\r';
     // The line ended at k replaces both listing lines' text when it ends, so

@@ -246,6 +246,7 @@ private:
     int32_t TakeCharSlow();
     void FlushLine();
     void SkipWholeLines(int32_t last);
+    int32_t LastLineEnd(int32_t first, int32_t last) const;
     ssize_t ReadInput(unsigned char* into, int32_t room);
     template <class Take>
     void TakeDigits(int32_t& length, Take take);
