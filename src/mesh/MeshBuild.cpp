@@ -185,7 +185,7 @@ void SimpleSolid::BuildEdgeLookup()
 
 // ---- Faces ----
 
-int SimpleSolid::OpenFace(int material, uint32_t flags)
+int SimpleSolid::AppendFaceRecord(int material, uint32_t flags)
 {
     if (faceCount >= faceCapacity) GrowFaces();
     const int f = faceCount++;
@@ -194,7 +194,12 @@ int SimpleSolid::OpenFace(int material, uint32_t flags)
     face.flags = flags;
     // Kept as given: a reader may bind the slots after the faces.
     face.material = std::max(material, 0);
+    return f;
+}
 
+int SimpleSolid::OpenFace(int material, uint32_t flags)
+{
+    const int f = AppendFaceRecord(material, flags);
     theFaceBuilder.mesh = this;
     theFaceBuilder.faceIndex = f;
     theFaceBuilder.cornerCount = 0;
@@ -226,9 +231,23 @@ int SimpleSolid::CloseFace()
     // Only the face opened last on this mesh can be closed, and only once.
     if (b.mesh != this || !ValidFace(b.faceIndex)) return -1;
     const int f = b.faceIndex;
-    const int n = b.cornerCount;
-    const uint32_t flags = faces[f].flags;
+    FinishFace(f, b.cornerCount, b.cornerPoints, b.cornerNormals, b.cornerBinormals, b.cornerTexCoords);
+    b.faceIndex++;
+    return f;
+}
 
+int SimpleSolid::AddFace(int material, uint32_t flags, int corners, const int32_t* points, const int32_t* normals,
+                         const int32_t* texCoords)
+{
+    const int f = AppendFaceRecord(material, flags & ~FACE_HAS_BINORMALS);
+    FinishFace(f, std::clamp(corners, 0, kMaxFaceCorners), points, normals, nullptr, texCoords);
+    return f;
+}
+
+void SimpleSolid::FinishFace(int f, int n, const int32_t* points, const int32_t* normals, const int32_t* binormals,
+                             const int32_t* texCoords)
+{
+    const uint32_t flags = faces[f].flags;
     // The runs lie one after the other in the pool, reserved in one call.
     const int runs = 1 + ((flags & FACE_HAS_NORMALS) ? 1 : 0) + ((flags & FACE_HAS_BINORMALS) ? 1 : 0) +
                      ((flags & FACE_HAS_TEXCOORDS) ? 1 : 0);
@@ -238,10 +257,10 @@ int SimpleSolid::CloseFace()
     const int binormalBase = (flags & FACE_HAS_BINORMALS) ? (next += n) : -1;
     const int texCoordBase = (flags & FACE_HAS_TEXCOORDS) ? (next += n) : -1;
     for (int i = 0; i < n; i++) {
-        indexPool[faceBase + i] = FindOrAddEdge(b.cornerPoints[i], b.cornerPoints[(i + 1) % n], false);
-        if (normalBase >= 0) indexPool[normalBase + i] = b.cornerNormals[i];
-        if (binormalBase >= 0) indexPool[binormalBase + i] = b.cornerBinormals[i];
-        if (texCoordBase >= 0) indexPool[texCoordBase + i] = b.cornerTexCoords[i];
+        indexPool[faceBase + i] = FindOrAddEdge(points[i], points[(i + 1) % n], false);
+        if (normalBase >= 0) indexPool[normalBase + i] = normals[i];
+        if (binormalBase >= 0) indexPool[binormalBase + i] = binormals[i];
+        if (texCoordBase >= 0) indexPool[texCoordBase + i] = texCoords[i];
     }
     SSFace& face = faces[f];
     face.faceBase = faceBase;
@@ -250,6 +269,4 @@ int SimpleSolid::CloseFace()
     face.texCoordBase = texCoordBase;
     face.edgeCount = n;
     smoothCacheStale = 1;
-    b.faceIndex++;
-    return f;
 }

@@ -205,6 +205,11 @@ public:
     int OpenFace(int material, uint32_t flags);
     int VertexN(int point);
     int CloseFace();
+    // A whole face at once, as the builder makes it from the same corners
+    // (every point valid, at most kMaxFaceCorners; the per-corner lists are
+    // read only for the flags that name them). The builder is left alone.
+    int AddFace(int material, uint32_t flags, int corners, const int32_t* points, const int32_t* normals,
+                const int32_t* texCoords);
 
     // ---- Material slots (MeshMaterials.cpp) ----
 
@@ -469,6 +474,11 @@ private:
     bool ValidPoint(int n) const { return n >= 0 && n < pointCount; }
     int FaceEdgeAt(int face, int corner) const; // signed edge, caller checked the indices
     int FaceCornerRun(int face, int corner, uint32_t flag, int32_t base) const;
+    // A fresh face record at the end of the face array; its index.
+    int AppendFaceRecord(int material, uint32_t flags);
+    // Writes the corners' runs of an opened face f and closes it.
+    void FinishFace(int f, int n, const int32_t* points, const int32_t* normals, const int32_t* binormals,
+                    const int32_t* texCoords);
     int SelectPointFlag(int n, bool on);
     int MirrorEdgeOf(int e, const MeshEdgeIndex* index) const;
     int ChangeEdgeSelection(int e, bool on, bool withPoints, const MeshEdgeIndex* index);

@@ -265,13 +265,7 @@ int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count)
             n++;
         }
         if (!whole) break;
-        mesh->OpenFace(material, kept);
-        for (int k = 0; k < n; k++) {
-            if (kept & FACE_HAS_NORMALS) theFaceBuilder.currentNormal = normals[k];
-            if (kept & FACE_HAS_TEXCOORDS) theFaceBuilder.currentTexCoord = texCoords[k];
-            mesh->VertexN(points[k]);
-        }
-        mesh->CloseFace();
+        mesh->AddFace(material, kept, n, points, normals, texCoords);
         if ((++*count & 1023) == 0) UpdateProgress();
         taken++;
         end = cursor.Position();
