@@ -24,7 +24,6 @@ public:
     }
 
     int32_t Position() const { return at_; }
-    void Rewind(int32_t position) { at_ = position; }
 
     // Skips blanks; false at the end of the lookahead.
     bool SkipBlanks()
