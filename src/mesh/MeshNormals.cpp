@@ -78,12 +78,14 @@ void SimpleSolid::ComputeFaceNormal(int face)
 
 void SimpleSolid::ComputeFaceNormals()
 {
-    // A slot two faces claim goes to the first; the other gets a slot of its own.
-    std::vector<char> claimed(normalCount, 0);
+    // A slot two faces claim goes to the first; the other gets a slot of its
+    // own. Slots made during the pass belong to the faces they were made for.
+    const int existing = normalCount;
+    std::vector<char> claimed(existing, 0);
     for (int f = 0; f < faceCount; f++) {
         SSFace& face = faces[f];
         if ((face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount) {
-            if (claimed[face.normalIndex])
+            if (face.normalIndex >= existing || claimed[face.normalIndex])
                 face.flags &= ~FACE_HAS_FACE_NORMAL;
             else
                 claimed[face.normalIndex] = 1;
