@@ -3,10 +3,13 @@
 #include "mesh/SimpleSolid.h"
 
 #include "app/Messages.h"
+#include "foundation/Parallel.h"
 #include "mesh/MeshArrays.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -145,6 +148,35 @@ void SimpleSolid::ComputeFaceBinormal(int face)
     }
 }
 
+// The face normal pass of a whole fresh computation (no face has a normal
+// and the normal array is empty with room for one per face): each face's
+// normal is computed where its own index stands, in parallel, then the
+// faces that have one are given the next slot in face order, as the pass
+// face by face gives them.
+static void ComputeFreshFaceNormals(SimpleSolid& mesh)
+{
+    std::vector<uint8_t> made(static_cast<size_t>(std::max(mesh.faceCount, 0)), 0);
+    ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
+        std::vector<Point3> corners;
+        for (int f = int(begin); f < int(end); f++) {
+            if (mesh.faces[f].edgeCount < 3 || !FaceCornerPositions(mesh, f, corners)) continue;
+            Point3 normal;
+            BestCornerTriple(corners.data(), static_cast<int>(corners.size()), &normal);
+            normal.Normalize();
+            mesh.normals[f] = normal;
+            made[f] = 1;
+        }
+    });
+    int count = 0;
+    for (int f = 0; f < mesh.faceCount; f++) {
+        if (!made[f]) continue;
+        mesh.normals[count] = mesh.normals[f]; // count <= f: never a slot still to be read
+        mesh.faces[f].normalIndex = count++;
+        mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
+    }
+    mesh.normalCount = count;
+}
+
 std::vector<Point3> SimpleSolid::ComputeFaceCentroids() const
 {
     std::vector<Point3> centroids(faceCount + 1);
@@ -217,7 +249,9 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
         n = normals[face.normalIndex];
         return true;
     };
-    for (int e = 1; e < edgeCount && e < static_cast<int>(uses.size()); e++) {
+    const int last = std::min(edgeCount, static_cast<int>(uses.size()));
+    ParallelFor(last, [&](int64_t begin, int64_t end) {
+    for (int e = std::max(int(begin), 1); e < int(end); e++) {
         uint32_t kind;
         if (uses[e] == 2) {
             Point3 n1, n2;
@@ -240,6 +274,7 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
         }
         edges[e].flags = (edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
     }
+    });
 }
 
 void SimpleSolid::SmoothCornerVectors(bool binormals)
@@ -262,19 +297,22 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
     // back blocks a previous pass freed instead of faulting in fresh pages;
     // every entry is written before it is read.
     MeshBlock<CornerEdge> cornerEdges = AllocateBlock<CornerEdge>(cornerFirst[faceCount]);
-    for (int f = 0; f < faceCount; f++) {
-        const SSFace& face = faces[f];
-        CornerEdge* out = cornerEdges.get() + cornerFirst[f];
-        for (int k = 0; k < face.edgeCount; k++) {
-            const int at = face.faceBase + k;
-            const int e = at >= 0 && at < indexCount ? indexPool[at] : 0;
-            const int index = std::abs(e);
-            if (index < 1 || index >= edgeCount)
-                out[k] = CornerEdge{0, -2, -2};
-            else
-                out[k] = e > 0 ? CornerEdge{e, edges[index].p, edges[index].q} : CornerEdge{e, edges[index].q, edges[index].p};
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        for (int f = int(begin); f < int(end); f++) {
+            const SSFace& face = faces[f];
+            CornerEdge* out = cornerEdges.get() + cornerFirst[f];
+            for (int k = 0; k < face.edgeCount; k++) {
+                const int at = face.faceBase + k;
+                const int e = at >= 0 && at < indexCount ? indexPool[at] : 0;
+                const int index = std::abs(e);
+                if (index < 1 || index >= edgeCount)
+                    out[k] = CornerEdge{0, -2, -2};
+                else
+                    out[k] = e > 0 ? CornerEdge{e, edges[index].p, edges[index].q}
+                                   : CornerEdge{e, edges[index].q, edges[index].p};
+            }
         }
-    }
+    });
     std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
     for (int f = 0; f < faceCount; f++)
         for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
@@ -316,113 +354,178 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
         if (base < 0 || base + face.edgeCount > indexCount) needed += std::max(face.edgeCount, 0);
     }
     if (needed > 0) ReserveCapacity(0, 0, 0, indexCount + needed + 1);
+    // Runs kept from before can overlap, in a damaged mesh: then the points
+    // are smoothed one after the other, so the corners written last win as
+    // they always did. Runs made here lie one after the other in new room.
+    // (A kept run is one in range when its face comes: the pool grows as runs
+    // are made, so a run past its end at first may be in range later.)
+    bool kept = false;
+    for (int f = 0; f < faceCount && !kept; f++) kept = runOf(faces[f]) >= 0;
+    std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
+    bool overlapping = false;
     for (int f = 0; f < faceCount; f++) {
         SSFace& face = faces[f];
         int32_t& base = runOf(face);
-        if (base < 0 || base + face.edgeCount > indexCount) base = ReserveIndices(face.edgeCount);
+        const int n = std::max(face.edgeCount, 0);
+        if (base < 0 || base + face.edgeCount > indexCount) {
+            base = indexCount; // the room is reserved above
+            indexCount += n;
+        }
         const int vector = binormals ? 0 : faceVector(face);
-        for (int k = 0; k < face.edgeCount; k++) indexPool[base + k] = vector;
+        std::fill(indexPool.get() + base, indexPool.get() + base + n, vector);
+        if (kept)
+            for (int k = 0; k < n; k++) {
+                overlapping = overlapping || covered[size_t(base + k)];
+                covered[size_t(base + k)] = 1;
+            }
         face.flags &= ~runFlag;
     }
+    covered = std::vector<uint8_t>();
 
-    // Working arrays sized by the largest fan, reused from point to point.
-    std::vector<int32_t> fan, incoming, outgoing, corner, group, active;
-    for (int p = 0; p < pointCount; p++) {
-        fan.clear();
+    // The faces at one point, the edges each comes in and goes out by, and
+    // the groups the smooth edges between them make.
+    struct Fan {
+        std::vector<int32_t> faces, incoming, outgoing, corner, group, active;
+    };
+    auto smooth = [this](int e) {
+        return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
+    };
+    // Groups the fan of point p; the number of groups, and whether a face of
+    // the fan lacks an edge in or out at p (it is left out of every group).
+    auto groupFan = [&](int p, Fan& w, bool* oops) {
+        w.faces.clear();
+        *oops = false;
         const int from = fanStart[p], to = fanStart[p + 1];
-        if (from == to) continue;
-        fan.push_back(fanFaces[from]);
-        for (int r = to - 1; r > from; r--) fan.push_back(fanFaces[r]);
-        const int count = static_cast<int>(fan.size());
-        incoming.assign(count, 0);
-        outgoing.assign(count, 0);
-        corner.assign(count, -1);
-        group.assign(count, -1);
-        active.assign(count, 0);
-
-        bool oops = false;
+        if (from == to) return 0;
+        w.faces.push_back(fanFaces[from]);
+        for (int r = to - 1; r > from; r--) w.faces.push_back(fanFaces[r]);
+        const int count = static_cast<int>(w.faces.size());
+        w.incoming.assign(count, 0);
+        w.outgoing.assign(count, 0);
+        w.corner.assign(count, -1);
+        w.group.assign(count, -1);
+        w.active.assign(count, 0);
         for (int j = 0; j < count; j++) {
-            const CornerEdge* at = cornerEdges.get() + cornerFirst[fan[j]];
-            const int n = cornerFirst[fan[j] + 1] - cornerFirst[fan[j]];
+            const CornerEdge* at = cornerEdges.get() + cornerFirst[w.faces[j]];
+            const int n = cornerFirst[w.faces[j] + 1] - cornerFirst[w.faces[j]];
             for (int k = 0; k < n; k++) {
                 const CornerEdge& c = at[k];
                 if (c.edge == 0) continue;
-                if (c.end == p && incoming[j] == 0) incoming[j] = c.edge;
-                if (c.start == p && outgoing[j] == 0) {
-                    outgoing[j] = c.edge;
-                    corner[j] = k;
+                if (c.end == p && w.incoming[j] == 0) w.incoming[j] = c.edge;
+                if (c.start == p && w.outgoing[j] == 0) {
+                    w.outgoing[j] = c.edge;
+                    w.corner[j] = k;
                 }
             }
-            if (incoming[j] == 0 || outgoing[j] == 0) {
-                oops = true;
-                group[j] = -2; // left out; its corner keeps the face vector
+            if (w.incoming[j] == 0 || w.outgoing[j] == 0) {
+                *oops = true;
+                w.group[j] = -2; // left out; its corner keeps the face vector
             }
         }
-        if (oops) ShowMessage("OOPS!!!");
-
-        auto smooth = [this](int e) {
-            return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
-        };
         int groups = 0;
         for (int i = 0; i < count; i++) {
-            if (group[i] != -1) continue;
+            if (w.group[i] != -1) continue;
             const int g = groups++;
-            group[i] = g;
-            active[i] = 1;
+            w.group[i] = g;
+            w.active[i] = 1;
             for (bool any = true; any;) {
                 any = false;
                 for (int j = 0; j < count; j++) {
-                    if (!active[j]) continue;
+                    if (!w.active[j]) continue;
                     for (int k = 0; k < count; k++) {
-                        if (group[k] != -1) continue;
+                        if (w.group[k] != -1) continue;
                         const bool chained =
-                            (std::abs(incoming[k]) == std::abs(outgoing[j]) && smooth(incoming[k])) ||
-                            (std::abs(outgoing[k]) == std::abs(incoming[j]) && smooth(outgoing[k]));
+                            (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && smooth(w.incoming[k])) ||
+                            (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && smooth(w.outgoing[k]));
                         if (chained) {
-                            group[k] = g;
-                            active[k] = 1;
+                            w.group[k] = g;
+                            w.active[k] = 1;
                             any = true;
                         }
                     }
-                    active[j] = 0;
+                    w.active[j] = 0;
                 }
             }
         }
+        return groups;
+    };
+    auto forPoints = [&](const std::function<void(int64_t, int64_t)>& body) {
+        if (overlapping)
+            body(0, pointCount);
+        else
+            ParallelFor(pointCount, body, 8192);
+    };
 
-        for (int g = 0; g < groups; g++) {
-            double sx = 0, sy = 0, sz = 0;
-            bool members = false;
-            for (int j = 0; j < count; j++) {
-                if (group[j] != g) continue;
-                members = true;
-                const int v = faceVector(faces[fan[j]]);
-                if (v < 0) continue;
-                const Point3& vec = binormals ? this->binormals[v] : normals[v];
-                sx += vec.x;
-                sy += vec.y;
-                sz += vec.z;
-            }
-            const double length2 = sx * sx + sy * sy + sz * sz;
-            Point3 result{1.0f, 0.0f, 0.0f};
-            if (members && length2 > 0.0) {
-                const double scale = 1.0 / std::sqrt(length2);
-                result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
-            }
-            // The room is mostly reserved already; the call only when it is not.
-            int index;
-            if (binormals)
-                index = binormalCount < binormalCapacity ? (this->binormals[binormalCount] = result, binormalCount++)
-                                                         : AddBinormal(result);
-            else
-                index = normalCount < normalCapacity ? (normals[normalCount] = result, normalCount++) : AddNormal(result);
-            for (int j = 0; j < count; j++) {
-                if (group[j] != g) continue;
-                SSFace& face = faces[fan[j]];
-                indexPool[runOf(face) + corner[j]] = index;
-                face.flags |= runFlag;
+    // First the groups are counted, so that each point's vectors have their
+    // place in point order before any is made; then each point's are made
+    // there, the points of a part of the range at a time.
+    std::vector<int32_t> firstVector(static_cast<size_t>(pointCount) + 1, 0);
+    std::vector<uint8_t> oopsAt(static_cast<size_t>(pointCount), 0);
+    forPoints([&](int64_t begin, int64_t end) {
+        Fan w;
+        for (int p = int(begin); p < int(end); p++) {
+            bool oops = false;
+            firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
+            oopsAt[size_t(p)] = oops;
+        }
+    });
+    const int vectorsBefore = binormals ? binormalCount : normalCount;
+    firstVector[0] = vectorsBefore;
+    for (int p = 0; p < pointCount; p++) {
+        if (oopsAt[size_t(p)]) ShowMessage("OOPS!!!");
+        firstVector[size_t(p) + 1] += firstVector[size_t(p)];
+    }
+    const int vectorsAfter = firstVector[size_t(pointCount)];
+    if (binormals && vectorsAfter > binormalCapacity) {
+        Regrow(this->binormals, binormalCount, vectorsAfter);
+        binormalCapacity = vectorsAfter;
+    } else if (!binormals && vectorsAfter > normalCapacity) {
+        Regrow(normals, normalCount, vectorsAfter);
+        normalCapacity = vectorsAfter;
+    }
+    Point3* const out = binormals ? this->binormals.get() : normals.get();
+    std::vector<std::atomic<uint8_t>> runMade(static_cast<size_t>(std::max(faceCount, 0)));
+    forPoints([&](int64_t begin, int64_t end) {
+        Fan w;
+        for (int p = int(begin); p < int(end); p++) {
+            bool oops = false;
+            const int groups = groupFan(p, w, &oops);
+            const int count = static_cast<int>(w.faces.size());
+            for (int g = 0; g < groups; g++) {
+                double sx = 0, sy = 0, sz = 0;
+                bool members = false;
+                for (int j = 0; j < count; j++) {
+                    if (w.group[j] != g) continue;
+                    members = true;
+                    const int v = faceVector(faces[w.faces[j]]);
+                    if (v < 0) continue;
+                    const Point3& vec = out[v];
+                    sx += vec.x;
+                    sy += vec.y;
+                    sz += vec.z;
+                }
+                const double length2 = sx * sx + sy * sy + sz * sz;
+                Point3 result{1.0f, 0.0f, 0.0f};
+                if (members && length2 > 0.0) {
+                    const double scale = 1.0 / std::sqrt(length2);
+                    result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
+                }
+                const int index = firstVector[size_t(p)] + g;
+                out[index] = result;
+                for (int j = 0; j < count; j++) {
+                    if (w.group[j] != g) continue;
+                    indexPool[runOf(faces[w.faces[j]]) + w.corner[j]] = index;
+                    runMade[size_t(w.faces[j])].store(1, std::memory_order_relaxed);
+                }
             }
         }
-    }
+    });
+    if (binormals)
+        binormalCount = vectorsAfter;
+    else
+        normalCount = vectorsAfter;
+    for (int f = 0; f < faceCount; f++)
+        if (runMade[size_t(f)].load(std::memory_order_relaxed)) faces[f].flags |= runFlag;
 
     // Corners that kept a missing face vector get a stand-in, so every run
     // that is flagged names real entries.
@@ -458,7 +561,8 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
     }
     for (int f = 0; f < faceCount; f++)
         faces[f].flags &= ~(FACE_HAS_NORMALS | FACE_HAS_FACE_NORMAL | FACE_HAS_BINORMALS | FACE_HAS_FACE_BINORMAL);
-    ComputeFaceNormals();
+    if (normalCapacity >= faceCount) ComputeFreshFaceNormals(*this);
+    else ComputeFaceNormals();
     SmoothCornerVectors(false);
     if (forceBinormals || needsBinormals) {
         for (int f = 0; f < faceCount; f++) ComputeFaceBinormal(f);

@@ -1,0 +1,19 @@
+// Data-parallel loops for the passes over a whole large mesh: the range is
+// split into contiguous parts run at once on worker threads (the calling
+// thread takes the first), and the call returns when every part is done.
+// Bodies must only read shared data and write what their own part owns.
+// Small ranges run on the calling thread alone, so the result never depends
+// on how the range was split.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// body(begin, end) over [0, count) in parts of at least minimumPart items.
+void ParallelFor(int64_t count, const std::function<void(int64_t begin, int64_t end)>& body,
+                 int64_t minimumPart = 32768);
+
+// How many threads a loop may use: one per processor, at most eight, unless
+// set (tests set it to run the parallel passes on small meshes; 0 restores).
+int ParallelWorkers();
+void SetParallelWorkers(int workers);

@@ -1,0 +1,114 @@
+// The normals of a large mesh are computed in parts on several threads; the
+// parts must give exactly what one thread gives, whatever the mesh holds.
+#include "foundation/Parallel.h"
+#include "support/MeshFixtures.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Every array and count the normals pass writes, byte for byte.
+std::string Snapshot(const SimpleSolid& m)
+{
+    std::string bytes;
+    auto add = [&](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
+    for (int v : {m.pointCount, m.edgeCount, m.faceCount, m.indexCount, m.normalCount, m.binormalCount})
+        add(&v, sizeof v);
+    add(m.normals.get(), sizeof(Point3) * size_t(m.normalCount));
+    add(m.binormals.get(), sizeof(Point3) * size_t(m.binormalCount));
+    add(m.indexPool.get(), sizeof(int32_t) * size_t(m.indexCount));
+    add(m.faces.get(), sizeof(SSFace) * size_t(m.faceCount));
+    add(m.edges.get(), sizeof(SSEdge) * size_t(m.edgeCount));
+    return bytes;
+}
+
+// A bumpy grid with creases, a hole, triangles, a face wound against its
+// neighbours and texture coordinates, so that points have one group, many,
+// or faces left out.
+std::unique_ptr<SimpleSolid> BumpyGrid(int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++) {
+            mesh->AddPoint(Point3{float(i), float(j), float((i * 7 + j * 3) % 5) * 0.4f});
+            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
+        }
+    for (int j = 0; j < side; j++)
+        for (int i = 0; i < side; i++) {
+            const int p = j * (side + 1) + i, q = p + side + 1;
+            if (i == 3 && j == 4) continue; // a hole
+            mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
+            std::vector<int> corners = {p, q, q + 1, p + 1};
+            if ((i + j) % 9 == 0) corners = {p, q, q + 1};          // a triangle
+            if (i == 5 && j == 5) corners = {p + 1, q + 1, q, p};   // wound the other way
+            for (int c : corners) {
+                theFaceBuilder.currentTexCoord = c;
+                mesh->VertexN(c);
+            }
+            mesh->CloseFace();
+        }
+    for (int e = 1; e < mesh->edgeCount; e += 13) mesh->edges[e].flags |= EDGE_CREASED;
+    return mesh;
+}
+
+class MeshNormalsParallel : public MeshTest {
+protected:
+    void TearDown() override
+    {
+        SetParallelWorkers(0);
+        MeshTest::TearDown();
+    }
+};
+
+TEST_F(MeshNormalsParallel, PartsGiveWhatOneThreadGives)
+{
+    for (bool binormals : {false, true}) {
+        for (int side : {3, 40}) {
+            SCOPED_TRACE(testing::Message() << side << (binormals ? " with binormals" : ""));
+            std::string expected;
+            for (int workers : {1, 3, 8}) {
+                SetParallelWorkers(workers);
+                auto mesh = BumpyGrid(side);
+                mesh->smoothingAngle = 40.0f;
+                mesh->ComputeNormals(binormals);
+                const std::string got = Snapshot(*mesh);
+                if (workers == 1) expected = got;
+                else EXPECT_TRUE(got == expected) << workers << " workers"; // (too long to print)
+            }
+        }
+    }
+}
+
+TEST_F(MeshNormalsParallel, DamagedRunsGiveWhatOneThreadGives)
+{
+    // Corners naming no edge and a face of two corners leave faces out of
+    // their points' fans; normal runs laid over each other make the corners
+    // written last win.
+    for (bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping ? "overlapping runs" : "faces left out");
+        std::string expected;
+        size_t messages = 0;
+        for (int workers : {1, 4}) {
+            SetParallelWorkers(workers);
+            const size_t before = Boxes().size();
+            auto mesh = BumpyGrid(20);
+            mesh->ComputeNormals();
+            mesh->indexPool[mesh->faces[7].faceBase + 1] = 0;
+            mesh->faces[9].edgeCount = 2;
+            if (overlapping) mesh->faces[12].normalBase = mesh->faces[11].normalBase;
+            mesh->ComputeNormals();
+            const std::string got = Snapshot(*mesh);
+            if (workers == 1) {
+                expected = got;
+                messages = Boxes().size() - before;
+                EXPECT_GT(messages, 0u); // the faces left out are told of
+            } else {
+                EXPECT_TRUE(got == expected);
+                EXPECT_EQ(Boxes().size() - before, messages);
+            }
+        }
+    }
+}
+
+}  // namespace
