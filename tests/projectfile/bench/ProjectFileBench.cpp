@@ -127,9 +127,11 @@ void BM_PlainRead(benchmark::State& state)
     unlink(path.c_str());
 }
 
-BENCHMARK(BM_WriteProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Rates from the time on the clock: the read computes normals on several
+// threads, whose time the reading thread's processor time leaves out.
+BENCHMARK(BM_WriteProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
