@@ -13,10 +13,6 @@
 void ParallelFor(int64_t count, const std::function<void(int64_t begin, int64_t end)>& body,
                  int64_t minimumPart = 32768);
 
-// How many parts ParallelFor splits count items into (for callers that keep
-// results per part and split the range themselves).
-int ParallelParts(int64_t count, int64_t minimumPart = 32768);
-
 // How many threads a loop may use: one per processor, at most eight, unless
 // set (tests set it to run the parallel passes on small meshes; 0 restores).
 int ParallelWorkers();

@@ -449,76 +449,33 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
         }
         return groups;
     };
-    // The points are smoothed in parts of the range, each on its own thread,
-    // each making its vectors in point order into a list of its own and
-    // numbering them from 0; once every part is done the lists are laid one
-    // after the other and each part's corners renumbered by where its list
-    // begins. The first part knows that from the start and numbers its
-    // corners finally at once (with overlapping runs it is the only part, so
-    // the corners written last win as they always did).
-    const int vectorsBefore = binormals ? binormalCount : normalCount;
-    const Point3* const faceVectors = binormals ? this->binormals.get() : normals.get();
-    struct Part {
-        std::vector<Point3> vectors;
-        std::vector<int32_t> renumber; // pool positions of the part's corners
-        int oops = 0;
+    auto forPoints = [&](const std::function<void(int64_t, int64_t)>& body) {
+        if (overlapping)
+            body(0, pointCount);
+        else
+            ParallelFor(pointCount, body, 8192);
     };
-    const int parts = overlapping ? 1 : ParallelParts(pointCount, 8192);
-    std::vector<Part> made(static_cast<size_t>(parts));
-    std::vector<std::atomic<uint8_t>> runMade(static_cast<size_t>(std::max(faceCount, 0)));
-    auto bound = [&](int part) { return int(int64_t(pointCount) * part / parts); };
-    ParallelFor(
-        parts,
-        [&](int64_t firstPart, int64_t endPart) {
-            Fan w;
-            for (int part = int(firstPart); part < int(endPart); part++) {
-                Part& result = made[size_t(part)];
-                const int offset = part == 0 ? vectorsBefore : 0;
-                for (int p = bound(part); p < bound(part + 1); p++) {
-                    bool oops = false;
-                    const int groups = groupFan(p, w, &oops);
-                    result.oops += oops ? 1 : 0;
-                    const int count = static_cast<int>(w.faces.size());
-                    for (int g = 0; g < groups; g++) {
-                        double sx = 0, sy = 0, sz = 0;
-                        bool members = false;
-                        for (int j = 0; j < count; j++) {
-                            if (w.group[j] != g) continue;
-                            members = true;
-                            const int v = faceVector(faces[w.faces[j]]);
-                            if (v < 0) continue;
-                            const Point3& vec = faceVectors[v];
-                            sx += vec.x;
-                            sy += vec.y;
-                            sz += vec.z;
-                        }
-                        const double length2 = sx * sx + sy * sy + sz * sz;
-                        Point3 vector{1.0f, 0.0f, 0.0f};
-                        if (members && length2 > 0.0) {
-                            const double scale = 1.0 / std::sqrt(length2);
-                            vector = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
-                        }
-                        const int index = offset + static_cast<int>(result.vectors.size());
-                        result.vectors.push_back(vector);
-                        for (int j = 0; j < count; j++) {
-                            if (w.group[j] != g) continue;
-                            const int at = runOf(faces[w.faces[j]]) + w.corner[j];
-                            indexPool[at] = index;
-                            if (part > 0) result.renumber.push_back(at);
-                            runMade[size_t(w.faces[j])].store(1, std::memory_order_relaxed);
-                        }
-                    }
-                }
-            }
-        },
-        1);
-    int vectorsAfter = vectorsBefore;
-    std::vector<int32_t> partStart(static_cast<size_t>(parts));
-    for (int part = 0; part < parts; part++) {
-        for (int i = 0; i < made[size_t(part)].oops; i++) ShowMessage("OOPS!!!");
-        partStart[size_t(part)] = vectorsAfter;
-        vectorsAfter += static_cast<int>(made[size_t(part)].vectors.size());
+
+    // First the groups are counted, so that each point's vectors have their
+    // place in point order before any is made; then each point's are made
+    // there, the points of a part of the range at a time.
+    std::vector<int32_t> firstVector(static_cast<size_t>(pointCount) + 1, 0);
+    std::vector<uint8_t> oopsAt(static_cast<size_t>(pointCount), 0);
+    forPoints([&](int64_t begin, int64_t end) {
+        Fan w;
+        for (int p = int(begin); p < int(end); p++) {
+            bool oops = false;
+            firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
+            oopsAt[size_t(p)] = oops;
+        }
+    });
+    const int vectorsBefore = binormals ? binormalCount : normalCount;
+    firstVector[0] = vectorsBefore;
+    for (int p = 0; p < pointCount; p++) {
+        if (oopsAt[size_t(p)]) ShowMessage("OOPS!!!");
+        firstVector[size_t(p) + 1] += firstVector[size_t(p)];
     }
+    const int vectorsAfter = firstVector[size_t(pointCount)];
     if (binormals && vectorsAfter > binormalCapacity) {
         Regrow(this->binormals, binormalCount, vectorsAfter);
         binormalCapacity = vectorsAfter;
@@ -527,16 +484,42 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
         normalCapacity = vectorsAfter;
     }
     Point3* const out = binormals ? this->binormals.get() : normals.get();
-    ParallelFor(
-        parts,
-        [&](int64_t firstPart, int64_t endPart) {
-            for (int part = int(firstPart); part < int(endPart); part++) {
-                const Part& result = made[size_t(part)];
-                std::copy(result.vectors.begin(), result.vectors.end(), out + partStart[size_t(part)]);
-                for (int32_t at : result.renumber) indexPool[at] += partStart[size_t(part)];
+    std::vector<std::atomic<uint8_t>> runMade(static_cast<size_t>(std::max(faceCount, 0)));
+    forPoints([&](int64_t begin, int64_t end) {
+        Fan w;
+        for (int p = int(begin); p < int(end); p++) {
+            bool oops = false;
+            const int groups = groupFan(p, w, &oops);
+            const int count = static_cast<int>(w.faces.size());
+            for (int g = 0; g < groups; g++) {
+                double sx = 0, sy = 0, sz = 0;
+                bool members = false;
+                for (int j = 0; j < count; j++) {
+                    if (w.group[j] != g) continue;
+                    members = true;
+                    const int v = faceVector(faces[w.faces[j]]);
+                    if (v < 0) continue;
+                    const Point3& vec = out[v];
+                    sx += vec.x;
+                    sy += vec.y;
+                    sz += vec.z;
+                }
+                const double length2 = sx * sx + sy * sy + sz * sz;
+                Point3 result{1.0f, 0.0f, 0.0f};
+                if (members && length2 > 0.0) {
+                    const double scale = 1.0 / std::sqrt(length2);
+                    result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
+                }
+                const int index = firstVector[size_t(p)] + g;
+                out[index] = result;
+                for (int j = 0; j < count; j++) {
+                    if (w.group[j] != g) continue;
+                    indexPool[runOf(faces[w.faces[j]]) + w.corner[j]] = index;
+                    runMade[size_t(w.faces[j])].store(1, std::memory_order_relaxed);
+                }
             }
-        },
-        1);
+        }
+    });
     if (binormals)
         binormalCount = vectorsAfter;
     else
