@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -325,30 +328,35 @@ void GPScan::SkipLookahead(int32_t count)
 }
 
 // The lines that count bytes end: a CR ends one, an LF too unless it follows
-// a CR (afterCR: the byte before them was one). Eight bytes at a time, as
-// the bytes of a word that equal CR or LF marked by their top bits.
+// a CR (afterCR: the byte before them was one). Sixteen bytes at a time where
+// the processor has the instructions for it.
 static int32_t CountLineEnds(const unsigned char* bytes, int32_t count, bool afterCR)
 {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow = 0x7f7f7f7f7f7f7f7full, kTop = 0x8080808080808080ull;
-    auto equal = [](uint64_t word, unsigned char c) {
-        const uint64_t t = word ^ (kOnes * c);
-        return ~(((t & kLow) + kLow) | t) & kTop;
-    };
-    int32_t lines = 0;
-    uint64_t carry = afterCR ? 0x80u : 0u; // a CR just before the next word's first byte
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        const uint64_t cr = equal(word, '\r'), lf = equal(word, '\n');
-        const uint64_t paired = ((cr << 8) | carry) & lf;
-        // Marks moved to the low bits and summed by a multiply: the processor
-        // this is built for need not count bits itself.
-        auto marks = [](uint64_t m) { return static_cast<int32_t>(((m >> 7) * kOnes) >> 56); };
-        lines += marks(cr | lf) - marks(paired);
-        carry = cr >> 56;
+    int32_t lines = 0, i = 0;
+    bool previousCR = afterCR;
+#ifdef __SSE2__
+    if (count >= 17) {
+        // The first byte on its own, so that every block of sixteen has the
+        // byte before it in the input.
+        lines += bytes[0] == '\r' || (bytes[0] == '\n' && !afterCR);
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+        i = 1;
+        while (i + 16 <= count) {
+            // Each byte lane counts up to 255 blocks before it is summed.
+            __m128i lanes = zero;
+            for (int blocks = 0; blocks < 255 && i + 16 <= count; blocks++, i += 16) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+                const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(here, cr),
+                                                  _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf)));
+                lanes = _mm_sub_epi8(lanes, ends);
+            }
+            const __m128i sums = _mm_sad_epu8(lanes, zero);
+            lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+        }
+        previousCR = bytes[i - 1] == '\r';
     }
-    bool previousCR = carry != 0;
+#endif
     for (; i < count; i++) {
         const unsigned char c = bytes[i];
         lines += c == '\r' || (c == '\n' && !previousCR);

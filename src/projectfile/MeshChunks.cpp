@@ -498,7 +498,7 @@ MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subd
     if (!ReadIsGood()) return component;
     SupplyMissingMaterials(mesh.get(), owner, unnamed);
     mesh->smoothingAngle = component->smoothAngle;
-    if (!getenv("KX_NO_NORMALS")) mesh->ComputeNormals(false); // which also trims the arrays to their counts
+    mesh->ComputeNormals(false); // which also trims the arrays to their counts
     component->SetMesh(mesh.release());
     return component;
 }
