@@ -197,22 +197,40 @@ std::vector<Point3> SimpleSolid::ComputeFaceCentroids() const
 void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<int32_t>& second,
                                      std::vector<int32_t>& uses) const
 {
+    // An edge's first and second face are the two smallest faces that use
+    // it, whatever order the faces are looked at in: parts of the face range
+    // on several threads merge each face into its edges' pair (both faces in
+    // one word, changed only whole) and count the uses.
+    constexpr uint32_t kNone = UINT32_MAX;
     const int slots = std::max(edgeCount, 0);
-    first.assign(slots, -1);
-    second.assign(slots, -1);
+    std::vector<uint64_t> pairs(static_cast<size_t>(slots), ~uint64_t(0));
     uses.assign(slots, 0);
-    for (int f = 0; f < faceCount; f++) {
-        const SSFace& face = faces[f];
-        if (face.faceBase < 0 || face.faceBase + face.edgeCount > indexCount) continue;
-        for (int k = 0; k < face.edgeCount; k++) {
-            const int e = EdgeIndex(indexPool[face.faceBase + k]);
-            if (e == 0) continue;
-            uses[e]++;
-            if (first[e] < 0)
-                first[e] = f;
-            else if (second[e] < 0 && first[e] != f)
-                second[e] = f;
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        for (int f = int(begin); f < int(end); f++) {
+            const SSFace& face = faces[f];
+            if (face.faceBase < 0 || face.faceBase + face.edgeCount > indexCount) continue;
+            for (int k = 0; k < face.edgeCount; k++) {
+                const int e = EdgeIndex(indexPool[face.faceBase + k]);
+                if (e == 0) continue;
+                std::atomic_ref<int32_t>(uses[e]).fetch_add(1, std::memory_order_relaxed);
+                std::atomic_ref<uint64_t> pair(pairs[size_t(e)]);
+                uint64_t now = pair.load(std::memory_order_relaxed);
+                for (;;) {
+                    const uint32_t a = uint32_t(now), b = uint32_t(now >> 32), g = uint32_t(f);
+                    uint64_t next = now;
+                    if (a == kNone || g < a) next = uint64_t(g) | (uint64_t(a) << 32);
+                    else if (g != a && (b == kNone || g < b)) next = uint64_t(a) | (uint64_t(g) << 32);
+                    if (next == now || pair.compare_exchange_weak(now, next, std::memory_order_relaxed)) break;
+                }
+            }
         }
+    });
+    first.resize(slots);
+    second.resize(slots);
+    for (int e = 0; e < slots; e++) {
+        const uint32_t a = uint32_t(pairs[size_t(e)]), b = uint32_t(pairs[size_t(e)] >> 32);
+        first[e] = a == kNone ? -1 : int32_t(a);
+        second[e] = b == kNone ? -1 : int32_t(b);
     }
 }
 
