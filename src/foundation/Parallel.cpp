@@ -14,8 +14,9 @@ std::atomic<int> workersSet{0};
 int ParallelWorkers()
 {
     if (const int set = workersSet.load(std::memory_order_relaxed)) return set;
-    const unsigned processors = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(processors, 1u, 8u));
+    // Asked once: the library reads a system file for it on every call.
+    static const int processors = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return processors;
 }
 
 void SetParallelWorkers(int workers) { workersSet = std::max(workers, 0); }
