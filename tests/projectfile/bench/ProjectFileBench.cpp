@@ -128,10 +128,16 @@ void BM_PlainRead(benchmark::State& state)
 }
 
 // Rates from the time on the clock: the read computes normals on several
-// threads, whose time the reading thread's processor time leaves out.
-BENCHMARK(BM_WriteProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadProject)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// threads, whose time the reading thread's processor time leaves out. Each
+// case is warmed up first, as a program reading one file after another is:
+// the first read of a large mesh also faults in every page of its arrays.
+void Cases(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1.0)->MinTime(2.0);
+}
+BENCHMARK(BM_WriteProject)->Apply(Cases);
+BENCHMARK(BM_ReadProject)->Apply(Cases);
+BENCHMARK(BM_PlainRead)->Apply(Cases);
 
 }  // namespace
 
