@@ -15,9 +15,11 @@
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
     {ReadObjectDocument, WriteObjectDocument, MarkObjectDependencies},
@@ -207,9 +209,14 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     // keeps that from being a system call every few blocks. (The C library
     // sizes a buffer of its own by the file system's block, so it is given one;
     // it outlives the stream, which is closed below.)
-    constexpr size_t kStreamBuffer = size_t(1) << 20;
-    std::unique_ptr<char[]> streamBuffer(new (std::nothrow) char[kStreamBuffer]);
-    if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, kStreamBuffer);
+    // Small files keep the library's own buffer.
+    std::unique_ptr<char[]> streamBuffer;
+    struct stat status;
+    if (fstat(fileno(stream), &status) == 0 && status.st_size > (off_t(64) << 10)) {
+        const size_t size = std::min<size_t>(size_t(status.st_size), size_t(1) << 20);
+        streamBuffer.reset(new (std::nothrow) char[size]);
+        if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, size);
+    }
     auto scanner = std::make_unique<GPScan>(stream);
     BeginProjectRead(scanner.get());
     ProjectReader.UnnamedMaterialNoticePending = true;
