@@ -61,13 +61,23 @@ static bool FaceCornerPositions(const SimpleSolid& mesh, int face, std::vector<P
     return true;
 }
 
+// The normal of a face of three corners or more that all name points: the
+// cross product of the corner triple closest to a right angle. False for
+// any other face. corners is working room.
+static bool FaceNormalOf(const SimpleSolid& mesh, int face, std::vector<Point3>& corners, Point3* normal)
+{
+    if (face < 0 || face >= mesh.faceCount || mesh.faces[face].edgeCount < 3) return false;
+    if (!FaceCornerPositions(mesh, face, corners)) return false;
+    BestCornerTriple(corners.data(), static_cast<int>(corners.size()), normal);
+    normal->Normalize();
+    return true;
+}
+
 void SimpleSolid::ComputeFaceNormal(int face)
 {
     thread_local std::vector<Point3> corners;
-    if (!ValidFace(face) || faces[face].edgeCount < 3 || !FaceCornerPositions(*this, face, corners)) return;
     Point3 normal;
-    BestCornerTriple(corners.data(), static_cast<int>(corners.size()), &normal);
-    normal.Normalize();
+    if (!FaceNormalOf(*this, face, corners, &normal)) return;
     SSFace& f = faces[face];
     // Recomputing overwrites the face's own slot, so repeated redraws do not
     // pile up normals.
@@ -159,10 +169,8 @@ static void ComputeFreshFaceNormals(SimpleSolid& mesh)
     ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
         std::vector<Point3> corners;
         for (int f = int(begin); f < int(end); f++) {
-            if (mesh.faces[f].edgeCount < 3 || !FaceCornerPositions(mesh, f, corners)) continue;
             Point3 normal;
-            BestCornerTriple(corners.data(), static_cast<int>(corners.size()), &normal);
-            normal.Normalize();
+            if (!FaceNormalOf(mesh, f, corners, &normal)) continue;
             mesh.normals[f] = normal;
             made[f] = 1;
         }
@@ -269,29 +277,29 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
     };
     const int last = std::min(edgeCount, static_cast<int>(uses.size()));
     ParallelFor(last, [&](int64_t begin, int64_t end) {
-    for (int e = std::max(int(begin), 1); e < int(end); e++) {
-        uint32_t kind;
-        if (uses[e] == 2) {
-            Point3 n1, n2;
-            // A face without a normal (fewer than three corners) shades hard against its neighbour.
-            if (!faceNormal(first[e], n1) || !faceNormal(second[e], n2)) {
-                kind = EDGE_KIND_HARD;
-            } else {
-                const double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
-                if (c > dot || (edges[e].flags & EDGE_CREASED))
+        for (int e = std::max(int(begin), 1); e < int(end); e++) {
+            uint32_t kind;
+            if (uses[e] == 2) {
+                Point3 n1, n2;
+                // A face without a normal (fewer than three corners) shades hard against its neighbour.
+                if (!faceNormal(first[e], n1) || !faceNormal(second[e], n2)) {
                     kind = EDGE_KIND_HARD;
-                else
-                    kind = EDGE_KIND_SMOOTH;
+                } else {
+                    const double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
+                    if (c > dot || (edges[e].flags & EDGE_CREASED))
+                        kind = EDGE_KIND_HARD;
+                    else
+                        kind = EDGE_KIND_SMOOTH;
+                }
+            } else if (uses[e] == 1) {
+                kind = EDGE_KIND_BORDER;
+            } else if (uses[e] == 0) {
+                kind = EDGE_KIND_UNUSED;
+            } else {
+                kind = EDGE_KIND_SHARED;
             }
-        } else if (uses[e] == 1) {
-            kind = EDGE_KIND_BORDER;
-        } else if (uses[e] == 0) {
-            kind = EDGE_KIND_UNUSED;
-        } else {
-            kind = EDGE_KIND_SHARED;
+            edges[e].flags = (edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
         }
-        edges[e].flags = (edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
-    }
     });
 }
 

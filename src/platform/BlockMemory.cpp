@@ -132,11 +132,12 @@ void* ReallocateBlockMemory(void* block, size_t bytes)
     std::unique_lock<std::mutex> lock(store.mutex);
     const size_t size = block ? MappedSize(store, block) : 0;
     if (size == 0) {
-        lock.unlock();
-        if (bytes < kMappedMinimum) return std::realloc(block, bytes);
+        if (bytes < kMappedMinimum) {
+            lock.unlock();
+            return std::realloc(block, bytes);
+        }
         // A block of malloc's growing large moves to a mapped one.
         const size_t old = block ? malloc_usable_size(block) : 0;
-        lock.lock();
         void* grown = MapBlock(store, bytes);
         lock.unlock();
         if (!grown) return nullptr;
