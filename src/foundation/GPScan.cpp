@@ -1,5 +1,7 @@
 #include "foundation/GPScan.h"
 
+#include "platform/System.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -127,6 +129,8 @@ const char* const kKindTexts[GPScan::KIND_COUNT] = {
 
 GPScan::GPScan() = default;
 
+void GPScan::BlockRelease::operator()(unsigned char* block) const { plat::FreeBlockMemory(block); }
+
 GPScan::GPScan(FILE* input)
 {
     inputIsStream = 1;
@@ -170,7 +174,7 @@ void GPScan::FillBuffer()
     readIndex = 0;
     lineFrom = 0;
     lastValid = -1;
-    const ssize_t count = ReadInput(readBuffer, BLOCK_SIZE);
+    const ssize_t count = ReadInput(readBuffer, blockCapacity);
     if (count <= 0) return;
     totalRead += count;
     lastValid = static_cast<int32_t>(count) - 1;
@@ -270,7 +274,7 @@ int32_t GPScan::Lookahead(const unsigned char** bytes) const
         // A text has no blocks: a bounded window keeps the length search short.
         const char* from = text + textCount - 1;
         *bytes = reinterpret_cast<const unsigned char*>(from);
-        return static_cast<int32_t>(strnlen(from, BLOCK_SIZE));
+        return static_cast<int32_t>(strnlen(from, static_cast<size_t>(textWindow)));
     }
     if (readIndex < 1 || readIndex - 1 > lastValid) return 0;
     *bytes = readBuffer + readIndex - 1;
@@ -279,16 +283,32 @@ int32_t GPScan::Lookahead(const unsigned char** bytes) const
 
 int32_t GPScan::Lookahead(const unsigned char** bytes, int32_t wanted)
 {
+    wanted = std::min<int32_t>(wanted, MAX_WINDOW / 2);
+    if (inputIsText) textWindow = std::max(textWindow, wanted);
     const int32_t left = Lookahead(bytes);
     if (left == 0 || left >= wanted || inputIsText || inputEnded) return left;
     FlushLine(); // the bytes taken so far, before they move
     const int32_t from = readIndex - 1;
-    std::memmove(readBuffer, readBuffer + from, static_cast<size_t>(left));
+    if (wanted > blockCapacity) {
+        // Twice what is wanted, so that a block read whole leaves a window
+        // behind it without moving bytes again; from the block store, so a
+        // program reading one large file after another gets the same pages
+        // back instead of faulting in fresh ones.
+        std::unique_ptr<unsigned char, BlockRelease> grown(
+            static_cast<unsigned char*>(plat::AllocateBlockMemory(static_cast<size_t>(wanted) * 2)));
+        if (!grown) return Lookahead(bytes); // no room: the block stays as it is
+        std::memcpy(grown.get(), readBuffer + from, static_cast<size_t>(left));
+        grownBlock = std::move(grown);
+        readBuffer = grownBlock.get();
+        blockCapacity = wanted * 2;
+    } else {
+        std::memmove(readBuffer, readBuffer + from, static_cast<size_t>(left));
+    }
     blockStart += from;
     readIndex -= from;
     lineFrom = readIndex;
     lastValid = left - 1;
-    const ssize_t count = ReadInput(readBuffer + left, BLOCK_SIZE - left);
+    const ssize_t count = ReadInput(readBuffer + left, blockCapacity - left);
     if (count <= 0) {
         inputEnded = 1; // as after any read that gives nothing
     } else {

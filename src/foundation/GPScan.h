@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sys/types.h>
 
 class GPScan;
@@ -100,6 +101,7 @@ public:
         MAX_LINE = 255,
         MAX_STRING = 255,
         BLOCK_SIZE = 1024,
+        MAX_WINDOW = 1 << 26,
     };
 
     // No input bound; the owner may bind one through the input fields, then
@@ -148,7 +150,9 @@ public:
     // As Lookahead, first moving the unread bytes to the front of the block
     // and reading on behind them when fewer than wanted are left (a record
     // cut by the block end is then whole). Positions stay byte offsets of the
-    // input; only where blocks begin changes.
+    // input; only where blocks begin changes. Wanting more than a block holds
+    // makes the block twice that size from then on (at most MAX_WINDOW), so
+    // an owner can parse megabytes at once; a text gives up to that much too.
     int32_t Lookahead(const unsigned char** bytes, int32_t wanted);
     // Takes count characters (at most the lookahead) as NextChar would, one
     // by one (lines counted, listing lines kept), leaving the character after
@@ -207,7 +211,15 @@ public:
     FILE* stream = nullptr;
     const char* text = nullptr;
 
-    unsigned char readBuffer[BLOCK_SIZE] = {};
+    // The block: its own storage until an owner wants a larger lookahead.
+    unsigned char blockStorage[BLOCK_SIZE] = {};
+    unsigned char* readBuffer = blockStorage;
+    int32_t blockCapacity = BLOCK_SIZE;
+    int32_t textWindow = BLOCK_SIZE; // how far a text's lookahead reaches
+    struct BlockRelease {
+        void operator()(unsigned char* block) const;
+    };
+    std::unique_ptr<unsigned char, BlockRelease> grownBlock;
     int32_t readIndex = 0;       // next byte to take
     int32_t lineFrom = 0;        // bytes of the block from here to readIndex are not yet in currentLine
     int32_t lastValid = -1;      // -1: block used up or end of input

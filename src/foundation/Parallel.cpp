@@ -21,12 +21,17 @@ int ParallelWorkers()
 
 void SetParallelWorkers(int workers) { workersSet = std::max(workers, 0); }
 
+int64_t ParallelParts(int64_t count, int64_t minimumPart)
+{
+    // A worker count set by hand splits small ranges too.
+    if (workersSet.load(std::memory_order_relaxed) > 0) minimumPart = std::min<int64_t>(minimumPart, 64);
+    return std::clamp<int64_t>(count / std::max<int64_t>(minimumPart, 1), 1, ParallelWorkers());
+}
+
 void ParallelFor(int64_t count, const std::function<void(int64_t, int64_t)>& body, int64_t minimumPart)
 {
     if (count <= 0) return;
-    // A worker count set by hand splits small ranges too.
-    if (workersSet.load(std::memory_order_relaxed) > 0) minimumPart = std::min<int64_t>(minimumPart, 64);
-    const int64_t parts = std::clamp<int64_t>(count / std::max<int64_t>(minimumPart, 1), 1, ParallelWorkers());
+    const int64_t parts = ParallelParts(count, minimumPart);
     if (parts == 1) {
         body(0, count);
         return;

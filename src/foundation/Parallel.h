@@ -13,6 +13,9 @@
 void ParallelFor(int64_t count, const std::function<void(int64_t begin, int64_t end)>& body,
                  int64_t minimumPart = 32768);
 
+// How many parts ParallelFor cuts count items into for that minimumPart.
+int64_t ParallelParts(int64_t count, int64_t minimumPart);
+
 // How many threads a loop may use: one per processor, at most eight, unless
 // set (tests set it to run the parallel passes on small meshes; 0 restores).
 int ParallelWorkers();

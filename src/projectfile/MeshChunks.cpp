@@ -15,13 +15,16 @@
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 #include "projectfile/RecordCursor.h"
+#include "projectfile/RecordPieces.h"
 
 #include "model/MorphTarget.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -60,27 +63,119 @@ void TakeRecords(int32_t count)
     AdvanceToken();
 }
 
-// The fast lane of a list of "(a b c)" (or "(a b)") records of floats, from
-// the current "(" on: every whole record in the lookahead goes to add, then
-// the token after the last is read. The number taken; 0 leaves the list to
-// the token reader.
-template <int N, class Add>
-int32_t ReadFloatRecords(Add add)
-{
-    RecordCursor cursor(*ProjectReader.scanner);
-    int32_t taken = 0, end = 0;
-    for (;;) {
-        float v[N];
-        bool whole = true;
-        for (int i = 0; i < N && whole; i++) whole = cursor.Float(&v[i]);
-        if (!whole || !cursor.Take(')')) break;
-        add(v);
-        taken++;
-        end = cursor.Position();
-        if (!cursor.Take('(')) break;
+// How a long list is read. Its first records, and those after any record
+// the token reader had to take, come from the scanner's block as it is, on
+// this thread. After kLargeList plain records in a row it goes on in windows
+// parsed in pieces of at least kMinimumPiece bytes on several threads, from
+// kFirstWindow bytes doubling up to kListWindow while every piece of a window
+// is used; a window whose later pieces are dropped starts the sizes again,
+// so a list in other spellings throws little parsing away.
+constexpr int32_t kLargeList = 1024;
+constexpr int32_t kFirstWindow = 256 << 10;
+constexpr int32_t kListWindow = 4 << 20;
+constexpr int32_t kMinimumPiece = 64 << 10;
+
+template <class T>
+class ListReader {
+public:
+    // recordValues: the most values parseOne stores for one record.
+    explicit ListReader(int32_t recordValues) : values_(recordValues) {}
+
+    // The token reader took a record.
+    void TookOne()
+    {
+        plainRun_ = 0;
+        window_ = kFirstWindow;
     }
-    if (taken > 0) TakeRecords(end);
-    return taken;
+
+    // Parses the records in the window from the current character on with
+    // parseOne(values, piece, cursor, first) (first: the window's first
+    // record, whose first token is the current one, already read), hands
+    // each used piece's values to use(begin, end), then takes the records and
+    // reads the token after them. The records taken; 0 leaves the next one
+    // to the token reader.
+    template <class NextStart, class ParseOne, class Use>
+    int32_t Read(NextStart nextStart, ParseOne parseOne, Use use)
+    {
+        GPScan& scanner = *ProjectReader.scanner;
+        const bool large = plainRun_ >= kLargeList;
+        const unsigned char* bytes = nullptr;
+        const int32_t length = scanner.Lookahead(&bytes, large ? window_ : RecordCursor::kWholeRecord);
+        // A small window is one piece, parsed on this thread.
+        std::vector<RecordPiece> pieces =
+            large ? CutIntoPieces(length, kMinimumPiece, [&](int32_t from) { return nextStart(bytes, length, from); })
+                  : std::vector<RecordPiece>{RecordPiece{0, length}};
+        values_.Prepare(pieces);
+        const size_t used = ParsePieces(bytes, length, scanner.newlinesAreBlanks != 0, pieces,
+                                        [&](size_t k, RecordCursor& cursor, bool first) {
+                                            return parseOne(values_, k, cursor, first);
+                                        });
+        int32_t taken = 0;
+        for (size_t k = 0; k < used; k++) {
+            use(values_.Begin(k), values_.End(k));
+            taken += pieces[k].taken;
+        }
+        if (large) window_ = used == pieces.size() ? std::min(window_ * 2, kListWindow) : kFirstWindow;
+        plainRun_ += taken;
+        if (taken > 0) TakeRecords(EndOfRecords(pieces, used));
+        return taken;
+    }
+
+private:
+    PieceValues<T> values_;
+    int32_t plainRun_ = 0;
+    int32_t window_ = kFirstWindow;
+};
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first "(" at or after from that follows a blank: where a record of
+// floats may start.
+int32_t NextParenRecord(const unsigned char* bytes, int32_t length, int32_t from)
+{
+    for (int32_t i = std::max(from, 1); i < length; i++) {
+        const auto* paren = static_cast<const unsigned char*>(std::memchr(bytes + i, '(', size_t(length - i)));
+        if (!paren) break;
+        i = static_cast<int32_t>(paren - bytes);
+        if (IsBlank(bytes[i - 1])) return i;
+    }
+    return length;
+}
+
+// The first digit at or after from that begins a line after blanks: where a
+// face may start (a face spread over lines goes on with "(").
+int32_t NextFaceRecord(const unsigned char* bytes, int32_t length, int32_t from)
+{
+    for (int32_t i = from; i < length;) {
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(bytes + i, '\n', size_t(length - i)));
+        if (!lf) break;
+        i = static_cast<int32_t>(lf - bytes);
+        while (i < length && IsBlank(bytes[i])) i++;
+        if (i < length && bytes[i] >= '0' && bytes[i] <= '9') return i;
+    }
+    return length;
+}
+
+// The fast lane of a list of "(a b c)" (or "(a b)") records of floats, from
+// the current "(" on: every whole record in the window goes to add, then the
+// token after the last is read. The number taken; 0 leaves the list to the
+// token reader.
+template <int N, class Add>
+int32_t ReadFloatRecords(ListReader<float>& list, Add add)
+{
+    return list.Read(
+        NextParenRecord,
+        [](PieceValues<float>& values, size_t k, RecordCursor& cursor, bool first) {
+            // The window's first "(" is the current token, already read.
+            if (!first && !cursor.Take('(')) return false;
+            float v[N];
+            for (int i = 0; i < N; i++)
+                if (!cursor.Float(&v[i])) return false;
+            return cursor.Take(')') && values.Append(k, v, N);
+        },
+        [&](const float* begin, const float* end) {
+            for (const float* v = begin; v < end; v += N) add(v);
+        });
 }
 
 }  // namespace
@@ -89,8 +184,9 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
 {
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
     int32_t count = 0;
+    ListReader<float> list(3);
     while (CurrentToken() == GPScan::LPAREN_SY) {
-        const int32_t fast = ReadFloatRecords<3>([&](const float* v) {
+        const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v) {
             const Point3 p{v[0], v[1], v[2]};
             if (!mesh) return;
             if (target == 0) mesh->AddPoint(p);
@@ -102,6 +198,7 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
             count += fast;
             continue;
         }
+        list.TookOne();
         Point3 p;
         if (!ReadPoint(&p)) {
             if (ReadIsGood()) ReadError(READ_ERROR_VALUE_MISSING);
@@ -128,11 +225,13 @@ int32_t ReadTexCoords(SimpleSolid* mesh)
 {
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
     int32_t count = 0;
+    ListReader<float> list(2);
     while (CurrentToken() == GPScan::LPAREN_SY) {
-        if (const int32_t fast = ReadFloatRecords<2>([&](const float* v) { mesh->AddTexCoord(Point2{v[0], v[1]}); })) {
+        if (const int32_t fast = ReadFloatRecords<2>(list, [&](const float* v) { mesh->AddTexCoord(Point2{v[0], v[1]}); })) {
             count += fast;
             continue;
         }
+        list.TookOne();
         AdvanceToken();
         Point2 uv;
         if (!ReadFloat(&uv.x) || !ReadFloat(&uv.y) || !RequireParen(GPScan::RPAREN_SY)) return 0;
@@ -227,53 +326,69 @@ bool CheckIndex(int32_t index, int32_t count)
     return ReadError(READ_ERROR_VALUE_MISSING);
 }
 
+// The most values a face gives: its material, kept flags and corner count,
+// and three indices a corner.
+constexpr int32_t kFaceRecordValues = 3 + 3 * kMaxFaceCorners;
+
 // The fast lane of the face list, from a face's corner count (the current
-// token) on: each whole face in the lookahead whose values the token reader
+// token) on: each whole face in the window whose values the token reader
 // would accept is built as that reader builds it, then the token after the
 // last is read. The number of faces taken; 0 leaves the face to the token
 // reader.
-int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count)
+int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count, ListReader<int32_t>& list)
 {
-    RecordCursor cursor(*ProjectReader.scanner);
-    int32_t taken = 0, end = 0;
-    int32_t points[kMaxFaceCorners], normals[kMaxFaceCorners], texCoords[kMaxFaceCorners];
-    for (;;) {
-        // The corner count is the current token for the first face and read
-        // here for the others; like the token reader, nothing checks it.
+    const int32_t pointCount = mesh->pointCount, normalCount = mesh->normalCount;
+    const int32_t texCoordCount = mesh->texCoordCount;
+    // Each face is stored as its material, kept flags, corner count and the
+    // corners' points, then normals and texture coordinates if kept.
+    auto parseOne = [&](PieceValues<int32_t>& records, size_t k, RecordCursor& cursor, bool first) {
+        int32_t points[kMaxFaceCorners], normals[kMaxFaceCorners], texCoords[kMaxFaceCorners];
+        // The corner count is the current token for the window's first face
+        // and read here for the others; like the token reader, nothing checks
+        // it. Another face begins with a digit.
         int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
-        if (taken > 0 && !cursor.Int(&corners)) break;
-        if (!cursor.Int(&flags) || !cursor.Int(&material) || !cursor.Int(&faceNormal) || !cursor.Take('(')) break;
-        if (material < 0 || material >= kMaxMeshMaterialSlots) break;
+        if (!first) {
+            const int32_t next = cursor.Peek();
+            if (next < '0' || next > '9' || !cursor.Int(&corners)) return false;
+        }
+        if (!cursor.Int(&flags) || !cursor.Int(&material) || !cursor.Int(&faceNormal) || !cursor.Take('('))
+            return false;
+        if (material < 0 || material >= kMaxMeshMaterialSlots) return false;
         const uint32_t kept = static_cast<uint32_t>(flags) & mask;
         int n = 0;
-        bool whole = false;
-        while (n < kMaxFaceCorners) {
-            if (cursor.Take(')')) {
-                whole = true;
-                break;
-            }
+        for (;; n++) {
+            if (cursor.Take(')')) break;
+            if (n == kMaxFaceCorners) return false;
             int32_t point = 0, normal = 0, texCoord = 0;
-            if (!cursor.Take('(') || !cursor.Int(&point) || point < 0 || point >= mesh->pointCount) break;
-            if ((flags & FACE_HAS_NORMALS) && !cursor.Int(&normal)) break;
-            if ((kept & FACE_HAS_NORMALS) && (normal < 0 || normal >= mesh->normalCount)) break;
-            if ((flags & FACE_HAS_TEXCOORDS) && !cursor.Int(&texCoord)) break;
-            if ((kept & FACE_HAS_TEXCOORDS) && (texCoord < 0 || texCoord >= mesh->texCoordCount)) break;
-            if (!cursor.Take(')')) break;
+            if (!cursor.Take('(') || !cursor.Int(&point) || point < 0 || point >= pointCount) return false;
+            if ((flags & FACE_HAS_NORMALS) && !cursor.Int(&normal)) return false;
+            if ((kept & FACE_HAS_NORMALS) && (normal < 0 || normal >= normalCount)) return false;
+            if ((flags & FACE_HAS_TEXCOORDS) && !cursor.Int(&texCoord)) return false;
+            if ((kept & FACE_HAS_TEXCOORDS) && (texCoord < 0 || texCoord >= texCoordCount)) return false;
+            if (!cursor.Take(')')) return false;
             points[n] = point;
             normals[n] = normal;
             texCoords[n] = texCoord;
-            n++;
         }
-        if (!whole) break;
-        mesh->AddFace(material, kept, n, points, normals, texCoords);
-        if ((++*count & 1023) == 0) UpdateProgress();
-        taken++;
-        end = cursor.Position();
-        const int32_t next = cursor.Peek();
-        if (next < '0' || next > '9') break;
-    }
-    if (taken > 0) TakeRecords(end);
-    return taken;
+        int32_t record[kFaceRecordValues] = {material, static_cast<int32_t>(kept), n};
+        int32_t* out = std::copy(points, points + n, record + 3);
+        if (kept & FACE_HAS_NORMALS) out = std::copy(normals, normals + n, out);
+        if (kept & FACE_HAS_TEXCOORDS) out = std::copy(texCoords, texCoords + n, out);
+        return records.Append(k, record, static_cast<int32_t>(out - record));
+    };
+    auto build = [&](const int32_t* r, const int32_t* end) {
+        while (r < end) {
+            const uint32_t kept = static_cast<uint32_t>(r[1]);
+            const int n = r[2];
+            const int32_t* points = r + 3;
+            const int32_t* normals = (kept & FACE_HAS_NORMALS) ? points + n : points;
+            const int32_t* texCoords = (kept & FACE_HAS_TEXCOORDS) ? normals + n : normals;
+            mesh->AddFace(r[0], kept, n, points, normals, texCoords);
+            r = ((kept & FACE_HAS_TEXCOORDS) ? texCoords : normals) + n;
+            if ((++*count & 1023) == 0) UpdateProgress();
+        }
+    };
+    return list.Read(NextFaceRecord, parseOne, build);
 }
 
 int32_t ReadFaces(SimpleSolid* mesh)
@@ -297,8 +412,10 @@ int32_t ReadFaces(SimpleSolid* mesh)
             mesh->ReserveCapacity(0, int(std::max<int64_t>(mesh->edgeCount, 1) + 2 * faces + 1), int(faces), int(indices));
     }
     int32_t count = 0;
+    ListReader<int32_t> list(kFaceRecordValues);
     while (CurrentToken() == GPScan::ICONST_SY) {
-        if (ReadFaceRecords(mesh, mask, &count) > 0) continue;
+        if (ReadFaceRecords(mesh, mask, &count, list) > 0) continue;
+        list.TookOne();
         int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
         if (!ReadInt(&corners) || !ReadInt(&flags) || !ReadInt(&material) || !ReadInt(&faceNormal)) return -1;
         if (material < 0 || material >= kMaxMeshMaterialSlots) return ReadError(READ_ERROR_VALUE_MISSING) ? 0 : -1;

@@ -23,7 +23,19 @@ public:
     {
     }
 
+    // A cursor at at over bytes[0, length) of a window taken from the scanner.
+    RecordCursor(const unsigned char* bytes, int32_t length, int32_t at, bool lineEndsAreBlanks)
+        : bytes_(bytes), length_(length), at_(at), lineEndsAreBlanks_(lineEndsAreBlanks)
+    {
+    }
+
     int32_t Position() const { return at_; }
+    const unsigned char* Bytes() const { return bytes_; }
+    int32_t Length() const { return length_; }
+    bool LineEndsAreBlanks() const { return lineEndsAreBlanks_; }
+
+    // Skips blanks; true when what follows starts before limit.
+    bool Before(int32_t limit) { return SkipBlanks() && at_ < limit; }
 
     // Skips blanks; false at the end of the lookahead.
     bool SkipBlanks()

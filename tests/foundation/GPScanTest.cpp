@@ -352,13 +352,14 @@ TEST(GPScan, SkippingTheLookaheadTakesItsCharactersOneByOne)
     const char* const ends[] = {"\n", "\r", "\n", "\r\n", "\n\r", "\r\r\n"};
     // Lines longer than a listing line, and short ones that put line ends at
     // every offset of the words the skip counts them in.
-    for (int i = 0; input.size() < 3 * GPScan::BLOCK_SIZE; i++) {
+    for (int i = 0; input.size() < 8 * GPScan::BLOCK_SIZE; i++) {
         const int length = i % 4 == 0 ? i * 37 % (GPScan::MAX_LINE + 40) : i % 11;
         input += std::string(size_t(length), char('a' + i % 26)) + ends[i % 6];
     }
     // Steps of 100 ask for a lookahead of 300, which moves the rest of the
-    // block to its front and reads on behind it.
-    for (int step : {1, 7, 100, INT_MAX}) {
+    // block to its front and reads on behind it; steps of 1500 ask for more
+    // than a block holds, which makes the block larger.
+    for (int step : {1, 7, 100, 1500, INT_MAX}) {
         for (int shift = 0; shift < (step == 1 ? 1 : 8); shift++) {
             SCOPED_TRACE(testing::Message() << "step " << step << ", shift " << shift);
             for (Source source : {Source::Text, Source::Stream, Source::Descriptor}) {
@@ -370,7 +371,8 @@ TEST(GPScan, SkippingTheLookaheadTakesItsCharactersOneByOne)
                 }
                 while (single->currentChar != -1) {
                     const unsigned char* bytes = nullptr;
-                    const int32_t length = step == 100 ? bulk->Lookahead(&bytes, 300) : bulk->Lookahead(&bytes);
+                    const int32_t wanted = step == 100 ? 300 : step == 1500 ? 2500 : 0;
+                    const int32_t length = wanted ? bulk->Lookahead(&bytes, wanted) : bulk->Lookahead(&bytes);
                     ASSERT_GT(length, 0);
                     ASSERT_EQ(bytes[0], bulk->currentChar);
                     const int32_t count = std::min(step, length);

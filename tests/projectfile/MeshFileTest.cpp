@@ -3,6 +3,7 @@
 // error deep in the file names its line.
 #include "model/ProjectTestSupport.h"
 
+#include "foundation/Parallel.h"
 #include "foundation/Trace.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
@@ -158,25 +159,53 @@ TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
     EXPECT_NE(traced.find("\n" + std::to_string(number + 1) + " " + reached + "\n"), std::string::npos) << traced;
 }
 
-// The plain records of the mesh lists are read by a fast lane and every other
-// spelling of the same values by the token reader: both must build the same
-// mesh, whatever mix of the two a file holds.
-TEST_F(MeshFileTest, RecordsInAnySpellingReadAsThePlainOnes)
+// Every nth match of pattern in text replaced, the first at the match
+// numbered first.
+std::string ReplaceEveryNth(const std::string& text, const std::regex& pattern, const std::string& with, int n, int first)
 {
+    std::string out;
+    size_t from = 0;
+    int counted = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+        if (counted++ % n != first) continue;
+        out.append(text, from, size_t(it->position()) - from);
+        out += it->format(with);
+        from = size_t(it->position() + it->length());
+    }
+    return out + text.substr(from);
+}
+
+// The plain records of the mesh lists are read by a fast lane (on several
+// threads for long lists, cut where records may start) and every other
+// spelling of the same values by the token reader: both must build the same
+// mesh, whatever mix of the two a file holds and wherever the cuts fall.
+class MeshSpellingTest : public MeshFileTest, public testing::WithParamInterface<int> {
+protected:
+    void TearDown() override
+    {
+        SetParallelWorkers(0);
+        MeshFileTest::TearDown();
+    }
+};
+
+TEST_P(MeshSpellingTest, RecordsInAnySpellingReadAsThePlainOnes)
+{
+    const int side = GetParam();
     auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= 6; j++)
-        for (int i = 0; i <= 6; i++) {
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++) {
             mesh->AddPoint(Point3{float(i) * -0.37f, float(j) * 0.41f - 1.0f, float((i * j) % 5) * -1.125f});
-            mesh->AddTexCoord(Point2{float(i) / 6.0f, float(j) / 6.0f});
+            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
         }
-    for (int j = 0; j < 6; j++)
-        for (int i = 0; i < 6; i++) {
-            const int p = j * 7 + i;
+    const int row = side + 1;
+    for (int j = 0; j < side; j++)
+        for (int i = 0; i < side; i++) {
+            const int p = j * row + i;
             if ((i + j) % 3 == 0) {
-                AddFace(*mesh, {p, p + 7, p + 8});
-                AddFace(*mesh, {p, p + 8, p + 1});
+                AddFace(*mesh, {p, p + row, p + row + 1});
+                AddFace(*mesh, {p, p + row + 1, p + 1});
             } else {
-                AddFace(*mesh, {p, p + 7, p + 8, p + 1});
+                AddFace(*mesh, {p, p + row, p + row + 1, p + 1});
             }
         }
     const std::string folder = MakeTempFolder();
@@ -219,32 +248,44 @@ TEST_F(MeshFileTest, RecordsInAnySpellingReadAsThePlainOnes)
         CloseProject(read);
         return true;
     };
+    SetParallelWorkers(1);
     Values expected;
     ASSERT_TRUE(readMesh(plain, &expected));
     ASSERT_NE(plain.find("normals {"), std::string::npos);
 
+    const std::regex open("\\("), blank(" ");
     const struct {
         const char* name;
         std::string text;
     } variants[] = {
+        {"the plain form", plain},
         {"signs apart from their numbers", std::regex_replace(plain, std::regex("-([0-9])"), "- $1")},
         {"plus signs", std::regex_replace(plain, std::regex("\\(([0-9])"), "(+$1")},
-        {"comments inside records", std::regex_replace(plain, std::regex("\\("), "( /* c */")},
+        {"comments inside records", std::regex_replace(plain, open, "( /* c */")},
         {"exponents", std::regex_replace(plain, std::regex("([0-9]\\.[0-9]+)"), "$1e0")},
         {"line ends LF", std::regex_replace(plain, std::regex("\r\n"), "\n")},
         {"line ends CR", std::regex_replace(plain, std::regex("\r\n"), "\r")},
         {"one record a line", std::regex_replace(plain, std::regex("\\) \\("), ")\r\n(")},
-        {"blanks doubled", std::regex_replace(plain, std::regex(" "), " \t")},
+        {"blanks doubled", std::regex_replace(plain, blank, " \t")},
+        // Now and then only, so that plain runs and other spellings mix and
+        // records spread over lines or commented out meet the cuts.
+        {"a comment now and then", ReplaceEveryNth(plain, open, "( /* ( 1 2 3 )\r\n 4 4 0 -1 */", 37, 5)},
+        {"a line end now and then", ReplaceEveryNth(plain, blank, "\r\n", 53, 11)},
+        {"an exponent now and then", ReplaceEveryNth(plain, std::regex("([0-9]\\.[0-9]+)"), "$1e0", 41, 3)},
     };
-    for (const auto& variant : variants) {
-        SCOPED_TRACE(variant.name);
-        ASSERT_NE(variant.text, plain);
-        Values got;
-        ASSERT_TRUE(readMesh(variant.text, &got));
-        EXPECT_EQ(got.reals, expected.reals);
-        EXPECT_EQ(got.indices, expected.indices);
+    for (const int workers : {1, 3, 8}) {
+        SetParallelWorkers(workers);
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(std::string(variant.name) + ", " + std::to_string(workers) + " workers");
+            Values got;
+            ASSERT_TRUE(readMesh(variant.text, &got));
+            EXPECT_EQ(got.reals, expected.reals);
+            EXPECT_EQ(got.indices, expected.indices);
+        }
     }
 }
 
+// A small mesh, and one whose lists are long enough to be read in windows.
+INSTANTIATE_TEST_SUITE_P(Sizes, MeshSpellingTest, testing::Values(6, 40));
 
 }  // namespace
