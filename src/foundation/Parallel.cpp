@@ -2,12 +2,105 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
 std::atomic<int> workersSet{0};
+
+// Threads kept waiting between loops: starting a thread costs as much as a
+// loop over tens of thousands of items, and a large read runs dozens of
+// loops. One caller at a time has the pool; a loop started while it is busy
+// (on another thread, or inside a loop's body) starts threads of its own.
+class WorkerPool {
+public:
+    static WorkerPool& Get()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    // Runs part(0) .. part(parts - 1) on the calling thread and up to
+    // parts - 1 pool threads; false, with nothing run, when the pool is busy.
+    bool Run(int64_t parts, const std::function<void(int64_t)>& part)
+    {
+        std::unique_lock<std::mutex> running(runLock_, std::try_to_lock);
+        if (!running) return false;
+        StartThreads(static_cast<size_t>(std::min<int64_t>(parts - 1, kMostThreads)));
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            part_ = &part;
+            parts_ = parts;
+            next_ = 0;
+            generation_++;
+        }
+        wake_.notify_all();
+        for (int64_t p; (p = next_.fetch_add(1)) < parts;) part(p);
+        // Every part is taken; those a pool thread took are done once no
+        // thread is inside the job. A thread waking later finds no job.
+        std::unique_lock<std::mutex> guard(lock_);
+        finished_.wait(guard, [&] { return busy_ == 0; });
+        part_ = nullptr;
+        return true;
+    }
+
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+private:
+    static constexpr size_t kMostThreads = 63;
+
+    void StartThreads(size_t wanted)
+    {
+        while (threads_.size() < wanted) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (...) {
+                return; // fewer threads: the calling thread takes more parts
+            }
+        }
+    }
+
+    void Work()
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+            if (!part_) continue;
+            const std::function<void(int64_t)>* part = part_;
+            const int64_t parts = parts_;
+            busy_++;
+            guard.unlock();
+            for (int64_t p; (p = next_.fetch_add(1)) < parts;) (*part)(p);
+            guard.lock();
+            if (--busy_ == 0) finished_.notify_all();
+        }
+    }
+
+    std::mutex runLock_; // held by the caller whose loop the pool runs
+    std::mutex lock_;
+    std::condition_variable wake_, finished_;
+    std::vector<std::thread> threads_;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+    const std::function<void(int64_t)>* part_ = nullptr;
+    int64_t parts_ = 0;
+    std::atomic<int64_t> next_{0};
+    int busy_ = 0; // pool threads inside the current job
+};
 
 } // namespace
 
@@ -36,9 +129,10 @@ void ParallelFor(int64_t count, const std::function<void(int64_t, int64_t)>& bod
         body(0, count);
         return;
     }
+    auto bound = [&](int64_t part) { return count * part / parts; };
+    if (WorkerPool::Get().Run(parts, [&](int64_t part) { body(bound(part), bound(part + 1)); })) return;
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(parts - 1));
-    auto bound = [&](int64_t part) { return count * part / parts; };
     for (int64_t part = 1; part < parts; part++) {
         try {
             threads.emplace_back(body, bound(part), bound(part + 1));

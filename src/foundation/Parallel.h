@@ -1,6 +1,7 @@
 // Data-parallel loops for the passes over a whole large mesh: the range is
-// split into contiguous parts run at once on worker threads (the calling
-// thread takes the first), and the call returns when every part is done.
+// split into contiguous parts run at once on worker threads kept waiting
+// between loops (the calling thread takes parts too), and the call returns
+// when every part is done.
 // Bodies must only read shared data and write what their own part owns.
 // Small ranges run on the calling thread alone, so the result never depends
 // on how the range was split.

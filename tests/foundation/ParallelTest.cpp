@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +29,38 @@ TEST(Parallel, EveryIndexRunsOnceWhateverTheSplit)
     SetParallelWorkers(0);
     EXPECT_GE(ParallelWorkers(), 1);
     EXPECT_LE(ParallelWorkers(), 8);
+}
+
+// Loops started at once from two threads, and loops inside a loop's body,
+// each run every index once: only one caller has the kept threads at a time.
+TEST(Parallel, LoopsFromSeveralCallersAndInsideBodiesRunEveryIndexOnce)
+{
+    SetParallelWorkers(4);
+    auto loop = [](int64_t count, bool nested) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        ParallelFor(count, [&](int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; i++) {
+                if (nested && i == begin)
+                    ParallelFor(100, [&](int64_t b, int64_t e) {
+                        for (int64_t j = b; j < e; j++) runs[size_t((i + j) % count)] += 0;
+                    });
+                runs[size_t(i)]++;
+            }
+        });
+        for (const auto& r : runs)
+            if (r.load() != 1) return false;
+        return true;
+    };
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; c++)
+        callers.emplace_back([&, c] {
+            for (int round = 0; round < 200; round++)
+                if (!loop(1000 + round, (round + c) % 5 == 0)) failures++;
+        });
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(failures.load(), 0);
+    SetParallelWorkers(0);
 }
 
 }  // namespace
