@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,7 +80,7 @@ template <class T>
 class ListReader {
 public:
     // recordValues: the most values parseOne stores for one record.
-    explicit ListReader(int32_t recordValues) : values_(recordValues) {}
+    explicit ListReader(int32_t recordValues) : values_{PieceValues<T>(recordValues), PieceValues<T>(recordValues)} {}
 
     // The token reader took a record.
     void TookOne()
@@ -93,36 +94,77 @@ public:
     // record, whose first token is the current one, already read), hands
     // each used piece's values to use(begin, end), then takes the records and
     // reads the token after them. The records taken; 0 leaves the next one
-    // to the token reader.
+    // to the token reader. While every piece of a large window is used, the
+    // list is read on in the next window, which is read and parsed on
+    // another thread while this one uses the values of the last.
     template <class NextStart, class ParseOne, class Use>
     int32_t Read(NextStart nextStart, ParseOne parseOne, Use use)
     {
-        GPScan& scanner = *ProjectReader.scanner;
         const bool large = plainRun_ >= kLargeList;
-        const unsigned char* bytes = nullptr;
-        const int32_t length = scanner.Lookahead(&bytes, large ? window_ : RecordCursor::kWholeRecord);
-        // A small window is one piece, parsed on this thread.
-        std::vector<RecordPiece> pieces =
-            large ? CutIntoPieces(length, kMinimumPiece, [&](int32_t from) { return nextStart(bytes, length, from); })
-                  : std::vector<RecordPiece>{RecordPiece{0, length}};
-        values_.Prepare(pieces);
-        const size_t used = ParsePieces(bytes, length, scanner.newlinesAreBlanks != 0, pieces,
-                                        [&](size_t k, RecordCursor& cursor, bool first) {
-                                            return parseOne(values_, k, cursor, first);
-                                        });
-        int32_t taken = 0;
-        for (size_t k = 0; k < used; k++) {
-            use(values_.Begin(k), values_.End(k));
-            taken += pieces[k].taken;
+        size_t buffer = 0;
+        Window window = Parse(large, true, values_[buffer], nextStart, parseOne);
+        int32_t total = 0;
+        for (;;) {
+            total += window.taken;
+            if (!large || !window.whole || window.taken == 0) break;
+            ProjectReader.scanner->SkipLookahead(window.end);
+            Window next;
+            std::thread reader([&, buffer] { next = Parse(true, false, values_[1 - buffer], nextStart, parseOne); });
+            try {
+                HandOver(window, values_[buffer], use);
+            } catch (...) {
+                reader.join(); // before next and the values go
+                throw;
+            }
+            reader.join();
+            window = std::move(next);
+            buffer = 1 - buffer;
         }
-        if (large) window_ = used == pieces.size() ? std::min(window_ * 2, kListWindow) : kFirstWindow;
-        plainRun_ += taken;
-        if (taken > 0) TakeRecords(EndOfRecords(pieces, used));
-        return taken;
+        HandOver(window, values_[buffer], use);
+        if (total > 0) TakeRecords(window.end);
+        return total;
     }
 
 private:
-    PieceValues<T> values_;
+    struct Window {
+        std::vector<RecordPiece> pieces;
+        size_t used = 0;
+        int32_t taken = 0; // records in the pieces used
+        int32_t end = 0;   // after the last of them, 0 if none
+        bool whole = false; // every piece used
+    };
+
+    template <class NextStart, class ParseOne>
+    Window Parse(bool large, bool firstIsCurrent, PieceValues<T>& values, NextStart nextStart, ParseOne parseOne)
+    {
+        GPScan& scanner = *ProjectReader.scanner;
+        const unsigned char* bytes = nullptr;
+        const int32_t length = scanner.Lookahead(&bytes, large ? window_ : RecordCursor::kWholeRecord);
+        Window window;
+        // A small window is one piece, parsed on this thread.
+        window.pieces =
+            large ? CutIntoPieces(length, kMinimumPiece, [&](int32_t from) { return nextStart(bytes, length, from); })
+                  : std::vector<RecordPiece>{RecordPiece{0, length}};
+        values.Prepare(window.pieces);
+        window.used = ParsePieces(bytes, length, scanner.newlinesAreBlanks != 0, firstIsCurrent, window.pieces,
+                                  [&](size_t k, RecordCursor& cursor, bool first) {
+                                      return parseOne(values, k, cursor, first);
+                                  });
+        for (size_t k = 0; k < window.used; k++) window.taken += window.pieces[k].taken;
+        window.end = EndOfRecords(window.pieces, window.used);
+        window.whole = window.used == window.pieces.size();
+        if (large) window_ = window.whole ? std::min(window_ * 2, kListWindow) : kFirstWindow;
+        plainRun_ += window.taken;
+        return window;
+    }
+
+    template <class Use>
+    static void HandOver(const Window& window, const PieceValues<T>& values, Use& use)
+    {
+        for (size_t k = 0; k < window.used; k++) use(values.Begin(k), values.End(k));
+    }
+
+    PieceValues<T> values_[2]; // a window's values, and the next one's
     int32_t plainRun_ = 0;
     int32_t window_ = kFirstWindow;
 };

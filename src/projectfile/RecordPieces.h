@@ -41,12 +41,12 @@ std::vector<RecordPiece> CutIntoPieces(int32_t length, int32_t minimumPiece, Nex
 }
 
 // Parses each piece with parseOne(piece, cursor, first), which reads one
-// record (first: the window's first record, which may begin differently)
-// and is false when there is none it can take. The number of pieces, from
-// the first, whose records can be used.
+// record (first: the window's first record when firstDiffers, as it may
+// begin differently) and is false when there is none it can take. The
+// number of pieces, from the first, whose records can be used.
 template <class ParseOne>
-size_t ParsePieces(const unsigned char* bytes, int32_t length, bool lineEndsAreBlanks, std::vector<RecordPiece>& pieces,
-                   ParseOne parseOne)
+size_t ParsePieces(const unsigned char* bytes, int32_t length, bool lineEndsAreBlanks, bool firstDiffers,
+                   std::vector<RecordPiece>& pieces, ParseOne parseOne)
 {
     ParallelFor(
         static_cast<int64_t>(pieces.size()),
@@ -57,7 +57,7 @@ size_t ParsePieces(const unsigned char* bytes, int32_t length, bool lineEndsAreB
                 RecordPiece piece = pieces[static_cast<size_t>(k)];
                 RecordCursor cursor(bytes, length, piece.start, lineEndsAreBlanks);
                 piece.end = piece.start;
-                bool first = k == 0;
+                bool first = k == 0 && firstDiffers;
                 for (;;) {
                     if (!cursor.Before(piece.limit)) {
                         piece.reachedLimit = cursor.Position() == piece.limit;
