@@ -389,7 +389,24 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
     for (int f = 0; f < faceCount && !kept; f++) kept = runOf(faces[f]) >= 0;
     std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
     bool overlapping = false;
-    for (int f = 0; f < faceCount; f++) {
+    if (!kept) {
+        // Every run is made here, one after the other: placed first, then
+        // filled from parts of the faces at once.
+        for (int f = 0; f < faceCount; f++) {
+            runOf(faces[f]) = indexCount;
+            indexCount += std::max(faces[f].edgeCount, 0);
+        }
+        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++) {
+                SSFace& face = faces[f];
+                const int32_t base = runOf(face);
+                std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
+                          binormals ? 0 : faceVector(face));
+                face.flags &= ~runFlag;
+            }
+        });
+    }
+    for (int f = 0; f < faceCount && kept; f++) {
         SSFace& face = faces[f];
         int32_t& base = runOf(face);
         const int n = std::max(face.edgeCount, 0);
@@ -411,7 +428,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
     // The faces at one point, the edges each comes in and goes out by, and
     // the groups the smooth edges between them make.
     struct Fan {
-        std::vector<int32_t> faces, incoming, outgoing, corner, group, active;
+        std::vector<int32_t> faces, incoming, outgoing, corner, group, parent;
     };
     auto smooth = [this](int e) {
         return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
@@ -430,7 +447,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
         w.outgoing.assign(count, 0);
         w.corner.assign(count, -1);
         w.group.assign(count, -1);
-        w.active.assign(count, 0);
+        w.parent.resize(size_t(count));
         for (int j = 0; j < count; j++) {
             const CornerEdge* at = cornerEdges.get() + cornerFirst[w.faces[j]];
             const int n = cornerFirst[w.faces[j] + 1] - cornerFirst[w.faces[j]];
@@ -448,30 +465,32 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
                 w.group[j] = -2; // left out; its corner keeps the face vector
             }
         }
+        // Faces chained by a smooth edge they share at p are in one group:
+        // the groups are the chains' connected sets, numbered in the order of
+        // their first faces. Each set is found by joining every chained pair
+        // under the smaller face (the chain is the same seen from either).
+        auto root = [&](int j) {
+            while (w.parent[j] != j) j = w.parent[j] = w.parent[w.parent[j]];
+            return j;
+        };
+        for (int j = 0; j < count; j++) w.parent[j] = j;
+        for (int j = 0; j < count; j++) {
+            if (w.group[j] == -2) continue;
+            for (int k = j + 1; k < count; k++) {
+                if (w.group[k] == -2) continue;
+                const bool chained =
+                    (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && smooth(w.incoming[k])) ||
+                    (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && smooth(w.outgoing[k]));
+                if (!chained) continue;
+                const int a = root(j), b = root(k);
+                if (a != b) w.parent[std::max(a, b)] = std::min(a, b);
+            }
+        }
         int groups = 0;
         for (int i = 0; i < count; i++) {
-            if (w.group[i] != -1) continue;
-            const int g = groups++;
-            w.group[i] = g;
-            w.active[i] = 1;
-            for (bool any = true; any;) {
-                any = false;
-                for (int j = 0; j < count; j++) {
-                    if (!w.active[j]) continue;
-                    for (int k = 0; k < count; k++) {
-                        if (w.group[k] != -1) continue;
-                        const bool chained =
-                            (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && smooth(w.incoming[k])) ||
-                            (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && smooth(w.outgoing[k]));
-                        if (chained) {
-                            w.group[k] = g;
-                            w.active[k] = 1;
-                            any = true;
-                        }
-                    }
-                    w.active[j] = 0;
-                }
-            }
+            if (w.group[i] == -2) continue;
+            const int r = root(i);
+            w.group[i] = r == i ? groups++ : w.group[r];
         }
         return groups;
     };
@@ -550,14 +569,23 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
         binormalCount = vectorsAfter;
     else
         normalCount = vectorsAfter;
-    for (int f = 0; f < faceCount; f++)
-        if (runMade[size_t(f)].load(std::memory_order_relaxed)) faces[f].flags |= runFlag;
-
     // Corners that kept a missing face vector get a stand-in, so every run
     // that is flagged names real entries.
     const int vectorCount = binormals ? binormalCount : normalCount;
+    std::atomic<bool> missing{false};
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        bool any = false;
+        for (int f = int(begin); f < int(end); f++) {
+            if (!runMade[size_t(f)].load(std::memory_order_relaxed)) continue;
+            SSFace& face = faces[f];
+            face.flags |= runFlag;
+            const int32_t* run = indexPool.get() + runOf(face);
+            for (int k = 0; k < face.edgeCount; k++) any = any || run[k] < 0 || run[k] >= vectorCount;
+        }
+        if (any) missing = true;
+    });
     int standIn = -1;
-    for (int f = 0; f < faceCount; f++) {
+    for (int f = 0; f < faceCount && missing; f++) {
         SSFace& face = faces[f];
         if (!(face.flags & runFlag)) continue;
         const int base = runOf(face);
