@@ -147,7 +147,7 @@ private:
                   : std::vector<RecordPiece>{RecordPiece{0, length}};
         values.Prepare(window.pieces);
         window.used = ParsePieces(bytes, length, scanner.newlinesAreBlanks != 0, firstIsCurrent, window.pieces,
-                                  [&](size_t k, RecordCursor& cursor, bool first) {
+                                  [&values, parseOne](size_t k, RecordCursor& cursor, bool first) {
                                       return parseOne(values, k, cursor, first);
                                   });
         for (size_t k = 0; k < window.used; k++) window.taken += window.pieces[k].taken;
@@ -382,8 +382,10 @@ int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count, ListRe
     const int32_t pointCount = mesh->pointCount, normalCount = mesh->normalCount;
     const int32_t texCoordCount = mesh->texCoordCount;
     // Each face is stored as its material, kept flags, corner count and the
-    // corners' points, then normals and texture coordinates if kept.
-    auto parseOne = [&](PieceValues<int32_t>& records, size_t k, RecordCursor& cursor, bool first) {
+    // corners' points, then normals and texture coordinates if kept. (The
+    // counts are copied in: the thread building faces writes next to them.)
+    auto parseOne = [mask, pointCount, normalCount, texCoordCount](PieceValues<int32_t>& records, size_t k,
+                                                                  RecordCursor& cursor, bool first) {
         int32_t points[kMaxFaceCorners], normals[kMaxFaceCorners], texCoords[kMaxFaceCorners];
         // The corner count is the current token for the window's first face
         // and read here for the others; like the token reader, nothing checks
@@ -412,7 +414,11 @@ int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count, ListRe
             normals[n] = normal;
             texCoords[n] = texCoord;
         }
-        int32_t record[kFaceRecordValues] = {material, static_cast<int32_t>(kept), n};
+        // (Not zeroed first: the record has room for the most corners.)
+        int32_t record[kFaceRecordValues];
+        record[0] = material;
+        record[1] = static_cast<int32_t>(kept);
+        record[2] = n;
         int32_t* out = std::copy(points, points + n, record + 3);
         if (kept & FACE_HAS_NORMALS) out = std::copy(normals, normals + n, out);
         if (kept & FACE_HAS_TEXCOORDS) out = std::copy(texCoords, texCoords + n, out);

@@ -51,9 +51,12 @@ size_t ParsePieces(const unsigned char* bytes, int32_t length, bool lineEndsAreB
     ParallelFor(
         static_cast<int64_t>(pieces.size()),
         [&](int64_t begin, int64_t end) {
+            // The parser and the counts are copies of this thread's own:
+            // pieces lie side by side in memory, and the parser's values may
+            // lie beside what another thread writes; threads writing a cache
+            // line others read slow each other down.
+            ParseOne parse = parseOne;
             for (int64_t k = begin; k < end; k++) {
-                // Counted in locals: pieces lie side by side in memory, and
-                // threads writing the same cache line would slow each other.
                 RecordPiece piece = pieces[static_cast<size_t>(k)];
                 RecordCursor cursor(bytes, length, piece.start, lineEndsAreBlanks);
                 piece.end = piece.start;
@@ -63,7 +66,7 @@ size_t ParsePieces(const unsigned char* bytes, int32_t length, bool lineEndsAreB
                         piece.reachedLimit = cursor.Position() == piece.limit;
                         break;
                     }
-                    if (!parseOne(static_cast<size_t>(k), cursor, first)) break;
+                    if (!parse(static_cast<size_t>(k), cursor, first)) break;
                     first = false;
                     piece.taken++;
                     piece.end = cursor.Position();
@@ -90,9 +93,11 @@ inline int32_t EndOfRecords(const std::vector<RecordPiece>& pieces, size_t used)
 // kept for a whole list, from window to window, so its pages are faulted in
 // once. No record gives more than one value for every two of its bytes, so
 // each piece gets half as many places as it has bytes, plus one record's
-// worth for a record it runs past its limit with.
+// worth for a record it runs past its limit with. Aligned to whole cache
+// lines: threads read it for every record, and a variable beside it that
+// another thread writes would slow them down.
 template <class T>
-class PieceValues {
+class alignas(64) PieceValues {
 public:
     explicit PieceValues(int32_t recordValues) : recordValues_(recordValues) {}
 
