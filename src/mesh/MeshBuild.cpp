@@ -97,13 +97,19 @@ void SimpleSolid::ReserveCapacity(int points, int edgesWanted, int facesWanted, 
 
 int SimpleSolid::ReserveIndices(int n)
 {
+    const int first = ReserveUnsetIndices(n);
+    std::fill(indexPool.get() + first, indexPool.get() + indexCount, 0);
+    return first;
+}
+
+int SimpleSolid::ReserveUnsetIndices(int n)
+{
     n = std::max(n, 0);
     if (indexCount + n >= indexCapacity) {
         indexCapacity = n < indexCount / 2 ? indexCount + indexCount / 2 + 8 + n : indexCount + n + 16;
         Regrow(indexPool, indexCount, indexCapacity);
     }
     const int first = indexCount;
-    std::fill(indexPool.get() + first, indexPool.get() + first + n, 0);
     indexCount += n;
     return first;
 }
@@ -251,7 +257,7 @@ void SimpleSolid::FinishFace(int f, int n, const int32_t* points, const int32_t*
     // The runs lie one after the other in the pool, reserved in one call.
     const int runs = 1 + ((flags & FACE_HAS_NORMALS) ? 1 : 0) + ((flags & FACE_HAS_BINORMALS) ? 1 : 0) +
                      ((flags & FACE_HAS_TEXCOORDS) ? 1 : 0);
-    int next = ReserveIndices(n * runs);
+    int next = ReserveUnsetIndices(n * runs); // every entry is written below
     const int faceBase = next;
     const int normalBase = (flags & FACE_HAS_NORMALS) ? (next += n) : -1;
     const int binormalBase = (flags & FACE_HAS_BINORMALS) ? (next += n) : -1;

@@ -476,6 +476,8 @@ private:
     int FaceCornerRun(int face, int corner, uint32_t flag, int32_t base) const;
     // A fresh face record at the end of the face array; its index.
     int AppendFaceRecord(int material, uint32_t flags);
+    // As ReserveIndices, leaving the entries for the caller to write.
+    int ReserveUnsetIndices(int n);
     // Writes the corners' runs of an opened face f and closes it.
     void FinishFace(int f, int n, const int32_t* points, const int32_t* normals, const int32_t* binormals,
                     const int32_t* texCoords);

@@ -141,10 +141,11 @@ private:
         const unsigned char* bytes = nullptr;
         const int32_t length = scanner.Lookahead(&bytes, large ? window_ : RecordCursor::kWholeRecord);
         Window window;
-        // A small window is one piece, parsed on this thread.
-        window.pieces =
-            large ? CutIntoPieces(length, kMinimumPiece, [&](int32_t from) { return nextStart(bytes, length, from); })
-                  : std::vector<RecordPiece>{RecordPiece{0, length}};
+        // A small window is one piece, parsed on this thread. A window parsed
+        // while the reading thread builds the last leaves it a processor.
+        window.pieces = large ? CutIntoPieces(length, kMinimumPiece, firstIsCurrent ? 0 : 1,
+                                              [&](int32_t from) { return nextStart(bytes, length, from); })
+                              : std::vector<RecordPiece>{RecordPiece{0, length}};
         values.Prepare(window.pieces);
         window.used = ParsePieces(bytes, length, scanner.newlinesAreBlanks != 0, firstIsCurrent, window.pieces,
                                   [&values, parseOne](size_t k, RecordCursor& cursor, bool first) {

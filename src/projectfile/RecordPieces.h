@@ -25,12 +25,14 @@ struct RecordPiece {
 };
 
 // Cuts bytes[0, length) into as many pieces of about minimumPiece bytes or
-// more as there are workers for, each starting at what nextStart(from) gives
-// (the first place at or after from where a record may start, or length).
+// more as there are workers for, less those kept free, each starting at what
+// nextStart(from) gives (the first place at or after from where a record may
+// start, or length).
 template <class NextStart>
-std::vector<RecordPiece> CutIntoPieces(int32_t length, int32_t minimumPiece, NextStart nextStart)
+std::vector<RecordPiece> CutIntoPieces(int32_t length, int32_t minimumPiece, int keptFree, NextStart nextStart)
 {
-    const int64_t parts = ParallelParts(length, minimumPiece);
+    const int64_t parts = std::max<int64_t>(1, std::min<int64_t>(ParallelParts(length, minimumPiece),
+                                                                 ParallelWorkers() - keptFree));
     std::vector<RecordPiece> pieces(1);
     for (int64_t k = 1; k < parts; k++) {
         const int32_t cut = nextStart(static_cast<int32_t>(length * k / parts));
