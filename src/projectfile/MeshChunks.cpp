@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -109,7 +110,16 @@ public:
             if (!large || !window.whole || window.taken == 0) break;
             ProjectReader.scanner->SkipLookahead(window.end);
             Window next;
-            std::thread reader([&, buffer] { next = Parse(true, false, values_[1 - buffer], nextStart, parseOne); });
+            // What the reading thread throws (no room for a window's values,
+            // say) is thrown again here, as if this thread had read it.
+            std::exception_ptr failed;
+            std::thread reader([&, buffer] {
+                try {
+                    next = Parse(true, false, values_[1 - buffer], nextStart, parseOne);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
             try {
                 HandOver(window, values_[buffer], use);
             } catch (...) {
@@ -117,6 +127,7 @@ public:
                 throw;
             }
             reader.join();
+            if (failed) std::rethrow_exception(failed);
             window = std::move(next);
             buffer = 1 - buffer;
         }
