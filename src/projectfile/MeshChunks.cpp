@@ -241,17 +241,15 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
     ListReader<float> list(3);
     while (CurrentToken() == GPScan::LPAREN_SY) {
         const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v) {
+            // A long list may be read in one call: progress is told as it goes.
+            if ((++count & 1023) == 0) UpdateProgress();
             const Point3 p{v[0], v[1], v[2]};
             if (!mesh) return;
             if (target == 0) mesh->AddPoint(p);
             else if (target == 1) mesh->AddNormal(p);
             else mesh->AddBinormal(p);
         });
-        if (fast > 0) {
-            if (((count + fast) >> 10) != (count >> 10)) UpdateProgress();
-            count += fast;
-            continue;
-        }
+        if (fast > 0) continue;
         list.TookOne();
         Point3 p;
         if (!ReadPoint(&p)) {

@@ -56,7 +56,14 @@ Project* ProjectOf(std::unique_ptr<SimpleSolid> mesh)
     return project;
 }
 
-class MeshFileTest : public ProjectTest {};
+class MeshFileTest : public ProjectTest {
+protected:
+    void TearDown() override
+    {
+        SetParallelWorkers(0);
+        ProjectTest::TearDown();
+    }
+};
 
 TEST_F(MeshFileTest, MeshesOfEveryProportionReadBackToTheSameBytes)
 {
@@ -119,44 +126,54 @@ TEST_F(MeshFileTest, MeshesOfEveryProportionReadBackToTheSameBytes)
 
 TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
 {
-    auto mesh = GridPoints(30);
-    for (int j = 0; j < 30; j++)
-        for (int i = 0; i < 30; i++) AddFace(*mesh, {j * 31 + i, j * 31 + i + 31, j * 31 + i + 32, j * 31 + i + 1});
-    const std::string folder = MakeTempFolder();
-    const std::string path = folder + "/bad.vqm";
-    Project* original = ProjectOf(std::move(mesh));
-    ASSERT_TRUE(WriteProjectFile(original, path.c_str(), false));
-    CloseProject(original);
+    // A face early in a short list, and one deep in a list long enough to be
+    // parsed in windows on several threads.
+    const struct {
+        int side, badLine, workers;
+    } cases[] = {{30, 6, 0}, {80, 5000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        SetParallelWorkers(c.workers);
+        const int row = c.side + 1;
+        auto mesh = GridPoints(c.side);
+        for (int j = 0; j < c.side; j++)
+            for (int i = 0; i < c.side; i++) AddFace(*mesh, {j * row + i, j * row + i + row, j * row + i + row + 1, j * row + i + 1});
+        const std::string folder = MakeTempFolder();
+        const std::string path = folder + "/bad.vqm";
+        Project* original = ProjectOf(std::move(mesh));
+        ASSERT_TRUE(WriteProjectFile(original, path.c_str(), false));
+        CloseProject(original);
 
-    // The sixth face line loses its closing parenthesis.
-    std::string text = ReadWhole(path);
-    size_t at = text.find("faces {");
-    ASSERT_NE(at, std::string::npos);
-    for (int i = 0; i < 6; i++) at = text.find("\r\n", at) + 2;
-    const size_t end = text.find("\r\n", at);
-    std::string line = text.substr(at, end - at);
-    ASSERT_EQ(line.back(), ')');
-    line.pop_back();
-    text.replace(at, end - at, line);
-    std::ofstream(path, std::ios::binary) << text;
-    int number = 1;
-    for (size_t i = 0; i < at; i++) number += text[i] == '\n';
+        // A face line loses its closing parenthesis.
+        std::string text = ReadWhole(path);
+        size_t at = text.find("faces {");
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < c.badLine; i++) at = text.find("\r\n", at) + 2;
+        const size_t end = text.find("\r\n", at);
+        std::string line = text.substr(at, end - at);
+        ASSERT_EQ(line.back(), ')');
+        line.pop_back();
+        text.replace(at, end - at, line);
+        std::ofstream(path, std::ios::binary) << text;
+        int number = 1;
+        for (size_t i = 0; i < at; i++) number += text[i] == '\n';
 
-    TraceFlags = TRACE_CONSOLE;
-    testing::internal::CaptureStderr();
-    Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
-    const std::string traced = testing::internal::GetCapturedStderr();
-    TraceFlags = 0;
-    EXPECT_EQ(read, nullptr);
-    // The error shows at the next line's first token, standing where ")" was
-    // due; that line is listed up to the character after it.
-    const std::string next = text.substr(text.find("\r\n", at) + 2, 120);
-    const std::string reached = next.substr(0, next.find_first_not_of(' ') + 2);
-    EXPECT_NE(traced.find("*** Error reading .vqm file on line " + std::to_string(number + 1) + " ***"),
-              std::string::npos)
-        << traced;
-    EXPECT_NE(traced.find("\n" + std::to_string(number) + " " + line + "\n"), std::string::npos) << traced;
-    EXPECT_NE(traced.find("\n" + std::to_string(number + 1) + " " + reached + "\n"), std::string::npos) << traced;
+        TraceFlags = TRACE_CONSOLE;
+        testing::internal::CaptureStderr();
+        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        const std::string traced = testing::internal::GetCapturedStderr();
+        TraceFlags = 0;
+        EXPECT_EQ(read, nullptr);
+        // The error shows at the next line's first token, standing where ")"
+        // was due; that line is listed up to the character after it.
+        const std::string next = text.substr(text.find("\r\n", at) + 2, 120);
+        const std::string reached = next.substr(0, next.find_first_not_of(' ') + 2);
+        EXPECT_NE(traced.find("*** Error reading .vqm file on line " + std::to_string(number + 1) + " ***"),
+                  std::string::npos)
+            << traced;
+        EXPECT_NE(traced.find("\n" + std::to_string(number) + " " + line + "\n"), std::string::npos) << traced;
+        EXPECT_NE(traced.find("\n" + std::to_string(number + 1) + " " + reached + "\n"), std::string::npos) << traced;
+    }
 }
 
 // Every nth match of pattern in text replaced, the first at the match
@@ -179,14 +196,7 @@ std::string ReplaceEveryNth(const std::string& text, const std::regex& pattern, 
 // threads for long lists, cut where records may start) and every other
 // spelling of the same values by the token reader: both must build the same
 // mesh, whatever mix of the two a file holds and wherever the cuts fall.
-class MeshSpellingTest : public MeshFileTest, public testing::WithParamInterface<int> {
-protected:
-    void TearDown() override
-    {
-        SetParallelWorkers(0);
-        MeshFileTest::TearDown();
-    }
-};
+class MeshSpellingTest : public MeshFileTest, public testing::WithParamInterface<int> {};
 
 TEST_P(MeshSpellingTest, RecordsInAnySpellingReadAsThePlainOnes)
 {
