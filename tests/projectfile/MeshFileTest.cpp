@@ -176,6 +176,35 @@ TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
     }
 }
 
+// The values a mesh read from a file holds: its reals, and its indices
+// with each face's and edge's fields.
+struct MeshValues {
+    std::vector<float> reals;
+    std::vector<int32_t> indices;
+};
+
+// Writes text to path and reads the first component's mesh of it.
+bool ReadMeshValues(const std::string& path, const std::string& text, MeshValues* out)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+    if (!read) return false;
+    auto* component = static_cast<MeshCom*>(static_cast<Object*>(read->objects.first)->FirstComponent());
+    const SimpleSolid& m = *component->mesh;
+    out->reals.clear();
+    for (int i = 0; i < m.pointCount; i++) out->reals.insert(out->reals.end(), {m.points[i].x, m.points[i].y, m.points[i].z});
+    for (int i = 0; i < m.texCoordCount; i++) out->reals.insert(out->reals.end(), {m.texCoords[i].x, m.texCoords[i].y});
+    for (int i = 0; i < m.normalCount; i++)
+        out->reals.insert(out->reals.end(), {m.normals[i].x, m.normals[i].y, m.normals[i].z});
+    out->indices.assign(m.indexPool.get(), m.indexPool.get() + m.indexCount);
+    for (int f = 0; f < m.faceCount; f++)
+        out->indices.insert(out->indices.end(), {m.faces[f].edgeCount, int32_t(m.faces[f].flags), m.faces[f].faceBase,
+                                                 m.faces[f].texCoordBase, m.faces[f].normalBase});
+    for (int e = 0; e < m.edgeCount; e++) out->indices.insert(out->indices.end(), {m.edges[e].p, m.edges[e].q});
+    CloseProject(read);
+    return true;
+}
+
 // Every nth match of pattern in text replaced, the first at the match
 // numbered first.
 std::string ReplaceEveryNth(const std::string& text, const std::regex& pattern, const std::string& with, int n, int first)
@@ -228,38 +257,11 @@ TEST_P(MeshSpellingTest, RecordsInAnySpellingReadAsThePlainOnes)
     ASSERT_TRUE(written);
     const std::string plain = ReadWhole(path);
 
-    auto points = [](const SimpleSolid& m) {
-        std::vector<float> v;
-        for (int i = 0; i < m.pointCount; i++) v.insert(v.end(), {m.points[i].x, m.points[i].y, m.points[i].z});
-        for (int i = 0; i < m.texCoordCount; i++) v.insert(v.end(), {m.texCoords[i].x, m.texCoords[i].y});
-        for (int i = 0; i < m.normalCount; i++) v.insert(v.end(), {m.normals[i].x, m.normals[i].y, m.normals[i].z});
-        return v;
-    };
-    auto indices = [](const SimpleSolid& m) {
-        std::vector<int32_t> v(m.indexPool.get(), m.indexPool.get() + m.indexCount);
-        for (int f = 0; f < m.faceCount; f++)
-            v.insert(v.end(), {m.faces[f].edgeCount, int32_t(m.faces[f].flags), m.faces[f].faceBase,
-                               m.faces[f].texCoordBase, m.faces[f].normalBase});
-        for (int e = 0; e < m.edgeCount; e++) v.insert(v.end(), {m.edges[e].p, m.edges[e].q});
-        return v;
-    };
-    struct Values {
-        std::vector<float> reals;
-        std::vector<int32_t> indices;
-    };
-    auto readMesh = [&](const std::string& text, Values* out) {
-        const std::string variant = folder + "/variant.vqm";
-        std::ofstream(variant, std::ios::binary) << text;
-        Project* read = ReadProjectFile(variant.c_str(), nullptr, READ_EVERYTHING);
-        if (!read) return false;
-        auto* component = static_cast<MeshCom*>(static_cast<Object*>(read->objects.first)->FirstComponent());
-        out->reals = points(*component->mesh);
-        out->indices = indices(*component->mesh);
-        CloseProject(read);
-        return true;
+    auto readMesh = [&](const std::string& text, MeshValues* out) {
+        return ReadMeshValues(folder + "/variant.vqm", text, out);
     };
     SetParallelWorkers(1);
-    Values expected;
+    MeshValues expected;
     ASSERT_TRUE(readMesh(plain, &expected));
     ASSERT_NE(plain.find("normals {"), std::string::npos);
 
@@ -287,11 +289,45 @@ TEST_P(MeshSpellingTest, RecordsInAnySpellingReadAsThePlainOnes)
         SetParallelWorkers(workers);
         for (const auto& variant : variants) {
             SCOPED_TRACE(std::string(variant.name) + ", " + std::to_string(workers) + " workers");
-            Values got;
+            MeshValues got;
             ASSERT_TRUE(readMesh(variant.text, &got));
             EXPECT_EQ(got.reals, expected.reals);
             EXPECT_EQ(got.indices, expected.indices);
         }
+    }
+}
+
+// Lists of megabytes are read in windows of growing size, each read and
+// parsed on another thread while the last one's records are built; records
+// in other spellings now and then send single records to the token reader
+// and start the window sizes again.
+TEST_F(MeshFileTest, ListsOfManyWindowsReadAsOneThreadReadsThem)
+{
+    auto mesh = GridPoints(220);
+    const int row = 221;
+    for (int j = 0; j < 220; j++)
+        for (int i = 0; i < 220; i++) AddFace(*mesh, {j * row + i, j * row + i + row, j * row + i + row + 1, j * row + i + 1});
+    const std::string folder = MakeTempFolder();
+    const std::string path = folder + "/large.vqm";
+    Project* original = ProjectOf(std::move(mesh));
+    ASSERT_TRUE(WriteProjectFile(original, path.c_str(), false));
+    CloseProject(original);
+    const std::string plain = ReadWhole(path);
+    ASSERT_GT(plain.size(), size_t(3) << 20);
+    SetParallelWorkers(1);
+    MeshValues expected;
+    ASSERT_TRUE(ReadMeshValues(folder + "/variant.vqm", plain, &expected));
+    const std::string variants[] = {
+        plain,
+        ReplaceEveryNth(plain, std::regex("\\("), "( /* ( 1 2 3 )\r\n 4 4 0 -1 */", 4099, 1500),
+        ReplaceEveryNth(plain, std::regex("([0-9]\\.[0-9]+)"), "$1e0", 7919, 2000),
+    };
+    SetParallelWorkers(4);
+    for (const std::string& text : variants) {
+        MeshValues got;
+        ASSERT_TRUE(ReadMeshValues(folder + "/variant.vqm", text, &got));
+        EXPECT_TRUE(got.reals == expected.reals); // (too long to print)
+        EXPECT_TRUE(got.indices == expected.indices);
     }
 }
 
