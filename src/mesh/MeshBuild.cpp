@@ -263,7 +263,7 @@ void SimpleSolid::FinishFace(int f, int n, const int32_t* points, const int32_t*
     const int binormalBase = (flags & FACE_HAS_BINORMALS) ? (next += n) : -1;
     const int texCoordBase = (flags & FACE_HAS_TEXCOORDS) ? (next += n) : -1;
     for (int i = 0; i < n; i++) {
-        indexPool[faceBase + i] = FindOrAddEdge(points[i], points[(i + 1) % n], false);
+        indexPool[faceBase + i] = FindOrAddEdge(points[i], points[i + 1 < n ? i + 1 : 0], false);
         if (normalBase >= 0) indexPool[normalBase + i] = normals[i];
         if (binormalBase >= 0) indexPool[binormalBase + i] = binormals[i];
         if (texCoordBase >= 0) indexPool[texCoordBase + i] = texCoords[i];

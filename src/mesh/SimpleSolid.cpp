@@ -115,13 +115,6 @@ void SimpleSolid::DropNormalLinesCache()
     normalLinesCache.reset();
 }
 
-void SimpleSolid::InvalidateGeometry()
-{
-    smoothCacheStale = 1;
-    facetedCacheStale = 1;
-    DropNormalLinesCache();
-}
-
 void SimpleSolid::MarkPointDisplay()
 {
     for (auto* cache : {smoothCache.get(), facetedCache.get()})

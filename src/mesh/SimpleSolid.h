@@ -170,7 +170,12 @@ public:
     MeshDrawArrays* GetNormalLinesCache();
 
     // Invalidation: points moved or added, edges added, normals recomputed.
-    void InvalidateGeometry();
+    void InvalidateGeometry()
+    {
+        smoothCacheStale = 1;
+        facetedCacheStale = 1;
+        if (normalLinesCache) DropNormalLinesCache();
+    }
     // Selection or highlight changed; faces also make GetDrawPasses rescan.
     void MarkPointDisplay();
     void MarkEdgeDisplay();
