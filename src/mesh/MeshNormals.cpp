@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -303,7 +305,7 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
     });
 }
 
-void SimpleSolid::SmoothCornerVectors(bool binormals)
+void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors)
 {
     const uint32_t runFlag = binormals ? FACE_HAS_BINORMALS : FACE_HAS_NORMALS;
     // The faces at each point in one flat run per point (corners in face
@@ -339,6 +341,30 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
             }
         }
     });
+    // The fans read only the corner table; the face vectors are made
+    // meanwhile (what that throws is thrown again here).
+    std::exception_ptr failed;
+    struct Joined { // however this pass leaves
+        std::thread thread;
+        ~Joined()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    } alongside;
+    if (faceVectors) {
+        auto run = [&] {
+            try {
+                faceVectors();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        };
+        try {
+            alongside.thread = std::thread(run);
+        } catch (...) {
+            run(); // no thread to be had
+        }
+    }
     std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
     for (int f = 0; f < faceCount; f++)
         for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
@@ -355,6 +381,8 @@ void SimpleSolid::SmoothCornerVectors(bool binormals)
                 if (ValidPoint(p)) fanFaces[fill[p]++] = f;
             }
     }
+    if (alongside.thread.joinable()) alongside.thread.join();
+    if (failed) std::rethrow_exception(failed);
     std::vector<int32_t> first, second, uses;
     BuildEdgeFaceTable(first, second, uses);
     ClassifyEdges(first, second, uses);
@@ -615,9 +643,10 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
     }
     for (int f = 0; f < faceCount; f++)
         faces[f].flags &= ~(FACE_HAS_NORMALS | FACE_HAS_FACE_NORMAL | FACE_HAS_BINORMALS | FACE_HAS_FACE_BINORMAL);
-    if (normalCapacity >= faceCount) ComputeFreshFaceNormals(*this);
-    else ComputeFaceNormals();
-    SmoothCornerVectors(false);
+    SmoothCornerVectors(false, [this] {
+        if (normalCapacity >= faceCount) ComputeFreshFaceNormals(*this);
+        else ComputeFaceNormals();
+    });
     if (forceBinormals || needsBinormals) {
         for (int f = 0; f < faceCount; f++) ComputeFaceBinormal(f);
         SmoothCornerVectors(true);

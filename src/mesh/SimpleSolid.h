@@ -17,6 +17,7 @@
 #include "mesh/MeshArrays.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -410,7 +411,10 @@ public:
     std::vector<PointFaceRecord> BuildPointFaceLists() const;
     void ClassifyEdges(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
                        const std::vector<int32_t>& uses);
-    void SmoothCornerVectors(bool binormals);
+    // faceVectors, when given, computes the faces' own vectors: it runs on
+    // another thread while the points' fans are gathered, which do not need
+    // them, and is done before the edges are classified.
+    void SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors = nullptr);
     // matrix takes object space to a space where x and y are on the screen.
     void ComputeFacing(const Float4x4& matrix, bool perspective);
     int RemoveCornerPoint(int face, int point);
