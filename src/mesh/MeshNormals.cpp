@@ -529,17 +529,23 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             ParallelFor(pointCount, body, 8192);
     };
 
-    // First the groups are counted, so that each point's vectors have their
-    // place in point order before any is made; then each point's are made
-    // there, the points of a part of the range at a time.
+    // First the groups are found, so that each point's vectors have their
+    // place in point order before any is made; each fan entry's group and
+    // corner are kept in the fan's order (its first face, then from its
+    // last down). Then each point's vectors are made there, the points of a
+    // part of the range at a time.
     std::vector<int32_t> firstVector(static_cast<size_t>(pointCount) + 1, 0);
     std::vector<uint8_t> oopsAt(static_cast<size_t>(pointCount), 0);
+    MeshBlock<int32_t> fanGroup = AllocateBlock<int32_t>(fanStart[pointCount]);
+    MeshBlock<int32_t> fanCorner = AllocateBlock<int32_t>(fanStart[pointCount]);
     forPoints([&](int64_t begin, int64_t end) {
         Fan w;
         for (int p = int(begin); p < int(end); p++) {
             bool oops = false;
             firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
             oopsAt[size_t(p)] = oops;
+            std::copy(w.group.begin(), w.group.end(), fanGroup.get() + fanStart[p]);
+            std::copy(w.corner.begin(), w.corner.end(), fanCorner.get() + fanStart[p]);
         }
     });
     const int vectorsBefore = binormals ? binormalCount : normalCount;
@@ -559,18 +565,20 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     Point3* const out = binormals ? this->binormals.get() : normals.get();
     std::vector<std::atomic<uint8_t>> runMade(static_cast<size_t>(std::max(faceCount, 0)));
     forPoints([&](int64_t begin, int64_t end) {
-        Fan w;
         for (int p = int(begin); p < int(end); p++) {
-            bool oops = false;
-            const int groups = groupFan(p, w, &oops);
-            const int count = static_cast<int>(w.faces.size());
+            const int from = fanStart[p], to = fanStart[p + 1];
+            const int32_t* group = fanGroup.get() + from;
+            const int32_t* corner = fanCorner.get() + from;
+            auto faceAt = [&](int j) { return j == 0 ? fanFaces[from] : fanFaces[to - j]; };
+            const int groups = firstVector[size_t(p) + 1] - firstVector[size_t(p)];
+            const int count = to - from;
             for (int g = 0; g < groups; g++) {
                 double sx = 0, sy = 0, sz = 0;
                 bool members = false;
                 for (int j = 0; j < count; j++) {
-                    if (w.group[j] != g) continue;
+                    if (group[j] != g) continue;
                     members = true;
-                    const int v = faceVector(faces[w.faces[j]]);
+                    const int v = faceVector(faces[faceAt(j)]);
                     if (v < 0) continue;
                     const Point3& vec = out[v];
                     sx += vec.x;
@@ -586,9 +594,10 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                 const int index = firstVector[size_t(p)] + g;
                 out[index] = result;
                 for (int j = 0; j < count; j++) {
-                    if (w.group[j] != g) continue;
-                    indexPool[runOf(faces[w.faces[j]]) + w.corner[j]] = index;
-                    runMade[size_t(w.faces[j])].store(1, std::memory_order_relaxed);
+                    if (group[j] != g) continue;
+                    const int f = faceAt(j);
+                    indexPool[runOf(faces[f]) + corner[j]] = index;
+                    runMade[size_t(f)].store(1, std::memory_order_relaxed);
                 }
             }
         }
