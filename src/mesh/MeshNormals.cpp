@@ -544,8 +544,10 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             bool oops = false;
             firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
             oopsAt[size_t(p)] = oops;
-            std::copy(w.group.begin(), w.group.end(), fanGroup.get() + fanStart[p]);
-            std::copy(w.corner.begin(), w.corner.end(), fanCorner.get() + fanStart[p]);
+            // (An empty fan leaves the working lists as the last point had them.)
+            const size_t count = w.faces.size();
+            std::copy(w.group.begin(), w.group.begin() + count, fanGroup.get() + fanStart[p]);
+            std::copy(w.corner.begin(), w.corner.begin() + count, fanCorner.get() + fanStart[p]);
         }
     });
     const int vectorsBefore = binormals ? binormalCount : normalCount;
