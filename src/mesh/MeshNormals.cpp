@@ -16,6 +16,7 @@
 namespace {
 
 constexpr float kBestStart = 999999.875f; // any first candidate wins
+constexpr int64_t kParallelFaces = 32768;  // faces worth a thread of their own
 
 // The corner triple whose two edges are closest to perpendicular; -1 when the
 // face has fewer than three corners.
@@ -359,10 +360,15 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                 failed = std::current_exception();
             }
         };
-        try {
-            alongside.thread = std::thread(run);
-        } catch (...) {
-            run(); // no thread to be had
+        // A small mesh is not worth a thread.
+        if (ParallelParts(faceCount, kParallelFaces) > 1) {
+            try {
+                alongside.thread = std::thread(run);
+            } catch (...) {
+                run(); // no thread to be had
+            }
+        } else {
+            run();
         }
     }
     std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
