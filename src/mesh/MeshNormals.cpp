@@ -6,6 +6,7 @@
 #include "foundation/Parallel.h"
 #include "mesh/MeshArrays.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +179,21 @@ static void ComputeFreshFaceNormals(SimpleSolid& mesh)
             made[f] = 1;
         }
     });
+    // Mostly every face has its normal, each already in its own slot.
+    std::atomic<bool> allMade{true};
+    ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
+        if (std::find(made.begin() + begin, made.begin() + end, 0) != made.begin() + end) allMade = false;
+    });
+    if (allMade) {
+        ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++) {
+                mesh.faces[f].normalIndex = f;
+                mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
+            }
+        });
+        mesh.normalCount = mesh.faceCount;
+        return;
+    }
     int count = 0;
     for (int f = 0; f < mesh.faceCount; f++) {
         if (!made[f]) continue;
@@ -214,7 +230,8 @@ void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<in
     // one word, changed only whole) and count the uses.
     constexpr uint32_t kNone = UINT32_MAX;
     const int slots = std::max(edgeCount, 0);
-    std::vector<uint64_t> pairs(static_cast<size_t>(slots), ~uint64_t(0));
+    MeshBlock<uint64_t> pairs = AllocateBlock<uint64_t>(slots);
+    ParallelFor(slots, [&](int64_t begin, int64_t end) { std::fill(&pairs[begin], &pairs[end], ~uint64_t(0)); });
     uses.assign(slots, 0);
     ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
         for (int f = int(begin); f < int(end); f++) {
@@ -224,7 +241,7 @@ void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<in
                 const int e = EdgeIndex(indexPool[face.faceBase + k]);
                 if (e == 0) continue;
                 std::atomic_ref<int32_t>(uses[e]).fetch_add(1, std::memory_order_relaxed);
-                std::atomic_ref<uint64_t> pair(pairs[size_t(e)]);
+                std::atomic_ref<uint64_t> pair(pairs[e]);
                 uint64_t now = pair.load(std::memory_order_relaxed);
                 for (;;) {
                     const uint32_t a = uint32_t(now), b = uint32_t(now >> 32), g = uint32_t(f);
@@ -238,11 +255,13 @@ void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<in
     });
     first.resize(slots);
     second.resize(slots);
-    for (int e = 0; e < slots; e++) {
-        const uint32_t a = uint32_t(pairs[size_t(e)]), b = uint32_t(pairs[size_t(e)] >> 32);
-        first[e] = a == kNone ? -1 : int32_t(a);
-        second[e] = b == kNone ? -1 : int32_t(b);
-    }
+    ParallelFor(slots, [&](int64_t begin, int64_t end) {
+        for (int64_t e = begin; e < end; e++) {
+            const uint32_t a = uint32_t(pairs[e]), b = uint32_t(pairs[e] >> 32);
+            first[e] = a == kNone ? -1 : int32_t(a);
+            second[e] = b == kNone ? -1 : int32_t(b);
+        }
+    });
 }
 
 std::vector<PointFaceRecord> SimpleSolid::BuildPointFaceLists() const
@@ -650,16 +669,22 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
     // At most one normal per face, one per corner and one stand-in: sized at
     // once rather than grown normal by normal. The trim at the end gives back
     // what is not used (pages never written cost nothing meanwhile).
-    int64_t corners = 0;
-    for (int f = 0; f < faceCount; f++) corners += std::max(faces[f].edgeCount, 0);
+    // (The flags the pass sets are cleared on the way.)
+    std::atomic<int64_t> corners{0};
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        int64_t part = 0;
+        for (int f = int(begin); f < int(end); f++) {
+            part += std::max(faces[f].edgeCount, 0);
+            faces[f].flags &= ~(FACE_HAS_NORMALS | FACE_HAS_FACE_NORMAL | FACE_HAS_BINORMALS | FACE_HAS_FACE_BINORMAL);
+        }
+        corners += part;
+    });
     const int64_t wanted = int64_t(faceCount) + corners + 1;
     const int normalsWanted = wanted < INT32_MAX / 2 ? int(wanted) : 0;
     if (normalsWanted > normalCapacity) {
         normals = AllocateBlock<Point3>(normalsWanted); // nothing to keep: the count is 0
         normalCapacity = normalsWanted;
     }
-    for (int f = 0; f < faceCount; f++)
-        faces[f].flags &= ~(FACE_HAS_NORMALS | FACE_HAS_FACE_NORMAL | FACE_HAS_BINORMALS | FACE_HAS_FACE_BINORMAL);
     SmoothCornerVectors(false, [this] {
         if (normalCapacity >= faceCount) ComputeFreshFaceNormals(*this);
         else ComputeFaceNormals();
