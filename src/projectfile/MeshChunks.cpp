@@ -109,6 +109,9 @@ public:
             total += window.taken;
             if (!large || !window.whole || window.taken == 0) break;
             ProjectReader.scanner->SkipLookahead(window.end);
+            // Told here, while no other thread reads the stream the progress
+            // asks its position of (it would wait for that read).
+            UpdateProgress();
             Window next;
             // What the reading thread throws (no room for a window's values,
             // say) is thrown again here, as if this thread had read it.
@@ -241,15 +244,17 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
     ListReader<float> list(3);
     while (CurrentToken() == GPScan::LPAREN_SY) {
         const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v) {
-            // A long list may be read in one call: progress is told as it goes.
-            if ((++count & 1023) == 0) UpdateProgress();
             const Point3 p{v[0], v[1], v[2]};
             if (!mesh) return;
             if (target == 0) mesh->AddPoint(p);
             else if (target == 1) mesh->AddNormal(p);
             else mesh->AddBinormal(p);
         });
-        if (fast > 0) continue;
+        if (fast > 0) {
+            if (((count + fast) >> 10) != (count >> 10)) UpdateProgress();
+            count += fast;
+            continue;
+        }
         list.TookOne();
         Point3 p;
         if (!ReadPoint(&p)) {
@@ -443,7 +448,7 @@ int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count, ListRe
             const int32_t* texCoords = (kept & FACE_HAS_TEXCOORDS) ? normals + n : normals;
             mesh->AddFace(r[0], kept, n, points, normals, texCoords);
             r = ((kept & FACE_HAS_TEXCOORDS) ? texCoords : normals) + n;
-            if ((++*count & 1023) == 0) UpdateProgress();
+            ++*count; // progress is told window by window
         }
     };
     return list.Read(NextFaceRecord, parseOne, build);
@@ -472,7 +477,10 @@ int32_t ReadFaces(SimpleSolid* mesh)
     int32_t count = 0;
     ListReader<int32_t> list(kFaceRecordValues);
     while (CurrentToken() == GPScan::ICONST_SY) {
-        if (ReadFaceRecords(mesh, mask, &count, list) > 0) continue;
+        if (const int32_t fast = ReadFaceRecords(mesh, mask, &count, list)) {
+            if (((count - fast) >> 10) != (count >> 10)) UpdateProgress();
+            continue;
+        }
         list.TookOne();
         int32_t corners = 0, flags = 0, material = 0, faceNormal = 0;
         if (!ReadInt(&corners) || !ReadInt(&flags) || !ReadInt(&material) || !ReadInt(&faceNormal)) return -1;
