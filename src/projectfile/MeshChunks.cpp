@@ -73,6 +73,7 @@ void TakeRecords(int32_t count)
 // is used; a window whose later pieces are dropped starts the sizes again,
 // so a list in other spellings throws little parsing away.
 constexpr int32_t kLargeList = 1024;
+constexpr int32_t kSmallWindow = 16 << 10;
 constexpr int32_t kFirstWindow = 256 << 10;
 constexpr int32_t kListWindow = 4 << 20;
 constexpr int32_t kMinimumPiece = 64 << 10;
@@ -155,11 +156,13 @@ private:
         const unsigned char* bytes = nullptr;
         const int32_t length = scanner.Lookahead(&bytes, large ? window_ : RecordCursor::kWholeRecord);
         Window window;
-        // A small window is one piece, parsed on this thread. A window parsed
-        // while the reading thread builds the last leaves it a processor.
+        // A small window is one piece, parsed on this thread; once the block
+        // has grown, only its first kSmallWindow bytes, so that a list's first
+        // records do not take megabytes on one thread. A window parsed while
+        // the reading thread builds the last leaves it a processor.
         window.pieces = large ? CutIntoPieces(length, kMinimumPiece, firstIsCurrent ? 0 : 1,
                                               [&](int32_t from) { return nextStart(bytes, length, from); })
-                              : std::vector<RecordPiece>{RecordPiece{0, length}};
+                              : std::vector<RecordPiece>{RecordPiece{0, std::min(length, kSmallWindow)}};
         values.Prepare(window.pieces);
         window.used = ParsePieces(bytes, length, scanner.newlinesAreBlanks != 0, firstIsCurrent, window.pieces,
                                   [&values, parseOne](size_t k, RecordCursor& cursor, bool first) {
