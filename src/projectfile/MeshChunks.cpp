@@ -1,7 +1,8 @@
 // The mesh and subdivision chunks: a whole polygon mesh with its material
 // slots, mirror data, edges, texture coordinates, faces and morph offsets.
 // Meshes are read and written value by value, so both run in time linear in
-// the size of the file.
+// the size of the file; the long lists of a large mesh are parsed in windows
+// on several threads (ListReader).
 #include "app/Messages.h"
 #include "app/Settings.h"
 #include "foundation/ReadProgress.h"
