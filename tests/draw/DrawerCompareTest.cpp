@@ -9,6 +9,7 @@
 #include "platform/GLContext.h"
 #include "render/Scanline.h"
 #include "support/Headless.h"
+#include "OffscreenDrawerTest.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -201,48 +202,37 @@ Disagreement Compare(const Mask& a, const Mask& b, int reach)
     return d;
 }
 
-class DrawerCompare : public HeadlessTest {
+class DrawerCompare : public OffscreenDrawerTest {
 protected:
+    DrawerCompare() : OffscreenDrawerTest(kWidth, kHeight) {}
+
     void SetUp() override
     {
-        HeadlessTest::SetUp();
         saved = theDrawers;
         theDrawers.role = ROLE_SCREEN;
-        context = plat::CreateOffscreenGLContext(kWidth, kHeight);
-        ASSERT_NE(context, nullptr);
-        Draw3DOpenGL::renderingContext = context;
-        gl = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
-        gl->BeginDraw(nullptr);
-        ASSERT_TRUE(gl->IsInitialised());
-        gl->ReadExtensions();
+        OffscreenDrawerTest::SetUp();
     }
     void TearDown() override
     {
-        gl->EndDraw(nullptr);
-        gl.reset();
-        Draw3DOpenGL::renderingContext = nullptr;
-        plat::DestroyGLContext(context);
+        OffscreenDrawerTest::TearDown();
         TheBitmapListHooks = {};
         theDrawers = saved;
-        HeadlessTest::TearDown();
     }
 
     std::unique_ptr<TBBitmap24> DrawWithGL(const ViewSetup& v)
     {
         FrameView pane;
-        SetUpView(*gl, v, &pane);
-        gl->BeginFrame(&pane);
-        gl->Clear(0x000000, true, true);
-        gl->SetLighting(false);
-        DrawSolids(*gl);
-        gl->SetDepthTest(false);
-        DrawLines(*gl);
-        gl->EndFrame();
+        SetUpView(*drawer, v, &pane);
+        drawer->BeginFrame(&pane);
+        drawer->Clear(0x000000, true, true);
+        drawer->SetLighting(false);
+        DrawSolids(*drawer);
+        drawer->SetDepthTest(false);
+        DrawLines(*drawer);
+        drawer->EndFrame();
         return ReadBack(context);
     }
 
-    plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> gl;
     DrawerGlobals saved;
 };
 
@@ -333,13 +323,13 @@ TEST_F(DrawerCompare, LabelBitmapDrawsThroughItsDisplayList)
         for (int x = 0; x < label.width; x++) set += label.GetPixel(x, y) == 0xFFFFFFFF;
     ASSERT_GT(set, 10);
 
-    gl->Begin2D(0, 0, kWidth, kHeight);
-    gl->Clear(0x000000, true, false);
-    gl->SetColourBytes(255, 255, 255);
-    gl->SetRasterPos2D(30, 40);
-    const int64_t before = gl->GetDrawCallCount();
-    gl->DrawImageAlt(&label, true);
-    EXPECT_EQ(gl->GetDrawCallCount() - before, 1);
+    drawer->Begin2D(0, 0, kWidth, kHeight);
+    drawer->Clear(0x000000, true, false);
+    drawer->SetColourBytes(255, 255, 255);
+    drawer->SetRasterPos2D(30, 40);
+    const int64_t before = drawer->GetDrawCallCount();
+    drawer->DrawImageAlt(&label, true);
+    EXPECT_EQ(drawer->GetDrawCallCount() - before, 1);
     const uint32_t list = label.displayList;
     ASSERT_NE(list, 0u);
     EXPECT_TRUE(glIsList(list));
@@ -374,6 +364,6 @@ TEST_F(DrawerCompare, LabelBitmapDrawsThroughItsDisplayList)
     label.ReleaseDisplayList();
     EXPECT_EQ(label.displayList, 0u);
     EXPECT_FALSE(glIsList(list));
-    gl->DrawImageAlt(&label, false);  // no list asked for: drawn from the rows
+    drawer->DrawImageAlt(&label, false);  // no list asked for: drawn from the rows
     EXPECT_EQ(label.displayList, 0u);
 }

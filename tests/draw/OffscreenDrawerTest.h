@@ -1,5 +1,6 @@
-// A test base drawing into an off-screen context of 64 x 64 pixels through a
-// GL drawer bound to it, with the platform's real extensions read.
+// A test base drawing into an off-screen context (64 x 64 pixels unless the
+// test asks for another size) through a GL drawer bound to it, with the
+// platform's real extensions read.
 #pragma once
 
 #include "draw/gl/Draw3DOpenGL.h"
@@ -14,10 +15,12 @@ class OffscreenDrawerTest : public HeadlessTest {
 protected:
     static constexpr int kSize = 64;
 
+    explicit OffscreenDrawerTest(int width = kSize, int height = kSize) : width_(width), height_(height) {}
+
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        context = plat::CreateOffscreenGLContext(kSize, kSize);
+        context = plat::CreateOffscreenGLContext(width_, height_);
         ASSERT_NE(context, nullptr);
         Draw3DOpenGL::renderingContext = context;
         drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
@@ -36,4 +39,7 @@ protected:
 
     plat::GLContext* context = nullptr;
     std::unique_ptr<Draw3DOpenGL> drawer;
+
+private:
+    int width_, height_;
 };
