@@ -30,9 +30,6 @@ public:
     }
 
     int32_t Position() const { return at_; }
-    const unsigned char* Bytes() const { return bytes_; }
-    int32_t Length() const { return length_; }
-    bool LineEndsAreBlanks() const { return lineEndsAreBlanks_; }
 
     // Skips blanks; true when what follows starts before limit.
     bool Before(int32_t limit) { return SkipBlanks() && at_ < limit; }
