@@ -10,6 +10,7 @@
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
+#include "model/LightParameters.h"
 #include "model/Material.h"
 #include "model/TexGen.h"
 #include "model/UndoList.h"
@@ -526,12 +527,17 @@ int ComRec::GetEdgeProperties(int*, bool) { return 0; }
 int ComRec::FlipNormals(UndoList*, bool) { return 0; }
 int ComRec::FixNormals(UndoList*) { return 0; }
 
-int ComRec::BuildSilhouette(ShapeDrawList*, const Float4x4&, const Point3&, const LightParameters*)
+int ComRec::BuildSilhouette(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
+                            const LightParameters* lightRecord)
 {
-    // The silhouette of the mesh goes to the shadow-volume list once meshes
-    // build silhouettes; until then there are no silhouette edges.
     RebuildIfNeeded();
-    return 0;
+    if (!mesh || !list) return 0;
+    // Mesh space to the caller's space: the base rotation, the base origin,
+    // then the given matrix. The drag preview's extra matrix is left out.
+    Float4x4 frame;
+    GetBaseTransform(frame);
+    const bool pointLight = lightRecord && lightRecord->kind != LIGHT_INFINITE;
+    return mesh->BuildSilhouette(*list, light, Float4x4::Multiply(frame, matrix), pointLight);
 }
 
 int ComRec::CollectSelectedMesh(SimpleSolid**, ComRec**, int) { return 0; }
