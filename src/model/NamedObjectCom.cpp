@@ -84,6 +84,18 @@ InstanceMesh::InstanceMesh(NamedObjectCom* named, const char* meshName, std::uni
 
 InstanceMesh::~InstanceMesh() = default;
 
+MorphTargetOffsets* InstanceMesh::FindOrAddMorphTarget(const char* targetName)
+{
+    if (MorphTargetOffsets* found = FindMorphTarget(targetName)) return found;
+    auto* made = new MorphTargetOffsets(targetName);
+    if (!morphTargets.Insert(made)) {
+        delete made;
+        return nullptr;
+    }
+    AppendToItemChain(morphTargets.first, static_cast<NamedItem*>(made));
+    return made;
+}
+
 void InstanceMesh::ResizeWeights(int32_t count, const WeightTable* table)
 {
     const int32_t old = pointCount;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/ComRec.h"
+#include "model/MorphTarget.h"
 
 #include <cstdint>
 #include <memory>
@@ -82,10 +83,20 @@ public:
     // Per-point colours from the bones' colours and the painted amounts.
     void BuildWeightColours(NamedObjectCom* named);
     void Draw(Draw3D* drawer, int passKind, int pass);
+    // The morph-target record of that name, or null.
+    MorphTargetOffsets* FindMorphTarget(const char* targetName) const
+    {
+        return static_cast<MorphTargetOffsets*>(morphTargets.Find(targetName));
+    }
+    // The record of that name, made (empty) when missing.
+    MorphTargetOffsets* FindOrAddMorphTarget(const char* targetName);
 
     NamedObjectCom* owner;
     std::string name;
     std::unique_ptr<SimpleSolid> baseMesh, morphedMesh, skinnedMesh, subdividedMesh;
+    // Copies of the source component's offsets records (MorphTargetOffsets),
+    // taken at each instance build; the chain is in the source's order.
+    NameTree morphTargets;
     std::vector<Float4x4> boneSkinning;
     std::vector<int32_t> pointBones;     // 4 per point
     std::vector<float> pointWeights;     // 4 per point
@@ -155,6 +166,24 @@ public:
     int CheckRenderRebuild(void* a, void* b) override;
     int SetSharedWeights(void* a, void* b) override;
     int ClearMorphTargetOffsets() override;
+    // Each instance's newest mesh seen from the light: the instance's source
+    // matrix, the scale, the base transform, then the given matrix.
+    int BuildSilhouette(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
+                        const LightParameters* lightRecord) override;
+    // Morph targets of the referenced object as the instances carry them.
+    // a is the object whose target is meant (Object*); b as below.
+    // b: MorphTargetRename*. Only for the referenced object and a name the
+    // instances know; the instances' records follow the new name.
+    int RenameMorphTarget(void* a, void* b) override;
+    // b: the name. 0 for the referenced object itself (its own components
+    // answer for it); else whether the instances know the name.
+    int UsesMorphTargetName(void* a, void* b) override;
+    // b: MorphTargetWeight*. Each instance holding the target adds its offsets
+    // times the weight to its morphed mesh (a copy of the base made when
+    // missing); the sum of the records' entry counts.
+    int ApplyMorphTarget(void* a, void* b) override;
+    // Runs CollectMorphTargetNames over the referenced object's components.
+    int CollectMorphTargetNames(void* a, void* b) override;
 
     // Rebuilds the instances when the object, this component or the dirty
     // flag says so; whether it rebuilt.
@@ -216,6 +245,9 @@ public:
     uint8_t weightsChanged = 1;
     int32_t displayBone = -1;
     WeightTableList weightTables;
+    // The names of the morph targets the instances carry (plain NamedItems),
+    // emptied and refilled at every instance build.
+    NameTree morphTargetNames;
     int32_t seenOwnCounter = -1;
     int32_t seenObjectCounter = -1;
     std::vector<std::unique_ptr<InstanceMesh>> instances;

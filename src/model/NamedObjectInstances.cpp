@@ -15,6 +15,7 @@
 #include "model/ComponentDrawOptions.h"
 #include "model/GroupCom.h"
 #include "model/LayerTable.h"
+#include "model/LightParameters.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -286,6 +287,7 @@ bool NamedObjectCom::UpdateFromObject()
     if (rebuild) Build();
     std::vector<std::unique_ptr<InstanceMesh>> old = std::move(instances);
     instances.clear();
+    morphTargetNames.DeleteAll();
     BuildInstances(object->FirstComponent(), old);
     seenObjectCounter = object->changeCounter;
     seenOwnCounter = changeCounter;
@@ -350,6 +352,18 @@ void NamedObjectCom::AddInstance(ComRec* source, SimpleSolid* sourceMesh, int32_
     record->morphedMesh.reset();
     record->skinnedMesh.reset();
     record->subdividedMesh.reset();
+    // The source's morph targets, offsets of the base mesh just copied.
+    record->morphTargets.DeleteAll();
+    for (auto* r = static_cast<MorphTargetOffsets*>(source->GetMorphTargetOffsets()); r; r = r->NextRecord()) {
+        MorphTargetOffsets* entry = record->FindOrAddMorphTarget(r->GetName());
+        if (!entry) continue;
+        for (int32_t i = 0; i < r->count; ++i) entry->Append(r->pointIndices[i], r->offsets[i]);
+        if (!morphTargetNames.Find(r->GetName())) {
+            auto* known = new NamedItem(r->GetName());
+            morphTargetNames.Insert(known);
+            AppendToItemChain(morphTargetNames.first, known);
+        }
+    }
     instances.insert(instances.begin(), std::move(record));
 }
 
@@ -454,6 +468,69 @@ int NamedObjectCom::ClearMorphTargetOffsets()
         instance->subdividedMesh.reset();
     }
     return static_cast<int>(instances.size());
+}
+
+int NamedObjectCom::ApplyMorphTarget(void*, void* weighted)
+{
+    const auto* w = static_cast<const MorphTargetWeight*>(weighted);
+    if (!w) return 0;
+    int total = 0;
+    for (auto& instance : instances) {
+        const MorphTargetOffsets* record = instance->FindMorphTarget(w->name);
+        if (!record || !instance->baseMesh) continue;
+        if (!instance->morphedMesh) instance->morphedMesh = instance->baseMesh->Clone();
+        total += record->ApplyToMesh(instance->morphedMesh.get(), w->weight);
+        boundsDirty = 1;
+    }
+    return total;
+}
+
+int NamedObjectCom::RenameMorphTarget(void* owner, void* rename)
+{
+    const auto* r = static_cast<const MorphTargetRename*>(rename);
+    if (!r || !object || static_cast<Object*>(owner) != object) return 0;
+    NamedItem* known = morphTargetNames.Find(r->oldName);
+    if (!known) return 0;
+    morphTargetNames.Rename(known, r->newName);
+    // The instances answer ApplyMorphTarget under the new name at once, not
+    // only after their next build.
+    for (auto& instance : instances)
+        if (MorphTargetOffsets* record = instance->FindMorphTarget(r->oldName))
+            instance->morphTargets.Rename(record, r->newName);
+    return 1;
+}
+
+int NamedObjectCom::UsesMorphTargetName(void* owner, void* name)
+{
+    if (static_cast<Object*>(owner) == object) return 0;
+    return name && morphTargetNames.Find(static_cast<const char*>(name)) ? 1 : 0;
+}
+
+int NamedObjectCom::CollectMorphTargetNames(void* a, void* b)
+{
+    return object ? ForEachComRecArgs(object->FirstComponent(), &ComRec::CollectMorphTargetNames, a, b) : 0;
+}
+
+int NamedObjectCom::BuildSilhouette(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
+                                    const LightParameters* lightRecord)
+{
+    if (!list) return 0;
+    // As drawn: the scale, the base rotation and origin, then the caller's
+    // matrix; the drag preview's extra matrix is left out.
+    Float4x4 frame;
+    GetBaseTransform(frame);
+    if (scale != 1.0f) {
+        Float4x4 scaling;
+        scaling.At(0, 0) = scaling.At(1, 1) = scaling.At(2, 2) = scale;
+        frame = Float4x4::Multiply(scaling, frame);
+    }
+    const Float4x4 outer = Float4x4::Multiply(frame, matrix);
+    const bool pointLight = lightRecord && lightRecord->kind != LIGHT_INFINITE;
+    int edges = 0;
+    for (auto& instance : instances)
+        if (SimpleSolid* m = instance->Newest())
+            edges += m->BuildSilhouette(*list, light, Float4x4::Multiply(instance->sourceMatrix, outer), pointLight);
+    return edges;
 }
 
 std::unique_ptr<SimpleSolid> NamedObjectCom::BuildCombinedMesh()
