@@ -2,6 +2,7 @@
 
 #include "draw/Draw3D.h"
 #include "foundation/Animatable.h"
+#include "model/GlobalData.h"
 #include "model/Material.h"
 #include "model/Project.h"
 
@@ -157,6 +158,11 @@ void EditableScreen::PrepareMaterialsForDrawer(Draw3D* drawer)
     };
     if (CurrentProject) prepare(CurrentProject->globalMaterials);
     prepare(GetMaterials());
+    // Selected faces are drawn in this built-in material: without its mask a
+    // drawer would skip them in the passes it needs.
+    if (theDefaultMaterials)
+        if (Material* selectedFaces = theDefaultMaterials->GetMaterial(MATERIAL_SELECTED_FACES))
+            (soft ? selectedFaces->passMaskB : selectedFaces->passMaskA) = drawer->GetMaterialPassMask(selectedFaces, flags);
     auto passes = static_cast<int32_t>(Animatable::TreeGetDrawPasses(GetItems(), drawer, soft, flags));
     (soft ? passMaskB : passMaskA) = passes;
 }

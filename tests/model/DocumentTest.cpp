@@ -1,4 +1,5 @@
 #include "model/EditableScreen.h"
+#include "model/GlobalData.h"
 
 #include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"
@@ -346,7 +347,10 @@ TEST(Document, DrawInPassesBracketsTheDrawersPasses)
 TEST(Document, PrepareMaterialsForDrawer)
 {
     for (bool soft : {false, true}) {
-        Project project;
+        Project project;  // the first project makes the program-wide materials
+        ASSERT_NE(theDefaultMaterials, nullptr);
+        Material* selectedFaces = theDefaultMaterials->GetMaterial(MATERIAL_SELECTED_FACES);
+        selectedFaces->passMaskA = selectedFaces->passMaskB = 1;
         AddMaterialToList(project.globalMaterials, new Material("global"));
         TestDocument doc("d");
         AddMaterialToList(doc.materials, new Material("own"));
@@ -358,7 +362,7 @@ TEST(Document, PrepareMaterialsForDrawer)
 
         PassDrawer drawer;
         drawer.soft = soft;
-        drawer.masks = {{"global", 0x6}, {"own", 0xa}, {"own2", 0x3}};
+        drawer.masks = {{"global", 0x6}, {"own", 0xa}, {"own2", 0x3}, {" -- selected faces --", 0x9}};
         theDrawers.globalDrawFlag = true;
         CurrentProject = &project;
         doc.PrepareMaterialsForDrawer(&drawer);
@@ -371,6 +375,7 @@ TEST(Document, PrepareMaterialsForDrawer)
         EXPECT_EQ(masks(global->passMaskA, global->passMaskB), 0x6) << soft;
         EXPECT_EQ(masks(own->passMaskA, own->passMaskB), 0xa) << soft;
         EXPECT_EQ(masks(own->next->passMaskA, own->next->passMaskB), 0x3) << soft;
+        EXPECT_EQ(masks(selectedFaces->passMaskA, selectedFaces->passMaskB), 0x9) << soft;
         EXPECT_EQ(masks(doc.passMaskA, doc.passMaskB), 0x15) << soft;
         // The other drawer kind's masks are untouched.
         EXPECT_EQ(masks(global->passMaskB, global->passMaskA), 1) << soft;
@@ -379,20 +384,22 @@ TEST(Document, PrepareMaterialsForDrawer)
 
         // Every material is asked with the drawer's global flags.
         auto asked = drawer.Calls("GetMaterialPassMask");
-        ASSERT_EQ(asked.size(), 3u);
+        ASSERT_EQ(asked.size(), 4u);
         EXPECT_EQ(asked[0].pointer, global);
         EXPECT_EQ(asked[1].pointer, own);
         EXPECT_EQ(asked[2].pointer, own->next);
+        EXPECT_EQ(asked[3].pointer, selectedFaces);
         for (const DrawCall& call : asked) EXPECT_EQ(call.args[0], 1);
     }
 
-    // Without a current project only the document's own materials are asked.
+    // Without a current project the document's own materials and the
+    // built-in one are asked.
     TestDocument doc("d");
     AddMaterialToList(doc.materials, new Material("own"));
     PassDrawer drawer;
-    drawer.masks = {{"own", 0x2}};
+    drawer.masks = {{"own", 0x2}, {" -- selected faces --", 0x9}};
     doc.PrepareMaterialsForDrawer(&drawer);
-    EXPECT_EQ(drawer.Count("GetMaterialPassMask"), 1);
+    EXPECT_EQ(drawer.Count("GetMaterialPassMask"), 2);
     EXPECT_EQ(doc.materials->passMaskA, 0x2);
     EXPECT_EQ(doc.passMaskA, 0);  // no items, no passes
 }
