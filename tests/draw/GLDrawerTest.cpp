@@ -97,6 +97,53 @@ TEST_F(GLDrawerTest, RedMaterialQuadUnderOneLight)
     EXPECT_EQ(Pixel(0, 0), (std::array<int, 3>{0, 0, 255}));
 }
 
+// The image component switches the lights off after it draws: the scene
+// lights set so far go dark, later lights take the next slots, and a frame
+// with only the default pair keeps it.
+TEST_F(GLDrawerTest, SwitchOffLightsDarkensTheSceneLightsAndKeepsTheirCount)
+{
+    BeginFrame();
+    drawer->SwitchOffLights();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+
+    drawer->Clear(0x00000000, true, true);
+    LightParameters light;
+    light.direction = {0.0f, 0.0f, 1.0f};
+    drawer->SetLight(0.0f, 0.0f, 0.0f, &light);
+    Material red("red");
+    red.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
+    red.front->SetAmbientColor(1.0f, 0.0f, 0.0f);
+    red.front->SetSpecularColor(0.0f, 0.0f, 0.0f);
+    PassContext pass;
+    drawer->SetupPass(&pass, 2, 0);
+    auto quad = [&](float x0, float x1) {
+        drawer->ApplyMaterial(&red);
+        const float n[3] = {0.0f, 0.0f, 1.0f};
+        drawer->Begin(DRAW_QUADS);
+        drawer->NormalV(n);
+        drawer->Vertex(x0, -20, 0);
+        drawer->Vertex(x0, 20, 0);
+        drawer->Vertex(x1, 20, 0);
+        drawer->Vertex(x1, -20, 0);
+        drawer->End();
+    };
+    quad(-40, -5);
+    drawer->SwitchOffLights();
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    quad(5, 40);
+    drawer->EndFrame();
+    const int lit = Pixel(kSize / 4, kSize / 2)[0], unlit = Pixel(3 * kSize / 4, kSize / 2)[0];
+    EXPECT_GT(lit, 150);
+    EXPECT_LT(unlit, lit / 2);
+
+    // The count stays: the next scene light is the second one.
+    drawer->SetLight(0.0f, 0.0f, 0.0f, &light);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    EXPECT_EQ(drawer->GetLightsAdded(), 2);
+}
+
 TEST_F(GLDrawerTest, BuiltInFontAdvancesThePenAndDraws)
 {
     drawer->Begin2D(0, 0, kSize, kSize);

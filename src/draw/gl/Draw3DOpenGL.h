@@ -104,6 +104,10 @@ public:
     bool SetBlend(bool on) override;
     bool SetTwoSidedColour(bool on) override;
     void SetLight(float x, float y, float z, const LightParameters* light) override;
+    // Disables the GL lights of the scene lights set since BeginFrame; the
+    // count stays, so a later SetLight takes the next light. The two default
+    // editor lights of a frame without scene lights stay on.
+    void SwitchOffLights() override;
     void SetMaterialBoth(const MaterialProperties* properties) override;
     void SetMaterialBack(const MaterialProperties* properties) override;
     void ApplyMaterial(const Material* material) override;

@@ -430,6 +430,12 @@ void Draw3DOpenGL::SetLight(float x, float y, float z, const LightParameters* li
     programs->AddLight(kind, falloffA, falloffB);
 }
 
+void Draw3DOpenGL::SwitchOffLights()
+{
+    const int held = std::min(static_cast<int>(programs->lightsAdded), static_cast<int>(kLightLimit));
+    for (int n = 0; n < held; n++) glDisable(GL_LIGHT0 + n);
+}
+
 // --- Materials ------------------------------------------------------------------------
 
 namespace {
