@@ -288,6 +288,7 @@ int MeshCom::CountSelectedPoints()
 int MeshCom::AppendMesh(SimpleSolid* other, const Placement& placement)
 {
     if (!mesh || !other || other == mesh.get()) return 0;
+    if (mirrored || mesh->mirrored) return 0;
     // Other mesh -> object space -> this component's space.
     Float4x4 otherRotation, thisInverseRotation, m;
     RotationMatrixOf(placement.orientation, otherRotation);

@@ -53,6 +53,9 @@ public:
     int DeleteSelected(int command, UndoList* undo) override;
     int SelectAll(int command) override;
     int CountSelectedPoints() override;
+    // Appends a copy of the other mesh placed by its component's placement;
+    // 0 with nothing changed when this mesh is mirrored, since the copy's
+    // points and faces would have no mirror partners.
     int AppendMesh(SimpleSolid* other, const Placement& placement) override;
     int MergePoints(float distance, UndoList* undo) override;
     int MovePoints(float dx, float dy, float dz, UndoList* undo) override;

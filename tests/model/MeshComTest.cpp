@@ -107,6 +107,33 @@ TEST_F(MeshComponent, MirroringWorksInObjectSpaceAndSnapsNearAxisPoints)
     EXPECT_EQ(left.mesh->faceCount, 0);
 }
 
+TEST_F(MeshComponent, AppendingPlacesTheCopyAndAMirroredMeshRefusesIt)
+{
+    auto quad = MeshOfQuads({{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}});
+    Placement placed;
+    placed.origin = {5, 0, 0};
+    placed.orientation = Turn({0, 0, 1}, 90.0f);
+
+    // Into a plain mesh: point (1, 0, 0) turns to (0, 1, 0), moves to (5, 1, 0),
+    // then into this component's frame (origin (0, 0, 2)).
+    MeshCom plain;
+    plain.SetMesh(new SimpleSolid);
+    plain.base.origin = {0, 0, 2};
+    EXPECT_EQ(plain.AppendMesh(quad.get(), placed), 1);
+    ASSERT_EQ(plain.mesh->faceCount, 1);
+    ExpectCorners(FaceCorners(*plain.mesh, 0), {{5, 0, -2}, {5, 1, -2}, {4, 1, -2}, {4, 0, -2}});
+
+    // A mirrored mesh would get points and a face without mirror partners.
+    MeshCom mirrored;
+    mirrored.SetMesh(MeshOfQuads({{{{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}}}}).release());
+    mirrored.SetMirrored(true, nullptr);
+    const int points = mirrored.mesh->pointCount, faces = mirrored.mesh->faceCount;
+    EXPECT_EQ(mirrored.AppendMesh(quad.get(), placed), 0);
+    EXPECT_EQ(mirrored.mesh->pointCount, points);
+    EXPECT_EQ(mirrored.mesh->faceCount, faces);
+    EXPECT_EQ(Problems(*mirrored.mesh), 0);
+}
+
 TEST_F(MeshComponent, MirroringOnAndOffIsRecordedAndUndone)
 {
     MeshCom com;
