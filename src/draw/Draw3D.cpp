@@ -187,6 +187,8 @@ void Draw3D::Clear(uint32_t, bool, bool) {}
 void Draw3D::BeginFrame(const FrameView* pane)
 {
     if (!pane) return;
+    st.frameView = *pane;
+    st.hasFrameView = true;
     double aspect = 0.75;
     if (pane->x1 != pane->x0 && pane->y1 != pane->y0)
         aspect = double(pane->y1 - pane->y0 + 1) / double(pane->x1 - pane->x0 + 1);

@@ -203,6 +203,10 @@ public:
         int32_t backR = 0, backG = 0, backB = 0;
         int32_t currentFont = -1;
         int32_t frameCount = 0;
+        // The view of the last BeginFrame, so that a drawing outside the
+        // views' own redraws can begin a frame on the same view.
+        FrameView frameView;
+        bool hasFrameView = false;
     };
 
     explicit Draw3D(void* backEndValue = nullptr);

@@ -1,6 +1,7 @@
 #include "foundation/Triangulate.h"
 
 #include "app/Messages.h"
+#include "draw/TessellationDraw.h"
 #include "foundation/Trace.h"
 
 #include <algorithm>
@@ -440,7 +441,8 @@ void TriangulationPool::ClassifyTriangles()
 }
 
 std::unique_ptr<TriangulationPool> BuildOutlineTriangulation(const Point3* points, const int* contourLengths,
-                                                             int contourCount)
+                                                             int contourCount, const Quaternion& orientation,
+                                                             const Point3& position)
 {
     int total = 0;
     for (int k = 0; k < contourCount; k++) {
@@ -516,12 +518,15 @@ std::unique_ptr<TriangulationPool> BuildOutlineTriangulation(const Point3* point
     pool->ClassifyTriangles();
 
     // 6. The inspection stop of the debug menu.
-    if (ShowTessellation) ShowMessage("Click OK to continue");
+    if (ShowTessellation) {
+        ShowTessellationOnScreen(*pool, orientation, position);
+        ShowMessage("Click OK to continue");
+    }
     return pool;
 }
 
-int TriangulateOutline(const Point3* points, const int* contourLengths, Quaternion /*orientation*/,
-                       Point3 /*position*/, int contourCount, int& triangleCount, std::vector<int32_t>& triangles,
+int TriangulateOutline(const Point3* points, const int* contourLengths, Quaternion orientation,
+                       Point3 position, int contourCount, int& triangleCount, std::vector<int32_t>& triangles,
                        int* addedPointCount, Point3** addedPoints)
 {
     triangleCount = 0;
@@ -529,7 +534,7 @@ int TriangulateOutline(const Point3* points, const int* contourLengths, Quaterni
     if (addedPointCount) *addedPointCount = 0;
     if (addedPoints) *addedPoints = nullptr;
 
-    const std::unique_ptr<TriangulationPool> pool = BuildOutlineTriangulation(points, contourLengths, contourCount);
+    const std::unique_ptr<TriangulationPool> pool = BuildOutlineTriangulation(points, contourLengths, contourCount, orientation, position);
     if (!pool) return 0;
 
     for (int t = 0; t < pool->triangleCount; t++) {

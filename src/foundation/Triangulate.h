@@ -11,7 +11,7 @@
 #include <vector>
 
 // The debug menu's "Show Tessellation" switch: while on, each triangulation
-// waits for "Click OK to continue".
+// is drawn on the screen and waits for "Click OK to continue".
 extern bool ShowTessellation;
 
 struct TriangulationPoint {
@@ -105,9 +105,13 @@ private:
 // The body of TriangulateOutline: the pool with its triangles classified, or
 // null when the outline can't be triangulated in full (no extent in one of the
 // plane's axes, more than kMaxInputPoints points, or a contour edge that
-// couldn't be restored).
+// couldn't be restored). While ShowTessellation is on, the pool is drawn on
+// the screen under the placement (orientation, then position) and the call
+// waits for "Click OK to continue".
 std::unique_ptr<TriangulationPool> BuildOutlineTriangulation(const Point3* points, const int* contourLengths,
-                                                             int contourCount);
+                                                             int contourCount,
+                                                             const Quaternion& orientation = Quaternion(),
+                                                             const Point3& position = Point3());
 
 // Triangulates contourCount closed outlines; contour k takes the next
 // contourLengths[k] points and joins its last point to its first. The placement
