@@ -56,15 +56,15 @@ int32_t UndoEditTextCom::Redo(Project* project)
 }
 
 UndoCharToTextCom::UndoCharToTextCom(TextCom* t, int32_t typed)
-    : UndoEditComRec(t), textComponent(t), code(static_cast<int8_t>(typed))
+    : UndoEditComRec(t), textComponent(t), code(typed)
 {
     cursorBefore = cursorAfter = t->TextCursor;
     const std::u16string s = t->GetString();
     const auto cursor = static_cast<size_t>(t->TextCursor);
-    if (typed == TEXT_KEY_BACKSPACE && cursor >= 1)
-        removedChar = static_cast<int8_t>(s[cursor - 1] & 0xff);
+    if (typed == TEXT_KEY_BACKSPACE && cursor >= 1 && cursor <= s.size())
+        removedChar = s[cursor - 1];
     else if (typed == TEXT_KEY_DELETE && cursor < s.size())
-        removedChar = static_cast<int8_t>(s[cursor] & 0xff);
+        removedChar = s[cursor];
     size = 164;
 }
 
@@ -79,7 +79,7 @@ int32_t UndoCharToTextCom::Undo(Project* project)
             t->DeleteChar(t->TextCursor);
         }
     } else {
-        if ((code == TEXT_KEY_BACKSPACE || code == TEXT_KEY_DELETE) && removedChar > 0) {
+        if ((code == TEXT_KEY_BACKSPACE || code == TEXT_KEY_DELETE) && removedChar >= 32) {
             if (within(cursorAfter)) t->TextCursor = cursorAfter;
             t->TypeChar(removedChar);
         }

@@ -38,7 +38,9 @@ public:
     int32_t Redo(Project* project) override;
 
     TextCom* textComponent;  // not owned; the same as component
-    int8_t code;
-    int8_t removedChar = 0;
+    // Full codes: a character 32..65535 or a negative editing key.
+    int32_t code;
+    // The character a backspace or delete took away; 0 for none.
+    int32_t removedChar = 0;
     int32_t cursorBefore, cursorAfter;
 };

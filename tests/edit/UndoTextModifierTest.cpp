@@ -43,23 +43,29 @@ TEST_F(UndoTextModifierTest, TheWholeTextRoundTripsThroughItsRecord)
 TEST_F(UndoTextModifierTest, KeystrokesUndoToTheCursorTheyStartedFrom)
 {
     TextCom t;
-    t.SetString(u"ab");
     struct Case {
         const char* what;
+        const char16_t* start;
         int32_t cursor;
         int32_t code;
         const char16_t* typed;
         const char16_t* undone;
         int32_t cursorUndone;
     } cases[] = {
-        {"typed at the end", 2, 'c', u"abc", u"ab", 2},
-        {"typed in the middle", 1, 'c', u"acb", u"ab", 1},
-        {"backspace", 2, TEXT_KEY_BACKSPACE, u"a", u"ab", 2},
-        {"delete", 0, TEXT_KEY_DELETE, u"b", u"ab", 0},
-        {"home", 2, TEXT_KEY_HOME, u"ab", u"ab", 2},
+        {"typed at the end", u"ab", 2, 'c', u"abc", u"ab", 2},
+        {"typed in the middle", u"ab", 1, 'c', u"acb", u"ab", 1},
+        {"backspace", u"ab", 2, TEXT_KEY_BACKSPACE, u"a", u"ab", 2},
+        {"delete", u"ab", 0, TEXT_KEY_DELETE, u"b", u"ab", 0},
+        {"home", u"ab", 2, TEXT_KEY_HOME, u"ab", u"ab", 2},
+        // Text is 16-bit: codes above 127 are characters, not editing keys.
+        {"typed 250", u"ab", 2, 250, u"ab\u00fa", u"ab", 2},
+        {"typed a Cyrillic letter", u"ab", 1, 0x0416, u"a\u0416b", u"ab", 1},
+        {"backspace over a Latin-1 letter", u"a\u00e9", 2, TEXT_KEY_BACKSPACE, u"a", u"a\u00e9", 2},
+        {"delete of a character with a zero low byte", u"\u0100b", 0, TEXT_KEY_DELETE, u"b", u"\u0100b", 0},
+        {"delete of a symbol", u"x\u263a", 1, TEXT_KEY_DELETE, u"x", u"x\u263a", 1},
     };
     for (const Case& c : cases) {
-        t.SetString(u"ab");
+        t.SetString(std::u16string(c.start));
         t.TextCursor = c.cursor;
         UndoCharToTextCom record(&t, c.code);
         EXPECT_EQ(record.size, 164);
