@@ -271,9 +271,15 @@ MeshCom* PathCom::Extrude(const Placement& placement, char axis, const Float4x4&
         const uint32_t capFlags = sideFlags & ~4u;
         auto plain = [&](int r, int k) { return Corner{P[at(r, k)], -1}; };
         const int limit = (flags & 8) ? kMaxUntessellatedCapPoints : MaxTessellatedCapPoints();
-        if (total > limit) {
+        // Triangulated caps get the samples without the closing duplicate of a
+        // closed spline, as Fill does; that is the count the limit is about.
+        int capPoints = total;
+        if (!(flags & 8))
+            for (auto& spline : splines)
+                if (spline->closed) capPoints--;
+        if (capPoints > limit) {
             ShowMessagef("Can't create faces with > %d points.\n\nEnd caps have %d points. End caps not added.", limit,
-                         total);
+                         capPoints);
         } else if (flags & 8) {
             for (size_t s = 0; s < samples.size(); s++) {
                 const int ms = int(samples[s].size());

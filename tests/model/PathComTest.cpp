@@ -205,33 +205,49 @@ TEST_F(PathComTest, ExtrudeRefusesBadInput)
 }
 
 // Too many cap points for each kind of cap: the notice names the limit and
-// the count, and the sides are still made.
+// the count, and the sides are still made. Triangulated caps count the
+// outline's points as Fill does, without the closing duplicate sample, so the
+// largest outline Fill takes gets its caps.
 TEST_F(PathComTest, ExtrudeCapLimitsShowNoticeAndKeepSides)
 {
     struct Case {
         int flags;
-        int limit;
+        int knots;   // corner knots of a closed circle: one sample each, plus the closing one
+        int limit;   // in the notice, 0 for none
+        int counted; // in the notice
     };
-    for (const Case& c : {Case{2 | 4 | 8, 100}, Case{2 | 4, MaxTessellatedCapPoints()}}) {
+    const int most = MaxTessellatedCapPoints();
+    for (const Case& c : {Case{2 | 4 | 8, 100, 100, 101}, Case{2 | 4, most + 1, most, most + 1},
+                          Case{2 | 4, most, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", " << c.knots << " knots");
         plat::Headless().shownBoxes.clear();
         auto path = std::make_unique<PathCom>();
-        // A circle of corner knots with enough samples to pass the limit.
-        const int knots = c.limit / 1 + 1;
-        for (int k = 0; k < knots; k++) {
-            const float a = 6.2831853f * float(k) / float(knots);
+        for (int k = 0; k < c.knots; k++) {
+            const float a = 6.2831853f * float(k) / float(c.knots);
             path->AddKnot(0, {100.0f * std::cos(a), 100.0f * std::sin(a), 0.0f});
         }
         path->splines[0]->SetClosed(true);
+        for (int k = 0; k < c.knots; k++) path->SetKnotCorner(0, k);
         path->RecomputeSplines(-1);
         const int m = SampleCount(*path);
-        ASSERT_GT(m, c.limit);
+        ASSERT_EQ(m, c.knots + 1);
         std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 5.0f, 1, c.flags, false));
         ASSERT_TRUE(made);
-        ASSERT_EQ(Boxes().size(), 1u);
-        const std::string expected = "Can't create faces with > " + std::to_string(c.limit) +
-                                     " points.\n\nEnd caps have " + std::to_string(m) + " points. End caps not added.";
-        EXPECT_EQ(Boxes()[0].text, expected);
-        EXPECT_EQ(made->mesh->faceCount, m - 1);
+        if (c.limit) {
+            ASSERT_EQ(Boxes().size(), 1u);
+            const std::string expected = "Can't create faces with > " + std::to_string(c.limit) +
+                                         " points.\n\nEnd caps have " + std::to_string(c.counted) +
+                                         " points. End caps not added.";
+            EXPECT_EQ(Boxes()[0].text, expected);
+            EXPECT_EQ(made->mesh->faceCount, m - 1);
+        } else {
+            // Both caps of the convex outline: m - 3 triangles each, as Fill makes.
+            EXPECT_TRUE(Boxes().empty());
+            EXPECT_EQ(made->mesh->faceCount, (m - 1) + 2 * (m - 3));
+            std::unique_ptr<MeshCom> filled(path->Fill());
+            ASSERT_TRUE(filled);
+            EXPECT_EQ(filled->mesh->faceCount, m - 3);
+        }
         EXPECT_EQ(Problems(*made->mesh), 0);
     }
 }
