@@ -212,25 +212,24 @@ TEST_F(PathComTest, ExtrudeCapLimitsShowNoticeAndKeepSides)
 {
     struct Case {
         int flags;
-        int knots;   // corner knots of a closed circle: one sample each, plus the closing one
-        int limit;   // in the notice, 0 for none
-        int counted; // in the notice
+        int distinct; // samples of the closed outline, not counting the closing one
+        int limit;    // in the notice, 0 for none
+        int counted;  // in the notice
     };
     const int most = MaxTessellatedCapPoints();
     for (const Case& c : {Case{2 | 4 | 8, 100, 100, 101}, Case{2 | 4, most + 1, most, most + 1},
                           Case{2 | 4, most, 0, 0}}) {
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", " << c.knots << " knots");
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", " << c.distinct << " samples");
         plat::Headless().shownBoxes.clear();
-        auto path = std::make_unique<PathCom>();
-        for (int k = 0; k < c.knots; k++) {
-            const float a = 6.2831853f * float(k) / float(c.knots);
-            path->AddKnot(0, {100.0f * std::cos(a), 100.0f * std::sin(a), 0.0f});
-        }
-        path->splines[0]->SetClosed(true);
-        for (int k = 0; k < c.knots; k++) path->SetKnotCorner(0, k);
+        // A triangle of corner knots whose straight sides are cut into as
+        // many samples as the case needs.
+        auto path = MakePath({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, true);
+        Bezier& triangle = *path->splines[0];
+        for (int k = 0; k < 3; k++)
+            triangle.knots[size_t(k)].SetUserSegmentLength(&triangle, c.distinct / 3 + (k < c.distinct % 3) + 1);
         path->RecomputeSplines(-1);
         const int m = SampleCount(*path);
-        ASSERT_EQ(m, c.knots + 1);
+        ASSERT_EQ(m, c.distinct + 1);
         std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 5.0f, 1, c.flags, false));
         ASSERT_TRUE(made);
         if (c.limit) {
@@ -241,7 +240,7 @@ TEST_F(PathComTest, ExtrudeCapLimitsShowNoticeAndKeepSides)
             EXPECT_EQ(Boxes()[0].text, expected);
             EXPECT_EQ(made->mesh->faceCount, m - 1);
         } else {
-            // Both caps of the convex outline: m - 3 triangles each, as Fill makes.
+            // Both caps of the m - 1 outline points: m - 3 triangles each, as Fill makes.
             EXPECT_TRUE(Boxes().empty());
             EXPECT_EQ(made->mesh->faceCount, (m - 1) + 2 * (m - 3));
             std::unique_ptr<MeshCom> filled(path->Fill());
