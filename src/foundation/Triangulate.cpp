@@ -534,7 +534,8 @@ int TriangulateOutline(const Point3* points, const int* contourLengths, Quaterni
     if (addedPointCount) *addedPointCount = 0;
     if (addedPoints) *addedPoints = nullptr;
 
-    const std::unique_ptr<TriangulationPool> pool = BuildOutlineTriangulation(points, contourLengths, contourCount, orientation, position);
+    const std::unique_ptr<TriangulationPool> pool =
+        BuildOutlineTriangulation(points, contourLengths, contourCount, orientation, position);
     if (!pool) return 0;
 
     for (int t = 0; t < pool->triangleCount; t++) {

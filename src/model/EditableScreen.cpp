@@ -162,7 +162,8 @@ void EditableScreen::PrepareMaterialsForDrawer(Draw3D* drawer)
     // drawer would skip them in the passes it needs.
     if (theDefaultMaterials)
         if (Material* selectedFaces = theDefaultMaterials->GetMaterial(MATERIAL_SELECTED_FACES))
-            (soft ? selectedFaces->passMaskB : selectedFaces->passMaskA) = drawer->GetMaterialPassMask(selectedFaces, flags);
+            (soft ? selectedFaces->passMaskB : selectedFaces->passMaskA) =
+                drawer->GetMaterialPassMask(selectedFaces, flags);
     auto passes = static_cast<int32_t>(Animatable::TreeGetDrawPasses(GetItems(), drawer, soft, flags));
     (soft ? passMaskB : passMaskA) = passes;
 }
