@@ -4,11 +4,13 @@
 #include "model/ProjectTestSupport.h"
 
 #include "model/BmpFile.h"
+#include "model/ComRec.h"
 #include "model/Material.h"
 #include "model/Object.h"
 #include "model/ProjectTexture.h"
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectReader.h"
+#include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,22 @@ TEST_F(OpenAndSaveTest, ChunksTheReaderDoesNotBuildAreWrittenBackInTheirPlace)
     CloseProject(objectsOnly);
 }
 
+// Files the writer made (the fuzzing seeds: meshes past a thousand records,
+// deep groups and modifiers, every component kind, materials, textures whose
+// pictures are not beside them, chunks kept unread) save to the same bytes.
+TEST_F(OpenAndSaveTest, WriterFilesSaveToTheSameBytes)
+{
+    TextureWarningsEnabled = false;
+    const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/../../fuzz/seeds/projectfile/";
+    for (const char* name : {"objects-saved.vqm", "project-saved.vqm", "keptchunks.vqm", "materials.vqm",
+                             "bigmesh.vqm", "subdivision.vqm", "deep.vqm", "manyobjects.vqm"}) {
+        SCOPED_TRACE(name);
+        const std::string original = ReadWhole(seeds + name);
+        ASSERT_FALSE(original.empty());
+        EXPECT_TRUE(OpenAndSave(original) == original);
+    }
+}
+
 // A texture whose image files are missing stays in the project with its file
 // names, the user is told once of every missing file, and the save writes it
 // as it was.
@@ -180,6 +198,17 @@ TEST_F(OpenAndSaveTest, DeepNestingIsReadUpToTheLimitAndRefusedPastIt)
         const std::string saved = OpenAndSave(deepest);
         ASSERT_NE(saved, "(not read)") << LastBox();
         EXPECT_EQ(OpenAndSave(saved), saved);
+        // Drawn and measured too.
+        Project* p = ReadProjectFile(Path("out.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(p, nullptr);
+        auto* object = static_cast<Object*>(p->objects.Find("deep"));
+        ASSERT_NE(object, nullptr);
+        RecordingDrawer drawer;
+        object->FirstComponent()->Draw(&drawer, 1, 0);
+        EXPECT_GT(drawer.Count("BeginMesh"), 0);
+        float box[6];
+        EXPECT_GT(GetComRecListBoundingBox(object->FirstComponent(), box, nullptr, false, false, false), 0);
+        CloseProject(p);
 
         for (int depth : {kMaxComponentNesting, std::string(kind) == "group" ? 40000 : 100000}) {
             WriteWhole(Path("deep.vqm"), nested(kind, depth));
