@@ -127,9 +127,18 @@ void RunProjectFile(const uint8_t* data, size_t size)
     if (!WriteScratch(path, data, size)) return;
     std::string textureFolder = ImageFiles.textureFolder;
     ImageFiles.textureFolder = TextureFolder();
-    if (Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING)) CloseProject(project);
+    // What reads is saved too: the writer meets what the reader let through
+    // (kept chunks, deep nesting, long texts), and the file read must not
+    // be needed by the save.
+    std::string saved = ScratchPath("-saved.vqm");
+    if (Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING)) {
+        std::remove(path.c_str());
+        WriteProjectFile(project, saved.c_str(), true);
+        CloseProject(project);
+    }
     ImageFiles.textureFolder = textureFolder;
     std::remove(path.c_str());
+    std::remove(saved.c_str());
     ForgetBoxes();
 }
 

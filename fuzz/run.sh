@@ -39,6 +39,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 parallel=()
 # More than one job: libFuzzer's job logs go to fuzz-N.log in the current folder.
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
-"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+# Limits per input. Project files need room to grow: nesting thousands deep
+# and lists past their first 1,024 records take a few hundred KB (the seeds
+# are up to about 240 KB). A read of that size takes well under a second, so
+# one that takes 10 seconds is a stall worth keeping; memory past 2 GB is a
+# fault too (-malloc_limit_mb follows -rss_limit_mb).
+limits=(-timeout=30 -rss_limit_mb=2048)
+case $target in
+    projectfile) limits=(-timeout=10 -rss_limit_mb=2048 -max_len=$((320 * 1024))) ;;
+esac
+"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
     "${parallel[@]}" -print_final_stats=1 -close_fd_mask=1 \
     -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}"

@@ -40,8 +40,18 @@ void BezierBase::MarkLastKnot()
     for (int32_t i = 0; i < knotCount; i++) GetKnot(i)->last = i == knotCount - 1;
 }
 
+void BezierBase::ReleaseRecompute()
+{
+    if (recomputeHolds > 0 && --recomputeHolds == 0 && recomputePending) Recompute();
+}
+
 void BezierBase::Recompute()
 {
+    if (recomputeHolds > 0) {
+        recomputePending = true;
+        return;
+    }
+    recomputePending = false;
     const int32_t n = knotCount;
     // Automatic lengths.
     for (int32_t i = 1; i < n; i++) {

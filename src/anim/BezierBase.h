@@ -42,6 +42,13 @@ public:
 
     // Automatic lengths, key frames, tables and arc lengths.
     void Recompute();
+    // While held, Recompute only notes that it is due; the last release runs
+    // it once. A reader putting in a long curve knot by knot holds it, where
+    // each edit's own Recompute would go over the whole curve again. Nothing
+    // an edit computes for the next one comes from Recompute: tangents take
+    // their automatic lengths themselves.
+    void HoldRecompute() { recomputeHolds++; }
+    void ReleaseRecompute();
     // Gives a knot's segment its automatic length unless it has a user length.
     void SetAutoSegmentLength(int32_t index);
     // Automatic tangents of the knot and its neighbours, then Recompute.
@@ -75,6 +82,8 @@ public:
     int32_t startFrame = 0;
     float weightSum = 0.0f;
     float totalArcLength = 0.0f;
+    int32_t recomputeHolds = 0;
+    bool recomputePending = false;
     bool closed = false;
     bool spatial = false;
     bool flatten = false;

@@ -79,6 +79,9 @@ public:
     {
         curve->spatial = true;
         curve->SetClosed(true);
+        // Recomputed once in Finish, not once a knot: a glyph of many points
+        // would take time growing with the square of them.
+        curve->HoldRecompute();
     }
 
     void Start(const plat::GlyphPoint& p)
@@ -147,6 +150,8 @@ public:
             Knot(0).inTangent = -t;
             Knot(lastKnot).SetUserSegmentLength(curve.get(), kLineSteps);
         }
+        curve->recomputePending = false;
+        curve->ReleaseRecompute();
         curve->Recompute();
         return std::move(curve);
     }

@@ -66,6 +66,17 @@ struct ProjectImageSize {
     int32_t height = 300;
 };
 
+// A top-level chunk of a project file that nothing in the program builds (a
+// document kind read by a later version, a chunk of an unknown keyword),
+// kept byte for byte so that saving writes it back where it stood: after the
+// chunk that was read before it (place, and that chunk's item name where the
+// project holds several of its kind).
+struct KeptChunk {
+    int32_t place = 0;
+    std::string afterName;
+    std::string text;  // from its keyword up to its closing brace
+};
+
 class Project {
 public:
     // Counts the project in (its Window-menu id, number and autosave name) and
@@ -272,6 +283,8 @@ public:
     bool italic = false;
     int32_t fontSize = 100;
     std::string typeface = "Arial";
+    // In the order read.
+    std::vector<KeptChunk> keptChunks;
 
 private:
     bool AddDocument(int kind, EditableScreen* item);

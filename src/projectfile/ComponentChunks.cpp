@@ -157,10 +157,30 @@ void WriteComponentCommon(ComRec* c, bool withoutMaterial, bool withoutName)
     if (c->layer != 0) WriteIntChunk(KW_LAYER, c->layer);
 }
 
-ComRec* ReadComponent(EditableScreen* owner, UnnamedMaterialList* unnamed)
+namespace {
+
+bool IsComponentKeyword(int32_t keyword)
 {
-    if (CurrentToken() != GPScan::IDENT_SY) return nullptr;
-    switch (LookupKeyword()) {
+    switch (keyword) {
+    case KW_SPHERE:
+    case KW_CUBE:
+    case KW_CYLINDER:
+    case KW_SOLID:
+    case KW_MESH:
+    case KW_SUBDIVISION:
+    case KW_PATHCOM:
+    case KW_GROUP:
+    case KW_TEXTCOM:
+    case KW_MODIFIER:
+    case KW_IMAGE:
+    case KW_PARAMETERIC: return true;
+    default: return false;
+    }
+}
+
+ComRec* ReadComponentOfKind(int32_t keyword, EditableScreen* owner, UnnamedMaterialList* unnamed)
+{
+    switch (keyword) {
     case KW_SPHERE: return ReadSphere(owner, unnamed);
     case KW_CUBE: return ReadCube(owner, unnamed);
     case KW_CYLINDER: return ReadCylinder(owner, unnamed);
@@ -175,6 +195,25 @@ ComRec* ReadComponent(EditableScreen* owner, UnnamedMaterialList* unnamed)
     case KW_PARAMETERIC: return ReadPlugInShape(owner, unnamed);
     default: return nullptr;
     }
+}
+
+}  // namespace
+
+ComRec* ReadComponent(EditableScreen* owner, UnnamedMaterialList* unnamed)
+{
+    if (CurrentToken() != GPScan::IDENT_SY) return nullptr;
+    const int32_t keyword = LookupKeyword();
+    if (!IsComponentKeyword(keyword)) return nullptr;
+    // Groups and modifiers read their members through here, so this is where
+    // nesting is bounded.
+    if (ProjectReader.componentDepth >= kMaxComponentNesting) {
+        ReadError(READ_ERROR_TOO_DEEP);
+        return nullptr;
+    }
+    ProjectReader.componentDepth++;
+    ComRec* component = ReadComponentOfKind(keyword, owner, unnamed);
+    ProjectReader.componentDepth--;
+    return component;
 }
 
 void WriteComponent(ComRec* c)
@@ -690,8 +729,16 @@ ComRec* ReadModifierCom(EditableScreen* owner, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
     auto* m = new ModifierCom;
+    bool holdsComponent = false;
     ReadComponentBody(m, unnamed, COMMON_ORIENTATION, [&](int32_t keyword) {
+        // A modifier deforms one component; a second one would take the first
+        // one's place and leave it in no list.
+        if (holdsComponent && CurrentToken() == GPScan::IDENT_SY && IsComponentKeyword(keyword)) {
+            ReadError(READ_ERROR_SECOND_COMPONENT);
+            return true;
+        }
         if (ComRec* bound = ReadComponent(owner, unnamed)) {
+            holdsComponent = true;
             if (IsObject(owner)) {
                 auto* object = static_cast<Object*>(owner);
                 object->AddComponent(bound);
@@ -701,6 +748,7 @@ ComRec* ReadModifierCom(EditableScreen* owner, UnnamedMaterialList* unnamed)
             }
             return true;
         }
+        if (!ReadIsGood()) return true;
         switch (keyword) {
         case KW_LENGTH:
         case KW_DIAMETER: {
@@ -736,7 +784,7 @@ ComRec* ReadGroup(EditableScreen* owner, UnnamedMaterialList* unnamed)
     auto* g = new GroupCom;
     ReadComponentBody(g, unnamed, COMMON_MATERIAL | COMMON_ORIENTATION, [&](int32_t) {
         ComRec* member = ReadComponent(owner, unnamed);
-        if (!member) return false;
+        if (!member) return !ReadIsGood();
         // Members are kept only in objects; a bone's group reads and drops them.
         if (IsObject(owner)) static_cast<Object*>(owner)->MoveComponentIntoGroup(member, g);
         else delete member;

@@ -247,23 +247,25 @@ void WriteUserViews(Project* project)
     std::vector<NamedItem*> views(static_cast<size_t>(count));
     int counter = 0;
     NameTree::FlattenSubtree(project->userViewpoints.root, views.data(), count, &counter);
-    for (NamedItem* item : views) {
-        const UserViewpoint* viewpoint = static_cast<const UserViewpoint*>(item);
-        const ViewParams& v = viewpoint->view;
-        OpenChunk(KW_VIEW);
-        if (!viewpoint->name.empty()) WriteStringChunk(KW_NAME, viewpoint->GetName());
-        WritePointChunk(KW_CENTER, v.center);
-        WritePointChunk(KW_EYEPOINT, v.eyepoint);
-        WritePointChunk(KW_UP, v.up);
-        WriteFloatChunk(KW_SIZE, v.size);
-        if (v.perspective) {
-            WriteFlagChunk(KW_PERSPECTIVE);
-            WriteFloatChunk(KW_FOV, v.fov);
-            WriteFloatChunk(KW_ZNEAR, v.znear);
-            WriteFloatChunk(KW_ZFAR, v.zfar);
-        }
-        CloseChunkOnNewLine();
+    for (NamedItem* item : views) WriteUserView(static_cast<const UserViewpoint*>(item));
+}
+
+void WriteUserView(const UserViewpoint* viewpoint)
+{
+    const ViewParams& v = viewpoint->view;
+    OpenChunk(KW_VIEW);
+    if (!viewpoint->name.empty()) WriteStringChunk(KW_NAME, viewpoint->GetName());
+    WritePointChunk(KW_CENTER, v.center);
+    WritePointChunk(KW_EYEPOINT, v.eyepoint);
+    WritePointChunk(KW_UP, v.up);
+    WriteFloatChunk(KW_SIZE, v.size);
+    if (v.perspective) {
+        WriteFlagChunk(KW_PERSPECTIVE);
+        WriteFloatChunk(KW_FOV, v.fov);
+        WriteFloatChunk(KW_ZNEAR, v.znear);
+        WriteFloatChunk(KW_ZFAR, v.zfar);
     }
+    CloseChunkOnNewLine();
 }
 
 namespace {

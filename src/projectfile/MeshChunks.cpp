@@ -510,8 +510,10 @@ int32_t ReadFaces(SimpleSolid* mesh)
                     theFaceBuilder.currentTexCoord = texCoord;
                 }
             }
-            // VertexN tells the user of a bad point; the mesh is not kept.
-            if (mesh->VertexN(point) < 0) return ReadError(READ_ERROR_VALUE_MISSING) ? 0 : -1;
+            // Checked here, so that the read's own message names the file and
+            // the line; the mesh is not kept.
+            if (point < 0 || point >= mesh->pointCount) return ReadError(READ_ERROR_BAD_POINT_INDEX) ? 0 : -1;
+            mesh->VertexN(point);
             if (!RequireParen(GPScan::RPAREN_SY)) return -1;
         }
         if (!RequireParen(GPScan::RPAREN_SY)) return -1;

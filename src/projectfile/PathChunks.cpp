@@ -56,6 +56,9 @@ Bezier* ReadBezier(Bezier* curve)
 {
     AdvanceToken();
     if (CurrentToken() == GPScan::LBRACE_SY) {
+        // Recomputed once at the end, not once a knot: a long path would
+        // otherwise take time growing with the square of its knots.
+        curve->HoldRecompute();
         ReadChunkBody([&](int32_t keyword) {
             if (keyword == KW_KNOT) {
                 AdvanceToken();
@@ -68,6 +71,8 @@ Bezier* ReadBezier(Bezier* curve)
             }
             return false;
         });
+        curve->recomputePending = false;
+        curve->ReleaseRecompute();
     }
     if (ReadIsGood()) curve->Recompute();
     return curve;

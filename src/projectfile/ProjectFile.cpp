@@ -14,9 +14,11 @@
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
+#include "projectfile/ProjectWriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -33,7 +35,6 @@ namespace {
 
 constexpr int32_t kDocumentKeywords[DOC_KIND_COUNT] = {KW_OBJECT, KW_FIGURE, KW_SEQUENCE, KW_SCENE};
 constexpr int32_t kDocumentBits[DOC_KIND_COUNT] = {READ_OBJECTS, READ_FIGURES, READ_SEQUENCES, READ_SCENES};
-constexpr size_t kDescriptionLimit = 4095;
 
 NameTree& DocumentList(Project* project, int kind)
 {
@@ -84,21 +85,68 @@ std::string BaseName(const char* path)
     return name;
 }
 
+// Where a chunk kept now would stand: after the last top-level chunk the
+// project built.
+struct KeptAnchor {
+    int32_t place = KEPT_AT_START;
+    std::string name;
+};
+KeptAnchor keptAnchor;
+// The last document of each kind added by this read, so the next one is found
+// without walking the whole list.
+NamedItem* lastDocument[DOC_KIND_COUNT] = {};
+
+void Built(int32_t place, const std::string& name = std::string())
+{
+    keptAnchor.place = place;
+    keptAnchor.name = name;
+}
+
+// A chunk nothing here builds: skipped, and kept as it stands in the file so
+// that the next save writes it back.
+void KeepChunk(Project* project)
+{
+    const int64_t start = ProjectReader.scanner->tokenStart;
+    if (!SkipChunk()) return;
+    KeptChunk kept;
+    if (!ReadInputBytes(start, ProjectReader.scanner->previousTokenEnd, &kept.text)) {
+        // Not kept, it would be missing from the next save without a word.
+        ReadError(READ_ERROR_VALUE_MISSING);
+        return;
+    }
+    kept.place = keptAnchor.place;
+    kept.afterName = keptAnchor.name;
+    project->keptChunks.push_back(std::move(kept));
+}
+
 void ReadTopLevelChunk(Project* project, int32_t kindMask)
 {
     int32_t keyword = LookupKeyword();
     switch (keyword) {
-    case KW_HEADER: ReadHeader(); return;
-    case KW_DESCRIPTION: ReadDescription(project); return;
-    case KW_ENVIRONMENT: ReadEnvironment(project); return;
-    case KW_DEFAULTFONT: ReadDefaultFont(project); return;
+    case KW_HEADER:
+        if (ReadHeader()) Built(KEPT_AFTER_HEADER);
+        return;
+    case KW_DESCRIPTION:
+        ReadDescription(project);
+        Built(KEPT_AFTER_DESCRIPTION);
+        return;
+    case KW_ENVIRONMENT:
+        ReadEnvironment(project);
+        Built(KEPT_AFTER_ENVIRONMENT);
+        return;
+    case KW_DEFAULTFONT:
+        ReadDefaultFont(project);
+        Built(KEPT_AFTER_DEFAULTFONT);
+        return;
     case KW_VIEW: {
         AdvanceToken();
         ViewParams view;
         std::string name;
         if (ReadUserView(&view, &name)) {
             auto viewpoint = std::make_unique<UserViewpoint>(name.c_str(), view);
-            if (AddToList(project->userViewpoints, viewpoint.get())) viewpoint.release();
+            if (AddToList(project->userViewpoints, viewpoint.get())) {
+                Built(KEPT_AFTER_VIEW, viewpoint.release()->name);
+            }
         }
         return;
     }
@@ -107,8 +155,8 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
         AdvanceToken();
         if (std::unique_ptr<ProjectTexture> texture{ReadTexture()}) {
             if (AddToList(project->textures, texture.get())) {
-                texture.release();
                 project->textureCount++;
+                Built(KEPT_AFTER_TEXTURE, texture.release()->name);
             }
         }
         return;
@@ -116,8 +164,8 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
         AdvanceToken();
         if (std::unique_ptr<SoundObject> sound{ReadSound(project)}) {
             if (AddToList(project->sounds, sound.get())) {
-                sound.release();
                 project->soundCount++;
+                Built(KEPT_AFTER_SOUND, sound.release()->name);
             }
         }
         return;
@@ -125,25 +173,97 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
     case KW_MATERIAL: {
         AdvanceToken();
         UnnamedMaterialList unused;
-        if (Material* material = ReadMaterial(&unused)) AddMaterialToList(project->globalMaterials, material);
+        if (Material* material = ReadMaterial(&unused)) {
+            std::string name = material->name;
+            AddMaterialToList(project->globalMaterials, material);
+            Built(KEPT_AFTER_MATERIAL, name);
+        }
         return;
     }
-    default:
-        for (int kind = 0; kind < DOC_KIND_COUNT; kind++) {
-            if (keyword != kDocumentKeywords[kind]) continue;
-            if ((kindMask & kDocumentBits[kind]) && DocumentChunks[kind].read) {
-                DocumentChunks[kind].read(project);
-                return;
-            }
+    default: {
+        int kind = 0;
+        while (kind < DOC_KIND_COUNT && keyword != kDocumentKeywords[kind]) kind++;
+        if (kind == DOC_KIND_COUNT || !DocumentChunks[kind].read) {
+            // Left out on purpose (an import of other kinds): not kept either.
+            if (kind < DOC_KIND_COUNT && !(kindMask & kDocumentBits[kind])) break;
+            KeepChunk(project);
+            return;
         }
-        break;
+        if (!(kindMask & kDocumentBits[kind])) break;
+        DocumentChunks[kind].read(project);
+        // A document the project refused (its name taken) moves nothing.
+        NamedItem*& last = lastDocument[kind];
+        NamedItem* added = nullptr;
+        for (NamedItem* item = last ? last->next : DocumentList(project, kind).first; item; item = item->next)
+            added = item;
+        if (added) {
+            last = added;
+            Built(KEPT_AFTER_DOCUMENT + kind, added->name);
+        }
+        return;
+    }
     }
     SkipChunk();
 }
 
+// Writes the kept chunks of a project where they stood: each after the chunk
+// it followed when read, in the order read; those whose chunk is gone at the
+// end of that chunk's kind.
+class KeptChunkWriter {
+public:
+    explicit KeptChunkWriter(const Project* project) : chunks_(project->keptChunks)
+    {
+        for (size_t i = 0; i < chunks_.size(); i++)
+            anchored_[{chunks_[i].place, chunks_[i].afterName}].push_back(i);
+    }
+    void After(int32_t place, const std::string& name = std::string())
+    {
+        auto found = anchored_.find({place, name});
+        if (found == anchored_.end()) return;
+        for (size_t i : found->second) WriteVerbatim(chunks_[i].text);
+        anchored_.erase(found);
+    }
+    // Every chunk of the place not written yet (all places for -1).
+    void Rest(int32_t place)
+    {
+        std::vector<size_t> rest;
+        for (auto i = anchored_.begin(); i != anchored_.end();) {
+            if (place >= 0 && i->first.first != place) {
+                ++i;
+                continue;
+            }
+            rest.insert(rest.end(), i->second.begin(), i->second.end());
+            i = anchored_.erase(i);
+        }
+        std::sort(rest.begin(), rest.end());
+        for (size_t i : rest) WriteVerbatim(chunks_[i].text);
+    }
+
+private:
+    const std::vector<KeptChunk>& chunks_;
+    std::map<std::pair<int32_t, std::string>, std::vector<size_t>> anchored_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
+
+namespace {
+
+// One question for the image files that could not be found, after the read.
+void TellMissingTextures(const std::vector<std::string>& files)
+{
+    if (files.empty() || !TextureWarningsEnabled) return;
+    constexpr size_t kListed = 20;
+    std::string list;
+    for (size_t i = 0; i < files.size() && i < kListed; i++) list += (i ? "\n" : "") + files[i];
+    if (files.size() > kListed) list += "\n(and " + std::to_string(files.size() - kListed) + " more)";
+    const char* text = files.size() == 1 ? "Can't open texture file:\n\n(Cancel to stop warnings)\n\n"
+                                         : "Can't open texture files:\n\n(Cancel to stop warnings)\n\n";
+    if (AskOKCancel2(text, list.c_str()) != 1) TextureWarningsEnabled = false;
+}
+
+}  // namespace
 
 bool ReadHeader()
 {
@@ -172,7 +292,6 @@ bool ReadDescription(Project* project)
 {
     AdvanceToken();
     std::string text;
-    bool full = false;
     bool good = ExpectOpenBrace();
     while (good) {
         int32_t kind = CurrentToken();
@@ -184,9 +303,7 @@ bool ReadDescription(Project* project)
             good = ReadError(kind == GPScan::EOF_SY ? READ_ERROR_CLOSE_MISSING : READ_ERROR_UNEXPECTED_TOKEN);
             break;
         }
-        const std::string& piece = ProjectReader.stringText;
-        if (full || text.size() + piece.size() > kDescriptionLimit) full = true;
-        else text += piece;
+        text += ProjectReader.stringText;
         AdvanceToken();
         good = ReadIsGood();
     }
@@ -220,6 +337,8 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     auto scanner = std::make_unique<GPScan>(stream);
     BeginProjectRead(scanner.get());
     ProjectReader.UnnamedMaterialNoticePending = true;
+    keptAnchor = KeptAnchor{};
+    std::fill(std::begin(lastDocument), std::end(lastDocument), nullptr);
 
     ReadProgress progress;
     progress.BindFile(stream, path);
@@ -246,14 +365,19 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     ProjectReader.progress = nullptr;
 
     bool succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+    const std::string errorListing = std::move(ProjectReader.errorListing);
+    const std::vector<std::string> missingTextures = std::move(ProjectReader.missingTextureFiles);
     EndProjectRead();
     scanner.reset();
     std::fclose(stream);
 
     if (!succeeded) {
         CloseProject(project);
+        // The listing that went to the trace, with the file it is about.
+        if (!errorListing.empty()) ShowMessage2("Can't read file:", (std::string(path) + "\n\n" + errorListing).c_str());
         return nullptr;
     }
+    TellMissingTextures(missingTextures);
     if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {
@@ -320,23 +444,52 @@ void WriteMarkedMaterials(Material* first)
 
 void WriteProjectChunks(Project* project, bool copy)
 {
+    KeptChunkWriter kept(project);
+    kept.After(KEPT_AT_START);
     WriteHeader();
+    kept.After(KEPT_AFTER_HEADER);
     if (!project->description.empty()) WriteDescription(project->description);
+    kept.After(KEPT_AFTER_DESCRIPTION);
     WriteEnvironment(project);
+    kept.After(KEPT_AFTER_ENVIRONMENT);
     WriteDefaultFont(project);
-    WriteUserViews(project);
-    for (NamedItem* item = project->textures.first; item; item = item->next)
+    kept.After(KEPT_AFTER_DEFAULTFONT);
+    {
+        int count = project->userViewpoints.Count();
+        std::vector<NamedItem*> views(static_cast<size_t>(count));
+        int counter = 0;
+        NameTree::FlattenSubtree(project->userViewpoints.root, views.data(), count, &counter);
+        for (NamedItem* item : views) {
+            WriteUserView(static_cast<const UserViewpoint*>(item));
+            kept.After(KEPT_AFTER_VIEW, item->name);
+        }
+        kept.Rest(KEPT_AFTER_VIEW);
+    }
+    for (NamedItem* item = project->textures.first; item; item = item->next) {
         WriteTexture(static_cast<ProjectTexture*>(item));
-    for (NamedItem* item = project->sounds.first; item; item = item->next)
+        kept.After(KEPT_AFTER_TEXTURE, item->name);
+    }
+    kept.Rest(KEPT_AFTER_TEXTURE);
+    for (NamedItem* item = project->sounds.first; item; item = item->next) {
         WriteSound(static_cast<SoundObject*>(item));
-    for (Material* m = project->globalMaterials; m; m = m->next) WriteMaterial(m);
+        kept.After(KEPT_AFTER_SOUND, item->name);
+    }
+    kept.Rest(KEPT_AFTER_SOUND);
+    for (Material* m = project->globalMaterials; m; m = m->next) {
+        WriteMaterial(m);
+        kept.After(KEPT_AFTER_MATERIAL, m->name);
+    }
+    kept.Rest(KEPT_AFTER_MATERIAL);
     for (int kind = 0; kind < DOC_KIND_COUNT; kind++) {
         for (NamedItem* item = DocumentList(project, kind).first; item; item = item->next) {
             auto* document = static_cast<EditableScreen*>(item);
             if (!document->untouched && DocumentChunks[kind].write) DocumentChunks[kind].write(document);
             if (!copy) document->modified = false;
+            kept.After(KEPT_AFTER_DOCUMENT + kind, item->name);
         }
+        kept.Rest(KEPT_AFTER_DOCUMENT + kind);
     }
+    kept.Rest(-1);
     EndLine();
 }
 

@@ -18,6 +18,7 @@ class MaterialProperties;
 class Project;
 class ProjectTexture;
 class SoundObject;
+class UserViewpoint;
 struct ProjectLighting;
 struct TexGen;
 struct TextureChannel;
@@ -49,6 +50,22 @@ struct DocumentChunkHooks {
     void (*markDependencies)(Project* project, EditableScreen* document) = nullptr;
 };
 extern DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT];
+
+// Where a kept chunk (Project::keptChunks) stands: after which top-level
+// chunk, in the order the writer writes them.
+enum KeptChunkPlace : int32_t {
+    KEPT_AT_START = 0,
+    KEPT_AFTER_HEADER,
+    KEPT_AFTER_DESCRIPTION,
+    KEPT_AFTER_ENVIRONMENT,
+    KEPT_AFTER_DEFAULTFONT,
+    KEPT_AFTER_VIEW,
+    KEPT_AFTER_TEXTURE,
+    KEPT_AFTER_SOUND,
+    KEPT_AFTER_MATERIAL,
+    KEPT_AFTER_DOCUMENT,  // plus the DocumentKind
+    KEPT_PLACE_COUNT = KEPT_AFTER_DOCUMENT + DOC_KIND_COUNT,
+};
 
 // The version the writer puts in the header, and its build date.
 extern const char* const kProjectFileVersion;  // "1.01.1395"
@@ -101,6 +118,7 @@ void WriteDefaultFont(Project* project);
 // Called after the keyword; *name is empty when the chunk gave none.
 bool ReadUserView(ViewParams* view, std::string* name);
 void WriteUserViews(Project* project);
+void WriteUserView(const UserViewpoint* viewpoint);
 // Null only when "{" is missing; the caller owns the table.
 LayerTable* ReadLayers();
 void WriteLayers(const LayerTable* table);

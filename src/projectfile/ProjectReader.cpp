@@ -32,29 +32,7 @@ int InputDescriptor(const GPScan* s)
 }
 
 // The bytes of the current token as they stand in the input.
-bool TokenBytes(const GPScan* s, std::string* bytes)
-{
-    int64_t start = s->tokenStart;
-    int64_t end = s->tokenEnd;
-    if (end < start) return false;
-    bytes->resize(static_cast<size_t>(end - start));
-    if (s->inputIsText) {
-        if (!s->text) return false;
-        std::memcpy(bytes->data(), s->text + start, bytes->size());
-        return true;
-    }
-    int fd = InputDescriptor(s);
-    if (fd < 0 || inputBase < 0) return false;
-    size_t done = 0;
-    while (done < bytes->size()) {
-        ssize_t got = pread(fd, bytes->data() + done, bytes->size() - done,
-                            static_cast<off_t>(inputBase + start + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
+bool TokenBytes(const GPScan* s, std::string* bytes) { return ReadInputBytes(s->tokenStart, s->tokenEnd, bytes); }
 
 // The scanner's string rules over a token's bytes, without its length limit:
 // from the opening quote to the closing one, a line end or the end; octal
@@ -139,7 +117,41 @@ bool ReadMaybeBraced(ReadValues readValues)
     return !braced || ExpectCloseBrace();
 }
 
+// What went wrong, for the listing of the faults the codes alone do not tell.
+const char* ErrorReason(int32_t code)
+{
+    switch (code) {
+    case READ_ERROR_TOO_DEEP: return "Components nested too deeply";
+    case READ_ERROR_BAD_POINT_INDEX: return "Bad point index";
+    case READ_ERROR_SECOND_COMPONENT: return "A modifier holds one component only";
+    default: return nullptr;
+    }
+}
+
 } // namespace
+
+bool ReadInputBytes(int64_t start, int64_t end, std::string* bytes)
+{
+    const GPScan* s = ProjectReader.scanner;
+    if (!s || start < 0 || end < start) return false;
+    bytes->resize(static_cast<size_t>(end - start));
+    if (s->inputIsText) {
+        if (!s->text) return false;
+        std::memcpy(bytes->data(), s->text + start, bytes->size());
+        return true;
+    }
+    int fd = InputDescriptor(s);
+    if (fd < 0 || inputBase < 0) return false;
+    size_t done = 0;
+    while (done < bytes->size()) {
+        ssize_t got = pread(fd, bytes->data() + done, bytes->size() - done,
+                            static_cast<off_t>(inputBase + start + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
 
 void BeginProjectRead(GPScan* scanner)
 {
@@ -186,12 +198,29 @@ bool ReadError(int32_t code)
     return false;
 }
 
-int32_t ReportReadError(GPScan*, int32_t, int32_t, int32_t lineNumber, const char* previousLine,
+int32_t ReportReadError(GPScan*, int32_t, int32_t code, int32_t lineNumber, const char* previousLine,
                         const char* currentLine)
 {
-    DebugPrint("*** Error reading .vqm file on line %d ***\n", lineNumber);
-    if (previousLine) DebugPrint("%d %s\n", lineNumber - 1, previousLine);
-    DebugPrint("%d %s\n", lineNumber, currentLine ? currentLine : "");
+    char line[64];
+    std::string listing;
+    std::snprintf(line, sizeof line, "*** Error reading .vqm file on line %d ***\n", lineNumber);
+    listing += line;
+    if (const char* reason = ErrorReason(code)) {
+        listing += reason;
+        listing += '\n';
+    }
+    if (previousLine) {
+        std::snprintf(line, sizeof line, "%d ", lineNumber - 1);
+        listing += line;
+        listing += previousLine;
+        listing += '\n';
+    }
+    std::snprintf(line, sizeof line, "%d ", lineNumber);
+    listing += line;
+    listing += currentLine ? currentLine : "";
+    listing += '\n';
+    DebugPrint("%s", listing.c_str());
+    if (ProjectReader.errorCount == 0) ProjectReader.errorListing = std::move(listing);
     ProjectReader.errorCount++;
     return 0;
 }

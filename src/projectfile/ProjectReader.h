@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class GPScan;
 struct ReadProgress;
@@ -31,8 +32,16 @@ enum ProjectReadError : int32_t {
     READ_ERROR_SKIP_NO_BRACE = 6,     // a keyword to be skipped without "{"
     READ_ERROR_NOT_A_KEYWORD = 7,
     READ_ERROR_PLUGIN_PARAMETER = 9,
+    READ_ERROR_TOO_DEEP = 10,         // components nested past kMaxComponentNesting
+    READ_ERROR_BAD_POINT_INDEX = 11,  // a face corner names a point the mesh lacks
+    READ_ERROR_SECOND_COMPONENT = 12, // a modifier holding a component meets another
     READ_ERROR_SOUND_FORMAT = 9999,
 };
+
+// Groups and modifiers hold components, so their chunks nest. Models nest a
+// few levels; a file nesting deeper than this is refused rather than read
+// by recursion that a damaged or hostile file could take down the stack.
+constexpr int32_t kMaxComponentNesting = 1000;
 
 // One per program: only one read can be under way at a time.
 struct ProjectReaderState {
@@ -50,6 +59,14 @@ struct ProjectReaderState {
     // the next token that is no string has been read.
     std::string stringText;
     std::u16string wideText;
+
+    // Component chunks open around the current token.
+    int32_t componentDepth = 0;
+    // The listing of the first error (the lines ReportReadError traces),
+    // for the message that tells the user; empty while there is none.
+    std::string errorListing;
+    // Image files of textures that could not be loaded, each once.
+    std::vector<std::string> missingTextureFiles;
 };
 
 extern ProjectReaderState ProjectReader;
@@ -66,6 +83,10 @@ int32_t AdvanceToken();
 // Reports an error at the current token (through the scanner, which lists the
 // lines and calls ReportReadError); always false.
 bool ReadError(int32_t code);
+// The bytes of the input from offset start up to end as they stand in the
+// file (comments and line ends included); false when the input cannot give
+// them again.
+bool ReadInputBytes(int64_t start, int64_t end, std::string* bytes);
 // True while no error has been reported in this read.
 inline bool ReadIsGood() { return ProjectReader.errorCount == 0; }
 

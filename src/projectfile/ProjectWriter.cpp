@@ -3,6 +3,7 @@
 #include "projectfile/FormatNumber.h"
 #include "projectfile/ProjectKeywords.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -122,6 +123,15 @@ void EndLine()
     if (ProjectWriter.column <= 0) return;
     Put("\r\n");
     ProjectWriter.column = 0;
+}
+
+void WriteVerbatim(std::string_view text)
+{
+    EndLine();
+    Put(text);
+    size_t lineEnd = text.find_last_of("\r\n");
+    size_t last = lineEnd == std::string_view::npos ? text.size() : text.size() - lineEnd - 1;
+    ProjectWriter.column = static_cast<int32_t>(std::min<size_t>(last, INT32_MAX));
 }
 
 namespace {

@@ -45,6 +45,9 @@ void WriteIndent();
 void EndLine();
 void WriteSeparator();
 void WriteToken(std::string_view text);
+// Text written exactly as given (a chunk kept from a file read), starting on
+// a line of its own; the column follows what its last line holds.
+void WriteVerbatim(std::string_view text);
 
 // Chunk brackets: every chunk starts on a line of its own with its keyword
 // and " {". A chunk of values closes on its line, one of sub-chunks on a line

@@ -15,6 +15,20 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+void NoteMissingTextureFile(const std::string& file)
+{
+    std::vector<std::string>& missing = ProjectReader.missingTextureFiles;
+    // A cube map or several textures naming the same file say it once. The
+    // list is cut short well before a damaged file could make this slow.
+    constexpr size_t kMostNoted = 1000;
+    if (missing.size() >= kMostNoted || std::find(missing.begin(), missing.end(), file) != missing.end()) return;
+    missing.push_back(file);
+}
+
+}  // namespace
+
 ProjectTexture* ReadTexture()
 {
     if (!ExpectOpenBrace()) return nullptr;
@@ -47,15 +61,15 @@ ProjectTexture* ReadTexture()
             std::unique_ptr<TBBitmap24> image = LoadTextureImage(file, folder, true);
             if (image) {
                 images[face] = std::move(image);
-                faceNames[face] = file;
                 if (ProjectReader.progress) {
                     ProjectReader.progress->scale += 0.05f;
                     ProjectReader.progress->UpdateScaled();
                 }
-            } else if (TextureWarningsEnabled) {
-                if (AskOKCancel2("Can't open texture file:\n\n(Cancel to stop warnings)\n\n", file.c_str()) != 1)
-                    TextureWarningsEnabled = false;
+            } else {
+                // Told once, after the read, with the other missing files.
+                NoteMissingTextureFile(file);
             }
+            faceNames[face] = file;
             lastFile = file;
             if (cubeMap) face = std::min(face + 1, TextureObject::kFaceCount - 1);
             return true;
@@ -63,8 +77,10 @@ ProjectTexture* ReadTexture()
         default: return false;
         }
     });
-    bool anyImage = std::any_of(std::begin(images), std::end(images), [](const auto& i) { return i != nullptr; });
-    if (!ReadIsGood() || !anyImage || !fileRead) return nullptr;
+    // A texture whose images are missing is kept all the same, drawn as the
+    // missing-texture pattern: materials still name it, and the next save
+    // must write it as it was.
+    if (!ReadIsGood() || !fileRead) return nullptr;
     std::unique_ptr<TextureObject> object;
     if (cubeMap) {
         object = std::make_unique<TextureObject>(name.c_str(), std::move(images[0]), 0);

@@ -127,26 +127,20 @@ TEST(SharedChunks, TexGen)
 
 class DescriptionTest : public ProjectTest {};
 
-// A description is kept up to 4095 characters, whole pieces only.
-TEST_F(DescriptionTest, LongDescriptionIsCutAtAPiece)
+// A description of any length comes back whole, line ends and all.
+TEST_F(DescriptionTest, LongDescriptionReadsBackWhole)
 {
     std::string folder = MakeTempFolder();
     Project* p = NewProject("long");
     std::string text;
-    for (int i = 0; i < 5000; i++) text += char('a' + i % 26);
+    for (int i = 0; i < 20000; i++) text += i % 500 == 499 ? std::string("\r\n") : std::string(1, char('a' + i % 26));
     p->description = text;
     const std::string path = folder + "/long.vqm";
     ASSERT_TRUE(WriteProjectFile(p, path.c_str(), false));
     Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
     ASSERT_NE(read, nullptr);
-    // Pieces of 75 characters: 54 of them fit in 4095.
-    EXPECT_EQ(read->description, text.substr(0, 54 * 75));
-
-    p->description = text.substr(0, 4095);
-    ASSERT_TRUE(WriteProjectFile(p, path.c_str(), false));
-    Project* exact = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
-    ASSERT_NE(exact, nullptr);
-    EXPECT_EQ(exact->description, p->description);
+    EXPECT_EQ(read->description.size(), text.size());
+    EXPECT_EQ(read->description, text);
 }
 
 }  // namespace
