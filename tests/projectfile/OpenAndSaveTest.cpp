@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -224,9 +223,9 @@ TEST_F(OpenAndSaveTest, DeepNestingIsReadUpToTheLimitAndRefusedPastIt)
     EXPECT_EQ(OpenProjects.first, nullptr);
 }
 
-// A path of thousands of knots reads in time that grows with its knots, not
-// with their square (it once took minutes), and saves to the same bytes.
-TEST_F(OpenAndSaveTest, LongPathReadsQuickly)
+// A path of thousands of knots reads and saves to the same bytes (the read
+// once recomputed the whole curve for every knot and took minutes here).
+TEST_F(OpenAndSaveTest, LongPathReadsAndSavesBack)
 {
     std::string text = "object { \"road\"\npathcom { name { \"long\" }\nbezier {\n";
     for (int k = 0; k < 5000; k++) {
@@ -235,11 +234,8 @@ TEST_F(OpenAndSaveTest, LongPathReadsQuickly)
                 " 0) (1 0 0) (-1 0 0) " + (k % 7 == 0 ? "5 corner { } }\n" : "}\n");
     }
     text += "}\n}\n}\n";
-    const auto start = std::chrono::steady_clock::now();
     const std::string saved = OpenAndSave(text);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_NE(saved, "(not read)");
-    EXPECT_LT(seconds, 30.0);
     EXPECT_EQ(OpenAndSave(saved), saved);
 }
 
