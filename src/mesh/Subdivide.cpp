@@ -21,6 +21,30 @@ void SetRoundLevel(SSEdge& edge, int level)
 
 } // namespace
 
+// About 200 bytes a face in the result and as much again in the step before
+// it: some 6 GB at the limit. Beyond it a build would only end in running out
+// of memory.
+int64_t theSubdivisionFaceBudget = int64_t(16) << 20;
+
+int64_t SimpleSolid::SubdividedFaceCount(int steps) const
+{
+    if (steps < 1) return faceCount;
+    int64_t faces = 0;
+    for (int f = 0; f < faceCount; f++) faces += std::max(this->faces[f].edgeCount, 0);
+    for (int step = 1; step < steps; step++) {
+        if (faces > INT64_MAX / 4) return INT64_MAX;
+        faces *= 4;
+    }
+    return faces;
+}
+
+int SimpleSolid::StepsWithinFaceBudget(int steps) const
+{
+    int allowed = 0;
+    while (allowed < steps && SubdividedFaceCount(allowed + 1) <= theSubdivisionFaceBudget) allowed++;
+    return allowed;
+}
+
 std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
 {
     auto out = std::make_unique<SimpleSolid>();

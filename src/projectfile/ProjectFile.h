@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class Attribute;
@@ -137,10 +138,20 @@ struct UnnamedMaterialList {
     bool Contains(const Material* material) const;
     // Gives every material of the list to held.
     void HoldAll();
+
+    // Where MakeUnnamedMaterial's last search ended, the names of the list
+    // and its size then: while the list has only grown by MakeUnnamedMaterial,
+    // every number below the cursor is taken and the names are those of the
+    // list.
+    int32_t unnamedCursor = 1;
+    size_t sizeAtCursor = 0;
+    std::unordered_set<std::string> names;
 };
 
 Material* ReadMaterial(UnnamedMaterialList* unnamed);
 MaterialProperties* ReadMaterialProperties(bool* texturesRead);
+// A new material named " -- UNNAMED" with the first number from 1 ("%02d")
+// that no material of the list has, put at the head of the list.
 Material* MakeUnnamedMaterial(UnnamedMaterialList* unnamed);
 void NameUnnamedMaterials(EditableScreen* document, UnnamedMaterialList* unnamed);
 void WriteMaterial(const Material* material);
