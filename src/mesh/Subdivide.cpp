@@ -21,10 +21,11 @@ void SetRoundLevel(SSEdge& edge, int level)
 
 } // namespace
 
-// About 200 bytes a face in the result and as much again in the step before
-// it: some 6 GB at the limit. Beyond it a build would only end in running out
-// of memory.
-int64_t theSubdivisionFaceBudget = int64_t(16) << 20;
+// A subdivided quad holds some 200 bytes (the face, two edges, a point, its
+// corners and normals), and the step before it a quarter as many faces: about
+// 2 GB at the limit, 8 million faces, far beyond what the views draw at an
+// interactive rate. Beyond it a build would only end in running out of memory.
+int64_t theSubdivisionFaceBudget = int64_t(8) << 20;
 
 int64_t SimpleSolid::SubdividedFaceCount(int steps) const
 {

@@ -542,8 +542,8 @@ TEST_F(ObjectChunksTest, UnnamedMaterialNamesInLinearTime)
     list.materials.clear();
 
     // One face on slot 4095 of a mesh without slots: 4,096 supplied materials.
-    Project* read = ReadText("object { \"o\" mesh { points { (0 0 0) (1 0 0) (1 1 0) }"
-                             " faces { 3 0 4095 -1 ( (0) (1) (2) ) } } }");
+    const std::string kept = std::string(KX_TEST_DATA_DIR) + "/material-slot-4095.vqm";
+    Project* read = ReadProjectFile(kept.c_str(), nullptr, READ_EVERYTHING);
     ASSERT_NE(read, nullptr);
     SimpleSolid* m = FindObject(read, "o")->FirstComponent()->mesh.get();
     ASSERT_EQ(m->materialCount, 4096);
