@@ -131,14 +131,16 @@ TEST(NameTree, UniqueNames)
 }
 
 // Naming many items one after another: each search goes on from where the
-// last one for the same base ended, so 8,000 names take milliseconds. (The
-// old search started from 1 every time and needed over a minute here.) A
-// name that leaves the tree is found again, as a search from 1 would.
+// last one for the same base ended, so naming 12,000 items costs 12,000
+// lookups (under half a second with the sanitizers, in a tree as deep as names
+// given in order make it). A search from 1 for each name took minutes here
+// (8,000 names alone took 50 s). A name that leaves the tree is found again,
+// as a search from 1 would find it.
 TEST(NameTree, UniqueNamesForManyItemsKeepTheirNumbers)
 {
     NameTree tree;
     std::vector<Item*> items;
-    for (int i = 1; i <= 8000; i++) {
+    for (int i = 1; i <= 12000; i++) {
         std::string name = tree.UniqueName("mesh");
         char expected[16];
         std::snprintf(expected, sizeof expected, "mesh%02d", i);
@@ -150,8 +152,8 @@ TEST(NameTree, UniqueNamesForManyItemsKeepTheirNumbers)
         }
     }
     // A name asked for but never entered is given again.
-    EXPECT_EQ(tree.UniqueName("mesh"), "mesh8001");
-    EXPECT_EQ(tree.UniqueName("mesh"), "mesh8001");
+    EXPECT_EQ(tree.UniqueName("mesh"), "mesh12001");
+    EXPECT_EQ(tree.UniqueName("mesh"), "mesh12001");
 
     // Freed names come back, lowest first; names that merely look alike
     // ("mesh5" is not "%02d" of 5) do not move the search.
@@ -162,7 +164,7 @@ TEST(NameTree, UniqueNamesForManyItemsKeepTheirNumbers)
     ASSERT_TRUE(tree.Insert(alike));
     ASSERT_TRUE(tree.Remove(alike));
     delete alike;
-    for (const char* expected : {"mesh05", "mesh07", "mesh100", "mesh8001"}) {
+    for (const char* expected : {"mesh05", "mesh07", "mesh100", "mesh12001"}) {
         std::string name = tree.UniqueName("mesh");
         EXPECT_EQ(name, expected);
         tree.Insert(new Item(name.c_str()));
