@@ -517,7 +517,10 @@ TEST_F(ObjectChunksTest, SubdivisionLevelsAboveTheBoundAreLoweredWithANotice)
 
 // Generated names go on from where the last search ended: 4,096 of them take
 // milliseconds, where a search from 1 for each (with a scan of the list per
-// number) took minutes. The names are those a search from 1 gives.
+// number) took minutes. The names are those a search from 1 gives. Reading
+// the kept file (one face on slot 4095) then takes a few seconds with the
+// sanitizers, nearly all of it in giving the 4,096 supplied materials the
+// object's own names, one scan of the slots per material.
 TEST_F(ObjectChunksTest, UnnamedMaterialNamesInLinearTime)
 {
     UnnamedMaterialList list;
