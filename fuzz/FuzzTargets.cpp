@@ -6,7 +6,10 @@
 #include "model/BmpFile.h"
 #include "model/ImageFileSupport.h"
 #include "model/ImageFiles.h"
+#include "mesh/SimpleSolid.h"
+#include "model/Object.h"
 #include "model/Project.h"
+#include "model/SubDivisionCom.h"
 #include "model/TextureObject.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -20,6 +23,7 @@
 #include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -121,6 +125,20 @@ const std::string& TextureFolder()
     return folder;
 }
 
+// Builds the subdivided surface of every subdivision component, as the first
+// draw of the project would: levels and meshes come from the input.
+void BuildSubdivisions(Project* project)
+{
+    for (NamedItem* item = project->objects.first; item; item = item->next) {
+        NameTree& tree = static_cast<Object*>(item)->container.components;
+        std::vector<NamedItem*> components(static_cast<size_t>(tree.Count()));
+        int count = 0;
+        NameTree::CollectSubtree(tree.root, components.data(), &count, static_cast<int>(components.size()));
+        for (NamedItem* c : components)
+            if (static_cast<ComRec*>(c)->kind == SHAPE_SUBDIVISION) static_cast<SubDivisionCom*>(c)->RebuildIfNeeded();
+    }
+}
+
 void RunProjectFile(const uint8_t* data, size_t size)
 {
     std::string path = ScratchPath(".vqm");
@@ -134,6 +152,7 @@ void RunProjectFile(const uint8_t* data, size_t size)
     if (Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING)) {
         std::remove(path.c_str());
         WriteProjectFile(project, saved.c_str(), true);
+        BuildSubdivisions(project);
         CloseProject(project);
     }
     ImageFiles.textureFolder = textureFolder;
@@ -179,4 +198,6 @@ void PrepareFuzzing()
     // once, not once per level. What is scaled comes from our own files, never
     // from the input, so nothing the input reaches is left out.
     theTextureUpload.generateMipmap = [](int32_t) {};
+    // Subdivided surfaces of a few thousand faces take every path of the build.
+    theSubdivisionFaceBudget = int64_t(1) << 14;
 }

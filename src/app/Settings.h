@@ -20,3 +20,22 @@ struct AppSettings {
 
 extern AppSettings theSettings;
 
+// The key every setting lies under.
+extern const char* const kSettingsKey;  // "Software\Tarnwick\Kestrix"
+
+// Reads the settings once at start-up: 0 when read, otherwise the failure
+// code (1 the key can be neither opened nor created, 5 it cannot be opened
+// again, 2 "SessionNumber" cannot be written). So far it reads the settings
+// that exist in the program: the run counter "SessionNumber" (each start adds
+// 1 and writes it back; a missing or non-number value starts at 1), which
+// names the autosave copies of this run, and the autosave folder
+// "Directory.AutoSave" (missing or "." gives the private temporary folder).
+int AppInitRegistry();
+
+// True, with the number, when the value exists as a 32-bit number.
+bool ReadRegistryDword(const char* key, const char* name, uint32_t* value);
+// As ReadRegistryDword when the value exists as a number; otherwise writes the
+// default under that name and gives it (true). False only when that write
+// fails, and then *value is not set.
+bool ReadRegistryDwordOrDefault(const char* key, const char* name, uint32_t* value, uint32_t defaultValue);
+

@@ -1,4 +1,5 @@
 // The program's entry point.
+#include "app/Settings.h"
 #include "app/Startup.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     (void)argc;
     (void)argv;
     InstallProgramServices();
+    AppInitRegistry();
     std::printf("Kestrix: built. The program has no window yet.\n");
     return 0;
 }

@@ -132,7 +132,26 @@ bool NameTree::Remove(NamedItem* item)
     item->greater = item->smaller = nullptr;
     ReinsertSubtree(greaterSide);
     ReinsertSubtree(smallerSide);
+    NameFreed(item->GetName());
     return true;
+}
+
+void NameTree::NameFreed(const char* name)
+{
+    if (uniqueNameCursors.empty() || !name) return;
+    const size_t length = std::strlen(name);
+    for (auto& [base, cursor] : uniqueNameCursors) {
+        if (length <= base.size() || base.compare(0, base.size(), name, base.size()) != 0) continue;
+        // Only a name UniqueName itself would print: the base, then "%02d".
+        const char* digits = name + base.size();
+        int64_t number = 0;
+        const char* d = digits;
+        for (; *d >= '0' && *d <= '9' && number <= INT32_MAX; d++) number = number * 10 + (*d - '0');
+        if (*d || number < 1 || number > INT32_MAX) continue;
+        char printed[16];
+        std::snprintf(printed, sizeof printed, "%02d", static_cast<int>(number));
+        if (std::strcmp(printed, digits) == 0 && number < cursor) cursor = number;
+    }
 }
 
 void NameTree::ReinsertSubtree(NamedItem* node)
@@ -176,6 +195,7 @@ void NameTree::DeleteAll()
         }
     }
     first = nullptr;
+    uniqueNameCursors.clear();
 }
 
 int NameTree::CountSubtree(const NamedItem* node)
@@ -270,11 +290,18 @@ std::string NameTree::UniqueNameFromFormat(const char* format, int firstNumber) 
 std::string NameTree::UniqueName(const char* base) const
 {
     std::string prefix = DupString(base);
+    // Every number below the cursor was taken when the last search passed it;
+    // names only come back free through Remove, which lowers the cursor.
+    int64_t& cursor = uniqueNameCursors.try_emplace(prefix, 1).first->second;
     char digits[16];
-    for (int64_t number = 1; number <= INT32_MAX; number++) {
+    for (int64_t number = cursor; number <= INT32_MAX; number++) {
         std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(number));
         std::string name = prefix + digits;
-        if (!Find(name.c_str())) return name;
+        if (!Find(name.c_str())) {
+            cursor = number;
+            return name;
+        }
     }
+    cursor = int64_t(INT32_MAX) + 1;
     return std::string();
 }

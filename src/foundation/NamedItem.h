@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class NamedItem {
@@ -131,13 +132,20 @@ public:
     // Empty when the format does not change with the number.
     std::string UniqueNameFromFormat(const char* format, int firstNumber) const;
     // base followed by "%02d" from 1 (base01, ..., base99, base100, ...). The
-    // base is plain text of any length.
+    // base is plain text of any length. Each base's search goes on from where
+    // its last one ended (every number below was taken then, and stays taken
+    // until an item of such a name leaves), so naming n items costs n lookups.
     std::string UniqueName(const char* base) const;
 
     NamedItem* root = nullptr;
     NamedItem* first = nullptr;  // insertion-order chain, kept by derived trees
 
 protected:
+    // Per base of UniqueName: the number its last search ended on.
+    mutable std::map<std::string, int64_t> uniqueNameCursors;
+    // An item of this name left the tree: a search may find its number free.
+    void NameFreed(const char* name);
+
     // Inserts every item of a detached subtree again, in the order node,
     // greater subtree, smaller subtree.
     void ReinsertSubtree(NamedItem* node);

@@ -126,6 +126,10 @@ struct MeshMaterialDefaults {
 };
 extern MeshMaterialDefaults theMeshMaterialDefaults;
 
+// The most faces a subdivided surface may have; builds asked for more steps
+// make fewer (tests lower it).
+extern int64_t theSubdivisionFaceBudget;
+
 // What rectangle selection needs of a view: the matrix from view space to
 // window pixels (row vectors, window y upward), the perspective flag, the near
 // distance and the projection scale.
@@ -548,6 +552,12 @@ public:
     // mirrored. Rounding levels drop by one; the inner edges are hidden.
     // (Subdivide.cpp)
     std::unique_ptr<SimpleSolid> Subdivide(float tension) const;
+    // The faces that many steps make of this mesh: each n-sided face gives n
+    // quads, and each further step four per quad (INT64_MAX when beyond).
+    int64_t SubdividedFaceCount(int steps) const;
+    // The most steps, up to the given number, whose result stays within
+    // theSubdivisionFaceBudget (0 when even one step would pass it).
+    int StepsWithinFaceBudget(int steps) const;
     // Room for at least these many points, edges (edge 0 included), faces and
     // pool indices, so a builder that knows its sizes grows each array once.
     // Counts and contents are not changed. (MeshBuild.cpp)

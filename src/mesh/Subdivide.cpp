@@ -21,6 +21,31 @@ void SetRoundLevel(SSEdge& edge, int level)
 
 } // namespace
 
+// A subdivided quad holds some 200 bytes (the face, two edges, a point, its
+// corners and normals), and the step before it a quarter as many faces: about
+// 2 GB at the limit, 8 million faces, far beyond what the views draw at an
+// interactive rate. Beyond it a build would only end in running out of memory.
+int64_t theSubdivisionFaceBudget = int64_t(8) << 20;
+
+int64_t SimpleSolid::SubdividedFaceCount(int steps) const
+{
+    if (steps < 1) return faceCount;
+    int64_t faces = 0;
+    for (int f = 0; f < faceCount; f++) faces += std::max(this->faces[f].edgeCount, 0);
+    for (int step = 1; step < steps; step++) {
+        if (faces > INT64_MAX / 4) return INT64_MAX;
+        faces *= 4;
+    }
+    return faces;
+}
+
+int SimpleSolid::StepsWithinFaceBudget(int steps) const
+{
+    int allowed = 0;
+    while (allowed < steps && SubdividedFaceCount(allowed + 1) <= theSubdivisionFaceBudget) allowed++;
+    return allowed;
+}
+
 std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
 {
     auto out = std::make_unique<SimpleSolid>();

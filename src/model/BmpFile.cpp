@@ -4,8 +4,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Trace.h"
 #include "model/Bitmap.h"
+#include "platform/FileAccess.h"
 
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -208,17 +208,6 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
     return true;
 }
 
-namespace {
-
-// A name beside the target that no other writer of this process uses.
-std::string TemporaryPathFor(const std::string& path)
-{
-    static std::atomic<unsigned> serial{0};
-    return path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-}
-
-} // namespace
-
 bool WriteFileBMP(const TBBitmap24& image, const std::string& path, float dpi)
 {
     const size_t rowSize = TBBitmap24::RowBytes(image.width, 24);
@@ -259,18 +248,13 @@ bool WriteFileBMP(const TBBitmap24& image, const std::string& path, float dpi)
     PutU32LE(headers, sizeof headers, 46, info.clrUsed);
     PutU32LE(headers, sizeof headers, 50, info.clrImportant);
 
-    const std::string temporary = TemporaryPathFor(path);
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-        DebugPrint("WriteFileBMP: can't create %s: %s", temporary.c_str(), std::strerror(errno));
+    plat::ReplacementFile file;
+    if (!plat::BeginReplacement(path.c_str(), &file)) {
+        DebugPrint("WriteFileBMP: can't create a file beside %s: %s", path.c_str(),
+                   plat::FileErrorText(file.error).c_str());
         return false;
     }
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
+    FILE* f = file.stream;
     bool ok = std::fwrite(headers, 1, sizeof headers, f) == sizeof headers;
     std::vector<uint8_t> row(rowSize, 0); // the padding stays 0
     const int32_t step = image.bitsPerPixel / 8;
@@ -279,12 +263,10 @@ bool WriteFileBMP(const TBBitmap24& image, const std::string& path, float dpi)
         for (int32_t x = 0; x < image.width; x++, src += step) std::memcpy(&row[size_t(x) * 3], src, 3);
         ok = std::fwrite(row.data(), 1, rowSize, f) == rowSize;
     }
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        DebugPrint("WriteFileBMP: can't replace %s: %s", path.c_str(), std::strerror(errno));
-        ok = false;
+    if (!ok) plat::NoteReplacementError(&file, errno);
+    if (!plat::FinishReplacement(&file, true)) {
+        DebugPrint("WriteFileBMP: can't replace %s: %s", path.c_str(), plat::FileErrorText(file.error).c_str());
+        return false;
     }
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "app/Messages.h"
 #include "model/Bitmap.h"
 #include "model/ImageFileSupport.h"
+#include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
 #include <csetjmp>
@@ -283,9 +284,9 @@ bool WriteFileJPEG(const TBBitmap24& image, const std::string& path, int32_t qua
         return false;
     }
 
-    const std::string temporary = imagefile::TemporaryPathFor(path);
-    job->file = imagefile::CreateTemporaryFile(temporary);
-    if (!job->file) return false;
-    if (!EncodeJpeg(*job)) return imagefile::DiscardTemporaryFile(job->file, temporary);
-    return imagefile::CommitTemporaryFile(job->file, temporary, path);
+    plat::ReplacementFile file;
+    if (!plat::BeginReplacement(path.c_str(), &file)) return false;
+    job->file = file.stream;
+    const bool encoded = EncodeJpeg(*job);
+    return plat::FinishReplacement(&file, encoded) && encoded;
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 
 SkinDisplayOptions theSkinDisplay;
@@ -450,8 +451,18 @@ void NamedObjectCom::UpdateSubdivisions()
         if (instance->subdivisionLevel < 1 || instance->subdividedMesh) continue;
         SimpleSolid* source = instance->NewestUnsubdivided();
         if (!source) continue;
-        std::unique_ptr<SimpleSolid> made = source->Subdivide(0.0f);
-        for (int32_t i = 1; made && i < instance->subdivisionLevel; ++i) made = made->Subdivide(0.0f);
+        // As the subdivision component builds its own surface: no more steps
+        // than the face budget allows, and a build that runs out of memory
+        // leaves the instance unsubdivided.
+        const int32_t level = source->StepsWithinFaceBudget(instance->subdivisionLevel);
+        if (level < 1) continue;
+        std::unique_ptr<SimpleSolid> made;
+        try {
+            made = source->Subdivide(0.0f);
+            for (int32_t i = 1; made && i < level; ++i) made = made->Subdivide(0.0f);
+        } catch (const std::bad_alloc&) {
+            made.reset();
+        }
         if (!made) continue;
         made->smoothingAngle = std::clamp(instance->smoothingAngle, 0.0f, 180.0f);
         made->ComputeNormals();

@@ -62,3 +62,19 @@ void ParametericPlugInCom::SetSmoothAngle(float degrees)
     if (mesh) mesh->smoothingAngle = smoothAngle;
     rebuild = 1;
 }
+
+void ParametericPlugInCom::SetWorkingLevel(int32_t level)
+{
+    level = std::clamp(level, 0, kMaxLevel);
+    if (level == workingLevel) return;
+    workingLevel = level;
+    rebuild = 1;
+}
+
+void ParametericPlugInCom::SetRenderLevel(int32_t level)
+{
+    level = std::clamp(level, 0, kMaxLevel);
+    if (level == renderLevel) return;
+    renderLevel = level;
+    rebuild = 1;
+}

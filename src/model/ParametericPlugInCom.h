@@ -32,6 +32,12 @@ public:
     int32_t GetParameterCount() const { return static_cast<int32_t>(parameters.size()); }
     // Clamped to 0 .. 180, also into the built mesh; sets the rebuild flag.
     void SetSmoothAngle(float degrees);
+    // Subdivision steps while editing and while rendering, each held to
+    // 0 .. kMaxLevel (the property dialog's range); a change sets the rebuild
+    // flag.
+    void SetWorkingLevel(int32_t level);
+    void SetRenderLevel(int32_t level);
+    static constexpr int32_t kMaxLevel = 4;
 
     std::unique_ptr<SimpleSolid> subdivided;
     std::string plugInName;

@@ -6,6 +6,7 @@
 #include "app/Messages.h"
 #include "model/Bitmap.h"
 #include "model/ImageFileSupport.h"
+#include "platform/FileAccess.h"
 
 #include <png.h>
 
@@ -100,21 +101,6 @@ bool InsertPhysChunk(std::vector<uint8_t>& file, uint32_t pixelsPerMetre)
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        data.resize(static_cast<size_t>(size));
-        ok = std::fread(data.data(), 1, data.size(), f) == data.size();
-    }
-    std::fclose(f);
-    return ok;
-}
-
 } // namespace
 
 bool WriteFilePNG(const TBBitmap24& image, const std::string& path, bool keepAlpha, float dpi)
@@ -140,33 +126,39 @@ bool WriteFilePNG(const TBBitmap24& image, const std::string& path, bool keepAlp
     png.flags = 0;
 
     // The stride counts one-byte components; negative, because the first row in
-    // memory is the bottom one.
-    const std::string temporary = imagefile::TemporaryPathFor(path);
+    // memory is the bottom one. The picture is made in memory (asked for its
+    // size first), given the resolution, and written in the target's place.
     const png_int_32 stride = -static_cast<png_int_32>(source->RowSize());
-    if (!png_image_write_to_file(&png, temporary.c_str(), 0, source->pixels.data(), stride, nullptr)) {
+    std::vector<uint8_t> bytes;
+    png_alloc_size_t size = 0;
+    bool encoded = png_image_write_to_memory(&png, nullptr, &size, 0, source->pixels.data(), stride, nullptr);
+    if (encoded) {
+        bytes.resize(size);
+        encoded = png_image_write_to_memory(&png, bytes.data(), &size, 0, source->pixels.data(), stride, nullptr);
+        bytes.resize(size);
+    }
+    if (!encoded) {
         ShowMessagef("WriteFilePNG(): write %s: %s\n", path.c_str(), png.message);
         png_image_free(&png);
-        unlink(temporary.c_str());
         return false;
     }
     png_image_free(&png);
 
-    // Read the file back to add the resolution, then write the finished bytes
-    // over the temporary file before it takes the target's name.
-    std::vector<uint8_t> bytes;
-    bool ok = ReadWholeFile(temporary, bytes);
-    if (ok && dpi > 0) {
+    bool ok = true;
+    if (dpi > 0) {
         float perMetre = dpi * 39.3701f;
         uint32_t resolution = perMetre < 2.0e9f ? 1 + static_cast<uint32_t>(perMetre) : uint32_t(INT32_MAX);
         ok = InsertPhysChunk(bytes, resolution);
     }
-    FILE* f = ok ? std::fopen(temporary.c_str(), "wb") : nullptr;
-    ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f) ok = ok ? imagefile::CommitTemporaryFile(f, temporary, path) : imagefile::DiscardTemporaryFile(f, temporary);
-    if (!ok) {
-        int error = errno;
-        unlink(temporary.c_str());
-        ShowMessagef("WriteFilePNG(): write %s: %s\n", path.c_str(), std::strerror(error));
+    plat::ReplacementFile file;
+    if (ok && plat::BeginReplacement(path.c_str(), &file)) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size())
+            plat::NoteReplacementError(&file, errno);
+        ok = plat::FinishReplacement(&file, true);
+        if (!ok) ShowMessagef("WriteFilePNG(): write %s: %s\n", path.c_str(), plat::FileErrorText(file.error).c_str());
+    } else if (ok) {
+        ok = false;
+        ShowMessagef("WriteFilePNG(): write %s: %s\n", path.c_str(), plat::FileErrorText(file.error).c_str());
     }
     return ok;
 }

@@ -441,7 +441,8 @@ void CreateProgramWideObjects();
 void FreeProgramWideObjects();
 
 // The folder autosave copies go to, with a trailing '/'; empty when there is
-// none that may be used.
+// none that may be used. A configured folder that other users can write is
+// refused (said once per folder) in favour of the private temporary folder.
 std::string AutosaveFolder();
 // Writes every project changed since its last autosave to its own autosave
 // file. The previous copy is kept under a backup name until the new one is

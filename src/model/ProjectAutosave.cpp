@@ -26,6 +26,27 @@ bool IsPrivateFolder(std::string folder)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// A configured folder that other users can write: they could plant or
+// replace the user's copies. Root may write every folder anyway.
+bool OthersCanWrite(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return false;  // the write will fail and say so
+    return (st.st_mode & 022) != 0 || (st.st_uid != geteuid() && st.st_uid != 0);
+}
+
+// The private folder, or empty when there is none.
+std::string PrivateFolder()
+{
+    if (!OS()) return {};
+    std::string folder = OS()->utils->GetTempDirectory();
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+// The configured folder last refused, so that it is refused aloud only once.
+std::string refusedFolder;
+
 // Renames without ever replacing a file of the new name.
 bool RenameNoReplace(const char* from, const char* to)
 {
@@ -69,12 +90,18 @@ bool WriteAutosaveCopy(Project* project, const std::string& path)
 std::string AutosaveFolder()
 {
     std::string folder = ProjectSettings.autosaveDirectory;
-    if (folder.empty()) {
-        // Only a private folder: copies of the user's work are no one else's.
-        if (!OS()) return {};
-        folder = OS()->utils->GetTempDirectory();
-        if (!IsPrivateFolder(folder)) return {};
+    if (!folder.empty() && OthersCanWrite(folder)) {
+        if (refusedFolder != folder) {
+            refusedFolder = folder;
+            ShowMessagef("AutoSave folder can be written by other users:\n\n\"%s\"\n\nUsing the private "
+                         "temporary folder instead.",
+                         folder.c_str());
+        }
+        folder.clear();
     }
+    // Only a private folder: copies of the user's work are no one else's.
+    if (folder.empty()) folder = PrivateFolder();
+    if (folder.empty()) return {};
     if (folder.back() != '/') folder += '/';
     return folder;
 }

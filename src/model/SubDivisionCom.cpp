@@ -15,6 +15,8 @@
 #include "model/UndoList.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -78,19 +80,40 @@ void SubDivisionCom::ResolveMaterials(Material* projectMaterials, Material* obje
 
 void SubDivisionCom::Build()
 {
-    int level = theRenderingFlag ? renderLevel : workingLevel;
+    const int wanted = theRenderingFlag ? renderLevel : workingLevel;
+    int level = wanted;
     std::unique_ptr<SimpleSolid> built;
     if (mesh) {
-        if (level >= 1) {
-            built = mesh->Subdivide(0.0f);
-            for (int step = 1; step < level && built; step++) built = built->Subdivide(0.0f);
-            if (built) {
-                built->smoothingAngle = std::clamp(smoothAngle, 0.0f, 180.0f);
-                built->ComputeNormals(false);
-                built->ShrinkToFit();
+        if (level >= 1) level = mesh->StepsWithinFaceBudget(level);
+        // Running out of memory all the same: one step fewer, down to a copy.
+        for (;; level--) {
+            try {
+                if (level >= 1) {
+                    built = mesh->Subdivide(0.0f);
+                    for (int step = 1; step < level && built; step++) built = built->Subdivide(0.0f);
+                    if (built) {
+                        built->smoothingAngle = std::clamp(smoothAngle, 0.0f, 180.0f);
+                        built->ComputeNormals(false);
+                        built->ShrinkToFit();
+                    }
+                } else {
+                    built = mesh->Clone();
+                }
+                break;
+            } catch (const std::bad_alloc&) {
+                built.reset();
+                if (level <= 0) break;
             }
-        } else {
-            built = mesh->Clone();
+        }
+        if (level < wanted && wanted >= 1 && !levelLoweredShown) {
+            levelLoweredShown = true;
+            char text[128];
+            if (built)
+                std::snprintf(text, sizeof text, "Subdivision lowered from %d to %d steps to fit in memory:", wanted,
+                              std::max(level, 0));
+            else
+                std::snprintf(text, sizeof text, "Not enough memory to subdivide:");
+            ShowMessage2(text, name.c_str());
         }
     }
     subdivided = std::move(built);
@@ -233,6 +256,7 @@ void SubDivisionCom::SetMirrored(bool on, UndoList* undo)
 
 void SubDivisionCom::SetWorkingLevel(int level)
 {
+    level = std::min(level, kMaxWorkingLevel);
     if (level < 0 || level == workingLevel) return;
     workingLevel = level;
     rebuild = 1;
@@ -240,6 +264,7 @@ void SubDivisionCom::SetWorkingLevel(int level)
 
 void SubDivisionCom::SetRenderLevel(int level)
 {
+    level = std::min(level, kMaxRenderLevel);
     if (level < 1 || level == renderLevel) return;
     renderLevel = level;
     rebuild = 1;

@@ -18,6 +18,9 @@ public:
     SubDivisionCom* Clone() override;
     void ResolveMaterials(Material* projectMaterials, Material* objectMaterials) override;
     // The cage subdivided level times with tension 0 (a plain copy below 1).
+    // A level whose faces would pass theSubdivisionFaceBudget, or a build that
+    // runs out of memory, makes as many steps as fit (a plain copy at worst,
+    // no mesh when not even that fits), with one notice per component.
     void Build() override;
     int GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
                              bool useControl) override;
@@ -62,14 +65,24 @@ public:
     int MatchMaterialName(Material* material, UndoList* undo) override;
     int ReplaceMaterialName(const char* oldName, const char* newName) override;
 
-    // Negative or unchanged values are ignored.
+    // Negative or unchanged values are ignored; above kMaxWorkingLevel stores
+    // kMaxWorkingLevel.
     void SetWorkingLevel(int level);
-    // Values below 1 or unchanged are ignored.
+    // Values below 1 or unchanged are ignored; above kMaxRenderLevel stores
+    // kMaxRenderLevel.
     void SetRenderLevel(int level);
+
+    // The largest levels the property dialog offers: each step makes about
+    // four times the faces.
+    static constexpr int32_t kMaxWorkingLevel = 4;
+    static constexpr int32_t kMaxRenderLevel = 5;
 
     int32_t workingLevel = 2;
     int32_t renderLevel = 3;
     std::unique_ptr<SimpleSolid> subdivided;
+    // A build made fewer steps than its level asked for (the faces would not
+    // fit in memory): said once per component.
+    bool levelLoweredShown = false;
 
 private:
     // Runs a ComRec cache operation on the cage, then on the subdivided mesh.

@@ -432,7 +432,9 @@ ComRec* ReadPlugInShape(EditableScreen*, UnnamedMaterialList* unnamed)
             AdvanceToken();
             int32_t level = 0;
             if (ReadIntValue(&level)) {
-                (keyword == KW_WORKING ? p->workingLevel : p->renderLevel) = level;
+                level = SubdivisionLevelFromFile(level, ParametericPlugInCom::kMaxLevel);
+                if (keyword == KW_WORKING) p->SetWorkingLevel(level);
+                else p->SetRenderLevel(level);
                 p->subdivide = 1;
             }
             return true;

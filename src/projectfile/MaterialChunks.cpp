@@ -30,18 +30,26 @@ void UnnamedMaterialList::HoldAll()
 
 Material* MakeUnnamedMaterial(UnnamedMaterialList* unnamed)
 {
-    std::string name;
-    for (int number = 1;; number++) {
+    auto nameOf = [](int32_t number) {
         char text[32];
         std::snprintf(text, sizeof text, " -- UNNAMED%02d", number);
-        auto taken = [&](const Material* m) { return m->name == text; };
-        if (std::none_of(unnamed->materials.begin(), unnamed->materials.end(), taken)) {
-            name = text;
-            break;
-        }
+        return std::string(text);
+    };
+    int32_t number = 1;
+    if (unnamed->materials.size() == unnamed->sizeAtCursor) {
+        // Only this function added to the list since: the numbers below the
+        // cursor are all taken.
+        number = unnamed->unnamedCursor;
+    } else {
+        unnamed->names.clear();
+        for (const Material* m : unnamed->materials) unnamed->names.insert(m->name);
     }
-    auto material = new Material(name.c_str());
+    while (unnamed->names.count(nameOf(number))) number++;
+    auto material = new Material(nameOf(number).c_str());
     unnamed->materials.insert(unnamed->materials.begin(), material);
+    unnamed->names.insert(material->name);
+    unnamed->unnamedCursor = number + 1;
+    unnamed->sizeAtCursor = unnamed->materials.size();
     return material;
 }
 

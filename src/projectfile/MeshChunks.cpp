@@ -606,6 +606,18 @@ void SupplyMissingMaterials(SimpleSolid* mesh, EditableScreen* owner, UnnamedMat
 
 }  // namespace
 
+int32_t SubdivisionLevelFromFile(int32_t level, int32_t largest)
+{
+    if (level <= largest) return level;
+    if (ProjectReader.SubdivisionLevelNoticePending) {
+        ProjectReader.SubdivisionLevelNoticePending = false;
+        char text[128];
+        std::snprintf(text, sizeof text, "File asks for %d subdivision steps\n\nLowered to %d", level, largest);
+        ShowMessage(text);
+    }
+    return largest;
+}
+
 MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subdivision)
 {
     AdvanceToken();
@@ -633,8 +645,10 @@ MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subd
             int32_t level = 0;
             if (ReadIntValue(&level) && subdivision) {
                 auto* s = static_cast<SubDivisionCom*>(component);
-                if (keyword == KW_WORKING) s->SetWorkingLevel(level);
-                else s->SetRenderLevel(level);
+                if (keyword == KW_WORKING)
+                    s->SetWorkingLevel(SubdivisionLevelFromFile(level, SubDivisionCom::kMaxWorkingLevel));
+                else
+                    s->SetRenderLevel(SubdivisionLevelFromFile(level, SubDivisionCom::kMaxRenderLevel));
             }
             return true;
         }

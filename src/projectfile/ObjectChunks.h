@@ -93,6 +93,10 @@ void WriteMorphOffsets(ComRec* component);
 // supplied for them: a damaged index must not make millions of materials.
 constexpr int32_t kMaxMeshMaterialSlots = 4096;
 
+// A subdivision level read from a file, lowered to largest when above it; the
+// first such level of a read is told to the user.
+int32_t SubdivisionLevelFromFile(int32_t level, int32_t largest);
+
 // ------------------------------------------------------------------- paths
 
 PathCom* ReadPathCom(EditableScreen* owner, UnnamedMaterialList* unnamed);

@@ -6,11 +6,13 @@
 #include "app/Messages.h"
 #include "foundation/GPScan.h"
 #include "foundation/ReadProgress.h"
+#include "foundation/Trace.h"
 #include "model/EditableScreen.h"
 #include "model/Material.h"
 #include "model/Project.h"
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
+#include "platform/FileAccess.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
@@ -21,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 
 DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
@@ -311,47 +315,21 @@ bool ReadDescription(Project* project)
     return good;
 }
 
-Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
+namespace {
+
+// A read that runs out of memory (or is asked for a size no container can
+// hold) fails as a damaged file does: traced, counted as an error, and the
+// half-read project closed by the caller. The user is told why.
+void ReportOutOfMemory(const char* path, const GPScan* scanner)
 {
-    Project* previous = CurrentProject;
-    bool previousFresh = previous && previous->fresh;
-    bool previousModified = previous && previous->modified;
+    DebugPrint("*** Out of memory reading .vqm file on line %d ***\n", scanner ? scanner->lineNumber : 0);
+    ProjectReader.errorCount++;
+    ShowMessage2("Not enough memory to read file:", path);
+}
 
-    FILE* stream = path ? std::fopen(path, "rb") : nullptr;
-    if (!stream) {
-        ShowMessage2("Can't open file:", path ? path : "");
-        return nullptr;
-    }
-    // The scanner takes the file 1024 bytes at a time; a large stream buffer
-    // keeps that from being a system call every few blocks. (The C library
-    // sizes a buffer of its own by the file system's block, so it is given one;
-    // it outlives the stream, which is closed below.)
-    // Small files keep the library's own buffer.
-    std::unique_ptr<char[]> streamBuffer;
-    struct stat status;
-    if (fstat(fileno(stream), &status) == 0 && status.st_size > (off_t(64) << 10)) {
-        const size_t size = std::min<size_t>(size_t(status.st_size), size_t(1) << 20);
-        streamBuffer.reset(new (std::nothrow) char[size]);
-        if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, size);
-    }
-    auto scanner = std::make_unique<GPScan>(stream);
-    BeginProjectRead(scanner.get());
-    ProjectReader.UnnamedMaterialNoticePending = true;
-    keptAnchor = KeptAnchor{};
-    std::fill(std::begin(lastDocument), std::end(lastDocument), nullptr);
-
-    ReadProgress progress;
-    progress.BindFile(stream, path);
-    progress.SetFilePath(path);
-    progress.scale = 0.0f;
-    ProjectReader.progress = &progress;
-    progress.Update();
-
-    Project* project = NewProject(name);
-    project->SetPath(path);
-    project->name = BaseName(path);
-    project->fresh = false;
-
+// The chunks of the file, after the scanner stands on the first token.
+void ReadTopLevelChunks(Project* project, int32_t kindMask, ReadProgress& progress)
+{
     int32_t passes = 0;
     while (ReadIsGood() && CurrentToken() != GPScan::EOF_SY) {
         if ((++passes & 255) == 0) progress.Update();
@@ -361,23 +339,11 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         }
         ReadTopLevelChunk(project, kindMask);
     }
-    progress.Finish();
-    ProjectReader.progress = nullptr;
+}
 
-    bool succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
-    const std::string errorListing = std::move(ProjectReader.errorListing);
-    const std::vector<std::string> missingTextures = std::move(ProjectReader.missingTextureFiles);
-    EndProjectRead();
-    scanner.reset();
-    std::fclose(stream);
-
-    if (!succeeded) {
-        CloseProject(project);
-        // The listing that went to the trace, with the file it is about.
-        if (!errorListing.empty()) ShowMessage2("Can't read file:", (std::string(path) + "\n\n" + errorListing).c_str());
-        return nullptr;
-    }
-    TellMissingTextures(missingTextures);
+// What a successful read does to the project it made.
+void FinishReadProject(Project* project)
+{
     if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {
@@ -389,6 +355,94 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
                 break;
             }
         }
+    }
+}
+
+}  // namespace
+
+Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
+{
+    Project* previous = CurrentProject;
+    bool previousFresh = previous && previous->fresh;
+    bool previousModified = previous && previous->modified;
+
+    // Only regular files: a folder would read as an empty project, and a pipe
+    // would keep the program waiting for a writer.
+    int openError = 0;
+    FILE* stream = plat::OpenRegularFileForReading(path, &openError);
+    if (!stream) {
+        std::string text = path ? path : "";
+        if (openError) text += "\n\n" + plat::FileErrorText(openError);
+        ShowMessage2("Can't open file:", text.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<char[]> streamBuffer;
+    std::unique_ptr<GPScan> scanner;
+    ReadProgress progress;
+    Project* project = nullptr;
+    bool succeeded = false;
+    try {
+        // The scanner takes the file 1024 bytes at a time; a large stream
+        // buffer keeps that from being a system call every few blocks. (The C
+        // library sizes a buffer of its own by the file system's block, so it
+        // is given one; it outlives the stream, which is closed below.)
+        // Small files keep the library's own buffer.
+        struct stat status;
+        if (fstat(fileno(stream), &status) == 0 && status.st_size > (off_t(64) << 10)) {
+            const size_t size = std::min<size_t>(size_t(status.st_size), size_t(1) << 20);
+            streamBuffer.reset(new (std::nothrow) char[size]);
+            if (streamBuffer) std::setvbuf(stream, streamBuffer.get(), _IOFBF, size);
+        }
+        scanner = std::make_unique<GPScan>(stream);
+        BeginProjectRead(scanner.get());
+        ProjectReader.UnnamedMaterialNoticePending = true;
+        ProjectReader.SubdivisionLevelNoticePending = true;
+        keptAnchor = KeptAnchor{};
+        std::fill(std::begin(lastDocument), std::end(lastDocument), nullptr);
+
+        progress.BindFile(stream, path);
+        progress.SetFilePath(path);
+        progress.scale = 0.0f;
+        ProjectReader.progress = &progress;
+        progress.Update();
+
+        project = NewProject(name);
+        project->SetPath(path);
+        project->name = BaseName(path);
+        project->fresh = false;
+
+        ReadTopLevelChunks(project, kindMask, progress);
+        succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(path, scanner.get());
+    } catch (const std::length_error&) {
+        ReportOutOfMemory(path, scanner.get());
+    }
+    progress.Finish();
+    ProjectReader.progress = nullptr;
+    const std::string errorListing = std::move(ProjectReader.errorListing);
+    const std::vector<std::string> missingTextures = std::move(ProjectReader.missingTextureFiles);
+    EndProjectRead();
+    scanner.reset();
+    std::fclose(stream);
+
+    if (succeeded) {
+        try {
+            TellMissingTextures(missingTextures);
+            FinishReadProject(project);
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory(path, nullptr);
+            succeeded = false;
+        } catch (const std::length_error&) {
+            ReportOutOfMemory(path, nullptr);
+            succeeded = false;
+        }
+    }
+    if (!succeeded) {
+        if (project) CloseProject(project);
+        // The listing that went to the trace, with the file it is about.
+        if (!errorListing.empty()) ShowMessage2("Can't read file:", (std::string(path) + "\n\n" + errorListing).c_str());
+        return nullptr;
     }
     project->ClearModified();
     if (previous && previous != project) {
@@ -521,7 +575,11 @@ bool WriteProjectFile(Project* project, const char* path, bool copy)
         written = FinishProjectFile(true);
     }
     if (!written) {
-        ShowMessage2("Can't save file:", target.c_str());
+        // The system's reason, when there is one: a full disk, a file-size
+        // limit, a folder without write permission.
+        std::string text = target;
+        if (int error = ProjectFileError()) text += "\n\n" + plat::FileErrorText(error);
+        ShowMessage2("Can't save file:", text.c_str());
         return false;
     }
     if (!copy) project->ClearModified();

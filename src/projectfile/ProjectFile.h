@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class Attribute;
@@ -73,14 +74,19 @@ extern const char* const kProjectBuildDate;    // "2021.1.5"
 
 // ------------------------------------------------------------ whole project
 
-// A new project read from path, or null when the file cannot be opened or
-// holds an error (the half-read project is closed). name null: a free
-// unnamed name. kindMask: ReadKind bits of the documents and textures taken.
+// A new project read from path, or null when the file cannot be opened (with
+// "Can't open file:", the path and the system's reason; anything but a
+// regular file is refused), holds an error or cannot be held in memory (the
+// half-read project is closed, the current project stays as it was). name
+// null: a free unnamed name. kindMask: ReadKind bits of the documents and
+// textures taken.
 Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask);
 // Writes the project to path (null: its own path) through a new file that
 // replaces the old one only once complete on the disk. Without copy, the
-// modified flags are cleared on success. On failure the old file is left as
-// it was and the user is told. True when the file is in place.
+// modified flags are cleared on success, and temporaries that crashed saves
+// of the file left beside it are removed. On failure the old file is left as
+// it was and the user is told why ("Can't save file:", the path and the
+// system's reason). True when the file is in place.
 bool WriteProjectFile(Project* project, const char* path, bool copy);
 // The body of a project file, written to the write under way.
 void WriteProjectChunks(Project* project, bool copy);
@@ -155,10 +161,20 @@ struct UnnamedMaterialList {
     bool Contains(const Material* material) const;
     // Gives every material of the list to held.
     void HoldAll();
+
+    // Where MakeUnnamedMaterial's last search ended, the names of the list
+    // and its size then: while the list has only grown by MakeUnnamedMaterial,
+    // every number below the cursor is taken and the names are those of the
+    // list.
+    int32_t unnamedCursor = 1;
+    size_t sizeAtCursor = 0;
+    std::unordered_set<std::string> names;
 };
 
 Material* ReadMaterial(UnnamedMaterialList* unnamed);
 MaterialProperties* ReadMaterialProperties(bool* texturesRead);
+// A new material named " -- UNNAMED" with the first number from 1 ("%02d")
+// that no material of the list has, put at the head of the list.
 Material* MakeUnnamedMaterial(UnnamedMaterialList* unnamed);
 void NameUnnamedMaterials(EditableScreen* document, UnnamedMaterialList* unnamed);
 void WriteMaterial(const Material* material);

@@ -54,6 +54,8 @@ struct ProjectReaderState {
     int32_t FileVersion = 0;
     ReadProgress* progress = nullptr;  // not owned
     bool UnnamedMaterialNoticePending = false;
+    // A subdivision level above what the components take: said once a read.
+    bool SubdivisionLevelNoticePending = false;
 
     // The whole text of the last string or wide string token; it stays after
     // the next token that is no string has been read.

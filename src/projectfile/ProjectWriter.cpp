@@ -1,59 +1,34 @@
 #include "projectfile/ProjectWriter.h"
 
+#include "platform/FileAccess.h"
 #include "projectfile/FormatNumber.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
 
 ProjectWriterState ProjectWriter;
 
 namespace {
 
 // The file BeginProjectFile made and where it goes when it is finished.
-struct PendingFile {
-    std::string destination;
-    std::string temporary;
-};
-PendingFile pending;
-int32_t temporaryCounter = 0;
+plat::ReplacementFile pending;
+// The reason the last BeginProjectFile or FinishProjectFile failed.
+int lastFileError = 0;
 
 void Put(std::string_view text)
 {
-    if (ProjectWriter.stream && !text.empty()) std::fwrite(text.data(), 1, text.size(), ProjectWriter.stream);
+    if (!ProjectWriter.stream || text.empty()) return;
+    if (std::fwrite(text.data(), 1, text.size(), ProjectWriter.stream) != text.size() &&
+        ProjectWriter.stream == pending.stream)
+        plat::NoteReplacementError(&pending, errno);
 }
 
 int32_t IndentWidth() { return 2 * ProjectWriter.level; }
-
-// Saving through a symbolic link updates the file it names rather than
-// replacing the link.
-std::string ResolveDestination(const char* path)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path, resolved)) return resolved;
-    }
-    return path;
-}
-
-void SyncFolderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
 
 std::string FormatFloat(float value)
 {
@@ -71,44 +46,27 @@ void BeginProjectWrite(FILE* stream)
 
 bool BeginProjectFile(const char* path)
 {
-    if (!path || !*path) return false;
-    std::string destination = ResolveDestination(path);
-    int fd = -1;
-    std::string temporary;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temporary = destination + ".kx" + std::to_string(getpid()) + "-" + std::to_string(++temporaryCounter);
-        // New and ours: never a file or link that was already there.
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    struct stat st;
-    if (stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
-    FILE* stream = fdopen(fd, "wb");
-    if (!stream) {
-        close(fd);
-        unlink(temporary.c_str());
+    if (!plat::BeginReplacement(path, &pending)) {
+        lastFileError = pending.error;
         return false;
     }
-    pending = {destination, temporary};
-    BeginProjectWrite(stream);
+    lastFileError = 0;
+    BeginProjectWrite(pending.stream);
     return true;
 }
 
 bool FinishProjectFile(bool commit)
 {
-    FILE* stream = ProjectWriter.stream;
-    if (!stream || pending.temporary.empty()) return false;
+    if (!ProjectWriter.stream || ProjectWriter.stream != pending.stream) return false;
     EndLine();
-    bool written = !std::ferror(stream) && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
-    written = std::fclose(stream) == 0 && written;
     ProjectWriter = ProjectWriterState{};
-    bool placed = commit && written && std::rename(pending.temporary.c_str(), pending.destination.c_str()) == 0;
-    if (placed) SyncFolderOf(pending.destination);
-    else unlink(pending.temporary.c_str());
+    bool placed = plat::FinishReplacement(&pending, commit);
+    lastFileError = placed ? 0 : pending.error;
     pending = {};
     return placed;
 }
+
+int ProjectFileError() { return lastFileError; }
 
 // ---------------------------------------------------------------- layout
 

@@ -39,6 +39,9 @@ bool BeginProjectFile(const char* path);
 // symbolic link is followed to the file it names); otherwise the new file is
 // removed and the destination is untouched. True when the file is in place.
 bool FinishProjectFile(bool commit);
+// Why the last BeginProjectFile or FinishProjectFile failed: a system error
+// number (plat::FileErrorText gives its words), 0 when it did not fail.
+int ProjectFileError();
 
 // Layout primitives.
 void WriteIndent();

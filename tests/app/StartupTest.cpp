@@ -9,13 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 TEST(Startup, InstallsEveryProgramService)
 {
     theMaterialServices = MaterialServices{};
     ProjectShell.writeProjectCopy = nullptr;
     theMeshCacheDrawing = MeshCacheDrawing{};
+    auto previousSignal = std::signal(SIGXFSZ, SIG_DFL);
 
     InstallProgramServices();
+    // A write past the file-size limit fails instead of ending the program.
+    EXPECT_EQ(std::signal(SIGXFSZ, previousSignal), SIG_IGN);
     EXPECT_NE(theMaterialServices.textureBitsPerPixel, nullptr);
     EXPECT_NE(theMaterialServices.bumpMapForm, nullptr);
     EXPECT_NE(theMaterialServices.markTextureUsed, nullptr);

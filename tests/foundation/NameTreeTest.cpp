@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,52 @@ TEST(NameTree, UniqueNames)
     tree.Insert(new Item("fixed"));
     EXPECT_EQ(tree.UniqueNameFromFormat("fixed", 1), "");
     EXPECT_EQ(tree.UniqueNameFromFormat("free", 1), "free");
+}
+
+// Naming many items one after another: each search goes on from where the
+// last one for the same base ended, so naming 12,000 items costs 12,000
+// lookups (under half a second with the sanitizers, in a tree as deep as names
+// given in order make it). A search from 1 for each name took minutes here
+// (8,000 names alone took 50 s). A name that leaves the tree is found again,
+// as a search from 1 would find it.
+TEST(NameTree, UniqueNamesForManyItemsKeepTheirNumbers)
+{
+    NameTree tree;
+    std::vector<Item*> items;
+    for (int i = 1; i <= 12000; i++) {
+        std::string name = tree.UniqueName("mesh");
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "mesh%02d", i);
+        ASSERT_EQ(name, expected);
+        items.push_back(new Item(name.c_str()));
+        ASSERT_TRUE(tree.Insert(items.back()));
+        if (i % 1000 == 0) {
+            ASSERT_EQ(tree.UniqueName("cube"), "cube01");  // bases keep their own place
+        }
+    }
+    // A name asked for but never entered is given again.
+    EXPECT_EQ(tree.UniqueName("mesh"), "mesh12001");
+    EXPECT_EQ(tree.UniqueName("mesh"), "mesh12001");
+
+    // Freed names come back, lowest first; names that merely look alike
+    // ("mesh5" is not "%02d" of 5) do not move the search.
+    ASSERT_TRUE(tree.Remove(items[6]));    // mesh07
+    ASSERT_TRUE(tree.Remove(items[4]));    // mesh05
+    ASSERT_TRUE(tree.Rename(items[99], "other"));  // mesh100
+    Item* alike = new Item("mesh5");
+    ASSERT_TRUE(tree.Insert(alike));
+    ASSERT_TRUE(tree.Remove(alike));
+    delete alike;
+    for (const char* expected : {"mesh05", "mesh07", "mesh100", "mesh12001"}) {
+        std::string name = tree.UniqueName("mesh");
+        EXPECT_EQ(name, expected);
+        tree.Insert(new Item(name.c_str()));
+    }
+    delete items[4];
+    delete items[6];
+
+    tree.DeleteAll();
+    EXPECT_EQ(tree.UniqueName("mesh"), "mesh01");
 }
 
 TEST(NameTree, FlattenCollectAndTag)

@@ -4,6 +4,7 @@
 #include "anim/Bezier.h"
 #include "edit/EditKxDisplay.h"
 #include "mesh/SimpleSolid.h"
+#include "model/ParametericPlugInCom.h"
 #include "model/SubDivisionCom.h"
 #include "model/TexGen.h"
 #include "model/UndoList.h"
@@ -223,6 +224,55 @@ TEST_F(MeshComponent, SubdivisionOfACubeUsesTheWorkingOrRenderLevel)
     sub.RebuildIfNeeded();
     EXPECT_FALSE(sub.CheckRenderRebuild(nullptr, nullptr));
     EXPECT_EQ(sub.rebuild, 0);
+}
+
+// Levels past the dialog's range are held to it (a level of 30 once asked a
+// first build for 6 x 4^29 faces and ended the program).
+TEST_F(MeshComponent, SubdivisionLevelsHaveAnUpperBound)
+{
+    SubDivisionCom sub;
+    sub.SetWorkingLevel(30);
+    sub.SetRenderLevel(INT32_MAX);
+    EXPECT_EQ(sub.workingLevel, SubDivisionCom::kMaxWorkingLevel);
+    EXPECT_EQ(sub.renderLevel, SubDivisionCom::kMaxRenderLevel);
+    EXPECT_EQ(SubDivisionCom::kMaxWorkingLevel, 4);
+    EXPECT_EQ(SubDivisionCom::kMaxRenderLevel, 5);
+
+    ParametericPlugInCom plugIn("shape");
+    plugIn.rebuild = 0;
+    plugIn.SetWorkingLevel(30);
+    plugIn.SetRenderLevel(-3);
+    EXPECT_EQ(plugIn.workingLevel, 4);
+    EXPECT_EQ(plugIn.renderLevel, 0);
+    EXPECT_EQ(plugIn.rebuild, 1);
+}
+
+// A level within the bound on a mesh whose faces would not fit: the build
+// makes the steps that fit and says so once.
+TEST_F(MeshComponent, SubdivisionPastTheFaceBudgetMakesFewerSteps)
+{
+    const int64_t savedBudget = theSubdivisionFaceBudget;
+    theSubdivisionFaceBudget = 6 * 4 * 4;  // a cube's faces after three steps
+    SubDivisionCom sub;
+    sub.SetName("cage");
+    sub.SetMesh(MakeCube().release());
+    sub.SetWorkingLevel(4);
+    const size_t boxes = Boxes().size();
+    ASSERT_NE(sub.RebuildIfNeeded(), nullptr);
+    EXPECT_EQ(sub.RebuildIfNeeded()->faceCount, 96);  // two steps: 24, then 96
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().text, "Subdivision lowered from 4 to 2 steps to fit in memory:\n\ncage");
+    sub.rebuild = 1;
+    sub.RebuildIfNeeded();
+    EXPECT_EQ(Boxes().size(), boxes + 1);  // once per component
+
+    theSubdivisionFaceBudget = 5;  // not even one step: the plain cage
+    sub.rebuild = 1;
+    EXPECT_EQ(sub.RebuildIfNeeded()->faceCount, 6);
+    theSubdivisionFaceBudget = savedBudget;
+
+    EXPECT_EQ(sub.mesh->SubdividedFaceCount(1), 24);
+    EXPECT_EQ(sub.mesh->SubdividedFaceCount(40), INT64_MAX);
 }
 
 TEST_F(MeshComponent, SubdivisionConvertsToAMeshTakingTheCachedSurface)

@@ -12,6 +12,7 @@
 #include "model/LayerTable.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/SubDivisionCom.h"
 #include "model/UndoList.h"
 #include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"
@@ -164,6 +165,34 @@ TEST_F(NamedObjectComTest, InstancesRunInReverseOrderAndAreRebuiltOnlyWhenDue)
 
     std::unique_ptr<SimpleSolid> combined = named.BuildCombinedMesh();
     EXPECT_EQ(combined->pointCount, 24);
+}
+
+// An instance of a subdivision component is smoothed with the component's
+// level, but never into more faces than the budget allows.
+TEST_F(NamedObjectComTest, SubdividedInstancesKeepToTheFaceBudget)
+{
+    Object object("smooth");
+    auto* cage = new SubDivisionCom;
+    cage->SetName("cage");
+    cage->SetMesh(MakeCube().release());
+    cage->SetWorkingLevel(4);
+    object.AddComponent(cage);
+    NamedObjectCom named;
+    named.object = &object;
+    ASSERT_TRUE(named.UpdateFromObject());
+    ASSERT_EQ(named.instances.size(), 1u);
+
+    const int64_t savedBudget = theSubdivisionFaceBudget;
+    theSubdivisionFaceBudget = 6 * 4 * 4;
+    named.UpdateSubdivisions();
+    ASSERT_NE(named.instances[0]->subdividedMesh, nullptr);
+    EXPECT_EQ(named.instances[0]->subdividedMesh->faceCount, 96);  // two steps, not four
+
+    theSubdivisionFaceBudget = 5;  // not one step: left unsubdivided
+    named.instances[0]->subdividedMesh.reset();
+    named.UpdateSubdivisions();
+    EXPECT_EQ(named.instances[0]->subdividedMesh, nullptr);
+    theSubdivisionFaceBudget = savedBudget;
 }
 
 TEST_F(NamedObjectComTest, DrawingHonoursTheFigureLayersAndDrawsTheInstances)

@@ -245,6 +245,38 @@ TEST_F(Autosave, DefaultFolderIsPrivateToTheUser)
     else unsetenv("XDG_CACHE_HOME");
 }
 
+// A configured folder that other users can write is refused, once aloud, and
+// the copies go to the private folder instead (they used to go there, where
+// anyone could replace them).
+TEST_F(Autosave, ConfiguredFolderOthersCanWriteIsRefused)
+{
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    std::string previous = saved ? saved : "";
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    CreateOSContainer();
+    const std::string shared = folder + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ProjectSettings.autosaveDirectory = shared;
+    EXPECT_EQ(AutosaveFolder(), shared + "/");  // private: taken
+    EXPECT_TRUE(Boxes().empty());
+
+    const std::string fallback = folder + "/kestrix/temp/";
+    for (unsigned mode : {0777u, 01777u, 0770u}) {
+        ASSERT_EQ(chmod(shared.c_str(), mode), 0);
+        EXPECT_EQ(AutosaveFolder(), fallback) << std::oct << mode;
+    }
+    EXPECT_EQ(BoxTexts(), (Strings{"AutoSave folder can be written by other users:\n\n\"" + shared +
+                                   "\"\n\nUsing the private temporary folder instead."}));
+    Project* a = NewProject("a");
+    a->SetModified(true);
+    EXPECT_EQ(AutosaveProjects(), 1);
+    EXPECT_EQ(a->lastAutosavePath, fallback + a->autosaveName);
+    EXPECT_EQ(Boxes().size(), 1u);
+
+    if (saved) setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(Autosave, TimerRunsItOncePerInterval)
 {
     ProjectSettings.autosaveInterval = 2;

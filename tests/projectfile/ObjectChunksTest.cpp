@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -479,6 +480,78 @@ TEST_F(ObjectChunksTest, FacesWithoutNormalsAndSuppliedMaterials)
     // The object gives it its final name.
     EXPECT_STRNE(supplied, " -- UNNAMED01");
     EXPECT_NE(FindObject(read, "o")->FindMaterial(supplied), nullptr);
+}
+
+// Levels above what the components take are lowered, with one notice a read
+// (the kept file's level of 30 once ended the program on the first draw).
+TEST_F(ObjectChunksTest, SubdivisionLevelsAboveTheBoundAreLoweredWithANotice)
+{
+    const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/projectfile/subdivision-working-level-30.vqm";
+    size_t boxes = Boxes().size();
+    Project* read = ReadProjectFile(kept.c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    auto* blob = Component<SubDivisionCom>(FindObject(read, "o"), "blob");
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->workingLevel, 4);
+    ASSERT_NE(blob->RebuildIfNeeded(), nullptr);
+    EXPECT_EQ(blob->RebuildIfNeeded()->faceCount, 7 * 4 * 4 * 4);
+    // (Besides the notices of the materials the file lacks.)
+    std::vector<std::string> notices;
+    for (size_t i = boxes; i < Boxes().size(); i++)
+        if (Boxes()[i].text.find("subdivision") != std::string::npos) notices.push_back(Boxes()[i].text);
+    EXPECT_EQ(notices, (std::vector<std::string>{"File asks for 30 subdivision steps\n\nLowered to 4"}));
+
+    boxes = Boxes().size();
+    read = ReadText("object { \"o\" subdivision { name { \"s\" } working { 9 } divisions { 99 } }"
+                    " parameteric { name { \"p\" } plugin { \"gear\" } working { 7 } divisions { 3 } } }");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Component<SubDivisionCom>(FindObject(read, "o"), "s")->renderLevel, 5);
+    EXPECT_EQ(Component<ParametericPlugInCom>(FindObject(read, "o"), "p")->workingLevel, 4);
+    EXPECT_EQ(Component<ParametericPlugInCom>(FindObject(read, "o"), "p")->renderLevel, 3);
+    notices.clear();
+    for (size_t i = boxes; i < Boxes().size(); i++)
+        if (Boxes()[i].text.find("subdivision") != std::string::npos) notices.push_back(Boxes()[i].text);
+    // The first level of the read alone.
+    EXPECT_EQ(notices, (std::vector<std::string>{"File asks for 9 subdivision steps\n\nLowered to 4"}));
+}
+
+// Generated names go on from where the last search ended: 4,096 of them take
+// milliseconds, where a search from 1 for each (with a scan of the list per
+// number) took minutes. The names are those a search from 1 gives. Reading
+// the kept file (one face on slot 4095) then takes a few seconds with the
+// sanitizers, nearly all of it in giving the 4,096 supplied materials the
+// object's own names, one scan of the slots per material.
+TEST_F(ObjectChunksTest, UnnamedMaterialNamesInLinearTime)
+{
+    UnnamedMaterialList list;
+    for (int i = 1; i <= 4096; i++) {
+        Material* m = MakeUnnamedMaterial(&list);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, " -- UNNAMED%02d", i);
+        ASSERT_EQ(m->name, expected);
+        ASSERT_EQ(list.materials.front(), m);  // at the head of the list
+    }
+    // A list changed by others: the first free number from 1 again.
+    std::unique_ptr<Material> second(list.materials[4096 - 2]);  // " -- UNNAMED02"
+    list.materials.erase(list.materials.end() - 2);
+    EXPECT_EQ(MakeUnnamedMaterial(&list)->name, " -- UNNAMED02");
+    EXPECT_EQ(MakeUnnamedMaterial(&list)->name, " -- UNNAMED4097");
+    // An emptied list starts again at 1.
+    std::vector<Material*> taken;
+    taken.swap(list.materials);
+    EXPECT_EQ(MakeUnnamedMaterial(&list)->name, " -- UNNAMED01");
+    for (Material* m : taken) delete m;
+    for (Material* m : list.materials) delete m;
+    list.materials.clear();
+
+    // One face on slot 4095 of a mesh without slots: 4,096 supplied materials.
+    const std::string kept = std::string(KX_TEST_DATA_DIR) + "/material-slot-4095.vqm";
+    Project* read = ReadProjectFile(kept.c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    SimpleSolid* m = FindObject(read, "o")->FirstComponent()->mesh.get();
+    ASSERT_EQ(m->materialCount, 4096);
+    ASSERT_NE(m->GetMaterialNameN(4095), nullptr);
+    EXPECT_NE(FindObject(read, "o")->FindMaterial(m->GetMaterialNameN(4095)), nullptr);
 }
 
 // Each case: a file, whether it reads, and a check of the project read.

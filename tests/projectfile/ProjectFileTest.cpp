@@ -11,15 +11,23 @@
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
 #include "projectfile/ProjectFile.h"
+#include "projectfile/ProjectReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +53,16 @@ protected:
     }
 
     std::string Path(const char* name) const { return folder + "/" + name; }
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+    // The names in the test's folder, sorted.
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // Every kind of top-level chunk this folder writes, with values off their
     // defaults.
@@ -267,8 +285,9 @@ TEST_F(ProjectFileTest, DamagedFilesNeverCrash)
     }
 }
 
-// A disk that fills up during a save: the old file stays, the project stays
-// modified and the user is told.
+// A save past the file-size limit: the process keeps running (the signal
+// that limit sends would end it), the old file stays, the project stays
+// modified and the user is told why. Nothing is left beside the file.
 TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
 {
     Project* p = MakeFullProject();
@@ -280,7 +299,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
 
     struct rlimit saved;
     getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
     struct rlimit small = saved;
     small.rlim_cur = 512;
     setrlimit(RLIMIT_FSIZE, &small);
@@ -292,7 +311,111 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
     EXPECT_TRUE(p->modified);
     EXPECT_EQ(ReadWhole(Path("keep.vqm")), before);
     ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_NE(Boxes().back().text.find("Can't save file:"), std::string::npos);
+    EXPECT_EQ(Boxes().back().text, "Can't save file:\n\n" + Path("keep.vqm") + "\n\nFile too large");
+    for (const std::string& name : FolderEntries()) EXPECT_EQ(name.find(".kx"), std::string::npos) << name;
+
+    // A folder that is not there: the reason of the failed create.
+    EXPECT_FALSE(WriteProjectFile(p, Path("gone/keep.vqm").c_str(), false));
+    EXPECT_EQ(Boxes().back().text, "Can't save file:\n\n" + Path("gone/keep.vqm") + "\n\nNo such file or directory");
+}
+
+// Temporaries that crashed saves left beside the project go at its next save:
+// only names of our own pattern for that file, only from before this process
+// started, and never one of a copy of the program that still runs.
+TEST_F(ProjectFileTest, SavingRemovesTemporariesOfCrashedSaves)
+{
+    const std::string own = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"keep.vqm.kx99999999-3", true, true},         // a process that no longer runs
+        {"keep.vqm.kx" + own + "-77", true, true},      // an earlier process of our id
+        {"keep.vqm.kx99999999-4", false, false},       // made after this process started
+        {"keep.vqm.kx1-5", true, false},               // a process that runs
+        {"keep.vqm.kx99999999-x", true, false},        // not our pattern
+        {"keep.vqm.tmp99999999-1", true, false},
+        {"other.vqm.kx99999999-1", true, false},       // another file's
+    };
+    for (const Case& c : cases) {
+        WriteWhole(Path(c.name.c_str()), "left");
+        if (!c.old) continue;
+        struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimes(Path(c.name.c_str()).c_str(), times), 0);
+    }
+    ASSERT_EQ(mkdir(Path("keep.vqm.kx99999998-1").c_str(), 0700), 0);  // not a file
+
+    ASSERT_TRUE(WriteProjectFile(MakeFullProject(), Path("keep.vqm").c_str(), false));
+    for (const Case& c : cases) {
+        struct stat st;
+        EXPECT_EQ(lstat(Path(c.name.c_str()).c_str(), &st) != 0, c.removed) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Path("keep.vqm.kx99999998-1")));
+}
+
+// Only regular files open as projects: a folder used to open as an empty
+// project, and a pipe kept the program waiting for a writer for ever.
+TEST_F(ProjectFileTest, OnlyRegularFilesOpen)
+{
+    ASSERT_EQ(mkdir(Path("folder.vqm").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.vqm").c_str(), 0600), 0);
+    WriteWhole(Path("real.vqm"), "");
+    ASSERT_EQ(symlink(Path("real.vqm").c_str(), Path("link.vqm").c_str()), 0);
+    const std::pair<const char*, const char*> refused[] = {
+        {"folder.vqm", "Is a directory"},
+        {"pipe.vqm", "Not a regular file"},
+        {"missing.vqm", "No such file or directory"},
+    };
+    for (const auto& [name, reason] : refused) {
+        EXPECT_EQ(ReadProjectFile(Path(name).c_str(), nullptr, READ_EVERYTHING), nullptr) << name;
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back().text, "Can't open file:\n\n" + Path(name) + "\n\n" + reason);
+    }
+    EXPECT_EQ(OpenProjects.first, nullptr);
+    Project* linked = ReadProjectFile(Path("link.vqm").c_str(), nullptr, READ_EVERYTHING);
+    EXPECT_NE(linked, nullptr);  // a link to a file is that file
+}
+
+// A read that runs out of memory fails as a damaged file does: the project
+// that was current stays current and unchanged, the half-read one is gone,
+// and the user is told.
+TEST_F(ProjectFileTest, ReadOutOfMemoryLeavesTheCurrentProjectAlone)
+{
+    Project* current = NewProject("current");
+    SetCurrentProject(current);
+    current->modified = false;
+    WriteWhole(Path("big.vqm"),
+               "material { \"steel\" }\r\nobject { \"o\" }\r\nfigure { \"f\" }\r\nobject { \"p\" }\r\n");
+    const DocumentChunkHooks saved = DocumentChunks[DOC_FIGURE];
+    // A figure reader that has made part of its figure when an allocation
+    // fails (a std::vector asked for more than it can hold, in the second
+    // case).
+    static int thrown = 0;
+    DocumentChunks[DOC_FIGURE].read = [](Project*) {
+        auto partial = std::make_unique<std::vector<int>>(100);
+        if (thrown++ == 0) throw std::bad_alloc();
+        partial->resize(partial->max_size() + 1);
+    };
+    TraceFlags = TRACE_CONSOLE;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        size_t boxes = Boxes().size();
+        testing::internal::CaptureStderr();
+        Project* read = ReadProjectFile(Path("big.vqm").c_str(), nullptr, READ_EVERYTHING);
+        std::string traced = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, nullptr);
+        EXPECT_NE(traced.find("*** Out of memory reading .vqm file on line 3 ***"), std::string::npos) << traced;
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, "Not enough memory to read file:\n\n" + Path("big.vqm"));
+        EXPECT_EQ(CurrentProject, current);
+        EXPECT_EQ(OpenProjects.first, current);
+        EXPECT_EQ(current->next, nullptr);
+        EXPECT_FALSE(current->modified);
+        EXPECT_EQ(current->objects.Count(), 0);
+    }
+    TraceFlags = 0;
+    DocumentChunks[DOC_FIGURE] = saved;
 }
 
 TEST_F(ProjectFileTest, AutosaveWritesThroughTheProjectWriter)

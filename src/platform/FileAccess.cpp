@@ -1,0 +1,220 @@
+#include "platform/FileAccess.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+std::atomic<int32_t> temporaryCounter{0};
+
+// When this process started, as near as the platform layer can tell (its
+// static data is set up before main runs).
+struct timespec StartTime()
+{
+    struct timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+const struct timespec processStart = StartTime();
+
+bool Before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Saving through a symbolic link updates the file it names rather than
+// replacing the link.
+std::string ResolveDestination(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path, resolved)) return resolved;
+    }
+    return path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// "<name>.kx<pid>-<serial>": the process id, or -1 when the name is not one
+// of ours for that destination name.
+long TemporaryOwner(const char* entry, const std::string& name)
+{
+    const std::string prefix = name + ".kx";
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return -1;
+    const char* p = entry + prefix.size();
+    auto digits = [&p]() {
+        long value = 0;
+        const char* start = p;
+        while (*p >= '0' && *p <= '9' && value < 100000000) value = value * 10 + (*p++ - '0');
+        return p > start && p - start <= 10 ? value : -1;
+    };
+    long pid = digits();
+    if (pid <= 0 || *p++ != '-') return -1;
+    if (digits() < 0 || *p) return -1;
+    return pid;
+}
+
+bool ProcessRuns(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+} // namespace
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool BeginReplacement(const char* path, ReplacementFile* file)
+{
+    if (!file) return false;
+    *file = ReplacementFile{};
+    if (!path || !*path) {
+        file->error = ENOENT;
+        return false;
+    }
+    IgnoreFileSizeSignal();
+    std::string destination = ResolveDestination(path);
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        temporary = destination + ".kx" + std::to_string(getpid()) + "-" + std::to_string(++temporaryCounter);
+        // New and ours: never a file or link that was already there.
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        file->error = errno;
+        return false;
+    }
+    struct stat st;
+    if (stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+    FILE* stream = fdopen(fd, "wb");
+    if (!stream) {
+        file->error = errno;
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    file->stream = stream;
+    file->destination = std::move(destination);
+    file->temporary = std::move(temporary);
+    return true;
+}
+
+void NoteReplacementError(ReplacementFile* file, int error)
+{
+    if (file && !file->error) file->error = error ? error : EIO;
+}
+
+bool FinishReplacement(ReplacementFile* file, bool commit)
+{
+    if (!file || !file->stream || file->temporary.empty()) return false;
+    FILE* stream = file->stream;
+    file->stream = nullptr;
+    // Each step's reason is kept when it is the first failure.
+    auto step = [file](bool good) {
+        if (!good) NoteReplacementError(file, errno);
+        return good;
+    };
+    bool written = !file->error && step(!std::ferror(stream)) && step(std::fflush(stream) == 0) &&
+                   step(fsync(fileno(stream)) == 0);
+    written = step(std::fclose(stream) == 0) && written;
+    bool placed = commit && written && step(std::rename(file->temporary.c_str(), file->destination.c_str()) == 0);
+    if (placed) {
+        SyncFolderOf(file->destination);
+        RemoveStaleReplacements(file->destination.c_str());
+    } else {
+        unlink(file->temporary.c_str());
+    }
+    file->temporary.clear();
+    return placed;
+}
+
+int RemoveStaleReplacements(const char* path)
+{
+    if (!path || !*path) return 0;
+    const std::string destination = path;
+    const std::string folder = FolderOf(destination);
+    size_t slash = destination.rfind('/');
+    const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        long pid = TemporaryOwner(entry->d_name, name);
+        if (pid < 0) continue;
+        // A save under way in another copy of the program is left alone.
+        if (pid != getpid() && ProcessRuns(pid)) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || !Before(st.st_mtim, processStart)) continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) removed++;
+    }
+    closedir(dir);
+    return removed;
+}
+
+FILE* OpenRegularFileForReading(const char* path, int* error)
+{
+    int ignored = 0;
+    if (!error) error = &ignored;
+    *error = 0;
+    if (!path || !*path) {
+        *error = ENOENT;
+        return nullptr;
+    }
+    // Non-blocking, so that opening a pipe does not wait for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *error = errno;
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* stream = fdopen(fd, "rb");
+    if (!stream) {
+        *error = errno;
+        close(fd);
+    }
+    return stream;
+}
+
+std::string FileErrorText(int error)
+{
+    if (error == 0) return {};
+    if (error == kNotARegularFile) return "Not a regular file";
+    return std::strerror(error);
+}
+
+} // namespace plat

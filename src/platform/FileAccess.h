@@ -1,0 +1,56 @@
+// Files as the program's writers and readers need them: one way to replace a
+// file safely, opening for reading that never blocks on what is not a file,
+// and the system's words for why a file operation failed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace plat {
+
+// A file being written in place of another. The new data goes to a new file
+// beside the destination (named after it: ".kx", the process id, "-", a
+// serial), which takes the destination's place only once every byte has
+// reached the disk; the folder is flushed after the rename.
+struct ReplacementFile {
+    FILE* stream = nullptr;   // owned until FinishReplacement
+    std::string destination;  // a symbolic link given as the path is followed
+    std::string temporary;
+    int error = 0;            // the first system error (errno) met, 0 when none
+};
+
+// Makes the new file (never a file or link that was already there; it takes
+// the permissions of a regular file at the destination). False, with
+// file->error set and nothing created, when it cannot be made. Writing past
+// the process's file-size limit then fails with EFBIG instead of ending the
+// process.
+bool BeginReplacement(const char* path, ReplacementFile* file);
+// Writers that do not go through the stream's own error state record their
+// failures here; the first one counts.
+void NoteReplacementError(ReplacementFile* file, int error);
+// Flushes and closes the stream. With commit and no error the new file takes
+// the destination's place and temporaries that earlier, crashed replacements
+// of the same destination left (named as above, older than this process, of
+// a process no longer running) are removed. Otherwise the new file is removed
+// and the destination is untouched. True when the new file is in place.
+bool FinishReplacement(ReplacementFile* file, bool commit);
+
+// Removes what crashed replacements of path left beside it (see above); the
+// number removed.
+int RemoveStaleReplacements(const char* path);
+
+// Opens a regular file (a link to one included) for reading as bytes, without
+// waiting on a pipe or device; null, with *error set to the errno or to
+// kNotARegularFile, otherwise.
+constexpr int kNotARegularFile = -1;
+FILE* OpenRegularFileForReading(const char* path, int* error);
+
+// The system's reason for an error of the calls above ("No space left on
+// device", "Not a regular file", ...); empty for 0.
+std::string FileErrorText(int error);
+
+// A write past the file-size limit fails with EFBIG instead of ending the
+// process with all unsaved work. Called at start-up and by every writer.
+void IgnoreFileSizeSignal();
+
+} // namespace plat
