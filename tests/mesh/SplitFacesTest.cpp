@@ -5,6 +5,7 @@
 #include "support/MeshFixtures.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -113,6 +114,26 @@ TEST_F(SplitFaces, CutEdgeBetweenTwoQuadsMakesTwoPentagons)
     // Old face 2 moved down to 0; the replacements of 0 and 1 follow it.
     EXPECT_EQ(CornerCounts(*again), (std::vector<int>{4, 5, 5}));
     EXPECT_EQ(Selected(*again, 'f'), (std::vector<int>{0, 2}));
+}
+
+TEST_F(SplitFaces, CuttingEveryEdgeOfALongFaceKeepsEveryCorner)
+{
+    // A 200-gon whose edges are all cut becomes a 400-gon, alternating old
+    // corners and midpoints.
+    SimpleSolid gon;
+    std::vector<int32_t> corners;
+    for (int i = 0; i < 200; i++) {
+        const float a = float(i) * 6.2831853f / 200.0f;
+        corners.push_back(gon.AddPoint({std::cos(a), std::sin(a), 0}));
+    }
+    gon.AddFace(0, 0, 200, corners.data(), nullptr, nullptr);
+    gon.SelectAllEdges();
+    EXPECT_EQ(gon.CutEdgesAtMiddle(), 1);
+    ASSERT_EQ(CornerCounts(gon), (std::vector<int>{400}));
+    for (int k = 0; k < 400; k += 2) EXPECT_EQ(gon.GetFacePoint(0, k), k / 2) << k;
+    EXPECT_EQ(gon.pointCount, 400);
+    EXPECT_EQ(gon.edgeCount, 1 + 400);
+    EXPECT_EQ(Problems(gon), 0);
 }
 
 TEST_F(SplitFaces, LooseEdgesAreCutButNeverConnected)
