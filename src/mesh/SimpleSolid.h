@@ -748,8 +748,12 @@ public:
     // edges and FACE_MARK faces are deleted, normals recomputed. newPoints, when
     // given, receives per old edge number its new point (-1 for none); faceMap
     // (cut mode) old face -> new face. Returns faces rebuilt + loose edges split.
+    // cutPoints, when given, names per point more points that a cut passes
+    // through, as A and B: a face with two of them not joined by one of its
+    // edges is split between them.
     int SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
-                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap);
+                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap,
+                   const std::vector<uint8_t>* cutPoints = nullptr);
     // Cuts every face with two or more selected edges between their midpoints;
     // the new points and edges between them are left selected.
     int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
@@ -765,7 +769,9 @@ public:
     int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
     // Cuts the faces along the plane cut (object points taken through
     // placement), between the end planes end1 and end2 (both >= 0 inside),
-    // from point A to point B when given (-1 otherwise).
+    // from point A to point B when given (-1 otherwise). A point that lies on
+    // the plane (within 1e-5 of the mesh's placed extent) is cut through as
+    // it is: no new point is made on top of it.
     int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
                  const Plane& end1, const Plane& end2);
     // ---- Face splits at two points, texture projection, silhouettes ----
