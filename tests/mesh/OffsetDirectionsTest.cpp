@@ -83,12 +83,12 @@ using OffsetOperations = MeshTest;
 TEST_F(OffsetOperations, NearlyDependentFacePlanesDoNotThrowTheirPoint)
 {
     // Three faces at the origin whose planes all hold the y axis, one corner
-    // of the middle face moved 0.02 off that plane: a floor (normal +z), a
-    // 45-degree chamfer and a wall (normal +x).
+    // moved 0.02 off it: a floor, a 45-degree chamfer and a wall. Their
+    // planes, one unit out, meet about 29 units away along y.
     auto make = [] {
         auto mesh = std::make_unique<SimpleSolid>();
         for (const Point3& p : {Point3{0, 0, 0}, Point3{0, 1, 0}, Point3{-1, 1, 0}, Point3{-1, 0, 0},
-                                Point3{0, -1, 0}, Point3{1, 0.02f, -1}, Point3{0, 0, 1}, Point3{0, -1, 1}})
+                                Point3{0, -1, 0.02f}, Point3{1, 0, -1}, Point3{0, 0, 1}, Point3{0, -1, 1}})
             mesh->AddPoint(p);
         AddFace(*mesh, {0, 1, 2, 3});
         AddFace(*mesh, {1, 0, 4, 5});
