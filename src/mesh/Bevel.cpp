@@ -161,7 +161,6 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
 
     // 7. The clone; a new point near every bevelled end of every other edge with faces.
     SimpleSolid& mesh = StoreDragClone(*this, record);
-    mesh.BuildEdgeLookup();
     const int oldPoints = pointCount;
     std::vector<int32_t> edgePoint(2 * static_cast<size_t>(std::max(edgeCount, 0)), -1);
     std::vector<int32_t> otherSide(edgePoint.size(), -1);

@@ -112,6 +112,9 @@ SimpleSolid& StoreDragClone(const SimpleSolid& current, MeshEditMap& record)
 {
     record.mesh.reset();
     record.mesh = current.Clone();
+    // A clone has no lookup lists: without them every face the operation
+    // closes scans all edges for each of its own.
+    record.mesh->BuildEdgeLookup();
     return *record.mesh;
 }
 

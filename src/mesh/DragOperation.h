@@ -109,7 +109,9 @@ private:
 // ---- Helpers of the operations ----
 
 // Common start, after the marks were cleared and work was found: frees the
-// record's mesh, stores a clone of current there and returns the clone.
+// record's mesh, stores a clone of current there and returns the clone, with
+// its edge lookup lists built so that the edges the operation adds are found
+// in constant time.
 SimpleSolid& StoreDragClone(const SimpleSolid& current, MeshEditMap& record);
 
 // A new point of mesh at base + offset * direction, listed as a moved point.

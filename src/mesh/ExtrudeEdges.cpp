@@ -69,7 +69,6 @@ bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
 
     // The face normals come from the clone, where computing them changes nothing of this mesh.
     SimpleSolid& mesh = StoreDragClone(*this, record);
-    mesh.BuildEdgeLookup();
 
     // 3. Per eligible edge the unit vector in its face's plane, at right angles
     // to it, pointing into the face.

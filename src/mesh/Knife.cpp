@@ -4,8 +4,18 @@
 #include "mesh/SimpleSolid.h"
 #include "mesh/SplitFaces.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
+
+namespace {
+
+// How near the plane a point lies on it, as a share of the mesh's extent
+// from the origin (at least 1) in placed space.
+constexpr float kOnPlaneShare = 1e-5f;
+
+} // namespace
 
 int SimpleSolid::KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
                           const Plane& end1, const Plane& end2)
@@ -16,12 +26,22 @@ int SimpleSolid::KnifeCut(const Float4x4& placement, int pointA, int pointB, boo
     BuildEdgeLookup();
     ClearMarks();
 
-    // 2. The side of the cutting plane of every point, in placed space.
+    // 2. The side of the cutting plane of every point, in placed space. A
+    // point within a small distance of the plane (grid snapping puts them
+    // there exactly, the placement within rounding) lies on it: the cut
+    // passes through the point itself rather than a new point on top of it.
+    std::vector<Point3> placed(pointCount);
     std::vector<float> side(pointCount);
+    float extent = 1.0f;
     for (int i = 0; i < pointCount; i++) {
-        side[i] = cut.Distance(placement.TransformPoint(points[i]));
+        placed[i] = placement.TransformPoint(points[i]);
+        side[i] = cut.Distance(placed[i]);
         if (side[i] >= 0.0f) pointFlags[i] |= SP_MARK;
+        extent = std::max({extent, std::fabs(placed[i].x), std::fabs(placed[i].y), std::fabs(placed[i].z)});
     }
+    const float tolerance = kOnPlaneShare * extent * std::sqrt(cut.a * cut.a + cut.b * cut.b + cut.c * cut.c);
+    std::vector<uint8_t> onPlane(pointCount, 0);
+    for (int i = 0; i < pointCount; i++) onPlane[i] = std::fabs(side[i]) <= tolerance;
 
     // 3. The edges the knife may cut.
     std::vector<uint8_t> candidate(std::max(edgeCount, 0), 0);
@@ -53,6 +73,7 @@ int SimpleSolid::KnifeCut(const Float4x4& placement, int pointA, int pointB, boo
         const int p = edges[e].p, q = edges[e].q;
         if (!ValidPoint(p) || !ValidPoint(q)) continue;
         if (((pointFlags[p] ^ pointFlags[q]) & SP_MARK) == 0 || isEnd(p) || isEnd(q)) continue;
+        if (onPlane[p] || onPlane[q]) continue;
         edges[e].flags |= EDGE_MARK;
         fractions[e] = side[p] / (side[p] - side[q]);
     }
@@ -94,8 +115,30 @@ int SimpleSolid::KnifeCut(const Float4x4& placement, int pointA, int pointB, boo
         }
     }
 
+    // The points on the plane that the cut passes through: those between the
+    // end planes at an edge the knife may cut (and, in a mirrored mesh, their
+    // mirror points, so both sides are cut alike). No edge at them is cut.
+    std::vector<uint8_t> through(pointCount, 0);
+    bool anyThrough = false;
+    for (int e = 1; e < edgeCount; e++) {
+        if (!candidate[e]) continue;
+        for (const int p : {edges[e].p, edges[e].q}) {
+            if (!ValidPoint(p) || !onPlane[p] || through[p]) continue;
+            if (end1.Distance(placed[p]) < 0.0f || end2.Distance(placed[p]) < 0.0f) continue;
+            through[p] = 1;
+            anyThrough = true;
+        }
+    }
+    if (anyThrough && mirrored && mirrorPoints) {
+        for (int i = 0; i < pointCount; i++)
+            if (through[i] && ValidPoint(mirrorPoints[i])) through[mirrorPoints[i]] = 1;
+        for (int e = 1; e < edgeCount; e++)
+            if (through[edges[e].p] || through[edges[e].q]) edges[e].flags &= ~EDGE_MARK;
+    }
+
     // 8. Selected faces are cut; with selectedOnly the others only take the points.
-    const int result = SplitFaces(fractions, SPLIT_CONNECT, pointA, pointB, excluded, nullptr, selectedOnly, nullptr);
+    const int result = SplitFaces(fractions, SPLIT_CONNECT, pointA, pointB, excluded, nullptr, selectedOnly, nullptr,
+                                  anyThrough ? &through : nullptr);
 
     // 9. No marks and no selected faces stay behind.
     ClearMarks();

@@ -203,6 +203,17 @@ int SimpleSolid::AppendFaceRecord(int material, uint32_t flags)
     return f;
 }
 
+void SSFaceBuilder::ReserveCorners(int n)
+{
+    if (n <= static_cast<int>(cornerPoints.size())) return;
+    // Doubling keeps a long face's corners at constant cost each.
+    const size_t size = std::max<size_t>(size_t(n), 2 * cornerPoints.size());
+    cornerPoints.resize(size);
+    cornerNormals.resize(size);
+    cornerBinormals.resize(size);
+    cornerTexCoords.resize(size);
+}
+
 int SimpleSolid::OpenFace(int material, uint32_t flags)
 {
     const int f = AppendFaceRecord(material, flags);
@@ -222,7 +233,7 @@ int SimpleSolid::VertexN(int point)
         return -1;
     }
     SSFaceBuilder& b = theFaceBuilder;
-    if (b.cornerCount >= kMaxFaceCorners) return point;
+    if (b.cornerCount >= static_cast<int>(b.cornerPoints.size())) b.ReserveCorners(b.cornerCount + 1);
     b.cornerPoints[b.cornerCount] = point;
     b.cornerNormals[b.cornerCount] = b.currentNormal;
     b.cornerBinormals[b.cornerCount] = b.currentBinormal;
@@ -237,7 +248,8 @@ int SimpleSolid::CloseFace()
     // Only the face opened last on this mesh can be closed, and only once.
     if (b.mesh != this || !ValidFace(b.faceIndex)) return -1;
     const int f = b.faceIndex;
-    FinishFace(f, b.cornerCount, b.cornerPoints, b.cornerNormals, b.cornerBinormals, b.cornerTexCoords);
+    FinishFace(f, b.cornerCount, b.cornerPoints.data(), b.cornerNormals.data(), b.cornerBinormals.data(),
+               b.cornerTexCoords.data());
     b.faceIndex++;
     return f;
 }
@@ -246,7 +258,7 @@ int SimpleSolid::AddFace(int material, uint32_t flags, int corners, const int32_
                          const int32_t* texCoords)
 {
     const int f = AppendFaceRecord(material, flags & ~FACE_HAS_BINORMALS);
-    FinishFace(f, std::clamp(corners, 0, kMaxFaceCorners), points, normals, nullptr, texCoords);
+    FinishFace(f, std::max(corners, 0), points, normals, nullptr, texCoords);
     return f;
 }
 

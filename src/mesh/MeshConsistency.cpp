@@ -1,12 +1,18 @@
 // The diagnostic check behind "Check &Structures": every index the arrays hold
-// must lie inside its array, and a mirrored mesh must pair its points and faces.
+// must lie inside its array, edges must be stored once each, lower point
+// first, faces must be closed chains of at least three edges through distinct
+// points, and a mirrored mesh must pair its points and faces.
 #include "mesh/SimpleSolid.h"
 
 #include "app/Messages.h"
 #include "app/ProgramSwitches.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
+#include <tuple>
+#include <vector>
 
 void SimpleSolid::ReportProblem(const char* format, ...)
 {
@@ -33,8 +39,55 @@ int SimpleSolid::CheckConsistency() const
         const SSEdge& edge = edges[e];
         if (!ValidPoint(edge.p) || !ValidPoint(edge.q))
             report("Edge %d:(%d, %d) has bad point (SB 0..%d)", e, edge.p, edge.q, pointCount - 1);
+        else if (edge.p > edge.q)
+            report("Edge %d:(%d, %d) does not have its lower point first", e, edge.p, edge.q);
+    }
+    // Two points are joined by one edge at most: edge lookup finds only one.
+    if (edgeCount > 2) {
+        std::vector<std::tuple<int, int, int>> joined;
+        joined.reserve(static_cast<size_t>(edgeCount));
+        for (int e = 1; e < edgeCount; e++)
+            joined.emplace_back(std::min(edges[e].p, edges[e].q), std::max(edges[e].p, edges[e].q), e);
+        std::sort(joined.begin(), joined.end());
+        for (size_t i = 1; i < joined.size(); i++) {
+            const auto [p, q, e] = joined[i];
+            if (p == std::get<0>(joined[i - 1]) && q == std::get<1>(joined[i - 1]))
+                report("Edges %d and %d both join points %d and %d", std::get<2>(joined[i - 1]), e, p, q);
+        }
     }
 
+    // Per point the last face seen at it and the corner there, for repeated
+    // corners.
+    std::vector<std::pair<int, int>> seenAt(static_cast<size_t>(std::max(pointCount, 0)), {-1, 0});
+    // Each signed edge must start where the one before it ends, and no point
+    // may be a corner twice. One report of each kind per face.
+    auto checkChain = [&](int f) {
+        const SSFace& face = faces[f];
+        const int n = face.edgeCount;
+        // An edge with a bad point was reported above.
+        for (int k = 0; k < n; k++) {
+            const SSEdge& edge = edges[std::abs(indexPool[face.faceBase + k])];
+            if (!ValidPoint(edge.p) || !ValidPoint(edge.q)) return;
+        }
+        bool chained = true, distinct = true;
+        for (int k = 0; k < n; k++) {
+            int start = 0, end = 0, nextStart = 0, nextEnd = 0;
+            GetSignedEdgePoints(indexPool[face.faceBase + k], start, end);
+            GetSignedEdgePoints(indexPool[face.faceBase + (k + 1) % n], nextStart, nextEnd);
+            if (chained && end != nextStart) {
+                report("Edge %d on face %d ends at point %d, edge %d starts at point %d", k, f, end, (k + 1) % n,
+                       nextStart);
+                chained = false;
+            }
+            auto& [face0, corner0] = seenAt[static_cast<size_t>(start)];
+            if (face0 == f && distinct) {
+                report("Face %d has point %d at corners %d and %d", f, start, corner0, k);
+                distinct = false;
+            }
+            face0 = f;
+            corner0 = k;
+        }
+    };
     // A run must lie wholly inside the pool; entries of a run that does not
     // are shown as -1 rather than read.
     auto runEntry = [this](int base, int n, int k) {
@@ -47,13 +100,18 @@ int SimpleSolid::CheckConsistency() const
             if (face.faceBase < 0 || face.faceBase + n > indexCount) {
                 report("Face %d has bad faceBase %d (SB 0..%d)", f, face.faceBase, indexCount - 1);
             } else {
+                bool edgesValid = true;
                 for (int k = 0; k < n; k++) {
                     const int e = indexPool[face.faceBase + k];
-                    if (e == 0 || e <= -edgeCount || e >= edgeCount)
+                    if (e == 0 || e <= -edgeCount || e >= edgeCount) {
                         report("Edge %d on face %d has bad index %d (SB +- 1..%d)", k, f, e, edgeCount - 1);
+                        edgesValid = false;
+                    }
                 }
+                if (edgesValid) checkChain(f);
             }
         }
+        if (n < 3) report("Face %d has %d corners (SB 3 or more)", f, n);
         if (face.flags & FACE_HAS_NORMALS) {
             for (int k = 0; k < n; k++) {
                 const int i = runEntry(face.normalBase, n, k);

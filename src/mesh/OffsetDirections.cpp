@@ -47,7 +47,10 @@ Point3 ExtrusionDirection(Point3 pointNormal, int count, const Point3* faceNorma
         const Plane p1{distinct[0].x, distinct[0].y, distinct[0].z, -1.0f};
         const Plane p2{distinct[1].x, distinct[1].y, distinct[1].z, -1.0f};
         const Plane p3{distinct[2].x, distinct[2].y, distinct[2].z, -1.0f};
-        if (x.IntersectThreePlanes(p1, p2, p3)) return x;
+        // Planes that nearly share a line meet far out: the point would be
+        // thrown many units for a drag of one. Past the mitre's cap the
+        // normalised sum takes over, as for planes that do not meet at all.
+        if (x.IntersectThreePlanes(p1, p2, p3) && x.LengthSquared() <= kMaxMiter * kMaxMiter) return x;
     }
     return sum.Normalize() ? sum : pointNormal;
 }

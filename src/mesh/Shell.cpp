@@ -35,7 +35,6 @@ bool SimpleSolid::Shell(MeshEditMap& record)
 
     // 4. The clone; the thickness never goes below 0.
     SimpleSolid& mesh = StoreDragClone(*this, record);
-    mesh.BuildEdgeLookup();
     record.lowerLimit = 0.0f;
 
     // 5. The normals of the faces around each point.

@@ -77,9 +77,6 @@ constexpr uint32_t FACE_BACK_FACING = 0x80;
 constexpr uint32_t FACE_HIGHLIGHT = 0x100;
 constexpr uint32_t FACE_HAS_FACE_BINORMAL = 0x200;
 
-// The longest face the builder records.
-constexpr int kMaxFaceCorners = 256;
-
 struct SSEdge {
     int32_t p = 0; // the lower point index
     int32_t q = 0; // the higher point index
@@ -101,7 +98,9 @@ struct SSFace {
 
 // The state of the one face under construction, shared by the whole program:
 // one face is built at a time. Callers set the three current indices before
-// each VertexN when the face carries per-corner data.
+// each VertexN when the face carries per-corner data. A face may have any
+// number of corners: the corner lists grow as corners come and keep their
+// room for the next face.
 struct SSFaceBuilder {
     SimpleSolid* mesh = nullptr;
     int32_t faceIndex = 0;
@@ -109,10 +108,13 @@ struct SSFaceBuilder {
     int32_t currentNormal = 0;
     int32_t currentBinormal = 0;
     int32_t currentTexCoord = 0;
-    int32_t cornerPoints[kMaxFaceCorners] = {};
-    int32_t cornerNormals[kMaxFaceCorners] = {};
-    int32_t cornerBinormals[kMaxFaceCorners] = {};
-    int32_t cornerTexCoords[kMaxFaceCorners] = {};
+    std::vector<int32_t> cornerPoints;
+    std::vector<int32_t> cornerNormals;
+    std::vector<int32_t> cornerBinormals;
+    std::vector<int32_t> cornerTexCoords;
+
+    // Room for corners 0..n-1 in each list (entries already there are kept).
+    void ReserveCorners(int n);
 };
 extern SSFaceBuilder theFaceBuilder;
 
@@ -216,8 +218,8 @@ public:
     int VertexN(int point);
     int CloseFace();
     // A whole face at once, as the builder makes it from the same corners
-    // (every point valid, at most kMaxFaceCorners; the per-corner lists are
-    // read only for the flags that name them). The builder is left alone.
+    // (every point valid; the per-corner lists are read only for the flags
+    // that name them). The builder is left alone.
     int AddFace(int material, uint32_t flags, int corners, const int32_t* points, const int32_t* normals,
                 const int32_t* texCoords);
 
@@ -756,8 +758,12 @@ public:
     // edges and FACE_MARK faces are deleted, normals recomputed. newPoints, when
     // given, receives per old edge number its new point (-1 for none); faceMap
     // (cut mode) old face -> new face. Returns faces rebuilt + loose edges split.
+    // cutPoints, when given, names per point more points that a cut passes
+    // through, as A and B: a face with two of them not joined by one of its
+    // edges is split between them.
     int SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
-                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap);
+                   std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap,
+                   const std::vector<uint8_t>* cutPoints = nullptr);
     // Cuts every face with two or more selected edges between their midpoints;
     // the new points and edges between them are left selected.
     int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
@@ -773,7 +779,9 @@ public:
     int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
     // Cuts the faces along the plane cut (object points taken through
     // placement), between the end planes end1 and end2 (both >= 0 inside),
-    // from point A to point B when given (-1 otherwise).
+    // from point A to point B when given (-1 otherwise). A point that lies on
+    // the plane (within 1e-5 of the mesh's placed extent) is cut through as
+    // it is: no new point is made on top of it.
     int KnifeCut(const Float4x4& placement, int pointA, int pointB, bool selectedOnly, const Plane& cut,
                  const Plane& end1, const Plane& end2);
     // ---- Face splits at two points, texture projection, silhouettes ----

@@ -50,7 +50,8 @@ void CyclicPiece(const std::vector<Entry>& entries, int from, int to, std::vecto
 } // namespace
 
 int SimpleSolid::SplitFaces(const std::vector<float>& fractions, int mode, int pointA, int pointB, int excludedEdge,
-                            std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap)
+                            std::vector<int32_t>* newPoints, bool perFaceMode, std::vector<int32_t>* faceMap,
+                            const std::vector<uint8_t>* cutPoints)
 {
     if (!HasEdgeLookup()) BuildEdgeLookup();
     const int oldEdges = std::max(edgeCount, 0);
@@ -62,7 +63,11 @@ int SimpleSolid::SplitFaces(const std::vector<float>& fractions, int mode, int p
         e = std::abs(e);
         return e >= 1 && e < oldEdges && (edges[e].flags & EDGE_MARK);
     };
-    auto isSpecial = [this, pointA, pointB, mirror](int point) {
+    auto onCut = [cutPoints](int point) {
+        return cutPoints && point >= 0 && point < static_cast<int>(cutPoints->size()) && (*cutPoints)[point];
+    };
+    auto isSpecial = [this, pointA, pointB, mirror, &onCut](int point) {
+        if (onCut(point)) return true;
         if (point < 0 || (pointA < 0 && pointB < 0)) return false;
         if (point == pointA || point == pointB) return true;
         if (!mirror || !ValidPoint(point)) return false;
@@ -118,7 +123,10 @@ int SimpleSolid::SplitFaces(const std::vector<float>& fractions, int mode, int p
             edgeOnFace[e] = 1;
             if (isMarked(e) && newPoint[e] >= 0) markedCount++;
             if (e == excluded) continue;
-            specialEnds += (isSpecial(edges[e].p) ? 1 : 0) + (isSpecial(edges[e].q) ? 1 : 0);
+            // An edge that already runs along the cut needs no split.
+            const int p = edges[e].p, q = edges[e].q;
+            if ((onCut(p) || onCut(q)) && isSpecial(p) && isSpecial(q)) continue;
+            specialEnds += (isSpecial(p) ? 1 : 0) + (isSpecial(q) ? 1 : 0);
         }
         if (markedCount >= 1 || specialEnds / 2 > 1) rebuild.push_back(f);
     }

@@ -349,6 +349,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
         SSFaceBuilder& builder = theFaceBuilder;
         builder.mesh = out.get();
         builder.faceIndex = out->faceCount;
+        builder.ReserveCorners(4);
         builder.cornerCount = 4;
         builder.currentNormal = builder.currentBinormal = 0;
         builder.currentTexCoord = quadTexCoords[3];

@@ -387,9 +387,12 @@ bool CheckIndex(int32_t index, int32_t count)
     return ReadError(READ_ERROR_VALUE_MISSING);
 }
 
-// The most values a face gives: its material, kept flags and corner count,
-// and three indices a corner.
-constexpr int32_t kFaceRecordValues = 3 + 3 * kMaxFaceCorners;
+// The longest face the fast lane takes; a longer one is left to the token
+// reader, which takes faces of any length.
+constexpr int kFastFaceCorners = 256;
+// The most values a face of the fast lane gives: its material, kept flags
+// and corner count, and three indices a corner.
+constexpr int32_t kFaceRecordValues = 3 + 3 * kFastFaceCorners;
 
 // The fast lane of the face list, from a face's corner count (the current
 // token) on: each whole face in the window whose values the token reader
@@ -405,7 +408,7 @@ int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count, ListRe
     // counts are copied in: the thread building faces writes next to them.)
     auto parseOne = [mask, pointCount, normalCount, texCoordCount](PieceValues<int32_t>& records, size_t k,
                                                                   RecordCursor& cursor, bool first) {
-        int32_t points[kMaxFaceCorners], normals[kMaxFaceCorners], texCoords[kMaxFaceCorners];
+        int32_t points[kFastFaceCorners], normals[kFastFaceCorners], texCoords[kFastFaceCorners];
         // The corner count is the current token for the window's first face
         // and read here for the others; like the token reader, nothing checks
         // it. Another face begins with a digit.
@@ -421,7 +424,7 @@ int32_t ReadFaceRecords(SimpleSolid* mesh, uint32_t mask, int32_t* count, ListRe
         int n = 0;
         for (;; n++) {
             if (cursor.Take(')')) break;
-            if (n == kMaxFaceCorners) return false;
+            if (n == kFastFaceCorners) return false;
             int32_t point = 0, normal = 0, texCoord = 0;
             if (!cursor.Take('(') || !cursor.Int(&point) || point < 0 || point >= pointCount) return false;
             if ((flags & FACE_HAS_NORMALS) && !cursor.Int(&normal)) return false;

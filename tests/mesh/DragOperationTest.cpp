@@ -347,6 +347,9 @@ TEST_F(DragFrame, EveryOperationKeepsEveryFixtureConsistent)
 
                     MeshDrag drag(op.operation, op.modeFlag);
                     if (drag.Start({&component}) == 0) continue; // faces sharing points: nothing to move
+                    // The new mesh finds the edges it adds through its lookup
+                    // lists, not by scanning: a large mesh starts in linear time.
+                    EXPECT_TRUE(component.Shown()->HasEdgeLookup());
                     drag.Step(0.5f);
                     drag.Step(-0.25f);
                     if (!commit) {

@@ -2,6 +2,7 @@
 #include "support/TopologyFixtures.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -105,6 +106,34 @@ TEST_F(MergeFaces, EdgeOfThreeFacesRefusesTheMerge)
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, kTooManyFaces);
     EXPECT_EQ(grid->faceCount, 3);
+}
+
+// The area of a face in the plane z = 0, by the shoelace formula.
+double FlatArea(const SimpleSolid& mesh, int face)
+{
+    double twice = 0;
+    const std::vector<int> corners = FaceCorners(mesh, face);
+    for (size_t k = 0; k < corners.size(); k++) {
+        const Point3& a = mesh.points[corners[k]];
+        const Point3& b = mesh.points[corners[(k + 1) % corners.size()]];
+        twice += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+TEST_F(MergeFaces, ALongRowBecomesOneFaceThroughEveryOutlinePoint)
+{
+    // 130 quads in a row: an outline of 262 points, more than a face once held.
+    auto row = MakeGrid(130, 1);
+    row->SelectAllFaces();
+    EXPECT_EQ(Merge(*row), 1);
+    ASSERT_EQ(row->faceCount, 1);
+    EXPECT_EQ(row->GetFaceEdgeCount(0), 262);
+    EXPECT_EQ(row->pointCount, 262);
+    EXPECT_EQ(row->edgeCount, 1 + 262); // the outline, and no chord across it
+    EXPECT_NEAR(FlatArea(*row, 0), 130.0, 1e-6);
+    EXPECT_EQ(Problems(*row), 0);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(MergeFaces, TextureCoordinatesFollowTheOutlineCorners)

@@ -4,6 +4,7 @@
 #include "support/MeshFixtures.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,15 @@ TEST_F(MeshConsistency, EachBrokenIndexIsReported)
         {"binormal run missing", false,
          [](SimpleSolid& m) { m.faces[3].flags |= FACE_HAS_BINORMALS; },
          "Binormal 0 on face 3 has bad index -1 (SB 0..-1)"},
+        {"edge order", false, [](SimpleSolid& m) { std::swap(m.edges[1].p, m.edges[1].q); },
+         "Edge 1:(1, 0) does not have its lower point first"},
+        {"duplicate edge", false, [](SimpleSolid& m) { m.edges[9] = m.edges[2]; },
+         "Edges 2 and 9 both join points 1 and 2"},
+        {"broken chain", false, [](SimpleSolid& m) { m.indexPool[m.faces[0].faceBase + 1] = 5; },
+         "Edge 0 on face 0 ends at point 1, edge 1 starts at point 4"},
+        {"two corners", false, [](SimpleSolid& m) { AddFace(m, {0, 1}); }, "Face 6 has 2 corners (SB 3 or more)"},
+        {"repeated corner", false, [](SimpleSolid& m) { AddFace(m, {0, 1, 2, 0, 3}); },
+         "Face 6 has point 0 at corners 0 and 3"},
         {"mirror table", false, [](SimpleSolid& m) { m.mirrorPoints = AllocateBlock<int32_t>(8); },
          "Non-mirror: mirrorPoints != NULL"},
         {"mirror flag", false, [](SimpleSolid& m) { m.pointFlags[6] |= SP_MIRROR_AXIS; },

@@ -125,7 +125,7 @@ TEST_F(MeshNormals, FaceNormalComesFromTheSquarestCorner)
     EXPECT_FALSE(mesh.GetFaceNormal(7, n));
     mesh.ComputeNormals();
     EXPECT_EQ(mesh.faces[1].flags & FACE_HAS_FACE_NORMAL, 0u);
-    EXPECT_EQ(Problems(mesh), 0);
+    EXPECT_EQ(Problems(mesh), 1); // the two-corner face, and only it
 }
 
 TEST_F(MeshNormals, BinormalsFollowTheTextureU)
@@ -180,7 +180,7 @@ TEST_F(MeshNormals, BrokenFaceShowsOopsAndKeepsItsFaceNormal)
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes()[0].text, "OOPS!!!");
     EXPECT_EQ(Boxes()[0].caption, "Initializion message...");
-    EXPECT_EQ(Problems(*grid), 0);
+    EXPECT_EQ(Problems(*grid), 1); // the broken chain, and only it
     for (int k = 0; k < 4; k++) EXPECT_GE(grid->GetFaceCornerNormal(1, k), 0);
 }
 

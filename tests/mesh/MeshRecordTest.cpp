@@ -97,22 +97,42 @@ TEST_F(MeshRecord, CubeHasThirteenEdgeSlotsEachOnTwoFaces)
     EXPECT_EQ(Problems(*cube), 0);
 }
 
-TEST_F(MeshRecord, VertexNRejectsBadPointsAndKeeps256Corners)
+TEST_F(MeshRecord, VertexNRejectsBadPointsAndKeepsEveryCorner)
 {
     SimpleSolid mesh;
-    for (int i = 0; i < 300; i++) mesh.AddPoint({std::cos(i * 0.02f), std::sin(i * 0.02f), 0});
-    mesh.OpenFace(0, 0);
-    EXPECT_EQ(mesh.VertexN(300), -1);
+    for (int i = 0; i < 3000; i++) mesh.AddPoint({std::cos(i * 0.002f), std::sin(i * 0.002f), 0});
+    mesh.OpenFace(0, FACE_HAS_TEXCOORDS);
+    EXPECT_EQ(mesh.VertexN(3000), -1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "SimpleSolid::VertexN: Bad point index");
     EXPECT_EQ(Boxes()[0].caption, "Initializion message...");
-    for (int i = 0; i < 300; i++) EXPECT_EQ(mesh.VertexN(i), i);
+    // Far past the old limit of 256, with per-corner data to the last corner.
+    mesh.AddTexCoord({0, 0});
+    for (int i = 0; i < 300; i++) {
+        theFaceBuilder.currentTexCoord = i % 2 == 0 ? 0 : mesh.AddTexCoord({float(i), 0});
+        EXPECT_EQ(mesh.VertexN(i), i);
+    }
     EXPECT_EQ(mesh.CloseFace(), 0);
-    EXPECT_EQ(mesh.faces[0].edgeCount, 256);
-    EXPECT_EQ(mesh.GetFacePoint(0, 255), 255);
-    EXPECT_EQ(mesh.GetFacePoint(0, 256), -2);
+    ASSERT_EQ(mesh.faces[0].edgeCount, 300);
+    EXPECT_EQ(mesh.GetFacePoint(0, 299), 299);
+    EXPECT_EQ(mesh.GetFacePoint(0, 300), -2);
+    Point2 uv;
+    ASSERT_TRUE(mesh.GetTexCoord(mesh.GetFaceCornerTexCoord(0, 299), uv));
+    EXPECT_EQ(uv.x, 299.0f);
     // Closing again has no face to close.
     EXPECT_EQ(mesh.CloseFace(), -1);
+
+    // A longer face after it, through the builder and whole at once.
+    mesh.OpenFace(0, 0);
+    for (int i = 0; i < 3000; i++) mesh.VertexN(i);
+    EXPECT_EQ(mesh.CloseFace(), 1);
+    std::vector<int32_t> corners(3000);
+    for (int i = 0; i < 3000; i++) corners[size_t(i)] = 2999 - i;
+    EXPECT_EQ(mesh.AddFace(0, 0, 3000, corners.data(), nullptr, nullptr), 2);
+    EXPECT_EQ(mesh.faces[1].edgeCount, 3000);
+    EXPECT_EQ(mesh.faces[2].edgeCount, 3000);
+    EXPECT_EQ(mesh.GetFacePoint(1, 2999), 2999);
+    EXPECT_EQ(mesh.GetFacePoint(2, 2999), 0);
     EXPECT_EQ(Problems(mesh), 0);
     EXPECT_EQ(Boxes().size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "support/MeshFixtures.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -113,6 +114,26 @@ TEST_F(SplitFaces, CutEdgeBetweenTwoQuadsMakesTwoPentagons)
     // Old face 2 moved down to 0; the replacements of 0 and 1 follow it.
     EXPECT_EQ(CornerCounts(*again), (std::vector<int>{4, 5, 5}));
     EXPECT_EQ(Selected(*again, 'f'), (std::vector<int>{0, 2}));
+}
+
+TEST_F(SplitFaces, CuttingEveryEdgeOfALongFaceKeepsEveryCorner)
+{
+    // A 200-gon whose edges are all cut becomes a 400-gon, alternating old
+    // corners and midpoints.
+    SimpleSolid gon;
+    std::vector<int32_t> corners;
+    for (int i = 0; i < 200; i++) {
+        const float a = float(i) * 6.2831853f / 200.0f;
+        corners.push_back(gon.AddPoint({std::cos(a), std::sin(a), 0}));
+    }
+    gon.AddFace(0, 0, 200, corners.data(), nullptr, nullptr);
+    gon.SelectAllEdges();
+    EXPECT_EQ(gon.CutEdgesAtMiddle(), 1);
+    ASSERT_EQ(CornerCounts(gon), (std::vector<int>{400}));
+    for (int k = 0; k < 400; k += 2) EXPECT_EQ(gon.GetFacePoint(0, k), k / 2) << k;
+    EXPECT_EQ(gon.pointCount, 400);
+    EXPECT_EQ(gon.edgeCount, 1 + 400);
+    EXPECT_EQ(Problems(gon), 0);
 }
 
 TEST_F(SplitFaces, LooseEdgesAreCutButNeverConnected)
@@ -372,6 +393,59 @@ TEST_F(SplitFaces, KnifeBetweenTwoCornersSplitsAlongTheDiagonal)
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<int>{3, 3, 4, 4}));
     EXPECT_EQ(Problems(*grid), 0);
+}
+
+TEST_F(SplitFaces, KnifeThroughPointsOnThePlaneCutsThroughThemAsTheyAre)
+{
+    Facing.ignoreFacing = 1;
+    const Plane all{0, 0, 0, 1};
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    Float4x4 turned; // about z, then along x: the plane follows, rounding aside
+    turned.At(0, 0) = c;
+    turned.At(0, 1) = s;
+    turned.At(1, 0) = -s;
+    turned.At(1, 1) = c;
+    turned.At(3, 0) = 0.1f;
+    struct Case {
+        const char* name;
+        int side;
+        Plane cut;
+        Float4x4 placement;
+        int result;
+        int points;
+        std::vector<int> corners; // sorted
+    };
+    const Case cases[] = {
+        // Along the grid line x = 1: every face touches the cut along an edge.
+        {"along a grid line", 2, {1, 0, 0, -1}, {}, 0, 9, {4, 4, 4, 4}},
+        {"along a placed grid line", 2, {c, s, 0, -1 - 0.1f * c}, turned, 0, 9, {4, 4, 4, 4}},
+        // Through two opposite corners: along the diagonal, no new point.
+        {"through two corners", 1, {1, -1, 0, 0}, {}, 1, 4, {3, 3}},
+        // Through a corner and across the opposite edge: one new point.
+        {"through a corner", 1, {0.5f, -1, 0, 0}, {}, 1, 5, {3, 4}},
+    };
+    for (const Case& t : cases) {
+        auto grid = MakeGrid(t.side, t.side);
+        EXPECT_EQ(grid->KnifeCut(t.placement, -1, -1, false, t.cut, all, all), t.result) << t.name;
+        EXPECT_EQ(grid->pointCount, t.points) << t.name;
+        auto counts = CornerCounts(*grid);
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ(counts, t.corners) << t.name;
+        for (int e = 1; e < grid->edgeCount; e++)
+            EXPECT_GT(Distance(grid->points[grid->edges[e].p], grid->points[grid->edges[e].q]), 0.1f) << t.name;
+        for (int f = 0; f < grid->faceCount; f++) {
+            double twiceArea = 0;
+            const int n = grid->GetFaceEdgeCount(f);
+            for (int k = 0; k < n; k++) {
+                const Point3& a = grid->points[grid->GetFacePoint(f, k)];
+                const Point3& b = grid->points[grid->GetFacePoint(f, (k + 1) % n)];
+                twiceArea += double(a.x) * b.y - double(b.x) * a.y;
+            }
+            EXPECT_GT(std::fabs(twiceArea), 0.2) << t.name << " face " << f;
+        }
+        EXPECT_TRUE(NoMarks(*grid)) << t.name;
+        EXPECT_EQ(Problems(*grid), 0) << t.name;
+    }
 }
 
 TEST_F(SplitFaces, KnifeCutsBothSidesOfAMirroredMesh)

@@ -363,6 +363,37 @@ TEST_F(PathComTest, ExtrudeAlongPathFollowsTheCornerWithAMitre)
     EXPECT_EQ(strip->mesh->faceCount, (q - 1) * (SampleCount(*open) - 1));
 }
 
+TEST_F(PathComTest, ExtrudeAlongPathCapsALongProfileWhole)
+{
+    // A closed profile of 300 corner knots on a circle: each cap is one face
+    // through every sample of it.
+    auto profile = std::make_unique<PathCom>();
+    for (int k = 0; k < 300; k++) {
+        const float a = float(k) * 6.2831853f / 300.0f;
+        profile->AddKnot(0, {std::cos(a), std::sin(a), 0});
+    }
+    profile->splines[0]->SetClosed(true);
+    for (int k = 0; k < 300; k++) profile->SetKnotCorner(0, k);
+    profile->RecomputeSplines(-1);
+    profile->extrudeFlags = 2 | 4 | 8;
+    auto follow = MakePath({{0, 0, 0}, {0, 0, 10}}, false);
+    const int mp = SampleCount(*profile) - 1;
+    ASSERT_GE(mp, 300);
+
+    std::unique_ptr<MeshCom> made(profile->ExtrudeAlongPath(follow.get()));
+    ASSERT_TRUE(made);
+    const SimpleSolid& tube = *made->mesh;
+    int caps = 0;
+    for (int f = 0; f < tube.faceCount; f++)
+        if (tube.GetFaceEdgeCount(f) != 4) {
+            EXPECT_EQ(tube.GetFaceEdgeCount(f), mp);
+            caps++;
+        }
+    EXPECT_EQ(caps, 2);
+    EXPECT_TRUE(Closed(tube));
+    EXPECT_EQ(Problems(tube), 0);
+}
+
 TEST_F(PathComTest, ExtrudeAlongPathRefusesAMalformedProfile)
 {
     auto profile = std::make_unique<PathCom>();

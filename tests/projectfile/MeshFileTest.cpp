@@ -91,6 +91,21 @@ TEST_F(MeshFileTest, MeshesOfEveryProportionReadBackToTheSameBytes)
         {"sparse", [&](SimpleSolid& m) {
              for (int j = 0; j < kSide; j += 8) AddFace(m, {at(0, j), at(0, j + 1), at(kSide, j + 1), at(kSide, j)});
          }},
+        // Faces of 287 corners between quads: longer than the fast lane takes.
+        {"long faces", [&](SimpleSolid& m) {
+             for (int j = 0; j + 7 < kSide; j += 8) {
+                 AddFace(m, {at(0, j), at(0, j + 1), at(1, j + 1), at(1, j)});
+                 m.OpenFace(0, FACE_HAS_TEXCOORDS);
+                 for (int r = j; r < j + 7; r++)
+                     for (int i = 0; i <= kSide; i++) {
+                         theFaceBuilder.currentTexCoord = at(i, r);
+                         m.VertexN(at(i, r));
+                     }
+                 m.CloseFace();
+                 EXPECT_EQ(m.faces[m.faceCount - 1].edgeCount, 7 * (kSide + 1));
+             }
+             AddFace(m, {at(0, kSide - 1), at(0, kSide), at(1, kSide), at(1, kSide - 1)});
+         }},
     };
     const std::string folder = MakeTempFolder();
     for (const Shape& shape : shapes) {

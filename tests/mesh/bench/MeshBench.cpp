@@ -1,6 +1,7 @@
-// Mesh building, the mesh-changed update and rubber-band selection on square
-// grids of about 10^4, 10^5 and 10^6 quads.
+// Mesh building, the mesh-changed update, rubber-band selection and the start
+// of the face drag tools on square grids of about 10^4, 10^5 and 10^6 quads.
 #include "app/ProgramSwitches.h"
+#include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 
 #include "platform/System.h"
@@ -83,6 +84,22 @@ void BM_Subdivide(benchmark::State& state)
     state.counters["faces"] = mesh->faceCount;
 }
 
+// The start of a drag with every face of the grid selected: the clone, the
+// new topology and the list of moved points.
+template <bool (SimpleSolid::*Operation)(MeshEditMap&)>
+void BM_DragStart(benchmark::State& state)
+{
+    auto mesh = BuildGrid(SideFor(state.range(0)));
+    mesh->SelectAllFaces();
+    for (auto _ : state) {
+        MeshEditMap record;
+        const bool started = (mesh.get()->*Operation)(record);
+        benchmark::DoNotOptimize(started);
+        benchmark::DoNotOptimize(record.movedCount);
+    }
+    state.counters["faces"] = mesh->faceCount;
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -90,6 +107,15 @@ BENCHMARK(BM_ComputeNormals)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchm
 BENCHMARK(BM_SelectInRect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Subdivide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_DragStart<&SimpleSolid::ExtrudeFaces>)->Name("BM_ExtrudeFacesStart")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStart<&SimpleSolid::InsetFaces>)->Name("BM_InsetFacesStart")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStart<&SimpleSolid::PeakFaces>)->Name("BM_PeakFacesStart")->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStart<&SimpleSolid::ExtrudeConnectedFaces>)->Name("BM_ExtrudeConnectedStart")->Arg(10000)
+    ->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Measured with the allocator settings the program runs with.
 const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
