@@ -13,8 +13,10 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -26,6 +28,9 @@ namespace {
 // Deflate turns at most 1032 bytes into one (a 258-byte match coded in two
 // bits), so a file of n bytes holds at most 1032 * n bytes of rows.
 constexpr uint64_t kMaxInflation = 1032;
+// Memory libpng may take at once whatever the file's size: its own rows of
+// the widest picture it reads fit, and so do a chunk's decompressed text.
+constexpr png_alloc_size_t kLibraryMemory = png_alloc_size_t(32) << 20;
 
 struct PngReadJob {
     FILE* file = nullptr;
@@ -53,6 +58,19 @@ struct PngReadJob {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng takes memory for a whole chunk before it reads it, by the length the
+// chunk declares, and its own limit does not hold for every kind of chunk. No
+// chunk is longer than its file: anything larger is refused, which libpng
+// treats as a damaged chunk.
+png_voidp PngAllocate(png_structp png, png_alloc_size_t size)
+{
+    const auto* job = static_cast<const PngReadJob*>(png_get_mem_ptr(png));
+    if (size > std::max<uint64_t>(kLibraryMemory, 2 * job->fileSize)) return nullptr;
+    return std::malloc(size);
+}
+
+void PngFree(png_structp, png_voidp memory) { std::free(memory); }
+
 bool AllocatePngRows(PngReadJob& job)
 {
     try {
@@ -72,10 +90,14 @@ bool AllocatePngRows(PngReadJob& job)
 // keep its locals plain.
 bool DecodePng(PngReadJob& job)
 {
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning, &job, PngAllocate, PngFree);
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
-    if (!job.info || setjmp(job.escape)) {
+    if (!job.info) {
+        png_destroy_read_struct(&job.png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(job.escape)) {
         png_destroy_read_struct(&job.png, &job.info, nullptr);
         return false;
     }

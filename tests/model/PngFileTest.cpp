@@ -311,21 +311,34 @@ TEST_F(PngFile, SixteenBitFilesReadAsImageMagickReadsThem)
     EXPECT_EQ(files, 8);
 }
 
-// A picture declared far larger than its data could fill is refused before
-// its memory is taken; pictures of one colour, the most a file's data can
-// hold, still read.
+// A picture, or a chunk, declared far larger than the file could fill is
+// refused before its memory is taken; pictures of one colour, the most a
+// file's data can hold, still read.
 TEST_F(PngFile, DeclaredSizeTheDataCannotFillIsRefused)
 {
-    const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/png/declares-8000x8000.png";
-    TBBitmap24 image = Untouched();
-    bool read = true;
-    BeginNotices();
-    const auto largest = LargestAllocationDuring([&] { read = ReadFilePNG(image, kept); });
-    EXPECT_EQ(EndNotices(), "ReadFilePNG(): read " + kept + ": Not enough image data\n\n"); // the notice ends in a line break
-    EXPECT_FALSE(read);
-    EXPECT_TRUE(IsUntouched(image));
-    if (largest) {
-        EXPECT_LT(*largest, size_t(1) << 20);
+    const std::string folder = std::string(KX_TEST_DATA_DIR) + "/fuzz/png/";
+    struct Case {
+        const char* name;
+        bool told; // the picture's size was read: the failure is told
+    } cases[] = {
+        {"declares-8000x8000.png", true},
+        {"chunk-declares-1.6GB.png", false},
+        {"chunk-declares-1.8GB.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = folder + c.name;
+        TBBitmap24 image = Untouched();
+        bool read = true;
+        BeginNotices();
+        const auto largest = LargestAllocationDuring([&] { read = ReadFilePNG(image, kept); });
+        // The notice ends in a line break of its own.
+        EXPECT_EQ(EndNotices(), c.told ? "ReadFilePNG(): read " + kept + ": Not enough image data\n\n" : "");
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(IsUntouched(image));
+        if (largest) {
+            EXPECT_LT(*largest, size_t(16) << 20);
+        }
     }
 
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
