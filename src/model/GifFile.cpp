@@ -8,6 +8,7 @@
 #include "model/Bitmap.h"
 #include "model/ImageFileSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -253,16 +254,32 @@ bool GifReadPixels(FILE* f, std::vector<uint8_t>& pixels, int width, int height,
     return true;
 }
 
-// The most pixels count bytes of picture data can give. Codes take at least
-// initialSize + 1 bits, and the k-th code after a clear code gives at most k
+// The most pixels count bytes of picture data can give, doubled so that no
+// real file comes near it. The k-th code after a clear code gives at most k
 // indices (each table entry is one longer than the string before it), never
-// more than the decoder's stack holds.
+// more than the decoder's stack holds; codes are as long as the decoder takes
+// them. Clear codes only make strings shorter again, so a table never cleared
+// gives the most.
 uint64_t GifMostPixels(uint64_t count, int initialSize)
 {
-    const uint64_t codes = count * 8 / uint64_t(initialSize + 1);
+    uint64_t bits = count * 8;
+    uint64_t pixels = 0;
+    const int clearCode = 1 << initialSize;
+    int codeSize = initialSize + 1;
+    int codeLimit = 2 * clearCode;
+    int nextFree = clearCode + 2;
     constexpr uint64_t kLongest = kMaxCodes + 1;
-    if (codes <= kLongest) return codes * (codes + 1) / 2;
-    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+    for (uint64_t k = 1;; k++) {
+        if (codeSize == 12 && nextFree >= kMaxCodes) return 2 * (pixels + bits / 12 * kLongest);
+        if (bits < uint64_t(codeSize)) return 2 * pixels;
+        bits -= uint64_t(codeSize);
+        pixels += std::min(k, kLongest);
+        if (k > 1 && nextFree < kMaxCodes) nextFree++;
+        if (nextFree >= codeLimit && codeLimit < kMaxCodes) {
+            codeLimit *= 2;
+            codeSize++;
+        }
+    }
 }
 
 // Whether the rest of the file can hold a picture of that size; the initial

@@ -644,14 +644,18 @@ std::vector<uint8_t> DropFirstPicture(const std::vector<uint8_t>& f)
 // black. Pictures of one colour, the most a file's data can hold, still read.
 TEST_F(GifFile, DeclaredSizeTheDataCannotFillIsRefused)
 {
-    const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/gif/declares-8000x8000.gif";
-    TBBitmap24 image = Untouched();
-    bool read = true;
-    const auto largest = LargestAllocationDuring([&] { read = ReadFileGIF(image, kept); });
-    EXPECT_FALSE(read);
-    EXPECT_TRUE(IsUntouched(image));
-    if (largest) {
-        EXPECT_LT(*largest, size_t(1) << 20);
+    // Found by fuzzing: 5 KB of codes declaring a picture of 149 MB.
+    for (const char* name : {"declares-8000x8000.gif", "lzw-data-too-short-1.gif", "lzw-data-too-short-2.gif"}) {
+        SCOPED_TRACE(name);
+        const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/gif/" + name;
+        TBBitmap24 image = Untouched();
+        bool read = true;
+        const auto largest = LargestAllocationDuring([&] { read = ReadFileGIF(image, kept); });
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(IsUntouched(image));
+        if (largest) {
+            EXPECT_LT(*largest, size_t(1) << 20);
+        }
     }
 
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
