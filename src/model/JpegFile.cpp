@@ -22,12 +22,14 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
 struct JpegErrorManager {
     jpeg_error_mgr pub; // first: libjpeg sees only this part
     std::jmp_buf escape;
+    void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 
 // Shows a formatted message of the library in the "JPEG Error" box.
@@ -53,6 +55,36 @@ void JpegOutputMessage(j_common_ptr info)
 
 void JpegResetQuiet(j_common_ptr) {}
 
+// Whether an arithmetic-coded file's data is damaged or ends early. Such
+// coding can hold a picture of any size in a few bytes, so nothing bounds the
+// picture by its file: the read ends there, quietly, rather than decode the
+// rest of a declared size from nothing. Other files whose data ends early
+// still read.
+bool JpegArithmeticDataFailed(j_decompress_ptr info, int code)
+{
+    return info->arith_code && (code == JWRN_ARITH_BAD_CODE || code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF ||
+                                code == JWRN_MUST_RESYNC);
+}
+
+// Messages of the reader.
+void JpegEmitReading(j_common_ptr info, int level)
+{
+    auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
+    if (level < 0 && info->is_decompressor &&
+        JpegArithmeticDataFailed(reinterpret_cast<j_decompress_ptr>(info), info->err->msg_code))
+        std::longjmp(errors->escape, 1);
+    errors->standardEmit(info, level);
+}
+
+// Whether a single-scan arithmetic-coded picture's data reached a marker other
+// than a restart marker before its last row of blocks: its data ended early.
+bool JpegArithmeticDataEnded(const jpeg_decompress_struct& info)
+{
+    const int marker = info.unread_marker;
+    return info.arith_code && !jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)) && marker != 0 &&
+           (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) && info.input_iMCU_row < info.total_iMCU_rows;
+}
+
 // The library's standard manager (warnings, trace levels, message table) with
 // our message box and an error exit that returns to the caller.
 jpeg_error_mgr* JpegStdError(JpegErrorManager& errors)
@@ -76,6 +108,7 @@ struct JpegReadJob {
     uint64_t fileSize = 0;
     std::vector<uint8_t> pixels;
     size_t rowSize = 0;
+    bool topRowFirst = false; // rows were kept in the order they were decoded
     bool outOfMemory = false;
     // What the reader keeps of the decompressor once it is destroyed.
     int32_t width = 0;
@@ -94,6 +127,17 @@ bool JpegDataCanHold(const JpegReadJob& job)
     const jpeg_decompress_struct& info = job.info;
     const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
     return info.arith_code || pixels <= kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
+}
+
+// Room for bytes of rows, kept as they are (zero when new).
+bool ResizeRows(JpegReadJob& job, size_t bytes)
+{
+    try {
+        job.pixels.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)
@@ -150,6 +194,8 @@ bool DecodeJpeg(JpegReadJob& job)
     info->err = JpegStdError(job.errors);
     job.errors.pub.error_exit = JpegErrorExitQuiet;
     job.errors.pub.reset_error_mgr = JpegResetQuiet;
+    job.errors.standardEmit = job.errors.pub.emit_message;
+    job.errors.pub.emit_message = JpegEmitReading;
     if (setjmp(job.errors.escape)) {
         jpeg_destroy_decompress(info);
         return false;
@@ -183,7 +229,10 @@ bool DecodeJpeg(JpegReadJob& job)
         jpeg_destroy_decompress(info);
         return false;
     }
-    if (!AllocateRows(job, rowSize * info->output_height)) {
+    // The rows of an arithmetic-coded picture take memory as they are decoded
+    // (top row first), since its file size says nothing of its picture's.
+    job.topRowFirst = info->arith_code;
+    if (!job.topRowFirst && !AllocateRows(job, rowSize * info->output_height)) {
         job.outOfMemory = true;
         jpeg_destroy_decompress(info);
         return false;
@@ -194,11 +243,28 @@ bool DecodeJpeg(JpegReadJob& job)
                                                     info->output_width * JDIMENSION(components), 1);
     while (info->output_scanline < info->output_height) {
         if (jpeg_read_scanlines(info, buffer, 1) != 1) break; // a stdio source never suspends
-        // Row n, counted from 1, is image row height - n.
-        const size_t row = info->output_height - info->output_scanline;
+        if (JpegArithmeticDataEnded(*info)) {
+            jpeg_destroy_decompress(info);
+            return false;
+        }
+        // Row n, counted from 1, is image row height - n (row n - 1 from the top).
+        size_t row = info->output_height - info->output_scanline;
+        if (job.topRowFirst) {
+            row = info->output_scanline - 1;
+            if (!ResizeRows(job, (row + 1) * job.rowSize)) {
+                job.outOfMemory = true;
+                jpeg_destroy_decompress(info);
+                return false;
+            }
+        }
         ConvertRow(job, buffer[0], job.pixels.data() + row * job.rowSize);
     }
     jpeg_finish_decompress(info);
+    if (job.topRowFirst && !ResizeRows(job, job.rowSize * info->output_height)) {
+        job.outOfMemory = true;
+        jpeg_destroy_decompress(info);
+        return false;
+    }
 
     job.width = static_cast<int32_t>(info->output_width);
     job.height = static_cast<int32_t>(info->output_height);
@@ -245,6 +311,7 @@ bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
     header->xPelsPerMeter = job->xPelsPerMeter;
     header->yPelsPerMeter = job->yPelsPerMeter;
     image.Replace(std::move(header), std::move(job->pixels));
+    if (job->topRowFirst) image.FlipVertical();
     return true;
 }
 

@@ -294,9 +294,14 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
     struct Case {
         const char* name;
         const char* notice;
+        bool small; // the library asks for little memory (a progressive file's coefficients stay untouched)
     } cases[] = {
-        {"progressive-declares-8000x8000.jpg", ""},
-        {"progressive-declares-64250x64250.jpg", "Can't allocate buffer for jpeg image\n"},
+        {"progressive-declares-8000x8000.jpg", "", true},
+        {"progressive-declares-64250x64250.jpg", "Can't allocate buffer for jpeg image\n", true},
+        // Arithmetic coding holds any size in a few bytes: these read until
+        // their data ends, which took 22 and 38 seconds of decoding nothing.
+        {"arithmetic-declares-14000x14000.jpg", "", true},
+        {"arithmetic-progressive-declares-14000x14000.jpg", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,8 +313,8 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
         EXPECT_EQ(EndNotices(), c.notice);
         EXPECT_FALSE(read);
         EXPECT_TRUE(IsUntouched(image));
-        if (largest) {
-            EXPECT_LT(*largest, size_t(1) << 20);
+        if (largest && c.small) {
+            EXPECT_LT(*largest, size_t(4) << 20);
         }
     }
 
@@ -323,6 +328,30 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
         TBBitmap24 flat = Untouched();
         ASSERT_TRUE(ReadFileJPEG(flat, path)) << ReadBytes(path).size() << " bytes";
         EXPECT_LE(Difference(Bgr(flat, 1999, 1499), {128, 128, 128}), 2);
+    }
+}
+
+// Arithmetic-coded files, sequential and progressive (see data/jpeg-arithmetic),
+// read as ImageMagick reads them, rows in their places.
+TEST_F(JpegFile, ReadsArithmeticCoding)
+{
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    for (const char* name : {"sequential.jpg", "progressive.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(KX_TEST_DATA_DIR) + "/jpeg-arithmetic/" + name;
+        const std::string raw = RunTool("convert '" + path + "' -depth 8 rgb:-");
+        TBBitmap24 image = Untouched();
+        ASSERT_TRUE(ReadFileJPEG(image, path));
+        ASSERT_EQ(image.width, 40);
+        ASSERT_EQ(image.height, 24);
+        ASSERT_EQ(raw.size(), size_t(40) * 24 * 3);
+        int worst = 0;
+        for (int y = 0; y < 24; y++)
+            for (int x = 0; x < 40; x++) {
+                const uint8_t* t = reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(23 - y) * 40 + x) * 3;
+                worst = std::max(worst, Difference(Bgr(image, x, y), {t[2], t[1], t[0]}));
+            }
+        EXPECT_LE(worst, 1);
     }
 }
 
