@@ -76,13 +76,22 @@ void JpegEmitReading(j_common_ptr info, int level)
     errors->standardEmit(info, level);
 }
 
-// Whether a single-scan arithmetic-coded picture's data reached a marker other
-// than a restart marker before its last row of blocks: its data ended early.
+// Whether the scan an arithmetic-coded picture is reading reached a marker
+// other than a restart marker before its last row of blocks: its data ended
+// early, and the decoder would go on from nothing.
 bool JpegArithmeticDataEnded(const jpeg_decompress_struct& info)
 {
     const int marker = info.unread_marker;
-    return info.arith_code && !jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)) && marker != 0 &&
-           (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) && info.input_iMCU_row < info.total_iMCU_rows;
+    return info.arith_code && marker != 0 && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) &&
+           info.input_iMCU_row < info.total_iMCU_rows;
+}
+
+// Called after every row of blocks read, also while a progressive file's
+// scans are taken in before its first row comes out.
+void JpegProgress(j_common_ptr info)
+{
+    if (info->is_decompressor && JpegArithmeticDataEnded(*reinterpret_cast<j_decompress_ptr>(info)))
+        std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->escape, 1);
 }
 
 // The library's standard manager (warnings, trace levels, message table) with
@@ -104,6 +113,7 @@ constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
 struct JpegReadJob {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
+    jpeg_progress_mgr progress;
     FILE* file = nullptr;
     uint64_t fileSize = 0;
     std::vector<uint8_t> pixels;
@@ -201,6 +211,8 @@ bool DecodeJpeg(JpegReadJob& job)
         return false;
     }
     jpeg_create_decompress(info);
+    job.progress.progress_monitor = JpegProgress;
+    info->progress = &job.progress;
     // The library's own buffers (a progressive file keeps every coefficient of
     // the picture) have the program's picture limit.
     info->mem->max_memory_to_use = static_cast<long>(imagefile::maxPixelBytes);
