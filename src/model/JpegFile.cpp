@@ -55,43 +55,18 @@ void JpegOutputMessage(j_common_ptr info)
 
 void JpegResetQuiet(j_common_ptr) {}
 
-// Whether an arithmetic-coded file's data is damaged or ends early. Such
-// coding can hold a picture of any size in a few bytes, so nothing bounds the
-// picture by its file: the read ends there, quietly, rather than decode the
-// rest of a declared size from nothing. Other files whose data ends early
-// still read.
-bool JpegArithmeticDataFailed(j_decompress_ptr info, int code)
-{
-    return info->arith_code && (code == JWRN_ARITH_BAD_CODE || code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF ||
-                                code == JWRN_MUST_RESYNC);
-}
-
-// Messages of the reader.
+// Messages of the reader. Arithmetic coding can hold a picture of any size in
+// a few bytes, so no file size bounds its picture: once its data proves
+// damaged or cut short the read ends, quietly, rather than decode the rest of
+// the declared size from nothing. Other files whose data ends early still read.
 void JpegEmitReading(j_common_ptr info, int level)
 {
     auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
-    if (level < 0 && info->is_decompressor &&
-        JpegArithmeticDataFailed(reinterpret_cast<j_decompress_ptr>(info), info->err->msg_code))
+    const int code = info->err->msg_code;
+    if (level < 0 && info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->arith_code &&
+        (code == JWRN_ARITH_BAD_CODE || code == JWRN_JPEG_EOF || code == JWRN_MUST_RESYNC))
         std::longjmp(errors->escape, 1);
     errors->standardEmit(info, level);
-}
-
-// Whether the scan an arithmetic-coded picture is reading reached a marker
-// other than a restart marker before its last row of blocks: its data ended
-// early, and the decoder would go on from nothing.
-bool JpegArithmeticDataEnded(const jpeg_decompress_struct& info)
-{
-    const int marker = info.unread_marker;
-    return info.arith_code && marker != 0 && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) &&
-           info.input_iMCU_row < info.total_iMCU_rows;
-}
-
-// Called after every row of blocks read, also while a progressive file's
-// scans are taken in before its first row comes out.
-void JpegProgress(j_common_ptr info)
-{
-    if (info->is_decompressor && JpegArithmeticDataEnded(*reinterpret_cast<j_decompress_ptr>(info)))
-        std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->escape, 1);
 }
 
 // The library's standard manager (warnings, trace levels, message table) with
@@ -113,12 +88,10 @@ constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
 struct JpegReadJob {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
-    jpeg_progress_mgr progress;
     FILE* file = nullptr;
     uint64_t fileSize = 0;
     std::vector<uint8_t> pixels;
     size_t rowSize = 0;
-    bool topRowFirst = false; // rows were kept in the order they were decoded
     bool outOfMemory = false;
     // What the reader keeps of the decompressor once it is destroyed.
     int32_t width = 0;
@@ -137,17 +110,6 @@ bool JpegDataCanHold(const JpegReadJob& job)
     const jpeg_decompress_struct& info = job.info;
     const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
     return info.arith_code || pixels <= kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
-}
-
-// Room for bytes of rows, kept as they are (zero when new).
-bool ResizeRows(JpegReadJob& job, size_t bytes)
-{
-    try {
-        job.pixels.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)
@@ -211,8 +173,6 @@ bool DecodeJpeg(JpegReadJob& job)
         return false;
     }
     jpeg_create_decompress(info);
-    job.progress.progress_monitor = JpegProgress;
-    info->progress = &job.progress;
     // The library's own buffers (a progressive file keeps every coefficient of
     // the picture) have the program's picture limit.
     info->mem->max_memory_to_use = static_cast<long>(imagefile::maxPixelBytes);
@@ -241,10 +201,7 @@ bool DecodeJpeg(JpegReadJob& job)
         jpeg_destroy_decompress(info);
         return false;
     }
-    // The rows of an arithmetic-coded picture take memory as they are decoded
-    // (top row first), since its file size says nothing of its picture's.
-    job.topRowFirst = info->arith_code;
-    if (!job.topRowFirst && !AllocateRows(job, rowSize * info->output_height)) {
+    if (!AllocateRows(job, rowSize * info->output_height)) {
         job.outOfMemory = true;
         jpeg_destroy_decompress(info);
         return false;
@@ -255,28 +212,11 @@ bool DecodeJpeg(JpegReadJob& job)
                                                     info->output_width * JDIMENSION(components), 1);
     while (info->output_scanline < info->output_height) {
         if (jpeg_read_scanlines(info, buffer, 1) != 1) break; // a stdio source never suspends
-        if (JpegArithmeticDataEnded(*info)) {
-            jpeg_destroy_decompress(info);
-            return false;
-        }
-        // Row n, counted from 1, is image row height - n (row n - 1 from the top).
-        size_t row = info->output_height - info->output_scanline;
-        if (job.topRowFirst) {
-            row = info->output_scanline - 1;
-            if (!ResizeRows(job, (row + 1) * job.rowSize)) {
-                job.outOfMemory = true;
-                jpeg_destroy_decompress(info);
-                return false;
-            }
-        }
+        // Row n, counted from 1, is image row height - n.
+        const size_t row = info->output_height - info->output_scanline;
         ConvertRow(job, buffer[0], job.pixels.data() + row * job.rowSize);
     }
     jpeg_finish_decompress(info);
-    if (job.topRowFirst && !ResizeRows(job, job.rowSize * info->output_height)) {
-        job.outOfMemory = true;
-        jpeg_destroy_decompress(info);
-        return false;
-    }
 
     job.width = static_cast<int32_t>(info->output_width);
     job.height = static_cast<int32_t>(info->output_height);
@@ -323,7 +263,6 @@ bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
     header->xPelsPerMeter = job->xPelsPerMeter;
     header->yPelsPerMeter = job->yPelsPerMeter;
     image.Replace(std::move(header), std::move(job->pixels));
-    if (job->topRowFirst) image.FlipVertical();
     return true;
 }
 

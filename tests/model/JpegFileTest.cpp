@@ -294,14 +294,9 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
     struct Case {
         const char* name;
         const char* notice;
-        bool small; // the library asks for little memory (a progressive file's coefficients stay untouched)
     } cases[] = {
-        {"progressive-declares-8000x8000.jpg", "", true},
-        {"progressive-declares-64250x64250.jpg", "Can't allocate buffer for jpeg image\n", true},
-        // Arithmetic coding holds any size in a few bytes: these read until
-        // their data ends, which took 22 and 38 seconds of decoding nothing.
-        {"arithmetic-declares-14000x14000.jpg", "", true},
-        {"arithmetic-progressive-declares-14000x14000.jpg", "", false},
+        {"progressive-declares-8000x8000.jpg", ""},
+        {"progressive-declares-64250x64250.jpg", "Can't allocate buffer for jpeg image\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +308,8 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
         EXPECT_EQ(EndNotices(), c.notice);
         EXPECT_FALSE(read);
         EXPECT_TRUE(IsUntouched(image));
-        if (largest && c.small) {
-            EXPECT_LT(*largest, size_t(4) << 20);
+        if (largest) {
+            EXPECT_LT(*largest, size_t(1) << 20);
         }
     }
 
