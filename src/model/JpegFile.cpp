@@ -22,14 +22,12 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 namespace {
 
 struct JpegErrorManager {
     jpeg_error_mgr pub; // first: libjpeg sees only this part
     std::jmp_buf escape;
-    void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 
 // Shows a formatted message of the library in the "JPEG Error" box.
@@ -54,20 +52,6 @@ void JpegOutputMessage(j_common_ptr info)
 }
 
 void JpegResetQuiet(j_common_ptr) {}
-
-// Messages of the reader. Arithmetic coding can hold a picture of any size in
-// a few bytes, so no file size bounds its picture: once its data proves
-// damaged or cut short the read ends, quietly, rather than decode the rest of
-// the declared size from nothing. Other files whose data ends early still read.
-void JpegEmitReading(j_common_ptr info, int level)
-{
-    auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
-    const int code = info->err->msg_code;
-    if (level < 0 && info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->arith_code &&
-        (code == JWRN_ARITH_BAD_CODE || code == JWRN_JPEG_EOF || code == JWRN_MUST_RESYNC))
-        std::longjmp(errors->escape, 1);
-    errors->standardEmit(info, level);
-}
 
 // The library's standard manager (warnings, trace levels, message table) with
 // our message box and an error exit that returns to the caller.
@@ -166,8 +150,6 @@ bool DecodeJpeg(JpegReadJob& job)
     info->err = JpegStdError(job.errors);
     job.errors.pub.error_exit = JpegErrorExitQuiet;
     job.errors.pub.reset_error_mgr = JpegResetQuiet;
-    job.errors.standardEmit = job.errors.pub.emit_message;
-    job.errors.pub.emit_message = JpegEmitReading;
     if (setjmp(job.errors.escape)) {
         jpeg_destroy_decompress(info);
         return false;
