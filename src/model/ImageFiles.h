@@ -25,8 +25,8 @@ bool ReadFilePNG(TBBitmap24& image, const std::string& path);
 
 // Every JPEG becomes a 24-bit image (grey and CMYK pictures are converted) with
 // the resolution of the file's density, 2834 pixels per metre when it has none.
-// Errors of the codec, and a declared size the file cannot hold, fail silently;
-// its warnings go to the "JPEG Error" box.
+// Errors of the codec, a declared size the file cannot hold, and arithmetic
+// coding fail silently; the codec's warnings go to the "JPEG Error" box.
 bool ReadFileJPEG(TBBitmap24& image, const std::string& path);
 
 // A 32-bit image written without keepAlpha becomes a 3-channel file. dpi above 0

@@ -87,13 +87,12 @@ struct JpegReadJob {
 // Whether the file can hold the picture its header declares. Every 8 by 8
 // block of a full-resolution component takes at least one bit of Huffman code
 // for its DC value, in the first scan of a progressive file too, so a file of
-// n bytes holds at most 512 * n pixels. Arithmetic coding can take less and
-// is left to the library's memory limit.
+// n bytes holds at most 512 * n pixels.
 bool JpegDataCanHold(const JpegReadJob& job)
 {
     const jpeg_decompress_struct& info = job.info;
     const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
-    return info.arith_code || pixels <= kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
+    return pixels <= kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
 }
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)
@@ -167,6 +166,14 @@ bool DecodeJpeg(JpegReadJob& job)
             uint64_t(info->image_height) >
         imagefile::maxPixelBytes) {
         job.outOfMemory = true;
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    // Arithmetic coding holds a picture of any size in a few bytes, so no file
+    // size bounds it: 193 bytes made the library take a quarter of a gigabyte
+    // and decode a third of a gigapixel from nothing. The codec this reader
+    // was made for never decoded it; such files fail like other codec errors.
+    if (info->arith_code) {
         jpeg_destroy_decompress(info);
         return false;
     }

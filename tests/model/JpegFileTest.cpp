@@ -297,6 +297,12 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
     } cases[] = {
         {"progressive-declares-8000x8000.jpg", ""},
         {"progressive-declares-64250x64250.jpg", "Can't allocate buffer for jpeg image\n"},
+        // Arithmetic coding holds any size in a few bytes: these took 22 and
+        // 38 seconds and 0.7 and 1.4 GB decoding nothing, the last (found by
+        // fuzzing) a quarter of a gigabyte at once.
+        {"arithmetic-declares-14000x14000.jpg", ""},
+        {"arithmetic-progressive-declares-14000x14000.jpg", ""},
+        {"arithmetic-progressive-found.jpg", "Corrupt JPEG data: 20 extraneous bytes before marker 0xdb\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,27 +332,17 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
     }
 }
 
-// Arithmetic-coded files, sequential and progressive (see data/jpeg-arithmetic),
-// read as ImageMagick reads them, rows in their places.
-TEST_F(JpegFile, ReadsArithmeticCoding)
+// Arithmetic-coded files (see data/jpeg-arithmetic), whole and good, are
+// refused without a notice, as the codec the reader was made for refused them.
+TEST_F(JpegFile, RefusesArithmeticCoding)
 {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
     for (const char* name : {"sequential.jpg", "progressive.jpg"}) {
         SCOPED_TRACE(name);
-        const std::string path = std::string(KX_TEST_DATA_DIR) + "/jpeg-arithmetic/" + name;
-        const std::string raw = RunTool("convert '" + path + "' -depth 8 rgb:-");
         TBBitmap24 image = Untouched();
-        ASSERT_TRUE(ReadFileJPEG(image, path));
-        ASSERT_EQ(image.width, 40);
-        ASSERT_EQ(image.height, 24);
-        ASSERT_EQ(raw.size(), size_t(40) * 24 * 3);
-        int worst = 0;
-        for (int y = 0; y < 24; y++)
-            for (int x = 0; x < 40; x++) {
-                const uint8_t* t = reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(23 - y) * 40 + x) * 3;
-                worst = std::max(worst, Difference(Bgr(image, x, y), {t[2], t[1], t[0]}));
-            }
-        EXPECT_LE(worst, 1);
+        BeginNotices();
+        EXPECT_FALSE(ReadFileJPEG(image, std::string(KX_TEST_DATA_DIR) + "/jpeg-arithmetic/" + name));
+        EXPECT_EQ(EndNotices(), "");
+        EXPECT_TRUE(IsUntouched(image));
     }
 }
 
