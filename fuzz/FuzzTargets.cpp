@@ -188,11 +188,6 @@ void PrepareFuzzing()
     setenv("KESTRIX_HEADLESS", "1", 1);
     plat::SetUIThread();
     CreateOSContainer();
-    // Pictures that claim gigabytes from a few bytes of header are refused at a
-    // lower size here, so such inputs do not pass for hangs; a megabyte still
-    // takes every path of every reader, and clearing less of each picture
-    // leaves more time for the inputs.
-    imagefile::maxPixelBytes = uint64_t(1) << 20;
     // A back end that builds the smaller texture levels itself: every texture a
     // project makes (each new project's checked one among them) is then scaled
     // once, not once per level. What is scaled comes from our own files, never

@@ -4,6 +4,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Trace.h"
 #include "model/Bitmap.h"
+#include "model/ImageFileSupport.h"
 #include "platform/FileAccess.h"
 
 #include <bit>
@@ -19,8 +20,8 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionBitFields = 3;
-// Neither a file nor a decoded picture may pass this; it keeps a damaged size
-// field from asking for an absurd allocation.
+// No file may pass this; it keeps a damaged size field from asking for an
+// absurd allocation. Decoded pictures have the program's own limit.
 constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
@@ -158,7 +159,7 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
     const int32_t outBits = bits == 32 ? 32 : 24;
     const uint64_t outRow = TBBitmap24::RowBytes(static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)), outBits);
     const uint64_t outBytes = outRow * uint64_t(height);
-    if (height > INT32_MAX || outBytes > kMaxBytes) return false;
+    if (height > INT32_MAX || outBytes > imagefile::maxPixelBytes) return false;
 
     std::vector<uint8_t> pixels(static_cast<size_t>(outBytes), 0);
     for (int64_t r = 0; r < height; r++) {
@@ -195,6 +196,15 @@ bool ReadFileBMP(TBBitmap24& image, const std::string& path)
                 dst[2] = static_cast<uint8_t>(colors[index] >> 16);
             }
         }
+    }
+
+    if (bits == 32 && !bitFields) {
+        // Without an alpha mask the fourth byte may be mere padding: when it is 0
+        // everywhere the picture is opaque, not invisible.
+        bool anyAlpha = false;
+        for (size_t i = 3; i < pixels.size() && !anyAlpha; i += 4) anyAlpha = pixels[i] != 0;
+        if (!anyAlpha)
+            for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     }
 
     auto header = std::make_unique<BitmapInfoHeader>();

@@ -8,10 +8,12 @@
 #include "model/Bitmap.h"
 #include "model/ImageFileSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -20,6 +22,8 @@ constexpr int kMaxCodes = 4096;    // codes are at most 12 bits
 constexpr int kMaxInitialSize = 11; // leaves room for the clear and end codes
 constexpr int kEndOfFile = -1;
 constexpr int kExtensionCut = -2; // the file ends inside an extension
+// Pictures this small are read whatever their data holds.
+constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
 
 // One colour table of 256 entries; entries no table gave stay black.
 struct GifColourTable {
@@ -250,6 +254,47 @@ bool GifReadPixels(FILE* f, std::vector<uint8_t>& pixels, int width, int height,
     return true;
 }
 
+// The most pixels count bytes of picture data can give, doubled so that no
+// real file comes near it. The k-th code after a clear code gives at most k
+// indices (each table entry is one longer than the string before it), never
+// more than the decoder's stack holds; codes are as long as the decoder takes
+// them. Clear codes only make strings shorter again, so a table never cleared
+// gives the most.
+uint64_t GifMostPixels(uint64_t count, int initialSize)
+{
+    uint64_t bits = count * 8;
+    uint64_t pixels = 0;
+    const int clearCode = 1 << initialSize;
+    int codeSize = initialSize + 1;
+    int codeLimit = 2 * clearCode;
+    int nextFree = clearCode + 2;
+    constexpr uint64_t kLongest = kMaxCodes + 1;
+    for (uint64_t k = 1;; k++) {
+        if (codeSize == 12 && nextFree >= kMaxCodes) return 2 * (pixels + bits / 12 * kLongest);
+        if (bits < uint64_t(codeSize)) return 2 * pixels;
+        bits -= uint64_t(codeSize);
+        pixels += std::min(k, kLongest);
+        if (k > 1 && nextFree < kMaxCodes) nextFree++;
+        if (nextFree >= codeLimit && codeLimit < kMaxCodes) {
+            codeLimit *= 2;
+            codeSize++;
+        }
+    }
+}
+
+// Whether the rest of the file can hold a picture of that size; the initial
+// code size byte is peeked at, not taken.
+bool GifDataCanHold(FILE* f, uint64_t pixels)
+{
+    if (pixels <= kPixelsAlwaysRead) return true;
+    struct stat status;
+    const long position = std::ftell(f);
+    if (position < 0 || fstat(fileno(f), &status) != 0 || status.st_size < position) return false;
+    const int initialSize = GifByte(f);
+    if (initialSize < 0 || std::ungetc(initialSize, f) == EOF || initialSize > kMaxInitialSize) return false;
+    return pixels <= GifMostPixels(uint64_t(status.st_size - position), initialSize);
+}
+
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -301,15 +346,18 @@ bool ReadFileGIF(TBBitmap24& image, const std::string& path)
     const int bits = transparency.on ? 32 : 24;
     const uint64_t bytes = uint64_t(TBBitmap24::RowBytes(width, bits)) * uint64_t(height);
     if (bytes > imagefile::maxPixelBytes) return false;
+
+    // A local table takes the place of the global one.
+    if ((flags & 0x80) && !GifReadColourTable(f, table, 2 << (flags & 7))) return false;
+    // A few bytes declaring a huge picture would otherwise cost its whole
+    // memory for a picture of nothing but zeros.
+    if (!GifDataCanHold(f, uint64_t(width) * uint64_t(height))) return false;
     std::vector<uint8_t> pixels;
     try {
         pixels.assign(static_cast<size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-
-    // A local table takes the place of the global one.
-    if ((flags & 0x80) && !GifReadColourTable(f, table, 2 << (flags & 7))) return false;
     if (!GifReadPixels(f, pixels, width, height, table, (flags & 0x40) != 0, transparency)) return false;
     file.reset();
 

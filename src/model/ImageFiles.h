@@ -12,17 +12,21 @@ class TBBitmap24;
 // The first picture of a GIF file. A picture with a transparent colour becomes
 // a 32-bit image (alpha 0 there, 255 elsewhere), any other a 24-bit one; colour
 // indices without a table entry are black, and pixels that damaged or missing
-// picture data never reached are all zero bytes. Only an extension cut short is
-// told to the user.
+// picture data never reached are all zero bytes; a picture far larger than the
+// rest of the file could hold fails. Only an extension cut short is told to the
+// user.
 bool ReadFileGIF(TBBitmap24& image, const std::string& path);
 
-// Every PNG becomes a 32-bit image with resolution 0. Failures to allocate or to
-// decode are told to the user; a file that is not a PNG fails silently.
+// Every PNG becomes a 32-bit image with resolution 0, 16-bit samples scaled to
+// 8 bits; samples are sRGB unless the file gives its gamma. Failures to
+// allocate or to decode (a declared size the file cannot hold among them) are
+// told to the user; a file that is not a PNG fails silently.
 bool ReadFilePNG(TBBitmap24& image, const std::string& path);
 
 // Every JPEG becomes a 24-bit image (grey and CMYK pictures are converted) with
 // the resolution of the file's density, 2834 pixels per metre when it has none.
-// Errors of the codec fail silently; its warnings go to the "JPEG Error" box.
+// Errors of the codec, a declared size the file cannot hold, and arithmetic
+// coding fail silently; the codec's warnings go to the "JPEG Error" box.
 bool ReadFileJPEG(TBBitmap24& image, const std::string& path);
 
 // A 32-bit image written without keepAlpha becomes a 3-channel file. dpi above 0

@@ -12,11 +12,14 @@
 #include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -64,10 +67,14 @@ jpeg_error_mgr* JpegStdError(JpegErrorManager& errors)
 // Integer part of a density times a unit factor, computed in single precision.
 int32_t PixelsPerMetre(unsigned density, float factor) { return static_cast<int32_t>(float(density) * factor); }
 
+// Pictures this small are read whatever their data holds.
+constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
+
 struct JpegReadJob {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     FILE* file = nullptr;
+    uint64_t fileSize = 0;
     std::vector<uint8_t> pixels;
     size_t rowSize = 0;
     bool outOfMemory = false;
@@ -77,6 +84,17 @@ struct JpegReadJob {
     int32_t xPelsPerMeter = 2834;
     int32_t yPelsPerMeter = 2834;
 };
+
+// Whether the file can hold the picture its header declares. Every 8 by 8
+// block of a full-resolution component takes at least one bit of Huffman code
+// for its DC value, in the first scan of a progressive file too, so a file of
+// n bytes holds at most 512 * n pixels.
+bool JpegDataCanHold(const JpegReadJob& job)
+{
+    const jpeg_decompress_struct& info = job.info;
+    const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
+    return pixels <= kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
+}
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)
 {
@@ -137,8 +155,33 @@ bool DecodeJpeg(JpegReadJob& job)
         return false;
     }
     jpeg_create_decompress(info);
+    // The library's own buffers (a progressive file keeps every coefficient of
+    // the picture) have the program's picture limit.
+    info->mem->max_memory_to_use = static_cast<long>(imagefile::maxPixelBytes);
     jpeg_stdio_src(info, job.file);
     jpeg_read_header(info, TRUE);
+    // The size is checked before the library allocates for it: a few bytes
+    // declaring a huge picture would otherwise cost its whole memory and the
+    // time to decode rows that are not there.
+    if (TBBitmap24::RowBytes(static_cast<int32_t>(std::min<JDIMENSION>(info->image_width, INT32_MAX)), 24) *
+            uint64_t(info->image_height) >
+        imagefile::maxPixelBytes) {
+        job.outOfMemory = true;
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    // Arithmetic coding holds a picture of any size in a few bytes, so no file
+    // size bounds it: 193 bytes made the library take a quarter of a gigabyte
+    // and decode a third of a gigapixel from nothing. The codec this reader
+    // was made for never decoded it; such files fail like other codec errors.
+    if (info->arith_code) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
+    if (!JpegDataCanHold(job)) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
     // CMYK and YCCK come out as CMYK, which ConvertRow turns into colour.
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) info->out_color_space = JCS_CMYK;
     jpeg_start_decompress(info);
@@ -190,9 +233,12 @@ bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
 
+    struct stat status;
+    if (fstat(fileno(file.get()), &status) != 0) return false;
     auto job = std::make_unique<JpegReadJob>();
     std::memset(&job->info, 0, sizeof job->info);
     job->file = file.get();
+    job->fileSize = uint64_t(status.st_size);
     if (!DecodeJpeg(*job)) {
         if (job->outOfMemory) ShowMessage("Can't allocate buffer for jpeg image");
         return false;

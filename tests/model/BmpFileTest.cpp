@@ -269,6 +269,47 @@ TEST_F(BmpFile, ThirtyTwoBitRowsKeepAlpha)
     EXPECT_EQ(image.pixels, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
 }
 
+// Without an alpha mask the fourth byte of a 32-bit pixel is often left 0 by
+// writers that mean no alpha at all; 0 everywhere is read as opaque, as every
+// other program shows it. Any other alpha, or an alpha mask, is kept.
+TEST_F(BmpFile, ThirtyTwoBitRowsWithAlphaZeroEverywhereAreOpaque)
+{
+    struct Case {
+        const char* name;
+        uint32_t headerSize;
+        uint32_t compression;
+        std::vector<uint32_t> masks;
+        std::vector<uint8_t> pixels; // 2x2, stored
+        std::vector<uint8_t> alpha;  // expected, in stored order
+    } cases[] = {
+        {"alpha 0 everywhere", 40, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}, {255, 255, 255, 255}},
+        {"alpha 0 everywhere, long header", 124, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0},
+         {255, 255, 255, 255}},
+        {"one pixel with alpha", 40, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1}, {0, 0, 0, 1}},
+        {"alpha mask, alpha 0 everywhere", 124, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+         {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpRecipe s{.headerSize = c.headerSize, .width = 2, .height = 2, .bits = 32, .compression = c.compression,
+                    .masks = c.masks, .pixels = c.pixels};
+        const std::string path = WriteBytes("a.bmp", MakeBmp(s));
+        TBBitmap24 image = Untouched();
+        ASSERT_TRUE(ReadFileBMP(image, path));
+        ASSERT_EQ(image.bitsPerPixel, 32);
+        ASSERT_EQ(image.pixels.size(), 16u);
+        for (size_t i = 0; i < 4; i++) {
+            EXPECT_EQ(image.pixels[4 * i + 3], c.alpha[i]) << "pixel " << i;
+            for (size_t k = 0; k < 3; k++) EXPECT_EQ(image.pixels[4 * i + k], c.pixels[4 * i + k]);
+        }
+        if (c.compression == 0 && c.alpha[0] == 255 && HaveImageMagick()) {
+            const std::string theirs = RunTool("convert '" + path + "' -depth 8 rgba:-");
+            ASSERT_EQ(theirs.size(), 16u) << "ImageMagick";
+            for (size_t i = 0; i < 4; i++) EXPECT_EQ(uint8_t(theirs[4 * i + 3]), 255) << "ImageMagick, pixel " << i;
+        }
+    }
+}
+
 TEST_F(BmpFile, TopDownRowsAreFlipped)
 {
     BmpRecipe s;

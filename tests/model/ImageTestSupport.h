@@ -126,3 +126,46 @@ inline void ExpectMissingAndFolderRefused(const std::filesystem::path& folder,
     EXPECT_EQ(EndNotices(), "");
     EXPECT_TRUE(IsUntouched(image));
 }
+
+// The largest single allocation made while read runs, seen through the
+// sanitizer's allocator; nullopt in a build without it. Readers must not
+// commit memory a file's data cannot fill.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own interface (not every compiler ships its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace imagetest {
+inline std::atomic<bool> watching{false};
+inline std::atomic<size_t> largest{0};
+} // namespace imagetest
+
+inline std::optional<size_t> LargestAllocationDuring(const std::function<void()>& run)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool hooked = [] {
+        // Hooks cannot be removed, so one stays for the whole process.
+        return __sanitizer_install_malloc_and_free_hooks(
+                   [](const volatile void*, size_t size) {
+                       if (!imagetest::watching.load(std::memory_order_relaxed)) return;
+                       size_t seen = imagetest::largest.load(std::memory_order_relaxed);
+                       while (size > seen && !imagetest::largest.compare_exchange_weak(seen, size)) {
+                       }
+                   },
+                   [](const volatile void*) {}) != 0;
+    }();
+    if (hooked) {
+        imagetest::largest = 0;
+        imagetest::watching = true;
+        run();
+        imagetest::watching = false;
+        return imagetest::largest.load();
+    }
+#endif
+    run();
+    return std::nullopt;
+}

@@ -284,6 +284,68 @@ TEST_F(JpegFile, RefusesWhatItCannotRead)
     ExpectMissingAndFolderRefused(folder, ReadFileJPEG, ".jpg");
 }
 
+// A progressive file keeps every coefficient of its picture, and the library
+// allocated them for the declared size before the reader checked it: 1.4 KB
+// declaring 64250 x 64250 took over 22 GB. A declared size the program's limit
+// refuses, or one the file's data cannot fill, is refused before that;
+// pictures of one colour, the most a file's data can hold, still read.
+TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* notice;
+    } cases[] = {
+        {"progressive-declares-8000x8000.jpg", ""},
+        {"progressive-declares-64250x64250.jpg", "Can't allocate buffer for jpeg image\n"},
+        // Arithmetic coding holds any size in a few bytes: these took 22 and
+        // 38 seconds and 0.7 and 1.4 GB decoding nothing, the last (found by
+        // fuzzing) a quarter of a gigabyte at once.
+        {"arithmetic-declares-14000x14000.jpg", ""},
+        {"arithmetic-progressive-declares-14000x14000.jpg", ""},
+        {"arithmetic-progressive-found.jpg", "Corrupt JPEG data: 20 extraneous bytes before marker 0xdb\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/jpeg/" + c.name;
+        TBBitmap24 image = Untouched();
+        bool read = true;
+        BeginNotices();
+        const auto largest = LargestAllocationDuring([&] { read = ReadFileJPEG(image, kept); });
+        EXPECT_EQ(EndNotices(), c.notice);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(IsUntouched(image));
+        if (largest) {
+            EXPECT_LT(*largest, size_t(1) << 20);
+        }
+    }
+
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    for (const char* options : {"-quality 10", "-quality 10 -interlace JPEG", "-quality 10 -sampling-factor 1x1"}) {
+        SCOPED_TRACE(options);
+        const std::string path = PathOf("flat.jpg");
+        std::filesystem::remove(path);
+        RunTool(std::string("convert -size 2000x1500 xc:'rgb(128,128,128)' ") + options + " '" + path + "'");
+        ASSERT_TRUE(std::filesystem::exists(path));
+        TBBitmap24 flat = Untouched();
+        ASSERT_TRUE(ReadFileJPEG(flat, path)) << ReadBytes(path).size() << " bytes";
+        EXPECT_LE(Difference(Bgr(flat, 1999, 1499), {128, 128, 128}), 2);
+    }
+}
+
+// Arithmetic-coded files (see data/jpeg-arithmetic), whole and good, are
+// refused without a notice, as the codec the reader was made for refused them.
+TEST_F(JpegFile, RefusesArithmeticCoding)
+{
+    for (const char* name : {"sequential.jpg", "progressive.jpg"}) {
+        SCOPED_TRACE(name);
+        TBBitmap24 image = Untouched();
+        BeginNotices();
+        EXPECT_FALSE(ReadFileJPEG(image, std::string(KX_TEST_DATA_DIR) + "/jpeg-arithmetic/" + name));
+        EXPECT_EQ(EndNotices(), "");
+        EXPECT_TRUE(IsUntouched(image));
+    }
+}
+
 // Cut short at every length and with bytes changed at random: a read either
 // fails and leaves the image alone, or gives a whole 24-bit image; the codec's
 // errors end the read without a message and its warnings go to the "JPEG Error"

@@ -280,6 +280,80 @@ TEST_F(PngFile, ReadsWhatImageMagickWrites)
     }
 }
 
+// Sixteen-bit files without a gamma chunk, plain and interlaced (PngSuite's,
+// see data/png16/README), read as ImageMagick reads them: their samples are
+// sRGB, scaled to 8 bits, every pass of an interlaced file in its place.
+TEST_F(PngFile, SixteenBitFilesReadAsImageMagickReadsThem)
+{
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::filesystem::path data = std::filesystem::path(KX_TEST_DATA_DIR) / "png16";
+    int files = 0;
+    for (const char* name : {"basn0g16", "basn2c16", "basn4a16", "basn6a16"})
+        for (const char* kind : {"-nogamma.png", "-interlaced.png"}) {
+            const std::string path = (data / (std::string(name) + kind)).string();
+            SCOPED_TRACE(path);
+            const std::string raw = RunTool("convert '" + path + "' -depth 8 rgba:-");
+            TBBitmap24 image = Untouched();
+            ASSERT_TRUE(ReadFilePNG(image, path));
+            ASSERT_EQ(raw.size(), size_t(image.width) * image.height * 4);
+            int worst = 0;
+            for (int y = 0; y < image.height; y++)
+                for (int x = 0; x < image.width; x++) {
+                    const uint8_t* t =
+                        reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(image.height - 1 - y) * image.width + x) * 4;
+                    const auto got = Bgra(image, x, y);
+                    const int want[4] = {t[2], t[1], t[0], t[3]};
+                    for (int k = want[3] == 0 ? 3 : 0; k < 4; k++) worst = std::max(worst, std::abs(got[k] - want[k]));
+                }
+            EXPECT_LE(worst, 1);
+            files++;
+        }
+    EXPECT_EQ(files, 8);
+}
+
+// A picture, or a chunk, declared far larger than the file could fill is
+// refused before its memory is taken; pictures of one colour, the most a
+// file's data can hold, still read.
+TEST_F(PngFile, DeclaredSizeTheDataCannotFillIsRefused)
+{
+    const std::string folder = std::string(KX_TEST_DATA_DIR) + "/fuzz/png/";
+    struct Case {
+        const char* name;
+        bool told; // the picture's size was read: the failure is told
+    } cases[] = {
+        {"declares-8000x8000.png", true},
+        {"chunk-declares-1.6GB.png", false},
+        {"chunk-declares-1.8GB.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = folder + c.name;
+        TBBitmap24 image = Untouched();
+        bool read = true;
+        BeginNotices();
+        const auto largest = LargestAllocationDuring([&] { read = ReadFilePNG(image, kept); });
+        // The notice ends in a line break of its own.
+        EXPECT_EQ(EndNotices(), c.told ? "ReadFilePNG(): read " + kept + ": Not enough image data\n\n" : "");
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(IsUntouched(image));
+        if (largest) {
+            EXPECT_LT(*largest, size_t(16) << 20);
+        }
+    }
+
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    for (const char* options : {"-type bilevel PNG:", "-interlace PNG -type bilevel PNG:", "PNG24:"}) {
+        SCOPED_TRACE(options);
+        const std::string path = PathOf("flat.png");
+        std::filesystem::remove(path);
+        RunTool(std::string("convert -size 1200x800 xc:white ") + options + "'" + path + "'");
+        ASSERT_TRUE(std::filesystem::exists(path));
+        TBBitmap24 flat = Untouched();
+        ASSERT_TRUE(ReadFilePNG(flat, path)) << ReadBytes(path).size() << " bytes";
+        EXPECT_EQ(Bgra(flat, 1199, 799), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    }
+}
+
 // A small PNG whose header claims the given size (the data does not matter).
 std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height)
 {
