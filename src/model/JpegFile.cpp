@@ -69,6 +69,8 @@ int32_t PixelsPerMetre(unsigned density, float factor) { return static_cast<int3
 
 // Pictures this small are read whatever their data holds.
 constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
+// The largest arithmetic-coded picture read (4096 x 4096).
+constexpr uint64_t kArithmeticPixelLimit = uint64_t(1) << 24;
 
 struct JpegReadJob {
     jpeg_decompress_struct info;
@@ -170,11 +172,12 @@ bool DecodeJpeg(JpegReadJob& job)
         jpeg_destroy_decompress(info);
         return false;
     }
-    // Arithmetic coding holds a picture of any size in a few bytes, so no file
-    // size bounds it: 193 bytes made the library take a quarter of a gigabyte
-    // and decode a third of a gigapixel from nothing. The codec this reader
-    // was made for never decoded it; such files fail like other codec errors.
-    if (info->arith_code) {
+    // Arithmetic coding holds a picture of any size in a few bytes, so the file
+    // size bounds nothing: 193 bytes made the library take a quarter of a
+    // gigabyte and decode a third of a gigapixel from nothing. Such files are
+    // read up to a size no texture or backdrop goes past, which bounds the
+    // memory and time a hostile one can cost.
+    if (info->arith_code && uint64_t(info->image_width) * info->image_height > kArithmeticPixelLimit) {
         jpeg_destroy_decompress(info);
         return false;
     }

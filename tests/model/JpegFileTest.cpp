@@ -334,15 +334,34 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
 
 // Arithmetic-coded files (see data/jpeg-arithmetic), whole and good, are
 // refused without a notice, as the codec the reader was made for refused them.
-TEST_F(JpegFile, RefusesArithmeticCoding)
+TEST_F(JpegFile, ArithmeticCodingReadsUpToABoundedSize)
 {
     for (const char* name : {"sequential.jpg", "progressive.jpg"}) {
         SCOPED_TRACE(name);
+        const std::string path = std::string(KX_TEST_DATA_DIR) + "/jpeg-arithmetic/" + name;
         TBBitmap24 image = Untouched();
         BeginNotices();
-        EXPECT_FALSE(ReadFileJPEG(image, std::string(KX_TEST_DATA_DIR) + "/jpeg-arithmetic/" + name));
+        ASSERT_TRUE(ReadFileJPEG(image, path));
         EXPECT_EQ(EndNotices(), "");
-        EXPECT_TRUE(IsUntouched(image));
+        EXPECT_EQ(image.width, 40);
+        EXPECT_EQ(image.height, 24);
+        // The same picture declared 14000 x 14000 (a few hundred bytes that
+        // once cost half a minute and gigabytes) is refused untouched.
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        bool patched = false;
+        for (size_t i = 0; i + 9 < bytes.size(); i++) {
+            if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC9 || bytes[i + 1] == 0xCA)) {
+                bytes[i + 5] = 14000 >> 8, bytes[i + 6] = 14000 & 255;  // height
+                bytes[i + 7] = 14000 >> 8, bytes[i + 8] = 14000 & 255;  // width
+                patched = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(patched);
+        WriteBytes("huge.jpg", bytes);
+        TBBitmap24 huge = Untouched();
+        EXPECT_FALSE(ReadFileJPEG(huge, PathOf("huge.jpg")));
+        EXPECT_TRUE(IsUntouched(huge));
     }
 }
 
