@@ -217,11 +217,37 @@ std::vector<std::string> DroppedPaths(const char* text, int length)
     return paths;
 }
 
+// Whether the pointer is over a child window of ours, which the toolkit hands
+// the event to itself (a top level sees its children's pointer events first).
+bool OverChildWindow(Fl_Window* self)
+{
+    const int x = Fl::event_x(), y = Fl::event_y();
+    for (int i = self->children() - 1; i >= 0; i--) {
+        Fl_Widget* c = self->child(i);
+        if (c->as_window() && c->visible() && x >= c->x() && x < c->x() + c->w() && y >= c->y() && y < c->y() + c->h())
+            return true;
+    }
+    return false;
+}
+
 // The toolkit's events become the program's messages.
 int HandleEvent(Fl_Window* self, Presence& p, int event)
 {
     Window* record = p.record;
     if (!record || !IsWindow(record)) return -1;
+    switch (event) {
+    case FL_PUSH:
+    case FL_MOVE:
+    case FL_MOUSEWHEEL:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_RELEASE:
+    case FL_PASTE:
+        if (OverChildWindow(self)) return -1;
+        break;
+    default:
+        break;
+    }
     switch (event) {
     case FL_PUSH: {
         if (!record->parent && Fl::event_y() < record->clientTop) return -1; // the menu bar's
@@ -570,7 +596,9 @@ void ApplyState(Window* record, Fl_Window* w)
     }
     if (record->enabled) w->activate();
     else w->deactivate();
-    if (record->shown && !w->visible()) w->show();
+    // A new top level counts as visible before it was ever shown.
+    const bool onScreen = w->visible() && (w->parent() || w->shown());
+    if (record->shown && !onScreen) w->show();
     else if (!record->shown && w->visible()) w->hide();
 }
 

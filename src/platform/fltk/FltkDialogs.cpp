@@ -49,6 +49,23 @@ public:
     int closeAnswer = IDOK;
 };
 
+// Enter presses the button that has the focus (Tab moves it), as users expect;
+// the first button takes Enter when no other button has the focus.
+template <typename Base>
+class BoxKeyButton : public Base {
+public:
+    using Base::Base;
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD && Fl::focus() == this &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            this->do_callback();
+            return 1;
+        }
+        return Base::handle(event);
+    }
+};
+
 void BoxButtonPressed(Fl_Widget* button, void* data)
 {
     auto* box = static_cast<BoxWindow*>(button->window());
@@ -82,7 +99,7 @@ int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_
     fl_font(FL_HELVETICA, 14);
     int tw = 480, th = 0;
     fl_measure(text, tw, th, 0);
-    tw = std::max(tw, 120);
+    tw = std::max(tw + 12, 120); // room for the label's own margins
     const int iconW = icon ? 60 : 0;
     const int bw = 90, bh = 28, gap = 10;
     int rowW = static_cast<int>(buttons.size()) * (bw + gap) - gap;
@@ -107,8 +124,8 @@ int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_
     int x = w - gap - rowW;
     for (size_t i = 0; i < buttons.size(); i++, x += bw + gap) {
         // Enter presses the first button; Escape closes.
-        Fl_Button* b = i == 0 ? new Fl_Return_Button(x, h - gap - bh, bw, bh, buttons[i].label)
-                              : new Fl_Button(x, h - gap - bh, bw, bh, buttons[i].label);
+        Fl_Button* b = i == 0 ? static_cast<Fl_Button*>(new BoxKeyButton<Fl_Return_Button>(x, h - gap - bh, bw, bh, buttons[i].label))
+                              : new BoxKeyButton<Fl_Button>(x, h - gap - bh, bw, bh, buttons[i].label);
         b->callback(BoxButtonPressed, reinterpret_cast<void*>(static_cast<intptr_t>(buttons[i].answer)));
     }
     box.end();
