@@ -30,11 +30,14 @@ struct Seen {
 };
 std::vector<Seen> seen;
 bool refuseClose = true;
+constexpr plat::WPARAM kWatchdog = 999;
 
 plat::LRESULT Recording(plat::Window* w, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
 {
     seen.push_back(Seen{w, message, wParam, lParam});
     if (message == plat::WM_CLOSE && refuseClose) return 0; // the program says no
+    // The watchdog of the modal tests: a quit ends any modal loop left waiting.
+    if (message == plat::WM_TIMER && wParam == kWatchdog) plat::PostQuitMessage(0);
     return plat::DefWindowProc(w, message, wParam, lParam);
 }
 
@@ -434,11 +437,30 @@ TEST_F(Fltk, CloseBoxAsksAndTheProgramMayRefuse)
     ASSERT_TRUE(PumpUntil([&] { return !plat::IsWindow(top); }));
 }
 
+TEST_F(Fltk, MessagesPostedFromWorkerThreadsWakeTheToolkitsWait)
+{
+    plat::Window* top = TopLevel(60, 60, 100, 100, "Kestrix wake");
+    Settle(50);
+    std::chrono::steady_clock::time_point posted;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        posted = std::chrono::steady_clock::now();
+        plat::PostMessage(top, plat::WM_USER + 1, 0, 0);
+    });
+    plat::Message msg;
+    ASSERT_TRUE(plat::GetMessage(msg)); // waits in the toolkit, up to a second at a time
+    auto woke = std::chrono::steady_clock::now();
+    worker.join();
+    EXPECT_EQ(msg.message, plat::WM_USER + 1);
+    EXPECT_LT(woke - posted, std::chrono::milliseconds(150));
+}
+
 TEST_F(Fltk, MessageBoxesAnswerEnterAndEscapeWhileTimersGoOn)
 {
     plat::Window* top = TopLevel(60, 60, 300, 200, "Kestrix owner");
     ShowAndWait(top);
     plat::SetTimer(top, 5, 20);
+    plat::SetTimer(top, kWatchdog, 8000);
     struct Case {
         uint32_t style;
         const char* key;
@@ -450,6 +472,8 @@ TEST_F(Fltk, MessageBoxesAnswerEnterAndEscapeWhileTimersGoOn)
     };
     for (const Case& c : cases) {
         seen.clear();
+        plat::SetTimer(top, kWatchdog, 8000);
+        Shell("xdotool mousemove 1 1"); // the pointer away from where the box shows
         std::thread user = Later(600, Screenshot("message-box-" + std::to_string(c.style)) +
                                           "; xdotool search --sync --onlyvisible --name '^Yes or No\\?$' "
                                           "windowfocus --sync key --delay 100 " + c.key);

@@ -333,6 +333,7 @@ int HandleEvent(Fl_Window* self, Presence& p, int event)
 }
 
 void CloseRequested(Fl_Widget* widget, void*);
+bool MaximizedByManager(Fl_Window* w);
 
 // A toolkit window of ours: 2D (double-buffered, showing the record's picture)
 // or GL. Base is Fl_Double_Window or Fl_Gl_Window.
@@ -363,8 +364,13 @@ public:
         Window* record = presence.record;
         if (!record || record->parent) return;
         // The user (or the window manager) moved or sized a top level.
-        Defer([record, x, y, w, h] {
+        bool maximized = MaximizedByManager(this);
+        Defer([record, x, y, w, h, maximized] {
             if (!IsWindow(record)) return;
+            if (maximized != record->maximized) {
+                if (maximized) record->normalRect = record->rect;
+                record->maximized = maximized;
+            }
             if (record->rect.left == x && record->rect.top == y && record->rect.Width() == w &&
                 record->rect.Height() == h)
                 return;
@@ -654,6 +660,32 @@ void Sync(Window* record)
         return;
     }
     ApplyState(record, w);
+}
+
+// Whether the window manager shows the window maximised (both ways).
+bool MaximizedByManager(Fl_Window* w)
+{
+    if (!w->shown() || !fl_display) return false;
+    Atom state = XInternAtom(fl_display, "_NET_WM_STATE", True);
+    if (state == None) return false;
+    Atom vert = XInternAtom(fl_display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom horz = XInternAtom(fl_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool v = false, h = false;
+    if (XGetWindowProperty(fl_display, fl_xid(w), state, 0, 32, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; i++) {
+            v |= atoms[i] == vert;
+            h |= atoms[i] == horz;
+        }
+    }
+    if (data) XFree(data);
+    return v && h;
 }
 
 bool HaveWindowManager()
