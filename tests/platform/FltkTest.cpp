@@ -518,18 +518,24 @@ TEST_F(Fltk, FontPickerStartsAtTheStandInOfAWindowsFace)
 
 TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
 {
-    char folder[] = "/tmp/kx-pick-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string path = std::string(folder) + "/scene.vqm";
-    int32_t type = 2;
-    std::thread user = Later(800, "xdotool search --sync --onlyvisible --name '^Save as$' windowfocus --sync "
-                                  "key ctrl+a type --delay 20 '" + path + "'; xdotool key Return");
-    std::string picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
-                                        "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
-    user.join();
-    EXPECT_EQ(picked, path);
-    EXPECT_EQ(type, 2);
-    rmdir(folder);
+    // The desktop's chooser (GTK, when installed) and the toolkit's own.
+    for (const char* own : {"0", "1"}) {
+        setenv("KESTRIX_TOOLKIT_CHOOSER", own, 1);
+        char folder[] = "/tmp/kx-pick-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string path = std::string(folder) + "/scene.vqm";
+        int32_t type = 2;
+        std::thread user = Later(800, "xdotool search --sync --onlyvisible --name '^Save as$' windowfocus --sync "
+                                      "key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
+                                      // still up after that (a stuck picker): cancelled, never a hang
+                                      "sleep 2; xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape 2>/dev/null");
+        std::string picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
+                                            "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
+        user.join();
+        EXPECT_EQ(picked, path) << "toolkit's own: " << own;
+        EXPECT_EQ(type, 2) << own;
+        rmdir(folder);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -185,6 +186,10 @@ std::string ToolkitFilter(const char* filter)
 std::string PickFile(PickMode mode, const char* title, const char* filter, const char* initialFolder,
                      int32_t* filterIndex)
 {
+    // The desktop's own chooser where it has one (the toolkit looks for GTK),
+    // the toolkit's otherwise; KESTRIX_TOOLKIT_CHOOSER=1 asks for the toolkit's.
+    const char* own = std::getenv("KESTRIX_TOOLKIT_CHOOSER");
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, !(own && std::string(own) == "1"));
     Fl_Native_File_Chooser chooser;
     switch (mode) {
     case PickMode::Open: chooser.type(Fl_Native_File_Chooser::BROWSE_FILE); break;
