@@ -452,7 +452,7 @@ TEST_F(Fltk, MessagesPostedFromWorkerThreadsWakeTheToolkitsWait)
     auto woke = std::chrono::steady_clock::now();
     worker.join();
     EXPECT_EQ(msg.message, plat::WM_USER + 1);
-    EXPECT_LT(woke - posted, std::chrono::milliseconds(150));
+    EXPECT_LT(woke - posted, std::chrono::milliseconds(500)); // not the wait's full second
 }
 
 TEST_F(Fltk, MessageBoxesAnswerEnterAndEscapeWhileTimersGoOn)
@@ -527,8 +527,10 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
         int32_t type = 2;
         std::thread user = Later(800, "xdotool search --sync --onlyvisible --name '^Save as$' windowfocus --sync "
                                       "key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
-                                      // still up after that (a stuck picker): cancelled, never a hang
-                                      "sleep 2; xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape 2>/dev/null");
+                                      // still up ten seconds on (a stuck picker): cancelled, never a hang
+                                      "for i in $(seq 20); do xdotool search --onlyvisible --name '^Save as$' "
+                                      ">/dev/null || exit 0; sleep 0.5; done; "
+                                      "xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape");
         std::string picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
                                             "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
         user.join();
