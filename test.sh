@@ -11,5 +11,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$kx_root/tests/lsan.supp
 export KESTRIX_HEADLESS=1
+# The tests of the toolkit back end need an X display: our own Xvfb, on a
+# display number it picks itself, stopped when this script ends however it ends.
+kx_start_xvfb
+export KX_REQUIRE_DISPLAY=1
 cd "$kx_root/build/asan"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -42,3 +42,38 @@ kx_build() {
     fi
     cmake --build "$dir" -j "$(nproc)"
 }
+
+# kx_start_xvfb: starts Xvfb on a free display (it picks the number itself and
+# tells it through a file descriptor), exports DISPLAY, and stops the server
+# when the calling script exits. Waits at most 20 seconds; fails loudly.
+kx_start_xvfb() {
+    local fdfile log i
+    fdfile=$(mktemp)
+    log=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" >"$log" 2>&1 </dev/null &
+    kx_xvfb_pid=$!
+    trap 'kx_stop_xvfb' EXIT
+    trap 'kx_stop_xvfb; exit 130' INT TERM
+    for i in $(seq 1 200); do
+        if [ -s "$fdfile" ]; then break; fi
+        if ! kill -0 "$kx_xvfb_pid" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    if [ ! -s "$fdfile" ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$log" >&2
+        rm -f "$fdfile" "$log"
+        return 1
+    fi
+    export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+    rm -f "$fdfile" "$log"
+    echo "Xvfb on $DISPLAY"
+}
+
+kx_stop_xvfb() {
+    if [ -n "${kx_xvfb_pid:-}" ]; then
+        kill "$kx_xvfb_pid" 2>/dev/null || true
+        wait "$kx_xvfb_pid" 2>/dev/null || true
+        kx_xvfb_pid=
+    fi
+}

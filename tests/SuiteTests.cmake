@@ -39,6 +39,12 @@ foreach(suite IN LISTS suites)
     string(APPEND script
         "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT KESTRIX_HEADLESS=1)\n")
+    # Suites on the X display (the toolkit back end's) share one screen and one
+    # pointer: one at a time, and never waiting for ever on a stuck window.
+    if(suite MATCHES "^Fltk")
+        string(APPEND script
+            "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK x_display TIMEOUT 300)\n")
+    endif()
 endforeach()
 if(NOT found)
     # Better a failed build than tests that silently stop running.

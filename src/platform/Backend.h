@@ -4,6 +4,8 @@
 
 #include "platform/FilePicker.h"
 #include "platform/FontPicker.h"
+#include "platform/GLContext.h"
+#include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -35,10 +37,30 @@ public:
     virtual void WindowChanged(Window*) {}
     virtual void Invalidate(Window*) {}
     virtual void Beep(int, int) {}
+    // A window moved under another parent (SetParent).
+    virtual void WindowReparented(Window* window) { WindowChanged(window); }
+    // Maximises or restores a top level; false leaves it to the caller, which
+    // moves the window over the first monitor or back to its normal rectangle.
+    virtual bool MaximizeWindow(Window*, bool) { return false; }
+    // What was drawn into the window's picture is to be shown.
+    virtual void PresentPicture(Window*) {}
+    // A window's menu bar was installed, removed or redrawn; a menu's items changed.
+    virtual void MenuBarChanged(Window*) {}
+    virtual void MenuChanged(const Menu*) {}
+    virtual void MenuDestroyed(const Menu*) {}
+    // Tracks a popup at a screen point; the chosen id or 0.
+    virtual uint32_t TrackPopupMenu(Menu* menu, int x, int y, Window* owner) = 0;
+    virtual void CursorChanged(PointerShape) {}
+    virtual void CaptureChanged(Window*) {}
+    // A context drawing into a window of an OpenGL class; null when none can be
+    // made. Without a screen: an off-screen context of the window's client size.
+    virtual GLContext* NewWindowContext(Window* window, const GLPixelFormat& format);
 };
 
 // The back end in use: headless when there is no display or KESTRIX_HEADLESS=1.
 Backend& CurrentBackend();
+// Whether the toolkit back end is to be used: a display, and KESTRIX_HEADLESS not 1.
+bool WantsToolkitBackend();
 // Replaces the back end (the previous one is kept by the caller or freed here
 // when owned is true). Tests use it only through the headless back end's API.
 void InstallBackend(Backend* backend);

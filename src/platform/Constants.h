@@ -103,6 +103,31 @@ constexpr int VK_OEM_PLUS = 0xBB;
 constexpr int VK_OEM_COMMA = 0xBC;
 constexpr int VK_OEM_MINUS = 0xBD;
 constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_1 = 0xBA; // ;
+constexpr int VK_OEM_2 = 0xBF; // /
+constexpr int VK_OEM_3 = 0xC0; // `
+constexpr int VK_OEM_4 = 0xDB; // [
+constexpr int VK_OEM_5 = 0xDC; // backslash
+constexpr int VK_OEM_6 = 0xDD; // ]
+constexpr int VK_OEM_7 = 0xDE; // '
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+
+// Window styles.
+constexpr uint32_t WS_OVERLAPPED = 0x00000000;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+constexpr uint32_t WS_THICKFRAME = 0x00040000;
+constexpr uint32_t WS_SYSMENU = 0x00080000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_MAXIMIZE = 0x01000000;
+constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
+constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000;
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_CHILD = 0x40000000;
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 // Mouse-message key flags (wParam of mouse messages).
 constexpr uint32_t MK_LBUTTON = 0x0001;
@@ -110,6 +135,11 @@ constexpr uint32_t MK_RBUTTON = 0x0002;
 constexpr uint32_t MK_SHIFT = 0x0004;
 constexpr uint32_t MK_CONTROL = 0x0008;
 constexpr uint32_t MK_MBUTTON = 0x0010;
+
+// Bits of a key message's lParam: Alt held (context code), key was down, key going up.
+constexpr uint32_t KF_ALTDOWN_BIT = 1u << 29;
+constexpr uint32_t KF_REPEAT_BIT = 1u << 30;
+constexpr uint32_t KF_UP_BIT = 1u << 31;
 
 // One notch of the wheel, in the high word of a wheel message's wParam.
 constexpr int WHEEL_DELTA = 120;

@@ -1,5 +1,7 @@
 #include "platform/GLBackend.h"
 
+#include "platform/Backend.h"
+
 namespace plat {
 
 namespace {
@@ -11,6 +13,13 @@ GLContext* CreateOffscreenGLContext(int width, int height, const GLPixelFormat& 
     if (width < 1 || height < 1)
         return nullptr;
     return NewOffscreenContext(width, height, format);
+}
+
+GLContext* CreateWindowGLContext(Window* window)
+{
+    if (!IsWindow(window))
+        return nullptr;
+    return CurrentBackend().NewWindowContext(window, window->pixelFormat);
 }
 
 bool MakeGLContextCurrent(GLContext* context)

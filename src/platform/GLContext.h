@@ -17,9 +17,15 @@ struct GLPixelFormat {
 };
 
 struct GLContext;  // opaque
+struct Window;
 
 // Off-screen compatibility-profile context of the given size on OSMesa; null on failure.
 GLContext* CreateOffscreenGLContext(int width, int height, const GLPixelFormat& format = {});
+// A context drawing into a window of an OpenGL class, with the pixel format set
+// on the window (SetWindowPixelFormat). Objects are shared between the program's
+// window contexts. Without a screen (headless): an off-screen context of the
+// window's client size. Null on failure.
+GLContext* CreateWindowGLContext(Window* window);
 bool MakeGLContextCurrent(GLContext* context);  // null: no context current
 void SwapGLBuffers(GLContext* context);
 void DestroyGLContext(GLContext* context);

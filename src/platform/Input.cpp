@@ -1,10 +1,12 @@
 #include "platform/Input.h"
 
+#include "platform/Backend.h"
 #include "platform/MessageQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <map>
 #include <set>
 
 namespace plat {
@@ -19,6 +21,9 @@ struct InputState {
     std::set<const Window*> leaveRequests;
     Window* lastUnderCursor = nullptr;
     KeyboardFilter filter = nullptr;
+    PointerShape cursor = PointerShape::Arrow;
+    std::map<WPARAM, std::vector<std::string>> drops;
+    WPARAM nextDrop = 1;
 };
 
 InputState& In()
@@ -67,12 +72,16 @@ Window* SetCapture(Window* window)
     auto& s = In();
     Window* previous = s.capture;
     s.capture = IsWindow(window) ? window : nullptr;
+    if (s.capture != previous) CurrentBackend().CaptureChanged(s.capture);
     return previous;
 }
 
 bool ReleaseCapture()
 {
-    In().capture = nullptr;
+    auto& s = In();
+    Window* previous = s.capture;
+    s.capture = nullptr;
+    if (previous) CurrentBackend().CaptureChanged(nullptr);
     return true;
 }
 
@@ -149,15 +158,71 @@ bool IsTrackingMouseLeave(const Window* window)
 void SetKeyboardFilter(KeyboardFilter filter) { In().filter = filter; }
 KeyboardFilter GetKeyboardFilter() { return In().filter; }
 
-void InjectKey(int virtualKey, bool down, bool system)
+void InjectKey(int virtualKey, bool down, bool system) { DeliverKey(nullptr, virtualKey, down, system, false, 0); }
+
+void DeliverKey(Window* window, int virtualKey, bool down, bool system, bool alt, uint32_t character)
 {
     uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     KeyboardFilter filter = In().filter;
+    bool wasDown = GetKeyState(virtualKey) < 0;
     SetKeyHeld(virtualKey, down);
     if (filter && filter(message, virtualKey, !down)) return;
-    // Bit 31 of lParam is set for key-up messages, bit 30 for a key that was down.
-    LPARAM lParam = 1 | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
-    PostMessage(GetFocus(), message, static_cast<WPARAM>(virtualKey), lParam);
+    // Bit 31 of lParam is set for key-up messages, bit 30 for a key that was
+    // down, bit 29 while Alt is held.
+    uint32_t bits = 1;
+    if (!down) bits |= KF_UP_BIT | KF_REPEAT_BIT;
+    else if (wasDown) bits |= KF_REPEAT_BIT;
+    if (alt) bits |= KF_ALTDOWN_BIT;
+    detail::PostKeyMessage(window ? window : GetFocus(), message, static_cast<WPARAM>(virtualKey),
+                           static_cast<LPARAM>(bits), character);
+}
+
+PointerShape SetPointerShape(PointerShape shape)
+{
+    auto& s = In();
+    PointerShape old = s.cursor;
+    s.cursor = shape;
+    if (old != shape) CurrentBackend().CursorChanged(shape);
+    return old;
+}
+
+PointerShape GetPointerShape() { return In().cursor; }
+
+std::vector<std::string> GetDroppedFiles(WPARAM drop)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.drops.find(drop);
+    return it == s.drops.end() ? std::vector<std::string>() : it->second;
+}
+
+void FinishDrop(WPARAM drop)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.drops.erase(drop);
+}
+
+bool DropFiles(Window* window, const std::vector<std::string>& paths)
+{
+    if (!IsWindow(window) || !window->acceptsFiles || paths.empty()) return false;
+    auto& s = In();
+    WPARAM drop;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        drop = s.nextDrop++;
+        s.drops[drop] = paths;
+    }
+    if (PostMessage(window, WM_DROPFILES, drop, 0)) return true;
+    FinishDrop(drop);
+    return false;
+}
+
+bool TakeMouseLeaveRequest(const Window* window)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.leaveRequests.erase(window) != 0;
 }
 
 void ResetInput()
@@ -169,6 +234,8 @@ void ResetInput()
     s.cursorX = s.cursorY = 0;
     s.leaveRequests.clear();
     s.filter = nullptr;
+    s.cursor = PointerShape::Arrow;
+    s.drops.clear();
 }
 
 } // namespace plat

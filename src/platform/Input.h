@@ -5,6 +5,9 @@
 
 #include "platform/Window.h"
 
+#include <string>
+#include <vector>
+
 namespace plat {
 
 // Whether a key is held (bit 15 set, as the program tests with & 0x8000).
@@ -37,6 +40,27 @@ KeyboardFilter GetKeyboardFilter();
 // Delivers a key message the way the toolkit would: the filter first, then the
 // held-key state, then the queue, addressed to the focus window.
 void InjectKey(int virtualKey, bool down, bool system = false);
+
+// Cursor shapes the program sets; the shape shows over every window of ours.
+enum class PointerShape { Arrow, Cross, SizeWE, SizeNS, SizeAll, SizeNWSE, SizeNESW, Hand, Wait, IBeam };
+PointerShape SetPointerShape(PointerShape shape); // returns the previous shape
+PointerShape GetPointerShape();
+
+// Files dropped on a window arrive as WM_DROPFILES whose wParam names the drop:
+// its paths, until FinishDrop lets it go.
+std::vector<std::string> GetDroppedFiles(WPARAM drop);
+void FinishDrop(WPARAM drop);
+// Delivers a drop of paths to a window that accepts files (back ends and tests).
+bool DropFiles(Window* window, const std::vector<std::string>& paths);
+
+// True once when a window that asked for WM_MOUSELEAVE has it due (back ends).
+bool TakeMouseLeaveRequest(const Window* window);
+
+// Delivers a key message as the toolkit saw it: held-key state, the filter,
+// then the queue, to the window given (the focus window when null). character
+// is the text the key gave (0: worked out from the key code when translated);
+// alt sets the Alt bit of lParam.
+void DeliverKey(Window* window, int virtualKey, bool down, bool system, bool alt, uint32_t character);
 
 void ResetInput();
 

@@ -179,6 +179,52 @@ bool GetMessage(Message& msg)
 
 namespace detail {
 
+bool PostKeyMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t character)
+{
+    if (window && !IsWindow(window)) return false;
+    auto& q = Q();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        ClaimUIThread(q);
+        Message m{window, message, wParam, lParam, GetTickCount()};
+        m.character = character;
+        q.posted.push_back(m);
+    }
+    Wake(q);
+    return true;
+}
+
+bool RunModalLoop(bool (*done)(void*), void* context)
+{
+    auto& q = Q();
+    while (!done(context)) {
+        auto wait = Gather(q);
+        Message msg;
+        bool have = false;
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            if (!q.posted.empty()) {
+                msg = q.posted.front();
+                q.posted.pop_front();
+                have = true;
+            }
+        }
+        if (have) {
+            if (msg.message == WM_QUIT) {
+                std::lock_guard<std::mutex> guard(q.lock);
+                q.posted.push_front(msg);
+                return false;
+            }
+            TranslateMessage(msg);
+            DispatchMessage(msg);
+            continue;
+        }
+        if (done(context)) break;
+        CurrentBackend().PumpToolkitEvents(true, static_cast<uint32_t>(std::min<long long>(wait.count(), 50)));
+    }
+    return true;
+}
+
 void WaitForQueue(uint32_t timeoutMs)
 {
     auto& q = Q();
@@ -234,6 +280,9 @@ bool PeekMessage(Message& msg, Window* window, uint32_t first, uint32_t last, ui
 bool TranslateMessage(const Message& msg)
 {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    if (msg.character)
+        return PostMessage(msg.window, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                           static_cast<WPARAM>(msg.character), msg.lParam);
     int vk = static_cast<int>(msg.wParam);
     bool shift = GetKeyState(VK_SHIFT) < 0;
     int ch = 0;

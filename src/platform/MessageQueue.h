@@ -16,6 +16,7 @@ struct Message {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     uint32_t time = 0; // the tick at which it was posted
+    uint32_t character = 0; // key-downs: the character the toolkit gave the key (0: from the key code)
 };
 
 // The thread that calls this becomes the UI thread (the first thread to use the
@@ -46,7 +47,8 @@ bool PeekMessage(Message& msg, Window* window, uint32_t first, uint32_t last, ui
 template <typename Filter>
 bool PeekMessageIf(Message& msg, Filter filter, uint32_t flags);
 
-// Turns a key-down into a character message where the key has a character.
+// Turns a key-down into a character message where the key has a character
+// (the toolkit's text for the key when it gave one; Alt keeps its lParam bit).
 bool TranslateMessage(const Message& msg);
 // Gives the message to its window's procedure; the procedure's result.
 LRESULT DispatchMessage(const Message& msg);
@@ -71,6 +73,13 @@ void ForgetWindow(const Window* window);
 // Waits until a message is posted or sent, or the time is up (back ends
 // without an event loop of their own wait here).
 void WaitForQueue(uint32_t timeoutMs);
+// Posts a key message carrying the character its key gave.
+bool PostKeyMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t character);
+// Runs the queue for a modal loop until done() says so: sent messages, timers,
+// toolkit events and posted messages are handled as the main loop would (posted
+// messages translated and dispatched). A WM_QUIT ends the loop early and is put
+// back for the main loop. False when it ended by WM_QUIT.
+bool RunModalLoop(bool (*done)(void*), void* context);
 bool PeekMatching(Message& msg, bool (*match)(const Message&, void*), void* context, uint32_t flags);
 }
 template <typename Filter>

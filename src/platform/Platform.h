@@ -4,6 +4,7 @@
 
 #include "platform/Constants.h"
 #include "platform/Input.h"
+#include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/System.h"

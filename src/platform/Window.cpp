@@ -3,6 +3,7 @@
 #include "platform/Backend.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <map>
@@ -38,7 +39,7 @@ void Unlink(Window* window)
 
 } // namespace
 
-bool RegisterClass(const char* name, WindowProc proc)
+bool RegisterClass(const char* name, WindowProc proc, uint32_t classFlags)
 {
     if (!name || !*name || !proc) return false;
     auto& s = State();
@@ -47,6 +48,7 @@ bool RegisterClass(const char* name, WindowProc proc)
     auto cls = std::make_unique<WindowClass>();
     cls->name = name;
     cls->proc = proc;
+    cls->flags = classFlags;
     s.classes[name] = std::move(cls);
     return true;
 }
@@ -73,6 +75,12 @@ const WindowClass* FindClass(const char* name)
 
 Window* CreateWindow(const char* className, const char* text, Window* parent, const Rect& rect, bool shown)
 {
+    uint32_t style = parent ? WS_CHILD : WS_OVERLAPPEDWINDOW;
+    return CreateWindowStyled(className, text, style | (shown ? WS_VISIBLE : 0), parent, rect);
+}
+
+Window* CreateWindowStyled(const char* className, const char* text, uint32_t style, Window* parent, const Rect& rect)
+{
     const WindowClass* cls = FindClass(className);
     if (!cls) return nullptr;
     if (parent && !IsWindow(parent)) return nullptr;
@@ -82,7 +90,9 @@ Window* CreateWindow(const char* className, const char* text, Window* parent, co
     window->text = text ? text : "";
     window->parent = parent;
     window->rect = rect;
-    window->shown = shown;
+    window->normalRect = rect;
+    window->style = style;
+    window->shown = (style & WS_VISIBLE) != 0;
     {
         auto& s = State();
         std::lock_guard<std::mutex> guard(s.lock);
@@ -182,9 +192,12 @@ void MoveWindow(Window* window, int x, int y, int width, int height, bool repain
     if (!IsWindow(window)) return;
     Rect old = window->rect;
     window->rect = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+    if (!window->maximized) window->normalRect = window->rect;
     if (old.left != x || old.top != y) CallWindowProc(window, WM_MOVE, 0, MakeLParam(x, y));
-    if (old.Width() != window->rect.Width() || old.Height() != window->rect.Height())
-        CallWindowProc(window, WM_SIZE, 0, MakeLParam(window->rect.Width(), window->rect.Height()));
+    if (old.Width() != window->rect.Width() || old.Height() != window->rect.Height()) {
+        Rect client = GetClientRect(window);
+        CallWindowProc(window, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
+    }
     CurrentBackend().WindowChanged(window);
     if (repaint) InvalidateWindow(window);
 }
@@ -192,7 +205,7 @@ void MoveWindow(Window* window, int x, int y, int width, int height, bool repain
 Rect GetClientRect(const Window* window)
 {
     if (!IsWindow(window)) return Rect{};
-    return Rect{0, 0, window->rect.Width(), window->rect.Height()};
+    return Rect{0, 0, window->rect.Width(), std::max(0, window->rect.Height() - window->clientTop)};
 }
 
 Rect GetWindowRect(const Window* window)
@@ -200,6 +213,7 @@ Rect GetWindowRect(const Window* window)
     if (!IsWindow(window)) return Rect{};
     int x = 0, y = 0;
     ClientToScreen(window, x, y);
+    y -= window->clientTop;
     return Rect{x, y, x + window->rect.Width(), y + window->rect.Height()};
 }
 
@@ -207,7 +221,7 @@ void ClientToScreen(const Window* window, int& x, int& y)
 {
     for (const Window* w = window; w; w = w->parent) {
         x += w->rect.left;
-        y += w->rect.top;
+        y += w->rect.top + w->clientTop;
     }
 }
 
@@ -215,11 +229,84 @@ void ScreenToClient(const Window* window, int& x, int& y)
 {
     for (const Window* w = window; w; w = w->parent) {
         x -= w->rect.left;
-        y -= w->rect.top;
+        y -= w->rect.top + w->clientTop;
     }
 }
 
 Window* GetParent(const Window* window) { return IsWindow(window) ? window->parent : nullptr; }
+
+bool SetParent(Window* window, Window* parent, Window** old)
+{
+    if (!IsWindow(window) || (parent && !IsWindow(parent))) return false;
+    for (Window* p = parent; p; p = p->parent)
+        if (p == window) return false;
+    if (old) *old = window->parent;
+    if (window->parent == parent) return true;
+    {
+        auto& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        Unlink(window);
+        window->parent = parent;
+        (parent ? parent->children : s.topLevel).push_back(window);
+        if (parent) {
+            window->style = (window->style & ~WS_POPUP) | WS_CHILD;
+        } else {
+            window->style &= ~WS_CHILD;
+        }
+    }
+    CurrentBackend().WindowReparented(window);
+    return true;
+}
+
+void SetMinimumSize(Window* window, int width, int height)
+{
+    if (!IsWindow(window)) return;
+    window->minWidth = std::max(0, width);
+    window->minHeight = std::max(0, height);
+    CurrentBackend().WindowChanged(window);
+}
+
+void MaximizeWindow(Window* window, bool maximize)
+{
+    if (!IsWindow(window) || window->parent || window->maximized == maximize) return;
+    if (maximize) {
+        window->normalRect = window->rect;
+        window->maximized = true;
+        if (!CurrentBackend().MaximizeWindow(window, true)) {
+            // No toolkit to ask: the first monitor's area.
+            std::vector<MonitorInfo> monitors = GetMonitors();
+            const MonitorInfo& m = monitors.front();
+            MoveWindow(window, m.left, m.top, m.width, m.height, true);
+        }
+    } else {
+        window->maximized = false;
+        if (!CurrentBackend().MaximizeWindow(window, false)) {
+            const Rect& r = window->normalRect;
+            MoveWindow(window, r.left, r.top, r.Width(), r.Height(), true);
+        }
+    }
+}
+
+bool IsWindowMaximized(const Window* window) { return IsWindow(window) && window->maximized; }
+
+Rect GetNormalRect(const Window* window)
+{
+    if (!IsWindow(window)) return Rect{};
+    return window->maximized ? window->normalRect : window->rect;
+}
+
+void DragAcceptFiles(Window* window, bool accept)
+{
+    if (IsWindow(window)) window->acceptsFiles = accept;
+}
+
+bool SetWindowPixelFormat(Window* window, const GLPixelFormat& format)
+{
+    if (!IsWindow(window)) return false;
+    window->pixelFormat = format;
+    CurrentBackend().WindowChanged(window);
+    return true;
+}
 
 namespace {
 Window* DeepestAt(Window* window, int x, int y)
@@ -227,7 +314,7 @@ Window* DeepestAt(Window* window, int x, int y)
     // x, y in the window's parent's client coordinates
     const Rect& r = window->rect;
     if (!window->shown || x < r.left || x >= r.right || y < r.top || y >= r.bottom) return nullptr;
-    int cx = x - r.left, cy = y - r.top;
+    int cx = x - r.left, cy = y - r.top - window->clientTop;
     for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
         if (Window* hit = DeepestAt(*it, cx, cy)) return hit;
     return window;
@@ -296,6 +383,11 @@ bool SetForegroundWindow(Window* window)
 void InvalidateWindow(Window* window)
 {
     if (IsWindow(window)) CurrentBackend().Invalidate(window);
+}
+
+void PresentWindowPicture(Window* window)
+{
+    if (IsWindow(window)) CurrentBackend().PresentPicture(window);
 }
 
 void ResetWindows()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Constants.h"
+#include "platform/GLContext.h"
 
 #include <string>
 #include <vector>
@@ -20,10 +21,17 @@ struct Rect {
     int Height() const { return bottom - top; }
 };
 
+// Class flags: windows of a class with CLASS_OPENGL draw with OpenGL (the
+// toolkit back end gives them a GL window of the pixel format set on them).
+constexpr uint32_t CLASS_OPENGL = 0x0001;
+
 struct WindowClass {
     std::string name;
     WindowProc proc = nullptr;
+    uint32_t flags = 0;
 };
+
+struct Menu;
 
 struct Window {
     const WindowClass* windowClass = nullptr;
@@ -36,17 +44,29 @@ struct Window {
     bool enabled = true;
     bool destroyed = false;
     std::vector<intptr_t> extra;
+    uint32_t style = 0;      // WS_ values: WS_CHILD, WS_POPUP (frameless) or a framed top level
+    int clientTop = 0;       // rows above the client area inside rect (a menu bar)
+    int minWidth = 0, minHeight = 0; // smallest size the user may give a top level
+    bool maximized = false;
+    Rect normalRect;         // the rectangle when not maximised (saved placement)
+    bool acceptsFiles = false;
+    Menu* menu = nullptr;    // the menu bar of a top level
+    GLPixelFormat pixelFormat; // for windows of an OpenGL class
     void* backendData = nullptr; // the back end's own object for this window
 };
 
 // Registers a class; false when the name is taken or the procedure is null.
-bool RegisterClass(const char* name, WindowProc proc);
+bool RegisterClass(const char* name, WindowProc proc, uint32_t classFlags = 0);
 bool UnregisterClass(const char* name);
 const WindowClass* FindClass(const char* name);
 
 // Creates a window of a registered class and sends it WM_CREATE; null when the
 // class is unknown or WM_CREATE answers -1.
 Window* CreateWindow(const char* className, const char* text, Window* parent, const Rect& rect, bool shown = false);
+// The same with a style (WS_ values; WS_VISIBLE shows it). A top level without
+// WS_POPUP is framed and resizable; the other form gives top levels that style
+// and child windows WS_CHILD.
+Window* CreateWindowStyled(const char* className, const char* text, uint32_t style, Window* parent, const Rect& rect);
 // Sends WM_DESTROY to the window and its children (children first) and frees them.
 void DestroyWindow(Window* window);
 bool IsWindow(const Window* window);
@@ -69,6 +89,22 @@ Rect GetWindowRect(const Window* window);   // in screen coordinates
 void ClientToScreen(const Window* window, int& x, int& y);
 void ScreenToClient(const Window* window, int& x, int& y);
 Window* GetParent(const Window* window);
+// Moves a window under another parent (null: a top level) keeping its rectangle
+// in the new parent's coordinates; false when either is not a window or the new
+// parent lies inside the window. Returns the old parent through *old when given.
+bool SetParent(Window* window, Window* parent, Window** old = nullptr);
+// The smallest size the user may drag a top level to.
+void SetMinimumSize(Window* window, int width, int height);
+// Maximises a top level over its monitor's work area, or gives it its normal
+// rectangle back.
+void MaximizeWindow(Window* window, bool maximize);
+bool IsWindowMaximized(const Window* window);
+// The rectangle the window has when not maximised (what placement saving keeps).
+Rect GetNormalRect(const Window* window);
+// Files dropped on a window that accepts them arrive as WM_DROPFILES.
+void DragAcceptFiles(Window* window, bool accept);
+// The pixel format a window of an OpenGL class is shown with; set before it is shown.
+bool SetWindowPixelFormat(Window* window, const GLPixelFormat& format);
 // The shown, enabled window deepest in the tree under a screen point, among the
 // top-level windows (last created on top).
 Window* WindowFromPoint(int x, int y);
@@ -89,6 +125,9 @@ bool SetForegroundWindow(Window* window);
 
 // Marks the window for repainting; the back end decides when it paints.
 void InvalidateWindow(Window* window);
+// Shows what was drawn into the window's picture (GetWindowContext) on screen;
+// called when a drawing of the window ends. The back end shows it again on expose.
+void PresentWindowPicture(Window* window);
 
 // Destroys every window and forgets the classes (tests start clean with it).
 void ResetWindows();

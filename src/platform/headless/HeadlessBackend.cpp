@@ -69,6 +69,17 @@ void HeadlessBackend::Invalidate(Window* window) { invalidated.push_back(window)
 
 void HeadlessBackend::Beep(int, int) { beeps++; }
 
+uint32_t HeadlessBackend::TrackPopupMenu(Menu* menu, int x, int y, Window* owner)
+{
+    shownPopups.push_back(PopupRecord{menu, x, y, owner});
+    if (popupAnswers.empty()) return 0;
+    uint32_t id = popupAnswers.front();
+    popupAnswers.pop_front();
+    return id;
+}
+
+void HeadlessBackend::QueuePopupAnswer(uint32_t id) { popupAnswers.push_back(id); }
+
 void HeadlessBackend::QueueAnswer(int button) { answers.push_back(button); }
 
 void HeadlessBackend::Reset()
@@ -80,6 +91,9 @@ void HeadlessBackend::Reset()
     shownFontPickers.clear();
     shownBoxes.clear();
     invalidated.clear();
+    presented.clear();
+    popupAnswers.clear();
+    shownPopups.clear();
     beeps = 0;
 }
 

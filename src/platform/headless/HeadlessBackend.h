@@ -21,6 +21,7 @@ public:
     bool ChooseFont(Window* owner, FontChoice* choice) override;
     void Invalidate(Window* window) override;
     void Beep(int frequency, int durationMs) override;
+    uint32_t TrackPopupMenu(Menu* menu, int x, int y, Window* owner) override;
 
     // Answers for the next boxes, in order.
     void QueueAnswer(int button);
@@ -34,6 +35,16 @@ public:
     void QueueFont(const FontChoice& choice);
     void QueueFontCancel();
     std::vector<FontPickRecord> shownFontPickers;
+    // Ids the next popup menus answer, in order (0, or none waiting, dismisses).
+    void QueuePopupAnswer(uint32_t id);
+    struct PopupRecord {
+        Menu* menu;
+        int x, y;
+        Window* owner;
+    };
+    std::vector<PopupRecord> shownPopups;
+    std::vector<Window*> presented;
+    void PresentPicture(Window* window) override { presented.push_back(window); }
     std::vector<Window*> invalidated;
     int beeps = 0;
     void Reset();
@@ -42,6 +53,7 @@ private:
     std::deque<int> answers;
     std::deque<std::pair<std::string, int32_t>> picks;
     std::deque<std::optional<FontChoice>> fonts;
+    std::deque<uint32_t> popupAnswers;
 };
 
 // The headless back end, installed when it is not the current one.

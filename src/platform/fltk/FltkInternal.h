@@ -1,0 +1,32 @@
+// Shared inside the toolkit back end only.
+#pragma once
+
+#include "platform/Backend.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+namespace plat::fltk {
+
+// The toolkit window of a record, or null.
+Fl_Window* WindowOf(const Window* window);
+// The toolkit window of the record's top level, when there is one.
+Fl_Window* TopWindowOf(const Window* window);
+// Runs fn in the toolkit's own modal loops (native pickers, popup menus) while
+// the loop runs, so that the program's timers and messages go on.
+class ForeignModal {
+public:
+    ForeignModal();
+    ~ForeignModal();
+};
+
+int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style);
+std::string PickFile(PickMode mode, const char* title, const char* filter, const char* initialFolder,
+                     int32_t* filterIndex);
+bool ChooseFont(Window* owner, FontChoice* choice);
+// Centres a window over the owner's top level, or over the first screen.
+void PlaceOver(Fl_Window* window, const Window* owner);
+// Waits in our queue's modal loop until the window is hidden.
+void RunUntilHidden(Fl_Window* window);
+
+} // namespace plat::fltk
