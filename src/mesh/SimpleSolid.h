@@ -548,6 +548,8 @@ public:
     // mirrored. Rounding levels drop by one; the inner edges are hidden.
     // (Subdivide.cpp)
     std::unique_ptr<SimpleSolid> Subdivide(float tension) const;
+    // The same, also noting in step what each new point is made from.
+    std::unique_ptr<SimpleSolid> Subdivide(float tension, struct SubdivisionStep* step) const;
     // Room for at least these many points, edges (edge 0 included), faces and
     // pool indices, so a builder that knows its sizes grows each array once.
     // Counts and contents are not changed. (MeshBuild.cpp)
