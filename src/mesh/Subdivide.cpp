@@ -5,9 +5,11 @@
 #include "mesh/SubdivisionSteps.h"
 
 #include "app/Messages.h"
+#include "foundation/Parallel.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -154,23 +156,32 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Edge points, in edge order; an edge of more than two faces gets none.
     std::vector<int32_t> edgePoint(std::max(edgeCount, 0), -1);
     std::vector<Point3> edgePosition(std::max(edgeCount, 0));
-    for (int e = 1; e < edgeCount; e++) {
-        if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-        const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-        Point3 at = mid;
-        const bool smooth = uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 &&
-                            facePoint[first[e]] >= 0 && facePoint[second[e]] >= 0;
-        if (smooth) {
-            at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
-                  out->points[facePoint[second[e]]]) *
-                 0.25f;
+    // Each edge's and each point's new position depends on that edge or point
+    // alone, so large meshes make them on several threads; noting the step
+    // (rare) goes in order on this thread.
+    auto inParts = [step](int64_t count, const std::function<void(int64_t, int64_t)>& body) {
+        if (step) body(0, count);
+        else ParallelFor(count, body);
+    };
+    inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
+        for (int e = std::max(int(begin), 1); e < int(end); e++) {
+            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+            Point3 at = mid;
+            const bool smooth = uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 &&
+                                facePoint[first[e]] >= 0 && facePoint[second[e]] >= 0;
+            if (smooth) {
+                at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
+                      out->points[facePoint[second[e]]]) *
+                     0.25f;
+            }
+            edgePosition[e] = at;
+            if (step) {
+                step->edgeRules.push_back({edges[e].p, edges[e].q, smooth ? facePoint[first[e]] : -1,
+                                           smooth ? facePoint[second[e]] : -1});
+            }
         }
-        edgePosition[e] = at;
-        if (step) {
-            step->edgeRules.push_back({edges[e].p, edges[e].q, smooth ? facePoint[first[e]] : -1,
-                                       smooth ? facePoint[second[e]] : -1});
-        }
-    }
+    });
 
     // The edges at each point.
     std::vector<int32_t> pointEdgeStart(pointCount + 1, 0), pointEdges;
@@ -194,76 +205,84 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     std::vector<char> hasVertex(pointCount, 0);
     std::vector<Point3> vertexPosition(pointCount);
     auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || uses[e] < 2; };
-    for (int v = 0; v < pointCount; v++) {
-        const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
-        int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
-        bool irregular = false;
-        for (int i = from; i < to; i++) {
-            const int e = pointEdges[i];
-            if (uses[e] > 2) irregular = true;
-            if (isSharp(e)) {
-                if (sharp < 2) sharpEdges[sharp] = e;
-                sharp++;
-            }
-        }
-        if (irregular || n < 2) continue;
-        const Point3 V = points[v];
-        Point3 W = V;
-        if (sharp <= 1) {
-            // Smooth rule. Only faces that exist count: at a non-manifold point
-            // an edge may have a single face, so the face points are averaged
-            // over the ones met rather than assumed to be met twice each.
-            Point3 R, S;
-            int faceTerms = 0;
+    // (2 in hasVertex: a crease whose edge points are missing, told below.)
+    inParts(pointCount, [&](int64_t begin, int64_t end) {
+        for (int v = int(begin); v < int(end); v++) {
+            const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+            int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+            bool irregular = false;
             for (int i = from; i < to; i++) {
                 const int e = pointEdges[i];
-                if (uses[e] == 0) {
-                    n--;
+                if (uses[e] > 2) irregular = true;
+                if (isSharp(e)) {
+                    if (sharp < 2) sharpEdges[sharp] = e;
+                    sharp++;
+                }
+            }
+            if (irregular || n < 2) continue;
+            const Point3 V = points[v];
+            Point3 W = V;
+            if (sharp <= 1) {
+                // Smooth rule. Only faces that exist count: at a non-manifold point
+                // an edge may have a single face, so the face points are averaged
+                // over the ones met rather than assumed to be met twice each.
+                Point3 R, S;
+                int faceTerms = 0;
+                for (int i = from; i < to; i++) {
+                    const int e = pointEdges[i];
+                    if (uses[e] == 0) {
+                        n--;
+                        continue;
+                    }
+                    R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                    if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
+                    for (int face : {first[e], second[e]}) {
+                        if (face < 0 || facePoint[face] < 0) continue;
+                        S += out->points[facePoint[face]];
+                        faceTerms++;
+                        if (step) step->ringFaces.push_back(facePoint[face]);
+                    }
+                }
+                if (n <= 0 || faceTerms == 0) {
+                    if (step) {
+                        step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
+                        step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                    }
                     continue;
                 }
-                R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-                if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
-                for (int face : {first[e], second[e]}) {
-                    if (face < 0 || facePoint[face] < 0) continue;
-                    S += out->points[facePoint[face]];
-                    faceTerms++;
-                    if (step) step->ringFaces.push_back(facePoint[face]);
-                }
-            }
-            if (n <= 0 || faceTerms == 0) {
+                const float fn = static_cast<float>(n);
+                W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
                 if (step) {
-                    step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
-                    step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                    step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
+                    step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
+                    step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
                 }
-                continue;
+            } else if (sharp == 2) {
+                // Crease rule: along the two sharp edges.
+                bool crease = false;
+                if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
+                    hasVertex[v] = 2;
+                } else {
+                    W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
+                    crease = true;
+                }
+                // (The edges' own numbers for now: their points are numbered below.)
+                if (step) {
+                    step->vertexRules.push_back(
+                        {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
+                }
+            } else if (step) {
+                step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
             }
-            const float fn = static_cast<float>(n);
-            W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
-            if (step) {
-                step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
-                step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
-                step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
-            }
-        } else if (sharp == 2) {
-            // Crease rule: along the two sharp edges.
-            bool crease = false;
-            if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
-                ShowMessage("Oops!  Can't find point(s)");
-            } else {
-                W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
-                crease = true;
-            }
-            // (The edges' own numbers for now: their points are numbered below.)
-            if (step) {
-                step->vertexRules.push_back(
-                    {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
-            }
-        } else if (step) {
-            step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
+            // Corner rule: more than two sharp edges keep the point where it is.
+            if (hasVertex[v] == 0) hasVertex[v] = 1;
+            vertexPosition[v] = W;
         }
-        // Corner rule: more than two sharp edges keep the point where it is.
+    });
+    for (int v = 0; v < pointCount; v++) {
+        if (hasVertex[v] != 2) continue;
+        ShowMessage("Oops!  Can't find point(s)");
         hasVertex[v] = 1;
-        vertexPosition[v] = W;
     }
 
     // Tension blends towards the linear split; face points stay.
