@@ -33,7 +33,7 @@ awk -F, '{
     extra = ""
     if ($6 != "") extra = sprintf("%.1f MB/s", $6 / 1048576)
     printf "%-40s %14.3f %14.3f  %s\n", name, $3 * scale, $4 * scale, extra
-    # Our subdivision against OpenSubdiv's, per comparison and case.
+    # Our subdivision against OpenSubdiv, per comparison and case.
     if (match(name, /^BM_(Our|OpenSubdiv)(FromFaces|Points)\//)) {
         side = (name ~ /^BM_Our/) ? "ours" : "peer"
         kind = substr(name, 1, RLENGTH - 1); sub(/^BM_(Our|OpenSubdiv)/, "", kind)
@@ -45,7 +45,7 @@ awk -F, '{
 END {
     if (nkeys == 0) exit
     print ""
-    print "subdivision, ours against OpenSubdiv (ms); cage 0 is the cube, else the grid's quad count"
+    print "subdivision, ours against OpenSubdiv (ms); cage 0 is the cube, else the quad count of a grid"
     printf "%-16s %10s %10s %7s %10s %10s %7s\n", "cage/level", "from faces", "peer", "ratio", "points", "peer", "ratio"
     for (i = 1; i <= nkeys; i++) {
         k = keys[i]
