@@ -27,6 +27,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -158,7 +159,12 @@ void Keep(BlockStore& store, void* block, size_t size, Blocks& released)
     }
     if (store.kept.empty()) {
         if (!store.idleReleaseStarted) {
-            std::thread(ReleaseIdleBlocks).detach();
+            // Without a thread (the system refused one) blocks still go back
+            // when a project closes.
+            try {
+                std::thread(ReleaseIdleBlocks).detach();
+            } catch (const std::system_error&) {
+            }
             store.idleReleaseStarted = true;
         }
         store.keptChanged.notify_one();
