@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and prints one table of their figures:
-#   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names)
+# Builds the benchmarks optimised and prints one table of their figures, the
+# subdivision comparison and the resident memory after closing a project:
+#   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names;
+#                            measure_resident names the memory figure)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only.
 set -euo pipefail
@@ -31,14 +33,36 @@ awk -F, '{
     extra = ""
     if ($6 != "") extra = sprintf("%.1f MB/s", $6 / 1048576)
     printf "%-40s %14.3f %14.3f  %s\n", name, $3 * scale, $4 * scale, extra
-    if (name ~ /^BM_OurSubdivide\//) { sub(/^BM_OurSubdivide\//, "", name); ours[name] = $3 * scale }
-    if (name ~ /^BM_OpenSubdiv\//) { sub(/^BM_OpenSubdiv\//, "", name); peer[name] = $3 * scale }
+    # Our subdivision against OpenSubdiv, per comparison and case.
+    if (match(name, /^BM_(Our|OpenSubdiv)(FromFaces|Points)\//)) {
+        side = (name ~ /^BM_Our/) ? "ours" : "peer"
+        kind = substr(name, 1, RLENGTH - 1); sub(/^BM_(Our|OpenSubdiv)/, "", kind)
+        key = substr(name, RLENGTH + 1)
+        if (!(key in seen)) { seen[key] = 1; keys[++nkeys] = key }
+        time[side, kind, key] = $3 * scale
+    }
 }
 END {
-    n = 0
-    for (k in ours) if (k in peer) n++
-    if (n == 0) exit
+    if (nkeys == 0) exit
     print ""
-    printf "%-24s %12s %12s %8s\n", "subdivision cage/level", "ours ms", "peer ms", "ratio"
-    for (k in ours) if (k in peer) printf "%-24s %12.3f %12.3f %8.2f\n", k, ours[k], peer[k], ours[k] / peer[k]
+    print "subdivision, ours against OpenSubdiv (ms); cage 0 is the cube, else the quad count of a grid"
+    printf "%-16s %10s %10s %7s %10s %10s %7s\n", "cage/level", "from faces", "peer", "ratio", "points", "peer", "ratio"
+    for (i = 1; i <= nkeys; i++) {
+        k = keys[i]
+        line = sprintf("%-16s", k)
+        for (j = 1; j <= 2; j++) {
+            kind = (j == 1) ? "FromFaces" : "Points"
+            if ((("ours", kind, k) in time) && (("peer", kind, k) in time)) {
+                o = time["ours", kind, k]; p = time["peer", kind, k]
+                line = line sprintf(" %10.3f %10.3f %7.2f", o, p, o / p)
+            } else line = line sprintf(" %10s %10s %7s", "", "", "")
+        }
+        print line
+    }
 }' "$csv"
+
+# Resident memory after opening and closing a large project.
+if [ -x build/bench/tests/projectfile/bench/measure_resident ] && [[ measure_resident =~ $filter ]]; then
+    echo ""
+    build/bench/tests/projectfile/bench/measure_resident 1000000
+fi

@@ -560,6 +560,8 @@ public:
     // The most steps, up to the given number, whose result stays within
     // theSubdivisionFaceBudget (0 when even one step would pass it).
     int StepsWithinFaceBudget(int steps) const;
+    // The same, also noting in step what each new point is made from.
+    std::unique_ptr<SimpleSolid> Subdivide(float tension, struct SubdivisionStep* step) const;
     // Room for at least these many points, edges (edge 0 included), faces and
     // pool indices, so a builder that knows its sizes grows each array once.
     // Counts and contents are not changed. (MeshBuild.cpp)

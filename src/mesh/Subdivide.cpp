@@ -2,11 +2,14 @@
 // with semi-sharp edges (rounding levels) and a tension blend towards a plain
 // linear split.
 #include "mesh/SimpleSolid.h"
+#include "mesh/SubdivisionSteps.h"
 
 #include "app/Messages.h"
+#include "foundation/Parallel.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -46,9 +49,16 @@ int SimpleSolid::StepsWithinFaceBudget(int steps) const
     return allowed;
 }
 
-std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
+std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const { return Subdivide(tension, nullptr); }
+
+std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionStep* step) const
 {
     auto out = std::make_unique<SimpleSolid>();
+    if (step) {
+        *step = SubdivisionStep{};
+        step->tension = tension;
+        step->oldPointCount = pointCount;
+    }
 
     // Same slots, same numbering.
     if (materialCount > 0) {
@@ -63,12 +73,41 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
     // Old texture coordinates keep their indices.
     for (int i = 0; i < texCoordCount; i++) out->AddTexCoord(texCoords[i]);
 
-    std::vector<int32_t> first, second, uses;
-    BuildEdgeFaceTable(first, second, uses);
-
-    // Each face's corners in one run: where a face's corners start.
+    // Each face's corners in one run: where a face's corners start, and for
+    // each corner its edge (an edge number, 0 for none) and point (-1 for
+    // none), read once with every index checked.
     std::vector<int32_t> cornerStart(faceCount + 1, 0);
     for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
+    std::vector<int32_t> cornerEdge(cornerStart[faceCount]), cornerPoint(cornerStart[faceCount]);
+    for (int f = 0; f < faceCount; f++) {
+        const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
+        int32_t* cornerEdges = cornerEdge.data() + cornerStart[f];
+        int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
+        for (int k = 0; k < n; k++) {
+            const int at = base + k;
+            const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
+            const int e = EdgeIndex(signedEdge);
+            cornerEdges[k] = e;
+            cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
+        }
+    }
+
+    // The faces at each edge, as BuildEdgeFaceTable gives them: the first
+    // two faces that use it and how many corners do, a face whose corners
+    // run out of the pool counting for none. One pass over the corners
+    // above costs less than that table's locked adds on several threads.
+    const int edgeSlots = std::max(edgeCount, 0);
+    std::vector<int32_t> first(edgeSlots, -1), second(edgeSlots, -1), uses(edgeSlots, 0);
+    for (int f = 0; f < faceCount; f++) {
+        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) continue;
+        for (int i = cornerStart[f]; i < cornerStart[f + 1]; i++) {
+            const int e = cornerEdge[i];
+            if (e == 0) continue;
+            uses[e]++;
+            if (first[e] < 0) first[e] = f;
+            else if (second[e] < 0 && first[e] != f) second[e] = f;
+        }
+    }
 
     // Every array is sized once: one point per face, edge and vertex, one quad
     // per corner, and per quad four edges at most and its pool runs.
@@ -78,6 +117,16 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
         if (faces[f].flags & FACE_HAS_TEXCOORDS) texturedCorners += std::max(faces[f].edgeCount, 0);
     out->ReserveCapacity(faceCount + std::max(edgeCount, 0) + pointCount, 2 * edgeCount + corners + 1, corners,
                          4 * (corners + texturedCorners));
+
+    // New points are written straight into the arrays sized above, in the
+    // order they are made; their box is taken at the end.
+    auto addPoint = [&out, heads = out->edgeLookupHeads.get()](const Point3& point) {
+        const int n = out->pointCount++;
+        out->points[n] = point;
+        out->pointFlags[n] = 0;
+        if (heads) heads[n] = 0;
+        return n;
+    };
 
     // Face points, and the texture coordinates of the edge midpoints and the centre.
     std::vector<int32_t> facePoint(faceCount, -1);
@@ -91,14 +140,20 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
         const int n = faces[f].edgeCount;
         Point3 sum;
         int count = 0;
+        const int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
         for (int k = 0; k < n; k++) {
-            const int p = GetFacePoint(f, k);
+            const int p = cornerPoints[k];
             if (!ValidPoint(p)) continue;
             sum += points[p];
             count++;
         }
         if (count == 0) continue;
-        facePoint[f] = out->AddPoint(sum / static_cast<float>(count));
+        facePoint[f] = addPoint(sum / static_cast<float>(count));
+        if (step) {
+            for (int k = 0; k < n; k++)
+                if (ValidPoint(cornerPoints[k])) step->faceCorners.push_back(cornerPoints[k]);
+            step->faceStart.push_back(static_cast<int32_t>(step->faceCorners.size()));
+        }
 
         if (!(faces[f].flags & FACE_HAS_TEXCOORDS) || GetFaceCornerTexCoord(f, 0) < 0) continue;
         Point2 centre;
@@ -109,7 +164,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
             centre += a;
             const Point2 mid = (a + b) * 0.5f;
             const int signedEdge = FaceEdgeAt(f, k);
-            const int e = EdgeIndex(signedEdge);
+            const int e = cornerEdge[cornerStart[f] + k];
             const int dir = signedEdge > 0 ? 0 : 1;
             int index = -1;
             if (e != 0) {
@@ -126,18 +181,32 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
     // Edge points, in edge order; an edge of more than two faces gets none.
     std::vector<int32_t> edgePoint(std::max(edgeCount, 0), -1);
     std::vector<Point3> edgePosition(std::max(edgeCount, 0));
-    for (int e = 1; e < edgeCount; e++) {
-        if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-        const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-        Point3 at = mid;
-        if (uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 && facePoint[first[e]] >= 0 &&
-            facePoint[second[e]] >= 0) {
-            at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
-                  out->points[facePoint[second[e]]]) *
-                 0.25f;
+    // Each edge's and each point's new position depends on that edge or point
+    // alone, so large meshes make them on several threads; noting the step
+    // (rare) goes in order on this thread.
+    auto inParts = [step](int64_t count, const std::function<void(int64_t, int64_t)>& body) {
+        if (step) body(0, count);
+        else ParallelFor(count, body);
+    };
+    inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
+        for (int e = std::max(int(begin), 1); e < int(end); e++) {
+            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+            Point3 at = mid;
+            const bool smooth = uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 &&
+                                facePoint[first[e]] >= 0 && facePoint[second[e]] >= 0;
+            if (smooth) {
+                at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
+                      out->points[facePoint[second[e]]]) *
+                     0.25f;
+            }
+            edgePosition[e] = at;
+            if (step) {
+                step->edgeRules.push_back({edges[e].p, edges[e].q, smooth ? facePoint[first[e]] : -1,
+                                           smooth ? facePoint[second[e]] : -1});
+            }
         }
-        edgePosition[e] = at;
-    }
+    });
 
     // The edges at each point.
     std::vector<int32_t> pointEdgeStart(pointCount + 1, 0), pointEdges;
@@ -161,54 +230,84 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
     std::vector<char> hasVertex(pointCount, 0);
     std::vector<Point3> vertexPosition(pointCount);
     auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || uses[e] < 2; };
-    for (int v = 0; v < pointCount; v++) {
-        const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
-        int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
-        bool irregular = false;
-        for (int i = from; i < to; i++) {
-            const int e = pointEdges[i];
-            if (uses[e] > 2) irregular = true;
-            if (isSharp(e)) {
-                if (sharp < 2) sharpEdges[sharp] = e;
-                sharp++;
-            }
-        }
-        if (irregular || n < 2) continue;
-        const Point3 V = points[v];
-        Point3 W = V;
-        if (sharp <= 1) {
-            // Smooth rule. Only faces that exist count: at a non-manifold point
-            // an edge may have a single face, so the face points are averaged
-            // over the ones met rather than assumed to be met twice each.
-            Point3 R, S;
-            int faceTerms = 0;
+    // (2 in hasVertex: a crease whose edge points are missing, told below.)
+    inParts(pointCount, [&](int64_t begin, int64_t end) {
+        for (int v = int(begin); v < int(end); v++) {
+            const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+            int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+            bool irregular = false;
             for (int i = from; i < to; i++) {
                 const int e = pointEdges[i];
-                if (uses[e] == 0) {
-                    n--;
+                if (uses[e] > 2) irregular = true;
+                if (isSharp(e)) {
+                    if (sharp < 2) sharpEdges[sharp] = e;
+                    sharp++;
+                }
+            }
+            if (irregular || n < 2) continue;
+            const Point3 V = points[v];
+            Point3 W = V;
+            if (sharp <= 1) {
+                // Smooth rule. Only faces that exist count: at a non-manifold point
+                // an edge may have a single face, so the face points are averaged
+                // over the ones met rather than assumed to be met twice each.
+                Point3 R, S;
+                int faceTerms = 0;
+                for (int i = from; i < to; i++) {
+                    const int e = pointEdges[i];
+                    if (uses[e] == 0) {
+                        n--;
+                        continue;
+                    }
+                    R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                    if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
+                    for (int face : {first[e], second[e]}) {
+                        if (face < 0 || facePoint[face] < 0) continue;
+                        S += out->points[facePoint[face]];
+                        faceTerms++;
+                        if (step) step->ringFaces.push_back(facePoint[face]);
+                    }
+                }
+                if (n <= 0 || faceTerms == 0) {
+                    if (step) {
+                        step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
+                        step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                    }
                     continue;
                 }
-                R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-                for (int face : {first[e], second[e]}) {
-                    if (face < 0 || facePoint[face] < 0) continue;
-                    S += out->points[facePoint[face]];
-                    faceTerms++;
+                const float fn = static_cast<float>(n);
+                W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
+                if (step) {
+                    step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
+                    step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
+                    step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
                 }
+            } else if (sharp == 2) {
+                // Crease rule: along the two sharp edges.
+                bool crease = false;
+                if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
+                    hasVertex[v] = 2;
+                } else {
+                    W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
+                    crease = true;
+                }
+                // (The edges' own numbers for now: their points are numbered below.)
+                if (step) {
+                    step->vertexRules.push_back(
+                        {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
+                }
+            } else if (step) {
+                step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
             }
-            if (n <= 0 || faceTerms == 0) continue;
-            const float fn = static_cast<float>(n);
-            W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
-        } else if (sharp == 2) {
-            // Crease rule: along the two sharp edges.
-            if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
-                ShowMessage("Oops!  Can't find point(s)");
-            } else {
-                W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
-            }
+            // Corner rule: more than two sharp edges keep the point where it is.
+            if (hasVertex[v] == 0) hasVertex[v] = 1;
+            vertexPosition[v] = W;
         }
-        // Corner rule: more than two sharp edges keep the point where it is.
+    });
+    for (int v = 0; v < pointCount; v++) {
+        if (hasVertex[v] != 2) continue;
+        ShowMessage("Oops!  Can't find point(s)");
         hasVertex[v] = 1;
-        vertexPosition[v] = W;
     }
 
     // Tension blends towards the linear split; face points stay.
@@ -225,10 +324,30 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
 
     // New points after the face points: edge points, then vertex points.
     for (int e = 1; e < edgeCount; e++)
-        if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = out->AddPoint(edgePosition[e]);
+        if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = addPoint(edgePosition[e]);
     std::vector<int32_t> vertexPoint(pointCount, -1);
     for (int v = 0; v < pointCount; v++)
-        if (hasVertex[v]) vertexPoint[v] = out->AddPoint(vertexPosition[v]);
+        if (hasVertex[v]) vertexPoint[v] = addPoint(vertexPosition[v]);
+    // The box as adding the points one by one gives it.
+    if (out->pointCount > 0) {
+        Point3 low = out->points[0], high = out->points[0];
+        for (int i = 1; i < out->pointCount; i++) {
+            for (int k = 0; k < 3; k++) {
+                low[k] = std::min(low[k], out->points[i][k]);
+                high[k] = std::max(high[k], out->points[i][k]);
+            }
+        }
+        out->boundsMin = low;
+        out->boundsMax = high;
+    }
+    out->InvalidateGeometry();
+    if (step) {
+        for (SubdivisionStep::VertexRule& rule : step->vertexRules) {
+            if (rule.kind != SubdivisionStep::CREASE) continue;
+            rule.a = edgePoint[rule.a];
+            rule.b = edgePoint[rule.b];
+        }
+    }
 
     // The quads are written straight into the arrays, with their edges
     // numbered as the face builder numbers them: a new edge for each pair of
@@ -290,9 +409,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
         const int material = std::max(faces[f].material, 0);
         for (int k = 0; k < n; k++) {
             const int prev = (k + n - 1) % n;
-            const int prevEdge = EdgeIndex(FaceEdgeAt(f, prev));
-            const int edge = EdgeIndex(FaceEdgeAt(f, k));
-            const int corner = GetFacePoint(f, k);
+            const int prevEdge = cornerEdge[cornerStart[f] + prev];
+            const int edge = cornerEdge[cornerStart[f] + k];
+            const int corner = cornerPoint[cornerStart[f] + k];
             if (prevEdge == 0 || edge == 0 || !ValidPoint(corner)) continue;
             const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
             if (a < 0 || b < 0 || c < 0) continue;
@@ -306,23 +425,24 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
             quadEdges[3] = spokeEdge(f, edge, c, quad[0]);
 
             const int made = out->faceCount++;
-            SSFace& face = out->faces[made];
-            face = SSFace{};
-            face.flags = quadFlags;
-            face.material = material;
-            face.edgeCount = 4;
             const int runs = withTexCoords ? 8 : 4;
             if (out->indexCount + runs > out->indexCapacity)
                 out->ReserveCapacity(0, 0, 0, out->indexCount + out->indexCount / 2 + runs);
             int32_t* pool = out->indexPool.get() + out->indexCount;
-            face.faceBase = out->indexCount;
+            // The whole record in one store.
+            SSFace record;
+            record.flags = quadFlags;
+            record.material = material;
+            record.edgeCount = 4;
+            record.faceBase = out->indexCount;
+            if (withTexCoords) record.texCoordBase = out->indexCount + 4;
+            out->faces[made] = record;
             std::copy(quadEdges, quadEdges + 4, pool);
             if (withTexCoords) {
                 quadTexCoords[0] = std::max(centreTexCoord[f], 0);
                 quadTexCoords[1] = std::max(cornerMidTexCoord[cornerStart[f] + prev], 0);
                 quadTexCoords[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
                 quadTexCoords[3] = std::max(cornerMidTexCoord[cornerStart[f] + k], 0);
-                face.texCoordBase = out->indexCount + 4;
                 std::copy(quadTexCoords, quadTexCoords + 4, pool + 4);
             } else {
                 std::fill(quadTexCoords, quadTexCoords + 4, 0);
@@ -360,4 +480,98 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const
         }
     }
     return out;
+}
+
+// The sums are taken in Subdivide's order, so the points come out the same
+// to the last bit.
+void SubdivisionStep::MakePoints(const Point3* oldPoints, Point3* newPoints) const
+{
+    // Face points.
+    const size_t faces = faceStart.size() - 1;
+    for (size_t i = 0; i < faces; i++) {
+        Point3 sum;
+        const int32_t from = faceStart[i], to = faceStart[i + 1];
+        for (int32_t k = from; k < to; k++) sum += oldPoints[faceCorners[k]];
+        newPoints[i] = sum / static_cast<float>(to - from);
+    }
+
+    // Edge points, before tension: the crease rule reads them so.
+    Point3* edgePoints = newPoints + faces;
+    const size_t edgeCount = edgeRules.size();
+    for (size_t j = 0; j < edgeCount; j++) {
+        const EdgeRule& rule = edgeRules[j];
+        const Point3 &P = oldPoints[rule.p], &Q = oldPoints[rule.q];
+        edgePoints[j] = rule.f1 >= 0 ? (P + Q + newPoints[rule.f1] + newPoints[rule.f2]) * 0.25f : (P + Q) * 0.5f;
+    }
+
+    // Vertex points.
+    Point3* vertexPoints = edgePoints + edgeCount;
+    const float keep = 1.0f - tension;
+    size_t ring = 0;
+    for (size_t k = 0; k < vertexRules.size(); k++) {
+        const VertexRule& rule = vertexRules[k];
+        const Point3 V = oldPoints[rule.point];
+        Point3 W = V;
+        if (rule.kind == SMOOTH) {
+            Point3 R, S;
+            const int32_t from = ringStart[ring], to = ringStart[ring + 1];
+            for (int32_t i = from; i < to; i++) R += (oldPoints[ringEnds[2 * i]] + oldPoints[ringEnds[2 * i + 1]]) * 0.5f;
+            const int32_t faceFrom = ringFaceStart[ring], faceTo = ringFaceStart[ring + 1];
+            for (int32_t i = faceFrom; i < faceTo; i++) S += newPoints[ringFaces[i]];
+            ring++;
+            const float fn = static_cast<float>(to - from);
+            W = ((R / fn) * 2.0f + S / static_cast<float>(faceTo - faceFrom) + V * (fn - 3.0f)) / fn;
+        } else if (rule.kind == CREASE) {
+            W = (newPoints[rule.a] + newPoints[rule.b] + V * 2.0f) * 0.25f;
+        }
+        vertexPoints[k] = tension != 0.0f ? W * keep + V * tension : W;
+    }
+
+    // Tension blends the edge points towards the midpoints.
+    if (tension != 0.0f) {
+        for (size_t j = 0; j < edgeCount; j++) {
+            const Point3 mid = (oldPoints[edgeRules[j].p] + oldPoints[edgeRules[j].q]) * 0.5f;
+            edgePoints[j] = edgePoints[j] * keep + mid * tension;
+        }
+    }
+}
+
+std::unique_ptr<SimpleSolid> SubdivisionSteps::Build(const SimpleSolid& cage, int levels, float tension)
+{
+    steps.assign(static_cast<size_t>(std::max(levels, 0)), SubdivisionStep{});
+    if (steps.empty()) return nullptr;
+    std::unique_ptr<SimpleSolid> made = cage.Subdivide(tension, &steps[0]);
+    for (size_t level = 1; level < steps.size(); level++) made = made->Subdivide(tension, &steps[level]);
+    return made;
+}
+
+bool SubdivisionSteps::UpdatePoints(const SimpleSolid& cage, SimpleSolid& subdivided)
+{
+    if (steps.empty() || cage.pointCount != steps.front().oldPointCount ||
+        subdivided.pointCount != steps.back().NewPointCount())
+        return false;
+    const Point3* from = cage.points.get();
+    for (size_t level = 0; level < steps.size(); level++) {
+        Point3* to = subdivided.points.get();
+        if (level + 1 < steps.size()) {
+            std::vector<Point3>& buffer = between[level % 2];
+            buffer.resize(static_cast<size_t>(steps[level].NewPointCount()));
+            to = buffer.data();
+        }
+        steps[level].MakePoints(from, to);
+        from = to;
+    }
+
+    // The bounds as adding the points one by one gives them.
+    if (subdivided.pointCount > 0) {
+        subdivided.boundsMin = subdivided.boundsMax = subdivided.points[0];
+        for (int i = 1; i < subdivided.pointCount; i++) {
+            for (int k = 0; k < 3; k++) {
+                subdivided.boundsMin[k] = std::min(subdivided.boundsMin[k], subdivided.points[i][k]);
+                subdivided.boundsMax[k] = std::max(subdivided.boundsMax[k], subdivided.points[i][k]);
+            }
+        }
+    }
+    subdivided.InvalidateGeometry();
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "model/GlobalData.h"
 #include "model/Material.h"
 #include "model/ProjectTexture.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -266,4 +267,7 @@ void CloseProject(Project* project)
     }
     project->next = nullptr;
     delete project;
+    // The pages its meshes leave kept are not worth holding for whatever is
+    // opened next, which may be small or nothing.
+    plat::ReleaseKeptMemory();
 }

@@ -8,15 +8,27 @@
 // instead of faulting in fresh ones, which costs far more than the work done
 // in them. Until then every block comes from malloc, where the sanitizers
 // see it.
+//
+// Kept pages are only worth holding while the work that freed them goes on:
+// closing a project gives every kept block back (ReleaseKeptMemory), and a
+// block kept unused for the idle time goes back by itself. A thread started
+// with the first kept block sleeps until the oldest one is due and gives back
+// what is due then; with nothing kept it waits until something is. Both give
+// the C library's free heap back to the system too, since the program lets
+// it grow without trimming.
 #include "platform/System.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +39,18 @@ namespace {
 constexpr size_t kMappedMinimum = size_t(1) << 20;
 constexpr size_t kKeptBytesLimit = size_t(1) << 30;
 constexpr size_t kPage = 4096;
+constexpr uint32_t kDefaultIdleMilliseconds = 30000;
+
+using Clock = std::chrono::steady_clock;
+using Blocks = std::vector<std::pair<void*, size_t>>;
 
 size_t PageRounded(size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
+
+struct KeptBlock {
+    void* block;
+    size_t size;
+    Clock::time_point since;
+};
 
 // The mapped blocks in use with the size of each mapping, and the freed ones
 // kept, oldest first. Never destroyed: meshes may still be freed while the
@@ -36,8 +58,12 @@ size_t PageRounded(size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 struct BlockStore {
     std::mutex mutex;
     std::unordered_map<void*, size_t> mapped;
-    std::vector<std::pair<void*, size_t>> kept;
+    std::vector<KeptBlock> kept;
     size_t keptBytes = 0;
+    Clock::duration idleTime = std::chrono::milliseconds(kDefaultIdleMilliseconds);
+    // Wakes the idle release when the first block is kept or the idle time changes.
+    std::condition_variable keptChanged;
+    bool idleReleaseStarted = false;
 };
 std::atomic<bool> keepBlocks{false};
 
@@ -53,16 +79,16 @@ void* TakeKept(BlockStore& store, size_t bytes)
 {
     size_t best = store.kept.size();
     for (size_t i = 0; i < store.kept.size(); i++) {
-        const size_t size = store.kept[i].second;
-        if (size >= bytes && size / 2 <= bytes && (best == store.kept.size() || size < store.kept[best].second))
+        const size_t size = store.kept[i].size;
+        if (size >= bytes && size / 2 <= bytes && (best == store.kept.size() || size < store.kept[best].size))
             best = i;
     }
     if (best == store.kept.size()) return nullptr;
-    auto [block, size] = store.kept[best];
-    store.keptBytes -= size;
+    const KeptBlock taken = store.kept[best];
+    store.keptBytes -= taken.size;
     store.kept.erase(store.kept.begin() + static_cast<std::ptrdiff_t>(best));
-    store.mapped[block] = size;
-    return block;
+    store.mapped[taken.block] = taken.size;
+    return taken.block;
 }
 
 // A kept block or a fresh mapping of at least bytes, entered as in use; null
@@ -77,20 +103,77 @@ void* MapBlock(BlockStore& store, size_t bytes)
     return block;
 }
 
+// Takes the kept blocks kept since before a time (all of them for the
+// latest time) off the kept list into released. The store is locked.
+void TakeKeptSince(BlockStore& store, Clock::time_point before, Blocks& released)
+{
+    size_t n = 0;
+    while (n < store.kept.size() && store.kept[n].since <= before) {
+        released.emplace_back(store.kept[n].block, store.kept[n].size);
+        store.keptBytes -= store.kept[n].size;
+        n++;
+    }
+    store.kept.erase(store.kept.begin(), store.kept.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// Unmaps blocks taken off the kept list and trims the C library's heap. The
+// store is not locked.
+void GiveBack(const Blocks& released, bool trim)
+{
+    for (auto [block, size] : released) munmap(block, size);
+    if (trim) malloc_trim(0);
+}
+
+// The idle release: sleeps until the oldest kept block has been kept for the
+// idle time, gives back every block kept as long, and sleeps again.
+[[noreturn]] void ReleaseIdleBlocks()
+{
+    BlockStore& store = Store();
+    std::unique_lock<std::mutex> lock(store.mutex);
+    for (;;) {
+        if (store.kept.empty()) {
+            store.keptChanged.wait(lock);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (store.kept.front().since + store.idleTime > now) {
+            store.keptChanged.wait_until(lock, store.kept.front().since + store.idleTime);
+            continue;
+        }
+        Blocks released;
+        TakeKeptSince(store, now - store.idleTime, released);
+        lock.unlock();
+        GiveBack(released, true);
+        lock.lock();
+    }
+}
+
 // Puts a block no longer in use on the kept list; what has to go to keep the
 // list within its limit (the oldest first) is added to released, to be
 // unmapped once the store is unlocked. The store is locked.
-void Keep(BlockStore& store, void* block, size_t size, std::vector<std::pair<void*, size_t>>& released)
+void Keep(BlockStore& store, void* block, size_t size, Blocks& released)
 {
     if (size > kKeptBytesLimit) {
         released.emplace_back(block, size);
         return;
     }
-    store.kept.emplace_back(block, size);
+    if (store.kept.empty()) {
+        if (!store.idleReleaseStarted) {
+            // Without a thread (the system refused one) blocks still go back
+            // when a project closes.
+            try {
+                std::thread(ReleaseIdleBlocks).detach();
+            } catch (const std::system_error&) {
+            }
+            store.idleReleaseStarted = true;
+        }
+        store.keptChanged.notify_one();
+    }
+    store.kept.push_back(KeptBlock{block, size, Clock::now()});
     store.keptBytes += size;
     while (store.keptBytes > kKeptBytesLimit) {
-        released.push_back(store.kept.front());
-        store.keptBytes -= store.kept.front().second;
+        released.emplace_back(store.kept.front().block, store.kept.front().size);
+        store.keptBytes -= store.kept.front().size;
         store.kept.erase(store.kept.begin());
     }
 }
@@ -105,8 +188,14 @@ size_t MappedSize(BlockStore& store, void* block)
 
 } // namespace
 
-void KeepFreedMemoryForReuse()
+void KeepFreedMemoryForReuse(uint32_t idleMilliseconds)
 {
+    {
+        BlockStore& store = Store();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.idleTime = std::chrono::milliseconds(idleMilliseconds);
+        store.keptChanged.notify_one();
+    }
     keepBlocks = true;
     // What malloc still gives (blocks below a megabyte, the other arrays of
     // the program) comes from the heap up to the largest threshold it
@@ -157,7 +246,7 @@ void* ReallocateBlockMemory(void* block, size_t bytes)
     if (void* kept = TakeKept(store, bytes)) {
         std::memcpy(kept, block, size);
         store.mapped.erase(block);
-        std::vector<std::pair<void*, size_t>> released;
+        Blocks released;
         Keep(store, block, size, released);
         lock.unlock();
         for (auto [old, oldSize] : released) munmap(old, oldSize);
@@ -178,7 +267,7 @@ void FreeBlockMemory(void* block)
         std::free(block);
         return;
     }
-    std::vector<std::pair<void*, size_t>> released;
+    Blocks released;
     {
         BlockStore& store = Store();
         std::lock_guard<std::mutex> lock(store.mutex);
@@ -191,6 +280,18 @@ void FreeBlockMemory(void* block)
         Keep(store, block, size, released);
     }
     for (auto [old, size] : released) munmap(old, size);
+}
+
+void ReleaseKeptMemory()
+{
+    if (!keepBlocks.load(std::memory_order_relaxed)) return;
+    Blocks released;
+    {
+        BlockStore& store = Store();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        TakeKeptSince(store, Clock::time_point::max(), released);
+    }
+    GiveBack(released, true);
 }
 
 size_t KeptBlockBytes()

@@ -66,16 +66,21 @@ void Sleep(uint32_t milliseconds);
 void Beep(int frequency, int durationMs);
 
 // Large blocks freed by one mesh operation are kept for the next instead of
-// going back to the system: rebuilding a subdivided or edited mesh, or reading
-// a large project again, then reuses pages already mapped rather than
-// faulting in fresh ones every time.
-void KeepFreedMemoryForReuse();
+// going back to the system: rebuilding a subdivided or edited mesh then
+// reuses pages already mapped rather than faulting in fresh ones every time.
+// A block kept unused for idleMilliseconds goes back to the system, and the
+// C library's free heap is trimmed with it.
+void KeepFreedMemoryForReuse(uint32_t idleMilliseconds = 30000);
+// Gives every kept block back to the system and trims the C library's heap
+// (a project was closed). Nothing happens while freed memory is not kept.
+void ReleaseKeptMemory();
 
 // Memory for large arrays of plain records (the mesh arrays), used like
 // malloc, realloc and free. The allocator maps blocks above its 32 MB limit
 // afresh each time and unmaps them when freed, so while KeepFreedMemoryForReuse
-// is on such blocks are kept when freed (the oldest let go past 1 GB) and
-// handed out again for a block of up to their own size, and at least half.
+// is on blocks of a megabyte and more are kept when freed (the oldest let go
+// past 1 GB) and handed out again for a block of up to their own size, and
+// at least half.
 void* AllocateBlockMemory(size_t bytes);
 void* ReallocateBlockMemory(void* block, size_t bytes);
 void FreeBlockMemory(void* block);

@@ -3,10 +3,16 @@
 #include "foundation/Animatable.h"
 #include "model/GlobalData.h"
 #include "model/Material.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "platform/System.h"
+#include "support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using Strings = std::vector<std::string>;
 
@@ -225,4 +231,27 @@ TEST_F(ProjectTest, ClosingChangesTheCurrentProjectOnlyWhenItWasCurrent)
     Project loose;
     CloseProject(&loose);
     EXPECT_EQ(OpenProjects.first, nullptr);
+}
+
+// Keeping freed blocks is switched on for the whole process, so the close is
+// checked in a process of its own.
+TEST_F(ProjectTest, ClosingAProjectGivesKeptBlocksBack)
+{
+    EXPECT_EXIT(
+        {
+            plat::KeepFreedMemoryForReuse();
+            Project* project = NewProject("large");
+            auto* object = new Object("grid");
+            auto* component = new MeshCom;
+            component->SetMesh(MakeGrid(300, 300).release());
+            object->AddComponent(component);
+            project->AddObject(object);
+            // A block freed before, and the mesh's own blocks on close.
+            plat::FreeBlockMemory(plat::AllocateBlockMemory(size_t(4) << 20));
+            const size_t before = plat::KeptBlockBytes();
+            CloseProject(project);
+            std::fprintf(stderr, "kept before close: %zu, after: %zu\n", before, plat::KeptBlockBytes());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "kept before close: [1-9][0-9]*, after: 0\n");
 }

@@ -85,3 +85,32 @@ TEST(System, LargeFreedBlocksAreKeptForTheNextLargeBlock)
     EXPECT_LE(plat::KeptBlockBytes(), size_t(1) << 30);
     EXPECT_GE(plat::KeptBlockBytes(), 600 * MB);
 }
+
+TEST(System, KeptBlocksGoBackWhenReleasedOrIdle)
+{
+    constexpr size_t MB = size_t(1) << 20;
+    // Closing a project releases at once.
+    plat::KeepFreedMemoryForReuse();
+    plat::ReleaseKeptMemory(); // what the tests before kept
+    EXPECT_EQ(plat::KeptBlockBytes(), 0u);
+    plat::FreeBlockMemory(plat::AllocateBlockMemory(3 * MB));
+    EXPECT_EQ(plat::KeptBlockBytes(), 3 * MB);
+    plat::ReleaseKeptMemory();
+    EXPECT_EQ(plat::KeptBlockBytes(), 0u);
+
+    // A block kept past the idle time goes back by itself; shortening the
+    // idle time wakes the release, which finds the block already due.
+    plat::KeepFreedMemoryForReuse(60000);
+    void* taken = plat::AllocateBlockMemory(2 * MB);
+    plat::FreeBlockMemory(plat::AllocateBlockMemory(5 * MB));
+    EXPECT_EQ(plat::KeptBlockBytes(), 5 * MB);
+    plat::KeepFreedMemoryForReuse(1);
+    for (int wait = 0; wait < 1000 && plat::KeptBlockBytes() != 0; wait++) plat::Sleep(10);
+    EXPECT_EQ(plat::KeptBlockBytes(), 0u);
+    // Blocks in use stay usable, and are kept again when freed.
+    plat::KeepFreedMemoryForReuse();
+    static_cast<char*>(taken)[2 * MB - 1] = 'z';
+    plat::FreeBlockMemory(taken);
+    EXPECT_EQ(plat::KeptBlockBytes(), 2 * MB);
+    plat::ReleaseKeptMemory();
+}

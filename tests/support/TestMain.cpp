@@ -7,6 +7,9 @@
 int main(int argc, char** argv)
 {
     setenv("KESTRIX_HEADLESS", "1", 1);
+    // A death test forks while the kept worker threads of earlier tests may
+    // be waiting: the child starts the program afresh and runs only that test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     // gtest owns and deletes the listener.
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateGuard);

@@ -1,0 +1,118 @@
+// Resident memory of a process that opens a project holding one mesh of
+// 10^6 quads (or the count given) and closes it again, twice, with the
+// allocator settings the program runs with, and how long each opening took
+// on the clock (the second reads into whatever the first left kept):
+//   measure_resident [FACES]
+// The file is written by a child process first, so that building the mesh
+// leaves nothing behind in the measured one.
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/System.h"
+#include "projectfile/ProjectFile.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteGridProject(const std::string& path, int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++) {
+        for (int i = 0; i <= side; i++) {
+            mesh->AddPoint(Point3{float(i) * 0.37f, float(j) * 0.41f, float((i * j) % 7) * 0.125f});
+            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
+        }
+    }
+    for (int j = 0; j < side; j++) {
+        for (int i = 0; i < side; i++) {
+            const int p = j * (side + 1) + i;
+            mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
+            for (int corner : {p, p + side + 1, p + side + 2, p + 1}) {
+                theFaceBuilder.currentTexCoord = corner;
+                mesh->VertexN(corner);
+            }
+            mesh->CloseFace();
+        }
+    }
+    mesh->ComputeNormals();
+    Project* project = NewProject("resident");
+    auto* object = new Object("grid");
+    auto* component = new MeshCom;
+    component->SetMesh(mesh.release());
+    object->AddComponent(component);
+    project->objects.Insert(object);
+    AppendToItemChain(project->objects.first, static_cast<NamedItem*>(object));
+    const bool written = WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    std::_Exit(written ? 0 : 1);
+}
+
+// VmRSS of this process in MB.
+double ResidentMB()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1.0;
+    char line[256];
+    double kb = -1.0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
+void Report(const char* when, double milliseconds = -1.0)
+{
+    std::printf("%-14s %8.1f MB resident, %7.1f MB kept", when, ResidentMB(), double(plat::KeptBlockBytes()) / 1048576.0);
+    if (milliseconds >= 0.0) std::printf(", read in %.0f ms", milliseconds);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("KESTRIX_HEADLESS", "1", 1);
+    const long faces = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const int side = static_cast<int>(std::lround(std::sqrt(double(faces))));
+    const char* root = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(root && *root ? root : "/tmp") + "/kestrix-resident-" + std::to_string(getpid()) + ".vqm";
+
+    plat::KeepFreedMemoryForReuse();
+    const pid_t writer = fork();
+    if (writer == 0) WriteGridProject(path, side);
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the project was not written\n");
+        unlink(path.c_str());
+        return 1;
+    }
+
+    std::printf("project of %d faces\n", side * side);
+    Report("at start");
+    for (int round = 1; round <= 2; round++) {
+        const auto start = std::chrono::steady_clock::now();
+        Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (!project) {
+            std::fprintf(stderr, "the project did not read\n");
+            unlink(path.c_str());
+            return 1;
+        }
+        Report(round == 1 ? "opened" : "opened again", took.count());
+        CloseProject(project);
+        Report(round == 1 ? "closed" : "closed again");
+    }
+    unlink(path.c_str());
+    return 0;
+}
