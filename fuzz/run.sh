@@ -45,8 +45,12 @@ parallel=()
 # one that takes 10 seconds is a stall worth keeping; memory past 2 GB is a
 # fault too (-malloc_limit_mb follows -rss_limit_mb).
 limits=(-timeout=30 -rss_limit_mb=2048)
+# Pictures are read with the program's own size limit; no honest picture of a
+# fuzzing input's size needs a single block of 128 MB, so a larger one is a
+# header declaring what its data cannot hold.
 case $target in
     projectfile) limits=(-timeout=10 -rss_limit_mb=2048 -max_len=$((320 * 1024))) ;;
+    bmp | gif | png | jpeg) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=128) ;;
 esac
 "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
     "${parallel[@]}" -print_final_stats=1 -close_fd_mask=1 \
