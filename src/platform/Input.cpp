@@ -32,6 +32,9 @@ InputState& In()
     return state;
 }
 
+
+} // namespace
+
 uint32_t MouseKeyFlags()
 {
     uint32_t flags = 0;
@@ -42,8 +45,6 @@ uint32_t MouseKeyFlags()
     if (GetKeyState(VK_CONTROL) < 0) flags |= MK_CONTROL;
     return flags;
 }
-
-} // namespace
 
 int16_t GetKeyState(int virtualKey)
 {

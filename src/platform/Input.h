@@ -12,6 +12,8 @@ namespace plat {
 
 // Whether a key is held (bit 15 set, as the program tests with & 0x8000).
 int16_t GetKeyState(int virtualKey);
+// The MK_ flags of the held buttons, Shift and Ctrl, as mouse messages carry them.
+uint32_t MouseKeyFlags();
 void SetKeyHeld(int virtualKey, bool held);
 void ReleaseAllKeys();
 

@@ -24,6 +24,18 @@ protected:
         OffscreenDrawerTest::TearDown();
     }
 
+    // The screen drawer has last shown a white view 100 units across 64 pixels.
+    void ShowWhiteViewOnScreen()
+    {
+        FrameView view;
+        view.x0 = 0, view.y0 = 0, view.x1 = kSize, view.y1 = kSize;
+        view.scale = 100.0f;
+        drawer->BeginFrame(&view);
+        drawer->Clear(0x00FFFFFF, true, true);
+        drawer->EndFrame();
+        SetScreenDrawer(drawer.get());
+    }
+
     // Every pixel as 0x00BBGGRR, rows from the bottom.
     std::vector<uint32_t> Pixels()
     {
@@ -54,14 +66,7 @@ bool Near(uint32_t a, uint32_t b)
 // The notice waits with the picture up.
 TEST_F(TessellationDrawTest, ShowTessellationDrawsEachTriangulationBeforeItsNotice)
 {
-    // The view the screen drawer showed last: 100 units across 64 pixels.
-    FrameView view;
-    view.x0 = 0, view.y0 = 0, view.x1 = kSize, view.y1 = kSize;
-    view.scale = 100.0f;
-    drawer->BeginFrame(&view);
-    drawer->Clear(0x00FFFFFF, true, true);
-    drawer->EndFrame();
-    SetScreenDrawer(drawer.get());
+    ShowWhiteViewOnScreen();
     ShowTessellation = true;
 
     const Point3 points[] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0},
@@ -108,13 +113,7 @@ TEST_F(TessellationDrawTest, ShowTessellationDrawsEachTriangulationBeforeItsNoti
 // With the switch off nothing is drawn and no notice waits.
 TEST_F(TessellationDrawTest, NothingWhileTheSwitchIsOff)
 {
-    FrameView view;
-    view.x0 = 0, view.y0 = 0, view.x1 = kSize, view.y1 = kSize;
-    view.scale = 100.0f;
-    drawer->BeginFrame(&view);
-    drawer->Clear(0x00FFFFFF, true, true);
-    drawer->EndFrame();
-    SetScreenDrawer(drawer.get());
+    ShowWhiteViewOnScreen();
     const Point3 points[] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
     const int lengths[] = {4};
     int count = 0;

@@ -58,17 +58,6 @@ bool menusDirty = false;
 int foreignModalDepth = 0;
 bool inForeignPump = false;
 
-uint32_t MouseKeyFlags()
-{
-    uint32_t flags = 0;
-    if (GetKeyState(VK_LBUTTON) < 0) flags |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0) flags |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0) flags |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0) flags |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0) flags |= MK_CONTROL;
-    return flags;
-}
-
 // Held modifiers follow the toolkit's state at every input event, so a key
 // released while another window had the focus is not seen as held.
 void SyncModifiers()
