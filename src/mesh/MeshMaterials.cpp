@@ -95,6 +95,19 @@ int SimpleSolid::RenameMaterialSlots(const char* oldName, const char* newName)
     return count;
 }
 
+int SimpleSolid::RenameMaterialSlots(const std::function<const std::string*(const std::string&)>& renamed)
+{
+    int count = 0;
+    for (int slot = 0; slot < materialCount; slot++) {
+        if (!materialNames[slot]) continue;
+        if (const std::string* name = renamed(*materialNames[slot]); name && *name != *materialNames[slot]) {
+            materialNames[slot] = *name;
+            count++;
+        }
+    }
+    return count;
+}
+
 int SimpleSolid::ResetMaterialByName(const char* name)
 {
     if (!name) return 0;

@@ -243,6 +243,9 @@ public:
     void ResolveMaterials(Material* globalMaterials, Material* ownerMaterials);
     int ReplaceMaterialByName(Material* material);
     int RenameMaterialSlots(const char* oldName, const char* newName);
+    // Each named slot takes the name renamed gives for its name, unless that
+    // is null; answers how many slots changed.
+    int RenameMaterialSlots(const std::function<const std::string*(const std::string&)>& renamed);
     int ResetMaterialByName(const char* name);
     int ReplaceDiffuseTextureName(const char* oldName, const char* newName);
 

@@ -467,6 +467,11 @@ int ComRec::ReplaceMaterialName(const char* oldName, const char* newName)
     return 1;
 }
 
+void ComRec::ReplaceMaterialNames(const MaterialRenames& renames)
+{
+    for (const auto& [from, to] : renames.InTurn()) ReplaceMaterialName(from.c_str(), to.c_str());
+}
+
 int ComRec::ConvertToPaths(Object*, ComRec** out, bool)
 {
     if (out) *out = nullptr;

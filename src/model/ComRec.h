@@ -30,6 +30,7 @@ class Draw3D;
 struct ComponentContainer;
 class GroupCom;
 class Material;
+class MaterialRenames;
 class Object;
 class PointTransform;
 class Project;
@@ -192,6 +193,8 @@ public:
     virtual int RecomputeNormals(bool forced);
     virtual int MatchMaterialName(Material* material, UndoList* undo);
     virtual int ReplaceMaterialName(const char* oldName, const char* newName);
+    // As ReplaceMaterialName for each rename in turn.
+    virtual void ReplaceMaterialNames(const MaterialRenames& renames);
     // out receives a new component that the caller puts in this one's place.
     virtual int ConvertToMesh(Object* object, ComRec** out, bool force);
     virtual int ConvertToPaths(Object* object, ComRec** out, bool force);

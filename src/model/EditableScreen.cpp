@@ -67,6 +67,8 @@ Material* EditableScreen::GetMaterials() { return nullptr; }
 int32_t EditableScreen::AddMaterial(std::unique_ptr<Material>) { return 0; }
 void EditableScreen::RemoveMaterial(const char*) {}
 int32_t EditableScreen::RenameMaterial(const char*, const char*) { return 0; }
+bool EditableScreen::RenameOwnMaterial(const char*, const char*) { return false; }
+void EditableScreen::RenameUsedMaterials(const MaterialRenames&) {}
 int EditableScreen::GlobalMaterialRenamed(Project*, const char*, const char*) { return 0; }
 
 int EditableScreen::GetBounds(float* box, const Float4x4*, int, int, int)

@@ -21,6 +21,7 @@ class Animatable;
 class CustomDrawControl;
 class Draw3D;
 class Material;
+class MaterialRenames;
 class Project;
 struct Float4x4;
 struct PassContext;
@@ -91,6 +92,12 @@ public:
     virtual int32_t AddMaterial(std::unique_ptr<Material> material);
     virtual void RemoveMaterial(const char* name);
     virtual int32_t RenameMaterial(const char* oldName, const char* newName);
+    // RenameMaterial in halves, for renaming many at once: the document's own
+    // material of the old name takes the new one (answers whether there was
+    // one), and the names the components use follow the renames as
+    // RenameMaterial's for each in turn would have them.
+    virtual bool RenameOwnMaterial(const char* oldName, const char* newName);
+    virtual void RenameUsedMaterials(const MaterialRenames& renames);
     // A project material changed its name; answers how many references followed.
     virtual int GlobalMaterialRenamed(Project* project, const char* oldName, const char* newName);
 

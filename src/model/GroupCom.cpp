@@ -8,6 +8,7 @@
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
 #include "model/LayerTable.h"
+#include "model/Material.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
 
@@ -438,6 +439,14 @@ int GroupCom::ReplaceMaterialName(const char* oldName, const char* newName)
 {
     return ComRec::ReplaceMaterialName(oldName, newName) +
            SumMembers(members, [&](ComRec* m) { return m->ReplaceMaterialName(oldName, newName); });
+}
+
+void GroupCom::ReplaceMaterialNames(const MaterialRenames& renames)
+{
+    // Renaming the group's own name passes it to the members between their
+    // renames: then they go one rename at a time.
+    if (renames.Touches(materialName)) ComRec::ReplaceMaterialNames(renames);
+    else ForMembers(members, [&](ComRec* m) { m->ReplaceMaterialNames(renames); });
 }
 
 int GroupCom::ConvertMembers(Object* object, bool force, int (ComRec::*convert)(Object*, ComRec**, bool))

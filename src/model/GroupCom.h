@@ -59,6 +59,7 @@ public:
     int RecomputeNormals(bool forced) override;
     int MatchMaterialName(Material* material, UndoList* undo) override;
     int ReplaceMaterialName(const char* oldName, const char* newName) override;
+    void ReplaceMaterialNames(const MaterialRenames& renames) override;
     int ConvertToMesh(Object* object, ComRec** out, bool force) override;
     int ConvertToPaths(Object* object, ComRec** out, bool force) override;
     int ConvertEdgesToPaths(Object* object, ComRec** out, bool force) override;

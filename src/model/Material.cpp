@@ -555,6 +555,56 @@ void FreeMaterialList(Material*& head)
     }
 }
 
+int MaterialRenames::Head(int group) const
+{
+    while (parent[group] != group) group = parent[group];
+    return group;
+}
+
+void MaterialRenames::Add(const std::string& from, const std::string& to)
+{
+    // A rename to the same name still applies: users renamed in turn are
+    // given the name again.
+    inTurn.emplace_back(from, to);
+    int group = -1;
+    if (auto named = groupNamed.find(from); named != groupNamed.end()) {
+        group = named->second;
+        groupNamed.erase(named);
+    }
+    if (!groupOf.count(from)) {
+        // The name itself, never renamed before, is still what it was.
+        if (group < 0) {
+            group = static_cast<int>(parent.size());
+            parent.push_back(group);
+            size.push_back(0);
+            present.emplace_back();
+        }
+        groupOf.emplace(from, group);
+        size[group]++;
+    }
+    if (group < 0) return;  // nothing is named from now
+    auto named = groupNamed.find(to);
+    if (named == groupNamed.end()) {
+        present[group] = to;
+        groupNamed.emplace(to, group);
+        return;
+    }
+    int other = named->second;
+    if (size[group] > size[other]) {
+        std::swap(group, other);
+        present[other] = to;
+        named->second = other;
+    }
+    parent[group] = other;
+    size[other] += size[group];
+}
+
+const std::string* MaterialRenames::Final(const std::string& name) const
+{
+    const auto found = groupOf.find(name);
+    return found == groupOf.end() ? nullptr : &present[static_cast<size_t>(Head(found->second))];
+}
+
 std::string MakeUniqueMaterialName(const char* base, int firstNumber, Material* head)
 {
     std::string prefix = base ? base : "";

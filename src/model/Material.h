@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class AttributeTree;
 class TextureObject;
@@ -289,3 +292,30 @@ bool RemoveMaterialFromList(Material*& head, const char* name);
 void FreeMaterialList(Material*& head);
 // "%s%02d" from the base and the first number up that no material holds.
 std::string MakeUniqueMaterialName(const char* base, int firstNumber, Material* head);
+
+// Renames of material names made one after another, taken in as a whole: the
+// name each name ends with is found at once, however many renames there were
+// (renaming every user once instead of once per rename).
+class MaterialRenames {
+public:
+    void Add(const std::string& from, const std::string& to);
+    bool Empty() const { return inTurn.empty(); }
+    // Whether any rename applied to the name (it may have been renamed back).
+    bool Touches(const std::string& name) const { return groupOf.count(name) != 0; }
+    // The name after every rename in turn; null when none applied.
+    const std::string* Final(const std::string& name) const;
+    // The renames in the order they were made.
+    const std::vector<std::pair<std::string, std::string>>& InTurn() const { return inTurn; }
+
+private:
+    // Names renamed alike form a group holding their present name. A group
+    // renamed to a name another group holds joins it (the smaller under the
+    // larger, so finding a group's head stays short).
+    int Head(int group) const;
+    std::vector<std::pair<std::string, std::string>> inTurn;
+    std::vector<int> parent;
+    std::vector<int> size;
+    std::vector<std::string> present;
+    std::unordered_map<std::string, int> groupOf;    // every name a rename applied to
+    std::unordered_map<std::string, int> groupNamed; // a head by its present name
+};

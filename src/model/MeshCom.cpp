@@ -231,6 +231,17 @@ int MeshCom::ReplaceMaterialName(const char* oldName, const char* newName)
     return total;
 }
 
+void MeshCom::ReplaceMaterialNames(const MaterialRenames& renames)
+{
+    if (renames.Empty()) return;
+    const auto renamed = [&](const std::string& name) { return renames.Final(name); };
+    if (mesh) mesh->RenameMaterialSlots(renamed);
+    if (savedMesh) savedMesh->RenameMaterialSlots(renamed);
+    // Once the component's own name is renamed, the first slots of both
+    // meshes take it and follow it from then on: they end with its last name.
+    if (renames.Touches(materialName)) SetMaterialName(renames.Final(materialName)->c_str());
+}
+
 int MeshCom::ConvertToMesh(Object*, ComRec** out, bool)
 {
     if (out) *out = nullptr;

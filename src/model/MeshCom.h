@@ -42,6 +42,7 @@ public:
     int RecomputeNormals(bool forced) override;
     int MatchMaterialName(Material* material, UndoList* undo) override;
     int ReplaceMaterialName(const char* oldName, const char* newName) override;
+    void ReplaceMaterialNames(const MaterialRenames& renames) override;
     // A mesh is already a mesh: no new component.
     int ConvertToMesh(Object* object, ComRec** out, bool force) override;
     // Chains of selected edges become splines; see ConvertEdgesToSplines.

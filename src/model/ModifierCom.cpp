@@ -431,6 +431,14 @@ int ModifierCom::ReplaceMaterialName(const char* oldName, const char* newName)
     return bound + ComRec::ReplaceMaterialName(oldName, newName);
 }
 
+void ModifierCom::ReplaceMaterialNames(const MaterialRenames& renames)
+{
+    // Renaming the modifier's own name may pass it to the bound component
+    // between its renames: then it goes one rename at a time.
+    if (renames.Touches(materialName)) ComRec::ReplaceMaterialNames(renames);
+    else if (boundComponent) boundComponent->ReplaceMaterialNames(renames);
+}
+
 void ModifierCom::SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh)
 {
     ComRec::SetMaterial(newMaterial, undo, false);

@@ -40,6 +40,7 @@ public:
     void SetMaterial(Material* newMaterial, UndoList* undo, bool keepMesh) override;
     int MatchMaterialName(Material* material, UndoList* undo) override;
     int ReplaceMaterialName(const char* oldName, const char* newName) override;
+    void ReplaceMaterialNames(const MaterialRenames& renames) override;
     int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
     // With a length factor of exactly 1 only the diameter scales, else only
     // the length.

@@ -140,6 +140,20 @@ int32_t Object::RenameMaterial(const char* oldName, const char* newName)
     return n;
 }
 
+bool Object::RenameOwnMaterial(const char* oldName, const char* newName)
+{
+    if (!oldName || !newName) return false;
+    Material* m = FindMaterial(oldName);
+    if (!m) return false;
+    m->SetName(std::string(newName).c_str());  // the new name may be another's
+    return true;
+}
+
+void Object::RenameUsedMaterials(const MaterialRenames& renames)
+{
+    for (ComRec* c = FirstComponent(); c; c = c->NextComponent()) c->ReplaceMaterialNames(renames);
+}
+
 int Object::GlobalMaterialRenamed(Project*, const char* oldName, const char* newName)
 {
     if (!oldName || !newName || FindMaterial(oldName)) return 0;

@@ -50,6 +50,8 @@ public:
     // 1 when the object had the material, plus the component references that
     // followed.
     int32_t RenameMaterial(const char* oldName, const char* newName) override;
+    bool RenameOwnMaterial(const char* oldName, const char* newName) override;
+    void RenameUsedMaterials(const MaterialRenames& renames) override;
     // Nothing (0) when a material of the object's own shadows the project's.
     int GlobalMaterialRenamed(Project* project, const char* oldName, const char* newName) override;
     int GetBounds(float* box, const Float4x4* matrix, int mode, int flag1, int flag2) override;

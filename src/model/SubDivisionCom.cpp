@@ -430,6 +430,13 @@ int SubDivisionCom::MatchMaterialName(Material* candidate, UndoList* undo)
     return count;
 }
 
+void SubDivisionCom::ReplaceMaterialNames(const MaterialRenames& renames)
+{
+    // The subdivided mesh follows only the renames that matched in the cage.
+    if (subdivided) ComRec::ReplaceMaterialNames(renames);
+    else MeshCom::ReplaceMaterialNames(renames);
+}
+
 int SubDivisionCom::ReplaceMaterialName(const char* oldName, const char* newName)
 {
     const int count = MeshCom::ReplaceMaterialName(oldName, newName);

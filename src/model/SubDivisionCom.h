@@ -64,6 +64,7 @@ public:
     // are not counted.
     int MatchMaterialName(Material* material, UndoList* undo) override;
     int ReplaceMaterialName(const char* oldName, const char* newName) override;
+    void ReplaceMaterialNames(const MaterialRenames& renames) override;
 
     // Negative or unchanged values are ignored; above kMaxWorkingLevel stores
     // kMaxWorkingLevel.

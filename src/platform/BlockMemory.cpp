@@ -39,6 +39,7 @@ namespace {
 constexpr size_t kMappedMinimum = size_t(1) << 20;
 constexpr size_t kKeptBytesLimit = size_t(1) << 30;
 constexpr size_t kPage = 4096;
+constexpr size_t kHugePage = size_t(2) << 20;
 constexpr uint32_t kDefaultIdleMilliseconds = 30000;
 
 using Clock = std::chrono::steady_clock;
@@ -97,8 +98,22 @@ void* MapBlock(BlockStore& store, size_t bytes)
 {
     if (void* block = TakeKept(store, bytes)) return block;
     const size_t size = PageRounded(bytes);
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
+    // Fresh pages are faulted in one by one as the block is filled, each
+    // fault costing more than the work done in the page; in huge pages a
+    // large block takes a five-hundredth of the faults. Only whole huge
+    // pages can be used, so a block of one or more starts on one. Where the
+    // system has none to give, the block simply stays in small pages.
+    const size_t slack = size >= kHugePage ? kHugePage - kPage : 0;
+    void* mapped = mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    char* block = static_cast<char*>(mapped);
+    if (slack) {
+        const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(block) % kHugePage) % kHugePage;
+        if (lead) munmap(block, lead);
+        if (slack - lead) munmap(block + lead + size, slack - lead);
+        block += lead;
+    }
+    madvise(block, size, MADV_HUGEPAGE);
     store.mapped[block] = size;
     return block;
 }

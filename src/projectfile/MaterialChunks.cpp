@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 UnnamedMaterialList::UnnamedMaterialList() = default;
 UnnamedMaterialList::~UnnamedMaterialList() = default;
@@ -336,18 +338,52 @@ void NameUnnamedMaterials(EditableScreen* document, UnnamedMaterialList* unnamed
     }
     std::vector<Material*> list;
     list.swap(unnamed->materials);
+    // Each material is renamed in the document's own list at once, where the
+    // next one looks for its equal and a free name; the names the components
+    // use follow all the renames in one pass at the end, instead of a pass
+    // over every slot for each material. The names of the list are counted
+    // for finding free ones: "material" numbers only grow while names are
+    // added, and the search starts over when one goes.
+    std::unordered_map<std::string, int> listed;
+    Material* last = nullptr;
+    for (Material* m = document->GetMaterials(); m; m = m->next) {
+        listed[m->name]++;
+        last = m;
+    }
+    const auto unlist = [&](const std::string& name) {
+        if (auto found = listed.find(name); found != listed.end() && --found->second == 0) listed.erase(found);
+    };
+    int freeFrom = 1;
+    MaterialRenames renames;
     for (Material* material : list) {
         std::string newName;
         if (Material* equal = FindEqualMaterial(document->GetMaterials(), material)) {
             newName = equal->name;
         } else {
-            newName = MakeUniqueMaterialName("material", 1, document->GetMaterials());
+            for (;; freeFrom++) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%02d", freeFrom);
+                newName = std::string("material") + number;
+                if (!listed.count(newName)) break;
+            }
             std::unique_ptr<Material> copy = material->Clone();
             copy->SetName(newName.c_str());
             document->AddMaterial(std::move(copy));
+            // A free name goes at the end of the list, if the document keeps it.
+            if (Material* added = last ? last->next : document->GetMaterials()) {
+                listed[added->name]++;
+                last = added;
+            }
         }
-        document->RenameMaterial(material->name.c_str(), newName.c_str());
+        const std::string oldName = material->name;
+        if (document->RenameOwnMaterial(oldName.c_str(), newName.c_str()) && oldName != newName) {
+            unlist(oldName);
+            listed[newName]++;
+            freeFrom = 1;
+        }
+        renames.Add(oldName, newName);
     }
+    document->RenameUsedMaterials(renames);
 }
 
 namespace {

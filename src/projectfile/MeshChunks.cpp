@@ -601,9 +601,13 @@ void SupplyMissingMaterials(SimpleSolid* mesh, EditableScreen* owner, UnnamedMat
     char text[96];
     std::snprintf(text, sizeof text, "Missing materials supplied for %s:", owner ? owner->GetClassName() : "Object");
     ShowMessage2(text, owner ? owner->GetName() : "");
-    for (int32_t slot = mesh->materialCount; slot <= largest; slot++) {
+    // The slots are added at once: one at a time, each copied the ones before.
+    const int32_t first = mesh->materialCount;
+    mesh->SetMaterialCount(largest + 1, nullptr);
+    for (int32_t slot = first; slot <= largest; slot++) {
         Material* m = MakeUnnamedMaterial(unnamed);
-        mesh->SetMaterialCount(slot + 1, m);
+        mesh->SetMaterialN(slot, m);
+        mesh->SetMaterialNameN(slot, m->name.c_str());
     }
 }
 

@@ -100,6 +100,69 @@ TEST_F(ObjectDocument, SelectionCounts)
     EXPECT_FALSE(object.FirstComponent()->IsSelected());
 }
 
+// Renaming the names the components use all at once ends where renaming
+// them one at a time does: chains, swaps, renames back and to the same name,
+// a component's own name (which its meshes' first slots follow from then on)
+// and a group's own name (which it passes to its members).
+TEST_F(ObjectDocument, UsedMaterialsRenamedAtOnceAsInTurn)
+{
+    using Renames = std::vector<std::pair<std::string, std::string>>;
+    auto meshCom = [](const char* name, const char* own, std::vector<const char*> slots) {
+        auto* c = new MeshCom;
+        c->SetName(name);
+        c->SetMesh(new SimpleSolid);
+        c->SetMaterialName(own);
+        c->mesh->SetMaterialCount(static_cast<int>(slots.size()), nullptr);
+        for (size_t i = 0; i < slots.size(); i++) c->mesh->SetMaterialNameN(static_cast<int>(i), slots[i]);
+        return c;
+    };
+    auto build = [&](Object& object) {
+        object.AddComponent(meshCom("a", "x", {"y", "x", "z", "w", "y"}));
+        for (const char* n : {"g", "b"}) object.AddComponent(Shape(n, {}));
+        auto* group = new GroupCom;
+        group->SetName("g");
+        group->SetMaterialName("q");
+        group->AddMember(meshCom("b", "z", {"q", "z", "y"}));
+        object.AddComponentList(group, nullptr);
+    };
+    auto names = [](Object& object) {
+        std::vector<std::string> out;
+        std::vector<ComRec*> stack = TopLevel(object);
+        while (!stack.empty()) {
+            ComRec* c = stack.back();
+            stack.pop_back();
+            for (ComRec* m = c->GetChildComponents(); m; m = m->NextComponent()) stack.push_back(m);
+            out.push_back(c->GetName() + std::string(":") + c->materialName);
+            for (int i = 0; c->mesh && i < c->mesh->materialCount; i++) {
+                const char* slot = c->mesh->GetMaterialNameN(i);
+                out.push_back(slot ? slot : "-");
+            }
+        }
+        return out;
+    };
+    const Renames cases[] = {
+        {{"x", "p"}},
+        {{"y", "x"}, {"x", "y"}},
+        {{"y", "z"}, {"z", "y"}, {"y", "y"}},
+        {{"z", "z"}},
+        {{"w", "v"}, {"v", "u"}, {"y", "u"}, {"u", "w"}, {"x", "w"}},
+        {{"q", "r"}, {"z", "q"}},
+        {{"y", "x"}, {"z", "x"}, {"x", "p"}, {"p", "x"}},
+    };
+    for (const Renames& renames : cases) {
+        Object inTurn, atOnce;
+        build(inTurn);
+        build(atOnce);
+        MaterialRenames all;
+        for (const auto& [from, to] : renames) {
+            inTurn.RenameMaterial(from.c_str(), to.c_str());
+            all.Add(from, to);
+        }
+        atOnce.RenameUsedMaterials(all);
+        EXPECT_EQ(names(atOnce), names(inTurn)) << renames.size() << " renames from " << renames[0].first;
+    }
+}
+
 TEST_F(ObjectDocument, OwnMaterials)
 {
     Object object;
