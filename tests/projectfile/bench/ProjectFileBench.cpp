@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "platform/System.h"
 #include "projectfile/ProjectFile.h"
+#include "GridProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,43 +25,6 @@
 
 namespace {
 
-std::unique_ptr<SimpleSolid> BuildGrid(int side)
-{
-    auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= side; j++) {
-        for (int i = 0; i <= side; i++) {
-            mesh->AddPoint(Point3{float(i) * 0.37f, float(j) * 0.41f, float((i * j) % 7) * 0.125f});
-            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
-        }
-    }
-    for (int j = 0; j < side; j++) {
-        for (int i = 0; i < side; i++) {
-            const int p = j * (side + 1) + i;
-            mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
-            for (int corner : {p, p + side + 1, p + side + 2, p + 1}) {
-                theFaceBuilder.currentTexCoord = corner;
-                mesh->VertexN(corner);
-            }
-            mesh->CloseFace();
-        }
-    }
-    mesh->ComputeNormals();
-    return mesh;
-}
-
-Project* MakeProject(int64_t faces)
-{
-    const int side = static_cast<int>(std::lround(std::sqrt(double(faces))));
-    Project* project = NewProject("bench");
-    auto* object = new Object("grid");
-    auto* component = new MeshCom;
-    component->SetMesh(BuildGrid(side).release());
-    object->AddComponent(component);
-    project->objects.Insert(object);
-    AppendToItemChain(project->objects.first, static_cast<NamedItem*>(object));
-    return project;
-}
-
 std::string BenchPath()
 {
     const char* root = std::getenv("TMPDIR");
@@ -75,7 +39,7 @@ int64_t FileSize(const std::string& path)
 
 void BM_WriteProject(benchmark::State& state)
 {
-    Project* project = MakeProject(state.range(0));
+    Project* project = MakeGridProject("bench", state.range(0));
     const std::string path = BenchPath();
     for (auto _ : state) benchmark::DoNotOptimize(WriteProjectFile(project, path.c_str(), true));
     state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
@@ -85,7 +49,7 @@ void BM_WriteProject(benchmark::State& state)
 
 void BM_ReadProject(benchmark::State& state)
 {
-    Project* project = MakeProject(state.range(0));
+    Project* project = MakeGridProject("bench", state.range(0));
     const std::string path = BenchPath();
     WriteProjectFile(project, path.c_str(), true);
     CloseProject(project);
@@ -101,7 +65,7 @@ void BM_ReadProject(benchmark::State& state)
 // The bytes alone: read() into one buffer until the end, nothing looked at.
 void BM_PlainRead(benchmark::State& state)
 {
-    Project* project = MakeProject(state.range(0));
+    Project* project = MakeGridProject("bench", state.range(0));
     const std::string path = BenchPath();
     WriteProjectFile(project, path.c_str(), true);
     CloseProject(project);

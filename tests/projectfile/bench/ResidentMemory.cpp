@@ -11,6 +11,7 @@
 #include "model/Project.h"
 #include "platform/System.h"
 #include "projectfile/ProjectFile.h"
+#include "GridProject.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,34 +25,9 @@
 
 namespace {
 
-void WriteGridProject(const std::string& path, int side)
+void WriteGridProject(const std::string& path, long faces)
 {
-    auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= side; j++) {
-        for (int i = 0; i <= side; i++) {
-            mesh->AddPoint(Point3{float(i) * 0.37f, float(j) * 0.41f, float((i * j) % 7) * 0.125f});
-            mesh->AddTexCoord(Point2{float(i) / float(side), float(j) / float(side)});
-        }
-    }
-    for (int j = 0; j < side; j++) {
-        for (int i = 0; i < side; i++) {
-            const int p = j * (side + 1) + i;
-            mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
-            for (int corner : {p, p + side + 1, p + side + 2, p + 1}) {
-                theFaceBuilder.currentTexCoord = corner;
-                mesh->VertexN(corner);
-            }
-            mesh->CloseFace();
-        }
-    }
-    mesh->ComputeNormals();
-    Project* project = NewProject("resident");
-    auto* object = new Object("grid");
-    auto* component = new MeshCom;
-    component->SetMesh(mesh.release());
-    object->AddComponent(component);
-    project->objects.Insert(object);
-    AppendToItemChain(project->objects.first, static_cast<NamedItem*>(object));
+    Project* project = MakeGridProject("resident", faces);
     const bool written = WriteProjectFile(project, path.c_str(), true);
     CloseProject(project);
     std::_Exit(written ? 0 : 1);
@@ -83,14 +59,13 @@ int main(int argc, char** argv)
 {
     setenv("KESTRIX_HEADLESS", "1", 1);
     const long faces = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const int side = static_cast<int>(std::lround(std::sqrt(double(faces))));
     const char* root = std::getenv("TMPDIR");
     const std::string path =
         std::string(root && *root ? root : "/tmp") + "/kestrix-resident-" + std::to_string(getpid()) + ".vqm";
 
     plat::KeepFreedMemoryForReuse();
     const pid_t writer = fork();
-    if (writer == 0) WriteGridProject(path, side);
+    if (writer == 0) WriteGridProject(path, faces);
     int status = 0;
     if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "the project was not written\n");
