@@ -73,7 +73,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("project of %d faces\n", side * side);
+    const long side = std::lround(std::sqrt(double(faces)));
+    std::printf("project of %ld faces\n", side * side);
     Report("at start");
     for (int round = 1; round <= 2; round++) {
         const auto start = std::chrono::steady_clock::now();
