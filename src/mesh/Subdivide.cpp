@@ -28,6 +28,40 @@ void SetRoundLevel(SSEdge& edge, int level)
 constexpr int longestFace = 64;
 constexpr int64_t facesPerPart = 4096;
 
+// Numbers the items of [0, count) that keep picks, in order from first:
+// number[i], or -1 for an item not kept; the count kept. Large counts are
+// cut into fixed pieces numbered on several threads.
+template <class Keep>
+int NumberInOrder(int count, int first, const Keep& keep, int32_t* number)
+{
+    constexpr int piece = 16384;
+    const int pieces = (count + piece - 1) / piece;
+    std::vector<int32_t> pieceStart(static_cast<size_t>(pieces) + 1, 0);
+    ParallelFor(
+        pieces,
+        [&](int64_t begin, int64_t end) {
+            for (int64_t c = begin; c < end; c++) {
+                int kept = 0;
+                for (int i = int(c) * piece, last = std::min(count, int(c + 1) * piece); i < last; i++)
+                    if (keep(i)) kept++;
+                pieceStart[c + 1] = kept;
+            }
+        },
+        1);
+    for (int c = 0; c < pieces; c++) pieceStart[c + 1] += pieceStart[c];
+    ParallelFor(
+        pieces,
+        [&](int64_t begin, int64_t end) {
+            for (int64_t c = begin; c < end; c++) {
+                int next = first + pieceStart[c];
+                for (int i = int(c) * piece, last = std::min(count, int(c + 1) * piece); i < last; i++)
+                    number[i] = keep(i) ? next++ : -1;
+            }
+        },
+        1);
+    return pieceStart[pieces];
+}
+
 } // namespace
 
 // A subdivided quad holds some 200 bytes (the face, two edges, a point, its
@@ -85,18 +119,23 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     std::vector<int32_t> cornerStart(faceCount + 1, 0);
     for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
     std::vector<int32_t> cornerEdge(cornerStart[faceCount]), cornerPoint(cornerStart[faceCount]);
-    for (int f = 0; f < faceCount; f++) {
-        const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
-        int32_t* cornerEdges = cornerEdge.data() + cornerStart[f];
-        int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
-        for (int k = 0; k < n; k++) {
-            const int at = base + k;
-            const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
-            const int e = EdgeIndex(signedEdge);
-            cornerEdges[k] = e;
-            cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
-        }
-    }
+    ParallelFor(
+        faceCount,
+        [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++) {
+                const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
+                int32_t* cornerEdges = cornerEdge.data() + cornerStart[f];
+                int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
+                for (int k = 0; k < n; k++) {
+                    const int at = base + k;
+                    const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
+                    const int e = EdgeIndex(signedEdge);
+                    cornerEdges[k] = e;
+                    cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
+                }
+            }
+        },
+        facesPerPart);
 
     // The faces at each edge, as BuildEdgeFaceTable gives them: the first
     // two faces that use it and how many corners do, a face whose corners
@@ -329,11 +368,30 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     }
 
     // New points after the face points: edge points, then vertex points.
-    for (int e = 1; e < edgeCount; e++)
-        if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = addPoint(edgePosition[e]);
+    const int edgePoints = NumberInOrder(
+        std::max(edgeCount, 0), out->pointCount,
+        [&](int e) { return e >= 1 && uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
+        edgePoint.data());
     std::vector<int32_t> vertexPoint(pointCount, -1);
-    for (int v = 0; v < pointCount; v++)
-        if (hasVertex[v]) vertexPoint[v] = addPoint(vertexPosition[v]);
+    const int vertexPoints = NumberInOrder(
+        pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.data());
+    auto placePoints = [&out](int count, const int32_t* number, const Point3* position) {
+        ParallelFor(count, [&](int64_t begin, int64_t end) {
+            Point3* pointsOut = out->points.get();
+            uint8_t* flagsOut = out->pointFlags.get();
+            int32_t* heads = out->edgeLookupHeads.get();
+            for (int i = int(begin); i < int(end); i++) {
+                const int n = number[i];
+                if (n < 0) continue;
+                pointsOut[n] = position[i];
+                flagsOut[n] = 0;
+                if (heads) heads[n] = 0;
+            }
+        });
+    };
+    placePoints(std::max(edgeCount, 0), edgePoint.data(), edgePosition.data());
+    placePoints(pointCount, vertexPoint.data(), vertexPosition.data());
+    out->pointCount += edgePoints + vertexPoints;
     // The box as adding the points one by one gives it.
     if (out->pointCount > 0) {
         Point3 low = out->points[0], high = out->points[0];
@@ -416,7 +474,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         int prevEdge, edge, corner, a, b, c;
     };
     auto quadAt = [&](int base, int n, int k, QuadCorner& q) {
-        q.prevEdge = cornerEdge[base + (k + n - 1) % n];
+        q.prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)];
         q.edge = cornerEdge[base + k];
         q.corner = cornerPoint[base + k];
         if (q.prevEdge == 0 || q.edge == 0 || !ValidPoint(q.corner)) return false;
@@ -555,7 +613,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         int32_t* headsOut = out->edgeLookupHeads.get();
         auto texCoordsOf = [&](int f, int k, int n, int* to) {
             to[0] = std::max(centreTexCoord[f], 0);
-            to[1] = std::max(cornerMidTexCoord[cornerStart[f] + (k + n - 1) % n], 0);
+            to[1] = std::max(cornerMidTexCoord[cornerStart[f] + (k > 0 ? k - 1 : n - 1)], 0);
             to[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
             to[3] = std::max(cornerMidTexCoord[cornerStart[f] + k], 0);
         };
