@@ -489,49 +489,17 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         return corner == edges[oldEdge].p ? 2 * oldEdge : corner == edges[oldEdge].q ? 2 * oldEdge + 1 : -1;
     };
     std::vector<int32_t> quadStart(faceCount + 1, 0), edgeStart(faceCount + 1, 0);
-    // Per half slot: asked for by the first face at its edge; its place among
-    // the edges its face makes.
-    std::vector<uint8_t> firstAsks(2 * static_cast<size_t>(edgeSlotCount), 0);
+    // Per half slot: made by the second face at its edge; its place among the
+    // edges its face makes.
+    std::vector<uint8_t> secondMakes(2 * static_cast<size_t>(edgeSlotCount), 0);
     std::vector<int32_t> halfPlace(2 * static_cast<size_t>(edgeSlotCount), -1);
-    std::atomic<bool> leaveToLoop{false};
-    std::atomic<int> missingFacePoints{0};
-    ParallelFor(
-        faceCount,
-        [&](int64_t begin, int64_t end) {
-            int missing = 0;
-            bool irregular = false;
-            for (int f = int(begin); f < int(end) && !irregular; f++) {
-                const int n = faces[f].edgeCount;
-                if (n <= 0) continue;
-                if (facePoint[f] < 0) {
-                    missing++;
-                    continue;
-                }
-                if (n > longestFace) irregular = true;
-                int quads = 0;
-                QuadCorner q;
-                for (int k = 0; k < n && !irregular; k++) {
-                    if (!quadAt(cornerStart[f], n, k, q)) continue;
-                    quads++;
-                    for (int oldEdge : {q.prevEdge, q.edge}) {
-                        const int slot = halfSlot(oldEdge, q.corner);
-                        if (slot < 0) irregular = true;
-                        else if (first[oldEdge] == f) firstAsks[slot] = 1;
-                        else if (second[oldEdge] != f) irregular = true;
-                    }
-                }
-                quadStart[f + 1] = quads;
-            }
-            if (missing) missingFacePoints += missing;
-            if (irregular) leaveToLoop = true;
-        },
-        facesPerPart);
 
     // The edges each face makes, in the order it makes them: per quad the
     // spoke to the previous edge's point, the two halves, the spoke to the
     // next edge's point. visit(slot or -1 for a spoke, old edge, place,
-    // made now) for every edge a quad uses.
-    auto faceEdges = [&](int f, const auto& visit, const auto& quad) {
+    // made now) for every edge a quad uses; owns(old edge, slot) tells a
+    // half this face makes from one made before it.
+    auto faceEdges = [&](int f, const auto& owns, const auto& visit, const auto& quad) {
         const int n = faces[f].edgeCount, base = cornerStart[f];
         // This face's spokes (by old edge) and halves (by slot) so far, and their places.
         int32_t spokeEdges[longestFace], spokePlaces[longestFace], halfSlots[2 * longestFace],
@@ -545,7 +513,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             return visit(-1, oldEdge, made++, true);
         };
         auto half = [&](int oldEdge, int slot) {
-            if (first[oldEdge] != f && firstAsks[slot]) return visit(slot, oldEdge, -1, false);
+            if (!owns(oldEdge, slot)) return visit(slot, oldEdge, -1, false);
             for (int i = 0; i < halfCount; i++)
                 if (halfSlots[i] == slot) return visit(slot, oldEdge, halfPlaces[i], false);
             halfSlots[halfCount] = slot;
@@ -564,25 +532,60 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         }
         return made;
     };
-    auto noQuad = [](int, int, const QuadCorner&, int, int, int, int) {};
+    // Whether the first face at an old edge asks for one of its halves.
+    auto firstFaceAsks = [&](int oldEdge, int slot) {
+        const int g = first[oldEdge];
+        const int n = faces[g].edgeCount, base = cornerStart[g];
+        if (n <= 0 || facePoint[g] < 0) return false;
+        QuadCorner q;
+        for (int k = 0; k < n; k++) {
+            if (cornerEdge[base + k] != oldEdge && cornerEdge[base + (k > 0 ? k - 1 : n - 1)] != oldEdge) continue;
+            if (quadAt(base, n, k, q) && halfSlot(oldEdge, q.corner) == slot) return true;
+        }
+        return false;
+    };
+
+    std::atomic<bool> leaveToLoop{false};
+    std::atomic<int> missingFacePoints{0};
+    ParallelFor(
+        faceCount,
+        [&](int64_t begin, int64_t end) {
+            int missing = 0;
+            bool irregular = false;
+            for (int f = int(begin); f < int(end) && !irregular; f++) {
+                const int n = faces[f].edgeCount;
+                if (n <= 0) continue;
+                if (facePoint[f] < 0) {
+                    missing++;
+                    continue;
+                }
+                if (n > longestFace) {
+                    irregular = true;
+                    break;
+                }
+                int quads = 0;
+                edgeStart[f + 1] = faceEdges(
+                    f,
+                    [&](int oldEdge, int slot) {
+                        if (slot < 0 || (first[oldEdge] != f && second[oldEdge] != f)) irregular = true;
+                        return irregular || first[oldEdge] == f || !firstFaceAsks(oldEdge, slot);
+                    },
+                    [&](int slot, int oldEdge, int place, bool madeNow) {
+                        if (madeNow && slot >= 0 && !irregular) {
+                            halfPlace[slot] = place;
+                            if (first[oldEdge] != f) secondMakes[slot] = 1;
+                        }
+                        return 0;
+                    },
+                    [&](int, int, const QuadCorner&, int, int, int, int) { quads++; });
+                quadStart[f + 1] = quads;
+            }
+            if (missing) missingFacePoints += missing;
+            if (irregular) leaveToLoop = true;
+        },
+        facesPerPart);
 
     if (!leaveToLoop) {
-        ParallelFor(
-            faceCount,
-            [&](int64_t begin, int64_t end) {
-                for (int f = int(begin); f < int(end); f++) {
-                    if (faces[f].edgeCount <= 0 || facePoint[f] < 0) continue;
-                    edgeStart[f + 1] = faceEdges(
-                        f,
-                        [&](int slot, int, int place, bool madeNow) {
-                            if (madeNow && slot >= 0) halfPlace[slot] = place;
-                            return 0;
-                        },
-                        noQuad);
-                }
-            },
-            facesPerPart);
-
         // Where each face's quads, pool runs and edges start.
         std::vector<int32_t> poolStart(faceCount + 1, 0);
         edgeStart[0] = 1;
@@ -596,7 +599,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
         // The new number of a half: its face's first edge plus its place.
         auto halfNumber = [&](int slot, int oldEdge) {
-            const int owner = firstAsks[slot] ? first[oldEdge] : second[oldEdge];
+            const int owner = secondMakes[slot] ? second[oldEdge] : first[oldEdge];
             return edgeStart[owner] + halfPlace[slot];
         };
         auto halfFlags = [&](int oldEdge) {
@@ -629,7 +632,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
                     int lastSpoke = 0;
                     faceEdges(
-                        f,
+                        f, [&](int oldEdge, int slot) { return first[oldEdge] == f || secondMakes[slot]; },
                         [&](int slot, int oldEdge, int place, bool madeNow) {
                             if (slot >= 0 && place < 0) return halfNumber(slot, oldEdge);
                             const int e = firstEdge + place;
