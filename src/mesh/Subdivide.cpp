@@ -36,6 +36,11 @@ int NumberInOrder(int count, int first, const Keep& keep, int32_t* number)
 {
     constexpr int piece = 16384;
     const int pieces = (count + piece - 1) / piece;
+    if (pieces <= 1) {
+        int next = first;
+        for (int i = 0; i < count; i++) number[i] = keep(i) ? next++ : -1;
+        return next - first;
+    }
     std::vector<int32_t> pieceStart(static_cast<size_t>(pieces) + 1, 0);
     ParallelFor(
         pieces,
@@ -488,11 +493,15 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     auto halfSlot = [&](int oldEdge, int corner) {
         return corner == edges[oldEdge].p ? 2 * oldEdge : corner == edges[oldEdge].q ? 2 * oldEdge + 1 : -1;
     };
-    std::vector<int32_t> quadStart(faceCount + 1, 0), edgeStart(faceCount + 1, 0);
+    // (A mesh small enough for one part takes the loop at once.)
+    const bool quadsInParts = ParallelParts(faceCount, facesPerPart) > 1;
+    const size_t faceSlots = quadsInParts ? size_t(faceCount) + 1 : 0;
+    const size_t halfSlots = quadsInParts ? 2 * static_cast<size_t>(edgeSlotCount) : 0;
+    std::vector<int32_t> quadStart(faceSlots, 0), edgeStart(faceSlots, 0);
     // Per half slot: made by the second face at its edge; its place among the
     // edges its face makes.
-    std::vector<uint8_t> secondMakes(2 * static_cast<size_t>(edgeSlotCount), 0);
-    std::vector<int32_t> halfPlace(2 * static_cast<size_t>(edgeSlotCount), -1);
+    std::vector<uint8_t> secondMakes(halfSlots, 0);
+    std::vector<int32_t> halfPlace(halfSlots, -1);
 
     // The edges each face makes, in the order it makes them: per quad the
     // spoke to the previous edge's point, the two halves, the spoke to the
@@ -545,10 +554,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         return false;
     };
 
-    std::atomic<bool> leaveToLoop{false};
+    std::atomic<bool> leaveToLoop{!quadsInParts};
     std::atomic<int> missingFacePoints{0};
     ParallelFor(
-        faceCount,
+        quadsInParts ? faceCount : 0,
         [&](int64_t begin, int64_t end) {
             int missing = 0;
             bool irregular = false;
