@@ -26,7 +26,7 @@ void SetRoundLevel(SSEdge& edge, int level)
 // Faces of more corners are left to the loop that writes one face after
 // another (see Subdivide); parts of faces for the loops over them.
 constexpr int longestFace = 64;
-constexpr int64_t facesPerPart = 4096;
+constexpr int64_t facesPerPart = 8192;
 
 // Numbers the items of [0, count) that keep picks, in order from first:
 // number[i], or -1 for an item not kept; the count kept. Large counts are
