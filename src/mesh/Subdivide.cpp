@@ -8,6 +8,7 @@
 #include "foundation/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -20,6 +21,50 @@ void SetRoundLevel(SSEdge& edge, int level)
 {
     level = std::clamp(level, 0, 7);
     edge.flags = (edge.flags & ~EDGE_ROUND_LEVEL) | (static_cast<uint32_t>(level) << EDGE_ROUND_LEVEL_SHIFT);
+}
+
+// Faces of more corners are left to the loop that writes one face after
+// another (see Subdivide); parts of faces for the loops over them.
+constexpr int longestFace = 64;
+constexpr int64_t facesPerPart = 8192;
+
+// Numbers the items of [0, count) that keep picks, in order from first:
+// number[i], or -1 for an item not kept; the count kept. Large counts are
+// cut into fixed pieces numbered on several threads.
+template <class Keep>
+int NumberInOrder(int count, int first, const Keep& keep, int32_t* number)
+{
+    constexpr int piece = 16384;
+    const int pieces = (count + piece - 1) / piece;
+    if (pieces <= 1) {
+        int next = first;
+        for (int i = 0; i < count; i++) number[i] = keep(i) ? next++ : -1;
+        return next - first;
+    }
+    std::vector<int32_t> pieceStart(static_cast<size_t>(pieces) + 1, 0);
+    ParallelFor(
+        pieces,
+        [&](int64_t begin, int64_t end) {
+            for (int64_t c = begin; c < end; c++) {
+                int kept = 0;
+                for (int i = int(c) * piece, last = std::min(count, int(c + 1) * piece); i < last; i++)
+                    if (keep(i)) kept++;
+                pieceStart[c + 1] = kept;
+            }
+        },
+        1);
+    for (int c = 0; c < pieces; c++) pieceStart[c + 1] += pieceStart[c];
+    ParallelFor(
+        pieces,
+        [&](int64_t begin, int64_t end) {
+            for (int64_t c = begin; c < end; c++) {
+                int next = first + pieceStart[c];
+                for (int i = int(c) * piece, last = std::min(count, int(c + 1) * piece); i < last; i++)
+                    number[i] = keep(i) ? next++ : -1;
+            }
+        },
+        1);
+    return pieceStart[pieces];
 }
 
 } // namespace
@@ -79,18 +124,23 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     std::vector<int32_t> cornerStart(faceCount + 1, 0);
     for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
     std::vector<int32_t> cornerEdge(cornerStart[faceCount]), cornerPoint(cornerStart[faceCount]);
-    for (int f = 0; f < faceCount; f++) {
-        const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
-        int32_t* cornerEdges = cornerEdge.data() + cornerStart[f];
-        int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
-        for (int k = 0; k < n; k++) {
-            const int at = base + k;
-            const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
-            const int e = EdgeIndex(signedEdge);
-            cornerEdges[k] = e;
-            cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
-        }
-    }
+    ParallelFor(
+        faceCount,
+        [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++) {
+                const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
+                int32_t* cornerEdges = cornerEdge.data() + cornerStart[f];
+                int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
+                for (int k = 0; k < n; k++) {
+                    const int at = base + k;
+                    const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
+                    const int e = EdgeIndex(signedEdge);
+                    cornerEdges[k] = e;
+                    cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
+                }
+            }
+        },
+        facesPerPart);
 
     // The faces at each edge, as BuildEdgeFaceTable gives them: the first
     // two faces that use it and how many corners do, a face whose corners
@@ -323,11 +373,30 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     }
 
     // New points after the face points: edge points, then vertex points.
-    for (int e = 1; e < edgeCount; e++)
-        if (uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q)) edgePoint[e] = addPoint(edgePosition[e]);
+    const int edgePoints = NumberInOrder(
+        std::max(edgeCount, 0), out->pointCount,
+        [&](int e) { return e >= 1 && uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
+        edgePoint.data());
     std::vector<int32_t> vertexPoint(pointCount, -1);
-    for (int v = 0; v < pointCount; v++)
-        if (hasVertex[v]) vertexPoint[v] = addPoint(vertexPosition[v]);
+    const int vertexPoints = NumberInOrder(
+        pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.data());
+    auto placePoints = [&out](int count, const int32_t* number, const Point3* position) {
+        ParallelFor(count, [&](int64_t begin, int64_t end) {
+            Point3* pointsOut = out->points.get();
+            uint8_t* flagsOut = out->pointFlags.get();
+            int32_t* heads = out->edgeLookupHeads.get();
+            for (int i = int(begin); i < int(end); i++) {
+                const int n = number[i];
+                if (n < 0) continue;
+                pointsOut[n] = position[i];
+                flagsOut[n] = 0;
+                if (heads) heads[n] = 0;
+            }
+        });
+    };
+    placePoints(std::max(edgeCount, 0), edgePoint.data(), edgePosition.data());
+    placePoints(pointCount, vertexPoint.data(), vertexPosition.data());
+    out->pointCount += edgePoints + vertexPoints;
     // The box as adding the points one by one gives it.
     if (out->pointCount > 0) {
         Point3 low = out->points[0], high = out->points[0];
@@ -396,7 +465,262 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     int quadTexCoords[4] = {0, 0, 0, 0};
     int lastQuad[4] = {0, 0, 0, 0};
     bool madeQuad = false;
-    for (int f = 0; f < faceCount; f++) {
+
+    // Large meshes write their quads on several threads, numbered as the loop
+    // below numbers them. The quads of a face come after those of the faces
+    // before it, and so do the edges a face makes: its spokes, and the halves
+    // it meets first. A half is met first by the first face at its old edge
+    // if that face asks for it, else by the second; every other case (a face
+    // whose edges do not join up, a third face at an edge, a long face) is
+    // left to that loop.
+    const int edgeSlotCount = std::max(edgeCount, 0);
+    // Whether corner k of face f (n corners from base) makes a quad, and from what.
+    struct QuadCorner {
+        int prevEdge, edge, corner, a, b, c;
+    };
+    auto quadAt = [&](int base, int n, int k, QuadCorner& q) {
+        q.prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)];
+        q.edge = cornerEdge[base + k];
+        q.corner = cornerPoint[base + k];
+        if (q.prevEdge == 0 || q.edge == 0 || !ValidPoint(q.corner)) return false;
+        q.a = edgePoint[q.prevEdge];
+        q.b = vertexPoint[q.corner];
+        q.c = edgePoint[q.edge];
+        return q.a >= 0 && q.b >= 0 && q.c >= 0;
+    };
+    // The half slot (2 * old edge + end) of the old edge at a corner, -1 when
+    // the corner is neither end.
+    auto halfSlot = [&](int oldEdge, int corner) {
+        return corner == edges[oldEdge].p ? 2 * oldEdge : corner == edges[oldEdge].q ? 2 * oldEdge + 1 : -1;
+    };
+    // (A mesh small enough for one part takes the loop at once.)
+    const bool quadsInParts = ParallelParts(faceCount, facesPerPart) > 1;
+    const size_t faceSlots = quadsInParts ? size_t(faceCount) + 1 : 0;
+    const size_t halfSlots = quadsInParts ? 2 * static_cast<size_t>(edgeSlotCount) : 0;
+    std::vector<int32_t> quadStart(faceSlots, 0), edgeStart(faceSlots, 0);
+    // Per half slot: made by the second face at its edge; its place among the
+    // edges its face makes.
+    std::vector<uint8_t> secondMakes(halfSlots, 0);
+    std::vector<int32_t> halfPlace(halfSlots, -1);
+
+    // The edges each face makes, in the order it makes them: per quad the
+    // spoke to the previous edge's point, the two halves, the spoke to the
+    // next edge's point. visit(slot or -1 for a spoke, old edge, place,
+    // made now) for every edge a quad uses; owns(old edge, slot) tells a
+    // half this face makes from one made before it.
+    auto faceEdges = [&](int f, const auto& owns, const auto& visit, const auto& quad) {
+        const int n = faces[f].edgeCount, base = cornerStart[f];
+        // This face's spokes (by old edge) and halves (by slot) so far, and their places.
+        int32_t spokeEdges[longestFace], spokePlaces[longestFace], halfSlots[2 * longestFace],
+            halfPlaces[2 * longestFace];
+        int spokeCount = 0, halfCount = 0, made = 0;
+        auto spoke = [&](int oldEdge) {
+            for (int i = 0; i < spokeCount; i++)
+                if (spokeEdges[i] == oldEdge) return visit(-1, oldEdge, spokePlaces[i], false);
+            spokeEdges[spokeCount] = oldEdge;
+            spokePlaces[spokeCount++] = made;
+            return visit(-1, oldEdge, made++, true);
+        };
+        auto half = [&](int oldEdge, int slot) {
+            if (!owns(oldEdge, slot)) return visit(slot, oldEdge, -1, false);
+            for (int i = 0; i < halfCount; i++)
+                if (halfSlots[i] == slot) return visit(slot, oldEdge, halfPlaces[i], false);
+            halfSlots[halfCount] = slot;
+            halfPlaces[halfCount++] = made;
+            return visit(slot, oldEdge, made++, true);
+        };
+        QuadCorner q;
+        int index = 0;
+        for (int k = 0; k < n; k++) {
+            if (!quadAt(base, n, k, q)) continue;
+            const int e0 = spoke(q.prevEdge);
+            const int e1 = half(q.prevEdge, halfSlot(q.prevEdge, q.corner));
+            const int e2 = half(q.edge, halfSlot(q.edge, q.corner));
+            const int e3 = spoke(q.edge);
+            quad(index++, k, q, e0, e1, e2, e3);
+        }
+        return made;
+    };
+    // Whether the first face at an old edge asks for one of its halves.
+    auto firstFaceAsks = [&](int oldEdge, int slot) {
+        const int g = first[oldEdge];
+        const int n = faces[g].edgeCount, base = cornerStart[g];
+        if (n <= 0 || facePoint[g] < 0) return false;
+        QuadCorner q;
+        for (int k = 0; k < n; k++) {
+            if (cornerEdge[base + k] != oldEdge && cornerEdge[base + (k > 0 ? k - 1 : n - 1)] != oldEdge) continue;
+            if (quadAt(base, n, k, q) && halfSlot(oldEdge, q.corner) == slot) return true;
+        }
+        return false;
+    };
+
+    std::atomic<bool> leaveToLoop{!quadsInParts};
+    std::atomic<int> missingFacePoints{0};
+    ParallelFor(
+        quadsInParts ? faceCount : 0,
+        [&](int64_t begin, int64_t end) {
+            int missing = 0;
+            bool irregular = false;
+            for (int f = int(begin); f < int(end) && !irregular; f++) {
+                const int n = faces[f].edgeCount;
+                if (n <= 0) continue;
+                if (facePoint[f] < 0) {
+                    missing++;
+                    continue;
+                }
+                if (n > longestFace) {
+                    irregular = true;
+                    break;
+                }
+                int quads = 0;
+                edgeStart[f + 1] = faceEdges(
+                    f,
+                    [&](int oldEdge, int slot) {
+                        if (slot < 0 || (first[oldEdge] != f && second[oldEdge] != f)) irregular = true;
+                        return irregular || first[oldEdge] == f || !firstFaceAsks(oldEdge, slot);
+                    },
+                    [&](int slot, int oldEdge, int place, bool madeNow) {
+                        if (madeNow && slot >= 0 && !irregular) {
+                            halfPlace[slot] = place;
+                            if (first[oldEdge] != f) secondMakes[slot] = 1;
+                        }
+                        return 0;
+                    },
+                    [&](int, int, const QuadCorner&, int, int, int, int) { quads++; });
+                quadStart[f + 1] = quads;
+            }
+            if (missing) missingFacePoints += missing;
+            if (irregular) leaveToLoop = true;
+        },
+        facesPerPart);
+
+    if (!leaveToLoop) {
+        // Where each face's quads, pool runs and edges start.
+        std::vector<int32_t> poolStart(faceCount + 1, 0);
+        edgeStart[0] = 1;
+        for (int f = 0; f < faceCount; f++) {
+            const int quads = quadStart[f + 1];
+            const bool withTexCoords = (faces[f].flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
+            poolStart[f + 1] = poolStart[f] + quads * (withTexCoords ? 8 : 4);
+            quadStart[f + 1] += quadStart[f];
+            edgeStart[f + 1] += edgeStart[f];
+        }
+
+        // The new number of a half: its face's first edge plus its place.
+        auto halfNumber = [&](int slot, int oldEdge) {
+            const int owner = secondMakes[slot] ? second[oldEdge] : first[oldEdge];
+            return edgeStart[owner] + halfPlace[slot];
+        };
+        auto halfFlags = [&](int oldEdge) {
+            const uint32_t old = edges[oldEdge].flags;
+            SSEdge half;
+            if (old & EDGE_HIDDEN) half.flags |= EDGE_HIDDEN;
+            if (RoundLevel(old) > 0) SetRoundLevel(half, RoundLevel(old) - 1);
+            return half.flags;
+        };
+        SSFace* facesOut = out->faces.get();
+        SSEdge* edgesOut = out->edges.get();
+        int32_t* poolOut = out->indexPool.get();
+        int32_t* nextOut = out->edgeLookupNext.get();
+        int32_t* headsOut = out->edgeLookupHeads.get();
+        auto texCoordsOf = [&](int f, int k, int n, int* to) {
+            to[0] = std::max(centreTexCoord[f], 0);
+            to[1] = std::max(cornerMidTexCoord[cornerStart[f] + (k > 0 ? k - 1 : n - 1)], 0);
+            to[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
+            to[3] = std::max(cornerMidTexCoord[cornerStart[f] + k], 0);
+        };
+        ParallelFor(
+            faceCount,
+            [&](int64_t begin, int64_t end) {
+                for (int f = int(begin); f < int(end); f++) {
+                    if (faces[f].edgeCount <= 0 || facePoint[f] < 0) continue;
+                    const int n = faces[f].edgeCount, centre = facePoint[f], firstEdge = edgeStart[f];
+                    const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
+                    const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
+                    const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
+                    const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
+                    int lastSpoke = 0;
+                    faceEdges(
+                        f, [&](int oldEdge, int slot) { return first[oldEdge] == f || secondMakes[slot]; },
+                        [&](int slot, int oldEdge, int place, bool madeNow) {
+                            if (slot >= 0 && place < 0) return halfNumber(slot, oldEdge);
+                            const int e = firstEdge + place;
+                            if (!madeNow) return e;
+                            if (slot < 0) {
+                                // A spoke: from the face point, below every edge point.
+                                edgesOut[e] = SSEdge{centre, edgePoint[oldEdge], EDGE_HIDDEN};
+                                nextOut[e] = lastSpoke;
+                                lastSpoke = e;
+                            } else {
+                                // A half: from the edge point, below every vertex point.
+                                const int end = (slot & 1) ? edges[oldEdge].q : edges[oldEdge].p;
+                                edgesOut[e] = SSEdge{edgePoint[oldEdge], vertexPoint[end], halfFlags(oldEdge)};
+                            }
+                            return e;
+                        },
+                        [&](int index, int k, const QuadCorner& q, int e0, int e1, int e2, int e3) {
+                            const int made = quadStart[f] + index, at = poolStart[f] + index * runs;
+                            SSFace record;
+                            record.flags = quadFlags;
+                            record.material = material;
+                            record.edgeCount = 4;
+                            record.faceBase = at;
+                            if (withTexCoords) record.texCoordBase = at + 4;
+                            facesOut[made] = record;
+                            int32_t* pool = poolOut + at;
+                            pool[0] = e0;
+                            pool[1] = q.a < q.b ? e1 : -e1;
+                            pool[2] = q.b < q.c ? e2 : -e2;
+                            pool[3] = -e3;
+                            if (withTexCoords) texCoordsOf(f, k, n, pool + 4);
+                        });
+                    if (lastSpoke) headsOut[centre] = lastSpoke;
+                }
+            },
+            facesPerPart);
+
+        // The halves of each old edge chain from its point, the later first.
+        ParallelFor(
+            edgeSlotCount,
+            [&](int64_t begin, int64_t end) {
+                for (int oldEdge = int(begin); oldEdge < int(end); oldEdge++) {
+                    int made[2], count = 0;
+                    for (int slot : {2 * oldEdge, 2 * oldEdge + 1})
+                        if (halfPlace[slot] >= 0) made[count++] = halfNumber(slot, oldEdge);
+                    if (count == 0) continue;
+                    if (count == 2 && made[0] > made[1]) std::swap(made[0], made[1]);
+                    nextOut[made[0]] = 0;
+                    if (count == 2) nextOut[made[1]] = made[0];
+                    headsOut[edgePoint[oldEdge]] = made[count - 1];
+                }
+            },
+            facesPerPart);
+
+        for (int i = missingFacePoints; i > 0; i--) ShowMessage("Missing newFacePoint");
+        out->faceCount = quadStart[faceCount];
+        out->indexCount = poolStart[faceCount];
+        if (edgeStart[faceCount] > 1) {
+            out->edges[0] = SSEdge{};
+            out->edgeCount = edgeStart[faceCount];
+        }
+        // The last quad, for the face builder below.
+        for (int f = faceCount - 1; f >= 0 && !madeQuad; f--) {
+            const int n = faces[f].edgeCount;
+            if (quadStart[f + 1] == quadStart[f]) continue;
+            QuadCorner q;
+            for (int k = n - 1; k >= 0; k--) {
+                if (!quadAt(cornerStart[f], n, k, q)) continue;
+                const int quad[4] = {facePoint[f], q.a, q.b, q.c};
+                std::copy(quad, quad + 4, lastQuad);
+                if ((faces[f].flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0) texCoordsOf(f, k, n, quadTexCoords);
+                madeQuad = true;
+                break;
+            }
+        }
+    }
+
+    // One face after another, when the parts above could not write them.
+    for (int f = leaveToLoop ? 0 : faceCount; f < faceCount; f++) {
         const int n = faces[f].edgeCount;
         if (n <= 0) continue;
         if (facePoint[f] < 0) {

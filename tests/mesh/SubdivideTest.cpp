@@ -2,7 +2,10 @@
 // tension blend, texture coordinates, and meshes that are not manifolds.
 #include "support/TopologyFixtures.h"
 
+#include "foundation/Parallel.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -228,6 +231,91 @@ TEST_F(Subdivide, EveryFixtureStaysConsistent)
         EXPECT_EQ(Problems(*out), 0);
         EXPECT_EQ(Problems(*mesh), 0);
     }
+}
+
+// Large meshes write their quads on several threads; one thread (one part)
+// writes them one face after another. Every array comes out the same either
+// way, the edge lookup chains and the face builder's last quad included.
+void ExpectSameArrays(const SimpleSolid& got, const SimpleSolid& want)
+{
+    auto same = [](const void* a, const void* b, size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; };
+    ASSERT_EQ(got.pointCount, want.pointCount);
+    ASSERT_EQ(got.edgeCount, want.edgeCount);
+    ASSERT_EQ(got.faceCount, want.faceCount);
+    ASSERT_EQ(got.indexCount, want.indexCount);
+    ASSERT_EQ(got.texCoordCount, want.texCoordCount);
+    EXPECT_TRUE(same(got.points.get(), want.points.get(), sizeof(Point3) * size_t(want.pointCount)));
+    EXPECT_TRUE(same(got.pointFlags.get(), want.pointFlags.get(), size_t(want.pointCount)));
+    EXPECT_TRUE(same(got.edgeLookupHeads.get(), want.edgeLookupHeads.get(), 4 * size_t(want.pointCount)));
+    EXPECT_TRUE(same(got.edgeLookupNext.get(), want.edgeLookupNext.get(), 4 * size_t(want.edgeCount)));
+    for (int e = 0; e < want.edgeCount; e++) {
+        EXPECT_EQ(got.edges[e].p, want.edges[e].p) << e;
+        EXPECT_EQ(got.edges[e].q, want.edges[e].q) << e;
+        EXPECT_EQ(got.edges[e].flags, want.edges[e].flags) << e;
+    }
+    EXPECT_TRUE(same(got.faces.get(), want.faces.get(), sizeof(SSFace) * size_t(want.faceCount)));
+    EXPECT_TRUE(same(got.indexPool.get(), want.indexPool.get(), 4 * size_t(want.indexCount)));
+    EXPECT_TRUE(same(got.texCoords.get(), want.texCoords.get(), sizeof(Point2) * size_t(want.texCoordCount)));
+    EXPECT_EQ(got.boundsMin, want.boundsMin);
+    EXPECT_EQ(got.boundsMax, want.boundsMax);
+}
+
+struct BuilderState {
+    int faceIndex, cornerCount, texCoord;
+    std::vector<int32_t> points, texCoords;
+    bool operator==(const BuilderState&) const = default;
+};
+
+BuilderState LastQuad()
+{
+    const SSFaceBuilder& b = theFaceBuilder;
+    return {b.faceIndex, b.cornerCount, b.currentTexCoord,
+            std::vector<int32_t>(b.cornerPoints.begin(), b.cornerPoints.begin() + b.cornerCount),
+            std::vector<int32_t>(b.cornerTexCoords.begin(), b.cornerTexCoords.begin() + b.cornerCount)};
+}
+
+TEST_F(Subdivide, SeveralThreadsGiveWhatOneGives)
+{
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<SimpleSolid>()>>> cages;
+    for (const MeshFixture& fixture : AllMeshFixtures()) cages.push_back({fixture.name, fixture.make});
+    cages.push_back({"textured, seam", [] { return TexturedPair(true); }});
+    cages.push_back({"grid, sharp and hidden edges", [] {
+                         auto grid = MakeGrid(12, 9);
+                         for (int e = 1; e < grid->edgeCount; e += 5)
+                             grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 2 ? EDGE_HIDDEN : 0);
+                         return grid;
+                     }});
+    cages.push_back({"spike", [] {
+                         auto spike = MakeGrid(3, 3);
+                         spike->AddPoint({0.5f, 0.5f, 1.0f});
+                         AddFace(*spike, {0, 16, 0, 1});
+                         return spike;
+                     }});
+    for (const auto& [name, make] : cages) {
+        SCOPED_TRACE(name);
+        for (float tension : {0.0f, 0.3f}) {
+            SetParallelWorkers(1);
+            std::vector<std::unique_ptr<SimpleSolid>> alone;
+            std::vector<BuilderState> aloneLast;
+            alone.push_back(make()->Subdivide(tension));
+            aloneLast.push_back(LastQuad());
+            for (int level = 1; level < 3; level++) {
+                alone.push_back(alone.back()->Subdivide(tension));
+                aloneLast.push_back(LastQuad());
+            }
+            for (int workers : {2, 3, 8}) {
+                SCOPED_TRACE(workers);
+                SetParallelWorkers(workers);
+                std::unique_ptr<SimpleSolid> mesh = make();
+                for (int level = 0; level < 3; level++) {
+                    mesh = mesh->Subdivide(tension);
+                    EXPECT_EQ(LastQuad(), aloneLast[level]);
+                    ExpectSameArrays(*mesh, *alone[level]);
+                }
+            }
+        }
+    }
+    SetParallelWorkers(0);
 }
 
 } // namespace
