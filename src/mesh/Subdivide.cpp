@@ -341,7 +341,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
                     crease = true;
                 }
-                // (The edges' own numbers for now: their points are numbered below.)
+                // The rule names the two sharp edges; once the edge points are
+                // numbered below, their point numbers take the edges' place.
                 if (step) {
                     step->vertexRules.push_back(
                         {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});

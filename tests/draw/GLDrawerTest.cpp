@@ -27,13 +27,12 @@ protected:
         OffscreenDrawerTest::TearDown();
     }
 
-    // An orthographic frame over the whole surface: 100 units across.
-    void BeginFrame()
+    // Red in diffuse and ambient light, with no highlight.
+    static void MakeMatteRed(Material& material)
     {
-        FrameView view;
-        view.x0 = 0, view.y0 = 0, view.x1 = kSize, view.y1 = kSize;
-        view.scale = 100.0f;
-        drawer->BeginFrame(&view);
+        material.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
+        material.front->SetAmbientColor(1.0f, 0.0f, 0.0f);
+        material.front->SetSpecularColor(0.0f, 0.0f, 0.0f);
     }
 
     // Red, green, blue of a pixel (y from the bottom).
@@ -73,9 +72,7 @@ TEST_F(GLDrawerTest, RedMaterialQuadUnderOneLight)
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));  // the first scene light replaces the default pair
 
     Material red("red");
-    red.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
-    red.front->SetAmbientColor(1.0f, 0.0f, 0.0f);
-    red.front->SetSpecularColor(0.0f, 0.0f, 0.0f);
+    MakeMatteRed(red);
     PassContext pass;
     drawer->SetupPass(&pass, 2, 0);
     ASSERT_EQ(drawer->GetMaterialPassMask(&red, 0) & 1, 1);
@@ -112,9 +109,7 @@ TEST_F(GLDrawerTest, SwitchOffLightsDarkensTheSceneLightsAndKeepsTheirCount)
     light.direction = {0.0f, 0.0f, 1.0f};
     drawer->SetLight(0.0f, 0.0f, 0.0f, &light);
     Material red("red");
-    red.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
-    red.front->SetAmbientColor(1.0f, 0.0f, 0.0f);
-    red.front->SetSpecularColor(0.0f, 0.0f, 0.0f);
+    MakeMatteRed(red);
     PassContext pass;
     drawer->SetupPass(&pass, 2, 0);
     auto quad = [&](float x0, float x1) {

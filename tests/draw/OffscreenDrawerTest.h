@@ -37,6 +37,15 @@ protected:
         HeadlessTest::TearDown();
     }
 
+    // An orthographic frame over the whole surface: 100 units across.
+    void BeginFrame()
+    {
+        FrameView view;
+        view.x0 = 0, view.y0 = 0, view.x1 = width_, view.y1 = height_;
+        view.scale = 100.0f;
+        drawer->BeginFrame(&view);
+    }
+
     plat::GLContext* context = nullptr;
     std::unique_ptr<Draw3DOpenGL> drawer;
 

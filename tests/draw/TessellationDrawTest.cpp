@@ -27,10 +27,7 @@ protected:
     // The screen drawer has last shown a white view 100 units across 64 pixels.
     void ShowWhiteViewOnScreen()
     {
-        FrameView view;
-        view.x0 = 0, view.y0 = 0, view.x1 = kSize, view.y1 = kSize;
-        view.scale = 100.0f;
-        drawer->BeginFrame(&view);
+        BeginFrame();
         drawer->Clear(0x00FFFFFF, true, true);
         drawer->EndFrame();
         SetScreenDrawer(drawer.get());
