@@ -1,7 +1,11 @@
-// The file holds one line per key, "[key]", followed by one line per value:
+// The file starts with the line "#kestrix-settings 1" and ends with "#end";
+// between them one line per key, "[key]", followed by one line per value:
 // "name=N:<decimal>" for a number, "name=S:<text>" for a text. In names and
-// texts a backslash, CR, LF and (in names) "=" and "[" are written as "\\",
-// "\r", "\n", "\=" and "\["; lines of any other form are skipped.
+// texts a backslash, CR, LF, tab and other control bytes are written as "\\",
+// "\r", "\n", "\t" and "\xHH", and in names "=" and "[" as "\=" and "\[".
+// Files of the earlier form, without the first and last lines, are read too.
+// Any other line, a missing end line, a control byte or a NUL makes the whole
+// file damaged.
 #include "platform/SettingsStore.h"
 
 #include "platform/FileAccess.h"
@@ -11,9 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -22,29 +26,51 @@ namespace {
 using Values = std::map<std::string, SettingValue>;
 using Keys = std::map<std::string, Values>;
 
+const char* const kHeaderLine = "#kestrix-settings 1";
+const char* const kEndLine = "#end";
+
 std::string SettingsFolder()
 {
     std::string folder = GetEnv("KESTRIX_CONFIG_DIR");
     if (!folder.empty()) return folder;
     folder = GetEnv("XDG_CONFIG_HOME");
-    if (folder.empty()) folder = GetHomeFolder() + "/.config";
+    if (folder.empty() || folder[0] != '/') folder = GetHomeFolder() + "/.config";
     return folder + "/kestrix";
 }
 
 std::string Escape(const std::string& text, bool name)
 {
+    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\r': out += "\\r"; break;
         case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
         case '=': out += name ? "\\=" : "="; break;
         case '[': out += name ? "\\[" : "["; break;
-        default: out += c; break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                out += "\\x";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+            break;
         }
     }
     return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
 }
 
 // Up to an unescaped stop character (none: the whole text); *end gets where
@@ -63,8 +89,17 @@ bool Unescape(const std::string& text, size_t from, char stop, std::string* out,
         case '\\': *out += '\\'; break;
         case 'r': *out += '\r'; break;
         case 'n': *out += '\n'; break;
+        case 't': *out += '\t'; break;
         case '=': *out += '='; break;
         case '[': *out += '['; break;
+        case 'x': {
+            if (i + 2 >= text.size()) return false;
+            const int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+            if (high < 0 || low < 0) return false;
+            *out += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
         default: return false;
         }
     }
@@ -72,41 +107,102 @@ bool Unescape(const std::string& text, size_t from, char stop, std::string* out,
     return true;
 }
 
+// One value line; false when it is not one.
+bool ParseValue(const std::string& line, std::string* name, SettingValue* value)
+{
+    size_t end = 0;
+    if (!Unescape(line, 0, '=', name, &end) || end + 3 > line.size() || line[end] != '=' || line[end + 2] != ':')
+        return false;
+    const std::string body = line.substr(end + 3);
+    if (line[end + 1] == 'N') {
+        if (body.empty() || body.size() > 10) return false;
+        uint64_t number = 0;
+        for (char c : body) {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + static_cast<uint64_t>(c - '0');
+        }
+        if (number > UINT32_MAX) return false;
+        value->kind = SETTING_NUMBER;
+        value->number = static_cast<uint32_t>(number);
+        return true;
+    }
+    if (line[end + 1] == 'S') {
+        size_t stop = 0;
+        if (!Unescape(body, 0, '\0', &value->text, &stop)) return false;
+        value->kind = SETTING_TEXT;
+        return true;
+    }
+    return false;
+}
+
+// The whole text of a settings file; false when it is damaged.
+bool Parse(const std::string& whole, Keys* keys)
+{
+    if (whole.empty()) return false;  // no writer leaves an empty file
+    for (char c : whole) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7F) return false;
+    }
+    bool versioned = false, ended = false, first = true;
+    Values* current = nullptr;
+    size_t start = 0;
+    while (start < whole.size()) {
+        size_t stop = whole.find('\n', start);
+        if (stop == std::string::npos) stop = whole.size();
+        std::string line = whole.substr(start, stop - start);
+        start = stop + 1;
+        if (line.size() > kMaxSettingsLine) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool isFirst = first;
+        first = false;
+        if (line.empty()) continue;
+        if (ended) return false;  // nothing follows the end line
+        if (isFirst && line == kHeaderLine) {
+            versioned = true;
+            continue;
+        }
+        if (versioned && line == kEndLine) {
+            ended = true;
+            continue;
+        }
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = &(*keys)[line.substr(1, line.size() - 2)];
+            continue;
+        }
+        std::string name;
+        SettingValue value;
+        if (!current || !ParseValue(line, &name, &value)) return false;
+        (*current)[name] = std::move(value);
+    }
+    return !versioned || ended;
+}
+
+// Reads the file; a damaged one is moved aside and counts as empty.
 Keys Load()
 {
     Keys keys;
-    std::ifstream in(SettingsFilePath(), std::ios::binary);
-    std::string line;
-    Values* current = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = &keys[line.substr(1, line.size() - 2)];
-            continue;
+    const std::string path = SettingsFilePath();
+    int error = 0;
+    FILE* in = OpenRegularFileForReading(path.c_str(), &error);
+    if (!in && error == ENOENT) return keys;
+    std::string whole;
+    bool tooLarge = false;
+    if (in) {
+        char buffer[16384];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+            whole.append(buffer, got);
+            if (whole.size() > kMaxSettingsFileBytes) {
+                tooLarge = true;
+                break;
+            }
         }
-        if (!current) continue;
-        std::string name, text;
-        size_t end = 0;
-        if (!Unescape(line, 0, '=', &name, &end) || end + 3 > line.size() || line[end] != '=' ||
-            line[end + 2] != ':')
-            continue;
-        SettingValue value;
-        const std::string body = line.substr(end + 3);
-        if (line[end + 1] == 'N') {
-            char* stop = nullptr;
-            unsigned long number = std::strtoul(body.c_str(), &stop, 10);
-            if (body.empty() || *stop || number > UINT32_MAX) continue;
-            value.kind = SETTING_NUMBER;
-            value.number = static_cast<uint32_t>(number);
-        } else if (line[end + 1] == 'S') {
-            size_t stop = 0;
-            if (!Unescape(body, 0, '\0', &value.text, &stop)) continue;
-            value.kind = SETTING_TEXT;
-        } else {
-            continue;
-        }
-        (*current)[name] = std::move(value);
+        const bool readError = std::ferror(in) != 0;
+        std::fclose(in);
+        if (!readError && !tooLarge && Parse(whole, &keys)) return keys;
     }
+    keys.clear();
+    std::rename(path.c_str(), DamagedSettingsFilePath().c_str());
     return keys;
 }
 
@@ -120,94 +216,192 @@ bool MakeFolders(const std::string& folder)
 bool Save(const Keys& keys)
 {
     if (!MakeFolders(SettingsFolder())) return false;
-    std::ostringstream text;
+    std::string whole = std::string(kHeaderLine) + "\n";
     for (const auto& [key, values] : keys) {
-        text << '[' << key << "]\n";
+        whole += '[' + key + "]\n";
         for (const auto& [name, value] : values) {
-            if (value.kind == SETTING_NUMBER) text << Escape(name, true) << "=N:" << value.number << '\n';
-            else if (value.kind == SETTING_TEXT) text << Escape(name, true) << "=S:" << Escape(value.text, false) << '\n';
+            if (value.kind == SETTING_NUMBER)
+                whole += Escape(name, true) + "=N:" + std::to_string(value.number) + '\n';
+            else if (value.kind == SETTING_TEXT)
+                whole += Escape(name, true) + "=S:" + Escape(value.text, false) + '\n';
         }
     }
-    const std::string whole = text.str();
+    whole += std::string(kEndLine) + "\n";
     ReplacementFile file;
     if (!BeginReplacement(SettingsFilePath().c_str(), &file)) return false;
     if (std::fwrite(whole.data(), 1, whole.size(), file.stream) != whole.size()) NoteReplacementError(&file, errno);
     return FinishReplacement(&file, true);
 }
 
+// Copies of the program that write at the same time take turns, so neither
+// loses the other's values. Without the lock file they still never damage the
+// settings file: each write replaces it whole.
+class WriteTurn {
+public:
+    WriteTurn()
+    {
+        const std::string folder = SettingsFolder();
+        if (!MakeFolders(folder)) return;
+        fd = open((folder + "/settings.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~WriteTurn()
+    {
+        if (fd >= 0) close(fd);  // closing gives up the lock
+    }
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+
+private:
+    int fd = -1;
+};
+
 // A key's name is kept on one line of its own.
 bool ValidKey(const char* key)
 {
     if (!key || !*key) return false;
-    for (const char* c = key; *c; c++)
-        if (*c == '\n' || *c == '\r') return false;
+    for (const char* c = key; *c; c++) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7F) return false;
+    }
     return true;
-}
-
-bool SetValue(const char* key, const char* name, SettingValue value)
-{
-    if (!ValidKey(key) || !name) return false;
-    Keys keys = Load();
-    auto found = keys.find(key);
-    if (found == keys.end()) return false;
-    found->second[name] = std::move(value);
-    return Save(keys);
 }
 
 } // namespace
 
 std::string SettingsFilePath() { return SettingsFolder() + "/settings"; }
+std::string DamagedSettingsFilePath() { return SettingsFolder() + "/settings.bad"; }
 
-bool SettingsKeyExists(const char* key)
+bool SettingsKey::Open(const char* name, bool create)
 {
-    if (!ValidKey(key)) return false;
+    Close();
+    if (!ValidKey(name)) return false;
     Keys keys = Load();
-    return keys.count(key) != 0;
+    auto found = keys.find(name);
+    if (found == keys.end()) {
+        if (!create) return false;
+        WriteTurn turn;
+        keys = Load();
+        found = keys.find(name);
+        if (found == keys.end()) {
+            found = keys.emplace(name, Values{}).first;
+            if (!Save(keys)) return false;
+        }
+    }
+    key = name;
+    values = found->second;
+    changes.clear();
+    open = true;
+    return true;
 }
 
-bool CreateSettingsKey(const char* key)
+SettingValue SettingsKey::Query(const char* name) const
 {
-    if (!ValidKey(key)) return false;
-    Keys keys = Load();
-    if (keys.count(key)) return true;
-    keys[key];
-    return Save(keys);
+    if (!open || !name) return {};
+    auto found = values.find(name);
+    return found == values.end() ? SettingValue{} : found->second;
 }
 
-SettingValue QuerySetting(const char* key, const char* name)
+bool SettingsKey::Set(const char* name, SettingValue value)
 {
-    if (!ValidKey(key) || !name) return {};
-    Keys keys = Load();
-    auto found = keys.find(key);
-    if (found == keys.end()) return {};
-    auto value = found->second.find(name);
-    return value == found->second.end() ? SettingValue{} : value->second;
+    if (!open || !name) return false;
+    if (value.kind == SETTING_NONE) values.erase(name);
+    else values[name] = value;
+    changes.push_back({name, std::move(value)});
+    return true;
 }
 
-bool SetSettingNumber(const char* key, const char* name, uint32_t number)
+bool SettingsKey::SetNumber(const char* name, uint32_t number)
 {
     SettingValue value;
     value.kind = SETTING_NUMBER;
     value.number = number;
-    return SetValue(key, name, std::move(value));
+    return Set(name, std::move(value));
 }
 
-bool SetSettingText(const char* key, const char* name, const char* text)
+bool SettingsKey::SetText(const char* name, const char* text)
 {
     SettingValue value;
     value.kind = SETTING_TEXT;
     value.text = text ? text : "";
-    return SetValue(key, name, std::move(value));
+    return Set(name, std::move(value));
+}
+
+bool SettingsKey::Delete(const char* name) { return Set(name, SettingValue{}); }
+
+bool SettingsKey::Flush()
+{
+    if (!open) return false;
+    if (changes.empty()) return true;
+    WriteTurn turn;
+    Keys keys = Load();
+    Values& stored = keys[key];
+    for (Change& change : changes) {
+        if (change.value.kind == SETTING_NONE) stored.erase(change.name);
+        else stored[change.name] = std::move(change.value);
+    }
+    changes.clear();
+    const bool saved = Save(keys);
+    values = stored;
+    if (!saved) {
+        // What is on disk now is what counts.
+        Keys now = Load();
+        auto found = now.find(key);
+        values = found == now.end() ? Values{} : found->second;
+    }
+    return saved;
+}
+
+bool SettingsKey::Close()
+{
+    if (!open) return true;
+    const bool flushed = Flush();
+    open = false;
+    values.clear();
+    key.clear();
+    return flushed;
+}
+
+bool SettingsKeyExists(const char* key)
+{
+    SettingsKey opened;
+    return opened.Open(key, false);
+}
+
+bool CreateSettingsKey(const char* key)
+{
+    SettingsKey opened;
+    return opened.Open(key, true);
+}
+
+SettingValue QuerySetting(const char* key, const char* name)
+{
+    SettingsKey opened;
+    if (!opened.Open(key, false)) return {};
+    return opened.Query(name);
+}
+
+bool SetSettingNumber(const char* key, const char* name, uint32_t number)
+{
+    SettingsKey opened;
+    return opened.Open(key, false) && opened.SetNumber(name, number) && opened.Close();
+}
+
+bool SetSettingText(const char* key, const char* name, const char* text)
+{
+    SettingsKey opened;
+    return opened.Open(key, false) && opened.SetText(name, text) && opened.Close();
 }
 
 bool DeleteSetting(const char* key, const char* name)
 {
     if (!ValidKey(key) || !name) return false;
-    Keys keys = Load();
-    auto found = keys.find(key);
-    if (found == keys.end() || !found->second.count(name)) return true;
-    found->second.erase(name);
-    return Save(keys);
+    SettingsKey opened;
+    if (!opened.Open(key, false) || opened.Query(name).kind == SETTING_NONE) return true;
+    return opened.Delete(name) && opened.Close();
 }
 
 } // namespace plat
