@@ -1,9 +1,24 @@
 #include "app/Settings.h"
 
+#include "app/AutoSaveLock.h"
+#include "app/BaseWindow.h"
+#include "app/AppState.h"
+#include "app/FileAssociation.h"
+#include "app/ProgramSwitches.h"
+#include "app/RecentFiles.h"
+#include "draw/DrawerRoles.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "edit/ViewParams.h"
+#include "foundation/OSLayer.h"
+#include "foundation/Trace.h"
 #include "model/Project.h"
+#include "platform/Process.h"
 #include "platform/SettingsStore.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
 #include <string>
 
 AppSettings theSettings;
@@ -12,45 +27,462 @@ const char* const kSettingsKey = "Software\\Tarnwick\\Kestrix";
 
 int32_t AppSettings::GetUndoBufferSize() const { return std::clamp<int32_t>(undoBufferSize, 1, 100); }
 
-bool ReadRegistryDword(const char* key, const char* name, uint32_t* value)
+bool ReadRegistryDword(plat::SettingsKey& key, const char* name, uint32_t* value)
 {
-    plat::SettingValue stored = plat::QuerySetting(key, name);
+    plat::SettingValue stored = key.Query(name);
     if (stored.kind != plat::SETTING_NUMBER) return false;
     if (value) *value = stored.number;
     return true;
 }
 
-bool ReadRegistryDwordOrDefault(const char* key, const char* name, uint32_t* value, uint32_t defaultValue)
+bool ReadRegistryDwordOrDefault(plat::SettingsKey& key, const char* name, uint32_t* value, uint32_t defaultValue)
 {
     if (ReadRegistryDword(key, name, value)) return true;
-    if (!plat::SetSettingNumber(key, name, defaultValue)) return false;
+    if (!key.SetNumber(name, defaultValue)) return false;
     if (value) *value = defaultValue;
     return true;
 }
 
+namespace {
+
+constexpr uint32_t kSettingsVersion = 100;
+constexpr size_t kLongestText = 255;
+const char* const kAxisLetters[3] = {"X", "Y", "Z"};
+
+// Start-up trace lines, shown on the console while start-up tracing is on.
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...)
+{
+    if (!Draw3DOpenGL::startupTrace) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    const int32_t saved = TraceFlags;
+    TraceFlags |= TRACE_CONSOLE;
+    DebugPrint("%s", line);
+    TraceFlags = saved;
+}
+
+// A text value; a value of another type or a text too long counts as none.
+bool ReadText(plat::SettingsKey& key, const char* name, std::string* text)
+{
+    plat::SettingValue stored = key.Query(name);
+    if (stored.kind != plat::SETTING_TEXT || stored.text.size() > kLongestText) return false;
+    *text = std::move(stored.text);
+    return true;
+}
+
+bool ReadNumber(plat::SettingsKey& key, const char* name, uint32_t* value, uint32_t defaultValue)
+{
+    return ReadRegistryDwordOrDefault(key, name, value, defaultValue);
+}
+
+bool ReadInt(plat::SettingsKey& key, const char* name, int32_t* value, int32_t defaultValue)
+{
+    uint32_t stored = 0;
+    if (!ReadRegistryDwordOrDefault(key, name, &stored, static_cast<uint32_t>(defaultValue))) return false;
+    *value = static_cast<int32_t>(stored);
+    return true;
+}
+
+bool ReadBool(plat::SettingsKey& key, const char* name, bool* value, bool defaultValue)
+{
+    uint32_t stored = 0;
+    if (!ReadRegistryDwordOrDefault(key, name, &stored, defaultValue ? 1 : 0)) return false;
+    *value = stored != 0;
+    return true;
+}
+
+std::string JointValueName(int axis, const char* suffix)
+{
+    return std::string("Joint.") + kAxisLetters[axis] + "." + suffix;
+}
+
+// The project-file association: registered when it is missing. A failure
+// here never keeps the settings from being read.
+// True when it registered.
+bool CheckProjectFileAssociation()
+{
+    bool registered = false;
+    Trace("       Checking for .vqm association.\n");
+    try {
+        if (!OpenClassKey(".vqm")) {
+            Trace("       .vqm association does not exist.\n");
+            RegisterProjectFiles();
+            registered = true;
+            Trace("       .vqm association created.\n");
+        } else {
+            Trace("       association found.\n");
+        }
+    } catch (...) {
+        Trace("*********************************************************************\n");
+        Trace("*** Exception triggered while creating .vqm association. Skipping.***\n");
+        Trace("*********************************************************************\n");
+    }
+    return registered;
+}
+
+// One folder setting: "." when missing or too long.
+void ReadFolder(plat::SettingsKey& key, const char* name, SettingsFolder* folder)
+{
+    std::string text;
+    if (!ReadText(key, name, &text)) text = ".";
+    folder->configured = text;
+    folder->current = text;
+}
+
+std::string TemporaryFolder()
+{
+    if (OS() && OS()->utils) return OS()->utils->GetTempDirectory();
+    return ".";
+}
+
+// The view option word of the interactive views, from the same variables the
+// reader fills.
+uint32_t BuildOpenGLSettings()
+{
+    const ViewOptions& o = WorkspaceViewOptions;
+    uint32_t word = OPENGL_ALWAYS_SET;
+    if (theSettings.guiSettings & GUI_BOUNDING_BOXES) word |= OPENGL_BOUNDING_BOXES;
+    word |= o.shading == 1 ? 0x20u : o.shading == 2 ? 0x30u : 0x10u;
+    if (o.shading == 2) word |= OPENGL_SMOOTH;
+    if (o.textures) word |= 1u << 9;
+    if (o.mipMaps) word |= 1u << 10;
+    if (o.transparency) word |= 1u << 11;
+    if (ShowShadows) word |= OPENGL_SHADOWS;
+    if (o.antiAliased) word |= 1u << 13;
+    if (o.option5) word |= 1u << 14;
+    if (o.fog) word |= 1u << 15;
+    if (o.backside) word |= 1u << 16;
+    if (o.useShaders) word |= 1u << 17;
+    return word;
+}
+
+constexpr uint32_t kGuiSettingsStored = 0x1FFFu | GUI_HIDE_RENDER_PROGRESS;
+
+} // namespace
+
+void ApplySettings()
+{
+    GuiOptions.SetFromBits(theSettings.guiSettings);
+    GuiOptions.transparentFaces = theSettings.guiSettings & GUI_TRANSPARENT_FACES;
+    GuiOptions.thickLines = theSettings.thickLines;
+    OutlineSubdivisionMeshes = theSettings.outlineSubdivisionMeshes;
+    DrawBackSides = WorkspaceViewOptions.backside;
+    theDrawers.showTextures = WorkspaceViewOptions.textures;
+    theDrawers.globalDrawFlag = WorkspaceViewOptions.transparency;
+    Draw3DOpenGL::mipmapOption = WorkspaceViewOptions.mipMaps;
+
+    ProjectSettings.sessionNumber = static_cast<int32_t>(theSettings.sessionNumber);
+    // Empty stands for the private temporary folder.
+    const std::string& autosave = theSettings.autoSave.configured;
+    ProjectSettings.autosaveDirectory = autosave == "." || autosave == TemporaryFolder() ? std::string() : autosave;
+}
+
+void CollectSettings()
+{
+    uint32_t bits = theSettings.guiSettings;
+    auto put = [&bits](uint32_t bit, bool on) { bits = on ? bits | bit : bits & ~bit; };
+    put(GUI_SHOW_CREASES, GuiOptions.showCreases);
+    put(GUI_FLAT_OUTLINE, GuiOptions.flatOutline);
+    put(GUI_SMOOTH_OUTLINE, GuiOptions.smoothOutline);
+    put(GUI_FLAT_POINTS, GuiOptions.flatPoints);
+    put(GUI_SMOOTH_POINTS, GuiOptions.smoothPoints);
+    put(GUI_TRANSPARENT_FACES, GuiOptions.transparentFaces);
+    theSettings.guiSettings = bits;
+    theSettings.thickLines = GuiOptions.thickLines;
+    theSettings.outlineSubdivisionMeshes = OutlineSubdivisionMeshes;
+}
+
 int AppInitRegistry()
 {
-    // The key: opened, else created; then opened again.
-    if (!plat::SettingsKeyExists(kSettingsKey) && !plat::CreateSettingsKey(kSettingsKey)) return 1;
-    if (!plat::SettingsKeyExists(kSettingsKey)) return 5;
+    AppSettings& s = theSettings;
+    const bool justRegistered = CheckProjectFileAssociation();
+    theRecentFiles.Clear();
 
-    // The run counter: one more than the last run's, 1 when there is none
-    // (or when the larger number cannot be written).
+    // The key: opened, else created; then opened again.
+    plat::SettingsKey key;
+    if (!key.Open(kSettingsKey, false) && !key.Open(kSettingsKey, true)) return 1;
+    key.Close();
+    if (!key.Open(kSettingsKey, false)) return 5;
+    auto fail = [&key](int code) {
+        key.Close();
+        ApplySettings();
+        return code;
+    };
+
+    // The run counter: one more than the last run's, 1 when there is none.
     uint32_t session = 0;
     bool written = false;
-    if (ReadRegistryDword(kSettingsKey, "SessionNumber", &session)) {
+    if (ReadRegistryDword(key, "SessionNumber", &session)) {
         session++;
-        written = plat::SetSettingNumber(kSettingsKey, "SessionNumber", session);
+        written = key.SetNumber("SessionNumber", session) && key.Flush();
     }
     if (!written) {
         session = 1;
-        if (!plat::SetSettingNumber(kSettingsKey, "SessionNumber", session)) return 2;
+        if (!key.SetNumber("SessionNumber", session) || !key.Flush()) return fail(2);
     }
-    ProjectSettings.sessionNumber = static_cast<int32_t>(session);
+    s.sessionNumber = session;
 
-    // The autosave folder; empty stands for the private temporary folder.
-    plat::SettingValue folder = plat::QuerySetting(kSettingsKey, "Directory.AutoSave");
-    const bool configured = folder.kind == plat::SETTING_TEXT && folder.text.size() <= 255 && folder.text != ".";
-    ProjectSettings.autosaveDirectory = configured ? folder.text : std::string();
+    uint32_t version = 0;
+    if (!ReadRegistryDword(key, "Version", &version) || version != kSettingsVersion) {
+        if (!key.SetNumber("Version", kSettingsVersion)) return fail(6);
+        if (!justRegistered) RegisterProjectFiles();
+    }
+
+    // The folders. The project folder counts only when it can be made the
+    // current folder; a missing autosave folder is the temporary one.
+    ReadFolder(key, "Directory.Working", &s.working);
+    if (!plat::SetCurrentFolder(s.working.configured.c_str())) s.working = {".", "."};
+    ReadFolder(key, "Directory.Texture", &s.texture);
+    ReadFolder(key, "Directory.Import", &s.import);
+    ReadFolder(key, "Directory.Image", &s.image);
+    ReadFolder(key, "Directory.Script", &s.script);
+    ReadFolder(key, "Directory.Sound", &s.sound);
+    ReadFolder(key, "Directory.AutoSave", &s.autoSave);
+    if (s.autoSave.configured == ".") s.autoSave.configured = s.autoSave.current = TemporaryFolder();
+
+    // The views: shadows always start off.
+    uint32_t word = 0;
+    if (!ReadNumber(key, "OpenGL.Settings", &word, OPENGL_SETTINGS_DEFAULT)) return fail(4);
+    word &= ~OPENGL_SHADOWS;
+    WorkspaceViewOptions.Unpack(word);
+    ShowShadows = false;
+    uint32_t samples = 0;
+    if (!ReadNumber(key, "OpenGL.SamplesPerPixel", &samples, 8)) return fail(4);
+    WorkspaceViewOptions.samplesPerPixel = static_cast<int32_t>(samples);
+    if (!ReadBool(key, "OpenGL.PreferGLSL", &WorkspaceViewOptions.preferGLSL, true)) return fail(4);
+
+    // The interface.
+    if (!ReadNumber(key, "GUI.Settings", &s.guiSettings, GUI_SETTINGS_DEFAULT)) return fail(7);
+    s.guiSettings &= kGuiSettingsStored;
+    bool ignored = true;
+    const bool gui = ReadBool(key, "GUI.OutlineSubdivisionMeshes", &s.outlineSubdivisionMeshes, true) &&
+                     ReadBool(key, "GUI.LargeToolbarButtons", &s.largeToolbarButtons, false) &&
+                     ReadBool(key, "GUI.FloatTimeTrack", &s.floatTimeTrack, false) &&
+                     ReadBool(key, "GUI.ShowGraphEditor", &s.showGraphEditor, false) &&
+                     ReadBool(key, "GUI.GraphEditorShowAll", &s.graphEditorShowAll, false) &&
+                     ReadBool(key, "GUI.ShowFrameInSeconds", &s.showFrameInSeconds, false) &&
+                     ReadBool(key, "GUI.ShowScale", &s.showScale, false) &&
+                     ReadBool(key, "GUI.FastSelect", &s.fastSelect, false) &&
+                     ReadBool(key, "GUI.GlobalLayers", &ignored, true) &&
+                     ReadBool(key, "GUI.ThickLines", &s.thickLines, true) &&
+                     ReadNumber(key, "GUI.ColorScheme", &s.colorScheme, 1) &&
+                     ReadBool(key, "GUI.HexColors", &s.hexColors, false) &&
+                     ReadBool(key, "GUI.ExtendPEFselection", &s.extendPEFSelection, true) &&
+                     ReadBool(key, "GUI.StereoCrossed", &s.stereoCrossed, true);
+    if (!gui) return fail(7);
+    s.globalLayers = true;
+    if (!ReadBool(key, "GUI.PlaySound", &s.playSound, true)) return fail(12);
+    if (!ReadBool(key, "Scripts.Preload", &s.scriptsPreload, false)) return fail(8);
+    uint32_t console = 0;
+    s.scriptConsole = ReadRegistryDword(key, "Scripts.Console", &console) && (console & 1);
+
+    // Rendering. A missing renderer name means none.
+    if (!ReadNumber(key, "Rendering.Settings", &word, RENDERING_SETTINGS_DEFAULT)) return fail(9);
+    OutputViewOptions.Unpack(word | RENDERING_FORCED_BACKSIDE);
+    if (!ReadText(key, "Rendering.Renderer", &s.rendererName)) s.rendererName.clear();
+    if (!ReadBool(key, "Rendering.AAenabled", &s.renderingAAEnabled, false) ||
+        !ReadNumber(key, "Rendering.NumSamples", &s.renderSamples, 16) ||
+        !ReadBool(key, "Rendering.FastAA", &s.fastAA, true))
+        return fail(9);
+    if (!ReadBool(key, "Rendering.MultiThreaded", &s.multiThreaded, false)) return fail(8);
+    int32_t frameRate = 30;
+    if (!ReadNumber(key, "Image.PixelDensity", &s.pixelDensity, 0) || !ReadInt(key, "Movie.FrameRate", &frameRate, 30) ||
+        !ReadBool(key, "Movie.LimitPlayback", &ProjectSettings.limitPlayback, true))
+        return fail(9);
+    ProjectSettings.frameRate = frameRate;
+
+    // The recent files, gaps closed so a search may stop at the first empty
+    // entry.
+    for (int i = 0; i < kRecentFileCount; i++) {
+        const std::string name = "File" + std::to_string(i + 1);
+        std::string path;
+        if (ReadText(key, name.c_str(), &path)) theRecentFiles.entries[i] = path;
+    }
+    theRecentFiles.Compact();
+
+    uint32_t undo = 0;
+    if (!ReadNumber(key, "UndoBufferSize", &undo, 25)) return fail(10);
+    s.undoBufferSize = static_cast<int32_t>(std::clamp<uint32_t>(undo, 1, 100));
+    if (theAutoSaveLock) {
+        uint32_t autosave = 0, interval = 0;
+        if (!ReadNumber(key, "AutoSave", &autosave, 0)) return fail(10);
+        theAutoSaveLock->SetEnabled(autosave > 0);
+        if (!ReadNumber(key, "AutoSave.Interval", &interval, 0)) return fail(10);
+        ProjectSettings.autosaveInterval = interval == 0 ? 1 : static_cast<int32_t>(std::min<uint32_t>(interval, 0x7FFFFFFF));
+    }
+
+    const bool placement = ReadBool(key, "UserWindowLocation", &s.userWindowLocation, false) &&
+                           ReadBool(key, "WindowMaximized", &s.windowMaximized, false) &&
+                           ReadInt(key, "WindowPosX", &s.windowPosX, 10) && ReadInt(key, "WindowPosY", &s.windowPosY, 10) &&
+                           ReadInt(key, "WindowSizeX", &s.windowSizeX, 800) &&
+                           ReadInt(key, "WindowSizeY", &s.windowSizeY, 600) &&
+                           ReadInt(key, "FloatingPosX", &s.floatingPosX, 10) &&
+                           ReadInt(key, "FloatingPosY", &s.floatingPosY, 620) &&
+                           ReadInt(key, "FloatingSizeX", &s.floatingSizeX, 800) &&
+                           ReadInt(key, "FloatingSizeY", &s.floatingSizeY, 600) &&
+                           ReadInt(key, "FloatingGraphWindowSize.Y", &s.floatingGraphWindowSizeY, 300) &&
+                           ReadInt(key, "FloatingTrackWindowSize.Y", &s.floatingTrackWindowSizeY, 300) &&
+                           ReadInt(key, "TrackWindow.Size.Y", &s.trackWindowSizeY, 123);
+    if (!placement) return fail(11);
+    if (!ReadBool(key, "IO.OutputEdges", &s.outputEdges, false) ||
+        !ReadBool(key, "IO.OutputNormals", &s.outputNormals, false))
+        return fail(12);
+
+    const JointAxisDefaults initial;
+    for (int axis = 0; axis < 3; axis++) {
+        JointAxisDefaults& joint = s.jointDefaults[axis];
+        const bool read = ReadBool(key, JointValueName(axis, "Enabled").c_str(), &joint.enabled, initial.enabled) &&
+                          ReadBool(key, JointValueName(axis, "Restricted").c_str(), &joint.restricted, initial.restricted) &&
+                          ReadInt(key, JointValueName(axis, "MinAngle").c_str(), &joint.minAngle, initial.minAngle) &&
+                          ReadInt(key, JointValueName(axis, "DefaultAngle").c_str(), &joint.defaultAngle, initial.defaultAngle) &&
+                          ReadInt(key, JointValueName(axis, "MaxAngle").c_str(), &joint.maxAngle, initial.maxAngle);
+        if (!read) return fail(13);
+    }
+    uint32_t diameter = 0;
+    if (!ReadNumber(key, "Bone.Diameter", &diameter, 100)) return fail(13);
+    s.boneDiameter = static_cast<float>(diameter) * 0.01f;
+
+    // The developer entry of the Debug menus: a plain setting, set by hand.
+    uint32_t debugMenu = 0;
+    s.debugMenu = ReadRegistryDword(key, "Debug.Menu", &debugMenu) && debugMenu != 0;
+
+    bool originalArcRotate = false;
+    if (!ReadBool(key, "Debug.UseOriginalArcRotate", &originalArcRotate, false)) return fail(7);
+    s.newArcRotate = !originalArcRotate;
+    const bool stored = key.Close();
+
+    s.associate3ds = s.associate3dsApplied = Get3dsFileClass() == "vqmfile";
+    ApplySettings();
+    if (!stored) Trace("       AppInitRegistry() could not store the defaults.\n");
+    Trace("       AppInitRegistry() successful.\n");
     return 0;
+}
+
+int SaveRegistrySettings()
+{
+    AppSettings& s = theSettings;
+    CollectSettings();
+    plat::SettingsKey key;
+    if (!key.Open(kSettingsKey, false)) return 1;
+    auto number = [&key](const char* name, uint32_t value) { key.SetNumber(name, value); };
+    auto flag = [&key](const char* name, bool on) { key.SetNumber(name, on ? 1 : 0); };
+    auto folder = [&key](const char* name, const std::string& configured) {
+        key.SetText(name, configured.empty() ? "." : configured.c_str());
+    };
+
+    folder("Directory.Working", s.working.configured);
+    folder("Directory.Texture", s.texture.configured);
+    folder("Directory.Import", s.import.configured);
+    folder("Directory.Image", s.image.configured);
+    folder("Directory.Script", s.script.configured);
+    folder("Directory.Sound", s.sound.configured);
+    // The temporary folder is found again at each start, so it is kept as ".".
+    folder("Directory.AutoSave", s.autoSave.configured == TemporaryFolder() ? std::string(".") : s.autoSave.configured);
+
+    number("OpenGL.Settings", BuildOpenGLSettings());
+    number("OpenGL.SamplesPerPixel", static_cast<uint32_t>(WorkspaceViewOptions.samplesPerPixel));
+    flag("OpenGL.PreferGLSL", WorkspaceViewOptions.preferGLSL);
+    number("GUI.Settings", s.guiSettings & kGuiSettingsStored);
+
+    flag("GUI.OutlineSubdivisionMeshes", s.outlineSubdivisionMeshes);
+    flag("GUI.LargeToolbarButtons", s.largeToolbarButtons);
+    flag("GUI.FloatTimeTrack", s.floatTimeTrack);
+    flag("GUI.ShowGraphEditor", s.showGraphEditor);
+    flag("GUI.GraphEditorShowAll", s.graphEditorShowAll);
+    flag("GUI.ShowFrameInSeconds", s.showFrameInSeconds);
+    flag("GUI.ShowScale", s.showScale);
+    flag("GUI.FastSelect", s.fastSelect);
+    flag("GUI.GlobalLayers", s.globalLayers);
+    flag("GUI.ThickLines", s.thickLines);
+    number("GUI.ColorScheme", s.colorScheme);
+    flag("GUI.HexColors", s.hexColors);
+    flag("GUI.ExtendPEFselection", s.extendPEFSelection);
+    flag("GUI.StereoCrossed", s.stereoCrossed);
+    flag("GUI.PlaySound", s.playSound);
+    flag("Scripts.Preload", s.scriptsPreload);
+    flag("Scripts.Console", s.scriptConsole);
+
+    number("Rendering.Settings", PackViewOptions());
+    if (Renderer** current = RendererListAt(CurrentRendererIndex); current && *current && !(*current)->name.empty())
+        s.rendererName = (*current)->name;
+    if (!s.rendererName.empty()) key.SetText("Rendering.Renderer", s.rendererName.c_str());
+    flag("Rendering.AAenabled", s.renderingAAEnabled);
+    number("Rendering.NumSamples", s.renderSamples);
+    flag("Rendering.FastAA", s.fastAA);
+    flag("Rendering.MultiThreaded", s.multiThreaded);
+    number("Image.PixelDensity", s.pixelDensity);
+    number("Movie.FrameRate", static_cast<uint32_t>(ProjectSettings.frameRate));
+    flag("Movie.LimitPlayback", ProjectSettings.limitPlayback);
+
+    for (int i = 0; i < kRecentFileCount; i++) {
+        const std::string name = "File" + std::to_string(i + 1);
+        const std::string& path = theRecentFiles.entries[i];
+        if (path.empty()) key.Delete(name.c_str());
+        else key.SetText(name.c_str(), path.c_str());
+    }
+    number("UndoBufferSize", static_cast<uint32_t>(s.undoBufferSize));
+    if (theAutoSaveLock) {
+        flag("AutoSave", theAutoSaveLock->enabled);
+        number("AutoSave.Interval", static_cast<uint32_t>(ProjectSettings.autosaveInterval));
+    }
+
+    // The main window's placement, when it is up.
+    if (auto* main = dynamic_cast<TopLevelWindow*>(theMainWindow); main && main->outerRight > main->outerLeft) {
+        s.windowPosX = main->outerLeft;
+        s.windowPosY = main->outerTop;
+        s.windowSizeX = main->outerRight - main->outerLeft;
+        s.windowSizeY = main->outerBottom - main->outerTop;
+    }
+    flag("UserWindowLocation", s.userWindowLocation);
+    flag("WindowMaximized", s.windowMaximized);
+    number("WindowPosX", static_cast<uint32_t>(s.windowPosX));
+    number("WindowPosY", static_cast<uint32_t>(s.windowPosY));
+    number("WindowSizeX", static_cast<uint32_t>(s.windowSizeX));
+    number("WindowSizeY", static_cast<uint32_t>(s.windowSizeY));
+    number("FloatingPosX", static_cast<uint32_t>(s.floatingPosX));
+    number("FloatingPosY", static_cast<uint32_t>(s.floatingPosY));
+    number("FloatingSizeX", static_cast<uint32_t>(s.floatingSizeX));
+    number("FloatingSizeY", static_cast<uint32_t>(s.floatingSizeY));
+    number("FloatingGraphWindowSize.Y", static_cast<uint32_t>(s.floatingGraphWindowSizeY));
+    number("FloatingTrackWindowSize.Y", static_cast<uint32_t>(s.floatingTrackWindowSizeY));
+    number("TrackWindow.Size.Y", static_cast<uint32_t>(s.trackWindowSizeY));
+    flag("IO.OutputEdges", s.outputEdges);
+    flag("IO.OutputNormals", s.outputNormals);
+
+    for (int axis = 0; axis < 3; axis++) {
+        const JointAxisDefaults& joint = s.jointDefaults[axis];
+        flag(JointValueName(axis, "Enabled").c_str(), joint.enabled);
+        flag(JointValueName(axis, "Restricted").c_str(), joint.restricted);
+        number(JointValueName(axis, "MinAngle").c_str(), static_cast<uint32_t>(joint.minAngle));
+        number(JointValueName(axis, "DefaultAngle").c_str(), static_cast<uint32_t>(joint.defaultAngle));
+        number(JointValueName(axis, "MaxAngle").c_str(), static_cast<uint32_t>(joint.maxAngle));
+    }
+    // Hundredths, cut toward zero; a negative or huge diameter stores 0 or the largest.
+    const double hundredths = std::trunc(static_cast<double>(s.boneDiameter) * 100.0);
+    number("Bone.Diameter", hundredths <= 0 || std::isnan(hundredths) ? 0u
+                            : hundredths >= 4294967295.0   ? 0xFFFFFFFFu
+                                                           : static_cast<uint32_t>(hundredths));
+    flag("Debug.UseOriginalArcRotate", !s.newArcRotate);
+    key.Close();
+
+    if (s.associate3ds != s.associate3dsApplied) {
+        s.associate3dsApplied = s.associate3ds;
+        SetFileAssociation(s.associate3ds ? "vqmfile" : nullptr, ".3ds");
+    }
+    return 0;
+}
+
+void ResetGUISettings()
+{
+    CollectSettings();
+    WorkspaceViewOptions.Unpack(OPENGL_SETTINGS_DEFAULT);
+    OutputViewOptions.Unpack(RENDERING_SETTINGS_DEFAULT | RENDERING_FORCED_BACKSIDE);
+    theSettings.guiSettings = GUI_SETTINGS_DEFAULT;
+    theSettings.showScale = false;
+    theSettings.fastSelect = false;
+    ApplySettings();
 }
