@@ -12,6 +12,7 @@
 #include "model/SubDivisionCom.h"
 #include "model/TextureObject.h"
 #include "platform/Platform.h"
+#include "platform/SettingsStore.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
 
@@ -161,6 +162,12 @@ void RunProjectFile(const uint8_t* data, size_t size)
     ForgetBoxes();
 }
 
+void RunSettings(const uint8_t* data, size_t size)
+{
+    size_t values = 0;
+    plat::CheckSettingsText(std::string(reinterpret_cast<const char*>(data), size), &values);
+}
+
 } // namespace
 
 const FuzzTarget FuzzTargets[] = {
@@ -170,6 +177,7 @@ const FuzzTarget FuzzTargets[] = {
     {"gif", RunGIF},
     {"png", RunPNG},
     {"jpeg", RunJPEG},
+    {"settings", RunSettings},
     {nullptr, nullptr},
 };
 

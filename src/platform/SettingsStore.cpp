@@ -177,35 +177,6 @@ bool Parse(const std::string& whole, Keys* keys)
     return !versioned || ended;
 }
 
-// Reads the file; a damaged one is moved aside and counts as empty.
-Keys Load()
-{
-    Keys keys;
-    const std::string path = SettingsFilePath();
-    int error = 0;
-    FILE* in = OpenRegularFileForReading(path.c_str(), &error);
-    if (!in && error == ENOENT) return keys;
-    std::string whole;
-    bool tooLarge = false;
-    if (in) {
-        char buffer[16384];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-            whole.append(buffer, got);
-            if (whole.size() > kMaxSettingsFileBytes) {
-                tooLarge = true;
-                break;
-            }
-        }
-        const bool readError = std::ferror(in) != 0;
-        std::fclose(in);
-        if (!readError && !tooLarge && Parse(whole, &keys)) return keys;
-    }
-    keys.clear();
-    std::rename(path.c_str(), DamagedSettingsFilePath().c_str());
-    return keys;
-}
-
 bool MakeFolders(const std::string& folder)
 {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
@@ -259,6 +230,50 @@ private:
     int fd = -1;
 };
 
+// The file's text; false when it is damaged (or not a file at all).
+bool ReadSettingsFile(const std::string& path, bool* missing, Keys* keys)
+{
+    *missing = false;
+    int error = 0;
+    FILE* in = OpenRegularFileForReading(path.c_str(), &error);
+    if (!in) {
+        *missing = error == ENOENT;
+        return *missing;
+    }
+    std::string whole;
+    bool tooLarge = false;
+    char buffer[16384];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        whole.append(buffer, got);
+        if (whole.size() > kMaxSettingsFileBytes) {
+            tooLarge = true;
+            break;
+        }
+    }
+    const bool readError = std::ferror(in) != 0;
+    std::fclose(in);
+    return !readError && !tooLarge && Parse(whole, keys);
+}
+
+// Reads the file; a damaged one is moved aside and counts as empty. Moving it
+// takes the write turn (unless the caller holds it), so that a good file
+// another copy just wrote is never the one moved.
+Keys Load(bool holdingTurn)
+{
+    Keys keys;
+    const std::string path = SettingsFilePath();
+    bool missing = false;
+    if (ReadSettingsFile(path, &missing, &keys)) return keys;
+    if (!holdingTurn) {
+        WriteTurn turn;
+        return Load(true);
+    }
+    keys.clear();
+    std::rename(path.c_str(), DamagedSettingsFilePath().c_str());
+    return keys;
+}
+
 // A key's name is kept on one line of its own.
 bool ValidKey(const char* key)
 {
@@ -272,6 +287,17 @@ bool ValidKey(const char* key)
 
 } // namespace
 
+bool CheckSettingsText(const std::string& text, size_t* values)
+{
+    Keys keys;
+    const bool intact = Parse(text, &keys);
+    if (values) {
+        *values = 0;
+        for (const auto& [key, named] : keys) *values += named.size();
+    }
+    return intact;
+}
+
 std::string SettingsFilePath() { return SettingsFolder() + "/settings"; }
 std::string DamagedSettingsFilePath() { return SettingsFolder() + "/settings.bad"; }
 
@@ -279,12 +305,12 @@ bool SettingsKey::Open(const char* name, bool create)
 {
     Close();
     if (!ValidKey(name)) return false;
-    Keys keys = Load();
+    Keys keys = Load(false);
     auto found = keys.find(name);
     if (found == keys.end()) {
         if (!create) return false;
         WriteTurn turn;
-        keys = Load();
+        keys = Load(true);
         found = keys.find(name);
         if (found == keys.end()) {
             found = keys.emplace(name, Values{}).first;
@@ -337,7 +363,7 @@ bool SettingsKey::Flush()
     if (!open) return false;
     if (changes.empty()) return true;
     WriteTurn turn;
-    Keys keys = Load();
+    Keys keys = Load(true);
     Values& stored = keys[key];
     for (Change& change : changes) {
         if (change.value.kind == SETTING_NONE) stored.erase(change.name);
@@ -348,7 +374,7 @@ bool SettingsKey::Flush()
     values = stored;
     if (!saved) {
         // What is on disk now is what counts.
-        Keys now = Load();
+        Keys now = Load(true);
         auto found = now.find(key);
         values = found == now.end() ? Values{} : found->second;
     }

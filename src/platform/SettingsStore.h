@@ -34,6 +34,10 @@ std::string DamagedSettingsFilePath();
 constexpr size_t kMaxSettingsFileBytes = 1u << 20;
 constexpr size_t kMaxSettingsLine = 1u << 16;
 
+// Whether the text is an intact settings file; *values (when given) gets the
+// number of values it holds. The fuzzers read files through it.
+bool CheckSettingsText(const std::string& text, size_t* values);
+
 // One key held open for a run of reads and writes, as the settings reader and
 // writer use it: the file is read once at Open, and the changes are written
 // together by Flush or Close (on top of the file as it is then, so values
