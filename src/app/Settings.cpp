@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 AppSettings theSettings;
@@ -54,14 +55,17 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Trace(const char* format, ...)
 {
     if (!Draw3DOpenGL::startupTrace) return;
-    char line[512];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
     const int32_t saved = TraceFlags;
     TraceFlags |= TRACE_CONSOLE;
-    DebugPrint("%s", line);
+    DebugPrint("%s", line.c_str());
     TraceFlags = saved;
 }
 

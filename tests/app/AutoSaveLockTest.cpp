@@ -139,13 +139,8 @@ TEST_F(AutoSaveLockTest, LockThatCannotBeOpened)
 // Without a usable runtime folder the lock lives in the user's cache folder.
 TEST_F(AutoSaveLockTest, CacheFolderWhenNoRuntimeFolder)
 {
-    const char* saved = std::getenv("XDG_CACHE_HOME");
-    const std::string savedCache = saved ? saved : "";
     ASSERT_EQ(chmod((folders->base + "/runtime").c_str(), 0755), 0);  // not private: not used
-    setenv("XDG_CACHE_HOME", (folders->base + "/cache").c_str(), 1);
     EXPECT_EQ(plat::NamedLockPath("Kestrix.AutoSave"), folders->base + "/cache/kestrix/Kestrix.AutoSave.lock");
     CreateAutoSaveLock()->SetEnabled(true);
     EXPECT_TRUE(AutoSaveActive());
-    if (saved) setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-    else unsetenv("XDG_CACHE_HOME");
 }

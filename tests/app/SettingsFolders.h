@@ -1,4 +1,4 @@
-// Points the settings store, the user's data folder and the runtime folder at
+// Points the settings store and the user's data, runtime and cache folders at
 // fresh folders under a test's temporary folder, and puts everything back
 // (the variables, the current folder and the program-wide settings) after.
 #pragma once
@@ -7,6 +7,8 @@
 #include "app/ProgramSwitches.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
+#include "draw/DrawerRoles.h"
+#include "draw/gl/Draw3DOpenGL.h"
 #include "edit/ViewParams.h"
 #include "model/Project.h"
 
@@ -28,6 +30,7 @@ public:
         Set("XDG_DATA_HOME", base + "/data");
         mkdir((base + "/runtime").c_str(), 0700);
         Set("XDG_RUNTIME_DIR", base + "/runtime");
+        Set("XDG_CACHE_HOME", base + "/cache");
         Reset();
     }
     ~SettingsFolders()
@@ -54,6 +57,9 @@ public:
         DrawBackSides = false;
         WorkspaceViewOptions = ViewOptions::FromWord(0x730);
         OutputViewOptions = ViewOptions::FromWord(0x10330);
+        theDrawers.showTextures = false;
+        theDrawers.globalDrawFlag = false;
+        Draw3DOpenGL::mipmapOption = false;
     }
 
     std::string base;
