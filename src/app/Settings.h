@@ -150,7 +150,7 @@ void ResetGUISettings();
 void ApplySettings();
 void CollectSettings();
 
-// The hook the store is reached through while reading and writing.
+// Reading one number value of the open settings key.
 namespace plat {
 class SettingsKey;
 }
