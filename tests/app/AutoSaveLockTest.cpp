@@ -2,6 +2,7 @@
 // lock. The others say so; a copy that dies, even by kill -9, frees it.
 #include "app/AutoSaveLock.h"
 #include "SettingsFolders.h"
+#include "model/Project.h"
 #include "support/Headless.h"
 
 #include <csignal>
@@ -109,6 +110,9 @@ TEST_F(AutoSaveLockTest, CrashedHolderLeavesTheLockFree)
     next->SetEnabled(true);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(next->active);
+    // A copy that could not be written switches autosave off through it.
+    ProjectShell.setAutosaveEnabled(false);
+    EXPECT_FALSE(next->enabled || next->owned || AutoSaveActive());
 
     // The lock file is the user's alone.
     struct stat st;
