@@ -214,9 +214,13 @@ public:
         const std::string folder = SettingsFolder();
         if (!MakeFolders(folder)) return;
         fd = open((folder + "/settings.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        // A copy that stopped in the middle of its write (a debugger, a
+        // stopped process) never keeps this one waiting long: after two
+        // seconds it goes on without its turn.
+        for (int attempt = 0; fd >= 0 && attempt < 200; attempt++) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            usleep(10000);
         }
     }
     ~WriteTurn()

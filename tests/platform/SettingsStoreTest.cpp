@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,4 +207,17 @@ TEST_F(SettingsStore, KilledWriterLeavesAWholeFile)
         ASSERT_NE(plat::GetFileKind((folder + "/settings.bad").c_str()), plat::FILE_REGULAR) << "round " << round;
     }
     EXPECT_EQ(kills, 25);
+}
+
+// A copy stopped in the middle of its write holds its turn: the others wait
+// for it a little, then write all the same.
+TEST_F(SettingsStore, StoppedWriterDoesNotBlockOthers)
+{
+    ASSERT_TRUE(plat::CreateSettingsKey(kKey));
+    const int turn = open((folder + "/settings.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(turn, 0);
+    ASSERT_EQ(flock(turn, LOCK_EX), 0);
+    EXPECT_TRUE(plat::SetSettingNumber(kKey, "A", 1));
+    EXPECT_EQ(plat::QuerySetting(kKey, "A").number, 1u);
+    close(turn);
 }
