@@ -197,6 +197,9 @@ public:
     void ResolveSequenceReferences();
     void ResolveTextures();
     int ReportMissingReferences();
+    // The references to items the project lacks; with list, each is shown
+    // (the user may stop the listing).
+    int CountMissingItems(bool list);
     int CountReferences(NamedItem* referenced, bool* ask);
     int CountMaterialReferences(Material* material, bool* ask);
     void UpdateUsedLayers();

@@ -745,6 +745,14 @@ int Project::ReportMissingReferences()
     return count;
 }
 
+int Project::CountMissingItems(bool list)
+{
+    bool keepAsking = list;
+    int count = 0;
+    ForEachDocument(*this, [&](EditableScreen* d) { count += d->ReportMissingReferences(&keepAsking); });
+    return count;
+}
+
 int Project::CountReferences(NamedItem* referenced, bool* ask)
 {
     int count = 0;
