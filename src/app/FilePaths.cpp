@@ -102,6 +102,8 @@ int ReadWholeFile(const char* path, std::string* buffer)
 int WriteWholeFile(const char* path, std::string_view text)
 {
     if (text.size() >= INT_MAX) return -2;
+    // A folder cannot be replaced by a file.
+    if (!path || plat::GetFileKind(path) == plat::FILE_DIRECTORY) return -1;
     plat::ReplacementFile file;
     if (!plat::BeginReplacement(path, &file)) return -1;
     size_t written = std::fwrite(text.data(), 1, text.size(), file.stream);

@@ -148,6 +148,7 @@ TEST_F(FilePaths, WriteWholeFileReplacesTheFileOnlyWhenEveryByteWasWritten)
     EXPECT_EQ(WriteWholeFile(path.c_str(), "print 1\n"), 8);
     EXPECT_EQ(Contents(path), "print 1\n");
     EXPECT_EQ(WriteWholeFile((folder + "/no/such/folder.vqs").c_str(), "x"), -1);
+    EXPECT_EQ(WriteWholeFile(folder.c_str(), "x"), -1);
     EXPECT_TRUE(Boxes().empty());
 
     // A full disk, stood in for by the file-size limit: the write fails part
