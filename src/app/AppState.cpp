@@ -5,5 +5,6 @@
 FrameWindow* theFrame = nullptr;
 BaseWindow* theMainWindow = nullptr;
 KeyStateFlags KeyState;
+std::string theHelpFilePath;
 
 plat::Window* MainWindowHandle() { return theMainWindow ? theMainWindow->GetHwnd() : nullptr; }

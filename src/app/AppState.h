@@ -3,6 +3,8 @@
 
 #include "platform/Window.h"
 
+#include <string>
+
 class BaseWindow;
 class FrameWindow;
 
@@ -11,6 +13,9 @@ extern FrameWindow* theFrame;
 // The main window object and its handle; null until the main window exists.
 extern BaseWindow* theMainWindow;
 plat::Window* MainWindowHandle();
+
+// The help document found at start-up; empty when there is none.
+extern std::string theHelpFilePath;
 
 // The held modifier keys, kept by the main message loop and by the message pumps
 // of long operations. ctrlAndShift is ctrl && shift.

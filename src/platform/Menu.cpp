@@ -60,7 +60,8 @@ bool MakeItem(uint32_t flags, uintptr_t idOrMenu, const char* text, MenuItem* it
     item->text = (text && !(flags & MF_SEPARATOR)) ? text : "";
     if (flags & MF_POPUP) {
         auto* sub = reinterpret_cast<Menu*>(idOrMenu);
-        if (!IsMenu(sub)) return false;
+        // A sub-menu entry may wait for its sub-menu (null); a dead one is refused.
+        if (sub && !IsMenu(sub)) return false;
         item->subMenu = sub;
         item->id = 0;
     } else {

@@ -46,7 +46,8 @@ Menu* CreatePopupMenu();  // a drop-down or popup menu
 bool DestroyMenu(Menu* menu);
 bool IsMenu(const Menu* menu);
 
-// idOrMenu is the command id, or the sub-menu (a Menu*) with MF_POPUP.
+// idOrMenu is the command id, or the sub-menu (a Menu*) with MF_POPUP; with
+// MF_POPUP and 0 the entry has no sub-menu until ModifyMenu gives it one.
 bool AppendMenu(Menu* menu, uint32_t flags, uintptr_t idOrMenu, const char* text);
 // Inserts before the item given by command (searching sub-menus) or position;
 // a position past the end appends.

@@ -491,6 +491,13 @@ void BuildItems(const Menu* menu, std::vector<Fl_Menu_Item>& out, std::vector<st
             out.push_back(Fl_Menu_Item{}); // ends the sub-menu
             continue;
         }
+        if (it.flags & MF_POPUP) {
+            // A sub-menu entry still waiting for its sub-menu opens nothing.
+            item.flags |= FL_SUBMENU;
+            out.push_back(item);
+            out.push_back(Fl_Menu_Item{});
+            continue;
+        }
         picks.push_back(std::make_unique<MenuPick>(MenuPick{it.id, (it.flags & MF_DISABLED) != 0}));
         item.callback_ = callback;
         item.user_data_ = picks.back().get();

@@ -1,5 +1,6 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 
 namespace plat {
@@ -17,7 +18,31 @@ std::vector<int> Buttons(uint32_t style)
     }
 }
 
+// The item with the id that a user can reach and choose: through sub-menus
+// that open (neither greyed nor disabled), depth first.
+const MenuItem* Choosable(const Menu* menu, uint32_t id, int depth = 0)
+{
+    if (!IsMenu(menu) || depth > 16) return nullptr;
+    for (const MenuItem& it : menu->items) {
+        if (it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) continue;
+        if (it.flags & MF_POPUP) {
+            if (const MenuItem* found = Choosable(it.subMenu, id, depth + 1)) return found;
+        } else if (it.id == id) {
+            return &it;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool HeadlessBackend::ChooseMenuItem(Window* window, uint32_t id)
+{
+    if (!IsWindow(window) || !IsMenu(window->menu)) return false;
+    SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(window->menu), 0);
+    if (!IsWindow(window) || !Choosable(window->menu, id)) return false;
+    return PostMessage(window, WM_COMMAND, id, 0);
+}
 
 void HeadlessBackend::PumpToolkitEvents(bool wait, uint32_t timeoutMs)
 {

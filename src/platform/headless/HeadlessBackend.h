@@ -43,6 +43,11 @@ public:
         Window* owner;
     };
     std::vector<PopupRecord> shownPopups;
+    // Picks the item with the id from the window's menu bar as a user would:
+    // the window gets WM_INITMENU, then WM_COMMAND with the id is posted. False,
+    // with nothing posted, when the bar has no such item that can be chosen (it
+    // is greyed or disabled, or lies in a sub-menu that cannot be opened).
+    bool ChooseMenuItem(Window* window, uint32_t id);
     std::vector<Window*> presented;
     void PresentPicture(Window* window) override { presented.push_back(window); }
     std::vector<Window*> invalidated;

@@ -1,0 +1,154 @@
+// The menu bars on a real X display (./test.sh starts Xvfb): the main window
+// shows the installed bar, its accelerator texts, and posts the id of an item
+// chosen with the keyboard. Skipped without a display unless KX_REQUIRE_DISPLAY=1.
+#include "app/AppState.h"
+#include "app/BaseWindow.h"
+#include "app/CommandIds.h"
+#include "app/MenuBars.h"
+#include "platform/Platform.h"
+#include "platform/fltk/FltkBackend.h"
+#include "platform/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<uint32_t, plat::WPARAM>> seen;
+
+plat::LRESULT Recording(plat::Window* w, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    if (message == plat::WM_INITMENU || message == plat::WM_COMMAND) seen.emplace_back(message, wParam);
+    return plat::DefWindowProc(w, message, wParam, lParam);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        plat::Message msg;
+        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+            plat::TranslateMessage(msg);
+            plat::DispatchMessage(msg);
+        }
+        if (done()) return true;
+        plat::CurrentBackend().PumpToolkitEvents(true, 10);
+    }
+    return done();
+}
+
+void Settle(int ms) { PumpUntil([] { return false; }, ms); }
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// With KX_SCREENSHOT_DIR set, a screenshot of the X server under that name.
+void Screenshot(const std::string& name)
+{
+    const char* dir = std::getenv("KX_SCREENSHOT_DIR");
+    if (dir && *dir) Shell(std::string("import -window root '") + dir + "/" + name + ".png'");
+}
+
+const std::pair<uint32_t, plat::WPARAM>* Command()
+{
+    for (const auto& s : seen)
+        if (s.first == plat::WM_COMMAND) return &s;
+    return nullptr;
+}
+
+class FltkMenuBars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
+            GTEST_SKIP() << "no X display";
+        }
+        backend = plat::FltkBackendIfDisplay();
+        ASSERT_NE(backend, nullptr) << "the display did not open";
+        plat::SetUIThread();
+        plat::InstallBackend(backend);
+        plat::ResetQueue();
+        plat::ResetInput();
+        seen.clear();
+        plat::RegisterClass("Kestrix", Recording);
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        DestroyMenuBars();
+        theMainWindow = nullptr;
+        main.reset();
+        plat::ResetWindows();
+        Settle(50);
+        plat::ResetQueue();
+        plat::ResetInput();
+        plat::InstallBackend(&plat::Headless());
+    }
+
+    plat::Backend* backend = nullptr;
+    std::unique_ptr<BaseWindow> main;
+};
+
+TEST_F(FltkMenuBars, TheObjectEditorsBarShowsAndPostsTheChosenId)
+{
+    plat::Window* top = plat::CreateWindowStyled("Kestrix", "Kestrix menus", plat::WS_OVERLAPPEDWINDOW, nullptr,
+                                                 plat::Rect{40, 40, 940, 640});
+    ASSERT_NE(top, nullptr);
+    main = std::make_unique<BaseWindow>(top);
+    theMainWindow = main.get();
+    BuildMenuBars();
+    InstallMenuBar(theMenus.objectBar);
+    EXPECT_GT(top->clientTop, 0) << "the bar takes the top of the window";
+    plat::ShowWindow(top, true);
+    Settle(100);
+    plat::SyncScreen();
+    ASSERT_EQ(Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix menus$' >/dev/null"), 0);
+    Settle(200);
+    int sx = 300, sy = 300;
+    plat::ClientToScreen(top, sx, sy);
+    Shell("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+    Settle(100);
+
+    // The View menu held open for the screenshot, then closed.
+    std::thread opener([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool key --delay 150 alt+v");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        Screenshot("menubar-object-view");
+        Shell("xdotool key --delay 100 Escape Escape");
+    });
+    Settle(1800);
+    opener.join();
+    EXPECT_EQ(Command(), nullptr);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].first, static_cast<uint32_t>(plat::WM_INITMENU));
+    EXPECT_EQ(seen[0].second, reinterpret_cast<plat::WPARAM>(theMenus.objectBar));
+
+    // Build > Lathe by the mnemonics, typed while this thread runs the menus
+    // (the Primitives sub-menu is shown open for the screenshot on the way).
+    seen.clear();
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool key --delay 300 alt+b p");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Screenshot("menubar-object-primitives");
+        Shell("xdotool key l");
+        // Should a menu stay open, its loop would hold the test: close it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Shell("xdotool key Escape Escape Escape");
+    });
+    const bool chosen = PumpUntil([] { return Command() != nullptr; }, 5000);
+    typist.join();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(Command()->second, CMD_BUILD_LATHE);
+}
+
+} // namespace
