@@ -4,6 +4,7 @@
 #include "app/FrameWindow.h"
 #include "app/Messages.h"
 #include "app/Paths.h"
+#include "app/Settings.h"
 #include "platform/FileAccess.h"
 #include "platform/FilePicker.h"
 #include "platform/System.h"
@@ -17,14 +18,15 @@
 
 namespace {
 
-struct ProgramFolders {
-    std::string importFolder = ".";
-    std::string imageFolder = ".";
-    std::string scriptFolder = ".";
-};
-ProgramFolders theFolders;
+// The pickers move the current folders; the configured ones stay as the
+// settings dialog left them.
+void StoreFolder(SettingsFolder& slot, const char* folder) { slot.current = folder && *folder ? folder : "."; }
 
-void StoreFolder(std::string& slot, const char* folder) { slot = folder && *folder ? folder : "."; }
+const std::string& CurrentFolder(const SettingsFolder& slot)
+{
+    static const std::string dot = ".";
+    return slot.current.empty() ? dot : slot.current;
+}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -60,14 +62,16 @@ std::string PickFile(const char* filter, const char* defaultExtension, int mode,
 
 const std::string& SetImportDirectory(const char* folder)
 {
-    StoreFolder(theFolders.importFolder, folder);
-    return theFolders.importFolder;
+    StoreFolder(theSettings.import, folder);
+    return theSettings.import.current;
 }
-void SetImageDirectory(const char* folder) { StoreFolder(theFolders.imageFolder, folder); }
-void SetScriptDirectory(const char* folder) { StoreFolder(theFolders.scriptFolder, folder); }
-const std::string& GetImportDirectory() { return theFolders.importFolder; }
-const std::string& GetImageDirectory() { return theFolders.imageFolder; }
-const std::string& GetScriptDirectory() { return theFolders.scriptFolder; }
+void SetImageDirectory(const char* folder) { StoreFolder(theSettings.image, folder); }
+void SetScriptDirectory(const char* folder) { StoreFolder(theSettings.script, folder); }
+void SetWorkingDirectory(const char* folder) { StoreFolder(theSettings.working, folder); }
+const std::string& GetImportDirectory() { return CurrentFolder(theSettings.import); }
+const std::string& GetImageDirectory() { return CurrentFolder(theSettings.image); }
+const std::string& GetScriptDirectory() { return CurrentFolder(theSettings.script); }
+const std::string& GetWorkingDirectory() { return CurrentFolder(theSettings.working); }
 
 // ---- Whole files ----
 

@@ -25,14 +25,17 @@ std::string PickFile(const char* filter, const char* defaultExtension, int mode,
 
 // ---- Program-wide folders ----
 
-// The import (and export), image and scripts folders that start the pickers;
-// "." until set. A null or empty folder is stored as ".".
+// The import (and export), image and scripts folders that start the pickers
+// (the current folders of the settings); "." until set. A null or empty folder is stored as ".".
 const std::string& SetImportDirectory(const char* folder);
 void SetImageDirectory(const char* folder);
 void SetScriptDirectory(const char* folder);
 const std::string& GetImportDirectory();
 const std::string& GetImageDirectory();
 const std::string& GetScriptDirectory();
+// The project folder: where project pickers start; each recent file moves it.
+void SetWorkingDirectory(const char* folder);
+const std::string& GetWorkingDirectory();
 
 // ---- Whole files ----
 

@@ -601,8 +601,7 @@ void BuildMenuBars()
 {
     MenuSet& m = theMenus;
     m = MenuSet{};
-    uint32_t unlock = 0;
-    debugMenuUnlocked = ReadRegistryDword(kSettingsKey, "Debug.Menu", &unlock) && unlock == 1;
+    debugMenuUnlocked = theSettings.debugMenu;
 
     // The shared menus and sub-menus first.
     m.file = BuildFileMenu();

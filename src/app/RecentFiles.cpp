@@ -21,3 +21,23 @@ int RecentFileList::Count() const
     while (count < kRecentFileCount && !entries[count].empty()) count++;
     return count;
 }
+
+void RecentFileList::Add(const char* path)
+{
+    const std::string text = path ? path : "";
+    int last = kRecentFileCount - 1;
+    for (int i = 0; i < kRecentFileCount && !entries[i].empty(); ++i)
+        if (entries[i] == text) {
+            last = i;
+            break;
+        }
+    for (int i = last; i > 0; --i) entries[i] = std::move(entries[i - 1]);
+    entries[0] = text;
+}
+
+void RecentFileList::Remove(int index)
+{
+    if (index < 0 || index >= kRecentFileCount) return;
+    for (int i = index; i + 1 < kRecentFileCount; ++i) entries[i] = std::move(entries[i + 1]);
+    entries[kRecentFileCount - 1].clear();
+}

@@ -18,6 +18,11 @@ struct RecentFileList {
     // The number of entries before the first empty one.
     int Count() const;
     void Clear() { entries = {}; }
+    // Moves a listed path to the front, or puts a new one there (the oldest
+    // drops off). A null path is listed as an empty text.
+    void Add(const char* path);
+    // Drops entry index (0..9); the later entries move up.
+    void Remove(int index);
 };
 
 // Stored as "File1" to "File10".

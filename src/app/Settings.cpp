@@ -352,7 +352,7 @@ int AppInitRegistry()
 
     // The developer entry of the Debug menus: a plain setting, set by hand.
     uint32_t debugMenu = 0;
-    s.debugMenu = ReadRegistryDword(key, "Debug.Menu", &debugMenu) && debugMenu != 0;
+    s.debugMenu = ReadRegistryDword(key, "Debug.Menu", &debugMenu) && debugMenu == 1;
 
     bool originalArcRotate = false;
     if (!ReadBool(key, "Debug.UseOriginalArcRotate", &originalArcRotate, false)) return fail(7);

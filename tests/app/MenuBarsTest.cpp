@@ -266,7 +266,7 @@ TEST_F(MenuBars, CreationStatesAndTheFixedGaps)
     // With the help file and the developer setting.
     DestroyMenuBars();
     theHelpFilePath = "/usr/share/doc/kestrix/help.html";
-    ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, "Debug.Menu", 1));
+    theSettings.debugMenu = true;
     BuildMenuBars();
     EXPECT_TRUE(DebugMenuUnlocked());
     EXPECT_EQ(plat::GetMenuState(theMenus.about, CMD_ABOUT_HELP, 0), 0u);
@@ -275,7 +275,7 @@ TEST_F(MenuBars, CreationStatesAndTheFixedGaps)
         EXPECT_EQ(plat::GetMenuString(e->debug, 23, plat::MF_BYPOSITION), "&Binary Ray Trees");
     }
     DestroyMenuBars();
-    ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, "Debug.Menu", 2));
+    theSettings.debugMenu = false;
     BuildMenuBars();
     EXPECT_FALSE(DebugMenuUnlocked());
 }
