@@ -1,0 +1,3 @@
+#include "app/AutoSaveLock.h"
+
+AutoSaveMutex* theAutoSaveMutex = nullptr;
