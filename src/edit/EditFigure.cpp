@@ -1,5 +1,6 @@
 #include "edit/EditFigure.h"
 
+#include "app/GraphicsWindow.h"
 #include "app/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
@@ -50,7 +51,8 @@ int32_t EditFigure::HandleCommand(WinEvent* event, ViewPane* pane)
 void EditFigure::SetFigure(EditableScreen* document)
 {
     figure = document;
-    UpdateCaption();
+    // The caption is the current editor's.
+    if (theGraphicsWindow && theGraphicsWindow->currentEditor == this) UpdateCaption();
 }
 
 void EditFigure::SetScreenFlag(bool flag)

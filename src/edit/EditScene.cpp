@@ -1,5 +1,6 @@
 #include "edit/EditScene.h"
 
+#include "app/GraphicsWindow.h"
 #include "app/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
@@ -51,7 +52,8 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
 void EditScene::SetScene(EditableScreen* document)
 {
     scene = document;
-    UpdateCaption();
+    // The caption is the current editor's.
+    if (theGraphicsWindow && theGraphicsWindow->currentEditor == this) UpdateCaption();
 }
 
 void EditScene::SetScreenFlag(bool flag)

@@ -101,8 +101,6 @@ ViewPane::ViewPane(ViewWindowObject* windowObject) : window(windowObject)
     if (window) window->SetSize(right - left, top - bottom);
 }
 
-ViewPane::~ViewPane() = default;
-
 void ViewPane::SetPaneSize(int width, int height)
 {
     width = std::max(width, 1);

@@ -25,20 +25,32 @@ public:
     std::string title;
 };
 
+// Owns a pane's window object. A copy of a pane (its view, taken for a
+// computation) gets no window object.
+class OwnedViewWindow : public std::unique_ptr<ViewWindowObject> {
+public:
+    using std::unique_ptr<ViewWindowObject>::unique_ptr;
+    OwnedViewWindow(const OwnedViewWindow&) : std::unique_ptr<ViewWindowObject>() {}
+    OwnedViewWindow(OwnedViewWindow&&) = default;
+    OwnedViewWindow& operator=(const OwnedViewWindow& other)
+    {
+        if (this != &other) reset();
+        return *this;
+    }
+    OwnedViewWindow& operator=(OwnedViewWindow&&) = default;
+};
+
 class ViewPane {
 public:
     ViewPane() = default;
     // The pane owns its window object.
     explicit ViewPane(ViewWindowObject* window);
-    ~ViewPane();
-    ViewPane(const ViewPane&) = delete;
-    ViewPane& operator=(const ViewPane&) = delete;
 
     // ---- Place in the graphics window ----
     Project* project = nullptr;  // the project whose stored views the pane follows
     EditKx* editor = nullptr;    // the editor that draws it
     std::string name;            // its own name (a bound user view); empty: the type's name
-    std::unique_ptr<ViewWindowObject> window;
+    OwnedViewWindow window;
     // Pixel rectangle in graphics-window coordinates, y up.
     int32_t left = 0, bottom = 0, right = 400, top = 300;
     bool clay = false;           // drawn in the modelling-clay material
