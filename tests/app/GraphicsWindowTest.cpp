@@ -6,6 +6,8 @@
 #include "edit/EditFigure.h"
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"
+#include "app/ToolbarStates.h"
+#include "model/LayerTable.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
@@ -363,4 +365,53 @@ TEST_F(GraphicsWindowTest, ClearDocumentsDropsEveryEditorsDocument)
     EXPECT_EQ(graphics->objectEditor->object, nullptr);
     EXPECT_EQ(graphics->figureEditor->figure, nullptr);
     EXPECT_EQ(frame->title, "Figure: ");
+}
+
+TEST_F(GraphicsWindowTest, ToolbarButtonsFollowTheEditorAndItsDocument)
+{
+    Project project;
+    Object object("object01");
+    graphics->SetProject(&project);
+    graphics->SetEditMode(1, false);
+    graphics->SetViewLayout(0);
+    graphics->SetRect(0, 0, 400, 300);
+    spy->object = &object;
+    object.layerTable = std::make_unique<LayerTable>();
+    object.layerTable->SetUsedMask(0x07);    // layers 0, 1, 2 hold items
+    object.layerTable->SetLockedMask(0x02);  // layer 1 locked
+    object.layerTable->SetVisibleMask(0xFB); // layer 2 hidden
+    object.undoList->Begin("Move");
+    object.undoList->Add(std::make_unique<UndoObj>());
+    object.undoList->End();
+    graphics->currentPane->shading = 1;
+    theGlobalToolbar.buttons.clear();
+
+    spy->UpdateToolbarButtons();
+    EXPECT_EQ(theGlobalToolbar.GetState(206), 0);  // something to undo
+    EXPECT_EQ(theGlobalToolbar.GetState(207), 2);  // nothing to redo
+    EXPECT_EQ(theGlobalToolbar.GetState(401), 0);
+    EXPECT_EQ(theGlobalToolbar.GetState(402), 1);
+    EXPECT_EQ(theGlobalToolbar.GetState(301), 1);  // the object editor's mode button
+    EXPECT_EQ(theGlobalToolbar.GetState(303), 0);
+    EXPECT_EQ(theGlobalToolbar.GetState(720), 0);  // an object document
+    EXPECT_EQ(theGlobalToolbar.GetState(410), 2);  // no scene
+    struct Layer {
+        int state, icon;
+    };
+    const Layer layers[] = {{0, 96}, {1, 97}, {0, 90}, {2, 99}};
+    for (int i = 0; i < 4; i++) {
+        const ToolButtonState* button = theGlobalToolbar.Find(420 + i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->state, layers[i].state) << i;
+        EXPECT_EQ(button->icon, layers[i].icon) << i;
+        EXPECT_EQ(button->highlighted, i == 0) << i;
+    }
+    // During scene playback the plain buttons grey out.
+    ScenePlaybackRunning = true;
+    spy->UpdateToolbarButtons();
+    EXPECT_EQ(theGlobalToolbar.GetState(206), 2);
+    EXPECT_EQ(theGlobalToolbar.GetState(303), 2);
+    ScenePlaybackRunning = false;
+    spy->object = nullptr;
+    graphics->SetProject(nullptr);
 }
