@@ -178,8 +178,8 @@ void EditKx::ShowUserView(ViewPane* pane, int32_t userViewIndex)
     UserViewpoint* viewpoint = project ? project->FindUserViewpointByIndex(userViewIndex) : nullptr;
     const int32_t index = theGraphicsWindow ? theGraphicsWindow->PaneIndex(pane) : -1;
     if (!viewpoint || index < 0) return;
-    paneViewType[index] = VIEW_USER1 + index;
     BindUserView(index, nullptr, viewpoint->GetName());
+    SetPaneViewType(index, VIEW_USER1 + index);
 }
 
 bool EditKx::RenderPreview(const ViewParams*, const void*, const void*, TBBitmap*, bool, bool) { return false; }

@@ -70,8 +70,10 @@ TEST(GraphicsWindowScreen, ObjectViewsShowTheEmptyGridOnScreen)
 
     plat::RegisterClass("Kestrix", plat::DefWindowProc);
     plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+    // Away from where the toolkit tests put their windows: ctest may run them
+    // at the same time on the same display.
     plat::Window* top = plat::CreateWindowStyled("Kestrix", "Kestrix graphics window", plat::WS_OVERLAPPEDWINDOW, nullptr,
-                                                 plat::Rect{40, 40, 460, 370});
+                                                 plat::Rect{820, 600, 1240, 930});
     ASSERT_NE(top, nullptr);
     constexpr int kWidth = 401, kHeight = 301;
     plat::Window* gl = plat::CreateWindowStyled("Kestrix-OpenGL", "", plat::WS_CHILD | plat::WS_VISIBLE, top,

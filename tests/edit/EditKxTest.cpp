@@ -13,6 +13,7 @@
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"
 #include "model/Clipboard.h"
+#include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Constants.h"
 #include "support/Headless.h"
@@ -294,4 +295,29 @@ TEST_F(EditKxTest, SelectFilterMask)
     const int32_t before = SetSelectFilterMask(5);
     EXPECT_EQ(SetSelectFilterMask(2), 5);
     EXPECT_EQ(SetSelectFilterMask(before), 2);
+}
+
+// The caption names the document's class and name, with "*" once modified.
+TEST_F(EditKxTest, CaptionFollowsTheModifiedFlag)
+{
+    Project project;
+    Object object("robot");
+    Edit3D editor;
+    editor.SetOwner(&project);
+    editor.SetObject(&object);
+    EXPECT_EQ(frame->title, "Object: robot");
+    editor.SetScreenFlag(true);
+    EXPECT_TRUE(object.modified);
+    EXPECT_EQ(frame->title, "Object: robot*");
+    editor.SetObject(nullptr);
+    EXPECT_EQ(frame->title, "");
+    // Without a document the base flag is the project's.
+    EditTitle title;
+    title.SetOwner(&project);
+    project.fresh = true;
+    project.modified = false;
+    title.SetScreenFlag(true);
+    EXPECT_TRUE(project.modified);
+    EXPECT_TRUE(project.autosavePending);
+    EXPECT_FALSE(project.fresh);
 }
