@@ -5,6 +5,7 @@
 #include "edit/EditKxViews.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
+#include "render/Renderer.h"
 
 Edit3D::Edit3D() {
     primitiveKind = 12;
@@ -13,6 +14,7 @@ Edit3D::Edit3D() {
 void Edit3D::Activate()
 {
     EnterMode();
+    LaunchRenderDisplayFlag = true;
     ShowToolbar(toolbarScheme < 0 ? 0 : toolbarScheme);
     UpdateCaption();
 }

@@ -16,6 +16,7 @@
 #include "model/LayerTable.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
+#include "render/Renderer.h"
 
 int32_t DefaultPaneShading = 2;
 int32_t CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
@@ -202,7 +203,7 @@ void EditKx::EnterMode()
     widgetMode = animate = previewPending = toolPushed = false;
     tool = toolPerMode[mode & 3];
     if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, coordinateCommand, 0x4000);
-    Diagnostics.useManualBackground = false;
+    LaunchRenderDisplayFlag = false;
     RebindUserViews();
     for (int i = 0; i < 4; i++) {
         if (ViewPane* pane = GetViewPane(i)) {

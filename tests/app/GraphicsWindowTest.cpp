@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Constants.h"
+#include "render/Renderer.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
 
@@ -333,7 +334,9 @@ TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
         ASSERT_NE(object.undoList->current, object.undoList->head);
     };
     addUndo();
+    EXPECT_TRUE(LaunchRenderDisplayFlag);
     graphics->SetEditMode(3, false);
+    EXPECT_FALSE(LaunchRenderDisplayFlag);
     EXPECT_EQ(object.undoList->current, object.undoList->head);
     EXPECT_EQ(object.undoList->head->next, nullptr);
     for (auto& pane : graphics->panes) EXPECT_EQ(pane->shading, DefaultPaneShading);
