@@ -418,3 +418,22 @@ TEST_F(GraphicsWindowTest, ToolbarButtonsFollowTheEditorAndItsDocument)
     spy->object = nullptr;
     graphics->SetProject(nullptr);
 }
+
+// The preview shows the view of the pane that was current, with the clay flag
+// that pane has when the preview lays its pane out.
+TEST_F(GraphicsWindowTest, PreviewTakesTheCurrentPanesView)
+{
+    graphics->SetEditMode(1, false);
+    graphics->SetViewLayout(21);
+    graphics->SetRect(0, 0, 401, 301);
+    WinEvent press = Press(20, 20);  // pane 2, the Top view
+    graphics->KxWinProc(&press);
+    ASSERT_EQ(graphics->currentPane, graphics->panes[2].get());
+    graphics->SetEditMode(7, false);
+    graphics->panes[2]->clay = true;
+    graphics->SetRect(0, 0, 401, 301);
+    EXPECT_EQ(graphics->paneCount, 1);
+    EXPECT_EQ(graphics->panes[0]->view.viewType, VIEW_TOP);
+    EXPECT_TRUE(graphics->panes[0]->clay);
+    EXPECT_EQ(graphics->currentPane, graphics->panes[0].get());
+}
