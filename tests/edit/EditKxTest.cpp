@@ -309,6 +309,11 @@ TEST_F(EditKxTest, CaptionFollowsTheModifiedFlag)
     editor.SetScreenFlag(true);
     EXPECT_TRUE(object.modified);
     EXPECT_EQ(frame->title, "Object: robot*");
+    // A name of any length comes whole into the caption.
+    const std::string longName(600, 'n');
+    Object named(longName.c_str());
+    editor.SetObject(&named);
+    EXPECT_EQ(frame->title, "Object: " + longName);
     editor.SetObject(nullptr);
     EXPECT_EQ(frame->title, "");
     // Without a document the base flag is the project's.
