@@ -2,7 +2,8 @@
 // (./test.sh starts Xvfb): the object editor's four views drawn with OpenGL
 // into a toolkit GL window and read back from the X server's screen. Without
 // a display the test is skipped, unless KX_REQUIRE_DISPLAY=1 says one was
-// promised.
+// promised. The suite's name starts with "Fltk" so that ctest runs it alone on
+// the display, never while another suite types into its windows.
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
@@ -52,7 +53,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000)
 
 } // namespace
 
-TEST(GraphicsWindowScreen, ObjectViewsShowTheEmptyGridOnScreen)
+TEST(FltkGraphicsWindow, ObjectViewsShowTheEmptyGridOnScreen)
 {
     const char* require = std::getenv("KX_REQUIRE_DISPLAY");
     const char* display = std::getenv("DISPLAY");
@@ -70,8 +71,6 @@ TEST(GraphicsWindowScreen, ObjectViewsShowTheEmptyGridOnScreen)
 
     plat::RegisterClass("Kestrix", plat::DefWindowProc);
     plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
-    // Away from where the toolkit tests put their windows: ctest may run them
-    // at the same time on the same display.
     plat::Window* top = plat::CreateWindowStyled("Kestrix", "Kestrix graphics window", plat::WS_OVERLAPPEDWINDOW, nullptr,
                                                  plat::Rect{820, 600, 1240, 930});
     ASSERT_NE(top, nullptr);
