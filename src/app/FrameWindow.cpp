@@ -1,6 +1,8 @@
 #include "app/FrameWindow.h"
 
 #include "app/AppState.h"
+#include "app/GraphicsWindow.h"
+#include "draw/Draw3D.h"
 
 #include <cstdio>
 
@@ -10,6 +12,19 @@ void FrameWindow::DrawStatusWindow()
     if (!status) return;
     statusRedraws++;
     if (status->GetHwnd()) plat::InvalidateWindow(status->GetHwnd());
+}
+
+void FrameWindow::DrawGraphicsWindows(uint32_t)
+{
+    if (!graphicsWindow) return;
+    graphicsWindow->DrawGraphicsWindows();
+    Draw3D* drawer = ViewBackEnd();
+    if (!drawer) return;
+    graphicsWindow->BeginDrawing(drawer, "FrameWindow", __LINE__, "FrameWindow::SwapBuffers");
+    drawer->BeginDraw(graphicsWindow->GetHwnd());
+    drawer->SwapBuffers();
+    drawer->EndDraw(graphicsWindow->GetHwnd());
+    graphicsWindow->EndDrawing("FrameWindow", __LINE__, "FrameWindow::SwapBuffers");
 }
 
 void ShowReadingStatus(const char* name)

@@ -1,12 +1,111 @@
 // The 3D area of the main window: one to four view panes and the eight
 // editors, one of them current, which get the area's events.
+//
+// Panes lie in graphics-window coordinates (y up); one pixel stays free
+// between neighbouring panes for the separator lines. A press on a pane that
+// is not current makes it current; with the Fast Focus option off the press
+// ends there, with it on the editor also gets it. Every other event goes to
+// the current editor's HandleCommand with the current pane.
 #pragma once
 
 #include "app/BaseWindow.h"
 
+#include <cstdint>
+#include <memory>
+
+class Draw3D;
+class Edit2D;
+class Edit3D;
+class EditBrowser;
+class EditFigure;
+class EditKx;
+class EditPreview;
+class EditScene;
+class EditSequence;
+class EditTitle;
+class Project;
+class ViewPane;
+
+// The graphics window's number of the current editor.
+enum EditMode : int32_t {
+    EDIT_MODE_TITLE = 0,
+    EDIT_MODE_OBJECT = 1,
+    EDIT_MODE_2D = 2,
+    EDIT_MODE_BROWSER = 3,
+    EDIT_MODE_FIGURE = 4,
+    EDIT_MODE_SEQUENCE = 5,
+    EDIT_MODE_SCENE = 6,
+    EDIT_MODE_PREVIEW = 7,
+};
+
+// 0..15 one pane of that view type; the rest as named.
+enum ViewLayout : int32_t {
+    LAYOUT_STEREO = 17,
+    LAYOUT_TWO = 18,
+    LAYOUT_THREE = 19,
+    LAYOUT_ONE_AND_THREE = 20,
+    LAYOUT_FOUR = 21,
+};
+
 class GraphicsWindow : public WindowObject {
 public:
-    GraphicsWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "GraphicsWindow"; }
+    static constexpr int kPaneCount = 4;
+
+    // Makes the four panes (Front, Left, Top, Perspective) and the eight
+    // editors; the title editor is current but not yet activated.
+    GraphicsWindow(plat::Window* window, TopLevelWindow* owner);
+    ~GraphicsWindow() override;
 
     const char* GetClassName() const override { return "GraphicsWindow"; }
+    // Sizes the window (w - x) by (h - y) and lays the panes out from (x, y)
+    // over w by h for the edit mode and the view layout.
+    void SetRect(int x, int y, int w, int h) override;
+    int32_t KxWinProc(WinEvent* event) override;
+    // Switches editors when the mode differs, is 0, or force is set.
+    void SetEditMode(int mode, bool force) override;
+    // Stores the layout; the caller lays the panes out again.
+    void SetViewLayout(int layout) override { viewLayout = layout; }
+    void Update() override;
+
+    // The highest-numbered visible pane containing the point, or null.
+    ViewPane* FindViewAt(int x, int y) const;
+    void SetProject(Project* project);
+    // The current project was closed or replaced: the editors drop their documents.
+    void ClearDocuments();
+    // Redraws the panes outside a paint on the view back end; does not present.
+    void DrawGraphicsWindows();
+    void DrawViews(Draw3D* drawer);
+    void DrawViewSeparators(Draw3D* drawer);
+    // The index 0..3 of a pane of this window, or -1.
+    int32_t PaneIndex(const ViewPane* pane) const;
+    ViewPane* GetPane(int index) const;
+    EditKx* GetEditor(int mode) const;
+
+    ViewPane* currentPane = nullptr;
+    std::unique_ptr<ViewPane> panes[kPaneCount];
+    int32_t paneCount = 1;
+    EditKx* currentEditor = nullptr;
+    std::unique_ptr<EditTitle> titleEditor;
+    std::unique_ptr<EditPreview> previewEditor;
+    std::unique_ptr<Edit3D> objectEditor;
+    std::unique_ptr<Edit2D> editor2D;
+    std::unique_ptr<EditBrowser> browserEditor;
+    std::unique_ptr<EditFigure> figureEditor;
+    std::unique_ptr<EditSequence> sequenceEditor;
+    std::unique_ptr<EditScene> sceneEditor;
+    int32_t editMode = EDIT_MODE_TITLE;
+    int32_t viewLayout = 0;
+
+private:
+    void PaintWindow();
+    void LayOutPanes(int x, int y, int w, int h);
 };
+
+// The graphics window while one exists (the frame makes it).
+extern GraphicsWindow* theGraphicsWindow;
+// Its edit mode; the title mode when there is none.
+int32_t CurrentEditMode();
+// The view back end: the OpenGL drawer while OpenGL is in use, else the GDI one.
+Draw3D* ViewBackEnd();
+// Set while the first pane draws: per-redraw data is derived only then.
+extern bool DrawingFirstPane;

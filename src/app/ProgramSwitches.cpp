@@ -16,6 +16,9 @@ bool PreviewSelectedFaceMaterial = false;
 
 void GUISettings::SetFromBits(uint32_t bits)
 {
+    showGrid = bits & (1u << 0);
+    showLabels = bits & (1u << 1);
+    fastFocus = bits & (1u << 2);
     showCreases = bits & (1u << 3);
     flatOutline = bits & (1u << 7);
     smoothOutline = bits & (1u << 8);

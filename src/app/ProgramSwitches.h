@@ -30,8 +30,12 @@ struct GUISettings {
     bool smoothPoints = false;      // bit 12 "Smooth Points"
     bool transparentFaces = false;  // "Transparent Faces"
     bool thickLines = false;        // "Thick Lines"
+    bool showGrid = true;           // bit 0 "Show Grid"
+    bool showLabels = true;         // bit 1 "Show Labels"
+    bool fastFocus = true;          // bit 2 "Fast Focus": a press on another pane also acts there
+    bool stereoCrossed = true;      // "GUI.StereoCrossed": the stereo pair swapped
 
-    // The five options held in the registry value.
+    // The options held in the registry value.
     void SetFromBits(uint32_t bits);
     float WireWidth() const { return thickLines ? 2.0f : 1.0f; }
     float MarkerSize() const { return thickLines ? 7.0f : 5.0f; }

@@ -3,14 +3,76 @@
 // that set these belong to the editor framework.
 #pragma once
 
+#include "app/BaseWindow.h"
 #include "foundation/Math3D.h"
+#include "model/UserViewpoint.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class Draw3D;
+class EditKx;
+class Project;
+
+// The window object of a pane: it carries the pane's rectangle and title on
+// the graphics window's handle.
+class ViewWindowObject : public WindowObject {
+public:
+    using WindowObject::WindowObject;
+    const char* GetClassName() const override { return "ViewWindowObject"; }
+
+    std::string title;
+};
+
+// Owns a pane's window object. A copy of a pane (its view, taken for a
+// computation) gets no window object.
+class OwnedViewWindow : public std::unique_ptr<ViewWindowObject> {
+public:
+    using std::unique_ptr<ViewWindowObject>::unique_ptr;
+    OwnedViewWindow(const OwnedViewWindow&) : std::unique_ptr<ViewWindowObject>() {}
+    OwnedViewWindow(OwnedViewWindow&&) = default;
+    OwnedViewWindow& operator=(const OwnedViewWindow& other)
+    {
+        if (this != &other) reset();
+        return *this;
+    }
+    OwnedViewWindow& operator=(OwnedViewWindow&&) = default;
+};
 
 class ViewPane {
 public:
+    ViewPane() = default;
+    // The pane owns its window object.
+    explicit ViewPane(ViewWindowObject* window);
+
+    // ---- Place in the graphics window ----
+    Project* project = nullptr;  // the project whose stored views the pane follows
+    EditKx* editor = nullptr;    // the editor that draws it
+    std::string name;            // its own name (a bound user view); empty: the type's name
+    OwnedViewWindow window;
+    // Pixel rectangle in graphics-window coordinates, y up.
+    int32_t left = 0, bottom = 0, right = 400, top = 300;
+    bool clay = false;           // drawn in the modelling-clay material
+    ViewParams view;
+
+    // right = left + width, top = bottom + height; the window object follows.
+    // A size below 1 counts as 1, so a pane never has an empty aspect.
+    void SetPaneSize(int width, int height);
+    // Stores the type, sets the perspective and camera flags, titles the
+    // window object and rebuilds the matrices.
+    void SetViewType(int32_t type);
+    int32_t GetViewType() const { return view.viewType; }
+    // The pane's own name when set, else its view type's name.
+    const char* GetName() const;
+    // The matrices from the project's stored view of the pane's type (or the
+    // type's preset) and the pane's size.
+    void UpdateMatrices();
+    // Brings the pane's track ball up to date with the pane.
+    void UpdateTrackBall() {}
+    // Has the editor draw the pane through the current drawer.
+    void Draw(EditKx* editor);
+
     Float4x4 modelView;    // world to view coordinates
     Float4x4 projection;
     float viewportScale = 1.0f;

@@ -3,6 +3,7 @@
 #include "render/ScanlineBase.h"
 
 std::vector<Renderer*> RendererList;
+bool LaunchRenderDisplayFlag = false;
 Renderer* CurrentRenderer = nullptr;
 int32_t CurrentRendererIndex = 0;
 

@@ -38,6 +38,9 @@ public:
 extern std::vector<Renderer*> RendererList;
 extern Renderer* CurrentRenderer;
 extern int32_t CurrentRendererIndex;
+// Set by the object editor's activation and cleared by every other editor's;
+// the render driver keeps it across a render.
+extern bool LaunchRenderDisplayFlag;
 
 // Appends the renderer; when the list then holds exactly one, it becomes current.
 void AddRenderer(Renderer* renderer);

@@ -1,0 +1,25 @@
+// The object editor. Its modelling state lives with the views (Edit3DState); this
+// class is what the graphics window switches to and what draws the object's views.
+#pragma once
+
+#include "edit/EditKx.h"
+
+class Edit3D : public EditKx {
+public:
+    Edit3D();
+
+    int32_t GetKind() const override { return EDITOR_KIND_OBJECT; }
+    void Activate() override;
+    void Deactivate() override;
+    void ShowToolbar(int32_t scheme) override;
+    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
+
+    EditableScreen* GetScreen() override { return object; }
+    void SetScreenFlag(bool flag) override;
+    // The document being edited; null leaves none open.
+    void SetObject(EditableScreen* document);
+
+    EditableScreen* object = nullptr;
+};

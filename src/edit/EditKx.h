@@ -1,0 +1,210 @@
+// EditKx: the base of the eight editors. The graphics window owns one editor
+// of each kind, keeps one current and hands it every event of the view panes
+// (HandleCommand) with the current pane. The base keeps what every editor
+// shares: working mode and tool, the view type of each pane and the layout,
+// per-pane shading kept across editor switches, the refresh flags an event
+// handler raises, and the user views bound to panes.
+//
+// Every operation the base gives no body for is pure; every other one has a
+// safe default, so a derived editor overrides only what it does.
+#pragma once
+
+#include "app/WinEvent.h"
+#include "edit/HoverItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Clipboard;
+class Draw3D;
+class EditableScreen;
+class FileTypeList;
+class Project;
+class TBBitmap;
+class ViewPane;
+struct ViewParams;
+
+// The number each editor reports (GetKind); 3 is not used.
+enum EditorKind : int32_t {
+    EDITOR_KIND_TITLE = 1,
+    EDITOR_KIND_PREVIEW = 2,
+    EDITOR_KIND_OBJECT = 4,
+    EDITOR_KIND_2D = 5,
+    EDITOR_KIND_BROWSER = 6,
+    EDITOR_KIND_FIGURE = 7,
+    EDITOR_KIND_SEQUENCE = 8,
+    EDITOR_KIND_SCENE = 9,
+};
+
+// The coordinate-system commands.
+enum : int32_t {
+    CMD_COORDINATES_WORLD = 11031,
+    CMD_COORDINATES_OBJECT = 11032,
+    CMD_COORDINATES_SCREEN = 11033,
+};
+
+// GetFrameLimit of every editor without a length of its own.
+constexpr int32_t kNoFrameLimit = 10066329;  // 0x999999
+
+// A user view bound to a pane: its name, kept after the binding is dropped,
+// and whether it binds the pane.
+struct PaneUserView {
+    std::string name;
+    bool bound = false;
+};
+
+class EditKx {
+public:
+    EditKx();
+    EditKx(const EditKx&) = delete;
+    EditKx& operator=(const EditKx&) = delete;
+    virtual ~EditKx();
+
+    virtual int32_t GetKind() const = 0;
+    virtual void SetOwner(Project* owner) { project = owner; }
+    virtual EditableScreen* GetScreen() { return nullptr; }
+    virtual void* GetSecondaryItem() { return nullptr; }
+    // Every editor runs EnterMode first.
+    virtual void Activate() = 0;
+    // The document editors run LeaveMode.
+    virtual void Deactivate() = 0;
+    virtual void RefreshViews();
+    virtual void UpdateCaption();
+    virtual void ClearHover() {}
+    virtual bool ClearHighlight() { return false; }
+    virtual void SetScreenFlag(bool flag);
+    virtual void RebuildDynamicMenu(int32_t value) { (void)value; }
+    virtual void ShowToolbar(int32_t scheme) = 0;
+    virtual void UpdateViewFacing() {}
+    // Whether the graphics window passes events only while a pane is current.
+    virtual bool NeedsCurrentView() const { return true; }
+    virtual void SetMode(int32_t newMode, int32_t flag) { (void)newMode, (void)flag; }
+    virtual void SelectTool(int32_t newTool, int32_t flag);
+    virtual void AfterUndoRedo() {}
+    // Front, Right, Top, Perspective; pane 0 current.
+    virtual void ResetViewTypes();
+    virtual bool HasGraphEditor() const { return false; }
+    virtual bool IsSceneEditor() const { return false; }
+    virtual void DrawViewOverlay(Draw3D* drawer, ViewPane* pane);
+    // Draws a pane whose shading is wireframe, or flat or smooth.
+    virtual void DrawWireView(Draw3D* drawer, ViewPane* pane) = 0;
+    virtual void DrawShadedView(Draw3D* drawer, ViewPane* pane) = 0;
+    // Renews the bindings: a pane whose user view has gone falls back to Front.
+    virtual void RebindUserViews();
+    virtual void BindUserView(int32_t index, void* element, const char* viewName);
+    virtual void UpdateUserView(ViewPane* pane) { (void)pane; }
+    // The bound user view's name of the pane, or null.
+    virtual const char* GetUserViewName(int32_t index) const;
+    virtual void ShowUserView(ViewPane* pane, int32_t userViewIndex);
+    virtual bool RenderPreview(const ViewParams* view, const void* output, const void* displayOptions, TBBitmap* target,
+                               bool unused, bool threaded);
+    virtual bool PrepareRenderPreview(bool askOutput, intptr_t request);
+    virtual bool StartRenderPreview(bool askOutput, intptr_t request);
+    virtual void StartPrintPreview() {}
+    virtual void StartPrint() {}
+    virtual bool GetPreviewFlag() const { return previewFlag; }
+    virtual bool SetPreviewFlag(bool flag) { return previewFlag = flag; }
+    virtual int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held);
+    virtual int32_t MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    virtual int32_t DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button);
+    virtual int32_t MouseWheel(ViewPane* pane, int32_t steps, int32_t y, int32_t held);
+    // True when the key maps to a command and the command was sent.
+    virtual bool KeyPress(ViewPane* pane, int32_t key, int32_t flags);
+    virtual int32_t HandleCommand(WinEvent* event, ViewPane* pane);
+    virtual void UpdateMenus() {}
+    virtual void DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
+    virtual void DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
+    virtual void DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
+    virtual int32_t GetFrameLimit() const { return kNoFrameLimit; }
+    virtual Clipboard* GetClipboard() { return nullptr; }
+
+    // ---- Shared activation ----
+    void EnterMode();
+    void LeaveMode();
+    // The global toolbar's button states from the editor's state.
+    void UpdateToolbarButtons();
+    // A temporary switch to the Select tool and back; false when one is
+    // already in force (or none is).
+    bool PushSelectTool();
+    bool PopTool();
+    // Answers the previous flag.
+    bool SetAnimateMode(bool flag);
+
+    // ---- Panes ----
+    // The graphics window's pane of that index, or null.
+    ViewPane* GetViewPane(int32_t index) const;
+    int32_t GetCurrentPaneIndex() const { return currentPane; }
+    void SetCurrentViewIndex(int32_t index);
+    int32_t GetPaneViewType(int32_t index) const;
+    void SetPaneViewType(int32_t index, int32_t type);
+    void SetPaneShading(ViewPane* pane, int32_t shading);
+
+    // ---- Undo and status ----
+    // Clears the undo history of the project's edited document.
+    void ClearUndo();
+    void SetStatusLeft(const char* text);
+    void SetStatusRight(const char* text);
+
+    // ---- Refresh flags ----
+    // Acts on the raised flags in their fixed order, clearing each first.
+    void ApplyRefreshFlags();
+
+    // The shared command table; false for a command it does not hold.
+    bool HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+
+    Project* project = nullptr;
+    int32_t mode = 0;  // 0 Edit, 1 Axis, 2 Viewpoint, 3 Point Edit
+    int32_t tool = 0;
+    int32_t toolPerMode[4] = {0, 0, 0, 0};
+    int32_t viewLayout = 0;
+    int32_t paneViewType[4] = {0, 2, 4, 12};
+    int32_t previousViewLayout = 0;
+    int32_t savedShading[4];
+    bool savedClay[4] = {false, false, false, false};
+    std::unique_ptr<HoverItem> hover;
+    int32_t currentPane = 0;
+    int32_t coordinateCommand = CMD_COORDINATES_SCREEN;
+    bool animate = false;
+    bool previewPending = false;
+    int32_t primitiveKind = 0;
+    int32_t ngonSides = 6;
+    bool widgetMode = false;
+    bool redrawViews = false;
+    bool updateToolbar = false;
+    bool updateTimeline = false;
+    bool redrawTrack = false;
+    bool redrawStatus = false;
+    bool redrawToolWindow = false;
+    bool showPosition = false;
+    bool labelsShown = false;
+    int32_t toolbarScheme = -1;
+    int32_t toolbarLarge = -1;
+    PaneUserView userView[4];
+    // Read by the preview editor as the stop request of a sequence of frames.
+    bool previewFlag = false;
+    bool toolPushed = false;
+    int32_t pushedTool = 0;
+
+    // Editors alive; the shared clipboard and file types live while any does.
+    static int32_t instanceCount;
+    // The types of the Scripts menu's file pickers.
+    static FileTypeList* scriptFileTypes;
+};
+
+// The program's default shading of a new pane (0 wireframe, 1 flat, 2 smooth).
+extern int32_t DefaultPaneShading;
+// The coordinate command the program is in (World, Object or Screen).
+extern int32_t CurrentCoordinateCommand;
+// Scene playback runs: the key map ignores some keys and the toolbar greys.
+extern bool ScenePlaybackRunning;
+// True while a view popup menu is tracked; the panes ignore the mouse then.
+extern bool PopupMenuActive;
+
+// Sets the selection filters point, edge and face from bits 1, 2 and 4 of the
+// mask; answers the previous mask.
+int32_t SetSelectFilterMask(int32_t mask);
+
+// The command a key sends in the base key map, or 0; playing says whether
+// scene playback runs (some keys are ignored then).
+int32_t KeyCommand(int32_t key, bool playing);

@@ -1,0 +1,30 @@
+// The scene editor: objects, figures, lights and cameras over time.
+#pragma once
+
+#include "edit/EditKx.h"
+
+class EditScene : public EditKx {
+public:
+    EditScene();
+
+    int32_t GetKind() const override { return EDITOR_KIND_SCENE; }
+    void Activate() override;
+    void Deactivate() override;
+    void ShowToolbar(int32_t scheme) override;
+    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
+
+    EditableScreen* GetScreen() override { return scene; }
+    void SetScreenFlag(bool flag) override;
+    // The document being edited; null leaves none open.
+    void SetScene(EditableScreen* document);
+
+    EditableScreen* scene = nullptr;
+
+    Clipboard* GetClipboard() override;
+
+    bool IsSceneEditor() const override { return true; }
+    // The scene's length.
+    int32_t GetFrameLimit() const override;
+};

@@ -1,0 +1,3 @@
+#include "model/Clipboard.h"
+
+KeyframeClipboard* theKeyframeClipboard = nullptr;

@@ -1,0 +1,159 @@
+#include "app/GraphicsWindow.h"
+#include "app/ProgramSwitches.h"
+#include "draw/DrawerRoles.h"
+#include "draw/ViewOverlays.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "edit/EditKxViews.h"
+#include "edit/EditPreview.h"
+#include "edit/ViewPane.h"
+#include "model/Project.h"
+#include "platform/GLContext.h"
+#include "support/Headless.h"
+#include "support/RecordingDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 150;
+
+class GraphicsWindowDrawTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        GuiOptions = GUISettings{};
+        theGridOptions = GridOptions{};
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        window = plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
+        graphics = std::make_unique<GraphicsWindow>(window, nullptr);
+        graphics->SetProject(&project);
+        graphics->SetEditMode(EDIT_MODE_OBJECT, false);
+    }
+    void TearDown() override
+    {
+        graphics.reset();
+        theDrawers = DrawerGlobals{};
+        HeadlessTest::TearDown();
+    }
+
+    // Packed 0x00BBGGRR of pixel (x, y), y from the bottom.
+    static uint32_t Pixel(const std::vector<uint8_t>& rgba, int width, int x, int y)
+    {
+        const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    }
+
+    plat::Window* window = nullptr;
+    Project project;
+    std::unique_ptr<GraphicsWindow> graphics;
+};
+
+} // namespace
+
+// The object editor's empty Front view in OpenGL: the background with grid
+// lines every 10 units (10 pixels at the default scale of 200 over 200
+// pixels) and the lighter axis line through the middle.
+TEST_F(GraphicsWindowDrawTest, ObjectViewShowsTheEmptyGridInOpenGL)
+{
+    plat::GLContext* context = plat::CreateOffscreenGLContext(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    Draw3DOpenGL::renderingContext = context;
+    {
+        Draw3DOpenGL drawer(nullptr, nullptr);
+        SetScreenDrawer(&drawer);
+        graphics->SetViewLayout(0);
+        graphics->SetRect(0, 0, kWidth, kHeight);
+        ASSERT_EQ(graphics->paneCount, 1);
+        ASSERT_EQ(graphics->panes[0]->view.viewType, VIEW_FRONT);
+        graphics->DrawGraphicsWindows();
+
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        ASSERT_EQ(w, kWidth);
+        const int row = kHeight / 2 + 5;  // between two horizontal grid lines
+        std::vector<int> gridColumns, axisColumns;
+        for (int x = 0; x < kWidth; x++) {
+            const uint32_t c = Pixel(rgba, w, x, row);
+            if (c == 0x666666)
+                gridColumns.push_back(x);
+            else if (c == 0x999999)
+                axisColumns.push_back(x);
+            else
+                EXPECT_EQ(c, kViewBackground) << x;
+        }
+        ASSERT_EQ(axisColumns.size(), 1u);
+        EXPECT_NEAR(axisColumns[0], kWidth / 2, 1);
+        ASSERT_GE(gridColumns.size(), 18u);
+        for (size_t i = 1; i < gridColumns.size(); i++) {
+            const int step = gridColumns[i] - gridColumns[i - 1];
+            if (gridColumns[i - 1] < axisColumns[0] && gridColumns[i] > axisColumns[0])
+                EXPECT_NEAR(step, 20, 1);
+            else
+                EXPECT_NEAR(step, 10, 1);
+        }
+        SetScreenDrawer(nullptr);
+    }
+    Draw3DOpenGL::renderingContext = nullptr;
+    plat::DestroyGLContext(context);
+}
+
+// Four panes: the separators first, then each pane cleared over its own
+// rectangle, in pane order.
+TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
+{
+    RecordingDrawer drawer;
+    SetScreenDrawer(&drawer);
+    graphics->SetViewLayout(LAYOUT_FOUR);
+    graphics->SetRect(0, 0, kWidth + 1, kHeight + 1);
+    graphics->DrawGraphicsWindows();
+    const auto names = drawer.Names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "SetViewport");
+    std::vector<std::string> brackets;
+    for (const auto& n : names)
+        if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "Clear" || n == "EndDraw") brackets.push_back(n);
+    const std::vector<std::string> expected = {"BeginDraw", "Begin2D",    "BeginFrame", "BeginFrame", "Clear",
+                                               "BeginFrame", "Clear",     "BeginFrame", "Clear",      "BeginFrame",
+                                               "Clear",      "EndDraw"};
+    EXPECT_EQ(brackets, expected);
+    const auto frames = drawer.Calls("BeginFrame");
+    ASSERT_EQ(frames.size(), 5u);
+    SetScreenDrawer(nullptr);
+}
+
+// A paint draws into the back buffer and swaps; the print preview paints on
+// the GDI back end.
+TEST_F(GraphicsWindowDrawTest, PaintSwapsAndPrintPreviewUsesTheGdiBackEnd)
+{
+    RecordingDrawer screen, gdi;
+    SetScreenDrawer(&screen);
+    theDrawers.gdiDrawer = &gdi;
+    graphics->SetViewLayout(LAYOUT_TWO);
+    graphics->SetRect(0, 0, kWidth, kHeight);
+    WinEvent paint;
+    paint.kind = WE_PAINT;
+    EXPECT_EQ(graphics->KxWinProc(&paint), 0);
+    std::vector<std::string> order;
+    for (const auto& n : screen.Names())
+        if (n == "BeginPaint" || n == "SetDrawToFront" || n == "Begin2D" || n == "SwapBuffers" || n == "EndPaint")
+            order.push_back(n);
+    EXPECT_EQ(order, (std::vector<std::string>{"BeginPaint", "SetDrawToFront", "Begin2D", "SwapBuffers", "EndPaint"}));
+    EXPECT_EQ(gdi.Count("BeginPaint"), 0);
+    ASSERT_EQ(screen.Calls("SetDrawToFront").size(), 1u);
+    EXPECT_EQ(screen.Calls("SetDrawToFront")[0].args, std::vector<double>{0});
+
+    graphics->SetEditMode(EDIT_MODE_PREVIEW, false);
+    graphics->previewEditor->printPreview = true;
+    screen.ClearCalls();
+    graphics->KxWinProc(&paint);
+    EXPECT_EQ(screen.Count("BeginPaint"), 0);
+    EXPECT_EQ(gdi.Count("BeginPaint"), 1);
+    EXPECT_EQ(gdi.Count("SwapBuffers"), 1);
+    SetScreenDrawer(nullptr);
+}
