@@ -1,0 +1,314 @@
+#include "app/ProjectFiles.h"
+
+#include "app/AppState.h"
+#include "app/DynamicMenus.h"
+#include "app/GraphicsWindow.h"
+#include "app/Messages.h"
+#include "app/FilePaths.h"
+#include "app/Paths.h"
+#include "app/RecentFiles.h"
+#include "app/Settings.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "edit/EditKx.h"
+#include "formats/ImportExport.h"
+#include "projectfile/ProjectFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+RecentScriptList RecentScripts;
+ArgumentVector ProgramArguments;
+CommandLineFlags CommandLine;
+
+namespace {
+
+constexpr const char* kProjectFilter = "Kestrix (*.vqm)|*.vqm";
+constexpr int kMaxRecentScripts = 10;
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string ExtensionOf(const char* path)
+{
+    std::string folder, name, extension;
+    SplitPath(path, &folder, &name, &extension);
+    return LowerAscii(extension);
+}
+
+// Model files that open as a new project of their own.
+bool IsModelExtension(const std::string& extension)
+{
+    return extension == "3ds" || extension == "obj" || extension == "lwo" || extension == "stl";
+}
+
+void ShowReadError()
+{
+    ShowMessage("Error in reading file");
+}
+
+// A model file whose format this build cannot read is refused by name rather
+// than reported as a damaged file.
+ImportExportInterface* FormatOrRefusal(const std::string& extension, const char* path)
+{
+    ImportExportInterface* format = FindImportFormat(extension);
+    if (!format) ShowMessagef("Reading .%s files is not available in this version:\n\n%s", extension.c_str(), path);
+    return format;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ recent files
+
+std::string WorkingFolderOf(const char* path)
+{
+    if (!path) return {};
+    const std::string text = path;
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] == '\\' || text[i] == '/') return text.substr(0, i);
+        if (text[i] == ':') return text.substr(0, i + 1);
+    }
+    return {};
+}
+
+void AddRecentFile(const char* path)
+{
+    theRecentFiles.Add(path);
+    const std::string folder = WorkingFolderOf(path);
+    if (!folder.empty()) SetWorkingDirectory(folder.c_str());
+    SaveRegistrySettings();
+    RefreshRecentFilesMenu();
+}
+
+void RemoveRecentFile(int index)
+{
+    if (index < 0 || index >= kRecentFileCount) return;
+    theRecentFiles.Remove(index);
+    RefreshRecentFilesMenu();
+}
+
+void AddRecentScript(const char* path)
+{
+    const std::string text = path ? path : "";
+    if (std::find(RecentScripts.paths.begin(), RecentScripts.paths.end(), text) != RecentScripts.paths.end()) return;
+    if (static_cast<int>(RecentScripts.paths.size()) >= kMaxRecentScripts) {
+        RecentScripts.paths.pop_back();
+        RecentScripts.names.pop_back();
+    }
+    std::string folder, name, extension;
+    SplitPath(text.c_str(), &folder, &name, &extension);
+    RecentScripts.paths.insert(RecentScripts.paths.begin(), text);
+    RecentScripts.names.insert(RecentScripts.names.begin(), name);
+    RebuildScriptsMenu(RecentScripts.names);
+}
+
+// ------------------------------------------------------------ projects
+
+bool OpenProjectFile(const char* path)
+{
+    if (!path || !*path) {
+        ShowReadError();
+        return false;
+    }
+    std::string folder, name, extension;
+    SplitPath(path, &folder, &name, &extension);
+    extension = LowerAscii(extension);
+
+    Project* project = nullptr;
+    if (IsModelExtension(extension)) {
+        ImportExportInterface* format = FormatOrRefusal(extension, path);
+        if (!format) return false;
+        project = format->OpenAsProject(path, folder.c_str(), name.c_str(), extension.c_str());
+    } else {
+        project = ReadProjectFile(path, name.c_str(), 0xFFFF);
+    }
+    if (!project) {
+        ShowReadError();
+        return false;
+    }
+
+    Project* old = CurrentProject;
+    if (old && old->fresh) {
+        if (theGraphicsWindow) theGraphicsWindow->ClearDocuments();
+        CloseProject(old);
+    }
+    SetCurrentProject(project);
+
+    const int missing = project->CountMissingItems(false);
+    if (missing != 0) {
+        const std::string question =
+            "There are " + std::to_string(missing) + " missing items.  Do you want to see what they are?";
+        if (AskYesNo(question.c_str(), path)) project->CountMissingItems(true);
+    }
+    AddRecentFile(path);
+    return true;
+}
+
+namespace {
+
+void StoreGridIntoCurrentProject()
+{
+    if (CurrentProject) CurrentProject->StoreGridSettings();
+}
+
+void UpdateCurrentCaption()
+{
+    if (theGraphicsWindow && theGraphicsWindow->currentEditor) theGraphicsWindow->currentEditor->UpdateCaption();
+}
+
+void CannotWrite()
+{
+    ShowMessage("Cannot write project file.");
+}
+
+} // namespace
+
+bool SaveProject()
+{
+    Project* project = CurrentProject;
+    if (!project) return false;
+    StoreGridIntoCurrentProject();
+    if (project->path.empty() || !WriteProjectFile(project, nullptr, false)) {
+        CannotWrite();
+        return false;
+    }
+    AddRecentFile(project->path.c_str());
+    UpdateCurrentCaption();
+    return true;
+}
+
+bool SaveProjectAs()
+{
+    Project* project = CurrentProject;
+    if (!project) return false;
+    StoreGridIntoCurrentProject();
+    const std::string path =
+        PickFile(kProjectFilter, "vqm", PICK_SAVE, nullptr, GetWorkingDirectory().c_str(), nullptr);
+    if (path.empty()) return false;
+    if (!WriteProjectFile(project, path.c_str(), false)) {
+        CannotWrite();
+        return false;
+    }
+    project->SetPath(path.c_str());
+    AddRecentFile(path.c_str());
+    UpdateCurrentCaption();
+    return true;
+}
+
+int CloseCurrentProject()
+{
+    Project* project = CurrentProject;
+    if (!project) return CLOSE_SAVED;
+    if (theGraphicsWindow && theGraphicsWindow->currentEditor) {
+        theGraphicsWindow->currentEditor->ClearHover();
+        theGraphicsWindow->currentEditor->ClearHighlight();
+    }
+    if (project->fresh) {
+        CloseProject(project);
+        return CLOSE_SAVED;
+    }
+    if (project->modified) {
+        const std::string question = "Project \"" + project->name + "\" has been changed.\n";
+        const int answer = AskYesNoCancel(question.c_str(), "Do you want to save it?");
+        if (answer == 2) return CLOSE_CANCELLED;
+        if (answer == 1) {
+            // A failed or cancelled save keeps the project and its changes.
+            const bool saved = project->path.empty() ? SaveProjectAs() : SaveProject();
+            if (!saved) return CLOSE_CANCELLED;
+            CloseProject(project);
+            return CLOSE_SAVED;
+        }
+        CloseProject(project);
+        return CLOSE_DISCARDED;
+    }
+    CloseProject(project);
+    return CLOSE_SAVED;
+}
+
+// ------------------------------------------------------------ command line
+
+std::vector<std::string> SplitCommandLine(const char* line)
+{
+    std::vector<std::string> args;
+    if (!line) return args;
+    const char* p = line;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        std::string arg;
+        if (*p == '"') {
+            ++p;
+            while (*p && *p != '"') arg += *p++;
+            if (*p == '"') ++p;
+        } else {
+            while (*p && *p != ' ') arg += *p++;
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+void SetProgramArguments(int argc, char** argv)
+{
+    ProgramArguments.args.clear();
+    for (int i = 0; i < argc; ++i) ProgramArguments.args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+namespace {
+
+int ParseDecimal(const std::string& text)
+{
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+void ImportFromCommandLine(const std::string& path)
+{
+    if (!FormatOrRefusal(ExtensionOf(path.c_str()), path.c_str())) return;
+    if (!CurrentProject) SetCurrentProject(NewUntitledProject());
+    Object* object = ImportFileByExtension(path.c_str());
+    if (!object) {
+        ShowMessagef("Error reading file:\n\n%s", path.c_str());
+        return;
+    }
+    Project* project = CurrentProject;
+    project->MakeObjectNameUnique(object);
+    project->AddObject(object);
+    project->fresh = false;
+    project->SetModified(true);
+}
+
+} // namespace
+
+void ParseCommandLine(int pass)
+{
+    const std::vector<std::string>& args = ProgramArguments.args;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.empty() && arg[0] == '-') {
+            if (pass != 0) continue;
+            if (arg == "-nosplash")
+                CommandLine.noSplash = true;
+            else if (arg == "-splash") {
+                if (i + 1 < args.size()) CommandLine.splashIndex = ParseDecimal(args[++i]);
+            } else if (arg == "-noscripts")
+                CommandLine.noScripts = true;
+            else if (arg == "-traceinit")
+                CommandLine.traceInit = true;
+            else if (arg == "-manual")
+                CommandLine.manualPlacement = true;
+            continue;
+        }
+        if (pass != 1) continue;
+        const std::string extension = ExtensionOf(arg.c_str());
+        if (extension == "vqm")
+            OpenProjectFile(arg.c_str());
+        else if (extension == "3ds" || extension == "lwo" || extension == "obj")
+            ImportFromCommandLine(arg);
+    }
+}

@@ -1,0 +1,69 @@
+// Opening, saving and closing whole projects from the shell (File menu, recent
+// entries, dropped files, command line), the two recent lists, and the
+// command line's arguments and options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Project;
+class EditableScreen;
+
+// Opens a project file (or a model file as a new project) as the new current
+// project. False, with a message, when nothing could be read; the current
+// project then stays as it was.
+bool OpenProjectFile(const char* path);
+// Writes the current project to its own path; false (with "Cannot write
+// project file.") when it has none or the write failed.
+bool SaveProject();
+// Asks for a path and writes the current project there; false when the user
+// cancelled or the write failed.
+bool SaveProjectAs();
+enum CloseAnswer { CLOSE_SAVED = 1, CLOSE_DISCARDED = 0, CLOSE_CANCELLED = 2 };
+// Closes the current project, asking to save a changed one. A save that
+// fails or is cancelled keeps the project open and answers CLOSE_CANCELLED.
+int CloseCurrentProject();
+
+// Adds to the recent files (theRecentFiles), takes its folder as the working folder, writes
+// the settings and refreshes the File menu's entries.
+void AddRecentFile(const char* path);
+void RemoveRecentFile(int index);
+
+// The scripts run in this session (not kept between runs): full path and the
+// menu name (file name without folder and extension), entry 0 the most recent.
+struct RecentScriptList {
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+};
+extern RecentScriptList RecentScripts;
+void AddRecentScript(const char* path);
+
+// The working folder a path's recent entry leaves: the part before its last
+// '\', or up to and including a ':' met first; '/' paths: the part before the
+// last '/'. Empty when the path has no folder (the working folder then stays).
+std::string WorkingFolderOf(const char* path);
+
+// The process's arguments, entry 0 the program as started.
+struct ArgumentVector {
+    std::vector<std::string> args;
+};
+extern ArgumentVector ProgramArguments;
+
+// Splits a command line as the program's own rules say: blanks separate,
+// a double-quoted argument runs to the next quote (or the end), "" is an
+// empty argument, backslashes are ordinary characters.
+std::vector<std::string> SplitCommandLine(const char* line);
+// Takes the arguments main was given.
+void SetProgramArguments(int argc, char** argv);
+
+struct CommandLineFlags {
+    bool noSplash = false;
+    int splashIndex = -1;
+    bool noScripts = false;
+    bool traceInit = false;
+    bool manualPlacement = false;
+};
+extern CommandLineFlags CommandLine;
+
+// Pass 0 reads the options; pass 1 opens the files.
+void ParseCommandLine(int pass);
