@@ -92,7 +92,7 @@ protected:
         front.eyepoint = {0, 5, 50};
         ViewParams wide;
         wide.perspective = true;
-        wide.SetFov(60);
+        wide.SetFOV(60);
         AddItem(p->userViewpoints, new UserViewpoint("wide", wide));
         AddItem(p->userViewpoints, new UserViewpoint("front", front));
 
