@@ -553,7 +553,7 @@ FrameView ViewPane::GetFrameView() const
 {
     FrameView f;
     f.x0 = left, f.y0 = bottom;
-    f.x1 = std::max(left, right - 1), f.y1 = std::max(bottom, top - 1);
+    f.x1 = right, f.y1 = top;
     f.scale = view.perspective ? 1.0f : view.size;
     if (view.camera) f.scale = view.size;
     f.nearDistance = std::min(50.0f, viewDistance);

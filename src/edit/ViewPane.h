@@ -175,10 +175,16 @@ public:
     void DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight) const;
     void UpdateOverlayTrackBall();
     // Everything a view shows besides its scene, in one call after the scene
-    // is drawn with the drawer set up for the pane: the grid with its labels
-    // (when `grid` is set), the world axes, the pane's frame, its name label
-    // and, in the six axis views, the axis cross.
+    // is drawn inside the pane's frame: the grid (when `grid` is set) and the
+    // world axes in 3D, then between Begin2D and End2D on the pane's rectangle
+    // the grid labels, the pane's frame, its name label and, in the six axis
+    // views, the axis cross.
     void DrawAnnotations(Draw3D* drawer, bool grid);
+    // The whole pane in one call: matrices updated, the drawer set up with
+    // the workspace options, a frame begun on the pane's rectangle, the
+    // document drawn through its passes with the pane's shading, the
+    // annotations, and the frame ended. The caller clears the window first.
+    void DrawDocument(Draw3D* drawer, EditableScreen* document, bool grid);
 
     // ---- Rubber-band selection ----
     // The band as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1 (half-open).

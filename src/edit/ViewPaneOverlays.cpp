@@ -6,6 +6,7 @@
 #include "edit/EditingSettings.h"
 #include "edit/TrackBall.h"
 #include "edit/ViewPane.h"
+#include "model/EditableScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,13 +115,12 @@ void ViewPane::DrawViewNameLabel(Draw3D* drawer, const char* text, uint32_t colo
 {
     if (!drawer || !text) return;
     drawer->SetColourAlt(theViewPanes.labelShadowColour);
-    drawer->MoveTo2D(left + 16, top - 21);
-    drawer->DrawBitmapAlt(text, false);
+    DrawOverlayText(drawer, left + 16, top - 21, text);
     drawer->SetColourAlt(colour);
-    drawer->MoveTo2D(left + 15, top - 20);
-    drawer->DrawBitmapAlt(text, false);
+    const int drawn = DrawOverlayText(drawer, left + 15, top - 20, text);
     const int width = drawer->GetTextExtent(text);
     if (width > 0) labelWidth = width;
+    else if (drawn > 0) labelWidth = drawn;
 }
 
 void ViewPane::DrawRightLabel(Draw3D* drawer, const char* text, uint32_t colour) const
@@ -128,11 +128,9 @@ void ViewPane::DrawRightLabel(Draw3D* drawer, const char* text, uint32_t colour)
     if (!drawer || !text) return;
     const int width = drawer->GetTextExtent(text);
     drawer->SetColourAlt(theViewPanes.labelShadowColour);
-    drawer->MoveTo2D(right - width - 16, top - 21);
-    drawer->DrawBitmapAlt(text, false);
+    DrawOverlayText(drawer, right - width - 16, top - 21, text);
     drawer->SetColourAlt(colour);
-    drawer->MoveTo2D(right - width - 15, top - 20);
-    drawer->DrawBitmapAlt(text, false);
+    DrawOverlayText(drawer, right - width - 15, top - 20, text);
 }
 
 void ViewPane::DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, const char* verticalName,
@@ -149,13 +147,11 @@ void ViewPane::DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, con
         drawer->SetColourAlt(pass ? horizontalColour : shadow);
         drawer->MoveTo2D(x, y);
         drawer->LineTo2D(flipHorizontal ? x - 20 : x + 20, y);
-        drawer->MoveTo2D(flipHorizontal ? x - 37 : x + 30, y - 5);
-        drawer->DrawBitmapAlt(horizontalName, false);
+        DrawOverlayText(drawer, flipHorizontal ? x - 37 : x + 30, y - 5, horizontalName);
         drawer->SetColourAlt(pass ? verticalColour : shadow);
         drawer->MoveTo2D(x, y);
         drawer->LineTo2D(x, flipVertical ? y - 20 : y + 20);
-        drawer->MoveTo2D(x - 5, flipVertical ? y - 37 : y + 30);
-        drawer->DrawBitmapAlt(verticalName, false);
+        DrawOverlayText(drawer, x - 5, flipVertical ? y - 37 : y + 30, verticalName);
     }
 }
 
@@ -229,13 +225,16 @@ void ViewPane::DrawAnnotations(Draw3D* drawer, bool grid)
     OverlayPane overlayPane;
     GetOverlayPane(overlayPane);
     const bool lighting = drawer->SetLighting(false);
+    // In the pane's 3D frame: the grid and the world axes.
+    GridSpec spec;
     if (grid) {
-        GridSpec spec;
         ComputeGridSpec(&spec, overlayPane, GridSpacing);
         DrawGridLines(spec, drawer);
-        DrawGridLabels(spec, drawer, overlayPane);
     }
     DrawAxes(drawer);
+    // In the pane's pixels: grid labels, frame, name and axis cross.
+    drawer->Begin2D(left, bottom, right, top);
+    if (grid) DrawGridLabels(spec, drawer, overlayPane);
     DrawPaneFrame(drawer);
     DrawViewNameLabel(drawer, GetName(), 0xFFFFFF);
     // The axis cross of the six axis views: the world axes nearest screen
@@ -256,5 +255,24 @@ void ViewPane::DrawAnnotations(Draw3D* drawer, bool grid)
         const int v = dominant({r.At(1, 0), r.At(1, 1), r.At(1, 2)}, &flipV);
         DrawAxisIndicator(drawer, names[h], names[v], colours[h], colours[v], flipH, flipV);
     }
+    drawer->End2D();
     drawer->SetLighting(lighting);
+}
+
+void ViewPane::DrawDocument(Draw3D* drawer, EditableScreen* document, bool grid)
+{
+    if (!drawer) return;
+    UpdateMatrices();
+    SetupDrawer(drawer, theViewOptions.workspace);
+    const FrameView frame = GetFrameView();
+    drawer->BeginFrame(&frame);
+    if (document) {
+        PassContext context;
+        context.view = this;
+        context.drawnDocument = context.editedDocument = document;
+        context.clay = clay;
+        document->DrawInPasses(drawer, &context, shading);
+    }
+    DrawAnnotations(drawer, grid);
+    drawer->EndFrame();
 }
