@@ -1,7 +1,10 @@
 // What a pane draws besides its scene: the rotate guide with its hit test, the
 // name label, the axis cross, the frame and the grid, through a recording
 // drawer and, read back pixel by pixel, through the GL drawer.
+#include "draw/DrawerRoles.h"
 #include "draw/OffscreenDrawerTest.h"
+#include "draw/soft/Draw3DGDI.h"
+#include "model/Bitmap.h"
 #include "draw/ViewOverlays.h"
 #include "edit/ViewPane.h"
 #include "platform/GLContext.h"
@@ -165,4 +168,31 @@ TEST_F(ViewAnnotationGL, AFrontPaneShowsItsNameAxesFrameAndGrid)
     for (int x = 60; x < 140; x++) greyColumns += Pixel(x, 100) == (std::array<int, 3>{0x66, 0x66, 0x66});
     EXPECT_GE(greyColumns, 6);
     EXPECT_LE(greyColumns, 10);
+}
+
+class ViewAnnotationGDI : public HeadlessTest {};
+
+TEST_F(ViewAnnotationGDI, TheSoftDrawerShowsTheNameAndTheFrame)
+{
+    const DrawerGlobals saved = theDrawers;
+    theDrawers.role = ROLE_SCREEN;
+    TBBitmap24 image(200, 150, nullptr, 24);
+    int32_t height = 150;
+    Draw3DGDI drawer{&height};
+    drawer.SetViewport(0, 0, 199, 149);
+    ASSERT_NE(drawer.BeginImage(&image), nullptr);
+    ViewPane pane = PaneOf(VIEW_FRONT, 200, 150);
+    pane.DrawDocument(&drawer, nullptr, true);
+    drawer.EndImage();
+    theDrawers = saved;
+
+    auto rgb = [&](int x, int y) {
+        const uint8_t* p = image.Row(y) + size_t(x) * 3;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    EXPECT_EQ(rgb(0, 75), 0xD2D2D2u);
+    int white = 0;
+    for (int y = 120; y < 150; y++)
+        for (int x = 15; x < 70; x++) white += rgb(x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 10);
 }
