@@ -4,7 +4,10 @@
 #include "draw/DrawerRoles.h"
 #include "draw/OffscreenDrawerTest.h"
 #include "draw/soft/Draw3DGDI.h"
+#include "mesh/MeshDrawArrays.h"
 #include "model/Bitmap.h"
+#include "model/CubeCom.h"
+#include "model/Object.h"
 #include "draw/ViewOverlays.h"
 #include "edit/ViewPane.h"
 #include "platform/GLContext.h"
@@ -195,4 +198,61 @@ TEST_F(ViewAnnotationGDI, TheSoftDrawerShowsTheNameAndTheFrame)
     for (int y = 120; y < 150; y++)
         for (int x = 15; x < 70; x++) white += rgb(x, y) == 0xFFFFFFu;
     EXPECT_GT(white, 10);
+}
+
+namespace {
+
+class FourPanesGL : public OffscreenDrawerTest {
+protected:
+    FourPanesGL() : OffscreenDrawerTest(400, 300) {}
+
+    std::array<int, 3> Pixel(const std::vector<uint8_t>& rgba, int x, int y)
+    {
+        const size_t i = (static_cast<size_t>(y) * 400 + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+}  // namespace
+
+TEST_F(FourPanesGL, EachPaneOfAWindowShowsTheObjectItsNameAndItsFrame)
+{
+    InstallMeshArrayDrawing();  // as start-up does
+    Object object("thing");
+    object.SetLayerTable(std::make_unique<LayerTable>());
+    auto* cube = new CubeCom();
+    cube->SetSize(60, 60, 60);
+    object.AddComponent(cube);
+    const struct {
+        int32_t type;
+        int left, bottom;
+    } panes[] = {{VIEW_TOP, 0, 150}, {VIEW_PERSPECTIVE, 200, 150}, {VIEW_FRONT, 0, 0}, {VIEW_LEFT, 200, 0}};
+    drawer->Clear(0x000000, true, true);
+    for (const auto& p : panes) {
+        ViewPane pane;
+        pane.view.Reset(1, p.type);
+        pane.left = p.left, pane.bottom = p.bottom;
+        pane.SetPaneSize(200, 150);
+        pane.shading = 1;
+        pane.SetViewType(p.type);
+        if (p.type == VIEW_PERSPECTIVE) pane.Dolly(0.5f);
+        pane.DrawDocument(drawer.get(), &object, true);
+    }
+    glFinish();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+    const std::array<int, 3> black{0, 0, 0}, frame{210, 210, 210}, white{255, 255, 255};
+    for (const auto& p : panes) {
+        SCOPED_TRACE(ViewTypeName(p.type));
+        // The cube covers the pane's centre, lit: neither background nor grid.
+        const std::array<int, 3> centre = Pixel(rgba, p.left + 100 + 3, p.bottom + 75 + 3);
+        EXPECT_NE(centre, black);
+        EXPECT_NE(centre, (std::array<int, 3>{0x66, 0x66, 0x66}));
+        EXPECT_EQ(Pixel(rgba, p.left, p.bottom + 40), frame);
+        int lit = 0;
+        for (int y = p.bottom + 120; y < p.bottom + 150; y++)
+            for (int x = p.left + 15; x < p.left + 80; x++) lit += Pixel(rgba, x, y) == white;
+        EXPECT_GT(lit, 10);
+    }
 }
