@@ -1,5 +1,7 @@
 #include "edit/Edit3DState.h"
 
+#include "app/ProgramSwitches.h"
+
 #include "edit/EditKxDisplay.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
@@ -10,6 +12,12 @@
 #include "model/Project.h"
 
 ObjectEditorDisplay theObjectEditorDisplay;
+
+void ApplyObjectEditorDisplay()
+{
+    MeshEditing.on = theObjectEditorDisplay.pointEdit;
+    MeshEditing.pointEditing = theObjectEditorDisplay.subdivisionCage;
+}
 
 void KnifeState::Reset()
 {
@@ -180,6 +188,7 @@ void Edit3DState::Activate(Project* newProject, bool leaving)
     DropTextureTarget();
     addsComponents = false;
     d.objectEditorActive = true;
+    ApplyObjectEditorDisplay();
 }
 
 void Edit3DState::Deactivate(bool leaving)
@@ -197,6 +206,7 @@ void Edit3DState::Deactivate(bool leaving)
     }
     toolOfMode[mode] = tool;
     host->SetStatusTexts("", "");
+    ApplyObjectEditorDisplay();
 }
 
 // --- Modes and tools --------------------------------------------------------------------
@@ -228,6 +238,7 @@ void Edit3DState::SetMode(int32_t newMode, bool force)
     mode = newMode;
     host->InstallToolbar(mode);
     SelectTool(toolOfMode[mode], true);
+    ApplyObjectEditorDisplay();
     // Meshes are drawn again with or without the editing display.
     if (object) ForEachComRecMeshOperation(object->FirstComponent(), InvalidateMeshCache, 0, 0, 0);
 }

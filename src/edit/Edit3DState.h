@@ -73,7 +73,10 @@ int32_t ToolCommand(int32_t tool, int32_t plugInIndex);
 // plug-in command also gives its index.
 int32_t ToolOfCommand(int32_t command, int32_t* plugInIndex);
 
-// Display flags the object editor sets and clears and the drawing reads.
+// Display flags the object editor sets and clears and the drawing reads. The
+// mesh drawing's own switches follow them (ApplyObjectEditorDisplay):
+// PointEditDisplay is the mesh-editing mode (MeshEditing.on) and
+// SubdivisionCageDisplay the subdivision cage (MeshEditing.pointEditing).
 struct ObjectEditorDisplay {
     bool pointEdit = false;        // PointEditDisplay: points and edges drawn for editing
     bool pathEdit = false;         // PathEditDisplay
@@ -89,6 +92,8 @@ struct ObjectEditorDisplay {
     int32_t effectiveDrawStyle = 0;
 };
 extern ObjectEditorDisplay theObjectEditorDisplay;
+// Hands the flags on to the drawing's switches.
+void ApplyObjectEditorDisplay();
 
 // The topographical knife's state between clicks; only what the editor
 // resets and reads here.

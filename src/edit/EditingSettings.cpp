@@ -1,12 +1,13 @@
 #include "edit/EditingSettings.h"
 
+#include "app/ProgramSwitches.h"
+
 #include <cmath>
 
 bool GridSnap = false;
 float GridSpacing = 1.0f;
 int32_t CoordinateSystem = COORDINATES_WORLD;
 bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
-bool ComponentSelectPoints = true, ComponentSelectEdges = true, ComponentSelectFaces = true;
 bool SelectFrontFacesOnly = false, SelectBackFacesOnly = false;
 bool FastSelect = false;
 bool CadAnnotations = false;
@@ -14,14 +15,16 @@ bool UseOriginalArcRotate = false;
 
 int32_t ComponentSelectMask()
 {
-    return (ComponentSelectPoints ? 1 : 0) | (ComponentSelectEdges ? 2 : 0) | (ComponentSelectFaces ? 4 : 0);
+    const ElementKindSwitches& k = ElementKinds;
+    return (k.points ? 1 : 0) | (k.edges ? 2 : 0) | (k.faces ? 4 : 0);
 }
 
 void SetComponentSelectMask(int32_t mask)
 {
-    ComponentSelectPoints = mask & 1;
-    ComponentSelectEdges = mask & 2;
-    ComponentSelectFaces = mask & 4;
+    ElementKindSwitches& k = ElementKinds;
+    k.points = k.effectivePoints = mask & 1;
+    k.edges = k.effectiveEdges = mask & 2;
+    k.faces = mask & 4;
 }
 
 float SnapScaledValue(float value)

@@ -19,9 +19,10 @@ extern int32_t CoordinateSystem;  // world at start
 // The axis toggles (commands 11034-11036): with the screen system they gate
 // the pointer's horizontal and vertical motion and the second button.
 extern bool AxisEnabledX, AxisEnabledY, AxisEnabledZ;
-// The component-select flags of Point Edit mode (commands 11041-11043).
-extern bool ComponentSelectPoints, ComponentSelectEdges, ComponentSelectFaces;
-// 1 points, 2 edges, 4 faces.
+// The component-select flags of Point Edit mode (commands 11041-11043) are
+// the element-kind switches the drawing and picking read (ElementKinds); as
+// a mask: 1 points, 2 edges, 4 faces. Setting the mask sets the effective
+// switches too.
 int32_t ComponentSelectMask();
 void SetComponentSelectMask(int32_t mask);
 // Read by the meshes' rectangle selections (commands 11044 and 11045).

@@ -1,6 +1,7 @@
 // The object editor's state: activation on a project, the caption, modes,
 // tools and the hover and display flags they set.
 #include "edit/Edit3DState.h"
+#include "app/ProgramSwitches.h"
 #include "edit/EditKxDisplay.h"
 #include "edit/EditingSettings.h"
 #include "model/CubeCom.h"
@@ -36,7 +37,8 @@ class Edit3DStateTest : public ProjectTest {
 protected:
     void TearDown() override
     {
-        SetComponentSelectMask(7);
+        ElementKinds = ElementKindSwitches{};
+        MeshEditing = MeshEditingMode{};
         theObjectEditorDisplay = ObjectEditorDisplay{};
         EditKxDisplay = EditKxDisplayState{};
         ProjectTest::TearDown();
@@ -141,6 +143,7 @@ TEST_F(Edit3DStateTest, CuttingToolsSelectPointsAndEdgesUntilLeft)
     SetComponentSelectMask(4);
     state.SelectTool(ToolCutFaces, false);
     EXPECT_EQ(ComponentSelectMask(), 3);
+    EXPECT_TRUE(ElementKinds.effectivePoints && ElementKinds.effectiveEdges && !ElementKinds.faces);
     EXPECT_EQ(state.hoverElementMask, 3);
     state.SelectTool(ToolTopoKnife, false);  // from one cutting tool to the other
     EXPECT_EQ(ComponentSelectMask(), 3);
@@ -164,10 +167,12 @@ TEST_F(Edit3DStateTest, PointEditDeselectsAndDrawsWireframes)
     EXPECT_FALSE(cube->IsSelected());
     EXPECT_EQ(theObjectEditorDisplay.effectiveDrawStyle, 0);
     EXPECT_TRUE(theObjectEditorDisplay.pointEdit && theObjectEditorDisplay.subdivisionCage);
+    EXPECT_TRUE(MeshEditing.on && MeshEditing.pointEditing);  // what the mesh drawing reads
     EXPECT_EQ(host.toolbars.back(), MODE_POINT_EDIT);
     state.SetMode(MODE_EDIT, false);
     EXPECT_EQ(theObjectEditorDisplay.effectiveDrawStyle, 2);
     EXPECT_FALSE(theObjectEditorDisplay.pointEdit);
+    EXPECT_FALSE(MeshEditing.on);
 }
 
 TEST_F(Edit3DStateTest, CommandsOfModesAndTools)
