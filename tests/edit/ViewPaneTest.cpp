@@ -403,3 +403,23 @@ TEST_F(ViewPaneProjectTest, FramingFitsTheBoxInBothProjections)
     // The wider of 10 and 10 x 400/300, with a margin.
     EXPECT_NEAR(front.view.size, 10 * 400.0f / 300.0f * 1.2f, 1e-3f);
 }
+
+TEST_F(ViewPaneTest, UserViewpointsCopyThePaneButKeepTheirTypeAndFlags)
+{
+    ViewPane pane = MakePane(VIEW_PERSPECTIVE);
+    pane.SetEye({1, 2, 3});
+    pane.SetCenter({4, 5, 6});
+    pane.SetUp({0, 0, 1});
+    pane.view.fov = 400;  // past the clamp, as a careless writer could leave it
+    ViewParams kept;
+    kept.viewType = VIEW_SPECIAL;
+    UserViewpoint viewpoint("mine", kept);
+    viewpoint.SetFromPane(&pane);
+    ExpectNear(viewpoint.view.eyepoint, {1, 2, 3}, 0);
+    ExpectNear(viewpoint.view.center, {4, 5, 6}, 0);
+    ExpectNear(viewpoint.view.up, {0, 0, 1}, 0);
+    EXPECT_EQ(viewpoint.view.size, 1.0f);
+    EXPECT_EQ(viewpoint.view.fov, 170.0f);
+    EXPECT_EQ(viewpoint.view.viewType, VIEW_SPECIAL);
+    EXPECT_FALSE(viewpoint.view.perspective);
+}
