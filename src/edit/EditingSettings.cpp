@@ -8,7 +8,6 @@ bool GridSnap = false;
 float GridSpacing = 1.0f;
 int32_t CoordinateSystem = COORDINATES_WORLD;
 bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
-bool SelectFrontFacesOnly = false, SelectBackFacesOnly = false;
 bool FastSelect = false;
 bool CadAnnotations = false;
 bool UseOriginalArcRotate = false;

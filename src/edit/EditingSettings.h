@@ -25,8 +25,8 @@ extern bool AxisEnabledX, AxisEnabledY, AxisEnabledZ;
 // switches too.
 int32_t ComponentSelectMask();
 void SetComponentSelectMask(int32_t mask);
-// Read by the meshes' rectangle selections (commands 11044 and 11045).
-extern bool SelectFrontFacesOnly, SelectBackFacesOnly;
+// SelectFrontFacesOnly and SelectBackFacesOnly (commands 11044 and 11045)
+// are the rectangle selections' Facing options.
 // Angle snapping lives with the math types (AngleSnapping).
 extern bool FastSelect;      // "GUI.FastSelect"
 extern bool CadAnnotations;  // the align widget is shown and takes clicks first

@@ -1,5 +1,6 @@
 #include "edit/ViewPane.h"
 
+#include "app/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "edit/EditingSettings.h"
@@ -522,9 +523,11 @@ void ViewPane::SetupDrawer(Draw3D* drawer, const ViewOptions& options)
     switches.fog = options.fog;
     switches.backside = options.backside;
     theDrawers.showTextures = options.textures;
+    ShowShadows = options.shadows;
+    DrawBackSides = options.backside;
     drawer->SetBlend(options.transparency);
-    theDrawers.markSize = theViewPanes.thickLines ? 7.0f : 5.0f;
-    theDrawers.lineWidth = theViewPanes.thickLines ? 2.0f : 1.0f;
+    theDrawers.markSize = GuiOptions.MarkerSize();
+    theDrawers.lineWidth = GuiOptions.WireWidth();
     drawer->SetPointSize(theDrawers.markSize);
     drawer->SetLineWidth(theDrawers.lineWidth);
     int x = left, y = bottom, w = right - left, h = top - bottom;

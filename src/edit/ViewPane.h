@@ -45,12 +45,11 @@ public:
 // What the panes share with the graphics window: its current editing mode (0
 // title, 1 object, 2 2D, 3 browser, 4 figure, 5 sequence, 6 scene, 7 preview),
 // which chooses the project's stored view set, and the colour of the view
-// labels' shadow (entry 17 of the interface colour scheme).
+// labels' shadow (entry 17 of the interface colour scheme). The thick-lines
+// setting the views follow is GuiOptions.thickLines.
 struct ViewPaneGlobals {
     int32_t editingMode = 1;
     uint32_t labelShadowColour = 0x000000;
-    // "GUI.ThickLines": wider lines and larger point marks in the views.
-    bool thickLines = false;
 };
 extern ViewPaneGlobals theViewPanes;
 

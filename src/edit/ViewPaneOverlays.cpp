@@ -1,6 +1,7 @@
 // The aids a pane draws over its scene: frame, name labels, axis cross,
 // point-of-interest sign, rotate guide, camera frame and overlay track ball.
 // Pixel positions are graphics-window pixels with y counted from the bottom.
+#include "app/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"
 #include "edit/EditingSettings.h"
@@ -16,7 +17,7 @@ namespace {
 
 float ThickLineWidth()
 {
-    return theViewPanes.thickLines ? 2.0f : 1.0f;
+    return GuiOptions.WireWidth();
 }
 
 }  // namespace

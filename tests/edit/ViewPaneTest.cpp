@@ -1,11 +1,13 @@
 // The view record, its option words and the pane's matrices, mappings, drag
 // helpers, zoom and framing.
+#include "app/ProgramSwitches.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ProjectTestSupport.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"
 #include "model/UserViewpoint.h"
+#include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -422,4 +424,38 @@ TEST_F(ViewPaneTest, UserViewpointsCopyThePaneButKeepTheirTypeAndFlags)
     EXPECT_EQ(viewpoint.view.fov, 170.0f);
     EXPECT_EQ(viewpoint.view.viewType, VIEW_SPECIAL);
     EXPECT_FALSE(viewpoint.view.perspective);
+}
+
+TEST_F(ViewPaneTest, SetupHandsTheDrawerThePaneAndTheOptions)
+{
+    const GUISettings savedGui = GuiOptions;
+    const bool savedShadows = ShowShadows, savedBackSides = DrawBackSides;
+    GuiOptions.thickLines = true;
+    ViewPane pane = MakePane(VIEW_PERSPECTIVE);
+    pane.left = 10, pane.bottom = 20;
+    pane.SetPaneSize(300, 200);
+    pane.UpdateMatrices();
+    ViewOptions options;
+    options.Unpack(0x11930);  // smooth, transparency, shadows, backside
+    RecordingDrawer drawer;
+    pane.SetupDrawer(&drawer, options);
+    EXPECT_EQ(drawer.Calls("SetViewport")[0].args, (std::vector<double>{10, 20, 309, 219}));
+    EXPECT_EQ(drawer.Calls("SetLineWidth")[0].args[0], 2.0);
+    EXPECT_EQ(drawer.Calls("SetPointSize")[0].args[0], 7.0);
+    EXPECT_EQ(drawer.Calls("SetBlend")[0].args[0], 1.0);
+    EXPECT_TRUE(ShowShadows && DrawBackSides);
+    const Draw3D::State& st = drawer.GetState();
+    EXPECT_TRUE(st.perspective);
+    EXPECT_NEAR(st.fieldOfView, 60.0, 1e-4);
+    EXPECT_DOUBLE_EQ(st.nearLimit, -1.0);  // znear and half of it
+    EXPECT_DOUBLE_EQ(st.divideLimit, -0.5);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(st.screenMatrix.m[i], pane.pixelMatrix.m[i]);
+    // The drawer projects as the pane does.
+    float fromDrawer[3], fromPane[3];
+    ASSERT_TRUE(drawer.Project({12, -7, 3}, fromDrawer));
+    ASSERT_TRUE(pane.WorldToScreen({12, -7, 3}, fromPane));
+    EXPECT_NEAR(fromDrawer[0], fromPane[0], 1e-3f);
+    EXPECT_NEAR(fromDrawer[1], fromPane[1], 1e-3f);
+    GuiOptions = savedGui;
+    ShowShadows = savedShadows, DrawBackSides = savedBackSides;
 }
