@@ -281,7 +281,7 @@ void TrackBall::DrawAndDrag(Draw3D* drawer, ViewPane* view)
             else drawer->LineToV(&p);
         }
     };
-    // 5. Part 10.
+    // 5. The outer circle, part 10.
     if (outerVisible) {
         if (picking) picking->SetPart(10, !outerUnpickable);
         drawer->SetColourAlt(outerHighlight ? colour : kGrey);
@@ -290,7 +290,7 @@ void TrackBall::DrawAndDrag(Draw3D* drawer, ViewPane* view)
     // 6. The handles.
     for (int i = 0; i < 3; i++)
         if (handles[i].visible) handles[i].Draw(drawer, n, 7 + i, picking);
-    // 7. Part 11.
+    // 7. The inner circle, part 11.
     if (picking) picking->SetPart(11, !innerUnpickable);
     drawer->SetColourAlt(innerHighlight ? colour : kGrey);
     polyline(0.9f, false);

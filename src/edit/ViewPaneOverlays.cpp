@@ -227,15 +227,15 @@ void ViewPane::DrawAnnotations(Draw3D* drawer, bool grid)
     GetOverlayPane(overlayPane);
     const bool lighting = drawer->SetLighting(false);
     // In the pane's 3D frame: the grid and the world axes.
-    GridSpec spec;
+    GridSpec gridLines;
     if (grid) {
-        ComputeGridSpec(&spec, overlayPane, GridSpacing);
-        DrawGridLines(spec, drawer);
+        ComputeGridSpec(&gridLines, overlayPane, GridSpacing);
+        DrawGridLines(gridLines, drawer);
     }
     DrawAxes(drawer);
     // In the pane's pixels: grid labels, frame, name and axis cross.
     drawer->Begin2D(left, bottom, right, top);
-    if (grid) DrawGridLabels(spec, drawer, overlayPane);
+    if (grid) DrawGridLabels(gridLines, drawer, overlayPane);
     DrawPaneFrame(drawer);
     DrawViewNameLabel(drawer, GetName(), 0xFFFFFF);
     // The axis cross of the six axis views: the world axes nearest screen
