@@ -459,3 +459,27 @@ TEST_F(ViewPaneTest, SetupHandsTheDrawerThePaneAndTheOptions)
     GuiOptions = savedGui;
     ShowShadows = savedShadows, DrawBackSides = savedBackSides;
 }
+
+TEST_F(ViewPaneTest, TitlesByViewType)
+{
+    ViewPane pane(std::make_unique<ViewWindowObject>());
+    EXPECT_STREQ(pane.window->GetClassName(), "ViewWindowObject");
+    const struct {
+        int32_t type;
+        const char* title;
+    } cases[] = {{VIEW_FRONT, "Front View"}, {VIEW_ORTHO, "Ortho View"}, {VIEW_USER2, "User2"},
+                 {VIEW_SPECIAL, "Special"},  {VIEW_CAMERA, "Camera View"}, {17, "Unknown"}};
+    for (const auto& c : cases) {
+        pane.SetViewType(c.type);
+        EXPECT_EQ(pane.window->title, c.title);
+    }
+    // Types past the standard ones keep the projection they had.
+    EXPECT_TRUE(pane.view.perspective && pane.view.camera);
+    pane.name = "closeup";
+    pane.SetViewType(VIEW_USER1);
+    EXPECT_EQ(pane.window->title, "closeup");
+    EXPECT_FALSE(pane.view.perspective);
+    pane.SetPaneSize(320, 240);
+    EXPECT_EQ(pane.right, 320);
+    EXPECT_EQ(pane.top, 240);
+}
