@@ -146,10 +146,13 @@ public:
     void FrameBox(EditableScreen* document, int flag1, int flag2);
 
     // ---- Drawing ----
-    // Copies the options' drawing switches, line width and point size, the
-    // viewport, the matrices, the perspective data and the window binding
-    // into the drawer. The options argument of the old form is a packed word.
+    // Copies the options' drawing switches, the line width and point size of
+    // the thick-lines option, the viewport (the window object's rectangle, or
+    // the pane's without one), the matrices and the perspective data into the
+    // drawer. The window binding is the graphics window's (BeginDrawing).
     void SetupDrawer(Draw3D* drawer, const ViewOptions& options);
+    // Only the matrices and the perspective data, as the picking passes want
+    // them; the options word is not read.
     static void SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t viewOptions);
     // The pane as a drawer's BeginFrame wants it.
     FrameView GetFrameView() const;
