@@ -38,7 +38,7 @@ GraphicsWindow::GraphicsWindow(plat::Window* window, TopLevelWindow* ownerWindow
     theGraphicsWindow = this;
     const int32_t types[kPaneCount] = {VIEW_FRONT, VIEW_LEFT, VIEW_TOP, VIEW_PERSPECTIVE};
     for (int i = 0; i < kPaneCount; i++) {
-        panes[i] = std::make_unique<ViewPane>(new ViewWindowObject(window, ownerWindow));
+        panes[i] = std::make_unique<ViewPane>(std::make_unique<ViewWindowObject>(window, ownerWindow));
         panes[i]->shading = DefaultPaneShading;
         panes[i]->SetViewType(types[i]);
     }
@@ -258,7 +258,7 @@ int32_t GraphicsWindow::KxWinProc(WinEvent* event)
         if (!hit || hit == currentPane) break;
         currentPane = hit;
         if (currentEditor) {
-            hit->UpdateTrackBall();
+            hit->UpdateOverlayTrackBall();
             currentEditor->SetCurrentViewIndex(PaneIndex(hit));
             Update();
         }

@@ -147,7 +147,7 @@ std::string TemporaryFolder()
 // reader fills.
 uint32_t BuildOpenGLSettings()
 {
-    const ViewOptions& o = WorkspaceViewOptions;
+    const ViewOptions& o = theViewOptions.workspace;
     uint32_t word = OPENGL_ALWAYS_SET;
     if (theSettings.guiSettings & GUI_BOUNDING_BOXES) word |= OPENGL_BOUNDING_BOXES;
     word |= o.shading == 1 ? 0x20u : o.shading == 2 ? 0x30u : 0x10u;
@@ -174,10 +174,10 @@ void ApplySettings()
     GuiOptions.transparentFaces = theSettings.guiSettings & GUI_TRANSPARENT_FACES;
     GuiOptions.thickLines = theSettings.thickLines;
     OutlineSubdivisionMeshes = theSettings.outlineSubdivisionMeshes;
-    DrawBackSides = WorkspaceViewOptions.backside;
-    theDrawers.showTextures = WorkspaceViewOptions.textures;
-    theDrawers.globalDrawFlag = WorkspaceViewOptions.transparency;
-    Draw3DOpenGL::mipmapOption = WorkspaceViewOptions.mipMaps;
+    DrawBackSides = theViewOptions.workspace.backside;
+    theDrawers.showTextures = theViewOptions.workspace.textures;
+    theDrawers.globalDrawFlag = theViewOptions.workspace.transparency;
+    Draw3DOpenGL::mipmapOption = theViewOptions.workspace.mipMaps;
 
     ProjectSettings.sessionNumber = static_cast<int32_t>(theSettings.sessionNumber);
     // Empty stands for the private temporary folder.
@@ -252,12 +252,12 @@ int AppInitRegistry()
     uint32_t word = 0;
     if (!ReadNumber(key, "OpenGL.Settings", &word, OPENGL_SETTINGS_DEFAULT)) return fail(4);
     word &= ~OPENGL_SHADOWS;
-    WorkspaceViewOptions.Unpack(word);
+    theViewOptions.workspace.Unpack(word);
     ShowShadows = false;
     uint32_t samples = 0;
     if (!ReadNumber(key, "OpenGL.SamplesPerPixel", &samples, 8)) return fail(4);
-    WorkspaceViewOptions.samplesPerPixel = static_cast<int32_t>(samples);
-    if (!ReadBool(key, "OpenGL.PreferGLSL", &WorkspaceViewOptions.preferGLSL, true)) return fail(4);
+    theViewOptions.workspace.samplesPerPixel = static_cast<int32_t>(samples);
+    if (!ReadBool(key, "OpenGL.PreferGLSL", &theViewOptions.workspace.preferGLSL, true)) return fail(4);
 
     // The interface.
     if (!ReadNumber(key, "GUI.Settings", &s.guiSettings, GUI_SETTINGS_DEFAULT)) return fail(7);
@@ -286,7 +286,7 @@ int AppInitRegistry()
 
     // Rendering. A missing renderer name means none.
     if (!ReadNumber(key, "Rendering.Settings", &word, RENDERING_SETTINGS_DEFAULT)) return fail(9);
-    OutputViewOptions.Unpack(word | RENDERING_FORCED_BACKSIDE);
+    theViewOptions.output.Unpack(word | RENDERING_FORCED_BACKSIDE);
     if (!ReadText(key, "Rendering.Renderer", &s.rendererName)) s.rendererName.clear();
     if (!ReadBool(key, "Rendering.AAenabled", &s.renderingAAEnabled, false) ||
         !ReadNumber(key, "Rendering.NumSamples", &s.renderSamples, 16) ||
@@ -388,8 +388,8 @@ int SaveRegistrySettings()
     folder("Directory.AutoSave", s.autoSave.configured == TemporaryFolder() ? std::string(".") : s.autoSave.configured);
 
     number("OpenGL.Settings", BuildOpenGLSettings());
-    number("OpenGL.SamplesPerPixel", static_cast<uint32_t>(WorkspaceViewOptions.samplesPerPixel));
-    flag("OpenGL.PreferGLSL", WorkspaceViewOptions.preferGLSL);
+    number("OpenGL.SamplesPerPixel", static_cast<uint32_t>(theViewOptions.workspace.samplesPerPixel));
+    flag("OpenGL.PreferGLSL", theViewOptions.workspace.preferGLSL);
     number("GUI.Settings", s.guiSettings & kGuiSettingsStored);
 
     flag("GUI.OutlineSubdivisionMeshes", s.outlineSubdivisionMeshes);
@@ -483,8 +483,8 @@ int SaveRegistrySettings()
 void ResetGUISettings()
 {
     CollectSettings();
-    WorkspaceViewOptions.Unpack(OPENGL_SETTINGS_DEFAULT);
-    OutputViewOptions.Unpack(RENDERING_SETTINGS_DEFAULT | RENDERING_FORCED_BACKSIDE);
+    theViewOptions.workspace.Unpack(OPENGL_SETTINGS_DEFAULT);
+    theViewOptions.output.Unpack(RENDERING_SETTINGS_DEFAULT | RENDERING_FORCED_BACKSIDE);
     theSettings.guiSettings = GUI_SETTINGS_DEFAULT;
     theSettings.showScale = false;
     theSettings.fastSelect = false;

@@ -20,7 +20,7 @@ struct PickHit {
     int32_t pixelY = 0;
     float distance = 0.0f;    // pixels from the pick point
     int32_t hitCount = 0;
-    int32_t reserved = 0;
+    int32_t segment = 0;      // a widget ring's or circle's segment under the pointer
     uint8_t skip = 0;
     uint8_t priority = 0;
 

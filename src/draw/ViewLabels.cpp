@@ -132,11 +132,9 @@ void DrawShadowedText(Draw3D* drawer, const char* text, uint32_t colour, uint32_
 {
     if (!drawer || !text) return;
     drawer->SetColourRGB(shadow);
-    drawer->MoveTo2D(x - 1, y - 1);
-    drawer->DrawBitmapAlt(text, vertical);
+    DrawOverlayText(drawer, x - 1, y - 1, text, vertical);
     drawer->SetColourRGB(colour);
-    drawer->MoveTo2D(x, y);
-    drawer->DrawBitmapAlt(text, vertical);
+    DrawOverlayText(drawer, x, y, text, vertical);
 }
 
 namespace {

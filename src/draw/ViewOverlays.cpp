@@ -55,6 +55,16 @@ bool OverlayPane::Project(const Point3& p, float* x, float* y) const
     return std::isfinite(*x) && std::isfinite(*y);
 }
 
+int DrawOverlayText(Draw3D* drawer, int x, int y, const char* text, bool vertical)
+{
+    if (!drawer || !text || !*text) return 0;
+    drawer->MoveTo2D(x, y);
+    if (const int width = drawer->DrawBitmapAlt(text, vertical); width > 0) return width;
+    drawer->SetRasterPos2D(x, y);
+    drawer->DrawText(text);
+    return drawer->GetTextExtent(text);
+}
+
 // --- The grid -------------------------------------------------------------------------
 
 double AutomaticGridSpacing(double c)
@@ -197,11 +207,9 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
                 const int w = drawer->GetTextExtent(text.c_str());
                 const int lx = static_cast<int>(x) - w / 2;
                 drawer->SetColourAlt(o.labelShadowColour);
-                drawer->MoveTo2D(lx - 1, pane.rect.bottom + 2);
-                drawer->DrawBitmapAlt(text.c_str(), false);
+                DrawOverlayText(drawer, lx - 1, pane.rect.bottom + 2, text.c_str());
                 drawer->SetColourAlt(o.labelTextColour);
-                drawer->MoveTo2D(lx, pane.rect.bottom + 3);
-                drawer->DrawBitmapAlt(text.c_str(), false);
+                DrawOverlayText(drawer, lx, pane.rect.bottom + 3, text.c_str());
             }
         }
     }
@@ -216,11 +224,9 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
                 if (!pane.Project(at, &x, &y)) continue;
                 const std::string text = GridLabelText(AxisOf(at, grid.secondAxis));
                 drawer->SetColourAlt(o.labelShadowColour);
-                drawer->MoveTo2D(pane.rect.left + 2, static_cast<int>(y) - 5);
-                drawer->DrawBitmapAlt(text.c_str(), false);
+                DrawOverlayText(drawer, pane.rect.left + 2, static_cast<int>(y) - 5, text.c_str());
                 drawer->SetColourAlt(o.labelTextColour);
-                drawer->MoveTo2D(pane.rect.left + 3, static_cast<int>(y) - 4);
-                drawer->DrawBitmapAlt(text.c_str(), false);
+                DrawOverlayText(drawer, pane.rect.left + 3, static_cast<int>(y) - 4, text.c_str());
             }
         }
     }

@@ -35,6 +35,12 @@ struct OverlayPane {
     bool Project(const Point3& p, float* x, float* y) const;
 };
 
+// A text with its lower-left corner at pane pixel (x, y), on any drawer: the
+// drawer's bitmap text where it has one, else its font text at the raster
+// position. Answers the width drawn, or the drawer's width of the text, 0
+// when neither is known.
+int DrawOverlayText(Draw3D* drawer, int x, int y, const char* text, bool vertical = false);
+
 // Program-wide grid options and settings.
 struct GridOptions {
     bool automaticSpacing = true;  // the project's grid settings

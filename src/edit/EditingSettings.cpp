@@ -1,9 +1,30 @@
 #include "edit/EditingSettings.h"
 
+#include "app/ProgramSwitches.h"
+
 #include <cmath>
 
 bool GridSnap = false;
 float GridSpacing = 1.0f;
+int32_t CoordinateSystem = COORDINATES_WORLD;
+bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
+bool FastSelect = false;
+bool CadAnnotations = false;
+bool UseOriginalArcRotate = false;
+
+int32_t ComponentSelectMask()
+{
+    const ElementKindSwitches& k = ElementKinds;
+    return (k.points ? 1 : 0) | (k.edges ? 2 : 0) | (k.faces ? 4 : 0);
+}
+
+void SetComponentSelectMask(int32_t mask)
+{
+    ElementKindSwitches& k = ElementKinds;
+    k.points = k.effectivePoints = mask & 1;
+    k.edges = k.effectiveEdges = mask & 2;
+    k.faces = mask & 4;
+}
 
 float SnapScaledValue(float value)
 {

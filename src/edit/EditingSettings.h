@@ -1,10 +1,38 @@
 // Program-wide editing settings shared by the editors and read by the drag
-// tools and the components' scale operations. The grid settings dialog and
-// the grid-snap command set them.
+// tools, the views and the components' scale operations. The editors'
+// commands, the toolbars and the grid settings dialog set them.
 #pragma once
+
+#include <cstdint>
 
 extern bool GridSnap;     // grid snapping on or off; off at start
 extern float GridSpacing; // the grid step in world units; 1.0 at start
+
+// The coordinate system of the move, rotate and scale tools; the command ids
+// are the values.
+enum CoordinateSystemId : int32_t {
+    COORDINATES_WORLD = 11031,
+    COORDINATES_OBJECT = 11032,
+    COORDINATES_SCREEN = 11033,
+};
+extern int32_t CoordinateSystem;  // world at start
+// The axis toggles (commands 11034-11036): with the screen system they gate
+// the pointer's horizontal and vertical motion and the second button.
+extern bool AxisEnabledX, AxisEnabledY, AxisEnabledZ;
+// The component-select flags of Point Edit mode (commands 11041-11043) are
+// the element-kind switches the drawing and picking read (ElementKinds); as
+// a mask: 1 points, 2 edges, 4 faces. Setting the mask sets the effective
+// switches too.
+int32_t ComponentSelectMask();
+void SetComponentSelectMask(int32_t mask);
+// SelectFrontFacesOnly and SelectBackFacesOnly (commands 11044 and 11045)
+// are the rectangle selections' Facing options.
+// Angle snapping lives with the math types (AngleSnapping).
+extern bool FastSelect;      // "GUI.FastSelect"
+extern bool CadAnnotations;  // the align widget is shown and takes clicks first
+// The arc rotation of a view through the pane's overlay track ball instead of
+// the rotate guide.
+extern bool UseOriginalArcRotate;
 
 // A size or diameter just scaled, put on the grid while snapping is on and the
 // step is at least 1e-6: the nearest multiple of the step (halves up) above

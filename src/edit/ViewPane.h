@@ -1,111 +1,248 @@
-// ViewPane: one view of the graphics window as drawing and picking see it:
-// its matrices and projection. The view layout, presets and user viewpoints
-// that set these belong to the editor framework.
+// ViewPane: the complete view state of one 3D pane of the graphics window: its
+// pixel rectangle, its view record and the matrices derived from them, the
+// mappings between world and pane pixels, the helpers of the drags that move
+// things under the pointer, zooming and framing, and the aids drawn over the
+// scene (frame, name label, axis cross, rotate guide, overlay track ball).
+//
+// Spaces: points are row vectors (p' = p · M, translation in the last row).
+// `modelView` maps world to eye space (the eye looks down -z), `projection`
+// eye to clip space, `pixelMatrix` eye space to graphics-window pixels at the
+// pane's scale (y counts up from the bottom). In perspective panes eye x and y
+// are first multiplied by -(fovCot / 2) / z, as the drawers do.
+//
+// A pane follows its project's stored view of its type for the current
+// editing mode: UpdateMatrices copies it in, and every setter writes through.
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "draw/Draw3D.h"
+#include "edit/ViewParams.h"
 #include "foundation/Math3D.h"
-#include "model/UserViewpoint.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class Draw3D;
 class EditKx;
+class EditableScreen;
 class Project;
+class Widget;
+struct OverlayPane;
 
-// The window object of a pane: it carries the pane's rectangle and title on
-// the graphics window's handle.
+// The window object of a pane; it keeps its own copy of the pane's title.
 class ViewWindowObject : public WindowObject {
 public:
-    using WindowObject::WindowObject;
+    explicit ViewWindowObject(plat::Window* window = nullptr, TopLevelWindow* owner = nullptr)
+        : WindowObject(window, owner)
+    {
+        name = "ViewWindowObject";
+    }
     const char* GetClassName() const override { return "ViewWindowObject"; }
 
     std::string title;
 };
 
-// Owns a pane's window object. A copy of a pane (its view, taken for a
-// computation) gets no window object.
-class OwnedViewWindow : public std::unique_ptr<ViewWindowObject> {
-public:
-    using std::unique_ptr<ViewWindowObject>::unique_ptr;
-    OwnedViewWindow(const OwnedViewWindow&) : std::unique_ptr<ViewWindowObject>() {}
-    OwnedViewWindow(OwnedViewWindow&&) = default;
-    OwnedViewWindow& operator=(const OwnedViewWindow& other)
-    {
-        if (this != &other) reset();
-        return *this;
-    }
-    OwnedViewWindow& operator=(OwnedViewWindow&&) = default;
+// What the panes share with the graphics window: its current editing mode (0
+// title, 1 object, 2 2D, 3 browser, 4 figure, 5 sequence, 6 scene, 7 preview),
+// which chooses the project's stored view set, and the colour of the view
+// labels' shadow (entry 17 of the interface colour scheme). The thick-lines
+// setting the views follow is GuiOptions.thickLines.
+struct ViewPaneGlobals {
+    int32_t editingMode = 1;
+    uint32_t labelShadowColour = 0x000000;
 };
+extern ViewPaneGlobals theViewPanes;
+
+// The rotation of a rotate drag: half-angles of 0.3 degrees per pixel about
+// each axis (axes used as given), q2 ⊗ q1.
+void DragRotationQuaternion(Quaternion& out, const Point3& axis1, const Point3& axis2, float count1, float count2);
 
 class ViewPane {
 public:
-    ViewPane() = default;
-    // The pane owns its window object.
-    explicit ViewPane(ViewWindowObject* window);
+    // The defaults; the view is the Front preset of the object editor. The
+    // pane owns the window object (none for a pane drawn off-screen).
+    explicit ViewPane(std::unique_ptr<ViewWindowObject> window = nullptr);
+    // A copy has the same view, rectangle and matrices but no window object
+    // and no overlay of its own yet (the next UpdateMatrices makes one).
+    ViewPane(const ViewPane& other);
+    ViewPane& operator=(const ViewPane& other);
+    ~ViewPane();
 
-    // ---- Place in the graphics window ----
-    Project* project = nullptr;  // the project whose stored views the pane follows
-    EditKx* editor = nullptr;    // the editor that draws it
-    std::string name;            // its own name (a bound user view); empty: the type's name
-    OwnedViewWindow window;
-    // Pixel rectangle in graphics-window coordinates, y up.
-    int32_t left = 0, bottom = 0, right = 400, top = 300;
-    bool clay = false;           // drawn in the modelling-clay material
-    ViewParams view;
-
+    // ---- Layout, type and name ----
     // right = left + width, top = bottom + height; the window object follows.
-    // A size below 1 counts as 1, so a pane never has an empty aspect.
-    void SetPaneSize(int width, int height);
-    // Stores the type, sets the perspective and camera flags, titles the
-    // window object and rebuilds the matrices.
+    void SetPaneSize(int32_t width, int32_t height);
+    // Stores the type, sets the perspective and camera flags and the window
+    // title ("Front View", "User1", ...), then UpdateMatrices.
     void SetViewType(int32_t type);
-    int32_t GetViewType() const { return view.viewType; }
-    // The pane's own name when set, else its view type's name.
+    // The pane's own name when it has one, else the view type's name.
     const char* GetName() const;
-    // The matrices from the project's stored view of the pane's type (or the
-    // type's preset) and the pane's size.
+    int32_t GetViewType() const { return view.viewType; }
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return top - bottom; }
+
+    // ---- Setters that write through to the project's stored view ----
+    // None updates the matrices: call UpdateMatrices after the changes.
+    void SetFOV(float degrees);
+    // A non-finite or non-positive size becomes 200.
+    void SetViewSize(float size);
+    void SetEye(const Point3& point);
+    void SetCenter(const Point3& point);
+    void SetUp(const Point3& vector);
+    ViewParams SetView(const ViewParams& record);
+    // The project's stored view of the pane's type in the current editing
+    // mode, or null.
+    ViewParams* StoredView() const;
+
+    // ---- Matrices and mappings ----
     void UpdateMatrices();
-    // Brings the pane's track ball up to date with the pane.
-    void UpdateTrackBall() {}
-    // Has the editor draw the pane through the current drawer.
+    // The eye's orientation in the world: modelView's rotation inverted, each
+    // axis normalised (the identity when an axis has length 0).
+    void GetInverseRotation(Float4x4& out) const;
+    void GetOrientation(Quaternion& out) const;
+    // Pixels relative to the pane's own lower-left corner and the clip depth,
+    // through modelView and projection; answers the clip outcode (0 inside).
+    int WorldToScreen(const Point3& point, float& x, float& y, float& depth) const;
+    // Graphics-window pixels x, y and the depth through the pixel matrix, as
+    // the drawers project; false for a point behind the viewer in a
+    // perspective pane. ScreenToWorld is its inverse.
+    bool WorldToScreen(const Point3& p, float out[3]) const;
+    // The point becomes the world point that appears at the graphics-window
+    // pixel (sx, sy) at the point's own eye-space depth (at least 0.001 in
+    // front of the eye in a perspective pane); the origin when the matrices
+    // cannot be inverted.
+    void ScreenToWorld(Point3& point, float sx, float sy) const;
+    // Moves the point by a pixel delta so that it follows the pointer exactly
+    // (dz along the view axis at the same scale). False, point unchanged, when
+    // the mapping has no inverse.
+    bool MovePointByScreenDelta(Point3& point, float dx, float dy, float dz) const;
+    // The world length one pixel of screen x covers at the point.
+    float PixelWorldLength(const Point3& point) const;
+    // Moves a point by a pointer delta as the editing settings say (the
+    // coordinate system and the three axis toggles); always true.
+    bool DragPoint(Point3& point, float dx, float dy, int button) const;
+    // modelView · diag(sx, sy, sz, 1) · modelView⁻¹: a world matrix scaling
+    // along screen right, screen up and depth; the identity without inverse.
+    void GetScreenScaleMatrix(Float4x4& out, float sx, float sy, float sz) const;
+    // World unit vectors into the screen and screen up, and the eye's distance
+    // along the view direction; nothing written without an inverse.
+    void GetScreenAxes(float& distance, Point3& viewDirection, Point3& screenUp) const;
+    // The axes of a rotate drag by the coordinate system (button 1: first and
+    // second, other buttons: third and zero).
+    void GetRotateAxes(Point3& axis1, Point3& axis2, int button, bool applyAxisToggles,
+                       const Quaternion& orientation) const;
+    // The axes of a move drag, each one pixel of screen x long at the point (a
+    // quarter when fine); button 3 gives the third axis alone.
+    void GetMoveAxes(Point3& axis1, Point3& axis2, const Point3& point, int button, int coordinateSystem, bool fine,
+                     bool applyAxisToggles, const Quaternion& orientation) const;
+
+    // ---- Zoom and framing ----
+    // Orthographic: size × factor. Perspective: fov × factor (a result within
+    // 0.01 of a whole number is rounded to it), clamped. Then UpdateMatrices.
+    void Zoom(float factor);
+    // The eye moves toward the centre: eye = centre + (eye - centre) × factor.
+    void Dolly(float factor);
+    // Zooms about the point under the pointer (graphics-window pixels).
+    void ZoomAt(int x, int y, bool dolly, float factor);
+    // Frames the document's contents as the pane sees them.
+    void FrameBox(EditableScreen* document, int flag1, int flag2);
+
+    // ---- Drawing ----
+    // Copies the options' drawing switches, the line width and point size of
+    // the thick-lines option, the viewport (the window object's rectangle, or
+    // the pane's without one), the matrices and the perspective data into the
+    // drawer. The window binding is the graphics window's (BeginDrawing).
+    void SetupDrawer(Draw3D* drawer, const ViewOptions& options);
+    // Only the matrices and the perspective data, as the picking passes want
+    // them; the options word is not read.
+    static void SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t viewOptions);
+    // The pane as a drawer's BeginFrame wants it.
+    FrameView GetFrameView() const;
+    // The pane as the grid and the dimension overlays want it.
+    void GetOverlayPane(OverlayPane& out) const;
+
+    // ---- Aids over the scene ----
+    void LayOutArcRotateGuide();
+    void DrawArcRotateCircle(Draw3D* drawer, uint32_t colour);
+    // 0 inside the circle, 1 on a side handle, 2 on a top or bottom handle,
+    // 3 outside.
+    int HitArcRotateGuide(int x, int y) const;
+    bool HitViewLabel(int x, int y) const;
+    void DrawPaneFrame(Draw3D* drawer) const;
+    void DrawPOIMarker(Draw3D* drawer) const;
+    void DrawOverlayObject(Draw3D* drawer);
+    void DrawViewNameLabel(Draw3D* drawer, const char* text, uint32_t colour);
+    void DrawRightLabel(Draw3D* drawer, const char* text, uint32_t colour) const;
+    void DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, const char* verticalName,
+                           uint32_t horizontalColour, uint32_t verticalColour, bool flipHorizontal,
+                           bool flipVertical) const;
+    void DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight) const;
+    void UpdateOverlayTrackBall();
+    // Everything a view shows besides its scene, in one call after the scene
+    // is drawn inside the pane's frame: the grid (when `grid` is set) and the
+    // world axes in 3D, then between Begin2D and End2D on the pane's rectangle
+    // the grid labels, the pane's frame, its name label and, in the six axis
+    // views, the axis cross.
+    void DrawAnnotations(Draw3D* drawer, bool grid);
+    // The whole pane in one call: matrices updated, the drawer set up with
+    // the workspace options, a frame begun on the pane's rectangle, the
+    // document drawn through its passes with the pane's shading, the
+    // annotations, and the frame ended. The caller clears the window first.
+    void DrawDocument(Draw3D* drawer, EditableScreen* document, bool grid);
+    // Has the editor draw the pane through the drawer of the graphics window's
+    // drawing bracket (its wire or shaded view by the pane's shading).
     void Draw(EditKx* editor);
 
-    Float4x4 modelView;    // world to view coordinates
-    Float4x4 projection;
+    // ---- Rubber-band selection ----
+    // The band as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1 (half-open).
+    void GetRubberBandRect(int32_t out[4]) const;
+
+    Project* project = nullptr;
+    EditKx* editor = nullptr;
+    std::string name;  // a bound user view's name, shown instead of the type's
+    std::unique_ptr<ViewWindowObject> window;
+    int32_t left = 0, bottom = 0, right = 400, top = 300;
+    Float4x4 modelView;   // world to eye
+    Float4x4 projection;  // eye to clip
+    // Eye space to graphics-window pixels (and depth) at the pane's scale; the
+    // drawing and picking code call it the screen matrix.
+    union {
+        Float4x4 pixelMatrix{};
+        Float4x4 screenMatrix;
+    };
+    float halfWidth = 1.0f, halfHeight = 1.0f;
+    float centerX = 1.0f, centerY = 1.0f;
+    float viewDistance = 50.0f;  // the last perspective frame's distance
+    int32_t shading = 0;         // 0 lines, 1 flat, 2 smooth
+    bool clay = false;
+    ViewParams view;
+    int32_t labelWidth = 0;
+    std::unique_ptr<Widget> overlay;
+    // The rotate guide's layout; the -1 lays it out on the first drawing.
+    int32_t guideWidth = -1, guideHeight = -1;
+    int32_t guideCenterX = 0, guideCenterY = 0;
+    int32_t guideLeftX = 0, guideBottomY = 0, guideRightX = 0, guideTopY = 0;
+    int32_t guideRadius = 0;
+    int32_t guideQuarter[17][2] = {};
+
+    // ---- What the drawers and pickers read (set by UpdateMatrices) ----
+    // Normalised device coordinates to pixels, for the overlays.
     float viewportScale = 1.0f;
     Point2 viewportOffset;
-    // View coordinates to pixels and depth, as row vectors (y counts upwards).
-    Float4x4 screenMatrix;
-    // d: points with z > -d are behind the viewer.
+    // d: points with eye z > -d are behind the viewer (-znear).
     float nearDistance = 10.0f;
-    // k: a perspective pane multiplies x and y by -0.5·k / z.
+    // k: a perspective pane multiplies x and y by -0.5·k / z (fovCot).
     float projectionScale = 1.0f;
     bool perspective = false;
     int32_t heightPixels = 0;
 
-    // ---- Rubber-band selection ----
     // Press x, press y, current x, current y in window pixels, and whether the
     // band is drawn. The components' rectangle selections read the band.
     int32_t rubberBand[4] = {0, 0, 0, 0};
     bool rubberBandVisible = false;
-    // The band as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1 (half-open).
-    void GetRubberBandRect(int32_t out[4]) const;
 
-    // Prepares a drawer for the pane: its view and screen matrices and, in
-    // perspective, the limits and scale of the divide.
-    static void SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t viewOptions);
-    // A world point as pixels x, y and depth; false for a point behind the
-    // viewer in a perspective pane.
-    bool WorldToScreen(const Point3& p, float out[3]) const;
-
-    // ---- Mapping back and the pane's shading ----
-    // 0 lines, 1 flat, 2 smooth: the shading the pane draws, and picks, with.
-    int32_t shading = 0;
-    // The point becomes the world point that appears at pixel (sx, sy) at the
-    // point's own eye-space depth (at least 0.001 in front of the eye in a
-    // perspective pane); the origin when the matrices cannot be inverted.
-    void ScreenToWorld(Point3& point, float sx, float sy) const;
+private:
+    void CopyFrom(const ViewPane& other);
+    // The depth factor of a pixel move at a point: 1 in orthographic panes,
+    // 2·depth/fovCot in perspective ones.
+    float DepthScale(const Point3& point) const;
 };

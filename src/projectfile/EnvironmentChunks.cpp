@@ -216,9 +216,13 @@ bool ReadUserView(ViewParams* view, std::string* name)
         case KW_NAME: AdvanceToken(); ReadStringValue(&readName); break;
         case KW_FOV:
             AdvanceToken();
-            if (ReadFloatValue(&value)) params.SetFov(value);
+            if (ReadFloatValue(&value)) params.SetFOV(value);
             break;
-        case KW_SIZE: AdvanceToken(); ReadFloatValue(&params.size); break;
+        case KW_SIZE:
+            AdvanceToken();
+            // A zero or broken size would divide by zero in the pane's mappings.
+            if (ReadFloatValue(&value)) params.SetSize(value);
+            break;
         case KW_ZNEAR: AdvanceToken(); ReadFloatValue(&params.znear); break;
         case KW_ZFAR: AdvanceToken(); ReadFloatValue(&params.zfar); break;
         case KW_CENTER: AdvanceToken(); ReadPointValue(&params.center); break;

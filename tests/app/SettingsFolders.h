@@ -55,8 +55,7 @@ public:
         OutlineSubdivisionMeshes = false;
         ShowShadows = false;
         DrawBackSides = false;
-        WorkspaceViewOptions = ViewOptions::FromWord(0x730);
-        OutputViewOptions = ViewOptions::FromWord(0x10330);
+        theViewOptions = ViewOptionSets{};
         theDrawers.showTextures = false;
         theDrawers.globalDrawFlag = false;
         Draw3DOpenGL::mipmapOption = false;

@@ -137,9 +137,9 @@ TEST_F(StartupSettings, FirstStartStoresEveryDefault)
     EXPECT_EQ(theSettings.jointDefaults[2].minAngle, -90);
     EXPECT_FLOAT_EQ(theSettings.boneDiameter, 1.0f);
     EXPECT_TRUE(theSettings.newArcRotate);
-    EXPECT_EQ(WorkspaceViewOptions.shading, 2);
-    EXPECT_TRUE(WorkspaceViewOptions.backside && WorkspaceViewOptions.fog && !WorkspaceViewOptions.shadows);
-    EXPECT_EQ(WorkspaceViewOptions.samplesPerPixel, 8);
+    EXPECT_EQ(theViewOptions.workspace.shading, 2);
+    EXPECT_TRUE(theViewOptions.workspace.backside && theViewOptions.workspace.fog && !theViewOptions.workspace.shadows);
+    EXPECT_EQ(theViewOptions.workspace.samplesPerPixel, 8);
     EXPECT_TRUE(GuiOptions.flatOutline && GuiOptions.showCreases && !GuiOptions.smoothOutline);
 
     // Shutdown stores the same values, and the next start reads them all.
@@ -202,8 +202,8 @@ TEST_F(StartupSettings, EverySettingReadsBackAsWritten)
     EXPECT_EQ(Stored("GUI.GlobalLayers").number, 1u);
 
     // A few of the variables.
-    EXPECT_EQ(WorkspaceViewOptions.shading, 1);
-    EXPECT_TRUE(WorkspaceViewOptions.useShaders && !WorkspaceViewOptions.preferGLSL);
+    EXPECT_EQ(theViewOptions.workspace.shading, 1);
+    EXPECT_TRUE(theViewOptions.workspace.useShaders && !theViewOptions.workspace.preferGLSL);
     EXPECT_FLOAT_EQ(theSettings.boneDiameter, 2.5f);
     EXPECT_EQ(theSettings.jointDefaults[1].defaultAngle, -15);
     EXPECT_FALSE(theSettings.newArcRotate);
@@ -263,12 +263,12 @@ TEST_F(StartupSettings, OutOfRangeAndWrongTypedValues)
     ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, "Rendering.Settings", 0));
     ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, "GUI.Settings", 0x40));
     ASSERT_EQ(Restart(), 0);
-    EXPECT_FALSE(WorkspaceViewOptions.shadows);
+    EXPECT_FALSE(theViewOptions.workspace.shadows);
     EXPECT_FALSE(ShowShadows);
-    EXPECT_EQ(WorkspaceViewOptions.shading, 0);
-    EXPECT_TRUE(WorkspaceViewOptions.textures);
-    EXPECT_TRUE(OutputViewOptions.backside);
-    EXPECT_FALSE(OutputViewOptions.textures || OutputViewOptions.fog || OutputViewOptions.shadows);
+    EXPECT_EQ(theViewOptions.workspace.shading, 0);
+    EXPECT_TRUE(theViewOptions.workspace.textures);
+    EXPECT_TRUE(theViewOptions.output.backside);
+    EXPECT_FALSE(theViewOptions.output.textures || theViewOptions.output.fog || theViewOptions.output.shadows);
     // Lines, bounding boxes and only textures.
     ASSERT_EQ(SaveRegistrySettings(), 0);
     EXPECT_EQ(Stored("OpenGL.Settings").number, 0x21Bu);
@@ -410,7 +410,7 @@ TEST_F(StartupSettings, DamagedSettingsStartWithTheDefaults)
         ASSERT_EQ(Restart(), 0);
         EXPECT_EQ(theSettings.undoBufferSize, 25);
         EXPECT_EQ(theSettings.windowSizeX, 800);
-        EXPECT_EQ(WorkspaceViewOptions.shading, 2);
+        EXPECT_EQ(theViewOptions.workspace.shading, 2);
         EXPECT_TRUE(theSettings.thickLines);
         EXPECT_EQ(ReadFile(plat::DamagedSettingsFilePath()), c.setAside ? c.text : std::string());
 
@@ -428,15 +428,15 @@ TEST_F(StartupSettings, ResetGUISettingsRestoresTheVisualDefaults)
 {
     ASSERT_EQ(AppInitRegistry(), 0);
     const std::string before = ReadFile(SettingsFile());
-    WorkspaceViewOptions.Unpack(0);
-    OutputViewOptions.Unpack(0);
+    theViewOptions.workspace.Unpack(0);
+    theViewOptions.output.Unpack(0);
     theSettings.guiSettings = GUI_START_IN_PREVIOUS;
     GuiOptions.smoothPoints = true;
     theSettings.showScale = theSettings.fastSelect = true;
     ResetGUISettings();
-    EXPECT_EQ(WorkspaceViewOptions.shading, 2);
-    EXPECT_TRUE(WorkspaceViewOptions.fog && WorkspaceViewOptions.backside && !WorkspaceViewOptions.shadows);
-    EXPECT_TRUE(OutputViewOptions.shadows && OutputViewOptions.backside && OutputViewOptions.textures);
+    EXPECT_EQ(theViewOptions.workspace.shading, 2);
+    EXPECT_TRUE(theViewOptions.workspace.fog && theViewOptions.workspace.backside && !theViewOptions.workspace.shadows);
+    EXPECT_TRUE(theViewOptions.output.shadows && theViewOptions.output.backside && theViewOptions.output.textures);
     EXPECT_EQ(theSettings.guiSettings, static_cast<uint32_t>(GUI_SETTINGS_DEFAULT));
     EXPECT_FALSE(GuiOptions.smoothPoints);
     EXPECT_TRUE(GuiOptions.flatOutline);

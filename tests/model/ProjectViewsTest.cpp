@@ -77,7 +77,7 @@ TEST_F(ProjectTest, DefaultViewsArePlacedByType)
         EXPECT_EQ(v.displayFlag, c.display) << what;
         EXPECT_TRUE(v.fourthFlag) << what;
         EXPECT_EQ(v.fov, 60.0f) << what;
-        EXPECT_NEAR(v.fovCotangent, 1.7320508f, 1e-5f) << what;
+        EXPECT_NEAR(v.fovCot, 1.7320508f, 1e-5f) << what;
         EXPECT_EQ(v.znear, -1.0f) << what;
         EXPECT_EQ(v.zfar, -1000.0f) << what;
     }

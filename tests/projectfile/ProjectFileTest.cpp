@@ -92,7 +92,7 @@ protected:
         front.eyepoint = {0, 5, 50};
         ViewParams wide;
         wide.perspective = true;
-        wide.SetFov(60);
+        wide.SetFOV(60);
         AddItem(p->userViewpoints, new UserViewpoint("wide", wide));
         AddItem(p->userViewpoints, new UserViewpoint("front", front));
 
@@ -225,6 +225,21 @@ TEST_F(ProjectFileTest, ReadingChunksOfEveryForm)
              MaterialProperties& s = *FindMaterialByName(p->globalMaterials, "m")->front;
              EXPECT_EQ(s.GetTextureChannel(5)->percent, -50);
              EXPECT_EQ(s.GetTextureChannel(6)->percent, 100);
+         }},
+        {"views with sizes the panes cannot divide by",
+         "view { name { \"zero\" } size { 0 } }\nview { name { \"negative\" } size { -5 } }\n"
+         "view { name { \"kept\" } size { 25 } }",
+         true,
+         [](Project* p) {
+             const struct {
+                 const char* name;
+                 float size;
+             } views[] = {{"zero", 200}, {"negative", 200}, {"kept", 25}};
+             for (const auto& v : views) {
+                 auto* read = static_cast<UserViewpoint*>(p->userViewpoints.Find(v.name));
+                 ASSERT_NE(read, nullptr) << v.name;
+                 EXPECT_EQ(read->view.size, v.size) << v.name;
+             }
          }},
         {"soundspec missing a value", "environment { soundspec { channels { 1 } } }", false, nullptr},
         {"sound without file adds nothing", "sound { name { \"s\" } }", true,
