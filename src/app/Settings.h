@@ -16,6 +16,9 @@ struct AppSettings {
     // and loose ones. "IO.OutputNormals": normals and binormals are written.
     bool outputEdges = false;
     bool outputNormals = false;
+
+    // "GUI.ColorScheme": the dark interface colours unless 0.
+    int32_t guiColorScheme = 1;
 };
 
 extern AppSettings theSettings;
