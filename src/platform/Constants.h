@@ -161,6 +161,23 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// Notification codes of WM_COMMAND (high word of wParam).
+constexpr uint16_t LBN_SELCHANGE = 1;
+constexpr uint16_t CBN_SELCHANGE = 1;
+constexpr uint16_t EN_SETFOCUS = 0x0100;
+constexpr uint16_t EN_KILLFOCUS = 0x0200;
+
+// WM_NOTIFY: lParam points to this header of the notifying control.
+struct Window;
+struct NMHDR {
+    Window* hwndFrom = nullptr;
+    uintptr_t idFrom = 0;
+    int32_t code = 0;
+};
+constexpr int32_t NM_CLICK = -2;
+constexpr int32_t TCN_SELCHANGE = -551;
+constexpr int32_t TCN_SELCHANGING = -552;
+
 // Packing helpers for message parameters.
 constexpr uint16_t LoWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 constexpr uint16_t HiWord(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
