@@ -197,6 +197,8 @@ void InjectKey(int virtualKey, bool down, bool system) { DeliverKey(nullptr, vir
 
 void DeliverKey(Window* window, int virtualKey, bool down, bool system, bool alt, uint32_t character)
 {
+    // Alt and F10 are the system keys, whoever delivers them.
+    system = system || virtualKey == VK_MENU || virtualKey == VK_F10;
     uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     KeyboardFilter filter = In().filter;
     bool wasDown = GetAsyncKeyState(virtualKey) < 0;

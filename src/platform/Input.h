@@ -49,7 +49,8 @@ void SetKeyboardFilter(KeyboardFilter filter);
 KeyboardFilter GetKeyboardFilter();
 
 // Delivers a key message the way the toolkit would: the filter first, then the
-// held-key state, then the queue, addressed to the focus window.
+// held-key state, then the queue, addressed to the focus window. Alt and F10
+// are system keys (WM_SYSKEYDOWN, WM_SYSKEYUP) whatever system says.
 void InjectKey(int virtualKey, bool down, bool system = false);
 
 // Cursor shapes the program sets; the shape shows over every window of ours.

@@ -18,8 +18,9 @@ struct KeyStroke {
     bool alt = false;                         // Alt held for the keys after the Alt key
 };
 
-// Shift+Left, Ctrl+A, Ctrl+Shift+Z, keypad 5 and +, Tab, Escape, Backspace,
-// Enter, F3, a, Shift+B, Alt+X, Delete, Home, Page Down.
+// Shift+Left, Ctrl+A, Ctrl+Shift+Z, keypad 5 and +, Tab, Shift+Tab, Escape, Backspace,
+// Enter, F3, a, Shift+B, Alt+X, Delete, Home, Page Down, keypad Enter, F10,
+// Ctrl+Shift+A.
 inline std::vector<KeyStroke> KeyScript()
 {
     using namespace plat;
@@ -39,6 +40,7 @@ inline std::vector<KeyStroke> KeyScript()
         {"KP_5", tap(VK_NUMPAD0 + 5)},
         {"KP_Add", tap(VK_ADD)},
         {"Tab", tap(VK_TAB)},
+        {"shift+Tab", with({VK_SHIFT}, VK_TAB)},
         {"Escape", tap(VK_ESCAPE)},
         {"BackSpace", tap(VK_BACK)},
         {"Return", tap(VK_RETURN)},
@@ -49,6 +51,9 @@ inline std::vector<KeyStroke> KeyScript()
         {"Delete", tap(VK_DELETE)},
         {"Home", tap(VK_HOME)},
         {"Next", tap(VK_NEXT)},
+        {"KP_Enter", tap(VK_RETURN)},
+        {"F10", tap(VK_F10)},
+        {"ctrl+shift+a", with({VK_CONTROL, VK_SHIFT}, 'A')},
     };
 }
 
@@ -56,9 +61,10 @@ inline std::vector<KeyStroke> KeyScript()
 inline std::vector<std::pair<int, int>> KeyScriptEvents()
 {
     return {
-        {KEY_SHIFT_LEFT, 0}, {1, 0}, {-153, 0}, {-15, 0}, {KEY_KEYPAD_ADD, 0}, {'+', 0}, {KEY_TAB, 0}, {9, 0},
+        {KEY_SHIFT_LEFT, 0}, {1, 0}, {-153, 0}, {-15, 0}, {KEY_KEYPAD_ADD, 0}, {'+', 0}, {KEY_TAB, 0}, {9, 0}, {KEY_TAB, 0}, {-136, 0},
         {KEY_ESCAPE, 0}, {KEY_BACKSPACE, 0}, {13, 0}, {-33, 0}, {'a', 0}, {'B', 0}, {'x', 32},
         {KEY_DELETE, 0}, {KEY_HOME, 0}, {KEY_PAGE_DOWN, 0},
+        {13, 0}, {-128, 0}, // keypad Enter; F10 is a system key and gives nothing; Ctrl+Shift+A
     };
 }
 
