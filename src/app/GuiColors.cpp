@@ -37,7 +37,8 @@ GuiColorScheme::GuiColorScheme(int scheme)
 {
     const Entry* table = scheme == kDark ? kDarkScheme : kLightScheme;
     for (int i = 0; i < kEntryCount; i++)
-        entries[i] = i == GC_FLAG_NO_OUTLINE || i == GC_FLAG_FLAT ? table[i].r : GuiRgb(table[i].r, table[i].g, table[i].b);
+        entries[i] = i == GC_FLAG_NO_OUTLINE || i == GC_FLAG_FLAT ? table[i].r
+                                                                  : GuiRgb(table[i].r, table[i].g, table[i].b);
     if (Diagnostics.useManualBackground)
         entries[GC_VIEW_BACKGROUND] = GuiRgb(255, 255, 255);
     else if (scheme != kDark)

@@ -71,7 +71,6 @@ constexpr int VK_RBUTTON = 0x02;
 constexpr int VK_MBUTTON = 0x04;
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
-constexpr int VK_CLEAR = 0x0C; // keypad 5 without Num Lock
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;

@@ -61,7 +61,8 @@ inline std::vector<KeyStroke> KeyScript()
 inline std::vector<std::pair<int, int>> KeyScriptEvents()
 {
     return {
-        {KEY_SHIFT_LEFT, 0}, {1, 0}, {-153, 0}, {-15, 0}, {KEY_KEYPAD_ADD, 0}, {'+', 0}, {KEY_TAB, 0}, {9, 0}, {KEY_TAB, 0}, {-136, 0},
+        {KEY_SHIFT_LEFT, 0}, {1, 0}, {-153, 0}, {-15, 0}, {KEY_KEYPAD_ADD, 0}, {'+', 0},
+        {KEY_TAB, 0}, {9, 0}, {KEY_TAB, 0}, {-136, 0},
         {KEY_ESCAPE, 0}, {KEY_BACKSPACE, 0}, {13, 0}, {-33, 0}, {'a', 0}, {'B', 0}, {'x', 32},
         {KEY_DELETE, 0}, {KEY_HOME, 0}, {KEY_PAGE_DOWN, 0},
         {13, 0}, {-128, 0}, // keypad Enter; F10 is a system key and gives nothing; Ctrl+Shift+A

@@ -13,7 +13,10 @@ using namespace plat;
 namespace {
 
 std::vector<std::string> log;
-std::string Entry(const char* what, int a, int b) { return std::string(what) + "(" + std::to_string(a) + "," + std::to_string(b) + ")"; }
+std::string Entry(const char* what, int a, int b)
+{
+    return std::string(what) + "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+}
 
 // Records every call, then does what the base does.
 class RecordingCB : public TrackMouseDownCB {
