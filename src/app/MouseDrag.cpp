@@ -178,8 +178,7 @@ bool TrackMouseDown(BaseWindow* window, int* x, int* y, int button, const TrackR
     Window* hwnd = capture ? capture->GetHwnd() : nullptr;
     if (hwnd) {
         s.running = true;
-        Window* previousCapture = SetCapture(hwnd);
-        (void)previousCapture;
+        SetCapture(hwnd);
         s.savedHook = capture->eventHook;
         capture->eventHook = DragEventProc;
         SetTimer(hwnd, kDragTimerId, 100);
