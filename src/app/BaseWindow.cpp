@@ -2,16 +2,27 @@
 
 #include "app/MainWndProc.h"
 #include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
+#include "platform/Drawing2D.h"
+
+#include <algorithm>
+#include <cstring>
 
 void BaseWindow::BeginDrawing(Draw3D* context, const char*, int, const char*)
 {
+    // A second bracket without the end of the first gives the first context
+    // its own extent back before it is left.
+    if (drawContext && drawContext != context) drawContext->SetExtentSource(keptExtentSource);
+    if (context && context != drawContext) keptExtentSource = context->SetExtentSource(&height);
     drawContext = context;
-    if (context)
-        context->SetViewport(left, bottom, right - 1, top - 1);
 }
 
 void BaseWindow::EndDrawing(const char*, int, const char*)
 {
+    // The context outlives this bracket and may outlive this object: it must
+    // not go on reading this object's extent.
+    if (drawContext) drawContext->SetExtentSource(keptExtentSource);
+    keptExtentSource = nullptr;
     drawContext = nullptr;
 }
 
@@ -77,9 +88,33 @@ void BaseWindow::SetSize(int w, int h)
 
 void BaseWindow::SetOuterRect(int, int, int, int) {}
 
-void BaseWindow::ScrollContents(int, int, int, int, int)
+void BaseWindow::ScrollContents(int dy, int rectLeft, int rectBottom, int rectRight, int rectTop)
 {
-    // Our panes redraw from their own state, so a scroll repaints the window.
+    // A scroll from inside a drawing (a drag hook) keeps that drawing's bracket.
+    const bool bracket = drawContext == nullptr;
+    if (bracket) BeginDrawing(theDrawers.gdiDrawer, "", -1, nullptr);
+    plat::DrawingContext* dc = hwnd ? plat::GetWindowContext(hwnd) : nullptr;
+    const plat::PixelRows rows = dc ? dc->Picture() : plat::PixelRows{};
+    if (rows.Valid() && dy != 0) {
+        // The picture's rows count from the bottom, as the rectangle does.
+        const int x0 = std::max(rectLeft, 0), x1 = std::min(rectRight, rows.width);
+        const int y0 = std::max(rectBottom, 0), y1 = std::min(rectTop, rows.height);
+        const size_t span = x0 < x1 ? size_t(x1 - x0) * size_t(rows.bitsPerPixel / 8) : 0;
+        // Scrolling down (dy > 0) moves row r + dy to row r: fill from the
+        // bottom so that no source row is overwritten before it is read.
+        auto move = [&](int row) {
+            const int from = row + dy;
+            if (from >= y0 && from < y1) std::memmove(rows.At(x0, row), rows.At(x0, from), span);
+        };
+        if (span) {
+            if (dy > 0)
+                for (int row = y0; row < y1; row++) move(row);
+            else
+                for (int row = y1 - 1; row >= y0; row--) move(row);
+        }
+    }
+    if (bracket) EndDrawing("", -1, nullptr);
+    // The uncovered strip is drawn again by the repaint.
     Invalidate(nullptr);
 }
 
@@ -91,6 +126,7 @@ WindowObject::WindowObject(plat::Window* window, TopLevelWindow* ownerWindow) : 
 void WindowObject::BeginDrawing(Draw3D* context, const char* file, int line, const char* function)
 {
     BaseWindow::BeginDrawing(context, file, line, function);
+    if (context) context->SetDrawToFront(false);
 }
 
 TopLevelWindow::TopLevelWindow(plat::Window* window) : WindowObject(window, this) {}

@@ -23,8 +23,11 @@ public:
     virtual ~BaseWindow() = default;
 
     virtual const char* GetClassName() const { return "BaseWIndow"; }
-    // Attaches a drawing context until EndDrawing; the trailing arguments only
-    // label the bracket (source file, line, function; or "", -1, nullptr).
+    // Attaches a drawing context until EndDrawing and points it at this
+    // object's height, width and rectangle, so that it flips y with this
+    // window's height; EndDrawing gives the context its previous extent back.
+    // The trailing arguments only label the bracket (source file, line,
+    // function; or "", -1, nullptr).
     virtual void BeginDrawing(Draw3D* context, const char* file, int line, const char* function);
     virtual void EndDrawing(const char* file, int line, const char* function);
     // Repaints the whole window (the rectangle is not used).
@@ -43,7 +46,10 @@ public:
     void SetHwnd(plat::Window* window) { hwnd = window; }
     // left <= x < right and bottom <= y < top.
     bool ContainsPoint(int x, int y) const { return left <= x && x < right && bottom <= y && y < top; }
-    // Scrolls the window's pixels by dy inside the rectangle (bottom-up coordinates).
+    // Moves the window's pixels inside the rectangle (bottom-up coordinates,
+    // right and top excluded) by dy rows downwards (dy < 0: upwards), through
+    // the GDI drawer's bracket; pixels from outside the rectangle never come
+    // in, and the window is then repainted to fill the uncovered strip.
     void ScrollContents(int dy, int rectLeft, int rectBottom, int rectRight, int rectTop);
 
     plat::Window* hwnd = nullptr;
@@ -59,12 +65,16 @@ public:
     int32_t shownState = -1; // -1 undecided, 0 hidden, 1 shown
     Draw3D* drawContext = nullptr;
     bool highlighted = false;
+
+private:
+    void* keptExtentSource = nullptr; // the attached context's own, until EndDrawing
 };
 
 class WindowObject : public BaseWindow {
 public:
     WindowObject(plat::Window* window, TopLevelWindow* owner);
 
+    // Also selects the context's back buffer.
     void BeginDrawing(Draw3D* context, const char* file, int line, const char* function) override;
     bool IsWindowObject() const override { return true; }
 

@@ -89,7 +89,9 @@ struct WinEvent {
 
 // MK_ flags of a mouse message to the held mask (WE_MASK_*).
 int TranslateButtonMask(plat::WPARAM keyFlags);
-// Reads Ctrl and Shift from the held-key state into KeyState.
+// Reads Ctrl and Shift, as held when the key message being handled was made,
+// into KeyState (and Ctrl-and-Shift from them). Key-downs do this first;
+// mouse messages set only Shift, from their own flags.
 void UpdateModifierKeys();
 
 // The window procedures the program's window classes are registered with.

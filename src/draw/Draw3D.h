@@ -133,6 +133,15 @@ public:
     virtual const char* GetInfoString(int which);
 
     const BaseState& GetBaseState() const { return base; }
+    // Where the device reads the window's extent: an int32 height followed by
+    // the width and the rectangle (a window object attaching the device points
+    // it at its own). Answers the previous source.
+    void* SetExtentSource(void* value)
+    {
+        void* previous = base.backEndValue;
+        base.backEndValue = value;
+        return previous;
+    }
 
 protected:
     BaseState base;

@@ -98,6 +98,7 @@ constexpr int VK_SUBTRACT = 0x6D;
 constexpr int VK_DECIMAL = 0x6E;
 constexpr int VK_DIVIDE = 0x6F;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_OEM_PLUS = 0xBB;
 constexpr int VK_OEM_COMMA = 0xBC;
@@ -160,6 +161,23 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+// Notification codes of WM_COMMAND (high word of wParam).
+constexpr uint16_t LBN_SELCHANGE = 1;
+constexpr uint16_t CBN_SELCHANGE = 1;
+constexpr uint16_t EN_SETFOCUS = 0x0100;
+constexpr uint16_t EN_KILLFOCUS = 0x0200;
+
+// WM_NOTIFY: lParam points to this header of the notifying control.
+struct Window;
+struct NMHDR {
+    Window* hwndFrom = nullptr;
+    uintptr_t idFrom = 0;
+    int32_t code = 0;
+};
+constexpr int32_t NM_CLICK = -2;
+constexpr int32_t TCN_SELCHANGE = -551;
+constexpr int32_t TCN_SELCHANGING = -552;
 
 // Packing helpers for message parameters.
 constexpr uint16_t LoWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }

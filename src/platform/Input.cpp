@@ -15,7 +15,8 @@ namespace {
 
 struct InputState {
     std::mutex lock;
-    bool held[256] = {};
+    bool held[256] = {};   // now
+    bool taken[256] = {};  // as of the last key message the program took
     Window* capture = nullptr;
     int cursorX = 0, cursorY = 0;
     std::set<const Window*> leaveRequests;
@@ -38,15 +39,23 @@ InputState& In()
 uint32_t MouseKeyFlags()
 {
     uint32_t flags = 0;
-    if (GetKeyState(VK_LBUTTON) < 0) flags |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0) flags |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0) flags |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0) flags |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0) flags |= MK_CONTROL;
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) flags |= MK_LBUTTON;
+    if (GetAsyncKeyState(VK_RBUTTON) < 0) flags |= MK_RBUTTON;
+    if (GetAsyncKeyState(VK_MBUTTON) < 0) flags |= MK_MBUTTON;
+    if (GetAsyncKeyState(VK_SHIFT) < 0) flags |= MK_SHIFT;
+    if (GetAsyncKeyState(VK_CONTROL) < 0) flags |= MK_CONTROL;
     return flags;
 }
 
 int16_t GetKeyState(int virtualKey)
+{
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    return s.taken[virtualKey] ? static_cast<int16_t>(0x8000) : 0;
+}
+
+int16_t GetAsyncKeyState(int virtualKey)
 {
     auto& s = In();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -56,9 +65,14 @@ int16_t GetKeyState(int virtualKey)
 
 void SetKeyHeld(int virtualKey, bool held)
 {
+    // Key messages still waiting bring the program's view up to date as they
+    // are taken; otherwise it is up to date now.
+    const bool waiting = detail::KeyboardMessagesWaiting();
     auto& s = In();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (virtualKey >= 0 && virtualKey <= 255) s.held[virtualKey] = held;
+    if (virtualKey < 0 || virtualKey > 255) return;
+    s.held[virtualKey] = held;
+    if (!waiting) s.taken[virtualKey] = held;
 }
 
 void ReleaseAllKeys()
@@ -66,7 +80,27 @@ void ReleaseAllKeys()
     auto& s = In();
     std::lock_guard<std::mutex> guard(s.lock);
     std::fill(std::begin(s.held), std::end(s.held), false);
+    std::fill(std::begin(s.taken), std::end(s.taken), false);
 }
+
+namespace detail {
+
+void TakeKeyboardMessage(const Message& msg)
+{
+    if (!msg.fromKeyboard) return;
+    const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    const int vk = static_cast<int>(msg.wParam);
+    if ((!down && !up) || vk < 0 || vk > 255) return;
+    const bool waiting = KeyboardMessagesWaiting();
+    auto& s = In();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.taken[vk] = down;
+    // Once nothing of the keyboard waits, the program's view is the keyboard's.
+    if (!waiting) std::copy(std::begin(s.held), std::end(s.held), std::begin(s.taken));
+}
+
+} // namespace detail
 
 Window* SetCapture(Window* window)
 {
@@ -163,9 +197,11 @@ void InjectKey(int virtualKey, bool down, bool system) { DeliverKey(nullptr, vir
 
 void DeliverKey(Window* window, int virtualKey, bool down, bool system, bool alt, uint32_t character)
 {
+    // Alt and F10 are the system keys, whoever delivers them.
+    system = system || virtualKey == VK_MENU || virtualKey == VK_F10;
     uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     KeyboardFilter filter = In().filter;
-    bool wasDown = GetKeyState(virtualKey) < 0;
+    bool wasDown = GetAsyncKeyState(virtualKey) < 0;
     SetKeyHeld(virtualKey, down);
     if (filter && filter(message, virtualKey, !down)) return;
     // Bit 31 of lParam is set for key-up messages, bit 30 for a key that was
@@ -174,6 +210,9 @@ void DeliverKey(Window* window, int virtualKey, bool down, bool system, bool alt
     if (!down) bits |= KF_UP_BIT | KF_REPEAT_BIT;
     else if (wasDown) bits |= KF_REPEAT_BIT;
     if (alt) bits |= KF_ALTDOWN_BIT;
+    // The character is that of the keys held when the key went down, not
+    // when the message is translated.
+    if (down && !character) character = detail::CharacterOfKey(virtualKey);
     detail::PostKeyMessage(window ? window : GetFocus(), message, static_cast<WPARAM>(virtualKey),
                            static_cast<LPARAM>(bits), character);
 }

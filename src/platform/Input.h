@@ -10,10 +10,19 @@
 
 namespace plat {
 
-// Whether a key is held (bit 15 set, as the program tests with & 0x8000).
+struct Message;
+
+// Whether a key was held (bit 15 set, as the program tests with & 0x8000) as of
+// the key message the program took last: keys typed ahead, still waiting in
+// the queue, do not count yet, so Shift+Left typed quickly is still Shift+Left
+// when the program gets to it.
 int16_t GetKeyState(int virtualKey);
-// The MK_ flags of the held buttons, Shift and Ctrl, as mouse messages carry them.
+// Whether a key is held now, whatever waits in the queue (back ends post with it).
+int16_t GetAsyncKeyState(int virtualKey);
+// The MK_ flags of the buttons, Shift and Ctrl held now, as mouse messages carry them.
 uint32_t MouseKeyFlags();
+// Sets the key held now; also as of the program's messages when no key
+// message waits for it.
 void SetKeyHeld(int virtualKey, bool held);
 void ReleaseAllKeys();
 
@@ -40,7 +49,8 @@ void SetKeyboardFilter(KeyboardFilter filter);
 KeyboardFilter GetKeyboardFilter();
 
 // Delivers a key message the way the toolkit would: the filter first, then the
-// held-key state, then the queue, addressed to the focus window.
+// held-key state, then the queue, addressed to the focus window. Alt and F10
+// are system keys (WM_SYSKEYDOWN, WM_SYSKEYUP) whatever system says.
 void InjectKey(int virtualKey, bool down, bool system = false);
 
 // Cursor shapes the program sets; the shape shows over every window of ours.
@@ -65,5 +75,11 @@ bool TakeMouseLeaveRequest(const Window* window);
 void DeliverKey(Window* window, int virtualKey, bool down, bool system, bool alt, uint32_t character);
 
 void ResetInput();
+
+namespace detail {
+// The queue gives every message it hands out here; a key message of the
+// keyboard moves GetKeyState on to the key's state when it was made.
+void TakeKeyboardMessage(const Message& msg);
+}
 
 } // namespace plat

@@ -165,13 +165,18 @@ bool GetMessage(Message& msg)
     }
     for (;;) {
         auto wait = Gather(q);
+        bool have = false;
         {
             std::lock_guard<std::mutex> guard(q.lock);
             if (!q.posted.empty()) {
                 msg = q.posted.front();
                 q.posted.pop_front();
-                return msg.message != WM_QUIT;
+                have = true;
             }
+        }
+        if (have) {
+            detail::TakeKeyboardMessage(msg);
+            return msg.message != WM_QUIT;
         }
         CurrentBackend().PumpToolkitEvents(true, static_cast<uint32_t>(wait.count()));
     }
@@ -188,6 +193,7 @@ bool PostKeyMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lPar
         ClaimUIThread(q);
         Message m{window, message, wParam, lParam, GetTickCount()};
         m.character = character;
+        m.fromKeyboard = true;
         q.posted.push_back(m);
     }
     Wake(q);
@@ -209,6 +215,7 @@ bool RunModalLoop(bool (*done)(void*), void* context)
                 have = true;
             }
         }
+        if (have) detail::TakeKeyboardMessage(msg);
         if (have) {
             if (msg.message == WM_QUIT) {
                 std::lock_guard<std::mutex> guard(q.lock);
@@ -253,14 +260,25 @@ bool PeekMatching(Message& msg, bool (*match)(const Message&, void*), void* cont
         ClaimUIThread(q);
     }
     Gather(q);
-    std::lock_guard<std::mutex> guard(q.lock);
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!match(*it, context)) continue;
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        auto it = q.posted.begin();
+        for (; it != q.posted.end(); ++it)
+            if (match(*it, context)) break;
+        if (it == q.posted.end()) return false;
         msg = *it;
-        if (flags & PM_REMOVE) q.posted.erase(it);
-        return true;
+        if (!(flags & PM_REMOVE)) return true;
+        q.posted.erase(it);
     }
-    return false;
+    TakeKeyboardMessage(msg);
+    return true;
+}
+
+bool KeyboardMessagesWaiting()
+{
+    auto& q = Q();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return std::any_of(q.posted.begin(), q.posted.end(), [](const Message& m) { return m.fromKeyboard; });
 }
 
 } // namespace detail
@@ -277,16 +295,16 @@ bool PeekMessage(Message& msg, Window* window, uint32_t first, uint32_t last, ui
         flags);
 }
 
-bool TranslateMessage(const Message& msg)
+namespace detail {
+
+uint32_t CharacterOfKey(int vk)
 {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
-    if (msg.character)
-        return PostMessage(msg.window, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
-                           static_cast<WPARAM>(msg.character), msg.lParam);
-    int vk = static_cast<int>(msg.wParam);
-    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool shift = GetAsyncKeyState(VK_SHIFT) < 0;
+    bool ctrl = GetAsyncKeyState(VK_CONTROL) < 0;
     int ch = 0;
-    if (vk >= 'A' && vk <= 'Z') ch = shift ? vk : vk + ('a' - 'A');
+    // Ctrl with a letter gives its control character (Ctrl+A 1 .. Ctrl+Z 26),
+    // as a keyboard's own text does.
+    if (vk >= 'A' && vk <= 'Z') ch = ctrl ? vk - 'A' + 1 : shift ? vk : vk + ('a' - 'A');
     else if (vk >= '0' && vk <= '9') ch = vk;
     else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) ch = '0' + (vk - VK_NUMPAD0);
     else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE) ch = vk;
@@ -296,8 +314,25 @@ bool TranslateMessage(const Message& msg)
     else if (vk == VK_OEM_COMMA) ch = ',';
     else if (vk == VK_MULTIPLY) ch = '*';
     else if (vk == VK_DIVIDE) ch = '/';
-    if (!ch) return false;
-    return PostMessage(msg.window, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<WPARAM>(ch), msg.lParam);
+    return static_cast<uint32_t>(ch);
+}
+
+} // namespace detail
+
+bool TranslateMessage(const Message& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    uint32_t ch = msg.character ? msg.character : detail::CharacterOfKey(static_cast<int>(msg.wParam));
+    if (!ch || (msg.window && !IsWindow(msg.window))) return false;
+    // The character is the next message, ahead of keys typed after it.
+    auto& q = Q();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.posted.push_front(Message{msg.window, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                                    static_cast<WPARAM>(ch), msg.lParam, GetTickCount()});
+    }
+    Wake(q);
+    return true;
 }
 
 LRESULT DispatchMessage(const Message& msg)

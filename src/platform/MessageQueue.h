@@ -17,6 +17,7 @@ struct Message {
     LPARAM lParam = 0;
     uint32_t time = 0; // the tick at which it was posted
     uint32_t character = 0; // key-downs: the character the toolkit gave the key (0: from the key code)
+    bool fromKeyboard = false; // a key message of the keyboard: taking it moves GetKeyState on
 };
 
 // The thread that calls this becomes the UI thread (the first thread to use the
@@ -73,6 +74,10 @@ void ForgetWindow(const Window* window);
 // Waits until a message is posted or sent, or the time is up (back ends
 // without an event loop of their own wait here).
 void WaitForQueue(uint32_t timeoutMs);
+// The character a key gives with the keys held now (0: none).
+uint32_t CharacterOfKey(int virtualKey);
+// Whether key messages of the keyboard wait in the queue.
+bool KeyboardMessagesWaiting();
 // Posts a key message carrying the character its key gave.
 bool PostKeyMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t character);
 // Runs the queue for a modal loop until done() says so: sent messages, timers,

@@ -114,7 +114,8 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     graphics->DrawGraphicsWindows();
     const auto names = drawer.Names();
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "SetViewport");
+    // Attaching the window object selects the back buffer first.
+    EXPECT_EQ(names.front(), "SetDrawToFront");
     std::vector<std::string> brackets;
     for (const auto& n : names)
         if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "Clear" || n == "EndDraw") brackets.push_back(n);
@@ -143,10 +144,12 @@ TEST_F(GraphicsWindowDrawTest, PaintSwapsAndPrintPreviewUsesTheGdiBackEnd)
     for (const auto& n : screen.Names())
         if (n == "BeginPaint" || n == "SetDrawToFront" || n == "Begin2D" || n == "SwapBuffers" || n == "EndPaint")
             order.push_back(n);
-    EXPECT_EQ(order, (std::vector<std::string>{"BeginPaint", "SetDrawToFront", "Begin2D", "SwapBuffers", "EndPaint"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"SetDrawToFront", "BeginPaint", "SetDrawToFront", "Begin2D",
+                                               "SwapBuffers", "EndPaint"}));
     EXPECT_EQ(gdi.Count("BeginPaint"), 0);
-    ASSERT_EQ(screen.Calls("SetDrawToFront").size(), 1u);
-    EXPECT_EQ(screen.Calls("SetDrawToFront")[0].args, std::vector<double>{0});
+    // The attachment and the paint both choose the back buffer.
+    ASSERT_EQ(screen.Calls("SetDrawToFront").size(), 2u);
+    for (const auto& call : screen.Calls("SetDrawToFront")) EXPECT_EQ(call.args, std::vector<double>{0});
 
     graphics->SetEditMode(EDIT_MODE_PREVIEW, false);
     graphics->previewEditor->printPreview = true;

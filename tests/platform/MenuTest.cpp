@@ -191,11 +191,12 @@ TEST_F(WindowCore, KeysCarryTheToolkitsCharacterTheAltBitAndRepeats)
         got.push_back(msg);
         plat::TranslateMessage(msg);
     }
-    ASSERT_EQ(got.size(), 7u); // four keys, then the three characters they gave
-    EXPECT_EQ(got[4].message, plat::WM_CHAR);
-    EXPECT_EQ(got[4].wParam, 0xE9u);
+    ASSERT_EQ(got.size(), 7u); // four keys, each key-down followed by its character
+    EXPECT_EQ(got[1].message, plat::WM_CHAR);
+    EXPECT_EQ(got[1].wParam, 0xE9u);
     EXPECT_EQ(got[0].lParam & plat::KF_REPEAT_BIT, 0);
-    EXPECT_NE(got[1].lParam & plat::KF_REPEAT_BIT, 0);
+    EXPECT_EQ(got[2].message, plat::WM_KEYDOWN);
+    EXPECT_NE(got[2].lParam & plat::KF_REPEAT_BIT, 0);
     const plat::Message* altChar = nullptr;
     for (const plat::Message& m : got)
         if (m.message == plat::WM_CHAR && m.wParam == 'x') altChar = &m;

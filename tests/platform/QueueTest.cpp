@@ -1,6 +1,7 @@
 #include "support/Headless.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -148,6 +149,35 @@ TEST_F(Queue, KeyDownTranslatesToACharacter)
     press('W', true);
     press(plat::VK_NUMPAD0 + 5, true);
     EXPECT_EQ(typed, "Qw5");
+}
+
+// Keys typed ahead of the program: each key's character comes right after its
+// key-down, and the held keys are those of the key being handled, not those
+// of the keyboard now.
+TEST_F(Queue, TypedAheadKeysKeepTheirOrderAndTheirModifiers)
+{
+    plat::SetFocus(window);
+    plat::InjectKey(plat::VK_CONTROL, true);
+    plat::InjectKey('Z', true);
+    plat::InjectKey('Z', false);
+    plat::InjectKey(plat::VK_CONTROL, false);
+    plat::InjectKey(plat::VK_SHIFT, true);
+    plat::InjectKey(plat::VK_LEFT, true);
+    plat::InjectKey(plat::VK_LEFT, false);
+    plat::InjectKey(plat::VK_SHIFT, false);
+    plat::InjectKey('W', true);
+    EXPECT_GE(plat::GetAsyncKeyState(plat::VK_CONTROL), 0) << "the keyboard has let go";
+    std::vector<std::string> got;
+    plat::Message msg;
+    while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+        const bool ctrl = plat::GetKeyState(plat::VK_CONTROL) < 0, shift = plat::GetKeyState(plat::VK_SHIFT) < 0;
+        std::string held = std::string(ctrl ? "C" : "") + (shift ? "S" : "");
+        if (msg.message == plat::WM_CHAR) got.push_back("char " + std::to_string(msg.wParam) + " " + held);
+        if (msg.message == plat::WM_KEYDOWN) got.push_back("down " + std::to_string(msg.wParam) + " " + held);
+        plat::TranslateMessage(msg);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"down 17 C", "down 90 C", "char 26 C", "down 16 S", "down 37 S",
+                                             "down 87 ", "char 119 "}));
 }
 
 TEST_F(Queue, MessageBoxesAreRecordedAndAnsweredFromTheQueue)

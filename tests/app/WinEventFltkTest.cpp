@@ -1,0 +1,96 @@
+// Keys typed on a real X display (Xvfb under ./test.sh, typed by xdotool)
+// give the same key events as the headless back end's injection. Skipped
+// without a display unless KX_REQUIRE_DISPLAY=1 says one was promised.
+#include "KeyScript.h"
+#include "app/AppState.h"
+#include "platform/Platform.h"
+#include "platform/fltk/FltkBackend.h"
+#include "platform/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+using namespace plat;
+
+namespace {
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+class FltkKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
+            GTEST_SKIP() << "no X display";
+        }
+        backend = FltkBackendIfDisplay();
+        ASSERT_NE(backend, nullptr) << "the display did not open";
+        SetUIThread();
+        InstallBackend(backend);
+        ResetQueue();
+        ResetInput();
+        KeyState = KeyStateFlags{};
+        RegisterClass("Kx-Keys", DefWindowProc);
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        ResetWindows();
+        Settle(50);
+        ResetQueue();
+        ResetInput();
+        InstallBackend(&Headless());
+    }
+    // Lets the toolkit run, dropping what arrives.
+    void Settle(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Message msg;
+            while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(msg);
+            CurrentBackend().PumpToolkitEvents(true, 10);
+        }
+    }
+    Backend* backend = nullptr;
+};
+
+TEST_F(FltkKeys, TypedKeysGiveTheSameEventsAsInjectedOnes)
+{
+    Window* top = CreateWindowStyled("Kx-Keys", "Kestrix typed keys", WS_OVERLAPPEDWINDOW, nullptr,
+                                     Rect{80, 80, 380, 280});
+    ASSERT_NE(top, nullptr);
+    ShowWindow(top, true);
+    Settle(100);
+    ASSERT_EQ(Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix typed keys$' >/dev/null"), 0);
+    Settle(200);
+    int sx = 150, sy = 100;
+    ClientToScreen(top, sx, sy);
+    Shell("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+    Settle(200);
+
+    std::string keys;
+    for (const KeyStroke& stroke : KeyScript()) keys += std::string(" ") + stroke.xdotool;
+    ASSERT_EQ(Shell("xdotool key --delay 30" + keys), 0);
+    const std::vector<std::pair<int, int>> expected = KeyScriptEvents();
+    std::vector<std::pair<int, int>> typed;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (typed.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+        for (auto e : PumpKeyEvents(200)) typed.push_back(e);
+        CurrentBackend().PumpToolkitEvents(true, 10);
+    }
+    EXPECT_EQ(typed, expected);
+    EXPECT_FALSE(KeyState.shift || KeyState.ctrl || KeyState.alt) << "every modifier was released";
+
+    // The same script injected into the same window.
+    SetFocus(top);
+    InjectKeyScript();
+    EXPECT_EQ(PumpKeyEvents(200), expected);
+}
+
+} // namespace
