@@ -16,6 +16,11 @@ struct AppSettings {
     // and loose ones. "IO.OutputNormals": normals and binormals are written.
     bool outputEdges = false;
     bool outputNormals = false;
+
+    // ---- "GUI.Settings" ----
+    // Bit 9, "&Tool Tips": the toolbars show their hints. Dialogs and drags
+    // switch it off while they run.
+    bool toolTips = true;
 };
 
 extern AppSettings theSettings;
