@@ -37,12 +37,18 @@ namespace {
 
 class Presenter;
 
-// Texts as the toolkit draws them: "@" would start a symbol. "&" stays: the
-// toolkit underlines the next letter, as our mnemonics mean.
-std::string LabelText(const std::string& text)
+// Texts as the toolkit draws them: "@" would start a symbol. Buttons keep
+// "&", which the toolkit underlines as our mnemonics mean; plain labels show
+// the letter alone ("&&" is an ampersand).
+std::string LabelText(const std::string& text, bool mnemonics = true)
 {
     std::string out;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '&' && !mnemonics) {
+            if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+            continue;
+        }
         if (c == '@') out += '@';
         out += c;
     }
@@ -182,9 +188,12 @@ public:
     explicit Presenter(Dialog& dialog) : dialog(dialog) {}
     ~Presenter() override
     {
+        // The widgets go before the text buffers they show. Nothing of the
+        // toolkit's is handling an event of this window now: it ended from
+        // our loop.
         if (window) {
             window->hide();
-            Fl::delete_widget(window);
+            delete window;
         }
     }
 
@@ -478,6 +487,8 @@ void Presenter::Mirror(int index)
     switch (c.spec->kind) {
     case ControlKind::Label:
     case ControlKind::GroupBox:
+        w->copy_label(LabelText(text, false).c_str());
+        break;
     case ControlKind::Button:
     case ControlKind::DefaultButton:
         w->copy_label(LabelText(text).c_str());
