@@ -448,8 +448,7 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     case DialogAction::Type: {
         if (!reach(action.id)) return refuse(name + " cannot be reached");
         const ControlKind k = c->spec->kind;
-        const bool typable = IsEdit(k) || k == ControlKind::Spin ||
-                             (k == ControlKind::ComboBox && (c->spec->flags & CF_EDITABLE));
+        const bool typable = IsEdit(k) || (k == ControlKind::ComboBox && (c->spec->flags & CF_EDITABLE));
         if (!typable) return refuse(name + " takes no typing");
         if (c->spec->flags & CF_READ_ONLY) return refuse(name + " is read-only");
         Focus(action.id);

@@ -179,3 +179,53 @@ TEST_F(DialogFltk, EscapeCancels)
 }
 
 } // namespace
+
+namespace {
+
+// A dialog opened from a dialog's button shows in front of it, 25 pixels right
+// and down; when it ends, the dialog below takes the keyboard again.
+TEST_F(DialogFltk, ANestedDialogOpensInFrontAndTheOneBelowGoesOnAfterIt)
+{
+    class Outer : public Probe {
+    public:
+        BaseDialog about{"AboutBox"};
+        int nested = -9;
+        plat::Rect aboutRect;
+        int32_t HandleEvent(WinEvent* e) override
+        {
+            if (e->kind == WE_COMMAND && e->code == 3) {
+                nested = RunDialog(&about, GetDialogWindow(this));
+                return 1;
+            }
+            return Probe::HandleEvent(e);
+        }
+    } outer;
+    std::atomic<bool> opened{false};
+    plat::Rect where, reset;
+    outer.onOpen = [&] {
+        plat::Dialog* d = plat::DialogOf(GetDialogWindow(&outer));
+        where = plat::GetWindowRect(d->GetWindow());
+        reset = d->GetRect(3);
+        opened = true;
+    };
+    const char* shots = std::getenv("KX_SCREENSHOT_DIR");
+    std::thread user([&] {
+        for (int i = 0; i < 200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Shell("xdotool mousemove --sync " + At(where, reset, 20, 10) + " click 1");
+        Shell("timeout 10 xdotool search --sync --onlyvisible --name '^About Kestrix$' >/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (shots && *shots) Shell(std::string("import -window root '") + shots + "/dialog-nested-about.png'");
+        // Into the About box (its top-left corner lies 25 pixels inside the one below).
+        Shell("xdotool mousemove --sync " + At(where, plat::Rect{25, 25, 30, 30}, 15, 12) + " click 1 key Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool mousemove --sync " + At(where, plat::Rect{10, 10, 20, 20}, 3, 3) + " click 1 key Escape");
+    });
+    EXPECT_EQ(RunDialog(&outer, nullptr), 2);
+    user.join();
+    EXPECT_EQ(outer.nested, 1) << "Enter in the About box: OK";
+    EXPECT_EQ(theDialogStack.depth, 0);
+}
+
+} // namespace
