@@ -435,7 +435,7 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
         if (why) *why = reason;
         return false;
     };
-    if (ended) return refuse("the dialog has ended");
+    if (HasEnded()) return refuse("the dialog has ended");
     Control* c = nullptr;
     // The control a user acts on must exist, show and be enabled.
     auto reach = [&](int id) -> bool {
@@ -536,14 +536,9 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
         Send(WM_COMMAND, MakeWParam(2, BN_CLICKED), reinterpret_cast<LPARAM>(cancel ? cancel->window : nullptr));
         return true;
     }
-    case DialogAction::Close: {
-        // The close box asks first; unanswered it counts as Cancel.
-        if (Send(WM_CLOSE, 0, 0) == 0 && !ended) {
-            Control* cancel = Find(2);
-            Send(WM_COMMAND, MakeWParam(2, BN_CLICKED), reinterpret_cast<LPARAM>(cancel ? cancel->window : nullptr));
-        }
+    case DialogAction::Close:
+        CallWindowProc(window, WM_CLOSE, 0, 0);
         return true;
-    }
     case DialogAction::Paint:
         Send(WM_PAINT, 0, 0);
         return true;
@@ -563,7 +558,13 @@ LRESULT DialogWindowProc(Window* window, uint32_t message, WPARAM wParam, LPARAM
         // Being made or gone: nothing of ours answers, and no close destroys it.
         return message == WM_CLOSE ? 0 : DefWindowProc(window, message, wParam, lParam);
     }
-    return d->procedure(window, message, wParam, lParam);
+    const LRESULT answer = d->procedure(window, message, wParam, lParam);
+    // A close the procedure leaves alone counts as Cancel, never as a destroy.
+    if (message == WM_CLOSE && answer == 0 && !d->ended && DialogOf(window) == d) {
+        Dialog::Control* cancel = d->Find(IDCANCEL);
+        d->Send(WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel ? cancel->window : nullptr));
+    }
+    return answer;
 }
 
 LRESULT DialogControlProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -660,7 +661,7 @@ int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedur
         ShowWindow(window, true);
         SetForegroundWindow(window);
         CurrentBackend().RunDialog(*d);
-        if (!d->ended) d->End(2);
+        if (!d->ended) d->End(IDCANCEL);
     }
     const int result = d->result;
     d->presenter = nullptr;

@@ -115,7 +115,8 @@ public:
     const DialogTemplate& Template() const { return *templ; }
     Window* GetWindow() const { return window; }
     Window* Owner() const { return owner; }
-    bool HasEnded() const { return ended; }
+    // Ended, or its window was destroyed under it.
+    bool HasEnded() const { return ended || !IsWindow(window); }
     int Result() const { return result; }
 
     // The control of an id, or null.

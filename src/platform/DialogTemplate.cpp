@@ -149,6 +149,8 @@ struct Registry {
     bool builtInRead = false;
     std::string builtInErrors;
     std::map<std::string, std::unique_ptr<DialogTemplate>> templates;
+    // Replaced templates are kept: a dialog running on one still reads it.
+    std::vector<std::unique_ptr<DialogTemplate>> retired;
 };
 
 Registry& Templates()
@@ -366,7 +368,9 @@ void AddDialogTemplate(const DialogTemplate& dialogTemplate)
     Registry& r = Templates();
     std::lock_guard<std::mutex> guard(r.lock);
     ReadBuiltIns(r);
-    r.templates[dialogTemplate.name] = std::make_unique<DialogTemplate>(dialogTemplate);
+    std::unique_ptr<DialogTemplate>& slot = r.templates[dialogTemplate.name];
+    if (slot) r.retired.push_back(std::move(slot));
+    slot = std::make_unique<DialogTemplate>(dialogTemplate);
 }
 
 std::vector<std::string> BuiltInDialogTemplateNames()

@@ -130,6 +130,9 @@ TEST_F(DialogRunner, OnlyOKGivesOneWhateverEndsTheDialog)
         {"Enter", {DialogAction::PressEnter()}, 1},
         {"OK", {DialogAction::PressButton(1)}, 1},
         {"Reset, then Enter", {DialogAction::PressButton(3), DialogAction::PressEnter()}, 1},
+        {"window destroyed under it",
+         {DialogAction::Run([](plat::Dialog& d) { plat::DestroyWindow(d.GetWindow()); })},
+         2},
     };
     for (const Case& c : cases) {
         // A dialog of its own OK handling, and one that leaves OK and Cancel to

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,16 @@ TEST(DialogTemplate, BuiltInTemplatesReadCleanlyWithTheirControls)
     EXPECT_TRUE(text->flags & plat::CF_READ_ONLY);
     EXPECT_NE(license->Find(1081), nullptr);
     EXPECT_EQ(plat::FindDialogTemplate("NoSuchDialog"), nullptr);
+
+    // Every file of the resources is built in, so the program finds them all
+    // wherever it runs.
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KX_TEST_DATA_DIR) / "../../resources/dialogs"))
+        if (e.path().extension() == ".dlg") files.push_back(e.path().stem().string());
+    std::vector<std::string> builtIn = plat::BuiltInDialogTemplateNames();
+    std::sort(files.begin(), files.end());
+    std::sort(builtIn.begin(), builtIn.end());
+    EXPECT_EQ(builtIn, files);
 }
 
 TEST(DialogTemplate, DamagedTemplateNamesItsFileAndLine)
