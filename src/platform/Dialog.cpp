@@ -136,6 +136,15 @@ DialogAction DialogAction::Repaint()
     return a;
 }
 
+DialogAction DialogAction::ResizeTo(int width, int height)
+{
+    DialogAction a;
+    a.kind = Resize;
+    a.value = width;
+    a.value2 = height;
+    return a;
+}
+
 DialogAction DialogAction::Run(std::function<void(Dialog&)> call)
 {
     DialogAction a;
@@ -542,6 +551,15 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     case DialogAction::Paint:
         Send(WM_PAINT, 0, 0);
         return true;
+    case DialogAction::Resize: {
+        if (!templ->resizable) return refuse("the dialog has a fixed size");
+        // Never below the size its template gives it.
+        const DialogLayout least = LayoutDialog(*templ);
+        const Rect r = window->rect;
+        MoveWindow(window, r.left, r.top, std::max(action.value, least.width), std::max(action.value2, least.height), true);
+        if (presenter) presenter->DialogChanged();
+        return true;
+    }
     case DialogAction::Call:
         if (action.call) action.call(*this);
         return true;

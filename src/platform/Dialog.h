@@ -55,11 +55,12 @@ class Dialog;
 // What a user does to a dialog: scripted by headless tests, and what the
 // toolkit's widgets report. Each goes through the dialog's own procedure.
 struct DialogAction {
-    enum Kind { Type, Check, SelectRow, MoveSlider, Press, Focus, Enter, Escape, Close, Paint, Call };
+    enum Kind { Type, Check, SelectRow, MoveSlider, Press, Focus, Enter, Escape, Close, Paint, Resize, Call };
     Kind kind = Press;
     int id = 0;
     std::string text;
     int value = 0;
+    int value2 = 0;
     std::function<void(Dialog&)> call; // Call: runs with the dialog on top (tests look or act)
 
     static DialogAction TypeText(int id, std::string text);
@@ -72,6 +73,8 @@ struct DialogAction {
     static DialogAction PressEscape();
     static DialogAction CloseBox();
     static DialogAction Repaint(); // the dialog was uncovered: WM_PAINT
+    // The user gave a resizable dialog another client size: WM_SIZE.
+    static DialogAction ResizeTo(int width, int height);
     static DialogAction Run(std::function<void(Dialog&)> call);
 };
 

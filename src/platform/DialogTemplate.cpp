@@ -232,6 +232,7 @@ bool ParseDialogTemplate(const std::string& name, const std::string& text, const
             for (size_t k = 1; k < tokens.size(); k++) {
                 const Token& a = tokens[k];
                 if (a.key.empty() && a.quoted) t.caption = a.value;
+                else if (a.key.empty() && a.value == "resizable") t.resizable = true;
                 else if (a.key == "columns") {
                     if (!ReadInt(a.value, 1, 64, &t.columns)) return fail("columns must be 1 to 64");
                     haveColumns = true;

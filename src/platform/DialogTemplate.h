@@ -6,6 +6,7 @@
 //
 // The format, one statement a line, "#" starts a comment:
 //   dialog "Caption" columns=4 [width=90] [height=24] [widths=90,120,...] [default=1]
+//          [resizable]  (the user may make it larger; its code lays it out again)
 //   <kind> [id=N] row=R col=C [rows=N] [cols=N] [text="..."] [group=N]
 //          [flags=sorted,read-only,disabled,hidden,editable] [width=W height=H]
 // Kinds: label, edit, multi-line-edit, button, default-button, check-box,
@@ -69,6 +70,7 @@ struct DialogTemplate {
     std::vector<int> columnWidths; // one per column
     int rowHeight = 24;
     int defaultButton = 1; // the id Enter presses
+    bool resizable = false;
     std::vector<ControlTemplate> controls;
 
     const ControlTemplate* Find(int id) const;

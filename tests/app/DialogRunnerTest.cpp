@@ -422,3 +422,63 @@ TEST_F(DialogRunner, RadioSliderSpinAndOwnerDrawnReachTheProcedure)
 }
 
 } // namespace
+
+namespace {
+
+// A resized dialog is told its new client size before it sees the size
+// message, and lays itself out again after.
+TEST_F(DialogRunner, ResizingTellsTheSizeFirstAndRelayoutsAfter)
+{
+    struct Sized : Probe {
+        std::vector<std::string> calls;
+        void SetHeight(int32_t h) override
+        {
+            calls.push_back("height " + std::to_string(h));
+            Probe::SetHeight(h);
+        }
+        void SetWidth(int32_t w) override
+        {
+            calls.push_back("width " + std::to_string(w));
+            Probe::SetWidth(w);
+        }
+        void Relayout() override { calls.push_back("relayout"); }
+        int32_t HandleEvent(WinEvent* e) override
+        {
+            if (e->message == plat::WM_SIZE) calls.push_back("size event");
+            return Probe::HandleEvent(e);
+        }
+    } dialog;
+    plat::Rect opened;
+    Script({DialogAction::Run([&](plat::Dialog& d) {
+                opened = plat::GetWindowRect(d.GetWindow());
+                dialog.calls.clear();
+                plat::MoveWindow(d.GetWindow(), opened.left, opened.top, 500, 420, false);
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunDialog(&dialog, nullptr), 1);
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"height 420", "width 500", "size event", "relayout"}));
+    EXPECT_EQ(dialog.clientHeight, 420);
+
+    // The user resizes only a resizable dialog, and never below its template's size.
+    plat::DialogTemplate sizing;
+    std::string error;
+    ASSERT_TRUE(plat::ParseDialogTemplate("Sizing", "dialog \"Sizing\" columns=2 resizable\n"
+                                                    "multi-line-edit id=1000 row=0 col=0 cols=2 rows=4\n",
+                                          "Sizing.dlg", &sizing, &error))
+        << error;
+    plat::AddDialogTemplate(sizing);
+    const plat::DialogLayout least = plat::LayoutDialog(sizing);
+    Probe viewer("Sizing");
+    Script({DialogAction::ResizeTo(least.width + 200, 5), DialogAction::PressEnter()});
+    EXPECT_EQ(RunDialog(&viewer, nullptr), 1);
+    EXPECT_EQ(viewer.clientWidth, least.width + 200);
+    EXPECT_EQ(viewer.clientHeight, least.height);
+    Probe fixed;
+    Script({DialogAction::ResizeTo(900, 900), DialogAction::PressEnter()});
+    EXPECT_EQ(RunDialog(&fixed, nullptr), 1);
+    EXPECT_EQ(plat::Headless().dialogScriptErrors,
+              (std::vector<std::string>{"EveryControl: the dialog has a fixed size"}));
+    plat::Headless().dialogScriptErrors.clear();
+}
+
+} // namespace

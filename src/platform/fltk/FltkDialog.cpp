@@ -168,11 +168,12 @@ public:
     void resize(int x, int y, int w, int h) override
     {
         Fl_Double_Window::resize(x, y, w, h);
-        // The user moved it: the record follows (its procedure reads the place on OK).
-        if (!Mirroring(link) && IsWindow(record) && shown()) {
-            record->rect = Rect{x, y, x + record->rect.Width(), y + record->rect.Height()};
-            record->normalRect = record->rect;
-        }
+        if (Mirroring(link) || !IsWindow(record) || !shown()) return;
+        // The user moved it: the record follows (its procedure reads the place
+        // on OK). A new size goes through its procedure, which lays it out.
+        record->rect = Rect{x, y, x + record->rect.Width(), y + record->rect.Height()};
+        record->normalRect = record->rect;
+        if (w != record->rect.Width() || h != record->rect.Height()) Queue(link, DialogAction::ResizeTo(w, h));
     }
 };
 
@@ -227,7 +228,8 @@ public:
         ++mirroring;
         window->copy_label(GetWindowText(dialog.GetWindow()).c_str());
         const Rect r = dialog.GetWindow()->rect;
-        if (window->x() != r.left || window->y() != r.top) window->position(r.left, r.top);
+        if (window->x() != r.left || window->y() != r.top || window->w() != r.Width() || window->h() != r.Height())
+            window->resize(r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
         --mirroring;
     }
     void Ended() override
@@ -474,6 +476,11 @@ void Presenter::Build()
     window->callback(WindowClosed);
     window->set_modal();
     window->position(frame.left, frame.top);
+    // Children keep their places when it grows (no resizable widget); the
+    // dialog's own code moves them.
+    window->resizable(nullptr);
+    if (dialog.Template().resizable) window->size_range(frame.Width(), frame.Height());
+    else window->size_range(frame.Width(), frame.Height(), frame.Width(), frame.Height());
 }
 
 void Presenter::Mirror(int index)
