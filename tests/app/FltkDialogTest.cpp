@@ -1,6 +1,6 @@
-// Dialogs on the toolkit back end under an X display (./test.sh starts Xvfb):
-// the dialog shows as widgets, xdotool plays the user. Without a display these
-// tests are skipped, unless KX_REQUIRE_DISPLAY=1 says one was promised. With
+// Dialogs on the toolkit back end under an X display (./test.sh starts Xvfb;
+// a suite named "Fltk..." has the screen to itself): the dialog shows as
+// widgets, xdotool plays the user. Without a display these tests are skipped, unless KX_REQUIRE_DISPLAY=1 says one was promised. With
 // KX_SCREENSHOT_DIR set, the open dialog is photographed there.
 #include "app/DialogRunner.h"
 #include "dialogs/BaseDialog.h"
@@ -48,7 +48,7 @@ public:
     }
 };
 
-class DialogFltk : public ::testing::Test {
+class FltkDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -84,7 +84,7 @@ protected:
     plat::Backend* backend = nullptr;
 };
 
-TEST_F(DialogFltk, EveryControlShowsAndTheUserTypesChecksChoosesAndPressesEnter)
+TEST_F(FltkDialog, EveryControlShowsAndTheUserTypesChecksChoosesAndPressesEnter)
 {
     Probe dialog;
     std::atomic<bool> opened{false};
@@ -158,7 +158,7 @@ TEST_F(DialogFltk, EveryControlShowsAndTheUserTypesChecksChoosesAndPressesEnter)
     EXPECT_EQ(dialog.events.back(), std::make_pair(int(WE_COMMAND), 1)) << "OK came last";
 }
 
-TEST_F(DialogFltk, EscapeCancels)
+TEST_F(FltkDialog, EscapeCancels)
 {
     Probe dialog;
     std::atomic<bool> opened{false};
@@ -184,7 +184,7 @@ namespace {
 
 // A dialog opened from a dialog's button shows in front of it, 25 pixels right
 // and down; when it ends, the dialog below takes the keyboard again.
-TEST_F(DialogFltk, ANestedDialogOpensInFrontAndTheOneBelowGoesOnAfterIt)
+TEST_F(FltkDialog, ANestedDialogOpensInFrontAndTheOneBelowGoesOnAfterIt)
 {
     class Outer : public Probe {
     public:
