@@ -1,6 +1,7 @@
 // Dialogs on the toolkit back end under an X display (./test.sh starts Xvfb;
 // a suite named "Fltk..." has the screen to itself): the dialog shows as
-// widgets, xdotool plays the user. Without a display these tests are skipped, unless KX_REQUIRE_DISPLAY=1 says one was promised. With
+// widgets, xdotool plays the user. Without a display these tests are
+// skipped, unless KX_REQUIRE_DISPLAY=1 says one was promised. With
 // KX_SCREENSHOT_DIR set, the open dialog is photographed there.
 #include "app/DialogRunner.h"
 #include "dialogs/BaseDialog.h"
