@@ -159,7 +159,7 @@ Dialog::Control* Dialog::Find(int id)
 {
     if (id < 0) return nullptr;
     for (Control& c : controls)
-        if (c.spec->id == id) return &c;
+        if (c.entry->id == id) return &c;
     return nullptr;
 }
 
@@ -201,7 +201,7 @@ bool Dialog::SetCheck(int id, int state)
 {
     Control* c = Find(id);
     if (!c) return false;
-    const ControlKind k = c->spec->kind;
+    const ControlKind k = c->entry->kind;
     if (k != ControlKind::CheckBox && k != ControlKind::RadioButton && k != ControlKind::Button &&
         k != ControlKind::DefaultButton)
         return false;
@@ -264,9 +264,9 @@ Rect Dialog::GetRect(int id)
 int Dialog::AddRow(int id, const std::string& text)
 {
     Control* c = Find(id);
-    if (!c || !HasRows(c->spec->kind)) return -1;
+    if (!c || !HasRows(c->entry->kind)) return -1;
     size_t at = c->rows.size();
-    if (c->spec->flags & CF_SORTED)
+    if (c->entry->flags & CF_SORTED)
         at = static_cast<size_t>(std::upper_bound(c->rows.begin(), c->rows.end(), text, LessIgnoringCase) - c->rows.begin());
     c->rows.insert(c->rows.begin() + static_cast<std::ptrdiff_t>(at), text);
     c->rowData.insert(c->rowData.begin() + static_cast<std::ptrdiff_t>(at), 0);
@@ -278,11 +278,11 @@ int Dialog::AddRow(int id, const std::string& text)
 bool Dialog::ResetRows(int id)
 {
     Control* c = Find(id);
-    if (!c || !HasRows(c->spec->kind)) return false;
+    if (!c || !HasRows(c->entry->kind)) return false;
     c->rows.clear();
     c->rowData.clear();
     c->selection = -1;
-    if (c->spec->kind == ControlKind::ComboBox) SetWindowText(c->window, "");
+    if (c->entry->kind == ControlKind::ComboBox) SetWindowText(c->window, "");
     Changed(c);
     return true;
 }
@@ -334,9 +334,9 @@ int Dialog::FindRowExact(int id, int start, const std::string& text)
 bool Dialog::SetSelection(int id, int row)
 {
     Control* c = Find(id);
-    if (!c || !HasRows(c->spec->kind) || row < -1 || row >= static_cast<int>(c->rows.size())) return false;
+    if (!c || !HasRows(c->entry->kind) || row < -1 || row >= static_cast<int>(c->rows.size())) return false;
     c->selection = row;
-    if (c->spec->kind == ControlKind::ComboBox)
+    if (c->entry->kind == ControlKind::ComboBox)
         SetWindowText(c->window, row < 0 ? "" : c->rows[static_cast<size_t>(row)].c_str());
     Changed(c);
     return true;
@@ -351,7 +351,7 @@ int Dialog::GetSelection(int id)
 bool Dialog::SetRange(int id, int low, int high)
 {
     Control* c = Find(id);
-    if (!c || !HasRange(c->spec->kind)) return false;
+    if (!c || !HasRange(c->entry->kind)) return false;
     if (high < low) std::swap(low, high);
     c->rangeMin = low;
     c->rangeMax = high;
@@ -363,7 +363,7 @@ bool Dialog::SetRange(int id, int low, int high)
 bool Dialog::SetPosition(int id, int position)
 {
     Control* c = Find(id);
-    if (!c || !HasRange(c->spec->kind)) return false;
+    if (!c || !HasRange(c->entry->kind)) return false;
     c->position = std::clamp(position, c->rangeMin, c->rangeMax);
     Changed(c);
     return true;
@@ -386,7 +386,7 @@ bool Dialog::Focus(int id)
 int Dialog::FocusedId()
 {
     Control* c = FindWindow(GetFocus());
-    return c ? c->spec->id : -1;
+    return c ? c->entry->id : -1;
 }
 
 void Dialog::SetCaption(const std::string& caption)
@@ -411,7 +411,7 @@ LRESULT Dialog::Send(uint32_t message, WPARAM wParam, LPARAM lParam)
 
 void Dialog::Notify(const Control* control, uint16_t code)
 {
-    Send(WM_COMMAND, MakeWParam(control->spec->id, code), reinterpret_cast<LPARAM>(control->window));
+    Send(WM_COMMAND, MakeWParam(control->entry->id, code), reinterpret_cast<LPARAM>(control->window));
 }
 
 std::vector<ControlSnapshot> Dialog::Snapshot()
@@ -420,8 +420,8 @@ std::vector<ControlSnapshot> Dialog::Snapshot()
     Window* focus = GetFocus();
     for (Control& c : controls) {
         ControlSnapshot s;
-        s.id = c.spec->id;
-        s.kind = c.spec->kind;
+        s.id = c.entry->id;
+        s.kind = c.entry->kind;
         s.text = GetWindowText(c.window);
         s.check = c.check;
         s.enabled = IsWindowEnabled(c.window);
@@ -456,17 +456,17 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     switch (action.kind) {
     case DialogAction::Type: {
         if (!reach(action.id)) return refuse(name + " cannot be reached");
-        const ControlKind k = c->spec->kind;
-        const bool typable = IsEdit(k) || (k == ControlKind::ComboBox && (c->spec->flags & CF_EDITABLE));
+        const ControlKind k = c->entry->kind;
+        const bool typable = IsEdit(k) || (k == ControlKind::ComboBox && (c->entry->flags & CF_EDITABLE));
         if (!typable) return refuse(name + " takes no typing");
-        if (c->spec->flags & CF_READ_ONLY) return refuse(name + " is read-only");
+        if (c->entry->flags & CF_READ_ONLY) return refuse(name + " is read-only");
         Focus(action.id);
         SetText(action.id, action.text);
         return true;
     }
     case DialogAction::Check: {
         if (!reach(action.id)) return refuse(name + " cannot be reached");
-        const ControlKind k = c->spec->kind;
+        const ControlKind k = c->entry->kind;
         if (k == ControlKind::CheckBox) {
             Focus(action.id);
             if (c->check != action.value) {
@@ -478,7 +478,7 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
         if (k == ControlKind::RadioButton && action.value) {
             Focus(action.id);
             for (Control& other : controls)
-                if (&other != c && other.spec->kind == ControlKind::RadioButton && other.spec->group == c->spec->group &&
+                if (&other != c && other.entry->kind == ControlKind::RadioButton && other.entry->group == c->entry->group &&
                     other.check) {
                     other.check = BST_UNCHECKED;
                     Changed(&other);
@@ -491,7 +491,7 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     }
     case DialogAction::SelectRow:
         if (!reach(action.id)) return refuse(name + " cannot be reached");
-        if (!HasRows(c->spec->kind)) return refuse(name + " has no rows");
+        if (!HasRows(c->entry->kind)) return refuse(name + " has no rows");
         if (action.value < 0 || action.value >= static_cast<int>(c->rows.size()))
             return refuse(name + " has no row " + std::to_string(action.value));
         Focus(action.id);
@@ -500,12 +500,12 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
         return true;
     case DialogAction::MoveSlider: {
         if (!reach(action.id)) return refuse(name + " cannot be reached");
-        if (!HasRange(c->spec->kind)) return refuse(name + " is no slider or spin");
+        if (!HasRange(c->entry->kind)) return refuse(name + " is no slider or spin");
         Focus(action.id);
         SetPosition(action.id, action.value);
         const WPARAM at = MakeWParam(TB_THUMBPOSITION, c->position);
         const LPARAM from = reinterpret_cast<LPARAM>(c->window);
-        if (c->spec->kind == ControlKind::Slider) {
+        if (c->entry->kind == ControlKind::Slider) {
             Send(WM_HSCROLL, at, from);
             Send(WM_HSCROLL, MakeWParam(TB_ENDTRACK, c->position), from);
         } else {
@@ -515,7 +515,7 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     }
     case DialogAction::Press: {
         if (!reach(action.id)) return refuse(name + " cannot be reached");
-        const ControlKind k = c->spec->kind;
+        const ControlKind k = c->entry->kind;
         if (k == ControlKind::CheckBox) return Perform(DialogAction::SetCheck(action.id, !c->check), why);
         if (k == ControlKind::RadioButton) return Perform(DialogAction::SetCheck(action.id, true), why);
         if (k == ControlKind::OwnerDrawn) {
@@ -529,7 +529,7 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     }
     case DialogAction::Focus:
         if (!reach(action.id)) return refuse(name + " cannot be reached");
-        if (!Focusable(c->spec->kind)) return refuse(name + " takes no focus");
+        if (!Focusable(c->entry->kind)) return refuse(name + " takes no focus");
         Focus(action.id);
         return true;
     case DialogAction::Enter: {
@@ -591,7 +591,7 @@ LRESULT DialogControlProc(Window* window, uint32_t message, WPARAM wParam, LPARA
         Dialog* d = DialogOfControl(window);
         Dialog::Control* c = d ? d->FindWindow(window) : nullptr;
         if (c) {
-            if (IsEdit(c->spec->kind)) d->Notify(c, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+            if (IsEdit(c->entry->kind)) d->Notify(c, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
             if (message == WM_SETFOCUS && d->presenter) d->presenter->FocusChanged();
         }
         return 0;
@@ -648,17 +648,17 @@ int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedur
     d->window = window;
     d->controls.reserve(t->controls.size());
     for (size_t i = 0; i < t->controls.size(); i++) {
-        const ControlTemplate& spec = t->controls[i];
-        const uint32_t style = WS_CHILD | ((spec.flags & CF_HIDDEN) ? 0 : WS_VISIBLE);
-        const std::string text = spec.kind == ControlKind::ComboBox ? std::string() : spec.text;
+        const ControlTemplate& entry = t->controls[i];
+        const uint32_t style = WS_CHILD | ((entry.flags & CF_HIDDEN) ? 0 : WS_VISIBLE);
+        const std::string text = entry.kind == ControlKind::ComboBox ? std::string() : entry.text;
         Dialog::Control c;
-        c.spec = &spec;
+        c.entry = &entry;
         c.window = CreateWindowStyled(kControlClass, text.c_str(), style, window, layout.controls[i]);
         if (!c.window) {
             DestroyWindow(window);
             return -1;
         }
-        if (spec.flags & CF_DISABLED) EnableWindow(c.window, false);
+        if (entry.flags & CF_DISABLED) EnableWindow(c.window, false);
         d->controls.push_back(c);
     }
     d->procedure = dialogProcedure;
@@ -667,7 +667,7 @@ int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedur
     Window* previousForeground = GetForegroundWindow();
     Window* first = nullptr;
     for (Dialog::Control& c : d->controls)
-        if (Focusable(c.spec->kind) && c.window->shown && c.window->enabled) {
+        if (Focusable(c.entry->kind) && c.window->shown && c.window->enabled) {
             first = c.window;
             break;
         }
@@ -724,7 +724,7 @@ int GetDlgCtrlID(const Window* controlWindow)
 {
     Dialog* d = DialogOfControl(controlWindow);
     Dialog::Control* c = d ? d->FindWindow(controlWindow) : nullptr;
-    return c ? c->spec->id : 0;
+    return c ? c->entry->id : 0;
 }
 
 bool IsDialogWindow(const Window* window)

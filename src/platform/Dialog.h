@@ -106,7 +106,7 @@ public:
     };
 
     struct Control {
-        const ControlTemplate* spec = nullptr;
+        const ControlTemplate* entry = nullptr; // its line of the template
         Window* window = nullptr;
         int check = 0;
         std::vector<std::string> rows;

@@ -250,13 +250,13 @@ W* Make(Presenter* p, int index, const Rect& r)
 {
     auto* w = new Tracked<W>(r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
     w->link = Link{p, index};
-    w->id = p->dialog.Controls()[static_cast<size_t>(index)].spec->id;
+    w->id = p->dialog.Controls()[static_cast<size_t>(index)].entry->id;
     return w;
 }
 
 int IdOf(const Link* link)
 {
-    return link->presenter->dialog.Controls()[static_cast<size_t>(link->index)].spec->id;
+    return link->presenter->dialog.Controls()[static_cast<size_t>(link->index)].entry->id;
 }
 
 void InputChanged(Fl_Widget* w, void* data)
@@ -294,8 +294,8 @@ void CheckPressed(Fl_Widget* w, void* data)
     auto* link = static_cast<Link*>(data);
     if (Mirroring(*link)) return;
     const Dialog::Control& c = link->presenter->dialog.Controls()[static_cast<size_t>(link->index)];
-    if (c.spec->kind == ControlKind::RadioButton) Queue(*link, DialogAction::SetCheck(c.spec->id, true));
-    else Queue(*link, DialogAction::SetCheck(c.spec->id, static_cast<Fl_Button*>(w)->value() != 0));
+    if (c.entry->kind == ControlKind::RadioButton) Queue(*link, DialogAction::SetCheck(c.entry->id, true));
+    else Queue(*link, DialogAction::SetCheck(c.entry->id, static_cast<Fl_Button*>(w)->value() != 0));
 }
 
 void RowChosen(Fl_Widget* w, void* data)
@@ -361,7 +361,7 @@ void Presenter::Build()
         links[i] = Link{this, index};
         Link* link = &links[i];
         Fl_Widget* w = nullptr;
-        switch (c.spec->kind) {
+        switch (c.entry->kind) {
         case ControlKind::Label: {
             auto* box = new Fl_Box(r.left, r.top, r.Width(), r.Height());
             box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
@@ -379,13 +379,13 @@ void Presenter::Build()
             auto* input = Make<Fl_Input>(this, index, r);
             input->when(FL_WHEN_CHANGED);
             input->callback(InputChanged, link);
-            if (c.spec->flags & CF_READ_ONLY) input->readonly(1);
+            if (c.entry->flags & CF_READ_ONLY) input->readonly(1);
             w = input;
             break;
         }
         case ControlKind::MultiLineEdit: {
             buffers[i] = std::make_unique<Fl_Text_Buffer>();
-            Fl_Text_Display* text = (c.spec->flags & CF_READ_ONLY)
+            Fl_Text_Display* text = (c.entry->flags & CF_READ_ONLY)
                                         ? static_cast<Fl_Text_Display*>(Make<Fl_Text_Display>(this, index, r))
                                         : static_cast<Fl_Text_Display*>(Make<Fl_Text_Editor>(this, index, r));
             text->buffer(buffers[i].get());
@@ -430,7 +430,7 @@ void Presenter::Build()
         }
         case ControlKind::ComboBox: {
             const Rect one{r.left, r.top, r.right, r.top + std::min(r.Height(), 26)};
-            if (c.spec->flags & CF_EDITABLE) {
+            if (c.entry->flags & CF_EDITABLE) {
                 auto* combo = Make<Fl_Input_Choice>(this, index, one);
                 combo->when(FL_WHEN_CHANGED);
                 combo->callback(EditableComboChanged, link);
@@ -461,7 +461,7 @@ void Presenter::Build()
         case ControlKind::OwnerDrawn: {
             auto* area = new OwnerDrawnArea(r.left, r.top, r.Width(), r.Height());
             area->link = *link;
-            area->id = c.spec->id;
+            area->id = c.entry->id;
             area->record = c.window;
             window->paints = true;
             w = area;
@@ -491,7 +491,7 @@ void Presenter::Mirror(int index)
     if (!IsWindow(c.window)) return;
     ++mirroring;
     const std::string text = GetWindowText(c.window);
-    switch (c.spec->kind) {
+    switch (c.entry->kind) {
     case ControlKind::Label:
     case ControlKind::GroupBox:
         w->copy_label(LabelText(text, false).c_str());
@@ -566,7 +566,7 @@ void Presenter::Mirror(int index)
         break;
     }
     const Rect r = c.window->rect;
-    if (c.spec->kind != ControlKind::ComboBox && (w->x() != r.left || w->y() != r.top || w->w() != r.Width() || w->h() != r.Height()))
+    if (c.entry->kind != ControlKind::ComboBox && (w->x() != r.left || w->y() != r.top || w->w() != r.Width() || w->h() != r.Height()))
         w->resize(r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
     if (c.window->enabled) w->activate();
     else w->deactivate();
