@@ -13,6 +13,8 @@
 
 namespace plat {
 
+class Dialog;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -31,6 +33,9 @@ public:
     // Runs the font picker from *choice; true with *choice changed on OK. A back
     // end without one answers as if cancelled.
     virtual bool ChooseFont(Window*, FontChoice*) { return false; }
+    // Presents a running dialog until it has ended (Dialog::HasEnded); the
+    // base cancels it as Escape would (Dialog.cpp).
+    virtual void RunDialog(Dialog& dialog);
     // Window life cycle and state, so the toolkit can follow.
     virtual void WindowCreated(Window*) {}
     virtual void WindowDestroyed(Window*) {}

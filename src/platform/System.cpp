@@ -153,6 +153,11 @@ FileKind GetFileKind(const char* path)
     return FILE_MISSING;
 }
 
+bool CanEnterFolder(const char* path)
+{
+    return path && *path && GetFileKind(path) == FILE_DIRECTORY && access(path, X_OK) == 0;
+}
+
 namespace {
 std::atomic<int> foldersCreated{0};
 }

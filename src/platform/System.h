@@ -43,6 +43,9 @@ bool HasEnv(const char* name);
 
 enum FileKind { FILE_MISSING = 0, FILE_REGULAR = 2, FILE_DIRECTORY = 3, FILE_CHARDEVICE = 4 };
 FileKind GetFileKind(const char* path);
+// Whether the path is a folder the process could make its current folder
+// (asked without changing the current folder, which other threads rely on).
+bool CanEnterFolder(const char* path);
 // Creates one folder with the given mode; true when it exists afterwards.
 bool MakeFolder(const char* path, unsigned mode = 0755);
 // Counts folders created by MakeFolder (tests check that work is done once).

@@ -24,6 +24,9 @@ struct Rect {
 // Class flags: windows of a class with CLASS_OPENGL draw with OpenGL (the
 // toolkit back end gives them a GL window of the pixel format set on them).
 constexpr uint32_t CLASS_OPENGL = 0x0001;
+// Windows of a class with CLASS_DIALOG are dialogs and their controls: the
+// back end's dialog code presents them (Dialog.h), not its window code.
+constexpr uint32_t CLASS_DIALOG = 0x0002;
 
 struct WindowClass {
     std::string name;

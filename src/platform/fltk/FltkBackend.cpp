@@ -634,6 +634,7 @@ Fl_Window* Make(Window* record)
 // Forgets the toolkit windows of a record and its children (children first).
 void Drop(Window* record)
 {
+    if (IsDialogWindow(record)) return; // the dialog's own window goes with it
     for (Window* child : record->children) Drop(child);
     auto* w = static_cast<Fl_Window*>(record->backendData);
     if (!w) return;
@@ -647,6 +648,10 @@ void Drop(Window* record)
 void Sync(Window* record)
 {
     if (!IsWindow(record)) return;
+    if (IsDialogWindow(record)) {
+        DialogRecordChanged(record);
+        return;
+    }
     auto* w = static_cast<Fl_Window*>(record->backendData);
     if (!w) {
         if (!record->shown) return;
@@ -874,13 +879,21 @@ public:
         again(window);
     }
 
+    void RunDialog(Dialog& dialog) override { fltk::RunDialog(dialog); }
+
     void Invalidate(Window* window) override
     {
+        if (IsDialogWindow(window)) return DialogRecordChanged(window);
         if (Fl_Window* w = WindowOf(window)) w->redraw();
     }
 
     void PresentPicture(Window* window) override
     {
+        if (IsDialogWindow(window)) {
+            DialogRecordChanged(window);
+            Fl::flush();
+            return;
+        }
         Fl_Window* w = WindowOf(window);
         if (!w || !w->shown()) return;
         w->redraw();

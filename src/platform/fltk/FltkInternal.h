@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/Dialog.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -28,5 +29,9 @@ bool ChooseFont(Window* owner, FontChoice* choice);
 void PlaceOver(Fl_Window* window, const Window* owner);
 // Waits in our queue's modal loop until the window is hidden.
 void RunUntilHidden(Fl_Window* window);
+// Shows a running dialog as a modal window of widgets until it ends.
+void RunDialog(Dialog& dialog);
+// A dialog or control record changed: its window or widget follows.
+void DialogRecordChanged(Window* record);
 
 } // namespace plat::fltk

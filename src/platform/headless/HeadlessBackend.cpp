@@ -119,6 +119,9 @@ void HeadlessBackend::Reset()
     presented.clear();
     popupAnswers.clear();
     shownPopups.clear();
+    dialogActions.clear();
+    shownDialogs.clear();
+    dialogScriptErrors.clear();
     beeps = 0;
 }
 

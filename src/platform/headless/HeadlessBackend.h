@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/Dialog.h"
 
 #include <deque>
 #include <optional>
@@ -52,6 +53,29 @@ public:
     void PresentPicture(Window* window) override { presented.push_back(window); }
     std::vector<Window*> invalidated;
     int beeps = 0;
+    // Dialogs play a script of user actions, in order, whichever dialog is
+    // running takes the next (so a pressed button that opens a nested dialog
+    // hands the following actions to it). A dialog left with no action is
+    // closed as Escape would. Every dialog shown is recorded: what it showed
+    // when it opened and when it ended, and its result; an action the user
+    // could not have done is skipped and its reason kept.
+    void RunDialog(Dialog& dialog) override;
+    void QueueDialogActions(const std::vector<DialogAction>& actions);
+    struct DialogRecord {
+        std::string templateName;
+        std::string caption;
+        Window* window = nullptr;
+        Window* owner = nullptr;
+        Rect rect;                              // on the screen when it opened
+        std::vector<ControlSnapshot> opened;    // the controls when it opened
+        std::vector<ControlSnapshot> closed;    // and when it ended
+        int result = 0;
+        const ControlSnapshot* Opened(int id) const;
+        const ControlSnapshot* Closed(int id) const;
+    };
+    std::vector<DialogRecord> shownDialogs;
+    std::vector<std::string> dialogScriptErrors;
+    size_t PendingDialogActions() const { return dialogActions.size(); }
     void Reset();
 
 private:
@@ -59,6 +83,7 @@ private:
     std::deque<std::pair<std::string, int32_t>> picks;
     std::deque<std::optional<FontChoice>> fonts;
     std::deque<uint32_t> popupAnswers;
+    std::deque<DialogAction> dialogActions;
 };
 
 // The headless back end, installed when it is not the current one.

@@ -1,0 +1,430 @@
+#include "platform/DialogTemplate.h"
+
+#include <algorithm>
+#include <charconv>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace plat {
+
+// The templates built into the program (generated from resources/dialogs/).
+namespace resources {
+struct EmbeddedDialog {
+    const char* name;
+    const char* text;
+};
+extern const EmbeddedDialog kDialogTemplates[];
+extern const int kDialogTemplateCount;
+} // namespace resources
+
+namespace {
+
+struct KindName {
+    ControlKind kind;
+    const char* name;
+};
+constexpr KindName kKinds[] = {
+    {ControlKind::Label, "label"},           {ControlKind::Edit, "edit"},
+    {ControlKind::MultiLineEdit, "multi-line-edit"}, {ControlKind::Button, "button"},
+    {ControlKind::DefaultButton, "default-button"}, {ControlKind::CheckBox, "check-box"},
+    {ControlKind::RadioButton, "radio-button"}, {ControlKind::GroupBox, "group-box"},
+    {ControlKind::ListBox, "list-box"},      {ControlKind::ComboBox, "combo-box"},
+    {ControlKind::Slider, "slider"},         {ControlKind::Spin, "spin"},
+    {ControlKind::OwnerDrawn, "owner-drawn"},
+};
+
+constexpr int kMargin = 10; // around the grid
+constexpr int kGap = 6;     // between rows and between columns
+
+struct Token {
+    std::string key;   // empty for a plain word or a quoted text
+    std::string value;
+    bool quoted = false;
+};
+
+// Splits a line into words, key=value pairs and quoted texts.
+bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error)
+{
+    size_t i = 0;
+    const size_t n = line.size();
+    auto readValue = [&](std::string* value, bool* quoted) -> bool {
+        *quoted = false;
+        if (i < n && line[i] == '"') {
+            *quoted = true;
+            i++;
+            for (;;) {
+                if (i >= n) {
+                    *error = "a text has no closing quote";
+                    return false;
+                }
+                char c = line[i++];
+                if (c == '"') break;
+                if (c == '\\') {
+                    if (i >= n) {
+                        *error = "a text has no closing quote";
+                        return false;
+                    }
+                    char e = line[i++];
+                    switch (e) {
+                    case 'n': *value += '\n'; break;
+                    case 'r': *value += '\r'; break;
+                    case '"': *value += '"'; break;
+                    case '\\': *value += '\\'; break;
+                    default: *error = std::string("unknown escape \\") + e; return false;
+                    }
+                    continue;
+                }
+                *value += c;
+            }
+            if (i < n && line[i] != ' ' && line[i] != '\t') {
+                *error = "a text must be followed by a space";
+                return false;
+            }
+            return true;
+        }
+        while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '=') *value += line[i++];
+        return true;
+    };
+    while (i < n) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            i++;
+            continue;
+        }
+        if (line[i] == '#') break;
+        Token t;
+        if (!readValue(&t.value, &t.quoted)) return false;
+        if (!t.quoted && i < n && line[i] == '=') {
+            i++;
+            t.key = t.value;
+            t.value.clear();
+            if (t.key.empty()) {
+                *error = "'=' without a name before it";
+                return false;
+            }
+            if (!readValue(&t.value, &t.quoted)) return false;
+            if (!t.quoted && t.value.empty()) {
+                *error = "'" + t.key + "=' has no value";
+                return false;
+            }
+        }
+        tokens->push_back(std::move(t));
+    }
+    return true;
+}
+
+bool ReadInt(const std::string& text, int low, int high, int* out)
+{
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+bool ReadFlags(const std::string& text, uint32_t* flags, std::string* error)
+{
+    std::stringstream list(text);
+    std::string word;
+    while (std::getline(list, word, ',')) {
+        if (word == "sorted") *flags |= CF_SORTED;
+        else if (word == "read-only") *flags |= CF_READ_ONLY;
+        else if (word == "disabled") *flags |= CF_DISABLED;
+        else if (word == "hidden") *flags |= CF_HIDDEN;
+        else if (word == "editable") *flags |= CF_EDITABLE;
+        else {
+            *error = "unknown flag '" + word + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Registry {
+    std::mutex lock;
+    bool builtInRead = false;
+    std::string builtInErrors;
+    std::map<std::string, std::unique_ptr<DialogTemplate>> templates;
+    // Replaced templates are kept: a dialog running on one still reads it.
+    std::vector<std::unique_ptr<DialogTemplate>> retired;
+};
+
+Registry& Templates()
+{
+    static Registry registry;
+    return registry;
+}
+
+void ReadBuiltIns(Registry& r)
+{
+    if (r.builtInRead) return;
+    r.builtInRead = true;
+    for (int i = 0; i < resources::kDialogTemplateCount; i++) {
+        const auto& e = resources::kDialogTemplates[i];
+        auto t = std::make_unique<DialogTemplate>();
+        std::string error;
+        const std::string file = std::string("resources/dialogs/") + e.name + ".dlg";
+        if (ParseDialogTemplate(e.name, e.text, file, t.get(), &error)) r.templates[e.name] = std::move(t);
+        else r.builtInErrors += error + "\n";
+    }
+}
+
+} // namespace
+
+const char* ControlKindName(ControlKind kind)
+{
+    for (const KindName& k : kKinds)
+        if (k.kind == kind) return k.name;
+    return "?";
+}
+
+bool ControlKindFromName(const std::string& word, ControlKind* kind)
+{
+    for (const KindName& k : kKinds)
+        if (word == k.name) {
+            *kind = k.kind;
+            return true;
+        }
+    return false;
+}
+
+const ControlTemplate* DialogTemplate::Find(int id) const
+{
+    if (id < 0) return nullptr;
+    for (const ControlTemplate& c : controls)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+bool ParseDialogTemplate(const std::string& name, const std::string& text, const std::string& file,
+                         DialogTemplate* out, std::string* error)
+{
+    DialogTemplate t;
+    t.name = name;
+    t.file = file;
+    bool haveHeader = false;
+    std::set<int> ids;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    std::string why;
+    auto fail = [&](const std::string& what) {
+        if (error) *error = file + ":" + std::to_string(number) + ": " + what;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        number++;
+        std::vector<Token> tokens;
+        if (!Tokenize(line, &tokens, &why)) return fail(why);
+        if (tokens.empty()) continue;
+        const Token& head = tokens[0];
+        if (!head.key.empty() || head.quoted) return fail("a line must begin with 'dialog' or a control kind");
+        if (head.value == "dialog") {
+            if (haveHeader) return fail("a second 'dialog' line");
+            haveHeader = true;
+            int columnWidth = 90;
+            bool haveColumns = false;
+            std::vector<int> widths;
+            for (size_t k = 1; k < tokens.size(); k++) {
+                const Token& a = tokens[k];
+                if (a.key.empty() && a.quoted) t.caption = a.value;
+                else if (a.key.empty() && a.value == "resizable") t.resizable = true;
+                else if (a.key == "columns") {
+                    if (!ReadInt(a.value, 1, 64, &t.columns)) return fail("columns must be 1 to 64");
+                    haveColumns = true;
+                } else if (a.key == "width") {
+                    if (!ReadInt(a.value, 8, 2000, &columnWidth)) return fail("width must be 8 to 2000");
+                } else if (a.key == "height") {
+                    if (!ReadInt(a.value, 8, 500, &t.rowHeight)) return fail("height must be 8 to 500");
+                } else if (a.key == "widths") {
+                    std::stringstream list(a.value);
+                    std::string w;
+                    while (std::getline(list, w, ',')) {
+                        int v = 0;
+                        if (!ReadInt(w, 8, 2000, &v)) return fail("widths must be numbers from 8 to 2000");
+                        widths.push_back(v);
+                    }
+                } else if (a.key == "default") {
+                    if (!ReadInt(a.value, 1, 65535, &t.defaultButton)) return fail("default must be an id from 1 to 65535");
+                } else {
+                    return fail("unknown dialog setting '" + (a.key.empty() ? a.value : a.key) + "'");
+                }
+            }
+            if (!haveColumns) return fail("the dialog line needs columns=");
+            if (!widths.empty() && static_cast<int>(widths.size()) != t.columns)
+                return fail("widths= lists " + std::to_string(widths.size()) + " columns, not " + std::to_string(t.columns));
+            t.columnWidths = widths.empty() ? std::vector<int>(t.columns, columnWidth) : widths;
+            continue;
+        }
+        ControlTemplate c;
+        if (!ControlKindFromName(head.value, &c.kind)) return fail("unknown control kind '" + head.value + "'");
+        if (!haveHeader) return fail("controls must follow the 'dialog' line");
+        c.line = number;
+        bool haveRow = false, haveColumn = false;
+        for (size_t k = 1; k < tokens.size(); k++) {
+            const Token& a = tokens[k];
+            if (a.key == "id") {
+                if (a.value == "-1") c.id = -1;
+                else if (!ReadInt(a.value, 1, 65535, &c.id)) return fail("id must be -1 or 1 to 65535");
+            } else if (a.key == "row") {
+                if (!ReadInt(a.value, 0, 200, &c.row)) return fail("row must be 0 to 200");
+                haveRow = true;
+            } else if (a.key == "col") {
+                if (!ReadInt(a.value, 0, 63, &c.column)) return fail("col must be 0 to 63");
+                haveColumn = true;
+            } else if (a.key == "rows") {
+                if (!ReadInt(a.value, 1, 200, &c.rows)) return fail("rows must be 1 to 200");
+            } else if (a.key == "cols") {
+                if (!ReadInt(a.value, 1, 64, &c.columns)) return fail("cols must be 1 to 64");
+            } else if (a.key == "text") {
+                c.text = a.value;
+            } else if (a.key == "group") {
+                if (!ReadInt(a.value, 0, 65535, &c.group)) return fail("group must be 0 to 65535");
+            } else if (a.key == "flags") {
+                if (!ReadFlags(a.value, &c.flags, &why)) return fail(why);
+            } else if (a.key == "width") {
+                if (!ReadInt(a.value, 1, 4000, &c.width)) return fail("width must be 1 to 4000");
+            } else if (a.key == "height") {
+                if (!ReadInt(a.value, 1, 4000, &c.height)) return fail("height must be 1 to 4000");
+            } else {
+                return fail("unknown control setting '" + (a.key.empty() ? a.value : a.key) + "'");
+            }
+        }
+        if (!haveRow || !haveColumn) return fail("a control needs row= and col=");
+        if (c.column + c.columns > t.columns)
+            return fail("the control reaches past column " + std::to_string(t.columns - 1));
+        if (c.kind == ControlKind::OwnerDrawn && (c.width <= 0 || c.height <= 0))
+            return fail("an owner-drawn area needs width= and height=");
+        if (c.kind != ControlKind::OwnerDrawn && (c.width || c.height))
+            return fail("only owner-drawn areas have a fixed size");
+        if (c.id > 0 && !ids.insert(c.id).second) return fail("id " + std::to_string(c.id) + " is used twice");
+        t.controls.push_back(std::move(c));
+    }
+    number++;
+    if (!haveHeader) return fail("no 'dialog' line");
+    *out = std::move(t);
+    return true;
+}
+
+const DialogTemplate* FindDialogTemplate(const char* name)
+{
+    if (!name) return nullptr;
+    Registry& r = Templates();
+    std::lock_guard<std::mutex> guard(r.lock);
+    ReadBuiltIns(r);
+    auto it = r.templates.find(name);
+    return it == r.templates.end() ? nullptr : it->second.get();
+}
+
+bool LoadDialogTemplates(std::string* errors)
+{
+    Registry& r = Templates();
+    std::lock_guard<std::mutex> guard(r.lock);
+    ReadBuiltIns(r);
+    if (errors) *errors = r.builtInErrors;
+    return r.builtInErrors.empty();
+}
+
+bool LoadDialogTemplateFolder(const std::string& folder, std::string* errors)
+{
+    std::string all;
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            std::string file = e->d_name;
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dlg") == 0) names.push_back(file);
+        }
+        closedir(dir);
+    } else {
+        all += folder + ": the folder cannot be read\n";
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& file : names) {
+        const std::string path = folder + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            all += path + ": the file cannot be read\n";
+            continue;
+        }
+        DialogTemplate t;
+        std::string error;
+        if (!ParseDialogTemplate(file.substr(0, file.size() - 4), text.str(), path, &t, &error)) {
+            all += error + "\n";
+            continue;
+        }
+        AddDialogTemplate(t);
+    }
+    if (errors) *errors = all;
+    return all.empty();
+}
+
+void AddDialogTemplate(const DialogTemplate& dialogTemplate)
+{
+    Registry& r = Templates();
+    std::lock_guard<std::mutex> guard(r.lock);
+    ReadBuiltIns(r);
+    std::unique_ptr<DialogTemplate>& slot = r.templates[dialogTemplate.name];
+    if (slot) r.retired.push_back(std::move(slot));
+    slot = std::make_unique<DialogTemplate>(dialogTemplate);
+}
+
+std::vector<std::string> BuiltInDialogTemplateNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < resources::kDialogTemplateCount; i++) names.push_back(resources::kDialogTemplates[i].name);
+    return names;
+}
+
+DialogLayout LayoutDialog(const DialogTemplate& t)
+{
+    // Rows are the template's row height, columns their widths; an owner-drawn
+    // area larger than its cells widens its last column and heightens its last
+    // row.
+    int rowCount = 0;
+    for (const ControlTemplate& c : t.controls) rowCount = std::max(rowCount, c.row + c.rows);
+    std::vector<int> heights(static_cast<size_t>(rowCount), t.rowHeight);
+    std::vector<int> widths = t.columnWidths;
+    widths.resize(static_cast<size_t>(t.columns), 90);
+    for (const ControlTemplate& c : t.controls) {
+        if (c.kind != ControlKind::OwnerDrawn) continue;
+        int spanW = kGap * (c.columns - 1), spanH = kGap * (c.rows - 1);
+        for (int k = 0; k < c.columns; k++) spanW += widths[static_cast<size_t>(c.column + k)];
+        for (int k = 0; k < c.rows; k++) spanH += heights[static_cast<size_t>(c.row + k)];
+        if (spanW < c.width) widths[static_cast<size_t>(c.column + c.columns - 1)] += c.width - spanW;
+        if (spanH < c.height) heights[static_cast<size_t>(c.row + c.rows - 1)] += c.height - spanH;
+    }
+    std::vector<int> xs(widths.size() + 1, kMargin), ys(heights.size() + 1, kMargin);
+    for (size_t k = 0; k < widths.size(); k++) xs[k + 1] = xs[k] + widths[k] + kGap;
+    for (size_t k = 0; k < heights.size(); k++) ys[k + 1] = ys[k] + heights[k] + kGap;
+    DialogLayout layout;
+    layout.width = xs.back() - kGap + kMargin;
+    layout.height = (heights.empty() ? kMargin : ys.back() - kGap) + kMargin;
+    for (const ControlTemplate& c : t.controls) {
+        Rect r;
+        r.left = xs[static_cast<size_t>(c.column)];
+        r.top = ys[static_cast<size_t>(c.row)];
+        r.right = xs[static_cast<size_t>(c.column + c.columns)] - kGap;
+        r.bottom = ys[static_cast<size_t>(c.row + c.rows)] - kGap;
+        if (c.kind == ControlKind::OwnerDrawn) {
+            r.right = r.left + c.width;
+            r.bottom = r.top + c.height;
+        } else if (c.kind == ControlKind::GroupBox) {
+            // The frame stands half a gap outside its cells, so that the
+            // controls placed in the same cells sit inside it.
+            r.left -= kGap / 2;
+            r.top -= kGap / 2;
+            r.right += kGap / 2;
+            r.bottom += kGap / 2;
+        }
+        layout.controls.push_back(r);
+    }
+    return layout;
+}
+
+} // namespace plat
