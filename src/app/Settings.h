@@ -16,6 +16,26 @@ struct AppSettings {
     // and loose ones. "IO.OutputNormals": normals and binormals are written.
     bool outputEdges = false;
     bool outputNormals = false;
+
+    // ---- Start-up, window placement and panes ----
+    // "UserWindowLocation": start-up uses the saved placements below.
+    bool userWindowLocation = false;
+    bool windowMaximized = false;  // "WindowMaximized"
+    // "WindowPosX", "WindowPosY", "WindowSizeX", "WindowSizeY".
+    int32_t windowPosX = 10, windowPosY = 10, windowSizeX = 800, windowSizeY = 600;
+    // "FloatingPosX", "FloatingPosY", "FloatingSizeX", "FloatingSizeY".
+    int32_t floatingPosX = 10, floatingPosY = 620, floatingSizeX = 800, floatingSizeY = 600;
+    int32_t floatingGraphWindowSizeY = 300;  // "FloatingGraphWindowSize.Y"
+    int32_t floatingTrackWindowSizeY = 300;  // "FloatingTrackWindowSize.Y"
+    int32_t trackWindowSizeY = 123;          // "TrackWindow.Size.Y"
+    // "OpenGL.Settings": bit 13 multisampled views. "OpenGL.SamplesPerPixel",
+    // "OpenGL.PreferGLSL".
+    uint32_t openGLSettings = 0x18F30;
+    int32_t samplesPerPixel = 8;
+    bool preferGLSL = true;
+    // "GUI.Settings": bit 9 the toolbars' hints (Tool Tips).
+    uint32_t guiSettings = 0x2FF;
+    bool preloadScripts = false;  // "Scripts.Preload"
 };
 
 extern AppSettings theSettings;
