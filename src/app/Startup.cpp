@@ -333,6 +333,92 @@ bool ChooseMultisampleFormat()
 
 } // namespace
 
+bool BuildFrame(Window* main, Window* floating, Library** splashLibrary, bool makeContext)
+{
+    const AppSettings& s = theSettings;
+    // 14. The panes' windows.
+    StartupTrace("       creating child windows.\n");
+    struct ChildRow {
+        const char* className;
+        Window* parent;
+        Rect rect;
+    };
+    const ChildRow rows[] = {
+        {"Kestrix-OpenGL", main, At(100, 50, 100, 75)},     {"Kestrix-Browser", main, At(200, 150, 100, 75)},
+        {"Kestrix-Grow", main, At(200, 150, 100, 75)},      {"Kestrix-Materials", main, At(200, 150, 100, 75)},
+        {"Kestrix-Status", main, At(100, 50, 100, 75)},     {"Kestrix-Toolbar", main, At(100, 50, 100, 75)},
+        {"Kestrix-Toolbar", main, At(100, 50, 100, 75)},    {"Kestrix-Track", main, At(200, 50, 100, 75)},
+        {"Kestrix-Sound", main, At(200, 50, 100, 75)},      {"Kestrix-GraphEditor", floating, At(200, 50, 512, 384)},
+        {"Kestrix-TimeSlider", main, At(200, 50, 100, 75)}, {"Kestrix-ItemList", nullptr, At(200, 50, 400, 300)},
+    };
+    Window* made[std::size(rows)] = {};
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const ChildRow& row = rows[i];
+        made[i] = CreateWindowStyled(row.className, "", row.parent ? kChildStyle : kTopLevelStyle, row.parent, row.rect);
+        if (!made[i]) return false;
+    }
+    StartupTrace("       child windows created.\n");
+    Window *glWindow = made[0], *browserWindow = made[1], *growWindow = made[2], *materialsWindow = made[3];
+    Window *statusWindow = made[4], *toolWindow = made[5], *globalWindow = made[6], *trackWindow = made[7];
+    Window *soundWindow = made[8], *graphWindow = made[9], *sliderWindow = made[10], *itemListWindow = made[11];
+    theShell.openGLWindow = glWindow;
+    theShell.itemListWindow = itemListWindow;
+    if (makeContext) {
+        theShell.glContext = CreateWindowGLContext(glWindow);
+        if (!theShell.glContext) {
+            ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglCreateContext() failed");
+            return false;
+        }
+        StartupTrace("       final OpenGL context created.\n");
+    }
+
+    // 15. The splash pictures, the library's while it is loaded.
+    theShell.splashImages = std::make_unique<SplashImageSet>();
+    Library* library = LoadSplashLibrary(theShell.splashImages.get(), GetProgramFolder());
+    if (splashLibrary) *splashLibrary = library;
+    else FreeSplashLibrary(theShell.splashImages.get(), library);
+    theShell.splashImages->Collect();
+    StartupTrace("       splash screen created.\n");
+
+    // 16-19. The frame and its panes, bound to their windows.
+    auto frame = new FrameWindow(main);
+    theFrame = frame;
+    theMainWindow = frame;
+    frame->closeQuits = true;
+    frame->SetOuterRect(s.windowPosX, s.windowPosY, s.windowSizeX, s.windowSizeY);
+    frame->graphics()->SetHwnd(glWindow);
+    frame->browser()->SetHwnd(browserWindow);
+    frame->graphEditor()->SetHwnd(graphWindow);
+    frame->grow()->SetHwnd(growWindow);
+    frame->materials()->SetHwnd(materialsWindow);
+    frame->sound()->SetHwnd(soundWindow);
+    frame->status()->SetHwnd(statusWindow);
+    frame->toolToolbar()->SetHwnd(toolWindow);
+    frame->globalToolbar()->SetHwnd(globalWindow);
+    frame->timeSlider()->SetHwnd(sliderWindow);
+    frame->track()->SetHwnd(trackWindow);
+    frame->AttachItemList(std::make_unique<ItemListWindow>(itemListWindow));
+    auto container = std::make_unique<ContainerWindow>(floating);
+    container->SetOuterRect(s.floatingPosX, s.floatingPosY, s.floatingSizeX, s.floatingSizeY);
+    frame->AttachFloatingContainer(std::move(container));
+    const std::pair<Window*, BaseWindow*> bindings[] = {
+        {main, frame},
+        {itemListWindow, frame->itemList()},
+        {floating, frame->floating()},
+        {glWindow, frame->graphics()},
+        {growWindow, frame->grow()},
+        {materialsWindow, frame->materials()},
+        {statusWindow, frame->status()},
+        {toolWindow, frame->toolToolbar()},
+        {globalWindow, frame->globalToolbar()},
+        {trackWindow, frame->track()},
+        {sliderWindow, frame->timeSlider()},
+    };
+    for (const auto& [window, object] : bindings) SetWindowValue(window, 0, reinterpret_cast<intptr_t>(object));
+
+    return true;
+}
+
 bool InitInstance(int showCommand)
 {
     // 1. Options; the autosave lock comes with its own subsystem.
@@ -407,81 +493,10 @@ bool InitInstance(int showCommand)
     if (!floating) return false;
     theShell.floatingWindow = floating;
 
-    // 14. The panes' windows.
-    StartupTrace("       creating child windows.\n");
-    struct ChildRow {
-        const char* className;
-        Window* parent;
-        Rect rect;
-    };
-    const ChildRow rows[] = {
-        {"Kestrix-OpenGL", main, At(100, 50, 100, 75)},     {"Kestrix-Browser", main, At(200, 150, 100, 75)},
-        {"Kestrix-Grow", main, At(200, 150, 100, 75)},      {"Kestrix-Materials", main, At(200, 150, 100, 75)},
-        {"Kestrix-Status", main, At(100, 50, 100, 75)},     {"Kestrix-Toolbar", main, At(100, 50, 100, 75)},
-        {"Kestrix-Toolbar", main, At(100, 50, 100, 75)},    {"Kestrix-Track", main, At(200, 50, 100, 75)},
-        {"Kestrix-Sound", main, At(200, 50, 100, 75)},      {"Kestrix-GraphEditor", floating, At(200, 50, 512, 384)},
-        {"Kestrix-TimeSlider", main, At(200, 50, 100, 75)}, {"Kestrix-ItemList", nullptr, At(200, 50, 400, 300)},
-    };
-    Window* made[std::size(rows)] = {};
-    for (size_t i = 0; i < std::size(rows); i++) {
-        const ChildRow& row = rows[i];
-        made[i] = CreateWindowStyled(row.className, "", row.parent ? kChildStyle : kTopLevelStyle, row.parent, row.rect);
-        if (!made[i]) return false;
-    }
-    StartupTrace("       child windows created.\n");
-    Window *glWindow = made[0], *browserWindow = made[1], *growWindow = made[2], *materialsWindow = made[3];
-    Window *statusWindow = made[4], *toolWindow = made[5], *globalWindow = made[6], *trackWindow = made[7];
-    Window *soundWindow = made[8], *graphWindow = made[9], *sliderWindow = made[10], *itemListWindow = made[11];
-    theShell.openGLWindow = glWindow;
-    theShell.itemListWindow = itemListWindow;
-    theShell.glContext = CreateWindowGLContext(glWindow);
-    if (!theShell.glContext) {
-        ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglCreateContext() failed");
-        return false;
-    }
-    StartupTrace("       final OpenGL context created.\n");
-
-    // 15. The splash pictures, the library's while it is loaded.
-    theShell.splashImages = std::make_unique<SplashImageSet>();
-    Library* splashLibrary = LoadSplashLibrary(theShell.splashImages.get(), GetProgramFolder());
-    theShell.splashImages->Collect();
-    StartupTrace("       splash screen created.\n");
-
-    // 16-19. The frame and its panes, bound to their windows.
-    auto frame = new FrameWindow(main);
-    theFrame = frame;
-    theMainWindow = frame;
-    frame->closeQuits = true;
-    frame->SetOuterRect(s.windowPosX, s.windowPosY, s.windowSizeX, s.windowSizeY);
-    frame->graphics()->SetHwnd(glWindow);
-    frame->browser()->SetHwnd(browserWindow);
-    frame->graphEditor()->SetHwnd(graphWindow);
-    frame->grow()->SetHwnd(growWindow);
-    frame->materials()->SetHwnd(materialsWindow);
-    frame->sound()->SetHwnd(soundWindow);
-    frame->status()->SetHwnd(statusWindow);
-    frame->toolToolbar()->SetHwnd(toolWindow);
-    frame->globalToolbar()->SetHwnd(globalWindow);
-    frame->timeSlider()->SetHwnd(sliderWindow);
-    frame->track()->SetHwnd(trackWindow);
-    frame->AttachItemList(std::make_unique<ItemListWindow>(itemListWindow));
-    auto container = std::make_unique<ContainerWindow>(floating);
-    container->SetOuterRect(s.floatingPosX, s.floatingPosY, s.floatingSizeX, s.floatingSizeY);
-    frame->AttachFloatingContainer(std::move(container));
-    const std::pair<Window*, BaseWindow*> bindings[] = {
-        {main, frame},
-        {itemListWindow, frame->itemList()},
-        {floating, frame->floating()},
-        {glWindow, frame->graphics()},
-        {growWindow, frame->grow()},
-        {materialsWindow, frame->materials()},
-        {statusWindow, frame->status()},
-        {toolWindow, frame->toolToolbar()},
-        {globalWindow, frame->globalToolbar()},
-        {trackWindow, frame->track()},
-        {sliderWindow, frame->timeSlider()},
-    };
-    for (const auto& [window, object] : bindings) SetWindowValue(window, 0, reinterpret_cast<intptr_t>(object));
+    // 14-19. The panes' windows, the splash pictures and the frame.
+    Library* splashLibrary = nullptr;
+    if (!BuildFrame(main, floating, &splashLibrary)) return false;
+    FrameWindow* frame = theFrame;
 
     // 20. Nothing of the splash library is used after this.
     StartupTrace("       Window class elements created.\n");

@@ -73,6 +73,17 @@ constexpr uint32_t kAutoSaveTimerMs = 10000;
 constexpr int kKeyFilterIndex = 8;
 
 bool RegisterWindowClasses();
+namespace plat {
+struct Library;
+}
+// Start-up's steps from the panes' windows to the frame: creates the child
+// windows of the main window (and the graph editor's in the floating
+// container, the item list as a top level), the program's OpenGL context when
+// makeContext is set, the splash pictures (the library stays loaded for the
+// caller when splashLibrary is given) and the frame with every pane bound to
+// its window. Sets theFrame. False when a window or the context cannot be made.
+bool BuildFrame(plat::Window* main, plat::Window* floating, plat::Library** splashLibrary = nullptr,
+                bool makeContext = true);
 // Builds the user interface; false ends the program at once.
 bool InitInstance(int showCommand);
 bool ExitInstance();
