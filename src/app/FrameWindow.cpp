@@ -294,7 +294,9 @@ void FrameWindow::SetRect(int x, int y, int w, int h)
         X += Tw + 1;
         W = AtLeast0(W - (Tw + 1));
     } else {
+        // No tool column (title mode): the grow bar goes with it.
         Hide(toolToolbarWindow.get());
+        Hide(growWindow.get());
     }
 
     // Material pane at the left.
