@@ -602,7 +602,10 @@ bool InitInstance(int showCommand)
 
 bool ExitInstance()
 {
-    // 3. Every project closed without asking.
+    // 3. Every project closed without asking. The OpenGL context went with
+    // the main window, and the names it held with it: nothing is drawn or
+    // deleted through a device any more.
+    if (!theShell.glContext) theDrawers = DrawerGlobals{};
     while (CurrentProject) CloseProject(CurrentProject);
     // 5-7.
     FreeMarkerMeshes();

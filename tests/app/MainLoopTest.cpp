@@ -10,6 +10,9 @@
 #include "model/Project.h"
 #include "script/ScriptObject.h"
 
+#include "platform/Drawing2D.h"
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,21 @@ TEST_F(ProgramLife, StartsInTheTitleModeAndEndsWithCodeZeroWhenClosed)
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
     EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
     EXPECT_TRUE(theFrame->toolToolbar()->GetHwnd()->shown);
+    // The frame draws its panes straight into their windows.
+    theFrame->RedrawAll();
+    for (BaseWindow* pane : {static_cast<BaseWindow*>(theFrame->toolToolbar()),
+                             static_cast<BaseWindow*>(theFrame->globalToolbar()),
+                             static_cast<BaseWindow*>(theFrame->status())}) {
+        const plat::PixelRows rows = plat::GetWindowPicture(pane->GetHwnd());
+        ASSERT_TRUE(rows.Valid()) << pane->GetClassName();
+        std::set<uint32_t> colours;
+        for (int y = 0; y < rows.height; y++)
+            for (int x = 0; x < rows.width; x++) {
+                const uint8_t* p = rows.At(x, y);
+                colours.insert(static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16));
+            }
+        EXPECT_GT(colours.size(), 1u) << pane->GetClassName();
+    }
     // Sizing the window lays the panes out again.
     plat::MoveWindow(theShell.mainWindow, 10, 10, 900, 700, false);
     EXPECT_EQ(theFrame->status()->GetHwnd()->rect.top, plat::GetClientRect(theShell.mainWindow).Height() - 19);
@@ -262,6 +280,8 @@ TEST_F(ProgramLife, StartsInTheTitleModeAndEndsWithCodeZeroWhenClosed)
     EXPECT_EQ(theDrawers.screenDrawer, nullptr);
     EXPECT_EQ(Draw3DOpenGL::renderingContext, nullptr);
     EXPECT_TRUE(plat::TopLevelWindows().empty());
+    // Shutdown asked nothing and reported nothing.
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ProgramLife, StartsQuietlyAndNeverSmallerThanTheFrameCanLayOut)
