@@ -2,9 +2,11 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/ProjectFiles.h"
 #include "app/Startup.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "platform/GLContext.h"
+#include "platform/Input.h"
 #include "platform/MessageQueue.h"
 
 using namespace plat;
@@ -40,6 +42,17 @@ LRESULT MainWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         if (object) object->Paint();
         else if (theFrame) theFrame->Paint();
+        return 0;
+    case WM_DROPFILES:
+        // Each path whole, however long.
+        for (const std::string& path : GetDroppedFiles(wParam)) {
+            OpenProjectFile(path.c_str());
+            if (theFrame) {
+                theFrame->SetEditMode(1, true);
+                theFrame->Invalidate(nullptr);
+            }
+        }
+        FinishDrop(wParam);
         return 0;
     case WM_COMMAND:
         switch (LoWord(wParam)) {

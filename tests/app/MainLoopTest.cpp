@@ -8,6 +8,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "foundation/Trace.h"
 #include "model/Project.h"
+#include "projectfile/ProjectFile.h"
 #include "script/ScriptObject.h"
 
 #include "platform/Drawing2D.h"
@@ -297,4 +298,30 @@ TEST_F(ProgramLife, StartsQuietlyAndNeverSmallerThanTheFrameCanLayOut)
     EXPECT_GE(client.Height(), kMinimumFrameHeight);
     EXPECT_EQ(theShell.mainWindow->minWidth, kMinimumFrameWidth);
     EXPECT_EQ(theShell.mainWindow->minHeight, kMinimumFrameHeight);
+}
+
+TEST_F(MainLoop, ADroppedProjectWithALongPathOpensWhole)
+{
+    BuildNoting();
+    // A path well past 257 characters.
+    std::string path = MakeTempFolder();
+    for (int i = 0; i < 6; i++) {
+        path += "/" + std::string(50, static_cast<char>('a' + i));
+        ASSERT_TRUE(plat::MakeFolder(path.c_str()));
+    }
+    path += "/dropped.vqm";
+    ASSERT_GT(path.size(), 300u);
+    Project* made = NewProject("dropped");
+    ASSERT_TRUE(WriteProjectFile(made, path.c_str(), false));
+    CloseProject(made);
+    SetCurrentProject(NewUntitledProject());
+
+    plat::DragAcceptFiles(main, true);
+    ASSERT_TRUE(plat::DropFiles(main, {path}));
+    DrainQueue();
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_FALSE(CurrentProject->fresh);
+    EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
+    while (CurrentProject) CloseProject(CurrentProject);
 }
