@@ -305,6 +305,8 @@ void FrameWindow::InvalidateFloatingWindow()
 
 void FrameWindow::RedrawAll()
 {
+    // Everything is drawn here: a repaint asked for earlier has nothing left to do.
+    panesInvalid = false;
     SetRect(left, bottom, right - left, top - bottom);
     DrawFrameWindow();
     InvalidateTrackWindow();

@@ -630,6 +630,7 @@ bool ExitInstance()
     theShell.pickDevice.reset();
     theShell.gdiDevice.reset();
     // 11.
+    DestroyOSContainer();
     theShell.splashImages.reset();
     if (PendingScriptRun.owned) delete PendingScriptRun.script;
     PendingScriptRun = PendingScriptRunRecord{};
