@@ -23,7 +23,7 @@ bool DrawingFirstPane = false;
 
 int32_t CurrentEditMode()
 {
-    return theGraphicsWindow ? theGraphicsWindow->editMode : EDIT_MODE_TITLE;
+    return theGraphicsWindow ? theGraphicsWindow->editMode : EDIT_TITLE;
 }
 
 Draw3D* ViewBackEnd()
@@ -43,7 +43,7 @@ GraphicsWindow::GraphicsWindow(plat::Window* window, TopLevelWindow* ownerWindow
         panes[i]->SetViewType(types[i]);
     }
     paneCount = 1;
-    editMode = EDIT_MODE_TITLE;
+    editMode = EDIT_TITLE;
     viewLayout = 0;
     currentPane = panes[0].get();
     titleEditor = std::make_unique<EditTitle>();
@@ -88,20 +88,20 @@ int32_t GraphicsWindow::PaneIndex(const ViewPane* pane) const
 EditKx* GraphicsWindow::GetEditor(int mode) const
 {
     switch (mode) {
-    case EDIT_MODE_OBJECT: return objectEditor.get();
-    case EDIT_MODE_2D: return editor2D.get();
-    case EDIT_MODE_BROWSER: return browserEditor.get();
-    case EDIT_MODE_FIGURE: return figureEditor.get();
-    case EDIT_MODE_SEQUENCE: return sequenceEditor.get();
-    case EDIT_MODE_SCENE: return sceneEditor.get();
-    case EDIT_MODE_PREVIEW: return previewEditor.get();
+    case EDIT_OBJECT: return objectEditor.get();
+    case EDIT_2D: return editor2D.get();
+    case EDIT_BROWSER: return browserEditor.get();
+    case EDIT_FIGURE: return figureEditor.get();
+    case EDIT_SEQUENCE: return sequenceEditor.get();
+    case EDIT_SCENE: return sceneEditor.get();
+    case EDIT_PREVIEW: return previewEditor.get();
     default: return titleEditor.get();
     }
 }
 
 void GraphicsWindow::SetEditMode(int mode, bool force)
 {
-    if (mode == editMode && mode != EDIT_MODE_TITLE && !force) return;
+    if (mode == editMode && mode != EDIT_TITLE && !force) return;
     if (currentEditor) currentEditor->Deactivate();
     currentEditor = GetEditor(mode);
     editMode = mode;
@@ -128,7 +128,7 @@ void GraphicsWindow::ClearDocuments()
         status->frameShown = false;
     }
     figureEditor->figure = nullptr;
-    if (editMode == EDIT_MODE_FIGURE && theFrame) theFrame->SetTitle("Figure: ");
+    if (editMode == EDIT_FIGURE && theFrame) theFrame->SetTitleText("Figure: ");
     sequenceEditor->SetSequence(nullptr);
     sceneEditor->SetScene(nullptr);
 }
@@ -160,11 +160,11 @@ void GraphicsWindow::SetRect(int x, int y, int w, int h)
 void GraphicsWindow::LayOutPanes(int x, int y, int w, int h)
 {
     int32_t types[kPaneCount] = {0, 0, 0, 0};
-    if (editMode < EDIT_MODE_OBJECT || editMode > EDIT_MODE_PREVIEW) {
+    if (editMode < EDIT_OBJECT || editMode > EDIT_PREVIEW) {
         paneCount = 1;
         currentPane = nullptr;
         types[0] = viewLayout;
-    } else if (editMode == EDIT_MODE_PREVIEW) {
+    } else if (editMode == EDIT_PREVIEW) {
         paneCount = 1;
         if (currentPane) {
             types[0] = currentPane->view.viewType;
@@ -268,7 +268,7 @@ int32_t GraphicsWindow::KxWinProc(WinEvent* event)
         break;
     }
     case WE_MOUSE_MOVE:
-        if (theFrame) theFrame->UpdateSplitterHover(event->code + originX, static_cast<int>(event->extra) + originY);
+        if (theFrame) theFrame->UpdateSplitterHover(event->window, event->code + originX, static_cast<int>(event->extra) + originY);
         break;
     default: break;
     }
@@ -333,24 +333,30 @@ FrameView PaneFrameView(const ViewPane* pane)
 
 } // namespace
 
+void GraphicsWindow::Draw(Draw3D* drawer, int)
+{
+    if (!drawer) return;
+    DrawViewSeparators(drawer);
+    const FrameView first = PaneFrameView(panes[0].get());
+    drawer->BeginFrame(&first);
+    DrawViews(drawer);
+    drawer->EndFrame();
+}
+
 void GraphicsWindow::DrawGraphicsWindows()
 {
     Draw3D* drawer = ViewBackEnd();
     if (!drawer) return;
     BeginDrawing(drawer, "..\\src\\WindowObject", __LINE__, "GraphicsWindow::DrawGraphicsWindows");
     drawer->BeginDraw(hwnd);
-    DrawViewSeparators(drawer);
-    const FrameView first = PaneFrameView(panes[0].get());
-    drawer->BeginFrame(&first);
-    DrawViews(drawer);
-    drawer->EndFrame();
+    Draw(drawer, 0);
     drawer->EndDraw(hwnd);
     EndDrawing("..\\src\\WindowObject", __LINE__, "GraphicsWindow::DrawGraphicsWindows");
 }
 
 void GraphicsWindow::PaintWindow()
 {
-    const bool printPreview = editMode == EDIT_MODE_PREVIEW && previewEditor->printPreview;
+    const bool printPreview = editMode == EDIT_PREVIEW && previewEditor->printPreview;
     Draw3D* drawer = printPreview && theDrawers.gdiDrawer ? theDrawers.gdiDrawer : ViewBackEnd();
     if (!drawer) return;
     BeginDrawing(drawer, "..\\src\\WindowObject", __LINE__, "GraphicsWindow::KxWinProc");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "app/EditMode.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,17 +27,6 @@ class EditTitle;
 class Project;
 class ViewPane;
 
-// The graphics window's number of the current editor.
-enum EditMode : int32_t {
-    EDIT_MODE_TITLE = 0,
-    EDIT_MODE_OBJECT = 1,
-    EDIT_MODE_2D = 2,
-    EDIT_MODE_BROWSER = 3,
-    EDIT_MODE_FIGURE = 4,
-    EDIT_MODE_SEQUENCE = 5,
-    EDIT_MODE_SCENE = 6,
-    EDIT_MODE_PREVIEW = 7,
-};
 
 // 0..15 one pane of that view type; the rest as named.
 enum ViewLayout : int32_t {
@@ -73,6 +63,8 @@ public:
     // The current project was closed or replaced: the editors drop their documents.
     void ClearDocuments();
     // Redraws the panes outside a paint on the view back end; does not present.
+    // Separators and every pane, inside a drawing bracket the caller holds.
+    void Draw(Draw3D* drawer, int flag) override;
     void DrawGraphicsWindows();
     void DrawViews(Draw3D* drawer);
     void DrawViewSeparators(Draw3D* drawer);
@@ -93,7 +85,7 @@ public:
     std::unique_ptr<EditFigure> figureEditor;
     std::unique_ptr<EditSequence> sequenceEditor;
     std::unique_ptr<EditScene> sceneEditor;
-    int32_t editMode = EDIT_MODE_TITLE;
+    int32_t editMode = EDIT_TITLE;
     int32_t viewLayout = 0;
 
 private:

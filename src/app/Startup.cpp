@@ -1,13 +1,48 @@
 #include "app/Startup.h"
 
-#include "app/AppState.h"
+#include "edit/ViewParams.h"
 
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
+#include "app/MainWndProc.h"
+#include "app/Messages.h"
+#include "app/PaneWindows.h"
+#include "app/Settings.h"
+#include "app/SplashImageSet.h"
+#include "app/StatusWindow.h"
+#include "app/ToolbarWindow.h"
+#include "app/WinEvent.h"
+#include "draw/DrawerRoles.h"
 #include "draw/Shader.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "draw/pick/Pick3DGDI.h"
+#include "draw/soft/Draw3DGDI.h"
+#include "edit/TimelineWindows.h"
+#include "foundation/OSLayer.h"
+#include "foundation/Trace.h"
+#include "mesh/MarkerMeshes.h"
 #include "mesh/MeshDrawArrays.h"
+#include "model/Project.h"
 #include "model/TextureObject.h"
 #include "platform/FileAccess.h"
+#include "platform/Input.h"
 #include "platform/System.h"
+#include "platform/Window.h"
 #include "projectfile/ProjectFile.h"
+#include "render/Renderer.h"
+#include "script/ScriptObject.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace plat;
+
+CommandLineOptions theCommandLine;
+PendingScriptRunRecord PendingScriptRun;
+ShellState theShell;
 
 void InstallProgramServices()
 {
@@ -21,30 +56,585 @@ void InstallProgramServices()
     InstallMeshArrayDrawing();
 }
 
-bool FilterKeyMessage(const plat::Message& msg)
+// --- Command line ------------------------------------------------------------------
+
+void SplitCommandLine(int argc, char** argv)
+{
+    theCommandLine = CommandLineOptions{};
+    for (int i = 0; i < argc; i++)
+        if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
+}
+
+void ParseCommandLine()
+{
+    auto& c = theCommandLine;
+    for (size_t i = 1; i < c.arguments.size(); i++) {
+        const std::string& a = c.arguments[i];
+        if (a == "-traceinit") c.traceInit = true;
+        else if (a == "-manual") c.manual = true;
+        else if (a == "-noscripts") c.noScripts = true;
+        else if (a == "-nosplash") c.noSplash = true;
+        else if (a == "-splash" && i + 1 < c.arguments.size()) SplashIndexSetting = std::atoi(c.arguments[++i].c_str());
+        else if (!a.empty() && a[0] != '-') c.files.push_back(a);
+    }
+}
+
+// --- Tracing -----------------------------------------------------------------------
+
+namespace {
+
+// One start-up trace line, on the console whatever the trace settings say.
+void StartupTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void StartupTrace(const char* format, ...)
+{
+    if (!theCommandLine.traceInit) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const int32_t kept = TraceFlags;
+    TraceFlags |= TRACE_CONSOLE;
+    DebugPrint("%s", text);
+    TraceFlags = kept;
+}
+
+constexpr uint32_t kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr uint32_t kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+Rect At(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
+
+GraphicsWindow* Graphics() { return theFrame ? theFrame->graphics() : nullptr; }
+
+// Sends a command to the graphics window's window and waits for it.
+void SendToGraphics(int32_t command)
+{
+    GraphicsWindow* g = Graphics();
+    if (g && g->GetHwnd()) SendMessage(g->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
+// Point size in tenths to a character height in pixels (96 pixels an inch).
+int FontHeight(int tenths) { return -(tenths * 96 + 360) / 720; }
+
+struct FontRow {
+    int number;
+    const char* typeface;
+    int tenths;
+    int style;
+};
+const FontRow kFonts[] = {
+    {4, "Times New Roman Bold", 720, 0}, {3, "Arial Narrow", 84, 0}, {2, "Arial", 84, 0},
+    {5, "Verdana", 100, 0},              {6, "Verdana", 100, 1},
+};
+
+} // namespace
+
+// --- Window classes ----------------------------------------------------------------
+
+bool RegisterWindowClasses()
+{
+    struct ClassRow {
+        const char* name;
+        WindowProc proc;
+        uint32_t flags;
+    };
+    const ClassRow rows[] = {
+        {"Kestrix-Dummy", DummyWndProc, 0},
+        {"Kestrix", FrameWndProc, 0},
+        {"Kestrix-ContainerWindow", ContainerWndProc, 0},
+        {"Kestrix-OpenGL", OpenGLWndProc, CLASS_OPENGL},
+        {"Kestrix-Grow", GrowWndProc, 0},
+        {"Kestrix-Browser", BrowserWndProc, 0},
+        {"Kestrix-Materials", MaterialsWndProc, 0},
+        {"Kestrix-Status", StatusWndProc, 0},
+        {"Kestrix-Toolbar", ToolbarWndProc, 0},
+        {"Kestrix-Track", TrackWndProc, 0},
+        {"Kestrix-TimeSlider", TimeSliderWndProc, 0},
+        {"Kestrix-ItemList", ItemListWndProc, 0},
+        {"Kestrix-GraphEditor", GraphEditorWndProc, 0},
+        {"Kestrix-Sound", SoundWndProc, 0},
+    };
+    for (const ClassRow& row : rows)
+        if (!RegisterClass(row.name, row.proc, row.flags)) return false;
+    return true;
+}
+
+// --- Keys and scripts --------------------------------------------------------------
+
+bool FilterKeyMessage(const Message& msg)
 {
     bool untranslated = false;
-    auto flag = [](int vk) -> bool* {
-        return vk == plat::VK_SHIFT ? &KeyState.shift : vk == plat::VK_CONTROL ? &KeyState.ctrl
-                                 : vk == plat::VK_MENU  ? &KeyState.alt
-                                                        : nullptr;
-    };
     const int vk = static_cast<int>(msg.wParam);
     switch (msg.message) {
-    case plat::WM_KEYDOWN:
-    case plat::WM_SYSKEYDOWN:
-        if (bool* f = flag(vk)) *f = true;
-        untranslated = vk >= plat::VK_NUMPAD0 && vk <= plat::VK_NUMPAD9;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (vk == VK_SHIFT) KeyState.shift = true;
+        else if (vk == VK_CONTROL) KeyState.ctrl = true;
+        else if (vk == VK_MENU) KeyState.alt = true;
+        else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) untranslated = true;
         break;
-    case plat::WM_KEYUP:
-    case plat::WM_SYSKEYUP:
-        if (bool* f = flag(vk)) *f = false;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (vk == VK_SHIFT) KeyState.shift = false;
+        else if (vk == VK_CONTROL) KeyState.ctrl = false;
+        else if (vk == VK_MENU) KeyState.alt = false;
         break;
-    case plat::WM_KILLFOCUS:
+    case WM_KILLFOCUS:
         KeyState.shift = KeyState.ctrl = KeyState.alt = false;
         break;
-    default: break;
+    default:
+        break;
     }
     KeyState.ctrlAndShift = KeyState.ctrl && KeyState.shift;
     return untranslated;
+}
+
+bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
+{
+    if (virtualKey != VK_MENU) return false;
+    // Down (auto-repeat too) and up each tell the graphics window.
+    KeyState.alt = !keyUp;
+    SendToGraphics(keyUp ? kCmdAltUp : kCmdAltDown);
+    return true;
+}
+
+bool QueueScript(ScriptObject* script, bool owned)
+{
+    if (PendingScriptRun.pending) {
+        ShowMessage("Attempt to queue script with active script");
+        return false;
+    }
+    if (PendingScriptRun.owned) delete PendingScriptRun.script;
+    PendingScriptRun.script = script;
+    PendingScriptRun.owned = owned;
+    PendingScriptRun.pending = script != nullptr;
+    return PendingScriptRun.pending;
+}
+
+void ProcessLoopMessage(const Message& msg)
+{
+    const bool ctrlAndShift = KeyState.ctrlAndShift;
+    const bool alt = KeyState.alt;
+    const bool untranslated = FilterKeyMessage(msg);
+    if (!ctrlAndShift && KeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftDown);
+    else if (ctrlAndShift && !KeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftUp);
+    if (!alt && KeyState.alt) SendToGraphics(kCmdAltDown);
+    else if (alt && !KeyState.alt) SendToGraphics(kCmdAltUp);
+    if (!untranslated) TranslateMessage(msg);
+    DispatchMessage(msg);
+    if (!PendingScriptRun.pending) return;
+    // The script runs after the message that queued it; while it runs a
+    // second queue request is refused.
+    RunQueuedScript(PendingScriptRun.script);
+    if (theFrame) theFrame->RedrawAll();
+    PendingScriptRun.pending = false;
+    if (PendingScriptRun.owned) delete PendingScriptRun.script;
+    PendingScriptRun.script = nullptr;
+    PendingScriptRun.owned = false;
+    SendToGraphics(kCmdScriptDone);
+}
+
+int RunMessageLoop()
+{
+    Message msg;
+    while (GetMessage(msg)) ProcessLoopMessage(msg);
+    ExitInstance();
+    return static_cast<int>(msg.wParam);
+}
+
+// --- Services of start-up ----------------------------------------------------------
+
+bool UseOpenGLForScreen()
+{
+    const bool previous = theDrawers.openGLDrawing;
+    theDrawers.pickingDrawer = theShell.pickDevice.get();
+    theDrawers.gdiDrawer = theShell.gdiDevice.get();
+    if (theShell.openGLDevice) SetScreenDrawer(theShell.openGLDevice.get());
+    return previous;
+}
+
+void LocateHelpFile()
+{
+    // The help document sits beside the program when it is installed.
+    const std::string folder = GetProgramFolder();
+    if (folder.empty()) return;
+    const std::string path = folder + "/KestrixHelp.html";
+    if (GetFileKind(path.c_str()) == FILE_REGULAR) theShell.helpFilePath = path;
+}
+
+void ChangeEditMode(int mode, bool force)
+{
+    if (theFrame) theFrame->SetEditMode(mode, force);
+}
+
+// --- Start-up ----------------------------------------------------------------------
+
+namespace {
+
+// The main window's placement (step 9), in screen coordinates.
+struct Placement {
+    int x = 10, y = 10, w = 800, h = 600;
+    bool maximized = false;
+};
+
+Placement MainPlacement()
+{
+    Placement p;
+    const AppSettings& s = theSettings;
+    OSutils* utils = OS() ? OS()->utils.get() : nullptr;
+    if (theCommandLine.manual) {
+        p = {s.windowPosX, s.windowPosY, 800, 600, false};
+        if (utils) utils->ClampWindowPosition(&p.x, &p.y, p.w, p.h);
+    } else if (s.userWindowLocation) {
+        StartupTrace("       GPreserveWindowLocation = true.\n");
+        StartupTrace("       GIsMaximized = %s.\n", s.windowMaximized ? "true" : "false");
+        p = {s.windowPosX, s.windowPosY, std::max(200, s.windowSizeX), std::max(100, s.windowSizeY), s.windowMaximized};
+        if (utils) utils->ClampWindowPosition(&p.x, &p.y, p.w, p.h);
+    }
+    // The smallest size the user can drag the window to holds at start-up
+    // too: below it the fixed panes leave the views no room.
+    p.w = std::max(p.w, kMinimumFrameWidth);
+    p.h = std::max(p.h, kMinimumFrameHeight);
+    return p;
+}
+
+// Step 8: a temporary window and context, only to learn whether a
+// multisampled pixel format exists.
+bool ChooseMultisampleFormat()
+{
+    StartupTrace("       creating dummy window.\n");
+    Window* dummy = CreateWindowStyled("Kestrix-Dummy", "", kTopLevelStyle, nullptr, At(10, 0, 100, 100));
+    if (!dummy) return false;
+    StartupTrace("       dummy window created.\n");
+    const int single = Draw3DOpenGL::ChoosePixelFormat(dummy, dummy, 1);
+    GLContext* context = Draw3DOpenGL::CreateContext(single, dummy);
+    if (!context) {
+        DestroyWindow(dummy);
+        return false;
+    }
+    if (!MakeGLContextCurrent(context)) {
+        ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglMakeCurrent() failed");
+        DestroyGLContext(context);
+        DestroyWindow(dummy);
+        return false;
+    }
+    theShell.pixelFormat = single;
+    theShell.samples = 1;
+    const int multi = Draw3DOpenGL::ChoosePixelFormat(dummy, dummy, theViewOptions.workspace.samplesPerPixel);
+    if (multi >= 0) {
+        theShell.pixelFormat = multi;
+        theShell.samples = theViewOptions.workspace.samplesPerPixel;
+    }
+    MakeGLContextCurrent(nullptr);
+    DestroyGLContext(context);
+    DestroyWindow(dummy);
+    StartupTrace("       dummy window destroyed.\n");
+    return true;
+}
+
+} // namespace
+
+bool BuildFrame(Window* main, Window* floating, Library** splashLibrary, bool makeContext)
+{
+    const AppSettings& s = theSettings;
+    // 14. The panes' windows.
+    StartupTrace("       creating child windows.\n");
+    struct ChildRow {
+        const char* className;
+        Window* parent;
+        Rect rect;
+    };
+    const ChildRow rows[] = {
+        {"Kestrix-OpenGL", main, At(100, 50, 100, 75)},     {"Kestrix-Browser", main, At(200, 150, 100, 75)},
+        {"Kestrix-Grow", main, At(200, 150, 100, 75)},      {"Kestrix-Materials", main, At(200, 150, 100, 75)},
+        {"Kestrix-Status", main, At(100, 50, 100, 75)},     {"Kestrix-Toolbar", main, At(100, 50, 100, 75)},
+        {"Kestrix-Toolbar", main, At(100, 50, 100, 75)},    {"Kestrix-Track", main, At(200, 50, 100, 75)},
+        {"Kestrix-Sound", main, At(200, 50, 100, 75)},      {"Kestrix-GraphEditor", floating, At(200, 50, 512, 384)},
+        {"Kestrix-TimeSlider", main, At(200, 50, 100, 75)}, {"Kestrix-ItemList", nullptr, At(200, 50, 400, 300)},
+    };
+    Window* made[std::size(rows)] = {};
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const ChildRow& row = rows[i];
+        made[i] = CreateWindowStyled(row.className, "", row.parent ? kChildStyle : kTopLevelStyle, row.parent, row.rect);
+        if (!made[i]) return false;
+    }
+    StartupTrace("       child windows created.\n");
+    Window *glWindow = made[0], *browserWindow = made[1], *growWindow = made[2], *materialsWindow = made[3];
+    Window *statusWindow = made[4], *toolWindow = made[5], *globalWindow = made[6], *trackWindow = made[7];
+    Window *soundWindow = made[8], *graphWindow = made[9], *sliderWindow = made[10], *itemListWindow = made[11];
+    theShell.openGLWindow = glWindow;
+    theShell.itemListWindow = itemListWindow;
+    if (makeContext) {
+        theShell.glContext = CreateWindowGLContext(glWindow);
+        if (!theShell.glContext) {
+            ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglCreateContext() failed");
+            return false;
+        }
+        StartupTrace("       final OpenGL context created.\n");
+    }
+
+    // 15. The splash pictures, the library's while it is loaded.
+    theShell.splashImages = std::make_unique<SplashImageSet>();
+    Library* library = LoadSplashLibrary(theShell.splashImages.get(), GetProgramFolder());
+    if (splashLibrary) *splashLibrary = library;
+    else FreeSplashLibrary(theShell.splashImages.get(), library);
+    theShell.splashImages->Collect();
+    StartupTrace("       splash screen created.\n");
+
+    // 16-19. The frame and its panes, bound to their windows.
+    auto frame = new FrameWindow(main);
+    theFrame = frame;
+    theMainWindow = frame;
+    frame->closeQuits = true;
+    frame->SetOuterRect(s.windowPosX, s.windowPosY, s.windowSizeX, s.windowSizeY);
+    frame->graphics()->SetHwnd(glWindow);
+    frame->browser()->SetHwnd(browserWindow);
+    frame->graphEditor()->SetHwnd(graphWindow);
+    frame->grow()->SetHwnd(growWindow);
+    frame->materials()->SetHwnd(materialsWindow);
+    frame->sound()->SetHwnd(soundWindow);
+    frame->status()->SetHwnd(statusWindow);
+    frame->toolToolbar()->SetHwnd(toolWindow);
+    frame->globalToolbar()->SetHwnd(globalWindow);
+    frame->timeSlider()->SetHwnd(sliderWindow);
+    frame->track()->SetHwnd(trackWindow);
+    frame->AttachItemList(std::make_unique<ItemListWindow>(itemListWindow));
+    auto container = std::make_unique<ContainerWindow>(floating);
+    container->SetOuterRect(s.floatingPosX, s.floatingPosY, s.floatingSizeX, s.floatingSizeY);
+    frame->AttachFloatingContainer(std::move(container));
+    const std::pair<Window*, BaseWindow*> bindings[] = {
+        {main, frame},
+        {itemListWindow, frame->itemList()},
+        {floating, frame->floating()},
+        {glWindow, frame->graphics()},
+        {growWindow, frame->grow()},
+        {materialsWindow, frame->materials()},
+        {statusWindow, frame->status()},
+        {toolWindow, frame->toolToolbar()},
+        {globalWindow, frame->globalToolbar()},
+        {trackWindow, frame->track()},
+        {sliderWindow, frame->timeSlider()},
+    };
+    for (const auto& [window, object] : bindings) SetWindowValue(window, 0, reinterpret_cast<intptr_t>(object));
+
+    return true;
+}
+
+bool InitInstance(int showCommand)
+{
+    // 1. Options; the autosave lock comes with its own subsystem.
+    ParseCommandLine();
+    StartupTrace("begin: InitInstance()\n");
+
+    // 2-4. System information.
+    if (!OS()) CreateOSContainer();
+    StartupTrace(" *** System information read ***\n");
+    if (OScontainer* os = OS()) {
+        const OSinfo& info = *os->info;
+        StartupTrace("        Kestrix = %s %s.\n", "1.0", __DATE__);
+        StartupTrace("        OS = %s.\n", info.versionText.c_str());
+        StartupTrace("        CPU = %s.\n", info.cpuText.c_str());
+        StartupTrace("        numMonitors = %d.\n", info.monitorCount);
+        StartupTrace("        virtual desktop size = %d X %d.\n", info.desktopWidth, info.desktopHeight);
+    }
+    StartupTrace("call:  AppInitRegistry()\n");
+
+    // 5. Settings.
+    if (const int error = AppInitRegistry()) StartupTrace("       Registry error %d.\n", error);
+
+    // 8. A multisampled format, when the views ask for one.
+    theShell.pixelFormat = 0;
+    theShell.usedDummyWindow = false;
+    if (theViewOptions.workspace.antiAliased && theViewOptions.workspace.samplesPerPixel > 1) {
+        if (!ChooseMultisampleFormat()) return false;
+        theShell.usedDummyWindow = true;
+    }
+
+    // 9-10. The main window.
+    StartupTrace("       creating main window.\n");
+    const Placement placement = MainPlacement();
+    Window* main = CreateWindowStyled("Kestrix", "Kestrix", kTopLevelStyle, nullptr,
+                                      At(placement.x, placement.y, placement.w, placement.h));
+    if (!main) {
+        StartupTrace("       main window creation failed.\n");
+        StartupTrace("       Kestrix is exiting.\n");
+        return false;
+    }
+    theShell.mainWindow = main;
+    SetMinimumSize(main, kMinimumFrameWidth, kMinimumFrameHeight);
+
+    // 11-12. The final pixel format; the context is made on the OpenGL pane,
+    // the one window of ours with a GL surface.
+    StartupTrace("       main window created.\n");
+    StartupTrace("       creating final OpenGL context.\n");
+    StartupTrace("       UsingDummyWindow = %s.\n", theShell.usedDummyWindow ? "true" : "false");
+    if (!theShell.usedDummyWindow) {
+        theShell.pixelFormat = Draw3DOpenGL::ChoosePixelFormat(main, main, 1);
+        theShell.samples = 1;
+    }
+
+    // 13. The floating container.
+    StartupTrace("       creating floating window (top level).\n");
+    AppSettings& s = theSettings;
+    int fx = 10, fy = 620, fw = 800, fh = 600;
+    if (s.userWindowLocation) {
+        fx = s.floatingPosX;
+        fy = s.floatingPosY;
+        fw = s.floatingSizeX;
+        fh = s.floatingSizeY;
+    }
+    fw = std::max(fw, 200);
+    fh = std::max(fh, 100);
+    if (OScontainer* os = OS()) os->utils->ClampWindowPosition(&fx, &fy, fw, fh);
+    s.floatingPosX = fx;
+    s.floatingPosY = fy;
+    s.floatingSizeX = fw;
+    s.floatingSizeY = fh;
+    Window* floating = CreateWindowStyled("Kestrix-ContainerWindow", "", kTopLevelStyle, nullptr, At(fx, fy, fw, fh));
+    if (!floating) return false;
+    theShell.floatingWindow = floating;
+
+    // 14-19. The panes' windows, the splash pictures and the frame.
+    Library* splashLibrary = nullptr;
+    if (!BuildFrame(main, floating, &splashLibrary)) return false;
+    FrameWindow* frame = theFrame;
+
+    // 20. Nothing of the splash library is used after this.
+    StartupTrace("       Window class elements created.\n");
+    if (splashLibrary) {
+        FreeSplashLibrary(theShell.splashImages.get(), splashLibrary);
+        StartupTrace("       Splash dynamic library unloaded.\n");
+    }
+
+    // 21. Help, menus (built with their own subsystem), the title mode.
+    LocateHelpFile();
+    frame->SetEditMode(EDIT_TITLE, false);
+
+    // 22. The drawing devices.
+    theShell.gdiDevice = std::make_unique<Draw3DGDI>(nullptr, main, true);
+    theShell.pickDevice = std::make_unique<Pick3DGDI>();
+    theShell.openGLDevice = std::make_unique<Draw3DOpenGL>(nullptr, main);
+    Draw3D* gdi = theShell.gdiDevice.get();
+    Draw3D* gl = theShell.openGLDevice.get();
+    theDrawers.gdiDrawer = gdi;
+    theDrawers.current = gdi;
+
+    // 23. The GDI device's renderers; the program's context made current.
+    gdi->CreateRenderers();
+    // An OpenGL surface of ours exists only for a window on the screen: the
+    // main window goes up now, in the title mode's layout.
+    ShowWindow(main, true);
+    StartupTrace("call:  MakeCurrent(hdc, glContext).\n");
+    Draw3DOpenGL::renderingContext = theShell.glContext;
+    if (!MakeGLContextCurrent(theShell.glContext)) {
+        ShowMessagef("System Error 0x%08x\n\n%s", 0u,
+                     "Failure in OpenGL library call\n\nwglMakeCurrent() failed initial SETUP");
+        return false;
+    }
+    StartupTrace("       MakeCurrent() successful.\n");
+
+    // 24. The OpenGL device reads what the driver offers.
+    StartupTrace("call:  theOpenGL->Initialize().\n");
+    StartupTrace("       theOpenGL->Initialize() successful.\n");
+    gl->ReadExtensions();
+
+    // 25. Fonts: the first on the OpenGL device alone.
+    gl->CreateFont("SYSTEM-FIXED", FontHeight(100), 0, 400, 0);
+    gl->StoreFont(1);
+    for (const FontRow& row : kFonts) {
+        const int weight = (row.style & 1) ? 700 : 400;
+        gdi->CreateFont(row.typeface, FontHeight(row.tenths), 0, weight, row.style & ~1);
+        gdi->StoreFont(row.number);
+        gdi->SelectFont(row.number);
+        gl->CreateFont(row.typeface, FontHeight(row.tenths), 0, weight, row.style & ~1);
+        gl->StoreFont(row.number);
+    }
+    gdi->SelectFont(1);
+    gl->SelectFont(1);
+
+    // 26. The OpenGL renderer; no context current.
+    gl->CreateRenderers();
+    StartupTrace("call:  MakeCurrent(hdc, NULL).\n");
+    MakeGLContextCurrent(nullptr);
+    StartupTrace("call:  ReleaseDC(mainWnd, hdc).\n");
+
+    // 27.
+    UseOpenGLForScreen();
+
+    // 28. Toolbars and the title mode again.
+    StartupTrace("       Initializing toolbars.\n");
+    frame->BuildGlobalToolbar();
+    frame->SetEditMode(EDIT_TITLE, true);
+    frame->Invalidate(nullptr);
+
+    // 29. Show the window.
+    if (s.userWindowLocation && placement.maximized && !theCommandLine.manual) {
+        StartupTrace("call:  ShowWindow(mainWnd, SW_MAXIMIZE).\n");
+        MaximizeWindow(main, true);
+    } else {
+        StartupTrace("call:  ShowWindow(mainWnd, nCmdShow).\n");
+        (void)showCommand;
+    }
+    ShowWindow(main, true);
+    StartupTrace("       Window shown.\n");
+
+    // 30-33. Projects.
+    theShell.startTick = GetTickCount();
+    if (!CurrentProject) SetCurrentProject(NewUntitledProject());
+    theShell.processId = GetProcessId();
+
+    // 34. The title screen's time, less what opening files took.
+    const uint32_t spent = GetTickCount() - theShell.startTick;
+    theShell.titleTimerMs = 0;
+    if (spent < kTitleScreenMs) {
+        theShell.titleTimerMs = kTitleScreenMs - spent;
+        SetTimer(main, 1, theShell.titleTimerMs);
+    } else {
+        ChangeEditMode(EDIT_OBJECT, true);
+    }
+    SetTimer(main, 2, kAutoSaveTimerMs);
+    StartupTrace("       Timer started.\n");
+
+    // 35.
+    DragAcceptFiles(main, true);
+    StartupTrace("end:   InitInstance().\n");
+    return true;
+}
+
+bool ExitInstance()
+{
+    // 3. Every project closed without asking. The OpenGL context went with
+    // the main window, and the names it held with it: nothing is drawn or
+    // deleted through a device any more.
+    if (!theShell.glContext) theDrawers = DrawerGlobals{};
+    while (CurrentProject) CloseProject(CurrentProject);
+    // 5-7.
+    FreeMarkerMeshes();
+    FreeRenderers();
+    // 8. The frame and its panes.
+    if (theMainWindow == theFrame) theMainWindow = nullptr;
+    delete theFrame;
+    theFrame = nullptr;
+    // The top levels that outlive the main window.
+    for (Window* window : {theShell.floatingWindow, theShell.itemListWindow, theShell.mainWindow})
+        if (IsWindow(window)) DestroyWindow(window);
+    theShell.floatingWindow = theShell.itemListWindow = theShell.mainWindow = theShell.openGLWindow = nullptr;
+    // 9. The devices.
+    theDrawers = DrawerGlobals{};
+    if (theShell.glContext) {
+        MakeGLContextCurrent(nullptr);
+        if (Draw3DOpenGL::renderingContext == theShell.glContext) Draw3DOpenGL::renderingContext = nullptr;
+        DestroyGLContext(theShell.glContext);
+        theShell.glContext = nullptr;
+    }
+    theShell.openGLDevice.reset();
+    theShell.pickDevice.reset();
+    theShell.gdiDevice.reset();
+    // 11.
+    DestroyOSContainer();
+    theShell.splashImages.reset();
+    if (PendingScriptRun.owned) delete PendingScriptRun.script;
+    PendingScriptRun = PendingScriptRunRecord{};
+    SetKeyboardFilter(nullptr);
+    return true;
 }

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <string>
 
-class StatusWindow : public BaseWindow {
+class StatusWindow : public WindowObject {
 public:
-    using BaseWindow::BaseWindow;
+    explicit StatusWindow(plat::Window* window = nullptr, TopLevelWindow* owner = nullptr);
+
+    const char* GetClassName() const override { return "StatusWindow"; }
+    // The texts on the window's background, the title at the right.
+    void Draw(Draw3D* context, int flag) override;
 
     std::string title;
     std::string leftText;
@@ -22,4 +26,5 @@ public:
     bool rangeShown = false;
 
     void SetLeftText(const char* text) { leftText = text ? text : ""; }
+    void SetTitle(const std::string& text) { title = text; }
 };

@@ -1,15 +1,12 @@
-// The program's entry point.
-#include "app/Settings.h"
+// The program's entry point: the window classes, the user interface, the
+// message loop until the main window is closed, and shutdown.
 #include "app/Startup.h"
-
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
     InstallProgramServices();
-    AppInitRegistry();
-    std::printf("Kestrix: built. The program has no window yet.\n");
-    return 0;
+    SplitCommandLine(argc, argv);
+    if (!RegisterWindowClasses()) return 0;
+    if (!InitInstance(1)) return 0;
+    return RunMessageLoop();
 }

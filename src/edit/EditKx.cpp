@@ -106,7 +106,7 @@ void EditKx::UpdateCaption()
         if (document->modified) caption += "*";
     }
     if (theFrame) {
-        theFrame->SetTitle(caption.c_str());
+        theFrame->SetTitleText(caption.c_str());
         if (StatusWindow* status = theFrame->GetStatusWindow()) status->title = caption;
     }
     redrawStatus = true;
@@ -245,12 +245,12 @@ void EditKx::UpdateToolbarButtons()
     const UndoList* undo = document ? document->undoList.get() : nullptr;
     bar.Set(206, !undo || undo->current == undo->head ? 2 : base);
     bar.Set(207, !undo || !undo->current || !undo->current->next ? 2 : base);
-    bar.Set(201, editMode == EDIT_MODE_BROWSER ? 2 : base);
+    bar.Set(201, editMode == EDIT_BROWSER ? 2 : base);
     ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
     const int32_t shading = pane ? pane->shading : 0;
     for (int i = 0; i < 3; i++) bar.Set(401 + i, shading == i ? 1 : 0);
     bar.Set(406, pane && pane->clay ? 1 : 0);
-    const bool materials = editMode == EDIT_MODE_OBJECT || editMode == EDIT_MODE_FIGURE;
+    const bool materials = editMode == EDIT_OBJECT || editMode == EDIT_FIGURE;
     bar.Set(701, materials ? (theToolbarOptions.materialPane ? 1 : 0) : 2);
     bar.Set(10005, widgetMode ? 1 : 0);
     bar.Set(245, theToolbarOptions.snapToGrid ? 1 : 0);
@@ -273,7 +273,7 @@ void EditKx::UpdateToolbarButtons()
         const int32_t state = !(layers->usedMask & (1 << layer)) ? 2 : layers->IsLocked(layer) ? 1 : 0;
         bar.Set(420 + layer, state, icon, layer == document->GetNewItemLayer());
     }
-    const int32_t modes[4][2] = {{301, EDIT_MODE_OBJECT}, {303, EDIT_MODE_FIGURE}, {304, EDIT_MODE_SEQUENCE}, {305, EDIT_MODE_SCENE}};
+    const int32_t modes[4][2] = {{301, EDIT_OBJECT}, {303, EDIT_FIGURE}, {304, EDIT_SEQUENCE}, {305, EDIT_SCENE}};
     for (const auto& m : modes) bar.Set(m[0], editMode == m[1] ? 1 : base);
 }
 

@@ -132,7 +132,10 @@ void EditKx::ApplyRefreshFlags()
     }
     if (updateTimeline) {
         updateTimeline = false;
-        if (theFrame) theFrame->UpdateTimeline();
+        if (theFrame) {
+            theFrame->InvalidateTimeSlider();
+            theFrame->InvalidateGraphEditor();
+        }
     }
     if (redrawStatus) {
         redrawStatus = false;

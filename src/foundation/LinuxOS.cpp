@@ -259,6 +259,11 @@ bool LinuxUtils::PumpMessageRange()
     plat::Message msg;
     // Window upkeep: focus, enable, text, paint, close, erase, colour and show messages.
     while (plat::PeekMessage(msg, nullptr, 7, 26, plat::PM_REMOVE)) {
+        if (msg.message == plat::WM_QUIT) {
+            // The range holds the request to end: the main loop must still see it.
+            plat::PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
         plat::TranslateMessage(msg);
         plat::DispatchMessage(msg);
         any = true;

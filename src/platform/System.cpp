@@ -1,5 +1,7 @@
 #include "platform/System.h"
 
+#include <dlfcn.h>
+
 #include "platform/Backend.h"
 
 #include <algorithm>
@@ -218,5 +220,45 @@ int LastThreadError() { return lastThreadError.load(); }
 void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void Beep(int frequency, int durationMs) { CurrentBackend().Beep(frequency, durationMs); }
+
+} // namespace plat
+
+namespace plat {
+
+std::string GetProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer - 1) return {};
+    std::string path(buffer, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path[0] != '/') return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+struct Library {
+    void* handle = nullptr;
+};
+
+Library* OpenLibrary(const std::string& absolutePath)
+{
+    if (absolutePath.empty() || absolutePath[0] != '/') return nullptr;
+    void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    return new Library{handle};
+}
+
+void* LibrarySymbol(Library* library, const char* name)
+{
+    if (!library || !name) return nullptr;
+    return dlsym(library->handle, name);
+}
+
+void CloseLibrary(Library* library)
+{
+    if (!library) return;
+    dlclose(library->handle);
+    delete library;
+}
 
 } // namespace plat

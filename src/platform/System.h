@@ -52,6 +52,18 @@ bool MakeFolder(const char* path, unsigned mode = 0755);
 int FoldersCreated();
 
 int GetProcessId();
+
+// The folder of the running program: absolute, without a trailing '/'; empty
+// when it cannot be found.
+std::string GetProgramFolder();
+
+// Shared libraries, opened only by an absolute path so that no search path
+// decides which file is loaded. Null when the path is not absolute or the
+// library cannot be loaded.
+struct Library;
+Library* OpenLibrary(const std::string& absolutePath);
+void* LibrarySymbol(Library* library, const char* name);
+void CloseLibrary(Library* library);
 uint64_t GetCurrentThreadId();
 
 // Starts a thread; null on failure (LastThreadError then holds the reason).

@@ -32,7 +32,7 @@ protected:
         window = plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
         graphics = std::make_unique<GraphicsWindow>(window, nullptr);
         graphics->SetProject(&project);
-        graphics->SetEditMode(EDIT_MODE_OBJECT, false);
+        graphics->SetEditMode(EDIT_OBJECT, false);
     }
     void TearDown() override
     {
@@ -151,7 +151,7 @@ TEST_F(GraphicsWindowDrawTest, PaintSwapsAndPrintPreviewUsesTheGdiBackEnd)
     ASSERT_EQ(screen.Calls("SetDrawToFront").size(), 2u);
     for (const auto& call : screen.Calls("SetDrawToFront")) EXPECT_EQ(call.args, std::vector<double>{0});
 
-    graphics->SetEditMode(EDIT_MODE_PREVIEW, false);
+    graphics->SetEditMode(EDIT_PREVIEW, false);
     graphics->previewEditor->printPreview = true;
     screen.ClearCalls();
     graphics->KxWinProc(&paint);

@@ -91,13 +91,13 @@ TEST(FltkGraphicsWindow, ObjectViewsShowTheEmptyGridOnScreen)
     {
         Draw3DOpenGL drawer(nullptr, gl);
         SetScreenDrawer(&drawer);
+        Project project;
         FrameWindow frame(top);
         theFrame = &frame;
-        Project project;
-        GraphicsWindow graphics(gl, nullptr);
-        frame.graphicsWindow = &graphics;
+        frame.graphicsWindow = std::make_unique<GraphicsWindow>(gl, nullptr);
+        GraphicsWindow& graphics = *frame.graphicsWindow;
         graphics.SetProject(&project);
-        graphics.SetEditMode(EDIT_MODE_OBJECT, false);
+        graphics.SetEditMode(EDIT_OBJECT, false);
         graphics.SetViewLayout(LAYOUT_FOUR);
         graphics.SetRect(0, 0, kWidth, kHeight);
         frame.DrawGraphicsWindows(0);

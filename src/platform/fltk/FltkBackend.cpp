@@ -598,9 +598,12 @@ void ApplyState(Window* record, Fl_Window* w)
     }
     if (record->enabled) w->activate();
     else w->deactivate();
-    // A new top level counts as visible before it was ever shown.
-    const bool onScreen = w->visible() && (w->parent() || w->shown());
-    if (record->shown && !onScreen) w->show();
+    // A new window counts as visible before it was ever shown. A child made
+    // while its parent is already on the screen must be shown itself; one
+    // made earlier comes up with its parent.
+    const bool onScreen = w->visible() && w->shown();
+    const bool parentUp = !w->parent() || (w->window() && w->window()->shown());
+    if (record->shown && !onScreen && parentUp) w->show();
     else if (!record->shown && w->visible()) w->hide();
 }
 

@@ -1,0 +1,235 @@
+// The window procedures the program's window classes are registered with.
+// Each finds its pane through the frame, turns the message into a WinEvent with
+// the pane's laid-out height (so y counts up from the pane's bottom edge) and
+// hands it to the pane's dispatcher. Before the frame exists every message goes
+// to the main window procedure unchanged.
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
+#include "app/MainWndProc.h"
+#include "app/PaneWindows.h"
+#include "app/Startup.h"
+#include "app/StatusWindow.h"
+#include "app/ToolbarWindow.h"
+#include "app/WinEvent.h"
+#include "edit/TimelineWindows.h"
+#include "foundation/OSLayer.h"
+#include "foundation/Trace.h"
+#include "platform/Input.h"
+#include "platform/MessageBox.h"
+
+using namespace plat;
+
+namespace {
+
+int heldPaneDCs = 0;
+
+// The OpenGL pane's device context while its pixel format is set.
+class PaneDeviceContext {
+public:
+    explicit PaneDeviceContext(Window* window) : window(window) { heldPaneDCs++; }
+    ~PaneDeviceContext() { Release(); }
+    void Release()
+    {
+        if (!window) return;
+        window = nullptr;
+        heldPaneDCs--;
+    }
+
+private:
+    Window* window;
+};
+
+// The program's chosen pixel format as a description; false for none.
+bool DescribePixelFormat(int32_t number, GLPixelFormat* format)
+{
+    if (number < 1) return false;
+    *format = GLPixelFormat{};
+    format->samples = theShell.samples > 1 ? theShell.samples : 0;
+    return true;
+}
+
+LRESULT Main(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return MainWndProc(window, message, wParam, lParam);
+}
+
+// Create, destroy and size messages that the panes answer with 0.
+bool AnsweredByPane(uint32_t message)
+{
+    return message == WM_CREATE || message == WM_DESTROY || message == WM_SIZE;
+}
+
+int HeightOf(const BaseWindow* window) { return window ? window->top - window->bottom : 0; }
+
+} // namespace
+
+int HeldPaneDeviceContexts() { return heldPaneDCs; }
+
+LRESULT DummyWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    return Main(window, message, wParam, lParam);
+}
+
+LRESULT FrameWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (!theFrame) {
+        if (message != WM_CREATE) return Main(window, message, wParam, lParam);
+        const LRESULT result = Main(window, WM_CREATE, wParam, lParam);
+        if (result == 0) {
+            // In place of a keyboard hook of the thread: the platform's filter
+            // sees every key before it is queued.
+            SetKeyboardFilter(AltKeyFilter);
+            SetWindowValue(window, kKeyFilterIndex, 1);
+        }
+        return result;
+    }
+    if (message == WM_DESTROY && window == theFrame->GetHwnd()) {
+        if (GetWindowValue(window, kKeyFilterIndex)) {
+            if (GetKeyboardFilter() == AltKeyFilter) SetKeyboardFilter(nullptr);
+        } else if (OScontainer* os = OS()) {
+            os->utils->ReportError(0);
+        }
+        SetWindowValue(window, kKeyFilterIndex, 0);
+    }
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) UpdateModifierKeys();
+    WinEvent event;
+    event.Translate(theFrame->height, window, message, wParam, lParam);
+    return theFrame->KxWinProc(&event);
+}
+
+LRESULT ContainerWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(HeightOf(theFrame->floating()), window, message, wParam, lParam);
+    return theFrame->DispatchToFloatingWindow(&event);
+}
+
+LRESULT OpenGLWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        PaneDeviceContext dc(window);
+        GLPixelFormat format;
+        if (!DescribePixelFormat(theShell.pixelFormat, &format) || !SetWindowPixelFormat(window, format)) {
+            // The context goes back before the message: nothing of the pane
+            // stays held while the user reads it.
+            dc.Release();
+            DebugPrint("FAIL:  SetPixelFormat() of the OpenGL pane.\n");
+            MessageBox(window, "SetPixelFormat() failed in GL", "", MB_OK | MB_ICONWARNING);
+            return 1;
+        }
+        return 0;
+    }
+    if (message == WM_DESTROY || message == WM_SIZE) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    GraphicsWindow* graphics = theFrame->graphics();
+    if (!graphics) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(theFrame->graphicsHeight, window, message, wParam, lParam);
+    if (graphics->eventHook) return graphics->eventHook(&event);
+    return graphics->KxWinProc(&event);
+}
+
+LRESULT BrowserWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(theFrame->browserHeight, window, message, wParam, lParam);
+    return theFrame->DispatchToBrowser(&event);
+}
+
+LRESULT GrowWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(theFrame->growExtent, window, message, wParam, lParam);
+    return theFrame->DispatchToGrowBar(&event);
+}
+
+LRESULT MaterialsWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(theFrame->materialHeight, window, message, wParam, lParam);
+    return theFrame->DispatchToMaterials(&event);
+}
+
+LRESULT StatusWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(theFrame->statusExtent, window, message, wParam, lParam);
+    StatusWindow* status = theFrame->GetStatusWindow();
+    if (!status) return Main(window, message, wParam, lParam);
+    if (status->eventHook) return status->eventHook(&event);
+    return status->KxWinProc(&event);
+}
+
+LRESULT ToolbarWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    auto* toolbar = reinterpret_cast<ToolbarWindow*>(GetWindowValue(window, 0));
+    int paneHeight = 0;
+    if (toolbar == theFrame->globalToolbar()) paneHeight = theFrame->globalToolbarHeight;
+    else if (toolbar == theFrame->toolToolbar()) paneHeight = theFrame->toolToolbarHeight;
+    else toolbar = nullptr;
+    WinEvent event;
+    event.Translate(paneHeight, window, message, wParam, lParam);
+    return theFrame->DispatchToToolbar(toolbar, &event);
+}
+
+LRESULT TrackWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    const TrackWindow* track = theFrame->track();
+    WinEvent event;
+    event.Translate(track && !track->inContainer ? track->height : 0, window, message, wParam, lParam);
+    return theFrame->DispatchToTrackWindow(&event);
+}
+
+LRESULT SoundWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    const SoundWindow* sound = theFrame->sound();
+    WinEvent event;
+    event.Translate(sound && !sound->inContainer ? sound->height : 0, window, message, wParam, lParam);
+    return theFrame->DispatchToSoundWindow(&event);
+}
+
+LRESULT TimeSliderWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(theFrame->timeSliderExtent, window, message, wParam, lParam);
+    return theFrame->DispatchToTimeSlider(&event);
+}
+
+LRESULT GraphEditorWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    const NewTrackWindow* graph = theFrame->graphEditor();
+    WinEvent event;
+    event.Translate(graph && !graph->inContainer ? graph->height : 0, window, message, wParam, lParam);
+    return theFrame->DispatchToGraphEditor(&event);
+}
+
+LRESULT ItemListWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(HeightOf(theFrame->itemList()), window, message, wParam, lParam);
+    return theFrame->DispatchToItemList(&event);
+}

@@ -1,0 +1,3 @@
+#include "script/ScriptObject.h"
+
+bool RunQueuedScript(ScriptObject* script) { return script ? script->Run() : false; }
