@@ -1,5 +1,7 @@
 #include "app/GraphicsWindow.h"
 
+#include "app/MenuBars.h"
+
 #include "app/FrameWindow.h"
 #include "app/AppState.h"
 #include "app/MainWndProc.h"
@@ -107,6 +109,7 @@ void GraphicsWindow::SetEditMode(int mode, bool force)
     editMode = mode;
     for (auto& pane : panes) pane->editor = currentEditor;
     currentEditor->Activate();
+    InstallMenuBar(theMenus.BarFor(mode));
 }
 
 void GraphicsWindow::SetProject(Project* project)

@@ -8,6 +8,8 @@
 #include "app/Paths.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
+#include "app/SplashImageSet.h"
+#include "app/Startup.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "edit/EditKx.h"
@@ -20,8 +22,6 @@
 #include <cstring>
 
 RecentScriptList RecentScripts;
-ArgumentVector ProgramArguments;
-CommandLineFlags CommandLine;
 
 namespace {
 
@@ -233,33 +233,6 @@ int CloseCurrentProject()
 
 // ------------------------------------------------------------ command line
 
-std::vector<std::string> SplitCommandLine(const char* line)
-{
-    std::vector<std::string> args;
-    if (!line) return args;
-    const char* p = line;
-    for (;;) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        std::string arg;
-        if (*p == '"') {
-            ++p;
-            while (*p && *p != '"') arg += *p++;
-            if (*p == '"') ++p;
-        } else {
-            while (*p && *p != ' ') arg += *p++;
-        }
-        args.push_back(std::move(arg));
-    }
-    return args;
-}
-
-void SetProgramArguments(int argc, char** argv)
-{
-    ProgramArguments.args.clear();
-    for (int i = 0; i < argc; ++i) ProgramArguments.args.emplace_back(argv[i] ? argv[i] : "");
-}
-
 namespace {
 
 int ParseDecimal(const std::string& text)
@@ -287,21 +260,21 @@ void ImportFromCommandLine(const std::string& path)
 
 void ParseCommandLine(int pass)
 {
-    const std::vector<std::string>& args = ProgramArguments.args;
+    const std::vector<std::string>& args = theCommandLine.arguments;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!arg.empty() && arg[0] == '-') {
             if (pass != 0) continue;
             if (arg == "-nosplash")
-                CommandLine.noSplash = true;
+                theCommandLine.noSplash = true;
             else if (arg == "-splash") {
-                if (i + 1 < args.size()) CommandLine.splashIndex = ParseDecimal(args[++i]);
+                if (i + 1 < args.size()) SplashIndexSetting = ParseDecimal(args[++i]);
             } else if (arg == "-noscripts")
-                CommandLine.noScripts = true;
+                theCommandLine.noScripts = true;
             else if (arg == "-traceinit")
-                CommandLine.traceInit = true;
+                theCommandLine.traceInit = true;
             else if (arg == "-manual")
-                CommandLine.manualPlacement = true;
+                theCommandLine.manual = true;
             continue;
         }
         if (pass != 1) continue;

@@ -43,27 +43,6 @@ void AddRecentScript(const char* path);
 // last '/'. Empty when the path has no folder (the working folder then stays).
 std::string WorkingFolderOf(const char* path);
 
-// The process's arguments, entry 0 the program as started.
-struct ArgumentVector {
-    std::vector<std::string> args;
-};
-extern ArgumentVector ProgramArguments;
-
-// Splits a command line as the program's own rules say: blanks separate,
-// a double-quoted argument runs to the next quote (or the end), "" is an
-// empty argument, backslashes are ordinary characters.
-std::vector<std::string> SplitCommandLine(const char* line);
-// Takes the arguments main was given.
-void SetProgramArguments(int argc, char** argv);
-
-struct CommandLineFlags {
-    bool noSplash = false;
-    int splashIndex = -1;
-    bool noScripts = false;
-    bool traceInit = false;
-    bool manualPlacement = false;
-};
-extern CommandLineFlags CommandLine;
-
-// Pass 0 reads the options; pass 1 opens the files.
+// The arguments after the program (theCommandLine): pass 0 reads the
+// options, pass 1 opens the project files and imports the model files.
 void ParseCommandLine(int pass);

@@ -1,13 +1,17 @@
 #include "app/Startup.h"
 
-#include "edit/ViewParams.h"
-
 #include "app/AppState.h"
+#include "app/AutoSaveLock.h"
+#include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "app/GuiColors.h"
 #include "app/MainWndProc.h"
+#include "app/MenuBars.h"
 #include "app/Messages.h"
 #include "app/PaneWindows.h"
+#include "app/ProjectFiles.h"
+#include "app/RecentFiles.h"
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"
 #include "app/StatusWindow.h"
@@ -19,6 +23,7 @@
 #include "draw/pick/Pick3DGDI.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "edit/TimelineWindows.h"
+#include "edit/ViewParams.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "mesh/MarkerMeshes.h"
@@ -63,20 +68,6 @@ void SplitCommandLine(int argc, char** argv)
     theCommandLine = CommandLineOptions{};
     for (int i = 0; i < argc; i++)
         if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
-}
-
-void ParseCommandLine()
-{
-    auto& c = theCommandLine;
-    for (size_t i = 1; i < c.arguments.size(); i++) {
-        const std::string& a = c.arguments[i];
-        if (a == "-traceinit") c.traceInit = true;
-        else if (a == "-manual") c.manual = true;
-        else if (a == "-noscripts") c.noScripts = true;
-        else if (a == "-nosplash") c.noSplash = true;
-        else if (a == "-splash" && i + 1 < c.arguments.size()) SplashIndexSetting = std::atoi(c.arguments[++i].c_str());
-        else if (!a.empty() && a[0] != '-') c.files.push_back(a);
-    }
 }
 
 // --- Tracing -----------------------------------------------------------------------
@@ -417,13 +408,31 @@ bool BuildFrame(Window* main, Window* floating, Library** splashLibrary, bool ma
     };
     for (const auto& [window, object] : bindings) SetWindowValue(window, 0, reinterpret_cast<intptr_t>(object));
 
+    ConnectProjectsToFrame();
     return true;
+}
+
+void ConnectProjectsToFrame()
+{
+    // The current project is the one the editors and views show.
+    ProjectShell.setFrameProject = [](Project* project) {
+        if (GraphicsWindow* g = theFrame ? theFrame->graphics() : nullptr) g->SetProject(project);
+    };
+    ProjectShell.getEditorMode = []() -> int32_t { return theFrame ? theFrame->GetEditMode() : 0; };
+    ProjectShell.setEditorMode = [](int32_t mode, bool force) { ChangeEditMode(mode, force); };
+    ProjectShell.resetEditors = []() {
+        if (GraphicsWindow* g = theFrame ? theFrame->graphics() : nullptr) g->ClearDocuments();
+    };
+    ProjectShell.setFrameTitle = [](const char* text) {
+        if (theFrame) theFrame->SetTitleText(text);
+    };
 }
 
 bool InitInstance(int showCommand)
 {
-    // 1. Options; the autosave lock comes with its own subsystem.
-    ParseCommandLine();
+    // 1. Options, then the autosave lock (before the settings read "AutoSave").
+    ParseCommandLine(0);
+    CreateAutoSaveLock();
     StartupTrace("begin: InitInstance()\n");
 
     // 2-4. System information.
@@ -441,6 +450,10 @@ bool InitInstance(int showCommand)
 
     // 5. Settings.
     if (const int error = AppInitRegistry()) StartupTrace("       Registry error %d.\n", error);
+
+    // 6. Colour schemes: the dark one unless "GUI.ColorScheme" is 0.
+    CreateGuiColorSchemes(false);
+    SelectGuiColorScheme();
 
     // 8. A multisampled format, when the views ask for one.
     theShell.pixelFormat = 0;
@@ -508,6 +521,9 @@ bool InitInstance(int showCommand)
 
     // 21. Help, menus (built with their own subsystem), the title mode.
     LocateHelpFile();
+    BuildMenuBars();
+    ResetRecentFileEntries();
+    RefreshRecentFilesMenu();
     frame->SetEditMode(EDIT_TITLE, false);
 
     // 22. The drawing devices.
@@ -580,6 +596,11 @@ bool InitInstance(int showCommand)
 
     // 30-33. Projects.
     theShell.startTick = GetTickCount();
+    ParseCommandLine(1);
+    // 32. The last project when "Start in Previous" is on, else a new one.
+    if (!CurrentProject && (theSettings.guiSettings & GUI_START_IN_PREVIOUS) && !theRecentFiles.entries[0].empty()) {
+        if (!OpenProjectFile(theRecentFiles.entries[0].c_str())) RemoveRecentFile(0);
+    }
     if (!CurrentProject) SetCurrentProject(NewUntitledProject());
     theShell.processId = GetProcessId();
 
@@ -603,12 +624,17 @@ bool InitInstance(int showCommand)
 
 bool ExitInstance()
 {
+    // 1. The settings, when the main window was made.
+    if (theShell.saveSettings) SaveRegistrySettings();
     // 3. Every project closed without asking. The OpenGL context went with
     // the main window, and the names it held with it: nothing is drawn or
     // deleted through a device any more.
     if (!theShell.glContext) theDrawers = DrawerGlobals{};
     while (CurrentProject) CloseProject(CurrentProject);
-    // 5-7.
+    // 4-5.
+    DestroyMenuBars();
+    FreeGuiColorSchemes();
+    // 6-7.
     FreeMarkerMeshes();
     FreeRenderers();
     // 8. The frame and its panes.
@@ -630,7 +656,13 @@ bool ExitInstance()
     theShell.openGLDevice.reset();
     theShell.pickDevice.reset();
     theShell.gdiDevice.reset();
-    // 11.
+    // 10-11.
+    ProjectShell.setFrameProject = nullptr;
+    ProjectShell.getEditorMode = nullptr;
+    ProjectShell.setEditorMode = nullptr;
+    ProjectShell.resetEditors = nullptr;
+    ProjectShell.setFrameTitle = nullptr;
+    DestroyAutoSaveLock();
     DestroyOSContainer();
     theShell.splashImages.reset();
     if (PendingScriptRun.owned) delete PendingScriptRun.script;

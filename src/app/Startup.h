@@ -28,12 +28,10 @@ struct CommandLineOptions {
     bool noScripts = false;
     bool noSplash = false;
     std::vector<std::string> arguments; // the whole argument vector
-    std::vector<std::string> files;
 };
 extern CommandLineOptions theCommandLine;
+// Takes the arguments main was given (the shell has split them already).
 void SplitCommandLine(int argc, char** argv);
-// The options pass: the flags and the splash index.
-void ParseCommandLine();
 
 // A script queued to run after the message being handled.
 struct PendingScriptRunRecord {
@@ -106,6 +104,8 @@ bool UseOpenGLForScreen();
 void LocateHelpFile();
 // Switches the editor mode (the least of the main window procedure's form).
 void ChangeEditMode(int mode, bool force);
+// Lets projects tell the frame which project is current and ask its mode.
+void ConnectProjectsToFrame();
 
 // The commands the loop and the filter send to the graphics window.
 constexpr int32_t kCmdCtrlShiftDown = 11200;

@@ -1,6 +1,12 @@
 #include "edit/Edit3D.h"
 
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
 #include "app/ProgramSwitches.h"
+#include "app/StatusWindow.h"
+#include "edit/ViewPane.h"
+#include "model/Object.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
 #include "model/EditableScreen.h"
@@ -14,6 +20,10 @@ Edit3D::Edit3D() {
 void Edit3D::Activate()
 {
     EnterMode();
+    state.Activate(project, false);
+    object = state.object;
+    mode = state.mode;
+    tool = state.tool;
     LaunchRenderDisplayFlag = true;
     ShowToolbar(toolbarScheme < 0 ? 0 : toolbarScheme);
     UpdateCaption();
@@ -21,6 +31,10 @@ void Edit3D::Activate()
 
 void Edit3D::Deactivate()
 {
+    // The state keeps each mode's last tool for the next activation.
+    state.mode = mode;
+    state.tool = tool;
+    state.Deactivate(false);
     LeaveMode();
 }
 
@@ -34,9 +48,11 @@ void Edit3D::ShowToolbar(int32_t scheme)
 void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
 {
     if (!drawer || !pane) return;
+    // Cleared first; the pane then draws the object with its grid, axes and names.
     BeginPaneFrame(drawer, pane, kViewBackground);
-    if (GuiOptions.showGrid) DrawViewGrid(drawer, pane, 0.0f);
     drawer->EndFrame();
+    theViewPanes.editingMode = EDIT_OBJECT;
+    pane->DrawDocument(drawer, object, GuiOptions.showGrid);
     DrawViewOverlay(drawer, pane);
 }
 
@@ -54,6 +70,7 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
 
 void Edit3D::SetObject(EditableScreen* document)
 {
+    state.SetObject(dynamic_cast<Object*>(document));
     object = document;
     if (project && document) project->currentObject = document;
     SetStatusLeft("");
@@ -67,3 +84,20 @@ void Edit3D::SetScreenFlag(bool flag)
     object->SetModified(flag);
     UpdateCaption();
 }
+
+void Edit3D::SetCaption(const std::string& caption)
+{
+    if (theFrame) theFrame->SetTitleText(caption.c_str());
+    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->title = caption;
+    redrawStatus = true;
+}
+
+void Edit3D::SetStatusTexts(const char* left, const char* right)
+{
+    SetStatusLeft(left);
+    SetStatusRight(right);
+}
+
+int32_t Edit3D::EditingMode() { return theGraphicsWindow ? theGraphicsWindow->editMode : EDIT_OBJECT; }
+
+ViewPane* Edit3D::CurrentPane() { return GetViewPane(GetCurrentPaneIndex()); }

@@ -2,9 +2,10 @@
 // class is what the graphics window switches to and what draws the object's views.
 #pragma once
 
+#include "edit/Edit3DState.h"
 #include "edit/EditKx.h"
 
-class Edit3D : public EditKx {
+class Edit3D : public EditKx, public Edit3DHost {
 public:
     Edit3D();
 
@@ -22,4 +23,12 @@ public:
     void SetObject(EditableScreen* document);
 
     EditableScreen* object = nullptr;
+    // The object, its modes, tools and selection state.
+    Edit3DState state{this};
+
+    // What the state asks of the framework.
+    void SetCaption(const std::string& caption) override;
+    void SetStatusTexts(const char* left, const char* right) override;
+    int32_t EditingMode() override;
+    ViewPane* CurrentPane() override;
 };

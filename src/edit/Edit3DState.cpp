@@ -170,6 +170,8 @@ void Edit3DState::Activate(Project* newProject, bool leaving)
     Object* current = nullptr;
     if (project) {
         current = dynamic_cast<Object*>(project->currentObject);
+        // A project read from a file names no current object: its first one.
+        if (!current) current = dynamic_cast<Object*>(project->objects.first);
         if (!current) current = project->NewObject();
     }
     SetObject(current);

@@ -1,6 +1,9 @@
 #include "edit/EditTitle.h"
 
+#include "app/AppState.h"
+#include "app/EditMode.h"
 #include "draw/Draw3D.h"
+#include "platform/MessageQueue.h"
 #include "edit/EditKxViews.h"
 
 EditTitle::EditTitle() {}
@@ -38,6 +41,12 @@ void EditTitle::DrawShadedView(Draw3D* drawer, ViewPane* pane)
 
 int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane* pane)
 {
+    // The title screen's time is up (timer 1 fires once): on to the object
+    // editor, once this event is done.
+    if (event && event->kind == WE_TIMER && event->code == 1) {
+        if (plat::Window* main = MainWindowHandle()) plat::PostMessage(main, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        return 1;
+    }
     const int32_t result = EditKx::HandleCommand(event, pane);
     ApplyRefreshFlags();
     return result;

@@ -84,7 +84,7 @@ TEST_F(GraphicsWindowDrawTest, ObjectViewShowsTheEmptyGridInOpenGL)
                 gridColumns.push_back(x);
             else if (c == 0x999999)
                 axisColumns.push_back(x);
-            else
+            else if (x > 0 && x < kWidth - 1)  // the pane's frame lines lie on its edges
                 EXPECT_EQ(c, kViewBackground) << x;
         }
         ASSERT_EQ(axisColumns.size(), 1u);
@@ -119,12 +119,15 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     std::vector<std::string> brackets;
     for (const auto& n : names)
         if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "Clear" || n == "EndDraw") brackets.push_back(n);
-    const std::vector<std::string> expected = {"BeginDraw", "Begin2D",    "BeginFrame", "BeginFrame", "Clear",
-                                               "BeginFrame", "Clear",     "BeginFrame", "Clear",      "BeginFrame",
-                                               "Clear",      "EndDraw"};
+    // The separators, the first pane's frame, then per pane: cleared in a frame
+    // of its own, drawn in another with its annotations in 2D.
+    std::vector<std::string> expected = {"BeginDraw", "Begin2D", "BeginFrame"};
+    for (int pane = 0; pane < 4; pane++)
+        for (const char* n : {"BeginFrame", "Clear", "BeginFrame", "Begin2D"}) expected.push_back(n);
+    expected.push_back("EndDraw");
     EXPECT_EQ(brackets, expected);
     const auto frames = drawer.Calls("BeginFrame");
-    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_EQ(frames.size(), 9u);
     SetScreenDrawer(nullptr);
 }
 
@@ -144,8 +147,9 @@ TEST_F(GraphicsWindowDrawTest, PaintSwapsAndPrintPreviewUsesTheGdiBackEnd)
     for (const auto& n : screen.Names())
         if (n == "BeginPaint" || n == "SetDrawToFront" || n == "Begin2D" || n == "SwapBuffers" || n == "EndPaint")
             order.push_back(n);
-    EXPECT_EQ(order, (std::vector<std::string>{"SetDrawToFront", "BeginPaint", "SetDrawToFront", "Begin2D",
-                                               "SwapBuffers", "EndPaint"}));
+    // Begin2D: the separators, then each of the two panes' annotations.
+    EXPECT_EQ(order, (std::vector<std::string>{"SetDrawToFront", "BeginPaint", "SetDrawToFront", "Begin2D", "Begin2D",
+                                               "Begin2D", "SwapBuffers", "EndPaint"}));
     EXPECT_EQ(gdi.Count("BeginPaint"), 0);
     // The attachment and the paint both choose the back buffer.
     ASSERT_EQ(screen.Calls("SetDrawToFront").size(), 2u);

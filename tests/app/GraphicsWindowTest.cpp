@@ -316,10 +316,11 @@ TEST_F(GraphicsWindowTest, SetEditModeSwitchesAndActivates)
 TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
 {
     Project project;
-    Object object("object01");
-    project.editedScreen = &object;
+    Object& object = *new Object("object01");
+    ASSERT_TRUE(project.AddObject(&object));
     graphics->SetProject(&project);
     graphics->SetEditMode(1, false);
+    ASSERT_EQ(project.editedScreen, &object);
     graphics->panes[0]->shading = 1;
     graphics->panes[1]->shading = 0;
     graphics->panes[2]->clay = true;
