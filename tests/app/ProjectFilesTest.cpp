@@ -1,0 +1,192 @@
+// Opening, saving and closing projects from the shell, the recent lists and
+// the command line.
+#include "app/FilePaths.h"
+#include "app/ProjectFiles.h"
+#include "app/RecentFiles.h"
+#include "app/SplashImageSet.h"
+#include "app/Startup.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "projectfile/ProjectFile.h"
+#include "support/Headless.h"
+#include "SettingsFolders.h"
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class ProjectFiles : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        folder = MakeTempFolder();
+        settings = std::make_unique<SettingsFolders>(folder);
+        RecentScripts = RecentScriptList{};
+        theCommandLine = CommandLineOptions{};
+        SplashIndexSetting = -1;
+    }
+    void TearDown() override
+    {
+        while (CurrentProject) CloseProject(CurrentProject);
+        settings.reset();
+        theCommandLine = CommandLineOptions{};
+        SplashIndexSetting = -1;
+        HeadlessTest::TearDown();
+    }
+
+    // A current project named name holding one object, changed since saved.
+    Project* MakeChangedProject(const char* name)
+    {
+        Project* project = NewProject(name);
+        project->AddObject(new Object("hull"));
+        SetCurrentProject(project);
+        project->SetModified(true);
+        return project;
+    }
+    bool Shown(const std::string& text)
+    {
+        for (const plat::MessageBoxRecord& box : Boxes())
+            if (box.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string folder;
+    std::unique_ptr<SettingsFolders> settings;
+};
+
+} // namespace
+
+TEST_F(ProjectFiles, RecentFilesMoveToTheFrontAndMoveTheWorkingFolder)
+{
+    for (int i = 0; i < 10; i++) AddRecentFile(("/p/f" + std::to_string(i) + ".vqm").c_str());
+    EXPECT_EQ(theRecentFiles.entries[0], "/p/f9.vqm");
+    // A file already third moves to the front; the others keep their order.
+    AddRecentFile("/p/f7.vqm");
+    EXPECT_EQ(theRecentFiles.entries[0], "/p/f7.vqm");
+    EXPECT_EQ(theRecentFiles.entries[1], "/p/f9.vqm");
+    EXPECT_EQ(theRecentFiles.entries[2], "/p/f8.vqm");
+    EXPECT_EQ(theRecentFiles.entries[9], "/p/f0.vqm");
+    // An eleventh new file drops the oldest.
+    AddRecentFile("/q/new.vqm");
+    EXPECT_EQ(theRecentFiles.entries[0], "/q/new.vqm");
+    EXPECT_EQ(theRecentFiles.entries[9], "/p/f1.vqm");
+    EXPECT_EQ(GetWorkingDirectory(), "/q");
+    RemoveRecentFile(0);
+    EXPECT_EQ(theRecentFiles.entries[0], "/p/f7.vqm");
+    EXPECT_EQ(theRecentFiles.entries[9], "");
+    EXPECT_EQ(theRecentFiles.Count(), 9);
+
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"D:\\work\\ship.vqm", "D:\\work"}, {"D:ship.vqm", "D:"}, {"/home/u/a.vqm", "/home/u"}, {"a.vqm", ""}};
+    for (const auto& c : cases) EXPECT_EQ(WorkingFolderOf(c.path), c.folder) << c.path;
+}
+
+TEST_F(ProjectFiles, RecentScriptsKeepTheirPlaceAndNames)
+{
+    AddRecentScript("/s/one.vqs");
+    AddRecentScript("/s/two.vqs");
+    AddRecentScript("/s/one.vqs");
+    ASSERT_EQ(RecentScripts.paths.size(), 2u);
+    EXPECT_EQ(RecentScripts.paths[0], "/s/two.vqs");
+    EXPECT_EQ(RecentScripts.names[1], "one");
+    for (int i = 0; i < 12; i++) AddRecentScript(("/s/x" + std::to_string(i) + ".vqs").c_str());
+    EXPECT_EQ(RecentScripts.paths.size(), 10u);
+    EXPECT_EQ(RecentScripts.names[0], "x11");
+}
+
+// Save As to a new name, close, open again: the same project comes back, and
+// opening a damaged file leaves the current project as it was.
+TEST_F(ProjectFiles, SavedProjectsOpenAgainAndDamagedFilesChangeNothing)
+{
+    MakeChangedProject("boat");
+    const std::string path = folder + "/boat two.vqm";
+    plat::Headless().QueuePick(path);
+    ASSERT_TRUE(SaveProjectAs());
+    EXPECT_EQ(CurrentProject->path, path);
+    EXPECT_FALSE(CurrentProject->modified);
+    EXPECT_EQ(theRecentFiles.entries[0], path);
+    EXPECT_EQ(CloseCurrentProject(), CLOSE_SAVED);
+    EXPECT_EQ(CurrentProject, nullptr);
+
+    ASSERT_TRUE(OpenProjectFile(path.c_str()));
+    Project* reopened = CurrentProject;
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->name, "boat two");
+    ASSERT_NE(reopened->objects.first, nullptr);
+    EXPECT_STREQ(reopened->objects.first->GetName(), "hull");
+
+    const std::string damaged = folder + "/damaged.vqm";
+    std::ofstream(damaged) << "not a project at all";
+    EXPECT_FALSE(OpenProjectFile(damaged.c_str()));
+    EXPECT_TRUE(Shown("Error in reading file"));
+    EXPECT_EQ(CurrentProject, reopened);
+    EXPECT_EQ(theRecentFiles.entries[0], path);
+}
+
+// Yes in the save prompt must not lose the changes when the save does not
+// happen: the project stays open and the close is cancelled.
+TEST_F(ProjectFiles, AFailedOrCancelledSaveKeepsTheProjectOpen)
+{
+    Project* project = MakeChangedProject("raft");
+    // Never saved: Save As is asked for, and the picker is cancelled.
+    Answer(plat::IDYES);
+    EXPECT_EQ(CloseCurrentProject(), CLOSE_CANCELLED);
+    EXPECT_EQ(CurrentProject, project);
+    EXPECT_TRUE(project->modified);
+    EXPECT_TRUE(Shown("Project \"raft\" has been changed."));
+
+    // A path that cannot be written.
+    project->path = folder + "/no such folder/raft.vqm";
+    Answer(plat::IDYES);
+    EXPECT_EQ(CloseCurrentProject(), CLOSE_CANCELLED);
+    EXPECT_TRUE(Shown("Cannot write project file."));
+    EXPECT_EQ(CurrentProject, project);
+    EXPECT_TRUE(project->modified);
+
+    // No closes it without saving.
+    Answer(plat::IDNO);
+    EXPECT_EQ(CloseCurrentProject(), CLOSE_DISCARDED);
+    EXPECT_EQ(CurrentProject, nullptr);
+}
+
+TEST_F(ProjectFiles, SaveWithoutAPathSaysSo)
+{
+    MakeChangedProject("dinghy");
+    EXPECT_FALSE(SaveProject());
+    EXPECT_TRUE(Shown("Cannot write project file."));
+}
+
+TEST_F(ProjectFiles, CommandLineOptionsAndFiles)
+{
+    MakeChangedProject("first");
+    CurrentProject->SetModified(false);
+    const std::string spaced = folder + "/with blank/ship.vqm";
+    ASSERT_EQ(system(("mkdir -p '" + folder + "/with blank'").c_str()), 0);
+    {
+        Project* saved = NewProject("ship");
+        saved->AddObject(new Object("keel"));
+        ASSERT_TRUE(WriteProjectFile(saved, spaced.c_str(), false));
+        CloseProject(saved);
+    }
+    theCommandLine.arguments = {"kestrix", "-NoSplash", "-noscripts", "-splash", "3", spaced, "model.3DS", "-manual"};
+    ParseCommandLine(0);
+    EXPECT_FALSE(theCommandLine.noSplash) << "options are compared exactly";
+    EXPECT_TRUE(theCommandLine.noScripts);
+    EXPECT_TRUE(theCommandLine.manual);
+    EXPECT_EQ(SplashIndexSetting, 3);
+    EXPECT_EQ(CurrentProject->name, "first") << "files wait for the second pass";
+
+    ParseCommandLine(1);
+    EXPECT_EQ(CurrentProject->name, "ship");
+    EXPECT_TRUE(Shown("Reading .3ds files is not available")) << "no format reads 3D Studio files yet";
+
+    // "-splash" as the last argument changes nothing.
+    SplashIndexSetting = -1;
+    theCommandLine.arguments = {"kestrix", "-splash"};
+    ParseCommandLine(0);
+    EXPECT_EQ(SplashIndexSetting, -1);
+}
