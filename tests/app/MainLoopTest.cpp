@@ -3,10 +3,13 @@
 // back end: start-up, the loop, closing the window, shutdown.
 #include "ShellFixture.h"
 
+#include "app/RecentFiles.h"
 #include "app/WinEvent.h"
+#include "edit/EditKx.h"
 #include "draw/Draw3D.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "foundation/Trace.h"
+#include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
 #include "script/ScriptObject.h"
@@ -324,4 +327,26 @@ TEST_F(MainLoop, ADroppedProjectWithALongPathOpensWhole)
     EXPECT_FALSE(CurrentProject->fresh);
     EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
     while (CurrentProject) CloseProject(CurrentProject);
+}
+
+// A project named on the command line is open when the title screen's time is
+// up, and the object editor shows its object.
+TEST_F(ProgramLife, OpensTheProjectNamedOnTheCommandLine)
+{
+    const std::string path = std::string(KX_TEST_DATA_DIR) + "/objects.vqm";
+    ASSERT_TRUE(Start({"kestrix", path}));
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->path, path);
+    EXPECT_EQ(theRecentFiles.entries[0], path);
+    EXPECT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
+
+    // Timer 1 ends the title screen.
+    plat::SendMessage(theShell.mainWindow, plat::WM_TIMER, 1, 0);
+    DrainQueue();
+    EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
+    EditKx* editor = theFrame->graphics()->currentEditor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(CurrentProject->objects.first, nullptr);
+    EXPECT_EQ(editor->GetScreen(), dynamic_cast<EditableScreen*>(CurrentProject->objects.first));
+    EXPECT_TRUE(Boxes().empty());
 }
