@@ -1,17 +1,13 @@
 // The 2D editor.
 #pragma once
 
-#include "edit/EditKx.h"
+#include "edit/StandInEditor.h"
 
-class Edit2D : public EditKx {
+class Edit2D : public StandInEditor {
 public:
     Edit2D();
 
     int32_t GetKind() const override { return EDITOR_KIND_2D; }
     void Activate() override;
     void Deactivate() override;
-    void ShowToolbar(int32_t scheme) override;
-    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
-    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
-    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 };

@@ -38,13 +38,6 @@ void Edit3D::Deactivate()
     LeaveMode();
 }
 
-void Edit3D::ShowToolbar(int32_t scheme)
-{
-    toolbarScheme = scheme;
-    toolbarLarge = 0;
-    redrawToolWindow = true;
-}
-
 void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
 {
     if (!drawer || !pane) return;
@@ -54,18 +47,6 @@ void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
     theViewPanes.editingMode = EDIT_OBJECT;
     pane->DrawDocument(drawer, object, GuiOptions.showGrid);
     DrawViewOverlay(drawer, pane);
-}
-
-void Edit3D::DrawShadedView(Draw3D* drawer, ViewPane* pane)
-{
-    DrawWireView(drawer, pane);
-}
-
-int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
-{
-    const int32_t result = EditKx::HandleCommand(event, pane);
-    ApplyRefreshFlags();
-    return result;
 }
 
 void Edit3D::SetObject(EditableScreen* document)
@@ -80,9 +61,7 @@ void Edit3D::SetObject(EditableScreen* document)
 
 void Edit3D::SetScreenFlag(bool flag)
 {
-    if (!object || object->modified == flag) return;
-    object->SetModified(flag);
-    UpdateCaption();
+    SetDocumentFlag(object, flag);
 }
 
 void Edit3D::SetCaption(const std::string& caption)

@@ -4,18 +4,16 @@
 
 #include "edit/Edit3DState.h"
 #include "edit/EditKx.h"
+#include "edit/StandInEditor.h"
 
-class Edit3D : public EditKx, public Edit3DHost {
+class Edit3D : public StandInEditor, public Edit3DHost {
 public:
     Edit3D();
 
     int32_t GetKind() const override { return EDITOR_KIND_OBJECT; }
     void Activate() override;
     void Deactivate() override;
-    void ShowToolbar(int32_t scheme) override;
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
-    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
-    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 
     EditableScreen* GetScreen() override { return object; }
     void SetScreenFlag(bool flag) override;

@@ -1,19 +1,15 @@
 // The scene editor: objects, figures, lights and cameras over time.
 #pragma once
 
-#include "edit/EditKx.h"
+#include "edit/StandInEditor.h"
 
-class EditScene : public EditKx {
+class EditScene : public StandInEditor {
 public:
     EditScene();
 
     int32_t GetKind() const override { return EDITOR_KIND_SCENE; }
     void Activate() override;
     void Deactivate() override;
-    void ShowToolbar(int32_t scheme) override;
-    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
-    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
-    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 
     EditableScreen* GetScreen() override { return scene; }
     void SetScreenFlag(bool flag) override;

@@ -7,13 +7,14 @@
 #include "model/Clipboard.h"
 #include "model/EditableScreen.h"
 
-EditSequence::EditSequence() {}
+EditSequence::EditSequence()
+{
+    viewGrid = true;
+}
 
 void EditSequence::Activate()
 {
-    EnterMode();
-    ShowToolbar(toolbarScheme < 0 ? 0 : toolbarScheme);
-    UpdateCaption();
+    ActivateDocument();
 }
 
 void EditSequence::Deactivate()
@@ -21,46 +22,15 @@ void EditSequence::Deactivate()
     LeaveMode();
 }
 
-void EditSequence::ShowToolbar(int32_t scheme)
-{
-    toolbarScheme = scheme;
-    toolbarLarge = 0;
-    redrawToolWindow = true;
-}
-
-void EditSequence::DrawWireView(Draw3D* drawer, ViewPane* pane)
-{
-    if (!drawer || !pane) return;
-    BeginPaneFrame(drawer, pane, kViewBackground);
-    if (GuiOptions.showGrid) DrawViewGrid(drawer, pane, 0.0f);
-    drawer->EndFrame();
-    DrawViewOverlay(drawer, pane);
-}
-
-void EditSequence::DrawShadedView(Draw3D* drawer, ViewPane* pane)
-{
-    DrawWireView(drawer, pane);
-}
-
-int32_t EditSequence::HandleCommand(WinEvent* event, ViewPane* pane)
-{
-    const int32_t result = EditKx::HandleCommand(event, pane);
-    ApplyRefreshFlags();
-    return result;
-}
-
 void EditSequence::SetSequence(EditableScreen* document)
 {
     sequence = document;
-    // The caption is the current editor's.
-    if (theGraphicsWindow && theGraphicsWindow->currentEditor == this) UpdateCaption();
+    DocumentChanged();
 }
 
 void EditSequence::SetScreenFlag(bool flag)
 {
-    if (!sequence || sequence->modified == flag) return;
-    sequence->SetModified(flag);
-    UpdateCaption();
+    SetDocumentFlag(sequence, flag);
 }
 
 Clipboard* EditSequence::GetClipboard()

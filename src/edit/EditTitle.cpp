@@ -6,37 +6,19 @@
 #include "platform/MessageQueue.h"
 #include "edit/EditKxViews.h"
 
-EditTitle::EditTitle() {}
+EditTitle::EditTitle()
+{
+    viewBackground = 0x00000000;
+}
 
 void EditTitle::Activate()
 {
-    EnterMode();
-    ShowToolbar(toolbarScheme < 0 ? 0 : toolbarScheme);
+    ActivateViews();
 }
 
 void EditTitle::Deactivate()
 {
     ClearHover();
-}
-
-void EditTitle::ShowToolbar(int32_t scheme)
-{
-    toolbarScheme = scheme;
-    toolbarLarge = 0;
-    redrawToolWindow = true;
-}
-
-void EditTitle::DrawWireView(Draw3D* drawer, ViewPane* pane)
-{
-    if (!drawer || !pane) return;
-    BeginPaneFrame(drawer, pane, 0x00000000);
-    drawer->EndFrame();
-    DrawViewOverlay(drawer, pane);
-}
-
-void EditTitle::DrawShadedView(Draw3D* drawer, ViewPane* pane)
-{
-    DrawWireView(drawer, pane);
 }
 
 int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane* pane)
@@ -47,7 +29,5 @@ int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane* pane)
         if (plat::Window* main = MainWindowHandle()) plat::PostMessage(main, plat::WM_COMMAND, 307, EDIT_OBJECT);
         return 1;
     }
-    const int32_t result = EditKx::HandleCommand(event, pane);
-    ApplyRefreshFlags();
-    return result;
+    return StandInEditor::HandleCommand(event, pane);
 }

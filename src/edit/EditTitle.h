@@ -1,18 +1,15 @@
 // The title screen editor: the picture shown until the first editor takes over.
 #pragma once
 
-#include "edit/EditKx.h"
+#include "edit/StandInEditor.h"
 
-class EditTitle : public EditKx {
+class EditTitle : public StandInEditor {
 public:
     EditTitle();
 
     int32_t GetKind() const override { return EDITOR_KIND_TITLE; }
     void Activate() override;
     void Deactivate() override;
-    void ShowToolbar(int32_t scheme) override;
-    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
-    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 
     // Events reach the title editor without a current pane.

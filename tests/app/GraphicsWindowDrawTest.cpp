@@ -80,12 +80,13 @@ TEST_F(GraphicsWindowDrawTest, ObjectViewShowsTheEmptyGridInOpenGL)
         std::vector<int> gridColumns, axisColumns;
         for (int x = 0; x < kWidth; x++) {
             const uint32_t c = Pixel(rgba, w, x, row);
-            if (c == 0x666666)
+            if (c == 0x666666) {
                 gridColumns.push_back(x);
-            else if (c == 0x999999)
+            } else if (c == 0x999999) {
                 axisColumns.push_back(x);
-            else if (x > 0 && x < kWidth - 1)  // the pane's frame lines lie on its edges
+            } else if (x > 0 && x < kWidth - 1) {  // the pane's frame lines lie on its edges
                 EXPECT_EQ(c, kViewBackground) << x;
+            }
         }
         ASSERT_EQ(axisColumns.size(), 1u);
         EXPECT_NEAR(axisColumns[0], kWidth / 2, 1);
