@@ -312,6 +312,29 @@ TEST_F(MainWindow, WindowMenuIdsSwitchToTheirProjectAndOthersDoNothing)
     EXPECT_EQ(CurrentProject, b);
 }
 
+TEST_F(MainWindow, NewMakesACurrentProjectAndBrowseShowsTheChosenFolder)
+{
+    Project* before = CurrentProject;
+    Command(CMD_FILE_NEW);
+    ASSERT_NE(CurrentProject, before);
+    EXPECT_EQ(CurrentProject->next, nullptr); // listed last
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+
+    // A cancelled folder picker changes nothing.
+    const std::string importBefore = GetImportDirectory();
+    Command(CMD_FILE_BROWSE);
+    EXPECT_EQ(GetImportDirectory(), importBefore);
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+
+    plat::Headless().QueuePick(folder);
+    Command(CMD_FILE_BROWSE);
+    EXPECT_EQ(GetImportDirectory(), folder);
+    EXPECT_EQ(Mode(), EDIT_BROWSER);
+    EXPECT_EQ(CheckedModes(), std::vector<int>{306});
+    ASSERT_FALSE(plat::Headless().shownPickers.empty());
+    SetImportDirectory(importBefore.c_str());
+}
+
 // --- Editor modes ------------------------------------------------------------------
 
 TEST_F(MainWindow, ModeCommandsCycleOnlyTheFourAnimationModes)
