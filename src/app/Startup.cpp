@@ -253,11 +253,6 @@ void LocateHelpFile()
     if (GetFileKind(path.c_str()) == FILE_REGULAR) theShell.helpFilePath = path;
 }
 
-void ChangeEditMode(int mode, bool force)
-{
-    if (theFrame) theFrame->SetEditMode(mode, force);
-}
-
 // --- Start-up ----------------------------------------------------------------------
 
 namespace {

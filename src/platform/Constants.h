@@ -21,6 +21,7 @@ constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_ENABLE = 0x000A;
 constexpr uint32_t WM_SETTEXT = 0x000C;
+constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
@@ -56,6 +57,8 @@ constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr uint32_t WM_SIZING = 0x0214; // lParam: the Rect being dragged, which the procedure may change
+constexpr uint32_t WM_MOVING = 0x0216;
 constexpr uint32_t WM_DROPFILES = 0x0233;
 constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 constexpr uint32_t WM_USER = 0x0400;
@@ -64,6 +67,13 @@ constexpr uint32_t WM_KEYFIRST = WM_KEYDOWN;
 constexpr uint32_t WM_KEYLAST = 0x0109;
 constexpr uint32_t WM_MOUSEFIRST = WM_MOUSEMOVE;
 constexpr uint32_t WM_MOUSELAST = 0x020E;
+
+// WM_SIZE's wParam.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+// WM_SYSCOMMAND's wParam (its low four bits are the system's own).
+constexpr WPARAM SC_CLOSE = 0xF060;
 
 // Virtual key codes. Letters and digits are their upper-case ASCII codes.
 constexpr int VK_LBUTTON = 0x01;

@@ -87,4 +87,43 @@ int RunProgram(const char* name, const std::vector<std::string>& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool StartProgram(const char* name, const std::vector<std::string>& arguments)
+{
+    const std::string path = FindProgram(name);
+    if (path.empty()) return false;
+    std::vector<char*> argv;
+    std::string first = name;
+    argv.push_back(first.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // Two forks: the middle process ends at once and is reaped here, so the
+    // program is adopted by init and never waited for. Only async-signal-safe
+    // calls run between fork and exec.
+    const pid_t middle = fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        setsid();
+        const pid_t child = fork();
+        if (child < 0) _exit(1);
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execve(path.c_str(), argv.data(), environ);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace plat

@@ -25,4 +25,10 @@ std::string FindProgram(const char* name);
 // killed.
 int RunProgram(const char* name, const std::vector<std::string>& arguments);
 
+// Starts the program found by FindProgram with the arguments (no shell) and
+// does not wait for it: it runs on in a session of its own, its output
+// discarded, and no zombie is left behind. False when it is not installed or
+// could not be started.
+bool StartProgram(const char* name, const std::vector<std::string>& arguments);
+
 } // namespace plat

@@ -1,0 +1,14 @@
+#include "app/MenuStates.h"
+
+#include "app/CommandIds.h"
+#include "app/MenuBars.h"
+#include "platform/Menu.h"
+
+void CheckModeMenu(int32_t command)
+{
+    plat::Menu* menu = theMenus.mode;
+    if (!menu) return;
+    for (int32_t id = static_cast<int32_t>(CMD_MODE_OBJECT); id <= static_cast<int32_t>(CMD_MODE_BROWSER); id++)
+        plat::CheckMenuItem(menu, static_cast<uint32_t>(id),
+                            plat::MF_BYCOMMAND | (id == command ? plat::MF_CHECKED : plat::MF_UNCHECKED));
+}

@@ -1,0 +1,100 @@
+// Closing the program on a real X display (./test.sh runs it under Xvfb): the
+// window manager's close request on the main window with a changed project
+// shows the save prompt, and Escape there keeps the program and the project.
+// Skipped without a display unless KX_REQUIRE_DISPLAY=1 says one was promised.
+#include "ShellFixture.h"
+
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/fltk/FltkBackend.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+void PumpFor(int ms, const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && !done()) {
+        plat::Message msg;
+        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) ProcessLoopMessage(msg);
+        plat::CurrentBackend().PumpToolkitEvents(true, 10);
+    }
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+class FltkClose : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
+            GTEST_SKIP() << "no X display";
+        }
+        ShellTest::SetUp();
+        backend = plat::FltkBackendIfDisplay();
+        ASSERT_NE(backend, nullptr);
+        plat::InstallBackend(backend);
+        plat::ResetWindows();
+        setenv("KESTRIX_CONFIG_DIR", MakeTempFolder().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        if (theFrame) ExitInstance();
+        while (CurrentProject) CloseProject(CurrentProject);
+        plat::ResetWindows();
+        PumpFor(50, [] { return false; });
+        plat::InstallBackend(&plat::Headless());
+        ShellTest::TearDown();
+    }
+    plat::Backend* backend = nullptr;
+};
+
+} // namespace
+
+TEST_F(FltkClose, TheCloseBoxWithAChangedProjectAsksAndEscapeKeepsEverything)
+{
+    char arg0[] = "kestrix";
+    char* argv[] = {arg0};
+    SplitCommandLine(1, argv);
+    ASSERT_TRUE(RegisterWindowClasses());
+    ASSERT_TRUE(InitInstance(1));
+    plat::Window* main = theShell.mainWindow;
+    ASSERT_EQ(Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null"), 0);
+
+    Project* project = NewProject("unsaved");
+    project->AddObject(new Object("work"));
+    project->SetModified(true);
+    SetCurrentProject(project);
+
+    // The prompt runs its own modal loop on this thread: answer it from another.
+    std::atomic<bool> answered{false};
+    std::atomic<int> found{-1};
+    std::thread answer([&] {
+        found = Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Yes, No, or Cancel[?]$' >/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool key Escape");
+        answered = true;
+    });
+    ASSERT_TRUE(plat::SendCloseRequest(main));
+    PumpFor(15000, [&] { return answered.load(); });
+    answer.join();
+    EXPECT_EQ(found.load(), 0) << "no save prompt was shown";
+    PumpFor(500, [] { return false; });
+
+    EXPECT_TRUE(plat::IsWindow(main));
+    EXPECT_EQ(Shell("timeout 5 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null"), 0);
+    EXPECT_EQ(CurrentProject, project);
+    EXPECT_TRUE(project->modified);
+    plat::Message quit;
+    EXPECT_FALSE(plat::PeekMessage(quit, nullptr, plat::WM_QUIT, plat::WM_QUIT, plat::PM_NOREMOVE));
+}

@@ -1,0 +1,482 @@
+// The main window procedure driven through the message queue on the headless
+// back end: closing the program with changed projects, the File menu's
+// project commands, the Mode menu and its check marks, dropped files, sizing,
+// the About menu's boxes and help.
+#include "ShellFixture.h"
+
+#include "app/CommandIds.h"
+#include "app/FilePaths.h"
+#include "app/MainWndProc.h"
+#include "app/MenuBars.h"
+#include "app/RecentFiles.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/Input.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/System.h"
+#include "projectfile/ProjectFile.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+plat::LPARAM Size(int w, int h) { return static_cast<plat::LPARAM>(w | (h << 16)); }
+
+std::vector<std::string> ObjectNames(const Project* project)
+{
+    std::vector<std::string> names;
+    for (NamedItem* item = project->objects.first; item; item = item->next) names.push_back(item->name);
+    return names;
+}
+
+class MainWindow : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        plat::ResetMenus();
+        folder = MakeTempFolder();
+        setenv("KESTRIX_CONFIG_DIR", folder.c_str(), 1);
+        savedRecent = theRecentFiles;
+        theRecentFiles.Clear();
+        ASSERT_NE(Build(800, 600), nullptr);
+        BuildMenuBars();
+        SetCurrentProject(NewUntitledProject());
+    }
+    void TearDown() override
+    {
+        while (CurrentProject) CloseProject(CurrentProject);
+        DestroyMenuBars();
+        theRecentFiles = savedRecent;
+        theHelpFilePath.clear();
+        unsetenv("KESTRIX_CONFIG_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        ShellTest::TearDown();
+    }
+
+    void Post(uint32_t message, plat::WPARAM wParam = 0, plat::LPARAM lParam = 0)
+    {
+        plat::PostMessage(main, message, wParam, lParam);
+        DrainQueue();
+    }
+    void Command(int id, plat::LPARAM lParam = 0) { Post(plat::WM_COMMAND, static_cast<plat::WPARAM>(id), lParam); }
+    int Mode() const { return theFrame->graphics()->editMode; }
+    // The Mode-menu commands that carry a check mark.
+    std::vector<int> CheckedModes() const
+    {
+        std::vector<int> ids;
+        for (int id = 301; id <= 306; id++) {
+            const uint32_t state = plat::GetMenuState(theMenus.mode, id, plat::MF_BYCOMMAND);
+            if (state != 0xFFFFFFFFu && (state & plat::MF_CHECKED)) ids.push_back(id);
+        }
+        return ids;
+    }
+    // A project with one object, written by the program to the path.
+    std::string WriteProject(const std::string& name, const char* objectName)
+    {
+        const std::string path = folder + "/" + name + ".vqm";
+        Project* project = NewProject(name.c_str());
+        EXPECT_TRUE(project->AddObject(new Object(objectName)));
+        EXPECT_TRUE(WriteProjectFile(project, path.c_str(), false));
+        CloseProject(project);
+        return path;
+    }
+    // A changed project of that name, current, on the object editor.
+    Project* ChangedProject(const std::string& name, const std::string& path = "")
+    {
+        Project* project = NewProject(name.c_str());
+        if (!path.empty()) project->SetPath(path.c_str());
+        project->AddObject(new Object("edited"));
+        project->SetModified(true);
+        SetCurrentProject(project);
+        ChangeEditMode(EDIT_OBJECT, true);
+        return project;
+    }
+
+    std::string folder;
+    RecentFileList savedRecent;
+};
+
+// --- Closing the program -----------------------------------------------------------
+
+struct CloseRequest {
+    const char* name;
+    uint32_t message;
+    plat::WPARAM wParam;
+};
+const CloseRequest kCloseRequests[] = {
+    {"close box or desktop", plat::WM_CLOSE, 0},
+    {"system menu", plat::WM_SYSCOMMAND, plat::SC_CLOSE},
+    {"Exit", plat::WM_COMMAND, CMD_FILE_EXIT},
+};
+
+TEST_F(MainWindow, EveryCloseRequestAsksToSaveAndCancelKeepsTheProgramAndTheProject)
+{
+    for (const CloseRequest& request : kCloseRequests) {
+        SCOPED_TRACE(request.name);
+        plat::Headless().shownBoxes.clear();
+        // A name far longer than any fixed buffer of a prompt (the path names it).
+        const std::string name = "project-" + std::string(600, 'n');
+        Project* project = ChangedProject(name, folder + "/" + name + ".vqm");
+        Answer(plat::IDCANCEL);
+        Post(request.message, request.wParam);
+
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].caption, "Yes, No, or Cancel?");
+        EXPECT_NE(Boxes()[0].text.find("\"" + name + "\" has been changed"), std::string::npos) << Boxes()[0].text;
+        EXPECT_TRUE(plat::IsWindow(main));
+        EXPECT_EQ(CurrentProject, project);
+        EXPECT_TRUE(project->modified);
+        EXPECT_EQ(ObjectNames(project), std::vector<std::string>{"edited"});
+        plat::Message quit;
+        EXPECT_FALSE(plat::PeekMessage(quit, nullptr, plat::WM_QUIT, plat::WM_QUIT, plat::PM_NOREMOVE));
+        CloseProject(project);
+    }
+}
+
+TEST_F(MainWindow, NoClosesEachChangedProjectUnsavedAndThenTheWindow)
+{
+    Project* first = ChangedProject("first", folder + "/first.vqm");
+    ChangedProject("second", folder + "/second.vqm");
+    (void)first;
+    Answer(plat::IDNO);
+    Answer(plat::IDNO);
+    Post(plat::WM_CLOSE);
+    EXPECT_EQ(Boxes().size(), 2u); // the untitled project of SetUp closes silently
+    EXPECT_EQ(CurrentProject, nullptr);
+    EXPECT_FALSE(plat::IsWindow(main));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/first.vqm"));
+    theShell.mainWindow = nullptr;
+}
+
+// Yes whose save does not happen: the Save As picker cancelled, or a write that fails.
+TEST_F(MainWindow, YesWithAFailedSaveKeepsTheProgramAndTheProject)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> expectedBoxes;
+    };
+    const Case cases[] = {
+        {"Save As cancelled", "", {"Yes, No, or Cancel?"}},
+        // The writer's own notice, then "Cannot write project file."
+        {"write fails", folder + "/missing/folder/p.vqm",
+         {"Yes, No, or Cancel?", "Just so you'd know...", "Just so you'd know..."}},
+    };
+    for (const Case& c : cases) {
+        for (int command : {CMD_FILE_EXIT, CMD_FILE_CLOSE}) {
+            SCOPED_TRACE(std::string(c.name) + " / " + std::to_string(command));
+            plat::Headless().shownBoxes.clear();
+            Project* project = ChangedProject("p", c.path);
+            Answer(plat::IDYES);
+            Command(command);
+            std::vector<std::string> captions;
+            for (const auto& box : Boxes()) captions.push_back(box.caption);
+            EXPECT_EQ(captions, c.expectedBoxes);
+            EXPECT_TRUE(plat::IsWindow(main));
+            EXPECT_EQ(CurrentProject, project);
+            EXPECT_TRUE(project->modified);
+            EXPECT_EQ(ObjectNames(project), std::vector<std::string>{"edited"});
+            EXPECT_EQ(Mode(), EDIT_OBJECT);
+            CloseProject(project);
+        }
+    }
+}
+
+// --- Projects through the File menu ------------------------------------------------
+
+TEST_F(MainWindow, OpenEditSaveAsCloseAndReopenGiveTheSameProject)
+{
+    const std::string original = WriteProject("original", "first");
+    const std::string renamed = folder + "/renamed.vqm";
+
+    plat::Headless().QueuePick(original);
+    Command(CMD_FILE_OPEN);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->name, "original");
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+    EXPECT_EQ(CheckedModes(), std::vector<int>{301});
+
+    CurrentProject->AddObject(new Object("second"));
+    CurrentProject->SetModified(true);
+    plat::Headless().QueuePick(renamed);
+    Command(CMD_FILE_SAVE_AS);
+    ASSERT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_FALSE(CurrentProject->modified);
+
+    // Saved: Close asks nothing and leaves the title screen.
+    Command(CMD_FILE_CLOSE);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_TRUE(CurrentProject->fresh);
+
+    // The first recent file is the one saved last.
+    ASSERT_EQ(theRecentFiles.entries[0], renamed);
+    Command(CMD_RECENT_FILE_FIRST);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->name, "renamed");
+    EXPECT_EQ(ObjectNames(CurrentProject), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+    // Written again, the reopened project gives the same file.
+    const std::string again = folder + "/again.vqm";
+    ASSERT_TRUE(WriteProjectFile(CurrentProject, again.c_str(), false));
+    EXPECT_EQ(ReadFile(again), ReadFile(renamed));
+    // The original file was left as it was.
+    Project* old = ReadProjectFile(original.c_str(), "old", 0xFFFF);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(ObjectNames(old), std::vector<std::string>{"first"});
+    CloseProject(old);
+}
+
+TEST_F(MainWindow, ADamagedFileShowsTheReadersMessageAndKeepsTheCurrentProject)
+{
+    Project* current = ChangedProject("current");
+    const std::string good = WriteProject("good", "x");
+    std::string bytes = ReadFile(good);
+    const std::string damaged = folder + "/damaged.vqm";
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2) << "\x01\x02garbage";
+    theRecentFiles.Add(damaged.c_str());
+
+    for (int command : {CMD_FILE_OPEN, CMD_RECENT_FILE_FIRST}) {
+        SCOPED_TRACE(command);
+        plat::Headless().shownBoxes.clear();
+        plat::Headless().QueuePick(damaged);
+        Command(command);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back().text, "Error in reading file");
+        EXPECT_EQ(CurrentProject, current);
+        EXPECT_TRUE(current->modified);
+        EXPECT_EQ(ObjectNames(current), std::vector<std::string>{"edited"});
+    }
+    // A failed recent file leaves the list.
+    EXPECT_EQ(theRecentFiles.Count(), 0);
+}
+
+TEST_F(MainWindow, CloseOnTheOnlyProjectLeavesAnUntitledOneOnTheTitleScreen)
+{
+    CloseProject(CurrentProject);
+    Project* only = ChangedProject("only");
+    ASSERT_EQ(CheckedModes(), std::vector<int>{301});
+    Answer(plat::IDNO);
+    Command(CMD_FILE_CLOSE);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_NE(CurrentProject, only);
+    EXPECT_TRUE(CurrentProject->fresh);
+    EXPECT_EQ(OpenProjects.first, CurrentProject);
+    EXPECT_EQ(CurrentProject->next, nullptr);
+    EXPECT_EQ(Mode(), EDIT_TITLE);
+    EXPECT_TRUE(CheckedModes().empty());
+}
+
+TEST_F(MainWindow, DroppedProjectsOpenInTurnAndEndInTheObjectEditor)
+{
+    std::vector<std::string> paths;
+    for (const char* name : {"one", "two", "three"}) paths.push_back(WriteProject(name, name));
+    plat::DragAcceptFiles(main, true);
+    ASSERT_TRUE(plat::DropFiles(main, paths));
+    DrainQueue();
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->name, "three");
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+    EXPECT_EQ(CheckedModes(), std::vector<int>{301});
+    int open = 0;
+    for (Project* p = OpenProjects.first; p; p = p->next) open++;
+    EXPECT_EQ(open, 3); // the untitled project gave way to the first
+}
+
+TEST_F(MainWindow, WindowMenuIdsSwitchToTheirProjectAndOthersDoNothing)
+{
+    Project* a = ChangedProject("a");
+    Project* b = ChangedProject("b");
+    Command(a->windowMenuId);
+    EXPECT_EQ(CurrentProject, a);
+    Command(1102);
+    EXPECT_EQ(CurrentProject, a);
+    Command(b->windowMenuId);
+    EXPECT_EQ(CurrentProject, b);
+}
+
+TEST_F(MainWindow, NewMakesACurrentProjectAndBrowseShowsTheChosenFolder)
+{
+    Project* before = CurrentProject;
+    Command(CMD_FILE_NEW);
+    ASSERT_NE(CurrentProject, before);
+    EXPECT_EQ(CurrentProject->next, nullptr); // listed last
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+
+    // A cancelled folder picker changes nothing.
+    const std::string importBefore = GetImportDirectory();
+    Command(CMD_FILE_BROWSE);
+    EXPECT_EQ(GetImportDirectory(), importBefore);
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+
+    plat::Headless().QueuePick(folder);
+    Command(CMD_FILE_BROWSE);
+    EXPECT_EQ(GetImportDirectory(), folder);
+    EXPECT_EQ(Mode(), EDIT_BROWSER);
+    EXPECT_EQ(CheckedModes(), std::vector<int>{306});
+    ASSERT_FALSE(plat::Headless().shownPickers.empty());
+    SetImportDirectory(importBefore.c_str());
+}
+
+// --- Editor modes ------------------------------------------------------------------
+
+TEST_F(MainWindow, ModeCommandsCycleOnlyTheFourAnimationModes)
+{
+    struct Case {
+        int from, next, previous;
+    };
+    const Case cases[] = {
+        {EDIT_OBJECT, EDIT_FIGURE, EDIT_SCENE},       {EDIT_FIGURE, EDIT_SEQUENCE, EDIT_OBJECT},
+        {EDIT_SEQUENCE, EDIT_SCENE, EDIT_FIGURE},     {EDIT_SCENE, EDIT_OBJECT, EDIT_SEQUENCE},
+        {EDIT_BROWSER, EDIT_BROWSER, EDIT_BROWSER},   {EDIT_2D, EDIT_2D, EDIT_2D},
+        {EDIT_TITLE, EDIT_TITLE, EDIT_TITLE},
+    };
+    // The Mode menu has no item for the 2D editor.
+    const int menuOf[] = {0, 301, 0, 306, 303, 304, 305, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        for (auto [command, expected] : {std::pair{321, c.next}, std::pair{320, c.previous}}) {
+            ChangeEditMode(c.from, true);
+            ASSERT_EQ(Mode(), c.from);
+            Command(command);
+            EXPECT_EQ(Mode(), expected) << command;
+            if (menuOf[expected])
+                EXPECT_EQ(CheckedModes(), std::vector<int>{menuOf[expected]}) << command;
+            else
+                EXPECT_TRUE(CheckedModes().empty()) << command;
+        }
+    }
+}
+
+TEST_F(MainWindow, ModeFromTheParameterChecksItsItemAloneAndIgnoresUnknownModes)
+{
+    Command(CMD_MODE_SCENE);
+    EXPECT_EQ(CheckedModes(), std::vector<int>{305});
+    // The preview has no Mode item: no item stays checked.
+    Command(CMD_SET_EDIT_MODE, EDIT_PREVIEW);
+    EXPECT_EQ(Mode(), EDIT_PREVIEW);
+    EXPECT_TRUE(CheckedModes().empty());
+    for (plat::LPARAM bad : {plat::LPARAM{-1}, plat::LPARAM{8}, plat::LPARAM{1000}}) {
+        Command(CMD_SET_EDIT_MODE, bad);
+        EXPECT_EQ(Mode(), EDIT_PREVIEW) << bad;
+    }
+    Command(CMD_SET_EDIT_MODE, EDIT_OBJECT);
+    EXPECT_EQ(Mode(), EDIT_OBJECT);
+    EXPECT_EQ(CheckedModes(), std::vector<int>{301});
+}
+
+// --- Window messages ---------------------------------------------------------------
+
+TEST_F(MainWindow, SizingKeepsAtLeast400By250AndEdgesDraggedPastItPushTheOtherEdge)
+{
+    struct Case {
+        plat::Rect dragged, kept;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 200}, {100, 100, 500, 350}}, // right and bottom edges stop
+        {{450, 300, 500, 320}, {450, 300, 850, 550}}, // left and top dragged past: the far edges move along
+        {{0, 0, 400, 250}, {0, 0, 400, 250}},
+        {{10, 20, 1010, 820}, {10, 20, 1010, 820}},
+    };
+    for (const Case& c : cases) {
+        plat::Rect r = c.dragged;
+        EXPECT_EQ(plat::SendMessage(main, plat::WM_SIZING, 0, reinterpret_cast<plat::LPARAM>(&r)), 0);
+        EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+                  std::vector<int>({c.kept.left, c.kept.top, c.kept.right, c.kept.bottom}));
+    }
+}
+
+TEST_F(MainWindow, SizingRecordsWhetherTheWindowIsMaximisedAndMovingItsOuterRectangle)
+{
+    theSettings.windowMaximized = false;
+    Post(plat::WM_SIZE, plat::SIZE_MAXIMIZED, Size(900, 700));
+    EXPECT_TRUE(theSettings.windowMaximized);
+    EXPECT_TRUE(theFrame->maximized);
+    Post(plat::WM_SIZE, plat::SIZE_MINIMIZED, 0);
+    EXPECT_TRUE(theSettings.windowMaximized);
+    Post(plat::WM_SIZE, plat::SIZE_RESTORED, Size(640, 480));
+    EXPECT_FALSE(theSettings.windowMaximized);
+    EXPECT_EQ(theFrame->right - theFrame->left, 640);
+
+    plat::MoveWindow(main, 30, 40, 700, 500, false);
+    DrainQueue();
+    EXPECT_EQ(std::vector<int>({theFrame->outerLeft, theFrame->outerTop, theFrame->outerRight, theFrame->outerBottom}),
+              std::vector<int>({30, 40, 730, 540}));
+    EXPECT_EQ(plat::SendMessage(main, plat::WM_MOVE, 0, 0), 1);
+}
+
+// --- The About menu ----------------------------------------------------------------
+
+TEST_F(MainWindow, AboutAndLicenseBoxesShowTheirTextsAndEndWithOne)
+{
+    Command(CMD_ABOUT);
+    Command(CMD_ABOUT_LICENSE);
+    const auto& dialogs = plat::Headless().shownDialogs;
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].templateName, "AboutBox");
+    for (int id : {1079, 1080, 1081}) {
+        ASSERT_NE(dialogs[0].Opened(id), nullptr) << id;
+        EXPECT_FALSE(dialogs[0].Opened(id)->text.empty()) << id;
+    }
+    EXPECT_EQ(dialogs[1].templateName, "License");
+    ASSERT_NE(dialogs[1].Opened(1000), nullptr);
+    const std::string terms = dialogs[1].Opened(1000)->text;
+    size_t at = 0;
+    for (const char* heading : {"1. OWNERSHIP:", "2. LICENSE:", "3. COPIES:", "4. WARRANTY:"}) {
+        const size_t found = terms.find(std::string("\r\n") + heading, at);
+        ASSERT_NE(found, std::string::npos) << heading;
+        at = found;
+    }
+    EXPECT_LT(terms.size(), 10000u);
+    // Escape and OK both end the boxes with 1.
+    for (const auto& dialog : dialogs) EXPECT_EQ(dialog.result, 1) << dialog.templateName;
+}
+
+TEST_F(MainWindow, HelpOpensTheHelpDocumentWithTheDesktopsOpenerOrSaysWhyNot)
+{
+    // No document: nothing at all.
+    Command(CMD_ABOUT_HELP);
+    EXPECT_TRUE(Boxes().empty());
+
+    const std::string bin = folder + "/bin";
+    std::filesystem::create_directory(bin);
+    const std::string opener = bin + "/xdg-open";
+    const std::string marker = folder + "/opened";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << marker << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    theHelpFilePath = folder + "/help with spaces.html";
+
+    setenv("PATH", bin.c_str(), 1);
+    Command(CMD_ABOUT_HELP);
+    for (int i = 0; i < 500 && ReadFile(marker) != theHelpFilePath; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadFile(marker), theHelpFilePath);
+    EXPECT_TRUE(Boxes().empty());
+
+    setenv("PATH", folder.c_str(), 1); // no opener there
+    Command(CMD_ABOUT_HELP);
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find(theHelpFilePath), std::string::npos);
+}
+
+} // namespace
