@@ -250,7 +250,7 @@ void LocateHelpFile()
     const std::string folder = GetProgramFolder();
     if (folder.empty()) return;
     const std::string path = folder + "/KestrixHelp.html";
-    if (GetFileKind(path.c_str()) == FILE_REGULAR) theShell.helpFilePath = path;
+    if (GetFileKind(path.c_str()) == FILE_REGULAR) theHelpFilePath = path;
 }
 
 // --- Start-up ----------------------------------------------------------------------

@@ -51,7 +51,6 @@ struct ShellState {
     std::unique_ptr<Draw3D> pickDevice;
     std::unique_ptr<Draw3D> openGLDevice;
     std::unique_ptr<SplashImageSet> splashImages;
-    std::string helpFilePath;
     int32_t processId = 0;
     bool usedDummyWindow = false;
     bool saveSettings = false; // the main window received WM_CREATE
@@ -102,8 +101,6 @@ bool AltKeyFilter(uint32_t message, int virtualKey, bool keyUp);
 // Makes the OpenGL device the screen device; the previous OpenGL-in-use flag.
 bool UseOpenGLForScreen();
 void LocateHelpFile();
-// Switches the editor mode (the least of the main window procedure's form).
-void ChangeEditMode(int mode, bool force);
 // Lets projects tell the frame which project is current and ask its mode.
 void ConnectProjectsToFrame();
 

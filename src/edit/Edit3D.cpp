@@ -17,6 +17,12 @@ Edit3D::Edit3D() {
     primitiveKind = 12;
 }
 
+void Edit3D::SetOwner(Project* owner)
+{
+    EditKx::SetOwner(owner);
+    state.project = owner;
+}
+
 void Edit3D::Activate()
 {
     EnterMode();

@@ -11,6 +11,8 @@ public:
     Edit3D();
 
     int32_t GetKind() const override { return EDITOR_KIND_OBJECT; }
+    // The state follows the project too: it must never keep a closed one.
+    void SetOwner(Project* owner) override;
     void Activate() override;
     void Deactivate() override;
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
