@@ -319,28 +319,12 @@ void GraphicsWindow::DrawViews(Draw3D* drawer)
     (void)drawer;
 }
 
-namespace {
-
-FrameView PaneFrameView(const ViewPane* pane)
-{
-    FrameView view;
-    view.x0 = pane->left;
-    view.y0 = pane->bottom;
-    view.x1 = pane->right;
-    view.y1 = pane->top;
-    view.scale = pane->perspective ? 1.0f : pane->view.size;
-    view.nearDistance = pane->nearDistance;
-    view.perspective = pane->perspective;
-    return view;
-}
-
-} // namespace
 
 void GraphicsWindow::Draw(Draw3D* drawer, int)
 {
     if (!drawer) return;
     DrawViewSeparators(drawer);
-    const FrameView first = PaneFrameView(panes[0].get());
+    const FrameView first = panes[0]->GetFrameView();
     drawer->BeginFrame(&first);
     DrawViews(drawer);
     drawer->EndFrame();

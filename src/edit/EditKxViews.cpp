@@ -9,14 +9,7 @@
 void BeginPaneFrame(Draw3D* drawer, ViewPane* pane, uint32_t background)
 {
     if (!drawer || !pane) return;
-    FrameView view;
-    view.x0 = pane->left;
-    view.y0 = pane->bottom;
-    view.x1 = pane->right;
-    view.y1 = pane->top;
-    view.scale = pane->perspective ? 1.0f : pane->view.size;
-    view.nearDistance = pane->nearDistance;
-    view.perspective = pane->perspective;
+    const FrameView view = pane->GetFrameView();
     drawer->BeginFrame(&view);
     drawer->Clear(background, true, true);
 }
