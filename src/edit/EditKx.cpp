@@ -345,18 +345,6 @@ void EditKx::ClearUndo()
     if (document && document->undoList) document->undoList->Clear();
 }
 
-void EditKx::SetStatusLeft(const char* text)
-{
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->SetLeftText(text);
-    redrawStatus = true;
-}
-
-void EditKx::SetStatusRight(const char* text)
-{
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->rightText = text ? text : "";
-    redrawStatus = true;
-}
-
 int32_t SetSelectFilterMask(int32_t mask)
 {
     const int32_t previous = (ElementKinds.points ? 1 : 0) | (ElementKinds.edges ? 2 : 0) | (ElementKinds.faces ? 4 : 0);
