@@ -20,7 +20,6 @@
 #include "model/LayerTable.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
-#include "platform/Constants.h"
 #include "script/ScriptEdit.h"
 
 #include <cstdarg>
@@ -520,11 +519,11 @@ void EditKx::EditScriptFile(const char* path)
             char first[64];
             std::snprintf(first, sizeof first, "Parse error on line %d\n\n", errorLine);
             const int answer = AskYesNoCancel(first, "Save file anyway (Yes), Reedit (No) or Cancel (Cancel)?");
-            if (answer == plat::IDNO) {
+            if (answer == 0) {  // Reedit
                 text = edited;
                 continue;
             }
-            if (answer != plat::IDYES) return;
+            if (answer != 1) return;  // Cancel
         }
         // Replaced whole or not at all, so a failed save keeps the file.
         if (WriteWholeFile(path, edited) < 0) {

@@ -1,0 +1,302 @@
+#include "app/FrameWindow.h"
+#include "app/ProgramSwitches.h"
+#include "app/StatusWindow.h"
+#include "app/ToolbarStates.h"
+#include "edit/Edit3D.h"
+#include "edit/EditKx.h"
+#include "edit/EditTitle.h"
+#include "edit/EditingSettings.h"
+#include "edit/ViewPane.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
+#include "platform/Constants.h"
+#include "script/ScriptEdit.h"
+#include "support/Headless.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sets an int and puts it back.
+class SetValueRecord : public UndoObj {
+public:
+    SetValueRecord(int* target, int after) : target(target), before(*target), after(after) { *target = after; }
+    int32_t Undo(Project*) override
+    {
+        *target = before;
+        return 1;
+    }
+    int32_t Redo(Project*) override
+    {
+        *target = after;
+        return 1;
+    }
+    int* target;
+    int before, after;
+};
+
+class EditKxCommands : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        frame = std::make_unique<FrameWindow>();
+        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
+        theFrame = frame.get();
+        project.editedScreen = &object;
+        editor.project = &project;
+    }
+    void TearDown() override
+    {
+        project.editedScreen = nullptr;
+        theFrame = nullptr;
+        SetComponentSelectMask(7);
+        theToolbarOptions = ToolbarOptions{};
+        SetScriptEditService(nullptr);
+        HeadlessTest::TearDown();
+    }
+
+    int32_t Command(int32_t id, intptr_t parameter = 0)
+    {
+        WinEvent event;
+        event.kind = WE_COMMAND;
+        event.code = id;
+        event.extra = parameter;
+        return editor.HandleCommand(&event, &pane);
+    }
+    // One recorded step setting the values.
+    void Step(const char* name, int* a, int newA, int* b = nullptr, int newB = 0)
+    {
+        editor.BeginUndo(name);
+        editor.AddUndoRecord(std::make_unique<SetValueRecord>(a, newA));
+        if (b) editor.AddUndoRecord(std::make_unique<SetValueRecord>(b, newB));
+        editor.EndUndo();
+    }
+    UndoList& Undo() { return *object.undoList; }
+    bool CanRedo() { return Undo().current->next != nullptr; }
+    std::string StatusLeft() { return frame->GetStatusWindow()->leftText; }
+
+    std::unique_ptr<FrameWindow> frame;
+    Project project;
+    Object object;
+    EditTitle editor;
+    ViewPane pane;
+};
+
+} // namespace
+
+// 11040 steps the filters round; the state before each press is the one
+// the table lists last.
+TEST_F(EditKxCommands, SelectFilterCycle)
+{
+    SetComponentSelectMask(1);
+    const struct {
+        int32_t mask;
+        bool points, edges, faces;
+    } expected[] = {
+        {2, false, true, false}, {4, false, false, true}, {7, true, true, true},
+        {1, true, false, false}, {2, false, true, false},
+    };
+    for (const auto& state : expected) {
+        EXPECT_EQ(Command(11040), 1);
+        EXPECT_EQ(ComponentSelectMask(), state.mask);
+        EXPECT_EQ(theGlobalToolbar.GetState(11041), state.points ? 1 : 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(11042), state.edges ? 1 : 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(11043), state.faces ? 1 : 0);
+    }
+    // From two on, the next press gives points only.
+    SetComponentSelectMask(6);
+    Command(11040);
+    EXPECT_EQ(ComponentSelectMask(), 1);
+    // Switching off the last kind leaves points on.
+    Command(11037);
+    EXPECT_EQ(ComponentSelectMask(), 1);
+}
+
+TEST_F(EditKxCommands, FacingAndCoordinateToggles)
+{
+    Facing = FacingOptions{};
+    Facing.selectFrontFacing = 1;
+    Command(11044);
+    EXPECT_FALSE(Facing.selectFrontFacing);
+    EXPECT_TRUE(Facing.selectBackFacing);
+    EXPECT_FALSE(Facing.ignoreFacing);
+    Command(11044);
+    EXPECT_TRUE(Facing.ignoreFacing);
+    Facing = FacingOptions{};
+
+    // Straight to the table: the event handler acts on the flags and clears them.
+    editor.redrawViews = false;
+    EXPECT_TRUE(editor.HandleBaseCommand(11033, 0x4000, &pane));
+    EXPECT_EQ(CoordinateSystem, COORDINATES_SCREEN);
+    EXPECT_FALSE(editor.redrawViews);
+    editor.HandleBaseCommand(11031, 0, &pane);
+    EXPECT_EQ(CoordinateSystem, COORDINATES_WORLD);
+    EXPECT_TRUE(editor.redrawViews);
+    CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
+}
+
+// A named step of two records: one undo takes both back, one redo does both.
+TEST_F(EditKxCommands, NamedStepUndoRedoAndDiscard)
+{
+    int x = 1, y = 2;
+    Step("move", &x, 10, &y, 20);
+    ASSERT_EQ(Undo().current->previous->previous->previous, Undo().head);  // open, two records, close
+    Command(206);
+    EXPECT_EQ(StatusLeft(), "Undo move");
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 2);
+    Command(207);
+    EXPECT_EQ(StatusLeft(), "Redo move");
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+
+    // A live edit that is cancelled, open or just closed, leaves nothing to redo.
+    for (bool closeFirst : {false, true}) {
+        editor.BeginUndo("drag");
+        editor.AddUndoRecord(std::make_unique<SetValueRecord>(&x, 99));
+        if (closeFirst) {
+            EXPECT_TRUE(editor.EndUndo());
+        }
+        editor.UndoAndDiscard();
+        EXPECT_EQ(x, 10);
+        EXPECT_FALSE(CanRedo());
+    }
+    EXPECT_FALSE(editor.EndUndo());  // none open
+}
+
+// Cancelling a step that recorded nothing keeps the user's previous edit.
+TEST_F(EditKxCommands, DiscardingAnEmptyStepKeepsThePreviousEdit)
+{
+    int x = 1;
+    Step("move", &x, 5);
+    for (bool closeFirst : {false, true}) {
+        editor.BeginUndo("drag");
+        if (closeFirst) {
+            EXPECT_FALSE(editor.EndUndo());
+        }
+        editor.UndoAndDiscard();
+        EXPECT_EQ(x, 5);
+        ASSERT_NE(Undo().current, Undo().head);
+    }
+    Command(206);
+    EXPECT_EQ(x, 1);
+    EXPECT_TRUE(CanRedo());
+}
+
+TEST_F(EditKxCommands, StatusSettersAndSelectionMessage)
+{
+    editor.SetStatusLeft("%d items", 3);
+    EXPECT_EQ(StatusLeft(), "3 items");
+    const std::string longText(5000, 'a');
+    editor.SetStatusRight("%s", longText.c_str());
+    EXPECT_EQ(frame->GetStatusWindow()->rightText.size(), 4095u);
+    editor.SetStatusValue("Scale", 2.5);
+    EXPECT_EQ(frame->GetStatusWindow()->rightText, "Scale: 2.5");
+
+    // Kind names and actions of any length are kept whole.
+    const std::string action(400, 'r');
+    EXPECT_EQ(SelectionMessageText(2, nullptr, "bone", action.c_str()), "You must select a single bone to " + action + ".");
+    EXPECT_EQ(SelectionMessageText(1, nullptr, "bone", "rotate"), "You have selected a .\n\nYou must select a bone to rotate.");
+}
+
+namespace {
+
+// Script viewer answers in order; each edit appends its own text.
+class ScriptedViewer : public ScriptEditService {
+public:
+    bool EditText(std::string* text) override
+    {
+        shown.push_back(*text);
+        if (step >= static_cast<int>(edits.size())) return false;
+        const auto& [append, before] = edits[step++];
+        if (before) before();
+        *text += append;
+        return true;
+    }
+    bool Compile(const std::string& text, int* errorLine) override
+    {
+        *errorLine = 3;
+        return text.find("bad") == std::string::npos;
+    }
+    std::vector<std::pair<std::string, std::function<void()>>> edits;
+    std::vector<std::string> shown;
+    int step = 0;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+// A parse error: No reopens with the edits, Yes saves anyway.
+TEST_F(EditKxCommands, EditScriptReeditThenSaveAnyway)
+{
+    const std::string folder = MakeTempFolder();
+    const std::string path = folder + "/a.vqs";
+    std::ofstream(path) << "old";
+    ScriptedViewer viewer;
+    viewer.edits = {{" bad", nullptr}, {" more", nullptr}};
+    SetScriptEditService(&viewer);
+    Answer(plat::IDNO);
+    Answer(plat::IDYES);
+    editor.EditScriptFile(path.c_str());
+    ASSERT_EQ(viewer.shown.size(), 2u);
+    EXPECT_EQ(viewer.shown[1], "old bad");
+    EXPECT_EQ(ReadAll(path), "old bad more");
+    EXPECT_EQ(StatusLeft(), "Script file updated");
+    EXPECT_EQ(frame->GetStatusWindow()->rightText, "a.vqs");
+}
+
+// A failed save keeps the file and reopens the viewer with the edits; a file
+// that cannot be read is never offered for editing.
+TEST_F(EditKxCommands, EditScriptFailuresLoseNothing)
+{
+    const std::string folder = MakeTempFolder() + "/scripts";
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/a.vqs";
+    std::ofstream(path) << "old";
+    std::string kept;
+    ScriptedViewer viewer;
+    // The folder goes away while the viewer is open, so the save fails.
+    viewer.edits = {{" new",
+                     [&] {
+                         kept = ReadAll(path);
+                         std::filesystem::remove_all(folder);
+                     }},
+                    {"", [&] {
+                         std::filesystem::create_directory(folder);
+                     }}};
+    SetScriptEditService(&viewer);
+    editor.EditScriptFile(path.c_str());
+    ASSERT_EQ(viewer.shown.size(), 2u);
+    EXPECT_EQ(viewer.shown[1], "old new");
+    EXPECT_EQ(ReadAll(path), "old new");
+    bool unableShown = false;
+    for (const auto& box : Boxes()) unableShown |= box.text.find("Unable to write file:") != std::string::npos;
+    EXPECT_TRUE(unableShown);
+
+    ScriptedViewer second;
+    second.edits = {{"text", nullptr}};
+    SetScriptEditService(&second);
+    const std::string missing = folder + "/missing.vqs";
+    editor.EditScriptFile(missing.c_str());
+    EXPECT_TRUE(second.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_THAT(Boxes().back().text, ::testing::HasSubstr("Can't read file:"));
+}
