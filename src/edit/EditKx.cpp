@@ -184,8 +184,6 @@ void EditKx::ShowUserView(ViewPane* pane, int32_t userViewIndex)
 }
 
 bool EditKx::RenderPreview(const ViewParams*, const void*, const void*, TBBitmap*, bool, bool) { return false; }
-bool EditKx::PrepareRenderPreview(bool, intptr_t) { return false; }
-bool EditKx::StartRenderPreview(bool, intptr_t) { return false; }
 
 int32_t EditKx::MouseMove(ViewPane*, int32_t, int32_t, int32_t) { return 1; }
 int32_t EditKx::MouseDown(ViewPane*, int32_t, int32_t, int32_t, bool) { return 1; }

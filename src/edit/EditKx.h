@@ -104,8 +104,8 @@ public:
                                bool unused, bool threaded);
     virtual bool PrepareRenderPreview(bool askOutput, intptr_t request);
     virtual bool StartRenderPreview(bool askOutput, intptr_t request);
-    virtual void StartPrintPreview() {}
-    virtual void StartPrint() {}
+    virtual void StartPrintPreview();
+    virtual void StartPrint();
     virtual bool GetPreviewFlag() const { return previewFlag; }
     virtual bool SetPreviewFlag(bool flag) { return previewFlag = flag; }
     virtual int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held);

@@ -11,6 +11,7 @@
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "edit/EditKx.h"
+#include "edit/EditPreview.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "foundation/Animatable.h"
@@ -288,6 +289,9 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         return true;
     }
 
+    case 109: StartPrintPreview(); return true;
+    case 110: StartPrint(); return true;
+
     // ---- Developer commands that do more than flip ----
     case 2052:
         theSettings.colorScheme = theSettings.colorScheme ? 0 : 1;
@@ -537,4 +541,80 @@ void EditKx::EditScriptFile(const char* path)
         SetStatusRight("%s", slash ? slash + 1 : path);
         return;
     }
+}
+
+// ---- Preview requests ----
+
+namespace {
+
+EditPreview* ThePreview() { return theGraphicsWindow ? theGraphicsWindow->previewEditor.get() : nullptr; }
+
+void SwitchToPreview()
+{
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 307, EDIT_PREVIEW);
+}
+
+// The part of a request that every kind shares.
+void FillRequest(EditKx* editor, EditPreview* preview, ViewPane* pane, bool printing)
+{
+    preview->requesterMode = CurrentEditMode();
+    preview->requesterLayout = theFrame ? theFrame->viewLayout : 0;
+    preview->printPreview = printing;
+    preview->sequenceMode = false;
+    preview->requester = editor;
+    preview->frameCallback = nullptr;
+    preview->savedClay[0] = pane && pane->clay;
+    editor->previewPending = true;
+}
+
+} // namespace
+
+bool EditKx::PrepareRenderPreview(bool askOutput, intptr_t request)
+{
+    EditPreview* preview = ThePreview();
+    if (!preview) return false;
+    ViewPane* pane = theGraphicsWindow->currentPane;
+    const bool wasPrint = preview->printPreview;
+    FillRequest(this, preview, pane, false);
+    if (wasPrint && CurrentEditMode() == EDIT_PREVIEW && theFrame) theFrame->DrawToolbarWindow();
+    preview->requestArgument = request;
+    preview->printWhenDone = false;
+    if (viewLayout == 17 || (theFrame && theFrame->viewLayout == 17)) {
+        preview->SetViewFromPane(GetViewPane(0));
+        if (ViewPane* right = GetViewPane(1)) preview->secondView.Assign(right->view);
+    } else {
+        preview->SetViewFromPane(pane);
+    }
+    preview->askOutputSettings = askOutput;
+    return true;
+}
+
+bool EditKx::StartRenderPreview(bool askOutput, intptr_t request)
+{
+    if (!PrepareRenderPreview(askOutput, request)) return false;
+    SwitchToPreview();
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 309, 0);
+    return true;
+}
+
+void EditKx::StartPrintPreview()
+{
+    EditPreview* preview = ThePreview();
+    if (!preview) return;
+    FillRequest(this, preview, theGraphicsWindow->currentPane, true);
+    preview->printWhenDone = false;
+    preview->SetViewFromPane(theGraphicsWindow->currentPane);
+    preview->askOutputSettings = true;
+    SwitchToPreview();
+}
+
+void EditKx::StartPrint()
+{
+    EditPreview* preview = ThePreview();
+    if (!preview) return;
+    FillRequest(this, preview, theGraphicsWindow->currentPane, true);
+    preview->printWhenDone = true;
+    preview->SetViewFromPane(theGraphicsWindow->currentPane);
+    preview->askOutputSettings = true;
+    SwitchToPreview();
 }

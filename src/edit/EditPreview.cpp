@@ -2,6 +2,7 @@
 
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
+#include "edit/ViewPane.h"
 
 EditPreview::EditPreview() {}
 
@@ -41,4 +42,9 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
     const int32_t result = EditKx::HandleCommand(event, pane);
     ApplyRefreshFlags();
     return result;
+}
+
+void EditPreview::SetViewFromPane(const ViewPane* pane)
+{
+    if (pane) firstView.Assign(pane->view);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "edit/EditKx.h"
+#include "edit/ViewParams.h"
 
 class EditPreview : public EditKx {
 public:
@@ -15,6 +16,21 @@ public:
     void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 
+    // Takes the pane's view as the one to render.
+    void SetViewFromPane(const ViewPane* pane);
+
     // The print preview is drawn on the GDI back end.
     bool printPreview = false;
+
+    // ---- The request an editor fills before switching here ----
+    int32_t requesterMode = 0;    // the edit mode to return to
+    int32_t requesterLayout = 0;  // the frame's view layout to return to
+    bool sequenceMode = false;
+    bool printWhenDone = false;
+    ViewParams firstView;
+    ViewParams secondView;  // the right eye of a stereo pair
+    EditKx* requester = nullptr;
+    void* frameCallback = nullptr;
+    bool askOutputSettings = false;
+    intptr_t requestArgument = 0;
 };

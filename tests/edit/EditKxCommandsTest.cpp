@@ -2,7 +2,9 @@
 #include "app/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
+#include "app/GraphicsWindow.h"
 #include "edit/Edit3D.h"
+#include "edit/EditPreview.h"
 #include "edit/EditKx.h"
 #include "edit/EditTitle.h"
 #include "edit/EditingSettings.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -299,4 +302,77 @@ TEST_F(EditKxCommands, EditScriptFailuresLoseNothing)
     EXPECT_TRUE(second.shown.empty());
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_THAT(Boxes().back().text, ::testing::HasSubstr("Can't read file:"));
+}
+
+namespace {
+
+std::vector<uintptr_t>& SentCommands()
+{
+    static std::vector<uintptr_t> commands;
+    return commands;
+}
+
+plat::LRESULT RecordCommands(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    if (message == plat::WM_COMMAND) SentCommands().push_back(wParam);
+    return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+class PreviewRequest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        SentCommands().clear();
+        plat::RegisterClass("Kestrix", RecordCommands);
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        plat::Window* main = plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 800, 600}, true);
+        frame = std::make_unique<FrameWindow>(main);
+        theFrame = frame.get();
+        plat::Window* views = plat::CreateWindow("Kestrix-OpenGL", "", main, plat::Rect{0, 0, 401, 301}, true);
+        graphics = std::make_unique<GraphicsWindow>(views, nullptr);
+        theGraphicsWindow = graphics.get();
+    }
+    void TearDown() override
+    {
+        theGraphicsWindow = nullptr;
+        graphics.reset();
+        theFrame = nullptr;
+        frame.reset();
+        HeadlessTest::TearDown();
+    }
+    std::unique_ptr<FrameWindow> frame;
+    std::unique_ptr<GraphicsWindow> graphics;
+};
+
+} // namespace
+
+// Print and render requests name the requester, take the current pane's view
+// and clay flag, and switch to the preview editor.
+TEST_F(PreviewRequest, PrintAndRenderRequests)
+{
+    EditKx* editor = graphics->objectEditor.get();
+    EditPreview* preview = graphics->previewEditor.get();
+    ViewPane* pane = graphics->currentPane;
+    ASSERT_TRUE(editor && preview && pane);
+    pane->clay = true;
+    pane->view.size = 77;
+
+    editor->StartPrint();
+    EXPECT_EQ(preview->requester, editor);
+    EXPECT_TRUE(preview->printPreview);
+    EXPECT_TRUE(preview->printWhenDone);
+    EXPECT_TRUE(preview->askOutputSettings);
+    EXPECT_TRUE(preview->savedClay[0]);
+    EXPECT_EQ(preview->firstView.size, 77);
+    EXPECT_TRUE(editor->previewPending);
+    EXPECT_NE(std::find(SentCommands().begin(), SentCommands().end(), 307u), SentCommands().end());
+
+    pane->clay = false;
+    EXPECT_TRUE(editor->PrepareRenderPreview(false, 42));
+    EXPECT_FALSE(preview->printPreview);
+    EXPECT_FALSE(preview->printWhenDone);
+    EXPECT_FALSE(preview->askOutputSettings);
+    EXPECT_FALSE(preview->savedClay[0]);
+    EXPECT_EQ(preview->requestArgument, 42);
 }
