@@ -17,6 +17,7 @@
 #include <string>
 
 class Clipboard;
+namespace plat { struct Menu; }
 class Draw3D;
 class EditableScreen;
 class FileTypeList;
@@ -115,7 +116,8 @@ public:
     // True when the key maps to a command and the command was sent.
     virtual bool KeyPress(ViewPane* pane, int32_t key, int32_t flags);
     virtual int32_t HandleCommand(WinEvent* event, ViewPane* pane);
-    virtual void UpdateMenus() {}
+    // The shared commands' states in the installed bar.
+    virtual void UpdateMenus();
     virtual void DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
     virtual void DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
     virtual void DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
@@ -171,6 +173,8 @@ public:
     // Command 7003: edits the script file in the script viewer until it is
     // saved or the user cancels.
     void EditScriptFile(const char* path);
+    // Checks and enables of the shared commands' menu items in the bar.
+    void UpdateBaseMenuStates(plat::Menu* bar);
     // Whether the last step closed by EndUndo recorded anything.
     bool lastStepRecorded = false;
     // ---- end of command table block ----

@@ -5,6 +5,7 @@
 #include "app/FilePaths.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "app/MenuBars.h"
 #include "app/Messages.h"
 #include "app/ProgramSwitches.h"
 #include "app/Settings.h"
@@ -21,6 +22,7 @@
 #include "model/LayerTable.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
+#include "platform/Menu.h"
 #include "script/ScriptEdit.h"
 
 #include <cstdarg>
@@ -617,4 +619,37 @@ void EditKx::StartPrint()
     preview->SetViewFromPane(theGraphicsWindow->currentPane);
     preview->askOutputSettings = true;
     SwitchToPreview();
+}
+
+// ---- Menu states ----
+
+void EditKx::UpdateMenus() { UpdateBaseMenuStates(theMenus.installedBar); }
+
+void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
+{
+    if (!bar) return;
+    auto check = [bar](uint32_t id, bool on) { plat::CheckMenuItem(bar, id, plat::MF_BYCOMMAND | (on ? plat::MF_CHECKED : plat::MF_UNCHECKED)); };
+    auto enable = [bar](uint32_t id, bool on) { plat::EnableMenuItem(bar, id, plat::MF_BYCOMMAND | (on ? plat::MF_ENABLED : plat::MF_GRAYED)); };
+    EditableScreen* document = Document(this);
+    const UndoList* undo = document ? document->undoList.get() : nullptr;
+    enable(206, undo && !ScenePlaybackRunning && undo->current != undo->head);
+    enable(207, undo && !ScenePlaybackRunning && undo->current->next);
+    ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
+    const int32_t shading = pane ? pane->shading : -1;
+    for (int32_t i = 0; i < 3; i++) check(401 + i, shading == i);
+    check(406, pane && pane->clay);
+    check(701, theToolbarOptions.materialPane);
+    check(702, DrawBackSides);
+    check(703, thePaneOptions.trackWindow);
+    check(704, thePaneOptions.timeSlider);
+    check(708, theToolbarOptions.graphEditor);
+    enable(708, document && document->GetScreenKind() == SCREEN_SCENE);
+    check(721, theDeveloperOptions.showDefaultPose);
+    check(723, theSettings.floatTimeTrack);
+    check(724, theDeveloperOptions.defaultLighting);
+    check(725, theSettings.showFrameInSeconds);
+    check(1105, theSettings.multiThreaded);
+    check(11028, theDeveloperOptions.loopPlayback);
+    for (int32_t id = 2002; id <= 2097; id++)
+        if (const bool* flag = DeveloperFlag(id)) check(id, *flag);
 }

@@ -13,6 +13,7 @@
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Constants.h"
+#include "platform/Menu.h"
 #include "script/ScriptEdit.h"
 #include "support/Headless.h"
 
@@ -375,4 +376,29 @@ TEST_F(PreviewRequest, PrintAndRenderRequests)
     EXPECT_FALSE(preview->askOutputSettings);
     EXPECT_FALSE(preview->savedClay[0]);
     EXPECT_EQ(preview->requestArgument, 42);
+}
+
+// The bar shows the shared options as the commands leave them.
+TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
+{
+    plat::Menu* bar = plat::CreateMenu();
+    plat::Menu* options = plat::CreatePopupMenu();
+    plat::AppendMenu(options, 0, 702, "&Backside");
+    plat::AppendMenu(options, 0, 206, "&Undo\tCtrl+Z");
+    plat::AppendMenu(options, 0, 2002, "Show &Normals");
+    plat::AppendMenu(bar, plat::MF_POPUP, reinterpret_cast<uintptr_t>(options), "&Options");
+    const bool backSides = DrawBackSides;
+    Command(702);
+    Command(2002);
+    editor.UpdateBaseMenuStates(bar);
+    EXPECT_EQ((plat::GetMenuState(bar, 702, 0) & plat::MF_CHECKED) != 0, !backSides);
+    EXPECT_TRUE(plat::GetMenuState(bar, 2002, 0) & plat::MF_CHECKED);
+    EXPECT_TRUE(plat::GetMenuState(bar, 206, 0) & plat::MF_GRAYED);  // nothing to undo
+    int x = 0;
+    Step("move", &x, 1);
+    editor.UpdateBaseMenuStates(bar);
+    EXPECT_FALSE(plat::GetMenuState(bar, 206, 0) & plat::MF_GRAYED);
+    Command(702);
+    Command(2002);
+    plat::DestroyMenu(bar);
 }
