@@ -17,6 +17,7 @@
 #include <string>
 
 class Clipboard;
+class ScriptObject;
 namespace plat { struct Menu; }
 class Draw3D;
 class EditableScreen;
@@ -173,6 +174,11 @@ public:
     // Command 7003: edits the script file in the script viewer until it is
     // saved or the user cancels.
     void EditScriptFile(const char* path);
+    // Compiles a script file for the Scripts menu; null when it does not
+    // compile or is of a kind the menu cannot run here (with a notice).
+    std::unique_ptr<ScriptObject> LoadMenuScript(const char* path);
+    // Runs, installs (7001) or edits (7003) the picked script file.
+    void RunScriptCommand(int32_t command, const char* path);
     // Checks and enables of the shared commands' menu items in the bar.
     void UpdateBaseMenuStates(plat::Menu* bar);
     // Whether the last step closed by EndUndo recorded anything.

@@ -7,8 +7,10 @@
 #include "app/GraphicsWindow.h"
 #include "app/MenuBars.h"
 #include "app/Messages.h"
+#include "app/ProjectFiles.h"
 #include "app/ProgramSwitches.h"
 #include "app/Settings.h"
+#include "app/Startup.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "edit/EditKx.h"
@@ -282,12 +284,15 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     case 1201: redrawViews = true; return true;
 
     // ---- Scripts ----
+    case 7000:
+    case 7001:
     case 7003: {
-        if (!scriptFileTypes || !scriptFileTypes->PickFile(PICK_OPEN, GetScriptDirectory().c_str(), "Edit Script File"))
+        static const char* const kTitles[] = {"Run Script File", "Load Script File", "", "Edit Script File"};
+        if (!scriptFileTypes || !scriptFileTypes->PickFile(PICK_OPEN, GetScriptDirectory().c_str(), kTitles[command - 7000]))
             return true;
         SetScriptDirectory(scriptFileTypes->folder.c_str());
         const std::string path = scriptFileTypes->path;
-        EditScriptFile(path.c_str());
+        RunScriptCommand(command, path.c_str());
         return true;
     }
 
@@ -507,6 +512,48 @@ int32_t CheckMissingItems(EditableScreen* document)
 }
 
 // ---- Script files ----
+
+std::unique_ptr<ScriptObject> EditKx::LoadMenuScript(const char* path)
+{
+    int kind = SCRIPT_PLAIN;
+    std::unique_ptr<ScriptObject> script = GetScriptEditService()->CompileFile(path, &kind);
+    if (!script) return nullptr;
+    EditableScreen* document = Document(this);
+    const bool object = document && document->GetScreenKind() == SCREEN_OBJECT;
+    const char* refusal = nullptr;
+    switch (kind) {
+    case SCRIPT_OBJECT_COMMAND:
+        if (!object) refusal = "Object command scripts can only run in the object editor";
+        break;
+    case SCRIPT_OBJECT_EXPORT:
+        if (!object) refusal = "Object export scripts can only run in the object editor";
+        break;
+    case SCRIPT_PARAMETRIC_MESH: refusal = "Parameteric mesh plug-in scripts cannot be run from the menu"; break;
+    case SCRIPT_CONTROLLER_EXPRESSION: refusal = "Controller expression scripts cannot be run from the menu"; break;
+    default: break;
+    }
+    if (refusal) {
+        ShowMessage(refusal);
+        return nullptr;
+    }
+    return script;
+}
+
+void EditKx::RunScriptCommand(int32_t command, const char* path)
+{
+    switch (command) {
+    case 7000:
+        if (std::unique_ptr<ScriptObject> script = LoadMenuScript(path)) {
+            QueueScript(script.release(), true);
+            EditableScreen* document = Document(this);
+            if (document && document->GetScreenKind() == SCREEN_OBJECT) AddRecentScript(path);
+        }
+        break;
+    case 7001: GetScriptEditService()->InstallMenuScript(path); break;
+    case 7003: EditScriptFile(path); break;
+    default: break;
+    }
+}
 
 void EditKx::EditScriptFile(const char* path)
 {

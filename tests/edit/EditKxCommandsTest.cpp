@@ -3,6 +3,8 @@
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "app/GraphicsWindow.h"
+#include "app/ProjectFiles.h"
+#include "app/Startup.h"
 #include "edit/Edit3D.h"
 #include "edit/EditPreview.h"
 #include "edit/EditKx.h"
@@ -401,4 +403,61 @@ TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
     Command(702);
     Command(2002);
     plat::DestroyMenu(bar);
+}
+
+namespace {
+
+// Compiles every file to a script of one kind.
+class KindCompiler : public ScriptEditService {
+public:
+    std::unique_ptr<ScriptObject> CompileFile(const char*, int* kind) override
+    {
+        *kind = compiledKind;
+        return std::make_unique<ScriptObject>();
+    }
+    int compiledKind = SCRIPT_PLAIN;
+};
+
+} // namespace
+
+// Which kinds the Scripts menu runs, in the object editor and elsewhere.
+TEST_F(EditKxCommands, MenuScriptKinds)
+{
+    KindCompiler compiler;
+    SetScriptEditService(&compiler);
+    const struct {
+        int kind;
+        bool objectDocument;
+        const char* refusal;  // null: accepted
+    } cases[] = {
+        {SCRIPT_PLAIN, false, nullptr},
+        {SCRIPT_OBJECT_COMMAND, true, nullptr},
+        {SCRIPT_OBJECT_COMMAND, false, "Object command scripts can only run in the object editor"},
+        {SCRIPT_OBJECT_EXPORT, true, nullptr},
+        {SCRIPT_OBJECT_EXPORT, false, "Object export scripts can only run in the object editor"},
+        {SCRIPT_PARAMETRIC_MESH, true, "Parameteric mesh plug-in scripts cannot be run from the menu"},
+        {SCRIPT_CONTROLLER_EXPRESSION, true, "Controller expression scripts cannot be run from the menu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        compiler.compiledKind = c.kind;
+        project.editedScreen = c.objectDocument ? &object : nullptr;
+        const size_t boxes = Boxes().size();
+        std::unique_ptr<ScriptObject> script = editor.LoadMenuScript("x.vqs");
+        EXPECT_EQ(script == nullptr, c.refusal != nullptr);
+        if (c.refusal) {
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_EQ(Boxes().back().text, c.refusal);
+        }
+    }
+
+    // Run from the object editor: queued and first among the recent scripts.
+    compiler.compiledKind = SCRIPT_OBJECT_COMMAND;
+    project.editedScreen = &object;
+    editor.RunScriptCommand(7000, "/tmp/run.vqs");
+    EXPECT_TRUE(PendingScriptRun.pending);
+    ASSERT_FALSE(RecentScripts.paths.empty());
+    EXPECT_EQ(RecentScripts.paths[0], "/tmp/run.vqs");
+    delete PendingScriptRun.script;
+    PendingScriptRun = PendingScriptRunRecord{};
 }
