@@ -390,6 +390,7 @@ UndoList* EditKx::GetUndoList()
 
 void EditKx::BeginUndo(const char* name)
 {
+    lastStepRecorded = false;
     if (UndoList* undo = GetUndoList()) undo->Begin(name);
 }
 
@@ -432,6 +433,8 @@ void EditKx::UndoRedoCommand(bool redo)
     EditableScreen* document = Document(this);
     UndoList* undo = document ? document->undoList.get() : nullptr;
     if (ScenePlaybackRunning || !undo) return;
+    // The step just closed is no longer the newest one to cancel.
+    lastStepRecorded = false;
     if (redo ? !undo->current->next : undo->current == undo->head) return;
     document->DeselectAll();
     const bool done = redo ? undo->Redo(project) : undo->Undo(project);

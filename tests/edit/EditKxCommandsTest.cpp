@@ -141,6 +141,10 @@ TEST_F(EditKxCommands, FacingAndCoordinateToggles)
     EXPECT_TRUE(Facing.ignoreFacing);
     Facing = FacingOptions{};
 
+    // The graph editor shows only scenes.
+    Command(708);
+    EXPECT_FALSE(theToolbarOptions.graphEditor);
+
     // Straight to the table: the event handler acts on the flags and clears them.
     editor.redrawViews = false;
     EXPECT_TRUE(editor.HandleBaseCommand(11033, 0x4000, &pane));
@@ -196,6 +200,10 @@ TEST_F(EditKxCommands, DiscardingAnEmptyStepKeepsThePreviousEdit)
         ASSERT_NE(Undo().current, Undo().head);
     }
     Command(206);
+    EXPECT_EQ(x, 1);
+    EXPECT_TRUE(CanRedo());
+    // After an undo there is no step of its own to cancel: the redo stays.
+    editor.UndoAndDiscard();
     EXPECT_EQ(x, 1);
     EXPECT_TRUE(CanRedo());
 }
