@@ -124,8 +124,8 @@ void GraphicsWindow::ClearDocuments()
 {
     objectEditor->SetObject(nullptr);
     if (figureEditor->project) figureEditor->project->SetEditedScreen(nullptr);
-    figureEditor->SetStatusLeft("");
-    figureEditor->SetStatusRight("");
+    figureEditor->SetStatusLeft("%s", "");
+    figureEditor->SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
         status->frame = 0;
         status->frameShown = false;

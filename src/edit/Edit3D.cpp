@@ -60,8 +60,8 @@ void Edit3D::SetObject(EditableScreen* document)
     state.SetObject(dynamic_cast<Object*>(document));
     object = document;
     if (project && document) project->currentObject = document;
-    SetStatusLeft("");
-    SetStatusRight("");
+    SetStatusLeft("%s", "");
+    SetStatusRight("%s", "");
     UpdateCaption();
 }
 
@@ -79,8 +79,8 @@ void Edit3D::SetCaption(const std::string& caption)
 
 void Edit3D::SetStatusTexts(const char* left, const char* right)
 {
-    SetStatusLeft(left);
-    SetStatusRight(right);
+    SetStatusLeft("%s", left ? left : "");
+    SetStatusRight("%s", right ? right : "");
 }
 
 int32_t Edit3D::EditingMode() { return theGraphicsWindow ? theGraphicsWindow->editMode : EDIT_OBJECT; }

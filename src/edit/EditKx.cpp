@@ -184,8 +184,6 @@ void EditKx::ShowUserView(ViewPane* pane, int32_t userViewIndex)
 }
 
 bool EditKx::RenderPreview(const ViewParams*, const void*, const void*, TBBitmap*, bool, bool) { return false; }
-bool EditKx::PrepareRenderPreview(bool, intptr_t) { return false; }
-bool EditKx::StartRenderPreview(bool, intptr_t) { return false; }
 
 int32_t EditKx::MouseMove(ViewPane*, int32_t, int32_t, int32_t) { return 1; }
 int32_t EditKx::MouseDown(ViewPane*, int32_t, int32_t, int32_t, bool) { return 1; }
@@ -343,18 +341,6 @@ void EditKx::ClearUndo()
 {
     EditableScreen* document = EditedDocument(this);
     if (document && document->undoList) document->undoList->Clear();
-}
-
-void EditKx::SetStatusLeft(const char* text)
-{
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->SetLeftText(text);
-    redrawStatus = true;
-}
-
-void EditKx::SetStatusRight(const char* text)
-{
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->rightText = text ? text : "";
-    redrawStatus = true;
 }
 
 int32_t SetSelectFilterMask(int32_t mask)

@@ -17,6 +17,8 @@
 #include <string>
 
 class Clipboard;
+class ScriptObject;
+namespace plat { struct Menu; }
 class Draw3D;
 class EditableScreen;
 class FileTypeList;
@@ -24,6 +26,9 @@ class Project;
 class TBBitmap;
 class ViewPane;
 struct ViewParams;
+class Animatable;
+class UndoList;
+class UndoObj;
 
 // The number each editor reports (GetKind); 3 is not used.
 enum EditorKind : int32_t {
@@ -101,8 +106,8 @@ public:
                                bool unused, bool threaded);
     virtual bool PrepareRenderPreview(bool askOutput, intptr_t request);
     virtual bool StartRenderPreview(bool askOutput, intptr_t request);
-    virtual void StartPrintPreview() {}
-    virtual void StartPrint() {}
+    virtual void StartPrintPreview();
+    virtual void StartPrint();
     virtual bool GetPreviewFlag() const { return previewFlag; }
     virtual bool SetPreviewFlag(bool flag) { return previewFlag = flag; }
     virtual int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held);
@@ -112,7 +117,8 @@ public:
     // True when the key maps to a command and the command was sent.
     virtual bool KeyPress(ViewPane* pane, int32_t key, int32_t flags);
     virtual int32_t HandleCommand(WinEvent* event, ViewPane* pane);
-    virtual void UpdateMenus() {}
+    // The shared commands' states in the installed bar.
+    virtual void UpdateMenus();
     virtual void DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
     virtual void DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
     virtual void DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
@@ -143,8 +149,41 @@ public:
     // ---- Undo and status ----
     // Clears the undo history of the project's edited document.
     void ClearUndo();
-    void SetStatusLeft(const char* text);
-    void SetStatusRight(const char* text);
+
+    // ---- Command table, undo steps, scripts and status (EditKxCommands.cpp) ----
+    // A named undo step on the edited document: BeginUndo, AddUndoRecord for
+    // each change, EndUndo. EndUndo answers whether anything was recorded.
+    void BeginUndo(const char* name);
+    // Takes the record over; a record given while no step is open or while
+    // recording is suspended is destroyed.
+    void AddUndoRecord(std::unique_ptr<UndoObj> record);
+    bool EndUndo();
+    // Cancels the step just recorded (open or just ended): undoes it and drops
+    // it from the redo tail. A step that recorded nothing leaves the history
+    // untouched.
+    void UndoAndDiscard();
+    // Undo (206) and Redo (207) of the shared table.
+    void UndoRedoCommand(bool redo);
+    // The edited document's undo history, or null.
+    UndoList* GetUndoList();
+    // printf-style; the output is cut at 4,095 characters.
+    void SetStatusLeft(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void SetStatusRight(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void SetStatusValue(const char* label, double value);
+    void ShowItemStatus(Animatable* item);
+    // Command 7003: edits the script file in the script viewer until it is
+    // saved or the user cancels.
+    void EditScriptFile(const char* path);
+    // Compiles a script file for the Scripts menu; null when it does not
+    // compile or is of a kind the menu cannot run here (with a notice).
+    std::unique_ptr<ScriptObject> LoadMenuScript(const char* path);
+    // Runs, installs (7001) or edits (7003) the picked script file.
+    void RunScriptCommand(int32_t command, const char* path);
+    // Checks and enables of the shared commands' menu items in the bar.
+    void UpdateBaseMenuStates(plat::Menu* bar);
+    // Whether the last step closed by EndUndo recorded anything.
+    bool lastStepRecorded = false;
+    // ---- end of command table block ----
 
     // ---- Refresh flags ----
     // Acts on the raised flags in their fixed order, clearing each first.
@@ -208,3 +247,17 @@ int32_t SetSelectFilterMask(int32_t mask);
 // The command a key sends in the base key map, or 0; playing says whether
 // scene playback runs (some keys are ignored then).
 int32_t KeyCommand(int32_t key, bool playing);
+
+// ---- Command table block (EditKxCommands.cpp) ----
+// "You have selected a <kind of item>.\n\nYou must select a <kind> to <action>."
+// for count 1, otherwise "You must select a single <kind> to <action>."
+class Animatable;
+std::string SelectionMessageText(int32_t count, Animatable* item, const char* kindName, const char* action);
+// Shows that text in a notice.
+void ShowSelectionMessage(int32_t count, Animatable* item, const char* kindName, const char* action);
+// The missing-reference count of the document; asks whether to list them.
+int32_t CheckMissingItems(EditableScreen* document);
+// Steps the selection filters of command 11040: two or three on gives points
+// only, then edges only, faces only, all three, points only again.
+int32_t NextSelectFilterMask(int32_t mask);
+// ---- end of command table block ----

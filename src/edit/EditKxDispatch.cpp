@@ -94,32 +94,6 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
     }
 }
 
-bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pane)
-{
-    switch (command) {
-    case CMD_COORDINATES_WORLD:
-    case CMD_COORDINATES_OBJECT:
-    case CMD_COORDINATES_SCREEN:
-        CurrentCoordinateCommand = command;
-        updateToolbar = true;
-        // 0x4000: set quietly (activation), no redraw.
-        if (!(parameter & 0x4000)) redrawViews = true;
-        return true;
-    case 401:
-    case 402:
-    case 403: SetPaneShading(pane, command - 401); return true;
-    case 406:
-        if (pane) pane->clay = !pane->clay;
-        updateToolbar = redrawViews = true;
-        return true;
-    case 10005:
-        widgetMode = !widgetMode;
-        updateToolbar = redrawViews = true;
-        return true;
-    default: return false;
-    }
-}
-
 void EditKx::ApplyRefreshFlags()
 {
     if (updateToolbar) {

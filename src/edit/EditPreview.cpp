@@ -2,6 +2,7 @@
 
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
+#include "edit/ViewPane.h"
 
 EditPreview::EditPreview() {}
 
@@ -15,3 +16,7 @@ void EditPreview::Deactivate()
     ClearHover();
 }
 
+void EditPreview::SetViewFromPane(const ViewPane* pane)
+{
+    if (pane) firstView.Assign(pane->view);
+}
