@@ -122,7 +122,7 @@ bool EditKx::ConvertPaneForRotation(ViewPane* pane, int32_t* previousType)
     BindUserView(currentPane, nullptr, nullptr);
     paneViewType[currentPane] = user;
     pane->SetViewType(user);
-    if (theFrame) theFrame->RelayoutGraphicsWindow();
+    if (GraphicsWindow* g = theGraphicsWindow) g->SetRect(g->left, g->bottom, g->right - g->left, g->top - g->bottom);
     return true;
 }
 
@@ -171,7 +171,7 @@ void EditKx::DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button
     if (converted && !turned) {
         paneViewType[currentPane] = previousType;
         if (pane) pane->SetViewType(previousType);
-        if (theFrame) theFrame->RelayoutGraphicsWindow();
+        if (GraphicsWindow* g = theGraphicsWindow) g->SetRect(g->left, g->bottom, g->right - g->left, g->top - g->bottom);
     }
     redrawViews = true;
 }

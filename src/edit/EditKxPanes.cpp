@@ -33,13 +33,13 @@ bool IsMultiPaneLayout(int32_t layout) { return layout >= LAYOUT_TWO && layout <
 void SetFrameLayout(int32_t layout)
 {
     if (theFrame) theFrame->SetViewLayout(layout);
-    else if (theGraphicsWindow) theGraphicsWindow->SetViewLayout(layout);
+    if (theGraphicsWindow) theGraphicsWindow->SetViewLayout(layout);
 }
 
 // The graphics window lays its panes out again over its own rectangle.
 void RelayoutPanes()
 {
-    if (theFrame) theFrame->RelayoutGraphicsWindow();
+    if (GraphicsWindow* g = theGraphicsWindow) g->SetRect(g->left, g->bottom, g->right - g->left, g->top - g->bottom);
 }
 
 void InvalidateFrame()
