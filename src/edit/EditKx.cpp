@@ -135,8 +135,6 @@ void EditKx::ResetViewTypes()
     currentPane = 0;
 }
 
-void EditKx::DrawViewOverlay(Draw3D*, ViewPane*) {}
-
 void EditKx::BindUserView(int32_t index, void*, const char* viewName)
 {
     if (index < 0 || index > 3) return;

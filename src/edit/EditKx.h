@@ -255,4 +255,13 @@ constexpr float kViewRotateRate = 0.5f;
 Point3 RotatedViewEye(const ViewParams& view, int32_t dx, int32_t dy);
 // A zoom drag scales by 2^(dy / kViewZoomPixels): up shrinks, down enlarges.
 constexpr float kViewZoomPixels = 100.0f;
+// The axis letters an orthographic pane shows, and which way each points.
+struct AxisIndicatorSpec {
+    const char* horizontal;
+    const char* vertical;
+    bool horizontalLeft;
+    bool verticalDown;
+};
+// Front .. Bottom; null for every other type.
+const AxisIndicatorSpec* AxisIndicatorFor(int32_t viewType);
 // ---- end of panes, views and picking ----

@@ -5,7 +5,9 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "app/GuiColors.h"
 #include "app/Messages.h"
+#include "app/ProgramSwitches.h"
 #include "edit/UndoUserViewpoint.h"
 #include "edit/ViewPane.h"
 #include "edit/ViewParams.h"
@@ -212,6 +214,23 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         RelayoutPanes();
         redrawViews = true;
         return true;
+    case 10051:
+    case 10052:
+    case 10053: {
+        const bool selectedOnly = command == 10052;
+        auto frame = [&](ViewPane* p) {
+            if (!p) return;
+            p->FrameBox(GetScreen(), 1, selectedOnly ? 1 : 0);
+            if (project)
+                if (auto* view = static_cast<UserViewpoint*>(project->userViewpoints.Find(p->GetName())))
+                    view->SetFromPane(p);
+        };
+        if (command == 10053)
+            for (int32_t i = 0; i < VisiblePaneCount(); i++) frame(GetViewPane(i));
+        else frame(pane ? pane : CurrentGraphicsPane());
+        redrawViews = true;
+        return true;
+    }
     case 651:
         ResetViewTypes();
         viewLayout = LAYOUT_FOUR;
@@ -347,4 +366,35 @@ void EditKx::UpdateUserView(ViewPane* pane)
     }
     for (int32_t i = 0; i < VisiblePaneCount(); i++)
         if (ViewPane* p = GetViewPane(i)) p->UpdateMatrices();
+}
+
+// ---- Overlay ----
+
+const AxisIndicatorSpec* AxisIndicatorFor(int32_t viewType)
+{
+    static const AxisIndicatorSpec kAxes[] = {
+        {"X", "Y", false, false},  // Front
+        {"Z", "Y", true, false},   // Left
+        {"Z", "Y", false, false},  // Right
+        {"X", "Y", true, false},   // Back
+        {"X", "Z", false, true},   // Top
+        {"X", "Z", false, false},  // Bottom
+    };
+    return viewType >= VIEW_FRONT && viewType <= VIEW_BOTTOM ? &kAxes[viewType] : nullptr;
+}
+
+void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
+{
+    if (!drawer || !pane) return;
+    const uint32_t colour = theGuiColors.current ? (*theGuiColors.current)[16] : 0xFFFFFF;
+    if (GuiOptions.showLabels) {
+        const int32_t type = pane->view.viewType;
+        if (const AxisIndicatorSpec* axes = AxisIndicatorFor(type))
+            pane->DrawAxisIndicator(drawer, axes->horizontal, axes->vertical, colour, colour, axes->horizontalLeft,
+                                    axes->verticalDown);
+        const char* name = type == VIEW_LEFT_EYE ? "L-Stereo" : type == VIEW_RIGHT_EYE ? "R-Stereo" : pane->GetName();
+        pane->DrawViewNameLabel(drawer, name, colour);
+    }
+    if (theGraphicsWindow && pane == theGraphicsWindow->currentPane && FrameLayout() >= LAYOUT_STEREO)
+        pane->DrawPaneFrame(drawer);
 }

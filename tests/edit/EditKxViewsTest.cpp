@@ -14,11 +14,15 @@
 #include "model/UserViewpoint.h"
 #include "platform/Constants.h"
 #include "support/Headless.h"
+#include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -372,4 +376,36 @@ TEST_F(EditorViews, HoverAndClickOverThePickingDrawer)
     EXPECT_TRUE(line.SelectPickedItem(2, picked));
     EXPECT_FALSE(component->selected);
     theDrawers = saved;
+}
+
+// Labels of the overlay: the axis letters of a Left pane (Z pointing left),
+// the stereo name of a Left Eye pane, and no letters for a perspective pane.
+TEST_F(EditorViews, OverlayLabels)
+{
+    struct Case {
+        int32_t type;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {VIEW_LEFT, {"Z", "Y", "Left"}},
+        {VIEW_TOP, {"X", "Z", "Top"}},
+        {VIEW_LEFT_EYE, {"L-Stereo"}},
+        {VIEW_PERSPECTIVE, {"Perspective"}},
+    };
+    ViewPane* pane = graphics->panes[0].get();
+    for (const Case& c : cases) {
+        pane->SetViewType(c.type);
+        RecordingDrawer drawer;
+        editor->DrawViewOverlay(&drawer, pane);
+        std::vector<std::string> texts;
+        for (const DrawCall& call : drawer.calls)
+            // The shadow pass draws each text twice: keep the first of each.
+            if (!call.text.empty() && call.depth == 0 && std::find(texts.begin(), texts.end(), call.text) == texts.end())
+                texts.push_back(call.text);
+        EXPECT_EQ(texts, c.texts) << c.type;
+    }
+    const AxisIndicatorSpec* left = AxisIndicatorFor(VIEW_LEFT);
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->horizontalLeft);
+    EXPECT_FALSE(left->verticalDown);
+    EXPECT_TRUE(AxisIndicatorFor(VIEW_TOP)->verticalDown);
 }
