@@ -203,6 +203,9 @@ public:
     // replacement refused).
     bool AddUserViewNamed(const char* name);
     bool DeleteUserViewNamed(const char* name);
+    // Commands 672 and 673: ask for the name, then as above.
+    void AddUserView();
+    void DeleteUserView();
     // The pane drags' results; a drag callback for the scene camera comes
     // with the scene editor.
     void ApplyViewMove(ViewPane* pane, const Point3& offset);

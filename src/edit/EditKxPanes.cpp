@@ -8,6 +8,8 @@
 #include "app/GuiColors.h"
 #include "app/Messages.h"
 #include "app/ProgramSwitches.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/NameDialogs.h"
 #include "edit/UndoUserViewpoint.h"
 #include "edit/ViewPane.h"
 #include "edit/ViewParams.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -231,6 +234,8 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         redrawViews = true;
         return true;
     }
+    case 672: AddUserView(); return true;
+    case 673: DeleteUserView(); return true;
     case 651:
         ResetViewTypes();
         viewLayout = LAYOUT_FOUR;
@@ -290,6 +295,28 @@ bool EditKx::AddUserViewNamed(const char* answer)
     SetScreenFlag(true);
     redrawViews = true;
     return true;
+}
+
+void EditKx::AddUserView()
+{
+    if (!project) return;
+    std::string name = ProposeUserViewName();
+    if (NameDialog("Name of new view:", name) != DIALOG_OK) return;
+    AddUserViewNamed(name.c_str());
+}
+
+void EditKx::DeleteUserView()
+{
+    if (!project) return;
+    std::vector<std::string> names;
+    for (int32_t i = 0;; i++) {
+        UserViewpoint* viewpoint = project->FindUserViewpointByIndex(i);
+        if (!viewpoint) break;
+        names.push_back(viewpoint->GetName());
+    }
+    int chosen = -1;
+    if (SelectStringDialog("Which user view do you want to delete?", names, chosen) != DIALOG_OK || chosen < 0) return;
+    DeleteUserViewNamed(names[size_t(chosen)].c_str());
 }
 
 bool EditKx::DeleteUserViewNamed(const char* name)

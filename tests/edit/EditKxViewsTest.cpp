@@ -1,6 +1,8 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/NameDialogs.h"
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
@@ -408,4 +410,38 @@ TEST_F(EditorViews, OverlayLabels)
     EXPECT_TRUE(left->horizontalLeft);
     EXPECT_FALSE(left->verticalDown);
     EXPECT_TRUE(AxisIndicatorFor(VIEW_TOP)->verticalDown);
+}
+
+// The two commands ask through their dialogs: the name proposed, then the
+// list in name order offered for deletion.
+TEST_F(EditorViews, AddAndDeleteViewpointCommandsAskThroughTheirDialogs)
+{
+    std::vector<std::string> asked;
+    DialogResponder previous = SetDialogResponder([&](const char* name, void* subject) {
+        asked.push_back(name);
+        if (std::string(name) == "NameDialog") {
+            auto* request = static_cast<NameDialogRequest*>(subject);
+            EXPECT_EQ(request->prompt, "Name of new view:");
+            if (request->name == "view01") request->name = "zoom";
+            return int(DIALOG_OK);
+        }
+        auto* request = static_cast<SelectStringRequest*>(subject);
+        EXPECT_EQ(request->prompt, "Which user view do you want to delete?");
+        EXPECT_EQ(request->strings, (std::vector<std::string>{"alpha", "zoom"}));
+        request->chosen = 1;
+        return int(DIALOG_OK);
+    });
+    ASSERT_TRUE(Command(672));
+    ASSERT_TRUE(editor->AddUserViewNamed("alpha"));
+    ASSERT_NE(project.userViewpoints.Find("zoom"), nullptr);
+    ASSERT_TRUE(Command(673));
+    EXPECT_EQ(project.userViewpoints.Find("zoom"), nullptr);
+    EXPECT_NE(project.userViewpoints.Find("alpha"), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"NameDialog", "SelectStringDialog"}));
+    // Cancelled, nothing happens.
+    SetDialogResponder([](const char*, void*) { return int(DIALOG_CANCEL); });
+    ASSERT_TRUE(Command(672));
+    ASSERT_TRUE(Command(673));
+    EXPECT_EQ(project.CountUserViewpoints(), 1);
+    SetDialogResponder(previous);
 }
