@@ -445,3 +445,23 @@ TEST_F(EditorViews, AddAndDeleteViewpointCommandsAskThroughTheirDialogs)
     EXPECT_EQ(project.CountUserViewpoints(), 1);
     SetDialogResponder(previous);
 }
+
+// Key 1 in four panes with pane 3 current: one pane of pane 3's type, in pane
+// 3's saved shading.
+TEST_F(EditorViews, KeyOneShowsTheCurrentPaneAlone)
+{
+    ASSERT_TRUE(Command(601));
+    editor->currentPane = 3;
+    editor->savedShading[3] = 0;
+    graphics->panes[0]->shading = 2;
+    graphics->SetRect(0, 0, 401, 301);
+    ASSERT_EQ(graphics->currentPane, graphics->panes[3].get());
+    ASSERT_TRUE(Command(621));
+    EXPECT_EQ(graphics->paneCount, 1);
+    EXPECT_EQ(editor->viewLayout, VIEW_PERSPECTIVE);
+    EXPECT_EQ(graphics->panes[0]->view.viewType, VIEW_PERSPECTIVE);
+    EXPECT_EQ(graphics->panes[0]->shading, 0);
+    // Keypad point from one pane goes back to four.
+    ASSERT_TRUE(Command(637));
+    EXPECT_EQ(graphics->paneCount, 4);
+}
