@@ -135,23 +135,6 @@ void EditKx::ResetViewTypes()
     currentPane = 0;
 }
 
-void EditKx::DrawViewOverlay(Draw3D*, ViewPane*) {}
-
-void EditKx::RebindUserViews()
-{
-    for (int i = 0; i < 4; i++) {
-        if (!userView[i].bound) continue;
-        const bool exists = project && project->userViewpoints.Find(userView[i].name.c_str());
-        if (exists) {
-            BindUserView(i, nullptr, userView[i].name.c_str());
-        } else {
-            userView[i].name.clear();
-            userView[i].bound = false;
-            paneViewType[i] = 0;
-        }
-    }
-}
-
 void EditKx::BindUserView(int32_t index, void*, const char* viewName)
 {
     if (index < 0 || index > 3) return;
@@ -173,25 +156,10 @@ const char* EditKx::GetUserViewName(int32_t index) const
     return userView[index].name.c_str();
 }
 
-void EditKx::ShowUserView(ViewPane* pane, int32_t userViewIndex)
-{
-    // The user views are the project's; without one there is nothing to show.
-    UserViewpoint* viewpoint = project ? project->FindUserViewpointByIndex(userViewIndex) : nullptr;
-    const int32_t index = theGraphicsWindow ? theGraphicsWindow->PaneIndex(pane) : -1;
-    if (!viewpoint || index < 0) return;
-    BindUserView(index, nullptr, viewpoint->GetName());
-    SetPaneViewType(index, VIEW_USER1 + index);
-}
-
 bool EditKx::RenderPreview(const ViewParams*, const void*, const void*, TBBitmap*, bool, bool) { return false; }
 
-int32_t EditKx::MouseMove(ViewPane*, int32_t, int32_t, int32_t) { return 1; }
 int32_t EditKx::MouseDown(ViewPane*, int32_t, int32_t, int32_t, bool) { return 1; }
 int32_t EditKx::DoubleClick(ViewPane*, int32_t, int32_t, int32_t) { return 1; }
-int32_t EditKx::MouseWheel(ViewPane*, int32_t, int32_t, int32_t) { return 1; }
-void EditKx::DragMoveView(ViewPane*, int32_t, int32_t, int32_t, bool) {}
-void EditKx::DragZoomView(ViewPane*, int32_t, int32_t, int32_t, bool) {}
-void EditKx::DragRotateView(ViewPane*, int32_t, int32_t, int32_t, bool) {}
 
 // ---- Shared activation ----
 
@@ -308,11 +276,6 @@ bool EditKx::SetAnimateMode(bool flag)
 ViewPane* EditKx::GetViewPane(int32_t index) const
 {
     return theGraphicsWindow ? theGraphicsWindow->GetPane(index) : nullptr;
-}
-
-void EditKx::SetCurrentViewIndex(int32_t index)
-{
-    if (index >= 0 && index < 4) currentPane = index;
 }
 
 int32_t EditKx::GetPaneViewType(int32_t index) const

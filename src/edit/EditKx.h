@@ -11,6 +11,8 @@
 
 #include "app/WinEvent.h"
 #include "edit/HoverItem.h"
+#include "edit/PickIdentity.h"
+#include "foundation/Math3D.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,7 +100,9 @@ public:
     // Renews the bindings: a pane whose user view has gone falls back to Front.
     virtual void RebindUserViews();
     virtual void BindUserView(int32_t index, void* element, const char* viewName);
-    virtual void UpdateUserView(ViewPane* pane) { (void)pane; }
+    // Copies each bound user view of the pane into the stored view of its
+    // user type; a name that is gone (an undone addition) is skipped.
+    virtual void UpdateUserView(ViewPane* pane);
     // The bound user view's name of the pane, or null.
     virtual const char* GetUserViewName(int32_t index) const;
     virtual void ShowUserView(ViewPane* pane, int32_t userViewIndex);
@@ -225,6 +229,44 @@ public:
     bool toolPushed = false;
     int32_t pushedTool = 0;
 
+    // ---- Panes, views and picking (view layouts, navigation, hover) ----
+    // A view type 0..15, 16 for the current pane's type, or a layout 17..21;
+    // keepLayout changes only the current pane in a multi-pane layout.
+    void SetCurrentViewType(int32_t type, bool keepLayout);
+    // The view commands (layouts, pane types, user views); false for others.
+    bool HandleViewCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // "view01", "view02", ...: the first that no user view has.
+    std::string ProposeUserViewName() const;
+    // Stores the current pane's view under the name (trimmed) and shows it,
+    // as one undo step; false when nothing was stored (too short, reserved,
+    // replacement refused).
+    bool AddUserViewNamed(const char* name);
+    bool DeleteUserViewNamed(const char* name);
+    // Commands 672 and 673: ask for the name, then as above.
+    void AddUserView();
+    void DeleteUserView();
+    // The pane drags' results; a drag callback for the scene camera comes
+    // with the scene editor.
+    void ApplyViewMove(ViewPane* pane, const Point3& offset);
+    void ApplyViewZoom(ViewPane* pane, float value);
+    // Turns a fixed view of the current pane into its user type first; true
+    // when it did (the caller undoes it when no rotation happened).
+    bool ConvertPaneForRotation(ViewPane* pane, int32_t* previousType);
+    void ApplyViewRotation(ViewPane* pane, const Point3& eye);
+    // The wheel over the pane at graphics-window pixel (x, y): steps 3-6 of
+    // MouseWheel once the pane under the pointer is known.
+    void WheelZoom(ViewPane* pane, int32_t steps, int32_t x, int32_t y);
+    // Raw hit under (x, y): a tight pass, then a wider one.
+    bool PickItemAt(ViewPane* pane, int32_t x, int32_t y, int32_t mask, void** item, int32_t* id, int32_t* part,
+                    int32_t* subPart);
+    // 1 replace, 2 remove, 3 add, 4 pick alone; true when anything changed.
+    bool SelectPickedItem(int32_t selectMode, PickIdentity& identity);
+    bool SelectPickedItemWithStatus(int32_t selectMode, PickIdentity& identity, int32_t unused);
+    // Highlights the identity as the hover item (undoing the previous one);
+    // true when anything changed.
+    bool SetHover(const PickIdentity& identity);
+    // ---- end of panes, views and picking ----
+
     // Editors alive; the shared clipboard and file types live while any does.
     static int32_t instanceCount;
     // The types of the Scripts menu's file pickers.
@@ -261,3 +303,21 @@ int32_t CheckMissingItems(EditableScreen* document);
 // only, then edges only, faces only, all three, points only again.
 int32_t NextSelectFilterMask(int32_t mask);
 // ---- end of command table block ----
+
+// ---- Panes, views and picking (view layouts, navigation, hover) ----
+// A rotate drag turns the eye about the point of interest by kViewRotateRate
+// degrees per pixel: dx about the view's up vector, dy about screen right.
+constexpr float kViewRotateRate = 0.5f;
+Point3 RotatedViewEye(const ViewParams& view, int32_t dx, int32_t dy);
+// A zoom drag scales by 2^(dy / kViewZoomPixels): up shrinks, down enlarges.
+constexpr float kViewZoomPixels = 100.0f;
+// The axis letters an orthographic pane shows, and which way each points.
+struct AxisIndicatorSpec {
+    const char* horizontal;
+    const char* vertical;
+    bool horizontalLeft;
+    bool verticalDown;
+};
+// Front .. Bottom; null for every other type.
+const AxisIndicatorSpec* AxisIndicatorFor(int32_t viewType);
+// ---- end of panes, views and picking ----

@@ -74,6 +74,7 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
             redrawViews = true;
             return 1;
         }
+        if (HandleViewCommand(event->code, event->extra, pane)) return 1;
         return HandleBaseCommand(event->code, event->extra, pane) ? 1 : PassOn(event);
     case WE_BUTTON_DOWN: MouseDown(pane, x, y, event->buttons, true); return 1;
     case WE_BUTTON_UP: MouseDown(pane, x, y, event->buttons, false); return 1;

@@ -1,17 +1,16 @@
-// The item an editor highlights under the cursor.
+// The item an editor highlights under the cursor. The flag records whether
+// the highlight was applied, so that it is applied once and undone once.
 #pragma once
 
-#include <cstdint>
+#include "edit/PickIdentity.h"
 
 struct HoverItem {
-    void* item = nullptr;  // what is highlighted; null for nothing
-    int32_t part = 0;
+    PickIdentity identity;
     bool highlighted = false;
 
     void Clear()
     {
-        item = nullptr;
-        part = 0;
+        identity.Clear();
         highlighted = false;
     }
 };

@@ -1,5 +1,9 @@
 #include "edit/PickIdentity.h"
 
+#include "edit/Widget.h"
+#include "mesh/SimpleSolid.h"
+#include "model/ComRec.h"
+
 PickIdentity PickIdentity::SetNothing()
 {
     *this = PickIdentity{};
@@ -64,4 +68,86 @@ bool PickIdentity::Equals(const PickIdentity& o) const
     case PICK_WIDGET_PART: return widget == o.widget;
     default: return mesh == o.mesh;
     }
+}
+
+// ---- Selection and highlight by kind ----
+// Splines, bones and scene elements are not pickable items yet: their kinds
+// report no selection and change nothing.
+
+void* PickIdentity::GetItem() const
+{
+    switch (kind) {
+    case PICK_COMPONENT: return component;
+    case PICK_BONE: return bone;
+    case PICK_ELEMENT:
+    case PICK_ELEMENT_PART: return element;
+    default: return nullptr;
+    }
+}
+
+bool PickIdentity::IsSelected() const
+{
+    switch (kind) {
+    case PICK_POINT: return mesh && mesh->IsPointSelected(index);
+    case PICK_EDGE: return mesh && mesh->IsEdgeSelected(index);
+    case PICK_FACE: return mesh && mesh->IsFaceSelected(index);
+    case PICK_COMPONENT: return component && component->selected;
+    default: return false;
+    }
+}
+
+bool PickIdentity::Select(bool deselect)
+{
+    switch (kind) {
+    case PICK_POINT:
+        if (!mesh) return false;
+        return (deselect ? mesh->DeselectPoint(index) : mesh->SelectPoint(index)) > 0;
+    case PICK_EDGE:
+        if (!mesh) return false;
+        return (deselect ? mesh->DeselectEdge(index) : mesh->SelectEdge(index, true)) > 0;
+    case PICK_FACE:
+        if (!mesh) return false;
+        return (deselect ? mesh->DeselectFace(index) : mesh->SelectFace(index)) > 0;
+    case PICK_COMPONENT:
+        if (!component) return false;
+        return deselect ? component->Deselect() : component->Select();
+    default: return false;
+    }
+}
+
+bool PickIdentity::SetHighlight(bool on)
+{
+    bool changed = false;
+    switch (kind) {
+    case PICK_POINT:
+        if (mesh) changed = mesh->SetPointHighlight(index, on);
+        break;
+    case PICK_EDGE:
+        if (mesh) changed = mesh->SetEdgeHighlight(index, on);
+        break;
+    case PICK_FACE:
+        if (mesh) changed = mesh->SetFaceHighlight(index, on);
+        break;
+    case PICK_COMPONENT:
+        if (component) changed = component->SetDisplayFlag(on ? 1 : 0);
+        break;
+    case PICK_WIDGET_PART:
+        if (widget) changed = widget->GetPartFlag(index) != on && widget->SetPartFlag(index, on);
+        break;
+    default: break;
+    }
+    // The twin of a mirrored mesh lights up with it.
+    if (mesh && mesh->mirrored && kind >= PICK_POINT && kind <= PICK_FACE) {
+        if (kind == PICK_POINT) {
+            const int twin = mesh->GetMirrorPoint(index);
+            if (twin >= 0 && twin != index) changed = mesh->SetPointHighlight(twin, on) || changed;
+        } else if (kind == PICK_EDGE) {
+            const int twin = mesh->GetMirrorEdge(index);
+            if (twin != 0 && twin != index) changed = mesh->SetEdgeHighlight(twin, on) || changed;
+        } else {
+            const int twin = mesh->GetMirrorFace(index);
+            if (twin >= 0 && twin != index) changed = mesh->SetFaceHighlight(twin, on) || changed;
+        }
+    }
+    return changed;
 }

@@ -61,4 +61,19 @@ struct PickIdentity {
     // Whether both name the same thing: kind, index and extra equal, and the
     // word that holds the kind's item the same.
     bool Equals(const PickIdentity& other) const;
+
+    // Every field none or 0.
+    void Clear() { *this = PickIdentity{}; }
+    // The component, bone or element a kind 6, 7, 10 or 12 names; null for the rest.
+    void* GetItem() const;
+    bool IsSelected() const;
+    // Selects, or deselects with deselect set; true when the selection changed.
+    bool Select(bool deselect);
+    // Sets or clears the hover highlight (also on a mirrored mesh's twin);
+    // true when anything changed.
+    bool Highlight() { return SetHighlight(true); }
+    bool Unhighlight() { return SetHighlight(false); }
+
+private:
+    bool SetHighlight(bool on);
 };

@@ -1,7 +1,11 @@
 // Pick identities: the setters and what counts as naming the same thing.
 #include "edit/PickIdentity.h"
+#include "mesh/SimpleSolid.h"
+#include "support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -98,4 +102,33 @@ TEST(PickIdentity, EqualityByKind)
         EXPECT_EQ(c.a.Equals(c.b), c.equal) << c.name;
         EXPECT_EQ(c.b.Equals(c.a), c.equal) << c.name;
     }
+}
+
+// Highlighting through an identity lights the mirror twin too, and selection
+// by identity reports only real changes.
+TEST(PickIdentity, HighlightAndSelectOnAMirroredMesh)
+{
+    std::unique_ptr<SimpleSolid> mesh = MakeMirroredMesh();
+    ASSERT_EQ(mesh->GetMirrorPoint(1), 2);
+    PickIdentity point;
+    point.SetMeshElement(PICK_POINT, mesh.get(), 1);
+    EXPECT_TRUE(point.Highlight());
+    EXPECT_TRUE(mesh->pointFlags[1] & SP_HIGHLIGHT);
+    EXPECT_TRUE(mesh->pointFlags[2] & SP_HIGHLIGHT);
+    EXPECT_FALSE(point.Highlight());
+    EXPECT_TRUE(point.Unhighlight());
+    EXPECT_FALSE(mesh->pointFlags[2] & SP_HIGHLIGHT);
+
+    EXPECT_FALSE(point.IsSelected());
+    EXPECT_TRUE(point.Select(false));
+    EXPECT_TRUE(point.IsSelected());
+    EXPECT_FALSE(point.Select(false));
+    EXPECT_TRUE(point.Select(true));
+    EXPECT_FALSE(point.IsSelected());
+
+    // Kinds without an item change nothing.
+    PickIdentity nothing;
+    EXPECT_FALSE(nothing.Select(false));
+    EXPECT_FALSE(nothing.Highlight());
+    EXPECT_EQ(nothing.GetItem(), nullptr);
 }
