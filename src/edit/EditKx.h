@@ -235,6 +235,12 @@ public:
     void SetCurrentViewType(int32_t type, bool keepLayout);
     // The view commands (layouts, pane types, user views); false for others.
     bool HandleViewCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // The current pane becomes the one that already shows the type (or stays)
+    // and shows it.
+    void ShowTypeInCurrentPane(int32_t type);
+    // The layout laid out and drawn; views no longer shown than before
+    // (shownBefore panes) let their caches go.
+    void ApplyViewLayout(int32_t layout, int32_t shownBefore);
     // "view01", "view02", ...: the first that no user view has.
     std::string ProposeUserViewName() const;
     // Stores the current pane's view under the name (trimmed) and shows it,

@@ -111,19 +111,29 @@ void EditKx::SetCurrentViewType(int32_t type, bool keepLayout)
                 return;
             }
         }
-        // Prefer the pane that already shows the type.
-        int32_t use = currentPane;
-        if (paneViewType[currentPane] != type)
-            for (int32_t i = 0; i < 4; i++)
-                if (paneViewType[i] == type) {
-                    use = i;
-                    break;
-                }
-        SetCurrentViewIndex(use);
-        paneViewType[currentPane] = type;
+        ShowTypeInCurrentPane(type);
     }
-    viewLayout = type;
-    SetFrameLayout(type);
+    ApplyViewLayout(type, shownBefore);
+}
+
+void EditKx::ShowTypeInCurrentPane(int32_t type)
+{
+    // Prefer the pane that already shows the type.
+    int32_t use = currentPane;
+    if (paneViewType[currentPane] != type)
+        for (int32_t i = 0; i < 4; i++)
+            if (paneViewType[i] == type) {
+                use = i;
+                break;
+            }
+    SetCurrentViewIndex(use);
+    paneViewType[currentPane] = type;
+}
+
+void EditKx::ApplyViewLayout(int32_t layout, int32_t shownBefore)
+{
+    viewLayout = layout;
+    SetFrameLayout(layout);
     RelayoutPanes();
     InvalidateFrame();
     if (VisiblePaneCount() < shownBefore) RefreshViews();
@@ -138,11 +148,7 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
     auto setLayout = [&](int32_t layout) {
         const int32_t shownBefore = VisiblePaneCount();
         previousViewLayout = viewLayout;
-        viewLayout = layout;
-        SetFrameLayout(layout);
-        RelayoutPanes();
-        InvalidateFrame();
-        if (VisiblePaneCount() < shownBefore) RefreshViews();
+        ApplyViewLayout(layout, shownBefore);
     };
     auto paneTypeCommand = [&](int32_t type) {
         previousViewLayout = viewLayout;
@@ -154,20 +160,8 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
             return;
         }
         const int32_t shownBefore = VisiblePaneCount();
-        int32_t use = currentPane;
-        if (paneViewType[currentPane] != type)
-            for (int32_t i = 0; i < 4; i++)
-                if (paneViewType[i] == type) {
-                    use = i;
-                    break;
-                }
-        SetCurrentViewIndex(use);
-        paneViewType[currentPane] = type;
-        viewLayout = type;
-        SetFrameLayout(type);
-        RelayoutPanes();
-        InvalidateFrame();
-        if (VisiblePaneCount() < shownBefore) RefreshViews();
+        ShowTypeInCurrentPane(type);
+        ApplyViewLayout(type, shownBefore);
     };
     static const int32_t kSingleTypes[] = {0, 3, 1, 2, 4, 5, 6, 12};          // 602-609
     static const int32_t kPaneTypes[] = {0, 3, 1, 2, 4, 5, 6, 12, -1, 15};  // 626-635

@@ -60,16 +60,28 @@ std::string FindProgram(const char* name)
     return {};
 }
 
+namespace {
+
+// What execve and posix_spawn take: the program's name, the arguments, a null.
+struct ExecArguments {
+    ExecArguments(const char* name, const std::vector<std::string>& arguments) : texts(arguments)
+    {
+        texts.insert(texts.begin(), name);
+        for (std::string& text : texts) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+} // namespace
+
 int RunProgram(const char* name, const std::vector<std::string>& arguments)
 {
     const std::string path = FindProgram(name);
     if (path.empty()) return -1;
-    std::vector<char*> argv;
-    std::string first = name;
-    argv.push_back(first.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ExecArguments exec(name, arguments);
+    char* const* argv = exec.pointers.data();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -77,7 +89,7 @@ int RunProgram(const char* name, const std::vector<std::string>& arguments)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    const int failed = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return -1;
     int status = 0;
@@ -91,12 +103,8 @@ bool StartProgram(const char* name, const std::vector<std::string>& arguments)
 {
     const std::string path = FindProgram(name);
     if (path.empty()) return false;
-    std::vector<char*> argv;
-    std::string first = name;
-    argv.push_back(first.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ExecArguments exec(name, arguments);
+    char* const* argv = exec.pointers.data();
 
     // Two forks: the middle process ends at once and is reaped here, so the
     // program is adopted by init and never waited for. Only async-signal-safe
@@ -114,7 +122,7 @@ bool StartProgram(const char* name, const std::vector<std::string>& arguments)
                 dup2(null, 1);
                 dup2(null, 2);
             }
-            execve(path.c_str(), argv.data(), environ);
+            execve(path.c_str(), argv, environ);
             _exit(127);
         }
         _exit(0);
