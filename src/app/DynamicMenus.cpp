@@ -55,7 +55,10 @@ void RebuildScriptsMenu(const std::vector<std::string>& recentNames)
     if (!bar) return;
     plat::Menu* menu = BuildScriptsMenu();
     for (size_t j = 0; j < recentNames.size() && j < 10; ++j) {
-        const std::string text = "&" + std::to_string((j + 1) % 10) + " " + recentNames[j];
+        std::string text(1, '&');
+        text += std::to_string((j + 1) % 10);
+        text += ' ';
+        text += recentNames[j];
         plat::AppendMenu(menu, plat::MF_STRING, CMD_RECENT_SCRIPT_FIRST + j, text.c_str());
     }
     plat::Menu* old = theMenus.scripts;

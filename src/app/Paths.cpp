@@ -88,8 +88,11 @@ std::string ResolveImagePath(const char* path)
     SplitPath(path, &folder, &name, &extension);
     if (!folder.empty()) return path;
     std::string imageFolder = GetImageDirectory();
-    if (imageFolder.empty()) imageFolder = ".";
+    if (imageFolder.empty()) imageFolder.assign(1, '.');
     std::string result = JoinPath(imageFolder, name);
-    if (!extension.empty()) result += "." + extension;
+    if (!extension.empty()) {
+        result += '.';
+        result += extension;
+    }
     return result;
 }

@@ -132,7 +132,7 @@ bool CheckProjectFileAssociation()
 void ReadFolder(plat::SettingsKey& key, const char* name, SettingsFolder* folder)
 {
     std::string text;
-    if (!ReadText(key, name, &text)) text = ".";
+    if (!ReadText(key, name, &text)) text.assign(1, '.');
     folder->configured = text;
     folder->current = text;
 }
