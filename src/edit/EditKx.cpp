@@ -293,8 +293,13 @@ void EditKx::SetPaneViewType(int32_t index, int32_t type)
 void EditKx::SetPaneShading(ViewPane* pane, int32_t shading)
 {
     if (!pane) return;
+    // The shading new panes get and the shading buttons show follow the pane.
+    DefaultPaneShading = shading;
+    if (currentPane >= 0 && currentPane <= 3) savedShading[currentPane] = shading;
     pane->shading = shading;
-    updateToolbar = true;
+    if (EditKx* current = theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr)
+        current->UpdateToolbarButtons();
+    RefreshViews();
     redrawViews = true;
 }
 

@@ -282,9 +282,14 @@ TEST_F(EditKxTest, CoordinateCommandsAndShading)
     WinEvent command = Event(WE_COMMAND, 11032, 0x4000);
     EXPECT_EQ(editor.HandleCommand(&command, &pane), 1);
     EXPECT_EQ(CurrentCoordinateCommand, 11032);
+    const int32_t keptShading = DefaultPaneShading;
     command = Event(WE_COMMAND, 402);
     editor.HandleCommand(&command, &pane);
     EXPECT_EQ(pane.shading, 1);
+    // The program's shading and the pane's saved shading follow it.
+    EXPECT_EQ(DefaultPaneShading, 1);
+    EXPECT_EQ(editor.savedShading[editor.currentPane], 1);
+    DefaultPaneShading = keptShading;
     CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
 }
 
