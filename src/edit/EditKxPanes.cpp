@@ -8,6 +8,7 @@
 #include "app/GuiColors.h"
 #include "app/Messages.h"
 #include "app/ProgramSwitches.h"
+#include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
 #include "edit/UndoUserViewpoint.h"
@@ -228,6 +229,14 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         redrawViews = true;
         return true;
     }
+    case 652:
+        // "&Default Visuals": the visual settings back to their defaults, every
+        // pane smooth.
+        ResetGUISettings();
+        for (int32_t i = 0; i < 4; i++)
+            if (ViewPane* p = GetViewPane(i)) SetPaneShading(p, 2);
+        redrawViews = true;
+        return true;
     case 672: AddUserView(); return true;
     case 673: DeleteUserView(); return true;
     case 651:

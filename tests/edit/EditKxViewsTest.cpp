@@ -1,3 +1,4 @@
+#include "app/Settings.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
@@ -131,6 +132,13 @@ TEST_F(EditorViews, LayoutCommandsAndTheSceneOnlyOnes)
     EXPECT_EQ(editor->paneViewType[editor->currentPane], editor->GetPaneViewType(editor->currentPane));
     EXPECT_NE(editor->paneViewType[editor->currentPane], VIEW_CAMERA);
     EXPECT_FALSE(Command(700));
+
+    // "&Default Visuals": the default visual settings and every pane smooth.
+    theSettings.guiSettings = 0;
+    for (int32_t i = 0; i < 4; i++) graphics->panes[i]->shading = 0;
+    ASSERT_TRUE(Command(652));
+    EXPECT_EQ(theSettings.guiSettings, static_cast<uint32_t>(GUI_SETTINGS_DEFAULT));
+    for (int32_t i = 0; i < 4; i++) EXPECT_EQ(graphics->panes[i]->shading, 2) << i;
 }
 
 TEST_F(EditorViews, UserViewNamesThatStoreNothing)
