@@ -199,7 +199,8 @@ enum CommandId : uint32_t {
     CMD_BUILD_CONVERT_TO_SUBDIVIDED = 859,
     CMD_BUILD_ADD_IK_CHAIN = 861,
 
-    // The greyed placeholders of the preview's bar
+    // The preview bar's Edit, Mode, Object and View: plain greyed entries
+    // with no menu of their own, never chosen
     CMD_PLACEHOLDER = 999,
 
     // Window menu; one entry per open project from CMD_WINDOW_PROJECT_FIRST

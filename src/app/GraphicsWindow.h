@@ -42,7 +42,8 @@ public:
     static constexpr int kPaneCount = 4;
 
     // Makes the four panes (Front, Left, Top, Perspective) and the eight
-    // editors; the title editor is current but not yet activated.
+    // editors with the title editor current; start-up activates it through
+    // SetEditMode.
     GraphicsWindow(plat::Window* window, TopLevelWindow* owner);
     ~GraphicsWindow() override;
 

@@ -244,14 +244,20 @@ void ImportFromCommandLine(const std::string& path)
 {
     if (!FormatOrRefusal(ExtensionOf(path.c_str()), path.c_str())) return;
     if (!CurrentProject) SetCurrentProject(NewUntitledProject());
-    Object* object = ImportFileByExtension(path.c_str());
-    if (!object) {
+    Object* first = ImportFileByExtension(path.c_str());
+    if (!first) {
         ShowMessagef("Error reading file:\n\n%s", path.c_str());
         return;
     }
+    // A file may hold several objects, chained: each joins the project.
     Project* project = CurrentProject;
-    project->MakeObjectNameUnique(object);
-    project->AddObject(object);
+    for (Object* object = first; object;) {
+        Object* following = static_cast<Object*>(object->next);
+        object->next = nullptr;
+        project->MakeObjectNameUnique(object);
+        if (!project->AddObject(object)) delete object;
+        object = following;
+    }
     project->fresh = false;
     project->SetModified(true);
 }

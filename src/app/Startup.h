@@ -111,5 +111,3 @@ constexpr int32_t kCmdAltDown = 11202;
 constexpr int32_t kCmdAltUp = 11203;
 constexpr int32_t kCmdScriptDone = 10999;
 
-// The OpenGL pane's device contexts taken and not yet released (diagnostics).
-int HeldPaneDeviceContexts();

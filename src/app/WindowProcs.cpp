@@ -22,24 +22,6 @@ using namespace plat;
 
 namespace {
 
-int heldPaneDCs = 0;
-
-// The OpenGL pane's device context while its pixel format is set.
-class PaneDeviceContext {
-public:
-    explicit PaneDeviceContext(Window* window) : window(window) { heldPaneDCs++; }
-    ~PaneDeviceContext() { Release(); }
-    void Release()
-    {
-        if (!window) return;
-        window = nullptr;
-        heldPaneDCs--;
-    }
-
-private:
-    Window* window;
-};
-
 // The program's chosen pixel format as a description; false for none.
 bool DescribePixelFormat(int32_t number, GLPixelFormat* format)
 {
@@ -63,8 +45,6 @@ bool AnsweredByPane(uint32_t message)
 int HeightOf(const BaseWindow* window) { return window ? window->top - window->bottom : 0; }
 
 } // namespace
-
-int HeldPaneDeviceContexts() { return heldPaneDCs; }
 
 LRESULT DummyWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
@@ -111,12 +91,10 @@ LRESULT ContainerWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM
 LRESULT OpenGLWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
-        PaneDeviceContext dc(window);
+        // The format is set on the window itself: no device context is taken,
+        // so a failure leaves nothing of the pane held.
         GLPixelFormat format;
         if (!DescribePixelFormat(theShell.pixelFormat, &format) || !SetWindowPixelFormat(window, format)) {
-            // The context goes back before the message: nothing of the pane
-            // stays held while the user reads it.
-            dc.Release();
             DebugPrint("FAIL:  SetPixelFormat() of the OpenGL pane.\n");
             MessageBox(window, "SetPixelFormat() failed in GL", "", MB_OK | MB_ICONWARNING);
             return 1;

@@ -594,7 +594,8 @@ void ViewPane::Draw(EditKx* drawingEditor)
             drawingEditor->DrawShadedView(drawer, this);
         return;
     }
-    // No project yet: the pane's placeholder and the world axes.
+    // No project yet (start-up before its first project): the pane's window
+    // object draws its name in a frame, then the world axes.
     if (window) {
         window->SetRect(left, bottom, right - left, top - bottom);
         window->Draw(drawer, 0);

@@ -3,6 +3,7 @@
 #include "app/Paths.h"
 #include "model/Project.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -25,6 +26,12 @@ std::string WithoutDot(const char* extension)
 void RegisterImportFormat(ImportExportInterface* format)
 {
     if (format) Formats().push_back(format);
+}
+
+void UnregisterImportFormat(ImportExportInterface* format)
+{
+    auto& formats = Formats();
+    formats.erase(std::remove(formats.begin(), formats.end(), format), formats.end());
 }
 
 ImportExportInterface* FindImportFormat(const std::string& extension)

@@ -26,6 +26,7 @@ ImportExportInterface* FindImportFormat(const std::string& extension);
 // Makes a format the one that reads its default extension (formats register
 // themselves once, before main runs).
 void RegisterImportFormat(ImportExportInterface* format);
+void UnregisterImportFormat(ImportExportInterface* format);
 
 // The first object imported from the file, picked by its extension; null when
 // no format reads the extension or the file could not be read.

@@ -2,7 +2,7 @@
 // window manager's close request on the main window with a changed project
 // shows the save prompt, and Escape there keeps the program and the project.
 // Skipped without a display unless KX_REQUIRE_DISPLAY=1 says one was promised.
-#include "ShellFixture.h"
+#include "FltkShellFixture.h"
 
 #include "model/Object.h"
 #include "model/Project.h"
@@ -17,47 +17,7 @@
 
 namespace {
 
-void PumpFor(int ms, const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !done()) {
-        plat::Message msg;
-        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) ProcessLoopMessage(msg);
-        plat::CurrentBackend().PumpToolkitEvents(true, 10);
-    }
-}
-
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-class FltkClose : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
-        ShellTest::SetUp();
-        backend = plat::FltkBackendIfDisplay();
-        ASSERT_NE(backend, nullptr);
-        plat::InstallBackend(backend);
-        plat::ResetWindows();
-        setenv("KESTRIX_CONFIG_DIR", MakeTempFolder().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        if (theFrame) ExitInstance();
-        while (CurrentProject) CloseProject(CurrentProject);
-        plat::ResetWindows();
-        PumpFor(50, [] { return false; });
-        plat::InstallBackend(&plat::Headless());
-        ShellTest::TearDown();
-    }
-    plat::Backend* backend = nullptr;
-};
+using FltkClose = FltkShellTest;
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // shows a picture, a mode switch and a resize lay the panes out again, and
 // closing the window ends the loop with 0. Skipped without a display unless
 // KX_REQUIRE_DISPLAY=1 says one was promised.
-#include "ShellFixture.h"
+#include "FltkShellFixture.h"
 
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
@@ -15,16 +15,6 @@
 #include <string>
 
 namespace {
-
-void PumpFor(int ms, const std::function<bool()>& done = [] { return false; })
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !done()) {
-        plat::Message msg;
-        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) ProcessLoopMessage(msg);
-        plat::CurrentBackend().PumpToolkitEvents(true, 10);
-    }
-}
 
 // The colours seen in a window's client area on the screen.
 std::set<uint32_t> ColoursOf(plat::Window* window, std::vector<uint32_t>* pixels = nullptr)
@@ -39,36 +29,7 @@ std::set<uint32_t> ColoursOf(plat::Window* window, std::vector<uint32_t>* pixels
     return colours;
 }
 
-class FltkShell : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
-        ShellTest::SetUp();
-        backend = plat::FltkBackendIfDisplay();
-        ASSERT_NE(backend, nullptr);
-        plat::InstallBackend(backend);
-        plat::ResetWindows();
-        setenv("KESTRIX_CONFIG_DIR", MakeTempFolder().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        if (theFrame) ExitInstance();
-        while (CurrentProject) CloseProject(CurrentProject);
-        plat::ResetWindows();
-        PumpFor(50);
-        plat::InstallBackend(&plat::Headless());
-        ShellTest::TearDown();
-    }
-    static int Shell(const std::string& command) { return std::system(command.c_str()); }
-    plat::Backend* backend = nullptr;
-};
+using FltkShell = FltkShellTest;
 
 } // namespace
 

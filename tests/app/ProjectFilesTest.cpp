@@ -1,6 +1,7 @@
 // Opening, saving and closing projects from the shell, the recent lists and
 // the command line.
 #include "app/FilePaths.h"
+#include "formats/ImportExport.h"
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SplashImageSet.h"
@@ -189,4 +190,40 @@ TEST_F(ProjectFiles, CommandLineOptionsAndFiles)
     theCommandLine.arguments = {"kestrix", "-splash"};
     ParseCommandLine(0);
     EXPECT_EQ(SplashIndexSetting, -1);
+}
+
+namespace {
+
+// A format that reads any ".obj" file as two objects, chained.
+class TwoObjectFormat : public ImportExportInterface {
+public:
+    const char* GetDefaultExtension() const override { return ".obj"; }
+    Project* OpenAsProject(const char*, const char*, const char*, const char*) override { return nullptr; }
+    Object* Import(Project*, const char*, const char*, const char*, const char*) override
+    {
+        Object* first = new Object("part");
+        first->next = new Object("part");
+        return first;
+    }
+};
+
+} // namespace
+
+// Every object a model file holds joins the current project under a free
+// name, and the project counts as changed.
+TEST_F(ProjectFiles, ModelFilesOnTheCommandLineAddEveryObjectTheyHold)
+{
+    TwoObjectFormat format;
+    RegisterImportFormat(&format);
+    MakeChangedProject("yard");
+    CurrentProject->SetModified(false);
+    theCommandLine.arguments = {"kestrix", "/nowhere/parts.OBJ"};
+    ParseCommandLine(1);
+    UnregisterImportFormat(&format);
+    int parts = 0;
+    for (NamedItem* item = CurrentProject->objects.first; item; item = item->next)
+        parts += std::string(item->GetName()).rfind("part", 0) == 0;
+    EXPECT_EQ(parts, 2);
+    EXPECT_TRUE(CurrentProject->modified);
+    EXPECT_FALSE(CurrentProject->fresh);
 }

@@ -1,0 +1,58 @@
+// The whole program on a real X display, started by the test: the toolkit's
+// back end installed for the test and the headless one put back after it,
+// settings in a fresh folder. Skipped without a display unless
+// KX_REQUIRE_DISPLAY=1 says one was promised.
+#pragma once
+
+#include "ShellFixture.h"
+
+#include "model/Project.h"
+#include "platform/fltk/FltkBackend.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+// Runs the program's loop step and the toolkit for ms milliseconds, or until done.
+inline void PumpFor(int ms, const std::function<bool()>& done = [] { return false; })
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && !done()) {
+        plat::Message msg;
+        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) ProcessLoopMessage(msg);
+        plat::CurrentBackend().PumpToolkitEvents(true, 10);
+    }
+}
+
+inline int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+class FltkShellTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
+            GTEST_SKIP() << "no X display";
+        }
+        ShellTest::SetUp();
+        backend = plat::FltkBackendIfDisplay();
+        ASSERT_NE(backend, nullptr);
+        plat::InstallBackend(backend);
+        plat::ResetWindows();
+        setenv("KESTRIX_CONFIG_DIR", MakeTempFolder().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        if (theFrame) ExitInstance();
+        while (CurrentProject) CloseProject(CurrentProject);
+        plat::ResetWindows();
+        PumpFor(50);
+        plat::InstallBackend(&plat::Headless());
+        ShellTest::TearDown();
+    }
+    plat::Backend* backend = nullptr;
+};
