@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,7 @@ class FltkDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
+        KX_SKIP_WITHOUT_DISPLAY();
         backend = plat::FltkBackendIfDisplay();
         ASSERT_NE(backend, nullptr) << "the display did not open";
         plat::SetUIThread();

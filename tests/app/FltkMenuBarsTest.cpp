@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,6 @@ plat::LRESULT Recording(plat::Window* w, uint32_t message, plat::WPARAM wParam, 
 {
     if (message == plat::WM_INITMENU || message == plat::WM_COMMAND) seen.emplace_back(message, wParam);
     return plat::DefWindowProc(w, message, wParam, lParam);
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        plat::Message msg;
-        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) {
-            plat::TranslateMessage(msg);
-            plat::DispatchMessage(msg);
-        }
-        if (done()) return true;
-        plat::CurrentBackend().PumpToolkitEvents(true, 10);
-    }
-    return done();
 }
 
 void Settle(int ms) { PumpUntil([] { return false; }, ms); }
@@ -65,12 +51,7 @@ class FltkMenuBars : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
+        KX_SKIP_WITHOUT_DISPLAY();
         backend = plat::FltkBackendIfDisplay();
         ASSERT_NE(backend, nullptr) << "the display did not open";
         plat::SetUIThread();

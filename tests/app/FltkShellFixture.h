@@ -8,6 +8,7 @@
 
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
+#include "support/Display.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -31,12 +32,7 @@ class FltkShellTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
+        KX_SKIP_WITHOUT_DISPLAY();
         ShellTest::SetUp();
         backend = plat::FltkBackendIfDisplay();
         ASSERT_NE(backend, nullptr);

@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +56,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000)
 
 TEST(FltkGraphicsWindow, ObjectViewsShowTheEmptyGridOnScreen)
 {
-    const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-        GTEST_SKIP() << "no X display";
-    }
+    KX_SKIP_WITHOUT_DISPLAY();
     plat::Backend* backend = plat::FltkBackendIfDisplay();
     ASSERT_NE(backend, nullptr) << "the display did not open";
     plat::SetUIThread();

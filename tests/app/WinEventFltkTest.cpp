@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ class FltkKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (require && std::string(require) == "1") FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
+        KX_SKIP_WITHOUT_DISPLAY();
         backend = FltkBackendIfDisplay();
         ASSERT_NE(backend, nullptr) << "the display did not open";
         SetUIThread();
