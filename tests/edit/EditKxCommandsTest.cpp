@@ -317,25 +317,13 @@ TEST_F(EditKxCommands, EditScriptFailuresLoseNothing)
 
 namespace {
 
-std::vector<uintptr_t>& SentCommands()
-{
-    static std::vector<uintptr_t> commands;
-    return commands;
-}
-
-plat::LRESULT RecordCommands(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
-{
-    if (message == plat::WM_COMMAND) SentCommands().push_back(wParam);
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
 class PreviewRequest : public HeadlessTest {
 protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        SentCommands().clear();
-        plat::RegisterClass("Kestrix", RecordCommands);
+        FrameCommands().clear();
+        plat::RegisterClass("Kestrix", RecordingFrameProc);
         plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
         plat::Window* main = plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 800, 600}, true);
         frame = std::make_unique<FrameWindow>(main);
@@ -377,7 +365,7 @@ TEST_F(PreviewRequest, PrintAndRenderRequests)
     EXPECT_TRUE(preview->savedClay[0]);
     EXPECT_EQ(preview->firstView.size, 77);
     EXPECT_TRUE(editor->previewPending);
-    EXPECT_NE(std::find(SentCommands().begin(), SentCommands().end(), 307u), SentCommands().end());
+    EXPECT_NE(std::find(FrameCommands().begin(), FrameCommands().end(), 307u), FrameCommands().end());
 
     pane->clay = false;
     EXPECT_TRUE(editor->PrepareRenderPreview(false, 42));

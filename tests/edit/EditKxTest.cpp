@@ -28,18 +28,6 @@
 
 namespace {
 
-std::vector<uintptr_t>& FrameCommands()
-{
-    static std::vector<uintptr_t> commands;
-    return commands;
-}
-
-plat::LRESULT RecordingFrameProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
-{
-    if (message == plat::WM_COMMAND) FrameCommands().push_back(wParam);
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
 // One editor of each kind.
 std::vector<std::unique_ptr<EditKx>> AllEditors()
 {

@@ -44,3 +44,15 @@ int DrainQueue()
     }
     return count;
 }
+
+std::vector<uintptr_t>& FrameCommands()
+{
+    static std::vector<uintptr_t> commands;
+    return commands;
+}
+
+plat::LRESULT RecordingFrameProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    if (message == plat::WM_COMMAND) FrameCommands().push_back(wParam);
+    return plat::DefWindowProc(window, message, wParam, lParam);
+}

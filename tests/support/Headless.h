@@ -26,3 +26,9 @@ protected:
 
 // Runs every waiting message through its window procedure.
 int DrainQueue();
+
+// A window procedure that keeps the wParam of every WM_COMMAND it gets (in
+// FrameCommands) and hands everything to the default procedure: the stand-in
+// for the main window when a test watches what is sent to it.
+plat::LRESULT RecordingFrameProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
+std::vector<uintptr_t>& FrameCommands();
