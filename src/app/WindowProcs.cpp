@@ -44,6 +44,22 @@ bool AnsweredByPane(uint32_t message)
 
 int HeightOf(const BaseWindow* window) { return window ? window->top - window->bottom : 0; }
 
+// A pane that may sit in the floating container flips y with 0 while it does.
+int HostedHeight(const WindowObject* pane) { return pane && !pane->inContainer ? pane->height : 0; }
+
+// The steps of a pane's procedure: the messages it answers with 0, the main
+// window procedure before the frame exists, then the event translated with the
+// pane's height and handed to the frame's dispatcher.
+template <class Height, class Dispatch>
+LRESULT RoutePane(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam, Height height, Dispatch dispatch)
+{
+    if (AnsweredByPane(message)) return 0;
+    if (!theFrame) return Main(window, message, wParam, lParam);
+    WinEvent event;
+    event.Translate(height(), window, message, wParam, lParam);
+    return dispatch(&event);
+}
+
 } // namespace
 
 LRESULT DummyWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -113,29 +129,23 @@ LRESULT OpenGLWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lP
 
 LRESULT BrowserWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    WinEvent event;
-    event.Translate(theFrame->browserHeight, window, message, wParam, lParam);
-    return theFrame->DispatchToBrowser(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return theFrame->browserHeight; },
+        [](WinEvent* event) { return theFrame->DispatchToBrowser(event); });
 }
 
 LRESULT GrowWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    WinEvent event;
-    event.Translate(theFrame->growExtent, window, message, wParam, lParam);
-    return theFrame->DispatchToGrowBar(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return theFrame->growExtent; },
+        [](WinEvent* event) { return theFrame->DispatchToGrowBar(event); });
 }
 
 LRESULT MaterialsWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    WinEvent event;
-    event.Translate(theFrame->materialHeight, window, message, wParam, lParam);
-    return theFrame->DispatchToMaterials(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return theFrame->materialHeight; },
+        [](WinEvent* event) { return theFrame->DispatchToMaterials(event); });
 }
 
 LRESULT StatusWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -166,41 +176,30 @@ LRESULT ToolbarWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM l
 
 LRESULT TrackWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    const TrackWindow* track = theFrame->track();
-    WinEvent event;
-    event.Translate(track && !track->inContainer ? track->height : 0, window, message, wParam, lParam);
-    return theFrame->DispatchToTrackWindow(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return HostedHeight(theFrame->track()); },
+        [](WinEvent* event) { return theFrame->DispatchToTrackWindow(event); });
 }
 
 LRESULT SoundWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    const SoundWindow* sound = theFrame->sound();
-    WinEvent event;
-    event.Translate(sound && !sound->inContainer ? sound->height : 0, window, message, wParam, lParam);
-    return theFrame->DispatchToSoundWindow(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return HostedHeight(theFrame->sound()); },
+        [](WinEvent* event) { return theFrame->DispatchToSoundWindow(event); });
 }
 
 LRESULT TimeSliderWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    WinEvent event;
-    event.Translate(theFrame->timeSliderExtent, window, message, wParam, lParam);
-    return theFrame->DispatchToTimeSlider(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return theFrame->timeSliderExtent; },
+        [](WinEvent* event) { return theFrame->DispatchToTimeSlider(event); });
 }
 
 LRESULT GraphEditorWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    if (AnsweredByPane(message)) return 0;
-    if (!theFrame) return Main(window, message, wParam, lParam);
-    const NewTrackWindow* graph = theFrame->graphEditor();
-    WinEvent event;
-    event.Translate(graph && !graph->inContainer ? graph->height : 0, window, message, wParam, lParam);
-    return theFrame->DispatchToGraphEditor(&event);
+    return RoutePane(
+        window, message, wParam, lParam, [] { return HostedHeight(theFrame->graphEditor()); },
+        [](WinEvent* event) { return theFrame->DispatchToGraphEditor(event); });
 }
 
 LRESULT ItemListWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
