@@ -56,99 +56,41 @@ void EnsureClasses()
 
 // --- Actions -------------------------------------------------------------------------
 
-DialogAction DialogAction::TypeText(int id, std::string text)
+namespace {
+
+DialogAction MakeAction(DialogAction::Kind kind, int id = 0, int value = 0, int value2 = 0)
 {
     DialogAction a;
-    a.kind = Type;
+    a.kind = kind;
     a.id = id;
+    a.value = value;
+    a.value2 = value2;
+    return a;
+}
+
+} // namespace
+
+DialogAction DialogAction::TypeText(int id, std::string text)
+{
+    DialogAction a = MakeAction(Type, id);
     a.text = std::move(text);
     return a;
 }
 
-DialogAction DialogAction::SetCheck(int id, bool checked)
-{
-    DialogAction a;
-    a.kind = Check;
-    a.id = id;
-    a.value = checked ? BST_CHECKED : BST_UNCHECKED;
-    return a;
-}
-
-DialogAction DialogAction::Select(int id, int row)
-{
-    DialogAction a;
-    a.kind = SelectRow;
-    a.id = id;
-    a.value = row;
-    return a;
-}
-
-DialogAction DialogAction::Slide(int id, int position)
-{
-    DialogAction a;
-    a.kind = MoveSlider;
-    a.id = id;
-    a.value = position;
-    return a;
-}
-
-DialogAction DialogAction::PressButton(int id)
-{
-    DialogAction a;
-    a.kind = Press;
-    a.id = id;
-    return a;
-}
-
-DialogAction DialogAction::FocusOn(int id)
-{
-    DialogAction a;
-    a.kind = Focus;
-    a.id = id;
-    return a;
-}
-
-DialogAction DialogAction::PressEnter()
-{
-    DialogAction a;
-    a.kind = Enter;
-    return a;
-}
-
-DialogAction DialogAction::PressEscape()
-{
-    DialogAction a;
-    a.kind = Escape;
-    return a;
-}
-
-DialogAction DialogAction::CloseBox()
-{
-    DialogAction a;
-    a.kind = Close;
-    return a;
-}
-
-DialogAction DialogAction::Repaint()
-{
-    DialogAction a;
-    a.kind = Paint;
-    return a;
-}
-
-DialogAction DialogAction::ResizeTo(int width, int height)
-{
-    DialogAction a;
-    a.kind = Resize;
-    a.value = width;
-    a.value2 = height;
-    return a;
-}
+DialogAction DialogAction::SetCheck(int id, bool checked) { return MakeAction(Check, id, checked ? BST_CHECKED : BST_UNCHECKED); }
+DialogAction DialogAction::Select(int id, int row) { return MakeAction(SelectRow, id, row); }
+DialogAction DialogAction::Slide(int id, int position) { return MakeAction(MoveSlider, id, position); }
+DialogAction DialogAction::PressButton(int id) { return MakeAction(Press, id); }
+DialogAction DialogAction::FocusOn(int id) { return MakeAction(Focus, id); }
+DialogAction DialogAction::PressEnter() { return MakeAction(Enter); }
+DialogAction DialogAction::PressEscape() { return MakeAction(Escape); }
+DialogAction DialogAction::CloseBox() { return MakeAction(Close); }
+DialogAction DialogAction::Repaint() { return MakeAction(Paint); }
+DialogAction DialogAction::ResizeTo(int width, int height) { return MakeAction(Resize, 0, width, height); }
 
 DialogAction DialogAction::Run(std::function<void(Dialog&)> call)
 {
-    DialogAction a;
-    a.kind = Call;
+    DialogAction a = MakeAction(Call);
     a.call = std::move(call);
     return a;
 }
