@@ -23,13 +23,8 @@ using FltkClose = FltkShellTest;
 
 TEST_F(FltkClose, TheCloseBoxWithAChangedProjectAsksAndEscapeKeepsEverything)
 {
-    char arg0[] = "kestrix";
-    char* argv[] = {arg0};
-    SplitCommandLine(1, argv);
-    ASSERT_TRUE(RegisterWindowClasses());
-    ASSERT_TRUE(InitInstance(1));
+    ASSERT_TRUE(StartProgram());
     plat::Window* main = theShell.mainWindow;
-    ASSERT_EQ(Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null"), 0);
 
     Project* project = NewProject("unsaved");
     project->AddObject(new Object("work"));

@@ -50,5 +50,17 @@ protected:
         plat::InstallBackend(&plat::Headless());
         ShellTest::TearDown();
     }
+    // Starts the program as main does and waits until "Kestrix" is on screen.
+    ::testing::AssertionResult StartProgram()
+    {
+        char arg0[] = "kestrix";
+        char* argv[] = {arg0};
+        SplitCommandLine(1, argv);
+        if (!RegisterWindowClasses()) return ::testing::AssertionFailure() << "the window classes";
+        if (!InitInstance(1)) return ::testing::AssertionFailure() << "start-up";
+        if (Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null") != 0)
+            return ::testing::AssertionFailure() << "no window \"Kestrix\" on the screen";
+        return ::testing::AssertionSuccess();
+    }
     plat::Backend* backend = nullptr;
 };

@@ -35,13 +35,8 @@ using FltkShell = FltkShellTest;
 
 TEST_F(FltkShell, OpensLaysOutResizesAndClosesWithCodeZero)
 {
-    char arg0[] = "kestrix";
-    char* argv[] = {arg0};
-    SplitCommandLine(1, argv);
-    ASSERT_TRUE(RegisterWindowClasses());
-    ASSERT_TRUE(InitInstance(1));
+    ASSERT_TRUE(StartProgram());
     plat::Window* main = theShell.mainWindow;
-    ASSERT_EQ(Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null"), 0);
     PumpFor(500);
 
     // The title mode: the status line along the bottom and the views above it.
