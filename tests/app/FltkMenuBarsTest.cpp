@@ -33,13 +33,6 @@ void Settle(int ms) { PumpUntil([] { return false; }, ms); }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-// With KX_SCREENSHOT_DIR set, a screenshot of the X server under that name.
-void Screenshot(const std::string& name)
-{
-    const char* dir = std::getenv("KX_SCREENSHOT_DIR");
-    if (dir && *dir) Shell(std::string("import -window root '") + dir + "/" + name + ".png'");
-}
-
 const std::pair<uint32_t, plat::WPARAM>* Command()
 {
     for (const auto& s : seen)
@@ -99,15 +92,12 @@ TEST_F(FltkMenuBars, TheObjectEditorsBarShowsAndPostsTheChosenId)
     Settle(100);
 
     // The View menu held open for the screenshot, then closed.
-    std::thread opener([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shell("xdotool key --delay 150 alt+v");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        Screenshot("menubar-object-view");
-        Shell("xdotool key --delay 100 Escape Escape");
-    });
-    Settle(1800);
-    opener.join();
+    {
+        ScriptedUser opener(300, "xdotool key alt+v; " + WaitForPopupMenus() + "; sleep 0.3; " + ScreenshotCommand("menubar-object-view") +
+                                     "; xdotool key --delay 100 Escape Escape");
+        PumpUntil([&] { return opener.Ran(); }, 15000);
+        Settle(300);
+    }
     EXPECT_EQ(Command(), nullptr);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].first, static_cast<uint32_t>(plat::WM_INITMENU));
@@ -116,18 +106,11 @@ TEST_F(FltkMenuBars, TheObjectEditorsBarShowsAndPostsTheChosenId)
     // Build > Lathe by the mnemonics, typed while this thread runs the menus
     // (the Primitives sub-menu is shown open for the screenshot on the way).
     seen.clear();
-    std::thread typist([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shell("xdotool key --delay 300 alt+b p");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Screenshot("menubar-object-primitives");
-        Shell("xdotool key l");
-        // Should a menu stay open, its loop would hold the test: close it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        Shell("xdotool key Escape Escape Escape");
-    });
-    const bool chosen = PumpUntil([] { return Command() != nullptr; }, 5000);
-    typist.join();
+    ScriptedUser typist(300, "xdotool key alt+b; " + WaitForPopupMenus(1) + "; xdotool key p; " + WaitForPopupMenus(2) +
+                                 "; sleep 0.3; " + ScreenshotCommand("menubar-object-primitives") + "; xdotool key l",
+                        3000);
+    const bool chosen = PumpUntil([] { return Command() != nullptr; }, 15000);
+    typist.Finish();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(Command()->second, CMD_BUILD_LATHE);
 }

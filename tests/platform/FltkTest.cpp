@@ -7,6 +7,7 @@
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -41,43 +42,9 @@ plat::LRESULT Recording(plat::Window* w, uint32_t message, plat::WPARAM wParam, 
     return plat::DefWindowProc(w, message, wParam, lParam);
 }
 
-// Runs the program's loop (translate, dispatch) until done() or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        plat::Message msg;
-        while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) {
-            plat::TranslateMessage(msg);
-            plat::DispatchMessage(msg);
-        }
-        if (done()) return true;
-        plat::CurrentBackend().PumpToolkitEvents(true, 10);
-    }
-    return done();
-}
-
 void Settle(int ms = 300) { PumpUntil([] { return false; }, ms); }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-// With KX_SCREENSHOT_DIR set, a screenshot of the X server under that name,
-// for people to look at what the tests drove.
-std::string Screenshot(const std::string& name)
-{
-    const char* dir = std::getenv("KX_SCREENSHOT_DIR");
-    if (!dir || !*dir) return "true";
-    return std::string("import -window root '") + dir + "/" + name + ".png'";
-}
-
-// xdotool from another thread, after a pause, while this thread runs a modal loop.
-std::thread Later(int ms, std::string command)
-{
-    return std::thread([ms, command] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        Shell(command);
-    });
-}
 
 const Seen* Find(uint32_t message, plat::Window* window = nullptr)
 {
@@ -111,13 +78,7 @@ class Fltk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* require = std::getenv("KX_REQUIRE_DISPLAY");
-        const bool required = require && std::string(require) == "1";
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            if (required) FAIL() << "no DISPLAY, though KX_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no X display";
-        }
+        KX_SKIP_WITHOUT_DISPLAY();
         backend = plat::FltkBackendIfDisplay();
         ASSERT_NE(backend, nullptr) << "the display did not open";
         plat::SetUIThread();
@@ -218,7 +179,7 @@ TEST_F(Fltk, GLPaneAndTwoDPaneShowOnScreen)
     ScreenPoint(pane, 50, 50, sx, sy);
     EXPECT_EQ(WaitForPixel(sx, sy, 0x00FF00), 0x00FF00u) << "2D pane";
 
-    Shell(Screenshot("gl-and-2d-panes"));
+    Shell(ScreenshotCommand("gl-and-2d-panes"));
 
     // Hidden and shown again (an expose), the 2D pane shows its picture again.
     plat::ShowWindow(pane, false);
@@ -403,10 +364,10 @@ TEST_F(Fltk, MenuItemsChosenByKeyboardPostTheirCommandsAfterTheOpeningMessage)
         seen.clear();
         Shell(std::string("xdotool key --delay 120 ") + c.keys);
         // Should a menu stay open, its loop would hold this thread: close it later.
-        std::thread closer = Later(1500, "xdotool key Escape Escape Escape");
+        ScriptedUser closer(1500, "xdotool key Escape Escape Escape");
         if (c.id) {
             bool chosen = PumpUntil([&] { return Find(plat::WM_COMMAND) != nullptr; });
-            closer.join();
+            closer.Finish();
             ASSERT_TRUE(chosen) << c.keys;
             EXPECT_EQ(Find(plat::WM_COMMAND)->wParam, c.id) << c.keys;
             const Seen* opened = Find(plat::WM_INITMENU);
@@ -416,7 +377,7 @@ TEST_F(Fltk, MenuItemsChosenByKeyboardPostTheirCommandsAfterTheOpeningMessage)
         } else {
             Settle(500);
             EXPECT_EQ(Find(plat::WM_COMMAND), nullptr) << c.keys;
-            closer.join();
+            closer.Finish();
         }
     }
 }
@@ -474,11 +435,11 @@ TEST_F(Fltk, MessageBoxesAnswerEnterAndEscapeWhileTimersGoOn)
         seen.clear();
         plat::SetTimer(top, kWatchdog, 8000);
         Shell("xdotool mousemove 1 1"); // the pointer away from where the box shows
-        std::thread user = Later(600, Screenshot("message-box-" + std::to_string(c.style)) +
-                                          "; xdotool search --sync --onlyvisible --name '^Yes or No\\?$' "
-                                          "windowfocus --sync key --delay 100 " + c.key);
+        ScriptedUser user(600, ScreenshotCommand("message-box-" + std::to_string(c.style)) +
+                                   "; xdotool search --sync --onlyvisible --name '^Yes or No\\?$' "
+                                   "windowfocus --sync key --delay 100 " + c.key);
         int answer = plat::MessageBox(top, "Save the changes?", "Yes or No?", c.style);
-        user.join();
+        user.Finish();
         EXPECT_EQ(answer, c.answer) << c.key;
         int timers = 0;
         for (const Seen& s : seen) timers += s.message == plat::WM_TIMER;
@@ -496,9 +457,11 @@ TEST_F(Fltk, PopupMenuReturnsTheChosenId)
     plat::AppendMenu(popup, plat::MF_STRING | plat::MF_CHECKED, 622, "&Back");
     int sx, sy;
     ScreenPoint(top, 50, 50, sx, sy);
-    std::thread user = Later(500, Screenshot("popup-menu") + "; xdotool key --delay 100 b");
+    // A key typed while the menu opens is lost, as it would be to a person: the
+    // user waits to see it.
+    ScriptedUser user(0, WaitForPopupMenus() + "; " + ScreenshotCommand("popup-menu") + "; xdotool key --delay 100 b");
     uint32_t id = plat::TrackPopupMenu(popup, plat::TPM_RETURNCMD, sx, sy, top);
-    user.join();
+    user.Finish();
     EXPECT_EQ(id, 622u);
     plat::DestroyMenu(popup);
 }
@@ -506,10 +469,10 @@ TEST_F(Fltk, PopupMenuReturnsTheChosenId)
 TEST_F(Fltk, FontPickerStartsAtTheStandInOfAWindowsFace)
 {
     plat::FontChoice choice{"Arial", 120, true, false};
-    std::thread user = Later(800, "xdotool search --sync --onlyvisible --name '^Font$' >/dev/null; sleep 0.3; " +
-                                      Screenshot("font-picker") + "; xdotool search --onlyvisible --name '^Font$' windowfocus --sync key Return");
+    ScriptedUser user(800, "timeout 10 xdotool search --sync --onlyvisible --name '^Font$' >/dev/null; sleep 0.3; " +
+                               ScreenshotCommand("font-picker") + "; xdotool search --onlyvisible --name '^Font$' windowfocus --sync key Return");
     bool ok = plat::ChooseFont(nullptr, &choice);
-    user.join();
+    user.Finish();
     ASSERT_TRUE(ok);
     EXPECT_EQ(choice.face, "Liberation Sans");
     EXPECT_EQ(choice.size, 120);
@@ -525,7 +488,7 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
         ASSERT_NE(mkdtemp(folder), nullptr);
         std::string path = std::string(folder) + "/scene.vqm";
         int32_t type = 2;
-        std::thread user = Later(800, "xdotool search --sync --onlyvisible --name '^Save as$' windowfocus --sync "
+        ScriptedUser user(800, "timeout 10 xdotool search --sync --onlyvisible --name '^Save as$' windowfocus --sync "
                                       "key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
                                       // still up ten seconds on (a stuck picker): cancelled, never a hang
                                       "for i in $(seq 20); do xdotool search --onlyvisible --name '^Save as$' "
@@ -533,7 +496,7 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
                                       "xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape");
         std::string picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
                                             "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
-        user.join();
+        user.Finish();
         EXPECT_EQ(picked, path) << "toolkit's own: " << own;
         EXPECT_EQ(type, 2) << own;
         rmdir(folder);

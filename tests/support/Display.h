@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 // In a test or its SetUp: skips it without a display, or fails it when
 // KX_REQUIRE_DISPLAY=1 promised one.
@@ -27,7 +29,7 @@
 
 // Translates and dispatches our messages and runs the toolkit until done()
 // or the time is up; whether done() held.
-inline bool PumpUntil(const std::function<bool()>& done, int ms)
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -40,4 +42,63 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms)
         plat::CurrentBackend().PumpToolkitEvents(true, 10);
     }
     return done();
+}
+
+// With KX_SCREENSHOT_DIR set, the shell command that takes a screenshot of the
+// X server under that name, for people to look at what the tests drove.
+inline std::string ScreenshotCommand(const std::string& name)
+{
+    const char* dir = std::getenv("KX_SCREENSHOT_DIR");
+    if (!dir || !*dir) return "true";
+    return std::string("import -window root '") + dir + "/" + name + ".png'";
+}
+
+// A user's shell commands (xdotool) on another thread while this thread runs a
+// modal loop. Should the loop still run a while after the commands (a key
+// that came before the window could take it), Escape is pressed until it ends:
+// the test then fails on the answer instead of hanging the suite.
+class ScriptedUser {
+public:
+    ScriptedUser(int delayMs, std::string command, int rescueAfterMs = 15000)
+        : thread([this, delayMs, command, rescueAfterMs] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              (void)std::system(command.c_str());
+              ran = true;
+              const auto rescue = std::chrono::steady_clock::now() + std::chrono::milliseconds(rescueAfterMs);
+              while (!finished) {
+                  if (std::chrono::steady_clock::now() > rescue) {
+                      (void)std::system("xdotool key Escape");
+                      std::this_thread::sleep_for(std::chrono::milliseconds(900));
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    ~ScriptedUser() { Finish(); }
+    ScriptedUser(const ScriptedUser&) = delete;
+    ScriptedUser& operator=(const ScriptedUser&) = delete;
+
+    // Whether the commands have run to their end.
+    bool Ran() const { return ran; }
+
+    // The modal loop is over: waits for the commands to end.
+    void Finish()
+    {
+        finished = true;
+        if (thread.joinable()) thread.join();
+    }
+
+private:
+    std::atomic<bool> finished{false};
+    std::atomic<bool> ran{false};
+    std::thread thread;
+};
+
+// The shell words that wait (ten seconds at most) until the toolkit shows
+// this many popup menus, unnamed windows of its own.
+inline std::string WaitForPopupMenus(int count = 1)
+{
+    return "for i in $(seq 100); do [ $(xwininfo -root -children | grep '(has no name): ()' | grep -vc ' 1x1+') -ge " +
+           std::to_string(count) + " ] && break; sleep 0.1; done";
 }
