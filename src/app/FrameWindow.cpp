@@ -94,6 +94,8 @@ FrameWindow::~FrameWindow()
     if (globalToolbarWindow) {
         globalToolbarWindow->scroll = 0;
         globalToolbarWindow->rightClicksAllowed = false;
+        // The global toolbar's list is the frame's own.
+        FreeToolButtonList(globalToolbarWindow->TakeButtons());
         globalToolbarWindow->Layout();
     }
     browserWindow.reset();
@@ -518,10 +520,10 @@ void FrameWindow::SetMorphTargetTitle(const char* objectName, const char* morphT
     SetTitleText(("Object: " + Text(objectName) + ", Morph Target: " + Text(morphTargetName) + Text(suffix)).c_str());
 }
 
-bool FrameWindow::GetToolButtonState(int32_t, bool*) const
+bool FrameWindow::GetToolButtonState(int32_t command, bool* down) const
 {
-    // The tool toolbar carries no buttons until an editor gives it its list.
-    return false;
+    if (!toolToolbarShown || !toolToolbarWindow) return false;
+    return toolToolbarWindow->GetButtonDown(command, down);
 }
 
 void ShowReadingStatus(const char* name)

@@ -130,6 +130,9 @@ public:
     void EndInteractiveDrag();
     // Fills the global toolbar (its height and buttons).
     void BuildGlobalToolbar();
+    // Frees the global toolbar's buttons and builds them again (after a change
+    // of the button size or the colour scheme).
+    void RebuildGlobalToolbar();
 
     // --- Panes ---
     StatusWindow* GetStatusWindow() const { return statusShown ? statusWindow.get() : nullptr; }

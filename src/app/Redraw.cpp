@@ -333,12 +333,3 @@ void FrameWindow::EndInteractiveDrag()
     else theSettings.guiSettings &= ~kToolTipsBit;
     if (graphicsWindow) SelectDrawBuffer(graphicsWindow.get(), 1);
 }
-
-void FrameWindow::BuildGlobalToolbar()
-{
-    if (!globalToolbarWindow) return;
-    // Buttons of 22 pixels and a 4-pixel margin.
-    globalToolbarWindow->barHeight = 26;
-    globalToolbarWindow->rightClicksAllowed = true;
-    globalToolbarWindow->Layout();
-}

@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"
 #include "app/StatusWindow.h"
+#include "app/ToolbarIcons.h"
 #include "app/ToolbarWindow.h"
 #include "app/WinEvent.h"
 #include "draw/DrawerRoles.h"
@@ -628,6 +629,7 @@ bool ExitInstance()
     while (CurrentProject) CloseProject(CurrentProject);
     // 4-5.
     DestroyMenuBars();
+    FreeToolbarIcons();
     FreeGuiColorSchemes();
     // 6-7.
     FreeMarkerMeshes();

@@ -1,10 +1,13 @@
 // The global toolbar's button states as the editors set them: 0 normal,
-// 1 on, 2 disabled, with the icon and highlight of the layer buttons. The
-// toolbar window draws from this record.
+// 1 on, 2 disabled, with the icon and highlight of the layer buttons. Each
+// change is passed on to the frame's toolbars, whose buttons show it.
 #pragma once
 
 #include <cstdint>
 #include <map>
+
+// In ToolbarWindow.cpp: the frame's toolbars take the state (icon -1 keeps theirs).
+void ApplyToolbarButtonState(int32_t command, int32_t state, int32_t icon, bool highlighted);
 
 struct ToolButtonState {
     int32_t state = 0;
@@ -18,6 +21,7 @@ struct GlobalToolbarStates {
     void Set(int32_t id, int32_t state, int32_t icon = -1, bool highlighted = false)
     {
         buttons[id] = ToolButtonState{state, icon, highlighted};
+        ApplyToolbarButtonState(id, state, icon, highlighted);
     }
     // 0 for a button never set.
     int32_t GetState(int32_t id) const
