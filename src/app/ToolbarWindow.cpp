@@ -219,8 +219,8 @@ void ToolButton::Draw(Draw3D* c)
 
 bool ToolButton::MouseDown(ToolbarWindow* window, int px, int py, int mouseButton)
 {
-    const bool right = mouseButton == 3;
-    if (right && !rightClick) return false;
+    const bool rightButton = mouseButton == 3;
+    if (rightButton && !rightClick) return false;
     if (state >= 2) return true;
     const bool acts = (state == 0 && (kind & TB_ACT_WHEN_UP)) || (state == 1 && (kind & TB_ACT_WHEN_DOWN)) ||
                       (kind & TB_MOMENTARY);
@@ -235,7 +235,7 @@ bool ToolButton::MouseDown(ToolbarWindow* window, int px, int py, int mouseButto
 
     if (inside || !(kind & TB_RELEASE_INSIDE)) {
         int32_t command;
-        if (right) command = state == 0 ? rightUpCommand : rightDownCommand;
+        if (rightButton) command = state == 0 ? rightUpCommand : rightDownCommand;
         else command = state == 0 ? upCommand : downCommand;
         if (OSutils* utils = Utils()) utils->PostCommand(CommandTarget(window), 1, command, mouseButton);
         if (kind & TB_MOMENTARY) {
@@ -511,8 +511,8 @@ int32_t ToolbarWindow::KxWinProc(WinEvent* event)
         if (KeyState.ctrl && KeyState.shift) return 1;
         const int x = event->code, y = int(event->extra), mouseButton = event->buttons;
         ToolButton* b = FindButtonAt(x, y);
-        const bool right = mouseButton == 3;
-        if (right && (!rightClicksAllowed || !b || !b->rightClick)) {
+        const bool rightButton = mouseButton == 3;
+        if (rightButton && (!rightClicksAllowed || !b || !b->rightClick)) {
             if (maximumScroll > 0) StartScrollDrag(x, y);
             return 1;
         }
