@@ -6,9 +6,13 @@
 #include "edit/EditKx.h"
 #include "edit/StandInEditor.h"
 
+class GuiColorScheme;
+class ToolButton;
+
 class Edit3D : public StandInEditor, public Edit3DHost {
 public:
     Edit3D();
+    ~Edit3D() override;
 
     int32_t GetKind() const override { return EDITOR_KIND_OBJECT; }
     // The state follows the project too: it must never keep a closed one.
@@ -31,4 +35,19 @@ public:
     void SetStatusTexts(const char* left, const char* right) override;
     int32_t EditingMode() override;
     ViewPane* CurrentPane() override;
+
+    // The tool toolbars, one per mode (Edit3DToolbar.cpp).
+    void ShowToolbar(int32_t scheme) override;
+    void InstallToolbar(int32_t mode) override;
+    void RefreshToolbarStates() override;
+    void RedrawToolbar() override;
+    // A new button list for the mode (0 Edit, 1 Axis, 2 Viewpoint, 3 Point Edit).
+    ToolButton* BuildToolbar(int32_t mode);
+    void FreeToolbars();
+
+    ToolButton* toolbars[4] = {nullptr, nullptr, nullptr, nullptr};
+    int32_t toolbarWidth = 61;
+    bool toolbarsBuilt = false;
+    const GuiColorScheme* builtScheme = nullptr;
+    bool builtLarge = false;
 };
