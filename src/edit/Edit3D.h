@@ -36,6 +36,11 @@ public:
     int32_t EditingMode() override;
     ViewPane* CurrentPane() override;
 
+    // Mode and tool commands go to the state, which installs the mode's
+    // toolbar and keeps its buttons in step.
+    void SetMode(int32_t newMode, int32_t flag) override;
+    void SelectTool(int32_t newTool, int32_t flag) override;
+
     // The tool toolbars, one per mode (Edit3DToolbar.cpp).
     void ShowToolbar(int32_t scheme) override;
     void InstallToolbar(int32_t mode) override;

@@ -149,6 +149,19 @@ private:
 
 Edit3D::~Edit3D() { FreeToolbars(); }
 
+void Edit3D::SetMode(int32_t newMode, int32_t flag)
+{
+    state.SetMode(newMode, flag != 0);
+    mode = state.mode;
+    tool = state.tool;
+}
+
+void Edit3D::SelectTool(int32_t newTool, int32_t flag)
+{
+    state.SelectTool(newTool, flag != 0);
+    tool = state.tool;
+}
+
 void Edit3D::FreeToolbars()
 {
     ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
