@@ -234,9 +234,10 @@ void Edit3D::InstallToolbar(int32_t forMode)
     tools->wrapWidth = toolbarWidth;
     tools->rightClicksAllowed = false;
     tools->scroll = 0;
+    // The frame gives the column its width at its next layout (a mode switch
+    // lays it out after the editor is active).
     tools->Layout();
     RefreshToolbarStates();
-    if (theFrame) theFrame->RefreshLayout();
 }
 
 void Edit3D::RefreshToolbarStates()
