@@ -259,17 +259,17 @@ TEST_F(ToolbarTest, RadioButtonsFlowAndAClickLeavesOnlyTheClickedOneDown)
 
 TEST_F(ToolbarTest, WheelAndLayoutScrollWithinTheContent)
 {
+    // Content 100 pixels high (a button from y 0 and one down to y 100) in a
+    // window 60 high.
     ToolbarWindow t(nullptr, nullptr, 0);
     t.SetSize(60, 60);
-    int32_t x = 0, y = 0;
-    t.wrapWidth = 60;
-    for (int i = 0; i < 10; i++) t.AddRadioButton(&x, &y, 10000 + i, 1, nullptr, 1);  // rows of 21 pixels
-    toolList = t.TakeButtons();
-    // Content of 100 pixels: the last row ends at 4 * 21 + 20 = 104; use 100 exactly.
-    ToolButton* last = toolList;
-    last->MoveTo(last->x, 80);
-    t.buttons = toolList;
-    for (ToolButton* b = toolList->next; b; b = b->next) b->MoveTo(b->x, std::min(b->y, 60));
+    for (int32_t top : {0, 80}) {
+        auto* b = new ToolButton(TB_RADIO, 20, 20, 1, nullptr);
+        b->MoveTo(0, top);
+        t.AddButton(b);
+    }
+    toolList = t.buttons;
+    ToolButton* last = t.buttons;
     t.Layout();
     EXPECT_EQ(t.contentHeight, 100);
     EXPECT_EQ(t.maximumScroll, 40);
@@ -289,6 +289,30 @@ TEST_F(ToolbarTest, WheelAndLayoutScrollWithinTheContent)
     EXPECT_EQ(t.contentHeight, 0);
     EXPECT_EQ(t.maximumScroll, 0);
     EXPECT_EQ(t.scroll, 0);
+}
+
+TEST_F(ToolbarTest, ARightDragScrollsAColumnTallerThanItsWindow)
+{
+    ToolbarWindow builder(nullptr, nullptr, 0);
+    builder.wrapWidth = 61;
+    int32_t x = 0, y = 0;
+    for (int i = 0; i < 80; i++) builder.AddRadioButton(&x, &y, 10100 + i, 1, nullptr, 2);
+    toolList = builder.TakeButtons();
+    ToolbarWindow* tools = frame->toolToolbar();
+    tools->buttons = toolList;
+    tools->wrapWidth = 61;
+    frame->RefreshLayout();
+    ASSERT_GT(tools->maximumScroll, 100);
+    const int cx = 10, cy = tools->top - 100;
+    // Dragging up by 30 pixels moves the buttons up by as much; a drag past
+    // the end stops at the limit.
+    Click(tools, 3, cx, cy, {{cx, cy + 10}, {cx, cy + 30}});
+    EXPECT_EQ(tools->scroll, 30);
+    EXPECT_EQ(toolList->top, tools->top + 30 - toolList->y);
+    Click(tools, 3, cx, cy, {{cx, cy + 5000}});
+    EXPECT_EQ(tools->scroll, tools->maximumScroll);
+    Click(tools, 3, cx, cy, {{cx, cy - 5000}});
+    EXPECT_EQ(tools->scroll, 0);
 }
 
 // --- Hints --------------------------------------------------------------------------
