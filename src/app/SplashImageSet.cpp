@@ -1,5 +1,7 @@
 #include "app/SplashImageSet.h"
 
+#include "model/Bitmap.h"
+#include "platform/PrivateFiles.h"
 #include "platform/System.h"
 
 #include <cstdio>
@@ -116,6 +118,22 @@ bool SplashImageSet::WriteCurrent(const char* path) const
     const size_t written = std::fwrite(current->data.data(), 1, current->data.size(), f);
     const bool closed = std::fclose(f) == 0;
     return closed && written == current->data.size();
+}
+
+bool SplashImageSet::ReadCurrent(TBBitmap24& image, const std::string& tempFolder) const
+{
+    if (!current) return false;
+    // The extension picks the reader; one that could name another folder
+    // names none.
+    std::string extension = current->extension;
+    if (extension.empty() || extension.find_first_of("/\\") != std::string::npos) extension = ".???";
+    const std::string folder = plat::MakePrivateFolder(tempFolder);
+    if (folder.empty()) return false;
+    const std::string path = folder + "/splash_" + std::to_string(plat::GetProcessId()) + extension;
+    bool read = false;
+    if (plat::WriteNewFile(path, current->data.data(), current->data.size())) read = ReadImageFile(image, path);
+    plat::RemovePrivateFolder(folder);
+    return read;
 }
 
 plat::Library* LoadSplashLibrary(SplashImageSet* set, const std::string& programFolder)
