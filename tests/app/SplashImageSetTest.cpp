@@ -215,8 +215,8 @@ TEST_F(Splash, ReadingThePictureLeavesTheSharedTemporaryFolderAlone)
 
     TBBitmap24 image(1, 1);
     ASSERT_TRUE(s.ReadCurrent(image, folder));
-    EXPECT_EQ(image.width, 160);
-    EXPECT_EQ(image.height, 100);
+    EXPECT_EQ(image.width, 480);
+    EXPECT_EQ(image.height, 300);
     std::ifstream in(victim);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep");
     // Nothing is left behind but what was there.
@@ -228,7 +228,7 @@ TEST_F(Splash, ReadingThePictureLeavesTheSharedTemporaryFolderAlone)
     // No current record, or a record no reader takes: nothing is read.
     s.SelectIndex(-1);
     EXPECT_FALSE(s.ReadCurrent(image, folder));
-    EXPECT_EQ(image.width, 160);
+    EXPECT_EQ(image.width, 480);
     std::remove(planted.c_str());
     std::remove(victim.c_str());
     rmdir(dir);
