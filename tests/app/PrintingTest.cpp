@@ -3,11 +3,14 @@
 #include "app/Messages.h"
 #include "model/Bitmap.h"
 #include "platform/Print.h"
+#include "platform/fltk/FltkBackend.h"
 #include "platform/Window.h"
+#include "support/Display.h"
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -427,4 +430,52 @@ TEST_F(PrintToFile, PdfAndPostScriptPagesHoldTheCentredPicture)
     // Cancelling the file picker prints nothing.
     PrintBitmap(nullptr, image.get(), false);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// What a desktop printer is sent: the toolkit's PostScript driver draws the
+// same page, the picture's own pixels scaled by the device.
+TEST_F(PrintToFile, ToolkitPrinterDriverDrawsThePictureCentred)
+{
+    KX_SKIP_WITHOUT_DISPLAY();
+    ASSERT_NE(plat::FltkBackendIfDisplay(), nullptr);
+    class ToolkitFile : public plat::PrintService {
+    public:
+        std::unique_ptr<plat::PrintDevice> PrintDialog(plat::Window*, plat::PrinterSettings*,
+                                                       const plat::PrintRequest&) override
+        {
+            return plat::NewToolkitPostScriptDevice(path);
+        }
+        std::string path;
+    } service;
+    service.path = MakeTempFolder() + "/toolkit.ps";
+    plat::InstallPrintService(&service);
+    auto image = Solid(320, 240, 0x0000FF);
+    for (int y = 0; y < 240; y++)
+        for (int x = 160; x < 320; x++) {
+            uint8_t* p = image->Row(y) + 3 * x;
+            p[0] = 255, p[1] = 0, p[2] = 0;
+        }
+    PrintBitmap(nullptr, image.get(), true);
+    plat::InstallPrintService(nullptr);
+    EXPECT_TRUE(Boxes().empty());
+    const Page page = Render(service.path);
+    ASSERT_GT(page.width, 0);
+    // The red and blue pixels' box: 240 by 180 points, red left of blue.
+    int left = page.width, right = -1, top = page.height, bottom = -1, redRight = -1, blueLeft = page.width;
+    for (int y = 0; y < page.height; y++)
+        for (int x = 0; x < page.width; x++) {
+            const uint32_t c = page.At(x, y);
+            if (c != 0xFF0000u && c != 0x0000FFu) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            if (c == 0xFF0000u) redRight = std::max(redRight, x);
+            else blueLeft = std::min(blueLeft, x);
+        }
+    EXPECT_NEAR(right - left + 1, 240, 2);
+    EXPECT_NEAR(bottom - top + 1, 180, 2);
+    EXPECT_LT(redRight, blueLeft);
+    // Centred on the page, within the driver's margins.
+    EXPECT_NEAR((left + right) / 2, page.width / 2, 20);
+    EXPECT_NEAR((top + bottom) / 2, page.height / 2, 20);
+    // The frame's black line runs along the picture's edge.
+    EXPECT_EQ(page.At((left + right) / 2, top - 1) & 0xC0C0C0, 0u);
 }
