@@ -197,7 +197,7 @@ int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane*)
     if (event->kind == WE_TIMER) {
         if (event->code == 1) {
             // The title screen's time is up: on to the object editor.
-            if (OS() && OS()->utils) OS()->utils->SendCommandTo(nullptr, 307, EDIT_OBJECT);
+            if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, 307, EDIT_OBJECT);
         } else if (event->code == 3) {
             if (theFrame) theFrame->DrawGraphicsWindows(0);
         }
