@@ -12,3 +12,10 @@ void CheckModeMenu(int32_t command)
         plat::CheckMenuItem(menu, static_cast<uint32_t>(id),
                             plat::MF_BYCOMMAND | (id == command ? plat::MF_CHECKED : plat::MF_UNCHECKED));
 }
+
+void DisableTitleMenuItems(plat::Menu* bar)
+{
+    if (!bar) return;
+    for (uint32_t id : {104u, 105u, 106u, 109u, 110u, 1002u})
+        plat::EnableMenuItem(bar, id, plat::MF_BYCOMMAND | plat::MF_GRAYED);
+}

@@ -8,3 +8,8 @@
 // takes it off every other item; 0 (the title screen, the preview) leaves no
 // item checked. Nothing before the menus are built.
 void CheckModeMenu(int32_t command);
+
+namespace plat { struct Menu; }
+// Greys what makes no sense without a document on the title screen: Save,
+// Save As, Save All, Print Preview, Print and Project Info.
+void DisableTitleMenuItems(plat::Menu* bar);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class TBBitmap24;
 namespace plat {
 struct Library;
 }
@@ -54,6 +55,11 @@ public:
     // Writes the current image's bytes to the path; false when there is none
     // or not all were written.
     bool WriteCurrent(const char* path) const;
+    // Reads the current image into image, by the reader its extension names:
+    // the bytes go to a file of that extension in a folder of this process's
+    // own under tempFolder, which is removed again. False, with image
+    // unchanged, when there is no current image or it cannot be read.
+    bool ReadCurrent(TBBitmap24& image, const std::string& tempFolder) const;
 
     // Whether the record can be copied safely: data present, a size above 0
     // and within the bound, texts present or null and within theirs.

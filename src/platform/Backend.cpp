@@ -2,6 +2,7 @@
 
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/Print.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -46,6 +47,12 @@ GLContext* Backend::NewWindowContext(Window* window, const GLPixelFormat& format
 {
     Rect client = GetClientRect(window);
     return CreateOffscreenGLContext(std::max(1, client.Width()), std::max(1, client.Height()), format);
+}
+
+PrintService& Backend::Printing()
+{
+    static PrintService toFiles;
+    return toFiles;
 }
 
 void InstallBackend(Backend* backend) { installed.store(backend); }

@@ -14,6 +14,7 @@
 namespace plat {
 
 class Dialog;
+class PrintService;
 
 class Backend {
 public:
@@ -60,6 +61,8 @@ public:
     // A context drawing into a window of an OpenGL class; null when none can be
     // made. Without a screen: an off-screen context of the window's client size.
     virtual GLContext* NewWindowContext(Window* window, const GLPixelFormat& format);
+    // Page set-up and printing; the base knows no printer and prints to files.
+    virtual PrintService& Printing();
 };
 
 // The back end in use: headless when there is no display or KESTRIX_HEADLESS=1.

@@ -262,18 +262,18 @@ TEST_F(GraphicsWindowTest, PressOnAnotherPaneAndFastFocus)
 }
 
 // In the title mode there is no current pane, yet events reach the title
-// editor: a key sends its command to the frame.
+// editor: its timer sends the switch to the object editor to the frame.
 TEST_F(GraphicsWindowTest, TitleEditorGetsEventsWithoutAPane)
 {
     graphics->SetEditMode(0, false);
     graphics->SetRect(0, 0, 400, 300);
     ASSERT_EQ(graphics->currentPane, nullptr);
     FrameCommands().clear();
-    WinEvent key;
-    key.kind = WE_KEY;
-    key.code = 'f';
-    EXPECT_EQ(graphics->KxWinProc(&key), 1);
-    EXPECT_EQ(FrameCommands(), (std::vector<uintptr_t>{10051}));
+    WinEvent timer;
+    timer.kind = WE_TIMER;
+    timer.code = 1;
+    graphics->KxWinProc(&timer);
+    EXPECT_EQ(FrameCommands(), (std::vector<uintptr_t>{307}));
 }
 
 TEST_F(GraphicsWindowTest, SetEditModeSwitchesAndActivates)

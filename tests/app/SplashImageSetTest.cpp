@@ -2,6 +2,7 @@
 // pictures (checked before they are copied), the choice by index, and where
 // the library may be loaded from.
 #include "app/SplashImageSet.h"
+#include "model/Bitmap.h"
 #include "platform/System.h"
 #include "support/Headless.h"
 
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -191,5 +194,42 @@ TEST_F(Splash, TheLibraryIsLoadedOnlyFromTheProgramsFolderByItsFullPath)
     EXPECT_EQ(s.getDllVersion, nullptr);
     EXPECT_EQ(s.getSplashScreens, nullptr);
     std::remove(damaged.c_str());
+    rmdir(dir);
+}
+
+// The picture is read back through a folder of the process's own: a file or
+// link that someone else planted under the name the picture would have in
+// the shared temporary folder is neither written through nor read.
+TEST_F(Splash, ReadingThePictureLeavesTheSharedTemporaryFolderAlone)
+{
+    SplashImageSet s;
+    s.Collect();
+    s.SelectIndex(0);
+    char dir[] = "/tmp/kestrix-splashtmp-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    const std::string victim = folder + "/victim";
+    std::ofstream(victim) << "keep";
+    const std::string planted = folder + "/splash_" + std::to_string(plat::GetProcessId()) + ".png";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+
+    TBBitmap24 image(1, 1);
+    ASSERT_TRUE(s.ReadCurrent(image, folder));
+    EXPECT_EQ(image.width, 480);
+    EXPECT_EQ(image.height, 300);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep");
+    // Nothing is left behind but what was there.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries += entry.path() == victim || entry.path() == planted ? 1 : 100;
+    EXPECT_EQ(entries, 2);
+
+    // No current record, or a record no reader takes: nothing is read.
+    s.SelectIndex(-1);
+    EXPECT_FALSE(s.ReadCurrent(image, folder));
+    EXPECT_EQ(image.width, 480);
+    std::remove(planted.c_str());
+    std::remove(victim.c_str());
     rmdir(dir);
 }

@@ -9,6 +9,7 @@
 #include "edit/EditPreview.h"
 #include "edit/EditKx.h"
 #include "edit/EditTitle.h"
+#include "edit/StandInEditor.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/Object.h"
@@ -32,6 +33,15 @@
 #include <vector>
 
 namespace {
+
+// An editor that hands every event to the editor base, as the title screen
+// once did (the title screen now passes its events to the main window).
+class BaseEditor : public StandInEditor {
+public:
+    int32_t GetKind() const override { return EDITOR_KIND_TITLE; }
+    void Activate() override { ActivateViews(); }
+    void Deactivate() override {}
+};
 
 // Sets an int and puts it back.
 class SetValueRecord : public UndoObj {
@@ -95,7 +105,7 @@ protected:
     std::unique_ptr<FrameWindow> frame;
     Project project;
     Object object;
-    EditTitle editor;
+    BaseEditor editor;
     ViewPane pane;
 };
 

@@ -11,6 +11,7 @@
 #include "edit/EditScene.h"
 #include "edit/EditSequence.h"
 #include "edit/EditTitle.h"
+#include "edit/StandInEditor.h"
 #include "edit/ViewPane.h"
 #include "model/Clipboard.h"
 #include "model/Object.h"
@@ -75,8 +76,17 @@ protected:
     std::unique_ptr<FrameWindow> frame;
 };
 
+// An editor that hands every event to the editor base, as the title screen
+// once did (the title screen now passes its events to the main window).
+class BaseEditor : public StandInEditor {
+public:
+    int32_t GetKind() const override { return EDITOR_KIND_TITLE; }
+    void Activate() override { ActivateViews(); }
+    void Deactivate() override {}
+};
+
 // Counts the mouse presses the base hands on.
-class CountingEditor : public EditTitle {
+class CountingEditor : public BaseEditor {
 public:
     int32_t MouseDown(ViewPane*, int32_t, int32_t, int32_t, bool pressed) override
     {
@@ -108,6 +118,8 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
     };
     auto editors = AllEditors();
     for (auto& editor : editors) {
+        // The title screen hands keys to the main window procedure.
+        if (editor->GetKind() == EDITOR_KIND_TITLE) continue;
         for (const Case& c : cases) {
             FrameCommands().clear();
             ScenePlaybackRunning = c.playing;
@@ -171,7 +183,7 @@ TEST_F(EditKxTest, AutosaveCounter)
     theAutoSaveLock = &lock;
     ProjectSettings.autosaveInterval = 1;
     AutosaveElapsedSeconds = 0;
-    EditTitle editor;
+    BaseEditor editor;
     auto tick = [&](int timer) {
         WinEvent event = Event(WE_TIMER, timer);
         return editor.HandleCommand(&event, nullptr);

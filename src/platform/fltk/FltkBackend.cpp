@@ -864,6 +864,7 @@ public:
     }
 
     bool ChooseFont(Window* owner, FontChoice* choice) override { return fltk::ChooseFont(owner, choice); }
+    PrintService& Printing() override { return fltk::Printing(); }
 
     void WindowCreated(Window* window) override { Sync(window); }
     void WindowDestroyed(Window* window) override { Drop(window); }

@@ -5,6 +5,8 @@
 #include "platform/Backend.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -20,5 +22,11 @@ std::vector<uint32_t> CaptureScreen(int x, int y, int width, int height);
 bool SendCloseRequest(Window* window);
 // Draws what is pending and waits until the X server has done it.
 void SyncScreen();
+
+class PrintDevice;
+// A page device drawing through the toolkit's PostScript printer driver into
+// a file, as its printer sends a job to the print system; the locale's paper.
+// Null when the file cannot be made.
+std::unique_ptr<PrintDevice> NewToolkitPostScriptDevice(const std::string& path);
 
 } // namespace plat

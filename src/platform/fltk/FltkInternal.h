@@ -25,6 +25,8 @@ int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_
 std::string PickFile(PickMode mode, const char* title, const char* filter, const char* initialFolder,
                      int32_t* filterIndex);
 bool ChooseFont(Window* owner, FontChoice* choice);
+// Page set-up and printing through the toolkit's printer (FltkPrint.cpp).
+PrintService& Printing();
 // Centres a window over the owner's top level, or over the first screen.
 void PlaceOver(Fl_Window* window, const Window* owner);
 // Waits in our queue's modal loop until the window is hidden.

@@ -1,0 +1,20 @@
+// Files that only this process writes and reads back: a fresh folder that
+// only the user can enter, files created in it that were never there before.
+// Nothing another user put in a shared temporary folder is ever read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace plat {
+
+// A new folder (mode 0700) under base (the system's temporary folder when
+// base is empty or not a folder); its path, or empty when none can be made.
+std::string MakePrivateFolder(const std::string& base);
+// Writes the bytes to a new file (mode 0600); false when anything is already
+// at the path or not every byte reached the file.
+bool WriteNewFile(const std::string& path, const void* data, size_t size);
+// Removes the folder with the files in it (not sub-folders).
+void RemovePrivateFolder(const std::string& folder);
+
+} // namespace plat

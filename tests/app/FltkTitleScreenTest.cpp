@@ -1,0 +1,54 @@
+// The title screen of the running program on a real X display: the built-in
+// splash picture centred on the view background, its credits and the texts
+// around it. KX_SCREENSHOT_DIR keeps a screenshot to look at.
+#include "FltkShellFixture.h"
+
+#include "app/GuiColors.h"
+#include "edit/EditTitle.h"
+#include "model/Bitmap.h"
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+using FltkTitleScreen = FltkShellTest;
+
+TEST_F(FltkTitleScreen, ShowsTheSplashPictureCentred)
+{
+    ASSERT_TRUE(StartProgram());
+    PumpFor(800);
+    ASSERT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
+    const EditTitle* title = theFrame->graphics()->titleEditor.get();
+    ASSERT_NE(title->image, nullptr);
+    EXPECT_EQ(title->Caption(), "'Kestrix' by Tarnwick");
+
+    plat::Window* views = theFrame->graphics()->GetHwnd();
+    int sx = 0, sy = 0;
+    plat::ClientToScreen(views, sx, sy);
+    const plat::Rect client = plat::GetClientRect(views);
+    theFrame->DrawGraphicsWindows(0);
+    plat::SyncScreen();
+    const std::vector<uint32_t> pixels = plat::CaptureScreen(sx, sy, client.Width(), client.Height());
+    ASSERT_EQ(pixels.size(), size_t(client.Width()) * client.Height());
+    auto at = [&](int x, int yUp) { return pixels[size_t(client.Height() - 1 - yUp) * client.Width() + x]; };
+
+    // The background is the scheme's view background (0xBBGGRR there, 0xRRGGBB here).
+    const uint32_t bg = GuiColor(GC_VIEW_BACKGROUND);
+    const uint32_t background = (bg & 0xFF) << 16 | (bg & 0xFF00) | (bg >> 16 & 0xFF);
+    EXPECT_EQ(at(2, 2), background);
+    EXPECT_EQ(at(client.Width() - 3, client.Height() - 3), background);
+    // The picture lies centred in the inner area, inside a black outline.
+    const int w = title->image->width, h = title->image->height;
+    const int ix = (30 + client.Width() - 30 - w) >> 1, iy = (25 + client.Height() - 20 - h) >> 1;
+    EXPECT_EQ(at(ix - 1, iy + h / 2), 0u);
+    EXPECT_EQ(at(ix + w, iy + h / 2), 0u);
+    std::set<uint32_t> inside;
+    for (int y = iy + h / 2; y < iy + h; y++)
+        for (int x = ix; x < ix + w; x++) inside.insert(at(x, y));
+    EXPECT_GT(inside.size(), 1u);
+    EXPECT_FALSE(inside.count(background));
+
+    if (const char* dir = std::getenv("KX_SCREENSHOT_DIR"); dir && *dir)
+        Shell(std::string("import -window root '") + dir + "/kestrix-title-screen.png'");
+}

@@ -1,0 +1,302 @@
+#include "edit/EditTitle.h"
+
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/MenuBars.h"
+#include "app/Settings.h"
+#include "app/SplashImageSet.h"
+#include "app/Startup.h"
+#include "edit/EditingSettings.h"
+#include "edit/ViewPane.h"
+#include "model/Bitmap.h"
+#include "model/ImageFiles.h"
+#include "model/Project.h"
+#include "platform/Menu.h"
+#include "support/Headless.h"
+#include "support/RecordingDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditTitleTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        FrameCommands().clear();
+        savedSettings = theSettings;
+        savedCommandLine = theCommandLine;
+        folder = MakeTempFolder();
+        theSettings.image.configured = theSettings.image.current = folder;
+        theShell.splashImages = std::make_unique<SplashImageSet>();
+        SplashIndexSetting = -1;
+    }
+    void TearDown() override
+    {
+        theShell.splashImages.reset();
+        theSettings = savedSettings;
+        theCommandLine = savedCommandLine;
+        SplashIndexSetting = -1;
+        if (theMainWindow == frame.get()) theMainWindow = nullptr;
+        theFrame = nullptr;
+        frame.reset();
+        HeadlessTest::TearDown();
+    }
+
+    // The bytes of a PNG or JPEG file of a w by h picture.
+    std::vector<uint8_t> PictureBytes(int w, int h, const char* extension)
+    {
+        TBBitmap24 image(w, h, nullptr, 24);
+        const std::string path = MakeTempFolder() + "/p" + extension;
+        const bool written = std::string(extension) == ".png" ? WriteFilePNG(image, path, false, 0.0f)
+                                                              : WriteFileJPEG(image, path, 90, 0.0f);
+        EXPECT_TRUE(written);
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    // Records told apart by their picture's width (10, 11, ...).
+    void AddRecords(int count)
+    {
+        for (int i = 0; i < count; i++) {
+            SplashImage record;
+            record.data = PictureBytes(10 + i, 5, ".png");
+            record.extension = ".png";
+            record.title = "T" + std::to_string(i);
+            record.author = "A" + std::to_string(i);
+            theShell.splashImages->images.push_back(std::move(record));
+        }
+    }
+    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+    }
+    void MakeFrame()
+    {
+        plat::RegisterClass("Kestrix", RecordingFrameProc);
+        frame = std::make_unique<FrameWindow>(
+            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 800, 600}, true));
+        theFrame = frame.get();
+        theMainWindow = frame.get();
+    }
+    static WinEvent Event(int kind, int code)
+    {
+        WinEvent event;
+        event.kind = kind;
+        event.code = code;
+        return event;
+    }
+
+    std::string folder;
+    AppSettings savedSettings;
+    CommandLineOptions savedCommandLine;
+    std::unique_ptr<FrameWindow> frame;
+};
+
+} // namespace
+
+// Which picture the title screen shows, and its credits.
+TEST_F(EditTitleTest, ChoosesThePicture)
+{
+    struct Case {
+        const char* what;
+        int records;
+        int index;             // the "-splash" index, -1 without one
+        bool noSplash;
+        const char* userFiles; // "png", "jpg", "both" or ""
+        int width;             // of the picture shown; 0 for none
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"-splash 3 of two records shows record 1", 2, 3, false, "", 11, "'T1' by A1"},
+        {"one record whatever the index", 1, 7, false, "", 10, "'T0' by A0"},
+        {"-nosplash shows the title card", 2, 0, true, "png", 0, ""},
+        {"the user's PNG wins, without credits", 2, -1, false, "both", 30, ""},
+        {"then the user's JPEG", 2, -1, false, "jpg", 40, ""},
+        {"a -splash index passes over the user's picture", 2, 0, false, "both", 10, "'T0' by A0"},
+        {"no index and no user picture: a record of the set", 1, -1, false, "", 10, "'T0' by A0"},
+        {"an empty set", 0, 0, false, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        theShell.splashImages = std::make_unique<SplashImageSet>();
+        AddRecords(c.records);
+        theCommandLine.noSplash = c.noSplash;
+        SplashIndexSetting = c.index;
+        const std::string files = c.userFiles;
+        if (files == "png" || files == "both") WriteFile("splash.png", PictureBytes(30, 4, ".png"));
+        if (files == "jpg" || files == "both") WriteFile("splash.jpg", PictureBytes(40, 4, ".jpg"));
+
+        EditTitle editor;
+        if (c.width == 0) {
+            EXPECT_EQ(editor.image, nullptr);
+        } else {
+            ASSERT_NE(editor.image, nullptr);
+            EXPECT_EQ(editor.image->width, c.width);
+        }
+        EXPECT_EQ(editor.Caption(), c.caption);
+    }
+}
+
+// A damaged record, or one whose extension names no reader, gives the title card.
+TEST_F(EditTitleTest, UnreadableRecordGivesTheTitleCard)
+{
+    for (const char* extension : {".png", ".???", "/../x.png", ""}) {
+        SCOPED_TRACE(extension);
+        theShell.splashImages = std::make_unique<SplashImageSet>();
+        SplashImage record;
+        record.data = extension == std::string(".png") ? std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2}
+                                                       : PictureBytes(8, 8, ".png");
+        record.extension = extension;
+        record.title = "T";
+        theShell.splashImages->images.push_back(std::move(record));
+        SplashIndexSetting = 0;
+        EditTitle editor;
+        EXPECT_EQ(editor.image, nullptr);
+        EXPECT_EQ(editor.Caption(), "");
+    }
+}
+
+TEST_F(EditTitleTest, CaptionRule)
+{
+    struct Case {
+        const char* title;
+        const char* artist;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"T", "", "'T'"},
+        {"", "A", " by A"},
+        {"Dawn", "Ann", "'Dawn' by Ann"},
+        {"", "", ""},
+    };
+    theCommandLine.noSplash = true;
+    EditTitle editor;
+    for (const Case& c : cases) {
+        editor.title = c.title;
+        editor.artist = c.artist;
+        EXPECT_EQ(editor.Caption(), c.caption);
+    }
+}
+
+// The picture centred in the inner area with its black outline, the caption
+// below its right edge, the build text on the picture and the bottom line.
+TEST_F(EditTitleTest, DrawsThePictureCentred)
+{
+    theCommandLine.noSplash = true;
+    EditTitle editor;
+    editor.image = std::make_unique<TBBitmap24>(100, 50, nullptr, 24);
+    editor.title = "T";
+    ViewPane pane;  // (0, 0) to (400, 300)
+    RecordingDrawer d;
+    editor.DrawWireView(&d, &pane);
+
+    const std::vector<DrawCall> begin = d.Calls("Begin2D");
+    ASSERT_EQ(begin.size(), 1u);
+    EXPECT_EQ(begin[0].args, (std::vector<double>{0, 0, 400, 300}));
+    EXPECT_EQ(d.Count("End2D"), 1);
+    // ix = (30 + 370 - 100) / 2 = 150, iy = (25 + 280 - 50) / 2 = 127.
+    const std::vector<DrawCall> frames = d.Calls("FrameRect2D");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].args, (std::vector<double>{149, 126, 250, 177}));
+    ASSERT_EQ(d.Count("DrawImage"), 1);
+    const std::vector<DrawCall> positions = d.Calls("SetRasterPos2D");
+    ASSERT_GE(positions.size(), 1u);
+    EXPECT_EQ(positions[0].args, (std::vector<double>{150, 127}));
+    // Texts: the caption, the build text twice, then the notice, address and date.
+    std::vector<std::string> texts;
+    for (const DrawCall& call : d.Calls("DrawText")) texts.push_back(call.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"'T'", kTitleBuildText, kTitleBuildText, kTitleNotice, kTitleAddress,
+                                               kTitleBuildDate}));
+    // The base drawer measures nothing (width 0): the caption ends 15 pixels
+    // left of the picture's right edge, 20 below it; the build text lies 59
+    // above the picture's lower edge; the bottom line at y0 + 35.
+    EXPECT_EQ(positions[1].args, (std::vector<double>{235, 107}));
+    EXPECT_EQ(positions[2].args, (std::vector<double>{202, 184}));
+    EXPECT_EQ(positions[3].args, (std::vector<double>{200, 186}));
+    EXPECT_EQ(positions[4].args, (std::vector<double>{50, 35}));
+    EXPECT_EQ(positions[5].args, (std::vector<double>{200, 35}));
+    EXPECT_EQ(positions[6].args, (std::vector<double>{350, 35}));
+    // Font 1 is selected again at the end.
+    EXPECT_EQ(d.Calls("SelectFont").back().args, std::vector<double>{1});
+}
+
+TEST_F(EditTitleTest, DrawsTheTitleCardWithoutPicture)
+{
+    theCommandLine.noSplash = true;
+    EditTitle editor;
+    ViewPane pane;
+    RecordingDrawer d;
+    editor.DrawWireView(&d, &pane);
+    // Lines every 4 pixels from yb + 4 = 29 while below yt = 280, then eight
+    // nested outlines.
+    const std::vector<DrawCall> lines = d.Calls("MoveTo2D");
+    ASSERT_EQ(lines.size(), 63u);
+    EXPECT_EQ(lines.front().args, (std::vector<double>{30, 29}));
+    EXPECT_EQ(lines.back().args, (std::vector<double>{30, 277}));
+    const std::vector<DrawCall> frames = d.Calls("FrameRect2D");
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[0].args, (std::vector<double>{30, 25, 370, 280}));
+    EXPECT_EQ(frames[7].args, (std::vector<double>{37, 32, 363, 273}));
+    std::vector<std::string> texts;
+    for (const DrawCall& call : d.Calls("DrawText")) texts.push_back(call.text);
+    ASSERT_EQ(texts.size(), 8u);
+    EXPECT_EQ(texts[0], "KESTRIX\xAE");
+    EXPECT_EQ(texts[2], "KESTRIX\xAE");
+    // The bottom line sits 10 pixels higher than under a picture.
+    EXPECT_EQ(d.Calls("SetRasterPos2D")[5].args, (std::vector<double>{50, 45}));
+}
+
+// Timer 1 ends the title screen; every event then goes on to the main window
+// procedure, never to the editor base (the autosave count stays).
+TEST_F(EditTitleTest, TimerAndMenuEvents)
+{
+    MakeFrame();
+    theCommandLine.noSplash = true;
+    EditTitle editor;
+    WinEvent timer = Event(WE_TIMER, 1);
+    editor.HandleCommand(&timer, nullptr);
+    ASSERT_EQ(FrameCommands().size(), 1u);
+    EXPECT_EQ(FrameCommands()[0], 307u);
+
+    AutosaveElapsedSeconds = 0;
+    WinEvent autosave = Event(WE_TIMER, 2);
+    editor.HandleCommand(&autosave, nullptr);
+    EXPECT_EQ(AutosaveElapsedSeconds, 0);
+    EXPECT_EQ(FrameCommands().size(), 1u);
+
+    // Menu initialisation greys what needs a document.
+    BuildMenuBars();
+    InstallMenuBar(theMenus.titleBar);
+    WinEvent init = Event(WE_INIT_MENU, 0);
+    EXPECT_EQ(editor.HandleCommand(&init, nullptr), 1);
+    for (uint32_t id : {104u, 105u, 106u, 109u, 110u, 1002u}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(plat::GetMenuState(theMenus.titleBar, id, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
+    }
+    EXPECT_FALSE(plat::GetMenuState(theMenus.titleBar, 102, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
+    DestroyMenuBars();
+}
+
+TEST_F(EditTitleTest, ActivateWelcomes)
+{
+    MakeFrame();
+    theCommandLine.noSplash = true;
+    EditTitle editor;
+    frame->SetTitleText("Object: robot");
+    editor.SetStatusLeft("%s", "busy");
+    editor.Activate();
+    EXPECT_EQ(frame->GetTitle(), "Welcome to Kestrix");
+    EXPECT_EQ(frame->status()->title, "Welcome to Kestrix");
+    EXPECT_EQ(frame->status()->leftText, "");
+    EXPECT_EQ(frame->status()->rightText, "");
+}
