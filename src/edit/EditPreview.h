@@ -13,6 +13,9 @@ public:
     int32_t GetKind() const override { return EDITOR_KIND_PREVIEW; }
     void Activate() override;
     void Deactivate() override;
+    // The preview shows an image, not a scene: no grid labels, axis letters
+    // or view names over it.
+    void DrawViewOverlay(Draw3D*, ViewPane*) override {}
 
     // Takes the pane's view as the one to render, and stores it as the
     // project's view of its type.

@@ -7,6 +7,7 @@
 #include "edit/ViewParams.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Bitmap.h"
+#include "model/ImageFiles.h"
 #include "model/Material.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -15,6 +16,7 @@
 #include "render/Renderer.h"
 #include "render/ScanlineBase.h"
 #include "support/ComponentFixtures.h"
+#include "model/ImageTestSupport.h"
 #include "support/Headless.h"
 
 #include <gmock/gmock.h>
@@ -110,6 +112,22 @@ TEST_F(RenderPreviewTest, TheScanlineRendererDrawsTheBoxIntoThePreviewImage)
     EXPECT_NEAR(bottom, 30, 1);
     EXPECT_NEAR(top, 49, 1);
     EXPECT_NE(At(50, 40), spec.background);
+
+    // Written as a PNG, another reader sees the box in the middle (its rows
+    // top down) over the background.
+    if (HaveImageMagick()) {
+        const std::string path = MakeTempFolder() + "/preview.png";
+        ASSERT_TRUE(WriteFilePNG(*images.colour(), path, false, 0.0f));
+        const std::string raw = RunTool("convert '" + path + "' -depth 8 rgb:-");
+        ASSERT_EQ(raw.size(), 100u * 80u * 3u);
+        auto read = [&](int x, int row) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data()) + (size_t(row) * 100 + x) * 3;
+            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        EXPECT_EQ(read(50, 79 - 40), At(50, 40));
+        EXPECT_EQ(read(2, 2), spec.background);
+        EXPECT_EQ(read(97, 77), spec.background);
+    }
 
     // The status line says how to leave, with the progress shown from 0.
     StatusWindow* status = frame->GetStatusWindow();
