@@ -179,7 +179,9 @@ void GraphicsWindow::LayOutPanes(int x, int y, int w, int h)
         currentPane = panes[0].get();
     } else {
         EditKx* editor = currentEditor;
-        const int32_t index = editor ? editor->GetCurrentPaneIndex() : 0;
+        // The editor's own pane choice: its current pane index answers from
+        // this window's current pane, which is being chosen here.
+        const int32_t index = editor ? editor->currentPane : 0;
         auto userName = [&](int i) {
             const char* text = editor ? editor->GetUserViewName(i) : nullptr;
             return std::string(text ? text : "");

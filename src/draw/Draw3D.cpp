@@ -448,6 +448,27 @@ bool Draw3D::ClearMaterialKind(int)
 }
 
 bool Draw3D::SetShaderPrograms(bool) { return false; }
+
+ShadingTechnique Draw3D::GetShadingTechnique()
+{
+    ShadingTechnique technique;
+    technique.kind = GetCurrentProgramKind();
+    technique.shaderPrograms = technique.kind != 0;
+    const char* name = GetMaterialPassName();
+    technique.name = name ? name : "";
+    return technique;
+}
+
+ShadingTechnique Draw3D::StepShadingTechnique()
+{
+    const int count = GetProgramKindCount();
+    const int next = count > 0 ? (GetProgramKindIndex() + 1) % count : 0;
+    ClearMaterialKind(next);
+    // A program kind also becomes the one shader programs switch back to.
+    const int kind = GetCurrentProgramKind();
+    if (kind != 0) SelectProgramKind(kind);
+    return GetShadingTechnique();
+}
 bool Draw3D::UseProgramKind(bool) { return true; }
 bool Draw3D::SelectProgramKind(int) { return true; }
 bool Draw3D::LoadShaderProgram(int, int, const char*) { return false; }

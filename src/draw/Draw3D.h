@@ -62,6 +62,14 @@ struct FrameView {
     bool perspective = false;
 };
 
+// One of the drawer's shading techniques: the fixed-function materials (kind
+// 0) or a kind of shader programs (2 ARB programs, 3 GLSL).
+struct ShadingTechnique {
+    const char* name = "";
+    bool shaderPrograms = false;
+    int kind = 0;
+};
+
 // The record a view hands the drawer for its passes; draw routines read their
 // display settings through Draw3D::GetPass.
 struct PassContext {
@@ -308,6 +316,11 @@ public:
     virtual bool LoadShaderProgram(int kind, int id, const char* text);
     virtual bool CheckProgram(int value, int count);
     virtual bool DeleteProgram(int value, int programId);
+    // The techniques are the program kinds in the drawer's order; the current
+    // one is the kind in use.
+    ShadingTechnique GetShadingTechnique();
+    // Selects the next technique, the first after the last; answers it.
+    ShadingTechnique StepShadingTechnique();
 
     // --- Fog, blending and switches -----------------------------------------
     virtual void SetFogRange(float start, float end);

@@ -142,10 +142,12 @@ void EditKx::BindUserView(int32_t index, void*, const char* viewName)
     if (viewName) {
         if (userView[index].name.c_str() != viewName) userView[index].name = viewName;
         if (pane) pane->name = viewName;
+        if (pane) pane->boundElement = nullptr;
         userView[index].bound = true;
     } else {
         userView[index].name.clear();
         if (pane) pane->name.clear();
+        if (pane) pane->boundElement = nullptr;
         userView[index].bound = false;
     }
 }
@@ -155,8 +157,6 @@ const char* EditKx::GetUserViewName(int32_t index) const
     if (index < 0 || index > 3 || !userView[index].bound) return nullptr;
     return userView[index].name.c_str();
 }
-
-bool EditKx::RenderPreview(const ViewParams*, const void*, const void*, TBBitmap*, bool, bool) { return false; }
 
 int32_t EditKx::MouseDown(ViewPane*, int32_t, int32_t, int32_t, bool) { return 1; }
 int32_t EditKx::DoubleClick(ViewPane*, int32_t, int32_t, int32_t) { return 1; }

@@ -28,6 +28,9 @@ class Project;
 class TBBitmap;
 class ViewPane;
 struct ViewParams;
+struct ViewOptions;
+struct FrameSpec;
+struct RenderImages;
 class Animatable;
 class UndoList;
 class UndoObj;
@@ -106,8 +109,10 @@ public:
     // The bound user view's name of the pane, or null.
     virtual const char* GetUserViewName(int32_t index) const;
     virtual void ShowUserView(ViewPane* pane, int32_t userViewIndex);
-    virtual bool RenderPreview(const ViewParams* view, const void* output, const void* displayOptions, TBBitmap* target,
-                               bool unused, bool threaded);
+    // Renders the view of the edited document for the preview through the
+    // current renderer into the image slots; false when nothing was rendered.
+    virtual bool RenderPreview(const ViewParams* view, FrameSpec* output, const ViewOptions* displayOptions,
+                               RenderImages* images, bool unused, bool threaded);
     virtual bool PrepareRenderPreview(bool askOutput, intptr_t request);
     virtual bool StartRenderPreview(bool askOutput, intptr_t request);
     virtual void StartPrintPreview();
@@ -144,7 +149,10 @@ public:
     // ---- Panes ----
     // The graphics window's pane of that index, or null.
     ViewPane* GetViewPane(int32_t index) const;
-    int32_t GetCurrentPaneIndex() const { return currentPane; }
+    // The graphics window's current pane among its four panes; 0 when it is
+    // none of them. `currentPane` is the editor's own choice, which the
+    // graphics window lays its panes out from.
+    int32_t GetCurrentPaneIndex() const;
     void SetCurrentViewIndex(int32_t index);
     int32_t GetPaneViewType(int32_t index) const;
     void SetPaneViewType(int32_t index, int32_t type);

@@ -13,6 +13,7 @@
 #include "app/Startup.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
+#include "draw/DrawerRoles.h"
 #include "edit/EditKx.h"
 #include "edit/EditPreview.h"
 #include "edit/EditingSettings.h"
@@ -225,6 +226,17 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         if (theGraphicsWindow && theGraphicsWindow->currentEditor) theGraphicsWindow->currentEditor->UpdateToolbarButtons();
         else UpdateToolbarButtons();
         return true;
+    case 405: {
+        Draw3D* drawer = theDrawers.screenDrawer ? theDrawers.screenDrawer : theDrawers.current;
+        if (!drawer) return true;
+        const ShadingTechnique technique = drawer->StepShadingTechnique();
+        theViewOptions.workspace.useShaders = technique.shaderPrograms;
+        theViewOptions.workspace.preferGLSL = technique.kind == 3;
+        SetStatusLeft("Using %s", technique.name);
+        SetStatusRight("%s", "");
+        redrawViews = redrawStatus = true;
+        return true;
+    }
     case 410:
         theSettings.playSound = theToolbarOptions.playSound = !theToolbarOptions.playSound;
         redrawViews = updateToolbar = true;
@@ -274,7 +286,9 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     // ---- Project and rendering ----
     case 1102:
         if (document) document->PushUndoList();
-        StartRenderPreview(true, 1);
+        // The request names the element bound to the pane (a scene camera),
+        // never a number the preview would take for one.
+        StartRenderPreview(true, reinterpret_cast<intptr_t>(pane ? pane->boundElement : nullptr));
         return true;
     case 1105: theSettings.multiThreaded = !theSettings.multiThreaded; return true;
     case 1113:
@@ -611,7 +625,12 @@ void FillRequest(EditKx* editor, EditPreview* preview, ViewPane* pane, bool prin
 {
     preview->requesterMode = CurrentEditMode();
     preview->requesterLayout = theFrame ? theFrame->viewLayout : 0;
+    // Page set-up belongs to printing; the preview's toolbar is redrawn when
+    // the kind of request changed under it.
+    preview->SetPageSetupState(printing ? 0 : 2);
+    const bool changed = preview->printPreview != printing;
     preview->printPreview = printing;
+    if (changed && CurrentEditMode() == EDIT_PREVIEW && theFrame) theFrame->DrawToolbarWindow();
     preview->sequenceMode = false;
     preview->requester = editor;
     preview->frameCallback = nullptr;
@@ -626,14 +645,11 @@ bool EditKx::PrepareRenderPreview(bool askOutput, intptr_t request)
     EditPreview* preview = ThePreview();
     if (!preview) return false;
     ViewPane* pane = theGraphicsWindow->currentPane;
-    const bool wasPrint = preview->printPreview;
     FillRequest(this, preview, pane, false);
-    if (wasPrint && CurrentEditMode() == EDIT_PREVIEW && theFrame) theFrame->DrawToolbarWindow();
     preview->requestArgument = request;
     preview->printWhenDone = false;
     if (viewLayout == 17 || (theFrame && theFrame->viewLayout == 17)) {
-        preview->SetViewFromPane(GetViewPane(0));
-        if (ViewPane* right = GetViewPane(1)) preview->secondView.Assign(right->view);
+        preview->SetStereoViews(GetViewPane(0), GetViewPane(1));
     } else {
         preview->SetViewFromPane(pane);
     }

@@ -11,6 +11,9 @@
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
+#include "draw/DrawerRoles.h"
+#include "draw/ViewOverlays.h"
+#include "edit/EditingSettings.h"
 #include "edit/UndoUserViewpoint.h"
 #include "edit/ViewPane.h"
 #include "edit/ViewParams.h"
@@ -18,7 +21,10 @@
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "model/UserViewpoint.h"
+#include "foundation/OSLayer.h"
+#include "render/FrameSpec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -79,6 +85,14 @@ void RecordStep(EditKx* editor, const char* name, std::unique_ptr<UndoObj> recor
 }
 
 } // namespace
+
+int32_t EditKx::GetCurrentPaneIndex() const
+{
+    if (!theGraphicsWindow || !theGraphicsWindow->currentPane) return 0;
+    for (int32_t i = 0; i < GraphicsWindow::kPaneCount; i++)
+        if (theGraphicsWindow->panes[i].get() == theGraphicsWindow->currentPane) return i;
+    return 0;
+}
 
 void EditKx::SetCurrentViewIndex(int32_t index)
 {
@@ -413,18 +427,46 @@ const AxisIndicatorSpec* AxisIndicatorFor(int32_t viewType)
     return viewType >= VIEW_FRONT && viewType <= VIEW_BOTTOM ? &kAxes[viewType] : nullptr;
 }
 
+// The grid spacing the editor's grid settings give its views.
+static float EditorGridSpacing(int32_t kind)
+{
+    if (kind == EDITOR_KIND_SCENE) return ProgramGridSettings.sceneSpacing;
+    if (kind == EDITOR_KIND_OBJECT) return ProgramGridSettings.objectSpacing;
+    return ProgramGridSettings.thirdSpacing;
+}
+
 void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
 {
     if (!drawer || !pane) return;
     const uint32_t colour = theGuiColors.current ? (*theGuiColors.current)[16] : 0xFFFFFF;
+    drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
+    if (GuiOptions.showGrid) {
+        OverlayPane overlay;
+        pane->GetOverlayPane(overlay);
+        GridSpec grid;
+        ComputeGridSpec(&grid, overlay, EditorGridSpacing(GetKind()));
+        DrawGridLabels(grid, drawer, overlay);
+    }
     if (GuiOptions.showLabels) {
         const int32_t type = pane->view.viewType;
         if (const AxisIndicatorSpec* axes = AxisIndicatorFor(type))
             pane->DrawAxisIndicator(drawer, axes->horizontal, axes->vertical, colour, colour, axes->horizontalLeft,
                                     axes->verticalDown);
+        // A user view stored from a camera shows the output image as the camera does.
+        const bool userType = (type >= VIEW_USER1 && type <= VIEW_USER4) || type == VIEW_SPECIAL;
+        if (ShowCamera && (type == VIEW_CAMERA || (userType && pane->view.camera)))
+            pane->DrawCameraFrame(drawer, OutputImageSpec.width, OutputImageSpec.height, colour);
         const char* name = type == VIEW_LEFT_EYE ? "L-Stereo" : type == VIEW_RIGHT_EYE ? "R-Stereo" : pane->GetName();
         pane->DrawViewNameLabel(drawer, name, colour);
     }
+    if (Diagnostics.drawCaches && theDrawers.openGLDrawing && OS() && OS()->info) {
+        const OSinfo& info = *OS()->info;
+        char label[] = "OpenGL 1.0";
+        label[7] = char('0' + std::clamp(info.openGLMajor, 0, 9));
+        label[9] = char('0' + std::clamp(info.openGLMinor, 0, 9));
+        pane->DrawRightLabel(drawer, label, colour);
+    }
     if (theGraphicsWindow && pane == theGraphicsWindow->currentPane && FrameLayout() >= LAYOUT_STEREO)
         pane->DrawPaneFrame(drawer);
+    drawer->End2D();
 }

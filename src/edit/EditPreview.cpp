@@ -3,6 +3,7 @@
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
 #include "edit/ViewPane.h"
+#include "model/Project.h"
 
 EditPreview::EditPreview() {}
 
@@ -18,5 +19,15 @@ void EditPreview::Deactivate()
 
 void EditPreview::SetViewFromPane(const ViewPane* pane)
 {
-    if (pane) firstView.Assign(pane->view);
+    if (!pane) return;
+    firstView.Assign(pane->view);
+    ViewParams* stored = nullptr;
+    if (project && project->GetViewpoint(&stored, theViewPanes.editingMode, pane->view.viewType) && stored)
+        stored->Assign(pane->view);
+}
+
+void EditPreview::SetStereoViews(const ViewPane* left, const ViewPane* right)
+{
+    SetViewFromPane(left);
+    if (right) secondView.Assign(right->view);
 }

@@ -175,7 +175,8 @@ public:
     void DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, const char* verticalName,
                            uint32_t horizontalColour, uint32_t verticalColour, bool flipHorizontal,
                            bool flipVertical) const;
-    void DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight) const;
+    // The outline of an output image of that size as a camera pane frames it.
+    void DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight, uint32_t colour = 0x00C000) const;
     void UpdateOverlayTrackBall();
     // Everything a view shows besides its scene, in one call after the scene
     // is drawn inside the pane's frame: the grid (when `grid` is set) and the
@@ -199,6 +200,9 @@ public:
     Project* project = nullptr;
     EditKx* editor = nullptr;
     std::string name;  // a bound user view's name, shown instead of the type's
+    // The element a user view binds the pane to (a scene camera); the base
+    // editor binds none.
+    void* boundElement = nullptr;
     std::unique_ptr<ViewWindowObject> window;
     int32_t left = 0, bottom = 0, right = 400, top = 300;
     Float4x4 modelView;   // world to eye

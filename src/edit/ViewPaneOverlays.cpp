@@ -156,7 +156,7 @@ void ViewPane::DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, con
     }
 }
 
-void ViewPane::DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight) const
+void ViewPane::DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight, uint32_t colour) const
 {
     if (!drawer || outputWidth <= 0 || outputHeight <= 0 || !(view.size > 0.0f)) return;
     const double halfWidth = (right - left) / 2.0 / view.size;
@@ -165,7 +165,7 @@ void ViewPane::DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight
     const int x0 = int(cx - halfWidth) + 2, x1 = int(cx + halfWidth) - 2;
     const int y0 = int(cy - halfHeight) + 2, y1 = int(cy + halfHeight) - 2;
     drawer->SetLineWidth(ThickLineWidth());
-    drawer->SetColourAlt(0x00C000);
+    drawer->SetColourAlt(colour);
     drawer->FrameRect2D(x0, y0, x1, y1);
     drawer->SetLineWidth(1.0f);
 }

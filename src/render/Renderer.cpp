@@ -1,6 +1,15 @@
 #include "render/Renderer.h"
 
+#include "draw/soft/Draw3DGDI.h"
+#include "edit/ViewPane.h"
+#include "model/Bitmap.h"
+#include "model/EditableScreen.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
 #include "render/ScanlineBase.h"
+
+#include <algorithm>
+#include <cstring>
 
 std::vector<Renderer*> RendererList;
 bool LaunchRenderDisplayFlag = false;
@@ -10,6 +19,24 @@ int32_t CurrentRendererIndex = 0;
 Renderer::Renderer(const char* rendererName, Draw3D* drawerUsed) : name(rendererName ? rendererName : ""), drawer(drawerUsed) {}
 
 Renderer::~Renderer() = default;
+
+bool Renderer::Install(FrameSpec* spec)
+{
+    installed = spec;
+    return true;
+}
+
+void Renderer::End() { installed = nullptr; }
+
+uint32_t Renderer::SwapValue(uint32_t colour)
+{
+    if (!installed) return 0;
+    const uint32_t previous = installed->background;
+    installed->background = colour;
+    return previous;
+}
+
+bool Renderer::Render(RenderJob&) { return false; }
 
 ScanlineRenderer::ScanlineRenderer(const char* rendererName, Draw3D* drawerUsed, std::unique_ptr<ScanlineBase> owned)
     : Renderer(rendererName, drawerUsed), engine(std::move(owned))
@@ -21,6 +48,86 @@ ScanlineRenderer::ScanlineRenderer(const char* rendererName, Draw3D* drawerUsed,
 }
 
 ScanlineRenderer::~ScanlineRenderer() = default;
+
+bool ScanlineRenderer::Install(FrameSpec* spec)
+{
+    // Nothing renders without the engine and the GDI drawer it is fed by.
+    if (!engine || !dynamic_cast<Draw3DGDI*>(drawer)) return false;
+    return Renderer::Install(spec);
+}
+
+namespace {
+
+// The extent the GDI drawer reads while it draws into the image: the height
+// first, then the width and the rectangle.
+struct ImageExtent {
+    int32_t height, width;
+    int32_t rect[4];
+};
+
+void FillBackground(TBBitmap24& image, uint32_t colour)
+{
+    const int step = image.bitsPerPixel / 8;
+    for (int32_t y = 0; y < image.height; y++) {
+        uint8_t* p = image.Row(y);
+        for (int32_t x = 0; x < image.width; x++, p += step) {
+            p[0] = uint8_t(colour >> 16);
+            p[1] = uint8_t(colour >> 8);
+            p[2] = uint8_t(colour);
+            if (step == 4) p[3] = 0;
+        }
+    }
+}
+
+} // namespace
+
+bool ScanlineRenderer::Render(RenderJob& job)
+{
+    auto* gdi = dynamic_cast<Draw3DGDI*>(drawer);
+    if (!gdi || !engine || !job.images) return false;
+    const FrameSpec* spec = job.spec ? job.spec : installed;
+    const int32_t w = std::clamp<int32_t>(spec ? spec->width : 400, 1, maxWidth);
+    const int32_t h = std::clamp<int32_t>(spec ? spec->height : 300, 1, maxHeight);
+    auto image = std::make_unique<TBBitmap24>(w, h, nullptr, spec && spec->bitsPerPixel == 24 ? 24 : 32);
+    if (image->pixels.empty()) return false;
+    FillBackground(*image, spec ? spec->background : 0x999999);
+
+    // The view as an off-screen pane of the image's size; without a project
+    // it keeps the view it is given.
+    ViewPane pane;
+    pane.view.Assign(job.view);
+    pane.SetPaneSize(w, h);
+    pane.UpdateMatrices();
+
+    // The drawer draws into the image through this engine, then gets back
+    // what it had.
+    ImageExtent extent{h, w, {0, 0, w, h}};
+    void* previousExtent = gdi->SetExtentSource(&extent);
+    const DeviceContext previousContext = gdi->GetBaseState().deviceContext;
+    ScanlineBase* previousEngine = gdi->GetRasteriser();
+    gdi->SetRasteriser(engine.get());
+    const bool bound = gdi->BeginImage(image.get()) != nullptr;
+    if (bound) {
+        pane.SetupDrawer(gdi, job.options);
+        const FrameView frame = pane.GetFrameView();
+        gdi->BeginFrame(&frame);
+        if (job.document) {
+            PassContext context;
+            context.view = &pane;
+            context.drawnDocument = context.editedDocument = job.document;
+            context.clay = job.clay;
+            job.document->DrawInPasses(gdi, &context, job.options.shading > 0 ? job.options.shading : 2);
+        }
+        gdi->EndFrame();
+        gdi->EndImage();
+    }
+    gdi->SetRasteriser(previousEngine);
+    if (previousContext) gdi->SetDeviceContext(previousContext);
+    gdi->SetExtentSource(previousExtent);
+    if (!bound) return false;
+    job.images->slot[0] = std::move(image);
+    return true;
+}
 
 void AddRenderer(Renderer* renderer)
 {
@@ -36,6 +143,18 @@ Renderer** RendererListAt(int i)
 {
     if (i < 0 || size_t(i) >= RendererList.size()) return nullptr;
     return &RendererList[size_t(i)];
+}
+
+bool SelectRendererByName(const char* name)
+{
+    if (!name) return false;
+    for (size_t i = 0; i < RendererList.size(); i++)
+        if (RendererList[i]->name == name) {
+            CurrentRenderer = RendererList[i];
+            CurrentRendererIndex = int32_t(i);
+            return true;
+        }
+    return false;
 }
 
 void FreeRenderers()

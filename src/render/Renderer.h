@@ -1,7 +1,8 @@
-// Renderers: named objects that make the program's rendered images. So far
-// the least of them: a name, the drawer documents are drawn through and, for
-// the scanline kind, the engine it owns; and the program-wide list with its
-// current renderer.
+// Renderers: named objects that make the program's rendered images. A
+// renderer has a name, the drawer documents are drawn through and its largest
+// image; a render installs an output specification, renders one job and ends.
+// The scanline kind owns its software engine. The program-wide list keeps the
+// renderers with the current one.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 class Draw3D;
 class ScanlineBase;
+struct FrameSpec;
+struct RenderJob;
 
 class Renderer {
 public:
@@ -19,9 +22,26 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Prepares a render of the specification, which stays the caller's and
+    // must outlive End; false when the renderer cannot render it.
+    virtual bool Install(FrameSpec* spec);
+    // Ends the render begun by Install.
+    virtual void End();
+    // Sets the installed specification's background (0x00BBGGRR); answers
+    // the one before, 0 when nothing is installed.
+    virtual uint32_t SwapValue(uint32_t colour);
+    // Whether the renderer has an anti-aliasing set-up ("&AA Setup ...").
+    virtual bool HasAASetup() const { return false; }
+    // Whether a render may run on the render thread.
+    virtual bool AllowsThreads() const { return false; }
+    // Renders the job into its image slots; false when nothing was rendered.
+    // The base renders nothing.
+    virtual bool Render(RenderJob& job);
+
     std::string name;
     Draw3D* drawer = nullptr;  // fixed at construction
     int32_t maxWidth = 1024, maxHeight = 1024;
+    FrameSpec* installed = nullptr;  // between Install and End
 };
 
 // A renderer drawing documents through the GDI drawer into a software engine.
@@ -30,6 +50,13 @@ public:
     // Takes the engine; its largest image is the engine's.
     ScanlineRenderer(const char* name, Draw3D* drawer, std::unique_ptr<ScanlineBase> engine);
     ~ScanlineRenderer() override;
+
+    bool Install(FrameSpec* spec) override;
+    bool HasAASetup() const override { return true; }
+    // Draws the job's document through the GDI drawer into a new colour image
+    // of the installed size, the engine filling the polygons over the
+    // specification's background.
+    bool Render(RenderJob& job) override;
 
     std::unique_ptr<ScanlineBase> engine;
 };
@@ -48,3 +75,6 @@ void AddRenderer(Renderer* renderer);
 Renderer** RendererListAt(int i);
 // Destroys every renderer and empties the list.
 void FreeRenderers();
+// Makes the renderer of that name current; false, nothing changed, when no
+// renderer has the name or the name is null.
+bool SelectRendererByName(const char* name);

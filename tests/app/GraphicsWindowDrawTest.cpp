@@ -121,10 +121,11 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     for (const auto& n : names)
         if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "Clear" || n == "EndDraw") brackets.push_back(n);
     // The separators, the first pane's frame, then per pane: cleared in a frame
-    // of its own, drawn in another with its annotations in 2D.
+    // of its own, drawn in another with its annotations in 2D, then the
+    // editor's overlay in 2D over the pane.
     std::vector<std::string> expected = {"BeginDraw", "Begin2D", "BeginFrame"};
     for (int pane = 0; pane < 4; pane++)
-        for (const char* n : {"BeginFrame", "Clear", "BeginFrame", "Begin2D"}) expected.push_back(n);
+        for (const char* n : {"BeginFrame", "Clear", "BeginFrame", "Begin2D", "Begin2D"}) expected.push_back(n);
     expected.push_back("EndDraw");
     EXPECT_EQ(brackets, expected);
     const auto frames = drawer.Calls("BeginFrame");
@@ -148,9 +149,10 @@ TEST_F(GraphicsWindowDrawTest, PaintSwapsAndPrintPreviewUsesTheGdiBackEnd)
     for (const auto& n : screen.Names())
         if (n == "BeginPaint" || n == "SetDrawToFront" || n == "Begin2D" || n == "SwapBuffers" || n == "EndPaint")
             order.push_back(n);
-    // Begin2D: the separators, then each of the two panes' annotations.
+    // Begin2D: the separators, then each of the two panes' annotations and
+    // overlay.
     EXPECT_EQ(order, (std::vector<std::string>{"SetDrawToFront", "BeginPaint", "SetDrawToFront", "Begin2D", "Begin2D",
-                                               "Begin2D", "SwapBuffers", "EndPaint"}));
+                                               "Begin2D", "Begin2D", "Begin2D", "SwapBuffers", "EndPaint"}));
     EXPECT_EQ(gdi.Count("BeginPaint"), 0);
     // The attachment and the paint both choose the back buffer.
     ASSERT_EQ(screen.Calls("SetDrawToFront").size(), 2u);

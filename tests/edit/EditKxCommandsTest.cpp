@@ -2,6 +2,7 @@
 #include "app/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
+#include "draw/DrawerRoles.h"
 #include "app/GraphicsWindow.h"
 #include "app/ProjectFiles.h"
 #include "app/Startup.h"
@@ -327,6 +328,66 @@ TEST_F(EditKxCommands, EditScriptFailuresLoseNothing)
 
 namespace {
 
+// A drawer with three shading techniques, as a GL drawer with both kinds of
+// shader programs lists them.
+class TechniqueDrawer : public Draw3D {
+public:
+    int GetProgramKindCount() override { return 3; }
+    int GetProgramKindIndex() override { return index; }
+    bool ClearMaterialKind(int value) override
+    {
+        index = value;
+        return true;
+    }
+    int GetCurrentProgramKind() override { return kinds[index]; }
+    const char* GetMaterialPassName() override { return names[index]; }
+    bool SelectProgramKind(int kind) override
+    {
+        preferred = kind;
+        return true;
+    }
+    int index = 0, preferred = 0;
+    const int kinds[3] = {0, 3, 2};
+    const char* names[3] = {"OpenGL Materials", "GLSL", "ARB fragment program"};
+};
+
+} // namespace
+
+// 405 steps the view drawer through its techniques and back to the first;
+// the display options follow, and the status line names the technique.
+TEST_F(EditKxCommands, ShadingTechniqueStepsAndWraps)
+{
+    TechniqueDrawer drawer;
+    Draw3D* savedScreen = theDrawers.screenDrawer;
+    const ViewOptions savedOptions = theViewOptions.workspace;
+    theDrawers.screenDrawer = &drawer;
+    const struct {
+        int index;
+        const char* status;
+        bool shaders, glsl;
+    } steps[] = {
+        {1, "Using GLSL", true, true},
+        {2, "Using ARB fragment program", true, false},
+        {0, "Using OpenGL Materials", false, false},
+        {1, "Using GLSL", true, true},
+    };
+    for (const auto& step : steps) {
+        frame->GetStatusWindow()->rightText = "old";
+        EXPECT_EQ(Command(405), 1);
+        EXPECT_EQ(drawer.index, step.index);
+        EXPECT_EQ(StatusLeft(), step.status);
+        EXPECT_EQ(frame->GetStatusWindow()->rightText, "");
+        EXPECT_EQ(theViewOptions.workspace.useShaders, step.shaders) << step.status;
+        EXPECT_EQ(theViewOptions.workspace.preferGLSL, step.glsl) << step.status;
+    }
+    // Shader programs switched back on later take the technique last chosen.
+    EXPECT_EQ(drawer.preferred, 3);
+    theDrawers.screenDrawer = savedScreen;
+    theViewOptions.workspace = savedOptions;
+}
+
+namespace {
+
 class PreviewRequest : public HeadlessTest {
 protected:
     void SetUp() override
@@ -384,6 +445,29 @@ TEST_F(PreviewRequest, PrintAndRenderRequests)
     EXPECT_FALSE(preview->askOutputSettings);
     EXPECT_FALSE(preview->savedClay[0]);
     EXPECT_EQ(preview->requestArgument, 42);
+    EXPECT_EQ(preview->pageSetupState, 2);  // page set-up is for printing only
+    editor->StartPrintPreview();
+    EXPECT_EQ(preview->pageSetupState, 0);
+}
+
+// The render command asks with the element bound to the pane: none in the
+// base, never a number the preview would take for an element.
+TEST_F(PreviewRequest, RenderCommandPassesThePanesBoundElement)
+{
+    EditKx* editor = graphics->objectEditor.get();
+    EditPreview* preview = graphics->previewEditor.get();
+    ViewPane* pane = graphics->currentPane;
+    ASSERT_TRUE(editor && preview && pane);
+    editor->HandleBaseCommand(1102, 0, pane);
+    EXPECT_EQ(preview->requestArgument, 0);
+    EXPECT_TRUE(preview->askOutputSettings);
+    int camera = 0;
+    pane->boundElement = &camera;
+    editor->HandleBaseCommand(1102, 0, pane);
+    EXPECT_EQ(preview->requestArgument, reinterpret_cast<intptr_t>(&camera));
+    // Binding or dropping a user view drops the element.
+    editor->BindUserView(0, nullptr, nullptr);
+    EXPECT_EQ(pane->boundElement, nullptr);
 }
 
 // The bar shows the shared options as the commands leave them.

@@ -1,6 +1,8 @@
 #include "app/Settings.h"
+#include "app/ProgramSwitches.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/GuiColors.h"
 #include "app/GraphicsWindow.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
@@ -8,6 +10,7 @@
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
 #include "edit/EditKx.h"
+#include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "edit/ViewParams.h"
 #include "model/MeshCom.h"
@@ -402,6 +405,8 @@ TEST_F(EditorViews, OverlayLabels)
         {VIEW_PERSPECTIVE, {"Perspective"}},
     };
     ViewPane* pane = graphics->panes[0].get();
+    const GUISettings savedOptions = GuiOptions;
+    GuiOptions.showGrid = false;  // the grid's own labels are another test's
     for (const Case& c : cases) {
         pane->SetViewType(c.type);
         RecordingDrawer drawer;
@@ -413,11 +418,102 @@ TEST_F(EditorViews, OverlayLabels)
                 texts.push_back(call.text);
         EXPECT_EQ(texts, c.texts) << c.type;
     }
+    GuiOptions = savedOptions;
     const AxisIndicatorSpec* left = AxisIndicatorFor(VIEW_LEFT);
     ASSERT_NE(left, nullptr);
     EXPECT_TRUE(left->horizontalLeft);
     EXPECT_FALSE(left->verticalDown);
     EXPECT_TRUE(AxisIndicatorFor(VIEW_TOP)->verticalDown);
+}
+
+// The rest of the overlay: the grid's scale labels while the grid is shown,
+// the output image's outline in camera views while Show Camera is on, and the
+// GL version while the new GL renderer draws.
+TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
+{
+    const GUISettings savedOptions = GuiOptions;
+    const DrawerGlobals savedDrawers = theDrawers;
+    ViewPane* pane = graphics->panes[0].get();
+    auto texts = [&](RecordingDrawer& drawer) {
+        std::vector<std::string> out;
+        for (const DrawCall& call : drawer.Calls("DrawText")) out.push_back(call.text);
+        return out;
+    };
+    auto isNumber = [](const std::string& t) { return !t.empty() && t.find_first_not_of("-0123456789.") == std::string::npos; };
+
+    // Grid labels alone: numbers and nothing else, and none without the grid.
+    GuiOptions.showLabels = false;
+    GuiOptions.showGrid = true;
+    pane->SetViewType(VIEW_FRONT);
+    {
+        RecordingDrawer drawer;
+        editor->DrawViewOverlay(&drawer, pane);
+        const std::vector<std::string> shown = texts(drawer);
+        ASSERT_FALSE(shown.empty());
+        for (const std::string& t : shown) EXPECT_TRUE(isNumber(t)) << t;
+        EXPECT_EQ(drawer.Count("Begin2D"), 1);
+        EXPECT_EQ(drawer.Count("End2D"), 1);
+    }
+    GuiOptions.showGrid = false;
+    GuiOptions.showLabels = true;
+
+    // Camera outlines: a user view stored from a camera, a camera pane, and
+    // neither without Show Camera or without the camera flag.
+    struct Case {
+        int32_t type;
+        bool cameraFlag, showCamera, outlined;
+    } cases[] = {
+        {VIEW_USER1, true, true, true},   {VIEW_USER1, false, true, false}, {VIEW_SPECIAL, true, true, true},
+        {VIEW_CAMERA, false, true, true}, {VIEW_CAMERA, false, false, false}, {VIEW_FRONT, true, true, false},
+    };
+    for (const Case& c : cases) {
+        pane->SetViewType(c.type);
+        pane->view.camera = c.cameraFlag;
+        pane->view.size = 1.0f;
+        ShowCamera = c.showCamera;
+        RecordingDrawer drawer;
+        editor->DrawViewOverlay(&drawer, pane);
+        const std::vector<DrawCall> frames = drawer.Calls("FrameRect2D");
+        EXPECT_EQ(frames.size(), c.outlined ? 1u : 0u) << c.type << " " << c.cameraFlag << " " << c.showCamera;
+        if (c.outlined && !frames.empty()) {
+            // 400 x 300 across the 401-pixel pane at factor 1, two pixels in.
+            EXPECT_EQ(frames[0].args[2] - frames[0].args[0], 396) << c.type;
+            EXPECT_EQ(frames[0].args[3] - frames[0].args[1], 296) << c.type;
+        }
+    }
+    ShowCamera = false;
+
+    // The GL version, each number one digit, only while GL draws with the
+    // new renderer.
+    pane->SetViewType(VIEW_FRONT);
+    OS()->info->openGLMajor = 4;
+    OS()->info->openGLMinor = 5;
+    for (const bool gl : {true, false}) {
+        theDrawers.openGLDrawing = gl;
+        RecordingDrawer drawer;
+        editor->DrawViewOverlay(&drawer, pane);
+        const std::vector<std::string> shown = texts(drawer);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "OpenGL 4.5") > 0, gl);
+    }
+    theDrawers = savedDrawers;
+    GuiOptions = savedOptions;
+}
+
+// The current pane index is the graphics window's current pane, whatever the
+// editor last chose; 0 when the window has none.
+TEST_F(EditorViews, CurrentPaneIndexFollowsTheGraphicsWindow)
+{
+    FourPanesTopCurrent();
+    EXPECT_EQ(editor->GetCurrentPaneIndex(), 2);
+    graphics->currentPane = graphics->panes[3].get();
+    EXPECT_EQ(editor->GetCurrentPaneIndex(), 3);
+    EXPECT_EQ(editor->currentPane, 2);
+    // Keypad 5 (Front, keeping the layout) changes the window's current pane.
+    editor->SetCurrentViewType(VIEW_FRONT, true);
+    EXPECT_EQ(editor->GetPaneViewType(3), VIEW_FRONT);
+    EXPECT_EQ(editor->GetPaneViewType(2), VIEW_TOP);
+    graphics->currentPane = nullptr;
+    EXPECT_EQ(editor->GetCurrentPaneIndex(), 0);
 }
 
 // The two commands ask through their dialogs: the name proposed, then the

@@ -1,0 +1,60 @@
+// The render an editor makes for the preview editor: the view of its document
+// through the current renderer, with the status line telling how to leave.
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
+#include "app/GuiColors.h"
+#include "app/Messages.h"
+#include "app/ProgramSwitches.h"
+#include "app/StatusWindow.h"
+#include "edit/EditKx.h"
+#include "edit/ViewPane.h"
+#include "model/Project.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
+#include "render/Renderer.h"
+
+#include <algorithm>
+
+bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const ViewOptions* displayOptions,
+                           RenderImages* images, bool, bool threaded)
+{
+    Renderer* renderer = CurrentRenderer;
+    // The program's image size never asks more of the renderer than it makes.
+    if (renderer) {
+        OutputImageSpec.width = std::min(OutputImageSpec.width, renderer->maxWidth);
+        OutputImageSpec.height = std::min(OutputImageSpec.height, renderer->maxHeight);
+    }
+
+    // The manual background renders over the scheme's view background; the
+    // specification gets its own back whatever happens.
+    const uint32_t background = output ? output->background : 0;
+    if (output && Diagnostics.useManualBackground && theGuiColors.current) output->background = (*theGuiColors.current)[0];
+    auto restore = [&] {
+        if (output) output->background = background;
+    };
+    if (!renderer || !renderer->Install(output)) {
+        ShowMessage2("Renderer::Install() failed:", renderer ? renderer->name.c_str() : "");
+        restore();
+        return false;
+    }
+
+    SetStatusLeft("%s", "Rendering preview... <Esc> to exit");
+    SetStatusRight("%s", "");
+    if (theFrame) {
+        if (StatusWindow* status = theFrame->GetStatusWindow()) {
+            status->progressShown = true;
+            status->progress = 0;
+        }
+        theFrame->DrawStatusWindow();
+    }
+    redrawStatus = false;
+
+    EditableScreen* document = project && project->editedScreen ? project->editedScreen : GetScreen();
+    const ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
+    const bool rendered =
+        LaunchRender(project, threaded, document, output, view, displayOptions, images, pane && pane->clay, 1);
+    renderer->End();
+    restore();
+    return rendered;
+}

@@ -1,0 +1,20 @@
+#include "render/FrameSpec.h"
+
+#include <algorithm>
+
+FrameSpec OutputImageSpec;
+FrameSpec PrintImageSpec = [] {
+    FrameSpec spec;
+    spec.width = 1024;
+    spec.height = 768;
+    spec.fileName = "Print Image Parameters";
+    return spec;
+}();
+
+FrameSpec::FrameSpec(int32_t specKind) : kind(specKind), bitsPerPixel(specKind == 1 ? 24 : 32) {}
+
+void FrameSpec::SetSize(int32_t newWidth, int32_t newHeight)
+{
+    width = std::clamp<int32_t>(newWidth, 20, 16384);
+    height = std::clamp<int32_t>(newHeight, 15, 16384);
+}

@@ -1,0 +1,199 @@
+#include "app/FrameWindow.h"
+#include "app/GuiColors.h"
+#include "app/ProgramSwitches.h"
+#include "app/StatusWindow.h"
+#include "draw/soft/Draw3DGDI.h"
+#include "edit/EditTitle.h"
+#include "edit/ViewParams.h"
+#include "mesh/SimpleSolid.h"
+#include "model/Bitmap.h"
+#include "model/ImageFiles.h"
+#include "model/Material.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
+#include "render/Renderer.h"
+#include "render/ScanlineBase.h"
+#include "support/ComponentFixtures.h"
+#include "model/ImageTestSupport.h"
+#include "support/Headless.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A renderer that refuses every specification.
+class RefusingRenderer : public Renderer {
+public:
+    RefusingRenderer() : Renderer("Refuser", nullptr) {}
+    bool Install(FrameSpec*) override { return false; }
+};
+
+// An editor of an object holding one 4-unit box at the origin, the GDI
+// drawer's scanline renderer current, and a frame with its status line.
+class RenderPreviewTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        frame = std::make_unique<FrameWindow>();
+        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
+        theFrame = frame.get();
+        auto* box = new TestShape(SHAPE_MESH, 2.0f);
+        box->Build();
+        box->mesh->SetMaterial(&material);  // the default light grey
+        object.AddComponent(box);
+        project.editedScreen = &object;
+        editor.project = &project;
+        gdi.CreateRenderers();
+        // The front view, 20 units across the 100-pixel image.
+        view.viewType = VIEW_FRONT;
+        view.eyepoint = {0, 0, 100};
+        view.size = 20.0f;
+        spec.SetSize(100, 80);
+        spec.background = 0x402010;
+    }
+    void TearDown() override
+    {
+        FreeRenderers();
+        SetManualBackground(false);
+        project.editedScreen = nullptr;
+        theFrame = nullptr;
+        frame.reset();
+        HeadlessTest::TearDown();
+    }
+
+    // The pixel as 0x00BBGGRR, the way specifications give colours.
+    uint32_t At(int x, int y) const
+    {
+        const TBBitmap24& image = *images.colour();
+        const uint8_t* p = image.Row(y) + size_t(x) * (image.bitsPerPixel / 8);
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+
+    std::unique_ptr<FrameWindow> frame;
+    Project project;
+    Material material{"grey"};
+    Object object{"box"};
+    EditTitle editor;
+    int32_t surfaceHeight = 300;
+    Draw3DGDI gdi{&surfaceHeight};
+    ViewParams view;
+    FrameSpec spec;
+    ViewOptions options;
+    RenderImages images;
+};
+
+} // namespace
+
+// The box covers 4 of the 20 units across: 20 pixels about the image's
+// centre; everything else is the specification's background.
+TEST_F(RenderPreviewTest, TheScanlineRendererDrawsTheBoxIntoThePreviewImage)
+{
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    ASSERT_NE(images.colour(), nullptr);
+    ASSERT_EQ(images.colour()->width, 100);
+    ASSERT_EQ(images.colour()->height, 80);
+    int covered = 0, left = 100, right = -1, bottom = 80, top = -1;
+    for (int y = 0; y < 80; y++)
+        for (int x = 0; x < 100; x++) {
+            if (At(x, y) == spec.background) continue;
+            covered++;
+            left = std::min(left, x), right = std::max(right, x);
+            bottom = std::min(bottom, y), top = std::max(top, y);
+        }
+    EXPECT_NEAR(covered, 400, 45);
+    EXPECT_NEAR(left, 40, 1);
+    EXPECT_NEAR(right, 59, 1);
+    EXPECT_NEAR(bottom, 30, 1);
+    EXPECT_NEAR(top, 49, 1);
+    EXPECT_NE(At(50, 40), spec.background);
+
+    // Written as a PNG, another reader sees the box in the middle (its rows
+    // top down) over the background.
+    if (HaveImageMagick()) {
+        const std::string path = MakeTempFolder() + "/preview.png";
+        ASSERT_TRUE(WriteFilePNG(*images.colour(), path, false, 0.0f));
+        const std::string raw = RunTool("convert '" + path + "' -depth 8 rgb:-");
+        ASSERT_EQ(raw.size(), 100u * 80u * 3u);
+        auto read = [&](int x, int row) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data()) + (size_t(row) * 100 + x) * 3;
+            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        EXPECT_EQ(read(50, 79 - 40), At(50, 40));
+        EXPECT_EQ(read(2, 2), spec.background);
+        EXPECT_EQ(read(97, 77), spec.background);
+    }
+
+    // The status line says how to leave, with the progress shown from 0.
+    StatusWindow* status = frame->GetStatusWindow();
+    EXPECT_EQ(status->leftText, "Rendering preview... <Esc> to exit");
+    EXPECT_EQ(status->rightText, "");
+    EXPECT_TRUE(status->progressShown);
+    EXPECT_EQ(status->progress, 0);
+    EXPECT_FALSE(editor.redrawStatus);
+    EXPECT_EQ(CurrentRenderer->installed, nullptr);  // ended
+}
+
+// The manual background renders over the scheme's view background and
+// leaves the specification's own background as it was.
+TEST_F(RenderPreviewTest, TheManualBackgroundRendersOverTheSchemesBackground)
+{
+    SetManualBackground(true);
+    const uint32_t schemeBackground = GuiColor(0);
+    ASSERT_NE(schemeBackground, spec.background);
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    EXPECT_EQ(At(2, 2), schemeBackground);
+    EXPECT_EQ(spec.background, 0x402010u);
+
+    SetManualBackground(false);
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    EXPECT_EQ(At(2, 2), 0x402010u);
+}
+
+// A renderer that refuses the specification: its name in the notice, no
+// image, the background put back, and the status line left alone.
+TEST_F(RenderPreviewTest, ARefusedInstallRendersNothing)
+{
+    AddRenderer(new RefusingRenderer);
+    ASSERT_TRUE(SelectRendererByName("Refuser"));
+    images.slot[0] = std::make_unique<TBBitmap24>(4, 4);
+    Diagnostics.useManualBackground = true;
+    EXPECT_FALSE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    Diagnostics.useManualBackground = false;
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_THAT(Boxes().back().text, ::testing::HasSubstr("Renderer::Install() failed:"));
+    EXPECT_THAT(Boxes().back().text, ::testing::HasSubstr("Refuser"));
+    EXPECT_EQ(spec.background, 0x402010u);
+    EXPECT_NE(frame->GetStatusWindow()->leftText, "Rendering preview... <Esc> to exit");
+    EXPECT_FALSE(SelectRendererByName("Nobody"));
+    EXPECT_EQ(CurrentRenderer->name, "Refuser");
+}
+
+// Only the scanline renderer has an anti-aliasing set-up; the specification
+// clamps its size.
+TEST(FrameSpecAndRenderers, SizeClampsAndAASetup)
+{
+    FrameSpec spec;
+    EXPECT_EQ(spec.bitsPerPixel, 32);
+    EXPECT_EQ(FrameSpec(1).bitsPerPixel, 24);
+    spec.SetSize(5, 100000);
+    EXPECT_EQ(spec.width, 20);
+    EXPECT_EQ(spec.height, 16384);
+    spec.SetSize(640, 2);
+    EXPECT_EQ(spec.height, 15);
+    EXPECT_EQ(PrintImageSpec.width, 1024);
+    EXPECT_EQ(PrintImageSpec.height, 768);
+
+    RefusingRenderer plain;
+    EXPECT_FALSE(plain.HasAASetup());
+    int32_t h = 10;
+    Draw3DGDI gdi(&h);
+    ScanlineRenderer scanline("Scanline", &gdi, nullptr);
+    EXPECT_TRUE(scanline.HasAASetup());
+    EXPECT_FALSE(scanline.Install(&spec));  // no engine to render with
+}
