@@ -7,6 +7,7 @@
 #include "app/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "app/MainWndProc.h"
+#include "app/ItemMenus.h"
 #include "app/MenuBars.h"
 #include "app/Messages.h"
 #include "app/PaneWindows.h"
@@ -421,6 +422,7 @@ void ConnectProjectsToFrame()
     ProjectShell.setFrameTitle = [](const char* text) {
         if (theFrame) theFrame->SetTitleText(text);
     };
+    InstallProjectMenuHooks();
 }
 
 bool InitInstance(int showCommand)
@@ -657,6 +659,7 @@ bool ExitInstance()
     ProjectShell.setEditorMode = nullptr;
     ProjectShell.resetEditors = nullptr;
     ProjectShell.setFrameTitle = nullptr;
+    RemoveProjectMenuHooks();
     DestroyAutoSaveLock();
     DestroyOSContainer();
     theShell.splashImages.reset();

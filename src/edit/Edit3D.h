@@ -31,4 +31,11 @@ public:
     void SetStatusTexts(const char* left, const char* right) override;
     int32_t EditingMode() override;
     ViewPane* CurrentPane() override;
+
+    // The Morph Targets submenu and its check marks.
+    void RebuildMorphTargetMenu(Object* object) override;
+    void CheckMorphTargetMenu(int32_t number) override;
+    // What CountSelectable counts: 0 outside Point Edit mode, else every
+    // component kind.
+    int32_t SelectionMask() const;
 };

@@ -406,13 +406,16 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         ProjectReader.progress = &progress;
         progress.Update();
 
+        // No project when the Window menu has no id left (the user was told).
         project = NewProject(name);
-        project->SetPath(path);
-        project->name = BaseName(path);
-        project->fresh = false;
+        if (project) {
+            project->SetPath(path);
+            project->name = BaseName(path);
+            project->fresh = false;
 
-        ReadTopLevelChunks(project, kindMask, progress);
-        succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+            ReadTopLevelChunks(project, kindMask, progress);
+            succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+        }
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(path, scanner.get());
     } catch (const std::length_error&) {
