@@ -148,16 +148,24 @@ void BuildItemMenu(plat::Menu* menu, EditableScreen* first, EditableScreen* curr
     auto next = [](EditableScreen* item) { return static_cast<EditableScreen*>(item->next); };
     for (EditableScreen* item = first; item; item = next(item)) item->menuPosition = 0;
     const std::vector<std::string> folders = CollectFolderNames(first, nullptr);
-    for (size_t k = 0; k < folders.size(); k++) {
+    int32_t position = firstPosition;
+    for (const std::string& folder : folders) {
+        // Items past their kind's id block have no entry; a folder of only
+        // such items gets no submenu.
         plat::Menu* sub = plat::CreatePopupMenu();
-        for (EditableScreen* item = first; item; item = next(item)) {
-            if (item->folder != folders[k]) continue;
-            if (item->menuId > 0)
+        for (EditableScreen* item = first; item; item = next(item))
+            if (item->folder == folder && item->menuId > 0) {
                 plat::AppendMenu(sub, MF_STRING, static_cast<uint32_t>(item->menuId), item->GetName());
-            item->menuPosition = firstPosition + static_cast<int32_t>(k);
-        }
-        if (!plat::AppendMenu(menu, MF_POPUP, reinterpret_cast<uintptr_t>(sub), folders[k].c_str()))
+                item->menuPosition = position;
+            }
+        if (plat::GetMenuItemCount(sub) == 0 ||
+            !plat::AppendMenu(menu, MF_POPUP, reinterpret_cast<uintptr_t>(sub), folder.c_str())) {
             plat::DestroyMenu(sub);
+            for (EditableScreen* item = first; item; item = next(item))
+                if (item->menuPosition == position) item->menuPosition = 0;
+            continue;
+        }
+        position++;
     }
     for (EditableScreen* item = first; item; item = next(item))
         if (item->folder.empty() && item->menuId > 0)
@@ -223,7 +231,9 @@ void RebuildKind(int kind, Project* project)
         return;
     }
     NameTree* lists[] = {&project->objects, &project->figures, &project->sequences, &project->scenes};
-    RebuildItemMenu(kind, static_cast<EditableScreen*>(lists[kind]->first), nullptr);
+    EditableScreen* current[] = {project->currentObject, project->currentFigure, project->currentSequence,
+                                 project->currentScene};
+    RebuildItemMenu(kind, static_cast<EditableScreen*>(lists[kind]->first), current[kind]);
 }
 
 } // namespace

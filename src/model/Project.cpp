@@ -198,6 +198,17 @@ int32_t Project::NextMenuId(int screenKind)
     return 0;
 }
 
+void Project::NumberMenuIds()
+{
+    const std::pair<int, NameTree*> lists[] = {
+        {SCREEN_OBJECT, &objects}, {SCREEN_FIGURE, &figures}, {SCREEN_SEQUENCE, &sequences}, {SCREEN_SCENE, &scenes}};
+    for (auto [kind, list] : lists)
+        for (NamedItem* item = list->first; item; item = item->next) {
+            auto* document = static_cast<EditableScreen*>(item);
+            if (!document->menuId) document->menuId = NextMenuId(kind);
+        }
+}
+
 void Project::StoreGridSettings()
 {
     objectGridSpacing = ProgramGridSettings.objectSpacing;

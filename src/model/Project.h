@@ -116,6 +116,9 @@ public:
     // kind holds; 0 for an unknown kind or when the block is used up (the
     // document then has no menu entry).
     int32_t NextMenuId(int screenKind);
+    // Gives every document that has no menu id yet (read from a file) the
+    // next of its kind, in list order.
+    void NumberMenuIds();
 
     // The program's grid settings into the project and back.
     void StoreGridSettings();
@@ -371,7 +374,7 @@ struct ProjectHooks {
     bool (*renameWindowMenuItem)(const char* text, int32_t id) = nullptr;
     bool (*checkWindowMenuItem)(int32_t id, bool checked) = nullptr;
     // Lists the project's objects, figures, sequences and scenes in the item
-    // menus, none of them checked.
+    // menus, the current ones checked.
     void (*rebuildItemMenus)(Project* project) = nullptr;
     // The editor the frame shows (0 when none), and switching it.
     int32_t (*getEditorMode)() = nullptr;
@@ -395,7 +398,7 @@ struct ProjectHooks {
     bool (*removeItemMenuEntry)(int kind, int32_t id) = nullptr;
     bool (*renameItemMenuEntry)(int kind, const char* text, int32_t id) = nullptr;
     bool (*checkItemMenuEntry)(int kind, int32_t id, int32_t position, bool checked) = nullptr;
-    // Lists the project's items of the kind again, none checked.
+    // Lists the project's items of the kind again, the current one checked.
     void (*rebuildItemMenu)(int kind, Project* project) = nullptr;
     void (*setFrameTitle)(const char* text) = nullptr;
     // The frame's item list shows the document (or nothing).

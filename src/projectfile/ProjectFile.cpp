@@ -344,6 +344,8 @@ void ReadTopLevelChunks(Project* project, int32_t kindMask, ReadProgress& progre
 // What a successful read does to the project it made.
 void FinishReadProject(Project* project)
 {
+    // The documents were listed as read; the item menus know them by id.
+    project->NumberMenuIds();
     if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {

@@ -7,6 +7,7 @@
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Menu.h"
+#include "projectfile/ProjectFile.h"
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,30 @@ TEST_F(ProjectMenus, ItemMenuShowsSortedFoldersThenUnfiledItemsAndChecksTheCurre
     // The fixed part is left alone.
     EXPECT_EQ(Texts(menu, 0).front(), "&New");
     EXPECT_EQ(menu->items.size(), 13u);
+}
+
+TEST_F(ProjectMenus, DocumentsReadFromAFileAreListedByTheirIds)
+{
+    Project* p = ReadProjectFile(KX_TEST_DATA_DIR "/objects.vqm", nullptr, 0xFF);
+    ASSERT_NE(p, nullptr);
+    auto* fixture = static_cast<EditableScreen*>(p->objects.first);
+    ASSERT_NE(fixture, nullptr);
+    EXPECT_EQ(fixture->menuId, 3008);
+    SetCurrentProject(p);
+    EXPECT_EQ(Texts(theMenus.objectItems, 8), (Strings{"samples"}));
+    EXPECT_EQ(Texts(plat::GetSubMenu(theMenus.objectItems, 8)), (Strings{"fixture"}));
+    p->SelectObject(fixture);
+    EXPECT_TRUE(Checked(theMenus.objectItems, 3008));
+    EXPECT_TRUE(Checked(theMenus.objectItems, 8, plat::MF_BYPOSITION));
+    // Becoming current again lists it checked.
+    SetCurrentProject(nullptr);
+    SetCurrentProject(p);
+    EXPECT_TRUE(Checked(theMenus.objectItems, 3008));
+    // A folder of documents without ids (past their block) shows no empty submenu.
+    fixture->menuId = 0;
+    RebuildObjectMenu(fixture, fixture);
+    EXPECT_TRUE(Texts(theMenus.objectItems, 8).empty());
+    EXPECT_EQ(fixture->menuPosition, 0);
 }
 
 TEST_F(ProjectMenus, WindowMenuGivesFreedIdsAgainAndRefusesAProjectPastItsBlock)

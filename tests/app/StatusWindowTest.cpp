@@ -1,6 +1,7 @@
 #include "app/StatusWindow.h"
 
 #include "app/GuiColors.h"
+#include "app/GuiFonts.h"
 
 #include "app/WinEvent.h"
 #include "support/Headless.h"
@@ -187,6 +188,19 @@ TEST_F(StatusLine, ClicksDoNothingAndTheFrameCommandIsSwallowed)
     plat::Rect beside{700, 19, 800, 0};
     status.DrawContents(&drawer, &beside);
     EXPECT_TRUE(drawer.calls.empty());
+}
+
+TEST(StatusFont, AFontAskedForByPixelHeightKeepsItsSize)
+{
+    // Start-up asks for the status font (10 points) as 13 pixels.
+    const plat::LogicalFont pixels = MakeGuiFont("Verdana", -13, 0, 700, 0);
+    EXPECT_EQ(pixels.height, -13);
+    EXPECT_EQ(pixels.weight, 700);
+    EXPECT_EQ(pixels.face, "Verdana");
+    // Tenths of a point as before: 12 points are 16 pixels on a 96-dpi screen.
+    const plat::LogicalFont points = MakeGuiFont("Arial", 120, 0, 400, 0);
+    EXPECT_EQ(points.height, MakeGuiFont("Arial", 120, 0, 400, 0).height);
+    EXPECT_LT(points.height, -4);
 }
 
 } // namespace
