@@ -9,6 +9,7 @@
 #include "app/MainWndProc.h"
 #include "app/ItemMenus.h"
 #include "app/MenuBars.h"
+#include "app/MenuStates.h"
 #include "app/Messages.h"
 #include "app/PaneWindows.h"
 #include "app/ProjectFiles.h"
@@ -594,11 +595,14 @@ bool InitInstance(int showCommand)
     // 30-33. Projects.
     theShell.startTick = GetTickCount();
     ParseCommandLine(1);
+    // No switching editors while the start-up project is opened.
+    EnableTitleModeMenu(false);
     // 32. The last project when "Start in Previous" is on, else a new one.
     if (!CurrentProject && (theSettings.guiSettings & GUI_START_IN_PREVIOUS) && !theRecentFiles.entries[0].empty()) {
         if (!OpenProjectFile(theRecentFiles.entries[0].c_str())) RemoveRecentFile(0);
     }
     if (!CurrentProject) SetCurrentProject(NewUntitledProject());
+    EnableTitleModeMenu(true);
     theShell.processId = GetProcessId();
 
     // 34. The title screen's time, less what opening files took.

@@ -93,6 +93,11 @@ TEST_F(MenuStates, SaveAndPrintEntriesFollowTheEditorAndTheProjectsPath)
     Open(EDIT_TITLE);
     EXPECT_EQ(GreyedOf(theMenus.file, fileIds), fileIds);
     EXPECT_TRUE(Greyed(theMenus.window, 1002));
+    // Start-up greys the title bar's Mode menu while it opens the first project.
+    EnableTitleModeMenu(false);
+    EXPECT_TRUE(Greyed(theMenus.titleBar, 2, true));
+    EnableTitleModeMenu(true);
+    EXPECT_FALSE(Greyed(theMenus.titleBar, 2, true));
 
     Open(EDIT_OBJECT);
     EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{104}));
