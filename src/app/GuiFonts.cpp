@@ -11,5 +11,13 @@ plat::LogicalFont MakeGuiFont(const char* typeface, int height, int width, int w
 {
     int styles = style & (SCALED_FONT_BOLD | SCALED_FONT_ITALIC | SCALED_FONT_UNDERLINE | SCALED_FONT_STRIKEOUT);
     if (weight >= 600) styles |= SCALED_FONT_BOLD;
+    if (height < 0) {
+        // A character height in pixels, as start-up asks for the interface
+        // fonts: scaling it as tenths of a point would give glyphs two pixels
+        // high.
+        plat::LogicalFont font = CreateScaledFont(plat::ScreenMetrics(), typeface ? typeface : "", 0, 0, styles, true);
+        font.height = height;
+        return font;
+    }
     return CreateScaledFont(plat::ScreenMetrics(), typeface ? typeface : "", height, width, styles, true);
 }

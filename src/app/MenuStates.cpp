@@ -1,8 +1,71 @@
 #include "app/MenuStates.h"
 
+#include "app/AppState.h"
 #include "app/CommandIds.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
 #include "app/MenuBars.h"
+#include "app/Settings.h"
+#include "edit/Edit3D.h"
+#include "edit/EditKx.h"
+#include "edit/ViewPane.h"
+#include "model/Clipboard.h"
+#include "model/EditableScreen.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
 #include "platform/Menu.h"
+#include "render/Renderer.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+using plat::MF_BYCOMMAND;
+using plat::MF_BYPOSITION;
+
+void Enable(plat::Menu* menu, uint32_t item, bool on, uint32_t by = MF_BYCOMMAND)
+{
+    if (menu) plat::EnableMenuItem(menu, item, by | (on ? plat::MF_ENABLED : plat::MF_GRAYED));
+}
+
+void Check(plat::Menu* menu, uint32_t item, bool on)
+{
+    if (menu) plat::CheckMenuItem(menu, item, MF_BYCOMMAND | (on ? plat::MF_CHECKED : plat::MF_UNCHECKED));
+}
+
+void EnableAll(plat::Menu* menu, std::initializer_list<uint32_t> ids, bool on)
+{
+    for (uint32_t id : ids) Enable(menu, id, on);
+}
+
+EditKx* CurrentEditor() { return theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr; }
+
+ViewPane* CurrentPane() { return theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr; }
+
+int32_t CurrentLayout()
+{
+    if (theFrame) return theFrame->viewLayout;
+    return theGraphicsWindow ? theGraphicsWindow->viewLayout : -1;
+}
+
+struct LayoutEntry {
+    int32_t layout, entry;
+};
+constexpr LayoutEntry kLayoutEntries[] = {
+    {0, 602}, {1, 604}, {2, 605},  {3, 603},  {4, 606},  {5, 607},  {6, 608},
+    {12, 609}, {15, 611}, {17, 610}, {18, 622}, {19, 623}, {20, 625}, {21, 601},
+};
+
+// The View menus in bar form that carry the layout entries.
+std::array<plat::Menu*, 5> LayoutViewMenus()
+{
+    return {theMenus.object.view, theMenus.figure.view, theMenus.sequence.view, theMenus.scene.view,
+            theMenus.browserView};
+}
+
+} // namespace
 
 void CheckModeMenu(int32_t command)
 {
@@ -13,9 +76,219 @@ void CheckModeMenu(int32_t command)
                             plat::MF_BYCOMMAND | (id == command ? plat::MF_CHECKED : plat::MF_UNCHECKED));
 }
 
-void DisableTitleMenuItems(plat::Menu* bar)
+int32_t ViewLayoutMenuEntry(int32_t layout)
 {
-    if (!bar) return;
-    for (uint32_t id : {104u, 105u, 106u, 109u, 110u, 1002u})
-        plat::EnableMenuItem(bar, id, plat::MF_BYCOMMAND | plat::MF_GRAYED);
+    for (const LayoutEntry& e : kLayoutEntries)
+        if (e.layout == layout) return e.entry;
+    return 0;
+}
+
+void UpdateMenuStates()
+{
+    plat::Menu* file = theMenus.file;
+    Enable(file, 104, CurrentProject && !CurrentProject->path.empty());
+    Enable(file, 105, true);
+    Enable(file, 106, true);
+    if (const int32_t entry = ViewLayoutMenuEntry(CurrentLayout())) CheckViewLayoutMenu(entry);
+    Enable(file, 109, true);
+    Enable(file, 110, true);
+}
+
+void UpdateEditMenu(plat::Menu* edit, int32_t selectionMask)
+{
+    Enable(theMenus.window, 1002, CurrentProject != nullptr);
+    EditableScreen* document = CurrentProject ? CurrentProject->editedScreen : nullptr;
+    const bool selected = document && document->CountSelectable(selectionMask) > 0;
+    EnableAll(edit, {202, 201, 208}, selected);
+    Enable(edit, 209, document && document->CountHidden() != 0);
+    EditKx* editor = CurrentEditor();
+    Clipboard* clipboard = editor ? editor->GetClipboard() : nullptr;
+    Enable(edit, 203, clipboard && clipboard->HasContents());
+    Project* project = editor ? editor->project : nullptr;
+    EditableScreen* edited = project ? project->editedScreen : nullptr;
+    const UndoList* undo = edited ? edited->undoList.get() : nullptr;
+    Enable(edit, 206, undo && undo->current && undo->current != undo->head);
+    Enable(edit, 207, undo && undo->current && undo->current->next);
+}
+
+void UpdateRenderMenu(plat::Menu* render)
+{
+    Renderer** entry = RendererListAt(CurrentRendererIndex);
+    const bool aa = entry && *entry && (*entry)->HasAASetup();
+    Enable(render, 1103, aa);
+    Check(render, 1105, theSettings.multiThreaded);
+}
+
+void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selectionMask, bool morphEdited)
+{
+    plat::Menu* edit = theMenus.object.edit;
+    // Scale, Locate and Pivot are the Edit menu's entries 20, 21 and 22.
+    Enable(edit, 20, editMode == 0, MF_BYPOSITION);
+    Enable(edit, 21, editMode == 0, MF_BYPOSITION);
+    Enable(edit, 22, editMode == 0 || editMode == 1, MF_BYPOSITION);
+
+    const std::initializer_list<uint32_t> morphGreyed = {233, 259, 236, 237, 239, 250, 251, 252, 253, 260, 265};
+    const std::initializer_list<uint32_t> selectEntries = {242, 241, 244, 243, 248, 249, 257, 258};
+    if (editMode == 3) {
+        Enable(edit, 232, false);
+        EnableAll(edit, {234, 235, 238}, true);
+        EnableAll(edit, morphGreyed, !morphEdited);
+        EnableAll(edit, selectEntries, true);
+    } else {
+        Enable(edit, 232, true);
+        EnableAll(edit, morphGreyed, false);
+        EnableAll(edit, {234, 235, 238}, false);
+        EnableAll(edit, selectEntries, false);
+    }
+
+    plat::Menu* build = theMenus.objectBuild;
+    const std::initializer_list<uint32_t> buildEntries = {801, 802, 803, 804, 822, 806, 818, 850, 851, 852, 857, 859};
+    const std::initializer_list<uint32_t> buildMorphGreyed = {805, 824, 858};
+    // The submenu entries of the Build menu: Modifiers, Primitives, Morph
+    // Targets and Mirrors, found by their submenus.
+    auto submenuEntry = [build](plat::Menu* sub, bool on) {
+        if (!build || !sub) return;
+        for (int i = 0; i < plat::GetMenuItemCount(build); i++)
+            if (plat::GetSubMenu(build, i) == sub) Enable(build, static_cast<uint32_t>(i), on, MF_BYPOSITION);
+    };
+    if (editMode == 0) {
+        EnableAll(build, buildEntries, true);
+        EnableAll(build, buildMorphGreyed, !morphEdited);
+        for (plat::Menu* sub : {theMenus.modifiers, theMenus.primitives, theMenus.morphTargets, theMenus.mirrors})
+            submenuEntry(sub, true);
+    } else {
+        EnableAll(build, buildEntries, false);
+        EnableAll(build, buildMorphGreyed, false);
+        for (plat::Menu* sub : {theMenus.modifiers, theMenus.primitives, theMenus.morphTargets, theMenus.mirrors})
+            submenuEntry(sub, false);
+        if (editMode == 3) {
+            EnableAll(build, {804, 818}, true);
+            submenuEntry(theMenus.morphTargets, true);
+        }
+    }
+
+    // The material pane keeps no selection and no copied material yet: there
+    // is nothing to copy or paste.
+    Enable(edit, 216, false);
+    Enable(edit, 217, false);
+
+    Enable(theMenus.object.view, 21, project && project->currentObject && theMenus.object.user, MF_BYPOSITION);
+
+    UpdateEditMenu(edit, selectionMask);
+    UpdateRenderMenu(theMenus.object.render);
+    CheckShadingMenu(theMenus.object.view);
+}
+
+void UpdateSequenceMenus(bool playing)
+{
+    UpdateEditMenu(theMenus.sequence.edit, 0);
+    UpdateRenderMenu(theMenus.sequence.render);
+    EnableAll(theMenus.mode, {301, 303, 305, 306}, !playing);
+    Enable(theMenus.mode, 304, true);
+    CheckShadingMenu(theMenus.sequence.view);
+}
+
+void UpdateSceneMenus(Project* project, bool playing, bool elementsSelected, bool elementsCopied)
+{
+    plat::Menu* edit = theMenus.scene.edit;
+    UpdateEditMenu(edit, 0);
+    UpdateRenderMenu(theMenus.scene.render);
+    EnableAll(edit, {216, 214, 208, 256}, project && project->currentScene && elementsSelected);
+    Enable(edit, 217, elementsCopied);
+    Enable(theMenus.scene.view, 23, project && project->currentScene && theMenus.sceneOther, MF_BYPOSITION);
+    EnableAll(theMenus.mode, {301, 303, 304, 306}, !playing);
+    Enable(theMenus.mode, 305, true);
+    CheckShadingMenu(theMenus.scene.view);
+}
+
+void DisableTitleMenuItems()
+{
+    EnableAll(theMenus.file, {104, 105, 106, 109, 110}, false);
+    Enable(theMenus.window, 1002, false);
+}
+
+void EnableTitleModeMenu(bool enable)
+{
+    Enable(theMenus.titleBar, 2, enable, MF_BYPOSITION);
+    if (plat::Window* main = MainWindowHandle()) plat::DrawMenuBar(main);
+}
+
+void CheckShadingMenu(plat::Menu* view)
+{
+    const ViewPane* pane = CurrentPane();
+    for (int32_t shading = 0; shading < 3; shading++) Check(view, 401 + shading, pane && pane->shading == shading);
+    Check(view, 406, pane && pane->clay);
+}
+
+void CheckViewLayoutMenu(int32_t id)
+{
+    for (plat::Menu* view : LayoutViewMenus())
+        for (int32_t entry = 601; entry <= 625; entry++) Check(view, static_cast<uint32_t>(entry), entry == id);
+    UpdateDeleteViewpointItem();
+}
+
+void UpdateDeleteViewpointItem()
+{
+    EditKx* editor = CurrentEditor();
+    EditableScreen* document = editor ? editor->GetScreen() : nullptr;
+    if (!document) return;
+    plat::Menu* user = nullptr;
+    switch (document->GetScreenKind()) {
+    case SCREEN_OBJECT: user = theMenus.object.user; break;
+    case SCREEN_FIGURE: user = theMenus.figure.user; break;
+    case SCREEN_SEQUENCE: user = theMenus.sequence.user; break;
+    case SCREEN_SCENE: user = theMenus.scene.user; break;
+    default: return;
+    }
+    Enable(user, CMD_VIEWPOINT_DELETE, CurrentProject && CurrentProject->CountUserViewpoints() > 0);
+}
+
+void CheckOptionsMenus(int32_t first, int32_t last, int32_t checked)
+{
+    for (plat::Menu* menu : {theMenus.object.options, theMenus.browserOptions, theMenus.figure.options,
+                             theMenus.sequence.options, theMenus.scene.options})
+        for (int32_t id = first; id <= last; id++) Check(menu, static_cast<uint32_t>(id), id == checked);
+}
+
+void CheckDebugMenus(int32_t first, int32_t last, int32_t checked)
+{
+    for (plat::Menu* menu : {theMenus.object.debug, theMenus.figure.debug, theMenus.sequence.debug,
+                             theMenus.scene.debug})
+        for (int32_t id = first; id <= last; id++) Check(menu, static_cast<uint32_t>(id), id == checked);
+}
+
+void UpdateEditorMenus(EditKx* editor)
+{
+    UpdateMenuStates();
+    if (!editor) return;
+    switch (editor->GetKind()) {
+    case EDITOR_KIND_TITLE: DisableTitleMenuItems(); break;
+    case EDITOR_KIND_PREVIEW:
+        Enable(theMenus.file, 109, false);
+        UpdateRenderMenu(theMenus.previewRender);
+        break;
+    case EDITOR_KIND_BROWSER:
+        Enable(theMenus.file, 109, false);
+        CheckShadingMenu(theMenus.browserView);
+        break;
+    case EDITOR_KIND_OBJECT:
+        if (auto* objects = dynamic_cast<Edit3D*>(editor)) {
+            const auto* object = static_cast<const Object*>(objects->object);
+            UpdateObjectEditorMenus(objects->state.project ? objects->state.project : editor->project,
+                                    objects->state.mode, objects->SelectionMask(),
+                                    object && object->GetCurrentMorphTarget() != nullptr);
+        }
+        break;
+    case EDITOR_KIND_FIGURE:
+        UpdateEditMenu(theMenus.figure.edit, 0);
+        UpdateRenderMenu(theMenus.figure.render);
+        CheckShadingMenu(theMenus.figure.view);
+        break;
+    case EDITOR_KIND_SEQUENCE: UpdateSequenceMenus(ScenePlaybackRunning); break;
+    case EDITOR_KIND_SCENE:
+        // The scene's elements are not selectable or copied yet.
+        UpdateSceneMenus(editor->project, ScenePlaybackRunning, false, false);
+        break;
+    default: break;
+    }
 }

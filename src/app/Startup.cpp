@@ -7,7 +7,9 @@
 #include "app/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "app/MainWndProc.h"
+#include "app/ItemMenus.h"
 #include "app/MenuBars.h"
+#include "app/MenuStates.h"
 #include "app/Messages.h"
 #include "app/PaneWindows.h"
 #include "app/ProjectFiles.h"
@@ -422,6 +424,7 @@ void ConnectProjectsToFrame()
     ProjectShell.setFrameTitle = [](const char* text) {
         if (theFrame) theFrame->SetTitleText(text);
     };
+    InstallProjectMenuHooks();
 }
 
 bool InitInstance(int showCommand)
@@ -593,11 +596,14 @@ bool InitInstance(int showCommand)
     // 30-33. Projects.
     theShell.startTick = GetTickCount();
     ParseCommandLine(1);
+    // No switching editors while the start-up project is opened.
+    EnableTitleModeMenu(false);
     // 32. The last project when "Start in Previous" is on, else a new one.
     if (!CurrentProject && (theSettings.guiSettings & GUI_START_IN_PREVIOUS) && !theRecentFiles.entries[0].empty()) {
         if (!OpenProjectFile(theRecentFiles.entries[0].c_str())) RemoveRecentFile(0);
     }
     if (!CurrentProject) SetCurrentProject(NewUntitledProject());
+    EnableTitleModeMenu(true);
     theShell.processId = GetProcessId();
 
     // 34. The title screen's time, less what opening files took.
@@ -659,6 +665,7 @@ bool ExitInstance()
     ProjectShell.setEditorMode = nullptr;
     ProjectShell.resetEditors = nullptr;
     ProjectShell.setFrameTitle = nullptr;
+    RemoveProjectMenuHooks();
     DestroyAutoSaveLock();
     DestroyOSContainer();
     theShell.splashImages.reset();

@@ -7,13 +7,36 @@
 #include <cstdint>
 #include <string>
 
+class Draw3D;
+struct Quaternion;
+
+// The developer counters "Debug A" to "Debug D" raise; the status line shows
+// the ones that are not 0 in place of the version text.
+struct StatusDebugCounters {
+    int32_t a = 0, b = 0, c = 0, d = 0;
+};
+extern StatusDebugCounters theStatusDebugCounters;
+
+// The program's version as the status line shows it.
+extern const char* const kStatusVersionText;
+
 class StatusWindow : public WindowObject {
 public:
+    // The line's height in the frame.
+    static constexpr int kHeight = 19;
+
     explicit StatusWindow(plat::Window* window = nullptr, TopLevelWindow* owner = nullptr);
 
     const char* GetClassName() const override { return "StatusWindow"; }
-    // The texts on the window's background, the title at the right.
     void Draw(Draw3D* context, int flag) override;
+    // Clicks do nothing here and the Frame command is swallowed; a move
+    // lets the frame's splitters show their hover; the rest goes on as usual.
+    int32_t KxWinProc(WinEvent* event) override;
+
+    // Draws the fields, boxes and texts over the window's rectangle; with a
+    // clip rectangle (window coordinates, y up) that misses the window,
+    // nothing is drawn.
+    void DrawContents(Draw3D* context, const plat::Rect* clip);
 
     std::string title;
     std::string leftText;
@@ -27,4 +50,20 @@ public:
 
     void SetLeftText(const char* text) { leftText = text ? text : ""; }
     void SetTitle(const std::string& text) { title = text; }
+
+    // The version text with the debug counters, as drawn.
+    static std::string VersionText();
+    // The longest head of text (whole characters) that the drawer shows
+    // within width pixels.
+    static std::string FitText(Draw3D* context, const std::string& text, int width);
 };
+
+// Format a text into the left or right field of the frame's status window;
+// the result is the number of characters formatted. Neither redraws. The
+// texts are kept whole and cut to their field only where they are drawn.
+int SetStatusLeftText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int SetStatusRightText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The right text becomes "label: (x, y, z)", or "(x, y, z)" without a label.
+void ShowStatusPoint(const char* label, float x, float y, float z);
+// The rotation's angles as a point labelled "Orientation".
+void ShowStatusOrientation(const Quaternion& rotation);

@@ -55,4 +55,10 @@ public:
     bool toolbarsBuilt = false;
     const GuiColorScheme* builtScheme = nullptr;
     bool builtLarge = false;
+    // The Morph Targets submenu and its check marks.
+    void RebuildMorphTargetMenu(Object* object) override;
+    void CheckMorphTargetMenu(int32_t number) override;
+    // What CountSelectable counts: 0 outside Point Edit mode, else every
+    // component kind.
+    int32_t SelectionMask() const;
 };

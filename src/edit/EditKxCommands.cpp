@@ -11,6 +11,7 @@
 #include "app/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "app/MenuStates.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "draw/DrawerRoles.h"
@@ -322,6 +323,8 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         static const char* const kNames[] = {"DebugD = %d", "DebugC = %d", "DebugB = %d", "DebugA = %d"};
         const int32_t i = command - 2055;
         SetStatusLeft(kNames[i], ++theDeveloperOptions.debugCounter[i]);
+        const int32_t* counter = theDeveloperOptions.debugCounter;
+        theStatusDebugCounters = {counter[3], counter[2], counter[1], counter[0]};
         SetStatusRight("%s", "");
         redrawViews = true;
         return true;
@@ -689,7 +692,11 @@ void EditKx::StartPrint()
 
 // ---- Menu states ----
 
-void EditKx::UpdateMenus() { UpdateBaseMenuStates(theMenus.installedBar); }
+void EditKx::UpdateMenus()
+{
+    UpdateBaseMenuStates(theMenus.installedBar);
+    UpdateEditorMenus(this);
+}
 
 void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
 {

@@ -191,7 +191,7 @@ int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane*)
     if (!event) return 0;
     if (event->kind == WE_INIT_MENU) {
         UpdateMenus();
-        DisableTitleMenuItems(theMenus.installedBar);
+        DisableTitleMenuItems();
         return 1;
     }
     if (event->kind == WE_TIMER) {

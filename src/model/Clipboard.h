@@ -8,6 +8,8 @@ public:
     Clipboard(const Clipboard&) = delete;
     Clipboard& operator=(const Clipboard&) = delete;
     virtual ~Clipboard() = default;
+    // Whether there is something to paste.
+    virtual bool HasContents() const { return false; }
 };
 
 // Copied animation tracks, shared by the animation editors.

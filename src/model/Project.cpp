@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 #include "app/Paths.h"
+#include "app/Messages.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
@@ -40,6 +41,19 @@ std::unique_ptr<ProjectTexture> MakeChecksTexture()
     return std::make_unique<ProjectTexture>(std::make_unique<TextureObject>(kChecksTextureName, std::move(image)));
 }
 
+// The lowest Window-menu id no project holds, now taken; 0 when all are held.
+int32_t TakeWindowMenuId()
+{
+    std::vector<bool>& taken = OpenProjects.windowMenuIdTaken;
+    taken.resize(static_cast<size_t>(kLastWindowMenuId - kFirstWindowMenuId + 1), false);
+    for (size_t i = 0; i < taken.size(); i++) {
+        if (taken[i]) continue;
+        taken[i] = true;
+        return kFirstWindowMenuId + static_cast<int32_t>(i);
+    }
+    return 0;
+}
+
 // A failed menu call is reported and does not stop what called it.
 void ReportMenuFailure(bool done)
 {
@@ -67,7 +81,7 @@ Project::Project()
         CreateProgramWideObjects();
         OpenProjects.firstProject = false;
     }
-    windowMenuId = OpenProjects.nextWindowMenuId++;
+    windowMenuId = TakeWindowMenuId();
     number = OpenProjects.projectCounter++;
     for (int set : {2, 3, 1, 4, 5, 6, 7}) ResetViewSet(set);
     editorMode = EDITOR_OBJECT;
@@ -88,7 +102,12 @@ Project::Project()
 
 Project::~Project()
 {
-    if (ProjectShell.removeWindowMenuItem) ReportMenuFailure(ProjectShell.removeWindowMenuItem(windowMenuId));
+    if (windowMenuId) {
+        if (ProjectShell.removeWindowMenuItem) ReportMenuFailure(ProjectShell.removeWindowMenuItem(windowMenuId));
+        std::vector<bool>& taken = OpenProjects.windowMenuIdTaken;
+        const size_t slot = static_cast<size_t>(windowMenuId - kFirstWindowMenuId);
+        if (slot < taken.size()) taken[slot] = false;
+    }
     FreeMaterialList(globalMaterials);
     // Closing the project ends its autosave copy too.
     if (!lastAutosavePath.empty()) unlink(lastAutosavePath.c_str());
@@ -108,7 +127,7 @@ void Project::SetPath(const char* newPath)
     std::string baseName;
     SplitPath(newPath, nullptr, &baseName, nullptr);
     name = baseName;
-    if (ProjectShell.renameWindowMenuItem) ReportMenuFailure(ProjectShell.renameWindowMenuItem(name.c_str(), windowMenuId));
+    if (windowMenuId && ProjectShell.renameWindowMenuItem) ReportMenuFailure(ProjectShell.renameWindowMenuItem(name.c_str(), windowMenuId));
     fresh = false;
 }
 
@@ -151,13 +170,43 @@ void Project::SetEditedScreen(EditableScreen* screen)
 
 int32_t Project::NextMenuId(int screenKind)
 {
+    int32_t* serial = nullptr;
+    const NameTree* list = nullptr;
+    int32_t base = 0, last = 0;
     switch (screenKind) {
-    case SCREEN_OBJECT: return kObjectMenuIdBase + ++objectMenuSerial;
-    case SCREEN_FIGURE: return kFigureMenuIdBase + ++figureMenuSerial;
-    case SCREEN_SEQUENCE: return kSequenceMenuIdBase + ++sequenceMenuSerial;
-    case SCREEN_SCENE: return kSceneMenuIdBase + ++sceneMenuSerial;
+    case SCREEN_OBJECT: serial = &objectMenuSerial, list = &objects, base = kObjectMenuIdBase, last = kObjectMenuIdLast; break;
+    case SCREEN_FIGURE: serial = &figureMenuSerial, list = &figures, base = kFigureMenuIdBase, last = kFigureMenuIdLast; break;
+    case SCREEN_SEQUENCE:
+        serial = &sequenceMenuSerial, list = &sequences, base = kSequenceMenuIdBase, last = kSequenceMenuIdLast;
+        break;
+    case SCREEN_SCENE: serial = &sceneMenuSerial, list = &scenes, base = kSceneMenuIdBase, last = kSceneMenuIdLast; break;
     default: return 0;
     }
+    // A deleted document's id is free again; the block ends where the next
+    // kind's commands start, so a full block gives no id at all.
+    std::vector<bool> used(static_cast<size_t>(last - base), false);
+    for (NamedItem* item = list->first; item; item = item->next) {
+        const int32_t id = static_cast<EditableScreen*>(item)->menuId;
+        if (id > base && id <= last) used[static_cast<size_t>(id - base - 1)] = true;
+    }
+    for (size_t i = 0; i < used.size(); i++) {
+        if (used[i]) continue;
+        const int32_t id = base + 1 + static_cast<int32_t>(i);
+        *serial = std::max(*serial, id - base);
+        return id;
+    }
+    return 0;
+}
+
+void Project::NumberMenuIds()
+{
+    const std::pair<int, NameTree*> lists[] = {
+        {SCREEN_OBJECT, &objects}, {SCREEN_FIGURE, &figures}, {SCREEN_SEQUENCE, &sequences}, {SCREEN_SCENE, &scenes}};
+    for (auto [kind, list] : lists)
+        for (NamedItem* item = list->first; item; item = item->next) {
+            auto* document = static_cast<EditableScreen*>(item);
+            if (!document->menuId) document->menuId = NextMenuId(kind);
+        }
 }
 
 void Project::StoreGridSettings()
@@ -195,6 +244,11 @@ std::string MakeUnnamedProjectName()
 Project* NewProject(const char* name)
 {
     auto* project = new Project;
+    if (!project->windowMenuId) {
+        delete project;
+        ShowMessage("Too many projects are open. Close a project before you open or create another.");
+        return nullptr;
+    }
     project->name = name ? name : MakeUnnamedProjectName();
     Project** link = &OpenProjects.first;
     while (*link) link = &(*link)->next;

@@ -39,6 +39,14 @@ constexpr int32_t kFigureMenuIdBase = 4007;
 constexpr int32_t kSequenceMenuIdBase = 5007;
 constexpr int32_t kSceneMenuIdBase = 6008;
 constexpr int32_t kFirstWindowMenuId = 1003;
+// The Window menu's project ids end before the Render menu's 1101.
+constexpr int32_t kLastWindowMenuId = 1100;
+// Each kind's item ids end before the next kind's fixed entries (4001, 5001,
+// 6001) and the Scripts menu (7000).
+constexpr int32_t kObjectMenuIdLast = 4000;
+constexpr int32_t kFigureMenuIdLast = 5000;
+constexpr int32_t kSequenceMenuIdLast = 6000;
+constexpr int32_t kSceneMenuIdLast = 6999;
 
 // What the four document kinds of a project differ in (indexed by ScreenKind).
 struct ProjectItemKind {
@@ -104,9 +112,13 @@ public:
     // (null: none).
     void SetTexturePlacementComponent(Animatable* component);
     void SetEditedScreen(EditableScreen* screen);
-    // The next menu command id for a document of a screen kind; never given
-    // twice within the project. 0 for an unknown kind.
+    // The lowest menu command id of the kind's block that no document of the
+    // kind holds; 0 for an unknown kind or when the block is used up (the
+    // document then has no menu entry).
     int32_t NextMenuId(int screenKind);
+    // Gives every document that has no menu id yet (read from a file) the
+    // next of its kind, in list order.
+    void NumberMenuIds();
 
     // The program's grid settings into the project and back.
     void StoreGridSettings();
@@ -318,7 +330,9 @@ enum DocumentNotice : int {
 // Program-wide counters and the list of open projects.
 struct OpenProjectList {
     Project* first = nullptr;
-    int32_t nextWindowMenuId = kFirstWindowMenuId;
+    // Which Window-menu ids projects hold, from kFirstWindowMenuId on; a
+    // closed project's id is given again.
+    std::vector<bool> windowMenuIdTaken;
     int32_t projectCounter = 0;
     int32_t autosaveSerial = 0;
     bool firstProject = true;  // the program-wide objects are still to be made
@@ -360,7 +374,7 @@ struct ProjectHooks {
     bool (*renameWindowMenuItem)(const char* text, int32_t id) = nullptr;
     bool (*checkWindowMenuItem)(int32_t id, bool checked) = nullptr;
     // Lists the project's objects, figures, sequences and scenes in the item
-    // menus, none of them checked.
+    // menus, the current ones checked.
     void (*rebuildItemMenus)(Project* project) = nullptr;
     // The editor the frame shows (0 when none), and switching it.
     int32_t (*getEditorMode)() = nullptr;
@@ -384,7 +398,7 @@ struct ProjectHooks {
     bool (*removeItemMenuEntry)(int kind, int32_t id) = nullptr;
     bool (*renameItemMenuEntry)(int kind, const char* text, int32_t id) = nullptr;
     bool (*checkItemMenuEntry)(int kind, int32_t id, int32_t position, bool checked) = nullptr;
-    // Lists the project's items of the kind again, none checked.
+    // Lists the project's items of the kind again, the current one checked.
     void (*rebuildItemMenu)(int kind, Project* project) = nullptr;
     void (*setFrameTitle)(const char* text) = nullptr;
     // The frame's item list shows the document (or nothing).
@@ -415,7 +429,8 @@ extern ProjectHooks ProjectShell;
 
 // Creates a project named by a copy of name, or by MakeUnnamedProjectName
 // when name is null, lists it last and gives it its Window-menu entry. It
-// does not become current.
+// does not become current. Null, after telling the user, when every
+// Window-menu id is held by an open project.
 Project* NewProject(const char* name);
 // A fresh project named "<<Unnamed-%d>>" with the smallest free number.
 Project* NewUntitledProject();

@@ -129,7 +129,7 @@ bool Project::AddDocument(int kind, EditableScreen* item)
     AppendToItemChain(list.first, static_cast<NamedItem*>(item));
     item->menuId = NextMenuId(kind);
     // The menus list the current project's items only.
-    if (CurrentProject == this && ProjectShell.appendItemMenuEntry)
+    if (CurrentProject == this && item->menuId && ProjectShell.appendItemMenuEntry)
         ReportMenuFailure(ProjectShell.appendItemMenuEntry(kind, item->GetName(), item->menuId));
     EditableScreen*& current = Current(*this, kind);
     if (!current) current = item;

@@ -344,6 +344,8 @@ void ReadTopLevelChunks(Project* project, int32_t kindMask, ReadProgress& progre
 // What a successful read does to the project it made.
 void FinishReadProject(Project* project)
 {
+    // The documents were listed as read; the item menus know them by id.
+    project->NumberMenuIds();
     if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {
@@ -406,13 +408,16 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         ProjectReader.progress = &progress;
         progress.Update();
 
+        // No project when the Window menu has no id left (the user was told).
         project = NewProject(name);
-        project->SetPath(path);
-        project->name = BaseName(path);
-        project->fresh = false;
+        if (project) {
+            project->SetPath(path);
+            project->name = BaseName(path);
+            project->fresh = false;
 
-        ReadTopLevelChunks(project, kindMask, progress);
-        succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+            ReadTopLevelChunks(project, kindMask, progress);
+            succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+        }
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(path, scanner.get());
     } catch (const std::length_error&) {

@@ -4,6 +4,7 @@
 // closing the window ends the loop with 0. Skipped without a display unless
 // KX_REQUIRE_DISPLAY=1 says one was promised.
 #include "FltkShellFixture.h"
+#include "app/GuiColors.h"
 
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
@@ -48,9 +49,11 @@ TEST_F(FltkShell, OpensLaysOutResizesAndClosesWithCodeZero)
     const int height = plat::GetClientRect(main).Height();
     EXPECT_EQ(status->rect.top, height - 19);
     EXPECT_EQ(views->rect.Height(), height - 20);
-    // The status line shows its own background, drawn by the frame.
+    // The status line shows the scheme's pane colour, drawn by the frame.
     std::vector<uint32_t> statusPixels;
-    EXPECT_TRUE(ColoursOf(status, &statusPixels).count(0xD4D0C8u));
+    const uint32_t pane = GuiColor(GC_PANE);
+    const uint32_t paneOnScreen = (pane & 0xFF) << 16 | (pane & 0xFF00) | (pane >> 16 & 0xFF);
+    EXPECT_TRUE(ColoursOf(status, &statusPixels).count(paneOnScreen));
 
     // The title editor's answer to its timer: the object editor's layout.
     plat::SendMessage(main, plat::WM_COMMAND, 307, EDIT_OBJECT);

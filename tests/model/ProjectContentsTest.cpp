@@ -123,12 +123,13 @@ TEST_F(ProjectContentsTest, NewItemsTakeTheFirstFreeNameAndTheNextMenuId)
     EXPECT_EQ(Names(p->objects), (Strings{"object01", "object03", "object02"}));
     EXPECT_EQ(p->objectMenuSerial, 3);
 
-    // Ids are never given twice.
+    // A removed object's id is given to the next one.
     ASSERT_TRUE(p->RemoveObject(one));
     delete one;
-    EXPECT_EQ(p->NewObject()->menuId, 3011);
-    EXPECT_EQ(p->FindObjectByMenuId(3009)->name, "object03");
     EXPECT_EQ(p->FindObjectByMenuId(3008), nullptr);
+    EXPECT_EQ(p->NewObject()->menuId, 3008);
+    EXPECT_EQ(p->FindObjectByMenuId(3009)->name, "object03");
+    EXPECT_EQ(p->NewObject()->menuId, 3011);
 
     // The kinds count their own ids; a project that is not shown leaves the
     // menus alone.
@@ -145,6 +146,27 @@ TEST_F(ProjectContentsTest, NewItemsTakeTheFirstFreeNameAndTheNextMenuId)
     };
     EXPECT_EQ(q->NewScene()->name, "scene01");
     EXPECT_EQ(q->NewFigure()->name, "figure01");
+}
+
+TEST_F(ProjectContentsTest, ItemIdsStopAtTheEndOfTheirKindsBlock)
+{
+    // Object ids run 3008..4000; 4001 is the figure menu's "New".
+    Project* p = NewProject("p");
+    SetCurrentProject(p);
+    std::vector<EditableScreen*> objects;
+    for (int i = 0; i < 993; i++) objects.push_back(p->NewObject());
+    ASSERT_NE(objects.back(), nullptr);
+    EXPECT_EQ(objects.back()->menuId, kObjectMenuIdLast);
+    TakeCalls();
+    // One more joins the project but gets no id and no menu entry.
+    EditableScreen* extra = p->NewObject();
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->menuId, 0);
+    EXPECT_TRUE(TakeCalls().empty());
+    // A freed id is taken again.
+    ASSERT_TRUE(p->RemoveObject(objects[500]));
+    delete objects[500];
+    EXPECT_EQ(p->NewObject()->menuId, kObjectMenuIdBase + 501);
 }
 
 TEST_F(ProjectContentsTest, ClashingNamesBecomeTheirStemWithTheFirstFreeNumber)

@@ -1,0 +1,51 @@
+#include "app/ViewPopupMenu.h"
+
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
+#include "app/MenuBars.h"
+#include "edit/EditKx.h"
+#include "platform/Menu.h"
+
+namespace {
+
+constexpr int32_t kFourViewLayout = 21;
+constexpr uint32_t kOneViewCommand = 621;
+constexpr uint32_t kAllViewsCommand = 624;
+
+plat::Menu* PopupOf(int editMode)
+{
+    switch (editMode) {
+    case 1: return theMenus.object.viewPopup;
+    case 3: return theMenus.browserViewPopup;
+    case 4: return theMenus.figure.viewPopup;
+    case 5: return theMenus.sequence.viewPopup;
+    case 6: return theMenus.scene.viewPopup;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool ShowViewPopupMenu(int editMode, int x, int y)
+{
+    plat::Menu* popup = PopupOf(editMode);
+    if (!popup) return false;
+    const int32_t layout = theFrame ? theFrame->viewLayout : theGraphicsWindow ? theGraphicsWindow->viewLayout : 0;
+    if (layout == kFourViewLayout)
+        plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, kOneViewCommand, "1 View");
+    else
+        plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, kAllViewsCommand, "All");
+
+    plat::Window* graphics = theGraphicsWindow ? theGraphicsWindow->GetHwnd() : nullptr;
+    const int height = theGraphicsWindow ? theGraphicsWindow->top - theGraphicsWindow->bottom : 0;
+    int sx = x, sy = height - y - 1;
+    if (graphics) plat::ClientToScreen(graphics, sx, sy);
+
+    PopupMenuActive = true;
+    plat::TrackPopupMenu(popup, 0, sx, sy, MainWindowHandle());
+    PopupMenuActive = false;
+    // The popup was shown (and tracked) whenever it exists; what the user
+    // chose, if anything, went to the main window.
+    return true;
+}
