@@ -541,6 +541,9 @@ void ViewPane::TrackViewDrag(int x, int y, int button, bool press)
         d.button = button;
         d.pressX = d.lastX = x;
         d.pressY = d.lastY = y;
+        // Against the guide as the pane is laid out now (drawing lays it out
+        // too, but a press may come before any drawing after a resize).
+        LayOutArcRotateGuide();
         d.pressClass = HitArcRotateGuide(x, y);
         d.startType = d.viewType = view.viewType;
         d.kind = button == 2 ? (KeyState.ctrl ? 3 : 0) : button == 3 ? 1 : 5;
