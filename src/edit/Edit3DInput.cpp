@@ -40,11 +40,7 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
 {
     if (!pane) return 1;
     // The base's navigation toggle: every press drags the view.
-    if (widgetMode) {
-        pane->TrackViewDrag(x, y, button, pressed);
-        redrawViews = true;
-        return 1;
-    }
+    if (widgetMode) return EditKx::MouseDown(pane, x, y, button, pressed);
     switch (mode) {
     case MODE_EDIT:
     case MODE_AXIS:

@@ -87,6 +87,16 @@ void EditKx::ApplyViewRotation(ViewPane* pane, const Point3& eye)
     FollowUserView(project, pane);
 }
 
+int32_t EditKx::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
+{
+    // While navigating (Arc Rotate) every editor's press drags the view.
+    if (widgetMode && pane) {
+        pane->TrackViewDrag(x, y, button, pressed);
+        redrawViews = true;
+    }
+    return 1;
+}
+
 void EditKx::DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
 {
     if (pressed && pane) {

@@ -7,6 +7,7 @@
 #include "edit/ArcRotate.h"
 #include "edit/DragCallback.h"
 #include "edit/Edit3D.h"
+#include "edit/Edit3DState.h"
 #include "edit/EditingSettings.h"
 #include "edit/RubberBand.h"
 #include "edit/TrackBall.h"
@@ -167,6 +168,50 @@ TEST_F(ViewDrags, RotateDragTurnsOnlyOnceXChanges)
     ASSERT_TRUE(pane->TrackRotateView(400, 300, nullptr, nullptr, &eye, &center));
     EXPECT_TRUE(Near(eye, {-100, 0, 0}, 1e-2f));
     EXPECT_TRUE(Near(pane->view.eyepoint, {0, 0, 100})) << "the pane is left as it was";
+}
+
+// The object editor's press runs the drag of its mode and tool; while it
+// navigates, the view tools' drag whatever the tool.
+TEST_F(ViewDrags, ObjectEditorPressRunsTheToolsDrag)
+{
+    struct Case {
+        const char* name;
+        int32_t mode, tool;
+        bool navigating;
+        int button;
+        float size;       // expected afterwards
+        Point3 center;
+        bool turned;
+    } cases[] = {
+        {"Move View", MODE_VIEWPOINT, ToolMove, false, 1, 80.0f, {-4, 0, 0}, false},
+        {"Zoom View", MODE_VIEWPOINT, ToolNonUniformScale, false, 1, 80.0f * std::pow(2.0f, -40.0f / 300.0f), {}, false},
+        {"Rotate View", MODE_VIEWPOINT, ToolRotate, false, 1, 80.0f, {}, true},
+        {"navigating, right button", MODE_EDIT, ToolSelect, true, 3, 80.0f, {-4, 0, 0}, false},
+        {"Select on empty space: nothing moves", MODE_EDIT, ToolSelect, false, 1, 80.0f, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->paneViewType[editor->GetCurrentPaneIndex()] = VIEW_FRONT;
+        Orthographic(80.0f);
+        pane->SetCenter({0, 0, 0});
+        pane->SetEye({0, 0, 500});
+        pane->SetUp({0, 1, 0});
+        pane->UpdateMatrices();
+        editor->mode = c.mode;
+        editor->tool = c.tool;
+        editor->widgetMode = c.navigating;
+        Post(plat::WM_MOUSEMOVE, 420, 300);
+        Post(plat::WM_MOUSEMOVE, 440, 300);
+        Post(c.button == 3 ? plat::WM_RBUTTONUP : plat::WM_LBUTTONUP, 440, 300);
+        editor->MouseDown(pane, 400, 300, c.button, true);
+        plat::ResetQueue();
+        EXPECT_NEAR(pane->view.size, c.size, 1e-3);
+        EXPECT_TRUE(Near(pane->view.center, c.center));
+        EXPECT_EQ(std::fabs(pane->view.eyepoint.x - pane->view.center.x) > 1.0f, c.turned);
+    }
+    editor->widgetMode = false;
+    editor->mode = MODE_EDIT;
+    editor->tool = ToolSelect;
 }
 
 // ---- The rubber band ----
