@@ -4,6 +4,9 @@
 #include "app/ShellFixture.h"
 
 #include "app/MouseDrag.h"
+#include "app/StatusWindow.h"
+#include "draw/DrawerRoles.h"
+#include "draw/pick/Pick3DGDI.h"
 #include "edit/ArcRotate.h"
 #include "edit/DragCallback.h"
 #include "edit/Edit3D.h"
@@ -13,8 +16,12 @@
 #include "edit/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
+#include "model/Material.h"
+#include "model/Object.h"
 #include "platform/Constants.h"
 #include "platform/Input.h"
+#include "support/ComponentFixtures.h"
+#include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +261,66 @@ TEST_F(ViewDrags, RubberBandIsShownOnlyWhileDragging)
     band.Finish();
     EXPECT_FALSE(pane->rubberBandVisible);
     EXPECT_EQ((std::vector<int>{band.x0, band.y0, band.currentX, band.currentY}), (std::vector<int>{20, 50, 100, 80}));
+}
+
+// Three boxes 30 units wide at x = -60, 0 and 60 in the editor's object,
+// seen from the front at 4 pixels a unit: their pixels are 100..220, 340..460
+// and 580..700 across, 240..360 up.
+TEST_F(ViewDrags, DragSelectAppliesTheButtonToWhatIsInside)
+{
+    Pick3DGDI picker;
+    RecordingDrawer screen;
+    theDrawers.screenDrawer = &screen;
+    theDrawers.pickingDrawer = &picker;
+    SetDrawerRole(ROLE_SCREEN);
+    Material material{"plain"};
+    Object object("boxes");
+    TestShape* boxes[3];
+    const char* names[3] = {"left", "middle", "right"};
+    for (int i = 0; i < 3; i++) {
+        boxes[i] = new TestShape(SHAPE_CUBE, 15.0f);
+        boxes[i]->SetName(names[i]);
+        boxes[i]->base.origin = {float(60 * (i - 1)), 0, 0};
+        boxes[i]->RebuildIfNeeded();
+        if (boxes[i]->mesh->materialCount == 0) boxes[i]->mesh->SetMaterialCount(1, &material);
+        object.AddComponent(boxes[i]);
+    }
+    auto* objectEditor = static_cast<Edit3D*>(editor);
+    objectEditor->state.object = &object;
+    Orthographic(200.0f);
+    pane->SetCenter({0, 0, 0});
+    pane->SetEye({0, 0, 500});
+    pane->UpdateMatrices();
+
+    struct Case {
+        const char* name;
+        int button;
+        int x0, y0, x1, y1;
+        const char* selected;  // l, m, r
+        std::string status;
+    } cases[] = {
+        {"the left button selects only what is inside", 1, 480, 380, 80, 220, "lm", ""},
+        {"the right button adds", 3, 560, 200, 720, 380, "lmr", "testshape: right"},
+        {"the middle button removes", 2, 320, 200, 470, 380, "lr", "testshape: middle"},
+        {"the left button over empty space clears", 1, 240, 380, 320, 420, "", ""},
+        {"released outside: nothing changes", 1, 90, 200, 900, 380, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Post(plat::WM_MOUSEMOVE, (c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
+        Post(plat::WM_MOUSEMOVE, c.x1, c.y1);
+        Post(c.button == 3 ? plat::WM_RBUTTONUP : c.button == 2 ? plat::WM_MBUTTONUP : plat::WM_LBUTTONUP, c.x1, c.y1);
+        EXPECT_EQ(objectEditor->DragSelectComponentsRect(pane, c.x0, c.y0, c.button, true), 1);
+        std::string selected;
+        for (int i = 0; i < 3; i++)
+            if (boxes[i]->IsSelected()) selected += "lmr"[i];
+        EXPECT_EQ(selected, c.selected);
+        StatusWindow* status = frame->GetStatusWindow();
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->leftText, c.status);
+    }
+    EXPECT_EQ(objectEditor->DragSelectComponentsRect(pane, 10, 10, 1, false), 0) << "a release starts nothing";
+    objectEditor->state.object = nullptr;
 }
 
 // ---- The tools' base ----
