@@ -8,6 +8,7 @@
 
 class GuiColorScheme;
 class ToolButton;
+class ComRec;
 
 class Edit3D : public StandInEditor, public Edit3DHost {
 public:
@@ -29,6 +30,26 @@ public:
     EditableScreen* object = nullptr;
     // The object, its modes, tools and selection state.
     Edit3DState state{this};
+
+    // ---- Mouse input (Edit3DInput.cpp) ----
+    // A press runs the view drag while navigating, else the current tool's
+    // starter; a move hover-highlights what the tool would act on.
+    int32_t MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
+    int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held) override;
+    // Drops the hover highlight; true when there was one.
+    bool ClearHighlight() override;
+    void ClearHover() override { ClearHighlight(); }
+    // The pick names the component under the pointer (true) or nothing.
+    bool PickComponentIdentity(ViewPane* pane, int32_t x, int32_t y, PickIdentity& pick);
+    // The Select tool: a click applies the button's action to the component
+    // under the pointer (1 replace, 2 remove, 3 add); a left drag that starts
+    // on empty space draws a rubber band and selects what lies inside. 0 for
+    // a release, else 1.
+    int32_t ClickSelectComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // The Drag Select tool: the rubber band; the left button selects only what
+    // lies inside, the right adds it, the middle removes it.
+    int32_t DragSelectComponentsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // ---- end of mouse input ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

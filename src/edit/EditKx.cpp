@@ -158,7 +158,6 @@ const char* EditKx::GetUserViewName(int32_t index) const
     return userView[index].name.c_str();
 }
 
-int32_t EditKx::MouseDown(ViewPane*, int32_t, int32_t, int32_t, bool) { return 1; }
 int32_t EditKx::DoubleClick(ViewPane*, int32_t, int32_t, int32_t) { return 1; }
 
 // ---- Shared activation ----

@@ -131,6 +131,9 @@ public:
     virtual void DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
     virtual void DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
     virtual void DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool run);
+    // A pane whose view drags move something else (a scene camera) gives
+    // the drags' outer hooks; false lets the pane move itself.
+    virtual bool GetViewDragHooks(ViewPane* pane, struct ViewDragHooks* out) { (void)pane, (void)out; return false; }
     virtual int32_t GetFrameLimit() const { return kNoFrameLimit; }
     virtual Clipboard* GetClipboard() { return nullptr; }
 
@@ -304,6 +307,15 @@ int32_t SetSelectFilterMask(int32_t mask);
 // scene playback runs (some keys are ignored then).
 int32_t KeyCommand(int32_t key, bool playing);
 
+// The outer hooks of the view drags (see ViewPane::TrackPanView): code 0
+// start, 1 step, 2 end; a 0 answer at 1 and 2 leaves the pane alone.
+struct ViewDragHooks {
+    int (*pan)(int code, const Point3& eye, const Point3& center, void* data) = nullptr;
+    int (*zoom)(int code, float value, void* data) = nullptr;
+    int (*rotate)(int code, const Point3& eye, const Point3& center, void* data) = nullptr;
+    void* data = nullptr;
+};
+
 // ---- Command table block (EditKxCommands.cpp) ----
 // "You have selected a <kind of item>.\n\nYou must select a <kind> to <action>."
 // for count 1, otherwise "You must select a single <kind> to <action>."
@@ -319,12 +331,11 @@ int32_t NextSelectFilterMask(int32_t mask);
 // ---- end of command table block ----
 
 // ---- Panes, views and picking (view layouts, navigation, hover) ----
-// A rotate drag turns the eye about the point of interest by kViewRotateRate
-// degrees per pixel: dx about the view's up vector, dy about screen right.
-constexpr float kViewRotateRate = 0.5f;
+// A rotate drag turns the eye about the point of interest by one degree a
+// pixel: dx about the world Y axis (by -dx), then dy about the world X axis.
 Point3 RotatedViewEye(const ViewParams& view, int32_t dx, int32_t dy);
-// A zoom drag scales by 2^(dy / kViewZoomPixels): up shrinks, down enlarges.
-constexpr float kViewZoomPixels = 100.0f;
+// A zoom drag doubles or halves the view every kViewZoomPixels of x.
+constexpr float kViewZoomPixels = 300.0f;
 // The axis letters an orthographic pane shows, and which way each points.
 struct AxisIndicatorSpec {
     const char* horizontal;

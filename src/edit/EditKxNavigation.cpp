@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
-
 // A user view shown under the pane's name follows every change of the pane.
 void FollowUserView(Project* project, ViewPane* pane)
 {
@@ -28,52 +26,7 @@ void FollowUserView(Project* project, ViewPane* pane)
         viewpoint->SetFromPane(pane);
 }
 
-// Feeds each pointer step of a drag to the editor as a delta from the last.
-class ViewDragCB : public TrackMouseDownCB {
-public:
-    using Step = void (*)(EditKx* editor, ViewPane* pane, int32_t dx, int32_t dy);
-    ViewDragCB(EditKx* editor, ViewPane* pane, Step step) : editor(editor), pane(pane), step(step) {}
-
-    void Drag(int x, int y) override
-    {
-        const int lastX = currentX, lastY = currentY;
-        TrackMouseDownCB::Drag(x, y);
-        if (x == lastX && y == lastY) return;
-        step(editor, pane, x - lastX, y - lastY);
-        moved = true;
-        if (theFrame) theFrame->DrawGraphicsWindows(0);
-    }
-
-    EditKx* editor;
-    ViewPane* pane;
-    Step step;
-    bool moved = false;
-};
-
-bool RunViewDrag(EditKx* editor, ViewPane* pane, int32_t x, int32_t y, int32_t button, ViewDragCB::Step step)
-{
-    if (!pane || !theGraphicsWindow) return false;
-    ViewDragCB callback(editor, pane, step);
-    TrackRect rect{pane->left, pane->bottom, pane->right, pane->top};
-    theMouseDrag.activeCallback = &callback;
-    theMouseDrag.activeHook = nullptr;
-    int px = x, py = y;
-    TrackMouseDown(theGraphicsWindow, &px, &py, button, rect);
-    return callback.moved;
-}
-
 } // namespace
-
-Point3 RotatedViewEye(const ViewParams& view, int32_t dx, int32_t dy)
-{
-    Point3 offset = view.eyepoint - view.center;
-    Point3 up = view.up.Normalized();
-    // Right of the screen: the view direction (centre minus eye) across up.
-    Point3 right = Cross(view.center - view.eyepoint, up);
-    if (right.Normalize()) offset.RotateAboutAxis(right, float(dy) * kViewRotateRate * kDegrees);
-    offset.RotateAboutAxis(up, -float(dx) * kViewRotateRate * kDegrees);
-    return view.center + offset;
-}
 
 void EditKx::ApplyViewMove(ViewPane* pane, const Point3& offset)
 {
@@ -134,38 +87,51 @@ void EditKx::ApplyViewRotation(ViewPane* pane, const Point3& eye)
     FollowUserView(project, pane);
 }
 
+int32_t EditKx::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
+{
+    // While navigating (Arc Rotate) every editor's press drags the view.
+    if (widgetMode && pane) {
+        pane->TrackViewDrag(x, y, button, pressed);
+        redrawViews = true;
+    }
+    return 1;
+}
+
 void EditKx::DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
 {
-    if (pressed && pane && (button == 1 || button == 3)) {
-        RunViewDrag(this, pane, x, y, button, [](EditKx* editor, ViewPane* p, int32_t dx, int32_t dy) {
-            // The world follows the pointer, so the view moves against it.
-            Point3 c = p->view.center;
-            if (p->MovePointByScreenDelta(c, float(-dx), float(-dy), 0.0f)) editor->ApplyViewMove(p, c - p->view.center);
-        });
+    if (pressed && pane) {
+        ViewDragHooks hooks;
+        const bool outer = GetViewDragHooks(pane, &hooks);
+        Point3 move;
+        if (pane->TrackPanView(x, y, button, outer ? hooks.pan : nullptr, hooks.data, &move) && !outer)
+            ApplyViewMove(pane, move);
     }
     redrawViews = true;
 }
 
-void EditKx::DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
+void EditKx::DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t, bool pressed)
 {
     if (pressed && pane) {
-        RunViewDrag(this, pane, x, y, button, [](EditKx* editor, ViewPane* p, int32_t, int32_t dy) {
-            const float factor = std::pow(2.0f, -float(dy) / kViewZoomPixels);
-            editor->ApplyViewZoom(p, p->view.perspective ? p->view.fov * factor : p->view.size * factor);
-        });
+        ViewDragHooks hooks;
+        const bool outer = GetViewDragHooks(pane, &hooks);
+        float value = 0.0f;
+        if (pane->TrackZoomView(x, y, outer ? hooks.zoom : nullptr, hooks.data, &value) && !outer)
+            ApplyViewZoom(pane, value);
     }
     redrawViews = true;
 }
 
-void EditKx::DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
+void EditKx::DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t, bool pressed)
 {
     int32_t previousType = 0;
-    const bool converted = ConvertPaneForRotation(pane, &previousType);
+    ViewDragHooks hooks;
+    const bool outer = pane && GetViewDragHooks(pane, &hooks);
+    const bool converted = !outer && ConvertPaneForRotation(pane, &previousType);
     bool turned = false;
     if (pressed && pane) {
-        turned = RunViewDrag(this, pane, x, y, button, [](EditKx* editor, ViewPane* p, int32_t dx, int32_t dy) {
-            editor->ApplyViewRotation(p, RotatedViewEye(p->view, dx, dy));
-        });
+        Point3 eye, center;
+        turned = pane->TrackRotateView(x, y, outer ? hooks.rotate : nullptr, hooks.data, &eye, &center);
+        if (turned && !outer) ApplyViewRotation(pane, eye);
     }
     // A press without a turn leaves the fixed view as it was.
     if (converted && !turned) {

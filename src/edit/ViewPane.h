@@ -196,6 +196,33 @@ public:
     // ---- Rubber-band selection ----
     // The band as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1 (half-open).
     void GetRubberBandRect(int32_t out[4]) const;
+    // Runs one rubber-band drag from the press at (x, y): true and the
+    // ordered rectangle (x0, y0, x1, y1) when the button was released inside
+    // the pane; false, out untouched, otherwise. The band is hidden after.
+    bool TrackSelectRectangle(int x, int y, int button, int32_t out[4]);
+
+    // ---- View drags (graphics-window pixels) ----
+    // Each runs the drag loop over the pane's rectangle and leaves the pane as
+    // it was before the press: the caller applies the result. An outer hook
+    // (code 0 start, 1 step, 2 end) may take the change over, for example to
+    // move a camera; a 0 answer at codes 1 and 2 leaves the pane alone.
+    using ViewDragOuterHook = int (*)(int code, const Point3& eye, const Point3& center, void* data);
+    using ZoomDragOuterHook = int (*)(int code, float value, void* data);
+    // Buttons 1 and 3 only. True when released inside; *move is then how far
+    // the point of interest moved (the scene follows the pointer).
+    bool TrackPanView(int x, int y, int button, ViewDragOuterHook hook, void* data, Point3* move);
+    // 300 pixels to the right double a perspective pane's fov (10..170) and
+    // halve an orthographic pane's size. True when released inside, with the
+    // final fov or size.
+    bool TrackZoomView(int x, int y, ZoomDragOuterHook hook, void* data, float* value);
+    // One degree a pixel: x about the world Y axis, y about the world X axis.
+    // True only when released inside after the pointer's x changed.
+    bool TrackRotateView(int x, int y, ViewDragOuterHook hook, void* data, Point3* eye, Point3* center);
+    // The press of the view tools while the editor navigates (Arc Rotate):
+    // button 1 turns, 2 zooms, 3 pans, by where the press lies against the
+    // rotate guide; or, with UseOriginalArcRotate, a drag on a part of the
+    // overlay track ball. Sends 671 after a release inside the pane.
+    void TrackViewDrag(int x, int y, int button, bool press);
 
     Project* project = nullptr;
     EditKx* editor = nullptr;

@@ -268,7 +268,8 @@ TEST_F(EditorViews, WheelZoomAmounts)
     }
 }
 
-// A rotate drag turns the eye about the point of interest by half a degree a pixel.
+// A rotate drag turns the eye about the point of interest by a degree a pixel:
+// x about the world Y axis, y about the world X axis.
 TEST_F(EditorViews, RotateDragAmounts)
 {
     ViewParams view;
@@ -280,10 +281,11 @@ TEST_F(EditorViews, RotateDragAmounts)
         Point3 eye;
     } cases[] = {
         {0, 0, {0, 0, 100}},
-        {180, 0, {-100, 0, 0}},   // 90 degrees about up
-        {-180, 0, {100, 0, 0}},
-        {360, 0, {0, 0, -100}},
-        {0, 180, {0, -100, 0}},   // 90 degrees about screen right
+        {90, 0, {-100, 0, 0}},
+        {-90, 0, {100, 0, 0}},
+        {180, 0, {0, 0, -100}},
+        {0, 90, {0, -100, 0}},
+        {90, 90, {-100, 0, 0}},   // the turn about X comes second: the eye already lies on it
     };
     for (const Case& c : cases) {
         const Point3 eye = RotatedViewEye(view, c.dx, c.dy);

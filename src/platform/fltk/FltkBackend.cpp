@@ -268,6 +268,13 @@ int HandleEvent(Fl_Window* self, Presence& p, int event)
         PostMouse(record, WM_MOUSEMOVE, self);
         return 1;
     case FL_ENTER:
+        // The pointer that comes into a window has moved there: a pointer
+        // that jumps in (a tablet, a warp) is otherwise unseen until it moves
+        // again.
+        if (!OverChildWindow(self) && (record->parent || Fl::event_y() >= record->clientTop)) {
+            SyncModifiers();
+            PostMouse(record, WM_MOUSEMOVE, self);
+        }
         return 1;
     case FL_LEAVE:
         if (TakeMouseLeaveRequest(record)) PostMessage(record, WM_MOUSELEAVE, 0, 0);

@@ -1,0 +1,166 @@
+// The object editor's pointer input: the press dispatched by mode and tool to
+// the tools' starters, and the hover highlight of what the tool would act on.
+#include "edit/Edit3D.h"
+
+#include "app/AppState.h"
+#include "edit/EditingSettings.h"
+#include "edit/HoverItem.h"
+#include "edit/ViewPane.h"
+#include "model/ComRec.h"
+#include "model/Object.h"
+#include "platform/Constants.h"
+#include "platform/Input.h"
+
+#include <memory>
+
+namespace {
+
+// A press and release this close together is a click, not a band.
+constexpr int kClickSpan = 4;
+
+} // namespace
+
+bool Edit3D::ClearHighlight()
+{
+    if (!hover || !hover->highlighted) return false;
+    hover->identity.Unhighlight();
+    hover->Clear();
+    return true;
+}
+
+bool Edit3D::PickComponentIdentity(ViewPane* pane, int32_t x, int32_t y, PickIdentity& pick)
+{
+    ComRec* hit = state.object && pane ? state.object->PickComponent(pane, x, y, 0) : nullptr;
+    if (hit) pick.SetComponent(hit);
+    else pick.SetNothing();
+    return hit != nullptr;
+}
+
+int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
+{
+    if (!pane) return 1;
+    // The base's navigation toggle: every press drags the view.
+    if (widgetMode) return EditKx::MouseDown(pane, x, y, button, pressed);
+    switch (mode) {
+    case MODE_EDIT:
+    case MODE_AXIS:
+        if (tool == ToolSelect) ClickSelectComponents(pane, x, y, button, pressed);
+        else if (tool == ToolDragSelect) DragSelectComponentsRect(pane, x, y, button, pressed);
+        break;
+    case MODE_VIEWPOINT:
+        if (tool == ToolMove) DragMoveView(pane, x, y, button, pressed);
+        else if (tool == ToolRotate) DragRotateView(pane, x, y, button, pressed);
+        else if (tool == ToolNonUniformScale) DragZoomView(pane, x, y, button, pressed);
+        break;
+    default: break;
+    }
+    return 1;
+}
+
+int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
+{
+    const bool meshHover = FastSelect ? state.hoverMeshFast : state.hoverMeshNormal;
+    const bool componentHover = FastSelect ? state.hoverComponentFast : state.hoverComponentNormal;
+    if ((!meshHover && !componentHover) || widgetMode || !state.object || !pane)
+        return EditKx::MouseMove(pane, x, y, held);
+    // The same pixel picks the same thing.
+    if (x == state.lastHoverX && y == state.lastHoverY) return 1;
+    state.lastHoverX = x;
+    state.lastHoverY = y;
+
+    PickIdentity pick;
+    const bool pathTool = mode == MODE_EDIT && (tool == ToolStraightPath || tool == ToolCurvedPath);
+    if (componentHover) {
+        ComRec* hit = state.object->PickComponent(pane, x, y, 0);
+        // A path tool hovers over paths only while they are not selected.
+        if (hit && (!pathTool || (hit->kind == SHAPE_PATH && !hit->IsSelected()))) pick.SetComponent(hit);
+    }
+
+    bool changed = false;
+    ComRec* before = hover->highlighted && hover->identity.kind == PICK_COMPONENT ? hover->identity.component : nullptr;
+    if (hover->highlighted && !hover->identity.Equals(pick)) {
+        hover->identity.Unhighlight();
+        hover->Clear();
+        changed = true;
+    }
+    if (pick.kind != PICK_NOTHING) {
+        hover->identity = pick;
+        hover->highlighted = true;
+        pick.Highlight();
+        changed = true;
+    }
+    ComRec* now = hover->highlighted && hover->identity.kind == PICK_COMPONENT ? hover->identity.component : nullptr;
+    if (now && now != before) {
+        SetStatusLeft("%s: %s", now->GetKindName(), now->GetName());
+        SetStatusRight("%s", "");
+        redrawStatus = true;
+    }
+    if (changed) redrawViews = true;
+    return 1;
+}
+
+namespace {
+
+// Applies the band's button to what lies inside the rectangle: the left
+// button selects only that, the right adds it, the middle removes it. The
+// status line names a single component.
+void SelectInsideRectangle(Edit3D* editor, ViewPane* pane, const int32_t rect[4], int32_t button)
+{
+    Object* object = editor->state.object;
+    if (!object) return;
+    if (button == 1) {
+        editor->redrawViews = true;
+        object->DeselectAll();
+    }
+    std::unique_ptr<ComRec*[]> inside = object->PickComponentsInRect(pane, rect);
+    std::string left;
+    if (inside) {
+        editor->redrawViews = true;
+        int count = 0;
+        for (ComRec** c = inside.get(); *c; c++, count++) {
+            if (button == 2) (*c)->Deselect();
+            else (*c)->Select();
+        }
+        if (count == 1) left = std::string(inside[0]->GetKindName()) + ": " + inside[0]->GetName();
+    }
+    editor->SetStatusLeft("%s", left.c_str());
+    editor->SetStatusRight("%s", "");
+    editor->redrawStatus = true;
+}
+
+} // namespace
+
+int32_t Edit3D::ClickSelectComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
+{
+    if (!down) return 0;
+    PickIdentity pick;
+    PickComponentIdentity(pane, x, y, pick);
+    // On empty space the left button sweeps a band while it is held; one
+    // already up again (a quick click) is only a click.
+    if (pick.kind == PICK_NOTHING && button == 1 && pane && plat::GetAsyncKeyState(plat::VK_LBUTTON) < 0) {
+        int32_t rect[4] = {x, y, x, y};
+        if (!pane->TrackSelectRectangle(x, y, button, rect)) {
+            redrawViews = true;
+            return 1;
+        }
+        if ((rect[2] - rect[0]) + (rect[3] - rect[1]) >= kClickSpan) {
+            ClearHighlight();
+            SelectInsideRectangle(this, pane, rect, button);
+            return 1;
+        }
+    }
+    redrawViews = SelectPickedItemWithStatus(button, pick, 0) || redrawViews;
+    return 1;
+}
+
+int32_t Edit3D::DragSelectComponentsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
+{
+    if (!down) return 0;
+    int32_t rect[4] = {x, y, x, y};
+    if (!pane || !pane->TrackSelectRectangle(x, y, button, rect)) {
+        redrawViews = true;
+        return 1;
+    }
+    SelectInsideRectangle(this, pane, rect, button);
+    return 1;
+}
