@@ -124,7 +124,7 @@ bool SoundPlayback::Play()
     wanted.freq = wave.sampleRate;
     wanted.format = wave.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     wanted.channels = static_cast<Uint8>(wave.channels);
-    wanted.samples = 4096;
+    wanted.samples = 1024;
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device == 0) return false;
     if (!wave.samples.empty() && SDL_QueueAudio(device, wave.samples.data(), static_cast<Uint32>(wave.samples.size())) != 0) {
