@@ -158,13 +158,21 @@ int BaseDialog::ReadInteger(int control, int32_t* value) const
         negative = true;
         i++;
     }
-    // 32-bit arithmetic that wraps, as the field has always read.
-    uint32_t number = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') number = number * 10u + static_cast<uint32_t>(text[i++] - '0');
+    // A number past the 32-bit range is malformed: wrapping it round would
+    // hand the caller some other number without a word.
+    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    int64_t number = 0;
+    bool tooLarge = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        number = number * 10 + (text[i++] - '0');
+        if (number > limit) {
+            tooLarge = true;
+            number = limit;
+        }
+    }
     while (i < text.size() && text[i] == ' ') i++;
-    const int32_t result = static_cast<int32_t>(negative ? 0u - number : number);
-    if (value) *value = result;
-    return i == text.size() ? 0 : -1;
+    if (value) *value = static_cast<int32_t>(negative ? -number : number);
+    return i == text.size() && !tooLarge ? 0 : -1;
 }
 
 int BaseDialog::ReadIntegerInRange(int control, int32_t* value, int32_t minimum, int32_t maximum) const

@@ -69,7 +69,7 @@ public:
     // decimals), mode 1 an empty text, any other mode "***".
     void SetFloatText(int control, int decimals, int mode, float value) const;
     // 0 with the number; 1 for an empty field (value untouched); 2 for a
-    // leading asterisk; -1 when malformed.
+    // leading asterisk; -1 when malformed or outside the 32-bit range.
     int ReadInteger(int control, int32_t* value) const;
     // Clamps a number outside min..max and writes it back; 1 when the number
     // equals *value, 0 when it replaced it; -1 when unreadable: the held value

@@ -7,6 +7,9 @@
 #include "dialogs/ProgramSettingsDialogs.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/ViewSettingsDialogs.h"
+#include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
+#include "edit/EditKx.h"
 #include "edit/EditingSettings.h"
 #include "foundation/Trace.h"
 #include "model/LayerTable.h"
@@ -151,6 +154,8 @@ TEST_F(SettingsDialogs, GhostSettingsRefuseBadNumbers)
         {true, "x", "3", "step size: malformed number"},
         {true, "5", "11", "bad count: valid values are 1 to 10"},
         {true, "5", "", "count: malformed number"},
+        {true, "5", "99999999999", "count: malformed number"},  // not wrapped round to another number
+        {true, "-99999999999", "3", "step size: malformed number"},
         {false, "junk", "2", nullptr},  // the step is not read for key frames
         {true, "100", "10", nullptr},
     };
@@ -390,4 +395,72 @@ TEST_F(SettingsDialogs, PickRendererShowsTheInstalledOnes)
     EXPECT_TRUE(Shown().Opened(1064)->shown);
     EXPECT_FALSE(Shown().Opened(1065)->shown);
     EXPECT_FALSE(Shown().Opened(1067)->shown);
+}
+
+namespace {
+
+// A drawer that offers four samples per pixel and shaders.
+class MultisampleDrawer : public Draw3D {
+public:
+    bool HasMultisample() override { return true; }
+    int GetMaxSamples() override { return 4; }
+    bool HasShaderSupport() override { return true; }
+};
+
+} // namespace
+
+// The sample count is kept inside what the drawer offers and written back;
+// without multisampling it is never stored.
+TEST_F(SettingsDialogs, ViewportSampleCount)
+{
+    const ViewOptionSets savedViews = theViewOptions;
+    const int32_t savedShading = DefaultPaneShading;
+    Draw3D* const savedDrawer = theDrawers.current;
+    MultisampleDrawer drawer;
+    struct Case {
+        bool multisampling;
+        const char* typed;
+        bool antiAliased;
+        int result, count;
+        const char* shown;    // the field when the dialog ended
+        const char* message;  // or null
+    };
+    const Case cases[] = {
+        {true, "0", true, DIALOG_OK, 1, "1", nullptr},
+        {true, "9", true, DIALOG_OK, 4, "4", nullptr},
+        {true, "3", true, DIALOG_OK, 3, "3", nullptr},
+        {true, "abc", true, DIALOG_CANCEL, 2, "2", "samples: malformed number"},
+        {true, "", false, DIALOG_OK, 1, "2", nullptr},
+        {false, "3", false, DIALOG_OK, 2, "3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        theDrawers.current = c.multisampling ? &drawer : nullptr;
+        theViewOptions.workspace.samplesPerPixel = 2;
+        theViewOptions.workspace.antiAliased = false;
+        const size_t boxes = Boxes().size();
+        std::vector<DialogAction> script = {DialogAction::SetCheck(1064)};
+        if (c.multisampling) script.push_back(DialogAction::SetCheck(1034, c.antiAliased));
+        if (c.multisampling) script.push_back(DialogAction::TypeText(1000, c.typed));
+        script.push_back(DialogAction::PressButton(1));
+        Script(script);
+        EXPECT_EQ(RunEditViewportDialog(), c.result);
+        EXPECT_EQ(theViewOptions.workspace.samplesPerPixel, c.count);
+        if (c.multisampling) {
+            EXPECT_EQ(Shown().Closed(1000)->text, c.shown);
+        }
+        EXPECT_EQ(Shown().Opened(1034)->enabled, c.multisampling);
+        EXPECT_EQ(Shown().Opened(1045)->enabled, c.multisampling);
+        if (c.message) {
+            EXPECT_EQ(Boxes().back().text, c.message);
+        } else {
+            EXPECT_EQ(Boxes().size(), boxes);
+        }
+        if (c.result == DIALOG_OK) {
+            EXPECT_EQ(DefaultPaneShading, 2);
+        }
+    }
+    theDrawers.current = savedDrawer;
+    theViewOptions = savedViews;
+    DefaultPaneShading = savedShading;
 }
