@@ -264,4 +264,13 @@ TEST_F(DialogCommands, PlaySoundReportsWhatWentWrong)
     Command(2049);
     if (plat::AudioAvailable()) EXPECT_EQ(Boxes().size(), 1u);
     else EXPECT_EQ(Boxes().back().text, "Can't play sound file \"" + tone + "\"");
+
+    // The sound test says nothing, whatever the file; a cancelled pick plays nothing.
+    const size_t boxes = Boxes().size();
+    plat::Headless().QueuePick(damaged);
+    Command(2048);
+    plat::Headless().QueuePick("");
+    Command(2048);
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(plat::Headless().shownPickers.back().filter, "WAV (*.wav)|*.wav");
 }
