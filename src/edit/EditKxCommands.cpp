@@ -1,5 +1,6 @@
 // The command table every editor shares, named undo steps, the script-file
 // commands, the selection and missing-item notices and the status setters.
+#include "anim/SoundObject.h"
 #include "app/AppState.h"
 #include "app/FileTypeList.h"
 #include "app/FilePaths.h"
@@ -13,15 +14,11 @@
 #include "app/Startup.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
-#include "anim/SoundObject.h"
 #include "dialogs/MaterialDialog.h"
 #include "dialogs/ProgramSettingsDialogs.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/ViewSettingsDialogs.h"
 #include "draw/DrawerRoles.h"
-#include "model/GlobalData.h"
-#include "model/Material.h"
-#include "render/Renderer.h"
 #include "edit/EditKx.h"
 #include "edit/EditPreview.h"
 #include "edit/EditingSettings.h"
@@ -30,10 +27,13 @@
 #include "foundation/Math3D.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
+#include "model/GlobalData.h"
 #include "model/LayerTable.h"
+#include "model/Material.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Menu.h"
+#include "render/Renderer.h"
 #include "script/ScriptEdit.h"
 
 #include <cstdarg>
