@@ -4,6 +4,7 @@
 #include "app/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/MaterialDialog.h"
 #include "dialogs/ProgramSettingsDialogs.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/ViewSettingsDialogs.h"
@@ -463,4 +464,29 @@ TEST_F(SettingsDialogs, ViewportSampleCount)
     theDrawers.current = savedDrawer;
     theViewOptions = savedViews;
     DefaultPaneShading = savedShading;
+}
+
+// The material editor: a name must be given and not taken by another
+// material of the list; the factor fields set or inherit their values.
+TEST_F(SettingsDialogs, MaterialNameAndFactors)
+{
+    auto other = std::make_unique<Material>("steel");
+    auto edited = std::make_unique<Material>("clay");
+    edited->next = other.get();
+    Script({DialogAction::TypeText(1000, "  "), DialogAction::PressButton(1), DialogAction::TypeText(1000, "steel"),
+            DialogAction::PressButton(1), DialogAction::TypeText(1000, " brick "), DialogAction::TypeText(1001, "0.5"),
+            DialogAction::TypeText(1002, "*"), DialogAction::PressButton(1)});
+    bool renamed = false;
+    std::string oldName;
+    EXPECT_EQ(RunMaterialDialog(edited.get(), &renamed, &oldName, nullptr, edited.get()), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Missing or bad name", "Another material already has this name:\n\nsteel"}));
+    EXPECT_EQ(Shown().Opened(1000)->text, "clay");
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(oldName, "clay");
+    EXPECT_EQ(edited->name, "brick");
+    EXPECT_FLOAT_EQ(edited->front->ambientFactor, 0.5f);
+    EXPECT_FALSE(edited->front->inherit[INHERIT_AMBIENT_FACTOR]);
+    EXPECT_TRUE(edited->front->inherit[INHERIT_DIFFUSE_FACTOR]);
+    edited->next = nullptr;
 }
