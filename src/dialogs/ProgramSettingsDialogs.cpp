@@ -40,12 +40,30 @@ void SetGuiBit(uint32_t bit, bool on)
 const int GuiDialogValues::kIds[kFlagCount] = {1031, 1032, 1033, 1043, 1046, 1047, 1034, 1035, 1036,
                                                1044, 1037, 1038, 1039, 1040, 1041, 1042, 1048};
 
+namespace {
+
+int FlagIndex(int id)
+{
+    for (int i = 0; i < GuiDialogValues::kFlagCount; i++)
+        if (GuiDialogValues::kIds[i] == id) return i;
+    return -1;
+}
+
+} // namespace
+
 bool& GuiDialogValues::Flag(int id)
 {
-    for (int i = 0; i < kFlagCount; i++)
-        if (kIds[i] == id) return flags[i];
+    const int i = FlagIndex(id);
+    // An id of no box gets a cell of its own that nothing reads.
     static bool none = false;
-    return none;
+    none = false;
+    return i < 0 ? none : flags[i];
+}
+
+bool GuiDialogValues::Flag(int id) const
+{
+    const int i = FlagIndex(id);
+    return i >= 0 && flags[i];
 }
 
 GuiDialogValues GuiDialogValues::FromProgram()
@@ -75,7 +93,7 @@ GuiDialogValues GuiDialogValues::FromProgram()
 
 void GuiDialogValues::ToProgram() const
 {
-    GuiDialogValues& v = const_cast<GuiDialogValues&>(*this);
+    const GuiDialogValues& v = *this;
     GuiOptions.showGrid = v.Flag(1031);
     GuiOptions.showLabels = v.Flag(1032);
     GuiOptions.fastFocus = v.Flag(1033);
@@ -113,8 +131,7 @@ ConfigureGUIDialog::ConfigureGUIDialog(EditKx* editor) : BaseDialog("ConfigureGU
 
 void ConfigureGUIDialog::Fill() const
 {
-    GuiDialogValues& v = const_cast<GuiDialogValues&>(values);
-    for (int id : GuiDialogValues::kIds) SetCheck(id, v.Flag(id));
+    for (int id : GuiDialogValues::kIds) SetCheck(id, values.Flag(id));
     SetCheck(1045, values.colorScheme != 0);
 }
 

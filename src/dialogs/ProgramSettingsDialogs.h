@@ -28,6 +28,7 @@ struct GuiDialogValues {
     static GuiDialogValues FromProgram();
     void ToProgram() const;
     bool& Flag(int id);
+    bool Flag(int id) const;
 };
 
 // "ConfigureGUI": every click takes effect at once; Cancel and Reset put the
