@@ -15,7 +15,7 @@
 
 class EditKx;
 class EditableScreen;
-class LayerTable;
+struct LayerTable;
 class Project;
 
 // The ghost poses the sequence editor draws around the current frame. Not
