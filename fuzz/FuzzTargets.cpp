@@ -13,6 +13,7 @@
 #include "model/TextureObject.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "platform/Sound.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
 
@@ -168,6 +169,12 @@ void RunSettings(const uint8_t* data, size_t size)
     plat::CheckSettingsText(std::string(reinterpret_cast<const char*>(data), size), &values);
 }
 
+void RunWave(const uint8_t* data, size_t size)
+{
+    plat::WaveData wave;
+    plat::ParseWave(data, size, &wave);
+}
+
 } // namespace
 
 const FuzzTarget FuzzTargets[] = {
@@ -178,6 +185,7 @@ const FuzzTarget FuzzTargets[] = {
     {"png", RunPNG},
     {"jpeg", RunJPEG},
     {"settings", RunSettings},
+    {"wave", RunWave},
     {nullptr, nullptr},
 };
 

@@ -14,6 +14,7 @@
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "dialogs/BaseDialog.h"
+#include "dialogs/ProgramSettingsDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
@@ -207,8 +208,13 @@ LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
     case CMD_FILE_EXIT: CloseProgram(window); return 1;
     case CMD_FILE_BROWSE: BrowseCommand(); return 1;
     case CMD_FILE_CONFIGURE:
-    case CMD_FILE_CONFIGURE_UI:
         ShowMessage("The configuration dialogs are not available in this version.");
+        return 1;
+    case CMD_FILE_CONFIGURE_UI:
+        if (RunConfigureGUIDialog(nullptr) == 1) {
+            SaveRegistrySettings();
+            if (theGraphicsWindow) plat::InvalidateWindow(theGraphicsWindow->GetHwnd());
+        }
         return 1;
     case CMD_MODE_OBJECT: ChangeEditMode(EDIT_OBJECT, false); return 1;
     case 302: ChangeEditMode(EDIT_2D, false); return 1;

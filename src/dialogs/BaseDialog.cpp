@@ -1,7 +1,12 @@
 #include "dialogs/BaseDialog.h"
 
 #include "app/DialogRunner.h"
+#include "app/Messages.h"
 #include "platform/Dialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 DialogPositionGroups theDialogPositions;
 
@@ -59,4 +64,178 @@ bool BaseDialog::GetControlBounds(int control, int* left, int* bottom, int* righ
     if (right) *right = r;
     if (top) *top = t;
     return true;
+}
+
+std::string BaseDialog::GetControlText(int control) const
+{
+    plat::Dialog* d = CurrentOf(this);
+    return d ? d->GetText(control) : std::string();
+}
+
+void BaseDialog::SetIntText(int control, int32_t value) const
+{
+    SetControlText(control, std::to_string(value).c_str());
+}
+
+void BaseDialog::SetCheck(int control, bool checked) const
+{
+    if (plat::Dialog* d = CurrentOf(this)) d->SetCheck(control, checked ? plat::BST_CHECKED : plat::BST_UNCHECKED);
+}
+
+void BaseDialog::EnableControl(int control, bool enable) const
+{
+    if (plat::Dialog* d = CurrentOf(this)) d->Enable(control, enable);
+}
+
+void BaseDialog::ShowControl(int control, bool show) const
+{
+    if (plat::Dialog* d = CurrentOf(this)) d->Show(control, show);
+}
+
+void BaseDialog::SetCountText(int control, int32_t count) const
+{
+    const std::string digits = std::to_string(count < 0 ? 0 : count);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    SetControlText(control, text.c_str());
+}
+
+void BaseDialog::SetByteCountText(int control, int32_t bytes) const
+{
+    char text[64];
+    if (bytes >= -999 && bytes <= 999) {
+        std::snprintf(text, sizeof text, "%d bytes", static_cast<int>(bytes));
+        SetControlText(control, text);
+        return;
+    }
+    // q keeps three significant digits; e is the power of ten of its last digit.
+    const int64_t m = std::llabs(static_cast<int64_t>(bytes));
+    int64_t d = 10, q = 0;
+    int e = 3;
+    for (;; d *= 10, e++) {
+        q = (m + d / 2) / d;
+        if (q < 1000) break;
+    }
+    std::string out = bytes < 0 ? "-" : "";
+    const std::string digits = std::to_string(q);
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (e + 1 - static_cast<int>(i)) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    out += e < 6 ? "K" : e < 9 ? "M" : "G";
+    out += " bytes";
+    SetControlText(control, out.c_str());
+}
+
+void BaseDialog::SetFloatText(int control, int decimals, int mode, float value) const
+{
+    if (mode == 1) {
+        SetControlText(control, "");
+        return;
+    }
+    if (mode != 0) {
+        SetControlText(control, "***");
+        return;
+    }
+    char text[64];
+    if (value >= 1.0f || value <= -1.0f) std::snprintf(text, sizeof text, "%.5g", static_cast<double>(value));
+    else std::snprintf(text, sizeof text, "%.*f", decimals < 0 ? 0 : decimals > 9 ? 9 : decimals, static_cast<double>(value));
+    SetControlText(control, text);
+}
+
+int BaseDialog::ReadInteger(int control, int32_t* value) const
+{
+    const std::string text = GetControlText(control);
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') i++;
+    if (i == text.size()) return 1;
+    if (text[i] == '*') return 2;
+    bool negative = false;
+    if (text[i] == '-') {
+        negative = true;
+        i++;
+    }
+    // A number past the 32-bit range is malformed: wrapping it round would
+    // hand the caller some other number without a word.
+    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    int64_t number = 0;
+    bool tooLarge = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        number = number * 10 + (text[i++] - '0');
+        if (number > limit) {
+            tooLarge = true;
+            number = limit;
+        }
+    }
+    while (i < text.size() && text[i] == ' ') i++;
+    if (value) *value = static_cast<int32_t>(negative ? -number : number);
+    return i == text.size() && !tooLarge ? 0 : -1;
+}
+
+int BaseDialog::ReadIntegerInRange(int control, int32_t* value, int32_t minimum, int32_t maximum) const
+{
+    int32_t number = 0;
+    if (ReadInteger(control, &number) != 0) {
+        SetIntText(control, *value);
+        FocusControl(control);
+        return -1;
+    }
+    if (number < minimum || number > maximum) {
+        number = number < minimum ? minimum : maximum;
+        SetIntText(control, number);
+    }
+    if (number == *value) return 1;
+    *value = number;
+    return 0;
+}
+
+int BaseDialog::ReadDouble(int control, double* value) const
+{
+    const std::string text = GetControlText(control);
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+    if (i == text.size()) {
+        if (value) *value = 0.0;
+        return 1;
+    }
+    if (text[i] == '*') return 2;
+    const char* start = text.c_str() + i;
+    char* end = nullptr;
+    const double number = std::strtod(start, &end);
+    if (end == start) return -1;
+    if (value) *value = number;
+    return 0;
+}
+
+int BaseDialog::ReadFloatChecked(int control, double* value, bool check, const char* label, float minimum,
+                                 float maximum) const
+{
+    double number = 0.0;
+    int result = ReadDouble(control, &number);
+    if (!check) {
+        if (result == 0) *value = number;
+        else FocusControl(control);
+        return result;
+    }
+    if (result == 1) {
+        number = 0.0;
+        result = 0;
+    }
+    if (result != 0) {
+        ShowMessagef("%s: malformed number", label ? label : "");
+        FocusControl(control);
+        return result;
+    }
+    const float widened = maximum * 1.000001f;
+    if (number < minimum || number > widened) {
+        ShowMessagef("%s: out of range: %.3g to %.3g", label ? label : "", static_cast<double>(minimum),
+                     static_cast<double>(maximum));
+        FocusControl(control);
+        return -1;
+    }
+    *value = number;
+    return 0;
 }

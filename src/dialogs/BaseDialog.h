@@ -54,6 +54,37 @@ public:
     // Works for a dialog open below the current one too.
     bool GetControlBounds(int control, int* left, int* bottom, int* right, int* top) const;
 
+    // Field helpers of the dialogs that edit settings; like the operations
+    // above they act on the current dialog only.
+    std::string GetControlText(int control) const;
+    void SetIntText(int control, int32_t value) const;
+    void SetCheck(int control, bool checked) const;
+    void EnableControl(int control, bool enable) const;
+    void ShowControl(int control, bool show) const;
+    // A decimal count with a comma between each group of three digits.
+    void SetCountText(int control, int32_t count) const;
+    // A size in bytes, scaled to K, M or G (powers of 1000) past 999.
+    void SetByteCountText(int control, int32_t bytes) const;
+    // Mode 0 writes the value ("%.5g" from magnitude 1 on, else the given
+    // decimals), mode 1 an empty text, any other mode "***".
+    void SetFloatText(int control, int decimals, int mode, float value) const;
+    // 0 with the number; 1 for an empty field (value untouched); 2 for a
+    // leading asterisk; -1 when malformed or outside the 32-bit range.
+    int ReadInteger(int control, int32_t* value) const;
+    // Clamps a number outside min..max and writes it back; 1 when the number
+    // equals *value, 0 when it replaced it; -1 when unreadable: the held value
+    // is written back and the field focused.
+    int ReadIntegerInRange(int control, int32_t* value, int32_t minimum, int32_t maximum) const;
+    // 0 with the number read from the first non-blank character; 1 for an
+    // empty field (0.0); 2 for a leading asterisk; -1 when no number.
+    int ReadDouble(int control, double* value) const;
+    // With check on: "%s: malformed number" or "%s: out of range: %.3g to
+    // %.3g" (label) and -1 or 2; an empty field counts as 0. With check off:
+    // the value only when it reads, else the result without a message. The
+    // field is focused on every failure.
+    int ReadFloatChecked(int control, double* value, bool check, const char* label, float minimum,
+                         float maximum) const;
+
     std::string templateName;
     int32_t materialRowCount = 0;
     int32_t clientHeight = 0;

@@ -1,5 +1,9 @@
 #include "dialogs/DialogLauncher.h"
 
+#include "app/DialogRunner.h"
+#include "dialogs/BaseDialog.h"
+#include "platform/Window.h"
+
 #include <utility>
 
 namespace {
@@ -23,4 +27,12 @@ int LaunchDialog(const char* templateName, void* subject)
 {
     if (Responder()) return Responder()(templateName, subject);
     return DIALOG_CANCEL;
+}
+
+bool HasDialogResponder() { return static_cast<bool>(Responder()); }
+
+int LaunchDialog(BaseDialog& dialog)
+{
+    if (Responder()) return Responder()(dialog.templateName.c_str(), &dialog);
+    return RunDialog(&dialog, plat::GetForegroundWindow());
 }

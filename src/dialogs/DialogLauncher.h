@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class BaseDialog;
+
 enum DialogResult : int {
     DIALOG_FAILED = -1,
     DIALOG_REFUSED = 0,
@@ -24,3 +26,11 @@ DialogResponder SetDialogResponder(DialogResponder responder);
 
 // Runs the dialog and returns its result.
 int LaunchDialog(const char* templateName, void* subject);
+
+// True while a responder is installed.
+bool HasDialogResponder();
+
+// Runs a dialog the program has built: an installed responder answers for it
+// (its subject is the dialog itself, holding the values it edits); otherwise
+// the dialog is shown modally, owned by the window in the foreground.
+int LaunchDialog(BaseDialog& dialog);

@@ -1,5 +1,6 @@
 // The command table every editor shares, named undo steps, the script-file
 // commands, the selection and missing-item notices and the status setters.
+#include "anim/SoundObject.h"
 #include "app/AppState.h"
 #include "app/FileTypeList.h"
 #include "app/FilePaths.h"
@@ -14,6 +15,10 @@
 #include "app/MenuStates.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
+#include "dialogs/MaterialDialog.h"
+#include "dialogs/ProgramSettingsDialogs.h"
+#include "dialogs/ProjectDialogs.h"
+#include "dialogs/ViewSettingsDialogs.h"
 #include "draw/DrawerRoles.h"
 #include "edit/EditKx.h"
 #include "edit/EditPreview.h"
@@ -23,10 +28,13 @@
 #include "foundation/Math3D.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
+#include "model/GlobalData.h"
 #include "model/LayerTable.h"
+#include "model/Material.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Menu.h"
+#include "render/Renderer.h"
 #include "script/ScriptEdit.h"
 
 #include <cstdarg>
@@ -152,6 +160,30 @@ bool DeveloperRedraws(int32_t command)
     case 2070: case 2072: case 2073: case 2074: case 2075: case 2079: case 2080: return true;
     default: return false;
     }
+}
+
+// 2048 plays a picked WAV file through the developers' sound test; 2049 plays
+// one at once through a sound object of its own and reports what went wrong.
+void SoundCommand(int32_t command)
+{
+    const std::string path = PickFile("WAV (*.wav)|*.wav", "wav", PICK_OPEN, nullptr,
+                                      theSettings.sound.current.empty() ? "." : theSettings.sound.current.c_str(), nullptr);
+    if (path.empty()) return;
+    if (command == 2048) {
+        PlaySoundTest(path.c_str());
+        return;
+    }
+    SoundObject sound("-- NoName --");
+    sound.SetFileName(path.c_str());
+    if (!sound.Open()) {
+        ShowMessagef("Can't open sound file \"%s\"", path.c_str());
+        return;
+    }
+    if (!sound.Play()) {
+        ShowMessagef("Can't play sound file \"%s\"", path.c_str());
+        return;
+    }
+    if (WaitForSoundEnd(sound) != SOUND_FINISHED) ShowMessagef("Error playing sound file \"%s\"", path.c_str());
 }
 
 } // namespace
@@ -331,6 +363,70 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     }
     case 2089:
     case 2094: return true;
+    case 2048:
+    case 2049: SoundCommand(command); return true;
+
+    // ---- Dialogs ----
+    case 114: RunConfigureGUIDialog(this); return true;
+    case 254: {
+        // The "List Items" button shows pressed while the list is open.
+        theToolbarOptions.itemListRunning = true;
+        theGlobalToolbar.Set(254, 1);
+        const int result = RunItemListDialog(document);
+        theToolbarOptions.itemListRunning = false;
+        theGlobalToolbar.Set(254, 0);
+        if (result == 1) redrawViews = updateTimeline = true;
+        UpdateToolbarButtons();
+        return true;
+    }
+    case 404:
+        if (RunEditViewportDialog() == 1) {
+            const ViewOptions& workspace = theViewOptions.workspace;
+            theViewOptions.drawing.transparency = workspace.transparency;
+            theViewOptions.drawing.fog = workspace.fog;
+            theViewOptions.drawing.backside = workspace.backside;
+            DrawBackSides = workspace.backside;
+            theDrawers.globalDrawFlag = workspace.transparency;
+            theDrawers.showTextures = workspace.textures;
+            SetPaneShading(pane, DefaultPaneShading);
+            redrawViews = updateTimeline = redrawTrack = true;
+        }
+        return true;
+    case 638:
+        if (project && RunEnvironmentDialogAdv(project) == 1) redrawViews = true;
+        return true;
+    case 705:
+        if (RunGhostSettingsDialog() == 1) redrawViews = true;
+        return true;
+    case 706:
+        if (RunGridSettingsDialog() == 1) redrawViews = true;
+        return true;
+    case 707: RunObjectInfoDialog(document); return true;
+    case 710:
+        if (RunEditLayersDialog(project, this, document) == 1) redrawViews = true;
+        return true;
+    case 921: {
+        Material* material = theDefaultMaterials ? theDefaultMaterials->GetMaterial(MATERIAL_DEFAULT) : nullptr;
+        if (!material) return true;
+        BeginUndo("edit material");
+        bool renamed = false;
+        std::string oldName;
+        if (RunMaterialDialog(material, &renamed, &oldName, nullptr, nullptr) == 1 && project) {
+            project->UpdateEditedScreenMaterial(material, project->editorMode);
+            project->ResolveMaterials();
+        }
+        EndUndo();
+        return true;
+    }
+    case 1002:
+        if (project) RunProjectDescriptionDialog(project);
+        return true;
+    case 1103:
+        if (CurrentRendererIndex >= 0 && CurrentRendererIndex < static_cast<int32_t>(RendererList.size()))
+            SetupRendererAntiAliasing(RendererList[CurrentRendererIndex]);
+        return true;
+    case 1104: RunPickRendererDialog(); return true;
+    case 2001: RunTraceLogDialog(); return true;
 
     // ---- Arc Rotate ----
     case 10005:

@@ -5,6 +5,7 @@
 #include <mutex>
 
 int32_t TraceFlags = 0;
+TraceSettings theTraceSettings;
 
 namespace {
 

@@ -9,6 +9,10 @@
 #include "app/MainWndProc.h"
 #include "app/MenuBars.h"
 #include "app/RecentFiles.h"
+#include "app/ProgramSwitches.h"
+#include "app/Settings.h"
+#include "platform/SettingsStore.h"
+#include "platform/Dialog.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Input.h"
@@ -480,3 +484,36 @@ TEST_F(MainWindow, HelpOpensTheHelpDocumentWithTheDesktopsOpenerOrSaysWhyNot)
 }
 
 } // namespace
+
+// Configure UI from the main window: an OK writes the settings, a Cancel
+// writes nothing.
+TEST_F(MainWindow, ConfigureUIWritesTheSettingsOnOK)
+{
+    const uint32_t savedBits = theSettings.guiSettings;
+    const GUISettings savedOptions = GuiOptions;
+    auto stored = [] {
+        plat::SettingsKey key;
+        if (!key.Open(kSettingsKey, false)) return -1;
+        const plat::SettingValue value = key.Query("GUI.Settings");
+        return value.kind == plat::SETTING_NUMBER ? static_cast<int>(value.number) : -1;
+    };
+    {
+        plat::SettingsKey key;  // the store as start-up leaves it
+        ASSERT_TRUE(key.Open(kSettingsKey, true));
+    }
+    theSettings.guiSettings |= GUI_SHOW_LABELS;
+    GuiOptions.showLabels = true;
+    plat::Headless().QueueDialogActions({plat::DialogAction::SetCheck(1032, false), plat::DialogAction::PressButton(2)});
+    MainWndProc(main, plat::WM_COMMAND, CMD_FILE_CONFIGURE_UI, 0);
+    EXPECT_EQ(stored(), -1);
+    EXPECT_TRUE(GuiOptions.showLabels);
+
+    plat::Headless().QueueDialogActions({plat::DialogAction::SetCheck(1032, false), plat::DialogAction::PressButton(1)});
+    MainWndProc(main, plat::WM_COMMAND, CMD_FILE_CONFIGURE_UI, 0);
+    ASSERT_EQ(plat::Headless().shownDialogs.back().templateName, "ConfigureGUI");
+    EXPECT_FALSE(GuiOptions.showLabels);
+    EXPECT_NE(stored(), -1);
+    EXPECT_EQ(stored() & GUI_SHOW_LABELS, 0);
+    theSettings.guiSettings = savedBits;
+    GuiOptions = savedOptions;
+}

@@ -1,0 +1,398 @@
+#include "dialogs/ProgramSettingsDialogs.h"
+
+#include "app/AppState.h"
+#include "app/DialogRunner.h"
+#include "app/FrameWindow.h"
+#include "app/GuiColors.h"
+#include "app/Messages.h"
+#include "app/ProgramSwitches.h"
+#include "app/Settings.h"
+#include "app/ToolbarIcons.h"
+#include "app/ToolbarStates.h"
+#include "dialogs/DialogLauncher.h"
+#include "edit/EditKx.h"
+#include "edit/EditingSettings.h"
+#include "render/Renderer.h"
+
+#include <cstdio>
+
+int32_t theAAFilterIndex = 1;
+
+namespace {
+
+constexpr int kOK = 1, kCancel = 2, kReset = 3;
+
+bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
+
+void SetGuiBit(uint32_t bit, bool on)
+{
+    theSettings.guiSettings = on ? theSettings.guiSettings | bit : theSettings.guiSettings & ~bit;
+}
+
+} // namespace
+
+// ---- User interface ----
+
+// Show Grid, Show Labels, Fast Focus, Fast Select, Show Subdivision Edges,
+// Large Toolbar Buttons, Show Creases, Transparent Faces, Show Axis, Thick
+// Lines, Bounding Boxes, Flat Outline, Smooth Outline, Flat Points, Smooth
+// Points, Show Progress, Extend Point Edge Face Selection.
+const int GuiDialogValues::kIds[kFlagCount] = {1031, 1032, 1033, 1043, 1046, 1047, 1034, 1035, 1036,
+                                               1044, 1037, 1038, 1039, 1040, 1041, 1042, 1048};
+
+namespace {
+
+int FlagIndex(int id)
+{
+    for (int i = 0; i < GuiDialogValues::kFlagCount; i++)
+        if (GuiDialogValues::kIds[i] == id) return i;
+    return -1;
+}
+
+} // namespace
+
+bool& GuiDialogValues::Flag(int id)
+{
+    const int i = FlagIndex(id);
+    // An id of no box gets a cell of its own that nothing reads.
+    static bool none = false;
+    none = false;
+    return i < 0 ? none : flags[i];
+}
+
+bool GuiDialogValues::Flag(int id) const
+{
+    const int i = FlagIndex(id);
+    return i >= 0 && flags[i];
+}
+
+GuiDialogValues GuiDialogValues::FromProgram()
+{
+    GuiDialogValues v;
+    const uint32_t bits = theSettings.guiSettings;
+    v.Flag(1031) = GuiOptions.showGrid;
+    v.Flag(1032) = GuiOptions.showLabels;
+    v.Flag(1033) = GuiOptions.fastFocus;
+    v.Flag(1043) = FastSelect;
+    v.Flag(1046) = OutlineSubdivisionMeshes;
+    v.Flag(1047) = theSettings.largeToolbarButtons;
+    v.Flag(1034) = GuiOptions.showCreases;
+    v.Flag(1035) = GuiOptions.transparentFaces;
+    v.Flag(1036) = bits & GUI_SHOW_AXIS;
+    v.Flag(1044) = GuiOptions.thickLines;
+    v.Flag(1037) = bits & GUI_BOUNDING_BOXES;
+    v.Flag(1038) = GuiOptions.flatOutline;
+    v.Flag(1039) = GuiOptions.smoothOutline;
+    v.Flag(1040) = GuiOptions.flatPoints;
+    v.Flag(1041) = GuiOptions.smoothPoints;
+    v.Flag(1042) = !(bits & GUI_HIDE_RENDER_PROGRESS);
+    v.Flag(1048) = theSettings.extendPEFSelection;
+    v.colorScheme = theSettings.colorScheme;
+    return v;
+}
+
+void GuiDialogValues::ToProgram() const
+{
+    const GuiDialogValues& v = *this;
+    GuiOptions.showGrid = v.Flag(1031);
+    GuiOptions.showLabels = v.Flag(1032);
+    GuiOptions.fastFocus = v.Flag(1033);
+    FastSelect = theSettings.fastSelect = theToolbarOptions.fastSelect = v.Flag(1043);
+    OutlineSubdivisionMeshes = theSettings.outlineSubdivisionMeshes = v.Flag(1046);
+    theSettings.largeToolbarButtons = v.Flag(1047);
+    GuiOptions.showCreases = v.Flag(1034);
+    GuiOptions.transparentFaces = v.Flag(1035);
+    GuiOptions.thickLines = theSettings.thickLines = v.Flag(1044);
+    GuiOptions.flatOutline = v.Flag(1038);
+    GuiOptions.smoothOutline = v.Flag(1039);
+    GuiOptions.flatPoints = v.Flag(1040);
+    GuiOptions.smoothPoints = v.Flag(1041);
+    theSettings.extendPEFSelection = v.Flag(1048);
+    theSettings.colorScheme = colorScheme;
+    SetGuiBit(GUI_SHOW_GRID, v.Flag(1031));
+    SetGuiBit(GUI_SHOW_LABELS, v.Flag(1032));
+    SetGuiBit(GUI_FAST_FOCUS, v.Flag(1033));
+    SetGuiBit(GUI_SHOW_CREASES, v.Flag(1034));
+    SetGuiBit(GUI_TRANSPARENT_FACES, v.Flag(1035));
+    SetGuiBit(GUI_SHOW_AXIS, v.Flag(1036));
+    SetGuiBit(GUI_BOUNDING_BOXES, v.Flag(1037));
+    SetGuiBit(GUI_FLAT_OUTLINE, v.Flag(1038));
+    SetGuiBit(GUI_SMOOTH_OUTLINE, v.Flag(1039));
+    SetGuiBit(GUI_FLAT_POINTS, v.Flag(1040));
+    SetGuiBit(GUI_SMOOTH_POINTS, v.Flag(1041));
+    SetGuiBit(GUI_HIDE_RENDER_PROGRESS, !v.Flag(1042));
+}
+
+ConfigureGUIDialog::ConfigureGUIDialog(EditKx* editor) : BaseDialog("ConfigureGUI"), editor(editor)
+{
+    SetPositionGroup(theDialogPositions.general);
+    opening = values = GuiDialogValues::FromProgram();
+}
+
+void ConfigureGUIDialog::Fill() const
+{
+    for (int id : GuiDialogValues::kIds) SetCheck(id, values.Flag(id));
+    SetCheck(1045, values.colorScheme != 0);
+}
+
+void ConfigureGUIDialog::Apply()
+{
+    const bool rebuild = values.colorScheme != opening.colorScheme ||
+                         values.flags[5] != opening.flags[5];  // Large Toolbar Buttons
+    values.ToProgram();
+    if (!rebuild) return;
+    SelectGuiColorScheme();
+    BuildToolbarIcons();
+    // The new look stays whatever the dialog ends with.
+    opening.colorScheme = values.colorScheme;
+    opening.flags[5] = values.flags[5];
+    if (editor) editor->ShowToolbar(static_cast<int32_t>(values.colorScheme));
+    if (theFrame) theFrame->RedrawAll();
+}
+
+void ConfigureGUIDialog::ApplyBoxes(bool withProgress)
+{
+    for (int id : GuiDialogValues::kIds)
+        if (id != 1042 || withProgress) values.Flag(id) = IsChecked(id);
+    values.colorScheme = IsChecked(1045) ? 1 : 0;
+    Apply();
+}
+
+int32_t ConfigureGUIDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    if (event->kind == WE_INIT_DIALOG) {
+        Fill();
+        return 0;
+    }
+    if (event->kind != WE_COMMAND) return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    switch (event->code) {
+    case kOK:
+        EndModalDialog(this, kOK);
+        ApplyBoxes(true);
+        return 1;
+    case kCancel:
+    case kReset:
+        if (event->code == kCancel) EndModalDialog(this, kCancel);
+        values = opening;
+        values.ToProgram();
+        if (event->code == kReset) Fill();
+        if (theFrame) theFrame->DrawGraphicsWindows(0);
+        return 1;
+    case 1042: return 0;  // Show Progress takes effect with the next change
+    default: break;
+    }
+    const int id = event->code;
+    if (id == 1045 || (id >= 1031 && id <= 1048)) {
+        const uint32_t scheme = values.colorScheme;
+        const bool large = values.flags[5];
+        ApplyBoxes(false);
+        // A new look has redrawn everything already.
+        if (scheme == values.colorScheme && large == values.flags[5]) {
+            if (theFrame) theFrame->DrawGraphicsWindows(0);
+            if ((id == 1043 || id == 1047) && editor) editor->UpdateToolbarButtons();
+        }
+        return 0;
+    }
+    return DefaultDialogEvent(event);
+}
+
+int RunConfigureGUIDialog(EditKx* editor)
+{
+    ConfigureGUIDialog dialog(editor);
+    const int result = LaunchDialog(dialog);
+    // A responder stands in for the whole run: its OK applies the values it
+    // left, anything else puts the opening ones back.
+    if (HasDialogResponder()) {
+        if (result != DIALOG_OK) dialog.values = dialog.opening;
+        dialog.Apply();
+    }
+    return result;
+}
+
+// ---- Trace log ----
+
+TraceLogDialog::TraceLogDialog() : BaseDialog("EditTraceLog")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+void TraceLogDialog::Fill() const
+{
+    SetCheck(1031, destinations & 1);
+    SetCheck(1032, destinations & 2);
+    SetIntText(1000, values.level);
+    for (int i = 0; i < 6; i++) SetCheck(1033 + i, values.categories & (1 << i));
+    SetCheck(1039, values.rangeOn);
+    SetIntText(1001, values.xMin);
+    SetIntText(1002, values.xMax);
+    SetIntText(1003, values.yMin);
+    SetIntText(1004, values.yMax);
+    SetCheck(1040, values.breakpoint);
+}
+
+bool TraceLogDialog::Read()
+{
+    struct Field {
+        int id;
+        int32_t* value;
+        const char* message;
+    };
+    TraceSettings read = values;
+    const Field fields[] = {
+        {1000, &read.level, "Trace Level: malformed number"}, {1001, &read.xMin, "X-Min: malformed number"},
+        {1002, &read.xMax, "X-Max: malformed number"},         {1003, &read.yMin, "Y-Min: malformed number"},
+        {1004, &read.yMax, "Y-Max: malformed number"},
+    };
+    for (const Field& f : fields) {
+        if (ReadInteger(f.id, f.value) != 0) {
+            ShowMessage(f.message);
+            FocusControl(f.id);
+            return false;
+        }
+    }
+    destinations = (IsChecked(1031) ? 1 : 0) | (IsChecked(1032) ? 2 : 0);
+    read.categories = 0;
+    for (int i = 0; i < 6; i++)
+        if (IsChecked(1033 + i)) read.categories |= 1 << i;
+    read.rangeOn = IsChecked(1039);
+    read.breakpoint = IsChecked(1040);
+    values = read;
+    return true;
+}
+
+int32_t TraceLogDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    if (event->kind == WE_INIT_DIALOG) {
+        Fill();
+        return 0;
+    }
+    if (IsCommand(event, kOK)) {
+        if (Read()) EndModalDialog(this, kOK);
+        return 1;
+    }
+    if (IsCommand(event, kCancel)) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    }
+    if (IsCommand(event, kReset)) {
+        Fill();
+        return 1;
+    }
+    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+}
+
+int RunTraceLogDialog()
+{
+    TraceLogDialog dialog;
+    dialog.destinations = TraceFlags & (TRACE_CONSOLE | TRACE_FILE);
+    dialog.values = theTraceSettings;
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    TraceFlags = (TraceFlags & ~(TRACE_CONSOLE | TRACE_FILE)) | (dialog.destinations & (TRACE_CONSOLE | TRACE_FILE));
+    theTraceSettings = dialog.values;
+    theTraceSettings.tracing = theTraceSettings.categories != 0 && theTraceSettings.level >= 1 && dialog.destinations != 0;
+    return result;
+}
+
+// ---- Anti-alias filter ----
+
+AAFilterDialog::AAFilterDialog() : BaseDialog("EDITAAFILTER")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+int32_t AAFilterDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    if (event->kind == WE_INIT_DIALOG) {
+        for (int i = 0; i < 4; i++) SetCheck(1062 + i, i == filter);
+        return 0;
+    }
+    if (IsCommand(event, kOK)) {
+        EndModalDialog(this, kOK);
+        filter = 0;
+        for (int i = 0; i < 4; i++)
+            if (IsChecked(1062 + i)) {
+                filter = i;
+                break;
+            }
+        return 1;
+    }
+    if (IsCommand(event, kCancel)) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    }
+    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+}
+
+int RunAAFilterDialog()
+{
+    AAFilterDialog dialog;
+    dialog.filter = theAAFilterIndex;
+    const int result = LaunchDialog(dialog);
+    if (result == DIALOG_OK && dialog.filter >= 0 && dialog.filter <= 3) theAAFilterIndex = dialog.filter;
+    return result;
+}
+
+bool SetupRendererAntiAliasing(Renderer* renderer)
+{
+    if (!dynamic_cast<ScanlineRenderer*>(renderer)) return false;
+    return RunAAFilterDialog() == DIALOG_OK;
+}
+
+// ---- Renderer choice ----
+
+PickRendererDialog::PickRendererDialog() : BaseDialog("EDITRENDERER")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+int32_t PickRendererDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    const int count = static_cast<int>(names.size() < 6 ? names.size() : 6);
+    if (event->kind == WE_INIT_DIALOG) {
+        for (int i = 0; i < 6; i++) {
+            if (i < count) SetControlText(1062 + i, names[i].c_str());
+            ShowControl(1062 + i, i < count);
+            SetCheck(1062 + i, i == current);
+        }
+        return 0;
+    }
+    if (IsCommand(event, kOK)) {
+        EndModalDialog(this, kOK);
+        current = 0;
+        for (int i = 0; i < count; i++)
+            if (IsChecked(1062 + i)) {
+                current = i;
+                break;
+            }
+        return 1;
+    }
+    if (IsCommand(event, kCancel)) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    }
+    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+}
+
+int RunPickRendererDialog()
+{
+    PickRendererDialog dialog;
+    for (Renderer* r : RendererList) dialog.names.push_back(r && !r->name.empty() ? r->name : "N/A");
+    dialog.current = CurrentRendererIndex;
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    const int count = static_cast<int>(RendererList.size());
+    if (dialog.current >= 0 && dialog.current < count && dialog.current < 6) {
+        Renderer** entry = RendererListAt(dialog.current);
+        if (entry && *entry) {
+            CurrentRenderer = *entry;
+            CurrentRendererIndex = dialog.current;
+            theSettings.rendererName = CurrentRenderer->name;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,94 @@
+// Dialogs of settings that concern the whole program: the user interface,
+// the trace log, the scanline renderer's anti-alias filter and the choice of
+// renderer. As with the view settings dialogs, each holds what it edits while
+// it runs, and a test's responder may stand in for the user.
+#pragma once
+
+#include "dialogs/BaseDialog.h"
+#include "foundation/Trace.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EditKx;
+class Renderer;
+
+// The scanline renderer's anti-alias filter: 0 bicubic 3 x 3, 1 pyramid
+// 2 x 2, 2 pyramid 1.5 x 1.5, 3 box. Not saved; every run starts with 1.
+extern int32_t theAAFilterIndex;
+
+// The eighteen settings of "ConfigureGUI", in the dialog's terms.
+struct GuiDialogValues {
+    static constexpr int kFlagCount = 17;
+    bool flags[kFlagCount] = {};  // in the order of GuiDialogValues::kIds
+    uint32_t colorScheme = 1;
+    static const int kIds[kFlagCount];
+
+    static GuiDialogValues FromProgram();
+    void ToProgram() const;
+    bool& Flag(int id);
+    bool Flag(int id) const;
+};
+
+// "ConfigureGUI": every click takes effect at once; Cancel and Reset put the
+// values found at opening back, except a colour scheme or toolbar size
+// already applied.
+class ConfigureGUIDialog : public BaseDialog {
+public:
+    explicit ConfigureGUIDialog(EditKx* editor);
+    int32_t HandleEvent(WinEvent* event) override;
+    void Fill() const;
+    // The boxes into the settings (Show Progress only when asked); a new
+    // scheme or toolbar size rebuilds the interface and becomes the held one.
+    void ApplyBoxes(bool withProgress);
+    // The working values into the settings, with the same rebuilding.
+    void Apply();
+
+    EditKx* editor = nullptr;
+    GuiDialogValues opening;  // Cancel and Reset bring these back
+    GuiDialogValues values;   // what the dialog shows
+};
+
+// "EditTraceLog".
+class TraceLogDialog : public BaseDialog {
+public:
+    TraceLogDialog();
+    int32_t HandleEvent(WinEvent* event) override;
+    void Fill() const;
+    bool Read();  // false after a message; nothing is stored then
+
+    int32_t destinations = 0;  // bit 0 the debug window, bit 1 the trace file
+    TraceSettings values;
+};
+
+// "EDITAAFILTER".
+class AAFilterDialog : public BaseDialog {
+public:
+    AAFilterDialog();
+    int32_t HandleEvent(WinEvent* event) override;
+
+    int32_t filter = 1;
+};
+
+// "EDITRENDERER": at most six renderers, the current one chosen.
+class PickRendererDialog : public BaseDialog {
+public:
+    PickRendererDialog();
+    int32_t HandleEvent(WinEvent* event) override;
+
+    std::vector<std::string> names;  // "N/A" for a renderer without one
+    int32_t current = 0;
+};
+
+// The launchers answer the run result (1 OK, 2 Cancel, 0 when ten dialogs
+// are open already).
+int RunConfigureGUIDialog(EditKx* editor);
+int RunTraceLogDialog();
+int RunAAFilterDialog();
+// On OK a chosen index inside the list makes that renderer current.
+int RunPickRendererDialog();
+// The current renderer's anti-alias set-up: the filter dialog for the
+// scanline renderer; false for a renderer without a set-up, or when the
+// set-up was not confirmed.
+bool SetupRendererAntiAliasing(Renderer* renderer);

@@ -1,0 +1,110 @@
+// Two of the settings dialogs on the toolkit back end under an X display: the
+// template shows as widgets and xdotool plays the user. Without a display the
+// tests are skipped. With KX_SCREENSHOT_DIR set, each open dialog is
+// photographed there.
+#include "app/DialogRunner.h"
+#include "app/ProgramSwitches.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/ViewSettingsDialogs.h"
+#include "model/LayerTable.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Platform.h"
+#include "platform/fltk/FltkBackend.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class FltkSettingsDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KX_SKIP_WITHOUT_DISPLAY();
+        backend = plat::FltkBackendIfDisplay();
+        ASSERT_NE(backend, nullptr) << "the display did not open";
+        plat::SetUIThread();
+        plat::InstallBackend(backend);
+        plat::ResetQueue();
+        SetDialogResponder(nullptr);
+        theDialogStack = DialogStack{};
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        plat::ResetWindows();
+        plat::ResetQueue();
+        plat::InstallBackend(&plat::Headless());
+    }
+
+    // xdotool words that move to the middle of a control of the dialog shown
+    // under the caption (the window found first, as %1) and click it.
+    static std::string ClickOn(const char* templateName, int id)
+    {
+        const plat::DialogTemplate* t = plat::FindDialogTemplate(templateName);
+        const plat::DialogLayout layout = plat::LayoutDialog(*t);
+        for (size_t i = 0; i < t->controls.size(); i++) {
+            if (t->controls[i].id != id) continue;
+            const plat::Rect& r = layout.controls[i];
+            // Check boxes and radio buttons are clicked on their box, at the left.
+            const bool box = t->controls[i].kind == plat::ControlKind::CheckBox ||
+                             t->controls[i].kind == plat::ControlKind::RadioButton;
+            const int x = box ? r.left + 8 : (r.left + r.right) / 2;
+            const int y = (r.top + r.bottom) / 2;
+            return " mousemove --window %1 --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        }
+        return " ";
+    }
+    static std::string Find(const char* caption)
+    {
+        return "timeout 10 xdotool search --sync --onlyvisible --name '^" + std::string(caption) + "$'";
+    }
+
+    plat::Backend* backend = nullptr;
+};
+
+} // namespace
+
+// The grid dialog: the user switches to fixed spacing, types a spacing and
+// presses Enter; the program then holds the new spacing.
+TEST_F(FltkSettingsDialogs, GridSettingsTakeATypedSpacing)
+{
+    const GridSettings saved = ProgramGridSettings;
+    Project* const savedProject = CurrentProject;
+    Project project;
+    CurrentProject = &project;
+    ProgramGridSettings = GridSettings{};
+    ScriptedUser user(300, Find("Grid Settings") + ClickOn("EditGridSettings", 1063) +
+                               ClickOn("EditGridSettings", 1000) + " key ctrl+a type 25" + " && sleep 0.3 && " +
+                               ScreenshotCommand("dialog-grid-settings") + " && xdotool key Return");
+    const int result = RunGridSettingsDialog();
+    user.Finish();
+    EXPECT_TRUE(user.Ran());
+    EXPECT_EQ(result, DIALOG_OK);
+    EXPECT_EQ(ProgramGridSettings.objectSpacing, 25.0f);
+    EXPECT_FALSE(ProgramGridSettings.autoSpacing);
+    EXPECT_EQ(project.objectGridSpacing, 25.0f);
+    ProgramGridSettings = saved;
+    CurrentProject = savedProject;
+}
+
+// The layer dialog: the user clears "Visible" of layer 3 and presses Escape;
+// the layer is visible again.
+TEST_F(FltkSettingsDialogs, LayerClickThenEscapeRestores)
+{
+    Object object;
+    LayerTable* table = object.GetLayerTable();
+    ScriptedUser user(300, Find("Layer Properties") + ClickOn("EditLayers", 1034) + " && sleep 0.3 && " +
+                               ScreenshotCommand("dialog-layers") + " && xdotool key Escape");
+    const int result = RunEditLayersDialog(nullptr, nullptr, &object);
+    user.Finish();
+    EXPECT_TRUE(user.Ran());
+    EXPECT_EQ(result, DIALOG_CANCEL);
+    EXPECT_TRUE(table->IsVisible(3));
+}
