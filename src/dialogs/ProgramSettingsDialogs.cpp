@@ -146,8 +146,13 @@ void ConfigureGUIDialog::Apply()
     // The new look stays whatever the dialog ends with.
     opening.colorScheme = values.colorScheme;
     opening.flags[5] = values.flags[5];
+    if (theFrame) theFrame->RebuildGlobalToolbar();
     if (editor) editor->ShowToolbar(static_cast<int32_t>(values.colorScheme));
-    if (theFrame) theFrame->RedrawAll();
+    if (theFrame) {
+        // Large buttons change the toolbars' sizes: the panes move.
+        theFrame->RefreshLayout();
+        theFrame->RedrawAll();
+    }
 }
 
 void ConfigureGUIDialog::ApplyBoxes(bool withProgress)
