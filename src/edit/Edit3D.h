@@ -15,7 +15,12 @@ public:
     void SetOwner(Project* owner) override;
     void Activate() override;
     void Deactivate() override;
+    // The unlit pass of a wireframe pane and the lit pass of a shaded one
+    // (Edit3DDraw.cpp).
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    // The knife's dashed line from its start to the pointer, over everything.
+    void DrawKnifeRubberLine(Draw3D* drawer);
 
     EditableScreen* GetScreen() override { return object; }
     void SetScreenFlag(bool flag) override;
@@ -31,4 +36,9 @@ public:
     void SetStatusTexts(const char* left, const char* right) override;
     int32_t EditingMode() override;
     ViewPane* CurrentPane() override;
+
+private:
+    void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);
+    // The tool's labels in the pane's 2D overlay.
+    void DrawCadAnnotations(Draw3D* drawer, ViewPane* pane);
 };

@@ -11,6 +11,7 @@ bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
 bool FastSelect = false;
 bool CadAnnotations = false;
 bool UseOriginalArcRotate = false;
+bool ShowAxes = true;
 
 int32_t ComponentSelectMask()
 {

@@ -33,6 +33,8 @@ extern bool CadAnnotations;  // the align widget is shown and takes clicks first
 // The arc rotation of a view through the pane's overlay track ball instead of
 // the rotate guide.
 extern bool UseOriginalArcRotate;
+// The world axes in the editors' views; on at start.
+extern bool ShowAxes;
 
 // A size or diameter just scaled, put on the grid while snapping is on and the
 // step is at least 1e-6: the nearest multiple of the step (halves up) above
