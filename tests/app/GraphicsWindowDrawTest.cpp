@@ -126,7 +126,8 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     // in one frame (unlit for a wireframe pane), its overlay in 2D.
     std::vector<std::string> expected = {"BeginDraw", "Begin2D", "BeginFrame"};
     for (int pane = 0; pane < 4; pane++)
-        for (const char* n : {graphics->panes[pane]->shading == 0 ? "BeginFrameUnlit" : "BeginFrame", "Clear", "Begin2D"})
+        for (const char* n : {graphics->panes[pane]->shading == 0 ? "BeginFrameUnlit" : "BeginFrame", "Clear",
+                              "Begin2D"})
             expected.push_back(n);
     expected.push_back("EndDraw");
     EXPECT_EQ(brackets, expected);
@@ -135,9 +136,9 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     ASSERT_EQ(overlays.size(), 5u);
     for (int i = 0; i < 4; i++) {
         const ViewPane* pane = graphics->panes[i].get();
-        EXPECT_EQ(overlays[i + 1].args, (std::vector<double>{double(pane->left), double(pane->bottom), double(pane->right),
-                                                       double(pane->top)}))
-            << i;
+        const std::vector<double> rect{double(pane->left), double(pane->bottom), double(pane->right),
+                                       double(pane->top)};
+        EXPECT_EQ(overlays[i + 1].args, rect) << i;
     }
     SetScreenDrawer(nullptr);
 }

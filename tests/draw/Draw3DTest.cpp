@@ -335,8 +335,9 @@ TEST(Draw3DMatrices, UnlitFrameSetsTheFrameUpWithLightingOff)
     lit.BeginFrame(&pane);
     unlit.BeginFrameUnlit(&pane);
     float a[16], b[16];
-    EXPECT_EQ(std::vector<float>(lit.GetProjectionMatrix(a), a + 16), std::vector<float>(unlit.GetProjectionMatrix(b), b + 16));
-    EXPECT_EQ(std::vector<float>(lit.GetModelViewMatrix(a), a + 16), std::vector<float>(unlit.GetModelViewMatrix(b), b + 16));
+    auto matrix = [](const float* m) { return std::vector<float>(m, m + 16); };
+    EXPECT_EQ(matrix(lit.GetProjectionMatrix(a)), matrix(unlit.GetProjectionMatrix(b)));
+    EXPECT_EQ(matrix(lit.GetModelViewMatrix(a)), matrix(unlit.GetModelViewMatrix(b)));
     EXPECT_EQ(b[12], 5.0f);
     EXPECT_FALSE(unlit.GetState().lighting);
     unlit.EndFrameUnlit();
