@@ -210,13 +210,13 @@ void BM_FourViewsOfAMesh(benchmark::State& state)
     views.SetShading(int(state.range(0)));
     views.DrawViews();  // the mesh's draw caches built once
     for (auto _ : state) views.DrawViews();
-    state.counters["faces"] = views.faces;
+    state.counters["triangles"] = 2.0 * views.faces;  // every face a quad
     state.counters["coveredPixels"] = views.CoveredPixels(0x00B4B4B4);
 }
 BENCHMARK(BM_FourViewsOfAMesh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same triangles from one vertex buffer (positions and normals) and one
-// index buffer, lit by one light, drawn into the four panes' viewports with
+// index buffer, lit by one light, back faces culled, drawn into the four panes' viewports with
 // the panes' own matrices: what the hardware costs without the program.
 void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
 {
@@ -277,6 +277,10 @@ void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
         glEnable(GL_NORMALIZE);
         glColor3f(0.7f, 0.7f, 0.7f);
         glEnable(GL_COLOR_MATERIAL);
+        // Back faces culled, clockwise in front, as the drawer draws a mesh.
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
         for (int i = 0; i < graphics.paneCount; i++) {
             const ViewPane& pane = *graphics.panes[i];
             glViewport(pane.left, pane.bottom, pane.right - pane.left, pane.top - pane.bottom);
