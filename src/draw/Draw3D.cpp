@@ -208,8 +208,18 @@ void Draw3D::BeginFrame(const FrameView* pane)
 }
 
 void Draw3D::EndFrame() {}
-void Draw3D::BeginFrameUnlit(const FrameView*) {}
-void Draw3D::EndFrameUnlit() {}
+// An ordinary frame with lighting off: a back end without a pair of its own
+// still sets the frame up (its projection, the rasteriser's view).
+void Draw3D::BeginFrameUnlit(const FrameView* pane)
+{
+    BeginFrame(pane);
+    SetLighting(false);
+}
+
+void Draw3D::EndFrameUnlit()
+{
+    EndFrame();
+}
 
 void Draw3D::Begin2D(int left, int bottom, int right, int top)
 {

@@ -455,6 +455,13 @@ public:
     void SetViewMatrix(const Float4x4& m) { st.viewMatrix = m; st.modelView = m; }
     void SetPerspective(bool on) { st.perspective = on; }
     void SetPerspectiveLimits(double nearLimit, double divideLimit);
+    // The depth range a perspective frame is projected over (near and far
+    // distances); an editor sets its project's for its views.
+    void SetDepthRange(float nearZ, float farZ)
+    {
+        st.perspectiveNear = nearZ;
+        st.perspectiveFar = farZ;
+    }
 
     const State& GetState() const { return st; }
     const DrawRect& GetClipRect() const { return clip; }

@@ -321,3 +321,33 @@ std::unique_ptr<SimpleSolid> MakeCheckerFloor(Material* a, Material* b)
     mesh->ComputeNormals();
     return mesh;
 }
+
+void DrawColouredBox(Draw3D* drawer, int turned)
+{
+    if (!drawer) return;
+    constexpr float h = 30.0f;
+    const Point3 corner[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
+                              {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
+    // Front and back, right and left, top and bottom.
+    const int faces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+    const uint32_t colours[6] = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF};
+    const bool lighting = drawer->SetLighting(false);
+    drawer->PushMatrix();
+    if (turned) {
+        drawer->Rotate(20.0 * M_PI / 180.0, 'X');
+        drawer->Rotate(30.0 * M_PI / 180.0, 'Y');
+    }
+    for (int f = 0; f < 6; f++) {
+        drawer->SetColourRGB(colours[f]);
+        drawer->Begin(DRAW_POLYGON);
+        for (int k = 0; k < 4; k++) drawer->VertexV(&corner[faces[f][k]]);
+        drawer->End();
+    }
+    drawer->SetColourRGB(0x000000);
+    for (int f = 0; f < 6; f++) {
+        drawer->MoveToV(&corner[faces[f][3]]);
+        for (int k = 0; k < 4; k++) drawer->LineToV(&corner[faces[f][k]]);
+    }
+    drawer->PopMatrix();
+    drawer->SetLighting(lighting);
+}

@@ -82,3 +82,8 @@ void DrawBackdropSquares(Draw3D* drawer, bool filled, bool highlighted);
 // 21 x 21 points and 20 x 20 quads in the plane y = 0, the two materials in a
 // checkerboard; normals computed.
 std::unique_ptr<SimpleSolid> MakeCheckerFloor(Material* a, Material* b);
+// The coloured test box the editors without a document of their own show: a
+// cube of 60 units about the origin, each face in its own colour and every
+// edge in black. turned != 0 turns it 30 degrees about y and 20 about x, so
+// three faces show in an axis view. Lighting is off while it draws.
+void DrawColouredBox(Draw3D* drawer, int turned);

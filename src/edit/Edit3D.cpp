@@ -44,17 +44,6 @@ void Edit3D::Deactivate()
     LeaveMode();
 }
 
-void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
-{
-    if (!drawer || !pane) return;
-    // Cleared first; the pane then draws the object with its grid, axes and names.
-    BeginPaneFrame(drawer, pane, kViewBackground);
-    drawer->EndFrame();
-    theViewPanes.editingMode = EDIT_OBJECT;
-    pane->DrawDocument(drawer, object, GuiOptions.showGrid);
-    DrawViewOverlay(drawer, pane);
-}
-
 void Edit3D::SetObject(EditableScreen* document)
 {
     state.SetObject(dynamic_cast<Object*>(document));

@@ -20,7 +20,12 @@ public:
     void SetOwner(Project* owner) override;
     void Activate() override;
     void Deactivate() override;
+    // The unlit pass of a wireframe pane and the lit pass of a shaded one
+    // (Edit3DDraw.cpp).
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    // The knife's dashed line from its start to the pointer, over everything.
+    void DrawKnifeRubberLine(Draw3D* drawer);
 
     EditableScreen* GetScreen() override { return object; }
     void SetScreenFlag(bool flag) override;
@@ -82,4 +87,8 @@ public:
     // What CountSelectable counts: 0 outside Point Edit mode, else every
     // component kind.
     int32_t SelectionMask() const;
+private:
+    void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);
+    // The tool's labels in the pane's 2D overlay.
+    void DrawCadAnnotations(Draw3D* drawer, ViewPane* pane);
 };

@@ -12,6 +12,7 @@ bool FastSelect = false;
 bool CadAnnotations = false;
 bool UseOriginalArcRotate = false;
 bool ShowCamera = false;
+bool ShowAxes = true;
 
 int32_t ComponentSelectMask()
 {

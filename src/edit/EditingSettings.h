@@ -36,6 +36,8 @@ extern bool UseOriginalArcRotate;
 // The scene editor's "Show Camera" toggle (11013); the views also outline the
 // output image in camera views while it is on.
 extern bool ShowCamera;
+// The world axes in the editors' views; on at start.
+extern bool ShowAxes;
 
 // A size or diameter just scaled, put on the grid while snapping is on and the
 // step is at least 1e-6: the nearest multiple of the step (halves up) above

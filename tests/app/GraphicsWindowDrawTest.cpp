@@ -119,17 +119,28 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     EXPECT_EQ(names.front(), "SetDrawToFront");
     std::vector<std::string> brackets;
     for (const auto& n : names)
-        if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "Clear" || n == "EndDraw") brackets.push_back(n);
-    // The separators, the first pane's frame, then per pane: cleared in a frame
-    // of its own, drawn in another with its annotations in 2D, then the
-    // editor's overlay in 2D over the pane.
+        if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "BeginFrameUnlit" || n == "Clear" ||
+            n == "EndDraw")
+            brackets.push_back(n);
+    // The separators, the first pane's frame, then per pane: cleared and drawn
+    // in one frame (unlit for a wireframe pane), the shared overlay in 2D, the
+    // editor's guides in 2D.
     std::vector<std::string> expected = {"BeginDraw", "Begin2D", "BeginFrame"};
     for (int pane = 0; pane < 4; pane++)
-        for (const char* n : {"BeginFrame", "Clear", "BeginFrame", "Begin2D", "Begin2D"}) expected.push_back(n);
+        for (const char* n : {graphics->panes[pane]->shading == 0 ? "BeginFrameUnlit" : "BeginFrame", "Clear",
+                              "Begin2D", "Begin2D"})
+            expected.push_back(n);
     expected.push_back("EndDraw");
     EXPECT_EQ(brackets, expected);
-    const auto frames = drawer.Calls("BeginFrame");
-    ASSERT_EQ(frames.size(), 9u);
+    // Both of each pane's 2D brackets over its own rectangle, in pane order.
+    const auto overlays = drawer.Calls("Begin2D");
+    ASSERT_EQ(overlays.size(), 9u);
+    for (int i = 0; i < 8; i++) {
+        const ViewPane* pane = graphics->panes[i / 2].get();
+        const std::vector<double> rect{double(pane->left), double(pane->bottom), double(pane->right),
+                                       double(pane->top)};
+        EXPECT_EQ(overlays[i + 1].args, rect) << i;
+    }
     SetScreenDrawer(nullptr);
 }
 

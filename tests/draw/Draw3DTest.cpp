@@ -1,4 +1,5 @@
 #include "draw/Draw3D.h"
+#include "draw/soft/Draw3DGDI.h"
 #include "draw/DrawerRoles.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
@@ -314,6 +315,33 @@ TEST(Draw3DMatrices, BeginFrameBuildsTheProjectionOfThePane)
     float m[16];
     d.GetProjectionMatrix(m);
     EXPECT_NEAR(m[10], float(-(80000.0 + 10) / (80000.0 - 10)), 1e-6);
+}
+
+// An unlit frame is an ordinary frame with lighting off on every drawer: the
+// software drawer takes the pane's projection and view there too.
+TEST(Draw3DMatrices, UnlitFrameSetsTheFrameUpWithLightingOff)
+{
+    int32_t height = 300;
+    Draw3DGDI lit(&height), unlit(&height);
+    Float4x4 view;
+    view.SetIdentity();
+    view.m[12] = 5.0f, view.m[13] = -7.0f;
+    FrameView pane{0, 0, 399, 299, 200.0f, 10.0f, false};
+    for (Draw3DGDI* d : {&lit, &unlit}) {
+        d->SetViewMatrix(view);
+        d->LoadIdentity();
+        d->SetLighting(true);
+    }
+    lit.BeginFrame(&pane);
+    unlit.BeginFrameUnlit(&pane);
+    float a[16], b[16];
+    auto matrix = [](const float* m) { return std::vector<float>(m, m + 16); };
+    EXPECT_EQ(matrix(lit.GetProjectionMatrix(a)), matrix(unlit.GetProjectionMatrix(b)));
+    EXPECT_EQ(matrix(lit.GetModelViewMatrix(a)), matrix(unlit.GetModelViewMatrix(b)));
+    EXPECT_EQ(b[12], 5.0f);
+    EXPECT_FALSE(unlit.GetState().lighting);
+    unlit.EndFrameUnlit();
+    lit.EndFrame();
 }
 
 TEST(Draw3DProjection, ProjectAndMarkersUseTheScreenMatrix)

@@ -1,14 +1,30 @@
 // A frame of one mesh of a million triangles drawn by the GL drawer through
-// its draw arrays on an off-screen context.
+// its draw arrays on an off-screen context; and the object editor's four
+// views of a mesh of 10^5 faces against a plain vertex-buffer draw of the
+// same triangles into the same four viewports of the same context.
+#include "app/EditMode.h"
+#include "app/GraphicsWindow.h"
+#include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
+#include "edit/Edit3D.h"
+#include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Material.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "model/Project.h"
 #include "platform/GLContext.h"
+#include "platform/Platform.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -71,6 +87,222 @@ void BM_FrameOfAMillionTriangles(benchmark::State& state)
     plat::DestroyGLContext(context);
 }
 BENCHMARK(BM_FrameOfAMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Four views of a mesh of 10^5 faces ---------------------------------------
+
+constexpr int kViewsWidth = 1024, kViewsHeight = 768;
+constexpr int kRingSegments = 400, kTubeSegments = 250;  // 100,000 quads
+
+// A torus about the z axis (radii 60 and 25) of ring x tube quads, so every
+// axis view sees a solid of about the same size.
+std::unique_ptr<SimpleSolid> MakeTorus(int ring, int tube)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int i = 0; i < ring; i++) {
+        const double u = 2.0 * M_PI * i / ring;
+        for (int j = 0; j < tube; j++) {
+            const double v = 2.0 * M_PI * j / tube;
+            const double r = 60.0 + 25.0 * std::cos(v);
+            mesh->AddPoint(Point3{float(r * std::cos(u)), float(r * std::sin(u)), float(25.0 * std::sin(v))});
+        }
+    }
+    for (int i = 0; i < ring; i++) {
+        for (int j = 0; j < tube; j++) {
+            const int a = i * tube + j, b = ((i + 1) % ring) * tube + j;
+            const int c = ((i + 1) % ring) * tube + (j + 1) % tube, d = i * tube + (j + 1) % tube;
+            mesh->OpenFace(0, 0);
+            mesh->VertexN(a);
+            mesh->VertexN(b);
+            mesh->VertexN(c);
+            mesh->VertexN(d);
+            mesh->CloseFace();
+        }
+    }
+    mesh->ComputeBounds();
+    mesh->ComputeNormals();
+    return mesh;
+}
+
+// The program's four views (Front, Right, Top, Perspective) of an object
+// holding the torus, drawn by the object editor through the GL drawer.
+struct FourViews {
+    FourViews()
+    {
+        plat::SetUIThread();
+        plat::ResetWindows();
+        CreateOSContainer();
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        window = plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kViewsWidth, kViewsHeight}, true);
+        context = plat::CreateOffscreenGLContext(kViewsWidth, kViewsHeight);
+        if (!context) return;
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        SetScreenDrawer(drawer.get());
+        object = new Object("torus");
+        project.AddObject(object);
+        auto* component = new MeshCom();
+        auto mesh = MakeTorus(kRingSegments, kTubeSegments);
+        mesh->SetMaterialCount(1, &grey);
+        component->SetMeshPointer(mesh.release());
+        object->AddComponent(component);
+        faces = component->mesh->faceCount;
+        graphics = std::make_unique<GraphicsWindow>(window, nullptr);
+        graphics->SetProject(&project);
+        graphics->SetEditMode(EDIT_OBJECT, false);
+        graphics->SetViewLayout(LAYOUT_FOUR);
+        graphics->SetRect(0, 0, kViewsWidth, kViewsHeight);
+        graphics->objectEditor->SetObject(object);
+    }
+    ~FourViews()
+    {
+        if (graphics) graphics->SetProject(nullptr);
+        graphics.reset();
+        SetScreenDrawer(nullptr);
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        if (context) plat::DestroyGLContext(context);
+        plat::ResetWindows();
+        DestroyOSContainer();
+    }
+    bool Ready() const { return graphics && graphics->paneCount == 4; }
+    void SetShading(int shading)
+    {
+        for (int i = 0; i < graphics->paneCount; i++) graphics->panes[i]->shading = shading;
+    }
+    // One frame of the editor's views, finished (the drawer lets the context
+    // go at the end of its drawing).
+    void DrawViews()
+    {
+        graphics->DrawGraphicsWindows();
+        plat::MakeGLContextCurrent(context);
+        glFinish();
+    }
+    // The pixels not of the view background's colour.
+    int CoveredPixels(uint32_t background)
+    {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return 0;
+        int covered = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            covered += (uint32_t(rgba[i]) | uint32_t(rgba[i + 1]) << 8 | uint32_t(rgba[i + 2]) << 16) != background;
+        return covered;
+    }
+
+    plat::Window* window = nullptr;
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<Draw3DOpenGL> drawer;
+    Material grey{"grey"};
+    Project project;
+    Object* object = nullptr;
+    int faces = 0;
+    std::unique_ptr<GraphicsWindow> graphics;
+};
+
+// The editor's frame of four panes, all wireframe (0) or all smooth (2).
+void BM_FourViewsOfAMesh(benchmark::State& state)
+{
+    FourViews views;
+    if (!views.Ready()) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    views.SetShading(int(state.range(0)));
+    views.DrawViews();  // the mesh's draw caches built once
+    for (auto _ : state) views.DrawViews();
+    state.counters["triangles"] = 2.0 * views.faces;  // every face a quad
+    state.counters["coveredPixels"] = views.CoveredPixels(0x00B4B4B4);
+}
+BENCHMARK(BM_FourViewsOfAMesh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same triangles from one vertex buffer (positions and normals) and one
+// index buffer, lit by one light, back faces culled, drawn into the four panes' viewports with
+// the panes' own matrices: what the hardware costs without the program.
+void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
+{
+    FourViews views;
+    if (!views.Ready()) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    views.DrawViews();  // the panes' matrices brought up to date
+    plat::MakeGLContextCurrent(views.context);
+    auto glGenBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(plat::GetGLProcAddress("glGenBuffers"));
+    auto glBindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(plat::GetGLProcAddress("glBindBuffer"));
+    auto glBufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(plat::GetGLProcAddress("glBufferData"));
+    auto glDeleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(plat::GetGLProcAddress("glDeleteBuffers"));
+    if (!glGenBuffers || !glBindBuffer || !glBufferData || !glDeleteBuffers) {
+        state.SkipWithError("no vertex buffers");
+        return;
+    }
+    const auto torus = MakeTorus(kRingSegments, kTubeSegments);
+    std::vector<float> vertices;  // x y z nx ny nz per point
+    const int tube = kTubeSegments;
+    for (int p = 0; p < torus->pointCount; p++) {
+        Point3 q;
+        torus->GetPoint(p, q);
+        const int i = p / tube, j = p % tube;
+        const double u = 2.0 * M_PI * i / kRingSegments, v = 2.0 * M_PI * j / tube;
+        vertices.insert(vertices.end(), {q.x, q.y, q.z, float(std::cos(u) * std::cos(v)),
+                                         float(std::sin(u) * std::cos(v)), float(std::sin(v))});
+    }
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < kRingSegments; i++)
+        for (int j = 0; j < tube; j++) {
+            const uint32_t a = i * tube + j, b = ((i + 1) % kRingSegments) * tube + j;
+            const uint32_t c = ((i + 1) % kRingSegments) * tube + (j + 1) % tube, d = i * tube + (j + 1) % tube;
+            indices.insert(indices.end(), {a, b, c, a, c, d});
+        }
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    GraphicsWindow& graphics = *views.graphics;
+    auto frame = [&] {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(180 / 255.0f, 180 / 255.0f, 180 / 255.0f, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_NORMALIZE);
+        glColor3f(0.7f, 0.7f, 0.7f);
+        glEnable(GL_COLOR_MATERIAL);
+        // Back faces culled, clockwise in front, as the drawer draws a mesh.
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+        for (int i = 0; i < graphics.paneCount; i++) {
+            const ViewPane& pane = *graphics.panes[i];
+            glViewport(pane.left, pane.bottom, pane.right - pane.left, pane.top - pane.bottom);
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(pane.projection.m);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(pane.modelView.m);
+            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+        }
+        glFinish();
+    };
+    frame();
+    for (auto _ : state) frame();
+    state.counters["triangles"] = double(indices.size() / 3);
+    state.counters["coveredPixels"] = views.CoveredPixels(0x00B4B4B4);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(2, buffers);
+}
+BENCHMARK(BM_FourViewsPlainVertexBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -1,0 +1,170 @@
+// The object editor's views: the object with the knife's line, the grid and
+// the axes in 3D, then the view's labels, the rubber band, the rotate guide
+// and the current tool's annotations in the pane's 2D overlay.
+#include "edit/Edit3D.h"
+
+#include "app/GraphicsWindow.h"
+#include "app/GuiColors.h"
+#include "app/ProgramSwitches.h"
+#include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
+#include "draw/ViewLabels.h"
+#include "draw/ViewOverlays.h"
+#include "edit/EditKxViews.h"
+#include "edit/EditingSettings.h"
+#include "edit/ViewPane.h"
+#include "model/ComRec.h"
+#include "model/Object.h"
+#include "model/Project.h"
+
+namespace {
+
+constexpr uint32_t kArcRotateGuideColour = 0x00C000;  // green
+constexpr uint32_t kTextureGuideColour = 0x00FFFF;    // yellow
+constexpr uint32_t kKnifeOnTargetColour = 0x0084FF;   // orange
+constexpr uint32_t kKnifeColour = 0x00FFFF;           // yellow
+
+// Entry 0 of the interface scheme; without a scheme (no window yet) the
+// views' own grey.
+uint32_t ViewBackgroundColour()
+{
+    return theGuiColors.current ? GuiColor(GC_VIEW_BACKGROUND) : kViewBackground;
+}
+
+// Which labels the current tool shows: the selected knots of paths while
+// paths are drawn or their knots picked, the selected points and edges of
+// meshes while Point Edit's mesh tools pick points or edges, and otherwise
+// the size of the selected component.
+struct AnnotationKinds {
+    bool knots = false;
+    bool points = false;
+};
+
+AnnotationKinds AnnotationsFor(int32_t mode, int32_t tool, int32_t selectMask)
+{
+    AnnotationKinds kinds;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
+    kinds.knots = (mode == MODE_EDIT && (tool == ToolStraightPath || tool == ToolCurvedPath)) ||
+                  (pointEdit && (tool == ToolSelect || tool == ToolDragSelect || tool == ToolMove));
+    switch (tool) {
+    case ToolSelect: case ToolDragSelect: case ToolMove: case ToolRotate: case ToolNonUniformScale: case ToolScale:
+    case ToolAddEdge: case ToolSlide:
+        kinds.points = pointEdit && (selectMask & 3) != 0;
+        break;
+    default: break;
+    }
+    return kinds;
+}
+
+}  // namespace
+
+void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
+{
+    DrawPane(drawer, pane, false);
+}
+
+void Edit3D::DrawShadedView(Draw3D* drawer, ViewPane* pane)
+{
+    DrawPane(drawer, pane, true);
+}
+
+void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
+{
+    if (!drawer || !pane) return;
+    const bool current = theGraphicsWindow && theGraphicsWindow->currentPane == pane;
+    // widgetMode is the editor base's view navigation toggle (Arc Rotate).
+    const bool navigating = widgetMode;
+
+    // The pane follows the object editor's stored view and hands the drawer
+    // its matrices and the workspace's drawing options.
+    theViewPanes.editingMode = EDIT_OBJECT;
+    pane->UpdateMatrices();
+    pane->SetupDrawer(drawer, theViewOptions.workspace);
+    const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
+    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+    const FrameView frame = pane->GetFrameView();
+    if (shadedPass)
+        drawer->BeginFrame(&frame);
+    else
+        drawer->BeginFrameUnlit(&frame);
+    drawer->Clear(ViewBackgroundColour(), true, true);
+
+    if (current && navigating) pane->DrawPOIMarker(drawer);
+    if (object) {
+        PassContext context;
+        context.view = pane;
+        context.drawnDocument = context.editedDocument = object;
+        context.clay = pane->clay;
+        if (shadedPass) object->PrepareMaterialsForDrawer(drawer);
+        object->DrawInPasses(drawer, &context, pane->shading);
+    }
+    // The axes would hide the point-of-interest marker while navigating.
+    if (!shadedPass && ShowAxes && !(current && navigating)) DrawAxes(drawer);
+    if (state.knife.active) DrawKnifeRubberLine(drawer);
+    if (GuiOptions.showGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    if (current && navigating && UseOriginalArcRotate) pane->DrawOverlayObject(drawer);
+
+    if (shadedPass)
+        drawer->EndFrame();
+    else
+        drawer->EndFrameUnlit();
+    drawer->SetDepthRange(savedNear, savedFar);
+
+    // The shared overlay brackets its own 2D drawing; the tool guides follow in theirs.
+    DrawViewOverlay(drawer, pane);
+    drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
+    if (current) {
+        if (pane->rubberBandVisible) {
+            int32_t band[4];
+            pane->GetRubberBandRect(band);
+            drawer->SetColourAlt(GuiColor(GC_HIGHLIGHT_TEXT));
+            drawer->FrameRect2D(band[0], band[1], band[2], band[3]);
+        }
+        if (navigating && !UseOriginalArcRotate)
+            pane->DrawArcRotateCircle(drawer, kArcRotateGuideColour);
+        else if (!navigating && theObjectEditorDisplay.textureUV)
+            pane->DrawArcRotateCircle(drawer, kTextureGuideColour);
+    }
+    if (CadAnnotations) DrawCadAnnotations(drawer, pane);
+    drawer->End2D();
+}
+
+void Edit3D::DrawKnifeRubberLine(Draw3D* drawer)
+{
+    if (!drawer) return;
+    const KnifeState& knife = state.knife;
+    const bool depthTest = drawer->SetDepthTest(false);
+    drawer->SetColourAlt(knife.targetValid ? kKnifeOnTargetColour : kKnifeColour);
+    drawer->SetLineWidth(theDrawers.lineWidth);
+    drawer->SetLineStipplePattern(0x0F0F, 1);
+    const bool stipple = drawer->SetLineStipple(true);
+    drawer->MoveToV(&knife.startPosition);
+    drawer->LineToV(&knife.rubberEnd);
+    drawer->SetLineStipple(stipple);
+    drawer->SetLineWidth(1.0f);
+    drawer->Begin(DRAW_POINTS);
+    drawer->VertexV(&knife.startPosition);
+    drawer->VertexV(&knife.rubberEnd);
+    drawer->End();
+    drawer->SetDepthTest(depthTest);
+}
+
+void Edit3D::DrawCadAnnotations(Draw3D* drawer, ViewPane* pane)
+{
+    Object* edited = state.object;
+    if (!edited) return;
+    const AnnotationKinds kinds = AnnotationsFor(mode, tool, ComponentSelectMask());
+    if (kinds.knots)
+        for (ComRec* c = edited->FirstComponent(); c; c = c->NextComponent())
+            if (c->kind == SHAPE_PATH) c->DrawLabels(drawer, pane);
+    if (kinds.points)
+        for (ComRec* c = edited->FirstComponent(); c; c = c->NextComponent())
+            if (c->kind != SHAPE_PATH && c->CountSelectedPoints() > 0) c->DrawLabels(drawer, pane);
+    if (kinds.knots || kinds.points) return;
+    DimensionContext readouts;
+    readouts.object = edited;
+    OverlayPane overlay;
+    pane->GetOverlayPane(overlay);
+    DrawSelectionDimensions(&readouts, drawer, overlay);
+    // The align guide draws itself here once the editor has one.
+}
