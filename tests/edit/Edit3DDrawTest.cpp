@@ -201,8 +201,9 @@ TEST_F(Edit3DDrawTest, WireAndShadedPasses)
             for (const DrawCall& call : drawer.calls)
                 if (call.name == "SetColourRGB" && call.args == std::vector<double>{double(0x0000FF)}) axisArrows++;
             EXPECT_EQ(axisArrows, wire ? 1 : 0);
-            EXPECT_EQ(drawer.Count("Begin2D"), 1);
-            EXPECT_EQ(drawer.Count("End2D"), 1);
+            // The shared overlay's 2D bracket, then the guides'.
+            EXPECT_EQ(drawer.Count("Begin2D"), 2);
+            EXPECT_EQ(drawer.Count("End2D"), 2);
         }
     }
     FreeGuiColorSchemes();
