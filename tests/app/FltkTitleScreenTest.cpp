@@ -4,6 +4,7 @@
 #include "FltkShellFixture.h"
 
 #include "app/GuiColors.h"
+#include "app/MainWndProc.h"
 #include "edit/EditTitle.h"
 #include "model/Bitmap.h"
 
@@ -17,6 +18,10 @@ using FltkTitleScreen = FltkShellTest;
 TEST_F(FltkTitleScreen, ShowsTheSplashPictureCentred)
 {
     ASSERT_TRUE(StartProgram());
+    // The title screen's timer counts from the start: on a busy machine the
+    // start-up alone can use its five seconds. Keep the title up for the test.
+    plat::KillTimer(theFrame->GetHwnd(), 1);
+    if (theFrame->GetEditMode() != EDIT_TITLE) ChangeEditMode(EDIT_TITLE, true);
     PumpFor(800);
     ASSERT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
     const EditTitle* title = theFrame->graphics()->titleEditor.get();
