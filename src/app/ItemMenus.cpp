@@ -196,7 +196,11 @@ void RebuildMorphTargetMenu(MorphTarget* first)
         for (MorphTarget* target = first; target; target = target->NextTarget(), index++) {
             // The whole name: the menu shows what fits.
             std::string text;
-            if (index < kMorphNamePrefixCount) text = "&" + std::to_string(index) + " ";
+            if (index < kMorphNamePrefixCount) {
+                text.assign(1, '&');
+                text += std::to_string(index);
+                text += ' ';
+            }
             text += target->GetName();
             plat::AppendMenu(menu, MF_STRING, static_cast<uint32_t>(CMD_MORPH_TARGET_BASE + target->number),
                              text.c_str());
