@@ -27,14 +27,40 @@ void BaseDialog::SetPositionGroup(DialogPositionGroup& group)
 
 namespace {
 
-// The running dialog of this object while it is the current one.
-plat::Dialog* CurrentOf(const BaseDialog* dialog)
+plat::Dialog* CurrentOf(const BaseDialog* dialog) { return dialog ? dialog->RunningDialog() : nullptr; }
+
+} // namespace
+
+plat::Dialog* BaseDialog::RunningDialog() const
 {
-    if (!dialog || theDialogStack.currentDialog != dialog) return nullptr;
+    if (theDialogStack.currentDialog != this) return nullptr;
     return plat::DialogOf(theDialogStack.currentWindow);
 }
 
-} // namespace
+int32_t BaseDialog::HandleFormEvent(WinEvent* event, const std::function<void()>& fill,
+                                    const std::function<bool()>& read, int focusOnOpen)
+{
+    if (!event) return 0;
+    const bool command = event->kind == WE_COMMAND;
+    if (event->kind == WE_INIT_DIALOG) {
+        fill();
+        if (focusOnOpen) FocusControl(focusOnOpen);
+        return 0;
+    }
+    if (command && event->code == kOK) {
+        if (read()) EndModalDialog(this, kOK);
+        return 1;
+    }
+    if (command && event->code == kCancel) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    }
+    if (command && event->code == kReset) {
+        fill();
+        return 1;
+    }
+    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+}
 
 bool BaseDialog::IsChecked(int control) const
 {

@@ -7,6 +7,7 @@
 #include "app/WinEvent.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Where the last dialog of a family was closed with OK, as an offset from its
@@ -28,6 +29,10 @@ struct DialogPositionGroups {
 };
 extern DialogPositionGroups theDialogPositions;
 
+namespace plat {
+class Dialog;
+}
+
 class BaseDialog {
 public:
     explicit BaseDialog(const char* templateName);
@@ -43,6 +48,19 @@ public:
 
     // Points the three group fields at a family's cells.
     void SetPositionGroup(DialogPositionGroup& group);
+
+    // The buttons every settings form has.
+    static constexpr int kOK = 1, kCancel = 2, kReset = 3;
+    // A command event from the control.
+    static bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
+    // The events of a settings form: the fields are filled when it opens
+    // (then focusOnOpen, when not 0, gets the focus) and again on Reset; OK
+    // ends the dialog once read() accepts the fields; Cancel ends it. Any
+    // other event goes to DefaultDialogEvent (paint is left to the window).
+    int32_t HandleFormEvent(WinEvent* event, const std::function<void()>& fill, const std::function<bool()>& read,
+                            int focusOnOpen = 0);
+    // The running dialog of this object while it is the current one, else null.
+    plat::Dialog* RunningDialog() const;
 
     // Control operations; they act only while this dialog is the current one.
     // True when the check box or radio button is in any state but unchecked.

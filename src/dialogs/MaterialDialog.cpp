@@ -6,9 +6,7 @@
 
 namespace {
 
-constexpr int kOK = 1, kCancel = 2, kReset = 3, kDelete = 1092;
-
-bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
+constexpr int kDelete = 1092;
 
 // The factor fields: control, decimals, inherit flag.
 struct FactorField {

@@ -20,10 +20,6 @@ int32_t theAAFilterIndex = 1;
 
 namespace {
 
-constexpr int kOK = 1, kCancel = 2, kReset = 3;
-
-bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
-
 void SetGuiBit(uint32_t bit, bool on)
 {
     theSettings.guiSettings = on ? theSettings.guiSettings | bit : theSettings.guiSettings & ~bit;
@@ -268,24 +264,7 @@ bool TraceLogDialog::Read()
 
 int32_t TraceLogDialog::HandleEvent(WinEvent* event)
 {
-    if (!event) return 0;
-    if (event->kind == WE_INIT_DIALOG) {
-        Fill();
-        return 0;
-    }
-    if (IsCommand(event, kOK)) {
-        if (Read()) EndModalDialog(this, kOK);
-        return 1;
-    }
-    if (IsCommand(event, kCancel)) {
-        EndModalDialog(this, kCancel);
-        return 1;
-    }
-    if (IsCommand(event, kReset)) {
-        Fill();
-        return 1;
-    }
-    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); });
 }
 
 int RunTraceLogDialog()

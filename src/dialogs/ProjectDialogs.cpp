@@ -7,11 +7,8 @@
 
 namespace {
 
-constexpr int kOK = 1, kCancel = 2, kReset = 3;
 // The longest description the field hands back.
 constexpr size_t kMaxDescription = 65535;
-
-bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
 
 } // namespace
 
@@ -52,25 +49,7 @@ bool EnvironmentDialogAdv::Read()
 
 int32_t EnvironmentDialogAdv::HandleEvent(WinEvent* event)
 {
-    if (!event) return 0;
-    if (event->kind == WE_INIT_DIALOG) {
-        Fill();
-        FocusControl(1000);
-        return 0;
-    }
-    if (IsCommand(event, kOK)) {
-        if (Read()) EndModalDialog(this, kOK);
-        return 1;
-    }
-    if (IsCommand(event, kCancel)) {
-        EndModalDialog(this, kCancel);
-        return 1;
-    }
-    if (IsCommand(event, kReset)) {
-        Fill();
-        return 1;
-    }
-    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, 1000);
 }
 
 int RunEnvironmentDialogAdv(Project* project)

@@ -25,18 +25,7 @@ GhostSettings theGhostSettings;
 
 namespace {
 
-constexpr int kOK = 1, kCancel = 2, kReset = 3;
-
 Draw3D* CurrentDrawer() { return theDrawers.current ? theDrawers.current : theDrawers.screenDrawer; }
-
-// The running dialog of a dialog while it is the current one.
-plat::Dialog* Running(const BaseDialog* dialog)
-{
-    if (theDialogStack.currentDialog != dialog) return nullptr;
-    return plat::DialogOf(theDialogStack.currentWindow);
-}
-
-bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
 
 } // namespace
 
@@ -114,25 +103,7 @@ bool EditViewportDialog::Read()
 
 int32_t EditViewportDialog::HandleEvent(WinEvent* event)
 {
-    if (!event) return 0;
-    if (event->kind == WE_INIT_DIALOG) {
-        Fill();
-        return 0;
-    }
-    if (IsCommand(event, kOK)) {
-        if (Read()) EndModalDialog(this, kOK);
-        return 1;
-    }
-    if (IsCommand(event, kCancel)) {
-        EndModalDialog(this, kCancel);
-        return 1;
-    }
-    if (IsCommand(event, kReset)) {
-        Fill();
-        return 1;
-    }
-    if (event->kind == WE_PAINT) return 0;
-    return DefaultDialogEvent(event);
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); });
 }
 
 int RunEditViewportDialog()
@@ -304,24 +275,7 @@ bool GhostSettingsDialog::Read()
 
 int32_t GhostSettingsDialog::HandleEvent(WinEvent* event)
 {
-    if (!event) return 0;
-    if (event->kind == WE_INIT_DIALOG) {
-        Fill();
-        return 0;
-    }
-    if (IsCommand(event, kOK)) {
-        if (Read()) EndModalDialog(this, kOK);
-        return 1;
-    }
-    if (IsCommand(event, kCancel)) {
-        EndModalDialog(this, kCancel);
-        return 1;
-    }
-    if (IsCommand(event, kReset)) {
-        Fill();
-        return 1;
-    }
-    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); });
 }
 
 int RunGhostSettingsDialog()
@@ -516,7 +470,7 @@ ItemListDialog::ItemListDialog() : BaseDialog("EDITITEMLIST")
 
 void ItemListDialog::Fill()
 {
-    plat::Dialog* d = Running(this);
+    plat::Dialog* d = RunningDialog();
     if (!d) return;
     d->ResetRows(1021);
     d->Focus(1021);
@@ -545,7 +499,7 @@ int32_t ItemListDialog::HandleEvent(WinEvent* event)
     if (IsCommand(event, kOK)) {
         EndModalDialog(this, kOK);
         std::fill(selected.begin(), selected.end(), uint8_t{0});
-        if (plat::Dialog* d = Running(this)) {
+        if (plat::Dialog* d = RunningDialog()) {
             const int row = d->GetSelection(1021);
             if (row >= 0 && static_cast<size_t>(row) < selected.size()) selected[row] = 1;
         }
