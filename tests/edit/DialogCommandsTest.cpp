@@ -26,6 +26,7 @@
 #include "render/Renderer.h"
 #include "render/ScanlineBase.h"
 #include "support/Headless.h"
+#include "support/StatusFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        frame = std::make_unique<FrameWindow>();
-        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
-        theFrame = frame.get();
+        frame = InstallFrameWithStatusLine();
         CreateGlobalData();
         project.editedScreen = &object;
         editor.project = &project;

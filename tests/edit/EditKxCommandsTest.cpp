@@ -20,6 +20,7 @@
 #include "platform/Menu.h"
 #include "script/ScriptEdit.h"
 #include "support/Headless.h"
+#include "support/StatusFrame.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -67,9 +68,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        frame = std::make_unique<FrameWindow>();
-        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
-        theFrame = frame.get();
+        frame = InstallFrameWithStatusLine();
         project.editedScreen = &object;
         editor.project = &project;
     }

@@ -18,6 +18,7 @@
 #include "support/ComponentFixtures.h"
 #include "model/ImageTestSupport.h"
 #include "support/Headless.h"
+#include "support/StatusFrame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,9 +41,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        frame = std::make_unique<FrameWindow>();
-        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
-        theFrame = frame.get();
+        frame = InstallFrameWithStatusLine();
         auto* box = new TestShape(SHAPE_MESH, 2.0f);
         box->Build();
         box->mesh->SetMaterial(&material);  // the default light grey

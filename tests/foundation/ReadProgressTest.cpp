@@ -1,6 +1,7 @@
 #include "app/FrameWindow.h"
 #include "foundation/ReadProgress.h"
 #include "support/Headless.h"
+#include "support/StatusFrame.h"
 
 #include <fstream>
 
@@ -11,9 +12,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        frame = std::make_unique<FrameWindow>();
-        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
-        theFrame = frame.get();
+        frame = InstallFrameWithStatusLine();
         path = MakeTempFolder() + "/model.obj";
         std::ofstream(path) << std::string(1000, 'v');
         file = std::fopen(path.c_str(), "rb");

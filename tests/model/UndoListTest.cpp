@@ -3,6 +3,7 @@
 #include "app/FrameWindow.h"
 #include "app/Settings.h"
 #include "support/Headless.h"
+#include "support/StatusFrame.h"
 
 #include <string>
 #include <vector>
@@ -32,9 +33,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        frame = std::make_unique<FrameWindow>();
-        frame->SetStatusWindow(std::make_unique<StatusWindow>(), true);
-        theFrame = frame.get();
+        frame = InstallFrameWithStatusLine();
     }
     void TearDown() override
     {
