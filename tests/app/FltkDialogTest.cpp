@@ -55,11 +55,8 @@ protected:
     void SetUp() override
     {
         KX_SKIP_WITHOUT_DISPLAY();
-        backend = plat::FltkBackendIfDisplay();
+        backend = InstallDisplayBackend();
         ASSERT_NE(backend, nullptr) << "the display did not open";
-        plat::SetUIThread();
-        plat::InstallBackend(backend);
-        plat::ResetQueue();
         std::string errors;
         ASSERT_TRUE(plat::LoadDialogTemplateFolder(std::string(KX_TEST_DATA_DIR) + "/dialogs", &errors)) << errors;
         theDialogStack = DialogStack{};

@@ -57,11 +57,8 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000)
 TEST(FltkGraphicsWindow, ObjectViewsShowTheEmptyGridOnScreen)
 {
     KX_SKIP_WITHOUT_DISPLAY();
-    plat::Backend* backend = plat::FltkBackendIfDisplay();
+    plat::Backend* backend = InstallDisplayBackend();
     ASSERT_NE(backend, nullptr) << "the display did not open";
-    plat::SetUIThread();
-    plat::InstallBackend(backend);
-    plat::ResetQueue();
     GuiOptions = GUISettings{};
     theGridOptions = GridOptions{};
 

@@ -27,11 +27,8 @@ protected:
     void SetUp() override
     {
         KX_SKIP_WITHOUT_DISPLAY();
-        backend = plat::FltkBackendIfDisplay();
+        backend = InstallDisplayBackend();
         ASSERT_NE(backend, nullptr) << "the display did not open";
-        plat::SetUIThread();
-        plat::InstallBackend(backend);
-        plat::ResetQueue();
         SetDialogResponder(nullptr);
         theDialogStack = DialogStack{};
     }

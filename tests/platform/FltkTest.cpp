@@ -79,11 +79,8 @@ protected:
     void SetUp() override
     {
         KX_SKIP_WITHOUT_DISPLAY();
-        backend = plat::FltkBackendIfDisplay();
+        backend = InstallDisplayBackend();
         ASSERT_NE(backend, nullptr) << "the display did not open";
-        plat::SetUIThread();
-        plat::InstallBackend(backend);
-        plat::ResetQueue();
         plat::ResetInput();
         seen.clear();
         refuseClose = true;

@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Platform.h"
+#include "platform/fltk/FltkBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,19 @@
             GTEST_SKIP() << "no X display";                                                                  \
         }                                                                                                    \
     } while (0)
+
+// Opens the toolkit's back end on the display and makes it the program's,
+// with this thread as the interface thread and an empty queue; null when the
+// display does not open.
+inline plat::Backend* InstallDisplayBackend()
+{
+    plat::Backend* backend = plat::FltkBackendIfDisplay();
+    if (!backend) return nullptr;
+    plat::SetUIThread();
+    plat::InstallBackend(backend);
+    plat::ResetQueue();
+    return backend;
+}
 
 // Translates and dispatches our messages and runs the toolkit until done()
 // or the time is up; whether done() held.
