@@ -73,7 +73,8 @@ protected:
         theDrawers.screenDrawer = &screen;
         theDrawers.pickingDrawer = &picker;
         SetDrawerRole(ROLE_SCREEN);
-        object.undoEnabled = true;
+        // Recording is off outside the tools' named steps.
+        object.undoEnabled = false;
         editor->object = &object;
         editor->state.object = &object;
         Resize(800, 600);
@@ -107,9 +108,7 @@ protected:
         box->base.origin = at;
         box->RebuildIfNeeded();
         if (box->mesh->materialCount == 0) box->mesh->SetMaterialCount(1, &material);
-        object.undoEnabled = false;
         object.AddComponent(box);
-        object.undoEnabled = true;
         if (selected) box->Select();
         else box->Deselect();
         return box;
@@ -123,9 +122,7 @@ protected:
         box->SetName(name);
         box->mesh = std::move(shape.mesh);
         if (box->mesh->materialCount == 0) box->mesh->SetMaterialCount(1, &material);
-        object.undoEnabled = false;
         object.AddComponent(box);
-        object.undoEnabled = true;
         box->Select();
         return box;
     }
@@ -374,9 +371,7 @@ TEST_F(TransformTools, UniformScaleShowsTheFactorAndCommitsOneStep)
 {
     auto* cube = new CubeCom();
     cube->SetName("cube");
-    object.undoEnabled = false;
     object.AddComponent(cube);
-    object.undoEnabled = true;
     cube->Select();
     const float size = cube->size[0];
 
@@ -453,9 +448,7 @@ TEST_F(TransformTools, ScaleDragRewritesPlugInShapesFromTheStart)
 {
     auto* plugIn = new MovingPlugIn();
     plugIn->base.origin = {4, 0, 0};
-    object.undoEnabled = false;
     object.AddComponent(plugIn);
-    object.undoEnabled = true;
     plugIn->Select();
     auto* radius = static_cast<FloatParameter*>(plugIn->GetParameter(0));
 
