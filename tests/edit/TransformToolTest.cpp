@@ -332,6 +332,45 @@ TEST_F(TransformTools, RotateTurnsAboutThePivotByTravel)
     }
 }
 
+// Snapped turns land on whole steps of the snap angle from a snapped start.
+TEST_F(TransformTools, RotateSnapsTheAnglesToTheStep)
+{
+    TestShape* box = AddBox("box", {0, 0, 0});
+    AngleSnapping.angleSnap = true;
+    AngleSnapping.angleStep = 5.0f;
+    struct Case {
+        int dx;  // 300 pixels a turn: 2 are 2.4 degrees, 3 are 3.6
+        float degrees;
+    } cases[] = {{2, 0.0f}, {3, 5.0f}, {25, 30.0f}};
+    for (const Case& c : cases) {
+        box->base = Placement{};
+        ArrowRotate3DCB cb;
+        cb.Setup(editor, pane, &object, nullptr, nullptr);
+        cb.Begin(1);
+        cb.Press(400, 300);
+        cb.Drag(400 + c.dx, 300);
+        EXPECT_NEAR(TurnDegrees(box->base.orientation), c.degrees, 0.05) << c.dx << " pixels";
+        cb.Apply(nullptr, false);
+    }
+    AngleSnapping = AngleSnapSettings{};
+}
+
+// With FastSelect the press picks: an unselected component under the press
+// becomes the selection and moves alone.
+TEST_F(TransformTools, FastSelectDragsThePickedComponent)
+{
+    FastSelect = true;
+    TestShape* held = AddBox("held", {-20, 0, 0});
+    TestShape* picked = AddBox("picked", {20, 0, 0}, 1.0f, false);
+    const auto [x, y] = Pixel(picked->base.origin);
+    Script(x, y, 30, 0);
+    ASSERT_EQ(editor->StartMoveComponents(pane, x, y, 1, true), 1);
+    EXPECT_TRUE(picked->IsSelected());
+    EXPECT_FALSE(held->IsSelected());
+    EXPECT_TRUE(Near(picked->base.origin, {23, 0, 0}));
+    EXPECT_TRUE(Near(held->base.origin, {-20, 0, 0}));
+}
+
 TEST(RotateRate, PixelsPerTurnAndTheTurn)
 {
     EXPECT_EQ(PixelsPerTurn(800, 600, false), 300);
