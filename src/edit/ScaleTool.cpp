@@ -69,7 +69,13 @@ std::string FormatScaleFactor(float v)
     return text;
 }
 
-ArrowScale3DCB::~ArrowScale3DCB() { ArrowScale3DCB::ReleaseBuffers(); }
+ArrowScale3DCB::~ArrowScale3DCB()
+{
+    // Never leave a component pointing at the previews freed here.
+    for (int i = 0; i < componentCount; i++)
+        if (components[i]->extraMatrix == &previewMatrices[i]) components[i]->extraMatrix = nullptr;
+    ArrowScale3DCB::ReleaseBuffers();
+}
 
 bool ArrowScale3DCB::Setup(Edit3D* owner, ViewPane* pane, Object* edited, ComRec* about, PickIdentity* picked)
 {

@@ -20,6 +20,7 @@
 #include "model/CubeCom.h"
 #include "model/Material.h"
 #include "model/MeshCom.h"
+#include "model/ModifierCom.h"
 #include "model/Object.h"
 #include "model/ParametericPlugInCom.h"
 #include "platform/Constants.h"
@@ -458,6 +459,33 @@ TEST_F(TransformTools, NonUniformScaleFollowsTheButtonAndTheAxisToggles)
             << "button " << c.button;
         cb.Finish();
     }
+}
+
+// A modifier previews through its diameter and length, an ordinary
+// component through its extra matrix; the loop's end puts both back.
+TEST_F(TransformTools, ScalePreviewsModifiersAndOrdinaryComponents)
+{
+    auto* cage = new ModifierCom;
+    object.AddComponent(cage);
+    cage->Select();
+    TestShape* box = AddBox("box", {0, 0, 0});
+    const float diameter = cage->diameter, length = cage->length;
+
+    ArrowScale3DCB cb;
+    cb.Setup(editor, pane, &object, nullptr, nullptr);
+    cb.uniform = true;
+    cb.Begin(1);
+    cb.Press(400, 300);
+    cb.Drag(400 + 35, 300 + 34);  // e^0.69 = 1.994
+    const float f = cb.scaleFactors[0];
+    EXPECT_NEAR(cage->diameter, diameter * f, 1e-3);
+    EXPECT_NEAR(cage->length, length * f, 1e-3);
+    ASSERT_NE(box->extraMatrix, nullptr);
+    EXPECT_TRUE(Near(box->extraMatrix->TransformPoint({1, 1, 1}), {f, f, f}));
+    cb.Finish();
+    EXPECT_FLOAT_EQ(cage->diameter, diameter);
+    EXPECT_FLOAT_EQ(cage->length, length);
+    EXPECT_EQ(box->extraMatrix, nullptr);
 }
 
 // A plug-in shape whose uniform scaling moves its base about the pivot, as a
