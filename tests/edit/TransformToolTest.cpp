@@ -212,6 +212,28 @@ TEST_F(TransformTools, MoveSnapsThePositionOrTheStepToTheGrid)
     EXPECT_EQ(editor->StartMoveComponents(pane, 400, 300, 2, true), 0) << "the middle button without FastSelect";
 }
 
+// Ctrl (without Shift) makes the press a selection click; a click without
+// travel moves and records nothing.
+TEST_F(TransformTools, MoveClicksSelectOrDoNothing)
+{
+    TestShape* a = AddBox("a", {-20, 0, 0});
+    TestShape* b = AddBox("b", {20, 0, 0}, 1.0f, false);
+    KeyState.ctrl = true;
+    const auto [bx, by] = Pixel(b->base.origin);
+    Post(plat::WM_LBUTTONUP, bx, by);
+    EXPECT_EQ(editor->StartMoveComponents(pane, bx, by, 1, true), 1);
+    KeyState.ctrl = false;
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_TRUE(Near(b->base.origin, {20, 0, 0}));
+
+    Post(plat::WM_MOUSEMOVE, bx + 1, by + 1);
+    Post(plat::WM_LBUTTONUP, bx + 1, by + 1);
+    EXPECT_EQ(editor->StartMoveComponents(pane, bx, by, 1, true), 1);
+    EXPECT_TRUE(Near(b->base.origin, {20, 0, 0}));
+    EXPECT_EQ(NewestStep(), "(none)");
+}
+
 // The guide pulls the dragged target's box onto itself; the other selected
 // components keep their own offsets, and everything comes back on Undo.
 TEST_F(TransformTools, MoveAlignsTheTargetWhereverItIsCollected)
