@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "app/StatusWindow.h"
 #include "edit/Edit3D.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
+#include "model/ComRec.h"
 #include "model/Object.h"
 
 Edit3DCB::~Edit3DCB() { Edit3DCB::ReleaseBuffers(); }
@@ -32,6 +34,36 @@ void Edit3DCB::Attach(Edit3D* owner, ViewPane* pane, ComRec* about)
     }
     target = about;
     shiftAtPress = KeyState.shift;
+}
+
+int32_t Edit3DCB::CollectSelection()
+{
+    components.clear();
+    componentCount = 0;
+    ComRec* list = object ? object->FirstComponent() : nullptr;
+    int32_t count = 0;
+    for (ComRec* c = list; c; c = c->NextComponent()) count += c->IsSelectableOfKind(0, 0, false);
+    // One spare entry, as the tools' arrays have.
+    components.assign(static_cast<size_t>(count) + 1, nullptr);
+    const int gathered = count > 0 ? CollectSelectedComRecs(list, components.data(), 0, 0, false) : 0;
+    componentCount = gathered < count ? gathered : count;
+    return componentCount;
+}
+
+float SnapToGridStep(float v, float step)
+{
+    if (!(step >= 1e-6f)) return v;
+    return SnapToStep(v, step);
+}
+
+void RedrawStatusNow()
+{
+    if (theFrame) theFrame->DrawStatusWindow();
+}
+
+void RedrawViewsNow()
+{
+    if (theFrame) theFrame->DrawGraphicsWindows(0);
 }
 
 bool SelectPickForDrag(Edit3D* editor, PickIdentity& pick)
@@ -84,4 +116,44 @@ bool RunPaneDrag(TrackMouseDownCB* callback, ViewPane* pane, int x, int y, int b
     const bool inside = TrackMouseDown(theGraphicsWindow, &px, &py, button, rect);
     if (theFrame) theFrame->EndInteractiveDrag();
     return inside;
+}
+
+namespace {
+
+ComRec* OnlySelected(Object* document)
+{
+    ComRec* only = nullptr;
+    for (ComRec* c = document ? document->FirstComponent() : nullptr; c; c = c->NextComponent()) {
+        if (!c->IsSelectedAndEditable()) continue;
+        if (only) return nullptr;
+        only = c;
+    }
+    return only;
+}
+
+} // namespace
+
+ComRec* Edit3D::FindDragTarget(ViewPane* pane, int32_t x, int32_t y, bool anySelected)
+{
+    Object* document = state.object;
+    if (!document) return nullptr;
+    ComRec* hit = pane ? document->PickComponent(pane, x, y, 0) : nullptr;
+    if (hit && hit->IsSelected()) return hit;
+    return anySelected ? document->GetFirstSelected() : OnlySelected(document);
+}
+
+void Edit3D::ShowSelectedPosition(ComRec* component)
+{
+    if (!component) component = OnlySelected(state.object);
+    if (!component) SetStatusRightText("%s", "");
+    else ShowStatusPoint("Position", component->base.origin.x, component->base.origin.y, component->base.origin.z);
+    redrawStatus = true;
+}
+
+void Edit3D::ShowSelectedOrientation(ComRec* component)
+{
+    if (!component) component = OnlySelected(state.object);
+    if (!component) SetStatusRightText("%s", "");
+    else ShowStatusOrientation(component->base.orientation);
+    redrawStatus = true;
 }

@@ -36,6 +36,10 @@ public:
     // Fills editor, view and object from the editor, and the annotation item
     // and align tool when CadAnnotations is on at the press.
     void Attach(Edit3D* owner, ViewPane* pane, ComRec* about);
+    // Gathers the object's selected, editable top-level components (a
+    // selected group once, as a whole) in list order. The count, never more
+    // than what was gathered.
+    int32_t CollectSelection();
 
     Edit3D* editor = nullptr;          // borrowed
     ViewPane* view = nullptr;          // borrowed: the pane of the press
@@ -59,6 +63,14 @@ bool SelectPickForDrag(Edit3D* editor, PickIdentity& pick);
 // twin point, an edge whose ends are a twin and a twin or axis point, a face
 // with a twin corner and no ordinary corner.
 bool IsPickMirrorTwin(const PickIdentity& pick);
+
+// v on the grid of the step: the nearest multiple, halves away from zero; a
+// step below 1e-6 changes nothing.
+float SnapToGridStep(float v, float step);
+
+// Redraws during a drag, at once rather than at the next idle moment.
+void RedrawStatusNow();
+void RedrawViewsNow();
 
 // How a tool's drag ended, from the loop's result and the callback.
 enum class DragOutcome { Committed, Click, Cancelled };

@@ -56,6 +56,30 @@ public:
     int32_t DragSelectComponentsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     // ---- end of mouse input ----
 
+    // ---- Transform tools (MoveTool.cpp, RotateTool.cpp, ScaleTool.cpp,
+    // PivotTools.cpp) ----
+    // Edit mode's Move, Rotate and Scale tools (uniform: tool 6, else tool 5)
+    // and Axis mode's Move Pivot and Rotate Pivot. Each drags the selected
+    // components and records the drag as one undo step; 0 for a release or a
+    // press it does not take, else 1.
+    int32_t StartMoveComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartRotateComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartScaleComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, bool uniform);
+    int32_t StartMovePivot(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartRotatePivot(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // The press of the current transform tool of Edit or Axis mode; 0 for
+    // another tool.
+    int32_t StartTransformTool(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // The component a drag at (x, y) names: the one under the pointer when it
+    // is selected, else the only selected one (anySelected false) or the first
+    // selected one (anySelected true); may be null.
+    ComRec* FindDragTarget(ViewPane* pane, int32_t x, int32_t y, bool anySelected);
+    // The component's base origin or orientation in the right status text;
+    // null means the only selected component; without one the text is cleared.
+    void ShowSelectedPosition(ComRec* component);
+    void ShowSelectedOrientation(ComRec* component);
+    // ---- end of transform tools ----
+
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;
     void SetStatusTexts(const char* left, const char* right) override;

@@ -46,6 +46,7 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
     case MODE_AXIS:
         if (tool == ToolSelect) ClickSelectComponents(pane, x, y, button, pressed);
         else if (tool == ToolDragSelect) DragSelectComponentsRect(pane, x, y, button, pressed);
+        else StartTransformTool(pane, x, y, button, pressed);
         break;
     case MODE_VIEWPOINT:
         if (tool == ToolMove) DragMoveView(pane, x, y, button, pressed);
@@ -163,4 +164,20 @@ int32_t Edit3D::DragSelectComponentsRect(ViewPane* pane, int32_t x, int32_t y, i
     }
     SelectInsideRectangle(this, pane, rect, button);
     return 1;
+}
+
+int32_t Edit3D::StartTransformTool(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
+{
+    if (mode == MODE_AXIS) {
+        if (tool == ToolMove) return StartMovePivot(pane, x, y, button, down);
+        if (tool == ToolRotate) return StartRotatePivot(pane, x, y, button, down);
+        return 0;
+    }
+    switch (tool) {
+    case ToolMove: return StartMoveComponents(pane, x, y, button, down);
+    case ToolRotate: return StartRotateComponents(pane, x, y, button, down);
+    case ToolNonUniformScale: return StartScaleComponents(pane, x, y, button, down, false);
+    case ToolScale: return StartScaleComponents(pane, x, y, button, down, true);
+    default: return 0;
+    }
 }

@@ -112,6 +112,10 @@ struct KnifeState {
 struct AlignToolState {
     bool visible = false;
     bool snapped = false;
+    // The guide's point (only the coordinate its axis names counts) and its
+    // axis, 'x', 'y' or 'z'.
+    Point3 position;
+    char axis = 'y';
 };
 
 // What the state asks of the window framework. Every operation does nothing

@@ -504,6 +504,9 @@ UndoList* EditKx::GetUndoList()
 void EditKx::BeginUndo(const char* name)
 {
     lastStepRecorded = false;
+    // The document records only while a named step is open.
+    EditableScreen* document = Document(this);
+    if (document) document->undoEnabled = true;
     if (UndoList* undo = GetUndoList()) undo->Begin(name);
 }
 
@@ -520,6 +523,7 @@ bool EditKx::EndUndo()
 {
     UndoList* undo = GetUndoList();
     bool recorded = false;
+    if (EditableScreen* document = Document(this)) document->undoEnabled = false;
     if (undo && undo->open) recorded = undo->End();
     lastStepRecorded = recorded;
     UpdateToolbarButtons();
@@ -532,6 +536,7 @@ void EditKx::UndoAndDiscard()
     if (!undo) return;
     // An open step is closed first; a step that recorded nothing must not
     // take the user's previous edit back with it.
+    if (EditableScreen* document = Document(this)) document->undoEnabled = false;
     const bool recorded = undo->open ? undo->End() : lastStepRecorded;
     lastStepRecorded = false;
     if (recorded) {
