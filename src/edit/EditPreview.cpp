@@ -307,8 +307,11 @@ bool EditPreview::StartRender()
 bool EditPreview::RenderView(const ViewParams& view)
 {
     if (!requester) return false;
+    // A render on the GUI thread that was stopped did start: its halt
+    // report follows.
     const bool started =
-        requester->RenderPreview(&view, &output, &theViewOptions.output, &images, true, true, &progress);
+        requester->RenderPreview(&view, &output, &theViewOptions.output, &images, true, true, &progress) ||
+        progress.cancel;
     // A refused install or a renderer that made nothing leaves nothing
     // rendering behind it.
     if (!started) progress.rendering = false;
