@@ -430,3 +430,23 @@ TEST(PreviewImageView, PageLayout)
     EXPECT_GT(page.page.right - page.page.left, 0);
     EXPECT_LE(page.page.top, pane.top);
 }
+
+// The preview's keys: the keypad's debug commands, Escape as Close while
+// rendering (swallowed otherwise), and nothing else.
+TEST_F(PreviewEditor, KeysSendDebugCommandsAndEscapeCloses)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 3000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_EQ(preview->state, PREVIEW_RENDERING);
+    WinEvent key;
+    key.kind = WE_KEY;
+    key.code = 'a';
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 0);
+    key.code = -7;
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 1);
+    DrainQueue();
+    EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
+    FinishRenders();
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
