@@ -450,3 +450,41 @@ TEST_F(PreviewEditor, KeysSendDebugCommandsAndEscapeCloses)
     FinishRenders();
     EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
 }
+
+// The tool column: its eight buttons in order; after a render without
+// alpha the channel stays colour and Alpha Ch. cannot be chosen; Pg. Setup
+// is usable only in a print preview.
+TEST_F(PreviewEditor, ToolbarFollowsTheImagesAndTheRequest)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {30, 20};
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    ToolbarWindow* tools = theFrame->toolToolbar();
+    ASSERT_NE(tools, nullptr);
+    std::vector<int32_t> commands;
+    for (ToolButton* b = tools->buttons; b; b = b->next) commands.push_back(b->downCommand);
+    EXPECT_EQ(commands, (std::vector<int32_t>{2101, 2102, 110, 2103, 2104, 2105, 2106, 2107}));
+    EXPECT_EQ(tools->FindButton(2102)->state, 2);
+    EXPECT_EQ(tools->FindButton(2104)->state, 0);
+    EXPECT_EQ(tools->FindButton(2106)->state, 2);
+    EXPECT_EQ(tools->FindButton(2105)->state, 1);
+    tools->FindButton(2106)->state = 1;  // as a click would press it
+    Command(2106);
+    EXPECT_EQ(preview->channel, 1);
+    EXPECT_EQ(tools->FindButton(2106)->state, 2);
+
+    // A second image in the alpha slot can be chosen.
+    preview->images.slot[1] = std::make_unique<TBBitmap24>(30, 20, nullptr, 24);
+    preview->UpdateToolbar();
+    tools->FindButton(2106)->state = 1;
+    Command(2106);
+    EXPECT_EQ(preview->channel, 2);
+    EXPECT_EQ(preview->CurrentImage(), preview->images.slot[1].get());
+
+    Command(2101);
+    ASSERT_EQ(CurrentEditMode(), EDIT_OBJECT);
+    editor->StartPrintPreview();
+    EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
+    EXPECT_EQ(tools->FindButton(2102)->state, 0);
+}
