@@ -309,6 +309,7 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
     plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
     plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 11022, 0);
     plat::PostMessage(graphics->GetHwnd(), plat::WM_MBUTTONDOWN, 0, plat::MakeLParam(5, 5));
+    plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
     editor->PrepareRenderPreview(false, 0);
     theFrame->SetEditMode(EDIT_PREVIEW, false);
     WinEvent start;
@@ -318,6 +319,7 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
     EXPECT_LT(renderer->rowsWritten, 500);
     EXPECT_FALSE(Waiting(plat::WM_COMMAND, 206));
     EXPECT_FALSE(Waiting(plat::WM_COMMAND, 11022));
+    EXPECT_FALSE(Waiting(plat::WM_LBUTTONDOWN));
     EXPECT_TRUE(Waiting(plat::WM_MBUTTONDOWN, 0, true));
     DrainQueue();  // the driver's report that the render halted
     EXPECT_EQ(preview->result, 1);
@@ -487,4 +489,16 @@ TEST_F(PreviewEditor, ToolbarFollowsTheImagesAndTheRequest)
     editor->StartPrintPreview();
     EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
     EXPECT_EQ(tools->FindButton(2102)->state, 0);
+}
+
+// Without the tool column (the title screen) the controls pump leaves every
+// message where it is.
+TEST_F(PreviewEditor, ControlsPumpWaitsWhileTheToolColumnIsHidden)
+{
+    theFrame->toolToolbarShown = false;
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
+    plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
+    PumpRenderControls();
+    EXPECT_TRUE(Waiting(plat::WM_COMMAND, 206, true));
+    EXPECT_TRUE(Waiting(plat::WM_LBUTTONDOWN, 0, true));
 }
