@@ -326,8 +326,8 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
     EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
 }
 
-// A close request arriving during a GUI-thread render stays queued for the
-// main loop, and the render is cancelled first.
+// A close request or a quit arriving during a GUI-thread render stays queued
+// for the main loop, and the render is cancelled first.
 TEST_F(PreviewEditor, CloseDuringAGuiThreadRenderWaitsAndCancels)
 {
     FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
@@ -339,6 +339,7 @@ TEST_F(PreviewEditor, CloseDuringAGuiThreadRenderWaitsAndCancels)
     plat::Window* other = plat::CreateWindow("PreviewUpkeep", "", nullptr, plat::Rect{0, 0, 10, 10}, true);
     upkeepPaints = 0;
     plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
+    plat::PostQuitMessage(3);
     plat::PostMessage(other, plat::WM_PAINT, 0, 0);
     editor->PrepareRenderPreview(false, 0);
     theFrame->SetEditMode(EDIT_PREVIEW, false);
@@ -349,6 +350,7 @@ TEST_F(PreviewEditor, CloseDuringAGuiThreadRenderWaitsAndCancels)
     EXPECT_LT(renderer->rowsWritten, 500);
     EXPECT_EQ(upkeepPaints, 1);  // other windows are painted meanwhile
     EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));
+    EXPECT_TRUE(Waiting(plat::WM_QUIT, 0, true));
     EXPECT_TRUE(IsWindow(theShell.mainWindow));
 }
 
