@@ -246,6 +246,8 @@ TEST_F(PreviewEditor, EditorAndProjectSwitchesWaitForTheRender)
         EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
         EXPECT_EQ(CurrentProject, project);
     }
+    // Render Image is greyed: a second render would write into the same images.
+    EXPECT_FALSE(plat::Headless().ChooseMenuItem(theShell.mainWindow, 1102));
     Command(111);
     EXPECT_TRUE(preview->progress.cancel);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
