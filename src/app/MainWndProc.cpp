@@ -23,6 +23,7 @@
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
+#include "render/RenderDriver.h"
 
 #include <string>
 
@@ -183,9 +184,26 @@ bool EndsBox(BaseDialog* dialog, WinEvent* event)
 }
 
 // A command the program handles answers 1; the rest go to the default procedure.
+// Commands that switch editor or project, close it or exit: while a render
+// runs they would free the images or the project under it.
+bool SwitchesEditorOrProject(int32_t signedId)
+{
+    const uint32_t id = static_cast<uint32_t>(signedId);
+    return id == CMD_FILE_NEW || id == CMD_FILE_OPEN || id == CMD_FILE_CLOSE || id == CMD_FILE_EXIT ||
+           id == CMD_FILE_BROWSE || (id >= CMD_RECENT_FILE_FIRST && id <= CMD_RECENT_FILE_LAST) ||
+           (id >= CMD_MODE_OBJECT && id <= CMD_SET_EDIT_MODE) || id == 320 || id == 321 ||
+           (signedId >= kFirstWindowMenuId && signedId < 1102);
+}
+
 LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     const int32_t id = LoWord(wParam);
+    if (RenderInProgress() && SwitchesEditorOrProject(id)) {
+        // Exit waits for the render's end (which it asks for); the others
+        // are refused.
+        if (id == CMD_FILE_EXIT) DeferUntilRenderEnds(window, WM_CLOSE);
+        return 1;
+    }
     switch (id) {
     case CMD_FILE_NEW:
         if (Project* project = NewProject(nullptr)) {
@@ -326,13 +344,16 @@ LRESULT MainWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND: return Command(window, message, wParam, lParam);
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) != SC_CLOSE) return DefWindowProc(window, message, wParam, lParam);
-        if (ClosesProgram(object)) CloseProgram(window);
+        if (ClosesProgram(object) && RenderInProgress()) DeferUntilRenderEnds(window, WM_CLOSE);
+        else if (ClosesProgram(object)) CloseProgram(window);
         return 0;
     case WM_CLOSE:
         // However the close is asked for (close box, desktop, Alt+F4), changed
         // projects are offered for saving before the window goes.
         if (ClosesProgram(object)) {
-            CloseProgram(window);
+            // The render stops first; the close comes back when it has.
+            if (RenderInProgress()) DeferUntilRenderEnds(window, WM_CLOSE);
+            else CloseProgram(window);
             return 0;
         }
         return DefWindowProc(window, message, wParam, lParam);
@@ -343,8 +364,10 @@ LRESULT MainWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     case WM_DROPFILES:
-        // Each path whole, however long.
-        for (const std::string& path : GetDroppedFiles(wParam)) OpenAndShow(path);
+        // Each path whole, however long; none while a render runs, which
+        // the opened project would replace.
+        if (!RenderInProgress())
+            for (const std::string& path : GetDroppedFiles(wParam)) OpenAndShow(path);
         FinishDrop(wParam);
         return 0;
     default:

@@ -17,6 +17,8 @@
 #include "platform/Menu.h"
 #include "render/Renderer.h"
 
+#include "render/RenderDriver.h"
+
 #include <array>
 #include <initializer_list>
 
@@ -291,4 +293,7 @@ void UpdateEditorMenus(EditKx* editor)
         break;
     default: break;
     }
+    // A render writes into the preview's images until it ends: no second one.
+    if (RenderInProgress())
+        if (plat::Menu* bar = theMenus.installedBar) Enable(bar, 1102, false);
 }

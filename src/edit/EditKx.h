@@ -31,6 +31,7 @@ struct ViewParams;
 struct ViewOptions;
 struct FrameSpec;
 struct RenderImages;
+struct RenderProgress;
 class Animatable;
 class UndoList;
 class UndoObj;
@@ -111,8 +112,12 @@ public:
     virtual void ShowUserView(ViewPane* pane, int32_t userViewIndex);
     // Renders the view of the edited document for the preview through the
     // current renderer into the image slots; false when nothing was rendered.
+    // With the threaded flag and a progress record the render may go on on
+    // the render thread after the call (true: started); the images, the
+    // specification and the record then stay alive until the record's
+    // rendering flag clears.
     virtual bool RenderPreview(const ViewParams* view, FrameSpec* output, const ViewOptions* displayOptions,
-                               RenderImages* images, bool unused, bool threaded);
+                               RenderImages* images, bool unused, bool threaded, RenderProgress* progress = nullptr);
     virtual bool PrepareRenderPreview(bool askOutput, intptr_t request);
     virtual bool StartRenderPreview(bool askOutput, intptr_t request);
     virtual void StartPrintPreview();

@@ -22,6 +22,7 @@
 #include "draw/DrawerRoles.h"
 #include "edit/EditKx.h"
 #include "edit/EditPreview.h"
+#include "render/RenderDriver.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "foundation/Animatable.h"
@@ -318,6 +319,8 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
 
     // ---- Project and rendering ----
     case 1102:
+        // The running render owns the preview's images until it ends.
+        if (RenderInProgress()) return true;
         if (document) document->PushUndoList();
         // The request names the element bound to the pane (a scene camera),
         // never a number the preview would take for one.

@@ -16,10 +16,32 @@
 
 #include <algorithm>
 
+namespace {
+
+// What a render ends with, on whichever thread it ran: the renderer's End,
+// then the specification's background back.
+struct RenderEnd {
+    Renderer* renderer = nullptr;
+    FrameSpec* output = nullptr;
+    uint32_t background = 0;
+};
+RenderEnd theRenderEnd;
+
+void EndRender(void* context)
+{
+    auto* end = static_cast<RenderEnd*>(context);
+    if (end->renderer) end->renderer->End();
+    if (end->output) end->output->background = end->background;
+}
+
+} // namespace
+
 bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const ViewOptions* displayOptions,
-                           RenderImages* images, bool, bool threaded)
+                           RenderImages* images, bool, bool threaded, RenderProgress* progress)
 {
     Renderer* renderer = CurrentRenderer;
+    // A running render owns the renderer until it ends.
+    if (RenderInProgress()) return false;
     // The program's image size never asks more of the renderer than it makes.
     if (renderer) {
         OutputImageSpec.width = std::min(OutputImageSpec.width, renderer->maxWidth);
@@ -30,12 +52,9 @@ bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const View
     // specification gets its own back whatever happens.
     const uint32_t background = output ? output->background : 0;
     if (output && Diagnostics.useManualBackground && theGuiColors.current) output->background = (*theGuiColors.current)[0];
-    auto restore = [&] {
-        if (output) output->background = background;
-    };
     if (!renderer || !renderer->Install(output)) {
         ShowMessage2("Renderer::Install() failed:", renderer ? renderer->name.c_str() : "");
-        restore();
+        if (output) output->background = background;
         return false;
     }
 
@@ -52,9 +71,11 @@ bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const View
 
     EditableScreen* document = project && project->editedScreen ? project->editedScreen : GetScreen();
     const ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
-    const bool rendered =
-        LaunchRender(project, threaded, document, output, view, displayOptions, images, pane && pane->clay, 1);
-    renderer->End();
-    restore();
+    theRenderEnd = RenderEnd{renderer, output, background};
+    const bool rendered = LaunchRender(project, threaded, document, output, view, displayOptions, images,
+                                       pane && pane->clay, 1, progress, EndRender, &theRenderEnd);
+    // On the render thread the preview learns the outcome from the driver's
+    // reports; here a started render counts.
+    if (progress && progress->rendering) return true;
     return rendered;
 }

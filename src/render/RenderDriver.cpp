@@ -2,21 +2,105 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/RenderPumps.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
+#include "platform/MessageQueue.h"
 #include "render/Renderer.h"
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 RenderImages::RenderImages() = default;
 RenderImages::~RenderImages() = default;
 
-bool LaunchRender(Project* project, bool threaded, EditableScreen* document, FrameSpec* spec, const ViewParams* view,
-                  const ViewOptions* options, RenderImages* images, bool clay, int32_t final)
+void RenderImages::Clear()
 {
-    (void)threaded;  // no renderer asks for the render thread yet
-    if (!images) return false;
-    for (auto& image : images->slot) image.reset();
+    for (auto& image : slot) image.reset();
+}
+
+void RenderProgress::Reset()
+{
+    cancel = false;
+    slowRedraw = false;
+    bandDisplay = false;
+    for (RenderBand& band : bands) band = RenderBand();
+    owner = nullptr;
+    argument = 0;
+    setupSeconds = renderSeconds = 0.0;
+    rays = 0;
+}
+
+namespace {
+
+// The render thread and what waits for its end. Only the GUI thread starts
+// and joins it.
+struct RenderThreadState {
+    std::thread thread;
+    std::atomic<bool> busy{false};
+    bool guiRender = false;
+    RenderProgress* running = nullptr;  // the running render's record, if any
+    std::mutex deferredLock;
+    std::vector<std::pair<plat::Window*, uint32_t>> deferred;
+    // A render still running at the program's end is waited for.
+    ~RenderThreadState()
+    {
+        if (running) running->cancel = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+RenderThreadState theRenderThread;
+
+void PostDeferredMessages()
+{
+    std::vector<std::pair<plat::Window*, uint32_t>> messages;
+    {
+        std::lock_guard<std::mutex> hold(theRenderThread.deferredLock);
+        messages.swap(theRenderThread.deferred);
+    }
+    for (const auto& [window, message] : messages) plat::PostMessage(window, message, 0, 0);
+}
+
+void ReportEnd(bool halted)
+{
+    OSutils* utils = OS() ? OS()->utils.get() : nullptr;
+    if (theFrame && utils) utils->PostCommandTo(theFrame, halted ? 1112 : 1111, 0);
+}
+
+} // namespace
+
+bool RenderJob::Poll()
+{
+    if (!onRenderThread) {
+        // The first call pumps at once; then every interval.
+        const uint32_t tick = plat::GetTickCount() | 1u;
+        if (lastPumpTick == 0 || tick - lastPumpTick >= kRenderPumpInterval) {
+            lastPumpTick = tick;
+            PumpRenderProgress();
+            // A close or quit waits in the queue for the main loop; the
+            // render ends first.
+            if (RenderCloseWaiting() && progress) progress->cancel = true;
+        }
+    }
+    return !(progress && progress->cancel);
+}
+
+bool LaunchRender(Project* project, bool threaded, EditableScreen* document, FrameSpec* spec, const ViewParams* view,
+                  const ViewOptions* options, RenderImages* images, bool clay, int32_t final, RenderProgress* progress,
+                  void (*atEnd)(void*), void* atEndContext)
+{
+    auto finish = [&] {
+        if (atEnd) atEnd(atEndContext);
+    };
     Renderer* renderer = CurrentRenderer;
-    if (!renderer) return false;
+    // One render at a time: a second would write into the same images.
+    if (!images || !renderer || RenderInProgress()) {
+        finish();
+        return false;
+    }
+    images->Clear();
 
     RenderJob job;
     job.project = project;
@@ -27,15 +111,72 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
     job.images = images;
     job.clay = clay;
     job.final = final != 0;
+    job.progress = progress;
 
     OSutils* utils = OS() ? OS()->utils.get() : nullptr;
+    if (progress) progress->rendering = true;
     if (job.final && theFrame && utils) {
         utils->SendCommandTo(theFrame, 1110, 0);
         utils->SendCommandTo(theFrame, 1106, 0);
     }
     const bool displayFlag = LaunchRenderDisplayFlag;
+
+    if (threaded && progress && renderer->AllowsThreads()) {
+        if (theRenderThread.thread.joinable()) theRenderThread.thread.join();
+        job.onRenderThread = true;
+        theRenderThread.busy = true;
+        theRenderThread.running = progress;
+        theRenderThread.thread = std::thread([renderer, job, atEnd, atEndContext]() mutable {
+            renderer->Render(job);
+            if (atEnd) atEnd(atEndContext);
+            const bool halted = job.progress->cancel;
+            const bool final = job.final;
+            job.progress->rendering = false;
+            theRenderThread.busy = false;
+            if (final) ReportEnd(halted);
+            PostDeferredMessages();
+        });
+        LaunchRenderDisplayFlag = displayFlag;
+        return true;
+    }
+
+    theRenderThread.guiRender = true;
+    theRenderThread.running = progress;
     const bool rendered = renderer->Render(job) && images->colour();
+    theRenderThread.guiRender = false;
+    theRenderThread.running = nullptr;
+    finish();
     LaunchRenderDisplayFlag = displayFlag;
-    if (job.final && theFrame && utils) utils->PostCommandTo(theFrame, 1111, 0);
+    const bool halted = progress && progress->cancel;
+    if (progress) progress->rendering = false;
+    if (job.final && theFrame && utils) ReportEnd(halted);
+    ClearRenderCloseWaiting();
+    PostDeferredMessages();
     return rendered;
+}
+
+bool RenderInProgress() { return theRenderThread.guiRender || theRenderThread.busy; }
+
+void CancelRunningRender()
+{
+    if (RenderInProgress() && theRenderThread.running) theRenderThread.running->cancel = true;
+}
+
+void DeferUntilRenderEnds(plat::Window* window, uint32_t message)
+{
+    {
+        std::lock_guard<std::mutex> hold(theRenderThread.deferredLock);
+        bool known = false;
+        for (const auto& entry : theRenderThread.deferred) known = known || entry == std::make_pair(window, message);
+        if (!known) theRenderThread.deferred.emplace_back(window, message);
+    }
+    CancelRunningRender();
+    // The render may have ended in the meantime: nothing would post it then.
+    if (!RenderInProgress()) PostDeferredMessages();
+}
+
+void JoinRenderThread()
+{
+    if (theRenderThread.thread.joinable()) theRenderThread.thread.join();
+    theRenderThread.running = nullptr;
 }

@@ -118,8 +118,9 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
     };
     auto editors = AllEditors();
     for (auto& editor : editors) {
-        // The title screen hands keys to the main window procedure.
-        if (editor->GetKind() == EDITOR_KIND_TITLE) continue;
+        // The title screen hands keys to the main window procedure; the
+        // preview has keys of its own (PreviewEditorTest).
+        if (editor->GetKind() == EDITOR_KIND_TITLE || editor->GetKind() == EDITOR_KIND_PREVIEW) continue;
         for (const Case& c : cases) {
             FrameCommands().clear();
             ScenePlaybackRunning = c.playing;
