@@ -485,15 +485,24 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
         ASSERT_NE(mkdtemp(folder), nullptr);
         std::string path = std::string(folder) + "/scene.vqm";
         int32_t type = 2;
-        ScriptedUser user(800, "timeout 10 xdotool search --sync --onlyvisible --name '^Save as$' windowfocus --sync "
-                                      "key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
-                                      // still up ten seconds on (a stuck picker): cancelled, never a hang
-                                      "for i in $(seq 20); do xdotool search --onlyvisible --name '^Save as$' "
-                                      ">/dev/null || exit 0; sleep 0.5; done; "
-                                      "xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape");
-        std::string picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
-                                            "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
-        user.Finish();
+        std::string picked;
+        // A chooser that shows its window before its fields take keys loses
+        // what is typed; the user then cancels and tries again, more slowly.
+        for (const char* settle : {"0.3", "1.5", "3"}) {
+            ScriptedUser user(800, "timeout 20 xdotool search --sync --onlyvisible --name '^Save as$' >/dev/null; "
+                                   "sleep " + std::string(settle) + "; "
+                                   "xdotool search --onlyvisible --name '^Save as$' windowfocus --sync "
+                                   "key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
+                                   // still up ten seconds on (the keys were lost): cancelled, never a hang
+                                   "for i in $(seq 20); do xdotool search --onlyvisible --name '^Save as$' "
+                                   ">/dev/null || exit 0; sleep 0.5; done; "
+                                   "xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape");
+            type = 2;
+            picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
+                                    "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
+            user.Finish();
+            if (!picked.empty()) break;
+        }
         EXPECT_EQ(picked, path) << "toolkit's own: " << own;
         EXPECT_EQ(type, 2) << own;
         rmdir(folder);
