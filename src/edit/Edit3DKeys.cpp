@@ -58,6 +58,25 @@ template <typename F> void ForSelectedTexts(ComRec* first, F&& f)
     }
 }
 
+// The document records its changes into the open undo step while one lives.
+class Recording {
+public:
+    explicit Recording(EditableScreen* document) : document(document), was(document && document->undoEnabled)
+    {
+        if (document) document->undoEnabled = true;
+    }
+    ~Recording()
+    {
+        if (document) document->undoEnabled = was;
+    }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    EditableScreen* document;
+    bool was;
+};
+
 } // namespace
 
 int32_t Edit3DKeyCommand(int32_t mode, int32_t key)
@@ -111,6 +130,7 @@ void Edit3D::CharToText(int32_t key)
 {
     Object* obj = state.object;
     if (!obj || key == 0) return;
+    Recording recording(obj);
     BeginUndo("edit text");
     bool changed = false;
     ForSelectedTexts(obj->FirstComponent(), [&](TextCom* text) {
@@ -160,6 +180,7 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
     PointSnap snap(GridSpacing);
     PointSnap* snapper = GridSnap && !KeyState.shift ? &snap : nullptr;
 
+    Recording recording(obj);
     BeginUndo(name);
     if (points) {
         Float4x4 matrix;
@@ -211,6 +232,7 @@ int32_t Edit3D::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button
             ShowMessage3("Shapes of type:", c->GetClassName(), "do not support texgen widgets");
             return;
         }
+        Recording recording(obj);
         BeginUndo("edit texgen");
         const int changed = c->EditTexGen(pane, obj->GetActiveUndoList(), obj);
         EndUndo();
@@ -228,6 +250,7 @@ int32_t Edit3D::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button
         ComRec* hit = obj->PickComponent(pane, x, y, 0);
         if (!hit || !hit->selected) return 1;
         ClearHighlight();
+        Recording recording(obj);
         BeginUndo("edit settings");
         const int changed = hit->EditProperties(obj->GetActiveUndoList());
         if (changed) {
@@ -256,6 +279,7 @@ int32_t Edit3D::MouseWheel(ViewPane* pane, int32_t steps, int32_t y, int32_t hel
         if (left) scale.At(0, 0) = f;
         else scale.At(1, 1) = f;
     }
+    Recording recording(obj);
     BeginUndo(tool == ToolScale ? "scale" : "non-uniform scale");
     obj->ScaleSelectedComponents(scale);
     EndUndo();
