@@ -31,6 +31,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -303,4 +304,110 @@ TEST_F(Edit3DInputTest, EditModeToolbarListsThePlugInShapesAfterTheShapes)
     EXPECT_EQ(radios.back(), std::make_pair(10101, 86));
     EXPECT_EQ(buttons.back()->hint, "spring");
     FreeToolButtonList(list);
+}
+
+// --- The axis guide ----------------------------------------------------------------------
+
+TEST(AxisGuide, ModesReadOutsAndSnapCandidates)
+{
+    AlignTool guide;
+    ViewPane pane;
+    struct ModeCase {
+        int32_t viewType;
+        char axis;
+        int32_t mode;
+    };
+    for (const ModeCase& c : {ModeCase{0, 'x', 2}, ModeCase{3, 'y', 1}, ModeCase{0, 'z', 0}, ModeCase{1, 'x', 0},
+                              ModeCase{2, 'z', 2}, ModeCase{4, 'y', 0}, ModeCase{5, 'z', 1}, ModeCase{12, 'x', 0},
+                              ModeCase{0, '?', 2}}) {
+        pane.view.viewType = c.viewType;
+        guide.axis = c.axis;
+        EXPECT_EQ(guide.GetMode(&pane), c.mode) << c.viewType << " " << c.axis;
+    }
+    struct TextCase {
+        char axis;
+        float value;
+        const char* text;
+    };
+    for (const TextCase& c : {TextCase{'x', 0.00004f, "X = 0.0"}, TextCase{'y', 0.25f, "Y = 0.2500"},
+                              TextCase{'z', 12.5f, "Z = 12.5"}, TextCase{'x', -1234.25f, "X = -1234"}})
+        EXPECT_EQ(AlignReadout(c.axis, c.value), c.text);
+
+    // A box from x = 2 to 6: 3.6 goes to the centre; at 3.0 the low edge and
+    // the centre tie and the centre wins; 8 is too far from every candidate.
+    guide.axis = 'x';
+    guide.boundsMode = 2;
+    guide.boundsMin = {2, 0, 0};
+    guide.boundsMax = {6, 0, 0};
+    GridSpacing = 1.0f;
+    for (auto [from, to, snapped] : {std::tuple{3.6f, 4.0f, true}, std::tuple{3.0f, 4.0f, true},
+                                     std::tuple{5.5f, 6.0f, true}, std::tuple{8.0f, 8.0f, false}}) {
+        guide.position = {from, 0, 0};
+        guide.SnapToBounds();
+        EXPECT_FLOAT_EQ(guide.position.x, to) << from;
+        EXPECT_EQ(guide.snapped, snapped) << from;
+    }
+}
+
+TEST_F(Edit3DInputTest, AxisGuideIsPlacedFromTheRulerBands)
+{
+    CadAnnotations = true;
+    AlignTool& guide = editor->state.alignTool;
+    const auto [ox, oy] = PixelOf({0, 0, 0});
+    // The lower-left corner lies in both bands: the bottom one takes it.
+    EXPECT_TRUE(guide.PlaceFromRuler(editor, pane, pane->left + 3, pane->bottom + 3, 1));
+    EXPECT_EQ(guide.axis, 'x');
+    EXPECT_TRUE(guide.visible);
+    EXPECT_TRUE(guide.PlaceFromRuler(editor, pane, pane->left + 3, oy, 3));
+    EXPECT_EQ(guide.axis, 'y');
+    EXPECT_NEAR(guide.position.y, 0.0f, 1.0f);
+    EXPECT_FALSE(guide.PlaceFromRuler(editor, pane, pane->left + 3, oy, 2));  // middle button
+    EXPECT_FALSE(guide.PlaceFromRuler(editor, pane, ox, oy, 1));              // not in a band
+    pane->SetViewType(1);  // Left
+    EXPECT_TRUE(guide.PlaceFromRuler(editor, pane, ox, pane->bottom + 3, 1));
+    EXPECT_EQ(guide.axis, 'z');
+}
+
+TEST_F(Edit3DInputTest, AxisGuideMovedToAnotherAxisSnapsToTheBoxAlongThatAxis)
+{
+    CadAnnotations = true;
+    GridSnap = false;
+    GridSpacing = 1.0f;
+    MeshCom* cube = AddCube();
+    cube->base.origin = {4, 10, 0};
+    cube->Select();
+    AlignTool& guide = editor->state.alignTool;
+    guide.axis = 'x';
+    ASSERT_TRUE(guide.UpdateBounds(pane, &editor->state.currentItem));
+    ASSERT_EQ(guide.boundsMode, 2);
+    // Recorded on x; a double click in the left band puts the guide on y just
+    // above the box's bottom, which it must snap to.
+    float box[6];
+    ASSERT_TRUE(cube->GetViewBoundingBox(box, pane->modelView));
+    const float yLow = box[1];
+    const auto [x, y] = PixelOf({0, yLow + 0.3f, 0});
+    ASSERT_TRUE(guide.PlaceFromRuler(editor, pane, pane->left + 3, y, 1));
+    ASSERT_EQ(guide.axis, 'y');
+    EXPECT_TRUE(guide.snapped);
+    EXPECT_NEAR(guide.position.y, yLow, 1e-3f);
+    // With nothing selected any more the box is dropped, and the guide
+    // stays where it was put.
+    cube->Deselect();
+    ASSERT_TRUE(guide.PlaceFromRuler(editor, pane, pane->left + 40, pane->bottom + 3, 1));
+    EXPECT_FALSE(guide.hasBounds);
+    EXPECT_FALSE(guide.snapped);
+}
+
+TEST_F(Edit3DInputTest, AxisGuideBoxInTheBackViewIsInWorldTerms)
+{
+    CadAnnotations = true;
+    MeshCom* cube = AddCube();
+    cube->base.origin = {4, 0, 0};
+    cube->Select();
+    pane->SetViewType(3);  // Back
+    AlignTool& guide = editor->state.alignTool;
+    guide.axis = 'x';
+    ASSERT_TRUE(guide.UpdateBounds(pane, &editor->state.currentItem));
+    EXPECT_NEAR((guide.boundsMin.x + guide.boundsMax.x) * 0.5f, 4.0f, 1e-3f);
+    EXPECT_LT(guide.boundsMin.x, guide.boundsMax.x);
 }
