@@ -157,9 +157,10 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
     if (sx != 0.0f ? !AxisEnabledX : !AxisEnabledY) return false;
     if (mode != MODE_EDIT && mode != MODE_POINT_EDIT) return false;
     Object* obj = state.object;
-    if (!pane || !obj) return true;
+    // Nothing to nudge: the key is not used.
+    if (!pane || !obj) return false;
     const bool points = mode == MODE_POINT_EDIT;
-    if (points ? obj->CountSelectedPoints() == 0 : obj->GetFirstSelected() == nullptr) return true;
+    if (points ? obj->CountSelectedPoints() == 0 : obj->GetFirstSelected() == nullptr) return false;
 
     // One pixel's step in the pane; snapping stretches it to the grid.
     Point3 unsnapped;
