@@ -8,6 +8,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "app/StatusWindow.h"
+#include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
 #include "edit/Edit3D.h"
 #include "edit/UndoComList.h"
@@ -410,4 +411,16 @@ TEST_F(Edit3DInputTest, AxisGuideBoxInTheBackViewIsInWorldTerms)
     ASSERT_TRUE(guide.UpdateBounds(pane, &editor->state.currentItem));
     EXPECT_NEAR((guide.boundsMin.x + guide.boundsMax.x) * 0.5f, 4.0f, 1e-3f);
     EXPECT_LT(guide.boundsMin.x, guide.boundsMax.x);
+}
+
+TEST_F(Edit3DInputTest, TheCadAnnotationsCommandSwitchesTheGuidesOnAndOff)
+{
+    CadAnnotations = false;
+    const bool labels = theToolbarOptions.numericLabels;
+    theToolbarOptions.numericLabels = false;
+    ASSERT_TRUE(editor->HandleBaseCommand(720, 0, pane));
+    EXPECT_TRUE(CadAnnotations);
+    ASSERT_TRUE(editor->HandleBaseCommand(720, 0, pane));
+    EXPECT_FALSE(CadAnnotations);
+    theToolbarOptions.numericLabels = labels;
 }
