@@ -37,6 +37,9 @@ void Edit3D::Activate()
 
 void Edit3D::Deactivate()
 {
+    // Leaving clears the history, which can free the hovered component.
+    ClearHighlight();
+    state.lastHoverX = state.lastHoverY = -1;
     // The state keeps each mode's last tool for the next activation.
     state.mode = mode;
     state.tool = tool;

@@ -10,6 +10,11 @@ class GuiColorScheme;
 class ToolButton;
 class ComRec;
 
+// What Edit3DKeyCommand answers for a key a mode swallows.
+constexpr int32_t kKeySwallowed = -1;
+// The command a key sends in the mode's own key map, 0 for none.
+int32_t Edit3DKeyCommand(int32_t mode, int32_t key);
+
 class Edit3D : public StandInEditor, public Edit3DHost {
 public:
     Edit3D();
@@ -55,6 +60,24 @@ public:
     // lies inside, the right adds it, the middle removes it.
     int32_t DragSelectComponentsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     // ---- end of mouse input ----
+    // ---- Keyboard, double click and wheel (Edit3DKeys.cpp, SelectTools.cpp) ----
+    // The mode's key map first, then the arrow-key nudges, then the base's map.
+    bool KeyPress(ViewPane* pane, int32_t key, int32_t flags) override;
+    // The arrow keys move, turn or scale the selection by one pixel's step;
+    // false for another key, a disabled axis or a mode without nudges.
+    bool ArrowKeyNudge(ViewPane* pane, int32_t key);
+    // Types the key into every selected text as one undo step.
+    void CharToText(int32_t key);
+    bool HasSelectedText() const;
+    // Opens the property dialog of the selected component under the pointer.
+    int32_t DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button) override;
+    // Scales the selection with the scale tools, else zooms the view.
+    int32_t MouseWheel(ViewPane* pane, int32_t steps, int32_t y, int32_t held) override;
+    // Undo and Redo may free the hovered component: the highlight goes first.
+    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
+    // The Ctrl sweep of the Select tool (SelectTools.cpp).
+    int32_t SweepSelectComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, PickIdentity& pick);
+    // ---- end of keyboard ----
 
     // ---- Transform tools (MoveTool.cpp, RotateTool.cpp, ScaleTool.cpp,
     // PivotTools.cpp) ----

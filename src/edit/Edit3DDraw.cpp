@@ -166,5 +166,5 @@ void Edit3D::DrawCadAnnotations(Draw3D* drawer, ViewPane* pane)
     OverlayPane overlay;
     pane->GetOverlayPane(overlay);
     DrawSelectionDimensions(&readouts, drawer, overlay);
-    // The align guide draws itself here once the editor has one.
+    state.alignTool.Draw(drawer, pane);
 }

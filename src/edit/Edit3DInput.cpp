@@ -41,6 +41,11 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
     if (!pane) return 1;
     // The base's navigation toggle: every press drags the view.
     if (widgetMode) return EditKx::MouseDown(pane, x, y, button, pressed);
+    // The axis guide takes presses on its arrow first.
+    if (CadAnnotations && state.alignTool.MouseDown(this, pane, x, y, button, pressed)) {
+        redrawViews = true;
+        return 1;
+    }
     switch (mode) {
     case MODE_EDIT:
     case MODE_AXIS:
@@ -136,6 +141,7 @@ int32_t Edit3D::ClickSelectComponents(ViewPane* pane, int32_t x, int32_t y, int3
     if (!down) return 0;
     PickIdentity pick;
     PickComponentIdentity(pane, x, y, pick);
+    if (KeyState.ctrl) return SweepSelectComponents(pane, x, y, button, pick);
     // On empty space the left button sweeps a band while it is held; one
     // already up again (a quick click) is only a click.
     if (pick.kind == PICK_NOTHING && button == 1 && pane && plat::GetAsyncKeyState(plat::VK_LBUTTON) < 0) {

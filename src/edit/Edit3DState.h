@@ -16,6 +16,7 @@
 class Object;
 class Project;
 class ViewPane;
+struct Edit3DCurrentItem;
 
 // The four modes and their commands (10001 Edit, 10002 Axis, 10004
 // Viewpoint, 10003 Point Edit).
@@ -108,15 +109,44 @@ struct KnifeState {
     void Reset();
 };
 
-// The axis guide's state the editor touches.
+// The axis guide of the CAD annotations: one guide line on one world axis,
+// shown in the six orthographic views, placed from a pane's ruler bands,
+// dragged by its arrow and snapped to the selected component's box. Its
+// operations live in AxisGuide.cpp.
+class Draw3D;
+class Edit3D;
 struct AlignToolState {
     bool visible = false;
     bool snapped = false;
-    // The guide's point (only the coordinate its axis names counts) and its
-    // axis, 'x', 'y' or 'z'.
-    Point3 position;
-    char axis = 'y';
+    Point3 position;          // only the coordinate of axis counts
+    Point3 screenPosition;    // position in graphics-window pixels and depth
+    char axis = 'y';          // 'x', 'y' or 'z'; anything else reads as 'x'
+    Point3 boundsMin, boundsMax;  // the recorded box, in its view's frame
+    int32_t boundsMode = 0;   // GetMode of the view the box was recorded in
+    int32_t boundsView = -1;  // that view's type
+    char boundsAxis = 0;      // the axis the box was recorded for
+    bool hasBounds = false;
+
+    // 0 not shown in the pane, 1 the axis runs up the pane (a horizontal
+    // line, arrow in the left ruler band), 2 it runs across (a vertical line,
+    // arrow in the bottom band).
+    int32_t GetMode(const ViewPane* view) const;
+    void ProjectToScreen(const ViewPane* view);
+    // Records the box of the single selected component of the item's object.
+    bool UpdateBounds(const ViewPane* view, const Edit3DCurrentItem* item);
+    void SnapToBounds();
+    // The coordinate the axis names.
+    float& Coordinate(Point3& p) const { return axis == 'y' ? p.y : axis == 'z' ? p.z : p.x; }
+    float Value() const { return axis == 'y' ? position.y : axis == 'z' ? position.z : position.x; }
+    void Draw(Draw3D* drawer, const ViewPane* view);
+    // True when the press hit the arrow (and was handled).
+    bool MouseDown(Edit3D* editor, ViewPane* view, int32_t x, int32_t y, int32_t button, bool press);
+    // True when a double click in a ruler band placed the guide.
+    bool PlaceFromRuler(Edit3D* editor, ViewPane* view, int32_t x, int32_t y, int32_t button);
 };
+using AlignTool = AlignToolState;
+// The guide's read-out: "X = 12.5", "Y = 0.2500", "Z = 0.0".
+std::string AlignReadout(char axis, float value);
 
 // What the state asks of the window framework. Every operation does nothing
 // in the base.

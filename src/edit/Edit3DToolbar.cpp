@@ -99,6 +99,10 @@ public:
     {
         for (const ToolEntry& e : entries) builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
     }
+    void Radio(const ToolEntry& e, bool big)
+    {
+        builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
+    }
     template <size_t N> void Toggles(const AxisEntry (&entries)[N])
     {
         for (const AxisEntry& e : entries)
@@ -188,6 +192,9 @@ ToolButton* Edit3D::BuildToolbar(int32_t forMode)
         b.Radios(kEditTools, true);
         b.Caption("Shapes");
         b.Radios(kShapes, true);
+        // One button per installed plug-in shape script, in the list's order.
+        for (size_t i = 0; i < state.plugInNames.size(); i++)
+            b.Radio({state.plugInNames[i].c_str(), 10100 + int32_t(i), 86}, true);
         break;
     case MODE_AXIS:
         b.Caption("Tools");

@@ -307,6 +307,8 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         return true;
     case 720:
         theToolbarOptions.numericLabels = !theToolbarOptions.numericLabels;
+        // The object editor's guides and read-outs follow the same toggle.
+        CadAnnotations = theToolbarOptions.numericLabels;
         if (!theToolbarOptions.numericLabels) labelsShown = false;
         redrawViews = updateToolbar = true;
         return true;
