@@ -133,6 +133,29 @@ ComRec* OnlySelected(Object* document)
 
 } // namespace
 
+bool Edit3D::TakeTurningPress(ViewPane* pane, int32_t x, int32_t y, int32_t button, PickIdentity& pick,
+                              ComRec*& target, int32_t* answer)
+{
+    if (KeyState.ctrl && !KeyState.shift) {
+        *answer = ClickSelectComponents(pane, x, y, button, true);
+        return true;
+    }
+    if (FastSelect) {
+        PickComponentIdentity(pane, x, y, pick);
+        return false;
+    }
+    if (button != 1 && button != 3) {
+        *answer = 0;
+        return true;
+    }
+    target = FindDragTarget(pane, x, y, true);
+    if (target) {
+        SetStatusLeft("%s: %s", target->GetKindName(), target->GetName());
+        ShowSelectedOrientation(target);
+    }
+    return false;
+}
+
 ComRec* Edit3D::FindDragTarget(ViewPane* pane, int32_t x, int32_t y, bool anySelected)
 {
     Object* document = state.object;

@@ -101,6 +101,12 @@ public:
     // null means the only selected component; without one the text is cleared.
     void ShowSelectedPosition(ComRec* component);
     void ShowSelectedOrientation(ComRec* component);
+    // The press of the rotate and scale tools. True when it is answered here
+    // (Ctrl alone selects by click; a button the tool ignores), the answer in
+    // *answer; otherwise the fast-select pick or the drag's target (named on
+    // the status line with its orientation) are filled in.
+    bool TakeTurningPress(ViewPane* pane, int32_t x, int32_t y, int32_t button, PickIdentity& pick, ComRec*& target,
+                          int32_t* answer);
     // ---- end of transform tools ----
 
     // What the state asks of the framework.

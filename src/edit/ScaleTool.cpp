@@ -252,19 +252,9 @@ void ArrowScale3DCB::Apply()
 int32_t Edit3D::StartScaleComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, bool isUniform)
 {
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) return ClickSelectComponents(pane, x, y, button, down);
     PickIdentity pick;
     ComRec* target = nullptr;
-    if (FastSelect) {
-        PickComponentIdentity(pane, x, y, pick);
-    } else {
-        if (button != 1 && button != 3) return 0;
-        target = FindDragTarget(pane, x, y, true);
-        if (target) {
-            SetStatusLeft("%s: %s", target->GetKindName(), target->GetName());
-            ShowSelectedOrientation(target);
-        }
-    }
+    if (int32_t answer = 0; TakeTurningPress(pane, x, y, button, pick, target, &answer)) return answer;
     ArrowScale3DCB cb;
     cb.Setup(this, pane, state.object, target, FastSelect ? &pick : nullptr);
     cb.scaleX = cb.scaleY = cb.scaleZ = isUniform;
