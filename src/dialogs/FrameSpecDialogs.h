@@ -1,6 +1,6 @@
-// The dialogs that edit an output specification before a render and before
+// The dialogs that edit a frame spec before a render and before
 // a rendered image is saved. Each answers DIALOG_OK when the user confirmed;
-// the specification changes only then.
+// the frame spec changes only then.
 #pragma once
 
 #include "dialogs/BaseDialog.h"

@@ -114,7 +114,7 @@ public:
     // current renderer into the image slots; false when nothing was rendered.
     // With the threaded flag and a progress record the render may go on on
     // the render thread after the call (true: started); the images, the
-    // specification and the record then stay alive until the record's
+    // frame spec and the record then stay alive until the record's
     // rendering flag clears.
     virtual bool RenderPreview(const ViewParams* view, FrameSpec* output, const ViewOptions* displayOptions,
                                RenderImages* images, bool unused, bool threaded, RenderProgress* progress = nullptr);

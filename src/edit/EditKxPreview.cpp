@@ -19,7 +19,7 @@
 namespace {
 
 // What a render ends with, on whichever thread it ran: the renderer's End,
-// then the specification's background back.
+// then the frame spec's background back.
 struct RenderEnd {
     Renderer* renderer = nullptr;
     FrameSpec* output = nullptr;
@@ -49,7 +49,7 @@ bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const View
     }
 
     // The manual background renders over the scheme's view background; the
-    // specification gets its own back whatever happens.
+    // frame spec gets its own back whatever happens.
     const uint32_t background = output ? output->background : 0;
     if (output && Diagnostics.useManualBackground && theGuiColors.current) output->background = (*theGuiColors.current)[0];
     if (!renderer || !renderer->Install(output)) {

@@ -114,7 +114,7 @@ public:
     ViewPane* startPane = nullptr;
     intptr_t requestArgument = 0;
     EditKx* requester = nullptr;
-    FrameSpec output;  // the specification actually rendered
+    FrameSpec output;  // the frame spec actually rendered
     PreviewFrameCallback frameCallback = nullptr;
     RenderProgress progress;
     int32_t state = PREVIEW_IDLE;

@@ -227,7 +227,7 @@ void Project::LoadGridSettings() const
 
 // ---------------------------------------------------------------- the list
 
-// The output specifications of rendering and printing and the element
+// The frame specs of rendering and printing and the element
 // clipboard join the built-in display materials here once they exist.
 void CreateProgramWideObjects() { CreateGlobalData(); }
 

@@ -1,4 +1,4 @@
-// FrameSpec: an output specification, what a render is asked to make: the
+// FrameSpec: what a render is asked to make: the
 // image size, the pixel format, the file format choices and names, the
 // background colour and the depth range of the depth image.
 #pragma once
@@ -29,6 +29,6 @@ struct FrameSpec {
     float nearDepth = 50.0f, farDepth = 1000.0f;
 };
 
-// The program-wide specifications: the rendered image's and the print's.
+// The program-wide frame specs: the rendered image's and the print's.
 extern FrameSpec OutputImageSpec;
 extern FrameSpec PrintImageSpec;

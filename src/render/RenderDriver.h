@@ -56,7 +56,7 @@ struct RenderProgress {
 struct RenderJob {
     Project* project = nullptr;
     EditableScreen* document = nullptr;
-    FrameSpec* spec = nullptr;  // the installed specification
+    FrameSpec* spec = nullptr;  // the installed frame spec
     ViewParams view;
     ViewOptions options;
     RenderImages* images = nullptr;
@@ -73,14 +73,14 @@ struct RenderJob {
 };
 
 // Renders through the current renderer, which the caller has installed with
-// the specification (none: the renderer's own size and background). A final
+// the frame spec (none: the renderer's own size and background). A final
 // render tells the frame window that it starts (1110, then 1106) and posts
 // 1111 when it is done, 1112 when it was halted. The object editor's display
 // flag is kept across the render. Answers whether a render was made (or, on
 // the render thread, started).
 //
 // With the threaded flag, a progress record and a renderer that allows it,
-// the render runs on the render thread: the images, the specification and
+// the render runs on the render thread: the images, the frame spec and
 // the progress record must then stay alive until the progress record's
 // rendering flag clears, and atEnd (when given) runs on that thread after the
 // render (the caller's End of the renderer). Without a thread, atEnd runs

@@ -1,6 +1,6 @@
 // Renderers: named objects that make the program's rendered images. A
 // renderer has a name, the drawer documents are drawn through and its largest
-// image; a render installs an output specification, renders one job and ends.
+// image; a render installs a frame spec, renders one job and ends.
 // The scanline kind owns its software engine. The program-wide list keeps the
 // renderers with the current one.
 #pragma once
@@ -22,12 +22,12 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Prepares a render of the specification, which stays the caller's and
+    // Prepares a render of the frame spec, which stays the caller's and
     // must outlive End; false when the renderer cannot render it.
     virtual bool Install(FrameSpec* spec);
     // Ends the render begun by Install.
     virtual void End();
-    // Sets the installed specification's background (0x00BBGGRR); answers
+    // Sets the installed frame spec's background (0x00BBGGRR); answers
     // the one before, 0 when nothing is installed.
     virtual uint32_t SwapValue(uint32_t colour);
     // Whether the renderer has an anti-aliasing set-up ("&AA Setup ...").
@@ -55,7 +55,7 @@ public:
     bool HasAASetup() const override { return true; }
     // Draws the job's document through the GDI drawer into a new colour image
     // of the installed size, the engine filling the polygons over the
-    // specification's background.
+    // frame spec's background.
     bool Render(RenderJob& job) override;
 
     std::unique_ptr<ScanlineBase> engine;

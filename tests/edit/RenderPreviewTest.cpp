@@ -27,7 +27,7 @@
 
 namespace {
 
-// A renderer that refuses every specification.
+// A renderer that refuses every frame spec.
 class RefusingRenderer : public Renderer {
 public:
     RefusingRenderer() : Renderer("Refuser", nullptr) {}
@@ -66,7 +66,7 @@ protected:
         HeadlessTest::TearDown();
     }
 
-    // The pixel as 0x00BBGGRR, the way specifications give colours.
+    // The pixel as 0x00BBGGRR, the way frame specs give colours.
     uint32_t At(int x, int y) const
     {
         const TBBitmap24& image = *images.colour();
@@ -90,7 +90,7 @@ protected:
 } // namespace
 
 // The box covers 4 of the 20 units across: 20 pixels about the image's
-// centre; everything else is the specification's background.
+// centre; everything else is the frame spec's background.
 TEST_F(RenderPreviewTest, TheScanlineRendererDrawsTheBoxIntoThePreviewImage)
 {
     ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
@@ -139,7 +139,7 @@ TEST_F(RenderPreviewTest, TheScanlineRendererDrawsTheBoxIntoThePreviewImage)
 }
 
 // The manual background renders over the scheme's view background and
-// leaves the specification's own background as it was.
+// leaves the frame spec's own background as it was.
 TEST_F(RenderPreviewTest, TheManualBackgroundRendersOverTheSchemesBackground)
 {
     SetManualBackground(true);
@@ -154,7 +154,7 @@ TEST_F(RenderPreviewTest, TheManualBackgroundRendersOverTheSchemesBackground)
     EXPECT_EQ(At(2, 2), 0x402010u);
 }
 
-// A renderer that refuses the specification: its name in the notice, no
+// A renderer that refuses the frame spec: its name in the notice, no
 // image, the background put back, and the status line left alone.
 TEST_F(RenderPreviewTest, ARefusedInstallRendersNothing)
 {
@@ -173,7 +173,7 @@ TEST_F(RenderPreviewTest, ARefusedInstallRendersNothing)
     EXPECT_EQ(CurrentRenderer->name, "Refuser");
 }
 
-// Only the scanline renderer has an anti-aliasing set-up; the specification
+// Only the scanline renderer has an anti-aliasing set-up; the frame spec
 // clamps its size.
 TEST(FrameSpecAndRenderers, SizeClampsAndAASetup)
 {
