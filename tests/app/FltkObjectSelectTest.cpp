@@ -28,21 +28,6 @@ object { "three"
 
 class FltkObjectSelect : public FltkShellTest {
 protected:
-    // The screen point where the world point appears in the current pane.
-    std::pair<int, int> OnScreen(const Point3& p)
-    {
-        GraphicsWindow* g = theFrame->graphics();
-        float out[3] = {0, 0, 0};
-        EXPECT_TRUE(g->currentPane->WorldToScreen(p, out));
-        int x = int(out[0]), y = theFrame->graphicsHeight - 1 - int(out[1]);
-        plat::ClientToScreen(g->GetHwnd(), x, y);
-        return {x, y};
-    }
-    std::string At(const Point3& p)
-    {
-        const auto [x, y] = OnScreen(p);
-        return std::to_string(x) + " " + std::to_string(y);
-    }
     ComRec* Component(const char* name)
     {
         return static_cast<ComRec*>(object->container.components.Find(name));

@@ -6,6 +6,9 @@
 
 #include "ShellFixture.h"
 
+#include "app/FrameWindow.h"
+#include "app/GraphicsWindow.h"
+#include "edit/ViewPane.h"
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
 #include "support/Display.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 // Runs the program's loop step and the toolkit for ms milliseconds, or until done.
 inline void PumpFor(int ms, const std::function<bool()>& done = [] { return false; })
@@ -61,6 +65,22 @@ protected:
         if (Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null") != 0)
             return ::testing::AssertionFailure() << "no window \"Kestrix\" on the screen";
         return ::testing::AssertionSuccess();
+    }
+    // The screen point where the world point appears in the current pane.
+    std::pair<int, int> OnScreen(const Point3& p)
+    {
+        GraphicsWindow* g = theFrame->graphics();
+        float out[3] = {0, 0, 0};
+        EXPECT_TRUE(g->currentPane->WorldToScreen(p, out));
+        int x = int(out[0]), y = theFrame->graphicsHeight - 1 - int(out[1]);
+        plat::ClientToScreen(g->GetHwnd(), x, y);
+        return {x, y};
+    }
+    // The same as xdotool's "x y".
+    std::string At(const Point3& p)
+    {
+        const auto [x, y] = OnScreen(p);
+        return std::to_string(x) + " " + std::to_string(y);
     }
     plat::Backend* backend = nullptr;
 };

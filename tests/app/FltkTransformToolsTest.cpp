@@ -26,20 +26,6 @@ object { "two"
 
 class FltkTransformTools : public FltkShellTest {
 protected:
-    std::pair<int, int> OnScreen(const Point3& p)
-    {
-        GraphicsWindow* g = theFrame->graphics();
-        float out[3] = {0, 0, 0};
-        EXPECT_TRUE(g->currentPane->WorldToScreen(p, out));
-        int x = int(out[0]), y = theFrame->graphicsHeight - 1 - int(out[1]);
-        plat::ClientToScreen(g->GetHwnd(), x, y);
-        return {x, y};
-    }
-    std::string At(const Point3& p)
-    {
-        const auto [x, y] = OnScreen(p);
-        return std::to_string(x) + " " + std::to_string(y);
-    }
     std::string By(const Point3& p, int dx, int dy)
     {
         const auto [x, y] = OnScreen(p);
