@@ -31,10 +31,13 @@ protected:
         const auto [x, y] = OnScreen(p);
         return std::to_string(x + dx) + " " + std::to_string(y + dy);
     }
-    // A left drag from the point by (dx, dy) screen pixels in four steps.
+    // A left drag from the point by (dx, dy) screen pixels in four steps. The
+    // pointer first leaves the point: a press where the last click was, within
+    // a second, is a double click.
     void Drag(const Point3& from, int dx, int dy)
     {
-        std::string script = "xdotool mousemove " + At(from) + " mousedown 1 sleep 0.2";
+        std::string script = "xdotool mousemove " + By(from, 40, 40) + " sleep 0.1 mousemove " + At(from) +
+                             " sleep 0.1 mousedown 1 sleep 0.2";
         for (int step = 1; step <= 4; step++)
             script += " mousemove " + By(from, dx * step / 4, dy * step / 4) + " sleep 0.2";
         script += " mouseup 1";
@@ -77,9 +80,7 @@ TEST_F(FltkTransformTools, MoveRotateScaleAndUndoEach)
     ASSERT_TRUE(right->IsSelected());
     Screenshot("tools-0-selected");
 
-    // Move: the cube follows the pointer to the right and up. (A press right
-    // after the click would be a double click.)
-    PumpFor(800);
+    // Move: the cube follows the pointer to the right and up.
     editor->SelectTool(ToolMove, 0);
     Drag({30, 5, 0}, 80, -40);
     EXPECT_GT(right->base.origin.x, start.origin.x + 5);
