@@ -1,5 +1,7 @@
 #include "app/GraphicsWindow.h"
 
+#include "app/Startup.h"
+
 #include "app/MenuBars.h"
 
 #include "app/FrameWindow.h"
@@ -357,4 +359,5 @@ void GraphicsWindow::PaintWindow()
     drawer->SwapBuffers();
     drawer->EndPaint(hwnd);
     EndDrawing("..\\src\\WindowObject", __LINE__, "GraphicsWindow::KxWinProc");
+    if (editMode == EDIT_OBJECT) TraceFirstEditorFrame(false);
 }

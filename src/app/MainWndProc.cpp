@@ -380,6 +380,7 @@ void ChangeEditMode(int mode, bool force)
     if (mode < EDIT_TITLE || mode > EDIT_PREVIEW) return;
     const int current = CurrentEditMode();
     if (current != EDIT_TITLE && current == mode && !force) return;
+    if (current == EDIT_TITLE && mode == EDIT_OBJECT) TraceFirstEditorFrame(true);
     ShowMode(mode, force);
 }
 

@@ -42,6 +42,7 @@
 #include "script/ScriptObject.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +67,17 @@ void InstallProgramServices()
 
 // --- Command line ------------------------------------------------------------------
 
+namespace {
+std::chrono::steady_clock::time_point theStartTime = std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point theSwitchTime = theStartTime;
+bool theFirstFrameTraced = false;
+void StartupTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+} // namespace
+
 void SplitCommandLine(int argc, char** argv)
 {
+    theStartTime = std::chrono::steady_clock::now();
+    theFirstFrameTraced = false;
     theCommandLine = CommandLineOptions{};
     for (int i = 0; i < argc; i++)
         if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
@@ -78,7 +88,6 @@ void SplitCommandLine(int argc, char** argv)
 namespace {
 
 // One start-up trace line, on the console whatever the trace settings say.
-void StartupTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void StartupTrace(const char* format, ...)
 {
     if (!theCommandLine.traceInit) return;
@@ -673,4 +682,20 @@ bool ExitInstance()
     PendingScriptRun = PendingScriptRunRecord{};
     SetKeyboardFilter(nullptr);
     return true;
+}
+
+void TraceFirstEditorFrame(bool switching)
+{
+    if (theFirstFrameTraced || !theCommandLine.traceInit) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (switching) {
+        theSwitchTime = now;
+        return;
+    }
+    theFirstFrameTraced = true;
+    const auto ms = [](std::chrono::steady_clock::duration d) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    StartupTrace("       first object editor frame drawn, %lld ms after start, %lld ms after the title screen.\n",
+                 ms(now - theStartTime), ms(now - theSwitchTime));
 }

@@ -32,6 +32,11 @@ struct CommandLineOptions {
 extern CommandLineOptions theCommandLine;
 // Takes the arguments main was given (the shell has split them already).
 void SplitCommandLine(int argc, char** argv);
+// With "-traceinit", the first frame the object editor draws is traced once
+// with the milliseconds since main began and since the title screen gave way
+// (switching is true at that moment, false when a frame has been drawn):
+// start-up's time as a user sees it.
+void TraceFirstEditorFrame(bool switching);
 
 // A script queued to run after the message being handled.
 struct PendingScriptRunRecord {
