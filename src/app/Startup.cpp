@@ -288,6 +288,17 @@ Placement MainPlacement()
         StartupTrace("       GIsMaximized = %s.\n", s.windowMaximized ? "true" : "false");
         p = {s.windowPosX, s.windowPosY, std::max(200, s.windowSizeX), std::max(100, s.windowSizeY), s.windowMaximized};
         if (utils) utils->ClampWindowPosition(&p.x, &p.y, p.w, p.h);
+    } else {
+        // The desktop's default placement: most of the first monitor, centred,
+        // so the toolbars and four views fit without the user resizing.
+        const std::vector<plat::MonitorInfo> monitors = plat::GetMonitors();
+        if (!monitors.empty()) {
+            const plat::MonitorInfo& m = monitors[0];
+            p.w = std::max(800, m.width * 4 / 5);
+            p.h = std::max(600, m.height * 4 / 5);
+            p.x = m.left + std::max(0, (m.width - p.w) / 2);
+            p.y = m.top + std::max(0, (m.height - p.h) / 2);
+        }
     }
     // The smallest size the user can drag the window to holds at start-up
     // too: below it the fixed panes leave the views no room.

@@ -176,6 +176,17 @@ void DrawGridLines(const GridSpec& grid, Draw3D* drawer)
     drawer->SetLighting(lighting);
 }
 
+namespace {
+// 1, 2, 5, 10, 20, 50, ...
+int NextLabelStep(int k)
+{
+    int decade = 1;
+    while (k >= decade * 10) decade *= 10;
+    const int lead = k / decade;
+    return lead < 2 ? 2 * decade : lead < 5 ? 5 * decade : 10 * decade;
+}
+} // namespace
+
 int GridLabelStep(double d, bool firstFamily)
 {
     if (firstFamily) {
@@ -197,7 +208,13 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
     if (pane.Project(grid.firstStep, &sx, &sy)) {
         double d = std::fabs(sx - ox);
         if (grid.firstSpacing < 0.02f) d /= 2.0;
-        if (const int k = GridLabelStep(d, true)) {
+        if (int k = GridLabelStep(d, true)) {
+            // Labels that would run into each other are thinned further, in
+            // the same 1-2-5 steps, until the widest one fits its span.
+            const int widest = std::max(
+                drawer->GetTextExtent(GridLabelText(AxisOf(grid.firstStep * static_cast<float>(grid.firstLow), grid.firstAxis)).c_str()),
+                drawer->GetTextExtent(GridLabelText(AxisOf(grid.firstStep * static_cast<float>(grid.firstHigh), grid.firstAxis)).c_str()));
+            while (d * k < widest + 8 && k < (1 << 20)) k = NextLabelStep(k);
             for (int i = grid.firstLow; i <= grid.firstHigh; i++) {
                 if (std::abs(i) % k) continue;
                 const Point3 at = grid.firstStep * static_cast<float>(i);

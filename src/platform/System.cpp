@@ -1,8 +1,8 @@
 #include "platform/System.h"
 
-#include <dlfcn.h>
-
 #include "platform/Backend.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,6 +54,8 @@ std::vector<MonitorInfo>& Monitors()
 
 std::vector<MonitorInfo> GetMonitors()
 {
+    // The monitors are the display's: the back end that opens it sets them.
+    (void)CurrentBackend();
     std::lock_guard<std::mutex> guard(monitorLock);
     return Monitors();
 }
