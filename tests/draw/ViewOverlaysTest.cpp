@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 TEST(GridSpacing, FollowsThePaneScale)
 {
@@ -198,4 +199,45 @@ TEST_F(SelectionDimensions, OneSelectedComponentGetsBothDimensions)
     DrawSelectionDimensions(&context, &drawer, FrontPane());
     EXPECT_EQ(context.count, 2);
     EXPECT_TRUE(drawer.calls.empty());
+}
+
+namespace {
+// Text seven pixels a character, as a narrow screen font measures it.
+class MeasuringDrawer : public RecordingDrawer {
+public:
+    int GetTextExtent(const char* text) override { return 7 * static_cast<int>(std::strlen(text)); }
+};
+} // namespace
+
+TEST(GridSpacing, BottomLabelsNeverRunIntoEachOther)
+{
+    OverlayPane pane;
+    pane.rect = DrawRect{0, 0, 800, 600};
+    pane.viewportOffset = {400, 300};
+    GridSpec grid;
+    grid.enabled = grid.labels = true;
+    grid.firstLow = -40;
+    grid.firstHigh = 40;
+    grid.firstAxis = 0;
+    grid.secondStep = {0, 0, 0};
+    // Lines 10 and 25 pixels apart: the density rule alone would label every
+    // fifth and every second line, 50 pixels apart, under labels like
+    // "-400.0000" that are 63 pixels wide.
+    for (const float spacing : {10.0f, 25.0f}) {
+        grid.firstSpacing = spacing;
+        grid.firstStep = {spacing, 0, 0};
+        MeasuringDrawer drawer;
+        DrawGridLabels(grid, &drawer, pane);
+        // Each label's left edge and text along the bottom.
+        std::vector<std::pair<double, std::string>> labels;
+        double x = 0, y = 0;
+        for (const DrawCall& call : drawer.calls) {
+            if (call.name == "MoveTo2D" && call.args.size() >= 2) x = call.args[0], y = call.args[1];
+            if (call.name == "DrawText" && y == pane.rect.bottom + 3) labels.emplace_back(x, call.text);
+        }
+        ASSERT_GE(labels.size(), 3u) << spacing;
+        for (size_t i = 1; i < labels.size(); i++)
+            EXPECT_GT(labels[i].first, labels[i - 1].first + 7.0 * labels[i - 1].second.size())
+                << spacing << ": " << labels[i - 1].second << " and " << labels[i].second;
+    }
 }
