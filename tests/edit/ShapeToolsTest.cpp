@@ -340,6 +340,15 @@ TEST_F(ShapeTools, GridSnapPlacesAndSizes)
     EXPECT_TRUE(Near(sphere->base.origin, {2, 2, 0}));
     // The pointer at (3.7, 1.6) is 1.75 from (2, 2): twice that snaps to 3.
     EXPECT_NEAR(sphere->diameter, 3.0f, 1e-4);
+
+    // A primitive's origin snaps too, but not its scale: the pointer 1.4
+    // from the snapped origin scales the tetrahedron's unit points by 1.4.
+    const auto [px, py] = Pixel(-2.3f, 0.4f);
+    Straight(px, py, 17, -4);
+    ASSERT_EQ(editor->StartAddPrimitive(pane, px, py, 1, 9), 1);
+    auto* tetrahedron = static_cast<MeshCom*>(LastComponent(object));
+    EXPECT_TRUE(Near(tetrahedron->base.origin, {-2, 0, 0}));
+    EXPECT_NEAR(tetrahedron->mesh->points[0].Length(), 1.4f, 1e-3);
 }
 
 // Button 1 leaves the new shape selected alone and goes back to Select;
