@@ -109,6 +109,20 @@ public:
                           int32_t* answer);
     // ---- end of transform tools ----
 
+    // ---- Shape tools (ShapeTools.cpp, PrimitiveTools.cpp) ----
+    // Add Sphere, Add Cube, Add Cylinder and Warp Modifier (kind 1, 2, 4, 7):
+    // a press and drag makes the component at the press point sized by the
+    // pointer's travel, one undo step when released inside the view. 0 for a
+    // release or a button it ignores; the Ctrl click's answer; else 1.
+    int32_t StartAddShape(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, int32_t kind);
+    // Add Primitive Mesh with the built-in polyhedron of that kind (9..17),
+    // on the press only; Add N-gon with that many corners in the view's
+    // plane. The drag scales the new shape by the pointer's distance from the
+    // press point. 0 when nothing was tried, else 1.
+    int32_t StartAddPrimitive(ViewPane* pane, int32_t x, int32_t y, int32_t button, int32_t kind);
+    int32_t StartAddNGon(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, int32_t sides);
+    // ---- end of shape tools ----
+
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;
     void SetStatusTexts(const char* left, const char* right) override;

@@ -51,7 +51,18 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
     case MODE_AXIS:
         if (tool == ToolSelect) ClickSelectComponents(pane, x, y, button, pressed);
         else if (tool == ToolDragSelect) DragSelectComponentsRect(pane, x, y, button, pressed);
-        else StartTransformTool(pane, x, y, button, pressed);
+        else if (mode == MODE_EDIT && (tool == ToolAddSphere || tool == ToolAddCube || tool == ToolAddCylinder ||
+                                       tool == ToolWarpModifier)) {
+            const int32_t kind = tool == ToolAddCube ? SHAPE_CUBE : tool == ToolAddCylinder ? SHAPE_CYLINDER
+                                 : tool == ToolWarpModifier ? SHAPE_MODIFIER : SHAPE_SPHERE;
+            // The right button adds several shapes in a row.
+            if (StartAddShape(pane, x, y, button, pressed, kind) == 1 && button != 3) SelectTool(ToolSelect, true);
+        } else if (mode == MODE_EDIT && tool == ToolAddPrimitiveMesh) {
+            if (pressed && StartAddPrimitive(pane, x, y, button, primitiveKind) == 1 && button != 3)
+                SelectTool(ToolSelect, true);
+        } else if (mode == MODE_EDIT && tool == ToolAddNGon) {
+            if (StartAddNGon(pane, x, y, button, pressed, ngonSides) == 1 && button != 3) SelectTool(ToolSelect, true);
+        } else StartTransformTool(pane, x, y, button, pressed);
         break;
     case MODE_VIEWPOINT:
         if (tool == ToolMove) DragMoveView(pane, x, y, button, pressed);

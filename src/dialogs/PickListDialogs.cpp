@@ -1,0 +1,64 @@
+#include "dialogs/PickListDialogs.h"
+
+#include "app/DialogRunner.h"
+#include "app/Messages.h"
+#include "dialogs/DialogLauncher.h"
+#include "model/Modifier.h"
+#include "platform/Dialog.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kList = 1021;
+
+} // namespace
+
+GetModifierDialog::GetModifierDialog() : BaseDialog("GetModifier")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+int32_t GetModifierDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    plat::Dialog* d = RunningDialog();
+    if (event->kind == WE_INIT_DIALOG) {
+        if (d) {
+            d->ResetRows(kList);
+            for (const ModifierRegistry::Entry& entry : CurrentModifierRegistry().entries) d->AddRow(kList, entry.name);
+            d->Focus(kList);
+        }
+        return 0;
+    }
+    if (IsCommand(event, kOK)) {
+        const int row = d ? d->GetSelection(kList) : -1;
+        std::string text;
+        if (row < 0 || !d->GetRow(kList, row, &text)) {
+            ShowMessage("Selection required");
+            return 0;
+        }
+        EndModalDialog(this, kOK);
+        for (const ModifierRegistry::Entry& entry : CurrentModifierRegistry().entries)
+            if (entry.name == text) {
+                kindId = entry.id;
+                break;
+            }
+        return 1;
+    }
+    if (IsCommand(event, kCancel)) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    }
+    if (IsCommand(event, kReset)) return 1;
+    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+}
+
+int RunGetModifierDialog(int32_t& kindId)
+{
+    GetModifierDialog dialog;
+    dialog.kindId = kindId;
+    const int result = LaunchDialog(dialog);
+    if (result == DIALOG_OK) kindId = dialog.kindId;
+    return result;
+}
