@@ -10,6 +10,7 @@
 #include "edit/UndoEditMesh.h"
 #include "edit/UndoEditPathCom.h"
 #include "edit/ViewPane.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/MeshCom.h"
@@ -457,6 +458,9 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     if (!view || !document) return false;
 
     const ElementKindSwitches saved = ElementKinds;
+    // Meshes draw their points for the pick only while they show them.
+    const bool savedPointsShown = theMeshDrawFlags.pointsShown;
+    theMeshDrawFlags.pointsShown = true;
     const int32_t mask = state.hoverElementMask;
     const bool wantPoints = saved.effectivePoints && (mask & 1);
     const bool wantEdges = saved.effectiveEdges && (mask & 2);
@@ -565,6 +569,7 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     // A surface in front hides what lies behind it and is not pickable itself.
     if (solid && !wantFaces && out->kind == PICK_FACE) out->SetNothing();
     ElementKinds = saved;
+    theMeshDrawFlags.pointsShown = savedPointsShown;
     return out->kind != PICK_NOTHING;
 }
 

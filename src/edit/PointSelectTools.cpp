@@ -57,7 +57,9 @@ int32_t Edit3D::ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t 
 int32_t Edit3D::DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
 {
     if (!down) return 0;
-    UpdateFacingForPick(pane);
+    // The meshes' rectangle selection reads the facing flags even when both
+    // sides are wanted, so they are always brought up to date here.
+    if (pane && state.object) state.object->TransformMeshesForView(pane);
     int32_t rect[4] = {x, y, x, y};
     if (pane && state.object && pane->TrackSelectRectangle(x, y, button, rect)) {
         Object* document = state.object;

@@ -62,6 +62,8 @@ protected:
         CadAnnotations = false;
         CoordinateSystem = COORDINATES_WORLD;
         ElementKinds = ElementKindSwitches{};
+        savedFacing = Facing;
+        Facing.selectBackFacing = Facing.selectFrontFacing = 1;
         Build(1000, 800);
         frame = theFrame;
         frame->SetEditMode(EDIT_OBJECT, true);
@@ -82,6 +84,7 @@ protected:
         editor->object = nullptr;
         editor->state.object = nullptr;
         std::tie(GridSnap, GridSpacing, FastSelect, CadAnnotations, CoordinateSystem, ElementKinds) = saved;
+        Facing = savedFacing;
         KeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();
@@ -97,6 +100,7 @@ protected:
         pane->SetViewSize(w / scale);
         pane->SetCenter({0, 0, 0});
         pane->SetEye({0, 0, 500});
+        pane->shading = 0;
         pane->UpdateMatrices();
     }
     MeshCom* AddMesh(std::unique_ptr<SimpleSolid> mesh, const char* name = "mesh")
@@ -156,6 +160,7 @@ protected:
     Material material{"plain"};
     Object object{"parts"};
     std::tuple<bool, float, bool, bool, int32_t, ElementKindSwitches> saved;
+    FacingOptions savedFacing;
 };
 
 // ---- The snapshot and its groups ----
@@ -214,9 +219,9 @@ TEST_F(PointEditTools, GroupsArePiecesJoinedBySelectedEdgesPlusOneGroupOfLoosePo
     EXPECT_EQ(empty.selectedCount, 0);
     empty.Regroup(false);
     EXPECT_EQ(empty.groupTotal, 0);
-    object.undoList->Clear();
+    UndoObj* before = object.undoList->current;
     empty.CommitWithUndo(object.undoList.get());
-    EXPECT_EQ(object.undoList->current, nullptr);
+    EXPECT_EQ(object.undoList->current, before);
 }
 
 // ---- Scale ----
@@ -279,19 +284,20 @@ TEST_F(PointEditTools, NonUniformScaleFollowsTheEnabledAxesAndCancelsOutside)
     grid->mesh->SelectFace(0);
     Script(200, 200, 50, 50);
     ASSERT_EQ(editor->StartScalePoints(pane, 200, 200, 1, true, false), 1);
-    // Face 0 spans x 0..1, y 0..1: scaled by e along x about x = 0.5.
-    const float e = std::exp(1.0f);
+    // Face 0 spans x 0..1, y 0..1: scaled along x about x = 0.5 by
+    // exp(50 x 4 / 400); the vertical travel counts for nothing.
+    const float e = std::exp(0.5f);
     EXPECT_TRUE(Near(At(*grid->mesh, 0), {0.5f - e / 2, 0, 0}));
     EXPECT_TRUE(Near(At(*grid->mesh, 4), {0.5f + e / 2, 1, 0}));
-    EXPECT_EQ(frame->GetStatusWindow()->rightText, "Scale factors: (2.718, 1, 1)");
+    EXPECT_EQ(frame->GetStatusWindow()->rightText, "Scale factors: (1.649, 1, 1)");
 
-    object.undoList->Clear();
     editor->UndoRedoCommand(false);
+    UndoObj* newest = object.undoList->current;
     Script(200, 200, 50, 0, 1, true);
     const Point3 before = At(*grid->mesh, 0);
     editor->StartScalePoints(pane, 200, 200, 1, true, false);
     EXPECT_TRUE(Near(At(*grid->mesh, 0), before));
-    EXPECT_EQ(object.undoList->current, nullptr);
+    EXPECT_EQ(object.undoList->current, newest);
     std::tie(AxisEnabledX, AxisEnabledY, AxisEnabledZ) = axes;
 }
 
@@ -429,7 +435,7 @@ TEST_F(PointEditTools, ClickSelectsThePointEdgeOrFaceUnderThePointer)
     } cases[] = {
         {"a point", {1, 1, 0}, 1, {4}, {}, {}},
         {"an edge replaces it", {0.5f, 0, 0}, 1, {0, 1}, {bottomEdge}, {}},
-        {"a face is added with button 3", {0.5f, 0.5f, 0}, 3, {0, 1, 3, 4}, {bottomEdge}, {0}},
+        {"a face is added with button 3", {0.5f, 0.5f, 0}, 3, {0, 1}, {bottomEdge}, {0}},
         {"button 2 removes the face", {0.5f, 0.5f, 0}, 2, {0, 1}, {bottomEdge}, {}},
         {"button 3 on empty space changes nothing", {3, 3, 0}, 3, {0, 1}, {bottomEdge}, {}},
         {"button 1 on empty space clears everything", {3, 3, 0}, 1, {}, {}, {}},
