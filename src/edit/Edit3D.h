@@ -122,6 +122,30 @@ public:
     int32_t StartAddPrimitive(ViewPane* pane, int32_t x, int32_t y, int32_t button, int32_t kind);
     int32_t StartAddNGon(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, int32_t sides);
     // ---- end of shape tools ----
+    // ---- Point Edit tools (PointEditHelpers.cpp, PointMoveTool.cpp,
+    // PointSelectTools.cpp, PointRotateTool.cpp, PointScaleTool.cpp) ----
+    // The point, edge, face, knot or spline segment under (x, y) in out (set
+    // to nothing first); whether anything was picked. The component-select
+    // switches are as before afterwards.
+    bool PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity* out);
+    // Button 1 replaces the element selection with the pick (or clears it),
+    // button 2 deselects the pick, others add it; true when anything changed.
+    bool SelectPick(int32_t button, PickIdentity* pick);
+    // Before a drag: an unselected pick becomes the only selected element.
+    bool SelectPickForDrag(PickIdentity* pick);
+    // The meshes' facing for the pane, unless both facing options are on.
+    void UpdateFacingForPick(ViewPane* pane);
+    // The tools' presses: 0 for a release, else 1. Each drag commits one
+    // undo step ("move points", "rotate", "scale points").
+    int32_t ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartMovePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartRotatePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartScalePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, bool uniform);
+    // Turns every selected piece by angle degrees about the axis through its
+    // centre; the caller has opened the named undo step.
+    void RotateSelectedPoints(ViewPane* pane, const Point3& axis, float angle);
+    // ---- end of Point Edit tools ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

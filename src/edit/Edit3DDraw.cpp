@@ -13,6 +13,7 @@
 #include "edit/EditKxViews.h"
 #include "edit/EditingSettings.h"
 #include "edit/ViewPane.h"
+#include "mesh/MeshDraw.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -96,7 +97,11 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
         context.drawnDocument = context.editedDocument = object;
         context.clay = pane->clay;
         if (shadedPass) object->PrepareMaterialsForDrawer(drawer);
+        // Point Edit mode shows the meshes' points.
+        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
+        theMeshDrawFlags.pointsShown = mode == MODE_POINT_EDIT;
         object->DrawInPasses(drawer, &context, pane->shading);
+        theMeshDrawFlags.pointsShown = savedPointsShown;
     }
     // The axes would hide the point-of-interest marker while navigating.
     if (!shadedPass && ShowAxes && !(current && navigating)) DrawAxes(drawer);

@@ -69,6 +69,14 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         else if (tool == ToolRotate) DragRotateView(pane, x, y, button, pressed);
         else if (tool == ToolNonUniformScale) DragZoomView(pane, x, y, button, pressed);
         break;
+    case MODE_POINT_EDIT:
+        if (tool == ToolSelect) ClickSelectPoints(pane, x, y, button, pressed);
+        else if (tool == ToolDragSelect) DragSelectPointsRect(pane, x, y, button, pressed);
+        else if (tool == ToolMove) StartMovePoints(pane, x, y, button, pressed);
+        else if (tool == ToolRotate) StartRotatePoints(pane, x, y, button, pressed);
+        else if (tool == ToolNonUniformScale) StartScalePoints(pane, x, y, button, pressed, false);
+        else if (tool == ToolScale) StartScalePoints(pane, x, y, button, pressed, true);
+        break;
     default: break;
     }
     return 1;

@@ -1,0 +1,78 @@
+// The Point Edit mode's Select and Drag Select tools.
+#include "edit/PointSelectTools.h"
+
+#include "app/AppState.h"
+#include "app/ProgramSwitches.h"
+#include "edit/Edit3D.h"
+#include "edit/EditingSettings.h"
+#include "edit/ViewPane.h"
+#include "model/Object.h"
+
+void PointArrow3DCB::Begin(int pressed)
+{
+    ReleaseBuffers();
+    Reset();
+    button = pressed;
+}
+
+void PointArrow3DCB::Init(Edit3D* owner, ViewPane* pane, bool deselecting)
+{
+    Attach(owner, pane, nullptr);
+    object = nullptr;
+    deselect = deselecting;
+}
+
+void PointArrow3DCB::SweepAt(int x, int y)
+{
+    if (!editor) return;
+    PickIdentity pick;
+    pick.SetNothing();
+    if (editor->PickMeshElement(view, x, y, &pick) && pick.Select(deselect)) RedrawViewsNow();
+}
+
+void PointArrow3DCB::StartDrag(int x, int y) { SweepAt(x, y); }
+
+void PointArrow3DCB::Drag(int x, int y)
+{
+    TrackMouseDownCB::Drag(x, y);
+    SweepAt(x, y);
+}
+
+int32_t Edit3D::ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
+{
+    PickIdentity pick;
+    pick.SetNothing();
+    if (!down) return 0;
+    UpdateFacingForPick(pane);
+    PickMeshElement(pane, x, y, &pick);
+    redrawViews = SelectPick(button, &pick) || redrawViews;
+    if (KeyState.ctrl && !KeyState.shift) {
+        PointArrow3DCB cb;
+        cb.Init(this, pane, button == 2);
+        if (RunPaneDrag(&cb, pane, x, y, button)) redrawViews = true;
+    }
+    return 1;
+}
+
+int32_t Edit3D::DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
+{
+    if (!down) return 0;
+    // The meshes' rectangle selection reads the facing flags even when both
+    // sides are wanted, so they are always brought up to date here.
+    if (pane && state.object) state.object->TransformMeshesForView(pane);
+    int32_t rect[4] = {x, y, x, y};
+    if (pane && state.object && pane->TrackSelectRectangle(x, y, button, rect)) {
+        Object* document = state.object;
+        if (button == 1) {
+            document->DeselectAllPoints();
+            document->DeselectAllEdges();
+            document->DeselectAllFaces();
+        }
+        const bool deselect = button == 2;
+        if (ElementKinds.points) document->SelectPointsInRect(pane, rect, !deselect);
+        if (ElementKinds.edges) document->SelectEdgesInRect(pane, rect, !deselect);
+        if (ElementKinds.faces) document->SelectFacesInRect(pane, rect, !deselect);
+    }
+    redrawViews = true;
+    return 1;
+}
