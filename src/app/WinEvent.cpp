@@ -153,7 +153,7 @@ bool WinEvent::Translate(int paneHeight, Window* target, uint32_t msg, WPARAM wp
     }
     case WM_CHAR:
         kind = WE_KEY;
-        code = CharacterCode(static_cast<int>(wp & 0xFFFF), KeyState.shift);
+        code = CharacterCode(static_cast<int>(wp & 0xFF), KeyState.shift);
         extra = (static_cast<uint32_t>(lp) & KF_ALTDOWN_BIT) ? 32 : 0;
         break;
     case WM_INITMENU: kind = WE_INIT_MENU; break;
