@@ -13,7 +13,9 @@
 #include "edit/EditingSettings.h"
 #include "edit/FaceOperationTools.h"
 #include "edit/ViewPane.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/MeshEditMap.h"
+#include "model/ComponentDrawOptions.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Material.h"
 #include "model/MeshCom.h"
@@ -259,6 +261,54 @@ TEST_F(FaceOperationTools, InsetWithShiftSetsTheFlagAndAFixedScale)
     EXPECT_EQ(NewestStep(), "inset faces");
     EXPECT_EQ(grid->mesh->pointCount, 8);
     EXPECT_EQ(grid->mesh->CheckConsistency(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The slide hook measures the mesh's edges on the screen where the component
+// sits: on a component turned a quarter about z, a drag to the right slides
+// the middle point along the edge that shows to the right, local -y.
+TEST_F(FaceOperationTools, SlideFollowsTheEdgeThatShowsUnderThePointer)
+{
+    editor->SetMode(MODE_POINT_EDIT, 0);
+    // Points are drawn, and so picked, on faces of either side.
+    const FacingOptions savedFacing = Facing;
+    const MeshDrawFlags savedFlags = theMeshDrawFlags;
+    Facing.selectBackFacing = Facing.selectFrontFacing = 1;
+    theMeshDrawFlags.pointsShown = true;
+    struct Case {
+        const char* name;
+        Point3 origin;
+        bool turned;
+        Point3 towards;  // the local direction the middle point slides
+    } cases[] = {
+        {"in place", {0, 0, 0}, false, {1, 0, 0}},
+        {"moved", {20, 0, 0}, false, {1, 0, 0}},
+        {"turned", {0, 0, 0}, true, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (object.FirstComponent()) object.DeleteComponent(object.FirstComponent());
+        object.undoList->Clear();
+        MeshCom* grid = AddMesh(MakeGrid(2, 2));
+        grid->base.origin = c.origin;
+        if (c.turned) grid->base.orientation = Quaternion{0, 0, std::sqrt(0.5f), std::sqrt(0.5f)};
+        const Point3 middle = grid->GetWorldMatrix().TransformPoint({1, 1, 0});
+        const auto [x, y] = Pixel(middle);
+        Script(x, y, 40, 0);
+        EXPECT_EQ(editor->StartSlide(pane, x, y, 1, true), 1);
+        EXPECT_EQ(NewestStep(), "slide points");
+        Point3 at;
+        ASSERT_TRUE(grid->mesh->GetPoint(4, at));
+        const Point3 moved = at - Point3{1, 1, 0};
+        EXPECT_GT(Dot(moved, c.towards), 0.05f) << moved.x << ", " << moved.y;
+        EXPECT_NEAR(moved.Length(), Dot(moved, c.towards), 1e-4f);
+        EXPECT_EQ(grid->mesh->CheckConsistency(), 0);
+    }
+    Facing = savedFacing;
+    theMeshDrawFlags = savedFlags;
 }
 
 } // namespace
