@@ -340,10 +340,5 @@ int32_t Edit3D::StartSlide(ViewPane* pane, int32_t x, int32_t y, int32_t button,
     slide.SetPoint(point);
     FaceOperationSetup row{&SimpleSolid::SlidePoints, 0.1f, true, true, nullptr, false, true, "slide points"};
     row.slide = &slide;
-    // The slide is steered by the press; a Ctrl click was taken above.
-    const bool ctrl = KeyState.ctrl;
-    KeyState.ctrl = false;
-    const int32_t result = RunFaceOperation(pane, x, y, button, row);
-    KeyState.ctrl = ctrl;
-    return result;
+    return RunFaceOperation(pane, x, y, button, row);
 }
