@@ -66,8 +66,10 @@ public:
     // The arrow keys move, turn or scale the selection by one pixel's step;
     // false for another key, a disabled axis or a mode without nudges.
     bool ArrowKeyNudge(ViewPane* pane, int32_t key);
-    // Types the key into every selected text as one undo step.
-    void CharToText(int32_t key);
+    // Types the key into the first selected component when it is a text, as
+    // one "char to text" step; keyFlags 32 (Alt held) types nothing. True
+    // when the text changed (TextTools.cpp).
+    bool CharToText(ViewPane* pane, int32_t key, int32_t keyFlags);
     bool HasSelectedText() const;
     // Opens the property dialog of the selected component under the pointer.
     int32_t DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button) override;
@@ -146,6 +148,37 @@ public:
     // centre; the caller has opened the named undo step.
     void RotateSelectedPoints(ViewPane* pane, const Point3& axis, float angle);
     // ---- end of Point Edit tools ----
+    // ---- Face operation tools (FaceOperationTools.cpp) ----
+    // Point Edit's topology tools: each changes the selected faces, edges or
+    // points once and sizes the change by dragging, as one undo step. 0 for a
+    // release, else 1.
+    int32_t StartExtrudeFaces(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartExtrudeFacesConnected(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartPeakFaces(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartBevel(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartBump(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartInset(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartShell(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartSlide(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    int32_t StartExtrudeEdges(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // The starter of the tool id (ToolExtrudeFaces .. ToolExtrudeEdges); 0 for
+    // another tool or a release.
+    int32_t StartFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, int32_t which);
+    int32_t RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t button, const struct FaceOperationSetup& row);
+    // ---- end of face operation tools ----
+
+    // ---- Path and text tools (PathTools.cpp, TextTools.cpp) ----
+    // Straight (tool 7) and Curved Path (tool 8): draw, extend or reshape a
+    // path with one "spline" step per drag; clicks select paths, knots and
+    // segments. 0 for a release, else 1.
+    int32_t StartPathTool(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, bool straight);
+    // The Text tool: a click on empty space adds an empty text component as
+    // one "add text object" step; 1 when the click was taken.
+    int32_t PlaceText(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // While the Extrude command waits for a path to extrude along: the press
+    // names it. False when no path is selected; true otherwise (consumed).
+    bool PickExtrudePath(ViewPane* pane, int32_t x, int32_t y);
+    // ---- end of path and text tools ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

@@ -49,7 +49,11 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
     switch (mode) {
     case MODE_EDIT:
     case MODE_AXIS:
-        if (tool == ToolSelect) ClickSelectComponents(pane, x, y, button, pressed);
+        if (mode == MODE_EDIT && state.pickingExtrudePath && pressed && PickExtrudePath(pane, x, y)) break;
+        if (mode == MODE_EDIT && (tool == ToolStraightPath || tool == ToolCurvedPath))
+            StartPathTool(pane, x, y, button, pressed, tool == ToolStraightPath);
+        else if (mode == MODE_EDIT && tool == ToolText) PlaceText(pane, x, y, button, pressed);
+        else if (tool == ToolSelect) ClickSelectComponents(pane, x, y, button, pressed);
         else if (tool == ToolDragSelect) DragSelectComponentsRect(pane, x, y, button, pressed);
         else if (mode == MODE_EDIT && (tool == ToolAddSphere || tool == ToolAddCube || tool == ToolAddCylinder ||
                                        tool == ToolWarpModifier)) {
@@ -76,6 +80,8 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         else if (tool == ToolRotate) StartRotatePoints(pane, x, y, button, pressed);
         else if (tool == ToolNonUniformScale) StartScalePoints(pane, x, y, button, pressed, false);
         else if (tool == ToolScale) StartScalePoints(pane, x, y, button, pressed, true);
+        else if (tool >= ToolExtrudeFaces && tool <= ToolShell) StartFaceOperation(pane, x, y, button, pressed, tool);
+        else if (tool == ToolSlide || tool == ToolExtrudeEdges) StartFaceOperation(pane, x, y, button, pressed, tool);
         break;
     default: break;
     }

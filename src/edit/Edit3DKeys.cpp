@@ -85,7 +85,7 @@ bool Edit3D::KeyPress(ViewPane* pane, int32_t key, int32_t flags)
         }
         mapped = false;
     } else if (mode == MODE_EDIT && tool == ToolText && obj && HasSelectedText()) {
-        CharToText(key);
+        CharToText(pane, key, flags);
         return true;
     }
     if (mapped) {
@@ -105,22 +105,6 @@ bool Edit3D::HasSelectedText() const
     bool any = false;
     if (state.object) ForSelectedTexts(state.object->FirstComponent(), [&](TextCom*) { any = true; });
     return any;
-}
-
-void Edit3D::CharToText(int32_t key)
-{
-    Object* obj = state.object;
-    if (!obj || key == 0) return;
-    BeginUndo("edit text");
-    bool changed = false;
-    ForSelectedTexts(obj->FirstComponent(), [&](TextCom* text) {
-        changed = text->TypeCharWithUndo(key, obj->GetActiveUndoList()) || changed;
-    });
-    EndUndo();
-    if (changed) {
-        SetScreenFlag(true);
-        redrawViews = true;
-    }
 }
 
 bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)

@@ -6,6 +6,7 @@
 
 bool GridSnap = false;
 float GridSpacing = 1.0f;
+bool RightAngles = false;
 int32_t CoordinateSystem = COORDINATES_WORLD;
 bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
 bool FastSelect = false;

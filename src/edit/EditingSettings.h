@@ -7,6 +7,7 @@
 
 extern bool GridSnap;     // grid snapping on or off; off at start
 extern float GridSpacing; // the grid step in world units; 1.0 at start
+extern bool RightAngles; // "Right Angles" of the grid settings: straight paths run along the view's axes; off at start
 
 // The coordinate system of the move, rotate and scale tools; the command ids
 // are the values.

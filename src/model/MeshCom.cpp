@@ -667,7 +667,14 @@ void MeshCom::DrawLabels(Draw3D* drawer, ViewPane* view)
 
 SimpleSolid* MeshCom::GetDragMesh() { return IsEditable() ? mesh.get() : nullptr; }
 
-Float4x4 MeshCom::GetWorldMatrix() const { return Float4x4{}; }
+// The slide hook projects the mesh's edges to the screen: it needs where the
+// component sits, not the identity.
+Float4x4 MeshCom::GetWorldMatrix() const
+{
+    Float4x4 world;
+    GetGlobalTransform(world);
+    return world;
+}
 
 void MeshCom::ShowDragMesh(SimpleSolid* shownMesh)
 {
