@@ -188,11 +188,15 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
         obj->ScaleSelectedComponents(scale);
     } else {
         Point3 position;
-        obj->MoveSelected(step, &position, snapper);
-        ShowStatusPoint("Position", position.x, position.y, position.z);
+        // Nothing moved (every selected component is locked): the read-out
+        // keeps what it showed rather than a position nobody reached.
+        if (obj->MoveSelected(step, &position, snapper) > 0)
+            ShowStatusPoint("Position", position.x, position.y, position.z);
     }
     SetScreenFlag(true);
-    redrawViews = true;
+    // The read-out changed with the press: the status line is drawn again,
+    // or it would go on showing what an earlier press or the pointer left.
+    redrawViews = redrawStatus = true;
     EndUndo();
     return true;
 }

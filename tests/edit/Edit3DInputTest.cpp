@@ -204,6 +204,31 @@ TEST_F(Edit3DInputTest, ArrowKeysNudgeTheSelectionAsOneStepEach)
     CoordinateSystem = COORDINATES_WORLD;
 }
 
+TEST_F(Edit3DInputTest, ArrowKeyNudgesShowWhereTheComponentNowIsAndRedrawTheStatusLine)
+{
+    MeshCom* cube = AddCube();
+    cube->base.origin = {30.0f, 0.0f, 0.0f};
+    cube->Select();
+    CoordinateSystem = COORDINATES_WORLD;
+    editor->SetMode(MODE_EDIT, 1);
+    auto right = [&] { return frame->GetStatusWindow()->rightText; };
+    // Each press shows the position reached, not the step, and asks for the
+    // status line to be drawn again.
+    editor->SelectTool(ToolMove, 1);
+    for (const char* expected : {"Position: (31, 0, 0)", "Position: (32, 0, 0)"}) {
+        editor->redrawStatus = false;
+        ASSERT_TRUE(editor->KeyPress(pane, -3, 0));
+        EXPECT_EQ(right(), expected);
+        EXPECT_TRUE(editor->redrawStatus);
+    }
+    // A turn shows the orientation reached.
+    editor->SelectTool(ToolRotate, 1);
+    editor->redrawStatus = false;
+    ASSERT_TRUE(editor->KeyPress(pane, -3, 0));
+    EXPECT_EQ(right().rfind("Orientation: (", 0), 0u) << right();
+    EXPECT_TRUE(editor->redrawStatus);
+}
+
 TEST_F(Edit3DInputTest, ArrowKeyScalingStaysPositiveOnACoarseGrid)
 {
     MeshCom* cube = AddCube();
