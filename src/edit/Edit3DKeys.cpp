@@ -289,9 +289,10 @@ void Edit3D::EditMeshElement(ViewPane* pane, int32_t x, int32_t y)
     float depth = 0.0f, distance = 0.0f;
     if ((mask & 1) && obj->PickPoint(pane, x, y, &mesh, &index, &depth, &distance, 0, -1, -1) && mesh) {
         ComRec* owner = obj->FindComponentByMesh(mesh);
+        if (!owner) return;
         // The mesh before the dialog, kept only when the dialog moved a point.
         auto record = std::make_unique<UndoEditSimpleSolid>(owner, mesh);
-        if (RunEditPointPropertiesDialog(owner, mesh, index) != DIALOG_OK || !owner) return;
+        if (RunEditPointPropertiesDialog(owner, mesh, index) != DIALOG_OK) return;
         mesh->ComputeNormals();
         mesh->ComputeBounds();
         SetScreenFlag(true);
