@@ -203,8 +203,9 @@ void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const Ov
     if (!context || !drawer || !context->object || pane.perspective) return;
     context->FindSingleSelected();
     if (context->count != 1 || !context->selected) return;
+    // The box where the component stands: its placement, then the view.
     float box[6];
-    if (context->selected->GetBoundsUnderMatrix(box, &pane.modelView, false, false, false) < 1) return;
+    if (!context->selected->GetViewBoundingBox(box, pane.modelView)) return;
 
     static const uint32_t kColours[5] = {0x80FF80, 0xFF8040, 0x00C000, 0xE080C0, 0xD2D2D2};
     const uint32_t colour = kColours[((context->colourCounter % 5) + 5) % 5];

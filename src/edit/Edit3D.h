@@ -179,6 +179,13 @@ public:
     // names it. False when no path is selected; true otherwise (consumed).
     bool PickExtrudePath(ViewPane* pane, int32_t x, int32_t y);
     // ---- end of path and text tools ----
+    // ---- Double-click dialogs of paths and mesh elements (Edit3DKeys.cpp) ----
+    // The knot or segment dialog of a selected path's knot or segment under
+    // the pointer; the spline is recomputed after OK.
+    void EditPathElement(ViewPane* pane, int32_t x, int32_t y);
+    // The point, edge or face dialog of the element under the pointer, by
+    // the component-select mask; a moved point is one "edit point" step.
+    void EditMeshElement(ViewPane* pane, int32_t x, int32_t y);
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

@@ -7,12 +7,19 @@
 #include "app/FrameWindow.h"
 #include "app/Messages.h"
 #include "app/StatusWindow.h"
+#include "anim/Bezier.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/KnotDialogs.h"
+#include "dialogs/MeshElementDialogs.h"
 #include "edit/EditingSettings.h"
+#include "edit/UndoComRec.h"
 #include "edit/PointTransform.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "model/ComRec.h"
+#include "mesh/SimpleSolid.h"
 #include "model/Object.h"
+#include "model/PathCom.h"
 #include "model/TextCom.h"
 #include "platform/Constants.h"
 #include "platform/Input.h"
@@ -172,11 +179,15 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
         obj->ScaleSelectedComponents(scale);
     } else {
         Point3 position;
-        obj->MoveSelected(step, &position, snapper);
-        ShowStatusPoint("Position", position.x, position.y, position.z);
+        // Nothing moved (every selected component is locked): the read-out
+        // keeps what it showed rather than a position nobody reached.
+        if (obj->MoveSelected(step, &position, snapper) > 0)
+            ShowStatusPoint("Position", position.x, position.y, position.z);
     }
     SetScreenFlag(true);
-    redrawViews = true;
+    // The read-out changed with the press: the status line is drawn again,
+    // or it would go on showing what an earlier press or the pointer left.
+    redrawViews = redrawStatus = true;
     EndUndo();
     return true;
 }
@@ -209,7 +220,10 @@ int32_t Edit3D::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button
             editTexGen(obj->GetFirstSelected());
             return 1;
         }
-        if (tool == ToolStraightPath || tool == ToolCurvedPath) return 1;
+        if (tool == ToolStraightPath || tool == ToolCurvedPath) {
+            EditPathElement(pane, x, y);
+            return 1;
+        }
         ComRec* hit = obj->PickComponent(pane, x, y, 0);
         if (!hit || !hit->selected) return 1;
         ClearHighlight();
@@ -221,8 +235,62 @@ int32_t Edit3D::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button
             redrawViews = true;
         }
         EndUndo();
+    } else if (mode == MODE_POINT_EDIT && tool != ToolTextureUV) {
+        EditMeshElement(pane, x, y);
     }
     return 1;
+}
+
+void Edit3D::EditPathElement(ViewPane* pane, int32_t x, int32_t y)
+{
+    Object* obj = state.object;
+    auto* path = dynamic_cast<PathCom*>(obj ? obj->PickComponent(pane, x, y, 0) : nullptr);
+    if (!path || !path->selected) return;
+    int32_t s = 0, index = 0;
+    int result = 0;
+    if (path->PickKnot(pane, x, y, s, index)) {
+        Bezier* spline = path->GetSpline(s);
+        if (spline) result = RunKnotDialog(spline->GetKnot(index), spline);
+    } else if (path->PickSegment(pane, x, y, s, index)) {
+        Bezier* spline = path->GetSpline(s);
+        if (spline) result = RunKnotSegmentDialog(spline->GetKnot(index), spline);
+    } else {
+        return;
+    }
+    if (result != DIALOG_OK) return;
+    path->RecomputeSplines(s);
+    SetScreenFlag(true);
+    redrawViews = true;
+}
+
+void Edit3D::EditMeshElement(ViewPane* pane, int32_t x, int32_t y)
+{
+    Object* obj = state.object;
+    if (!obj) return;
+    const int32_t mask = ComponentSelectMask();
+    SimpleSolid* mesh = nullptr;
+    int32_t index = 0;
+    float depth = 0.0f, distance = 0.0f;
+    if ((mask & 1) && obj->PickPoint(pane, x, y, &mesh, &index, &depth, &distance, 0, -1, -1) && mesh) {
+        ComRec* owner = obj->FindComponentByMesh(mesh);
+        if (!owner) return;
+        // The mesh before the dialog, kept only when the dialog moved a point.
+        auto record = std::make_unique<UndoEditSimpleSolid>(owner, mesh);
+        if (RunEditPointPropertiesDialog(owner, mesh, index) != DIALOG_OK) return;
+        mesh->ComputeNormals();
+        mesh->ComputeBounds();
+        SetScreenFlag(true);
+        redrawViews = true;
+        BeginUndo("edit point");
+        AddUndoRecord(std::move(record));
+        EndUndo();
+    } else if ((mask & 2) && obj->PickEdge(pane, x, y, &mesh, &index, &depth, &distance, 0) && mesh && index != 0) {
+        if (RunEditEdgePropertiesDialog(mesh, index) != DIALOG_OK) return;
+        SetScreenFlag(true);
+        redrawViews = true;
+    } else if ((mask & 4) && obj->PickFace(pane, x, y, &mesh, &index, &depth) && mesh) {
+        RunEditFacePropertiesDialog(mesh, index);
+    }
 }
 
 int32_t Edit3D::MouseWheel(ViewPane* pane, int32_t steps, int32_t y, int32_t held)

@@ -240,4 +240,22 @@ TEST(GridSpacing, BottomLabelsNeverRunIntoEachOther)
             EXPECT_GT(labels[i].first, labels[i - 1].first + 7.0 * labels[i - 1].second.size())
                 << spacing << ": " << labels[i - 1].second << " and " << labels[i].second;
     }
+TEST_F(SelectionDimensions, TheDimensionsStandWhereThePlacementPutsTheComponent)
+{
+    // A box 20 wide moved to x = 50 and y = -30: its edges read 40 and 60
+    // across and -40 and -20 up, and its extension lines follow it.
+    auto* shape = new TestShape(SHAPE_SPHERE, 10.0f);
+    object.AddComponent(shape);
+    shape->selected = true;
+    shape->base.origin = {50.0f, -30.0f, 0.0f};
+    DimensionContext context;
+    context.object = &object;
+    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    auto shown = [&](const char* text) {
+        for (const DrawCall& c : drawer.Calls("DrawBitmapAlt"))
+            if (c.text == text) return true;
+        return false;
+    };
+    for (const char* text : {"X = 40", "X = 60", "Y = -40", "Y = -20", "20"}) EXPECT_TRUE(shown(text)) << text;
+    EXPECT_FALSE(shown("X = -10"));
 }

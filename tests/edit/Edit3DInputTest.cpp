@@ -10,6 +10,8 @@
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/MeshElementDialogs.h"
 #include "edit/Edit3D.h"
 #include "edit/UndoComList.h"
 #include "edit/EditKxDisplay.h"
@@ -21,6 +23,7 @@
 #include "model/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
+#include "model/PathCom.h"
 #include "model/Project.h"
 #include "support/Headless.h"
 #include "support/MeshFixtures.h"
@@ -202,6 +205,31 @@ TEST_F(Edit3DInputTest, ArrowKeysNudgeTheSelectionAsOneStepEach)
     editor->UndoRedoCommand(false);
     EXPECT_FLOAT_EQ(cube->base.origin.x, 1.0f);
     CoordinateSystem = COORDINATES_WORLD;
+}
+
+TEST_F(Edit3DInputTest, ArrowKeyNudgesShowWhereTheComponentNowIsAndRedrawTheStatusLine)
+{
+    MeshCom* cube = AddCube();
+    cube->base.origin = {30.0f, 0.0f, 0.0f};
+    cube->Select();
+    CoordinateSystem = COORDINATES_WORLD;
+    editor->SetMode(MODE_EDIT, 1);
+    auto right = [&] { return frame->GetStatusWindow()->rightText; };
+    // Each press shows the position reached, not the step, and asks for the
+    // status line to be drawn again.
+    editor->SelectTool(ToolMove, 1);
+    for (const char* expected : {"Position: (31, 0, 0)", "Position: (32, 0, 0)"}) {
+        editor->redrawStatus = false;
+        ASSERT_TRUE(editor->KeyPress(pane, -3, 0));
+        EXPECT_EQ(right(), expected);
+        EXPECT_TRUE(editor->redrawStatus);
+    }
+    // A turn shows the orientation reached.
+    editor->SelectTool(ToolRotate, 1);
+    editor->redrawStatus = false;
+    ASSERT_TRUE(editor->KeyPress(pane, -3, 0));
+    EXPECT_EQ(right().rfind("Orientation: (", 0), 0u) << right();
+    EXPECT_TRUE(editor->redrawStatus);
 }
 
 TEST_F(Edit3DInputTest, ArrowKeyScalingStaysPositiveOnACoarseGrid)
@@ -423,4 +451,84 @@ TEST_F(Edit3DInputTest, TheCadAnnotationsCommandSwitchesTheGuidesOnAndOff)
     ASSERT_TRUE(editor->HandleBaseCommand(720, 0, pane));
     EXPECT_FALSE(CadAnnotations);
     theToolbarOptions.numericLabels = labels;
+}
+
+TEST_F(Edit3DInputTest, DoubleClicksOpenTheElementDialogs)
+{
+    std::vector<std::string> opened;
+    Point3 moveTo{0.5f, 0.5f, 0.5f};
+    int32_t moved = -1;
+    const DialogResponder saved = SetDialogResponder([&](const char* name, void* subject) {
+        opened.push_back(name);
+        // The user types a new position for the point and presses OK.
+        if (std::string(name) == "EditPointProperties") {
+            auto* dialog = static_cast<EditPointPropertiesDialog*>(subject);
+            moved = dialog->point;
+            dialog->mesh->SetPoint(dialog->point, moveTo);
+            dialog->changed = true;
+        }
+        return int(DIALOG_OK);
+    });
+    MeshCom* cube = AddCube();
+    // Big enough in the pane for its elements to be told apart.
+    for (int n = 0; n < cube->mesh->pointCount; n++) {
+        Point3 q;
+        cube->mesh->GetPoint(n, q);
+        cube->mesh->SetPoint(n, q * 40.0f);
+    }
+    cube->mesh->ComputeBounds();
+    cube->Select();
+    // Every element pickable whichever way it faces, points drawn.
+    const FacingOptions savedFacing = Facing;
+    const MeshDrawFlags savedFlags = theMeshDrawFlags;
+    Facing.selectBackFacing = Facing.selectFrontFacing = 1;
+    theMeshDrawFlags.pointsShown = true;
+    editor->SetMode(MODE_POINT_EDIT, 1);
+    editor->SelectTool(ToolSelect, 1);
+
+    // A point: its dialog on the corner under the pointer (in front or
+    // behind), and one "edit point" step that Undo takes back.
+    SetComponentSelectMask(1);
+    Point3 corner;
+    ASSERT_TRUE(cube->mesh->GetPoint(0, corner));
+    const auto [px, py] = PixelOf(corner);
+    editor->DoubleClick(pane, px, py, 1);
+    ASSERT_EQ(opened, std::vector<std::string>{"EditPointProperties"});
+    ASSERT_GE(moved, 0);
+    ASSERT_TRUE(cube->mesh->GetPoint(moved, corner));
+    EXPECT_FALSE(corner.NotEqual(moveTo));
+    Point3 p;
+    UndoList* undo = editor->GetUndoList();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(undo->current, undo->head);
+    editor->UndoRedoCommand(false);
+    cube->mesh->GetPoint(moved, p);
+    EXPECT_NEAR(std::fabs(p.x), 40.0f, 1e-4f) << "Undo put the point back";
+    EXPECT_NEAR(std::fabs(p.y), 40.0f, 1e-4f);
+
+    // A face: the face dialog, nothing recorded.
+    SetComponentSelectMask(4);
+    opened.clear();
+    const auto [fx, fy] = PixelOf({0.0f, 0.0f, 0.0f});
+    editor->DoubleClick(pane, fx, fy, 1);
+    EXPECT_EQ(opened, std::vector<std::string>{"EditFaceProperties"});
+
+    // A knot of a selected path in Edit mode with a path tool.
+    editor->SetMode(MODE_EDIT, 1);
+    auto* path = new PathCom();
+    path->AddKnot(0, {-0.8f, -0.8f, 0.0f});
+    path->AddKnot(0, {0.8f, -0.8f, 0.0f});
+    path->RecomputeSplines(-1);
+    object->AddComponent(path);
+    object->DeselectAll();
+    path->Select();
+    editor->SelectTool(ToolStraightPath, 1);
+    opened.clear();
+    const auto [kx, ky] = PixelOf({0.8f, -0.8f, 0.0f});
+    editor->DoubleClick(pane, kx, ky, 1);
+    EXPECT_EQ(opened, std::vector<std::string>{"EditKnot"});
+    SetComponentSelectMask(7);
+    Facing = savedFacing;
+    theMeshDrawFlags = savedFlags;
+    SetDialogResponder(saved);
 }
