@@ -240,6 +240,8 @@ TEST(GridSpacing, BottomLabelsNeverRunIntoEachOther)
             EXPECT_GT(labels[i].first, labels[i - 1].first + 7.0 * labels[i - 1].second.size())
                 << spacing << ": " << labels[i - 1].second << " and " << labels[i].second;
     }
+}
+
 TEST_F(SelectionDimensions, TheDimensionsStandWhereThePlacementPutsTheComponent)
 {
     // A box 20 wide moved to x = 50 and y = -30: its edges read 40 and 60
