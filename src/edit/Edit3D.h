@@ -109,6 +109,22 @@ public:
                           int32_t* answer);
     // ---- end of transform tools ----
 
+    // ---- Materials and texture placement (Edit3DMaterials.cpp,
+    // TexturePlacementTool.cpp) ----
+    // Copy (216), Paste (217), Delete Unreferenced (224) and Apply (922)
+    // Material, and Texture UV (10064); 0 when the id is not one of them.
+    int32_t HandleMaterialCommand(int32_t id, WinEvent* event);
+    void PasteMaterial();
+    void DeleteUnreferencedMaterials();
+    // The ticket names the material the pane offered.
+    void ApplyMaterial(intptr_t ticket);
+    void TextureUVCommand();
+    // The Texture UV tool's press; pointEdit in Point Edit mode. Returns 1.
+    int32_t StartTextureUV(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pointEdit);
+    // The component whose generator widget the Texture UV command chose.
+    ComRec* texGenTarget = nullptr;
+    // ---- end of materials ----
+
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;
     void SetStatusTexts(const char* left, const char* right) override;
