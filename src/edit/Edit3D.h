@@ -9,6 +9,7 @@
 class GuiColorScheme;
 class ToolButton;
 class ComRec;
+class Material;
 
 // What Edit3DKeyCommand answers for a key a mode swallows.
 constexpr int32_t kKeySwallowed = -1;
@@ -115,6 +116,9 @@ public:
     // Material, and Texture UV (10064); 0 when the id is not one of them.
     int32_t HandleMaterialCommand(int32_t id, WinEvent* event);
     void PasteMaterial();
+    // Paste's add of the accepted clone to the shown list, with its records
+    // (a replaced material of the same name is recorded as deleted first).
+    void AddPastedMaterial(std::unique_ptr<Material> clone, bool global, bool renamed, const std::string& oldName);
     void DeleteUnreferencedMaterials();
     // The ticket names the material the pane offered.
     void ApplyMaterial(intptr_t ticket);

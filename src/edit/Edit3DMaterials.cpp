@@ -36,27 +36,11 @@ bool PaneShowsGlobal()
 
 } // namespace
 
-void Edit3D::PasteMaterial()
+void Edit3D::AddPastedMaterial(std::unique_ptr<Material> clone, bool global, bool renamed, const std::string& oldName)
 {
-    const Material* held = GetClipboardMaterial();
-    if (!held) {
-        ShowMessage("error: IDM_EDIT_PASTE_SPECIAL - No material on clipboard");
-        return;
-    }
     Object* obj = state.object;
-    std::unique_ptr<Material> clone = held->Clone();
-    const bool global = PaneShowsGlobal();
-    if (!project || (!global && !obj)) return;
-    BeginUndo("paste material");
+    if (!clone || !project || (!global && !obj)) return;
     UndoList* undo = GetUndoList();
-    bool renamed = false, doNotAdd = false;
-    std::string oldName;
-    Material* names = global ? project->globalMaterials : obj->GetMaterials();
-    const int answer = RunMaterialDialog(clone.get(), &renamed, &oldName, &doNotAdd, names);
-    if (answer != 1 || doNotAdd) {
-        EndUndo();
-        return;
-    }
     Material* added = clone.get();
     const int32_t editorMode = project->editorMode == EDITOR_FIGURE ? EDITOR_FIGURE : EDITOR_OBJECT;
     // A material of the same name is replaced and destroyed by the add: keep
@@ -67,7 +51,10 @@ void Edit3D::PasteMaterial()
     std::unique_ptr<UndoObj> record;
     if (global) {
         project->AddGlobalMaterial(clone.release());
-        if (renamed) project->RenameGlobalMaterial(oldName.c_str(), added->name.c_str());
+        // The rename moves references of the old name over to the paste; a
+        // material still holding that name keeps its own name and users.
+        if (renamed && !FindMaterialByName(project->globalMaterials, oldName.c_str()))
+            project->RenameGlobalMaterial(oldName.c_str(), added->name.c_str());
         project->SelectClayMaterial();
         project->ResolveMaterials();
         record = std::make_unique<UndoAddMaterial>(added, 0, editorMode, 0);
@@ -82,6 +69,29 @@ void Edit3D::PasteMaterial()
         if (replacedRecord) undo->Add(std::move(replacedRecord));
         undo->Add(std::move(record));
     }
+}
+
+void Edit3D::PasteMaterial()
+{
+    const Material* held = GetClipboardMaterial();
+    if (!held) {
+        ShowMessage("error: IDM_EDIT_PASTE_SPECIAL - No material on clipboard");
+        return;
+    }
+    Object* obj = state.object;
+    std::unique_ptr<Material> clone = held->Clone();
+    const bool global = PaneShowsGlobal();
+    if (!project || (!global && !obj)) return;
+    BeginUndo("paste material");
+    bool renamed = false, doNotAdd = false;
+    std::string oldName;
+    Material* names = global ? project->globalMaterials : obj->GetMaterials();
+    const int answer = RunMaterialDialog(clone.get(), &renamed, &oldName, &doNotAdd, names);
+    if (answer != 1 || doNotAdd) {
+        EndUndo();
+        return;
+    }
+    AddPastedMaterial(std::move(clone), global, renamed, oldName);
     if (MaterialWindow* pane = Pane()) pane->Update();
     SetScreenFlag(true);
     redrawViews = true;
