@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -473,10 +474,10 @@ int32_t MaterialWindow::KxWinProc(WinEvent* event)
         Update();
         return 0;
     case WE_BUTTON_DOWN:
-        MouseDown(event->code - originX, static_cast<int32_t>(event->extra) - originY, event->buttons);
+        MouseDown(event->code, static_cast<int32_t>(event->extra), event->buttons);
         return 1;
     case WE_DOUBLE_CLICK:
-        if (event->buttons == 1) DoubleClick(event->code - originX, static_cast<int32_t>(event->extra) - originY);
+        if (event->buttons == 1) DoubleClick(event->code, static_cast<int32_t>(event->extra));
         return 1;
     case WE_WHEEL:
         MouseWheel(event->code);
@@ -517,7 +518,7 @@ void MaterialWindow::ClickList(int32_t x, int32_t y, int32_t button)
     theScrollDrag = ScrollDragState{this, scroll, y, scroll};
     theMouseDrag.activeCallback = nullptr;
     theMouseDrag.activeHook = MaterialScrollHook;
-    int px = x + originX, py = y + originY;
+    int px = x, py = y;
     const bool inside = TrackMouseDown(this, &px, &py, -1, TrackRect{left, bottom, right, top});
     if (!inside) {
         SetScroll(theScrollDrag.startScroll);
@@ -542,7 +543,11 @@ void MaterialWindow::ClickApply()
     applyPressed = false;
     Update();
     theApplyDrag = ApplyDragState{};
-    if (released) SendToFrame(kApplyMaterialCommand, OfferAppliedMaterial(global, chosen));
+    if (released) {
+        SendToFrame(kApplyMaterialCommand, OfferAppliedMaterial(global, chosen));
+        // The views show the change at once, not at the next event.
+        RedrawViews();
+    }
 }
 
 void MaterialWindow::DoubleClick(int32_t x, int32_t y)
