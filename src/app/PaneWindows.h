@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "app/MaterialPane.h"
 
 #include <cstdint>
 
@@ -17,14 +18,6 @@ public:
     const char* GetClassName() const override { return "BrowserWindow"; }
     // The width the frame's layout gives the pane at the right of the views.
     int32_t paneWidth = 100;
-    TopLevelWindow* frame = nullptr;
-};
-
-class MaterialWindow : public WindowObject {
-public:
-    MaterialWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "Materials"; }
-    const char* GetClassName() const override { return "MaterialWindow"; }
-    int32_t paneWidth = 75;
     TopLevelWindow* frame = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include "app/MaterialPane.h"
 #include "app/Startup.h"
 
 #include "app/AppState.h"
@@ -445,6 +446,7 @@ void ConnectProjectsToFrame()
         if (theFrame) theFrame->SetTitleText(text);
     };
     InstallProjectMenuHooks();
+    ConnectMaterialPane();
 }
 
 bool InitInstance(int showCommand)

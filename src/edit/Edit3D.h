@@ -9,6 +9,7 @@
 class GuiColorScheme;
 class ToolButton;
 class ComRec;
+class Material;
 
 // What Edit3DKeyCommand answers for a key a mode swallows.
 constexpr int32_t kKeySwallowed = -1;
@@ -186,6 +187,24 @@ public:
     // The point, edge or face dialog of the element under the pointer, by
     // the component-select mask; a moved point is one "edit point" step.
     void EditMeshElement(ViewPane* pane, int32_t x, int32_t y);
+    // ---- Materials and texture placement (Edit3DMaterials.cpp,
+    // TexturePlacementTool.cpp) ----
+    // Copy (216), Paste (217), Delete Unreferenced (224) and Apply (922)
+    // Material, and Texture UV (10064); 0 when the id is not one of them.
+    int32_t HandleMaterialCommand(int32_t id, WinEvent* event);
+    void PasteMaterial();
+    // Paste's add of the accepted clone to the shown list, with its records
+    // (a replaced material of the same name is recorded as deleted first).
+    void AddPastedMaterial(std::unique_ptr<Material> clone, bool global, bool renamed, const std::string& oldName);
+    void DeleteUnreferencedMaterials();
+    // The ticket names the material the pane offered.
+    void ApplyMaterial(intptr_t ticket);
+    void TextureUVCommand();
+    // The Texture UV tool's press; pointEdit in Point Edit mode. Returns 1.
+    int32_t StartTextureUV(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pointEdit);
+    // The component whose generator widget the Texture UV command chose.
+    ComRec* texGenTarget = nullptr;
+    // ---- end of materials ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

@@ -46,6 +46,8 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         redrawViews = true;
         return 1;
     }
+    if (tool == ToolTextureUV && (mode == MODE_EDIT || mode == MODE_POINT_EDIT))
+        return pressed ? StartTextureUV(pane, x, y, button, mode == MODE_POINT_EDIT) : 1;
     switch (mode) {
     case MODE_EDIT:
     case MODE_AXIS:

@@ -325,5 +325,6 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
         ClearHighlight();
         state.lastHoverX = state.lastHoverY = -1;
     }
+    if (event && event->kind == WE_COMMAND && HandleMaterialCommand(event->code, event)) return 1;
     return StandInEditor::HandleCommand(event, pane);
 }

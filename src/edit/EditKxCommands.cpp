@@ -290,6 +290,8 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     case 701:
         thePaneOptions.materials = theToolbarOptions.materialPane = !theToolbarOptions.materialPane;
         if (theFrame) theFrame->RefreshLayout();
+        // The pane keeps a picture only the program draws: a shown pane needs one.
+        if (theFrame) theFrame->DrawMaterialWindow();
         UpdateToolbarButtons();
         return true;
     case 702: DrawBackSides = !DrawBackSides; redrawViews = true; return true;

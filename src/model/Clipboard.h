@@ -21,3 +21,9 @@ public:
 // The one keyframe clipboard; the editors make it with the first of them and
 // delete it with the last.
 extern KeyframeClipboard* theKeyframeClipboard;
+
+class Material;
+// The program-wide material clipboard: a copy of one material, or nothing.
+// Copying replaces what it held; null empties it.
+void CopyMaterialToClipboard(const Material* material);
+const Material* GetClipboardMaterial();
