@@ -80,3 +80,13 @@ int RunEditMorphTargetDialog(MorphTargetDialogRequest& request)
     request.isNew = false;
     return LaunchDialog("EditMorphTarget", &request);
 }
+
+int RunEditSmoothDialog(SmoothDialogRequest& request)
+{
+    SmoothDialogRequest edited = request;
+    const int result = LaunchDialog("EditSmooth", &edited);
+    if (result != DIALOG_OK) return result;
+    request.steps = edited.steps < 1 ? 1 : edited.steps > 6 ? 6 : edited.steps;
+    request.tension = Finite(edited.tension) ? std::fmin(1.0f, std::fmax(0.0f, edited.tension)) : 0.0f;
+    return result;
+}

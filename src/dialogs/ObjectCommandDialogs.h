@@ -55,3 +55,11 @@ struct MorphTargetDialogRequest {
 };
 int RunNewMorphTargetDialog(MorphTargetDialogRequest& request);
 int RunEditMorphTargetDialog(MorphTargetDialogRequest& request);
+
+// "EditSmooth": how many smoothing steps and their tension (0 smooths fully,
+// 1 only splits).
+struct SmoothDialogRequest {
+    int32_t steps = 1;
+    float tension = 0.0f;
+};
+int RunEditSmoothDialog(SmoothDialogRequest& request);

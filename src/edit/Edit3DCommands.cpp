@@ -141,13 +141,6 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
             result = EditKx::HandleCommand(event, pane);
         }
     }
-    if (state.refreshToolbar) {
-        state.refreshToolbar = false;
-        updateToolbar = true;
-    }
-    redrawViews = redrawViews || state.redrawViews;
-    redrawStatus = redrawStatus || state.redrawStatus;
-    state.redrawViews = state.redrawStatus = false;
     ApplyRefreshFlags();
     return result;
 }
@@ -632,6 +625,75 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         AddUndoRecord(std::make_unique<UndoBindUnbindModifier>(obj, shape, modifier, 0));
         EndUndo();
         Changed();
+        return 1;
+    }
+    case 856: {
+        auto* modifier = dynamic_cast<ModifierCom*>(obj->GetFirstSelected());
+        if (!modifier) {
+            ShowMessage("Must select exactly 1 modifier with an object");
+            return 1;
+        }
+        if (!modifier->boundComponent) {
+            ShowMessage("No object bound to modifier");
+            return 1;
+        }
+        if (!modifier->deformedMesh) modifier->DeformBoundMesh();
+        MeshCom* copy = modifier->MakeMeshFromDeformed();
+        if (!copy) return 1;
+        ComRec* shape = modifier->Unbind();
+        AppendToItemChain(obj->container.components.first, static_cast<NamedItem*>(shape));
+        // The copy takes the bound shape's settings, placed where it sat.
+        const Placement placed = copy->base;
+        shape->CopyCommon(copy);
+        copy->base = placed;
+        copy->SetName("");
+        BeginUndo("effect modifier");
+        AddUndoRecord(std::make_unique<UndoBindUnbindModifier>(obj, shape, modifier, 0));
+        obj->DeleteComponent(modifier);
+        obj->DeleteComponent(shape);
+        obj->AddComponent(copy);
+        obj->DeselectAll();
+        copy->Select();
+        EndUndo();
+        Changed();
+        return 1;
+    }
+    case 858: {
+        if (mode != MODE_EDIT) return 1;
+        auto* source = dynamic_cast<MeshCom*>(SingleSelected());
+        if (!source || source->kind != SHAPE_MESH || !source->mesh) {
+            ReportWrongSelection(obj->CountSelectableOfKind(SHAPE_ANY, false, 0), obj->GetFirstSelected(), "mesh",
+                                 "smooth object");
+            return 1;
+        }
+        SmoothDialogRequest request;
+        if (RunEditSmoothDialog(request) != 1) return 1;
+        // Never more steps than the face budget allows.
+        const int steps = source->mesh->StepsWithinFaceBudget(request.steps);
+        if (steps < 1) return 1;
+        std::unique_ptr<SimpleSolid> smoothed = source->mesh->Subdivide(request.tension);
+        for (int i = 1; i < steps && smoothed; i++) smoothed = smoothed->Subdivide(request.tension);
+        if (!smoothed) return 1;
+        smoothed->ComputeNormals();
+        auto* made = new MeshCom();
+        source->CopyCommon(made);
+        made->SetName("");
+        made->SetMesh(smoothed.release());
+        MorphTarget* morph = obj->GetCurrentMorphTarget();
+        if (morph) obj->SetCurrentMorphTarget(nullptr);
+        state.editingMorphTarget = false;
+        BeginUndo("smooth object");
+        obj->DeleteComponent(source);
+        obj->AddComponent(made);
+        obj->DeselectAll();
+        made->Select();
+        EndUndo();
+        Changed();
+        if (morph) {
+            obj->SetCurrentMorphTarget(morph);
+            state.editingMorphTarget = true;
+        }
+        state.RebuildDynamicMenu(true);
         return 1;
     }
     default: return 0;

@@ -16,6 +16,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/Material.h"
 #include "model/MeshCom.h"
+#include "model/ModifierCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "support/ComponentFixtures.h"
@@ -227,6 +228,48 @@ TEST_F(Edit3DCommands, HideShowAndTheWrongSelectionNotices)
     EXPECT_EQ(Boxes()[1].text, "shape \"a\" is not mirrored");
 }
 
+// Smooth Object and Effect Modifier replace their source by a new mesh
+// component as one step, which Undo takes back.
+TEST_F(Edit3DCommands, SmoothAndEffectModifierReplaceTheSource)
+{
+    MeshCom* cube = AddMesh(object, "cube", MakeCube(), {2, 0, 0});
+    SetDialogResponder([](const char*, void*) { return int(DIALOG_OK); });
+    Send(858);
+    EXPECT_EQ(NewestStep(object), "smooth object");
+    std::vector<ComRec*> parts = Components(object);
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_NE(parts[0], cube);
+    EXPECT_EQ(parts[0]->mesh->faceCount, 24) << "each quad becomes four";
+    EXPECT_EQ(parts[0]->base.origin, (Point3{2, 0, 0}));
+    EXPECT_TRUE(parts[0]->IsSelected());
+    EXPECT_EQ(parts[0]->mesh->CheckConsistency(), 0);
+    object.undoList->Undo(nullptr);
+    EXPECT_EQ(Components(object), std::vector<ComRec*>{cube});
+
+    auto* cage = new ModifierCom;
+    object.AddComponent(cage);
+    ASSERT_TRUE(cage->Bind(&object, cube));
+    object.DeselectAll();
+    cage->Select();
+    Send(856);
+    EXPECT_EQ(NewestStep(object), "effect modifier");
+    parts = Components(object);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->kind, SHAPE_MESH);
+    EXPECT_NE(parts[0], static_cast<ComRec*>(cube));
+    object.undoList->Undo(nullptr);
+    EXPECT_EQ(Components(object), std::vector<ComRec*>{cage});
+    EXPECT_EQ(cage->boundComponent, cube) << "Undo binds the shape again";
+
+    // Nothing bound: only the notice.
+    cage->Unbind();
+    AppendToItemChain(object.container.components.first, static_cast<NamedItem*>(cube));
+    object.DeselectAll();
+    cage->Select();
+    Send(856);
+    EXPECT_EQ(Boxes().back().text, "No object bound to modifier");
+}
+
 // ---- Mesh commands ----
 
 // 3 edges and 5 points that no face uses, beside one triangle.
@@ -361,8 +404,10 @@ TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
         }
     }
     // Every edit changed at least one of the fixtures.
-    for (const Command& command : commands)
-        if (std::string(command.step) != "(none)") EXPECT_TRUE(recorded.count(command.step)) << command.step;
+    for (const Command& command : commands) {
+        if (std::string(command.step) == "(none)") continue;
+        EXPECT_TRUE(recorded.count(command.step)) << command.step;
+    }
 }
 
 TEST_F(Edit3DCommands, PointEditCommandsDoNothingInEditMode)
