@@ -242,7 +242,10 @@ void Edit3D::CopyOrDeleteComponents(int32_t id)
     if (id == 201 || id == 202) {
         ComRec* clones = CloneComRecList(obj->FirstComponent(), true);
         if (clones) {
-            Animatable::TreeResolveMaterials(clones, project ? project->globalMaterials : nullptr, nullptr);
+            // The clipboard outlives the project and this object: its clones
+            // point at the default material only and keep their names, which
+            // a paste looks up again.
+            Animatable::TreeResolveMaterials(clones, nullptr, nullptr);
             for (Material* m = obj->GetMaterials(); m; m = m->next) m->mark = false;
             Animatable::TreeMarkMaterialsUsed(obj->FirstComponent(), true);
             static_cast<ObjClipboard*>(GetClipboard())->Fill(clones, obj->CopyUsedMaterials(), obj);
