@@ -4,12 +4,17 @@
 
 #include "edit/Edit3DState.h"
 #include "edit/EditKx.h"
+#include "edit/ObjClipboard.h"
 #include "edit/StandInEditor.h"
+
+#include <memory>
 
 class GuiColorScheme;
 class ToolButton;
 class ComRec;
 class Material;
+class Clipboard;
+struct WinEvent;
 
 // What Edit3DKeyCommand answers for a key a mode swallows.
 constexpr int32_t kKeySwallowed = -1;
@@ -205,6 +210,32 @@ public:
     // The component whose generator widget the Texture UV command chose.
     ComRec* texGenTarget = nullptr;
     // ---- end of materials ----
+    // ---- Commands (Edit3DCommands.cpp, Edit3DMeshCommands.cpp,
+    // Edit3DMorphCommands.cpp) ----
+    // The component commands of Edit and Axis modes (and those every mode
+    // shares); 0 for an id they do not hold.
+    int32_t HandleComponentCommand(int32_t id, WinEvent* event, ViewPane* pane);
+    // The mesh commands; 0 for an id they do not hold. Those that act only in
+    // Point Edit mode answer 1 and do nothing in the other modes.
+    int32_t HandleMeshCommand(int32_t id, ViewPane* pane);
+    // The Morph Targets submenu's commands 2301..2399; 0 for another id.
+    int32_t HandleMorphCommand(int32_t id);
+    // Rotates the selected, visible, unlocked components about their pivots
+    // (degrees; an axis of length 0 is no rotation) and shows the orientation.
+    void RotateSelectedComponents(const Point3& axis, float degrees);
+    void ScaleSelectedComponents(float sx, float sy, float sz);
+    // Copy (202), Cut (201) and Delete (204) of whole components; Paste (203).
+    void CopyOrDeleteComponents(int32_t id);
+    void PasteComponents();
+    // "You have selected a ..." / "You must select a single ..." notices.
+    void ReportWrongSelection(int32_t count, ComRec* first, const char* kindWord, const char* operation);
+    // The object is modified and the views are redrawn.
+    void Changed();
+    // The only selected component, or null when none or several are.
+    ComRec* SingleSelected();
+    Clipboard* GetClipboard() override;
+    std::unique_ptr<ObjClipboard> clipboard;
+    // ---- end of commands ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

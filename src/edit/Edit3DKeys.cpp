@@ -316,15 +316,3 @@ int32_t Edit3D::MouseWheel(ViewPane* pane, int32_t steps, int32_t y, int32_t hel
     redrawViews = true;
     return 1;
 }
-
-int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
-{
-    // Undo and Redo can free the component the hover item names; let it go
-    // while it is still alive.
-    if (event && event->kind == WE_COMMAND && (event->code == 206 || event->code == 207)) {
-        ClearHighlight();
-        state.lastHoverX = state.lastHoverY = -1;
-    }
-    if (event && event->kind == WE_COMMAND && HandleMaterialCommand(event->code, event)) return 1;
-    return StandInEditor::HandleCommand(event, pane);
-}

@@ -1,7 +1,9 @@
 #include "edit/EditBrowser.h"
 
+#include "app/WinEvent.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
+#include "model/Project.h"
 
 EditBrowser::EditBrowser() {
     viewLayout = 21;
@@ -17,3 +19,19 @@ void EditBrowser::Deactivate()
     ClearHover();
 }
 
+void EditBrowser::SetObject(EditableScreen* object)
+{
+    browsed = object;
+}
+
+int32_t EditBrowser::HandleCommand(WinEvent* event, ViewPane* pane)
+{
+    if (event && event->kind == WE_COMMAND && event->code == 283) {
+        if (EditableScreen* object = project ? project->FindObjectByMenuId(int32_t(event->extra)) : nullptr)
+            SetObject(object);
+        redrawViews = true;
+        ApplyRefreshFlags();
+        return 1;
+    }
+    return StandInEditor::HandleCommand(event, pane);
+}

@@ -3,6 +3,8 @@
 
 #include "edit/StandInEditor.h"
 
+class EditableScreen;
+
 class EditBrowser : public StandInEditor {
 public:
     EditBrowser();
@@ -10,4 +12,13 @@ public:
     int32_t GetKind() const override { return EDITOR_KIND_BROWSER; }
     void Activate() override;
     void Deactivate() override;
+    // Command 283 (a double click on a thumbnail) carries the object's menu
+    // id, never the object itself: the message may be handled after the
+    // object is gone, so it is looked up in the project when it arrives and
+    // an id that names no object does nothing.
+    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
+    // Makes the object the browsed one (null: none).
+    void SetObject(EditableScreen* object);
+
+    EditableScreen* browsed = nullptr;
 };

@@ -26,6 +26,14 @@ int SimpleSolid::SelectMalformedEdges()
 
 int SimpleSolid::SelectOrphans()
 {
+    int32_t edges = 0, points = 0;
+    SelectOrphans(edges, points);
+    // Counted without sign so that a huge count wraps instead of overflowing.
+    return static_cast<int>(uint32_t(edges) * 65536u + uint32_t(points));
+}
+
+int SimpleSolid::SelectOrphans(int32_t& edges, int32_t& points)
+{
     std::vector<int32_t> first, second, uses;
     BuildEdgeFaceTable(first, second, uses);
     ClearEdgeMarks();
@@ -33,12 +41,11 @@ int SimpleSolid::SelectOrphans()
     DeselectAllEdges();
     DeselectAllFaces();
 
-    // Counted without sign so that a huge count wraps instead of overflowing.
-    uint32_t result = 0;
+    edges = points = 0;
     for (int e = 1; e < edgeCount; e++) {
         if (uses[e] != 0) continue;
         SelectEdge(e, false);
-        result += 65536u;
+        edges++;
     }
     std::vector<uint8_t> onFace(pointCount, 0);
     for (int f = 0; f < faceCount; f++)
@@ -49,9 +56,9 @@ int SimpleSolid::SelectOrphans()
     for (int p = 0; p < pointCount; p++) {
         if (onFace[p]) continue;
         SelectPoint(p);
-        result++;
+        points++;
     }
-    return static_cast<int>(result);
+    return edges + points;
 }
 
 int SimpleSolid::SelectMalformedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
@@ -69,6 +76,15 @@ std::string MalformedEdgesStatusText(int count)
     if (count <= 0) return "No malformed edges found.";
     char text[96];
     std::snprintf(text, sizeof text, "%d malformed edges (used by more than 2 faces).", count);
+    return text;
+}
+
+std::string OrphansStatusText(int64_t edges, int64_t points)
+{
+    if (edges == 0 && points == 0) return "No orphans found.";
+    char text[128];
+    std::snprintf(text, sizeof text, "%lld edges and %lld points not used in any face.", (long long)edges,
+                  (long long)points);
     return text;
 }
 

@@ -10,6 +10,7 @@
 // is deselected. All three leave EDGE_MARK clear.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // "%d malformed edges (used by more than 2 faces)." or "No malformed edges found."
@@ -17,3 +18,6 @@ std::string MalformedEdgesStatusText(int count);
 // From SelectOrphans' result: "%d edges and %d points not used in any face."
 // or "No orphans found."
 std::string OrphansStatusText(int result);
+// The same from the two counts kept apart, as the editor sums them over many
+// meshes: no count can spill into the other.
+std::string OrphansStatusText(int64_t edges, int64_t points);

@@ -748,6 +748,8 @@ public:
     int SelectMalformedEdges();
     // Selects only what no face uses: returns 65536 * edges + points.
     int SelectOrphans();
+    // The same with the two counts apart; returns their sum.
+    int SelectOrphans(int32_t& edges, int32_t& points);
     // Splits the selected loose edges where they cross (closer than 0.01);
     // the new points and the edges of the split ones are selected, the rest
     // deselected. Returns the number of crossings found.

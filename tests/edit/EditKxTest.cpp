@@ -234,6 +234,12 @@ TEST_F(EditKxTest, KindsFrameLimitsAndClipboards)
             EXPECT_EQ(editors[i]->GetFrameLimit(), 10066329);
         }
         const bool keyframes = kinds[i] == 8 || kinds[i] == 9;
+        if (kinds[i] == 4) {
+            // The object editor offers its own clipboard, empty at first.
+            ASSERT_NE(editors[i]->GetClipboard(), nullptr);
+            EXPECT_FALSE(editors[i]->GetClipboard()->HasContents());
+            continue;
+        }
         EXPECT_EQ(editors[i]->GetClipboard(), keyframes ? theKeyframeClipboard : nullptr);
     }
     EXPECT_NE(theKeyframeClipboard, nullptr);
