@@ -117,9 +117,18 @@ void Scanline::Fill(const Triangle& t, std::vector<float>& depth)
 void Scanline::RenderFrame()
 {
     frameCount = int32_t(triangles.size());
+    stopped = false;
     if (!targetImage || targetImage->pixels.empty()) return;
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
-    for (const Triangle& t : triangles) Fill(t, depth);
+    const size_t count = triangles.size();
+    for (size_t i = 0; i < count; i++) {
+        // The poll paces itself; asking it every few triangles is cheap.
+        if (poll && i % 64 == 0 && !poll(pollContext, int32_t(i * 100 / count))) {
+            stopped = true;
+            return;
+        }
+        Fill(triangles[i], depth);
+    }
 }
 
 void Scanline::EndFrame()

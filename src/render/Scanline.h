@@ -26,6 +26,17 @@ public:
     // Triangles gathered in this frame.
     size_t TriangleCount() const { return triangles.size(); }
 
+    // Called now and then while a frame is filled, with the share done in
+    // percent; false stops the frame where it is.
+    using PollFunction = bool (*)(void* context, int32_t percent);
+    void SetPoll(PollFunction function, void* context)
+    {
+        poll = function;
+        pollContext = context;
+    }
+    // Whether the last frame was stopped by the poll.
+    bool Stopped() const { return stopped; }
+
 private:
     struct ClipVertex {
         float x, y, z, w;
@@ -39,6 +50,9 @@ private:
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
     void Fill(const Triangle& t, std::vector<float>& depth);
 
+    PollFunction poll = nullptr;
+    void* pollContext = nullptr;
+    bool stopped = false;
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;

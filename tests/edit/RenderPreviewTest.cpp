@@ -196,3 +196,28 @@ TEST(FrameSpecAndRenderers, SizeClampsAndAASetup)
     EXPECT_TRUE(scanline.HasAASetup());
     EXPECT_FALSE(scanline.Install(&spec));  // no engine to render with
 }
+
+// A dark red box renders dark red: the image's bytes are blue, green, red
+// (alpha), whatever order the renderer keeps its colours in; a PNG of it
+// read back by ImageMagick has the same colour.
+TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
+{
+    material.front->diffuseColor = ColorRGBA{160, 32, 16, 255};
+    spec.background = 0x00306090;  // 0x00BBGGRR: red 0x90, green 0x60, blue 0x30
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    const TBBitmap24& image = *images.colour();
+    const uint8_t* centre = image.Row(40) + 50 * 4;
+    EXPECT_EQ(centre[2], 160);  // red
+    EXPECT_EQ(centre[1], 32);   // green
+    EXPECT_EQ(centre[0], 16);   // blue
+    const uint8_t* corner = image.Row(2) + 2 * 4;
+    EXPECT_EQ(corner[2], 0x90);
+    EXPECT_EQ(corner[1], 0x60);
+    EXPECT_EQ(corner[0], 0x30);
+
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string path = MakeTempFolder() + "/red.png";
+    ASSERT_TRUE(WriteFilePNG(image, path, false, 0.0f));
+    EXPECT_EQ(RunTool("convert '" + path + "' -format '%[pixel:p{50,39}] %[pixel:p{2,77}]' info:"),
+              "srgb(160,32,16) srgb(144,96,48)");
+}
