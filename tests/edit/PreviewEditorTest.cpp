@@ -8,12 +8,16 @@
 #include "app/MouseDrag.h"
 #include "app/ProjectFiles.h"
 #include "app/RenderPumps.h"
+#include "draw/soft/Draw3DGDI.h"
 #include "edit/EditPreview.h"
 #include "edit/PreviewImageView.h"
 #include "edit/ViewPane.h"
 #include "foundation/Trace.h"
+#include "mesh/SimpleSolid.h"
 #include "model/Bitmap.h"
 #include "model/ImageTestSupport.h"
+#include "model/Material.h"
+#include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Constants.h"
 #include "platform/Input.h"
@@ -21,6 +25,7 @@
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
 #include "render/Renderer.h"
+#include "support/ComponentFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -505,4 +510,88 @@ TEST_F(PreviewEditor, ControlsPumpWaitsWhileTheToolColumnIsHidden)
     PumpRenderControls();
     EXPECT_TRUE(Waiting(plat::WM_COMMAND, 206, true));
     EXPECT_TRUE(Waiting(plat::WM_LBUTTONDOWN, 0, true));
+}
+
+namespace {
+
+// The scanline renderer over a GDI drawer of its own, and a dark red box
+// filling the middle of the edited object's front view.
+class ScanlinePreview : public PreviewEditor {
+protected:
+    void SetUp() override
+    {
+        PreviewEditor::SetUp();
+        gdi.CreateRenderers();
+        object = dynamic_cast<Object*>(CurrentProject->editedScreen);
+        ASSERT_NE(object, nullptr);
+        material.front->diffuseColor = ColorRGBA{160, 32, 16, 255};
+        auto* box = new TestShape(SHAPE_MESH, 2.0f);
+        box->Build();
+        box->mesh->SetMaterial(&material);
+        object->AddComponent(box);
+        view.viewType = VIEW_FRONT;
+        view.eyepoint = {0, 0, 100};
+        view.size = 20.0f;
+        spec.SetSize(200, 150);
+    }
+    void TearDown() override
+    {
+        JoinRenderThread();
+        DrainQueue();
+        PreviewEditor::TearDown();
+    }
+    // The red, green and blue bytes of the colour image's middle pixel.
+    static std::vector<int> Middle(const TBBitmap24* image)
+    {
+        const uint8_t* p = image->Row(image->height / 2) + size_t(image->width / 2) * (image->bitsPerPixel / 8);
+        return {p[2], p[1], p[0]};
+    }
+
+    int32_t surfaceHeight = 300;
+    Draw3DGDI gdi{&surfaceHeight};
+    Material material{"dark red"};
+    Object* object = nullptr;
+    ViewParams view;
+    FrameSpec spec;
+    ViewOptions options;
+};
+
+} // namespace
+
+// Render Image runs the scanline render on the render thread; the preview
+// shows the box in its own colour once the driver reports the end.
+TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
+{
+    ASSERT_TRUE(CurrentRenderer && CurrentRenderer->AllowsThreads());
+    CurrentProject->imageSize = {200, 150};
+    editor->PrepareRenderPreview(false, 0);
+    preview->firstView.Assign(view);
+    theFrame->SetEditMode(EDIT_PREVIEW, false);
+    WinEvent start;
+    start.kind = WE_COMMAND;
+    start.code = 309;
+    preview->HandleCommand(&start, graphics->currentPane);
+    FinishRenders();
+    EXPECT_EQ(preview->state, PREVIEW_IDLE);
+    EXPECT_EQ(preview->result, 0);
+    ASSERT_NE(preview->CurrentImage(), nullptr);
+    EXPECT_EQ(Middle(preview->CurrentImage()), (std::vector<int>{160, 32, 16}));
+    EXPECT_EQ(preview->progress.percent, 100);
+}
+
+// On the GUI thread the render runs the pumps: a close request seen
+// waiting stops it, and no half-made picture is left.
+TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)
+{
+    RenderProgress progress;
+    RenderImages images;
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    ASSERT_NE(images.colour(), nullptr);
+    EXPECT_EQ(Middle(images.colour()), (std::vector<int>{160, 32, 16}));
+
+    plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    EXPECT_TRUE(progress.cancel);
+    EXPECT_EQ(images.colour(), nullptr);
+    EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));  // left for the main loop
 }
