@@ -69,7 +69,8 @@ constexpr PreviewButton kPreviewButtons[] = {
 };
 constexpr int32_t kPreviewButtonWidth = 61;
 
-// The depth image's range outside the scene editor.
+// The depth image's range outside the scene editor when there is no
+// project to take it from.
 constexpr float kProjectDepthNear = 10.0f, kProjectDepthFar = 10000.0f;
 
 // The Mode menu's item of an edit mode; 0 for the others.
@@ -269,8 +270,9 @@ bool EditPreview::StartRender()
         spec.nearDepth = 50.0f;
         spec.farDepth = 10000.0f;
     } else {
-        spec.nearDepth = kProjectDepthNear;
-        spec.farDepth = kProjectDepthFar;
+        // The project's depth range, the one its views clip to.
+        spec.nearDepth = project ? project->nearClip : kProjectDepthNear;
+        spec.farDepth = project ? project->farClip : kProjectDepthFar;
     }
     const int32_t keptWidth = spec.width, keptHeight = spec.height;
     auto putBack = [&] {

@@ -595,3 +595,38 @@ TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)
     EXPECT_EQ(images.colour(), nullptr);
     EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));  // left for the main loop
 }
+
+// Outside the scene editor the depth image spans the project's depth range.
+TEST_F(PreviewEditor, TheDepthRangeIsTheProjects)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {40, 30};
+    CurrentProject->nearClip = 2.5f;
+    CurrentProject->farClip = 500.0f;
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    EXPECT_EQ(preview->output.nearDepth, 2.5f);
+    EXPECT_EQ(preview->output.farDepth, 500.0f);
+}
+
+// A round of the render pumps that takes a second or more marks the redraw
+// slow: the preview then stops drawing the image until the next render.
+TEST_F(PreviewEditor, SlowPumpsMarkTheRedrawSlow)
+{
+    Use(new FakeRenderer(false, 0));
+    plat::RegisterClass("SlowUpkeep", [](plat::Window*, uint32_t message, plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+        if (message == plat::WM_PAINT) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        return 0;
+    });
+    plat::Window* slow = plat::CreateWindow("SlowUpkeep", "", nullptr, plat::Rect{0, 0, 10, 10}, true);
+    FrameSpec spec;
+    spec.SetSize(40, 30);
+    RenderProgress progress;
+    RenderImages images;
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
+    EXPECT_FALSE(progress.slowRedraw);
+    plat::PostMessage(slow, plat::WM_PAINT, 0, 0);
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
+    EXPECT_TRUE(progress.slowRedraw);
+    plat::DestroyWindow(slow);
+}
