@@ -7,6 +7,7 @@
 
 #include "render/ScanlineBase.h"
 
+#include <cstdint>
 #include <vector>
 
 class Scanline : public ScanlineBase {
@@ -40,10 +41,14 @@ public:
 private:
     struct ClipVertex {
         float x, y, z, w;
+        float u, v;  // texture coordinates
     };
     struct Triangle {
         ClipVertex v[3];
         uint32_t colour;  // 0x00BBGGRR
+        uint8_t alpha;    // 255 opaque; less blends over what is behind
+        const TBBitmap24* texture;  // the diffuse texture's picture, if any
+        bool invertRows;
     };
 
     void AddVertex(float x, float y, float z, float w);

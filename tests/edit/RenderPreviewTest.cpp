@@ -10,6 +10,7 @@
 #include "model/ImageFiles.h"
 #include "model/Material.h"
 #include "model/Object.h"
+#include "model/TextureObject.h"
 #include "model/Project.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
@@ -220,4 +221,33 @@ TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
     ASSERT_TRUE(WriteFilePNG(image, path, false, 0.0f));
     EXPECT_EQ(RunTool("convert '" + path + "' -format '%[pixel:p{50,39}] %[pixel:p{2,77}]' info:"),
               "srgb(160,32,16) srgb(144,96,48)");
+}
+
+// A face with a diffuse texture shows the texture's picture, and a
+// see-through material blends over what is behind it (the picture
+// component's red image at half alpha over the background).
+TEST_F(RenderPreviewTest, ATexturedSeeThroughFaceShowsItsPictureBlended)
+{
+    auto picture = std::make_unique<TBBitmap24>(2, 2, nullptr, 24);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++) {
+            uint8_t* p = picture->Row(y) + 3 * x;
+            p[0] = 0, p[1] = 0, p[2] = 255;  // blue, green, red
+        }
+    TextureObject texture("red", std::move(picture));
+    TextureChannel channel;
+    channel.SetTextureName("red");
+    channel.texture = &texture;
+    material.front->SetTextureChannel(CHANNEL_DIFFUSE, channel);
+    spec.background = 0x00FF0000;  // blue
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    EXPECT_EQ(At(50, 40), 0x000000FFu);  // red
+
+    material.front->SetAlpha(0.5f);  // 127
+    material.front->UpdateTransparency();
+    ASSERT_TRUE(material.front->transparent);
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    // The box's front and back walls, each half red, over blue.
+    EXPECT_EQ(At(50, 40), 0x004000BFu);
+    EXPECT_EQ(At(2, 2), 0x00FF0000u);
 }
