@@ -10,6 +10,7 @@
 #include "render/ScanlineBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 std::vector<Renderer*> RendererList;
@@ -112,6 +113,8 @@ bool ScanlineRenderer::Render(RenderJob& job)
     frameEngine.SetPoll(
         [](void* context, int32_t percent) { return static_cast<RenderJob*>(context)->Poll(percent); }, &job);
     gdi.SetRasteriser(&frameEngine);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
     if (!gdi.BeginImage(image.get())) return false;
     pane.SetupDrawer(&gdi, job.options);
     const FrameView frame = pane.GetFrameView();
@@ -123,7 +126,13 @@ bool ScanlineRenderer::Render(RenderJob& job)
         context.clay = job.clay;
         job.document->DrawInPasses(&gdi, &context, job.options.shading > 0 ? job.options.shading : 2);
     }
+    // Gathering the faces is the set-up; filling them is the render.
+    const Clock::time_point gathered = Clock::now();
     gdi.EndFrame();
+    if (job.progress) {
+        job.progress->setupSeconds = std::chrono::duration<double>(gathered - started).count();
+        job.progress->renderSeconds = std::chrono::duration<double>(Clock::now() - gathered).count();
+    }
     gdi.EndImage();
     gdi.SetRasteriser(nullptr);
     // A halted render leaves no half-filled picture behind.

@@ -108,7 +108,7 @@ uint32_t Sample(const TBBitmap24& picture, bool invertRows, float u, float v)
 
 } // namespace
 
-void Scanline::Fill(const Triangle& t, std::vector<float>& depth)
+bool Scanline::Fill(const Triangle& t, std::vector<float>& depth, int32_t percent)
 {
     TBBitmap24* target = targetImage;
     const int w = target->width, h = target->height;
@@ -121,16 +121,18 @@ void Scanline::Fill(const Triangle& t, std::vector<float>& depth)
         iw[k] = 1.0f / v.w;
     }
     const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    if (!(std::fabs(area) > 1e-12f)) return;
-    if (area > 0 ? !drawFrontFaces : !drawBackFaces) return;
-    if (cullWord == 257 && area < 0) return;  // back faces culled
-    if (cullWord == 1 && area > 0) return;    // front faces culled
+    if (!(std::fabs(area) > 1e-12f)) return true;
+    if (area > 0 ? !drawFrontFaces : !drawBackFaces) return true;
+    if (cullWord == 257 && area < 0) return true;  // back faces culled
+    if (cullWord == 1 && area > 0) return true;    // front faces culled
     const int left = std::max({0, windowX0, int(std::floor(std::min({px[0], px[1], px[2]})))});
     const int right = std::min({w - 1, windowX1, int(std::ceil(std::max({px[0], px[1], px[2]})))});
     const int bottom = std::max({0, windowY0, int(std::floor(std::min({py[0], py[1], py[2]})))});
     const int top = std::min({h - 1, windowY1, int(std::ceil(std::max({py[0], py[1], py[2]})))});
     const int step = target->bitsPerPixel / 8;
     for (int y = bottom; y <= top; y++) {
+        // A large triangle takes a while: the poll is asked between rows too.
+        if (poll && (y - bottom) % 64 == 63 && !poll(pollContext, percent)) return false;
         uint8_t* row = target->Row(y);
         for (int x = left; x <= right; x++) {
             const float cx = x + 0.5f, cy = y + 0.5f;
@@ -168,6 +170,7 @@ void Scanline::Fill(const Triangle& t, std::vector<float>& depth)
             if (step == 4) p[3] = 255;
         }
     }
+    return true;
 }
 
 void Scanline::RenderFrame()
@@ -187,8 +190,11 @@ void Scanline::RenderFrame()
                 stopped = true;
                 return;
             }
+            if (!Fill(t, depth, int32_t(done * 100 / count))) {
+                stopped = true;
+                return;
+            }
             done++;
-            Fill(t, depth);
         }
 }
 

@@ -53,7 +53,8 @@ private:
 
     void AddVertex(float x, float y, float z, float w);
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
-    void Fill(const Triangle& t, std::vector<float>& depth);
+    // False when the poll stopped the frame in the middle of the triangle.
+    bool Fill(const Triangle& t, std::vector<float>& depth, int32_t percent);
 
     PollFunction poll = nullptr;
     void* pollContext = nullptr;
