@@ -108,7 +108,7 @@ uint32_t Sample(const TBBitmap24& picture, bool invertRows, float u, float v)
 
 } // namespace
 
-bool Scanline::Fill(const Triangle& t, std::vector<float>& depth, int32_t percent)
+bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
 {
     TBBitmap24* target = targetImage;
     const int w = target->width, h = target->height;
@@ -132,7 +132,7 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth, int32_t percen
     const int step = target->bitsPerPixel / 8;
     for (int y = bottom; y <= top; y++) {
         // A large triangle takes a while: the poll is asked between rows too.
-        if (poll && (y - bottom) % 64 == 63 && !poll(pollContext, percent)) return false;
+        if (poll && ++rowsDone % 64 == 0 && !poll(pollContext, Percent())) return false;
         uint8_t* row = target->Row(y);
         for (int x = left; x <= right; x++) {
             const float cx = x + 0.5f, cy = y + 0.5f;
@@ -173,28 +173,45 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth, int32_t percen
     return true;
 }
 
+int64_t Scanline::RowCount(const Triangle& t) const
+{
+    float low = 0.0f, high = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        const float y = windowY0 + (t.v[k].y / t.v[k].w + 1.0f) * 0.5f * float(windowY1 - windowY0 + 1);
+        low = k == 0 ? y : std::min(low, y);
+        high = k == 0 ? y : std::max(high, y);
+    }
+    const int h = targetImage ? targetImage->height : 0;
+    const int bottom = std::max({0, windowY0, int(std::floor(low))});
+    const int top = std::min({h - 1, windowY1, int(std::ceil(high))});
+    return top >= bottom ? int64_t(top) - bottom + 1 : 0;
+}
+
 void Scanline::RenderFrame()
 {
     frameCount = int32_t(triangles.size());
     stopped = false;
     if (!targetImage || targetImage->pixels.empty()) return;
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
+    // The share done counts rows filled: one large face outweighs many small.
+    rowsTotal = 0;
+    rowsDone = 0;
+    if (poll)
+        for (const Triangle& t : triangles) rowsTotal += RowCount(t);
     // Opaque faces first, then the see-through ones over them.
-    const size_t count = triangles.size();
     size_t done = 0;
     for (int seeThrough = 0; seeThrough < 2; seeThrough++)
         for (const Triangle& t : triangles) {
             if ((t.alpha < 255) != (seeThrough == 1)) continue;
             // The poll paces itself; asking it every few triangles is cheap.
-            if (poll && done % 64 == 0 && !poll(pollContext, int32_t(done * 100 / count))) {
+            if (poll && done++ % 64 == 0 && !poll(pollContext, Percent())) {
                 stopped = true;
                 return;
             }
-            if (!Fill(t, depth, int32_t(done * 100 / count))) {
+            if (!Fill(t, depth)) {
                 stopped = true;
                 return;
             }
-            done++;
         }
 }
 

@@ -7,6 +7,7 @@
 
 #include "render/ScanlineBase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,11 +55,15 @@ private:
     void AddVertex(float x, float y, float z, float w);
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
     // False when the poll stopped the frame in the middle of the triangle.
-    bool Fill(const Triangle& t, std::vector<float>& depth, int32_t percent);
+    bool Fill(const Triangle& t, std::vector<float>& depth);
+    // The image rows the triangle spans.
+    int64_t RowCount(const Triangle& t) const;
+    int32_t Percent() const { return rowsTotal > 0 ? int32_t(std::min<int64_t>(rowsDone * 100 / rowsTotal, 100)) : 0; }
 
     PollFunction poll = nullptr;
     void* pollContext = nullptr;
     bool stopped = false;
+    int64_t rowsDone = 0, rowsTotal = 0;
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;
