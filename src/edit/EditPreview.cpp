@@ -542,7 +542,11 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
             break;
         case 1106:
             UpdateToolbar();
-            if (IsRendering()) ShowRenderProgress();
+            // A report still queued when the render was cancelled shows
+            // nothing: the cancel has switched the progress box off.
+            if (IsRendering() && (state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
+                                  state == PREVIEW_SECOND_EYE))
+                ShowRenderProgress();
             break;
         case 1107: SetState(PREVIEW_STARTING); break;
         case 1110:

@@ -8,6 +8,7 @@
 #include "app/MouseDrag.h"
 #include "app/ProjectFiles.h"
 #include "app/RenderPumps.h"
+#include "app/StatusWindow.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "edit/EditPreview.h"
 #include "edit/PreviewImageView.h"
@@ -629,4 +630,26 @@ TEST_F(PreviewEditor, SlowPumpsMarkTheRedrawSlow)
     ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
     EXPECT_TRUE(progress.slowRedraw);
     plat::DestroyWindow(slow);
+}
+
+// The driver's progress reports fill the status line's progress box while
+// the render runs; one still queued when the render was cancelled leaves the
+// box off.
+TEST_F(PreviewEditor, ProgressReportsShowOnlyWhileRendering)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 2000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_TRUE(preview->IsRendering());
+    StatusWindow* status = theFrame->GetStatusWindow();
+    preview->progress.percent = 40;
+    Command(1106);
+    EXPECT_TRUE(status->progressShown);
+    EXPECT_EQ(status->progress, 40);
+    Command(2101);
+    ASSERT_EQ(preview->state, PREVIEW_CANCELLING);
+    EXPECT_FALSE(status->progressShown);
+    Command(1106);
+    EXPECT_FALSE(status->progressShown);
+    FinishRenders();
 }
