@@ -69,7 +69,8 @@ constexpr PreviewButton kPreviewButtons[] = {
 };
 constexpr int32_t kPreviewButtonWidth = 61;
 
-// The depth image's range outside the scene editor.
+// The depth image's range outside the scene editor when there is no
+// project to take it from.
 constexpr float kProjectDepthNear = 10.0f, kProjectDepthFar = 10000.0f;
 
 // The Mode menu's item of an edit mode; 0 for the others.
@@ -191,7 +192,7 @@ void EditPreview::UpdateToolbar()
 {
     const int32_t locked = (IsRendering() || sequenceMode) ? 2 : 0;
     if (!CurrentImage()) {
-        channel = images.slot[0] ? 1 : images.slot[1] ? 2 : images.slot[2] ? 3 : 1;
+        channel = Slot(0) ? 1 : Slot(1) ? 2 : Slot(2) ? 3 : 1;
     }
     ToolbarWindow* tools = ToolColumn();
     if (!tools || !toolButtons || tools->buttons != toolButtons) return;
@@ -199,11 +200,20 @@ void EditPreview::UpdateToolbar()
     tools->SetButtonState(110, locked);
     tools->SetButtonState(2104, locked);
     tools->SetButtonState(2103, locked);
-    for (int32_t i = 0; i < 3; i++) tools->SetButtonState(2105 + i, images.slot[i] ? 0 : 2);
+    for (int32_t i = 0; i < 3; i++) tools->SetButtonState(2105 + i, Slot(i) ? 0 : 2);
     tools->SetRadio(2105, 2107, 2104 + channel, -1);
     // SetRadio's "other" state keeps a missing image's button disabled.
     for (int32_t i = 0; i < 3; i++)
-        if (i + 1 != channel) tools->SetButtonState(2105 + i, images.slot[i] ? 0 : 2);
+        if (i + 1 != channel) tools->SetButtonState(2105 + i, Slot(i) ? 0 : 2);
+}
+
+void EditPreview::ShowRenderProgress()
+{
+    StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr;
+    if (!status) return;
+    status->progressShown = true;
+    status->progress = progress.percent;
+    theFrame->DrawStatusWindow();
 }
 
 // ---- Requests ----
@@ -260,8 +270,9 @@ bool EditPreview::StartRender()
         spec.nearDepth = 50.0f;
         spec.farDepth = 10000.0f;
     } else {
-        spec.nearDepth = kProjectDepthNear;
-        spec.farDepth = kProjectDepthFar;
+        // The project's depth range, the one its views clip to.
+        spec.nearDepth = project ? project->nearClip : kProjectDepthNear;
+        spec.farDepth = project ? project->farClip : kProjectDepthFar;
     }
     const int32_t keptWidth = spec.width, keptHeight = spec.height;
     auto putBack = [&] {
@@ -529,7 +540,14 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
             startPane = pane;
             SetState(PREVIEW_STARTING);
             break;
-        case 1106: UpdateToolbar(); break;
+        case 1106:
+            UpdateToolbar();
+            // A report still queued when the render was cancelled shows
+            // nothing: the cancel has switched the progress box off.
+            if (IsRendering() && (state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
+                                  state == PREVIEW_SECOND_EYE))
+                ShowRenderProgress();
+            break;
         case 1107: SetState(PREVIEW_STARTING); break;
         case 1110:
         case 1111:
@@ -558,7 +576,7 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
             bool down = false;
             if (tools && tools->FindButton(event->code) && tools->GetButtonDown(event->code, &down)) {
                 const int32_t wanted = event->code - 2104;
-                if (down && images.slot[wanted - 1]) {
+                if (down && Slot(wanted - 1)) {
                     channel = wanted;
                     tools->SetRadio(2105, 2107, event->code, 0);
                 }

@@ -126,6 +126,12 @@ public:
     // The images wait for the render's end before they go.
     bool dropImagesAtEnd = false;
 
+    // Image slot i (0 colour, 1 alpha, 2 depth); none while a render runs,
+    // which may be writing the slots from the render thread.
+    TBBitmap24* Slot(int32_t i) const { return IsRendering() ? nullptr : images.slot[i].get(); }
+    // The render's share done, on the status line's progress box.
+    void ShowRenderProgress();
+
 private:
     // Asks the requester to render the view into the images.
     bool RenderView(const ViewParams& view);

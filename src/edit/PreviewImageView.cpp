@@ -97,7 +97,7 @@ PreviewPageLayout LayoutPreviewPage(const DrawRect& pane, double pw, double ph, 
 TBBitmap24* EditPreview::CurrentImage() const
 {
     const int32_t index = (channel == 2 || channel == 3) ? channel - 1 : 0;
-    return images.slot[index].get();
+    return Slot(index);
 }
 
 void EditPreview::GetImageRect(DrawRect* out, const ViewPane* pane) const
@@ -170,7 +170,7 @@ void EditPreview::DrawPrintPage(Draw3D* d, ViewPane* pane)
 {
     if (!thePageSetup.setUp) GetDefaultPageSetup();
     const DrawRect view = PaneRect(pane);
-    const TBBitmap24* colour = images.colour();
+    const TBBitmap24* colour = Slot(0);
     const PreviewPageLayout page = LayoutPreviewPage(
         view, thePageSetup.paperWidth / 1000.0, thePageSetup.paperHeight / 1000.0, thePageSetup.margins[0] / 1000.0,
         thePageSetup.margins[2] / 1000.0, thePageSetup.margins[1] / 1000.0, thePageSetup.margins[3] / 1000.0,

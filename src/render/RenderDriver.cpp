@@ -8,6 +8,7 @@
 #include "platform/MessageQueue.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -26,6 +27,7 @@ void RenderProgress::Reset()
     cancel = false;
     slowRedraw = false;
     bandDisplay = false;
+    percent = 0;
     for (RenderBand& band : bands) band = RenderBand();
     owner = nullptr;
     argument = 0;
@@ -71,14 +73,25 @@ void ReportEnd(bool halted)
 
 } // namespace
 
-bool RenderJob::Poll()
+bool RenderJob::Poll(int32_t percent)
 {
-    if (!onRenderThread) {
-        // The first call pumps at once; then every interval.
-        const uint32_t tick = plat::GetTickCount() | 1u;
-        if (lastPumpTick == 0 || tick - lastPumpTick >= kRenderPumpInterval) {
-            lastPumpTick = tick;
+    if (progress && percent >= 0) progress->percent = std::min(percent, 100);
+    // The first call acts at once; then every interval.
+    const uint32_t tick = plat::GetTickCount() | 1u;
+    if (lastPumpTick == 0 || tick - lastPumpTick >= kRenderPumpInterval) {
+        lastPumpTick = tick;
+        OSutils* utils = OS() ? OS()->utils.get() : nullptr;
+        const int32_t done = progress ? progress->percent.load() : 0;
+        if (final && progress && done != reportedPercent && theFrame && utils) {
+            reportedPercent = done;
+            if (onRenderThread) utils->PostCommandTo(theFrame, 1106, 0);
+            else utils->SendCommandTo(theFrame, 1106, 0);
+        }
+        if (!onRenderThread) {
             PumpRenderProgress();
+            // The pumps paint: when a round of them is slow, the preview
+            // stops drawing the image while the render runs.
+            if (progress && (plat::GetTickCount() | 1u) - tick >= kSlowPumpTime) progress->slowRedraw = true;
             // A close or quit waits in the queue for the main loop; the
             // render ends first.
             if (RenderCloseWaiting() && progress) progress->cancel = true;
@@ -114,7 +127,10 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
     job.progress = progress;
 
     OSutils* utils = OS() ? OS()->utils.get() : nullptr;
-    if (progress) progress->rendering = true;
+    if (progress) {
+        progress->percent = 0;
+        progress->rendering = true;
+    }
     if (job.final && theFrame && utils) {
         utils->SendCommandTo(theFrame, 1110, 0);
         utils->SendCommandTo(theFrame, 1106, 0);

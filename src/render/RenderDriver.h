@@ -43,6 +43,7 @@ struct RenderProgress {
     std::atomic<bool> rendering{false};
     std::atomic<bool> slowRedraw{false};
     std::atomic<bool> bandDisplay{false};
+    std::atomic<int32_t> percent{0};  // the share of the render done so far
     RenderBand bands[16];
     void* owner = nullptr;
     intptr_t argument = 0;
@@ -65,11 +66,16 @@ struct RenderJob {
     RenderProgress* progress = nullptr;  // may be null
     bool onRenderThread = false;
 
-    // Renderers call this now and then: on the GUI thread it keeps the
-    // program responsive (the render pumps, at intervals); false when the
-    // render is to stop.
-    bool Poll();
+    // Renderers call this now and then, with the share done in percent
+    // when they know it: at intervals it reports the progress to the frame
+    // window (1106; sent on the GUI thread, posted from the render thread)
+    // and, on the GUI thread, keeps the program responsive through the
+    // render pumps, setting the progress record's slow-redraw flag when a
+    // round of them takes a second or more. False when the render is to
+    // stop.
+    bool Poll(int32_t percent = -1);
     uint32_t lastPumpTick = 0;
+    int32_t reportedPercent = -1;
 };
 
 // Renders through the current renderer, which the caller has installed with
@@ -99,5 +105,8 @@ void CancelRunningRender();
 void DeferUntilRenderEnds(plat::Window* window, uint32_t message);
 // Waits for the render thread to end (the program's end, or a test's).
 void JoinRenderThread();
-// Milliseconds between two rounds of the render pumps on the GUI thread.
+// Milliseconds between two rounds of the render pumps on the GUI thread, and
+// between two progress reports.
 constexpr uint32_t kRenderPumpInterval = 100;
+// A round of the render pumps this long (milliseconds) makes the redraw slow.
+constexpr uint32_t kSlowPumpTime = 1000;

@@ -6,9 +6,11 @@
 #include "model/EditableScreen.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
+#include "render/Scanline.h"
 #include "render/ScanlineBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 std::vector<Renderer*> RendererList;
@@ -83,8 +85,7 @@ void FillBackground(TBBitmap24& image, uint32_t colour)
 
 bool ScanlineRenderer::Render(RenderJob& job)
 {
-    auto* gdi = dynamic_cast<Draw3DGDI*>(drawer);
-    if (!gdi || !engine || !job.images) return false;
+    if (!dynamic_cast<Draw3DGDI*>(drawer) || !engine || !job.images) return false;
     const FrameSpec* spec = job.spec ? job.spec : installed;
     const int32_t w = std::clamp<int32_t>(spec ? spec->width : 400, 1, maxWidth);
     const int32_t h = std::clamp<int32_t>(spec ? spec->height : 300, 1, maxHeight);
@@ -99,32 +100,43 @@ bool ScanlineRenderer::Render(RenderJob& job)
     pane.SetPaneSize(w, h);
     pane.UpdateMatrices();
 
-    // The drawer draws into the image through this engine, then gets back
-    // what it had.
+    // The render draws through a drawer and an engine of its own: the
+    // program's GDI drawer and its engine paint the windows, which the
+    // render pumps (or the GUI thread, while the render thread runs) do in
+    // the middle of a render.
     ImageExtent extent{h, w, {0, 0, w, h}};
-    void* previousExtent = gdi->SetExtentSource(&extent);
-    const DeviceContext previousContext = gdi->GetBaseState().deviceContext;
-    ScanlineBase* previousEngine = gdi->GetRasteriser();
-    gdi->SetRasteriser(engine.get());
-    const bool bound = gdi->BeginImage(image.get()) != nullptr;
-    if (bound) {
-        pane.SetupDrawer(gdi, job.options);
-        const FrameView frame = pane.GetFrameView();
-        gdi->BeginFrame(&frame);
-        if (job.document) {
-            PassContext context;
-            context.view = &pane;
-            context.drawnDocument = context.editedDocument = job.document;
-            context.clay = job.clay;
-            job.document->DrawInPasses(gdi, &context, job.options.shading > 0 ? job.options.shading : 2);
-        }
-        gdi->EndFrame();
-        gdi->EndImage();
+    Draw3DGDI gdi(&extent);
+    Scanline frameEngine;
+    frameEngine.maxWidth = maxWidth;
+    frameEngine.maxHeight = maxHeight;
+    frameEngine.antialias = engine->antialias;
+    frameEngine.SetPoll(
+        [](void* context, int32_t percent) { return static_cast<RenderJob*>(context)->Poll(percent); }, &job);
+    gdi.SetRasteriser(&frameEngine);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    if (!gdi.BeginImage(image.get())) return false;
+    pane.SetupDrawer(&gdi, job.options);
+    const FrameView frame = pane.GetFrameView();
+    gdi.BeginFrame(&frame);
+    if (job.document && job.Poll(0)) {
+        PassContext context;
+        context.view = &pane;
+        context.drawnDocument = context.editedDocument = job.document;
+        context.clay = job.clay;
+        job.document->DrawInPasses(&gdi, &context, job.options.shading > 0 ? job.options.shading : 2);
     }
-    gdi->SetRasteriser(previousEngine);
-    if (previousContext) gdi->SetDeviceContext(previousContext);
-    gdi->SetExtentSource(previousExtent);
-    if (!bound) return false;
+    // Gathering the faces is the set-up; filling them is the render.
+    const Clock::time_point gathered = Clock::now();
+    gdi.EndFrame();
+    if (job.progress) {
+        job.progress->setupSeconds = std::chrono::duration<double>(gathered - started).count();
+        job.progress->renderSeconds = std::chrono::duration<double>(Clock::now() - gathered).count();
+    }
+    gdi.EndImage();
+    gdi.SetRasteriser(nullptr);
+    // A halted render leaves no half-filled picture behind.
+    if (!job.Poll(100)) return false;
     job.images->slot[0] = std::move(image);
     return true;
 }

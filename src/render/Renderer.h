@@ -53,9 +53,13 @@ public:
 
     bool Install(FrameSpec* spec) override;
     bool HasAASetup() const override { return true; }
+    // Each render has its own drawer and engine, so it may leave the GUI
+    // thread.
+    bool AllowsThreads() const override { return true; }
     // Draws the job's document through the GDI drawer into a new colour image
     // of the installed size, the engine filling the polygons over the
-    // frame spec's background.
+    // frame spec's background. It polls the job as it goes; a halted render
+    // makes no image.
     bool Render(RenderJob& job) override;
 
     std::unique_ptr<ScanlineBase> engine;

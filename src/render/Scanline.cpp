@@ -2,6 +2,8 @@
 
 #include "draw/Draw3D.h"
 #include "model/Bitmap.h"
+#include "model/Material.h"
+#include "model/TextureObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +44,7 @@ void Scanline::AddVertex(float x, float y, float z, float w)
         e[r] = modelView[r] * x + modelView[4 + r] * y + modelView[8 + r] * z + modelView[12 + r] * w;
     for (int r = 0; r < 4; r++)
         c[r] = projection[r] * e[0] + projection[4 + r] * e[1] + projection[8 + r] * e[2] + projection[12 + r] * e[3];
-    primitive.push_back({c[0], c[1], c[2], c[3]});
+    primitive.push_back({c[0], c[1], c[2], c[3], texCoord[0], texCoord[1]});
     const size_t n = primitive.size();
     if (kind == DRAW_TRIANGLES && n == 3) {
         AddTriangle(primitive[0], primitive[1], primitive[2]);
@@ -68,31 +70,69 @@ void Scanline::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipV
 {
     // Triangles reaching behind the eye are left out rather than clipped.
     if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return;
-    triangles.push_back({{a, b, c}, frontColour & 0xFFFFFF});
+    // Only a see-through material blends; a colour set by bytes has no alpha.
+    const uint8_t alpha = frontMaterial && frontMaterial->transparent ? frontMaterial->diffuseColor.a : 255;
+    Triangle t{{a, b, c}, frontColour & 0xFFFFFF, alpha, nullptr, false};
+    // The diffuse texture paints the face in its picture's colours (a
+    // picture component shows its image this way).
+    if (frontMaterial) {
+        const TextureChannel* channel = frontMaterial->GetTextureChannel(CHANNEL_DIFFUSE);
+        if (channel && channel->inUse && channel->texture) {
+            const TBBitmap24* picture = channel->texture->GetImage(0);
+            if (picture && picture->width > 0 && picture->height > 0 &&
+                (picture->bitsPerPixel == 24 || picture->bitsPerPixel == 32) &&
+                picture->pixels.size() >= size_t(picture->RowSize()) * size_t(picture->height)) {
+                t.texture = picture;
+                t.invertRows = channel->texture->invert;
+            }
+        }
+    }
+    triangles.push_back(t);
 }
 
-void Scanline::Fill(const Triangle& t, std::vector<float>& depth)
+namespace {
+
+// The picture's pixel at texture coordinates (u, v), repeated outside 0..1,
+// as 0x00BBGGRR; row 0 of the picture is v = 0.
+uint32_t Sample(const TBBitmap24& picture, bool invertRows, float u, float v)
+{
+    const int w = picture.width, h = picture.height;
+    int x = int(std::floor(u * float(w))) % w;
+    int y = int(std::floor(v * float(h))) % h;
+    if (x < 0) x += w;
+    if (y < 0) y += h;
+    if (invertRows) y = h - 1 - y;
+    const uint8_t* p = picture.Row(y) + size_t(x) * size_t(picture.bitsPerPixel / 8);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+} // namespace
+
+bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
 {
     TBBitmap24* target = targetImage;
     const int w = target->width, h = target->height;
-    float px[3], py[3], pz[3];
+    float px[3], py[3], pz[3], iw[3];
     for (int k = 0; k < 3; k++) {
         const ClipVertex& v = t.v[k];
         px[k] = windowX0 + (v.x / v.w + 1.0f) * 0.5f * float(windowX1 - windowX0 + 1);
         py[k] = windowY0 + (v.y / v.w + 1.0f) * 0.5f * float(windowY1 - windowY0 + 1);
         pz[k] = v.z / v.w;
+        iw[k] = 1.0f / v.w;
     }
     const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    if (!(std::fabs(area) > 1e-12f)) return;
-    if (area > 0 ? !drawFrontFaces : !drawBackFaces) return;
-    if (cullWord == 257 && area < 0) return;  // back faces culled
-    if (cullWord == 1 && area > 0) return;    // front faces culled
+    if (!(std::fabs(area) > 1e-12f)) return true;
+    if (area > 0 ? !drawFrontFaces : !drawBackFaces) return true;
+    if (cullWord == 257 && area < 0) return true;  // back faces culled
+    if (cullWord == 1 && area > 0) return true;    // front faces culled
     const int left = std::max({0, windowX0, int(std::floor(std::min({px[0], px[1], px[2]})))});
     const int right = std::min({w - 1, windowX1, int(std::ceil(std::max({px[0], px[1], px[2]})))});
     const int bottom = std::max({0, windowY0, int(std::floor(std::min({py[0], py[1], py[2]})))});
     const int top = std::min({h - 1, windowY1, int(std::ceil(std::max({py[0], py[1], py[2]})))});
     const int step = target->bitsPerPixel / 8;
     for (int y = bottom; y <= top; y++) {
+        // A large triangle takes a while: the poll is asked between rows too.
+        if (poll && ++rowsDone % 64 == 0 && !poll(pollContext, Percent())) return false;
         uint8_t* row = target->Row(y);
         for (int x = left; x <= right; x++) {
             const float cx = x + 0.5f, cy = y + 0.5f;
@@ -104,22 +144,75 @@ void Scanline::Fill(const Triangle& t, std::vector<float>& depth)
             if (z < -1.0f || z > 1.0f) continue;
             float& stored = depth[size_t(y) * w + x];
             if (z >= stored) continue;
-            stored = z;
+            uint32_t colour = t.colour;
+            if (t.texture) {
+                // Perspective-correct texture coordinates.
+                const float q = w0 * iw[0] + w1 * iw[1] + w2 * iw[2];
+                const float u = (w0 * t.v[0].u * iw[0] + w1 * t.v[1].u * iw[1] + w2 * t.v[2].u * iw[2]) / q;
+                const float v = (w0 * t.v[0].v * iw[0] + w1 * t.v[1].v * iw[1] + w2 * t.v[2].v * iw[2]) / q;
+                colour = Sample(*t.texture, t.invertRows, u, v);
+            }
             uint8_t* p = row + size_t(x) * step;
-            p[0] = uint8_t(t.colour >> 16);
-            p[1] = uint8_t(t.colour >> 8);
-            p[2] = uint8_t(t.colour);
+            if (t.alpha < 255) {
+                // See-through faces blend over what is drawn before them
+                // and leave the depth to what is behind.
+                const unsigned a = t.alpha;
+                auto mix = [a](uint8_t under, uint32_t over) { return uint8_t(((over & 0xFF) * a + under * (255 - a) + 127) / 255); };
+                p[0] = mix(p[0], colour >> 16);
+                p[1] = mix(p[1], colour >> 8);
+                p[2] = mix(p[2], colour);
+                continue;
+            }
+            stored = z;
+            p[0] = uint8_t(colour >> 16);
+            p[1] = uint8_t(colour >> 8);
+            p[2] = uint8_t(colour);
             if (step == 4) p[3] = 255;
         }
     }
+    return true;
+}
+
+int64_t Scanline::RowCount(const Triangle& t) const
+{
+    float low = 0.0f, high = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        const float y = windowY0 + (t.v[k].y / t.v[k].w + 1.0f) * 0.5f * float(windowY1 - windowY0 + 1);
+        low = k == 0 ? y : std::min(low, y);
+        high = k == 0 ? y : std::max(high, y);
+    }
+    const int h = targetImage ? targetImage->height : 0;
+    const int bottom = std::max({0, windowY0, int(std::floor(low))});
+    const int top = std::min({h - 1, windowY1, int(std::ceil(high))});
+    return top >= bottom ? int64_t(top) - bottom + 1 : 0;
 }
 
 void Scanline::RenderFrame()
 {
     frameCount = int32_t(triangles.size());
+    stopped = false;
     if (!targetImage || targetImage->pixels.empty()) return;
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
-    for (const Triangle& t : triangles) Fill(t, depth);
+    // The share done counts rows filled: one large face outweighs many small.
+    rowsTotal = 0;
+    rowsDone = 0;
+    if (poll)
+        for (const Triangle& t : triangles) rowsTotal += RowCount(t);
+    // Opaque faces first, then the see-through ones over them.
+    size_t done = 0;
+    for (int seeThrough = 0; seeThrough < 2; seeThrough++)
+        for (const Triangle& t : triangles) {
+            if ((t.alpha < 255) != (seeThrough == 1)) continue;
+            // The poll paces itself; asking it every few triangles is cheap.
+            if (poll && done++ % 64 == 0 && !poll(pollContext, Percent())) {
+                stopped = true;
+                return;
+            }
+            if (!Fill(t, depth)) {
+                stopped = true;
+                return;
+            }
+        }
 }
 
 void Scanline::EndFrame()

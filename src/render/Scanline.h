@@ -7,6 +7,8 @@
 
 #include "render/ScanlineBase.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 class Scanline : public ScanlineBase {
@@ -26,19 +28,42 @@ public:
     // Triangles gathered in this frame.
     size_t TriangleCount() const { return triangles.size(); }
 
+    // Called now and then while a frame is filled, with the share done in
+    // percent; false stops the frame where it is.
+    using PollFunction = bool (*)(void* context, int32_t percent);
+    void SetPoll(PollFunction function, void* context)
+    {
+        poll = function;
+        pollContext = context;
+    }
+    // Whether the last frame was stopped by the poll.
+    bool Stopped() const { return stopped; }
+
 private:
     struct ClipVertex {
         float x, y, z, w;
+        float u, v;  // texture coordinates
     };
     struct Triangle {
         ClipVertex v[3];
         uint32_t colour;  // 0x00BBGGRR
+        uint8_t alpha;    // 255 opaque; less blends over what is behind
+        const TBBitmap24* texture;  // the diffuse texture's picture, if any
+        bool invertRows;
     };
 
     void AddVertex(float x, float y, float z, float w);
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
-    void Fill(const Triangle& t, std::vector<float>& depth);
+    // False when the poll stopped the frame in the middle of the triangle.
+    bool Fill(const Triangle& t, std::vector<float>& depth);
+    // The image rows the triangle spans.
+    int64_t RowCount(const Triangle& t) const;
+    int32_t Percent() const { return rowsTotal > 0 ? int32_t(std::min<int64_t>(rowsDone * 100 / rowsTotal, 100)) : 0; }
 
+    PollFunction poll = nullptr;
+    void* pollContext = nullptr;
+    bool stopped = false;
+    int64_t rowsDone = 0, rowsTotal = 0;
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;

@@ -8,12 +8,17 @@
 #include "app/MouseDrag.h"
 #include "app/ProjectFiles.h"
 #include "app/RenderPumps.h"
+#include "app/StatusWindow.h"
+#include "draw/soft/Draw3DGDI.h"
 #include "edit/EditPreview.h"
 #include "edit/PreviewImageView.h"
 #include "edit/ViewPane.h"
 #include "foundation/Trace.h"
+#include "mesh/SimpleSolid.h"
 #include "model/Bitmap.h"
 #include "model/ImageTestSupport.h"
+#include "model/Material.h"
+#include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Constants.h"
 #include "platform/Input.h"
@@ -21,6 +26,7 @@
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
 #include "render/Renderer.h"
+#include "support/ComponentFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -505,4 +511,145 @@ TEST_F(PreviewEditor, ControlsPumpWaitsWhileTheToolColumnIsHidden)
     PumpRenderControls();
     EXPECT_TRUE(Waiting(plat::WM_COMMAND, 206, true));
     EXPECT_TRUE(Waiting(plat::WM_LBUTTONDOWN, 0, true));
+}
+
+namespace {
+
+// The scanline renderer over a GDI drawer of its own, and a dark red box
+// filling the middle of the edited object's front view.
+class ScanlinePreview : public PreviewEditor {
+protected:
+    void SetUp() override
+    {
+        PreviewEditor::SetUp();
+        gdi.CreateRenderers();
+        object = dynamic_cast<Object*>(CurrentProject->editedScreen);
+        ASSERT_NE(object, nullptr);
+        material.front->diffuseColor = ColorRGBA{160, 32, 16, 255};
+        auto* box = new TestShape(SHAPE_MESH, 2.0f);
+        box->Build();
+        box->mesh->SetMaterial(&material);
+        object->AddComponent(box);
+        view.viewType = VIEW_FRONT;
+        view.eyepoint = {0, 0, 100};
+        view.size = 20.0f;
+        spec.SetSize(200, 150);
+    }
+    void TearDown() override
+    {
+        JoinRenderThread();
+        DrainQueue();
+        PreviewEditor::TearDown();
+    }
+    // The red, green and blue bytes of the colour image's middle pixel.
+    static std::vector<int> Middle(const TBBitmap24* image)
+    {
+        const uint8_t* p = image->Row(image->height / 2) + size_t(image->width / 2) * (image->bitsPerPixel / 8);
+        return {p[2], p[1], p[0]};
+    }
+
+    int32_t surfaceHeight = 300;
+    Draw3DGDI gdi{&surfaceHeight};
+    Material material{"dark red"};
+    Object* object = nullptr;
+    ViewParams view;
+    FrameSpec spec;
+    ViewOptions options;
+};
+
+} // namespace
+
+// Render Image runs the scanline render on the render thread; the preview
+// shows the box in its own colour once the driver reports the end.
+TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
+{
+    ASSERT_TRUE(CurrentRenderer && CurrentRenderer->AllowsThreads());
+    CurrentProject->imageSize = {200, 150};
+    editor->PrepareRenderPreview(false, 0);
+    preview->firstView.Assign(view);
+    theFrame->SetEditMode(EDIT_PREVIEW, false);
+    WinEvent start;
+    start.kind = WE_COMMAND;
+    start.code = 309;
+    preview->HandleCommand(&start, graphics->currentPane);
+    FinishRenders();
+    EXPECT_EQ(preview->state, PREVIEW_IDLE);
+    EXPECT_EQ(preview->result, 0);
+    ASSERT_NE(preview->CurrentImage(), nullptr);
+    EXPECT_EQ(Middle(preview->CurrentImage()), (std::vector<int>{160, 32, 16}));
+    EXPECT_EQ(preview->progress.percent, 100);
+}
+
+// On the GUI thread the render runs the pumps: a close request seen
+// waiting stops it, and no half-made picture is left.
+TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)
+{
+    RenderProgress progress;
+    RenderImages images;
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    ASSERT_NE(images.colour(), nullptr);
+    EXPECT_EQ(Middle(images.colour()), (std::vector<int>{160, 32, 16}));
+
+    plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    EXPECT_TRUE(progress.cancel);
+    EXPECT_EQ(images.colour(), nullptr);
+    EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));  // left for the main loop
+}
+
+// Outside the scene editor the depth image spans the project's depth range.
+TEST_F(PreviewEditor, TheDepthRangeIsTheProjects)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {40, 30};
+    CurrentProject->nearClip = 2.5f;
+    CurrentProject->farClip = 500.0f;
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    EXPECT_EQ(preview->output.nearDepth, 2.5f);
+    EXPECT_EQ(preview->output.farDepth, 500.0f);
+}
+
+// A round of the render pumps that takes a second or more marks the redraw
+// slow: the preview then stops drawing the image until the next render.
+TEST_F(PreviewEditor, SlowPumpsMarkTheRedrawSlow)
+{
+    Use(new FakeRenderer(false, 0));
+    plat::RegisterClass("SlowUpkeep", [](plat::Window*, uint32_t message, plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+        if (message == plat::WM_PAINT) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        return 0;
+    });
+    plat::Window* slow = plat::CreateWindow("SlowUpkeep", "", nullptr, plat::Rect{0, 0, 10, 10}, true);
+    FrameSpec spec;
+    spec.SetSize(40, 30);
+    RenderProgress progress;
+    RenderImages images;
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
+    EXPECT_FALSE(progress.slowRedraw);
+    plat::PostMessage(slow, plat::WM_PAINT, 0, 0);
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
+    EXPECT_TRUE(progress.slowRedraw);
+    plat::DestroyWindow(slow);
+}
+
+// The driver's progress reports fill the status line's progress box while
+// the render runs; one still queued when the render was cancelled leaves the
+// box off.
+TEST_F(PreviewEditor, ProgressReportsShowOnlyWhileRendering)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 2000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_TRUE(preview->IsRendering());
+    StatusWindow* status = theFrame->GetStatusWindow();
+    preview->progress.percent = 40;
+    Command(1106);
+    EXPECT_TRUE(status->progressShown);
+    EXPECT_EQ(status->progress, 40);
+    Command(2101);
+    ASSERT_EQ(preview->state, PREVIEW_CANCELLING);
+    EXPECT_FALSE(status->progressShown);
+    Command(1106);
+    EXPECT_FALSE(status->progressShown);
+    FinishRenders();
 }

@@ -10,6 +10,7 @@
 #include "model/ImageFiles.h"
 #include "model/Material.h"
 #include "model/Object.h"
+#include "model/TextureObject.h"
 #include "model/Project.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
@@ -195,4 +196,58 @@ TEST(FrameSpecAndRenderers, SizeClampsAndAASetup)
     ScanlineRenderer scanline("Scanline", &gdi, nullptr);
     EXPECT_TRUE(scanline.HasAASetup());
     EXPECT_FALSE(scanline.Install(&spec));  // no engine to render with
+}
+
+// A dark red box renders dark red: the image's bytes are blue, green, red
+// (alpha), whatever order the renderer keeps its colours in; a PNG of it
+// read back by ImageMagick has the same colour.
+TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
+{
+    material.front->diffuseColor = ColorRGBA{160, 32, 16, 255};
+    spec.background = 0x00306090;  // 0x00BBGGRR: red 0x90, green 0x60, blue 0x30
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    const TBBitmap24& image = *images.colour();
+    const uint8_t* centre = image.Row(40) + 50 * 4;
+    EXPECT_EQ(centre[2], 160);  // red
+    EXPECT_EQ(centre[1], 32);   // green
+    EXPECT_EQ(centre[0], 16);   // blue
+    const uint8_t* corner = image.Row(2) + 2 * 4;
+    EXPECT_EQ(corner[2], 0x90);
+    EXPECT_EQ(corner[1], 0x60);
+    EXPECT_EQ(corner[0], 0x30);
+
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string path = MakeTempFolder() + "/red.png";
+    ASSERT_TRUE(WriteFilePNG(image, path, false, 0.0f));
+    EXPECT_EQ(RunTool("convert '" + path + "' -format '%[pixel:p{50,39}] %[pixel:p{2,77}]' info:"),
+              "srgb(160,32,16) srgb(144,96,48)");
+}
+
+// A face with a diffuse texture shows the texture's picture, and a
+// see-through material blends over what is behind it (the picture
+// component's red image at half alpha over the background).
+TEST_F(RenderPreviewTest, ATexturedSeeThroughFaceShowsItsPictureBlended)
+{
+    auto picture = std::make_unique<TBBitmap24>(2, 2, nullptr, 24);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++) {
+            uint8_t* p = picture->Row(y) + 3 * x;
+            p[0] = 0, p[1] = 0, p[2] = 255;  // blue, green, red
+        }
+    TextureObject texture("red", std::move(picture));
+    TextureChannel channel;
+    channel.SetTextureName("red");
+    channel.texture = &texture;
+    material.front->SetTextureChannel(CHANNEL_DIFFUSE, channel);
+    spec.background = 0x00FF0000;  // blue
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    EXPECT_EQ(At(50, 40), 0x000000FFu);  // red
+
+    material.front->SetAlpha(0.5f);  // 127
+    material.front->UpdateTransparency();
+    ASSERT_TRUE(material.front->transparent);
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    // The box's front and back walls, each half red, over blue.
+    EXPECT_EQ(At(50, 40), 0x004000BFu);
+    EXPECT_EQ(At(2, 2), 0x00FF0000u);
 }

@@ -297,7 +297,7 @@ void Draw3DOpenGL::SetRasterPos2D(int x, int y)
 
 // --- Images -----------------------------------------------------------------------------
 
-void Draw3DOpenGL::DrawImage(const TBBitmap24* image, int, int)
+void Draw3DOpenGL::DrawImage(const TBBitmap24* image, int width, int height)
 {
     if (!image || image->width <= 0 || image->height <= 0 || image->pixels.empty()) return;
     // Only whole rows the image holds are handed over.
@@ -307,12 +307,18 @@ void Draw3DOpenGL::DrawImage(const TBBitmap24* image, int, int)
                                                    : ((w + 31) / 32) * 4;
     if (image->pixels.size() < row * static_cast<size_t>(image->height)) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // The image fills the width and height asked for (none: its own size).
+    const bool scaled = width > 0 && height > 0 && (width != image->width || height != image->height);
+    if (scaled)
+        glPixelZoom(static_cast<float>(width) / static_cast<float>(image->width),
+                    static_cast<float>(height) / static_cast<float>(image->height));
     if (image->bitsPerPixel == 24)
         glDrawPixels(image->width, image->height, GL_BGR, GL_UNSIGNED_BYTE, image->pixels.data());
     else if (image->bitsPerPixel == 32)
         glDrawPixels(image->width, image->height, GL_BGRA, GL_UNSIGNED_BYTE, image->pixels.data());
     else
         glBitmap(image->width, image->height, 0.0f, 0.0f, 0.0f, 0.0f, image->pixels.data());
+    if (scaled) glPixelZoom(1.0f, 1.0f);
     drawCalls++;
 }
 
