@@ -58,6 +58,11 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         else if (tool == ToolRotate) DragRotateView(pane, x, y, button, pressed);
         else if (tool == ToolNonUniformScale) DragZoomView(pane, x, y, button, pressed);
         break;
+    case MODE_POINT_EDIT:
+        if (tool == ToolTopoKnife) KnifeClick(pane, x, y, button, pressed);
+        else if (tool == ToolCutFaces) StartCutFaces(pane, x, y, button, pressed);
+        else if (tool == ToolAddEdge) StartAddEdge(pane, x, y, button, pressed);
+        break;
     default: break;
     }
     return 1;

@@ -9,6 +9,7 @@ float GridSpacing = 1.0f;
 int32_t CoordinateSystem = COORDINATES_WORLD;
 bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
 bool FastSelect = false;
+bool RightAngles = false;
 bool CadAnnotations = false;
 bool UseOriginalArcRotate = false;
 bool ShowCamera = false;

@@ -29,6 +29,9 @@ void SetComponentSelectMask(int32_t mask);
 // are the rectangle selections' Facing options.
 // Angle snapping lives with the math types (AngleSnapping).
 extern bool FastSelect;      // "GUI.FastSelect"
+// The grid settings' "Right Angles": drawn edges and paths keep to one view
+// axis at a time; off at start.
+extern bool RightAngles;
 extern bool CadAnnotations;  // the align widget is shown and takes clicks first
 // The arc rotation of a view through the pane's overlay track ball instead of
 // the rotate guide.
