@@ -93,10 +93,13 @@ void PointsAddPoints3DCB::Drag(int x, int y)
             SimpleSolid* hitMesh = nullptr;
             int32_t hit = -1;
             if (object->PickPoint(view, x, y, &hitMesh, &hit, nullptr, nullptr, 8, newPoint, mirrorNewPoint) &&
-                hitMesh == mesh && hit >= 0 && hit < mesh->pointCount && hit != newPoint && hit != mirrorNewPoint) {
-                // The start point itself, or one already joined to it, is
-                // never joined again: the new point waits where it began.
-                if (hit == startPoint || mesh->FindSignedEdge(startPoint, hit) != 0) {
+                hitMesh == mesh && hit >= 0 && hit < mesh->pointCount && hit != newPoint && hit != mirrorNewPoint &&
+                hit != startPoint) {
+                // The start point itself places the new point freely (it lies
+                // under the pointer for the first pixels of every drag); one
+                // already joined to the start is never joined again: the new
+                // point waits where it began.
+                if (mesh->FindSignedEdge(startPoint, hit) != 0) {
                     snapped = false;
                     placeNew(startLocal);
                     moved = false;

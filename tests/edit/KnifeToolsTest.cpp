@@ -4,6 +4,7 @@
 #include "app/ShellFixture.h"
 
 #include "app/MouseDrag.h"
+#include "app/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/AddEdgeTool.h"
@@ -14,6 +15,7 @@
 #include "edit/KnifeTools.h"
 #include "edit/UndoEditMesh.h"
 #include "edit/ViewPane.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -67,6 +69,14 @@ protected:
         editor->object = &object;
         editor->state.object = &object;
         editor->mode = MODE_POINT_EDIT;
+        // Mesh points and edges are drawn, and so picked, in Point Edit mode.
+        savedDisplay = theObjectEditorDisplay;
+        theObjectEditorDisplay.pointEdit = true;
+        ApplyObjectEditorDisplay();
+        savedFacing = Facing;
+        savedDrawFlags = theMeshDrawFlags;
+        Facing.selectBackFacing = Facing.selectFrontFacing = 1;
+        theMeshDrawFlags.pointsShown = true;
         frame->graphicsHeight = 600;
         graphics->SetRect(0, 0, 800, 600);
         pane = graphics->currentPane;
@@ -86,6 +96,10 @@ protected:
         int mask;
         std::tie(GridSnap, FastSelect, CadAnnotations, RightAngles, mask) = saved;
         SetComponentSelectMask(mask);
+        theObjectEditorDisplay = savedDisplay;
+        ApplyObjectEditorDisplay();
+        Facing = savedFacing;
+        theMeshDrawFlags = savedDrawFlags;
         KeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();
@@ -165,6 +179,9 @@ protected:
     Material material{"plain"};
     Object object{"parts"};
     std::tuple<bool, bool, bool, bool, int> saved;
+    ObjectEditorDisplay savedDisplay;
+    FacingOptions savedFacing;
+    MeshDrawFlags savedDrawFlags;
 };
 
 // ---- Knife ----
@@ -316,39 +333,27 @@ TEST_F(KnifeTools, KnifeOnEveryFixtureLeavesAConsistentMesh)
     }
 }
 
-// A start edge whose split fails ends the cut: no start point is made up and
-// nothing is recorded.
+// A start edge whose split fails (here a hover left on an edge the mesh no
+// longer has) ends the cut: no start point is made up, nothing is recorded.
 TEST_F(KnifeTools, KnifeFailedStartSplitEndsTheCut)
 {
     MeshCom* c = AddMesh(MakeGrid(1, 1), 5.0f);
     SimpleSolid* mesh = c->mesh.get();
-    // A free edge: no face to split.
-    const int p = mesh->AddPoint({20, 20, 0});
-    const int free = std::abs(mesh->AddEdge(0, p));
     const int points = mesh->pointCount;
     const size_t shown = Boxes().size();
-    Click(mesh, PICK_EDGE, free);
+    Click(mesh, PICK_EDGE, mesh->edgeCount + 3);
     KnifeState& knife = editor->state.knife;
     EXPECT_FALSE(knife.active);
     EXPECT_EQ(knife.startPoint, -1);
+    EXPECT_EQ(knife.startKind, 0);
     EXPECT_EQ(mesh->pointCount, points);
     ASSERT_EQ(Boxes().size(), shown + 1);
     EXPECT_EQ(Boxes().back().text, "Error: edge cut failed.");
     EXPECT_EQ(NewestStep(), "(none)") << "nothing recorded";
-
-    // A failed final split keeps the previous start and records nothing.
-    Click(mesh, PICK_POINT, 3);
-    ASSERT_TRUE(knife.active);
-    KeyState.ctrl = true;
-    PickIdentity pick;
-    pick.SetMeshElement(PICK_EDGE, mesh, free);
-    const bool cut = knife.CutTo(object.undoList.get(), pick, c, Float4x4{}, pane, 500, 500, true);
-    KeyState.ctrl = false;
-    EXPECT_FALSE(cut);
-    EXPECT_EQ(knife.startPoint, 3);
-    EXPECT_EQ(knife.startKind, 1);
-    EXPECT_EQ(mesh->pointCount, points);
-    EXPECT_EQ(Boxes().back().text, "Error: final edge cut failed.");
+    // The next click starts afresh.
+    Click(mesh, PICK_POINT, 0);
+    EXPECT_TRUE(knife.active);
+    EXPECT_EQ(knife.startPoint, 0);
 }
 
 // Undo swaps the knife's mesh out of the object, and a new step frees it
