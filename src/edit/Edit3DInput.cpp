@@ -87,6 +87,16 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         if (hit && (!pathTool || (hit->kind == SHAPE_PATH && !hit->IsSelected()))) pick.SetComponent(hit);
     }
 
+    // Mesh points and edges: the knife hovers only where it may cut next.
+    if (meshHover && pick.kind == PICK_NOTHING && (state.hoverElementMask & 3)) {
+        PickMeshPointOrEdge(state.object, pane, x, y, nullptr, pick, state.hoverElementMask & 3);
+        KnifeState& knife = state.knife;
+        if (mode == MODE_POINT_EDIT && tool == ToolTopoKnife && knife.active && pick.kind != PICK_NOTHING) {
+            if (!knife.StillCuts(state.object)) knife.Reset();
+            else if (!knife.CanCutTo(pane, pick, x, y, KeyState.ctrl && !KeyState.shift)) pick.SetNothing();
+        }
+    }
+
     bool changed = false;
     ComRec* before = hover->highlighted && hover->identity.kind == PICK_COMPONENT ? hover->identity.component : nullptr;
     if (hover->highlighted && !hover->identity.Equals(pick)) {

@@ -311,18 +311,19 @@ bool KnifeState::CutTo(UndoList* undo, PickIdentity& pick, ComRec* owner, const 
     return changed;
 }
 
-bool PickMeshPointOrEdge(Object* object, ViewPane* pane, int x, int y, SimpleSolid* mesh, PickIdentity& pick)
+bool PickMeshPointOrEdge(Object* object, ViewPane* pane, int x, int y, SimpleSolid* mesh, PickIdentity& pick,
+                         int32_t kinds)
 {
     pick.SetNothing();
     if (!object || !pane) return false;
     SimpleSolid* hitMesh = nullptr;
     int32_t index = -1;
-    if (object->PickPoint(pane, x, y, &hitMesh, &index, nullptr, nullptr, 0, -1, -1) && hitMesh && (!mesh || hitMesh == mesh) &&
+    if ((kinds & 1) && object->PickPoint(pane, x, y, &hitMesh, &index, nullptr, nullptr, 0, -1, -1) && hitMesh && (!mesh || hitMesh == mesh) &&
         index >= 0 && index < hitMesh->pointCount) {
         pick.SetMeshElement(PICK_POINT, hitMesh, index);
         return true;
     }
-    if (object->PickEdge(pane, x, y, &hitMesh, &index, nullptr, nullptr, 0) && hitMesh && (!mesh || hitMesh == mesh) && index > 0) {
+    if ((kinds & 2) && object->PickEdge(pane, x, y, &hitMesh, &index, nullptr, nullptr, 0) && hitMesh && (!mesh || hitMesh == mesh) && index > 0) {
         pick.SetMeshElement(PICK_EDGE, hitMesh, index);
         return true;
     }

@@ -25,8 +25,10 @@ void ProjectCursorOntoEdge(const ViewPane* view, int x, int y, const Point3& a, 
                            float* fraction);
 
 // The point or edge of the mesh under the pointer, points first; any mesh
-// when mesh is null. False, pick naming nothing, when there is none.
-bool PickMeshPointOrEdge(Object* object, ViewPane* pane, int x, int y, SimpleSolid* mesh, PickIdentity& pick);
+// when mesh is null; kinds 1 points, 2 edges, 3 both. False, pick naming
+// nothing, when there is none.
+bool PickMeshPointOrEdge(Object* object, ViewPane* pane, int x, int y, SimpleSolid* mesh, PickIdentity& pick,
+                         int32_t kinds = 3);
 
 struct KnifeState {
     Float4x4 transform;                 // the cut component's global transform

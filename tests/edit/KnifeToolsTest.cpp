@@ -224,6 +224,37 @@ TEST_F(KnifeTools, KnifeCutsAcrossAQuadButNotAlongItsSide)
     EXPECT_EQ(c->mesh->faceCount, faces + 1);
 }
 
+// The pointer hovers over a mesh element only where the knife may go next,
+// and a click there cuts.
+TEST_F(KnifeTools, KnifeHoversOnlyWhereItMayCut)
+{
+    MeshCom* c = AddMesh(MakeGrid(1, 1), 5.0f);
+    editor->tool = ToolTopoKnife;
+    editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
+    editor->state.hoverComponentNormal = editor->state.hoverComponentFast = false;
+    editor->state.hoverElementMask = 3;
+    const auto [x0, y0] = Pixel(c, 0);
+    editor->MouseMove(pane, x0, y0, 0);
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_EQ(editor->hover->identity.kind, PICK_POINT);
+    EXPECT_EQ(editor->hover->identity.index, 0);
+    editor->MouseDown(pane, x0, y0, 1, true);
+    ASSERT_TRUE(editor->state.knife.active);
+
+    const auto [x1, y1] = Pixel(c, 1);
+    editor->MouseMove(pane, x1, y1, 0);
+    EXPECT_FALSE(editor->hover->highlighted) << "the neighbouring corner";
+    const auto [x3, y3] = Pixel(c, 3);
+    editor->MouseMove(pane, x3, y3, 0);
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_EQ(editor->hover->identity.index, 3);
+    EXPECT_TRUE(editor->state.knife.targetValid);
+    ExpectNearPoint(editor->state.knife.rubberEnd, {5, 5, 0});
+    editor->MouseDown(pane, x3, y3, 1, true);
+    EXPECT_EQ(c->mesh->faceCount, 2);
+    EXPECT_NE(c->mesh->FindEdge(0, 3), 0);
+}
+
 // Points that share no face: only a Ctrl step joins them, with a free edge;
 // a Ctrl click in empty space adds a point at the start's depth.
 TEST_F(KnifeTools, KnifeCtrlStepsJoinAnythingWithAFreeEdge)
