@@ -445,7 +445,17 @@ bool Edit3D::KnifeClick(ViewPane* pane, int32_t x, int32_t y, int32_t button, bo
         PickIdentity pick;
         if (PickMeshPointOrEdge(edited, pane, x, y, knife.mesh, pick)) {
             BeginUndo("topo cut");
-            knife.CutTo(undoList(), pick, knife.component, placement, pane, x, y, true);
+            // The step is recorded with the face that closes a loop.
+            auto* owner = static_cast<MeshCom*>(knife.component);
+            std::unique_ptr<UndoEditMesh> record;
+            if (undoList()) record = std::make_unique<UndoEditMesh>(owner);
+            if (knife.CutTo(nullptr, pick, owner, placement, pane, x, y, true)) {
+                knife.mesh->CloseLoopAtEdge(knife.lastNewEdge, 0);
+                if (record) {
+                    record->CaptureAfter(owner);
+                    AddUndoRecord(std::move(record));
+                }
+            }
             EndUndo();
             finish();
             break;

@@ -287,6 +287,32 @@ TEST_F(KnifeTools, KnifeCtrlStepsJoinAnythingWithAFreeEdge)
     CheckUndoRedo(c, 2);
 }
 
+// A Ctrl step whose free edge completes a short loop of open edges closes it
+// with a face, in the same undo step.
+TEST_F(KnifeTools, KnifeCtrlStepClosesTheLoopItCompletes)
+{
+    MeshCom* c = AddMesh(MakeGrid(1, 1), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    Click(mesh, PICK_POINT, 1);
+    KeyState.ctrl = true;
+    const auto [x, y] = Pixel(Point3{10, 2.5f, 0});
+    Click(nullptr, 0, 0, 1, x, y);
+    ASSERT_EQ(mesh->pointCount, 5);
+    EXPECT_EQ(mesh->faceCount, 1) << "a lone free edge closes nothing";
+    const auto [x3, y3] = Pixel(c, 3);
+    Click(nullptr, 0, 0, 1, x3, y3);
+    KeyState.ctrl = false;
+    EXPECT_EQ(mesh->faceCount, 2);
+    EXPECT_GE(mesh->FindCornerOfPoint(1, 4), 0);
+    EXPECT_EQ(mesh->CheckConsistency(), 0);
+    EXPECT_EQ(LastStepRecords(object), std::vector<std::string>{"Edit Mesh"});
+    editor->UndoRedoCommand(false);
+    EXPECT_EQ(c->mesh->faceCount, 1);
+    EXPECT_NE(c->mesh->FindEdge(1, 4), 0);
+    editor->UndoRedoCommand(true);
+    EXPECT_EQ(c->mesh->faceCount, 2);
+}
+
 // The click table's cases that do nothing or end the cut, and Shift's dissolve.
 TEST_F(KnifeTools, KnifeClicksCancelIgnoreAndDissolve)
 {
