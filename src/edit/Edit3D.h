@@ -236,6 +236,19 @@ public:
     Clipboard* GetClipboard() override;
     std::unique_ptr<ObjClipboard> clipboard;
     // ---- end of commands ----
+    // ---- Knife, cut faces and add edge (KnifeTools.cpp, CutFacesTool.cpp,
+    // AddEdgeTool.cpp) ----
+    // The Topographical Knife's press: begins, steps, cancels or dissolves as
+    // the button, the held keys and the hovered mesh element say; each change
+    // is one undo step. False for a release, else true.
+    bool KnifeClick(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool press);
+    // The Cut Faces tool: a line dragged across the model cuts the faces the
+    // plane through it and the viewing direction crosses ("cut faces").
+    int32_t StartCutFaces(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool press);
+    // The Add Edge tool: a new edge dragged out of the hovered mesh point, or
+    // with Shift a new mesh component ("add edge/point").
+    void StartAddEdge(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // ---- end of knife, cut faces and add edge ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

@@ -113,6 +113,8 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
     if (event->kind == WE_COMMAND && (event->code == 206 || event->code == 207)) {
         ClearHighlight();
         state.lastHoverX = state.lastHoverY = -1;
+        // They also swap meshes out of the object: the knife lets go of its.
+        state.knife.Reset();
     }
     int32_t result = 1;
     if (event->kind == WE_INIT_MENU) {

@@ -84,6 +84,9 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         else if (tool == ToolScale) StartScalePoints(pane, x, y, button, pressed, true);
         else if (tool >= ToolExtrudeFaces && tool <= ToolShell) StartFaceOperation(pane, x, y, button, pressed, tool);
         else if (tool == ToolSlide || tool == ToolExtrudeEdges) StartFaceOperation(pane, x, y, button, pressed, tool);
+        else if (tool == ToolTopoKnife) KnifeClick(pane, x, y, button, pressed);
+        else if (tool == ToolCutFaces) StartCutFaces(pane, x, y, button, pressed);
+        else if (tool == ToolAddEdge) StartAddEdge(pane, x, y, button, pressed);
         break;
     default: break;
     }
@@ -107,6 +110,16 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         ComRec* hit = state.object->PickComponent(pane, x, y, 0);
         // A path tool hovers over paths only while they are not selected.
         if (hit && (!pathTool || (hit->kind == SHAPE_PATH && !hit->IsSelected()))) pick.SetComponent(hit);
+    }
+
+    // Mesh points and edges: the knife hovers only where it may cut next.
+    if (meshHover && pick.kind == PICK_NOTHING && (state.hoverElementMask & 3)) {
+        PickMeshPointOrEdge(state.object, pane, x, y, nullptr, pick, state.hoverElementMask & 3);
+        KnifeState& knife = state.knife;
+        if (mode == MODE_POINT_EDIT && tool == ToolTopoKnife && knife.active && pick.kind != PICK_NOTHING) {
+            if (!knife.StillCuts(state.object)) knife.Reset();
+            else if (!knife.CanCutTo(pane, pick, x, y, KeyState.ctrl && !KeyState.shift)) pick.SetNothing();
+        }
     }
 
     bool changed = false;

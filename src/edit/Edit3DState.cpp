@@ -19,16 +19,6 @@ void ApplyObjectEditorDisplay()
     MeshEditing.pointEditing = theObjectEditorDisplay.subdivisionCage;
 }
 
-void KnifeState::Reset()
-{
-    active = false;
-    targetValid = false;
-    rubberEnd = {};
-    startPosition = {};
-    startPixelX = startPixelY = 0;
-    resets++;
-}
-
 // --- Command ids ----------------------------------------------------------------------
 
 namespace {

@@ -7,6 +7,7 @@
 // Edit3DHost, whose base does nothing, so the state works without a window.
 #pragma once
 
+#include "edit/KnifeTools.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
@@ -96,18 +97,7 @@ extern ObjectEditorDisplay theObjectEditorDisplay;
 // Hands the flags on to the drawing's switches.
 void ApplyObjectEditorDisplay();
 
-// The topographical knife's state between clicks; only what the editor
-// resets and reads here.
-struct KnifeState {
-    bool active = false;
-    bool targetValid = false;
-    Point3 rubberEnd;
-    Point3 startPosition;
-    int32_t startPixelX = 0, startPixelY = 0;
-    int32_t resets = 0;  // how many times it was reset
-
-    void Reset();
-};
+// The topographical knife's state between clicks (KnifeTools.h).
 
 // The axis guide of the CAD annotations: one guide line on one world axis,
 // shown in the six orthographic views, placed from a pane's ruler bands,

@@ -7,7 +7,6 @@
 
 extern bool GridSnap;     // grid snapping on or off; off at start
 extern float GridSpacing; // the grid step in world units; 1.0 at start
-extern bool RightAngles; // "Right Angles" of the grid settings: straight paths run along the view's axes; off at start
 
 // The coordinate system of the move, rotate and scale tools; the command ids
 // are the values.
@@ -30,6 +29,9 @@ void SetComponentSelectMask(int32_t mask);
 // are the rectangle selections' Facing options.
 // Angle snapping lives with the math types (AngleSnapping).
 extern bool FastSelect;      // "GUI.FastSelect"
+// The grid settings' "Right Angles": drawn edges and straight paths keep to
+// one view axis at a time; off at start.
+extern bool RightAngles;
 extern bool CadAnnotations;  // the align widget is shown and takes clicks first
 // The arc rotation of a view through the pane's overlay track ball instead of
 // the rotate guide.

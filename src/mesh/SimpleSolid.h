@@ -810,6 +810,11 @@ public:
     // pieces keep the old face's flags, its selection included; marks are
     // left clear.
     bool SplitFace(int face, int a, int b);
+    // When the edge borders fewer than two faces, closes the shortest loop of
+    // such open edges through it (at most seven edges) with a new face, wound
+    // against the faces already on its edges (CloseLoop.cpp). 1 when a face
+    // was made; nothing for edge 0 or in a mirrored mesh.
+    int CloseLoopAtEdge(int edge, int unused);
 
     // Texture projection (TexCoordProjection.cpp). Gives the selected faces
     // (every face with allFaces) texture coordinates from the generator's

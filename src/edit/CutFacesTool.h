@@ -1,0 +1,72 @@
+// The Cut Faces tool of the Point Edit mode: a line dragged across the model
+// and the viewing direction make a cutting plane; on release the faces it
+// crosses between the line's two ends are cut along it, in every visible
+// mesh and subdivision component. The ends snap to mesh points and edges.
+// All positions are in the object's space ("world").
+#pragma once
+
+#include "edit/DragCallback.h"
+#include "foundation/Math3D.h"
+
+#include <vector>
+
+class SimpleSolid;
+class UndoList;
+
+// What the line is drawn from.
+struct CutGeometry {
+    Point3 start, end;
+    Point3 third;  // the eye in a perspective view, else the line's middle moved by eye - centre
+    Point3 eye, centre;
+    Point3 startRay, endRay;  // unit
+};
+
+// An edge's ends, unit direction and length.
+struct CutEdgeRecord {
+    Point3 first, second, direction;
+    float length = 0.0f;
+};
+
+class PointCutFaces3DCB : public Edit3DCB {
+public:
+    PointCutFaces3DCB() = default;
+    ~PointCutFaces3DCB() override;
+
+    bool Setup(Edit3D* owner, ViewPane* pane, Object* edited, const PickIdentity& pressPick, bool selectedOnly);
+    void StartOnPoint(ComRec* component, SimpleSolid* mesh, int32_t point);
+    void StartOnEdge(ComRec* component, SimpleSolid* mesh, int32_t edge, int x, int y);
+    // True when the point of the edge nearest the pointer's viewing ray lies
+    // at least 0.1 from both ends (distance out: from the first end).
+    bool HitEdge(ComRec* component, SimpleSolid* mesh, int32_t edge, int x, int y, CutEdgeRecord& local,
+                 CutEdgeRecord& world, float& distance) const;
+    void UpdateRays(const ViewPane* pane);
+    // Drops every highlight and, with doCut, cuts the candidates, recording
+    // one "Edit Mesh" per changed component. Releases the buffers.
+    void CutAndFinish(UndoList* undo, bool doCut);
+
+    void StartDrag(int x, int y) override;
+    void Drag(int x, int y) override;
+    void ReleaseBuffers() override;
+
+    PickIdentity pick;
+    CutGeometry cutGeometry;
+    std::vector<ComRec*> candidates;
+    std::vector<SimpleSolid*> meshes;
+    bool selectedFacesOnly = false;
+    Plane cutPlane, startPlane, endPlane;
+    bool startOnPoint = false, startOnEdge = false, endOnPoint = false, endOnEdge = false;
+    SimpleSolid* startMesh = nullptr;
+    SimpleSolid* endMesh = nullptr;
+    float startDistance = 0.0f, endDistance = 0.0f;
+    int32_t startIndex = 0, endIndex = 0;
+    Point3 startPosition;
+    std::vector<int32_t> startEdges;  // the edges at the start point
+    Float4x4 startTransform, endTransform;
+    ComRec* startComponent = nullptr;
+    ComRec* endComponent = nullptr;
+    CutEdgeRecord startEdgeLocal, startEdgeWorld, endEdgeLocal, endEdgeWorld;
+    bool lineValid = false;
+
+private:
+    void ClearEndSnap();
+};
