@@ -38,7 +38,10 @@ foreach(suite IN LISTS suites)
     set(name "${PREFIX}/${suite}")
     string(APPEND script
         "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT KESTRIX_HEADLESS=1)\n")
+        "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT KESTRIX_HEADLESS=1)\n"
+        # A suite stuck in a loop waiting for input fails in minutes, not at
+        # ctest's default of 25.
+        "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 900)\n")
     # Suites on the X display (the toolkit back end's) share one screen and one
     # pointer: one at a time, and never waiting for ever on a stuck window.
     if(suite MATCHES "^Fltk")

@@ -220,7 +220,8 @@ TEST_F(FaceOperationTools, CtrlClickSelectsInsteadOfOperating)
 {
     MeshCom* cube = AddMesh(MakeCube());
     KeyState.ctrl = true;
-    // No drag loop runs: the press is a selection click.
+    // The press is a selection click (its Ctrl sweep ends at the release).
+    Post(plat::WM_LBUTTONUP, 400, 300);
     EXPECT_EQ(editor->StartFaceOperation(pane, 400, 300, 1, true, ToolExtrudeFaces), 1);
     EXPECT_EQ(cube->mesh->faceCount, 6);
     EXPECT_EQ(NewestStep(), "(none)");
