@@ -1,6 +1,6 @@
 // The object editor's material commands (copy, paste, delete unreferenced,
 // apply, Texture UV) and the Texture UV tool's drags.
-#include "app/ShellFixture.h"
+#include "edit/EditorPaneFixture.h"
 
 #include "app/MaterialPane.h"
 #include "app/MouseDrag.h"
@@ -52,43 +52,17 @@ std::string NewestStepName(const Object& object)
 
 // The object editor on a 800 x 600 front pane, 10 pixels a unit, editing an
 // object of the current project.
-class MaterialCommands : public ShellTest {
+class MaterialCommands : public EditorPaneTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        saved = {GridSnap, FastSelect, CadAnnotations, CoordinateSystem};
-        GridSnap = false;
-        FastSelect = false;
-        CadAnnotations = false;
-        CoordinateSystem = COORDINATES_WORLD;
-        Build(1000, 800);
-        frame = theFrame;
-        frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
-        editor = static_cast<Edit3D*>(graphics->currentEditor);
-        ASSERT_NE(editor, nullptr);
-        theDrawers.screenDrawer = &screen;
-        theDrawers.pickingDrawer = &picker;
-        SetDrawerRole(ROLE_SCREEN);
+        EditorPaneTest::SetUp();
         project.currentObject = &object;
         project.editedScreen = &object;
         project.editorMode = EDITOR_OBJECT;
         keptProject = CurrentProject;
         CurrentProject = &project;
         editor->project = &project;
-        object.undoEnabled = false;
-        editor->object = &object;
-        editor->state.object = &object;
-        frame->graphicsHeight = 600;
-        graphics->SetRect(0, 0, 800, 600);
-        pane = graphics->currentPane;
-        ASSERT_NE(pane, nullptr);
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
         MaterialUndoShell.notifyMaterialPane = [](int32_t p) { notices.push_back(p); };
         notices.clear();
     }
@@ -96,13 +70,10 @@ protected:
     {
         MaterialUndoShell = MaterialUndoHooks{};
         CopyMaterialToClipboard(nullptr);
-        editor->object = nullptr;
-        editor->state.object = nullptr;
         editor->project = nullptr;
         CurrentProject = keptProject;
         project.currentObject = project.editedScreen = nullptr;
-        std::tie(GridSnap, FastSelect, CadAnnotations, CoordinateSystem) = saved;
-        ShellTest::TearDown();
+        EditorPaneTest::TearDown();
     }
     MeshCom* AddMeshBox(const char* name, bool selected = true)
     {
@@ -134,16 +105,8 @@ protected:
     }
 
     static inline std::vector<int32_t> notices;
-    FrameWindow* frame = nullptr;
-    GraphicsWindow* graphics = nullptr;
-    Edit3D* editor = nullptr;
-    ViewPane* pane = nullptr;
-    Pick3DGDI picker;
-    RecordingDrawer screen;
     Project project;
     Project* keptProject = nullptr;
-    Object object{"parts"};
-    std::tuple<bool, bool, bool, int32_t> saved;
 };
 
 // ---- Paste ----

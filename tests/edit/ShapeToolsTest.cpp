@@ -1,7 +1,7 @@
 // The object editor's shape-adding tools (Add Sphere, Cube, Cylinder, Warp
 // Modifier, Add Primitive Mesh, Add N-gon), driven by mouse messages queued
 // on the graphics window before the drag loop takes them.
-#include "app/ShellFixture.h"
+#include "edit/EditorPaneFixture.h"
 
 #include "anim/Bezier.h"
 #include "app/StatusWindow.h"
@@ -64,44 +64,17 @@ ComRec* LastComponent(const Object& object)
 
 // The object editor on an 800 x 600 front pane, 10 pixels a unit, the world
 // origin in the middle.
-class ShapeTools : public ShellTest {
+class ShapeTools : public EditorPaneTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        saved = {GridSnap, GridSpacing, FastSelect, CadAnnotations};
-        GridSnap = false;
-        GridSpacing = 1.0f;
-        FastSelect = false;
-        CadAnnotations = false;
+        EditorPaneTest::SetUp();
         SetDialogResponder(nullptr);
-        Build(1000, 800);
-        frame = theFrame;
-        frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
-        editor = static_cast<Edit3D*>(graphics->currentEditor);
-        ASSERT_NE(editor, nullptr);
-        theDrawers.screenDrawer = &screen;
-        theDrawers.pickingDrawer = &picker;
-        SetDrawerRole(ROLE_SCREEN);
-        object.undoEnabled = false;
-        editor->object = &object;
-        editor->state.object = &object;
-        frame->graphicsHeight = 600;
-        graphics->SetRect(0, 0, 800, 600);
-        pane = graphics->currentPane;
-        ASSERT_NE(pane, nullptr);
-        SetView(VIEW_FRONT, {0, 0, 500});
     }
     void TearDown() override
     {
         SetDialogResponder(nullptr);
-        editor->object = nullptr;
-        editor->state.object = nullptr;
-        std::tie(GridSnap, GridSpacing, FastSelect, CadAnnotations) = saved;
-        KeyState = KeyStateFlags{};
-        plat::ReleaseAllKeys();
-        ShellTest::TearDown();
+        EditorPaneTest::TearDown();
     }
     void SetView(int32_t type, const Point3& eye)
     {
@@ -147,14 +120,6 @@ protected:
         for (int s = 1; s <= 4; s++) steps.push_back({dx * s / 4, dy * s / 4});
         Script(x, y, steps, releaseOutside, button);
     }
-    std::string NewestStep() const
-    {
-        UndoObj* current = object.undoList ? object.undoList->current : nullptr;
-        if (!current || !current->IsCheckpoint()) return "(open)";
-        const std::string& name = static_cast<UndoCheckpoint*>(current)->name;
-        return name.empty() ? "(none)" : name;
-    }
-    std::string StatusRight() const { return frame->GetStatusWindow()->rightText; }
     std::string StatusLeft() const { return frame->GetStatusWindow()->leftText; }
     // The component's built mesh is sound.
     void ExpectConsistent(ComRec* c)
@@ -181,15 +146,6 @@ protected:
         // A path has no mesh of its own.
         if (made->kind != SHAPE_PATH) ExpectConsistent(made);
     }
-
-    FrameWindow* frame = nullptr;
-    GraphicsWindow* graphics = nullptr;
-    Edit3D* editor = nullptr;
-    ViewPane* pane = nullptr;
-    Pick3DGDI picker;
-    RecordingDrawer screen;
-    Object object{"parts"};
-    std::tuple<bool, float, bool, bool> saved;
 };
 
 // ---- Drag-to-size shapes ----

@@ -1,6 +1,6 @@
 // The object editor's Move, Rotate, Scale and pivot tools, driven by mouse
 // messages queued on the graphics window before the drag loop takes them.
-#include "app/ShellFixture.h"
+#include "edit/EditorPaneFixture.h"
 
 #include "app/MouseDrag.h"
 #include "app/StatusWindow.h"
@@ -53,42 +53,20 @@ float TurnDegrees(const Quaternion& q)
 
 // The object editor on a front pane of w x h pixels, 10 pixels a unit, the
 // origin in the middle, editing an object of test boxes.
-class TransformTools : public ShellTest {
+class TransformTools : public EditorPaneTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        saved = {GridSnap, GridSpacing, FastSelect, CadAnnotations, CoordinateSystem, AngleSnapping.angleSnap};
-        GridSnap = false;
-        GridSpacing = 1.0f;
-        FastSelect = false;
-        CadAnnotations = false;
-        CoordinateSystem = COORDINATES_WORLD;
+        EditorPaneTest::SetUp();
+        savedAngleSnap = AngleSnapping.angleSnap;
         AngleSnapping.angleSnap = false;
-        Build(1000, 800);
-        frame = theFrame;
-        frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
-        editor = static_cast<Edit3D*>(graphics->currentEditor);
-        ASSERT_NE(editor, nullptr);
-        theDrawers.screenDrawer = &screen;
-        theDrawers.pickingDrawer = &picker;
-        SetDrawerRole(ROLE_SCREEN);
-        // Recording is off outside the tools' named steps.
-        object.undoEnabled = false;
-        editor->object = &object;
-        editor->state.object = &object;
         Resize(800, 600);
     }
     void TearDown() override
     {
-        editor->object = nullptr;
-        editor->state.object = nullptr;
-        std::tie(GridSnap, GridSpacing, FastSelect, CadAnnotations, CoordinateSystem, AngleSnapping.angleSnap) = saved;
-        KeyState = KeyStateFlags{};
-        plat::ReleaseAllKeys();
+        AngleSnapping.angleSnap = savedAngleSnap;
         PivotDragActive = false;
-        ShellTest::TearDown();
+        EditorPaneTest::TearDown();
     }
     void Resize(int w, int h)
     {
@@ -146,29 +124,13 @@ protected:
         const int ex = releaseOutside ? pane->right + 20 : x + dx;
         Post(plat::WM_LBUTTONUP, ex, y + (releaseOutside ? 0 : dy));
     }
-    std::string NewestStep() const
-    {
-        UndoObj* current = object.undoList ? object.undoList->current : nullptr;
-        if (!current || !current->IsCheckpoint()) return "(open)";
-        const std::string& name = static_cast<UndoCheckpoint*>(current)->name;
-        return name.empty() ? "(none)" : name;
-    }
     void HoldShift(bool held)
     {
         KeyState.shift = held;
         plat::SetKeyHeld(plat::VK_SHIFT, held);
     }
-    std::string StatusRight() const { return frame->GetStatusWindow()->rightText; }
 
-    FrameWindow* frame = nullptr;
-    GraphicsWindow* graphics = nullptr;
-    Edit3D* editor = nullptr;
-    ViewPane* pane = nullptr;
-    Pick3DGDI picker;
-    RecordingDrawer screen;
-    Material material{"plain"};
-    Object object{"parts"};
-    std::tuple<bool, float, bool, bool, int32_t, bool> saved;
+    bool savedAngleSnap = false;
 };
 
 // ---- Move ----
