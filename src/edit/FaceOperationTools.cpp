@@ -108,14 +108,7 @@ float PointSSEditor3DCB::AmountAt(int x, int y)
 
 void PointSSEditor3DCB::Drag(int x, int y)
 {
-    if (!started) StartDrag(x, y);
-    previousX = currentX;
-    previousY = currentY;
-    currentX = x;
-    currentY = y;
-    deltaX = x - x0;
-    deltaY = y - y0;
-    started = true;
+    Edit3DCB::Drag(x, y);
 
     const float amount = AmountAt(x, y);
     if (amount == lastAmount || !drag) return;

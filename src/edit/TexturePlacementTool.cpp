@@ -107,14 +107,7 @@ void TextureUV3DCB::Begin(int b)
 
 void TextureUV3DCB::Drag(int x, int y)
 {
-    if (!started) StartDrag(x, y);
-    previousX = currentX;
-    previousY = currentY;
-    currentX = x;
-    currentY = y;
-    deltaX = x - x0;
-    deltaY = y - y0;
-    started = true;
+    TrackMouseDownCB::Drag(x, y);
 
     float a = float(x0 - x), b = float(y0 - y), c = 0.0f;
     switch (guideZone) {
