@@ -375,9 +375,10 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         VectorDialogRequest request;
         request.title = "Rotation Editor";
         request.caption = "Rotation Parameters";
-        request.labels[0] = "pitch value (x-axis)";
-        request.labels[1] = "yaw value (y-axis)";
-        request.labels[2] = "roll value (z-axis)";
+        // The labels start empty (appending keeps GCC 12 from a false overlap warning).
+        request.labels[0] += "pitch value (x-axis)";
+        request.labels[1] += "yaw value (y-axis)";
+        request.labels[2] += "roll value (z-axis)";
         request.limited = true;
         request.minimum = -360.0f;
         request.maximum = 360.0f;

@@ -234,9 +234,10 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         VectorDialogRequest request;
         request.title = "Move Editor";
         request.caption = "Move Parameters";
-        request.labels[0] = "x";
-        request.labels[1] = "y";
-        request.labels[2] = "z";
+        // The labels start empty (appending keeps GCC 12 from a false overlap warning).
+        request.labels[0] += "x";
+        request.labels[1] += "y";
+        request.labels[2] += "z";
         if (RunVectorDialog(request) != 1) return 1;
         edit("move points", [&] {
             return MovePointsComRecList(obj->FirstComponent(), request.values[0], request.values[1],
