@@ -327,9 +327,9 @@ TEST_F(Edit3DCommands, SelectOrphansFillsTheMessageFromTheFixture)
 TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
 {
     SetDialogResponder([](const char* name, void* subject) {
-        if (std::string(name) == "MergeDistance") *static_cast<float*>(subject) = 5.0f;
-        if (std::string(name) == "VectorDialog") static_cast<VectorDialogRequest*>(subject)->values[1] = 0.5f;
-        if (std::string(name) == "EditFlatten") *static_cast<int32_t*>(subject) = 2;
+        if (std::string(name) == "EditInteger") static_cast<FloatDialog*>(subject)->value = 5.0f;
+        if (std::string(name) == "Edit_X_Y_Z") static_cast<EditXYZDialog*>(subject)->value.y = 0.5f;
+        if (std::string(name) == "EditFlatten") static_cast<EditFlattenDialog*>(subject)->axis = 2;
         return int(DIALOG_OK);
     });
     // The selection made first: 'F' faces 0 and 1 with their edges and
@@ -454,7 +454,7 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
 {
     AddMesh(object, "box", MakeCube());
     SetDialogResponder([](const char*, void* subject) {
-        static_cast<MorphTargetDialogRequest*>(subject)->name = "smile";
+        static_cast<EditMorphTargetDialog*>(subject)->newName = "smile";
         return int(DIALOG_OK);
     });
     Send(2301);
@@ -473,7 +473,7 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
 
     // Rename with an empty name: a step, no rename.
     SetDialogResponder([](const char*, void* subject) {
-        static_cast<MorphTargetDialogRequest*>(subject)->name.clear();
+        static_cast<EditMorphTargetDialog*>(subject)->newName.clear();
         return int(DIALOG_OK);
     });
     Send(2302);
