@@ -327,9 +327,11 @@ TEST_F(Edit3DCommands, SelectOrphansFillsTheMessageFromTheFixture)
 TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
 {
     SetDialogResponder([](const char* name, void* subject) {
-        if (std::string(name) == "EditInteger") static_cast<FloatDialog*>(subject)->value = 5.0f;
-        if (std::string(name) == "Edit_X_Y_Z") static_cast<EditXYZDialog*>(subject)->value.y = 0.5f;
-        if (std::string(name) == "EditFlatten") static_cast<EditFlattenDialog*>(subject)->axis = 2;
+        // "EditInteger" serves the merge distance and the number of sides.
+        auto* dialog = static_cast<BaseDialog*>(subject);
+        if (auto* distance = dynamic_cast<FloatDialog*>(dialog)) distance->value = 5.0f;
+        if (std::string(name) == "Edit_X_Y_Z") static_cast<EditXYZDialog*>(dialog)->value.y = 0.5f;
+        if (std::string(name) == "EditFlatten") static_cast<EditFlattenDialog*>(dialog)->axis = 2;
         return int(DIALOG_OK);
     });
     // The selection made first: 'F' faces 0 and 1 with their edges and
