@@ -236,6 +236,16 @@ TEST_F(CommandDialogs, SelectByMaterialHandsBackTheChosenMaterial)
         EXPECT_EQ(again.material, defaults.GetMaterial(MATERIAL_DEFAULT)) << row;
         EXPECT_FALSE(again.addToSelection);
     }
+    // "..." on " -- new --" makes a material of the object's, which the rows
+    // then show chosen.
+    SelectByMaterialRequest made;
+    made.object = &object;
+    Script({DialogAction::Select(1054, 1), Press(1088), Press(1), Press(1)});
+    EXPECT_EQ(RunSelectByMaterialDialog(made), DIALOG_OK);
+    ExpectScriptDone();
+    ASSERT_NE(object.FindMaterial("material01"), nullptr);
+    EXPECT_EQ(made.material, object.FindMaterial("material01"));
+
     SelectByMaterialRequest cancelled;
     Script({DialogAction::Select(1054, 3), Press(2)});
     EXPECT_EQ(RunSelectByMaterialDialog(cancelled), DIALOG_CANCEL);
