@@ -19,12 +19,15 @@
 #include "model/ModifierCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
+#include "platform/Dialog.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -448,6 +451,51 @@ TEST_F(Edit3DCommands, InvertWithOnlyEdgesSelectableInvertsTheEdgesAlone)
     EXPECT_TRUE(Selected(m, 'f').empty());
     EXPECT_EQ(Selected(m, 'e'), std::vector<int>{edge});
     EXPECT_EQ(Selected(m, 'p'), (std::vector<int>{1, 4})) << "only the ends of the selected edge";
+}
+
+// ---- The commands' prompts ----
+
+// Each command that asks for a value runs its real prompt (no responder):
+// what the user types reaches the command, which records its one step.
+TEST_F(Edit3DCommands, PromptsHandTheTypedValuesToTheirCommands)
+{
+    using plat::DialogAction;
+    SetDialogResponder(nullptr);
+    struct Case {
+        int32_t id;
+        int32_t mode;
+        std::vector<DialogAction> script;
+        const char* template_;
+        const char* step;
+    } cases[] = {
+        {273, MODE_EDIT, {DialogAction::TypeText(1002, "90"), DialogAction::PressButton(1)}, "Edit_X_Y_Z", "rotate user"},
+        {282, MODE_EDIT, {DialogAction::TypeText(1000, "2"), DialogAction::PressButton(1)}, "EditScale", "scale user"},
+        {233, MODE_POINT_EDIT, {DialogAction::TypeText(1000, "100"), DialogAction::PressButton(1)}, "EditInteger",
+         "merge points"},
+        {842, MODE_EDIT, {DialogAction::TypeText(1000, "9"), DialogAction::PressButton(1)}, "EditInteger", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Object o{"o"};
+        Edit(&o);
+        MeshCom* box = AddMesh(o, "box", MakeCube());
+        box->mesh->SelectAllPoints();
+        SetMode(c.mode);
+        plat::Headless().QueueDialogActions(c.script);
+        Send(c.id);
+        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+        ASSERT_FALSE(plat::Headless().shownDialogs.empty());
+        EXPECT_EQ(plat::Headless().shownDialogs.back().templateName, c.template_);
+        EXPECT_EQ(NewestStep(o), c.step);
+        switch (c.id) {
+        case 273: EXPECT_NEAR(std::abs(box->base.orientation.z), std::sqrt(0.5f), 1e-4f); break;
+        case 233: EXPECT_EQ(StatusLeft(), "7 points merged"); break;
+        case 842: EXPECT_EQ(editor->state.ngonSides, 9); break;
+        default: break;
+        }
+        Edit(&object);
+    }
+    SetMode(MODE_EDIT);
 }
 
 // ---- Morph targets ----
