@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "app/MaterialPane.h"
 #include "app/MenuBars.h"
 #include "app/Settings.h"
 #include "edit/Edit3D.h"
@@ -169,10 +170,14 @@ void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selecti
         }
     }
 
-    // The material pane keeps no selection and no copied material yet: there
-    // is nothing to copy or paste.
-    Enable(edit, 216, false);
-    Enable(edit, 217, false);
+    // Copy needs a material chosen in the pane's shown list (not its "New"
+    // row); Paste New needs the pane's project and a copied material.
+    MaterialWindow* pane = theFrame ? theFrame->materials() : nullptr;
+    Project* paneProject = pane ? pane->GetProject() : nullptr;
+    int32_t row = -1;
+    if (pane) pane->GetSelection(&row, nullptr);
+    Enable(edit, 216, paneProject && row >= 0 && row < pane->CountMaterials());
+    Enable(edit, 217, paneProject && GetClipboardMaterial() != nullptr);
 
     Enable(theMenus.object.view, 21, project && project->currentObject && theMenus.object.user, MF_BYPOSITION);
 

@@ -9,6 +9,7 @@
 #include "mesh/EdgeSharpness.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
+#include "model/Object.h"
 
 #include <cstdio>
 
@@ -137,8 +138,8 @@ int RunEditPointPropertiesDialog(ComRec* component, SimpleSolid* mesh, int32_t p
 
 // ---- Edge ----
 
-EditEdgePropertiesDialog::EditEdgePropertiesDialog(SimpleSolid* m, int32_t e)
-    : BaseDialog("EditEdgeProperties"), mesh(m), edge(e)
+EditEdgePropertiesDialog::EditEdgePropertiesDialog(Object* o, SimpleSolid* m, int32_t e)
+    : BaseDialog("EditEdgeProperties"), object(o), mesh(o ? nullptr : m), single(o == nullptr), edge(o ? 0 : e)
 {
     SetPositionGroup(theDialogPositions.general);
     int value = 0;
@@ -147,8 +148,12 @@ EditEdgePropertiesDialog::EditEdgePropertiesDialog(SimpleSolid* m, int32_t e)
 
 void EditEdgePropertiesDialog::Fill()
 {
-    SetIntText(1126, edge);
-    const int32_t e = EdgeSlotOf(mesh, edge);
+    EnableControl(1088, single);
+    EnableControl(1089, single);
+    EnableControl(1126, single);
+    const int32_t e = single ? EdgeSlotOf(mesh, edge) : 0;
+    if (single) SetIntText(1126, edge);
+    else SetControlText(1126, "multiple");
     if (e > 0) {
         const SSEdge& record = mesh->edges[e];
         const int32_t p = edge < 0 ? record.q : record.p, q = edge < 0 ? record.p : record.q;
@@ -160,6 +165,10 @@ void EditEdgePropertiesDialog::Fill()
         char text[64];
         std::snprintf(text, sizeof text, "%.3f", double((b - a).Length()));
         SetControlText(1125, text);
+    } else {
+        SetControlText(1080, "");
+        SetControlText(1081, "");
+        SetControlText(1125, single ? "" : "N/A");
     }
     const int kind = code & 15;
     SetCheck(1062, kind != 1 && kind != 2);
@@ -192,45 +201,96 @@ bool EditEdgePropertiesDialog::ReadEdgeProperty(int32_t& out)
     return true;
 }
 
+void EditEdgePropertiesDialog::Highlight(bool on)
+{
+    const int32_t e = single ? EdgeSlotOf(mesh, edge) : 0;
+    if (e <= 0) return;
+    mesh->SetPointHighlight(mesh->edges[e].p, on);
+    mesh->SetPointHighlight(mesh->edges[e].q, on);
+}
+
+void EditEdgePropertiesDialog::SelectEdge(int32_t other)
+{
+    if (!single || EdgeSlotOf(mesh, other) <= 0) return;
+    int32_t read = code;
+    if (!ReadEdgeProperty(read)) return;
+    if (read != code) {
+        changed = true;
+        code = read;
+        mesh->SetEdgePropertyCode(edge, code);
+    }
+    Highlight(false);
+    mesh->SetEdgeSelected(edge, wasSelected);
+    edge = other;
+    int value = 0;
+    code = mesh->GetEdgePropertyCode(edge, value) ? value : 0;
+    wasSelected = mesh->IsEdgeSelected(edge);
+    Highlight(true);
+    mesh->SelectEdge(edge, false);
+    Fill();
+    RedrawViews();
+}
+
 int32_t EditEdgePropertiesDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
-    const int32_t e = EdgeSlotOf(mesh, edge);
-    auto highlight = [&](bool on) {
-        if (e <= 0) return;
-        mesh->SetPointHighlight(mesh->edges[e].p, on);
-        mesh->SetPointHighlight(mesh->edges[e].q, on);
-    };
+    const int32_t count = single && mesh ? mesh->edgeCount : 0; // edge 0 is no edge
     if (event->kind == WE_INIT_DIALOG) {
         FocusControl(kOK);
-        // One edge at a time here: stepping between edges is left to the
-        // multiple-edge form of this dialog.
-        EnableControl(1088, false);
-        EnableControl(1089, false);
-        EnableControl(1126, false);
-        if (mesh) mesh->ClearPointHighlights();
-        highlight(true);
+        changed = false;
+        if (single && mesh) {
+            mesh->ClearPointHighlights();
+            Highlight(true);
+            wasSelected = mesh->IsEdgeSelected(edge);
+        }
         Fill();
-        RedrawViews();
+        if (single) RedrawViews();
+        return 0;
+    }
+    if (event->kind == WE_CONTROL_BLUR && event->code == 1126 && single) {
+        int32_t number = edge < 0 ? -edge : edge;
+        const int32_t before = number;
+        if (count > 1 && ReadIntegerInRange(1126, &number, 1, count - 1) >= 0) {
+            if (number != before) SelectEdge(number);
+        } else {
+            SetIntText(1126, edge);
+        }
         return 0;
     }
     if (event->kind != WE_COMMAND) return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    auto cleanUp = [this] {
+        if (!single || !mesh) return;
+        Highlight(false);
+        mesh->SetEdgeSelected(edge, wasSelected);
+    };
     switch (event->code) {
     case kReset: Fill(); return 1;
     case kCancel:
-        highlight(false);
         EndModalDialog(this, kCancel);
+        cleanUp();
         RedrawViews();
         return 1;
     case kOK: {
         int32_t read = code;
         if (!ReadEdgeProperty(read)) return 0;
         EndModalDialog(this, kOK);
-        highlight(false);
+        cleanUp();
         code = read;
-        if (mesh) mesh->SetEdgePropertyCode(edge, code);
+        if (single && mesh) mesh->SetEdgePropertyCode(edge, code);
+        else if (object) SetEdgePropertiesComRecList(object->FirstComponent(), code, false);
         return 1;
     }
+    case 1088:
+    case 1089:
+        if (count > 1) {
+            // Edges run from 1 to count - 1; each button wraps at its end.
+            const int32_t current = edge < 0 ? -edge : edge;
+            int32_t next = current + (event->code == 1088 ? -1 : 1);
+            if (next < 1) next = count - 1;
+            if (next > count - 1) next = 1;
+            SelectEdge(next);
+        }
+        return 1;
     default: return DefaultDialogEvent(event);
     }
 }
@@ -238,7 +298,15 @@ int32_t EditEdgePropertiesDialog::HandleEvent(WinEvent* event)
 int RunEditEdgePropertiesDialog(SimpleSolid* mesh, int32_t edge)
 {
     if (!mesh || EdgeSlotOf(mesh, edge) <= 0) return DIALOG_FAILED;
-    EditEdgePropertiesDialog dialog(mesh, edge);
+    EditEdgePropertiesDialog dialog(nullptr, mesh, edge);
+    const int result = LaunchDialog(dialog);
+    return dialog.changed ? DIALOG_OK : result;
+}
+
+int RunEditEdgePropertiesDialog(Object* object)
+{
+    if (!object) return DIALOG_FAILED;
+    EditEdgePropertiesDialog dialog(object, nullptr, 0);
     return LaunchDialog(dialog);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 class ComRec;
+class Object;
 class SimpleSolid;
 
 class EditPointPropertiesDialog : public BaseDialog {
@@ -35,19 +36,27 @@ private:
 
 class EditEdgePropertiesDialog : public BaseDialog {
 public:
-    // Single mode: the mesh and its signed edge number.
-    EditEdgePropertiesDialog(SimpleSolid* mesh, int32_t edge);
+    // Single mode (no object): the mesh and its signed edge number, with
+    // "-" and "+" stepping between edges. Multiple mode (an object, no mesh):
+    // the code is given to the selected edges of all the object's components.
+    EditEdgePropertiesDialog(Object* object, SimpleSolid* mesh, int32_t edge);
     int32_t HandleEvent(WinEvent* event) override;
 
-    SimpleSolid* mesh; // not owned
+    Object* object;    // multiple mode; not owned
+    SimpleSolid* mesh; // single mode; not owned
+    bool single;
     int32_t edge;
     int32_t code = 0;  // the edge property code (EdgeSharpness.h)
     bool wasSelected = false;
+    bool changed = false; // an edge was changed while stepping between edges
 
 private:
     void Fill();
     // The code the radio buttons and the level give; false with a message.
     bool ReadEdgeProperty(int32_t& out);
+    void Highlight(bool on);
+    // Leaves the current edge (keeping a changed code) for another one.
+    void SelectEdge(int32_t other);
 };
 
 class EditFacePropertiesDialog : public BaseDialog {
@@ -64,7 +73,11 @@ public:
 // 1 when OK was pressed or a point was moved while the dialog was open (the
 // mesh holds the changes), else the run result.
 int RunEditPointPropertiesDialog(ComRec* component, SimpleSolid* mesh, int32_t point);
-// Single mode only (no object): 1 after OK, with the edge's code written.
+// Single mode: 1 after OK, with the edge's code written, or when an edge was
+// changed while stepping between edges.
 int RunEditEdgePropertiesDialog(SimpleSolid* mesh, int32_t edge);
+// Multiple mode: on OK every selected edge of the object's components takes
+// the code.
+int RunEditEdgePropertiesDialog(Object* object);
 // The run result; nothing changes.
 int RunEditFacePropertiesDialog(SimpleSolid* mesh, int32_t face);

@@ -5,6 +5,7 @@
 #include "app/FrameWindow.h"
 #include "app/Messages.h"
 #include "app/Settings.h"
+#include "dialogs/MeshElementDialogs.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "edit/Edit3D.h"
 #include "edit/EditingSettings.h"
@@ -234,10 +235,6 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         VectorDialogRequest request;
         request.title = "Move Editor";
         request.caption = "Move Parameters";
-        // The labels start empty (appending keeps GCC 12 from a false overlap warning).
-        request.labels[0] += "x";
-        request.labels[1] += "y";
-        request.labels[2] += "z";
         if (RunVectorDialog(request) != 1) return 1;
         edit("move points", [&] {
             return MovePointsComRecList(obj->FirstComponent(), request.values[0], request.values[1],
@@ -245,14 +242,11 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         });
         return 1;
     }
-    case 234: {
-        int32_t code = 0;
-        GetEdgePropertiesComRecList(obj->FirstComponent(), &code, false);
-        if (RunEditEdgePropertiesDialog(code) != 1) return 1;
-        SetEdgePropertiesComRecList(obj->FirstComponent(), code, false);
+    case 234:
+        // The dialog gives the code to every selected edge itself.
+        if (RunEditEdgePropertiesDialog(obj) != 1) return 1;
         Changed();
         return 1;
-    }
     case 235: edit("fill holes", [&] { return obj->FillHoles(); }); return 1;
     case 236:
     case 237:

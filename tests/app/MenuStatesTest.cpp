@@ -5,12 +5,16 @@
 
 #include "app/CommandIds.h"
 #include "app/EditMode.h"
+#include "app/FrameWindow.h"
 #include "app/MainWndProc.h"
+#include "app/MaterialPane.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
 #include "app/ViewPopupMenu.h"
 #include "edit/Edit3D.h"
 #include "edit/EditKx.h"
+#include "model/Clipboard.h"
+#include "model/Material.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -147,6 +151,36 @@ TEST_F(MenuStates, ObjectEditorEntriesFollowItsModeAndTheEditedMorphTarget)
         EXPECT_EQ(GreyedOf(theMenus.objectBuild, buildIds), c.buildGreyed) << c.name;
     }
     object->SelectMorphTargetQuietly(nullptr);
+}
+
+TEST_F(MenuStates, CopyMaterialNeedsAChosenMaterialAndPasteACopiedOne)
+{
+    auto* editor = dynamic_cast<Edit3D*>(Open(EDIT_OBJECT));
+    ASSERT_NE(editor, nullptr);
+    auto* object = static_cast<Object*>(editor->object);
+    MaterialWindow* pane = theFrame->materials();
+    ASSERT_NE(pane, nullptr);
+    CopyMaterialToClipboard(nullptr);
+    pane->objectList = true;
+    pane->objectSelection = 0;
+
+    // An empty list: only its "New" row can be chosen.
+    editor->UpdateMenus();
+    EXPECT_TRUE(Greyed(theMenus.object.edit, 216));
+    EXPECT_TRUE(Greyed(theMenus.object.edit, 217));
+
+    object->AddMaterial(std::make_unique<Material>("red"));
+    editor->UpdateMenus();
+    EXPECT_FALSE(Greyed(theMenus.object.edit, 216));
+    EXPECT_TRUE(Greyed(theMenus.object.edit, 217)) << "nothing copied yet";
+
+    CopyMaterialToClipboard(pane->GetSelectedMaterial());
+    pane->objectSelection = 1; // the "New" row
+    editor->UpdateMenus();
+    EXPECT_TRUE(Greyed(theMenus.object.edit, 216));
+    EXPECT_FALSE(Greyed(theMenus.object.edit, 217));
+    CopyMaterialToClipboard(nullptr);
+    pane->objectSelection = 0;
 }
 
 TEST_F(MenuStates, ViewLayoutChecksItsEntryAndUnknownLayoutsKeepTheMark)

@@ -19,12 +19,15 @@
 #include "model/ModifierCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
+#include "platform/Dialog.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -327,9 +330,11 @@ TEST_F(Edit3DCommands, SelectOrphansFillsTheMessageFromTheFixture)
 TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
 {
     SetDialogResponder([](const char* name, void* subject) {
-        if (std::string(name) == "MergeDistance") *static_cast<float*>(subject) = 5.0f;
-        if (std::string(name) == "VectorDialog") static_cast<VectorDialogRequest*>(subject)->values[1] = 0.5f;
-        if (std::string(name) == "EditFlatten") *static_cast<int32_t*>(subject) = 2;
+        // "EditInteger" serves the merge distance and the number of sides.
+        auto* dialog = static_cast<BaseDialog*>(subject);
+        if (auto* distance = dynamic_cast<FloatDialog*>(dialog)) distance->value = 5.0f;
+        if (std::string(name) == "Edit_X_Y_Z") static_cast<EditXYZDialog*>(dialog)->value.y = 0.5f;
+        if (std::string(name) == "EditFlatten") static_cast<EditFlattenDialog*>(dialog)->axis = 2;
         return int(DIALOG_OK);
     });
     // The selection made first: 'F' faces 0 and 1 with their edges and
@@ -448,13 +453,58 @@ TEST_F(Edit3DCommands, InvertWithOnlyEdgesSelectableInvertsTheEdgesAlone)
     EXPECT_EQ(Selected(m, 'p'), (std::vector<int>{1, 4})) << "only the ends of the selected edge";
 }
 
+// ---- The commands' prompts ----
+
+// Each command that asks for a value runs its real prompt (no responder):
+// what the user types reaches the command, which records its one step.
+TEST_F(Edit3DCommands, PromptsHandTheTypedValuesToTheirCommands)
+{
+    using plat::DialogAction;
+    SetDialogResponder(nullptr);
+    struct Case {
+        int32_t id;
+        int32_t mode;
+        std::vector<DialogAction> script;
+        const char* template_;
+        const char* step;
+    } cases[] = {
+        {273, MODE_EDIT, {DialogAction::TypeText(1002, "90"), DialogAction::PressButton(1)}, "Edit_X_Y_Z", "rotate user"},
+        {282, MODE_EDIT, {DialogAction::TypeText(1000, "2"), DialogAction::PressButton(1)}, "EditScale", "scale user"},
+        {233, MODE_POINT_EDIT, {DialogAction::TypeText(1000, "100"), DialogAction::PressButton(1)}, "EditInteger",
+         "merge points"},
+        {842, MODE_EDIT, {DialogAction::TypeText(1000, "9"), DialogAction::PressButton(1)}, "EditInteger", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Object o{"o"};
+        Edit(&o);
+        MeshCom* box = AddMesh(o, "box", MakeCube());
+        box->mesh->SelectAllPoints();
+        SetMode(c.mode);
+        plat::Headless().QueueDialogActions(c.script);
+        Send(c.id);
+        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+        ASSERT_FALSE(plat::Headless().shownDialogs.empty());
+        EXPECT_EQ(plat::Headless().shownDialogs.back().templateName, c.template_);
+        EXPECT_EQ(NewestStep(o), c.step);
+        switch (c.id) {
+        case 273: EXPECT_NEAR(std::abs(box->base.orientation.z), std::sqrt(0.5f), 1e-4f); break;
+        case 233: EXPECT_EQ(StatusLeft(), "7 points merged"); break;
+        case 842: EXPECT_EQ(editor->state.ngonSides, 9); break;
+        default: break;
+        }
+        Edit(&object);
+    }
+    SetMode(MODE_EDIT);
+}
+
 // ---- Morph targets ----
 
 TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
 {
     AddMesh(object, "box", MakeCube());
     SetDialogResponder([](const char*, void* subject) {
-        static_cast<MorphTargetDialogRequest*>(subject)->name = "smile";
+        static_cast<EditMorphTargetDialog*>(subject)->newName = "smile";
         return int(DIALOG_OK);
     });
     Send(2301);
@@ -473,7 +523,7 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
 
     // Rename with an empty name: a step, no rename.
     SetDialogResponder([](const char*, void* subject) {
-        static_cast<MorphTargetDialogRequest*>(subject)->name.clear();
+        static_cast<EditMorphTargetDialog*>(subject)->newName.clear();
         return int(DIALOG_OK);
     });
     Send(2302);
