@@ -16,6 +16,7 @@
 #include "model/TextCom.h"
 #include "platform/DialogTemplate.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,12 @@ protected:
         user.Finish();
         PumpFor(300);
     }
-    // Sends the menu command while xdotool answers the dialog it opens.
-    void CommandThroughDialog(int32_t command, const std::string& answer)
+    // Build > the item of the mnemonic key, by the keyboard, while xdotool
+    // then answers the dialog it opens; runs the program until done.
+    void BuildMenuThroughDialog(const char* key, const std::string& answer, const std::function<bool()>& done)
     {
-        ScriptedUser user(300, answer);
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, command, 0);
+        ScriptedUser user(300, "xdotool key alt+b; " + WaitForPopupMenus(1) + "; xdotool key " + key + " && " + answer);
+        PumpFor(20000, [&] { return user.Ran() && done(); });
         user.Finish();
         EXPECT_TRUE(user.Ran());
         PumpFor(500);
@@ -90,37 +92,64 @@ TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
     ASSERT_NE(object, nullptr);
     ViewPane* pane = theFrame->graphics()->currentPane;
     ASSERT_NE(pane, nullptr);
+    // The Text tool in the front view: a click places a text facing the
+    // viewer, the keyboard types into it.
+    pane->SetViewType(VIEW_FRONT);
+    pane->UpdateMatrices();
+    PumpFor(300);
+    editor->SelectTool(ToolText, 0);
+    Shell("xdotool mousemove " + At({-40, -40, 0}) + " click 1");
+    PumpFor(1500, [&] { return Components(object).size() == 1; });
+    std::vector<ComRec*> parts = Components(object);
+    ASSERT_EQ(parts.size(), 1u);
+    auto* text = dynamic_cast<TextCom*>(parts[0]);
+    ASSERT_NE(text, nullptr);
+    {
+        ScriptedUser typist(0, "xdotool type --delay 150 Kx");
+        PumpFor(4000, [&] { return typist.Ran() && text->GetCharCount() == 2; });
+        typist.Finish();
+    }
+    PumpFor(300);
+    EXPECT_EQ(text->GetString(), u"Kx");
+
     // In world coordinates a left drag moves over the ground plane, a world
     // unit a pixel: the profile is drawn in the top view, at varying
     // distance from the X axis.
     pane->SetViewType(VIEW_TOP);
     pane->UpdateMatrices();
+    object->DeselectAll();
     PumpFor(300);
 
     // The Curved Path tool: a drag makes a path of two knots; a drag from
     // its last knot adds a third.
     editor->SelectTool(ToolCurvedPath, 0);
     Drag({-20, 0, 10}, 20, 15);
-    std::vector<ComRec*> parts = Components(object);
-    ASSERT_EQ(parts.size(), 1u);
-    auto* path = dynamic_cast<PathCom*>(parts[0]);
+    parts = Components(object);
+    ASSERT_EQ(parts.size(), 2u);
+    auto* path = dynamic_cast<PathCom*>(parts[1]);
     ASSERT_NE(path, nullptr);
     Point3 last;
     path->GetKnotValue(0, path->GetSpline(0)->knotCount - 1, last);
     EXPECT_GT(last.z, 15.0f) << "the drag moved the knot away from the axis";
     Drag(last, 25, -17);
     EXPECT_EQ(path->GetSpline(0)->knotCount, 3);
+    EXPECT_TRUE(path->IsSelected());
+    EXPECT_FALSE(text->IsSelected());
     Shell(ScreenshotCommand("builders-0-path"));
 
-    // Lathe about X with 16 sections and open ends, typed into the dialog.
+    // Build > Lathe: about X with 16 sections and open ends, typed into the
+    // dialog. (The menus come last: the release of the Alt that opened one
+    // does not reach the program, which leaves Arc Rotate on for the view
+    // clicks that would follow.)
     editor->SelectTool(ToolSelect, 0);
-    CommandThroughDialog(850, Find("Lathe") + ClickOn("EditLathe", 1067) + ClickOn("EditLathe", 1070) +
+    BuildMenuThroughDialog("l", Find("Lathe") + ClickOn("EditLathe", 1067) + ClickOn("EditLathe", 1070) +
                                   ClickOn("EditLathe", 1000) + " key ctrl+a type 16 && sleep 0.3 && " +
-                                  ScreenshotCommand("builders-1-lathe-dialog") + " && xdotool key Return");
+                                  ScreenshotCommand("builders-1-lathe-dialog") + " && xdotool key Return",
+                           [&] { return Components(object).size() == 3; });
     parts = Components(object);
-    ASSERT_EQ(parts.size(), 2u) << "the path stays beside the lathed mesh";
-    EXPECT_EQ(parts[0], path);
-    auto* lathed = dynamic_cast<MeshCom*>(parts[1]);
+    ASSERT_EQ(parts.size(), 3u) << "the path stays beside the lathed mesh";
+    EXPECT_EQ(parts[1], path);
+    auto* lathed = dynamic_cast<MeshCom*>(parts[2]);
     ASSERT_NE(lathed, nullptr);
     EXPECT_TRUE(lathed->IsSelected());
     ASSERT_NE(lathed->mesh, nullptr);
@@ -132,31 +161,13 @@ TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
     PumpFor(500);
     Shell(ScreenshotCommand("builders-2-lathed"));
 
-    pane->SetViewType(VIEW_FRONT);
-    pane->UpdateMatrices();
-    theFrame->DrawGraphicsWindows(0);
-    PumpFor(300);
-    // The Text tool: a click places a text, the keyboard types into it.
-    editor->SelectTool(ToolText, 0);
+    // Build > Extrude on the text, with its defaults (length 5, capped).
     object->DeselectAll();
-    Shell("xdotool mousemove " + At({-40, -40, 0}) + " click 1");
-    PumpFor(1500, [&] { return Components(object).size() == 3; });
-    parts = Components(object);
-    ASSERT_EQ(parts.size(), 3u);
-    auto* text = dynamic_cast<TextCom*>(parts[2]);
-    ASSERT_NE(text, nullptr);
-    {
-        ScriptedUser typist(0, "xdotool type --delay 150 Kx");
-        PumpFor(4000, [&] { return typist.Ran() && text->GetCharCount() == 2; });
-        typist.Finish();
-    }
-    PumpFor(300);
-    EXPECT_EQ(text->GetString(), u"Kx");
-    editor->SelectTool(ToolSelect, 0);
-
-    // Extrude with the text's defaults (length 5, capped).
-    CommandThroughDialog(851, Find("Extrude") + " && sleep 0.3 && " + ScreenshotCommand("builders-3-extrude-dialog") +
-                                  " && xdotool key Return");
+    text->Select();
+    BuildMenuThroughDialog("e",
+                           Find("Extrude") + " && sleep 0.3 && " + ScreenshotCommand("builders-3-extrude-dialog") +
+                               " && xdotool key Return",
+                           [&] { return Components(object).front() != text; });
     parts = Components(object);
     ASSERT_EQ(parts.size(), 3u) << "the extruded group takes the text's place";
     auto* group = dynamic_cast<GroupCom*>(parts[2]);
@@ -165,8 +176,6 @@ TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
     int members = 0;
     for (ComRec* m = group->members; m; m = m->NextComponent()) members++;
     EXPECT_EQ(members, 2);
-    pane->SetViewType(VIEW_PERSPECTIVE);
-    pane->UpdateMatrices();
     theFrame->DrawGraphicsWindows(0);
     PumpFor(500);
     Shell(ScreenshotCommand("builders-4-extruded"));
@@ -174,8 +183,12 @@ TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
     // Edit > Undo brings the text back; Redo the extrusion.
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
     PumpFor(500);
-    EXPECT_EQ(Components(object).back(), text);
+    parts = Components(object);
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), text), 1);
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), group), 0);
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 207, 0);
     PumpFor(500);
-    EXPECT_EQ(Components(object).back(), group);
+    parts = Components(object);
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), text), 0);
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), group), 1);
 }
