@@ -7,6 +7,7 @@
 #include "edit/ObjClipboard.h"
 #include "edit/StandInEditor.h"
 
+#include <functional>
 #include <memory>
 
 class GuiColorScheme;
@@ -249,6 +250,16 @@ public:
     // with Shift a new mesh component ("add edge/point").
     void StartAddEdge(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     // ---- end of knife, cut faces and add edge ----
+
+    // ---- builder commands (Edit3DBuilderCommands.cpp) ----
+    // Lathe, Extrude, Fill, Mirror Image and the 3D fill; 0 for other ids.
+    int32_t HandleBuilderCommand(int32_t id);
+    // Builds a component (the current morph target set aside meanwhile) and,
+    // when one was made, records one step that adds and selects it and
+    // deletes the source unless kept.
+    void ReplaceWithBuilt(ComRec* source, bool keepSource, const char* stepName,
+                          const std::function<ComRec*()>& build);
+    // ---- end of builder commands ----
 
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;

@@ -132,7 +132,7 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
             SelectTool(ToolAddPlugInShape, true);
         } else if (id == 2091) {
             // Consumed without effect.
-        } else if (HandleMeshCommand(id, pane) || HandleComponentCommand(id, event, pane) ||
+        } else if (HandleMeshCommand(id, pane) || HandleComponentCommand(id, event, pane) || HandleBuilderCommand(id) ||
                    HandleMaterialCommand(id, event)) {
         } else {
             result = EditKx::HandleCommand(event, pane);
