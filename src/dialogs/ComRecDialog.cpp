@@ -16,8 +16,6 @@
 #include <cmath>
 #include <set>
 
-Material* DefaultMaterial();
-
 namespace {
 
 const char* const kMultipleRow = " -- multiple --";
@@ -109,7 +107,11 @@ Material* ComponentProjectMaterials() { return CurrentProject ? CurrentProject->
 int RunComRecDialog(BaseComRecDialog& dialog)
 {
     if (!dialog.component) return DIALOG_FAILED;
-    if (HasDialogResponder()) return LaunchDialog(dialog.templateName.c_str(), dialog.component);
+    if (HasDialogResponder()) {
+        // The name handed out outlives the dialog, as a template name does.
+        static std::set<std::string> names;
+        return LaunchDialog(names.insert(dialog.templateName).first->c_str(), dialog.component);
+    }
     return RunDialog(&dialog, plat::GetForegroundWindow());
 }
 
@@ -246,7 +248,7 @@ void BaseComRecDialog::ApplyMaterialCombo()
     if (row < 0) return;
     const int firstNamed = materialRowCount > 1 ? 3 : 2;
     if (row == 0) {
-        component->SetMaterial(DefaultMaterial(), nullptr, false);
+        component->SetMaterial(theMeshMaterialDefaults.defaultMaterial, nullptr, false);
         component->ResolveMaterials(ComponentProjectMaterials(), ComponentObjectMaterials(component));
         return;
     }
