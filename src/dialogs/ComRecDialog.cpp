@@ -185,9 +185,10 @@ void BaseComRecDialog::FillControls()
     for (int k = 0; k < 3; k++) SetFloatText(1118 + k, 3, 0, location[k]);
     float ax = 0, ay = 0, az = 0;
     orientation.ToAnglesZXY(ax, ay, az);
-    SetFloatText(1127, 3, 0, ax);
-    SetFloatText(1128, 3, 0, ay);
-    SetFloatText(1129, 3, 0, az);
+    // Adding 0 turns a negative zero into a plain one: "-0.000" reads as a change.
+    SetFloatText(1127, 3, 0, ax + 0.0f);
+    SetFloatText(1128, 3, 0, ay + 0.0f);
+    SetFloatText(1129, 3, 0, az + 0.0f);
     if (HasMaterial()) FillMaterialCombo(component->materialName.c_str(), MeshMaterialCount());
     if (HasStatistics()) {
         SetCountText(1123, statistics.points);
