@@ -5,6 +5,7 @@
 // component's EditProperties is one undo step.
 #include "anim/Bezier.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/DocumentDialogs.h"
 #include "dialogs/EditUVDialog.h"
 #include "dialogs/GroupComDialog.h"
 #include "dialogs/ImageDialog.h"
@@ -23,6 +24,7 @@
 #include "model/Material.h"
 #include "model/MeshCom.h"
 #include "model/Modifier.h"
+#include "model/Object.h"
 #include "model/ModifierCom.h"
 #include "model/PathCom.h"
 #include "model/Project.h"
@@ -567,4 +569,35 @@ TEST_F(ComponentDialogs, TextureCoordinateDialogRefitsAndHandsBackOnOk)
     Script({DialogAction::PressButton(1088), DialogAction::PressButton(2)});
     EXPECT_EQ(RunEditUVDialog(nullptr, &cube, &generator), DIALOG_CANCEL);
     EXPECT_EQ(generator.mode, before.mode);
+}
+
+TEST_F(ComponentDialogs, ObjectDialogRefusesATakenNameAndOffersTheFolders)
+{
+    Project* const saved = CurrentProject;
+    Project project;
+    CurrentProject = &project;
+    auto* a = new Object("a");
+    auto* b = new Object("b");
+    b->SetFolder("props");
+    ASSERT_TRUE(project.AddObject(a));
+    ASSERT_TRUE(project.AddObject(b));
+    // An imported object whose name clashes: "a" is refused, "c" in the
+    // folder "props" is handed back.
+    Object imported("a");
+    std::string name, folder;
+    Script({DialogAction::PressButton(1), DialogAction::TypeText(1133, "c"), DialogAction::Select(1054, 2),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunObjectDialog(&imported, &name, &folder), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Object name already taken"});
+    EXPECT_EQ(Shown().Opened(1054)->rows, (std::vector<std::string>{"", " --- new ---", "props"}));
+    EXPECT_EQ(Opened(1133), "a");
+    EXPECT_EQ(name, "c");
+    EXPECT_EQ(folder, "props");
+    // Unchanged fields hand back nothing.
+    Script({DialogAction::PressButton(1)});
+    EXPECT_EQ(RunObjectDialog(b, &name, &folder), DIALOG_OK);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(folder, "");
+    CurrentProject = saved;
 }
