@@ -21,8 +21,11 @@ std::string Trimmed(const std::string& text)
 
 int RunDocumentDialog(const char* templateName, EditableScreen* document, std::string* name, std::string* folder)
 {
-    if (!HasDialogResponder() && document) {
-        const bool figure = std::string(templateName) == "EditFigure";
+    const bool figure = std::string(templateName) == "EditFigure";
+    // The sequence dialog's figure, length and frame fields are not built:
+    // it goes to the responder (or is cancelled) as before.
+    const bool built = figure || std::string(templateName) == "EditObject";
+    if (!HasDialogResponder() && document && built) {
         NameTree* documents = CurrentProject ? (figure ? &CurrentProject->figures : &CurrentProject->objects) : nullptr;
         EditableScreenDialog dialog(templateName, document, documents,
                                     figure ? "Figure name already taken" : "Object name already taken");
