@@ -315,7 +315,7 @@ int32_t BaseComRecDialog::HandleEvent(WinEvent* event)
             RedrawStep();
             return 1;
         case 1088: {
-            if (!HasMaterial()) return DefaultDialogEvent(event);
+            if (!HasMaterialButton()) return DefaultDialogEvent(event);
             const int row = GetComboSelection(1054);
             std::string text;
             if (row >= 0 && GetComboItemText(1054, row, &text)) {

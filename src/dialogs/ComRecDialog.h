@@ -44,6 +44,9 @@ public:
     virtual bool HasMaterial() { return true; }
     virtual bool HasStatistics() { return true; }
     virtual bool HasName() { return true; }
+    // Whether 1088 is the material editor button (the group has one although
+    // the base does not fill its combo box).
+    virtual bool HasMaterialButton() { return HasMaterial(); }
 
     // Applies the selected row of 1054 to the component (OK only).
     void ApplyMaterialCombo();

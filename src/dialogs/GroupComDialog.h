@@ -14,6 +14,7 @@ public:
     void FillControls() override;
     void ApplyToComRec() override;
     bool HasMaterial() override { return false; }
+    bool HasMaterialButton() override { return true; }
 
     GroupCom* group;
     bool severalMaterials = false;
