@@ -1,11 +1,40 @@
 #include "dialogs/DocumentDialogs.h"
 
+#include "app/DialogRunner.h"
+#include "app/Messages.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/NameDialogs.h"
+#include "model/EditableScreen.h"
+#include "model/Project.h"
+#include "platform/Window.h"
 
 namespace {
 
+const char* const kNewFolderRow = " --- new ---";
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 int RunDocumentDialog(const char* templateName, EditableScreen* document, std::string* name, std::string* folder)
 {
+    const bool figure = std::string(templateName) == "EditFigure";
+    // The sequence dialog's figure, length and frame fields are not built:
+    // it goes to the responder (or is cancelled) as before.
+    const bool built = figure || std::string(templateName) == "EditObject";
+    if (!HasDialogResponder() && document && built) {
+        NameTree* documents = CurrentProject ? (figure ? &CurrentProject->figures : &CurrentProject->objects) : nullptr;
+        EditableScreenDialog dialog(templateName, document, documents,
+                                    figure ? "Figure name already taken" : "Object name already taken");
+        const int result = RunDialog(&dialog, plat::GetForegroundWindow());
+        if (result != DIALOG_OK) return result;
+        if (name) *name = dialog.newName;
+        if (folder) *folder = dialog.chosenFolder;
+        return result;
+    }
     DocumentDialogSubject subject;
     subject.document = document;
     int result = LaunchDialog(templateName, &subject);
@@ -16,6 +45,92 @@ int RunDocumentDialog(const char* templateName, EditableScreen* document, std::s
 }
 
 }  // namespace
+
+EditableScreenDialog::EditableScreenDialog(const char* templateName, EditableScreen* d, NameTree* list,
+                                           const char* taken)
+    : BaseDialog(templateName), document(d), documents(list), takenMessage(taken)
+{
+    SetPositionGroup(theDialogPositions.document);
+}
+
+void EditableScreenDialog::FillFolderCombo()
+{
+    ResetComboBox(1054);
+    int32_t count = 0;
+    const std::vector<std::string> folders =
+        CollectFolderNames(documents ? static_cast<EditableScreen*>(documents->first) : nullptr, &count);
+    for (const std::string& f : folders) AddComboString(1054, f.c_str());
+    AddComboString(1054, "");
+    AddComboString(1054, kNewFolderRow);
+    newRow = FindComboString(1054, kNewFolderRow);
+    const int row = *document->GetFolder() ? FindComboString(1054, document->GetFolder()) : -1;
+    initialRow = row < 0 ? FindComboString(1054, "") : row;
+    if (initialRow < 0) initialRow = 0;
+}
+
+bool EditableScreenDialog::ReadFolderSelection(std::string* folder)
+{
+    int row = GetComboSelection(1054);
+    if (row < 0) row = 0;
+    if (row == initialRow) return false;
+    std::string text;
+    GetComboItemText(1054, row, &text);
+    *folder = text;
+    return true;
+}
+
+int32_t EditableScreenDialog::HandleEvent(WinEvent* event)
+{
+    if (!event || !document) return 0;
+    auto show = [this] {
+        SetComboSelection(1054, initialRow);
+        SetControlText(1133, document->GetName());
+    };
+    if (event->kind == WE_INIT_DIALOG) {
+        FillFolderCombo();
+        FocusControl(1133);
+        show();
+        return 0;
+    }
+    if (event->kind == WE_PAINT) return 0;
+    if (event->kind == WE_SELECTION_CHANGED && event->code == 1054 && GetComboSelection(1054) == newRow) {
+        std::string typed;
+        if (NameDialog("Folder Name?", typed) == DIALOG_OK) {
+            const std::string name = Trimmed(typed);
+            int row = name.empty() ? 0 : FindComboString(1054, name.c_str());
+            if (row < 0) {
+                row = AddComboString(1054, typed.c_str());
+                newRow = FindComboString(1054, kNewFolderRow);
+                const int initial = *document->GetFolder() ? FindComboString(1054, document->GetFolder()) : -1;
+                initialRow = initial < 0 ? FindComboString(1054, "") : initial;
+            }
+            SetComboSelection(1054, row);
+        } else {
+            SetComboSelection(1054, initialRow);
+        }
+        return 0;
+    }
+    if (event->kind != WE_COMMAND) return DefaultDialogEvent(event);
+    switch (event->code) {
+    case kOK: {
+        std::string folder;
+        const bool folderChosen = ReadFolderSelection(&folder);
+        const std::string typed = GetControlText(1133);
+        const NamedItem* holder = documents ? documents->Find(typed.c_str()) : nullptr;
+        if (holder && holder != document) {
+            ShowMessage(takenMessage);
+            return 0;
+        }
+        chosenFolder = folderChosen ? folder : std::string();
+        newName = typed != document->GetName() ? typed : std::string();
+        EndModalDialog(this, kOK);
+        return 1;
+    }
+    case kCancel: EndModalDialog(this, kCancel); return 1;
+    case kReset: show(); return 1;
+    default: return DefaultDialogEvent(event);
+    }
+}
 
 int RunObjectDialog(EditableScreen* object, std::string* name, std::string* folder)
 {

@@ -3,9 +3,13 @@
 // "EditFigure" and "EditSequence".
 #pragma once
 
+#include "dialogs/BaseDialog.h"
+
 #include <string>
+#include <vector>
 
 class EditableScreen;
+class NameTree;
 
 // What the dialog edits: it shows the document's name and folder and leaves
 // the texts the user confirmed in name and folder (empty: no change).
@@ -13,6 +17,26 @@ struct DocumentDialogSubject {
     EditableScreen* document = nullptr;
     std::string name;
     std::string folder;
+};
+
+// The object and figure dialogs: the name (1133) and the menu folder (1054:
+// "" for none, " --- new ---", then the folders of the documents of the same
+// kind). OK refuses a name another document of the kind holds.
+class EditableScreenDialog : public BaseDialog {
+public:
+    EditableScreenDialog(const char* templateName, EditableScreen* document, NameTree* documents,
+                         const char* takenMessage);
+    int32_t HandleEvent(WinEvent* event) override;
+    void FillFolderCombo();
+    // The chosen folder's text when another row than the initial one is selected.
+    bool ReadFolderSelection(std::string* folder);
+
+    EditableScreen* document;
+    NameTree* documents;          // the project's documents of the kind; may be null
+    const char* takenMessage;
+    int32_t initialRow = 0, newRow = -1;
+    std::string newName;          // empty: unchanged
+    std::string chosenFolder;     // empty: unchanged
 };
 
 // 1 (OK) with the new name and folder in the out texts (either may be null);

@@ -1,0 +1,92 @@
+// The base of the component property dialogs. They edit live: a field is
+// written into the component when it loses the focus, a box when it is
+// clicked, and the views are redrawn at once. OK checks every field and
+// writes everything once more; Cancel writes back the values the dialog
+// showed when it opened; Reset does the same and keeps the dialog open. The
+// dialogs record no undo step: the component's EditProperties does, around
+// the launcher.
+//
+// Common controls: 1000 name, 1054 material combo box with its "..." button
+// 1088, 1118-1120 location, 1127-1129 orientation (degrees), 1117 layer,
+// 1123/1121/1122/1124 points, edges, faces and bytes of the mesh statistics.
+#pragma once
+
+#include "dialogs/BaseDialog.h"
+#include "foundation/Animatable.h"
+#include "foundation/Math3D.h"
+
+#include <string>
+
+class ComRec;
+class Material;
+class NameTree;
+
+class BaseComRecDialog : public BaseDialog {
+public:
+    explicit BaseComRecDialog(const char* templateName);
+    ~BaseComRecDialog() override = default;
+
+    // Every subclass hands the events it does not handle to this one.
+    int32_t HandleEvent(WinEvent* event) override;
+
+    // Loads, fills, reads back quietly and takes the saved copy.
+    virtual void Initialize();
+    virtual void RestoreState();
+    virtual void LoadFromComRec();
+    virtual void FillControls();
+    // Quiet skips only the name; false at the first failure, its field focused.
+    virtual bool ReadControls(bool quiet);
+    virtual void ApplyToComRec();
+    virtual void OnPaint() {}
+    // The Reset button: the saved values shown and written into the component.
+    virtual void Revert();
+    virtual bool HasLayer() { return true; }
+    virtual bool HasMaterial() { return true; }
+    virtual bool HasStatistics() { return true; }
+    virtual bool HasName() { return true; }
+    // Whether 1088 is the material editor button (the group has one although
+    // the base does not fill its combo box).
+    virtual bool HasMaterialButton() { return HasMaterial(); }
+
+    // Applies the selected row of 1054 to the component (OK only).
+    void ApplyMaterialCombo();
+    // Fills 1054: the special rows, then every material the component may
+    // use; the component's material (or " -- multiple --") selected.
+    void FillMaterialCombo(const char* materialName, int32_t materialCount);
+    // When pending and live: redraws the views and shows the statistics again.
+    void RedrawStep();
+    void CountStatistics();
+    // Takes the component's material name and built mesh's slot count.
+    int32_t MeshMaterialCount() const;
+
+    bool redrawPending = false;
+    bool liveUpdate = true;
+    ComRec* component = nullptr;
+    std::string name;
+    bool nameChanged = false;
+    Point3 location;
+    Point3 savedLocation;
+    Quaternion orientation;
+    Quaternion savedOrientation;
+    StatisticsCounters statistics;
+    int32_t layer = 0;
+    int32_t savedLayer = 0;
+};
+
+// The component's name tree, or null when it is in none.
+NameTree* ComponentNameTree(ComRec* component);
+
+// Reads the name field: false after "Malformed name" (empty) or "Name already
+// taken" (another item of the tree holds it).
+bool ReadUniqueName(const BaseDialog& dialog, int control, const NameTree* tree, const NamedItem* self,
+                    std::string* out);
+
+// The program's default material and the materials a component's combo box
+// resolves against.
+Material* ComponentObjectMaterials(ComRec* component);
+Material* ComponentProjectMaterials();
+
+// Runs a component dialog: while a responder plays the user (tests of the
+// callers), it answers with the component itself as the subject, as it does
+// for dialogs not built; otherwise the dialog is shown modally.
+int RunComRecDialog(BaseComRecDialog& dialog);
