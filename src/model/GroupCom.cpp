@@ -653,6 +653,16 @@ int GroupCom::CollectMesh(SimpleSolid** meshes, ComRec** components, int index)
     return stored;
 }
 
+void GroupCom::CollectVisible(ComRec** array, int* count, int32_t wantedKind)
+{
+    if (wantedKind == 0 || wantedKind == SHAPE_GROUP) {
+        ComRec::CollectVisible(array, count, wantedKind);
+        return;
+    }
+    if (!IsEditable()) return;
+    ForMembers(members, [&](ComRec* m) { m->CollectVisible(array, count, wantedKind); });
+}
+
 void GroupCom::AddMember(ComRec* component)
 {
     if (!component) return;

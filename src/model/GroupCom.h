@@ -91,6 +91,8 @@ public:
     // groups included, and answers how many it stored: never more than the
     // sum of IsVisibleOfKind over the mesh and subdivision kinds.
     int CollectMesh(SimpleSolid** meshes, ComRec** components, int index) override;
+    // The members IsVisibleOfKind counts, so an array sized by it holds them.
+    void CollectVisible(ComRec** array, int* count, int32_t wantedKind) override;
 
     // Appends the component at the end of the members and makes this its
     // group; neither changes the component's placement. Both set the rebuild

@@ -84,6 +84,11 @@ TEST_F(PointEditReach, GroupsHandOverTheirMembersMeshes)
     EXPECT_EQ(outer->IsVisibleOfKind(SHAPE_MESH), 2);
     EXPECT_EQ(outer->IsVisibleOfKind(SHAPE_SUBDIVISION), 1);
     EXPECT_EQ(outer->IsVisibleOfKind(SHAPE_GROUP), 1) << "the group itself";
+    ComRec* visible[4] = {};
+    int visibleCount = 0;
+    outer->CollectVisible(visible, &visibleCount, SHAPE_MESH);
+    EXPECT_EQ(visibleCount, 2);
+    EXPECT_EQ(visible[1], inner) << "members, not the group";
 
     std::vector<SimpleSolid*> meshes;
     std::vector<ComRec*> owners;
