@@ -11,6 +11,8 @@ bool ShowShadows = false;
 bool DrawBackSides = false;
 DiagnosticSwitches Diagnostics;
 ElementKindSwitches ElementKinds;
+bool PickSavedSelectPoints = true;
+bool PickSavedSelectEdges = true;
 MeshEditingMode MeshEditing;
 bool PreviewSelectedFaceMaterial = false;
 

@@ -71,6 +71,14 @@ struct ElementKindSwitches {
 };
 extern ElementKindSwitches ElementKinds;
 
+// What an element pick in the object editor asks of subdivision cages: the
+// effective point and edge switches before a solid view restricted them to
+// its display options (true in wireframe views). Set for the length of
+// Edit3D::PickMeshElement, so a cage stays pickable in a view that hides
+// plain meshes' points; true otherwise.
+extern bool PickSavedSelectPoints;
+extern bool PickSavedSelectEdges;
+
 // The object editor's mesh-editing mode: points shown, edges coloured by
 // their selection. Subdivision surfaces draw their cage only in it.
 struct MeshEditingMode {

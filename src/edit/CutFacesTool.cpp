@@ -6,6 +6,9 @@
 #include "edit/EditingSettings.h"
 #include "edit/KnifeTools.h"
 #include "edit/UndoEditMesh.h"
+#include "app/GraphicsWindow.h"
+#include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
@@ -38,7 +41,45 @@ int32_t Unsigned(int32_t e) { return e < 0 ? -e : e; }
 
 } // namespace
 
+void CBDrawCutControl::DrawInView(Draw3D* drawer, ViewPane* view)
+{
+    if (!drawer || !view || !geometry) return;
+    const CutGeometry& g = *geometry;
+    if (theGraphicsWindow && theGraphicsWindow->currentPane == view) {
+        // The view being dragged in: the line itself, in front of everything.
+        drawer->SetLineWidth(theDrawers.lineWidth);
+        drawer->SetDepthTest(false);
+        drawer->SetColourBytes(255, 0, 0);
+        drawer->MoveToV(&g.start);
+        drawer->LineToV(&g.end);
+        drawer->SetDepthTest(true);
+        drawer->SetLineWidth(1.0f);
+        return;
+    }
+    // Elsewhere: the part of the cutting plane between the two viewing rays.
+    const Point3 corners[4] = {g.start - g.startRay * 200.0f, g.start + g.startRay * 1000.0f,
+                               g.end + g.endRay * 1000.0f, g.end - g.endRay * 200.0f};
+    const bool blending = drawer->GetBlend();
+    drawer->SetBlend(true);
+    drawer->SetColourRGBA(255, 132, 0, 128);
+    drawer->Begin(DRAW_POLYGON);
+    for (const Point3& corner : corners) drawer->VertexV(&corner);
+    drawer->End();
+    drawer->SetBlend(blending);
+}
+
 PointCutFaces3DCB::~PointCutFaces3DCB() { PointCutFaces3DCB::ReleaseBuffers(); }
+
+EditableScreen* PointCutFaces3DCB::ControlDocument() const { return object; }
+
+void PointCutFaces3DCB::Finish()
+{
+    if (EditableScreen* document = ControlDocument(); document && control &&
+                                                      document->customDrawControl == control.get())
+        document->customDrawControl = nullptr;
+    control.reset();
+    Edit3DCB::Finish();
+}
 
 bool PointCutFaces3DCB::Setup(Edit3D* owner, ViewPane* pane, Object* edited, const PickIdentity& pressPick,
                               bool selectedOnly)
@@ -117,6 +158,11 @@ void PointCutFaces3DCB::ReleaseBuffers()
     candidates.clear();
     meshes.clear();
     startEdges.clear();
+    if (control) {
+        if (EditableScreen* document = ControlDocument(); document && document->customDrawControl == control.get())
+            document->customDrawControl = nullptr;
+        control.reset();
+    }
     Edit3DCB::ReleaseBuffers();
 }
 
@@ -136,12 +182,11 @@ void PointCutFaces3DCB::StartDrag(int, int)
     if (GridSnap && !startOnPoint && !startOnEdge) cutGeometry.start.SnapToGrid(GridSpacing);
     cutGeometry.end = cutGeometry.start;
     UpdateRays(view);
-    // The candidates: every visible mesh and subdivision surface.
-    for (ComRec* c = object ? object->FirstComponent() : nullptr; c; c = c->NextComponent())
-        if (IsCuttable(c) && c->mesh && c->IsEditable()) {
-            candidates.push_back(c);
-            meshes.push_back(c->mesh.get());
-        }
+    control = std::make_unique<CBDrawCutControl>(&cutGeometry);
+    if (EditableScreen* document = ControlDocument()) document->customDrawControl = control.get();
+    // The candidates: every visible mesh and subdivision surface, members of
+    // groups included.
+    if (object) object->CollectEditableMeshes(meshes, candidates);
     if (editor) {
         if (target) editor->SetStatusLeft("%s: %s", target->GetKindName(), target->GetName());
         else editor->SetStatusLeft("%s", "");

@@ -5,9 +5,11 @@
 // All positions are in the object's space ("world").
 #pragma once
 
+#include "dialogs/CustomDrawControl.h"
 #include "edit/DragCallback.h"
 #include "foundation/Math3D.h"
 
+#include <memory>
 #include <vector>
 
 class SimpleSolid;
@@ -25,6 +27,17 @@ struct CutGeometry {
 struct CutEdgeRecord {
     Point3 first, second, direction;
     float length = 0.0f;
+};
+
+// Shows the cut while it is dragged: a red line from start to end in the view
+// being dragged in, and in every other view the cutting plane as a
+// translucent orange band along the viewing rays through the two ends.
+class CBDrawCutControl : public CustomDrawControl {
+public:
+    explicit CBDrawCutControl(const CutGeometry* shown) : geometry(shown) {}
+    void DrawInView(Draw3D* drawer, ViewPane* view) override;
+
+    const CutGeometry* geometry;  // the tool's, not owned
 };
 
 class PointCutFaces3DCB : public Edit3DCB {
@@ -46,6 +59,8 @@ public:
 
     void StartDrag(int x, int y) override;
     void Drag(int x, int y) override;
+    // Takes the draw control off the document.
+    void Finish() override;
     void ReleaseBuffers() override;
 
     PickIdentity pick;
@@ -66,7 +81,11 @@ public:
     ComRec* endComponent = nullptr;
     CutEdgeRecord startEdgeLocal, startEdgeWorld, endEdgeLocal, endEdgeWorld;
     bool lineValid = false;
+    // Installed as the document's custom draw control while the drag runs.
+    std::unique_ptr<CBDrawCutControl> control;
 
 private:
+    // The document the control is installed on, or null.
+    EditableScreen* ControlDocument() const;
     void ClearEndSnap();
 };

@@ -82,8 +82,11 @@ void PointSSEditor3DCB::StartDrag(int, int)
     if (pick && editor) SelectPickForDrag(editor, *pick);
     lastAmount = 0.0f;
     std::vector<MeshDragComponent*> candidates;
-    for (ComRec* c = object ? object->FirstComponent() : nullptr; c; c = c->NextComponent()) {
-        if (!c->IsVisibleOfKind(SHAPE_MESH) && !c->IsVisibleOfKind(SHAPE_SUBDIVISION)) continue;
+    // Every visible mesh and subdivision surface, members of groups included.
+    std::vector<SimpleSolid*> meshes;
+    std::vector<ComRec*> owners;
+    if (object) object->CollectEditableMeshes(meshes, owners);
+    for (ComRec* c : owners) {
         if (pickedOnly && c != pickedComponent) continue;
         if (auto* mesh = dynamic_cast<MeshCom*>(c)) candidates.push_back(mesh);
     }

@@ -1,5 +1,7 @@
 #include "edit/PickIdentity.h"
 
+#include "anim/Bezier.h"
+#include "anim/Knots.h"
 #include "edit/Widget.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
@@ -71,8 +73,8 @@ bool PickIdentity::Equals(const PickIdentity& o) const
 }
 
 // ---- Selection and highlight by kind ----
-// Splines, bones and scene elements are not pickable items yet: their kinds
-// report no selection and change nothing.
+// Bones and scene elements are not pickable items yet: their kinds report no
+// selection and change nothing. A segment is named by the knot it starts at.
 
 void* PickIdentity::GetItem() const
 {
@@ -91,6 +93,12 @@ bool PickIdentity::IsSelected() const
     case PICK_POINT: return mesh && mesh->IsPointSelected(index);
     case PICK_EDGE: return mesh && mesh->IsEdgeSelected(index);
     case PICK_FACE: return mesh && mesh->IsFaceSelected(index);
+    case PICK_KNOT:
+        if (const PKnot* knot = spline ? spline->GetKnot(index) : nullptr) return knot->selected;
+        return false;
+    case PICK_SEGMENT:
+        if (const PKnot* knot = spline ? spline->GetKnot(index) : nullptr) return knot->segmentSelected;
+        return false;
     case PICK_COMPONENT: return component && component->selected;
     default: return false;
     }
@@ -108,6 +116,17 @@ bool PickIdentity::Select(bool deselect)
     case PICK_FACE:
         if (!mesh) return false;
         return (deselect ? mesh->DeselectFace(index) : mesh->SelectFace(index)) > 0;
+    case PICK_KNOT: {
+        PKnot* knot = spline ? spline->GetKnot(index) : nullptr;
+        if (!knot) return false;
+        if (!deselect) return spline->SelectKnot(index);
+        const bool was = knot->selected;
+        knot->selected = false;
+        return was;
+    }
+    case PICK_SEGMENT:
+        if (!spline) return false;
+        return deselect ? spline->DeselectSegment(index) : spline->SelectSegment(index);
     case PICK_COMPONENT:
         if (!component) return false;
         return deselect ? component->Deselect() : component->Select();
@@ -127,6 +146,18 @@ bool PickIdentity::SetHighlight(bool on)
         break;
     case PICK_FACE:
         if (mesh) changed = mesh->SetFaceHighlight(index, on);
+        break;
+    case PICK_KNOT:
+        if (PKnot* knot = spline ? spline->GetKnot(index) : nullptr) {
+            changed = knot->highlighted != on;
+            knot->highlighted = on;
+        }
+        break;
+    case PICK_SEGMENT:
+        if (PKnot* knot = spline ? spline->GetKnot(index) : nullptr) {
+            changed = knot->segmentHighlighted != on;
+            knot->segmentHighlighted = on;
+        }
         break;
     case PICK_COMPONENT:
         if (component) changed = component->SetDisplayFlag(on ? 1 : 0);

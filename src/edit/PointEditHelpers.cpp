@@ -477,10 +477,16 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
         ElementKinds.effectiveEdges = saved.effectiveEdges && GuiOptions.smoothOutline;
     }
 
+    // Subdivision cages draw their points and edges for the pick with the
+    // unrestricted switches, so the pick runs whenever they are wanted.
+    const bool savedPickPoints = PickSavedSelectPoints, savedPickEdges = PickSavedSelectEdges;
+    PickSavedSelectPoints = solid ? saved.effectivePoints : true;
+    PickSavedSelectEdges = solid ? saved.effectiveEdges : true;
+
     float bestDepth = -1e30f;
     float pointDistance = 0.0f;
     bool pointClose = false, edgeClose = false;
-    if (wantPoints && ElementKinds.effectivePoints) {
+    if (wantPoints) {
         SimpleSolid* mesh = nullptr;
         int32_t point = -1;
         float depth = 0.0f;
@@ -498,7 +504,7 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
             }
         }
     }
-    if (wantEdges && ElementKinds.effectiveEdges && out->kind != PICK_KNOT) {
+    if (wantEdges && out->kind != PICK_KNOT) {
         SimpleSolid* mesh = nullptr;
         int32_t edge = 0;
         float depth = 0.0f, distance = 0.0f;
@@ -569,6 +575,8 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     // A surface in front hides what lies behind it and is not pickable itself.
     if (solid && !wantFaces && out->kind == PICK_FACE) out->SetNothing();
     ElementKinds = saved;
+    PickSavedSelectPoints = savedPickPoints;
+    PickSavedSelectEdges = savedPickEdges;
     theMeshDrawFlags.pointsShown = savedPointsShown;
     return out->kind != PICK_NOTHING;
 }

@@ -1,6 +1,8 @@
 #include "model/EditableScreen.h"
 
+#include "dialogs/CustomDrawControl.h"
 #include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"
 #include "model/GlobalData.h"
 #include "model/Material.h"
@@ -182,4 +184,7 @@ void EditableScreen::DrawInPasses(Draw3D* drawer, PassContext* context, int shad
     }
     drawer->SetupPass(context, shadingMode, kLastDrawPass);
     Draw(drawer, shadingMode, kLastDrawPass);
+    // A running tool's overlay follows the document, but is never picked.
+    if (customDrawControl && context && context->view && theDrawers.role != ROLE_PICKING)
+        customDrawControl->DrawInView(drawer, context->view);
 }

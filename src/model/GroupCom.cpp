@@ -634,6 +634,35 @@ ComRec* GroupCom::FindByMesh(const SimpleSolid* wanted)
     return nullptr;
 }
 
+int GroupCom::IsVisibleOfKind(int32_t wantedKind)
+{
+    if (wantedKind == 0 || wantedKind == SHAPE_GROUP) return ComRec::IsVisibleOfKind(wantedKind);
+    if (!IsEditable()) return 0;
+    return SumMembers(members, [&](ComRec* m) { return m->IsVisibleOfKind(wantedKind); });
+}
+
+int GroupCom::CollectMesh(SimpleSolid** meshes, ComRec** components, int index)
+{
+    if (!IsEditable()) return 0;
+    int stored = 0;
+    ForMembers(members, [&](ComRec* m) {
+        // Only what the counts promise, so a caller's arrays sized by them hold it.
+        if (m->IsVisibleOfKind(SHAPE_MESH) + m->IsVisibleOfKind(SHAPE_SUBDIVISION) > 0)
+            stored += m->CollectMesh(meshes, components, index + stored);
+    });
+    return stored;
+}
+
+void GroupCom::CollectVisible(ComRec** array, int* count, int32_t wantedKind)
+{
+    if (wantedKind == 0 || wantedKind == SHAPE_GROUP) {
+        ComRec::CollectVisible(array, count, wantedKind);
+        return;
+    }
+    if (!IsEditable()) return;
+    ForMembers(members, [&](ComRec* m) { m->CollectVisible(array, count, wantedKind); });
+}
+
 void GroupCom::AddMember(ComRec* component)
 {
     if (!component) return;

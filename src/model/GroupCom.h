@@ -83,6 +83,16 @@ public:
     int BuildSilhouette(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
                         const LightParameters* lightRecord) override;
     ComRec* FindByMesh(const SimpleSolid* wanted) override;
+    // The members of the kind that are visible and unlocked, counted through
+    // nested groups (none while the group itself is hidden or locked); kind 0
+    // and the group kind ask about the group itself, as for any component.
+    int IsVisibleOfKind(int32_t wantedKind) override;
+    // Stores the members' meshes and components from the index on, nested
+    // groups included, and answers how many it stored: never more than the
+    // sum of IsVisibleOfKind over the mesh and subdivision kinds.
+    int CollectMesh(SimpleSolid** meshes, ComRec** components, int index) override;
+    // The members IsVisibleOfKind counts, so an array sized by it holds them.
+    void CollectVisible(ComRec** array, int* count, int32_t wantedKind) override;
 
     // Appends the component at the end of the members and makes this its
     // group; neither changes the component's placement. Both set the rebuild

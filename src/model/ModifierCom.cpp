@@ -332,7 +332,9 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
         if (pass == kLastDrawPass && cageVisible && mesh && !(mode == 0 && theDrawers.role == ROLE_PICKING)) {
             options.showSelectedFaces = false;
             mesh->SetDrawSelected(selected || savedDrawAsSelected);
-            mesh->Draw(drawer, passKind, pass, highlight != 0);
+            // The cage is a wire frame in every shading: drawn shaded in this
+            // pass it would show nothing, as it has no material pass here.
+            mesh->Draw(drawer, 0, pass, highlight != 0);
             options.showSelectedFaces = savedShowSelectedFaces;
         }
         if (boundVisible && deformedMesh) {

@@ -28,13 +28,23 @@ int Object::CollectEditableMeshes(std::vector<SimpleSolid*>& meshes, std::vector
 {
     meshes.clear();
     components.clear();
-    for (ComRec* c = FirstComponent(); c; c = c->NextComponent()) {
-        if (!c->IsVisibleOfKind(SHAPE_MESH) && !c->IsVisibleOfKind(SHAPE_SUBDIVISION)) continue;
-        SimpleSolid* mesh = nullptr;
-        ComRec* owner = nullptr;
-        if (c->CollectMesh(&mesh, &owner, 0) != 1 || !mesh) continue;
-        meshes.push_back(mesh);
-        components.push_back(owner);
+    // A group hands over all of its members' meshes at once: the arrays are
+    // sized by the counts first, and a component may only fill what it counted.
+    int total = 0;
+    for (ComRec* c = FirstComponent(); c; c = c->NextComponent())
+        total += c->IsVisibleOfKind(SHAPE_MESH) + c->IsVisibleOfKind(SHAPE_SUBDIVISION);
+    std::vector<SimpleSolid*> foundMeshes(static_cast<size_t>(total) + 1, nullptr);
+    std::vector<ComRec*> foundOwners(static_cast<size_t>(total) + 1, nullptr);
+    int index = 0;
+    for (ComRec* c = FirstComponent(); c && index < total; c = c->NextComponent()) {
+        const int wanted = c->IsVisibleOfKind(SHAPE_MESH) + c->IsVisibleOfKind(SHAPE_SUBDIVISION);
+        if (wanted <= 0 || index + wanted > total) continue;
+        index += c->CollectMesh(foundMeshes.data(), foundOwners.data(), index);
+    }
+    for (int i = 0; i < index; i++) {
+        if (!foundMeshes[size_t(i)] || !foundOwners[size_t(i)]) continue;
+        meshes.push_back(foundMeshes[size_t(i)]);
+        components.push_back(foundOwners[size_t(i)]);
     }
     return static_cast<int>(meshes.size());
 }
