@@ -172,8 +172,15 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     EXPECT_GT(SelectionPixels(PixelsAround(cubeAt, cubeRadius)), 20);
     EXPECT_EQ(SelectionPixels(PixelsAround(sphereAt, sphereRadius)), 0);
 
-    // Build > Convert to Subdivided by the menu bar's mnemonics.
-    Key("alt+b b");
+    // Build > Convert to Subdivided by the menu bar's mnemonics, the letter
+    // typed once the menu shows.
+    {
+        ScriptedUser user(0, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+b; " +
+                                 WaitForPopupMenus() + "; sleep 0.3; xdotool key b");
+        PumpFor(15000, [&] { return user.Ran(); });
+        user.Finish();
+        PumpFor(800);
+    }
     ASSERT_EQ(All<SubDivisionCom>(object).size(), 1u);
     EXPECT_TRUE(All<CubeCom>(object).empty());
     Screenshot("e2e-2-subdivided");
