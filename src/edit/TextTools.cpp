@@ -67,6 +67,7 @@ bool Edit3D::CharToText(ViewPane*, int32_t key, int32_t keyFlags)
     MarkProjectModified(project);
     redrawViews = true;
     obj->modified = true;
+    UpdateCaption();  // the star after the object's name
     BeginUndo("char to text");
     record->cursorAfter = text->TextCursor;
     AddUndoRecord(std::move(record));
@@ -103,7 +104,9 @@ int32_t Edit3D::PlaceText(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
     text->Select();
     obj->AddComponent(text);
     obj->untouched = false;
+    obj->modified = true;
     if (project) project->SetModified(true);
+    UpdateCaption();  // the star after the object's name
     redrawViews = true;
     BeginUndo("add text object");
     AddUndoRecord(std::make_unique<UndoAddCom>(obj, text));

@@ -545,10 +545,22 @@ public:
             Rebuild();
         }
         if (event == FL_SHORTCUT && !opening) return 0; // accelerator texts are shown only
-        return Fl_Menu_Bar::handle(event);
+        const int used = Fl_Menu_Bar::handle(event);
+        if (opening && event == FL_SHORTCUT) ReleaseAltTakenByMenu();
+        return used;
     }
 
 private:
+    // The open menu takes the key events, the release of the Alt that opened
+    // it (Alt+letter) too: the program would go on treating Alt as held (the
+    // view's turning ball stays on). Tell it of a release it missed.
+    void ReleaseAltTakenByMenu()
+    {
+        if (Fl::get_key(FL_Alt_L) || Fl::get_key(FL_Alt_R)) return;
+        Window* target = IsWindow(record) ? TopRecord(record) : nullptr;
+        DeliverKey(target && Inside(GetFocus(), target) ? GetFocus() : target, VK_MENU, false, true, false, 0);
+    }
+
     std::vector<Fl_Menu_Item> items;
     std::vector<std::unique_ptr<MenuPick>> picks;
     std::vector<std::unique_ptr<std::string>> texts;
