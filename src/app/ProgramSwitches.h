@@ -14,7 +14,9 @@ extern bool CheckStructures;
 struct FacingOptions {
     uint8_t ignoreFacing = 0;      // every element is eligible
     uint8_t selectBackFacing = 0;
-    uint8_t selectFrontFacing = 0;
+    // One side is always on (the buttons turn the other on when both would
+    // be off); a new session picks what faces the user.
+    uint8_t selectFrontFacing = 1;
 };
 extern FacingOptions Facing;
 

@@ -310,6 +310,7 @@ TEST_F(MeshDrawTest, EdgePickingWithOnlyBackFacesOffersTheirEdges)
     quad->faces[0].flags |= FACE_SELECTED;
     theMeshDrawFlags.pointsShown = true;
     Facing.selectBackFacing = 1;
+    Facing.selectFrontFacing = 0;
     theDrawers.pickMode = 10;
     quad->DrawWireframe(&drawer, false);
     std::vector<int> picked;
@@ -352,6 +353,7 @@ TEST_F(MeshDrawTest, FaceAndPointPickingFollowTheFaceSideSwitches)
 
     drawer.ClearCalls();
     Facing.selectBackFacing = 1;
+    Facing.selectFrontFacing = 0;
     cube->DrawFacesForPicking(&drawer);
     picked.clear();
     for (const DrawCall& c : drawer.Calls("Begin")) picked.push_back(c.pickIndex);
