@@ -88,6 +88,13 @@ protected:
         user.Finish();
         PumpFor(300);
     }
+    // A drag from one world point to another.
+    void DragTo(const Point3& from, const Point3& to)
+    {
+        const auto [x0, y0] = OnScreen(from);
+        const auto [x1, y1] = OnScreen(to);
+        Drag(from, x1 - x0, y1 - y0);
+    }
     // The pointer rests on the world point (hover), then clicks.
     void HoverClick(const Point3& at, const char* keys = nullptr)
     {
@@ -157,6 +164,49 @@ protected:
 };
 
 } // namespace
+
+// The knife from a corner of the cube's front face to the opposite one, and
+// (next test) a Cut Faces drag across the front: each cuts as the user sees
+// it, is one step, and Undo and Redo keep the mesh sound.
+TEST_F(FltkTopologyTools, KnifeFromCornerToCorner)
+{
+    Open(MODE_POINT_EDIT);
+    editor->SelectTool(ToolTopoKnife, 0);
+    PumpFor(300);
+    Shell("xdotool mousemove " + By({-10, -10, 10}, 25, 25) + " sleep 0.2 mousemove " + At({-10, -10, 10}));
+    PumpFor(800);
+    HoverClick({-10, -10, 10});
+    EXPECT_TRUE(editor->state.knife.active);
+    HoverClick({10, 10, 10});
+    Screenshot("topo-knife");
+    EXPECT_EQ(Now().faces, 7);
+    EXPECT_EQ(Problems(), 0);
+    Key("Escape");
+    Undo();
+    EXPECT_EQ(Now().faces, 6);
+    Redo();
+    EXPECT_EQ(Now().faces, 7);
+    EXPECT_EQ(Problems(), 0);
+    // The knife keeps Point Edit to points and edges; the Select tool gives
+    // the faces back for the next test of this process.
+    editor->SelectTool(ToolSelect, 0);
+}
+
+TEST_F(FltkTopologyTools, CutFacesAcrossACube)
+{
+    Open(MODE_POINT_EDIT);
+    editor->SelectTool(ToolCutFaces, 0);
+    PumpFor(300);
+    DragTo({-20, 0, 10}, {20, 0, 10});
+    Screenshot("topo-cut-faces");
+    EXPECT_GT(Now().faces, 6);
+    EXPECT_EQ(Problems(), 0);
+    Undo();
+    EXPECT_EQ(Now().faces, 6);
+    Redo();
+    EXPECT_EQ(Problems(), 0);
+    editor->SelectTool(ToolSelect, 0);
+}
 
 // Extrude, bevel and inset on the cube's front face, each dragged on the
 // screen: the mesh grows as the tool says and stays consistent, Undo gives the
