@@ -40,27 +40,8 @@ protected:
         plat::InstallBackend(&plat::Headless());
     }
 
-    // xdotool words that click the middle of a control of the dialog found
-    // first (%1); check boxes on their box, at the left.
-    static std::string ClickOn(const char* templateName, int id)
-    {
-        const plat::DialogTemplate* t = plat::FindDialogTemplate(templateName);
-        const plat::DialogLayout layout = plat::LayoutDialog(*t);
-        for (size_t i = 0; i < t->controls.size(); i++) {
-            if (t->controls[i].id != id) continue;
-            const plat::Rect& r = layout.controls[i];
-            const bool box = t->controls[i].kind == plat::ControlKind::CheckBox ||
-                             t->controls[i].kind == plat::ControlKind::RadioButton;
-            const int x = box ? r.left + 8 : (r.left + r.right) / 2;
-            const int y = (r.top + r.bottom) / 2;
-            return " mousemove --window %1 --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-        }
-        return " ";
-    }
-    static std::string Find(const char* caption)
-    {
-        return "timeout 10 xdotool search --sync --onlyvisible --name '^" + std::string(caption) + "$'";
-    }
+    static std::string ClickOn(const char* templateName, int id) { return ClickOnControl(templateName, id); }
+    static std::string Find(const char* caption) { return FindWindowWithCaption(caption); }
     // Replaces the field's text with the typed one, key by key (xdotool's
     // "type" would take the rest of the chain as its text).
     static std::string TypeInto(const char* templateName, int id, const std::string& text)

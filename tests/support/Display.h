@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/DialogTemplate.h"
 #include "platform/Platform.h"
 #include "platform/fltk/FltkBackend.h"
 
@@ -115,4 +116,31 @@ inline std::string WaitForPopupMenus(int count = 1)
 {
     return "for i in $(seq 100); do [ $(xwininfo -root -children | grep '(has no name): ()' | grep -vc ' 1x1+') -ge " +
            std::to_string(count) + " ] && break; sleep 0.1; done";
+}
+
+// xdotool words that click a control of the dialog found first (as %1): the
+// middle of the control, or the box at the left of a check box or radio
+// button. Nothing but a space for an id the template does not hold.
+inline std::string ClickOnControl(const char* templateName, int id)
+{
+    const plat::DialogTemplate* t = plat::FindDialogTemplate(templateName);
+    if (!t) return " ";
+    const plat::DialogLayout layout = plat::LayoutDialog(*t);
+    for (size_t i = 0; i < t->controls.size(); i++) {
+        if (t->controls[i].id != id) continue;
+        const plat::Rect& r = layout.controls[i];
+        const bool box = t->controls[i].kind == plat::ControlKind::CheckBox ||
+                         t->controls[i].kind == plat::ControlKind::RadioButton;
+        const int x = box ? r.left + 8 : (r.left + r.right) / 2;
+        const int y = (r.top + r.bottom) / 2;
+        return " mousemove --window %1 --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    }
+    return " ";
+}
+
+// The shell command that waits (ten seconds at most) for the window with
+// that exact caption and names it.
+inline std::string FindWindowWithCaption(const char* caption)
+{
+    return "timeout 10 xdotool search --sync --onlyvisible --name '^" + std::string(caption) + "$'";
 }
