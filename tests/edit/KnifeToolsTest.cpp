@@ -1,7 +1,7 @@
 // The Point Edit mode's Topographical Knife, Cut Faces and Add Edge tools,
 // driven through the editor with mouse messages queued on the graphics
 // window before the drag loop takes them.
-#include "app/ShellFixture.h"
+#include "edit/EditorPaneFixture.h"
 
 #include "app/MouseDrag.h"
 #include "app/ProgramSwitches.h"
@@ -45,29 +45,15 @@ int EdgeClass(const SimpleSolid& mesh, int a, int b)
 
 // The object editor in Point Edit mode on an 800 x 600 front pane, 10
 // pixels a unit, the origin in the middle.
-class KnifeTools : public ShellTest {
+class KnifeTools : public EditorPaneTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        saved = {GridSnap, FastSelect, CadAnnotations, RightAngles, ComponentSelectMask()};
-        GridSnap = false;
-        FastSelect = false;
-        CadAnnotations = false;
+        EditorPaneTest::SetUp();
+        savedRightAngles = RightAngles;
+        savedMask = ComponentSelectMask();
         RightAngles = false;
         SetComponentSelectMask(3);
-        Build(1000, 800);
-        frame = theFrame;
-        frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
-        editor = static_cast<Edit3D*>(graphics->currentEditor);
-        ASSERT_NE(editor, nullptr);
-        theDrawers.screenDrawer = &screen;
-        theDrawers.pickingDrawer = &picker;
-        SetDrawerRole(ROLE_SCREEN);
-        object.undoEnabled = false;
-        editor->object = &object;
-        editor->state.object = &object;
         editor->mode = MODE_POINT_EDIT;
         // Mesh points and edges are drawn, and so picked, in Point Edit mode.
         savedDisplay = theObjectEditorDisplay;
@@ -77,32 +63,18 @@ protected:
         savedDrawFlags = theMeshDrawFlags;
         Facing.selectBackFacing = Facing.selectFrontFacing = 1;
         theMeshDrawFlags.pointsShown = true;
-        frame->graphicsHeight = 600;
-        graphics->SetRect(0, 0, 800, 600);
-        pane = graphics->currentPane;
-        ASSERT_NE(pane, nullptr);
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
     }
     void TearDown() override
     {
         editor->state.knife.Reset();
         editor->hover->Clear();
-        editor->object = nullptr;
-        editor->state.object = nullptr;
-        int mask;
-        std::tie(GridSnap, FastSelect, CadAnnotations, RightAngles, mask) = saved;
-        SetComponentSelectMask(mask);
+        RightAngles = savedRightAngles;
+        SetComponentSelectMask(savedMask);
         theObjectEditorDisplay = savedDisplay;
         ApplyObjectEditorDisplay();
         Facing = savedFacing;
         theMeshDrawFlags = savedDrawFlags;
-        KeyState = KeyStateFlags{};
-        plat::ReleaseAllKeys();
-        ShellTest::TearDown();
+        EditorPaneTest::TearDown();
     }
     template <class Com = MeshCom>
     Com* AddMesh(std::unique_ptr<SimpleSolid> mesh, float scale = 1.0f)
@@ -117,6 +89,7 @@ protected:
         c->Select();
         return c;
     }
+    using EditorPaneTest::Pixel;
     // The pixel of a point of the component's mesh (y up).
     std::pair<int, int> Pixel(ComRec* c, int point) const
     {
@@ -124,34 +97,12 @@ protected:
         c->mesh->GetPoint(point, p);
         Float4x4 m;
         c->GetGlobalTransform(m);
-        return Pixel(m.TransformPoint(p));
-    }
-    std::pair<int, int> Pixel(const Point3& p) const
-    {
-        return {static_cast<int>(std::lround(400 + p.x * 10.0f)), static_cast<int>(std::lround(300 + p.y * 10.0f))};
+        return EditorPaneTest::Pixel(m.TransformPoint(p));
     }
     void Hover(SimpleSolid* mesh, int kind, int index)
     {
         editor->hover->identity.SetMeshElement(kind, mesh, index);
         editor->hover->highlighted = true;
-    }
-    void Post(uint32_t message, int x, int y)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | plat::MK_LBUTTON,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
-    }
-    // Moves in four steps by (dx, dy) from the press, released at the end.
-    void Script(int x, int y, int dx, int dy)
-    {
-        for (int step = 1; step <= 4; step++) Post(plat::WM_MOUSEMOVE, x + dx * step / 4, y + dy * step / 4);
-        Post(plat::WM_LBUTTONUP, x + dx, y + dy);
-    }
-    std::string NewestStep() const
-    {
-        UndoObj* current = object.undoList ? object.undoList->current : nullptr;
-        if (!current || !current->IsCheckpoint()) return "(open)";
-        const std::string& name = static_cast<UndoCheckpoint*>(current)->name;
-        return name.empty() ? "(none)" : name;
     }
     // A knife click with the hover on the element.
     void Click(SimpleSolid* mesh, int kind, int index, int button = 1, int x = 400, int y = 300)
@@ -170,15 +121,8 @@ protected:
         EXPECT_EQ(c->mesh->CheckConsistency(), 0) << "after Redo";
     }
 
-    FrameWindow* frame = nullptr;
-    GraphicsWindow* graphics = nullptr;
-    Edit3D* editor = nullptr;
-    ViewPane* pane = nullptr;
-    Pick3DGDI picker;
-    RecordingDrawer screen;
-    Material material{"plain"};
-    Object object{"parts"};
-    std::tuple<bool, bool, bool, bool, int> saved;
+    bool savedRightAngles = false;
+    int savedMask = 0;
     ObjectEditorDisplay savedDisplay;
     FacingOptions savedFacing;
     MeshDrawFlags savedDrawFlags;

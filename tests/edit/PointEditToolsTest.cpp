@@ -1,7 +1,7 @@
 // The Point Edit mode's tools: the point snapshot and its groups, element
 // picking and selection, and the move, rotate and scale drags, driven by
 // mouse messages queued on the graphics window before the drag loop runs.
-#include "app/ShellFixture.h"
+#include "edit/EditorPaneFixture.h"
 
 #include "app/MouseDrag.h"
 #include "app/ProgramSwitches.h"
@@ -50,44 +50,23 @@ Point3 At(const SimpleSolid& mesh, int n)
 
 // The object editor in Point Edit mode on one front pane, `scale` pixels a
 // unit with the origin in the middle.
-class PointEditTools : public ShellTest {
+class PointEditTools : public EditorPaneTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        saved = {GridSnap, GridSpacing, FastSelect, CadAnnotations, CoordinateSystem, ElementKinds};
-        GridSnap = false;
-        GridSpacing = 1.0f;
-        FastSelect = false;
-        CadAnnotations = false;
-        CoordinateSystem = COORDINATES_WORLD;
+        EditorPaneTest::SetUp();
+        savedKinds = ElementKinds;
         ElementKinds = ElementKindSwitches{};
         savedFacing = Facing;
         Facing.selectBackFacing = Facing.selectFrontFacing = 1;
-        Build(1000, 800);
-        frame = theFrame;
-        frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
-        editor = static_cast<Edit3D*>(graphics->currentEditor);
-        ASSERT_NE(editor, nullptr);
-        theDrawers.screenDrawer = &screen;
-        theDrawers.pickingDrawer = &picker;
-        SetDrawerRole(ROLE_SCREEN);
-        object.undoEnabled = false;
-        editor->object = &object;
-        editor->state.object = &object;
         editor->SetMode(MODE_POINT_EDIT, 0);
         Resize(400, 400, 50.0f);
     }
     void TearDown() override
     {
-        editor->object = nullptr;
-        editor->state.object = nullptr;
-        std::tie(GridSnap, GridSpacing, FastSelect, CadAnnotations, CoordinateSystem, ElementKinds) = saved;
+        ElementKinds = savedKinds;
         Facing = savedFacing;
-        KeyState = KeyStateFlags{};
-        plat::ReleaseAllKeys();
-        ShellTest::TearDown();
+        EditorPaneTest::TearDown();
     }
     void Resize(int w, int h, float pixelsPerUnit)
     {
@@ -142,24 +121,9 @@ protected:
         while (ComRec* first = object.FirstComponent()) object.DeleteComponent(first);
         if (object.undoList) object.undoList->Clear();
     }
-    std::string NewestStep() const
-    {
-        UndoObj* current = object.undoList ? object.undoList->current : nullptr;
-        if (!current || !current->IsCheckpoint()) return "(open)";
-        const std::string& name = static_cast<UndoCheckpoint*>(current)->name;
-        return name.empty() ? "(none)" : name;
-    }
 
-    FrameWindow* frame = nullptr;
-    GraphicsWindow* graphics = nullptr;
-    Edit3D* editor = nullptr;
-    ViewPane* pane = nullptr;
     float scale = 50.0f;
-    Pick3DGDI picker;
-    RecordingDrawer screen;
-    Material material{"plain"};
-    Object object{"parts"};
-    std::tuple<bool, float, bool, bool, int32_t, ElementKindSwitches> saved;
+    ElementKindSwitches savedKinds;
     FacingOptions savedFacing;
 };
 
