@@ -8,6 +8,7 @@
 #include "edit/UndoComList.h"
 #include "edit/UndoComRec.h"
 #include "edit/ViewPane.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
 #include "model/LayerTable.h"
 #include "model/MeshCom.h"
@@ -92,8 +93,13 @@ void PointsAddPoints3DCB::Drag(int x, int y)
         if (!shiftState && object && view) {
             SimpleSolid* hitMesh = nullptr;
             int32_t hit = -1;
-            if (object->PickPoint(view, x, y, &hitMesh, &hit, nullptr, nullptr, 8, newPoint, mirrorNewPoint) &&
-                hitMesh == mesh && hit >= 0 && hit < mesh->pointCount && hit != newPoint && hit != mirrorNewPoint &&
+            // Points are hit only while the pick drawing shows them (a
+            // shaded view does not by itself).
+            const bool pointsShown = theMeshDrawFlags.pointsShown;
+            theMeshDrawFlags.pointsShown = true;
+            const bool found = object->PickPoint(view, x, y, &hitMesh, &hit, nullptr, nullptr, 8, newPoint, mirrorNewPoint);
+            theMeshDrawFlags.pointsShown = pointsShown;
+            if (found && hitMesh == mesh && hit >= 0 && hit < mesh->pointCount && hit != newPoint && hit != mirrorNewPoint &&
                 hit != startPoint) {
                 // The start point itself places the new point freely (it lies
                 // under the pointer for the first pixels of every drag); one

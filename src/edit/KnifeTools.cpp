@@ -2,6 +2,8 @@
 // handling for the Topographical Knife tool.
 #include "edit/KnifeTools.h"
 
+#include "mesh/MeshDraw.h"
+
 #include "app/AppState.h"
 #include "app/Messages.h"
 #include "edit/Edit3D.h"
@@ -318,8 +320,15 @@ bool PickMeshPointOrEdge(Object* object, ViewPane* pane, int x, int y, SimpleSol
     if (!object || !pane) return false;
     SimpleSolid* hitMesh = nullptr;
     int32_t index = -1;
-    if ((kinds & 1) && object->PickPoint(pane, x, y, &hitMesh, &index, nullptr, nullptr, 0, -1, -1) && hitMesh && (!mesh || hitMesh == mesh) &&
-        index >= 0 && index < hitMesh->pointCount) {
+    // The pick drawing draws mesh points only while they are shown, which a
+    // shaded view does not do by itself: without this no point is ever hit
+    // there, as the point tools' element pick also ensures.
+    const bool pointsShown = theMeshDrawFlags.pointsShown;
+    theMeshDrawFlags.pointsShown = true;
+    const bool pointHit = (kinds & 1) && object->PickPoint(pane, x, y, &hitMesh, &index, nullptr, nullptr, 0, -1, -1) &&
+                          hitMesh && (!mesh || hitMesh == mesh) && index >= 0 && index < hitMesh->pointCount;
+    theMeshDrawFlags.pointsShown = pointsShown;
+    if (pointHit) {
         pick.SetMeshElement(PICK_POINT, hitMesh, index);
         return true;
     }

@@ -284,3 +284,27 @@ TEST_F(FltkTopologyTools, PathsAndText)
     Undo();
     EXPECT_EQ(text->GetString(), u"Hi");
 }
+
+// Add Edge from a corner of the cube's front face to the opposite corner, in
+// a shaded view that shows no points: the press finds the corner, the
+// release snaps to the other one and the face is split; one step.
+TEST_F(FltkTopologyTools, AddEdgeSplitsTheFrontFace)
+{
+    Open(MODE_POINT_EDIT);
+    editor->SelectTool(ToolAddEdge, 0);
+    PumpFor(300);
+    Shell("xdotool mousemove " + By({-10, -10, 10}, 25, 25) + " sleep 0.2 mousemove " + At({-10, -10, 10}));
+    PumpFor(800);
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_EQ(editor->hover->identity.kind, PICK_POINT);
+    DragTo({-10, -10, 10}, {10, 10, 10});
+    Screenshot("topo-add-edge");
+    EXPECT_EQ(Now().faces, 7);
+    EXPECT_EQ(Now().points, 8);
+    EXPECT_EQ(Problems(), 0);
+    Undo();
+    EXPECT_EQ(Now().faces, 6);
+    Redo();
+    EXPECT_EQ(Now().faces, 7);
+    editor->SelectTool(ToolSelect, 0);
+}
