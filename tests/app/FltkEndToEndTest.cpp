@@ -284,3 +284,26 @@ TEST_F(FltkEndToEnd, AltIsReleasedAfterAMenuMnemonic)
     EXPECT_FALSE(KeyState.alt);
     EXPECT_GE(plat::GetAsyncKeyState(plat::VK_MENU), 0);
 }
+
+// Alt+R opens the Render menu; the R must not also reach the editor, where it
+// is the Rotate tool's key.
+TEST_F(FltkEndToEnd, AMenuMnemonicIsNotAlsoTheEditorsKey)
+{
+    ASSERT_TRUE(StartProgram());
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    PumpFor(800);
+    ASSERT_NE(Editor(), nullptr);
+    Shell("xdotool mousemove " + By({0, 0, 0}, 0, 0) + " click 1");
+    PumpFor(500);
+    const int32_t toolBefore = Editor()->state.tool;
+    ScriptedUser user(300, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+r; " +
+                               WaitForPopupMenus() + "; sleep 0.3; xdotool key --delay 150 Escape Escape");
+    PumpFor(15000, [&] { return user.Ran(); });
+    user.Finish();
+    PumpFor(800);
+    EXPECT_EQ(Editor()->state.tool, toolBefore);
+    // Without Alt the same key is the editor's.
+    Shell("xdotool key r");
+    PumpFor(800, [&] { return Editor()->state.tool != toolBefore; });
+    EXPECT_NE(Editor()->state.tool, toolBefore);
+}

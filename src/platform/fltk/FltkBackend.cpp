@@ -13,6 +13,7 @@
 #include "platform/System.h"
 #include "platform/fltk/FltkInternal.h"
 
+#include <cctype>
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Gl_Window.H>
@@ -146,6 +147,7 @@ bool Inside(const Window* window, const Window* ancestor)
 }
 
 class KxMenuBar;
+bool MenuBarTakesKey(KxMenuBar* bar, int virtualKey);
 
 // What every toolkit window of ours does with events, whatever its kind.
 struct Presence {
@@ -310,6 +312,13 @@ int HandleEvent(Fl_Window* self, Presence& p, int event)
         Window* focus = GetFocus();
         Window* target = Inside(focus, top) ? focus : top;
         bool system = vk == VK_MENU || vk == VK_F1 + 9; // Alt and F10 are the system keys
+        // Alt+letter of a menu's mnemonic opens that menu and is nothing else:
+        // the letter must not also reach the program as a key (Alt+R would
+        // open the Render menu and pick the tool of R as well).
+        if (down && alt && vk != VK_MENU && !(Fl::event_state() & FL_CTRL)) {
+            Presence* tp = PresenceOf(self->top_window());
+            if (tp && MenuBarTakesKey(tp->bar, vk)) return 0;
+        }
         DeliverKey(target, vk, down, system, alt && vk != VK_MENU, down ? KeyCharacter() : 0);
         // With Alt held the toolkit goes on to the menu bar's mnemonics.
         return alt && vk != VK_MENU ? 0 : 1;
@@ -565,6 +574,28 @@ private:
     std::vector<std::unique_ptr<MenuPick>> picks;
     std::vector<std::unique_ptr<std::string>> texts;
 };
+
+// Whether a title of the bar is marked with this key ("&Render" for R) and
+// can open.
+bool MenuBarTakesKey(KxMenuBar* bar, int virtualKey)
+{
+    if (!bar || !bar->visible() || !IsWindow(bar->record) || !IsMenu(bar->record->menu)) return false;
+    if (virtualKey > 0xFF || !std::isalnum(virtualKey)) return false;
+    for (const MenuItem& it : bar->record->menu->items) {
+        if (it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) continue;
+        const std::string& t = it.text;
+        for (size_t i = 0; i + 1 < t.size(); i++) {
+            if (t[i] != '&') continue;
+            if (t[i + 1] == '&') { // "&&" is a plain ampersand
+                i++;
+                continue;
+            }
+            if (std::toupper(static_cast<unsigned char>(t[i + 1])) == virtualKey) return true;
+            break;
+        }
+    }
+    return false;
+}
 
 void MenuChosen(Fl_Widget* widget, void* data)
 {
