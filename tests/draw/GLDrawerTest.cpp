@@ -252,6 +252,58 @@ TEST_F(GLDrawerTest, DisplayListFontGlyphsAreMadeWhenFirstUsed)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A texture made while nothing is drawn (a project being made or read) goes
+// to the GL when it is first drawn, with the same levels as one made while
+// drawing.
+TEST_F(GLDrawerTest, TextureMadeOutsideDrawingIsUploadedWhenFirstDrawn)
+{
+    const auto image = [] {
+        auto bitmap = std::make_unique<TBBitmap24>(6, 5);
+        for (int32_t y = 0; y < 5; y++)
+            for (int32_t x = 0; x < 18; x++) bitmap->Row(y)[x] = static_cast<uint8_t>(37 * y + 11 * x);
+        return bitmap;
+    };
+    const auto levels = [](uint32_t name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        std::vector<std::vector<uint8_t>> all;
+        for (int level = 0;; level++) {
+            GLint w = 0, h = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+            if (w == 0 || h == 0) break;
+            all.emplace_back(static_cast<size_t>(w) * h * 4);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, all.back().data());
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return all;
+    };
+    Draw3D* const screen = theDrawers.screenDrawer;
+    Draw3D* const current = theDrawers.current;
+    theDrawers.screenDrawer = theDrawers.current = drawer.get();
+    {
+        TextureObject whileDrawing("a", image());
+        whileDrawing.SetInvert(true);
+        EXPECT_FALSE(whileDrawing.uploadWaiting);
+        drawer->EndDraw(nullptr);
+        TextureObject outside("b", image());
+        outside.SetInvert(true);
+        drawer->BeginDraw(nullptr);
+        EXPECT_TRUE(outside.uploadWaiting);
+        // Its pixels for the software renderers are there at once.
+        EXPECT_EQ(outside.prepared[0], whileDrawing.prepared[0]);
+        EXPECT_EQ(outside.widthExponent, whileDrawing.widthExponent);
+        EXPECT_TRUE(levels(outside.glName).empty());
+
+        drawer->BindTextureObject(&outside);
+        EXPECT_FALSE(outside.uploadWaiting);
+        const auto expected = levels(whileDrawing.glName);
+        EXPECT_EQ(expected.size(), 3u);  // 4 x 4, 2 x 2, 1 x 1
+        EXPECT_EQ(levels(outside.glName), expected);
+    }
+    theDrawers.screenDrawer = screen;
+    theDrawers.current = current;
+}
+
 TEST_F(GLDrawerTest, ExtensionsOfThePlatformListShadingKinds)
 {
     EXPECT_GE(drawer->GetMajorVersion(), 2);
