@@ -132,7 +132,7 @@ void SceneBackground::Draw(Draw3D* drawer, const BackgroundCamera& camera)
     drawer->SetLighting(false);
     drawer->SelectTextureUnit(0);
     drawer->SetTextureUnitMode(imageTexture ? 1 : 0);
-    drawer->BindTexture(imageTexture ? imageTexture->glName : 0);
+    drawer->BindTexture(imageTexture ? imageTexture->NameForDrawing() : 0);
     drawer->SetDepthWrite(false);
     drawer->SetBackgroundFlag(true);
     drawer->SetColourRGBA(255, 255, 255, 255);

@@ -57,7 +57,7 @@ void FlipRows(std::vector<uint8_t>& rows, size_t rowBytes, int32_t height)
 
 bool UploadTexture(const TBBitmap24& image, int32_t bindTarget, int32_t imageTarget,
                    std::vector<uint32_t>* prepared, uint32_t name, int32_t* widthExponent,
-                   int32_t* heightExponent, bool invert, bool cubeLimit)
+                   int32_t* heightExponent, bool invert, bool cubeLimit, bool toBackEnd)
 {
     const TextureUploadServices& gl = theTextureUpload;
     if (bindTarget == TEXTURE_TARGET_CUBE_MAP && !gl.cubeMaps) return false;
@@ -69,10 +69,10 @@ bool UploadTexture(const TBBitmap24& image, int32_t bindTarget, int32_t imageTar
     int32_t levels = std::max(ew, eh) + 1;
     int32_t channels = image.bitsPerPixel == 32 ? 4 : 3;
 
-    Draw3D* drawer = theDrawers.screenDrawer;
+    Draw3D* drawer = toBackEnd ? theDrawers.screenDrawer : nullptr;
     bool bind = drawer && !drawer->IsInitialised();
     if (bind) drawer->BeginDraw(MainFrameHandle());
-    if (gl.bindTexture) gl.bindTexture(bindTarget, name);
+    if (toBackEnd && gl.bindTexture) gl.bindTexture(bindTarget, name);
 
     int32_t width = 1 << ew, height = 1 << eh;
     for (int32_t level = 0; level < levels; level++) {
@@ -94,6 +94,7 @@ bool UploadTexture(const TBBitmap24& image, int32_t bindTarget, int32_t imageTar
                 }
             }
         }
+        if (!toBackEnd) break;  // level 0 was all the prepared pixels need
         if (gl.loadLevel) gl.loadLevel(imageTarget, level, channels * 8, width, height, rows.data());
         if (gl.generateMipmap && !cubeLimit) {
             gl.generateMipmap(bindTarget);
@@ -215,14 +216,13 @@ void TextureObject::SetImage(std::unique_ptr<TBBitmap24> image, int face)
         if (f) wasEmpty = false;
 
     faceImages[face] = std::move(image);
+    if (face == 0) uploadWaiting = false;
     prepared[face].clear();
     sampling[face] = TextureSampling();
     if (faceImages[face]) {
         if (!cubeMap) {
             // A plain texture shows face 0 only; other faces are kept unused.
-            if (face == 0)
-                UploadTexture(*faceImages[0], TEXTURE_TARGET_2D, TEXTURE_TARGET_2D, &prepared[0], glName,
-                              &widthExponent, &heightExponent, invert, false);
+            if (face == 0) LoadPlainImage();
         } else if (!wasEmpty) {
             UploadCubeFace(face);
         } else {
@@ -231,6 +231,30 @@ void TextureObject::SetImage(std::unique_ptr<TBBitmap24> image, int face)
     }
     ready = glName != 0;
     UpdateSampling();
+}
+
+void TextureObject::LoadPlainImage()
+{
+    // Outside drawing an upload would make the main frame's context current
+    // and build every mipmap level now (the first such build on a software GL
+    // also compiles its code): it waits until the texture is drawn.
+    Draw3D* drawer = theDrawers.screenDrawer;
+    const bool later = drawer && !drawer->IsInitialised() && glName != 0;
+    UploadTexture(*faceImages[0], TEXTURE_TARGET_2D, TEXTURE_TARGET_2D, &prepared[0], glName, &widthExponent,
+                  &heightExponent, invert, false, !later);
+    uploadWaiting = later;
+}
+
+uint32_t TextureObject::NameForDrawing() const
+{
+    if (uploadWaiting) {
+        uploadWaiting = false;
+        int32_t ew = 0, eh = 0;
+        if (!cubeMap && faceImages[0] && glName)
+            UploadTexture(*faceImages[0], TEXTURE_TARGET_2D, TEXTURE_TARGET_2D, nullptr, glName, &ew, &eh, invert,
+                          false);
+    }
+    return glName;
 }
 
 void TextureObject::UploadCubeFace(int face)
@@ -266,9 +290,7 @@ void TextureObject::SetInvert(bool value)
         if (any)
             for (int f = 0; f < kFaceCount; f++) UploadCubeFace(f);
     } else if (faceImages[0]) {
-        if (!UploadTexture(*faceImages[0], TEXTURE_TARGET_2D, TEXTURE_TARGET_2D, &prepared[0], glName,
-                           &widthExponent, &heightExponent, invert, false))
-            glName = 0;
+        LoadPlainImage();
     }
     ready = glName != 0;
     UpdateSampling();

@@ -63,9 +63,11 @@ struct TextureSampling {
 // 0xAABBGGRR words (alpha 255 from a 24-bit image) and the exponents their
 // log2 sizes. cubeLimit takes the cube-map size limit and computes every
 // level by scaling. False only for a cube-map target without cube maps.
+// With toBackEnd false nothing reaches the GL: only the prepared pixels and
+// exponents are made.
 bool UploadTexture(const TBBitmap24& image, int32_t bindTarget, int32_t imageTarget,
                    std::vector<uint32_t>* prepared, uint32_t name, int32_t* widthExponent,
-                   int32_t* heightExponent, bool invert, bool cubeLimit);
+                   int32_t* heightExponent, bool invert, bool cubeLimit, bool toBackEnd = true);
 
 // The normal map of a height image (height = red + green + blue, neighbours
 // wrapping at the edges): green and blue the slopes across and down, red the
@@ -84,6 +86,10 @@ public:
     bool invert = false;  // rows turned upside down when uploaded and prepared
     bool ready = false;   // a GL name exists
     uint32_t glName = 0;
+    // A plain texture's image given while nothing is drawn (a project being
+    // made or read) goes to the GL when the texture is first drawn: see
+    // NameForDrawing. Its prepared pixels are made at once.
+    mutable bool uploadWaiting = false;
     // Of the last face uploaded.
     int32_t widthExponent = 0, heightExponent = 0;
     std::vector<uint32_t> prepared[kFaceCount];  // empty when none
@@ -119,6 +125,10 @@ public:
     // A new derived texture holding the normal map of face 0's image.
     TextureObject* MakeBumpMap();
 
+    // The GL name to bind for drawing, the image uploaded first when it is
+    // still waiting (into the context current, or the main frame's).
+    uint32_t NameForDrawing() const;
+
     // Uploads and prepares one cube face from its own image or else the first
     // face image there is; nothing without cube maps or images.
     void UploadCubeFace(int face);
@@ -137,6 +147,9 @@ public:
 private:
     void Reset();
     void UpdateSampling();
+    // Prepares face 0 of a plain texture and uploads it, or leaves the upload
+    // waiting for the first draw.
+    void LoadPlainImage();
 };
 
 // The renderers' entry points; a null texture samples as a coordinate test

@@ -8,6 +8,7 @@
 
 #ifdef KX_HAVE_SDL2
 #include <SDL.h>
+#include <dlfcn.h>
 #endif
 
 namespace plat {
@@ -24,11 +25,52 @@ bool Fail(std::string* why, const char* text)
 }
 
 #ifdef KX_HAVE_SDL2
+// SDL and the many libraries it brings are loaded when a sound is first
+// played or asked about, not with the program: most runs play none.
+struct SdlAudio {
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_QueueAudio) QueueAudio = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus = nullptr;
+    decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
+};
+
+template <typename F>
+bool Find(void* library, F& slot, const char* name)
+{
+    slot = reinterpret_cast<F>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+// The library's entry points, or null when it cannot be loaded whole.
+const SdlAudio* Sdl()
+{
+    static const SdlAudio* loaded = [] () -> const SdlAudio* {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static SdlAudio sdl;
+        bool all = Find(library, sdl.InitSubSystem, "SDL_InitSubSystem");
+        all &= Find(library, sdl.GetNumAudioDevices, "SDL_GetNumAudioDevices");
+        all &= Find(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice");
+        all &= Find(library, sdl.QueueAudio, "SDL_QueueAudio");
+        all &= Find(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice");
+        all &= Find(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice");
+        all &= Find(library, sdl.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus");
+        all &= Find(library, sdl.GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+        // Kept loaded for the run, as the audio it starts is.
+        return all ? &sdl : nullptr;
+    }();
+    return loaded;
+}
+
 // SDL's audio is started once, on first use, and kept for the run.
 bool StartAudio()
 {
     static int started = -1;
-    if (started < 0) started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
+    if (started < 0) started = Sdl() && Sdl()->InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
     return started == 1;
 }
 #endif
@@ -96,7 +138,16 @@ bool ReadWaveFile(const std::string& path, WaveData* out, std::string* why)
 bool AudioAvailable()
 {
 #ifdef KX_HAVE_SDL2
-    return StartAudio() && SDL_GetNumAudioDevices(0) != 0;
+    return StartAudio() && Sdl()->GetNumAudioDevices(0) != 0;
+#else
+    return false;
+#endif
+}
+
+bool AudioBuiltIn()
+{
+#ifdef KX_HAVE_SDL2
+    return true;
 #else
     return false;
 #endif
@@ -125,14 +176,14 @@ bool SoundPlayback::Play()
     wanted.format = wave.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     wanted.channels = static_cast<Uint8>(wave.channels);
     wanted.samples = 1024;
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    device = Sdl()->OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device == 0) return false;
-    if (!wave.samples.empty() && SDL_QueueAudio(device, wave.samples.data(), static_cast<Uint32>(wave.samples.size())) != 0) {
-        SDL_CloseAudioDevice(device);
+    if (!wave.samples.empty() && Sdl()->QueueAudio(device, wave.samples.data(), static_cast<Uint32>(wave.samples.size())) != 0) {
+        Sdl()->CloseAudioDevice(device);
         device = 0;
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    Sdl()->PauseAudioDevice(device, 0);
     startTick = GetTickCount();
     state = Playing;
     return true;
@@ -145,8 +196,8 @@ SoundPlayback::State SoundPlayback::Update()
 {
 #ifdef KX_HAVE_SDL2
     if (state == Playing && device) {
-        if (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) state = Failed;
-        else if (SDL_GetQueuedAudioSize(device) == 0) state = Finished;
+        if (Sdl()->GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) state = Failed;
+        else if (Sdl()->GetQueuedAudioSize(device) == 0) state = Finished;
     }
 #endif
     return state;
@@ -160,7 +211,7 @@ int64_t SoundPlayback::PositionMs() const
 #ifdef KX_HAVE_SDL2
     const int64_t rate = wave.BytesPerSecond();
     if (device && rate > 0) {
-        const int64_t played = int64_t(wave.samples.size()) - int64_t(SDL_GetQueuedAudioSize(device));
+        const int64_t played = int64_t(wave.samples.size()) - int64_t(Sdl()->GetQueuedAudioSize(device));
         return played * 1000 / rate;
     }
 #endif
@@ -170,7 +221,7 @@ int64_t SoundPlayback::PositionMs() const
 void SoundPlayback::Close()
 {
 #ifdef KX_HAVE_SDL2
-    if (device) SDL_CloseAudioDevice(device);
+    if (device) Sdl()->CloseAudioDevice(device);
 #endif
     device = 0;
     wave = WaveData{};

@@ -56,5 +56,7 @@ private:
 // True when sounds can be played here (SDL built in and an audio driver that
 // opens).
 bool AudioAvailable();
+// True when the build plays sounds through SDL (loaded when first used).
+bool AudioBuiltIn();
 
 } // namespace plat

@@ -61,7 +61,11 @@ TEST(SoundObject, ReadsTheFormatAndRefusesDamagedFiles)
 TEST(SoundObject, PlaysToTheEnd)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!plat::AudioAvailable()) GTEST_SKIP() << "no audio driver in this build";
+    // SDL is loaded at the first question; a build with it must find it.
+    if (!plat::AudioAvailable()) {
+        ASSERT_FALSE(plat::AudioBuiltIn()) << "SDL is built in but did not load";
+        GTEST_SKIP() << "no audio driver in this build";
+    }
     SoundObject sound("-- NoName --");
     sound.SetFileName(SoundFile("tone.wav").c_str());
     ASSERT_TRUE(sound.Open());

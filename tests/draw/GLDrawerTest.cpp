@@ -6,6 +6,7 @@
 #include "model/Material.h"
 #include "model/Bitmap.h"
 #include "model/TextureObject.h"
+#include "platform/Fonts.h"
 #include "platform/GLContext.h"
 #include "support/Headless.h"
 #include "support/MeshFixtures.h"
@@ -185,6 +186,122 @@ TEST_F(GLDrawerTest, DisplayListFontsMoveBetweenSlots)
     EXPECT_EQ(drawer->GetTextExtent("WW"), 0);
     EXPECT_FALSE(drawer->StoreFont(-1));
     drawer->Release();
+}
+
+// Display-list fonts render their glyphs when first measured or drawn: what
+// reaches the surface and the widths are still the font service's glyphs.
+TEST_F(GLDrawerTest, DisplayListFontGlyphsAreMadeWhenFirstUsed)
+{
+    const auto litPixels = [&] {
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        int lit = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 128;
+        return lit;
+    };
+    const auto glyph = [](char code) {
+        plat::GlyphBitmap bitmap;
+        EXPECT_TRUE(plat::GetGlyphBitmap(static_cast<uint8_t>(code), "Arial", 0, 16, plat::GlyphBitmapFormat::Mono1,
+                                         &bitmap));
+        int ink = 0;
+        for (int y = 0; y < bitmap.height; y++)
+            for (int x = 0; x < bitmap.width; x++) ink += bitmap.IsSet(x, y);
+        return std::make_pair(static_cast<int>(std::lround(bitmap.advance)), ink);
+    };
+    const auto [advanceW, inkW] = glyph('W');
+    const auto [advanceI, inkI] = glyph('i');
+    ASSERT_GT(inkW, 0);
+
+    drawer->CreateFont("Arial", -16, 0, 400, 0);
+    ASSERT_TRUE(drawer->StoreFont(2));
+    // Measured before anything is drawn, then drawn: the ink of each glyph once.
+    EXPECT_EQ(drawer->GetTextExtent("WiW"), 2 * advanceW + advanceI);
+    drawer->Begin2D(0, 0, kSize, kSize);
+    drawer->Clear(0x000000, true, false);
+    drawer->SetColourRGB(0xFFFFFF);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    drawer->SetRasterPos2D(2, 40);
+    drawer->DrawText("Wi");
+    EXPECT_EQ(litPixels(), inkW + inkI);
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);  // what the drawer found, not the glyphs' own
+
+    // A glyph already made is drawn again from its list; a font left current
+    // after its slot gave it up still draws.
+    drawer->Clear(0x000000, true, false);
+    drawer->SetRasterPos2D(2, 40);
+    drawer->DrawText("W");
+    EXPECT_EQ(litPixels(), inkW);
+    drawer->CreateFont("Arial", -16, 0, 400, 0);
+    ASSERT_TRUE(drawer->StoreFont(0));
+    drawer->Clear(0x000000, true, false);
+    drawer->SetRasterPos2D(2, 40);
+    drawer->DrawText("i");
+    EXPECT_EQ(litPixels(), inkI);
+
+    // Released lists draw nothing, and nothing is compiled into them again.
+    ASSERT_TRUE(drawer->SelectFont(2));
+    drawer->Release();
+    drawer->Clear(0x000000, true, false);
+    drawer->SetRasterPos2D(2, 40);
+    drawer->DrawText("Wi");
+    EXPECT_EQ(litPixels(), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A texture made while nothing is drawn (a project being made or read) goes
+// to the GL when it is first drawn, with the same levels as one made while
+// drawing.
+TEST_F(GLDrawerTest, TextureMadeOutsideDrawingIsUploadedWhenFirstDrawn)
+{
+    const auto image = [] {
+        auto bitmap = std::make_unique<TBBitmap24>(6, 5);
+        for (int32_t y = 0; y < 5; y++)
+            for (int32_t x = 0; x < 18; x++) bitmap->Row(y)[x] = static_cast<uint8_t>(37 * y + 11 * x);
+        return bitmap;
+    };
+    const auto levels = [](uint32_t name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        std::vector<std::vector<uint8_t>> all;
+        for (int level = 0;; level++) {
+            GLint w = 0, h = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+            if (w == 0 || h == 0) break;
+            all.emplace_back(static_cast<size_t>(w) * h * 4);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, all.back().data());
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return all;
+    };
+    Draw3D* const screen = theDrawers.screenDrawer;
+    Draw3D* const current = theDrawers.current;
+    theDrawers.screenDrawer = theDrawers.current = drawer.get();
+    {
+        TextureObject whileDrawing("a", image());
+        whileDrawing.SetInvert(true);
+        EXPECT_FALSE(whileDrawing.uploadWaiting);
+        drawer->EndDraw(nullptr);
+        TextureObject outside("b", image());
+        outside.SetInvert(true);
+        drawer->BeginDraw(nullptr);
+        EXPECT_TRUE(outside.uploadWaiting);
+        // Its pixels for the software renderers are there at once.
+        EXPECT_EQ(outside.prepared[0], whileDrawing.prepared[0]);
+        EXPECT_EQ(outside.widthExponent, whileDrawing.widthExponent);
+        EXPECT_TRUE(levels(outside.glName).empty());
+
+        drawer->BindTextureObject(&outside);
+        EXPECT_FALSE(outside.uploadWaiting);
+        const auto expected = levels(whileDrawing.glName);
+        EXPECT_EQ(expected.size(), 3u);  // 4 x 4, 2 x 2, 1 x 1
+        EXPECT_EQ(levels(outside.glName), expected);
+    }
+    theDrawers.screenDrawer = screen;
+    theDrawers.current = current;
 }
 
 TEST_F(GLDrawerTest, ExtensionsOfThePlatformListShadingKinds)

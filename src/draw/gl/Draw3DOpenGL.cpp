@@ -207,6 +207,8 @@ void Draw3DOpenGL::Release()
     for (FontSlot& slot : fonts) {
         if (slot.listCount <= 0) continue;
         glDeleteLists(slot.listBase, slot.listCount);
+        // Glyphs drawn later through these names must not be compiled anew.
+        if (slot.glyphs) slot.glyphs->listBase = 0;
         slot.listBase = 0;
         slot.listCount = 0;
     }

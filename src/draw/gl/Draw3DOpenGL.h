@@ -242,11 +242,25 @@ public:
     Capabilities caps;
 
 private:
+    // A display-list font's glyphs are rendered when first measured or drawn:
+    // fonts made at start-up that no view draws cost nothing.
+    struct GlyphSource {
+        std::string typeface;
+        double em = 16.0;
+        int style = 0;
+        uint32_t listBase = 0;                // 0 when no lists could be made
+        int32_t widths[256] = {};
+        uint8_t measured[256] = {}, listed[256] = {};
+    };
     struct FontSlot {
-        std::unique_ptr<int32_t[]> widths;  // 256 entries
+        std::shared_ptr<GlyphSource> glyphs;
         uint32_t listBase = 0;
         int32_t listCount = 0;
     };
+    // Measures a glyph (its advance) the first time it is asked for.
+    static int32_t GlyphWidth(GlyphSource& source, unsigned char code);
+    // Compiles the display lists of the text's glyphs not compiled yet.
+    void CompileGlyphLists(GlyphSource& source, const unsigned char* text);
 
     void MaterialColours(const MaterialProperties* properties, unsigned face);
     void MaterialTextures(const MaterialProperties* properties, unsigned face);
@@ -260,6 +274,7 @@ private:
     std::string vendor, renderer, version, extensions;
     bool contextCurrent = false;
     uint32_t fontListBase = 0x80000000u;
+    std::shared_ptr<GlyphSource> fontGlyphs;  // the glyphs behind fontListBase
     FontSlot fonts[kFontSlots];
     int32_t lightingMode = 2;
     int32_t backCulled = 0, frontCulled = 0;

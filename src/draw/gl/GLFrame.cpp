@@ -693,7 +693,7 @@ void Draw3DOpenGL::BindTextureObject(const TextureObject* texture)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         return;
     }
-    BindTexture(texture->glName);
+    BindTexture(texture->NameForDrawing());
 }
 
 void Draw3DOpenGL::SetTextureMode(int blendMode, int alphaMode)

@@ -101,23 +101,52 @@ int Draw3DOpenGL::DrawBitmapAlt(const char* text, bool vertical)
 
 // --- Display-list fonts ----------------------------------------------------------------
 
-int Draw3DOpenGL::CreateFont(const char* typeface, int height, int, int weight, int style)
+namespace {
+
+// A glyph of a display-list font as the font service renders it; codes below
+// 32 have none.
+bool RenderGlyph(const std::string& typeface, int style, double em, int code, plat::GlyphBitmap* glyph)
 {
-    // The glyphs come from the font service at the size and style asked for.
-    const double em = height == 0 ? 16.0 : std::abs(height);
-    const int fontStyle = (weight >= 600 ? plat::FONT_BOLD : 0) | (style & plat::FONT_ITALIC);
-    const GLuint base = glGenLists(256);
-    FontSlot& slot = fonts[0];
-    if (!slot.widths) slot.widths = std::make_unique<int32_t[]>(256);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<uint8_t> rows;
-    for (int code = 0; code < 256; code++) {
+    return code >= 32 && plat::GetGlyphBitmap(static_cast<uint32_t>(code), typeface.c_str(), style, em,
+                                              plat::GlyphBitmapFormat::Mono1, glyph);
+}
+
+int32_t Advance(bool ok, const plat::GlyphBitmap& glyph) { return ok ? static_cast<int32_t>(std::lround(glyph.advance)) : 0; }
+
+} // namespace
+
+int32_t Draw3DOpenGL::GlyphWidth(GlyphSource& source, unsigned char code)
+{
+    if (!source.measured[code]) {
         plat::GlyphBitmap glyph;
-        const bool ok = code >= 32 && plat::GetGlyphBitmap(static_cast<uint32_t>(code), typeface, fontStyle, em,
-                                                           plat::GlyphBitmapFormat::Mono1, &glyph);
-        const int advance = ok ? static_cast<int>(std::lround(glyph.advance)) : 0;
-        slot.widths[code] = advance;
-        if (!base) continue;
+        const bool ok = RenderGlyph(source.typeface, source.style, source.em, code, &glyph);
+        source.widths[code] = Advance(ok, glyph);
+        source.measured[code] = 1;
+    }
+    return source.widths[code];
+}
+
+void Draw3DOpenGL::CompileGlyphLists(GlyphSource& source, const unsigned char* text)
+{
+    if (source.listBase == 0) return;
+    GLint alignment = 0;
+    bool saved = false;
+    std::vector<uint8_t> rows;
+    for (const unsigned char* p = text; *p; p++) {
+        const unsigned char code = *p;
+        if (source.listed[code]) continue;
+        if (!saved) {
+            // Glyph rows are byte-aligned; whoever draws next keeps the
+            // alignment it had.
+            glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            saved = true;
+        }
+        plat::GlyphBitmap glyph;
+        const bool ok = RenderGlyph(source.typeface, source.style, source.em, code, &glyph);
+        const int32_t advance = Advance(ok, glyph);
+        source.widths[code] = advance;
+        source.measured[code] = 1;
         // Mono rows come top first; the GL wants the bottom row first.
         const int pitch = (glyph.width + 7) / 8;
         rows.assign(static_cast<size_t>(pitch) * static_cast<size_t>(std::max(glyph.height, 0)), 0);
@@ -125,14 +154,30 @@ int Draw3DOpenGL::CreateFont(const char* typeface, int height, int, int weight, 
             if (glyph.pitch >= pitch)
                 std::memcpy(&rows[static_cast<size_t>(glyph.height - 1 - y) * pitch],
                             &glyph.bits[static_cast<size_t>(y) * glyph.pitch], pitch);
-        glNewList(base + code, GL_COMPILE);
+        glNewList(source.listBase + code, GL_COMPILE);
         glBitmap(ok ? glyph.width : 0, ok ? glyph.height : 0, static_cast<float>(-glyph.left),
                  static_cast<float>(glyph.height - glyph.top), static_cast<float>(advance), 0.0f,
                  rows.empty() ? nullptr : rows.data());
         glEndList();
+        source.listed[code] = 1;
     }
-    slot.listBase = base;
-    slot.listCount = base ? 256 : 0;
+    if (saved) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+int Draw3DOpenGL::CreateFont(const char* typeface, int height, int, int weight, int style)
+{
+    // The glyphs come from the font service at the size and style asked for,
+    // each when it is first measured or drawn.
+    auto source = std::make_shared<GlyphSource>();
+    source->typeface = typeface ? typeface : "";
+    source->em = height == 0 ? 16.0 : std::abs(height);
+    source->style = (weight >= 600 ? plat::FONT_BOLD : 0) | (style & plat::FONT_ITALIC);
+    source->listBase = glGenLists(256);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    FontSlot& slot = fonts[0];
+    slot.listBase = source->listBase;
+    slot.listCount = source->listBase ? 256 : 0;
+    slot.glyphs = std::move(source);
     return 1;
 }
 
@@ -141,6 +186,7 @@ bool Draw3DOpenGL::SelectFont(int n)
     if (n < 0 || n >= kFontSlots || fonts[n].listBase == 0) return false;
     st.currentFont = n;
     fontListBase = fonts[n].listBase;
+    fontGlyphs = fonts[n].glyphs;
     return true;
 }
 
@@ -149,24 +195,27 @@ bool Draw3DOpenGL::StoreFont(int n)
     if (n < 0 || n >= kFontSlots) return false;
     st.currentFont = n;
     fontListBase = fonts[0].listBase;
+    fontGlyphs = fonts[0].glyphs;
     if (n == 0) {
         // The lists stay current; the slot gives them up.
         fonts[0].listBase = 0;
         fonts[0].listCount = 0;
-        fonts[0].widths.reset();
+        fonts[0].glyphs.reset();
         return true;
     }
     fonts[n].listBase = fonts[0].listBase;
     fonts[n].listCount = fonts[0].listCount;
     fonts[0].listBase = 0;
     fonts[0].listCount = 0;
-    fonts[n].widths = std::move(fonts[0].widths);
+    fonts[n].glyphs = std::move(fonts[0].glyphs);
     return true;
 }
 
 void Draw3DOpenGL::DrawText(const char* text)
 {
     if (!text) return;
+    if (fontGlyphs && fontGlyphs->listBase == fontListBase)
+        CompileGlyphLists(*fontGlyphs, reinterpret_cast<const unsigned char*>(text));
     glListBase(fontListBase);
     glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
     glListBase(0);
@@ -176,8 +225,9 @@ void Draw3DOpenGL::DrawText(const char* text)
 int Draw3DOpenGL::GetTextExtent(const char* text)
 {
     const int n = st.currentFont < 0 ? 0 : st.currentFont;
-    if (!text || n >= kFontSlots || !fonts[n].widths) return 0;
+    if (!text || n >= kFontSlots || !fonts[n].glyphs) return 0;
     int total = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) total += fonts[n].widths[*p];
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        total += GlyphWidth(*fonts[n].glyphs, *p);
     return total;
 }

@@ -310,7 +310,7 @@ bool FragmentShader::SetupState(Draw3D* drawer, ShaderPrograms* programs, uint32
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
         } else {
             drawer->SetTextureUnitMode(1);
-            drawer->BindTexture(texture->glName);
+            drawer->BindTexture(texture->NameForDrawing());
             if (c == CHANNEL_ENVIRONMENT) sphericalEnvironment = true;
         }
         if (c == CHANNEL_DIFFUSE)
