@@ -99,19 +99,16 @@ TEST_F(FltkSubdivision, SelectedCageFaceShowsOverTheShadedSurface)
     PumpFor(800);
     ASSERT_EQ(pane->shading, 1);
 
-    // A click in the middle of the surface selects the cage's front face.
+    // A click in the middle of the surface selects the cage's face in front,
+    // not the one behind the surface.
     const Point3 middle{0, 0, 0};
-    // Faces of both sides take part: the nearest face under the pointer wins.
     // Selected faces are drawn opaque.
-    const FacingOptions savedFacing = Facing;
     const bool savedSeeThrough = GuiOptions.transparentFaces;
     GuiOptions.transparentFaces = false;
-    Facing.selectBackFacing = Facing.selectFrontFacing = 1;
     Shell("xdotool mousemove " + At(middle) + " click 1");
     PumpFor(2000, [&] { return cage->mesh->IsFaceSelected(1); });
     ASSERT_TRUE(cage->mesh->IsFaceSelected(1));
     for (int f : {0, 2, 3, 4, 5}) EXPECT_FALSE(cage->mesh->IsFaceSelected(f)) << f;
-    Facing = savedFacing;
 
     // With the pointer away, the face shows in the front colour of selected
     // cage faces over the surface, not in their back colour.
