@@ -1,5 +1,6 @@
 #include "model/GlobalData.h"
 
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Modifier.h"
 
@@ -36,6 +37,12 @@ std::unique_ptr<MaterialProperties> ColourSurface(float alpha, float red, float 
     p->phongSize = 32.0f;
     return p;
 }
+
+// The slots of the draw arrays' editing-display materials, in the order of
+// their fields.
+constexpr int kArraySlots[6] = {MATERIAL_UNLIT_BLUE,         MATERIAL_UNLIT_YELLOW,
+                                MATERIAL_BLUE_TRANSPARENT,   MATERIAL_YELLOW_TRANSPARENT,
+                                MATERIAL_ACTIVE_TRANSPARENT, MATERIAL_WHITE_TRANSPARENT};
 
 }  // namespace
 
@@ -100,6 +107,15 @@ DefaultMaterials::DefaultMaterials()
     theMeshMaterialDefaults.defaultMaterial = GetMaterial(MATERIAL_DEFAULT);
     theMeshMaterialDefaults.selectedFaces = GetMaterial(MATERIAL_SELECTED_FACES);
     theMeshMaterialDefaults.activeFaces = GetMaterial(MATERIAL_ACTIVE_FACES);
+    // The draw arrays' editing display shows selected faces in these.
+    MeshArrayMaterials& arrays = theMeshArrayMaterials;
+    Material** const arrayMaterials[6] = {&arrays.unlitBlue,         &arrays.unlitYellow,
+                                          &arrays.blueTransparent,   &arrays.yellowTransparent,
+                                          &arrays.activeTransparent, &arrays.whiteTransparent};
+    for (int i = 0; i < 6; i++) {
+        previousArrayMaterials[i] = *arrayMaterials[i];
+        *arrayMaterials[i] = GetMaterial(kArraySlots[i]);
+    }
 }
 
 DefaultMaterials::~DefaultMaterials()
@@ -112,6 +128,11 @@ DefaultMaterials::~DefaultMaterials()
     restore(theMeshMaterialDefaults.defaultMaterial, MATERIAL_DEFAULT, previousMeshMaterials[0]);
     restore(theMeshMaterialDefaults.selectedFaces, MATERIAL_SELECTED_FACES, previousMeshMaterials[1]);
     restore(theMeshMaterialDefaults.activeFaces, MATERIAL_ACTIVE_FACES, previousMeshMaterials[2]);
+    MeshArrayMaterials& arrays = theMeshArrayMaterials;
+    Material** const arrayMaterials[6] = {&arrays.unlitBlue,         &arrays.unlitYellow,
+                                          &arrays.blueTransparent,   &arrays.yellowTransparent,
+                                          &arrays.activeTransparent, &arrays.whiteTransparent};
+    for (int i = 0; i < 6; i++) restore(*arrayMaterials[i], kArraySlots[i], previousArrayMaterials[i]);
 }
 
 const MaterialProperties* DefaultMaterials::GetSurface(int slot) const

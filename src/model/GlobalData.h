@@ -83,6 +83,8 @@ private:
     Material* currentClay = nullptr;
     DefaultMaterials* previous = nullptr;
     Material* previousMeshMaterials[3] = {};
+    // The editing display's materials of the mesh draw arrays before this table.
+    Material* previousArrayMaterials[6] = {};
 };
 
 // The figure editor's bone drawing: five surface records and five unnamed

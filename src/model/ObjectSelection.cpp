@@ -209,6 +209,11 @@ int Object::SelectAllElements(int command)
 void Object::TransformMeshesForView(ViewPane* pane)
 {
     if (!pane) return;
-    const Float4x4 matrix = Float4x4::Multiply(pane->modelView, pane->projection);
+    // Faces run clockwise seen from the side they face, while the facing
+    // pass takes a positive turn in its y-up coordinates as back-facing:
+    // mirrored in y, the faces that look at the eye come out front-facing.
+    Float4x4 mirror;
+    mirror.At(1, 1) = -1.0f;
+    const Float4x4 matrix = Float4x4::Multiply(Float4x4::Multiply(pane->modelView, pane->projection), mirror);
     SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->ComputeFacing(matrix, pane->perspective); });
 }

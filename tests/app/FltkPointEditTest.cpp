@@ -14,7 +14,8 @@
 
 namespace {
 
-// Two 20 x 20 quads side by side, facing the front view.
+// Two 20 x 20 quads side by side, facing the front view (clockwise seen
+// from the front).
 constexpr const char* kPanel = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
 object { "quads"
   material { "paint" surface { diffuse { rgb { 60 120 200 } } } }
@@ -22,8 +23,8 @@ object { "quads"
     materiallist { materialname { "paint" } }
     points { (-20 -10 0) (0 -10 0) (20 -10 0) (-20 10 0) (0 10 0) (20 10 0) }
     faces {
-      4 0 0 -1 ( (0) (1) (4) (3) )
-      4 0 0 -1 ( (1) (2) (5) (4) )
+      4 0 0 -1 ( (0) (3) (4) (1) )
+      4 0 0 -1 ( (1) (4) (5) (2) )
     }
   }
 }

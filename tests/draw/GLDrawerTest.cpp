@@ -1,7 +1,10 @@
 #include "draw/gl/Draw3DOpenGL.h"
 
 #include "draw/DrawerRoles.h"
+#include "app/ProgramSwitches.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/MeshDrawArrays.h"
+#include "model/GlobalData.h"
 #include "model/LightParameters.h"
 #include "model/Material.h"
 #include "model/Bitmap.h"
@@ -586,4 +589,40 @@ TEST_F(GLDrawerTest, MeshDrawsThroughArraysInOneCallPerGroup)
     const int64_t points = drawer->GetDrawCallCount();
     EXPECT_EQ(drawer->DrawMesh(lists, DRAW_POLYGON, 0, arrays.pointCount), arrays.pointCount);
     EXPECT_EQ(drawer->GetDrawCallCount() - points, 1);
+}
+
+// A selected face of a wireframe drawn through the draw cache shows its front
+// side in unlit yellow and its back side in unlit blue, whatever material the
+// drawer had before.
+TEST_F(GLDrawerTest, SelectedFacesOfACachedWireframeAreYellowInFrontAndBlueBehind)
+{
+    DefaultMaterials builtIn;
+    const MeshCacheDrawing savedCaches = theMeshCacheDrawing;
+    const DiagnosticSwitches savedDiagnostics = Diagnostics;
+    InstallMeshArrayDrawing();
+    Diagnostics.drawCaches = true;
+    auto grid = MakeGrid(1, 1);
+    grid->ComputeNormals();
+    for (int f = 0; f < grid->faceCount; f++) grid->faces[f].flags |= FACE_SELECTED;
+    Material red("red");
+    MakeMatteRed(red);
+
+    auto centre = [&](float turn) {
+        BeginFrame();
+        drawer->Clear(0x000000, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 0, 31);
+        drawer->ApplyMaterial(&red);
+        drawer->Rotate(turn, 'Y');
+        drawer->Scale(60.0, 60.0, 60.0);
+        drawer->Translate(-0.5f, -0.5f, 0.0f);
+        grid->Draw(drawer.get(), 0, 31, false);
+        return Pixel(kSize / 2, kSize / 2);
+    };
+    const std::array<int, 3> yellow{255, 255, 0}, blue{0, 0, 255};
+    const std::array<int, 3> one = centre(0.0f), other = centre(float(M_PI));
+    EXPECT_TRUE((one == yellow && other == blue) || (one == blue && other == yellow))
+        << one[0] << "," << one[1] << "," << one[2] << " and " << other[0] << "," << other[1] << "," << other[2];
+    theMeshCacheDrawing = savedCaches;
+    Diagnostics = savedDiagnostics;
 }

@@ -426,8 +426,10 @@ TEST_F(PointEditTools, RubberBandSelectsTheEnabledKindsAndCtrlSweepsAdd)
     ASSERT_EQ(editor->DragSelectPointsRect(pane, x0, y0, 1, true), 1);
     EXPECT_EQ(Selected(*mesh, 'p'), (std::vector<int>{0, 1, 3, 4}));
     EXPECT_TRUE(Selected(*mesh, 'f').empty());
-    // Faces too, with button 3: face 0 is added.
+    // Faces too, with button 3: face 0 is added. The band takes the faces of
+    // the side the back-face switch names, and the grid looks at the eye.
     SetComponentSelectMask(5);
+    Facing.selectBackFacing = 0;
     Script(x0, y0, x1 - x0, y1 - y0, 3);
     editor->DragSelectPointsRect(pane, x0, y0, 3, true);
     EXPECT_EQ(Selected(*mesh, 'f'), (std::vector<int>{0}));

@@ -11,6 +11,7 @@
 #include "model/UndoList.h"
 
 #include "support/ComponentFixtures.h"
+#include "support/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -287,4 +288,28 @@ TEST_F(ObjectSelection, FacingFollowsThePanesView)
     object.TransformMeshesForView(&pane);
     EXPECT_NE(bool(grid->mesh->faces[0].flags & FACE_BACK_FACING), gridBack);
     EXPECT_EQ(bool(turned->mesh->faces[0].flags & FACE_BACK_FACING), gridBack);
+}
+
+// A cube wound as the program's own solids are (clockwise seen from outside):
+// the faces that look at the eye are the front-facing ones, in orthographic
+// and in perspective views, so a front-face pick finds the near side.
+TEST_F(ObjectSelection, FacesLookingAtTheEyeAreFrontFacing)
+{
+    auto* cube = new MeshCom;
+    cube->SetMesh(MakeCube().release());  // face 0 looks along -z, face 1 along +z
+    object.AddComponent(cube);
+    for (const bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "perspective" : "orthographic");
+        ViewPane pane;
+        pane.SetViewType(VIEW_FRONT);
+        pane.view.eyepoint = {0, 0, 50};
+        pane.view.center = {0, 0, 0};
+        pane.view.up = {0, 1, 0};
+        pane.view.perspective = perspective;
+        pane.UpdateMatrices();
+        object.TransformMeshesForView(&pane);
+        EXPECT_FALSE(cube->mesh->faces[1].flags & FACE_BACK_FACING);
+        EXPECT_TRUE(cube->mesh->faces[0].flags & FACE_BACK_FACING);
+        EXPECT_TRUE(cube->mesh->pointFlags[6] & SP_ON_FRONT_FACE);
+    }
 }
