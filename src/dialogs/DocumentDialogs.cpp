@@ -95,7 +95,7 @@ int32_t EditableScreenDialog::HandleEvent(WinEvent* event)
     if (event->kind == WE_PAINT) return 0;
     if (event->kind == WE_SELECTION_CHANGED && event->code == 1054 && GetComboSelection(1054) == newRow) {
         std::string typed;
-        if (NameDialog("Folder Name?", typed) == DIALOG_OK) {
+        if (RunNameDialog("Folder Name?", typed) == DIALOG_OK) {
             const std::string name = Trimmed(typed);
             int row = name.empty() ? 0 : FindComboString(1054, name.c_str());
             if (row < 0) {

@@ -2,11 +2,14 @@
 
 #include "app/DialogRunner.h"
 #include "app/Messages.h"
+#include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
 
 namespace {
 
 constexpr int kDelete = 1092;
+constexpr int kLock = 1032;
+constexpr int kAmbient = 1103, kDiffuse = 1104, kSpecular = 1105, kEmissive = 1106;
 
 // The factor fields: control, decimals, inherit flag.
 struct FactorField {
@@ -36,14 +39,71 @@ float* FactorOf(MaterialProperties& p, int id)
 } // namespace
 
 MaterialDialog::MaterialDialog(Material* material, Material* nameList)
-    : BaseDialog("EditMaterialAdvanced"), material(material), nameList(nameList)
+    : BaseColorDialog("EditMaterialAdvanced"), material(material), nameList(nameList)
 {
-    SetPositionGroup(theDialogPositions.colour);
     if (!material) return;
     name = material->name;
     if (material->front) front = std::make_unique<MaterialProperties>(*material->front);
     twoSided = material->back != nullptr;
     isDefault = material->isDefault;
+    LoadColors();
+}
+
+void MaterialDialog::LoadColors()
+{
+    if (!front) return;
+    colors[0] = front->ambientColor;
+    colors[1] = front->diffuseColor;
+    colors[2] = front->specularColor;
+    colors[3] = front->emissiveColor;
+    ambientLocked = front->lockAmbientToDiffuse;
+}
+
+void MaterialDialog::StoreColors() const
+{
+    if (!front) return;
+    // Only the diffuse colour carries the material's alpha.
+    auto opaque = [](ColorRGBA c) {
+        c.a = 255;
+        return c;
+    };
+    front->ambientColor = opaque(colors[0]);
+    front->diffuseColor = ColorRGBA{colors[1].r, colors[1].g, colors[1].b, front->diffuseColor.a};
+    front->specularColor = opaque(colors[2]);
+    front->emissiveColor = opaque(colors[3]);
+    front->lockAmbientToDiffuse = ambientLocked;
+    if (ambientLocked) front->ambientColor = front->diffuseColor;
+}
+
+void MaterialDialog::EditSwatch(int id)
+{
+    editedSwatch = id;
+    const ColorRGBA& c = SwatchColor(id);
+    SetRGB(c.r, c.g, c.b);
+}
+
+void MaterialDialog::TakePickerColor()
+{
+    if (!colorSet) return;
+    ColorRGBA& c = SwatchColor(editedSwatch);
+    c.r = static_cast<uint8_t>(red);
+    c.g = static_cast<uint8_t>(green);
+    c.b = static_cast<uint8_t>(blue);
+    if (ambientLocked && (editedSwatch == kAmbient || editedSwatch == kDiffuse)) {
+        ColorRGBA& partner = SwatchColor(editedSwatch == kAmbient ? kDiffuse : kAmbient);
+        partner.r = c.r;
+        partner.g = c.g;
+        partner.b = c.b;
+    }
+}
+
+void MaterialDialog::DrawSwatches()
+{
+    for (int id = kAmbient; id <= kEmissive; id++) {
+        const ColorRGBA& c = SwatchColor(id);
+        DrawColorSwatch(id, c.r, c.g, c.b, id == editedSwatch);
+    }
+    DrawPicker();
 }
 
 void MaterialDialog::Fill() const
@@ -54,8 +114,14 @@ void MaterialDialog::Fill() const
     EnableControl(1090, twoSided);
     EnableControl(1091, twoSided);
     EnableControl(kDelete, deleteAllowed);
+    SetCheck(kHexBox, hexadecimal);
     if (!front) return;
-    SetCheck(1032, front->lockAmbientToDiffuse);
+    SetCheck(kLock, ambientLocked);
+    // Each texture button says whether its channel has a texture.
+    for (int channel = 0; channel < 4; channel++) {
+        const TextureChannel* t = front->GetTextureChannel(channel);
+        SetControlText(1094 + channel, t && t->inUse ? "T" : "-");
+    }
     for (const FactorField& f : kFactorFields) {
         const float value = f.id == 1007 ? front->GetAlpha() / 255.0f : *FactorOf(*front, f.id);
         SetFloatText(f.id, f.decimals, 0, value);
@@ -83,8 +149,10 @@ bool MaterialDialog::Read()
         name = typed;
     }
     twoSided = IsChecked(1031);
+    theSettings.hexColors = hexadecimal;
     if (!front) return true;
-    front->lockAmbientToDiffuse = IsChecked(1032);
+    ambientLocked = IsChecked(kLock);
+    StoreColors();
     // A number sets the factor; an empty field or an asterisk keeps it and
     // lets it be inherited; an unreadable one changes nothing.
     for (const FactorField& f : kFactorFields) {
@@ -105,28 +173,67 @@ bool MaterialDialog::Read()
 int32_t MaterialDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
+    int32_t result = 0;
+    bool swatchesChanged = false;
     if (event->kind == WE_INIT_DIALOG || IsCommand(event, kReset)) {
-        Fill();
         if (event->kind == WE_INIT_DIALOG) {
-            FocusControl(1000);
-            return 0;
+            PlacePicker();
+            hexadecimal = theSettings.hexColors;
+            editedSwatch = kDiffuse;
+        } else {
+            // The working copy as last stored; what was typed since is dropped.
+            LoadColors();
         }
-        return 1;
-    }
-    if (IsCommand(event, kOK)) {
+        Fill();
+        EditSwatch(editedSwatch);
+        swatchesChanged = true;
+        if (event->kind == WE_INIT_DIALOG) FocusControl(1000);
+        else result = 1;
+    } else if (IsCommand(event, kOK)) {
         if (Read()) EndModalDialog(this, kOK);
         return 1;
-    }
-    if (IsCommand(event, kCancel)) {
+    } else if (IsCommand(event, kCancel)) {
         EndModalDialog(this, kCancel);
         return 1;
-    }
-    if (IsCommand(event, kDelete) && deleteAllowed) {
+    } else if (IsCommand(event, kDelete) && deleteAllowed) {
         const std::string question = "Are you sure you want to delete:\n\n\"" + name + "\"";
         if (AskOKCancel(question.c_str()) == 1) EndModalDialog(this, kDelete);
         return 1;
+    } else if (event->kind == WE_COMMAND && event->code >= kAmbient && event->code <= kEmissive) {
+        EditSwatch(event->code);
+        swatchesChanged = true;
+        result = 1;
+    } else if (IsCommand(event, kLock)) {
+        ambientLocked = IsChecked(kLock);
+        if (ambientLocked) {
+            ColorRGBA& ambient = SwatchColor(kAmbient);
+            const ColorRGBA& diffuse = SwatchColor(kDiffuse);
+            ambient.r = diffuse.r;
+            ambient.g = diffuse.g;
+            ambient.b = diffuse.b;
+            if (editedSwatch == kAmbient) EditSwatch(kAmbient);
+        }
+        swatchesChanged = true;
+        result = 1;
+    } else if (IsCommand(event, kHexBox)) {
+        hexadecimal = IsChecked(kHexBox);
+        fieldsStale = true;
+        result = 1;
+    } else if (event->kind == WE_PAINT) {
+        swatchesChanged = true;
+        redrawPicture = true;
+    } else if (HandlePickerEvent(event)) {
+        if (redrawPicture) swatchesChanged = true;
+        result = 1;
+    } else {
+        result = DefaultDialogEvent(event);
     }
-    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    // The edited colour follows the picker; the swatches show the change.
+    const bool pictureMarked = redrawPicture || redrawHexagon;
+    TakePickerColor();
+    if (fieldsStale) WriteColorFields();
+    if (swatchesChanged || pictureMarked) DrawSwatches();
+    return result;
 }
 
 int RunMaterialDialog(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,

@@ -1,17 +1,17 @@
 // The material editor ("EditMaterialAdvanced"): a material's name, the
-// shading factors of its shown surface and whether it is two-sided. The
-// colour picker and the texture buttons are drawn and wired by the colour
-// dialogs' own code; this dialog edits the values it holds and its launcher
-// hands them to the material on OK.
+// shading factors and the four colours of its shown surface, and whether it
+// is two-sided. A click on one of the four colour swatches (1103-1106) makes
+// that colour the one the picker edits. The dialog edits working copies; its
+// launcher hands them to the material on OK.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "dialogs/ColorDialogs.h"
 #include "model/Material.h"
 
 #include <memory>
 #include <string>
 
-class MaterialDialog : public BaseDialog {
+class MaterialDialog : public BaseColorDialog {
 public:
     MaterialDialog(Material* material, Material* nameList);
     int32_t HandleEvent(WinEvent* event) override;
@@ -19,6 +19,17 @@ public:
     // The name (unless the default material's) and the factor fields; false
     // after a message about the name.
     bool Read();
+    // The four colours from the shown surface (its lock too), and back.
+    void LoadColors();
+    void StoreColors() const;
+    // The colour of a swatch id 1103-1106 (ambient, diffuse, specular, emissive).
+    ColorRGBA& SwatchColor(int id) { return colors[id - 1103]; }
+    // Makes the swatch's colour the one the picker edits.
+    void EditSwatch(int id);
+    // The picker's colour into the edited swatch (and its partner while locked).
+    void TakePickerColor();
+    // The four swatches (the edited one framed) and the picker.
+    void DrawSwatches();
 
     Material* material = nullptr;
     Material* nameList = nullptr;  // the other materials a name must not repeat
@@ -27,6 +38,9 @@ public:
     bool twoSided = false;
     bool deleteAllowed = false;
     bool isDefault = false;
+    bool ambientLocked = false;
+    int editedSwatch = 1104;
+    ColorRGBA colors[4]{};  // ambient, diffuse, specular, emissive of the shown surface
 };
 
 // 1 on OK: the material takes the name and the front surface; renamed tells

@@ -1,19 +1,108 @@
 #include "dialogs/NameDialogs.h"
 
+#include "app/DialogRunner.h"
+#include "app/Messages.h"
 #include "dialogs/DialogLauncher.h"
+#include "platform/Dialog.h"
 
-int NameDialog(const char* prompt, std::string& name)
+namespace {
+
+constexpr int kText = 1000;
+constexpr int kPrompt = 1079;
+constexpr int kList = 1021;
+
+} // namespace
+
+// ---- Name ----
+
+NameDialog::NameDialog(NameDialogRequest& request) : BaseDialog("EditName"), request(request)
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+int32_t NameDialog::HandleEvent(WinEvent* event)
+{
+    auto fill = [this] {
+        SetControlText(kPrompt, request.prompt.c_str());
+        SetControlText(kText, request.name.c_str());
+    };
+    auto read = [this] {
+        request.name = GetControlText(kText);
+        return true;
+    };
+    return HandleFormEvent(event, fill, read, kText);
+}
+
+int RunNameDialog(const char* prompt, std::string& name)
 {
     NameDialogRequest request{prompt ? prompt : "", name};
-    const int result = LaunchDialog("NameDialog", &request);
+    int result = 0;
+    if (HasDialogResponder()) {
+        result = LaunchDialog("NameDialog", &request);
+    } else {
+        // The dialog writes the answer only on OK.
+        NameDialog dialog(request);
+        result = LaunchDialog(dialog);
+    }
     if (result == DIALOG_OK) name = request.name;
     return result;
 }
 
-int SelectStringDialog(const char* prompt, const std::vector<std::string>& strings, int& chosen)
+// ---- Select string ----
+
+SelectStringDialog::SelectStringDialog(SelectStringRequest& request) : BaseDialog("SelectString"), request(request)
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+int32_t SelectStringDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    plat::Dialog* d = RunningDialog();
+    if (event->kind == WE_INIT_DIALOG) {
+        SetControlText(kPrompt, request.prompt.c_str());
+        if (d) {
+            d->ResetRows(kList);
+            for (const std::string& s : request.strings) d->AddRow(kList, s);
+            d->Focus(kList);
+        }
+        return 0;
+    }
+    if (IsCommand(event, kOK)) {
+        const int row = d ? d->GetSelection(kList) : -1;
+        std::string text;
+        if (row < 0 || !d->GetRow(kList, row, &text)) {
+            ShowMessage("Selection required");
+            return 0;
+        }
+        EndModalDialog(this, kOK);
+        // The list is sorted: the row is found again by its text, so equal
+        // strings give the first of them.
+        for (size_t i = 0; i < request.strings.size(); i++)
+            if (request.strings[i] == text) {
+                request.chosen = static_cast<int>(i);
+                break;
+            }
+        return 1;
+    }
+    if (IsCommand(event, kCancel)) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    }
+    if (IsCommand(event, kReset)) return 1;
+    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+}
+
+int RunSelectStringDialog(const char* prompt, const std::vector<std::string>& strings, int& chosen)
 {
     SelectStringRequest request{prompt ? prompt : "", strings, -1};
-    const int result = LaunchDialog("SelectStringDialog", &request);
+    int result = 0;
+    if (HasDialogResponder()) {
+        result = LaunchDialog("SelectStringDialog", &request);
+    } else {
+        SelectStringDialog dialog(request);
+        result = LaunchDialog(dialog);
+    }
     chosen = result == DIALOG_OK && request.chosen >= 0 && request.chosen < int(strings.size()) ? request.chosen : -1;
     return result;
 }

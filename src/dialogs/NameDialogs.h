@@ -1,7 +1,11 @@
-// Two small prompts: a name typed by the user, and one string chosen from a
-// list. Each runs its dialog template through the dialog launcher and answers
-// its result (DIALOG_OK when the user confirmed).
+// Two small prompts: a name typed by the user ("EditName"), and one string
+// chosen from a list ("SelectString"). Each answers its result (DIALOG_OK when
+// the user confirmed). An installed dialog responder answers in their place
+// under the names "NameDialog" and "SelectStringDialog", with the requests
+// below as subjects.
 #pragma once
+
+#include "dialogs/BaseDialog.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +25,25 @@ struct SelectStringRequest {
     int chosen = -1;
 };
 
-int NameDialog(const char* prompt, std::string& name);
+// The prompt in 1079, the text in 1000. OK takes the text exactly as typed
+// (blanks kept, possibly empty); Reset shows the proposed text again.
+class NameDialog : public BaseDialog {
+public:
+    explicit NameDialog(NameDialogRequest& request);
+    int32_t HandleEvent(WinEvent* event) override;
+    NameDialogRequest& request;
+};
+
+// The prompt in 1079 and the strings in the sorted list 1021. OK without a
+// selected row says "Selection required" and stays open; with one, the
+// answer is the first string equal to the row's text.
+class SelectStringDialog : public BaseDialog {
+public:
+    explicit SelectStringDialog(SelectStringRequest& request);
+    int32_t HandleEvent(WinEvent* event) override;
+    SelectStringRequest& request;
+};
+
+int RunNameDialog(const char* prompt, std::string& name);
 // chosen becomes the index of the string picked; anything but OK leaves -1.
-int SelectStringDialog(const char* prompt, const std::vector<std::string>& strings, int& chosen);
+int RunSelectStringDialog(const char* prompt, const std::vector<std::string>& strings, int& chosen);

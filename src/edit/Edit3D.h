@@ -261,6 +261,11 @@ public:
                           const std::function<ComRec*()>& build);
     // ---- end of builder commands ----
 
+    // ---- Object menu (Edit3DObjectCommands.cpp) ----
+    // Properties (3003); 0 for another id.
+    int32_t HandleObjectCommand(int32_t id);
+    // ---- end of Object menu ----
+
     // What the state asks of the framework.
     void SetCaption(const std::string& caption) override;
     void SetStatusTexts(const char* left, const char* right) override;

@@ -133,7 +133,7 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
         } else if (id == 2091) {
             // Consumed without effect.
         } else if (HandleMeshCommand(id, pane) || HandleComponentCommand(id, event, pane) || HandleBuilderCommand(id) ||
-                   HandleMaterialCommand(id, event)) {
+                   HandleMaterialCommand(id, event) || HandleObjectCommand(id)) {
         } else {
             result = EditKx::HandleCommand(event, pane);
         }

@@ -318,7 +318,7 @@ void EditKx::AddUserView()
 {
     if (!project) return;
     std::string name = ProposeUserViewName();
-    if (NameDialog("Name of new view:", name) != DIALOG_OK) return;
+    if (RunNameDialog("Name of new view:", name) != DIALOG_OK) return;
     AddUserViewNamed(name.c_str());
 }
 
@@ -332,7 +332,7 @@ void EditKx::DeleteUserView()
         names.push_back(viewpoint->GetName());
     }
     int chosen = -1;
-    if (SelectStringDialog("Which user view do you want to delete?", names, chosen) != DIALOG_OK || chosen < 0) return;
+    if (RunSelectStringDialog("Which user view do you want to delete?", names, chosen) != DIALOG_OK || chosen < 0) return;
     DeleteUserViewNamed(names[size_t(chosen)].c_str());
 }
 

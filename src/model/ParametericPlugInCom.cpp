@@ -1,5 +1,10 @@
 #include "model/ParametericPlugInCom.h"
 
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/PlugInShapeDialog.h"
+#include "edit/UndoEditPlugIn.h"
+#include "edit/UndoEditPrimitives.h"
+
 #include "app/Messages.h"
 #include "mesh/SimpleSolid.h"
 
@@ -77,4 +82,15 @@ void ParametericPlugInCom::SetRenderLevel(int32_t level)
     if (level == renderLevel) return;
     renderLevel = level;
     rebuild = 1;
+}
+
+int ParametericPlugInCom::EditProperties(UndoList* undo)
+{
+    auto record = undo ? std::make_unique<UndoEditParametericPlugIn>(this) : nullptr;
+    if (RunParametericPlugInDialog(this) != DIALOG_OK) return 0;
+    if (record) {
+        record->CaptureAfter(this);
+        AppendIfChanged(undo, std::move(record));
+    }
+    return 1;
 }

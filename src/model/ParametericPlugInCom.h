@@ -21,6 +21,9 @@ public:
     const char* GetKindName() override { return plugInName.c_str(); }
     ParametericPlugInCom* Clone() override;
     void Build() override;
+    // The plug-in shape's dialog; on OK a change is one "Edit
+    // ParametericPlugIn" step on the list (when given).
+    int EditProperties(UndoList* undo) override;
 
     // The first parameter of that name (exact), or null.
     Parameter* FindParameter(const char* parameterName) const;

@@ -86,6 +86,9 @@ DialogAction DialogAction::PressEnter() { return MakeAction(Enter); }
 DialogAction DialogAction::PressEscape() { return MakeAction(Escape); }
 DialogAction DialogAction::CloseBox() { return MakeAction(Close); }
 DialogAction DialogAction::Repaint() { return MakeAction(Paint); }
+DialogAction DialogAction::PressAtPoint(int id, int x, int y) { return MakeAction(PressAt, id, x, y); }
+DialogAction DialogAction::DragToPoint(int id, int x, int y) { return MakeAction(DragTo, id, x, y); }
+DialogAction DialogAction::ReleaseAtPoint(int id, int x, int y) { return MakeAction(ReleaseAt, id, x, y); }
 DialogAction DialogAction::ResizeTo(int width, int height) { return MakeAction(Resize, 0, width, height); }
 
 DialogAction DialogAction::Run(std::function<void(Dialog&)> call)
@@ -505,6 +508,18 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
     case DialogAction::Call:
         if (action.call) action.call(*this);
         return true;
+    case DialogAction::PressAt:
+    case DialogAction::DragTo:
+    case DialogAction::ReleaseAt: {
+        if (!reach(action.id) || c->entry->kind != ControlKind::OwnerDrawn)
+            return refuse(name + " is no owner-drawn area that can be reached");
+        const Rect r = c->window->rect;
+        const LPARAM point = MakeLParam(r.left + action.value, r.top + action.value2);
+        if (action.kind == DialogAction::PressAt) Send(WM_LBUTTONDOWN, MK_LBUTTON, point);
+        else if (action.kind == DialogAction::DragTo) Send(WM_MOUSEMOVE, MK_LBUTTON, point);
+        else Send(WM_LBUTTONUP, 0, point);
+        return true;
+    }
     }
     return refuse("unknown action");
 }

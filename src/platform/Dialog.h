@@ -20,6 +20,9 @@
 //   WM_HSCROLL (TB_THUMBPOSITION | position << 16, control)  a slider moved
 //   WM_VSCROLL (SB_THUMBPOSITION | position << 16, control)  a spin changed
 //   WM_PAINT                       the owner-drawn areas are to be drawn again
+//   WM_LBUTTONDOWN / WM_MOUSEMOVE / WM_LBUTTONUP (MK_ flags, client point)
+//                                  the left button pressed, dragged or released
+//                                  on an owner-drawn area
 // lParam of WM_COMMAND is the control's window.
 #pragma once
 
@@ -51,7 +54,7 @@ class Dialog;
 // What a user does to a dialog: scripted by headless tests, and what the
 // toolkit's widgets report. Each goes through the dialog's own procedure.
 struct DialogAction {
-    enum Kind { Type, Check, SelectRow, MoveSlider, Press, Focus, Enter, Escape, Close, Paint, Resize, Call };
+    enum Kind { Type, Check, SelectRow, MoveSlider, Press, Focus, Enter, Escape, Close, Paint, Resize, Call, PressAt, DragTo, ReleaseAt };
     Kind kind = Press;
     int id = 0;
     std::string text;
@@ -72,6 +75,13 @@ struct DialogAction {
     // The user gave a resizable dialog another client size: WM_SIZE.
     static DialogAction ResizeTo(int width, int height);
     static DialogAction Run(std::function<void(Dialog&)> call);
+    // The left button on an owner-drawn area at (x, y), its pixels counted
+    // from its top-left corner: pressed, dragged with the button held, and
+    // released. The dialog procedure receives WM_LBUTTONDOWN, WM_MOUSEMOVE and
+    // WM_LBUTTONUP at that point in its client area.
+    static DialogAction PressAtPoint(int id, int x, int y);
+    static DialogAction DragToPoint(int id, int x, int y);
+    static DialogAction ReleaseAtPoint(int id, int x, int y);
 };
 
 // One control's state as shown, for records and checks.

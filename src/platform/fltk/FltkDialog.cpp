@@ -131,8 +131,20 @@ public:
 
     int handle(int event) override
     {
+        const int ex = Fl::event_x() - x(), ey = Fl::event_y() - y();
         if (event == FL_PUSH) {
             Queue(link, DialogAction::PressButton(id));
+            if (Fl::event_button() == FL_LEFT_MOUSE) Queue(link, DialogAction::PressAtPoint(id, ex, ey));
+            return 1;
+        }
+        // Drags and the release reach the dialog as mouse messages (the
+        // colour picker follows them).
+        if (event == FL_DRAG && Fl::event_state(FL_BUTTON1)) {
+            Queue(link, DialogAction::DragToPoint(id, ex, ey));
+            return 1;
+        }
+        if (event == FL_RELEASE && Fl::event_button() == FL_LEFT_MOUSE) {
+            Queue(link, DialogAction::ReleaseAtPoint(id, ex, ey));
             return 1;
         }
         return Fl_Box::handle(event);
