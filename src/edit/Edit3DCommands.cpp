@@ -297,7 +297,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
     case 671:
         // With one facing side only, the meshes keep the facing they were
         // selected with.
-        if (obj && pane && Facing.selectFrontFacing == Facing.selectBackFacing) obj->TransformMeshesForView(pane);
+        if (obj && pane && !FaceSideFilter()) obj->TransformMeshesForView(pane);
         if (pointEdit && tool == ToolTopoKnife && pane) {
             float screen[3];
             if (pane->WorldToScreen(state.knife.startPosition, screen)) {

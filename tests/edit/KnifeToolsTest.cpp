@@ -24,8 +24,10 @@
 #include "platform/Constants.h"
 #include "platform/Input.h"
 #include "support/ComponentFixtures.h"
+#include "edit/CutFacesTool.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingDrawer.h"
+#include "support/TopologyFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,36 @@ TEST_F(KnifeTools, KnifeCtrlStepClosesTheLoopItCompletes)
     EXPECT_NE(c->mesh->FindEdge(1, 4), 0);
     editor->UndoRedoCommand(true);
     EXPECT_EQ(c->mesh->faceCount, 2);
+}
+
+// In a mirrored mesh the loop is closed on both sides, and the two faces are
+// each other's mirror faces.
+TEST_F(KnifeTools, KnifeCtrlStepClosesAMirroredLoopAndItsImage)
+{
+    MeshCom* c = AddMesh(MakeMirroredMesh(), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    const int faces = mesh->faceCount;
+    Click(mesh, PICK_POINT, 1);
+    KeyState.ctrl = true;
+    const auto [x, y] = Pixel(Point3{10, 2.5f, 0});
+    Click(nullptr, 0, 0, 1, x, y);
+    ASSERT_EQ(mesh->pointCount, 10) << "the new point 8 and its twin 9";
+    const auto [x4, y4] = Pixel(c, 4);
+    Click(nullptr, 0, 0, 1, x4, y4);
+    KeyState.ctrl = false;
+    ASSERT_EQ(mesh->faceCount, faces + 2);
+    const int face = FindFaceWithCorners(*mesh, {1, 4, 8}), image = FindFaceWithCorners(*mesh, {2, 5, 9});
+    ASSERT_GE(face, 0);
+    ASSERT_GE(image, 0);
+    EXPECT_EQ(mesh->GetMirrorFace(face), image);
+    EXPECT_EQ(mesh->GetMirrorFace(image), face);
+    EXPECT_EQ(mesh->CheckConsistency(), 0);
+    EXPECT_EQ(LastStepRecords(object), std::vector<std::string>{"Edit Mesh"});
+    editor->UndoRedoCommand(false);
+    EXPECT_EQ(c->mesh->faceCount, faces);
+    editor->UndoRedoCommand(true);
+    EXPECT_EQ(c->mesh->faceCount, faces + 2);
+    EXPECT_EQ(c->mesh->CheckConsistency(), 0);
 }
 
 // The click table's cases that do nothing or end the cut, and Shift's dissolve.
@@ -589,6 +621,121 @@ TEST_F(KnifeTools, CutFacesCancelledOrEmptyChangesNothing)
     EXPECT_EQ(c->mesh->faceCount, faces);
     EXPECT_EQ(NewestStep(), "(none)");
     for (int i = 0; i < c->mesh->pointCount; i++) EXPECT_FALSE(c->mesh->GetPointFlags(i) & SP_HIGHLIGHT);
+}
+
+// While the ends lie on edges, guide points mark where the cut meets them:
+// the start's from the first drag event, the end's while the end is on an
+// edge (moved along with it, gone while it is not). Both are gone before the
+// cut, which splits the two edges at the guides' places.
+TEST_F(KnifeTools, CutFacesGuidePointsFollowTheSnappedEnds)
+{
+    SetComponentSelectMask(2);
+    MeshCom* c = AddMesh(MakeGrid(2, 1), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    for (int f = 0; f < mesh->faceCount; f++) mesh->SelectFace(f);
+    const int points = mesh->pointCount, faces = mesh->faceCount;
+    // The top edge of the left quad comes before its bottom edge in the
+    // edge list: splitting it first renumbers the bottom one.
+    const int top = std::abs(mesh->FindSignedEdge(3, 4));
+    ASSERT_LT(top, std::abs(mesh->FindSignedEdge(0, 1)));
+    const auto [sx, sy] = Pixel(Point3{2.5f, 5, 0});
+    PickIdentity pick;
+    pick.SetMeshElement(PICK_EDGE, mesh, top);
+    PointCutFaces3DCB cb;
+    cb.Setup(editor, pane, &object, pick, false);
+    cb.StartOnEdge(c, mesh, top, sx, sy);
+    ASSERT_TRUE(cb.startOnEdge);
+    cb.Begin(1);
+    cb.Press(sx, sy);
+    const auto guideAt = [&](int index, Point3 expected) {
+        ASSERT_LT(index, mesh->pointCount);
+        ExpectNearPoint(mesh->points[index], expected, 1e-3f);
+        EXPECT_TRUE(mesh->GetPointFlags(index) & SP_HIGHLIGHT);
+    };
+
+    // The end on the bottom edge of the same quad: the cut crosses that quad
+    // only.
+    const auto [ex, ey] = Pixel(Point3{2.5f, 0, 0});
+    cb.Drag(ex, ey);
+    ASSERT_TRUE(cb.endOnEdge);
+    ASSERT_EQ(mesh->pointCount, points + 2);
+    guideAt(points, {2.5f, 5, 0});
+    guideAt(points + 1, {2.5f, 0, 0});
+
+    const auto [fx, fy] = Pixel(Point3{2.5f, -4, 0});
+    cb.Drag(fx, fy);
+    EXPECT_FALSE(cb.endOnEdge);
+    EXPECT_EQ(mesh->pointCount, points + 1) << "a free end has no guide";
+    guideAt(points, {2.5f, 5, 0});
+
+    const auto [gx, gy] = Pixel(Point3{3.5f, 0, 0});
+    cb.Drag(gx, gy);
+    ASSERT_EQ(mesh->pointCount, points + 2);
+    guideAt(points + 1, {3.5f, 0, 0});
+    cb.Drag(ex, ey);
+    ASSERT_EQ(mesh->pointCount, points + 2);
+    guideAt(points + 1, {2.5f, 0, 0});
+
+    cb.Finish();
+    cb.CutAndFinish(nullptr, true);
+    EXPECT_EQ(mesh->faceCount, faces + 1);
+    ASSERT_EQ(mesh->pointCount, points + 2) << "the two split points, no guide left";
+    Point3 a, b;
+    mesh->GetPoint(points, a);
+    mesh->GetPoint(points + 1, b);
+    if (a.y > b.y) std::swap(a, b);
+    ExpectNearPoint(a, {2.5f, 0, 0}, 1e-3f);
+    ExpectNearPoint(b, {2.5f, 5, 0}, 1e-3f);
+    EXPECT_NE(mesh->FindEdge(points, points + 1), 0) << "the cut joins them";
+    for (int i = 0; i < mesh->pointCount; i++) EXPECT_FALSE(mesh->GetPointFlags(i) & SP_HIGHLIGHT);
+    EXPECT_EQ(mesh->CheckConsistency(), 0);
+}
+
+// The facing of the meshes is brought up to date for the view pressed in
+// unless exactly one face side is selectable (FaceSideFilter): by the Cut
+// Faces tool and, when they pick (FastSelect), by the face tools.
+TEST_F(KnifeTools, CutFacesAndFaceToolsRefreshFacingUnlessOneSideOnly)
+{
+    struct Case {
+        const char* name;
+        int32_t tool;
+        uint8_t front, back;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"cut faces, both sides", ToolCutFaces, 1, 1, true},
+        {"cut faces, front only", ToolCutFaces, 1, 0, false},
+        {"cut faces, back only", ToolCutFaces, 0, 1, false},
+        {"extrude, both sides", ToolExtrudeFaces, 1, 1, true},
+        {"extrude, front only", ToolExtrudeFaces, 1, 0, false},
+    };
+    FastSelect = true;
+    MeshCom* c = AddMesh(MakeCube(), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    mesh->ComputeNormals();
+    const int frontFace = 1; // the side at z = +5, towards the front view's eye
+    object.TransformMeshesForView(pane);
+    const uint32_t seenFromFront = mesh->faces[frontFace].flags & FACE_BACK_FACING;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The facing as a back view left it.
+        pane->SetViewType(VIEW_BACK);
+        pane->SetEye({0, 0, -500});
+        pane->UpdateMatrices();
+        object.TransformMeshesForView(pane);
+        ASSERT_NE(mesh->faces[frontFace].flags & FACE_BACK_FACING, seenFromFront);
+        pane->SetViewType(VIEW_FRONT);
+        pane->SetEye({0, 0, 500});
+        pane->UpdateMatrices();
+
+        Facing.selectFrontFacing = k.front;
+        Facing.selectBackFacing = k.back;
+        editor->tool = k.tool;
+        // A click far from the cube.
+        Post(plat::WM_LBUTTONUP, 700, 550);
+        editor->MouseDown(pane, 700, 550, 1, true);
+        EXPECT_EQ((mesh->faces[frontFace].flags & FACE_BACK_FACING) == seenFromFront, k.refreshed);
+    }
 }
 
 } // namespace
