@@ -400,7 +400,9 @@ int32_t Edit3D::StartCutFaces(ViewPane* pane, int32_t x, int32_t y, int32_t butt
 {
     if (!press || !pane || !state.object) return 0;
     Object* edited = state.object;
-    if (!FaceSideFilter()) edited->TransformMeshesForView(pane);
+    // The cut reads the meshes' facing whenever it is not told to ignore it,
+    // so it is brought up to date for this view on every press.
+    edited->TransformMeshesForView(pane);
     if (KeyState.ctrl && !KeyState.shift) return ClickSelectComponents(pane, x, y, button, press);
 
     PointCutFaces3DCB cb;

@@ -161,7 +161,7 @@ int32_t Edit3D::RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t b
         return 1;
     }
     if (!row.shell && FastSelect) {
-        if (!FaceSideFilter()) obj->TransformMeshesForView(pane);
+        if (FaceSideFilter()) obj->TransformMeshesForView(pane);
         PickMeshElement(pane, x, y, &pick);
     }
 

@@ -8,6 +8,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/AddEdgeTool.h"
+#include "edit/CutFacesTool.h"
 #include "edit/Edit3D.h"
 #include "edit/Edit3DState.h"
 #include "edit/EditingSettings.h"
@@ -24,7 +25,6 @@
 #include "platform/Constants.h"
 #include "platform/Input.h"
 #include "support/ComponentFixtures.h"
-#include "edit/CutFacesTool.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingDrawer.h"
 #include "support/TopologyFixtures.h"
@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -691,24 +692,13 @@ TEST_F(KnifeTools, CutFacesGuidePointsFollowTheSnappedEnds)
     EXPECT_EQ(mesh->CheckConsistency(), 0);
 }
 
-// The facing of the meshes is brought up to date for the view pressed in
-// unless exactly one face side is selectable (FaceSideFilter): by the Cut
-// Faces tool and, when they pick (FastSelect), by the face tools.
-TEST_F(KnifeTools, CutFacesAndFaceToolsRefreshFacingUnlessOneSideOnly)
+// While one face side only is selectable (FaceSideFilter), the meshes'
+// facing decides what is picked and cut, so a press of the Cut Faces tool
+// (which always brings it up to date), of a face tool that picks
+// (FastSelect) and the end of a view drag (command 671) bring it up to date
+// for the view first.
+TEST_F(KnifeTools, FacingFollowsTheViewWhileOneFaceSideIsSelectable)
 {
-    struct Case {
-        const char* name;
-        int32_t tool;
-        uint8_t front, back;
-        bool refreshed;
-    };
-    const Case cases[] = {
-        {"cut faces, both sides", ToolCutFaces, 1, 1, true},
-        {"cut faces, front only", ToolCutFaces, 1, 0, false},
-        {"cut faces, back only", ToolCutFaces, 0, 1, false},
-        {"extrude, both sides", ToolExtrudeFaces, 1, 1, true},
-        {"extrude, front only", ToolExtrudeFaces, 1, 0, false},
-    };
     FastSelect = true;
     MeshCom* c = AddMesh(MakeCube(), 5.0f);
     SimpleSolid* mesh = c->mesh.get();
@@ -716,6 +706,30 @@ TEST_F(KnifeTools, CutFacesAndFaceToolsRefreshFacingUnlessOneSideOnly)
     const int frontFace = 1; // the side at z = +5, towards the front view's eye
     object.TransformMeshesForView(pane);
     const uint32_t seenFromFront = mesh->faces[frontFace].flags & FACE_BACK_FACING;
+    const auto press = [&](int32_t tool) {
+        editor->tool = tool;
+        // A click far from the cube.
+        Post(plat::WM_LBUTTONUP, 700, 550);
+        editor->MouseDown(pane, 700, 550, 1, true);
+    };
+    const auto viewDragEnded = [&](int32_t) {
+        WinEvent event;
+        event.kind = WE_COMMAND;
+        event.code = 671;
+        editor->HandleCommand(&event, pane);
+    };
+    struct Case {
+        const char* name;
+        uint8_t front, back;
+        std::function<void(int32_t)> act;
+        int32_t tool;
+    };
+    const Case cases[] = {
+        {"cut faces, front side only", 1, 0, press, ToolCutFaces},
+        {"cut faces, back side only", 0, 1, press, ToolCutFaces},
+        {"extrude faces, front side only", 1, 0, press, ToolExtrudeFaces},
+        {"view drag ended, front side only", 1, 0, viewDragEnded, ToolSelect},
+    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // The facing as a back view left it.
@@ -730,12 +744,31 @@ TEST_F(KnifeTools, CutFacesAndFaceToolsRefreshFacingUnlessOneSideOnly)
 
         Facing.selectFrontFacing = k.front;
         Facing.selectBackFacing = k.back;
-        editor->tool = k.tool;
-        // A click far from the cube.
-        Post(plat::WM_LBUTTONUP, 700, 550);
-        editor->MouseDown(pane, 700, 550, 1, true);
-        EXPECT_EQ((mesh->faces[frontFace].flags & FACE_BACK_FACING) == seenFromFront, k.refreshed);
+        Facing.ignoreFacing = 0;
+        k.act(k.tool);
+        EXPECT_EQ(mesh->faces[frontFace].flags & FACE_BACK_FACING, seenFromFront);
     }
 }
 
+// A user's cut with the default face side (front only) across a mesh whose
+// facing was never computed: the faces towards the view are cut.
+TEST_F(KnifeTools, CutFacesWithTheFrontSideOnlyCutsAFreshMesh)
+{
+    editor->tool = ToolCutFaces;
+    Facing.selectFrontFacing = 1;
+    Facing.selectBackFacing = 0;
+    Facing.ignoreFacing = 0;
+    MeshCom* c = AddMesh(MakeCube(), 5.0f);
+    c->mesh->ComputeNormals();
+    const int faces = c->mesh->faceCount;
+    const auto [x, y] = Pixel(Point3{-8, 1, 0});
+    const auto [ex, ey] = Pixel(Point3{8, 2, 0});
+    Script(x, y, ex - x, ey - y);
+    editor->MouseDown(pane, x, y, 1, true);
+    EXPECT_GT(c->mesh->faceCount, faces);
+    EXPECT_EQ(NewestStep(), "cut faces");
+    EXPECT_EQ(c->mesh->CheckConsistency(), 0);
+}
+
 } // namespace
+
