@@ -160,10 +160,7 @@ int32_t Edit3D::RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t b
         ClickSelectPoints(pane, x, y, button, true);
         return 1;
     }
-    if (!row.shell && FastSelect) {
-        if (FaceSideFilter()) obj->TransformMeshesForView(pane);
-        PickMeshElement(pane, x, y, &pick);
-    }
+    if (!row.shell && FastSelect) PickMeshElement(pane, x, y, &pick);
 
     PointSSEditor3DCB cb;
     cb.Setup(this, pane, obj, row.shell ? nullptr : &pick, row.operation, row.byViewSize, row.byDepth,

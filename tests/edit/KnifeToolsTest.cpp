@@ -290,6 +290,26 @@ TEST_F(KnifeTools, KnifeCtrlStepClosesAMirroredLoopAndItsImage)
     EXPECT_EQ(c->mesh->CheckConsistency(), 0);
 }
 
+// With the default face side (front only) the pointer finds the points and
+// edges of a mesh whose facing was never computed for the view (just made or
+// converted): the pick brings the facing up to date first.
+TEST_F(KnifeTools, KnifeHoverFindsAFreshMeshWithTheFrontSideOnly)
+{
+    Facing.selectFrontFacing = 1;
+    Facing.selectBackFacing = 0;
+    Facing.ignoreFacing = 0;
+    MeshCom* c = AddMesh(MakeCube(), 5.0f);
+    c->mesh->ComputeNormals();
+    editor->tool = ToolTopoKnife;
+    editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
+    editor->state.hoverComponentNormal = editor->state.hoverComponentFast = false;
+    editor->state.hoverElementMask = 3;
+    const auto [x, y] = Pixel(c, 6); // a corner: a point and three edges meet there
+    editor->MouseMove(pane, x, y, 0);
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_EQ(editor->hover->identity.mesh, c->mesh.get());
+}
+
 // The click table's cases that do nothing or end the cut, and Shift's dissolve.
 TEST_F(KnifeTools, KnifeClicksCancelIgnoreAndDissolve)
 {
