@@ -91,6 +91,9 @@ bool PointCutFaces3DCB::Setup(Edit3D* owner, ViewPane* pane, Object* edited, con
     target = nullptr;
     startOnPoint = startOnEdge = endOnPoint = endOnEdge = false;
     lineValid = false;
+    startGuide = endGuide = false;
+    startGuideIndex = endGuideIndex = -1;
+    endGuideMesh = nullptr;
     return true;
 }
 
@@ -175,6 +178,11 @@ void PointCutFaces3DCB::StartDrag(int, int)
     } else if (startOnEdge) {
         cutGeometry.start = startEdgeWorld.first + startEdgeWorld.direction * (startDistance / startEdgeLocal.length *
                                                                               startEdgeWorld.length);
+        if (!startGuide) {
+            startGuideIndex = startMesh->AddPoint(startEdgeLocal.first + startEdgeLocal.direction * startDistance);
+            startMesh->SetPointHighlight(startGuideIndex, true);
+            startGuide = true;
+        }
     } else {
         cutGeometry.start = {};
         if (view) view->ScreenToWorld(cutGeometry.start, float(x0), float(y0));
@@ -202,6 +210,43 @@ void PointCutFaces3DCB::ClearEndSnap()
     endOnPoint = endOnEdge = false;
 }
 
+bool PointCutFaces3DCB::IsGuidePoint(const SimpleSolid* mesh, int32_t point) const
+{
+    return (startGuide && mesh == startMesh && point == startGuideIndex) ||
+           (endGuide && mesh == endGuideMesh && point == endGuideIndex);
+}
+
+void PointCutFaces3DCB::UpdateEndGuide()
+{
+    if (endGuide && (!endOnEdge || endMesh != endGuideMesh)) {
+        if (endGuideMesh) endGuideMesh->DeletePoints(false, true, endGuideIndex);
+        endGuide = false;
+        endGuideIndex = -1;
+        endGuideMesh = nullptr;
+    }
+    if (!endOnEdge || !endMesh) return;
+    const Point3 at = endEdgeLocal.first + endEdgeLocal.direction * endDistance;
+    if (endGuide) {
+        endGuideMesh->SetPoint(endGuideIndex, at);
+        return;
+    }
+    endGuideIndex = endMesh->AddPoint(at);
+    endMesh->SetPointHighlight(endGuideIndex, true);
+    endGuideMesh = endMesh;
+    endGuide = true;
+}
+
+void PointCutFaces3DCB::DeleteGuides()
+{
+    // The end's guide was added after the start's, so deleting it first
+    // leaves the start's index as it is.
+    if (endGuide && endGuideMesh) endGuideMesh->DeletePoints(false, true, endGuideIndex);
+    if (startGuide && startMesh) startMesh->DeletePoints(false, true, startGuideIndex);
+    startGuide = endGuide = false;
+    startGuideIndex = endGuideIndex = -1;
+    endGuideMesh = nullptr;
+}
+
 void PointCutFaces3DCB::Drag(int x, int y)
 {
     const bool constrained = !AxisEnabledX || !AxisEnabledY;
@@ -215,7 +260,7 @@ void PointCutFaces3DCB::Drag(int x, int y)
         int32_t hit = -1;
         if (mask & 1) {
             if (object->PickPoint(view, x, y, &hitMesh, &hit, nullptr, nullptr, 0, -1, -1) && hitMesh &&
-                !(startOnPoint && hitMesh == startMesh && hit == startIndex)) {
+                !(startOnPoint && hitMesh == startMesh && hit == startIndex) && !IsGuidePoint(hitMesh, hit)) {
                 ComRec* owner = object->FindComponentByMesh(hitMesh);
                 Point3 p;
                 if (owner && hitMesh->GetPoint(hit, p)) {
@@ -284,6 +329,8 @@ void PointCutFaces3DCB::Drag(int x, int y)
         }
     }
     if (startOnEdge && startMesh) startMesh->SetEdgeHighlight(startIndex, true);
+    if (startGuide && startMesh) startMesh->SetPointHighlight(startGuideIndex, true);
+    UpdateEndGuide();
     UpdateRays(view);
     RedrawViewsNow();
 }
@@ -295,7 +342,12 @@ void PointCutFaces3DCB::CutAndFinish(UndoList* undo, bool doCut)
         if (startOnPoint) startMesh->SetPointHighlight(startIndex, false);
         if (startOnEdge) startMesh->SetEdgeHighlight(startIndex, false);
     }
-    ClearEndSnap();
+    // Only the highlights go: the cut below still uses the end's snap.
+    if (endMesh) {
+        if (endOnPoint) endMesh->SetPointHighlight(endIndex, false);
+        if (endOnEdge) endMesh->SetEdgeHighlight(endIndex, false);
+    }
+    DeleteGuides();
     if (doCut && lineValid) {
         for (size_t i = 0; i < candidates.size(); i++) {
             ComRec* c = candidates[i];
@@ -304,6 +356,11 @@ void PointCutFaces3DCB::CutAndFinish(UndoList* undo, bool doCut)
             std::unique_ptr<SimpleSolid> copy = mesh->Clone();
             int startPoint = -1, endPoint = -1;
             bool split = false;
+            // Splitting the start edge renumbers the edges, so the end edge
+            // is found again afterwards by its two points.
+            int endP = -1, endQ = -1;
+            const bool endEdgeHere = endOnEdge && c == endComponent && mesh == endMesh &&
+                                     mesh->GetEdgePoints(Unsigned(endIndex), endP, endQ);
             if (c == startComponent && mesh == startMesh) {
                 if (startOnPoint) startPoint = startIndex;
                 else if (startOnEdge && mesh->CutEdge(Unsigned(startIndex), &startPoint,
@@ -311,10 +368,15 @@ void PointCutFaces3DCB::CutAndFinish(UndoList* undo, bool doCut)
                     split = true;
             }
             if (c == endComponent && mesh == endMesh) {
-                if (endOnPoint) endPoint = endIndex;
-                else if (endOnEdge &&
-                         mesh->CutEdge(Unsigned(endIndex), &endPoint, endDistance / endEdgeLocal.length))
-                    split = true;
+                if (endOnPoint) {
+                    endPoint = endIndex;
+                } else if (endEdgeHere) {
+                    const int edge = mesh->FindSignedEdge(endP, endQ);
+                    // The fraction runs from the edge's first point.
+                    const float along = endDistance / endEdgeLocal.length;
+                    if (edge != 0 && mesh->CutEdge(Unsigned(edge), &endPoint, edge > 0 ? along : 1.0f - along))
+                        split = true;
+                }
             }
             const int cut = static_cast<MeshCom*>(c)->KnifeCut(startPoint, endPoint, selectedFacesOnly, cutPlane,
                                                                 startPlane, endPlane);
@@ -338,6 +400,8 @@ int32_t Edit3D::StartCutFaces(ViewPane* pane, int32_t x, int32_t y, int32_t butt
 {
     if (!press || !pane || !state.object) return 0;
     Object* edited = state.object;
+    // The cut reads the meshes' facing whenever it is not told to ignore it,
+    // so it is brought up to date for this view on every press.
     edited->TransformMeshesForView(pane);
     if (KeyState.ctrl && !KeyState.shift) return ClickSelectComponents(pane, x, y, button, press);
 

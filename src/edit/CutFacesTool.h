@@ -81,6 +81,14 @@ public:
     ComRec* endComponent = nullptr;
     CutEdgeRecord startEdgeLocal, startEdgeWorld, endEdgeLocal, endEdgeWorld;
     bool lineValid = false;
+    // Guide points: temporary points added at the snapped start and end on
+    // an edge, so that the user sees where the cut will meet it. They are
+    // the last points of their meshes and are deleted before the cut.
+    bool startGuide = false;
+    int32_t startGuideIndex = -1;
+    bool endGuide = false;
+    int32_t endGuideIndex = -1;
+    SimpleSolid* endGuideMesh = nullptr;
     // Installed as the document's custom draw control while the drag runs.
     std::unique_ptr<CBDrawCutControl> control;
 
@@ -88,4 +96,10 @@ private:
     // The document the control is installed on, or null.
     EditableScreen* ControlDocument() const;
     void ClearEndSnap();
+    // Adds, moves or deletes the end guide point to match the end snap.
+    void UpdateEndGuide();
+    // Deletes the guide points, the end's first.
+    void DeleteGuides();
+    // The point is one of the guide points of the mesh.
+    bool IsGuidePoint(const SimpleSolid* mesh, int32_t point) const;
 };

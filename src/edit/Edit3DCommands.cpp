@@ -295,9 +295,9 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         state.RebuildDynamicMenu(false);
         return 0;  // the base closes the document
     case 671:
-        // With one facing side only, the meshes keep the facing they were
-        // selected with.
-        if (obj && pane && Facing.selectFrontFacing == Facing.selectBackFacing) obj->TransformMeshesForView(pane);
+        // The view turned: while one face side only is selectable, the
+        // meshes' facing must follow it.
+        if (obj && pane && FaceSideFilter()) obj->TransformMeshesForView(pane);
         if (pointEdit && tool == ToolTopoKnife && pane) {
             float screen[3];
             if (pane->WorldToScreen(state.knife.startPosition, screen)) {

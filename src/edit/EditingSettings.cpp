@@ -29,6 +29,8 @@ void SetComponentSelectMask(int32_t mask)
     k.faces = mask & 4;
 }
 
+bool FaceSideFilter() { return (Facing.selectFrontFacing != 0) != (Facing.selectBackFacing != 0); }
+
 float SnapScaledValue(float value)
 {
     const float g = GridSpacing;

@@ -27,6 +27,10 @@ int32_t ComponentSelectMask();
 void SetComponentSelectMask(int32_t mask);
 // SelectFrontFacesOnly and SelectBackFacesOnly (commands 11044 and 11045)
 // are the rectangle selections' Facing options.
+// FaceSideFilter: exactly one of the two is on, so the meshes' facing
+// decides what is picked, selected and cut, and the tools bring it up to
+// date for the view first. With both on facing is ignored.
+bool FaceSideFilter();
 // Angle snapping lives with the math types (AngleSnapping).
 extern bool FastSelect;      // "GUI.FastSelect"
 // The grid settings' "Right Angles": drawn edges and straight paths keep to

@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/Messages.h"
 #include "edit/Edit3D.h"
+#include "edit/EditingSettings.h"
 #include "edit/HoverItem.h"
 #include "edit/UndoEditMesh.h"
 #include "edit/ViewPane.h"
@@ -318,6 +319,9 @@ bool PickMeshPointOrEdge(Object* object, ViewPane* pane, int x, int y, SimpleSol
 {
     pick.SetNothing();
     if (!object || !pane) return false;
+    // While one face side only takes part, the meshes' facing decides what
+    // may be hit; a mesh just made or changed has none for this view yet.
+    if (FaceSideFilter()) object->TransformMeshesForView(pane);
     SimpleSolid* hitMesh = nullptr;
     int32_t index = -1;
     // The pick drawing draws mesh points only while they are shown, which a

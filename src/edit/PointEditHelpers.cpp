@@ -456,6 +456,10 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     out->SetNothing();
     Object* document = state.object;
     if (!view || !document) return false;
+    // While one face side only takes part, the meshes' facing decides what
+    // the pick may find; a mesh just made or changed has none for this view
+    // yet, so it is brought up to date first.
+    if (FaceSideFilter()) document->TransformMeshesForView(view);
 
     const ElementKindSwitches saved = ElementKinds;
     // Meshes draw their points for the pick only while they show them.

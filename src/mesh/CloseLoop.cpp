@@ -7,8 +7,7 @@
 int SimpleSolid::CloseLoopAtEdge(int signedEdge, int)
 {
     const int edge = signedEdge < 0 ? -signedEdge : signedEdge;
-    // A mirrored mesh would need the new face's image linked as well.
-    if (edge < 1 || edge >= edgeCount || mirrored) return 0;
+    if (edge < 1 || edge >= edgeCount) return 0;
     std::vector<int32_t> first, second, uses;
     BuildEdgeFaceTable(first, second, uses);
     const auto open = [&](int e) { return e >= 1 && e < edgeCount && uses[e] < 2; };
@@ -59,8 +58,49 @@ int SimpleSolid::CloseLoopAtEdge(int signedEdge, int)
         break;
     }
     if (reverse) std::reverse(loop.begin(), loop.end());
+
+    // In a mirrored mesh the loop's image is open too (the mirror edge of the
+    // new edge was made with it) and gets the mirror face, wound the other
+    // way; a loop that is its own image (across the mirror plane) gets one
+    // face that is its own mirror face. When the image cannot be closed (a
+    // point without a counterpart, or an image edge that is missing, shared
+    // with the loop or already between two faces) nothing is closed, so the
+    // two sides never disagree.
+    std::vector<int32_t> image;
+    bool ownImage = false;
+    if (mirrored) {
+        image.resize(n);
+        ownImage = true;
+        for (int i = 0; i < n; i++) {
+            image[i] = GetMirrorPoint(loop[i]);
+            if (image[i] < 0) return 0;
+            ownImage = ownImage && std::find(loop.begin(), loop.end(), image[i]) != loop.end();
+        }
+        if (!ownImage) {
+            std::vector<int32_t> loopEdges(n);
+            for (int i = 0; i < n; i++) {
+                const int e = FindSignedEdge(loop[i], loop[(i + 1) % n]);
+                loopEdges[i] = e < 0 ? -e : e;
+            }
+            for (int i = 0; i < n; i++) {
+                const int e = FindSignedEdge(image[i], image[(i + 1) % n]);
+                const int u = e < 0 ? -e : e;
+                if (!open(u) || std::find(loopEdges.begin(), loopEdges.end(), u) != loopEdges.end()) return 0;
+            }
+            std::reverse(image.begin(), image.end());
+        }
+    }
     const int face = AddFace(material, 0, n, loop.data(), nullptr, nullptr);
+    if (mirrored && face >= 0) {
+        if (ownImage) {
+            SetMirrorFacePair(face, face);
+        } else {
+            const int mirrorFace = AddFace(material, 0, n, image.data(), nullptr, nullptr);
+            SetMirrorFacePair(face, mirrorFace);
+        }
+    }
     InvalidateGeometry();
     MarkFaceDisplay();
+    CheckConsistency();
     return face >= 0 ? 1 : 0;
 }

@@ -812,8 +812,11 @@ public:
     bool SplitFace(int face, int a, int b);
     // When the edge borders fewer than two faces, closes the shortest loop of
     // such open edges through it (at most seven edges) with a new face, wound
-    // against the faces already on its edges (CloseLoop.cpp). 1 when a face
-    // was made; nothing for edge 0 or in a mirrored mesh.
+    // against the faces already on its edges (CloseLoop.cpp). In a mirrored
+    // mesh the loop's image is closed too and the two faces are linked (a
+    // loop that is its own image gets one face, its own mirror face); nothing
+    // is closed when the image cannot be. 1 when a face was made; nothing for
+    // edge 0.
     int CloseLoopAtEdge(int edge, int unused);
 
     // Texture projection (TexCoordProjection.cpp). Gives the selected faces

@@ -8,6 +8,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/AddEdgeTool.h"
+#include "edit/CutFacesTool.h"
 #include "edit/Edit3D.h"
 #include "edit/Edit3DState.h"
 #include "edit/EditingSettings.h"
@@ -26,10 +27,12 @@
 #include "support/ComponentFixtures.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingDrawer.h"
+#include "support/TopologyFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +258,56 @@ TEST_F(KnifeTools, KnifeCtrlStepClosesTheLoopItCompletes)
     EXPECT_NE(c->mesh->FindEdge(1, 4), 0);
     editor->UndoRedoCommand(true);
     EXPECT_EQ(c->mesh->faceCount, 2);
+}
+
+// In a mirrored mesh the loop is closed on both sides, and the two faces are
+// each other's mirror faces.
+TEST_F(KnifeTools, KnifeCtrlStepClosesAMirroredLoopAndItsImage)
+{
+    MeshCom* c = AddMesh(MakeMirroredMesh(), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    const int faces = mesh->faceCount;
+    Click(mesh, PICK_POINT, 1);
+    KeyState.ctrl = true;
+    const auto [x, y] = Pixel(Point3{10, 2.5f, 0});
+    Click(nullptr, 0, 0, 1, x, y);
+    ASSERT_EQ(mesh->pointCount, 10) << "the new point 8 and its twin 9";
+    const auto [x4, y4] = Pixel(c, 4);
+    Click(nullptr, 0, 0, 1, x4, y4);
+    KeyState.ctrl = false;
+    ASSERT_EQ(mesh->faceCount, faces + 2);
+    const int face = FindFaceWithCorners(*mesh, {1, 4, 8}), image = FindFaceWithCorners(*mesh, {2, 5, 9});
+    ASSERT_GE(face, 0);
+    ASSERT_GE(image, 0);
+    EXPECT_EQ(mesh->GetMirrorFace(face), image);
+    EXPECT_EQ(mesh->GetMirrorFace(image), face);
+    EXPECT_EQ(mesh->CheckConsistency(), 0);
+    EXPECT_EQ(LastStepRecords(object), std::vector<std::string>{"Edit Mesh"});
+    editor->UndoRedoCommand(false);
+    EXPECT_EQ(c->mesh->faceCount, faces);
+    editor->UndoRedoCommand(true);
+    EXPECT_EQ(c->mesh->faceCount, faces + 2);
+    EXPECT_EQ(c->mesh->CheckConsistency(), 0);
+}
+
+// With the default face side (front only) the pointer finds the points and
+// edges of a mesh whose facing was never computed for the view (just made or
+// converted): the pick brings the facing up to date first.
+TEST_F(KnifeTools, KnifeHoverFindsAFreshMeshWithTheFrontSideOnly)
+{
+    Facing.selectFrontFacing = 1;
+    Facing.selectBackFacing = 0;
+    Facing.ignoreFacing = 0;
+    MeshCom* c = AddMesh(MakeCube(), 5.0f);
+    c->mesh->ComputeNormals();
+    editor->tool = ToolTopoKnife;
+    editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
+    editor->state.hoverComponentNormal = editor->state.hoverComponentFast = false;
+    editor->state.hoverElementMask = 3;
+    const auto [x, y] = Pixel(c, 6); // a corner: a point and three edges meet there
+    editor->MouseMove(pane, x, y, 0);
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_EQ(editor->hover->identity.mesh, c->mesh.get());
 }
 
 // The click table's cases that do nothing or end the cut, and Shift's dissolve.
@@ -591,4 +644,151 @@ TEST_F(KnifeTools, CutFacesCancelledOrEmptyChangesNothing)
     for (int i = 0; i < c->mesh->pointCount; i++) EXPECT_FALSE(c->mesh->GetPointFlags(i) & SP_HIGHLIGHT);
 }
 
+// While the ends lie on edges, guide points mark where the cut meets them:
+// the start's from the first drag event, the end's while the end is on an
+// edge (moved along with it, gone while it is not). Both are gone before the
+// cut, which splits the two edges at the guides' places.
+TEST_F(KnifeTools, CutFacesGuidePointsFollowTheSnappedEnds)
+{
+    SetComponentSelectMask(2);
+    MeshCom* c = AddMesh(MakeGrid(2, 1), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    for (int f = 0; f < mesh->faceCount; f++) mesh->SelectFace(f);
+    const int points = mesh->pointCount, faces = mesh->faceCount;
+    // The top edge of the left quad comes before its bottom edge in the
+    // edge list: splitting it first renumbers the bottom one.
+    const int top = std::abs(mesh->FindSignedEdge(3, 4));
+    ASSERT_LT(top, std::abs(mesh->FindSignedEdge(0, 1)));
+    const auto [sx, sy] = Pixel(Point3{2.5f, 5, 0});
+    PickIdentity pick;
+    pick.SetMeshElement(PICK_EDGE, mesh, top);
+    PointCutFaces3DCB cb;
+    cb.Setup(editor, pane, &object, pick, false);
+    cb.StartOnEdge(c, mesh, top, sx, sy);
+    ASSERT_TRUE(cb.startOnEdge);
+    cb.Begin(1);
+    cb.Press(sx, sy);
+    const auto guideAt = [&](int index, Point3 expected) {
+        ASSERT_LT(index, mesh->pointCount);
+        ExpectNearPoint(mesh->points[index], expected, 1e-3f);
+        EXPECT_TRUE(mesh->GetPointFlags(index) & SP_HIGHLIGHT);
+    };
+
+    // The end on the bottom edge of the same quad: the cut crosses that quad
+    // only.
+    const auto [ex, ey] = Pixel(Point3{2.5f, 0, 0});
+    cb.Drag(ex, ey);
+    ASSERT_TRUE(cb.endOnEdge);
+    ASSERT_EQ(mesh->pointCount, points + 2);
+    guideAt(points, {2.5f, 5, 0});
+    guideAt(points + 1, {2.5f, 0, 0});
+
+    const auto [fx, fy] = Pixel(Point3{2.5f, -4, 0});
+    cb.Drag(fx, fy);
+    EXPECT_FALSE(cb.endOnEdge);
+    EXPECT_EQ(mesh->pointCount, points + 1) << "a free end has no guide";
+    guideAt(points, {2.5f, 5, 0});
+
+    const auto [gx, gy] = Pixel(Point3{3.5f, 0, 0});
+    cb.Drag(gx, gy);
+    ASSERT_EQ(mesh->pointCount, points + 2);
+    guideAt(points + 1, {3.5f, 0, 0});
+    cb.Drag(ex, ey);
+    ASSERT_EQ(mesh->pointCount, points + 2);
+    guideAt(points + 1, {2.5f, 0, 0});
+
+    cb.Finish();
+    cb.CutAndFinish(nullptr, true);
+    EXPECT_EQ(mesh->faceCount, faces + 1);
+    ASSERT_EQ(mesh->pointCount, points + 2) << "the two split points, no guide left";
+    Point3 a, b;
+    mesh->GetPoint(points, a);
+    mesh->GetPoint(points + 1, b);
+    if (a.y > b.y) std::swap(a, b);
+    ExpectNearPoint(a, {2.5f, 0, 0}, 1e-3f);
+    ExpectNearPoint(b, {2.5f, 5, 0}, 1e-3f);
+    EXPECT_NE(mesh->FindEdge(points, points + 1), 0) << "the cut joins them";
+    for (int i = 0; i < mesh->pointCount; i++) EXPECT_FALSE(mesh->GetPointFlags(i) & SP_HIGHLIGHT);
+    EXPECT_EQ(mesh->CheckConsistency(), 0);
+}
+
+// While one face side only is selectable (FaceSideFilter), the meshes'
+// facing decides what is picked and cut, so a press of the Cut Faces tool
+// (which always brings it up to date), of a face tool that picks
+// (FastSelect) and the end of a view drag (command 671) bring it up to date
+// for the view first.
+TEST_F(KnifeTools, FacingFollowsTheViewWhileOneFaceSideIsSelectable)
+{
+    FastSelect = true;
+    MeshCom* c = AddMesh(MakeCube(), 5.0f);
+    SimpleSolid* mesh = c->mesh.get();
+    mesh->ComputeNormals();
+    const int frontFace = 1; // the side at z = +5, towards the front view's eye
+    object.TransformMeshesForView(pane);
+    const uint32_t seenFromFront = mesh->faces[frontFace].flags & FACE_BACK_FACING;
+    const auto press = [&](int32_t tool) {
+        editor->tool = tool;
+        // A click far from the cube.
+        Post(plat::WM_LBUTTONUP, 700, 550);
+        editor->MouseDown(pane, 700, 550, 1, true);
+    };
+    const auto viewDragEnded = [&](int32_t) {
+        WinEvent event;
+        event.kind = WE_COMMAND;
+        event.code = 671;
+        editor->HandleCommand(&event, pane);
+    };
+    struct Case {
+        const char* name;
+        uint8_t front, back;
+        std::function<void(int32_t)> act;
+        int32_t tool;
+    };
+    const Case cases[] = {
+        {"cut faces, front side only", 1, 0, press, ToolCutFaces},
+        {"cut faces, back side only", 0, 1, press, ToolCutFaces},
+        {"extrude faces, front side only", 1, 0, press, ToolExtrudeFaces},
+        {"view drag ended, front side only", 1, 0, viewDragEnded, ToolSelect},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The facing as a back view left it.
+        pane->SetViewType(VIEW_BACK);
+        pane->SetEye({0, 0, -500});
+        pane->UpdateMatrices();
+        object.TransformMeshesForView(pane);
+        ASSERT_NE(mesh->faces[frontFace].flags & FACE_BACK_FACING, seenFromFront);
+        pane->SetViewType(VIEW_FRONT);
+        pane->SetEye({0, 0, 500});
+        pane->UpdateMatrices();
+
+        Facing.selectFrontFacing = k.front;
+        Facing.selectBackFacing = k.back;
+        Facing.ignoreFacing = 0;
+        k.act(k.tool);
+        EXPECT_EQ(mesh->faces[frontFace].flags & FACE_BACK_FACING, seenFromFront);
+    }
+}
+
+// A user's cut with the default face side (front only) across a mesh whose
+// facing was never computed: the faces towards the view are cut.
+TEST_F(KnifeTools, CutFacesWithTheFrontSideOnlyCutsAFreshMesh)
+{
+    editor->tool = ToolCutFaces;
+    Facing.selectFrontFacing = 1;
+    Facing.selectBackFacing = 0;
+    Facing.ignoreFacing = 0;
+    MeshCom* c = AddMesh(MakeCube(), 5.0f);
+    c->mesh->ComputeNormals();
+    const int faces = c->mesh->faceCount;
+    const auto [x, y] = Pixel(Point3{-8, 1, 0});
+    const auto [ex, ey] = Pixel(Point3{8, 2, 0});
+    Script(x, y, ex - x, ey - y);
+    editor->MouseDown(pane, x, y, 1, true);
+    EXPECT_GT(c->mesh->faceCount, faces);
+    EXPECT_EQ(NewestStep(), "cut faces");
+    EXPECT_EQ(c->mesh->CheckConsistency(), 0);
+}
+
 } // namespace
+
