@@ -443,6 +443,8 @@ public:
     virtual int GetCurrentFont();
     virtual bool DrawBitmap(int width, int height, const uint8_t* rows);
     virtual int DrawBitmapAlt(const char* text, bool vertical);
+    // The width DrawBitmapAlt gives the text; 0 for a drawer without bitmap text.
+    virtual int GetBitmapAltExtent(const char* text);
     virtual void SetClipRect(const DrawRect& r);
 
     // --- Non-virtual members ------------------------------------------------

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 GridOptions theGridOptions;
@@ -63,6 +64,27 @@ int DrawOverlayText(Draw3D* drawer, int x, int y, const char* text, bool vertica
     drawer->SetRasterPos2D(x, y);
     drawer->DrawText(text);
     return drawer->GetTextExtent(text);
+}
+
+int OverlayTextWidth(Draw3D* drawer, const char* text)
+{
+    if (!drawer || !text || !*text) return 0;
+    if (const int width = drawer->GetBitmapAltExtent(text); width > 0) return width;
+    return drawer->GetTextExtent(text);
+}
+
+DrawRect OverlayTextBox(Draw3D* drawer, int x, int y, const char* text)
+{
+    // The labels' faces are about 11 pixels: capitals, digits and ascenders
+    // take the baseline row and 8 above it, descenders 3 below.
+    constexpr int kAbove = 8, kBelow = 3;
+    const bool descends = text && std::strpbrk(text, "gjpqy,;()[]{}|@Q_") != nullptr;
+    return {x, y - (descends ? kBelow : 0), x + std::max(OverlayTextWidth(drawer, text), 1) - 1, y + kAbove};
+}
+
+bool BoxesMeet(const DrawRect& a, const DrawRect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
 // --- The grid -------------------------------------------------------------------------
@@ -201,10 +223,37 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
 {
     if (!drawer || !grid.enabled || !grid.labels) return;
     const GridOptions& o = theGridOptions;
+    const DrawRect& r = pane.rect;
     float ox = 0, oy = 0, sx = 0, sy = 0;
     if (!pane.Project(Point3{}, &ox, &oy)) return;
 
-    // Labels along the bottom edge for the first family.
+    // A label is shown whole or not at all: it stays inside the pane's frame
+    // and off the places the pane's own labels and the other labels take.
+    std::vector<DrawRect> taken = pane.keepClear;
+    auto place = [&](const DrawRect& shadow, const DrawRect& text) {
+        const DrawRect box{std::min(shadow.left, text.left), std::min(shadow.bottom, text.bottom),
+                           std::max(shadow.right, text.right), std::max(shadow.top, text.top)};
+        if (box.left <= r.left || box.right >= r.right - 1 || box.bottom < r.bottom || box.top >= r.top - 1)
+            return false;
+        // A pixel of space to the pane's own labels, none needed between two
+        // grid labels' shadows.
+        for (const DrawRect& other : pane.keepClear)
+            if (BoxesMeet(box, {other.left - 1, other.bottom - 1, other.right + 1, other.top + 1})) return false;
+        for (size_t i = pane.keepClear.size(); i < taken.size(); i++)
+            if (BoxesMeet(box, taken[i])) return false;
+        taken.push_back(box);
+        return true;
+    };
+    auto draw = [&](int x, int y, const std::string& text) {
+        drawer->SetColourAlt(o.labelShadowColour);
+        DrawOverlayText(drawer, x - 1, y - 1, text.c_str());
+        drawer->SetColourAlt(o.labelTextColour);
+        DrawOverlayText(drawer, x, y, text.c_str());
+    };
+
+    // Labels along the bottom edge for the first family. Their boxes may
+    // reach below the pane's bottom by the shadow's descent.
+    const int bottomY = r.bottom + 3;
     if (pane.Project(grid.firstStep, &sx, &sy)) {
         double d = std::fabs(sx - ox);
         if (grid.firstSpacing < 0.02f) d /= 2.0;
@@ -212,8 +261,8 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
             // Labels that would run into each other are thinned further, in
             // the same 1-2-5 steps, until the widest one fits its span.
             const int widest = std::max(
-                drawer->GetTextExtent(GridLabelText(AxisOf(grid.firstStep * static_cast<float>(grid.firstLow), grid.firstAxis)).c_str()),
-                drawer->GetTextExtent(GridLabelText(AxisOf(grid.firstStep * static_cast<float>(grid.firstHigh), grid.firstAxis)).c_str()));
+                OverlayTextWidth(drawer, GridLabelText(AxisOf(grid.firstStep * static_cast<float>(grid.firstLow), grid.firstAxis)).c_str()),
+                OverlayTextWidth(drawer, GridLabelText(AxisOf(grid.firstStep * static_cast<float>(grid.firstHigh), grid.firstAxis)).c_str()));
             while (d * k < widest + 8 && k < (1 << 20)) k = NextLabelStep(k);
             for (int i = grid.firstLow; i <= grid.firstHigh; i++) {
                 if (std::abs(i) % k) continue;
@@ -221,13 +270,16 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
                 float x = 0, y = 0;
                 if (!pane.Project(at, &x, &y)) continue;
                 const std::string text = GridLabelText(AxisOf(at, grid.firstAxis));
-                const int w = drawer->GetTextExtent(text.c_str());
+                const int w = OverlayTextWidth(drawer, text.c_str());
                 const int lx = static_cast<int>(x) - w / 2;
-                drawer->SetColourAlt(o.labelShadowColour);
-                DrawOverlayText(drawer, lx - 1, pane.rect.bottom + 2, text.c_str());
-                drawer->SetColourAlt(o.labelTextColour);
-                DrawOverlayText(drawer, lx, pane.rect.bottom + 3, text.c_str());
+                DrawRect shadow = OverlayTextBox(drawer, lx - 1, bottomY - 1, text.c_str());
+                shadow.bottom = std::max(shadow.bottom, r.bottom);
+                const DrawRect box = OverlayTextBox(drawer, lx, bottomY, text.c_str());
+                if (place(shadow, box)) draw(lx, bottomY, text);
             }
+            // The left column stays above the bottom row, a pixel apart, so
+            // no y label reads as one of the x labels.
+            taken.push_back({r.left, r.bottom, r.right, bottomY + 9});
         }
     }
     // Labels along the left edge for the second family.
@@ -240,10 +292,9 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
                 float x = 0, y = 0;
                 if (!pane.Project(at, &x, &y)) continue;
                 const std::string text = GridLabelText(AxisOf(at, grid.secondAxis));
-                drawer->SetColourAlt(o.labelShadowColour);
-                DrawOverlayText(drawer, pane.rect.left + 2, static_cast<int>(y) - 5, text.c_str());
-                drawer->SetColourAlt(o.labelTextColour);
-                DrawOverlayText(drawer, pane.rect.left + 3, static_cast<int>(y) - 4, text.c_str());
+                const int lx = r.left + 3, ly = static_cast<int>(y) - 4;
+                if (place(OverlayTextBox(drawer, lx - 1, ly - 1, text.c_str()), OverlayTextBox(drawer, lx, ly, text.c_str())))
+                    draw(lx, ly, text);
             }
         }
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Material;
 class SimpleSolid;
@@ -28,6 +29,9 @@ struct OverlayPane {
     float viewportScale = 1.0f;
     Point2 viewportOffset;
     Point3 edgeMidpoints[4];  // left, right, bottom, top
+    // Places in the pane that its own labels take (its name, its axis
+    // cross): grid labels that would run into one are left out.
+    std::vector<DrawRect> keepClear;
 
     // World point to pixels (x, y truncated), through model-view, projection,
     // the perspective divide, the viewport scale and offset and the pane's
@@ -40,6 +44,14 @@ struct OverlayPane {
 // position. Answers the width drawn, or the drawer's width of the text, 0
 // when neither is known.
 int DrawOverlayText(Draw3D* drawer, int x, int y, const char* text, bool vertical = false);
+// The width DrawOverlayText gives a text on the drawer.
+int OverlayTextWidth(Draw3D* drawer, const char* text);
+// The box a text drawn by DrawOverlayText at (x, y) may cover: its width, the
+// height of capitals and digits from y up, and the descent below y of a text
+// with descenders.
+DrawRect OverlayTextBox(Draw3D* drawer, int x, int y, const char* text);
+// Whether two boxes share a pixel (each edge inclusive).
+bool BoxesMeet(const DrawRect& a, const DrawRect& b);
 
 // Program-wide grid options and settings.
 struct GridOptions {

@@ -440,15 +440,23 @@ void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
     if (!drawer || !pane) return;
     const uint32_t colour = theGuiColors.current ? (*theGuiColors.current)[16] : 0xFFFFFF;
     drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
+    const int32_t type = pane->view.viewType;
+    const char* name = type == VIEW_LEFT_EYE ? "L-Stereo" : type == VIEW_RIGHT_EYE ? "R-Stereo" : pane->GetName();
     if (GuiOptions.showGrid) {
         OverlayPane overlay;
         pane->GetOverlayPane(overlay);
+        // The grid labels keep off the pane's name and its axis cross.
+        if (GuiOptions.showLabels) {
+            overlay.keepClear.push_back(pane->ViewNameLabelBox(drawer, name));
+            if (const AxisIndicatorSpec* axes = AxisIndicatorFor(type))
+                overlay.keepClear.push_back(pane->AxisIndicatorBox(drawer, axes->horizontal, axes->vertical,
+                                                                   axes->horizontalLeft, axes->verticalDown));
+        }
         GridSpec grid;
         ComputeGridSpec(&grid, overlay, EditorGridSpacing(GetKind()));
         DrawGridLabels(grid, drawer, overlay);
     }
     if (GuiOptions.showLabels) {
-        const int32_t type = pane->view.viewType;
         if (const AxisIndicatorSpec* axes = AxisIndicatorFor(type))
             pane->DrawAxisIndicator(drawer, axes->horizontal, axes->vertical, colour, colour, axes->horizontalLeft,
                                     axes->verticalDown);
@@ -456,7 +464,6 @@ void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
         const bool userType = (type >= VIEW_USER1 && type <= VIEW_USER4) || type == VIEW_SPECIAL;
         if (ShowCamera && (type == VIEW_CAMERA || (userType && pane->view.camera)))
             pane->DrawCameraFrame(drawer, OutputImageSpec.width, OutputImageSpec.height, colour);
-        const char* name = type == VIEW_LEFT_EYE ? "L-Stereo" : type == VIEW_RIGHT_EYE ? "R-Stereo" : pane->GetName();
         pane->DrawViewNameLabel(drawer, name, colour);
     }
     if (Diagnostics.drawCaches && theDrawers.openGLDrawing && OS() && OS()->info) {

@@ -175,6 +175,11 @@ public:
     void DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, const char* verticalName,
                            uint32_t horizontalColour, uint32_t verticalColour, bool flipHorizontal,
                            bool flipVertical) const;
+    // The boxes (pane pixels, edges inclusive) that the name label and the
+    // axis cross above take, so the grid labels can keep off them.
+    DrawRect ViewNameLabelBox(Draw3D* drawer, const char* text) const;
+    DrawRect AxisIndicatorBox(Draw3D* drawer, const char* horizontalName, const char* verticalName,
+                              bool flipHorizontal, bool flipVertical) const;
     // The outline of an output image of that size as a camera pane frames it.
     void DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight, uint32_t colour = 0x00C000) const;
     void UpdateOverlayTrackBall();

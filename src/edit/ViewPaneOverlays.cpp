@@ -156,6 +156,37 @@ void ViewPane::DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, con
     }
 }
 
+namespace {
+DrawRect Union(const DrawRect& a, const DrawRect& b)
+{
+    return {std::min(a.left, b.left), std::min(a.bottom, b.bottom), std::max(a.right, b.right), std::max(a.top, b.top)};
+}
+} // namespace
+
+DrawRect ViewPane::ViewNameLabelBox(Draw3D* drawer, const char* text) const
+{
+    return Union(OverlayTextBox(drawer, left + 16, top - 21, text), OverlayTextBox(drawer, left + 15, top - 20, text));
+}
+
+DrawRect ViewPane::AxisIndicatorBox(Draw3D* drawer, const char* horizontalName, const char* verticalName,
+                                    bool flipHorizontal, bool flipVertical) const
+{
+    // As DrawAxisIndicator draws it: both passes, their lines and names.
+    const int x0 = left + 21 + (flipHorizontal ? 34 : 0);
+    const int y0 = bottom + 19 + (flipVertical ? 34 : 0);
+    DrawRect box{x0, y0, x0, y0};
+    for (int pass = 0; pass < 2; pass++) {
+        const int x = x0 - pass, y = y0 + pass;
+        box = Union(box, {flipHorizontal ? x - 20 : x, y, flipHorizontal ? x : x + 20, y});
+        box = Union(box, {x, flipVertical ? y - 20 : y, x, flipVertical ? y : y + 20});
+        if (horizontalName && *horizontalName)
+            box = Union(box, OverlayTextBox(drawer, flipHorizontal ? x - 37 : x + 30, y - 5, horizontalName));
+        if (verticalName && *verticalName)
+            box = Union(box, OverlayTextBox(drawer, x - 5, flipVertical ? y - 37 : y + 30, verticalName));
+    }
+    return box;
+}
+
 void ViewPane::DrawCameraFrame(Draw3D* drawer, int outputWidth, int outputHeight, uint32_t colour) const
 {
     if (!drawer || outputWidth <= 0 || outputHeight <= 0 || !(view.size > 0.0f)) return;
@@ -233,29 +264,36 @@ void ViewPane::DrawAnnotations(Draw3D* drawer, bool grid)
         DrawGridLines(gridLines, drawer);
     }
     DrawAxes(drawer);
-    // In the pane's pixels: grid labels, frame, name and axis cross.
-    drawer->Begin2D(left, bottom, right, top);
-    if (grid) DrawGridLabels(gridLines, drawer, overlayPane);
-    DrawPaneFrame(drawer);
-    DrawViewNameLabel(drawer, GetName(), 0xFFFFFF);
     // The axis cross of the six axis views: the world axes nearest screen
     // right and screen up, flipped when they point the other way.
-    if (!view.perspective && view.viewType >= VIEW_FRONT && view.viewType <= VIEW_BOTTOM) {
-        static const char* const names[3] = {"X", "Y", "Z"};
-        static const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
-        auto dominant = [](const Point3& v, bool* negative) {
-            const float a[3] = {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+    static const char* const names[3] = {"X", "Y", "Z"};
+    static const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+    const bool axisCross = !view.perspective && view.viewType >= VIEW_FRONT && view.viewType <= VIEW_BOTTOM;
+    bool flipH = false, flipV = false;
+    int h = 0, v = 1;
+    if (axisCross) {
+        auto dominant = [](const Point3& axis, bool* negative) {
+            const float a[3] = {std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)};
             const int i = a[0] >= a[1] && a[0] >= a[2] ? 0 : a[1] >= a[2] ? 1 : 2;
-            *negative = (i == 0 ? v.x : i == 1 ? v.y : v.z) < 0.0f;
+            *negative = (i == 0 ? axis.x : i == 1 ? axis.y : axis.z) < 0.0f;
             return i;
         };
         Float4x4 r;
         GetInverseRotation(r);
-        bool flipH = false, flipV = false;
-        const int h = dominant({r.At(0, 0), r.At(0, 1), r.At(0, 2)}, &flipH);
-        const int v = dominant({r.At(1, 0), r.At(1, 1), r.At(1, 2)}, &flipV);
-        DrawAxisIndicator(drawer, names[h], names[v], colours[h], colours[v], flipH, flipV);
+        h = dominant({r.At(0, 0), r.At(0, 1), r.At(0, 2)}, &flipH);
+        v = dominant({r.At(1, 0), r.At(1, 1), r.At(1, 2)}, &flipV);
     }
+    // In the pane's pixels: grid labels (clear of the name and the axis
+    // cross), frame, name and axis cross.
+    drawer->Begin2D(left, bottom, right, top);
+    if (grid) {
+        overlayPane.keepClear.push_back(ViewNameLabelBox(drawer, GetName()));
+        if (axisCross) overlayPane.keepClear.push_back(AxisIndicatorBox(drawer, names[h], names[v], flipH, flipV));
+        DrawGridLabels(gridLines, drawer, overlayPane);
+    }
+    DrawPaneFrame(drawer);
+    DrawViewNameLabel(drawer, GetName(), 0xFFFFFF);
+    if (axisCross) DrawAxisIndicator(drawer, names[h], names[v], colours[h], colours[v], flipH, flipV);
     drawer->End2D();
     drawer->SetLighting(lighting);
 }

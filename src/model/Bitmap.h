@@ -10,6 +10,8 @@
 //   Row 0 is the bottom row of the picture.
 #pragma once
 
+#include "platform/Fonts.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,8 +52,20 @@ public:
     // from the left (alignment below 0), centred (0) or 5 pixels from the
     // right (above 0), baseline at height / 2 + 4 from the top. Text pixels
     // are 1 (textColour), the rest 0 (background). Colours are 0x00BBGGRR.
+    // A text that would not fit that way is moved in from the edge, and one
+    // still wider than the bitmap is drawn a pixel smaller at a time (down to
+    // kSmallestLabelPixels), so a label is never cut off.
     TBBitmap(int32_t width, int32_t height, const char* text, uint32_t background, uint32_t textColour,
              int fontIndex, int alignment);
+    // Where the text label above puts a text: its left edge, its width and the
+    // font it is drawn in.
+    struct LabelPlacement {
+        int x = 0;
+        int textWidth = 0;
+        plat::LogicalFont font;
+    };
+    static constexpr int kSmallestLabelPixels = 8;
+    static LabelPlacement PlaceLabel(int32_t width, const char* text, int fontIndex, int alignment);
     // Releases the display list.
     virtual ~TBBitmap();
     TBBitmap(const TBBitmap&) = delete;

@@ -97,6 +97,39 @@ int TBBitmap::MeasureText(const char* text)
     return dc.TextExtent(text, &extent) ? extent.width : 0;
 }
 
+TBBitmap::LabelPlacement TBBitmap::PlaceLabel(int32_t width, const char* text, int fontIndex, int alignment)
+{
+    constexpr int kMargin = 5;
+    LabelPlacement place;
+    if (fontIndex < 0) fontIndex = 2;
+    if (fontIndex < kGuiFontCount) place.font = GuiFontTable[fontIndex];
+    if (!text || !*text) return place;
+    plat::DrawingContext dc;
+    auto measure = [&] {
+        dc.SelectFont(place.font);
+        plat::TextExtent extent;
+        place.textWidth = dc.TextExtent(text, &extent) ? extent.width : 0;
+    };
+    measure();
+    // A text wider than the bitmap less a pixel each side is drawn smaller.
+    const int room = std::max(width - 2, 0);
+    while (place.textWidth > room && place.font.EmPixels() > kSmallestLabelPixels) {
+        const int smaller = static_cast<int>(place.font.EmPixels()) - 1;
+        place.font.height = place.font.height < 0 ? -smaller : smaller;
+        place.font.width = 0;
+        measure();
+    }
+    if (alignment < 0)
+        place.x = kMargin;
+    else if (alignment == 0)
+        place.x = (width - place.textWidth) >> 1;  // odd negative differences go one lower
+    else
+        place.x = width - place.textWidth - kMargin;
+    // The margin gives way before the text does.
+    if (place.textWidth <= room) place.x = std::clamp(place.x, 1, width - 1 - place.textWidth);
+    return place;
+}
+
 TBBitmap::TBBitmap(int32_t w, int32_t h, const char* text, uint32_t background, uint32_t textColour,
                    int fontIndex, int alignment)
 {
@@ -113,23 +146,13 @@ TBBitmap::TBBitmap(int32_t w, int32_t h, const char* text, uint32_t background, 
 
     plat::MemoryBitmap picture(width, height, 32);
     plat::DrawingContext dc(picture.Rows());
-    if (fontIndex < 0) fontIndex = 2;
-    if (fontIndex < kGuiFontCount) dc.SelectFont(GuiFontTable[fontIndex]);
+    const LabelPlacement place = PlaceLabel(width, text, fontIndex, alignment);
+    dc.SelectFont(place.font);
     dc.FillRect(0, 0, width, height, {false, 0xFFFFFF});
     dc.SetTransparentText(true);
     dc.SetTextColour(0);
     dc.SetTextAlign(plat::TextAlign::BaselineLeft);
-    int textWidth = 0;
-    plat::TextExtent extent;
-    if (text && *text && dc.TextExtent(text, &extent)) textWidth = extent.width;
-    int x;
-    if (alignment < 0)
-        x = 5;
-    else if (alignment == 0)
-        x = (width - textWidth) >> 1;  // odd negative differences go one lower
-    else
-        x = width - textWidth - 5;
-    if (text && *text) dc.TextOut(x, (height >> 1) + 4, text);
+    if (text && *text) dc.TextOut(place.x, (height >> 1) + 4, text);
 
     // Text pixels (anything not white) become 1.
     for (int32_t row = 0; row < height; row++) {

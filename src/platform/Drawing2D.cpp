@@ -320,8 +320,10 @@ bool DrawingContext::TextOut(int x, int y, const char* text)
     double advance = 0.0;
     for (uint32_t code : CodePoints(text)) {
         GlyphBitmap glyph;
-        if (!GetGlyphBitmap(code, font.face.c_str(), font.Style(), em, GlyphBitmapFormat::Gray8, &glyph) &&
-            !GetGlyphBitmap(0xFFFD, font.face.c_str(), font.Style(), em, GlyphBitmapFormat::Gray8, &glyph))
+        // One-bit glyphs: a thin stroke that falls between two pixels still
+        // shows, where half-coverage pixels would drop it ("stee" for "steel").
+        if (!GetGlyphBitmap(code, font.face.c_str(), font.Style(), em, GlyphBitmapFormat::Mono1Text, &glyph) &&
+            !GetGlyphBitmap(0xFFFD, font.face.c_str(), font.Style(), em, GlyphBitmapFormat::Mono1Text, &glyph))
             continue;
         const int originX = x + int(std::lround(advance)) + glyph.left;
         const int originY = baseline - glyph.top;

@@ -124,7 +124,7 @@ public:
     void SetTransparentText(bool transparent) { transparentText = transparent; }
     void SetBackgroundColour(uint32_t colour) { backgroundColour = colour; }
     // Draws UTF-8 text from (x, y) as the alignment says; false when the
-    // font cannot be found. Glyph pixels of half coverage or more are set.
+    // font cannot be found. Glyphs are drawn one bit a pixel, every stroke kept.
     bool TextOut(int x, int y, const char* text);
     // The width of the text in the selected font; false when it cannot be measured.
     bool TextExtent(const char* text, TextExtent* extent) const;

@@ -309,8 +309,8 @@ bool GetGlyphBitmap(uint32_t code, const char* typeface, int style, double pixel
     FT_Face face = resolved->face;
     FT_UInt glyph = FT_Get_Char_Index(face, code);
     if (glyph == 0) return false;
-    bool mono = format == GlyphBitmapFormat::Mono1;
-    FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    const bool mono = format != GlyphBitmapFormat::Gray8;
+    FT_Int32 flags = FT_LOAD_NO_BITMAP | (format == GlyphBitmapFormat::Mono1 ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (FT_Load_Glyph(face, glyph, flags) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
@@ -377,8 +377,8 @@ DeviceMetrics ScreenMetrics()
 bool GlyphBitmap::IsSet(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    uint8_t byte = bits[size_t(y) * pitch + (format == GlyphBitmapFormat::Mono1 ? x / 8 : x)];
-    return format == GlyphBitmapFormat::Mono1 ? (byte & (0x80 >> (x % 8))) != 0 : byte >= 128;
+    uint8_t byte = bits[size_t(y) * pitch + (format == GlyphBitmapFormat::Gray8 ? x : x / 8)];
+    return format == GlyphBitmapFormat::Gray8 ? byte >= 128 : (byte & (0x80 >> (x % 8))) != 0;
 }
 
 } // namespace plat

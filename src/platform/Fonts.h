@@ -78,6 +78,11 @@ bool GetTextExtent(const char* text, const char* typeface, int style, double pix
 enum class GlyphBitmapFormat : uint8_t {
     Gray8,  // one byte of coverage per pixel, 0..255
     Mono1,  // one bit per pixel, the leftmost pixel in the high bit
+    // One bit per pixel as Mono1, from the outline as Gray8 fits it to the
+    // pixels, so the advance is the one GetTextExtent adds up; the one-bit
+    // rasteriser keeps strokes thinner than a pixel that a coverage
+    // threshold would lose.
+    Mono1Text,
 };
 
 // A rendered glyph. Rows run top to bottom, pitch bytes apart. The bitmap's

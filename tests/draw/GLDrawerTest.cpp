@@ -157,6 +157,11 @@ TEST_F(GLDrawerTest, BuiltInFontAdvancesThePenAndDraws)
     EXPECT_EQ(drawer->DrawBitmapAlt("W\x01\xC4i", true), 14 + 4);
     EXPECT_EQ(drawer->GetState().penY, 28);
     EXPECT_EQ(drawer->DrawBitmapAlt(nullptr, false), 0);
+    // The measure that lays labels out agrees with what is drawn.
+    for (const char* text : {"AB", "W\x01\xC4i", "-100.0000", ""}) {
+        drawer->MoveTo2D(10, 10);
+        EXPECT_EQ(drawer->GetBitmapAltExtent(text), drawer->DrawBitmapAlt(text, false)) << text;
+    }
 
     // Glyphs really reach the surface, in the current colour.
     drawer->SetColourRGB(0xFFFFFF);

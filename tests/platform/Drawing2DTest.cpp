@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <set>
+#include <string>
 #include <utility>
 
 using namespace plat;
@@ -212,4 +213,29 @@ TEST_F(Drawing, FarOffLinesAreCheapAndStayExact)
     empty.LineTo(5, 5);
     empty.FillRect(0, 0, 5, 5, {false, kRed});
     EXPECT_EQ(empty.GetPixel(0, 0), 0xFFFFFFFFu);
+}
+
+// Small interface sizes of the faces the program asks for: strokes thinner
+// than a pixel that straddle two pixels must still show ("stee" was drawn
+// for "steel" in the narrow face at 11 pixels).
+TEST_F(Drawing, ThinStrokesOfSmallTextAlwaysShow)
+{
+    for (const char* face : {"Arial Narrow", "Arial", "Verdana", "Times New Roman"}) {
+        for (int pixels = 10; pixels <= 14; pixels++) {
+            for (const char c : std::string("il1|!.:'jrtf")) {
+                MemoryBitmap page(24, 24, 32);
+                DrawingContext text(page.Rows());
+                text.SelectFont({face, -pixels});
+                text.SetTextColour(kWhite);
+                text.SetTransparentText(true);
+                text.SetTextAlign(TextAlign::BaselineLeft);
+                const char one[2] = {c, 0};
+                ASSERT_TRUE(text.TextOut(6, 18, one));
+                int ink = 0;
+                for (int y = 0; y < 24; y++)
+                    for (int x = 0; x < 24; x++) ink += text.GetPixel(x, y) == kWhite;
+                EXPECT_GE(ink, c == '.' || c == '\'' ? 1 : c == ':' ? 2 : 3) << face << " " << pixels << " '" << c << "'";
+            }
+        }
+    }
 }

@@ -199,6 +199,7 @@ public:
     bool StoreFont(int slot) override;
     bool DrawBitmap(int width, int height, const uint8_t* rows) override;
     int DrawBitmapAlt(const char* text, bool vertical) override;
+    int GetBitmapAltExtent(const char* text) override;
 
     // --- Reading back -------------------------------------------------------------
     struct Capabilities {

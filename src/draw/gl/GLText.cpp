@@ -99,6 +99,14 @@ int Draw3DOpenGL::DrawBitmapAlt(const char* text, bool vertical)
     return total;
 }
 
+int Draw3DOpenGL::GetBitmapAltExtent(const char* text)
+{
+    int total = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; p++)
+        total += std::max(BuiltInGlyphWidth(*p), 0);
+    return total;
+}
+
 // --- Display-list fonts ----------------------------------------------------------------
 
 namespace {
