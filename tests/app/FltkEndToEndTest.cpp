@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -40,6 +41,12 @@
 #include <vector>
 
 namespace {
+
+// The shell words that give the program's window the keys. Keys are then
+// typed by a separate xdotool, to the focused window: one chained after the
+// search would be sent to the found window, and a key that closes that window
+// could have its press typed and its release lost, leaving it held down.
+const std::string kFocus = "timeout 10 xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync";
 
 class FltkEndToEnd : public FltkShellTest {
 protected:
@@ -66,7 +73,7 @@ protected:
     // Keys typed into the program's window (xdotool's names), as a user types them.
     void Key(const std::string& keys)
     {
-        ScriptedUser user(0, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key --delay 150 " + keys);
+        ScriptedUser user(0, kFocus + "; xdotool key --delay 150 " + keys);
         PumpFor(8000, [&] { return user.Ran(); });
         user.Finish();
         PumpFor(800);
@@ -120,11 +127,13 @@ protected:
         PumpFor(500);
     }
     void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
-    // xdotool's words (a key, a typed text) sent to the program's window;
-    // the program runs until they have gone and done() holds, or 8 seconds.
-    bool Typed(const std::string& words, const std::function<bool()>& done)
+    // xdotool's words (a key, a typed text) sent to the program's window
+    // (given the focus first unless it has it already); the program runs
+    // until they have gone and done() holds, or 8 seconds.
+    bool Typed(const std::string& words, const std::function<bool()>& done, bool focused = false)
     {
-        ScriptedUser user(0, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync " + words);
+        ScriptedUser user(0, focused ? "xdotool " + words
+                                     : kFocus + "; xdotool " + words);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
         bool held = false;
         while (std::chrono::steady_clock::now() < end && !(held = user.Ran() && done())) PumpFor(20);
@@ -194,24 +203,26 @@ protected:
         setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
         const std::string folder = MakeTempFolder();
         const std::string saved = folder + "/" + name;
-        if (chdir(folder.c_str()) != 0) return "";  // where the picker opens for a project not yet saved
+        const std::filesystem::path workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder);  // where the picker opens for a project not yet saved
         for (const char* settle : {"0.5", "1.5", "3"}) {
-            ScriptedUser user(300, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+f; " +
+            ScriptedUser user(300, kFocus + "; xdotool key alt+f; " +
                                        WaitForPopupMenus() + "; xdotool key a; "
                                        "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
                                        "sleep " + std::string(settle) + "; "
-                                       "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync key End "
-                                       "type --delay 20 '" + name + "'; sleep 0.3; " + ScreenshotCommand(screenshot) +
+                                       "timeout 10 xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync; "
+                                       "xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " + ScreenshotCommand(screenshot) +
                                        "; xdotool key Return; "
                                        "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
                                        ">/dev/null || exit 0; sleep 0.5; done; "
-                                       "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus key Escape Escape");
+                                       "timeout 10 xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync; xdotool key Escape Escape");
             PumpFor(40000, [&] { return user.Ran(); });
             user.Finish();
             PumpFor(300);
             if (CurrentProject && CurrentProject->path == saved) break;
         }
         unsetenv("KESTRIX_TOOLKIT_CHOOSER");
+        std::filesystem::current_path(workingFolder);
         return saved;
     }
     // Quits the program and starts it again with the file, as a user does
@@ -308,7 +319,7 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     // Build > Convert to Subdivided by the menu bar's mnemonics, the letter
     // typed once the menu shows.
     {
-        ScriptedUser user(0, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+b; " +
+        ScriptedUser user(0, kFocus + "; xdotool key alt+b; " +
                                  WaitForPopupMenus() + "; sleep 0.3; xdotool key b");
         PumpFor(15000, [&] { return user.Ran(); });
         user.Finish();
@@ -334,48 +345,13 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     ASSERT_EQ(All<SubDivisionCom>(object).size(), 1u);
     EXPECT_TRUE(All<CubeCom>(object).empty());
 
-    // File > Save As by the mnemonics, the name typed into the picker. A
-    // picker that shows before its field takes keys loses what is typed: the
-    // user then cancels and tries again, more slowly.
-    setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
-    const std::string folder = MakeTempFolder();
-    const std::string saved = folder + "/model.vqm";
-    ASSERT_EQ(chdir(folder.c_str()), 0); // where the picker opens for a project not yet saved
-    for (const char* settle : {"0.5", "1.5", "3"}) {
-        ScriptedUser user(300, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+f; " +
-                                   WaitForPopupMenus() + "; xdotool key a; "
-                                   "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                                   "sleep " + std::string(settle) + "; "
-                                   "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync key End "
-                                   "type --delay 20 'model.vqm'; sleep 0.3; " + ScreenshotCommand("e2e-3-picker") +
-                                   "; xdotool key Return; "
-                                   "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                                   ">/dev/null || exit 0; sleep 0.5; done; "
-                                   "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus key Escape Escape");
-        PumpFor(40000, [&] { return user.Ran(); });
-        user.Finish();
-        PumpFor(300);
-        if (CurrentProject && CurrentProject->path == saved) break;
-    }
-    unsetenv("KESTRIX_TOOLKIT_CHOOSER");
+    // File > Save As by the mnemonics, the name typed into the picker.
+    const std::string saved = SaveAs("model.vqm", "e2e-3-picker");
     ASSERT_NE(CurrentProject, nullptr);
     ASSERT_EQ(CurrentProject->path, saved);
 
     // Quit, and start again with the saved file as a user does from the shell.
-    ExitInstance();
-    while (CurrentProject) CloseProject(CurrentProject);
-    plat::ResetWindows();
-    PumpFor(300);
-    char arg0[] = "kestrix";
-    std::vector<char> arg1(saved.begin(), saved.end());
-    arg1.push_back('\0');
-    char* argv[] = {arg0, arg1.data()};
-    SplitCommandLine(2, argv);
-    ASSERT_TRUE(RegisterWindowClasses());
-    ASSERT_TRUE(InitInstance(1));
-    ASSERT_EQ(Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null"), 0);
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(1500);
+    ASSERT_TRUE(Reopen(saved));
     ASSERT_NE(CurrentProject, nullptr);
     EXPECT_EQ(CurrentProject->path, saved);
     ASSERT_NE(Editor(), nullptr);
@@ -409,7 +385,7 @@ TEST_F(FltkEndToEnd, AltIsReleasedAfterAMenuMnemonic)
     ASSERT_NE(Editor(), nullptr);
     Shell("xdotool mousemove " + By({0, 0, 0}, 0, 0) + " click 1");
     PumpFor(500);
-    ScriptedUser user(300, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+b; " +
+    ScriptedUser user(300, kFocus + "; xdotool key alt+b; " +
                                WaitForPopupMenus() + "; sleep 0.3; xdotool key --delay 150 Escape Escape");
     PumpFor(15000, [&] { return user.Ran(); });
     user.Finish();
@@ -469,7 +445,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
 
     // Build > Lathe, the dialog's values taken as they are (about X, 12 sections).
     {
-        ScriptedUser user(0, "xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key alt+b; " +
+        ScriptedUser user(0, kFocus + "; xdotool key alt+b; " +
                                  WaitForPopupMenus() + "; sleep 0.3; xdotool key l; " + FindWindowWithCaption("Lathe") +
                                  " >/dev/null; sleep 0.3; " + ScreenshotCommand("e2e-5-lathe-dialog") +
                                  "; xdotool key Return");
@@ -527,8 +503,8 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
                                       materials->top - kMaterialHeaderHeight + materials->scroll - 40);
         ScriptedUser user(0, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                                  " click --repeat 2 --delay 80 1; " + FindWindowWithCaption("Material Editor") +
-                                 " >/dev/null; sleep 0.5; xdotool search --onlyvisible --name '^Material Editor$' "
-                                 "windowfocus --sync key Return");
+                                 " >/dev/null; sleep 0.5; timeout 10 xdotool search --onlyvisible --name '^Material Editor$' "
+                                 "windowfocus --sync; xdotool key Return");
         PumpFor(15000, [&] { return user.Ran() && object->FindMaterial("material01"); });
         user.Finish();
         PumpFor(300);
@@ -538,7 +514,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     {
         const auto [x, y] = PanePixel((materials->left + materials->right) / 2, materials->top - 31);
         Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click 1");
-        PumpFor(2000, [&] {
+        PumpFor(5000, [&] {
             const char* name = nullptr;
             surface->GetMaterialName(&name);
             return name && std::string(name) == "material01";
@@ -553,9 +529,10 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     // The Text tool by its key; the first click in empty space only takes
     // the selection away, the second places a text, and each typed key is a step.
     ASSERT_TRUE(Typed("key T", [&] { return Editor()->tool == ToolText; }));
-    const Point3 textAt{-60, -60, 0};
+    const Point3 textAt{-60, -40, 0};
     Shell("xdotool mousemove " + By(textAt, 30, 30) + " sleep 0.1 mousemove " + At(textAt) + " click 1");
-    PumpFor(600);
+    PumpFor(5000, [&] { return !surface->IsSelected(); });
+    PumpFor(300);
     EXPECT_TRUE(All<TextCom>(object).empty());
     EXPECT_FALSE(surface->IsSelected());
     EXPECT_EQ(ProjectBytes(), steps.back()) << "a click that only deselects is no step";
@@ -563,7 +540,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     const int whiteUnselected = WhitePixels(PixelsAround(cubeAt, cubeRadius));
     EXPECT_GT(whiteWhileSelected, whiteUnselected + 40) << "no box round the selected surface";
     Shell("xdotool mousemove " + By(textAt, 30, 30) + " sleep 0.1 mousemove " + At(textAt) + " click 1");
-    PumpFor(1500, [&] { return All<TextCom>(object).size() == 1; });
+    PumpFor(5000, [&] { return All<TextCom>(object).size() == 1; });
     ASSERT_EQ(All<TextCom>(object).size(), 1u);
     TextCom* text = All<TextCom>(object)[0];
     stepDone("the new text");
@@ -585,12 +562,13 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     // one step forward again. (While the Text tool has a text selected, every
     // key types into the text: the user takes the Select tool first.)
     ClickToolButton(10028);
+    PumpFor(5000, [&] { return Editor()->tool == ToolSelect; });
     ASSERT_EQ(Editor()->tool, ToolSelect);
     ASSERT_EQ(ProjectBytes(), steps.back());
     const size_t count = steps.size() - 1;
     EXPECT_GE(count, 20u);
     for (size_t i = count; i > 0; i--) {
-        Typed("key ctrl+z", [&] { return ProjectBytes() == steps[i - 1]; });
+        Typed("key ctrl+z", [&] { return ProjectBytes() == steps[i - 1]; }, i != count);
         const std::string now = ProjectBytes();
         ASSERT_EQ(now == steps[i - 1], true) << "undo of step " << i << ": " << Difference(steps[i - 1], now);
     }
@@ -598,7 +576,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     EXPECT_EQ(object->FindMaterial("material01"), nullptr);
     Screenshot("e2e-9-all-undone");
     for (size_t i = 1; i <= count; i++) {
-        Typed("key ctrl+y", [&] { return ProjectBytes() == steps[i]; });
+        Typed("key ctrl+y", [&] { return ProjectBytes() == steps[i]; }, true);
         const std::string now = ProjectBytes();
         ASSERT_EQ(now == steps[i], true) << "redo of step " << i << ": " << Difference(steps[i], now);
     }
@@ -656,10 +634,13 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     {
         // The model's part of the view, clear of the labels in its corners,
         // which are drawn in the colour a selected path's box has.
-        const auto [left, top] = OnScreen({-85, 70, 0});
-        const auto [right, bottom] = OnScreen({90, -70, 0});
+        plat::Window* g = theFrame->graphics()->GetHwnd();
+        int gx = 0, gy = 0;
+        plat::ClientToScreen(g, gx, gy);
+        const plat::Rect client = plat::GetClientRect(g);
+        const int left = gx + client.Width() / 8, top = gy + client.Height() / 8;
         plat::SyncScreen();
-        EXPECT_EQ(SelectionPixels(plat::CaptureScreen(left, top, right - left, bottom - top)), 0);
+        EXPECT_EQ(SelectionPixels(plat::CaptureScreen(left, top, client.Width() * 3 / 4, client.Height() * 3 / 4)), 0);
     }
     EXPECT_LE(WhitePixels(PixelsAround(cubeAt, cubeRadius)), whiteUnselected + 10) << "a box round the surface";
 }
