@@ -3,9 +3,12 @@
 // pointer drags, a click to select, Build > Convert to Subdivided through the
 // menu bar's mnemonics, Ctrl+Z and Ctrl+Y across every step, File > Save As
 // through the picker; then the program quits and starts again with the saved
-// file, which holds the model. The screen itself is checked: the view is not
-// blank and the selection's outline colour is where the selection is.
-// Screenshots go to KX_SCREENSHOT_DIR when it is set.
+// file, which holds the model. A second model has a part of every kind (a
+// lathed path, a subdivision surface with a material from the material pane,
+// a typed text), and each of its steps is undone and redone. The screen
+// itself is checked: the view is not blank and the selection's outline
+// colour is where the selection is. Screenshots go to KX_SCREENSHOT_DIR when
+// it is set.
 #include "FltkShellFixture.h"
 
 #include "app/AppState.h"
