@@ -189,6 +189,43 @@ TEST_F(Fltk, GLPaneAndTwoDPaneShowOnScreen)
     plat::DestroyGLContext(context);
 }
 
+// The display's back end, asked for again after another back end set its
+// own monitors, gives the display's monitors back: a frame placed on made-up
+// monitors lands partly off the screen.
+TEST_F(Fltk, TheDisplaysMonitorsComeBackWithItsBackEnd)
+{
+    ASSERT_NE(plat::FltkBackendIfDisplay(), nullptr);
+    const std::vector<plat::MonitorInfo> display = plat::GetMonitors();
+    plat::SetMonitors({plat::MonitorInfo{0, 0, 7, 7}});
+    ASSERT_NE(plat::FltkBackendIfDisplay(), nullptr);
+    const std::vector<plat::MonitorInfo> again = plat::GetMonitors();
+    ASSERT_EQ(again.size(), display.size());
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(again[0].width, 7);
+    for (size_t i = 0; i < display.size(); i++) {
+        EXPECT_EQ(again[i].left, display[i].left);
+        EXPECT_EQ(again[i].top, display[i].top);
+        EXPECT_EQ(again[i].width, display[i].width);
+        EXPECT_EQ(again[i].height, display[i].height);
+    }
+}
+
+// A screenshot's rectangle that reaches past the screen (a window partly off
+// it) gives what the screen shows inside and black outside, at the size asked.
+TEST_F(Fltk, ScreenCaptureReachingPastTheScreenIsBlackOutside)
+{
+    const std::vector<uint32_t> inside = plat::CaptureScreen(0, 0, 10, 10);
+    ASSERT_EQ(inside.size(), 100u);
+    const std::vector<uint32_t> across = plat::CaptureScreen(-5, -5, 15, 15);
+    ASSERT_EQ(across.size(), 225u);
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            const uint32_t want = x >= 5 && y >= 5 ? inside[size_t((y - 5) * 10 + x - 5)] : 0u;
+            EXPECT_EQ(across[size_t(y * 15 + x)], want) << x << ", " << y;
+        }
+    EXPECT_EQ(plat::CaptureScreen(100000, 100000, 4, 4), std::vector<uint32_t>(16, 0u));
+}
+
 TEST_F(Fltk, WindowAndOffscreenContextsDrawInOneProcessAndShareObjects)
 {
     plat::Window* top = TopLevel(40, 40, 300, 200, "Kestrix shared GL");

@@ -1056,6 +1056,7 @@ private:
 
 Backend* FltkBackendIfDisplay()
 {
+    static std::vector<MonitorInfo> monitors;
     static fltk::FltkBackend* backend = [] () -> fltk::FltkBackend* {
         Display* display = XOpenDisplay(nullptr);
         if (!display) return nullptr;
@@ -1064,15 +1065,16 @@ Backend* FltkBackendIfDisplay()
         Fl::lock();
         Fl::set_labeltype(fltk::kMenuLabel, fltk::MenuLabelDraw, fltk::MenuLabelMeasure);
         Fl::visual(FL_DOUBLE | FL_RGB);
-        std::vector<MonitorInfo> monitors;
         for (int i = 0; i < Fl::screen_count(); i++) {
             int x, y, w, h;
             Fl::screen_xywh(x, y, w, h, i);
             monitors.push_back(MonitorInfo{x, y, w, h});
         }
-        SetMonitors(monitors);
         return new fltk::FltkBackend;
     }();
+    // The monitors are the display's again each time its back end is asked
+    // for, whatever another back end set in the meantime.
+    if (backend) SetMonitors(monitors);
     return backend;
 }
 
@@ -1080,17 +1082,26 @@ std::vector<uint32_t> CaptureScreen(int x, int y, int width, int height)
 {
     std::vector<uint32_t> pixels;
     if (!fl_display || width < 1 || height < 1) return pixels;
-    XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int row = 0; row < height; row++)
-        for (int col = 0; col < width; col++) {
-            unsigned long p = XGetPixel(image, col, row);
+    // The server refuses (and the toolkit's error handler ends the program
+    // on) a request reaching past the root window: only the part on the
+    // screen is asked for, what lies off it stays black.
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + width, DisplayWidth(fl_display, fl_screen));
+    const int bottom = std::min(y + height, DisplayHeight(fl_display, fl_screen));
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (right <= left || bottom <= top) return pixels;
+    XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), left, top,
+                              static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), AllPlanes,
+                              ZPixmap);
+    if (!image) return {};
+    for (int row = top; row < bottom; row++)
+        for (int col = left; col < right; col++) {
+            unsigned long p = XGetPixel(image, col - left, row - top);
             uint32_t r = static_cast<uint32_t>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
             uint32_t g = static_cast<uint32_t>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
             uint32_t b = static_cast<uint32_t>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
-            pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] = (r << 16) | (g << 8) | b;
+            pixels[static_cast<size_t>(row - y) * static_cast<size_t>(width) + static_cast<size_t>(col - x)] =
+                (r << 16) | (g << 8) | b;
         }
     XDestroyImage(image);
     return pixels;
