@@ -236,6 +236,26 @@ BENCHMARK(BM_FourViewsOfAMesh)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// The first frame after the mesh's geometry changed (a point moved, say):
+// the draw cache built again from the mesh, then the four smooth panes.
+void BM_FourViewsOfAChangedMesh(benchmark::State& state)
+{
+    FourViews views(TorusOf(state.range(0)));
+    if (!views.Ready()) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    views.SetShading(2);
+    MeshCom* component = static_cast<MeshCom*>(views.object->FirstComponent());
+    views.DrawViews();
+    for (auto _ : state) {
+        component->mesh->InvalidateGeometry();
+        views.DrawViews();
+    }
+    state.counters["triangles"] = 2.0 * views.faces;
+}
+BENCHMARK(BM_FourViewsOfAChangedMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The same triangles from one vertex buffer (positions and normals) and one
 // index buffer, lit by one light, back faces culled, drawn into the four panes' viewports with
 // the panes' own matrices: what the hardware costs without the program.
