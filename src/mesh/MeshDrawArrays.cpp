@@ -401,21 +401,29 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
             }
             triangleGroups[t] = std::min(group, materialRangeCount - 1);
         }
-        // Stable sort by group: one counting pass, then placement in build order.
+        // Stable sort by group: one counting pass, then placement in build
+        // order. Triangles already in group order (one material, nothing
+        // selected: the usual large mesh) stay where they are.
         std::vector<int32_t> starts(materialRangeCount + 1, 0);
-        for (int t = 0; t < triangleCount; t++) starts[triangleGroups[t] + 1]++;
+        bool inOrder = true;
+        for (int t = 0; t < triangleCount; t++) {
+            starts[triangleGroups[t] + 1]++;
+            if (t > 0 && triangleGroups[t] < triangleGroups[t - 1]) inOrder = false;
+        }
         for (int g = 0; g < materialRangeCount; g++) starts[g + 1] += starts[g];
         for (int g = 0; g < materialRangeCount; g++) rangeEnds[g] = starts[g + 1];
-        std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount), groups(triangleCount);
-        for (int t = 0; t < triangleCount; t++) {
-            const int to = starts[triangleGroups[t]]++;
-            std::copy_n(&triangleIndices[t * 3], 3, &indices[to * 3]);
-            faces[to] = triangleFaces[t];
-            groups[to] = triangleGroups[t];
+        if (!inOrder) {
+            std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount), groups(triangleCount);
+            for (int t = 0; t < triangleCount; t++) {
+                const int to = starts[triangleGroups[t]]++;
+                std::copy_n(&triangleIndices[t * 3], 3, &indices[to * 3]);
+                faces[to] = triangleFaces[t];
+                groups[to] = triangleGroups[t];
+            }
+            triangleIndices.swap(indices);
+            triangleFaces.swap(faces);
+            triangleGroups.swap(groups);
         }
-        triangleIndices.swap(indices);
-        triangleFaces.swap(faces);
-        triangleGroups.swap(groups);
         materialsChanged = faceDisplayChanged = false;
     }
     if (edgeDisplayChanged || drawSelectedChanged) {

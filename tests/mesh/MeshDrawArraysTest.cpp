@@ -144,6 +144,29 @@ TEST_F(MeshDrawArraysTest, SelectedFacesDrawOnlyWithTheSelection)
     EXPECT_EQ(materials[0].pointer, &selectedMaterial);
 }
 
+// A selected face after unselected ones moves to the front with its
+// triangles' corners; with nothing selected the build order stays.
+TEST_F(MeshDrawArraysTest, ALaterSelectedFaceIsSortedFirst)
+{
+    auto grid = MakeGrid(3, 1);
+    grid->ComputeNormals();
+    MeshDrawArrays a;
+    a.Build(*grid, false);
+    const std::vector<int32_t> built = a.triangleIndices;
+    a.Refresh(false, false);
+    EXPECT_EQ(a.triangleIndices, built);
+    EXPECT_EQ(a.rangeEnds[0], 0);
+
+    grid->faces[2].flags |= FACE_SELECTED;
+    a.changed = a.faceDisplayChanged = true;
+    a.Refresh(false, false);
+    EXPECT_EQ(a.triangleFaces, (std::vector<int32_t>{2, 2, 0, 0, 1, 1}));
+    EXPECT_EQ(Triangle(a, 0), (std::vector<int32_t>{built.begin() + 12, built.begin() + 15}));
+    EXPECT_EQ(Triangle(a, 2), (std::vector<int32_t>{built.begin(), built.begin() + 3}));
+    EXPECT_EQ(a.rangeEnds[0], 2);
+    EXPECT_EQ(a.rangeEnds[2], 6);
+}
+
 TEST_F(MeshDrawArraysTest, EdgeAndPointColoursFollowTheMesh)
 {
     auto grid = MakeGrid(1, 1);
