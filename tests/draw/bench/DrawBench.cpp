@@ -256,6 +256,24 @@ void BM_FourViewsOfAChangedMesh(benchmark::State& state)
 }
 BENCHMARK(BM_FourViewsOfAChangedMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Building the draw cache of the torus of range(0) faces alone, as the frame
+// after a change of its geometry does (the program keeps freed large blocks).
+void BM_MeshDrawCacheBuild(benchmark::State& state)
+{
+    InstallProgramServices();
+    const TorusSize size = TorusOf(state.range(0));
+    const auto torus = MakeTorus(size.ring, size.tube);
+    MeshDrawArrays cache;
+    cache.Build(*torus, false);
+    for (auto _ : state) {
+        cache.Clear();
+        cache.Build(*torus, false);
+        benchmark::DoNotOptimize(cache.positions.data());
+    }
+    state.counters["positions"] = cache.positionCount;
+}
+BENCHMARK(BM_MeshDrawCacheBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The same triangles from one vertex buffer (positions and normals) and one
 // index buffer, lit by one light, back faces culled, drawn into the four panes' viewports with
 // the panes' own matrices: what the hardware costs without the program.
