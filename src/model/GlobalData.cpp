@@ -1,7 +1,10 @@
 #include "model/GlobalData.h"
 
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Modifier.h"
+
+#include <array>
 
 const char* const kModelingClayName = " -- modeling clay --";
 const char* const kUserModelingClayName = " -- user modeling clay --";
@@ -40,6 +43,28 @@ std::unique_ptr<MaterialProperties> ColourSurface(float alpha, float red, float 
 }  // namespace
 
 // ---------------------------------------------------------------- the table
+
+namespace {
+
+// The draw caches' display materials and the slots that fill them.
+struct ArrayMaterialSlot {
+    Material** pointer;
+    int slot;
+};
+const std::array<ArrayMaterialSlot, 6>& ArrayMaterialSlots()
+{
+    static const std::array<ArrayMaterialSlot, 6> slots = {{
+        {&theMeshArrayMaterials.unlitBlue, MATERIAL_UNLIT_BLUE},
+        {&theMeshArrayMaterials.unlitYellow, MATERIAL_UNLIT_YELLOW},
+        {&theMeshArrayMaterials.blueTransparent, MATERIAL_BLUE_TRANSPARENT},
+        {&theMeshArrayMaterials.yellowTransparent, MATERIAL_YELLOW_TRANSPARENT},
+        {&theMeshArrayMaterials.activeTransparent, MATERIAL_ACTIVE_TRANSPARENT},
+        {&theMeshArrayMaterials.whiteTransparent, MATERIAL_WHITE_TRANSPARENT},
+    }};
+    return slots;
+}
+
+} // namespace
 
 DefaultMaterials::DefaultMaterials()
 {
@@ -100,6 +125,10 @@ DefaultMaterials::DefaultMaterials()
     theMeshMaterialDefaults.defaultMaterial = GetMaterial(MATERIAL_DEFAULT);
     theMeshMaterialDefaults.selectedFaces = GetMaterial(MATERIAL_SELECTED_FACES);
     theMeshMaterialDefaults.activeFaces = GetMaterial(MATERIAL_ACTIVE_FACES);
+    // The draw caches show selected and active faces in the wireframe views
+    // with these.
+    for (int i = 0; i < 6; i++) previousArrayMaterials[i] = *ArrayMaterialSlots()[i].pointer;
+    for (const ArrayMaterialSlot& slot : ArrayMaterialSlots()) *slot.pointer = GetMaterial(slot.slot);
 }
 
 DefaultMaterials::~DefaultMaterials()
@@ -112,6 +141,10 @@ DefaultMaterials::~DefaultMaterials()
     restore(theMeshMaterialDefaults.defaultMaterial, MATERIAL_DEFAULT, previousMeshMaterials[0]);
     restore(theMeshMaterialDefaults.selectedFaces, MATERIAL_SELECTED_FACES, previousMeshMaterials[1]);
     restore(theMeshMaterialDefaults.activeFaces, MATERIAL_ACTIVE_FACES, previousMeshMaterials[2]);
+    for (int i = 0; i < 6; i++) {
+        const ArrayMaterialSlot& slot = ArrayMaterialSlots()[i];
+        restore(*slot.pointer, slot.slot, previousArrayMaterials[i]);
+    }
 }
 
 const MaterialProperties* DefaultMaterials::GetSurface(int slot) const

@@ -83,6 +83,9 @@ private:
     Material* currentClay = nullptr;
     DefaultMaterials* previous = nullptr;
     Material* previousMeshMaterials[3] = {};
+    // The draw caches' display materials before this table (unlit blue and
+    // yellow, then the four see-through ones).
+    Material* previousArrayMaterials[6] = {};
 };
 
 // The figure editor's bone drawing: five surface records and five unnamed
