@@ -2,6 +2,8 @@
 
 #include "app/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
+#include "foundation/Parallel.h"
+#include "mesh/MeshArrays.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Material.h"
@@ -107,68 +109,125 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     hasTexCoords = m.texCoordCount > 0;
     hasBinormals = m.binormalCount > 0;
     const int points = std::max(m.pointCount, 0);
+    const int faceTotal = std::max(m.faceCount, 0);
+
+    // Every work array is flat, sized once and not initialised beyond what
+    // is written: a mesh of a million faces is built again after each change
+    // of its geometry, and the blocks come from the kept large blocks rather
+    // than fresh pages where the program keeps freed memory.
+    MeshBlock<int32_t> faceFirstCorner = AllocateBlock<int32_t>(faceTotal + 1);
+    int64_t cornerTotal = 0;
+    for (int f = 0; f < faceTotal; f++) {
+        faceFirstCorner[f] = static_cast<int32_t>(cornerTotal);
+        cornerTotal += std::max(m.faces[f].edgeCount, 0);
+    }
+    faceFirstCorner[faceTotal] = static_cast<int32_t>(cornerTotal);
+
+    // Each corner's point and the numbers of its normal, texture coordinate
+    // and binormal, read through the mesh's checked accessors on several
+    // threads; -1 for a corner on a missing point.
+    struct CornerKey {
+        int32_t point, normal, texCoord, binormal;
+    };
+    if (cornerTotal + points > INT32_MAX) throw std::bad_alloc();
+    const int corners = static_cast<int>(cornerTotal);
+    MeshBlock<CornerKey> keys = AllocateBlock<CornerKey>(corners);
+    const bool withTexCoords = hasTexCoords, withBinormals = hasBinormals;
+    ParallelFor(faceTotal, [&](int64_t begin, int64_t end) {
+        for (int f = static_cast<int>(begin); f < end; f++) {
+            CornerKey* key = &keys[faceFirstCorner[f]];
+            const int count = faceFirstCorner[f + 1] - faceFirstCorner[f];
+            const int faceNormal = useFaceNormals ? m.GetFaceNormalIndex(f) : 0;
+            for (int k = 0; k < count; k++) {
+                const int p = m.GetFacePoint(f, k);
+                if (p < 0 || p >= points) {
+                    key[k] = CornerKey{-1, 0, 0, 0};
+                    continue;
+                }
+                key[k].point = p;
+                key[k].normal = useFaceNormals ? faceNormal : std::max(m.GetFaceCornerNormal(f, k), 0);
+                key[k].texCoord = withTexCoords ? std::max(m.GetFaceCornerTexCoord(f, k), 0) : 0;
+                key[k].binormal = withBinormals ? std::max(m.GetFaceCornerBinormal(f, k), 0) : 0;
+            }
+        }
+    }, 4096);
 
     // Corner vertices: each point's own vertex first, copies chained after it
-    // for corners that differ in normal, texture coordinate or binormal.
+    // (in the order they are made) for corners that differ in normal, texture
+    // coordinate or binormal.
     struct Work {
         int32_t point, normal, texCoord, binormal, next;
     };
-    std::vector<Work> work(points, Work{0, 0, 0, 0, -2});
-    for (int p = 0; p < points; p++) work[p].point = p;
-    std::vector<int32_t> cornerVertex;
-    std::vector<int32_t> faceFirstCorner(static_cast<size_t>(std::max(m.faceCount, 0)) + 1, 0);
-    for (int f = 0; f < m.faceCount; f++) {
-        faceFirstCorner[f] = static_cast<int32_t>(cornerVertex.size());
-        const int corners = m.faces[f].edgeCount;
-        const int faceNormal = useFaceNormals ? m.GetFaceNormalIndex(f) : 0;
-        for (int k = 0; k < corners; k++) {
-            const int p = m.GetFacePoint(f, k);
-            if (p < 0 || p >= points) {
-                cornerVertex.push_back(-1);
-                continue;
-            }
-            const int n = useFaceNormals ? faceNormal : std::max(m.GetFaceCornerNormal(f, k), 0);
-            const int t = hasTexCoords ? std::max(m.GetFaceCornerTexCoord(f, k), 0) : 0;
-            const int b = hasBinormals ? std::max(m.GetFaceCornerBinormal(f, k), 0) : 0;
-            int v = p;
-            if (work[p].next == -2) {
-                work[p] = Work{p, n, t, b, -1};
-            } else {
-                int last = p;
-                for (v = p; v >= 0; v = work[v].next) {
-                    if (work[v].normal == n && work[v].texCoord == t && work[v].binormal == b) break;
-                    last = v;
-                }
-                if (v < 0) {
-                    v = static_cast<int>(work.size());
-                    work.push_back(Work{p, n, t, b, -1});
-                    work[last].next = v;
-                }
-            }
-            cornerVertex.push_back(v);
+    // Each corner makes at most one copy.
+    MeshBlock<Work> work = AllocateBlock<Work>(points + corners);
+    int vertices = points;
+    for (int p = 0; p < points; p++) work[p] = Work{p, 0, 0, 0, -2};
+    MeshBlock<int32_t> cornerVertex = AllocateBlock<int32_t>(corners);
+    for (int c = 0; c < corners; c++) {
+        const CornerKey& key = keys[c];
+        const int p = key.point;
+        if (p < 0) {
+            cornerVertex[c] = -1;
+            continue;
         }
+        int v = p;
+        if (work[p].next == -2) {
+            work[p] = Work{p, key.normal, key.texCoord, key.binormal, -1};
+        } else {
+            int last = p;
+            for (v = p; v >= 0; v = work[v].next) {
+                if (work[v].normal == key.normal && work[v].texCoord == key.texCoord &&
+                    work[v].binormal == key.binormal)
+                    break;
+                last = v;
+            }
+            if (v < 0) {
+                v = vertices++;
+                work[v] = Work{p, key.normal, key.texCoord, key.binormal, -1};
+                work[last].next = v;
+            }
+        }
+        cornerVertex[c] = v;
     }
-    faceFirstCorner[std::max(m.faceCount, 0)] = static_cast<int32_t>(cornerVertex.size());
-    SetVertexCount(static_cast<int>(work.size()));
+    keys.reset();
+    SetVertexCount(vertices);
     SetMaterialCount(m.materialCount + 1);
 
-    // Edge positions: as many per point as edges touch it, its vertices first.
-    std::vector<int32_t> touches(points, 0);
+    // Edge positions: as many per point as edges touch it, its vertices
+    // first (own vertex, then its copies), then further copies of the point
+    // numbered after every vertex, point by point. pointPositions holds each
+    // point's run, pointStart where the runs begin.
+    MeshBlock<int32_t> touches = AllocateBlock<int32_t>(points);
+    std::fill_n(touches.get(), points, 0);
     for (int e = 1; e < m.edgeCount; e++) {
         const SSEdge& edge = m.edges[e];
         if (edge.p >= 0 && edge.p < points) touches[edge.p]++;
         if (edge.q >= 0 && edge.q < points) touches[edge.q]++;
     }
-    std::vector<std::vector<int32_t>> pointPositions(points);
-    for (int v = 0; v < vertexCount; v++)
-        if (work[v].point >= 0 && work[v].point < points) pointPositions[work[v].point].push_back(v);
+    MeshBlock<int32_t> pointStart = AllocateBlock<int32_t>(points + 1);
+    MeshBlock<int32_t> vertexRun = AllocateBlock<int32_t>(points);  // the point's vertices
+    std::fill_n(vertexRun.get(), points, 1);
+    for (int v = points; v < vertexCount; v++) vertexRun[work[v].point]++;
+    int64_t runTotal = 0;
+    for (int p = 0; p < points; p++) {
+        pointStart[p] = static_cast<int32_t>(runTotal);
+        runTotal += std::max(vertexRun[p], touches[p]);
+    }
+    pointStart[points] = static_cast<int32_t>(runTotal);
+    if (runTotal > INT32_MAX) throw std::bad_alloc();
+    MeshBlock<int32_t> pointPositions = AllocateBlock<int32_t>(static_cast<int>(runTotal));
     int total = vertexCount;
-    for (int p = 0; p < points; p++)
-        while (static_cast<int>(pointPositions[p].size()) < touches[p]) pointPositions[p].push_back(total++);
+    for (int p = 0; p < points; p++) {
+        int32_t* run = &pointPositions[pointStart[p]];
+        int n = 0;
+        run[n++] = p;
+        for (int v = work[p].next; v >= 0; v = work[v].next) run[n++] = v;
+        while (n < touches[p]) run[n++] = total++;
+    }
     positionCount = total;
     positions.assign(total, Point3{});
     for (int p = 0; p < points; p++)
-        for (int32_t i : pointPositions[p]) positions[i] = m.points[p];
+        for (int32_t i = pointStart[p]; i < pointStart[p + 1]; i++) positions[pointPositions[i]] = m.points[p];
     if (lineColourCount != total) {
         lineColourCount = total;
         lineColours.assign(total, kUncoloured);
@@ -182,34 +241,45 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
         if (hasBinormals && w.binormal >= 0 && w.binormal < m.binormalCount) binormals[v] = m.binormals[w.binormal];
     }
 
-    // Triangles: a fan from each face's first corner.
+    // Triangles: a fan from each face's first corner, each face's run of
+    // triangles written on its own (on several threads).
+    MeshBlock<int32_t> faceFirstTriangle = AllocateBlock<int32_t>(faceTotal + 1);
     int triangles = 0;
-    for (int f = 0; f < m.faceCount; f++) triangles += std::max(m.faces[f].edgeCount - 2, 0);
-    SetTriangleCount(triangles);
-    int t = 0;
-    for (int f = 0; f < m.faceCount; f++) {
-        const int first = faceFirstCorner[f];
-        const int corners = faceFirstCorner[f + 1] - first;
-        for (int k = 2; k < corners; k++) {
-            const int32_t c0 = cornerVertex[first], c1 = cornerVertex[first + k - 1], c2 = cornerVertex[first + k];
-            // A corner on a missing point is drawn at vertex 0 rather than read out of bounds.
-            triangleIndices[t * 3] = std::max(c0, 0);
-            triangleIndices[t * 3 + 1] = std::max(c1, 0);
-            triangleIndices[t * 3 + 2] = std::max(c2, 0);
-            triangleFaces[t] = f;
-            const int group = m.faces[f].material + 1;
-            triangleGroups[t] = group >= 0 && group < materialRangeCount ? group : 0;
-            t++;
-        }
+    for (int f = 0; f < faceTotal; f++) {
+        faceFirstTriangle[f] = triangles;
+        triangles += std::max(m.faces[f].edgeCount - 2, 0);
     }
+    faceFirstTriangle[faceTotal] = triangles;
+    SetTriangleCount(triangles);
+    ParallelFor(faceTotal, [&](int64_t begin, int64_t end) {
+        for (int f = static_cast<int>(begin); f < end; f++) {
+            const int first = faceFirstCorner[f];
+            const int count = faceFirstCorner[f + 1] - first;
+            const int group = m.faces[f].material + 1;
+            const int32_t faceGroup = group >= 0 && group < materialRangeCount ? group : 0;
+            int t = faceFirstTriangle[f];
+            for (int k = 2; k < count; k++, t++) {
+                const int32_t c0 = cornerVertex[first], c1 = cornerVertex[first + k - 1];
+                const int32_t c2 = cornerVertex[first + k];
+                // A corner on a missing point is drawn at vertex 0 rather than read out of bounds.
+                triangleIndices[t * 3] = std::max(c0, 0);
+                triangleIndices[t * 3 + 1] = std::max(c1, 0);
+                triangleIndices[t * 3 + 2] = std::max(c2, 0);
+                triangleFaces[t] = f;
+                triangleGroups[t] = faceGroup;
+            }
+        }
+    }, 4096);
 
     // Lines: each edge takes the next free position of each of its points.
     lineCount = std::max(m.edgeCount, 0);
     lineIndices.assign(static_cast<size_t>(lineCount) * 2, 0);
-    std::vector<int32_t> cursor(points, 0);
+    MeshBlock<int32_t> cursor = AllocateBlock<int32_t>(points);
+    std::fill_n(cursor.get(), points, 0);
     auto nextPosition = [&](int p) -> int32_t {
-        if (p < 0 || p >= points || pointPositions[p].empty()) return 0;
-        const int32_t i = pointPositions[p][std::min<size_t>(cursor[p], pointPositions[p].size() - 1)];
+        if (p < 0 || p >= points) return 0;
+        const int32_t size = pointStart[p + 1] - pointStart[p];
+        const int32_t i = pointPositions[pointStart[p] + std::min(cursor[p], size - 1)];
         cursor[p]++;
         return i;
     };
@@ -331,21 +401,29 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
             }
             triangleGroups[t] = std::min(group, materialRangeCount - 1);
         }
-        // Stable sort by group: one counting pass, then placement in build order.
+        // Stable sort by group: one counting pass, then placement in build
+        // order. Triangles already in group order (one material, nothing
+        // selected: the usual large mesh) stay where they are.
         std::vector<int32_t> starts(materialRangeCount + 1, 0);
-        for (int t = 0; t < triangleCount; t++) starts[triangleGroups[t] + 1]++;
+        bool inOrder = true;
+        for (int t = 0; t < triangleCount; t++) {
+            starts[triangleGroups[t] + 1]++;
+            if (t > 0 && triangleGroups[t] < triangleGroups[t - 1]) inOrder = false;
+        }
         for (int g = 0; g < materialRangeCount; g++) starts[g + 1] += starts[g];
         for (int g = 0; g < materialRangeCount; g++) rangeEnds[g] = starts[g + 1];
-        std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount), groups(triangleCount);
-        for (int t = 0; t < triangleCount; t++) {
-            const int to = starts[triangleGroups[t]]++;
-            std::copy_n(&triangleIndices[t * 3], 3, &indices[to * 3]);
-            faces[to] = triangleFaces[t];
-            groups[to] = triangleGroups[t];
+        if (!inOrder) {
+            std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount), groups(triangleCount);
+            for (int t = 0; t < triangleCount; t++) {
+                const int to = starts[triangleGroups[t]]++;
+                std::copy_n(&triangleIndices[t * 3], 3, &indices[to * 3]);
+                faces[to] = triangleFaces[t];
+                groups[to] = triangleGroups[t];
+            }
+            triangleIndices.swap(indices);
+            triangleFaces.swap(faces);
+            triangleGroups.swap(groups);
         }
-        triangleIndices.swap(indices);
-        triangleFaces.swap(faces);
-        triangleGroups.swap(groups);
         materialsChanged = faceDisplayChanged = false;
     }
     if (edgeDisplayChanged || drawSelectedChanged) {

@@ -4,6 +4,8 @@
 #include "mesh/SimpleSolid.h"
 #include "model/Modifier.h"
 
+#include <array>
+
 const char* const kModelingClayName = " -- modeling clay --";
 const char* const kUserModelingClayName = " -- user modeling clay --";
 
@@ -38,15 +40,31 @@ std::unique_ptr<MaterialProperties> ColourSurface(float alpha, float red, float 
     return p;
 }
 
-// The slots of the draw arrays' editing-display materials, in the order of
-// their fields.
-constexpr int kArraySlots[6] = {MATERIAL_UNLIT_BLUE,         MATERIAL_UNLIT_YELLOW,
-                                MATERIAL_BLUE_TRANSPARENT,   MATERIAL_YELLOW_TRANSPARENT,
-                                MATERIAL_ACTIVE_TRANSPARENT, MATERIAL_WHITE_TRANSPARENT};
-
 }  // namespace
 
 // ---------------------------------------------------------------- the table
+
+namespace {
+
+// The draw caches' display materials and the slots that fill them.
+struct ArrayMaterialSlot {
+    Material** pointer;
+    int slot;
+};
+const std::array<ArrayMaterialSlot, 6>& ArrayMaterialSlots()
+{
+    static const std::array<ArrayMaterialSlot, 6> slots = {{
+        {&theMeshArrayMaterials.unlitBlue, MATERIAL_UNLIT_BLUE},
+        {&theMeshArrayMaterials.unlitYellow, MATERIAL_UNLIT_YELLOW},
+        {&theMeshArrayMaterials.blueTransparent, MATERIAL_BLUE_TRANSPARENT},
+        {&theMeshArrayMaterials.yellowTransparent, MATERIAL_YELLOW_TRANSPARENT},
+        {&theMeshArrayMaterials.activeTransparent, MATERIAL_ACTIVE_TRANSPARENT},
+        {&theMeshArrayMaterials.whiteTransparent, MATERIAL_WHITE_TRANSPARENT},
+    }};
+    return slots;
+}
+
+} // namespace
 
 DefaultMaterials::DefaultMaterials()
 {
@@ -107,15 +125,10 @@ DefaultMaterials::DefaultMaterials()
     theMeshMaterialDefaults.defaultMaterial = GetMaterial(MATERIAL_DEFAULT);
     theMeshMaterialDefaults.selectedFaces = GetMaterial(MATERIAL_SELECTED_FACES);
     theMeshMaterialDefaults.activeFaces = GetMaterial(MATERIAL_ACTIVE_FACES);
-    // The draw arrays' editing display shows selected faces in these.
-    MeshArrayMaterials& arrays = theMeshArrayMaterials;
-    Material** const arrayMaterials[6] = {&arrays.unlitBlue,         &arrays.unlitYellow,
-                                          &arrays.blueTransparent,   &arrays.yellowTransparent,
-                                          &arrays.activeTransparent, &arrays.whiteTransparent};
-    for (int i = 0; i < 6; i++) {
-        previousArrayMaterials[i] = *arrayMaterials[i];
-        *arrayMaterials[i] = GetMaterial(kArraySlots[i]);
-    }
+    // The draw caches show selected and active faces in the wireframe views
+    // with these.
+    for (int i = 0; i < 6; i++) previousArrayMaterials[i] = *ArrayMaterialSlots()[i].pointer;
+    for (const ArrayMaterialSlot& slot : ArrayMaterialSlots()) *slot.pointer = GetMaterial(slot.slot);
 }
 
 DefaultMaterials::~DefaultMaterials()
@@ -128,11 +141,10 @@ DefaultMaterials::~DefaultMaterials()
     restore(theMeshMaterialDefaults.defaultMaterial, MATERIAL_DEFAULT, previousMeshMaterials[0]);
     restore(theMeshMaterialDefaults.selectedFaces, MATERIAL_SELECTED_FACES, previousMeshMaterials[1]);
     restore(theMeshMaterialDefaults.activeFaces, MATERIAL_ACTIVE_FACES, previousMeshMaterials[2]);
-    MeshArrayMaterials& arrays = theMeshArrayMaterials;
-    Material** const arrayMaterials[6] = {&arrays.unlitBlue,         &arrays.unlitYellow,
-                                          &arrays.blueTransparent,   &arrays.yellowTransparent,
-                                          &arrays.activeTransparent, &arrays.whiteTransparent};
-    for (int i = 0; i < 6; i++) restore(*arrayMaterials[i], kArraySlots[i], previousArrayMaterials[i]);
+    for (int i = 0; i < 6; i++) {
+        const ArrayMaterialSlot& slot = ArrayMaterialSlots()[i];
+        restore(*slot.pointer, slot.slot, previousArrayMaterials[i]);
+    }
 }
 
 const MaterialProperties* DefaultMaterials::GetSurface(int slot) const

@@ -83,7 +83,8 @@ private:
     Material* currentClay = nullptr;
     DefaultMaterials* previous = nullptr;
     Material* previousMeshMaterials[3] = {};
-    // The editing display's materials of the mesh draw arrays before this table.
+    // The draw caches' display materials before this table (unlit blue and
+    // yellow, then the four see-through ones).
     Material* previousArrayMaterials[6] = {};
 };
 

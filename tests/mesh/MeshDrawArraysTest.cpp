@@ -1,5 +1,6 @@
 #include "mesh/MeshDrawArrays.h"
 
+#include "foundation/Parallel.h"
 #include "mesh/MeshDraw.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingDrawer.h"
@@ -143,6 +144,29 @@ TEST_F(MeshDrawArraysTest, SelectedFacesDrawOnlyWithTheSelection)
     EXPECT_EQ(materials[0].pointer, &selectedMaterial);
 }
 
+// A selected face after unselected ones moves to the front with its
+// triangles' corners; with nothing selected the build order stays.
+TEST_F(MeshDrawArraysTest, ALaterSelectedFaceIsSortedFirst)
+{
+    auto grid = MakeGrid(3, 1);
+    grid->ComputeNormals();
+    MeshDrawArrays a;
+    a.Build(*grid, false);
+    const std::vector<int32_t> built = a.triangleIndices;
+    a.Refresh(false, false);
+    EXPECT_EQ(a.triangleIndices, built);
+    EXPECT_EQ(a.rangeEnds[0], 0);
+
+    grid->faces[2].flags |= FACE_SELECTED;
+    a.changed = a.faceDisplayChanged = true;
+    a.Refresh(false, false);
+    EXPECT_EQ(a.triangleFaces, (std::vector<int32_t>{2, 2, 0, 0, 1, 1}));
+    EXPECT_EQ(Triangle(a, 0), (std::vector<int32_t>{built.begin() + 12, built.begin() + 15}));
+    EXPECT_EQ(Triangle(a, 2), (std::vector<int32_t>{built.begin(), built.begin() + 3}));
+    EXPECT_EQ(a.rangeEnds[0], 2);
+    EXPECT_EQ(a.rangeEnds[2], 6);
+}
+
 TEST_F(MeshDrawArraysTest, EdgeAndPointColoursFollowTheMesh)
 {
     auto grid = MakeGrid(1, 1);
@@ -164,4 +188,79 @@ TEST_F(MeshDrawArraysTest, EdgeAndPointColoursFollowTheMesh)
     auto meshes = drawer.Calls("DrawMesh");
     ASSERT_FALSE(meshes.empty());
     EXPECT_EQ(meshes[0].args, (std::vector<double>{DRAW_LINES, 2, double(2 * a.lineCount)}));
+}
+
+// A grid of textured quads large enough to be built on several threads,
+// whose corners at one point differ in texture coordinate: every corner's
+// vertex carries that corner's data, copies are numbered in the order the
+// corners first need them, each edge end has a position of its own, and the
+// threads change nothing.
+TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
+{
+    constexpr int nx = 90, ny = 60;
+    SimpleSolid grid;
+    for (int j = 0; j <= ny; j++)
+        for (int i = 0; i <= nx; i++) grid.AddPoint(Point3{float(i), float(j), 0});
+    for (int k = 0; k < 5; k++) grid.AddTexCoord(Point2{0.25f * k, 0.5f});
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++) {
+            const int p = j * (nx + 1) + i;
+            grid.OpenFace(0, FACE_HAS_TEXCOORDS);
+            const int corners[4] = {p, p + 1, p + nx + 2, p + nx + 1};
+            for (int k = 0; k < 4; k++) {
+                theFaceBuilder.currentTexCoord = (i + 2 * j + k * (i % 3)) % 5;
+                grid.VertexN(corners[k]);
+            }
+            grid.CloseFace();
+        }
+    grid.ComputeNormals();
+
+    SetParallelWorkers(1);
+    MeshDrawArrays single;
+    single.Build(grid, false);
+    SetParallelWorkers(4);
+    MeshDrawArrays a;
+    a.Build(grid, false);
+    SetParallelWorkers(0);
+    EXPECT_EQ(a.positions, single.positions);
+    EXPECT_EQ(a.texCoords, single.texCoords);
+    EXPECT_EQ(a.triangleIndices, single.triangleIndices);
+    EXPECT_EQ(a.triangleFaces, single.triangleFaces);
+    EXPECT_EQ(a.lineIndices, single.lineIndices);
+
+    ASSERT_EQ(a.triangleCount, 2 * nx * ny);
+    ASSERT_GT(a.vertexCount, grid.pointCount);  // corners that differ made copies
+    int nextCopy = grid.pointCount;
+    std::set<std::vector<int32_t>> vertexData;
+    for (int f = 0, t = 0; f < grid.faceCount; f++)
+        for (int k = 2; k < 4; k++, t++) {
+            ASSERT_EQ(a.triangleFaces[t], f);
+            const int fan[3] = {0, k - 1, k};
+            for (int c = 0; c < 3; c++) {
+                const int v = a.triangleIndices[t * 3 + c];
+                const int point = grid.GetFacePoint(f, fan[c]);
+                EXPECT_EQ(a.positions[v], grid.points[point]);
+                EXPECT_EQ(a.texCoords[v], grid.texCoords[grid.GetFaceCornerTexCoord(f, fan[c])]);
+                EXPECT_EQ(a.normals[v], grid.normals[grid.GetFaceCornerNormal(f, fan[c])]);
+                if (v < grid.pointCount) {
+                    EXPECT_EQ(v, point);
+                } else if (v >= nextCopy) {
+                    EXPECT_EQ(v, nextCopy++);
+                }
+            }
+        }
+    EXPECT_EQ(nextCopy, a.vertexCount);
+    for (int v = 0; v < a.vertexCount; v++) {
+        const Point3& p = a.positions[v];
+        const Point2& uv = a.texCoords[v];
+        // One vertex for each distinct point and texture coordinate.
+        EXPECT_TRUE(vertexData.insert({int32_t(p.x), int32_t(p.y), int32_t(uv.x * 4)}).second) << v;
+    }
+    std::set<int32_t> ends;
+    for (int e = 1; e < a.lineCount; e++)
+        for (int end = 0; end < 2; end++) {
+            const int32_t i = a.lineIndices[e * 2 + end];
+            EXPECT_EQ(a.positions[i], grid.points[end ? grid.edges[e].q : grid.edges[e].p]);
+            EXPECT_TRUE(ends.insert(i).second) << "edge " << e;
+        }
 }

@@ -1,5 +1,6 @@
 #include "ProjectTestSupport.h"
 
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GlobalData.h"
 #include "model/Material.h"
@@ -108,6 +109,31 @@ TEST(GlobalData, MaterialsAreNamedAndBuiltFromTheirSlots)
     }
     EXPECT_EQ(theMeshMaterialDefaults.defaultMaterial, standard);
     EXPECT_EQ(theDefaultMaterials, &table);
+}
+
+// The meshes' draw caches draw selected and active faces of the wireframe
+// views with the table's unlit and see-through materials, not with none.
+TEST(GlobalData, MeshDrawCachesDrawSelectedFacesWithTheBuiltInMaterials)
+{
+    {
+        DefaultMaterials table;
+        const MeshArrayMaterials& m = theMeshArrayMaterials;
+        EXPECT_EQ(m.unlitBlue, table.GetMaterial(MATERIAL_UNLIT_BLUE));
+        EXPECT_EQ(m.unlitYellow, table.GetMaterial(MATERIAL_UNLIT_YELLOW));
+        EXPECT_EQ(m.blueTransparent, table.GetMaterial(MATERIAL_BLUE_TRANSPARENT));
+        EXPECT_EQ(m.yellowTransparent, table.GetMaterial(MATERIAL_YELLOW_TRANSPARENT));
+        EXPECT_EQ(m.activeTransparent, table.GetMaterial(MATERIAL_ACTIVE_TRANSPARENT));
+        EXPECT_EQ(m.whiteTransparent, table.GetMaterial(MATERIAL_WHITE_TRANSPARENT));
+        EXPECT_EQ(m.unlitBlue->name, " -- unlit blue --");
+        {
+            DefaultMaterials inner;
+            EXPECT_EQ(m.unlitBlue, inner.GetMaterial(MATERIAL_UNLIT_BLUE));
+        }
+        EXPECT_EQ(m.unlitBlue, table.GetMaterial(MATERIAL_UNLIT_BLUE));
+    }
+    // None left pointing into a table that is gone.
+    EXPECT_EQ(theMeshArrayMaterials.unlitBlue, nullptr);
+    EXPECT_EQ(theMeshArrayMaterials.whiteTransparent, nullptr);
 }
 
 TEST(GlobalData, UserClayIsACopyThatReplacesTheBuiltInOne)

@@ -1,8 +1,9 @@
 // A frame of one mesh of a million triangles drawn by the GL drawer through
 // its draw arrays on an off-screen context; and the object editor's four
-// views of a mesh of 10^5 faces against a plain vertex-buffer draw of the
-// same triangles into the same four viewports of the same context.
+// views of a mesh of 10^5 and 10^6 faces against a plain vertex-buffer draw
+// of the same triangles into the same four viewports of the same context.
 #include "app/EditMode.h"
+#include "app/Startup.h"
 #include "app/GraphicsWindow.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
@@ -88,10 +89,18 @@ void BM_FrameOfAMillionTriangles(benchmark::State& state)
 }
 BENCHMARK(BM_FrameOfAMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ---- Four views of a mesh of 10^5 faces ---------------------------------------
+// ---- Four views of a mesh of 10^5 or 10^6 faces -------------------------------
 
 constexpr int kViewsWidth = 1024, kViewsHeight = 768;
-constexpr int kRingSegments = 400, kTubeSegments = 250;  // 100,000 quads
+
+// The torus's ring and tube segments for a face count the benchmarks take.
+struct TorusSize {
+    int ring, tube;
+};
+TorusSize TorusOf(int64_t faces)
+{
+    return faces >= 1000000 ? TorusSize{1000, 1000} : TorusSize{400, 250};
+}
 
 // A torus about the z axis (radii 60 and 25) of ring x tube quads, so every
 // axis view sees a solid of about the same size.
@@ -126,8 +135,11 @@ std::unique_ptr<SimpleSolid> MakeTorus(int ring, int tube)
 // The program's four views (Front, Right, Top, Perspective) of an object
 // holding the torus, drawn by the object editor through the GL drawer.
 struct FourViews {
-    FourViews()
+    explicit FourViews(TorusSize size)
     {
+        // The services the program's main installs: meshes draw through
+        // their draw caches as they do on the screen.
+        InstallProgramServices();
         plat::SetUIThread();
         plat::ResetWindows();
         CreateOSContainer();
@@ -137,11 +149,16 @@ struct FourViews {
         if (!context) return;
         Draw3DOpenGL::renderingContext = context;
         drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        // What the driver offers, read as start-up reads it: without it the
+        // drawer takes none of the array paths.
+        plat::MakeGLContextCurrent(context);
+        drawer->ReadExtensions();
+        plat::MakeGLContextCurrent(nullptr);
         SetScreenDrawer(drawer.get());
         object = new Object("torus");
         project.AddObject(object);
         auto* component = new MeshCom();
-        auto mesh = MakeTorus(kRingSegments, kTubeSegments);
+        auto mesh = MakeTorus(size.ring, size.tube);
         mesh->SetMaterialCount(1, &grey);
         component->SetMeshPointer(mesh.release());
         object->AddComponent(component);
@@ -199,10 +216,11 @@ struct FourViews {
     std::unique_ptr<GraphicsWindow> graphics;
 };
 
-// The editor's frame of four panes, all wireframe (0) or all smooth (2).
+// The editor's frame of four panes, all wireframe (0) or all smooth (2), of
+// a torus of range(1) faces.
 void BM_FourViewsOfAMesh(benchmark::State& state)
 {
-    FourViews views;
+    FourViews views(TorusOf(state.range(1)));
     if (!views.Ready()) {
         state.SkipWithError("no off-screen GL context");
         return;
@@ -213,14 +231,56 @@ void BM_FourViewsOfAMesh(benchmark::State& state)
     state.counters["triangles"] = 2.0 * views.faces;  // every face a quad
     state.counters["coveredPixels"] = views.CoveredPixels(0x00B4B4B4);
 }
-BENCHMARK(BM_FourViewsOfAMesh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FourViewsOfAMesh)
+    ->ArgsProduct({{0, 2}, {100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// The first frame after the mesh's geometry changed (a point moved, say):
+// the draw cache built again from the mesh, then the four smooth panes.
+void BM_FourViewsOfAChangedMesh(benchmark::State& state)
+{
+    FourViews views(TorusOf(state.range(0)));
+    if (!views.Ready()) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    views.SetShading(2);
+    MeshCom* component = static_cast<MeshCom*>(views.object->FirstComponent());
+    views.DrawViews();
+    for (auto _ : state) {
+        component->mesh->InvalidateGeometry();
+        views.DrawViews();
+    }
+    state.counters["triangles"] = 2.0 * views.faces;
+}
+BENCHMARK(BM_FourViewsOfAChangedMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Building the draw cache of the torus of range(0) faces alone, as the frame
+// after a change of its geometry does (the program keeps freed large blocks).
+void BM_MeshDrawCacheBuild(benchmark::State& state)
+{
+    InstallProgramServices();
+    const TorusSize size = TorusOf(state.range(0));
+    const auto torus = MakeTorus(size.ring, size.tube);
+    MeshDrawArrays cache;
+    cache.Build(*torus, false);
+    for (auto _ : state) {
+        cache.Clear();
+        cache.Build(*torus, false);
+        benchmark::DoNotOptimize(cache.positions.data());
+    }
+    state.counters["positions"] = cache.positionCount;
+}
+BENCHMARK(BM_MeshDrawCacheBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same triangles from one vertex buffer (positions and normals) and one
 // index buffer, lit by one light, back faces culled, drawn into the four panes' viewports with
 // the panes' own matrices: what the hardware costs without the program.
 void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
 {
-    FourViews views;
+    const TorusSize size = TorusOf(state.range(0));
+    FourViews views(size);
     if (!views.Ready()) {
         state.SkipWithError("no off-screen GL context");
         return;
@@ -235,22 +295,22 @@ void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
         state.SkipWithError("no vertex buffers");
         return;
     }
-    const auto torus = MakeTorus(kRingSegments, kTubeSegments);
+    const auto torus = MakeTorus(size.ring, size.tube);
     std::vector<float> vertices;  // x y z nx ny nz per point
-    const int tube = kTubeSegments;
+    const int ring = size.ring, tube = size.tube;
     for (int p = 0; p < torus->pointCount; p++) {
         Point3 q;
         torus->GetPoint(p, q);
         const int i = p / tube, j = p % tube;
-        const double u = 2.0 * M_PI * i / kRingSegments, v = 2.0 * M_PI * j / tube;
+        const double u = 2.0 * M_PI * i / ring, v = 2.0 * M_PI * j / tube;
         vertices.insert(vertices.end(), {q.x, q.y, q.z, float(std::cos(u) * std::cos(v)),
                                          float(std::sin(u) * std::cos(v)), float(std::sin(v))});
     }
     std::vector<uint32_t> indices;
-    for (int i = 0; i < kRingSegments; i++)
+    for (int i = 0; i < ring; i++)
         for (int j = 0; j < tube; j++) {
-            const uint32_t a = i * tube + j, b = ((i + 1) % kRingSegments) * tube + j;
-            const uint32_t c = ((i + 1) % kRingSegments) * tube + (j + 1) % tube, d = i * tube + (j + 1) % tube;
+            const uint32_t a = i * tube + j, b = ((i + 1) % ring) * tube + j;
+            const uint32_t c = ((i + 1) % ring) * tube + (j + 1) % tube, d = i * tube + (j + 1) % tube;
             indices.insert(indices.end(), {a, b, c, a, c, d});
         }
     GLuint buffers[2];
@@ -302,7 +362,7 @@ void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDeleteBuffers(2, buffers);
 }
-BENCHMARK(BM_FourViewsPlainVertexBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FourViewsPlainVertexBuffer)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
