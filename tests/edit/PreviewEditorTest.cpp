@@ -20,6 +20,7 @@
 #include "model/Material.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/SubDivisionCom.h"
 #include "platform/Constants.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
@@ -109,6 +110,10 @@ protected:
         DrainQueue();
         FreeRenderers();
         OutputImageSpec = savedOutput;
+        // A render leaves the program in its rendering state until the
+        // preview is closed, which these tests do not always do: the next
+        // test of the process must start in the editing state.
+        theRenderingFlag = false;
         while (CurrentProject) CloseProject(CurrentProject);
         DestroyMenuBars();
         std::error_code ec;
