@@ -116,6 +116,10 @@ bool ScanlineRenderer::Render(RenderJob& job)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     if (!gdi.BeginImage(image.get())) return false;
+    // The picture is the engine's: lines, marks and text the drawer would
+    // paint itself (selection boxes, axes, a tool's overlay) are editing
+    // aids and stay out of it.
+    gdi.SetDeviceContext(nullptr);
     pane.SetupDrawer(&gdi, job.options);
     const FrameView frame = pane.GetFrameView();
     gdi.BeginFrame(&frame);

@@ -4,6 +4,8 @@
 #include "model/Bitmap.h"
 #include "model/Material.h"
 #include "model/TextureObject.h"
+#include "render/MaterialShader.h"
+#include "render/ScanlineLight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,8 @@ void Scanline::AddVertex(float x, float y, float z, float w)
         e[r] = modelView[r] * x + modelView[4 + r] * y + modelView[8 + r] * z + modelView[12 + r] * w;
     for (int r = 0; r < 4; r++)
         c[r] = projection[r] * e[0] + projection[4 + r] * e[1] + projection[8 + r] * e[2] + projection[12 + r] * e[3];
-    primitive.push_back({c[0], c[1], c[2], c[3], texCoord[0], texCoord[1]});
+    primitive.push_back({c[0], c[1], c[2], c[3], texCoord[0], texCoord[1], {e[0], e[1], e[2]},
+                         {normal[0], normal[1], normal[2]}});
     const size_t n = primitive.size();
     if (kind == DRAW_TRIANGLES && n == 3) {
         AddTriangle(primitive[0], primitive[1], primitive[2]);
@@ -72,7 +75,8 @@ void Scanline::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipV
     if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return;
     // Only a see-through material blends; a colour set by bytes has no alpha.
     const uint8_t alpha = frontMaterial && frontMaterial->transparent ? frontMaterial->diffuseColor.a : 255;
-    Triangle t{{a, b, c}, frontColour & 0xFFFFFF, alpha, nullptr, false};
+    Triangle t{{a, b, c}, frontColour & 0xFFFFFF, alpha, frontShader, backShader ? backShader : frontShader,
+               nullptr, false};
     // The diffuse texture paints the face in its picture's colours (a
     // picture component shows its image this way).
     if (frontMaterial) {
@@ -122,9 +126,12 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
     }
     const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
     if (!(std::fabs(area) > 1e-12f)) return true;
-    if (area > 0 ? !drawFrontFaces : !drawBackFaces) return true;
-    if (cullWord == 257 && area < 0) return true;  // back faces culled
-    if (cullWord == 1 && area > 0) return true;    // front faces culled
+    // Faces wind clockwise seen from their front: on the pixel grid, rows
+    // upwards, a front face's signed area is negative.
+    const bool backFacing = area > 0;
+    if (backFacing ? !drawBackFaces : !drawFrontFaces) return true;
+    if (cullWord == 257 && backFacing) return true;  // back faces culled
+    if (cullWord == 1 && !backFacing) return true;   // front faces culled
     const int left = std::max({0, windowX0, int(std::floor(std::min({px[0], px[1], px[2]})))});
     const int right = std::min({w - 1, windowX1, int(std::ceil(std::max({px[0], px[1], px[2]})))});
     const int bottom = std::max({0, windowY0, int(std::floor(std::min({py[0], py[1], py[2]})))});
@@ -144,6 +151,12 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
             if (z < -1.0f || z > 1.0f) continue;
             float& stored = depth[size_t(y) * w + x];
             if (z >= stored) continue;
+            if (t.front) {
+                const float weights[3] = {w0, w1, w2};
+                if (t.alpha == 255) stored = z;
+                ShadePixel(t, backFacing, weights, iw, x, y, row + size_t(x) * step, step);
+                continue;
+            }
             uint32_t colour = t.colour;
             if (t.texture) {
                 // Perspective-correct texture coordinates.
@@ -173,6 +186,68 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
     return true;
 }
 
+void Scanline::ShadePixel(const Triangle& t, bool backFacing, const float weights[3], const float iw[3], int x, int y,
+                          uint8_t* p, int step) const
+{
+    ShadeSample s;
+    s.engine = const_cast<Scanline*>(this);
+    s.x = x;
+    s.y = y;
+    s.pattern = (x & 3) + 4 * (y & 3);
+    // Normals are interpolated across the screen, turned to face the viewer
+    // on back faces and brought to unit length; positions and texture
+    // coordinates are perspective-correct.
+    const float sign = backFacing ? -1.0f : 1.0f;
+    float q = 0.0f;
+    for (int k = 0; k < 3; k++) q += weights[k] * iw[k];
+    q = 1.0f / q;
+    for (int i = 0; i < 3; i++) {
+        s.normal[i] = 0.0f;
+        s.position[i] = 0.0f;
+        for (int k = 0; k < 3; k++) {
+            s.normal[i] += weights[k] * t.v[k].normal[i];
+            s.position[i] += weights[k] * t.v[k].eye[i] * iw[k];
+        }
+        s.normal[i] *= sign;
+        s.position[i] *= q;
+    }
+    const float n2 = s.normal[0] * s.normal[0] + s.normal[1] * s.normal[1] + s.normal[2] * s.normal[2];
+    if (n2 > 1e-20f) {
+        const float k = FastInverseSqrt(n2);
+        for (float& c : s.normal) c *= k;
+    }
+    if (localViewer) {
+        const float v2 = s.position[0] * s.position[0] + s.position[1] * s.position[1] + s.position[2] * s.position[2];
+        const float k = v2 > 1e-20f ? -FastInverseSqrt(v2) : 0.0f;
+        for (int i = 0; i < 3; i++) s.view[i] = s.position[i] * k;
+    }
+    const MaterialShader& shader = *(backFacing ? t.back : t.front);
+    if (t.texture) {
+        s.u = (weights[0] * t.v[0].u * iw[0] + weights[1] * t.v[1].u * iw[1] + weights[2] * t.v[2].u * iw[2]) * q;
+        s.v = (weights[0] * t.v[0].v * iw[0] + weights[1] * t.v[1].v * iw[1] + weights[2] * t.v[2].v * iw[2]) * q;
+        const uint32_t texel = Sample(*t.texture, t.invertRows, s.u, s.v);
+        const float diffuse[3] = {float(texel & 0xFF) / 255.0f, float(texel >> 8 & 0xFF) / 255.0f,
+                                  float(texel >> 16 & 0xFF) / 255.0f};
+        ShadeWithDiffuse(shader, s, diffuse);
+    } else {
+        shader.shade(shader, s);
+    }
+    for (const ScanlineLight* light = lights; light; light = light->next) light->shade(*light, s, shader);
+
+    // Blue, green, red; the specular light is added at full strength even
+    // on see-through pixels.
+    auto byte = [](float value) { return uint8_t(std::clamp(value * 255.0f, 0.0f, 255.0f)); };
+    if (s.alpha >= 1.0f) {
+        for (int i = 0; i < 3; i++) p[2 - i] = byte(s.colour[i] + s.specularSum[i]);
+        if (step == 4) p[3] = 255;
+        return;
+    }
+    const float a = std::max(s.alpha, 0.0f), k = 1.0f - a;
+    for (int i = 0; i < 3; i++)
+        p[2 - i] = uint8_t(std::clamp((s.colour[i] * a + s.specularSum[i]) * 255.0f + float(p[2 - i]) * k, 0.0f, 255.0f));
+    if (step == 4) p[3] = uint8_t(std::clamp(float(p[3]) * k + a * 255.0f, 0.0f, 255.0f));
+}
+
 int64_t Scanline::RowCount(const Triangle& t) const
 {
     float low = 0.0f, high = 0.0f;
@@ -192,6 +267,9 @@ void Scanline::RenderFrame()
     frameCount = int32_t(triangles.size());
     stopped = false;
     if (!targetImage || targetImage->pixels.empty()) return;
+    // A frame that brought no lights of its own is lit by the default ones.
+    if (!lights) AddDefaultLights();
+    for (ScanlineLight* light = lights; light; light = light->next) light->PrepareFrame(*this);
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
     // The share done counts rows filled: one large face outweighs many small.
     rowsTotal = 0;
@@ -217,6 +295,7 @@ void Scanline::RenderFrame()
 
 void Scanline::EndFrame()
 {
+    ScanlineBase::EndFrame();
     triangles.clear();
     primitive.clear();
 }

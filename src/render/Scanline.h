@@ -1,8 +1,11 @@
 // Scanline: the software engine behind the GDI drawer. So far the least of
 // it: the frame's polygons are gathered as triangles (polygons and quads as
-// fans, strips in turn), projected with the frame's matrices and filled flat
-// in their current colour with a depth buffer into a target image when the
-// frame is rendered. Lighting, materials and textures are not shaded yet.
+// fans, strips in turn), projected with the frame's matrices and filled with
+// a depth buffer into a target image when the frame is rendered. A triangle
+// drawn in a material is shaded per pixel by its material shader and the
+// frame's lights (the two default ones when the frame added none), with its
+// normals interpolated; one drawn before any material is filled flat in its
+// colour. A diffuse texture's picture gives the diffuse colour.
 #pragma once
 
 #include "render/ScanlineBase.h"
@@ -43,17 +46,26 @@ private:
     struct ClipVertex {
         float x, y, z, w;
         float u, v;  // texture coordinates
+        float eye[3];     // eye-space position
+        float normal[3];  // eye-space unit normal
     };
     struct Triangle {
         ClipVertex v[3];
         uint32_t colour;  // 0x00BBGGRR
         uint8_t alpha;    // 255 opaque; less blends over what is behind
+        // The shaders of front and back faces; null: filled flat in colour.
+        const MaterialShader* front;
+        const MaterialShader* back;
         const TBBitmap24* texture;  // the diffuse texture's picture, if any
         bool invertRows;
     };
 
     void AddVertex(float x, float y, float z, float w);
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    // The pixel's colour from the triangle's shader and the frame's lights,
+    // written over the old bytes p (blue, green, red, alpha).
+    void ShadePixel(const Triangle& t, bool backFacing, const float weights[3], const float iw[3], int x, int y,
+                    uint8_t* p, int step) const;
     // False when the poll stopped the frame in the middle of the triangle.
     bool Fill(const Triangle& t, std::vector<float>& depth);
     // The image rows the triangle spans.

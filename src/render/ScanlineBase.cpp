@@ -2,7 +2,10 @@
 
 #include "model/LightParameters.h"
 #include "model/Material.h"
+#include "render/MaterialShader.h"
+#include "render/ScanlineLight.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -37,7 +40,44 @@ uint32_t DiffuseWord(const MaterialProperties* m)
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
 }
 
+// The model-view applied to the point (x, y, z).
+void Transform(const float* m, float x, float y, float z, float* out)
+{
+    for (int r = 0; r < 3; r++) out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+}
+
 } // namespace
+
+float FastInverseSqrt(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = 0x5F375A00u - (bits >> 1);
+    float y0;
+    std::memcpy(&y0, &bits, sizeof y0);
+    const float t = x * y0 * y0;
+    return y0 * (3.0f - t) * (12.0f - t * (3.0f - t) * (3.0f - t)) / 16.0f;
+}
+
+ScanlineBase::ScanlineBase() : defaultMaterial(std::make_unique<MaterialProperties>())
+{
+    defaultMaterial->phongSize = 30.0f;
+    defaultMaterial->inherit[INHERIT_PHONG_SIZE] = false;
+}
+
+ScanlineBase::~ScanlineBase()
+{
+    FreeLightList(lights);
+    FreeShaderList(shaders);
+}
+
+void ScanlineBase::EndFrame()
+{
+    FreeLightList(lights);
+    lights = nullptr;
+    FreeShaderList(shaders);
+    shaders = frontShader = backShader = nullptr;
+}
 
 void ScanlineBase::Environment(const float* mv, const float* proj, int x0, int y0, int x1, int y1)
 {
@@ -83,23 +123,86 @@ void ScanlineBase::SetFogColour(float r, float g, float b, float a)
     fogColour[3] = a;
 }
 
-void ScanlineBase::AddLight(float, float, float, const LightParameters* light)
+void ScanlineBase::AddLight(float x, float y, float z, const LightParameters* light)
 {
     if (!light) return;
     lightCount++;
-    if (light->kind != 0) lightFlags |= 1;
+    auto made = std::make_unique<ScanlineLight>();
+    float origin[3], tip[3], d[3];
+    Transform(modelView, 0, 0, 0, origin);
+    Transform(modelView, light->direction.x, light->direction.y, light->direction.z, tip);
+    // Point and spot lights shine along their direction: towards the light
+    // is the other way.
+    const bool local = light->kind == LIGHT_LOCAL || light->kind == LIGHT_SPOT;
+    for (int i = 0; i < 3; i++) d[i] = local ? origin[i] - tip[i] : tip[i] - origin[i];
+    made->SetDirection(d);
+    if (local) lightFlags |= 1;
+    Transform(modelView, x, y, z, made->position);
+    made->colour[0] = light->color.r;
+    made->colour[1] = light->color.g;
+    made->colour[2] = light->color.b;
+    made->intensity = lightLevel * light->intensity;
+    made->kind = local ? light->kind : 0;
+    made->shade = made->kind == 1 ? ShadePointLight : made->kind == 2 ? ShadeSpotLight : ShadeInfiniteLight;
+    made->falloffStart = light->innerRadius;
+    made->falloffEnd = light->outerRadius;
+    made->falloffStart2 = light->innerRadius * light->innerRadius;
+    made->falloffEnd2 = light->outerRadius * light->outerRadius;
+    made->spotScale = light->falloffA;
+    made->spotOffset = light->falloffB;
+    made->castsShadows = light->castShadow;
+    made->rayTraced = light->rayTracedShadow;
+    made->shadowLevel = light->percentShadow < 100 ? float(100 - light->percentShadow) * 0.01f : 0.0f;
+    made->soft = light->soft;
+    made->softRadius = light->softSize;
+    made->randomSampling = light->monteCarlo;
+    made->firstSamples = light->minSamples;
+    made->fullSamples = light->maxSamples;
+    made->next = lights;
+    lights = made.release();
+    if (lights->rayTraced) hasRayShadows = true;
+}
+
+void ScanlineBase::AddDefaultLights()
+{
+    // A warm light from the lower left behind the view and a white one from
+    // the upper right in front of it.
+    static const float kLights[2][6] = {{1.0f, 1.0f, 0.7f, -1.0f, -1.5f, -2.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 1.5f, 2.0f}};
+    for (const float* l : kLights) {
+        LightParameters light;
+        light.color = {l[0], l[1], l[2]};
+        const float length = std::sqrt(l[3] * l[3] + l[4] * l[4] + l[5] * l[5]);
+        light.direction = {l[3] / length, l[4] / length, l[5] / length};
+        light.kind = LIGHT_INFINITE;
+        AddLight(100.0f, 200.0f, 0.0f, &light);
+    }
+}
+
+MaterialShader* ScanlineBase::GetMaterialShader(const MaterialProperties* material)
+{
+    if (!material) material = defaultMaterial.get();
+    for (MaterialShader* s = shaders; s; s = s->next)
+        if (s->material == material) return s;
+    auto* made = new MaterialShader(*material, *defaultMaterial, *this);
+    made->next = shaders;
+    shaders = made;
+    return made;
 }
 
 void ScanlineBase::SetFrontMaterial(const MaterialProperties* material)
 {
     backMaterial = nullptr;
-    frontMaterial = material;
-    if (!material) return;
-    frontColour = DiffuseWord(material);
-    if (!twoSidedColour) {
-        backMaterial = material;
-        backColour = frontColour;
+    if (material) {
+        frontMaterial = material;
+        frontColour = DiffuseWord(material);
+        if (!twoSidedColour) {
+            backMaterial = material;
+            backColour = frontColour;
+        }
+    } else {
+        frontMaterial = defaultMaterial.get();
     }
+    frontShader = GetMaterialShader(frontMaterial);
 }
 
 void ScanlineBase::SetBackMaterial(const MaterialProperties* material)
@@ -110,4 +213,5 @@ void ScanlineBase::SetBackMaterial(const MaterialProperties* material)
     } else {
         backMaterial = frontMaterial;
     }
+    backShader = GetMaterialShader(backMaterial);
 }

@@ -7,17 +7,46 @@
 #include "foundation/Math3D.h"
 
 #include <cstdint>
+#include <memory>
 
 struct LightParameters;
 class MaterialProperties;
+class MaterialShader;
+class ScanlineBase;
+class ScanlineLight;
 class TBBitmap24;
+
+// One pixel's shading as it passes from the material shader to the lights:
+// the material fills ambient to specularSum, each light adds to colour and
+// specularSum. Vectors are in eye space, colours 0..1.
+struct ShadeSample {
+    ScanlineBase* engine = nullptr;
+    int32_t flags = 0;    // the triangle's; 0x400: the surface receives shadows
+    int32_t pattern = 0;  // (x & 3) + 4 * (y & 3)
+    int32_t x = 0, y = 0;
+    float u = 0, v = 0, w = 0;
+    float tangent[3] = {1, 0, 0};
+    float normal[3] = {0, 0, 1};
+    float position[3] = {};
+    float view[3] = {0, 0, 1};  // towards the eye, with a local viewer
+    float ambient[3] = {};
+    float diffuse[3] = {};
+    float specular[3] = {};
+    float alpha = 1;
+    float colour[3] = {};       // emission, ambient and diffuse light
+    float specularSum[3] = {};  // specular light
+};
+
+// 1 / sqrt(x) to about single precision: two Newton steps from a guess
+// made of the bits.
+float FastInverseSqrt(float x);
 
 class ScanlineBase {
 public:
-    ScanlineBase() = default;
+    ScanlineBase();
     ScanlineBase(const ScanlineBase&) = delete;
     ScanlineBase& operator=(const ScanlineBase&) = delete;
-    virtual ~ScanlineBase() = default;
+    virtual ~ScanlineBase();
 
     // Starts a frame: the matrices, the pixel window (inclusive) and the
     // per-frame defaults.
@@ -25,11 +54,14 @@ public:
     virtual bool IsRenderEngine() { return false; }
     virtual void SetOrtho(float left, float right, float bottom, float top, float nearZ, float farZ);
     virtual void SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ);
-    virtual void EndFrame() {}
+    // Frees the frame's lights and material shaders.
+    virtual void EndFrame();
     virtual void SetAntialias(bool on) { antialias = on; }
     virtual void SetFogColour(float r, float g, float b, float a);
     virtual void ApplyAmbient() {}
     virtual void SetAttributes(int) {}
+    // A light of the frame, its direction and position turned into eye
+    // space with the current model-view.
     virtual void AddLight(float x, float y, float z, const LightParameters* light);
     virtual void BeginObject(void*) {}
     virtual void EndObject() {}
@@ -51,6 +83,10 @@ public:
     // back makes the back material the front one.
     void SetFrontMaterial(const MaterialProperties* material);
     void SetBackMaterial(const MaterialProperties* material);
+    // The frame's shader of the material, made on first use.
+    MaterialShader* GetMaterialShader(const MaterialProperties* material);
+    // The two infinite lights a frame without lights of its own is lit by.
+    void AddDefaultLights();
 
     int32_t maxWidth = 8192, maxHeight = 8192;  // the largest image rendered
     int32_t width = 400, height = 300;
@@ -103,4 +139,14 @@ public:
     int32_t renderValue = 0;
     int32_t frameCount = 0;  // what the engine counted in its last frame
     TBBitmap24* targetImage = nullptr;
+    // The frame's lights, the newest first, and material shaders.
+    ScanlineLight* lights = nullptr;
+    MaterialShader* shaders = nullptr;
+    // The shaders of the current front and back materials; back faces
+    // take the front one while there is no back one.
+    MaterialShader* frontShader = nullptr;
+    MaterialShader* backShader = nullptr;
+    // Every material takes its inherited values from this one.
+    std::unique_ptr<MaterialProperties> defaultMaterial;
+    bool hasRayShadows = false;  // a light asks for shadow rays
 };

@@ -327,9 +327,10 @@ TEST_F(GdiDrawer, TheRasteriserReceivesFrameStateAndPrimitives)
     EXPECT_TRUE(engine.twoSidedColour);
     EXPECT_EQ(engine.frontMaterial, twoSided.front.get());
     EXPECT_EQ(engine.backMaterial, twoSided.back.get());
+    // No material: the engine's default one.
     drawer.ApplyMaterial(nullptr);
     EXPECT_FALSE(engine.twoSidedColour);
-    EXPECT_EQ(engine.frontMaterial, nullptr);
+    EXPECT_EQ(engine.frontMaterial, engine.defaultMaterial.get());
 
     drawer.SetFogDensityPercent(250);
     drawer.SetFog(true);

@@ -565,7 +565,8 @@ protected:
 } // namespace
 
 // Render Image runs the scanline render on the render thread; the preview
-// shows the box in its own colour once the driver reports the end.
+// shows the box in its own colour, lit by the default lights (the face
+// towards the viewer at 0.760 of it), once the driver reports the end.
 TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
 {
     ASSERT_TRUE(CurrentRenderer && CurrentRenderer->AllowsThreads());
@@ -581,7 +582,7 @@ TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
     EXPECT_EQ(preview->state, PREVIEW_IDLE);
     EXPECT_EQ(preview->result, 0);
     ASSERT_NE(preview->CurrentImage(), nullptr);
-    EXPECT_EQ(Middle(preview->CurrentImage()), (std::vector<int>{160, 32, 16}));
+    EXPECT_EQ(Middle(preview->CurrentImage()), (std::vector<int>{121, 24, 12}));
     EXPECT_EQ(preview->progress.percent, 100);
 }
 
@@ -593,7 +594,7 @@ TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)
     RenderImages images;
     ASSERT_TRUE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
     ASSERT_NE(images.colour(), nullptr);
-    EXPECT_EQ(Middle(images.colour()), (std::vector<int>{160, 32, 16}));
+    EXPECT_EQ(Middle(images.colour()), (std::vector<int>{121, 24, 12}));
 
     plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
     EXPECT_FALSE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));

@@ -200,7 +200,11 @@ TEST(FrameSpecAndRenderers, SizeClampsAndAASetup)
 
 // A dark red box renders dark red: the image's bytes are blue, green, red
 // (alpha), whatever order the renderer keeps its colours in; a PNG of it
-// read back by ImageMagick has the same colour.
+// read back by ImageMagick has the same colour. With no light of its own the
+// box is lit by the two default lights: the face towards the viewer gets the
+// scene's and both lights' ambient light, 0.3 x (0.2 + 0.3 + 0.3), and the
+// diffuse light of the white one, 0.7 x 0.743 (its direction's share along
+// the normal); the material's colour times 0.760.
 TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
 {
     material.front->diffuseColor = ColorRGBA{160, 32, 16, 255};
@@ -208,9 +212,9 @@ TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
     ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
     const TBBitmap24& image = *images.colour();
     const uint8_t* centre = image.Row(40) + 50 * 4;
-    EXPECT_EQ(centre[2], 160);  // red
-    EXPECT_EQ(centre[1], 32);   // green
-    EXPECT_EQ(centre[0], 16);   // blue
+    EXPECT_EQ(centre[2], 121);  // red
+    EXPECT_EQ(centre[1], 24);   // green
+    EXPECT_EQ(centre[0], 12);   // blue
     const uint8_t* corner = image.Row(2) + 2 * 4;
     EXPECT_EQ(corner[2], 0x90);
     EXPECT_EQ(corner[1], 0x60);
@@ -220,12 +224,13 @@ TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
     const std::string path = MakeTempFolder() + "/red.png";
     ASSERT_TRUE(WriteFilePNG(image, path, false, 0.0f));
     EXPECT_EQ(RunTool("convert '" + path + "' -format '%[pixel:p{50,39}] %[pixel:p{2,77}]' info:"),
-              "srgb(160,32,16) srgb(144,96,48)");
+              "srgb(121,24,12) srgb(144,96,48)");
 }
 
-// A face with a diffuse texture shows the texture's picture, and a
-// see-through material blends over what is behind it (the picture
-// component's red image at half alpha over the background).
+// A face with a diffuse texture shows the texture's picture, lit as its
+// diffuse colour (red 255 x 0.760, see above), and a see-through material
+// blends over what is behind it (the picture component's red image at half
+// alpha over the background).
 TEST_F(RenderPreviewTest, ATexturedSeeThroughFaceShowsItsPictureBlended)
 {
     auto picture = std::make_unique<TBBitmap24>(2, 2, nullptr, 24);
@@ -241,13 +246,14 @@ TEST_F(RenderPreviewTest, ATexturedSeeThroughFaceShowsItsPictureBlended)
     material.front->SetTextureChannel(CHANNEL_DIFFUSE, channel);
     spec.background = 0x00FF0000;  // blue
     ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
-    EXPECT_EQ(At(50, 40), 0x000000FFu);  // red
+    EXPECT_EQ(At(50, 40), 0x000000C1u);  // red
 
     material.front->SetAlpha(0.5f);  // 127
     material.front->UpdateTransparency();
     ASSERT_TRUE(material.front->transparent);
     ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
-    // The box's front and back walls, each half red, over blue.
-    EXPECT_EQ(At(50, 40), 0x004000BFu);
+    // The box's front and back walls, each half red, over blue: red
+    // 193 x 0.498 = 96 from the back wall, then 96 + 96 x 0.502 = 144.
+    EXPECT_EQ(At(50, 40), 0x003F0090u);
     EXPECT_EQ(At(2, 2), 0x00FF0000u);
 }
