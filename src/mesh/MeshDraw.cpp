@@ -276,7 +276,10 @@ void SimpleSolid::DrawWireframe(Draw3D* drawer, bool selectedMesh)
     if (mode == PICK_EDGES) EndMeshPick(drawer);
 
     // Selected faces: their back sides in blue, their front sides in yellow.
+    // The fill is pushed back a little so that the edges drawn before it,
+    // which lie in the same planes, stay in front of it at any slant.
     if (mode != PICK_KNOTS && mode != PICK_POINTS && mode != PICK_EDGES) {
+        const bool oldOffset = drawer->SetPolygonOffset(true);
         drawer->SetCullFace(false);
         drawer->SetTextureKind(0);
         if (!PreviewSelectedFaceMaterial) {
@@ -336,6 +339,7 @@ void SimpleSolid::DrawWireframe(Draw3D* drawer, bool selectedMesh)
                 drawer->End();
             }
         }
+        drawer->SetPolygonOffset(oldOffset);
     }
 
     // Point markers.

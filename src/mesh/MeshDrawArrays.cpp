@@ -455,6 +455,9 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
     const DrawArrayLists* arrays = Lists();
     drawer->DrawMesh(arrays, DRAW_LINES, 2, 2 * lineCount);
 
+    // The faces' fill is pushed back a little so that the edges just drawn,
+    // which lie in the same planes, stay in front of it at any slant.
+    const bool oldOffset = drawer->SetPolygonOffset(true);
     const MeshArrayMaterials& built = theMeshArrayMaterials;
     if (triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
         const bool seeThrough = GuiOptions.transparentFaces;
@@ -513,6 +516,7 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
             drawer->DrawMesh(&own, DRAW_TRIANGLES, 0, own.triangleIndexCount);
         }
     }
+    drawer->SetPolygonOffset(oldOffset);
     if (theMeshDrawFlags.pointsShown) {
         drawer->SetPointSize(theDrawers.markSize);
         drawer->DrawMesh(arrays, DRAW_POINTS, 0, pointCount);

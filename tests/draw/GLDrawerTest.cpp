@@ -631,3 +631,42 @@ TEST_F(GLDrawerTest, SelectedFacesOfACachedWireframeAreYellowInFrontAndBlueBehin
     theMeshCacheDrawing = savedCaches;
     Diagnostics = savedDiagnostics;
 }
+
+// The edges inside a selected region of a wireframe stay visible over the
+// selection's fill, seen head-on or at a slant, through the draw cache and
+// through the immediate path.
+TEST_F(GLDrawerTest, EdgesInsideSelectedFacesShowOverTheirFill)
+{
+    DefaultMaterials builtIn;
+    const MeshCacheDrawing savedCaches = theMeshCacheDrawing;
+    const DiagnosticSwitches savedDiagnostics = Diagnostics;
+    InstallMeshArrayDrawing();
+    // Two quads side by side: their shared edge runs up the middle at x = 0.
+    auto grid = MakeGrid(2, 1);
+    grid->ComputeNormals();
+    for (int f = 0; f < grid->faceCount; f++) grid->faces[f].flags |= FACE_SELECTED;
+
+    for (const bool caches : {true, false})
+        for (const float turn : {0.0f, 0.5f, float(M_PI) - 0.5f}) {
+            SCOPED_TRACE(std::string(caches ? "cached" : "immediate") + ", turned " + std::to_string(turn));
+            Diagnostics.drawCaches = caches;
+            BeginFrame();
+            drawer->Clear(0x808080, true, true);
+            PassContext pass;
+            drawer->SetupPass(&pass, 0, 31);
+            drawer->Rotate(turn, 'Y');
+            drawer->Scale(40.0, 40.0, 40.0);
+            drawer->Translate(-1.0f, -0.5f, 0.0f);
+            grid->Draw(drawer.get(), 0, 31, false);
+            // The shared edge (black: the mesh is not drawn selected) crosses
+            // the middle row at the centre column, the fill either side of it.
+            int black = 0;
+            for (int x = kSize / 2 - 2; x <= kSize / 2 + 2; x++)
+                if (Pixel(x, kSize / 2) == std::array<int, 3>{0, 0, 0}) black++;
+            EXPECT_GE(black, 1);
+            EXPECT_NE(Pixel(kSize / 2 - 8, kSize / 2), (std::array<int, 3>{128, 128, 128}));
+            EXPECT_FALSE(drawer->SetPolygonOffset(false)) << "the offset is left on";
+        }
+    theMeshCacheDrawing = savedCaches;
+    Diagnostics = savedDiagnostics;
+}
