@@ -1,5 +1,7 @@
 #include "platform/DialogTemplate.h"
 
+#include "platform/Fonts.h"
+
 #include <algorithm>
 #include <charconv>
 #include <dirent.h>
@@ -381,24 +383,186 @@ std::vector<std::string> BuiltInDialogTemplateNames()
     return names;
 }
 
+std::string DrawnControlText(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+namespace {
+
+int DialogTextWidth(const std::string& text)
+{
+    TextExtent e;
+    return GetTextExtent(text.c_str(), kDialogTypeface, 0, kDialogFontPixels, &e) ? e.width : 0;
+}
+
+int DialogLineHeight()
+{
+    TextExtent e;
+    return GetTextExtent("", kDialogTypeface, 0, kDialogFontPixels, &e) ? e.height : 0;
+}
+
+} // namespace
+
+DialogTextSize MeasureDialogText(const std::string& text, int wrapWidth)
+{
+    DialogTextSize size;
+    size.lineHeight = DialogLineHeight();
+    auto addLine = [&](const std::string& line) {
+        size.width = std::max(size.width, DialogTextWidth(line));
+        size.lines++;
+    };
+    std::stringstream paragraphs(text);
+    std::string paragraph;
+    while (std::getline(paragraphs, paragraph, '\n')) {
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+        if (wrapWidth <= 0) {
+            addLine(paragraph);
+            continue;
+        }
+        // Greedy, as the toolkit wraps: a line takes words while it fits.
+        std::string line;
+        size_t i = 0;
+        while (i <= paragraph.size()) {
+            size_t space = paragraph.find(' ', i);
+            if (space == std::string::npos) space = paragraph.size();
+            const std::string word = paragraph.substr(i, space - i);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && DialogTextWidth(longer) > wrapWidth) {
+                addLine(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            i = space + 1;
+        }
+        addLine(line);
+    }
+    size.height = size.lines * size.lineHeight;
+    return size;
+}
+
+Rect ControlTextArea(ControlKind kind, const Rect& r)
+{
+    // These follow the toolkit's drawing of each widget: a label's text keeps 3
+    // pixels off its sides; a button's stays inside its 2-pixel raised frame
+    // (with 2 to spare); a default button's return arrow takes the right
+    // min(height, width / 3) of it; the indicator of a check box or radio
+    // button is a square of the font size 2 pixels in, and its text starts 2
+    // pixels after it; a group box's title stands inside the frame's top-left.
+    Rect area{r.left, r.top, r.left, r.top};
+    switch (kind) {
+    case ControlKind::Label:
+        area = Rect{r.left + 3, r.top, r.right - 3, r.bottom};
+        break;
+    case ControlKind::GroupBox:
+        area = Rect{r.left + 5, r.top + 2, r.right - 5, r.top + 2 + DialogLineHeight()};
+        break;
+    case ControlKind::Button:
+        area = Rect{r.left + 4, r.top + 1, r.right - 4, r.bottom - 1};
+        break;
+    case ControlKind::DefaultButton: {
+        const int arrow = std::min(r.Height(), r.Width() / 3);
+        const int labelRight = r.right - arrow + 4; // the text is centred left of the arrow
+        area = Rect{r.left + 10, r.top + 1, labelRight - 10, r.bottom - 1};
+        break;
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        area = Rect{r.left + 2 + static_cast<int>(kDialogFontPixels) + 2, r.top, r.right - 1, r.bottom};
+        break;
+    default:
+        break;
+    }
+    area.right = std::max(area.right, area.left);
+    area.bottom = std::max(area.bottom, area.top);
+    return area;
+}
+
 DialogLayout LayoutDialog(const DialogTemplate& t)
 {
     // Rows are the template's row height, columns their widths; an owner-drawn
     // area larger than its cells widens its last column and heightens its last
-    // row.
+    // row, and so does a text wider or taller than its control's text area.
     int rowCount = 0;
     for (const ControlTemplate& c : t.controls) rowCount = std::max(rowCount, c.row + c.rows);
     std::vector<int> heights(static_cast<size_t>(rowCount), t.rowHeight);
     std::vector<int> widths = t.columnWidths;
     widths.resize(static_cast<size_t>(t.columns), 90);
+    auto spanWidth = [&](const ControlTemplate& c) {
+        int w = kGap * (c.columns - 1);
+        for (int k = 0; k < c.columns; k++) w += widths[static_cast<size_t>(c.column + k)];
+        return w;
+    };
+    auto spanHeight = [&](const ControlTemplate& c) {
+        int h = kGap * (c.rows - 1);
+        for (int k = 0; k < c.rows; k++) h += heights[static_cast<size_t>(c.row + k)];
+        return h;
+    };
     for (const ControlTemplate& c : t.controls) {
         if (c.kind != ControlKind::OwnerDrawn) continue;
-        int spanW = kGap * (c.columns - 1), spanH = kGap * (c.rows - 1);
-        for (int k = 0; k < c.columns; k++) spanW += widths[static_cast<size_t>(c.column + k)];
-        for (int k = 0; k < c.rows; k++) spanH += heights[static_cast<size_t>(c.row + k)];
+        const int spanW = spanWidth(c), spanH = spanHeight(c);
         if (spanW < c.width) widths[static_cast<size_t>(c.column + c.columns - 1)] += c.width - spanW;
         if (spanH < c.height) heights[static_cast<size_t>(c.row + c.rows - 1)] += c.height - spanH;
     }
+
+    // A control's rectangle as placed from the top-left of its cells.
+    auto placed = [&](const ControlTemplate& c) {
+        Rect r{0, 0, spanWidth(c), spanHeight(c)};
+        if (c.kind == ControlKind::GroupBox) r = Rect{-kGap / 2, -kGap / 2, r.right + kGap / 2, r.bottom + kGap / 2};
+        return r;
+    };
+    // Controls of one column first, then wider spans: a span grows only by
+    // what its columns still lack.
+    std::vector<const ControlTemplate*> texts;
+    for (const ControlTemplate& c : t.controls)
+        if (!DrawnControlText(c.text).empty() && ControlTextArea(c.kind, Rect{0, 0, 1000, 1000}).Width() > 0)
+            texts.push_back(&c);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const ControlTemplate* a, const ControlTemplate* b) { return a->columns < b->columns; });
+    for (const ControlTemplate* c : texts) {
+        const std::string text = DrawnControlText(c->text);
+        const Rect area = ControlTextArea(c->kind, placed(*c));
+        const DialogTextSize line = MeasureDialogText(text);
+        int need = line.width;
+        if (c->kind == ControlKind::Label) {
+            // A label wraps: it needs only the width at which its lines fit
+            // the height it has.
+            const DialogTextSize wrapped = MeasureDialogText(text, area.Width());
+            if (wrapped.width <= area.Width() && wrapped.height <= area.Height()) continue;
+            int low = MeasureDialogText(text, 1).width, high = line.width;
+            while (low < high) {
+                const int mid = (low + high) / 2;
+                const DialogTextSize at = MeasureDialogText(text, mid);
+                if (at.width <= mid && at.height <= area.Height()) high = mid;
+                else low = mid + 1;
+            }
+            need = low;
+        }
+        const size_t last = static_cast<size_t>(c->column + c->columns - 1);
+        for (int guard = 0; guard < 4000; guard++) {
+            const int have = ControlTextArea(c->kind, placed(*c)).Width();
+            if (have >= need) break;
+            widths[last] += need - have;
+        }
+    }
+    // Then heights, at the widths found.
+    for (const ControlTemplate* c : texts) {
+        if (c->kind == ControlKind::GroupBox) continue; // its title stands in its first row
+        const std::string text = DrawnControlText(c->text);
+        const Rect area = ControlTextArea(c->kind, placed(*c));
+        const int need = MeasureDialogText(text, c->kind == ControlKind::Label ? area.Width() : 0).height;
+        if (area.Height() < need) heights[static_cast<size_t>(c->row + c->rows - 1)] += need - area.Height();
+    }
+
     std::vector<int> xs(widths.size() + 1, kMargin), ys(heights.size() + 1, kMargin);
     for (size_t k = 0; k < widths.size(); k++) xs[k + 1] = xs[k] + widths[k] + kGap;
     for (size_t k = 0; k < heights.size(); k++) ys[k + 1] = ys[k] + heights[k] + kGap;

@@ -94,8 +94,36 @@ void AddDialogTemplate(const DialogTemplate& dialogTemplate);
 // The names of the templates built into the program.
 std::vector<std::string> BuiltInDialogTemplateNames();
 
+// The font every dialog draws its texts in (the toolkit's sans-serif face at
+// its normal size), so the layout measures texts as they are drawn.
+constexpr const char* kDialogTypeface = "sans";
+constexpr double kDialogFontPixels = 14;
+
+// A control's text as drawn: a single "&" marks the mnemonic and is not shown,
+// "&&" shows one ampersand.
+std::string DrawnControlText(const std::string& templateText);
+
+// A text in the dialog font, broken into lines the way labels wrap: at "\n"
+// and, when wrapWidth > 0, at the last space before a line grows wider than
+// wrapWidth (a single word wider than that stands alone on its line).
+struct DialogTextSize {
+    int width = 0;      // the widest line
+    int height = 0;     // lines · lineHeight
+    int lines = 0;
+    int lineHeight = 0;
+};
+DialogTextSize MeasureDialogText(const std::string& drawnText, int wrapWidth = 0);
+
+// Where a control of a kind draws its text inside its rectangle: inside the
+// frame of a button (left of a default button's return arrow), right of a check
+// box's or radio button's indicator, inside a label's padding, along the top of
+// a group box. Empty for kinds whose template text is not drawn as a caption.
+Rect ControlTextArea(ControlKind kind, const Rect& control);
+
 // The one grid layout: the client size and each control's rectangle (client
-// coordinates, y down), in template order.
+// coordinates, y down), in template order. Columns and rows grow where a
+// control's text (measured in the dialog font) would not fit its text area,
+// and where an owner-drawn area is larger than its cells.
 struct DialogLayout {
     int width = 0, height = 0;
     std::vector<Rect> controls;

@@ -96,13 +96,13 @@ TEST(DialogTemplate, GridPlacesControlsAndMakesRoomForFixedAreas)
     std::string error;
     ASSERT_TRUE(plat::ParseDialogTemplate("G",
                                           "dialog \"G\" columns=3 widths=100,50,80 height=20\n"
-                                          "label row=0 col=0 text=\"a \\\"quoted\\\" text\"\n"
+                                          "label row=0 col=0 text=\"a \\\"quoted\\\"\"\n"
                                           "edit id=1000 row=0 col=1 cols=2\n"
                                           "owner-drawn id=1200 row=1 col=0 width=40 height=64\n"
                                           "button id=1 row=2 col=2\n",
                                           "G.dlg", &t, &error))
         << error;
-    EXPECT_EQ(t.controls[0].text, "a \"quoted\" text");
+    EXPECT_EQ(t.controls[0].text, "a \"quoted\"");
     const plat::DialogLayout l = plat::LayoutDialog(t);
     ASSERT_EQ(l.controls.size(), 4u);
     // Margin 10, gap 6.

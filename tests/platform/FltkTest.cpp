@@ -3,12 +3,14 @@
 // a user's would. Without a display these tests are skipped, unless
 // KX_REQUIRE_DISPLAY=1 says one was promised.
 #include "platform/fltk/FltkBackend.h"
+#include "platform/DialogTemplate.h"
 #include "platform/Drawing2D.h"
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
 
+#include <FL/fl_draw.H>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -544,6 +546,28 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
         EXPECT_EQ(type, 2) << own;
         rmdir(folder);
     }
+}
+
+// The dialog layout measures texts with the font service; the toolkit must
+// draw them no wider (nor taller), or a text the layout made room for would
+// still run into its neighbour.
+TEST_F(Fltk, DialogTextsAreNoWiderOnTheToolkitThanTheLayoutMeasures)
+{
+    std::string errors;
+    ASSERT_TRUE(plat::LoadDialogTemplates(&errors)) << errors;
+    fl_font(FL_HELVETICA, static_cast<int>(plat::kDialogFontPixels));
+    const plat::DialogTextSize line = plat::MeasureDialogText("x");
+    EXPECT_LE(fl_height(), line.lineHeight);
+    int checked = 0;
+    for (const std::string& name : plat::BuiltInDialogTemplateNames())
+        for (const plat::ControlTemplate& c : plat::FindDialogTemplate(name.c_str())->controls) {
+            const std::string text = plat::DrawnControlText(c.text);
+            if (text.empty() || text.find('\n') != std::string::npos) continue;
+            const int measured = plat::MeasureDialogText(text).width;
+            EXPECT_LE(fl_width(text.c_str()), measured + 1.0) << name << ": \"" << text << "\"";
+            checked++;
+        }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

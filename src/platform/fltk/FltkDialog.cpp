@@ -480,6 +480,10 @@ void Presenter::Build()
             break;
         }
         }
+        // The font the layout measured the texts in (the indicator of a check
+        // box or radio button is as large as it, too).
+        w->labelfont(FL_HELVETICA);
+        w->labelsize(static_cast<int>(kDialogFontPixels));
         if (w->user_data() == nullptr) w->user_data(link);
         widgets[i] = w;
         Mirror(index);
