@@ -77,6 +77,10 @@ void Scanline::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipV
     const uint8_t alpha = frontMaterial && frontMaterial->transparent ? frontMaterial->diffuseColor.a : 255;
     Triangle t{{a, b, c}, frontColour & 0xFFFFFF, alpha, frontShader, backShader ? backShader : frontShader,
                nullptr, false};
+    // Background polygons take no light: they are filled as they come
+    // (the scene's picture through the engine's texture channels is not
+    // drawn yet).
+    if (primitiveFlags[4]) t.front = t.back = nullptr;
     // The diffuse texture paints the face in its picture's colours (a
     // picture component shows its image this way).
     if (frontMaterial) {
