@@ -68,12 +68,7 @@ protected:
 TEST_F(FltkComponentDialogs, DoubleClickEditsSphereAndTextAsOneUndoStepEach)
 {
     ASSERT_TRUE(StartProgram());
-    const std::string path = MakeTempFolder() + "/four.vqm";
-    std::ofstream(path) << kComponents;
-    ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    Edit3D* editor = OpenInObjectEditor(kComponents, "four.vqm");
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);

@@ -44,12 +44,7 @@ class FltkPointEdit : public FltkShellTest {};
 TEST_F(FltkPointEdit, SelectsMovesAndUndoesAFace)
 {
     ASSERT_TRUE(StartProgram());
-    const std::string path = MakeTempFolder() + "/quads.vqm";
-    std::ofstream(path) << kPanel;
-    ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    Edit3D* editor = OpenInObjectEditor(kPanel, "quads.vqm");
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);

@@ -8,6 +8,8 @@
 
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
+#include "app/ProjectFiles.h"
+#include "edit/Edit3D.h"
 #include "edit/ViewPane.h"
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -53,6 +56,18 @@ protected:
         PumpFor(50);
         plat::InstallBackend(&plat::Headless());
         ShellTest::TearDown();
+    }
+    // Opens the project written in the text (saved as the file of that name
+    // in a folder of the test's) and shows it in the object editor: that
+    // editor, or null.
+    Edit3D* OpenInObjectEditor(const char* projectText, const char* fileName)
+    {
+        const std::string path = MakeTempFolder() + "/" + fileName;
+        std::ofstream(path) << projectText;
+        if (!OpenProjectFile(path.c_str())) return nullptr;
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        PumpFor(800);
+        return dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
     }
     // Starts the program as main does and waits until "Kestrix" is on screen.
     ::testing::AssertionResult StartProgram()

@@ -77,12 +77,7 @@ protected:
 TEST_F(FltkSubdivision, SelectedCageFaceShowsOverTheShadedSurface)
 {
     ASSERT_TRUE(StartProgram());
-    const std::string path = MakeTempFolder() + "/rounded.vqm";
-    std::ofstream(path) << kCage;
-    ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    Edit3D* editor = OpenInObjectEditor(kCage, "rounded.vqm");
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);

@@ -79,12 +79,7 @@ protected:
 TEST_F(FltkTransformTools, MoveRotateScaleAndUndoEach)
 {
     ASSERT_TRUE(StartProgram());
-    const std::string path = MakeTempFolder() + "/two.vqm";
-    std::ofstream(path) << kTwoCubes;
-    ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    Edit3D* editor = OpenInObjectEditor(kTwoCubes, "two.vqm");
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);
