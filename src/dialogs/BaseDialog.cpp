@@ -37,6 +37,26 @@ plat::Dialog* BaseDialog::RunningDialog() const
     return plat::DialogOf(theDialogStack.currentWindow);
 }
 
+void BaseDialog::FillChoiceList(int list, const std::vector<std::string>& rows) const
+{
+    plat::Dialog* d = RunningDialog();
+    if (!d) return;
+    d->ResetRows(list);
+    for (const std::string& row : rows) d->AddRow(list, row);
+    d->Focus(list);
+}
+
+bool BaseDialog::ChosenRow(int list, std::string* text) const
+{
+    plat::Dialog* d = RunningDialog();
+    const int row = d ? d->GetSelection(list) : -1;
+    if (row < 0 || !d->GetRow(list, row, text)) {
+        ShowMessage("Selection required");
+        return false;
+    }
+    return true;
+}
+
 int32_t BaseDialog::HandleFormEvent(WinEvent* event, const std::function<void()>& fill,
                                     const std::function<bool()>& read, int focusOnOpen)
 {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Where the last dialog of a family was closed with OK, as an offset from its
 // owner's top-left corner (screen pixels). Kept while the program runs only.
@@ -61,6 +62,11 @@ public:
                             int focusOnOpen = 0);
     // The running dialog of this object while it is the current one, else null.
     plat::Dialog* RunningDialog() const;
+    // A list of choices: its rows replaced by the texts, the focus on it.
+    void FillChoiceList(int list, const std::vector<std::string>& rows) const;
+    // The text of the list's selected row; without one the user is told
+    // "Selection required" and the answer is false.
+    bool ChosenRow(int list, std::string* text) const;
 
     // Control operations; they act only while this dialog is the current one.
     // True when the check box or radio button is in any state but unchecked.

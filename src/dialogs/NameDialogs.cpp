@@ -58,23 +58,14 @@ SelectStringDialog::SelectStringDialog(SelectStringRequest& request) : BaseDialo
 int32_t SelectStringDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
-    plat::Dialog* d = RunningDialog();
     if (event->kind == WE_INIT_DIALOG) {
         SetControlText(kPrompt, request.prompt.c_str());
-        if (d) {
-            d->ResetRows(kList);
-            for (const std::string& s : request.strings) d->AddRow(kList, s);
-            d->Focus(kList);
-        }
+        FillChoiceList(kList, request.strings);
         return 0;
     }
     if (IsCommand(event, kOK)) {
-        const int row = d ? d->GetSelection(kList) : -1;
         std::string text;
-        if (row < 0 || !d->GetRow(kList, row, &text)) {
-            ShowMessage("Selection required");
-            return 0;
-        }
+        if (!ChosenRow(kList, &text)) return 0;
         EndModalDialog(this, kOK);
         // The list is sorted: the row is found again by its text, so equal
         // strings give the first of them.

@@ -22,22 +22,15 @@ GetModifierDialog::GetModifierDialog() : BaseDialog("GetModifier")
 int32_t GetModifierDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
-    plat::Dialog* d = RunningDialog();
     if (event->kind == WE_INIT_DIALOG) {
-        if (d) {
-            d->ResetRows(kList);
-            for (const ModifierRegistry::Entry& entry : CurrentModifierRegistry().entries) d->AddRow(kList, entry.name);
-            d->Focus(kList);
-        }
+        std::vector<std::string> names;
+        for (const ModifierRegistry::Entry& entry : CurrentModifierRegistry().entries) names.push_back(entry.name);
+        FillChoiceList(kList, names);
         return 0;
     }
     if (IsCommand(event, kOK)) {
-        const int row = d ? d->GetSelection(kList) : -1;
         std::string text;
-        if (row < 0 || !d->GetRow(kList, row, &text)) {
-            ShowMessage("Selection required");
-            return 0;
-        }
+        if (!ChosenRow(kList, &text)) return 0;
         EndModalDialog(this, kOK);
         for (const ModifierRegistry::Entry& entry : CurrentModifierRegistry().entries)
             if (entry.name == text) {
