@@ -155,9 +155,14 @@ Edit3D::~Edit3D() { FreeToolbars(); }
 
 void Edit3D::SetMode(int32_t newMode, int32_t flag)
 {
+    const int32_t oldMode = state.mode;
     state.SetMode(newMode, flag != 0);
     mode = state.mode;
     tool = state.tool;
+    // The mode decides what the views show of the meshes (the editing
+    // display, a subdivision surface's cage): draw them again whole, not
+    // only their overlays.
+    if (state.mode != oldMode || flag) redrawViews = true;
 }
 
 void Edit3D::SelectTool(int32_t newTool, int32_t flag)

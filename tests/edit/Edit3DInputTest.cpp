@@ -532,3 +532,19 @@ TEST_F(Edit3DInputTest, DoubleClicksOpenTheElementDialogs)
     theMeshDrawFlags = savedFlags;
     SetDialogResponder(saved);
 }
+
+// A mode changes what the views show of the meshes (the editing display, a
+// subdivision surface's cage): the mode commands ask for the views to be
+// drawn again whole, not only their overlays.
+TEST_F(Edit3DInputTest, AModeChangeRedrawsTheViews)
+{
+    for (int32_t mode : {MODE_POINT_EDIT, MODE_EDIT, MODE_AXIS, MODE_VIEWPOINT}) {
+        editor->redrawViews = false;
+        editor->SetMode(mode, 0);
+        EXPECT_EQ(editor->state.mode, mode);
+        EXPECT_TRUE(editor->redrawViews) << mode;
+    }
+    editor->redrawViews = false;
+    editor->SetMode(MODE_VIEWPOINT, 0);  // already there: nothing changes
+    EXPECT_FALSE(editor->redrawViews);
+}
