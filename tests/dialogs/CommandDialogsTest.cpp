@@ -2,6 +2,7 @@
 // user's actions: what they show when they open, what OK hands back, what
 // they refuse (the dialog staying open), and that Cancel changes nothing.
 #include "dialogs/DialogLauncher.h"
+#include "DialogScriptFixture.h"
 #include "dialogs/MeshElementDialogs.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "mesh/EdgeSharpness.h"
@@ -27,30 +28,7 @@ using plat::DialogAction;
 
 namespace {
 
-class CommandDialogs : public HeadlessTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
-    }
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    const plat::HeadlessBackend::DialogRecord& Shown() { return plat::Headless().shownDialogs.back(); }
-    std::string Opened(int id) { return Shown().Opened(id) ? Shown().Opened(id)->text : "(none)"; }
-    std::string Closed(int id) { return Shown().Closed(id) ? Shown().Closed(id)->text : "(none)"; }
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : Boxes()) texts.push_back(box.text);
-        return texts;
-    }
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty())
-            << (plat::Headless().dialogScriptErrors.empty() ? "" : plat::Headless().dialogScriptErrors[0]);
-    }
-};
+class CommandDialogs : public DialogScriptTest {};
 
 DialogAction Type(int id, const char* text) { return DialogAction::TypeText(id, text); }
 DialogAction Press(int id) { return DialogAction::PressButton(id); }

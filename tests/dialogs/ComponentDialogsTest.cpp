@@ -4,6 +4,7 @@
 // keeps, Cancel puts back what was shown at opening, and an OK through the
 // component's EditProperties is one undo step.
 #include "anim/Bezier.h"
+#include "DialogScriptFixture.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/EditUVDialog.h"
@@ -48,29 +49,8 @@ using plat::DialogAction;
 
 namespace {
 
-class ComponentDialogs : public HeadlessTest {
+class ComponentDialogs : public DialogScriptTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
-    }
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    const plat::HeadlessBackend::DialogRecord& Shown() { return plat::Headless().shownDialogs.back(); }
-    std::string Opened(int id) { return Shown().Opened(id) ? Shown().Opened(id)->text : "(none)"; }
-    std::string Closed(int id) { return Shown().Closed(id) ? Shown().Closed(id)->text : "(none)"; }
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : Boxes()) texts.push_back(box.text);
-        return texts;
-    }
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty())
-            << (plat::Headless().dialogScriptErrors.empty() ? "" : plat::Headless().dialogScriptErrors[0]);
-    }
     // Types into a field and moves the focus on, so that it reports its loss.
     static std::vector<DialogAction> TypeAndTab(int id, const std::string& text, int next = 1000)
     {

@@ -2,6 +2,7 @@
 // point, edge or face, run headless by a script of the user's actions: what
 // they show, what OK changes and what they refuse.
 #include "anim/Bezier.h"
+#include "DialogScriptFixture.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KnotDialogs.h"
 #include "dialogs/MeshElementDialogs.h"
@@ -22,24 +23,14 @@ using plat::DialogAction;
 
 namespace {
 
-class ElementDialogs : public HeadlessTest {
+class ElementDialogs : public DialogScriptTest {
 protected:
     void SetUp() override
     {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
+        DialogScriptTest::SetUp();
         for (const Point3& p : {Point3{0, 0, 0}, Point3{10, 0, 0}, Point3{20, 5, 0}}) spline.AddKnot(p);
     }
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    const plat::HeadlessBackend::DialogRecord& Shown() { return plat::Headless().shownDialogs.back(); }
-    std::string Opened(int id) { return Shown().Opened(id) ? Shown().Opened(id)->text : "(none)"; }
     std::string LastMessage() { return Boxes().empty() ? "" : Boxes().back().text; }
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty())
-            << (plat::Headless().dialogScriptErrors.empty() ? "" : plat::Headless().dialogScriptErrors[0]);
-    }
 
     Bezier spline;
 };

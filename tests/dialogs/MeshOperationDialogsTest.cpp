@@ -2,6 +2,7 @@
 // user's actions: the defaults they show for each kind of component, what OK
 // hands back, and the entries they refuse.
 #include "dialogs/DialogLauncher.h"
+#include "DialogScriptFixture.h"
 #include "dialogs/MeshOperationDialogs.h"
 #include "model/GroupCom.h"
 #include "model/MeshCom.h"
@@ -21,15 +22,8 @@ using plat::DialogAction;
 
 namespace {
 
-class MeshOperationDialogs : public HeadlessTest {
+class MeshOperationDialogs : public DialogScriptTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
-    }
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    const plat::HeadlessBackend::DialogRecord& Shown() { return plat::Headless().shownDialogs.back(); }
     const plat::ControlSnapshot& Opened(int id)
     {
         const plat::ControlSnapshot* c = Shown().Opened(id);
@@ -43,18 +37,6 @@ protected:
         EXPECT_NE(c, nullptr) << id;
         static const plat::ControlSnapshot none;
         return c ? *c : none;
-    }
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> texts;
-        for (const auto& b : Boxes()) texts.push_back(b.text);
-        return texts;
-    }
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty())
-            << (plat::Headless().dialogScriptErrors.empty() ? "" : plat::Headless().dialogScriptErrors[0]);
     }
 };
 

@@ -1,6 +1,7 @@
 // The name prompt and the string picker as the user meets them: their
 // templates, driven headless by scripts of user actions (no responder).
 #include "dialogs/DialogLauncher.h"
+#include "DialogScriptFixture.h"
 #include "dialogs/NameDialogs.h"
 #include "platform/Dialog.h"
 #include "support/Headless.h"
@@ -14,20 +15,7 @@ using plat::DialogAction;
 
 namespace {
 
-class NameDialogs : public HeadlessTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
-    }
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
-    }
-};
+class NameDialogs : public DialogScriptTest {};
 
 // The prompt and the proposed name show; Reset brings the proposal back; OK
 // takes the text exactly as typed, blanks and all; Cancel changes nothing.

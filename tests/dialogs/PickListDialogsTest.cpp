@@ -1,6 +1,7 @@
 // The modifier kind picker's own procedure, driven headless by a script of
 // user actions (no responder).
 #include "dialogs/DialogLauncher.h"
+#include "DialogScriptFixture.h"
 #include "dialogs/PickListDialogs.h"
 #include "model/Modifier.h"
 #include "platform/Dialog.h"
@@ -15,20 +16,7 @@ using plat::DialogAction;
 
 namespace {
 
-class PickListDialogs : public HeadlessTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
-    }
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
-    }
-};
+class PickListDialogs : public DialogScriptTest {};
 
 // The registry's kinds in a sorted list; OK gives the picked row's kind,
 // found again by its name; OK without a row asks for one and stays open;

@@ -2,6 +2,7 @@
 // actions (no responder): what they show when they open, what their OK
 // refuses and what it stores.
 #include "app/ProgramSwitches.h"
+#include "DialogScriptFixture.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/MaterialDialog.h"
@@ -30,12 +31,11 @@ using plat::DialogAction;
 
 namespace {
 
-class SettingsDialogs : public HeadlessTest {
+class SettingsDialogs : public DialogScriptTest {
 protected:
     void SetUp() override
     {
-        HeadlessTest::SetUp();
-        SetDialogResponder(nullptr);
+        DialogScriptTest::SetUp();
         savedSettings = theSettings;
         savedOptions = GuiOptions;
         savedGrid = ProgramGridSettings;
@@ -51,24 +51,10 @@ protected:
         theGhostSettings = savedGhosts;
         theTraceSettings = savedTrace;
         GridSnap = savedSnap;
-        HeadlessTest::TearDown();
+        DialogScriptTest::TearDown();
     }
 
-    void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
-    const plat::HeadlessBackend::DialogRecord& Shown() { return plat::Headless().shownDialogs.back(); }
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : Boxes()) texts.push_back(box.text);
-        return texts;
-    }
     // Whether the script ran through with every action possible.
-    void ExpectScriptDone()
-    {
-        EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty())
-            << (plat::Headless().dialogScriptErrors.empty() ? "" : plat::Headless().dialogScriptErrors[0]);
-    }
 
     AppSettings savedSettings;
     GUISettings savedOptions;
