@@ -1,6 +1,6 @@
 #include "app/AutoSaveLock.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/Project.h"
 
 #include <cerrno>

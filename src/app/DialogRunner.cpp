@@ -1,6 +1,6 @@
 #include "app/DialogRunner.h"
 
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 #include "app/Settings.h"
 #include "dialogs/BaseDialog.h"
 #include "platform/Dialog.h"

@@ -1,6 +1,6 @@
 #include "app/FileAssociation.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "platform/FileAccess.h"
 #include "platform/Process.h"
 #include "platform/System.h"

@@ -2,8 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/Messages.h"
-#include "app/Paths.h"
+#include "foundation/Messages.h"
+#include "foundation/Paths.h"
 #include "app/Settings.h"
 #include "platform/FileAccess.h"
 #include "platform/FilePicker.h"

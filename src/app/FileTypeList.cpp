@@ -1,7 +1,7 @@
 #include "app/FileTypeList.h"
 
 #include "app/FilePaths.h"
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 
 FileTypeEntry::FileTypeEntry(const char* name, const char* extension, FileTypeFunction function)
     : name(name ? name : ""), handlerKind(false), function(function)

@@ -7,7 +7,7 @@
 #include "app/FrameWindow.h"
 #include "app/AppState.h"
 #include "app/MainWndProc.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"

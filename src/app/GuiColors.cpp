@@ -1,6 +1,6 @@
 #include "app/GuiColors.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/ToolbarIcons.h"
 

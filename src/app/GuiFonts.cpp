@@ -1,6 +1,6 @@
 #include "app/GuiFonts.h"
 
-#include "app/GlyphOutlines.h"
+#include "model/GlyphOutlines.h"
 
 plat::LogicalFont GuiFontTable[kGuiFontCount] = {
     {"Arial", -13}, {"Arial", -12}, {"Arial", -12}, {"Arial", -11, 0, 400}, {"Arial", -13, 0, 700},

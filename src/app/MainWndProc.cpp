@@ -8,7 +8,7 @@
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
 #include "app/MenuStates.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"

@@ -9,12 +9,12 @@
 #include "app/WinEvent.h"
 #include "dialogs/MaterialDialog.h"
 #include "draw/Draw3D.h"
-#include "edit/UndoMaterial.h"
+#include "model/UndoMaterial.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/Printing.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/BaseDialog.h"
 #include "app/DialogRunner.h"
 #include "model/Bitmap.h"

@@ -6,7 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/GraphicsWindow.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"

@@ -1,7 +1,7 @@
 #include "dialogs/BaseDialog.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "platform/Dialog.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "dialogs/DocumentDialogs.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
 #include "model/EditableScreen.h"

@@ -3,7 +3,7 @@
 #include "app/DialogRunner.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/ViewPane.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 EditUVDialog::EditUVDialog(ViewPane* v, ComRec* c, const TexGen& generator)
     : BaseDialog("EditUV"), view(v), component(c), working(generator)

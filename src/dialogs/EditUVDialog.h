@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dialogs/BaseDialog.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 class ComRec;
 class ViewPane;

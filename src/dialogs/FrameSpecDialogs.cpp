@@ -1,7 +1,7 @@
 #include "dialogs/FrameSpecDialogs.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 
 FrameSpecDialog::FrameSpecDialog() : BaseDialog("EditFrameSpec") {}

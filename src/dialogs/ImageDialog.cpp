@@ -1,6 +1,6 @@
 #include "dialogs/ImageDialog.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/Bitmap.h"
 #include "model/ImageCom.h"
 #include "model/TextureObject.h"

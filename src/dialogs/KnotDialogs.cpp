@@ -1,9 +1,9 @@
 #include "dialogs/KnotDialogs.h"
 
-#include "anim/Bezier.h"
-#include "anim/Knots.h"
+#include "anim/curves/Bezier.h"
+#include "anim/curves/Knots.h"
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 
 int ReadPoint3(const BaseDialog& dialog, int first, Point3& value)

@@ -1,7 +1,7 @@
 #include "dialogs/MaterialDialog.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialogs/ColorDialogs.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <memory>
 #include <string>

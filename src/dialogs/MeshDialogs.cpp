@@ -1,6 +1,6 @@
 #include "dialogs/MeshDialogs.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/SimpleSolid.h"
 #include "model/SubDivisionCom.h"
 

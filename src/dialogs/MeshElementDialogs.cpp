@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/DialogRunner.h"
 #include "app/FrameWindow.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KnotDialogs.h"
 #include "mesh/EdgeSharpness.h"

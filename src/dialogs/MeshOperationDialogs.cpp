@@ -1,8 +1,8 @@
 #include "dialogs/MeshOperationDialogs.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "model/ComRec.h"
 #include "model/PathCom.h"

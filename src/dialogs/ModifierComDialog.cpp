@@ -1,6 +1,6 @@
 #include "dialogs/ModifierComDialog.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/PickListDialogs.h"
 #include "model/Modifier.h"
 #include "model/ModifierCom.h"

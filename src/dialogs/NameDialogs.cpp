@@ -1,7 +1,7 @@
 #include "dialogs/NameDialogs.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "platform/Dialog.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/NamedComDialog.h"
 
-#include "model/NamedObjectCom.h"
+#include "anim/skeleton/NamedObjectCom.h"
 
 NamedComDialog::NamedComDialog(NamedObjectCom* c) : BaseComRecDialog("EditNamedCom"), named(c) { component = c; }
 

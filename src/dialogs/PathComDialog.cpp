@@ -1,6 +1,6 @@
 #include "dialogs/PathComDialog.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "model/PathCom.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "dialogs/PickListDialogs.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "model/Modifier.h"
 #include "platform/Dialog.h"

@@ -1,10 +1,10 @@
 #include "dialogs/PlugInShapeDialog.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "model/ParametericPlugInCom.h"
-#include "script/Parameter.h"
+#include "model/Parameter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "dialogs/PrimitiveDialogs.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
 #include "model/SphereCom.h"

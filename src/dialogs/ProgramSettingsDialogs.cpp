@@ -4,14 +4,14 @@
 #include "app/DialogRunner.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
-#include "app/Messages.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/Messages.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/ToolbarIcons.h"
 #include "app/ToolbarStates.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/EditKx.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "render/Renderer.h"
 
 #include <cstdio>

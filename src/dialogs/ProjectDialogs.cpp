@@ -1,7 +1,7 @@
 #include "dialogs/ProjectDialogs.h"
 
 #include "app/DialogRunner.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "model/Project.h"
 

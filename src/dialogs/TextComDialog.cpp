@@ -1,7 +1,7 @@
 #include "dialogs/TextComDialog.h"
 
-#include "app/GlyphOutlines.h"
-#include "app/Messages.h"
+#include "model/GlyphOutlines.h"
+#include "foundation/Messages.h"
 #include "model/Project.h"
 #include "model/TextCom.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialogs/BaseDialog.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "foundation/Animatable.h"
 
 #include <cstdint>

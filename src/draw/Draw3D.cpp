@@ -4,7 +4,7 @@
 #include "draw/Draw3D.h"
 
 #include "draw/DrawerRoles.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "platform/Backend.h"
 #include "platform/Window.h"
 

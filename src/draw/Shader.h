@@ -8,7 +8,7 @@
 // Binding and per-draw state live in draw/gl/ShaderPrograms.
 #pragma once
 
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "draw/ViewLabels.h"
 
-#include "app/TextLabel.h"
+#include "draw/TextLabel.h"
 #include "draw/Draw3D.h"
 #include "draw/ViewOverlays.h"
 #include "edit/ViewPane.h"

@@ -2,7 +2,7 @@
 
 #include "draw/DrawerRoles.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <algorithm>
 #include <cmath>

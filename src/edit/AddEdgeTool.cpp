@@ -3,10 +3,10 @@
 
 #include "app/AppState.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/HoverItem.h"
-#include "edit/UndoComList.h"
-#include "edit/UndoComRec.h"
+#include "model/UndoComList.h"
+#include "model/UndoComRec.h"
 #include "edit/ViewPane.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"

@@ -4,7 +4,7 @@
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
 #include "edit/EditKx.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"

@@ -11,7 +11,7 @@
 #include "draw/Draw3D.h"
 #include "draw/ViewLabels.h"
 #include "edit/DragCallback.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/Object.h"

@@ -3,9 +3,9 @@
 
 #include "app/AppState.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/KnifeTools.h"
-#include "edit/UndoEditMesh.h"
+#include "model/UndoEditMesh.h"
 #include "app/GraphicsWindow.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"

@@ -5,7 +5,7 @@
 #include "app/GraphicsWindow.h"
 #include "app/StatusWindow.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "edit/ViewPane.h"
 #include "model/Object.h"

@@ -3,7 +3,7 @@
 // Each builds the new component first and then records one undo step that
 // adds it (and, for extrude and fill, deletes the source it replaces).
 #include "app/FrameWindow.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/MeshOperationDialogs.h"
 #include "edit/Edit3D.h"

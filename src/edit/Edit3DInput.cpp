@@ -3,7 +3,7 @@
 #include "edit/Edit3D.h"
 
 #include "app/AppState.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/HoverItem.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"

@@ -1,9 +1,9 @@
 // The Morph Targets submenu's commands: new, rename, delete, delete all and
 // the choice of the current target. Each is one undo step.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "edit/Edit3D.h"
-#include "edit/UndoMorphTarget.h"
+#include "model/UndoMorphTarget.h"
 #include "model/ComRec.h"
 #include "model/MorphTarget.h"
 #include "model/MorphTargetReferences.h"

@@ -1,9 +1,9 @@
 #include "edit/Edit3DState.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 
-#include "edit/EditKxDisplay.h"
-#include "edit/EditingSettings.h"
+#include "draw/EditKxDisplay.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"

@@ -4,7 +4,7 @@
 #include "app/FileTypeList.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "edit/ViewPane.h"

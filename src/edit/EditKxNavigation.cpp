@@ -8,7 +8,7 @@
 #include "app/GraphicsWindow.h"
 #include "app/MouseDrag.h"
 #include "edit/ViewPane.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
 #include "model/Project.h"
 #include "model/UserViewpoint.h"

@@ -7,7 +7,7 @@
 #include "app/GraphicsWindow.h"
 #include "draw/DrawerRoles.h"
 #include "edit/ViewPane.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "foundation/Animatable.h"
 #include "model/ComRec.h"
 #include "model/EditableScreen.h"

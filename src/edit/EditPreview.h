@@ -7,7 +7,7 @@
 #pragma once
 
 #include "edit/StandInEditor.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
 

@@ -1,7 +1,7 @@
 #include "edit/EditScene.h"
 
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
 #include "model/Clipboard.h"

@@ -3,9 +3,9 @@
 #include "edit/FaceOperationTools.h"
 
 #include "app/AppState.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SSEditorCB.h"

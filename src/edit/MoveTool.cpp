@@ -4,10 +4,10 @@
 #include "app/AppState.h"
 #include "app/StatusWindow.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
-#include "edit/ViewParams.h"
-#include "edit/UndoComRec.h"
+#include "model/ViewParams.h"
+#include "model/UndoComRec.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 

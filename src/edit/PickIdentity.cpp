@@ -1,7 +1,7 @@
 #include "edit/PickIdentity.h"
 
-#include "anim/Bezier.h"
-#include "anim/Knots.h"
+#include "anim/curves/Bezier.h"
+#include "anim/curves/Knots.h"
 #include "edit/Widget.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"

@@ -2,13 +2,13 @@
 // selection changes a pick makes.
 #include "edit/PointEditHelpers.h"
 
-#include "anim/Bezier.h"
-#include "app/ProgramSwitches.h"
+#include "anim/curves/Bezier.h"
+#include "foundation/ProgramSwitches.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/HoverItem.h"
-#include "edit/UndoEditMesh.h"
-#include "edit/UndoEditPathCom.h"
+#include "model/UndoEditMesh.h"
+#include "model/UndoEditPathCom.h"
 #include "edit/ViewPane.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"

@@ -3,7 +3,7 @@
 
 #include "app/AppState.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/Object.h"

@@ -4,7 +4,7 @@
 #include "app/AppState.h"
 #include "app/StatusWindow.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ScaleTool.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"

@@ -2,9 +2,9 @@
 #include "edit/PointSelectTools.h"
 
 #include "app/AppState.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/Object.h"
 

@@ -1,19 +1,19 @@
 // Add Primitive Mesh and Add N-gon of the object editor.
 #include "edit/PrimitiveTools.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
-#include "edit/UndoComList.h"
+#include "model/EditingSettings.h"
+#include "model/UndoComList.h"
 #include "edit/ViewPane.h"
 #include "mesh/MarkerMeshes.h"
 #include "mesh/SimpleSolid.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 #include <cmath>
 #include <memory>

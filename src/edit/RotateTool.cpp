@@ -3,8 +3,8 @@
 
 #include "app/AppState.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
-#include "edit/UndoComRec.h"
+#include "model/EditingSettings.h"
+#include "model/UndoComRec.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/Object.h"

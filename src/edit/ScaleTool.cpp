@@ -4,13 +4,13 @@
 #include "app/AppState.h"
 #include "app/StatusWindow.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ImageCom.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"
 #include "model/ParametericPlugInCom.h"
-#include "script/Parameter.h"
+#include "model/Parameter.h"
 
 #include <algorithm>
 #include <cmath>

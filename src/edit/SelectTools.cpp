@@ -6,7 +6,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "model/Object.h"
 
 namespace {

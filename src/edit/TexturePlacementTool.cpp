@@ -4,7 +4,7 @@
 #include "app/FrameWindow.h"
 #include "edit/DragCallback.h"
 #include "edit/Edit3D.h"
-#include "edit/UndoComRec.h"
+#include "model/UndoComRec.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"

@@ -9,7 +9,7 @@
 
 #include "app/MouseDrag.h"
 #include "foundation/Math3D.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // the old viewpoint back instead of deleting it.
 #pragma once
 
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "model/UndoList.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "app/MouseDrag.h"
 #include "edit/ArcRotate.h"
 #include "edit/EditKx.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/HoverItem.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"

@@ -4,10 +4,10 @@
 #include "draw/ViewOverlays.h"
 #include "edit/EditKx.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/Widget.h"
 #include "model/Project.h"
 

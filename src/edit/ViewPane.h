@@ -16,7 +16,7 @@
 
 #include "app/BaseWindow.h"
 #include "draw/Draw3D.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The aids a pane draws over its scene: frame, name labels, axis cross,
 // point-of-interest sign, rotate guide, camera frame and overlay track ball.
 // Pixel positions are graphics-window pixels with y counted from the bottom.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "model/EditableScreen.h"

@@ -1,6 +1,6 @@
 #include "formats/ImportExport.h"
 
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 #include "model/Project.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "foundation/Animatable.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "draw/PickHit.h"
 #include "foundation/Strings.h"
 #include "model/LayerTable.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/BaseWindow.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "platform/Platform.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "foundation/OSLayer.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/LinuxOS.h"
 
 #include <cstdio>

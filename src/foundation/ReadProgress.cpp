@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 #include "foundation/OSLayer.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "foundation/Triangulate.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "draw/TessellationDraw.h"
 #include "foundation/Trace.h"
 

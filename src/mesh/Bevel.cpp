@@ -3,7 +3,7 @@
 // small face. The new points are made at once in their final topology; the
 // operation deletes what they replace before the drag starts, so the mesh is
 // consistent throughout the drag.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
 #include "mesh/MeshEdgeIndex.h"

@@ -1,7 +1,7 @@
 // Moving the selected faces into another mesh.
 #include "mesh/SimpleSolid.h"
 
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <cstdlib>
 #include <vector>

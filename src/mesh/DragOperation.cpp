@@ -2,7 +2,7 @@
 // helpers every drag operation builds with.
 #include "mesh/DragOperation.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/OffsetDirections.h"
 #include "mesh/SSEditorCB.h"

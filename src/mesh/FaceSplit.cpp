@@ -2,7 +2,7 @@
 // mirror face (or the mirror half of a face across the plane) split to match.
 #include "mesh/SimpleSolid.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // by selected open edges.
 #include "mesh/FillHoles.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 
 #include <algorithm>
 #include <cstdlib>

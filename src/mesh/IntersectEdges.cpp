@@ -1,5 +1,5 @@
 // Splitting selected loose edges where they cross one another.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/CleanupSelection.h"
 #include "mesh/SimpleSolid.h"
 

@@ -1,5 +1,5 @@
 // The knife: cutting faces along a plane drawn in a view.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "mesh/MeshEdgeIndex.h"
 #include "mesh/SimpleSolid.h"
 #include "mesh/SplitFaces.h"

@@ -2,10 +2,10 @@
 // the shared copies and the bone and ball resizing.
 #include "mesh/MarkerMeshes.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/SelectionBox.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <algorithm>
 #include <cmath>

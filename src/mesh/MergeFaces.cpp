@@ -1,7 +1,7 @@
 // Merging each region of selected faces into one face along its outline.
 #include "mesh/SimpleSolid.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 
 #include <algorithm>
 #include <cstdlib>

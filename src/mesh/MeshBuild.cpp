@@ -1,7 +1,7 @@
 // Appending points, per-corner data, edges and faces.
 #include "mesh/SimpleSolid.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/MeshArrays.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // points, and a mirrored mesh must pair its points and faces.
 #include "mesh/SimpleSolid.h"
 
-#include "app/Messages.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/Messages.h"
+#include "foundation/ProgramSwitches.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -2,10 +2,10 @@
 // overlay outline and point markers, and the items of picking passes.
 #include "mesh/MeshDraw.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 const uint32_t kPointColours[8] = {
     kMeshBlack, kMeshWhite, kMeshBlack, kMeshWhite, kMeshOrange, kMeshOrange, kMeshOrange, kMeshOrange,

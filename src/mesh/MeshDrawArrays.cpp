@@ -1,12 +1,12 @@
 #include "mesh/MeshDrawArrays.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/Parallel.h"
 #include "mesh/MeshArrays.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The moved-point record of the interactive mesh tools.
 #include "mesh/MeshEditMap.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/MeshArrays.h"
 #include "mesh/SimpleSolid.h"
 

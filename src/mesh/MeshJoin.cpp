@@ -3,7 +3,7 @@
 #include "mesh/SimpleSolid.h"
 
 #include "mesh/MeshArrays.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <vector>
 

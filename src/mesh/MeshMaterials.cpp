@@ -2,9 +2,9 @@
 // owns the materials; a new slot holds the program's default material.
 #include "mesh/SimpleSolid.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/MeshArrays.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // pass, and the mesh-changed update that ties them together.
 #include "mesh/SimpleSolid.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/Parallel.h"
 #include "mesh/MeshArrays.h"
 

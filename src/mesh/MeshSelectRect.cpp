@@ -2,7 +2,7 @@
 // window rectangle, steered by the object editor's facing options.
 #include "mesh/SimpleSolid.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "mesh/MeshEdgeIndex.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Moving points by a matrix, and bounding boxes.
 #include "mesh/SimpleSolid.h"
 
-#include "edit/PointTransform.h"
+#include "mesh/PointTransform.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "mesh/SimpleSolid.h"
 #include "mesh/SubdivisionSteps.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/Parallel.h"
 
 #include <algorithm>

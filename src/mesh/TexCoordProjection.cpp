@@ -3,7 +3,7 @@
 // normals.
 #include "mesh/SimpleSolid.h"
 
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "model/Bitmap.h"
 
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 
 #include "model/BmpFile.h"
 #include "model/ImageFiles.h"

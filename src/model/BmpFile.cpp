@@ -1,6 +1,6 @@
 #include "model/BmpFile.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Trace.h"
 #include "model/Bitmap.h"

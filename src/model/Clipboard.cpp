@@ -1,6 +1,6 @@
 #include "model/Clipboard.h"
 
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <memory>
 

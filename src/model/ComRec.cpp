@@ -3,16 +3,16 @@
 // selection queries.
 #include "model/ComRec.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/ComponentDrawOptions.h"
-#include "edit/UndoEditMeshProperties.h"
-#include "edit/UndoSetMaterial.h"
+#include "model/UndoEditMeshProperties.h"
+#include "model/UndoSetMaterial.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
 #include "model/LightParameters.h"
-#include "model/Material.h"
-#include "model/TexGen.h"
+#include "draw/Material.h"
+#include "mesh/TexGen.h"
 #include "model/UndoList.h"
 
 #include <algorithm>

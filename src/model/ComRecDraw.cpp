@@ -2,7 +2,7 @@
 // axes, and the passes of its mesh (outline, surfaces, selection box).
 #include "model/ComRec.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/LocalAxes.h"
 #include "draw/SelectionBox.h"
@@ -11,7 +11,7 @@
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
 #include "model/LayerTable.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "model/ComRec.h"
 
 #include "dialogs/EditUVDialog.h"
-#include "edit/PointTransform.h"
-#include "edit/UndoComRec.h"
+#include "mesh/PointTransform.h"
+#include "model/UndoComRec.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Project.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "model/UndoList.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "model/CubeCom.h"
 
 #include "dialogs/PrimitiveDialogs.h"
-#include "edit/EditingSettings.h"
-#include "edit/UndoEditPrimitives.h"
+#include "model/EditingSettings.h"
+#include "model/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
 #include "model/PrimitiveMeshes.h"
 

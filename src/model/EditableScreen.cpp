@@ -5,7 +5,7 @@
 #include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 
 #include <algorithm>

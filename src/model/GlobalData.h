@@ -5,7 +5,7 @@
 // registry of deformation modifiers.
 #pragma once
 
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,14 +1,14 @@
 #include "model/GroupCom.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "dialogs/GroupComDialog.h"
 #include "draw/DrawerRoles.h"
 #include "draw/SelectionBox.h"
-#include "edit/UndoComRec.h"
+#include "model/UndoComRec.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
 

@@ -1,6 +1,6 @@
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/Bitmap.h"
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 #include "platform/FilePicker.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "dialogs/ImageDialog.h"
 #include "draw/Draw3D.h"
-#include "edit/EditingSettings.h"
-#include "edit/UndoEditImageCom.h"
+#include "model/EditingSettings.h"
+#include "model/UndoEditImageCom.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/TextureObject.h"
 
 #include <algorithm>

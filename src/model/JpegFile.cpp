@@ -6,7 +6,7 @@
 
 #include "model/ImageFiles.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/Bitmap.h"
 #include "model/ImageFileSupport.h"
 #include "platform/FileAccess.h"

@@ -1,7 +1,7 @@
 // X-mirror modelling of a mesh component and its edges-to-splines command.
-#include "anim/Bezier.h"
-#include "anim/Knots.h"
-#include "edit/UndoEditMesh.h"
+#include "anim/curves/Bezier.h"
+#include "anim/curves/Knots.h"
+#include "model/UndoEditMesh.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/PathCom.h"

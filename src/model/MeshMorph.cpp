@@ -1,6 +1,6 @@
 // The morph-target side of the mesh component: its offsets records and the
 // base mesh set aside while a target is edited or animated.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 

@@ -9,12 +9,12 @@
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
-#include "edit/UndoEditModifierCom.h"
+#include "model/UndoEditModifierCom.h"
 
 #include <algorithm>
 #include <cmath>

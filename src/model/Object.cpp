@@ -2,14 +2,14 @@
 
 #include "draw/DrawerRoles.h"
 #include "draw/SelectionBox.h"
-#include "edit/UndoComList.h"
-#include "edit/UndoMorphTarget.h"
+#include "model/UndoComList.h"
+#include "model/UndoMorphTarget.h"
 #include "foundation/OSLayer.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/GroupCom.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/ModifierCom.h"
 #include "model/Project.h"
 

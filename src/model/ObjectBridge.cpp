@@ -1,8 +1,8 @@
 // Bridging two selected faces by a ring of quads.
 #include "model/Object.h"
 
-#include "app/Messages.h"
-#include "edit/UndoEditMesh.h"
+#include "foundation/Messages.h"
+#include "model/UndoEditMesh.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 

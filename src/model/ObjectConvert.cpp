@@ -1,7 +1,7 @@
 // Object conversions, joins and the object's material handling.
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"

@@ -3,7 +3,7 @@
 // turning components into subdivision ones.
 #include "model/Object.h"
 
-#include "edit/UndoEditMesh.h"
+#include "model/UndoEditMesh.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/SubDivisionCom.h"

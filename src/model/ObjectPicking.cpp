@@ -2,9 +2,9 @@
 // pointer, by drawing the object through the picking drawer.
 #include "model/Object.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "draw/DrawerRoles.h"
-#include "edit/EditKxDisplay.h"
+#include "draw/EditKxDisplay.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"

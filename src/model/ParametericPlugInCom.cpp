@@ -2,10 +2,10 @@
 
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/PlugInShapeDialog.h"
-#include "edit/UndoEditPlugIn.h"
-#include "edit/UndoEditPrimitives.h"
+#include "model/UndoEditPlugIn.h"
+#include "model/UndoEditPrimitives.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>

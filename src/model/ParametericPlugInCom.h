@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/ParametericCom.h"
-#include "script/Parameter.h"
+#include "model/Parameter.h"
 
 #include <memory>
 #include <string>

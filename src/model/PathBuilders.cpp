@@ -1,7 +1,7 @@
 // The spline-to-mesh builders of PathCom: lathe, extrude, extrude along a
 // path and fill. Each makes a new mesh component and leaves the path as it was.
-#include "anim/Bezier.h"
-#include "app/Messages.h"
+#include "anim/curves/Bezier.h"
+#include "foundation/Messages.h"
 #include "foundation/Triangulate.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"

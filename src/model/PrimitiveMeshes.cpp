@@ -4,7 +4,7 @@
 // lattice per build.
 #include "model/PrimitiveMeshes.h"
 
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #include "model/Project.h"
 
-#include "app/Paths.h"
-#include "app/Messages.h"
+#include "foundation/Paths.h"
+#include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/ProjectTexture.h"
 #include "platform/System.h"
 

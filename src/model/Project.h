@@ -6,7 +6,7 @@
 
 #include "foundation/NamedItem.h"
 #include "model/UserViewpoint.h"
-#include "render/RenderImageSize.h"
+#include "model/RenderImageSize.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // backup name until the new one is complete.
 #include "model/Project.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 
 #include <cerrno>

@@ -4,14 +4,14 @@
 // items into it.
 #include "model/Project.h"
 
-#include "anim/SoundObject.h"
-#include "app/Messages.h"
+#include "anim/sound/SoundObject.h"
+#include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/ProjectTexture.h"
 

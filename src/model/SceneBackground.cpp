@@ -2,7 +2,7 @@
 
 #include "draw/Draw3D.h"
 #include "model/Bitmap.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 #include "model/ProjectTexture.h"
 #include "model/TextureObject.h"

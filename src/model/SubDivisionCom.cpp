@@ -1,17 +1,17 @@
 #include "model/SubDivisionCom.h"
 
-#include "app/Messages.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/Messages.h"
+#include "foundation/ProgramSwitches.h"
 #include "dialogs/MeshDialogs.h"
 #include "draw/DrawerRoles.h"
-#include "edit/UndoEditMesh.h"
-#include "edit/UndoEditPrimitives.h"
+#include "model/UndoEditMesh.h"
+#include "model/UndoEditPrimitives.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/UndoList.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // and so on; each character keeps its outline count, first outline and advance.
 #pragma once
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "model/ComRec.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 #include "draw/DrawerRoles.h"
 #include "model/ImageScale.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <algorithm>
 #include <cmath>

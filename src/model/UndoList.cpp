@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "app/Settings.h"
 
 #include <cstdio>

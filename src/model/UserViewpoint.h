@@ -2,7 +2,7 @@
 // camera it shows. The view record itself belongs to the editor framework.
 #pragma once
 
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "foundation/NamedItem.h"
 
 #include <cstdint>

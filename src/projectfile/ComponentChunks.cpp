@@ -1,14 +1,14 @@
 // The component dispatch, the fields every component chunk shares, and the
 // chunks of spheres, cubes, cylinders, texts, reference images, modifiers and
 // groups.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/ReadProgress.h"
 #include "model/Bitmap.h"
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
 #include "model/GroupCom.h"
 #include "model/ImageCom.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"

@@ -1,9 +1,9 @@
 // The material, surface, colour and map chunks, and the naming of materials
 // read without a name.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "foundation/Attribute.h"
 #include "model/EditableScreen.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectKeywords.h"

@@ -3,15 +3,15 @@
 // Meshes are read and written value by value, so both run in time linear in
 // the size of the file; the long lists of a large mesh are parsed in windows
 // on several threads (ListReader).
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "app/Settings.h"
 #include "foundation/ReadProgress.h"
 #include "mesh/SimpleSolid.h"
 #include "model/EditableScreen.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/SubDivisionCom.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"

@@ -3,7 +3,7 @@
 // and partial files read and write objects.
 #include "foundation/Attribute.h"
 #include "model/ComRec.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "projectfile/ChunkHelpers.h"

@@ -1,6 +1,6 @@
 // The path chunk and the bezier and knot chunks of its curves (also the
 // stored form of motion paths).
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "model/PathCom.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"

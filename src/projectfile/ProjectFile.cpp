@@ -2,13 +2,13 @@
 // writing a whole project, and writing one document with what it needs.
 #include "projectfile/ProjectFile.h"
 
-#include "anim/SoundObject.h"
-#include "app/Messages.h"
+#include "anim/sound/SoundObject.h"
+#include "foundation/Messages.h"
 #include "foundation/GPScan.h"
 #include "foundation/ReadProgress.h"
 #include "foundation/Trace.h"
 #include "model/EditableScreen.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"

@@ -1,13 +1,13 @@
 // The texture, texture-parameter, texture-generator, sound and sound-format
 // chunks.
-#include "anim/SoundObject.h"
-#include "app/Messages.h"
+#include "anim/sound/SoundObject.h"
+#include "foundation/Messages.h"
 #include "foundation/ReadProgress.h"
 #include "model/Bitmap.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 #include "model/ProjectTexture.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectKeywords.h"

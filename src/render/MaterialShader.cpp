@@ -1,6 +1,6 @@
 #include "render/MaterialShader.h"
 
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "render/ScanlineBase.h"
 
 #include <cmath>

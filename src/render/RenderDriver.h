@@ -3,7 +3,7 @@
 // render thread.
 #pragma once
 
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "render/ScanlineBase.h"
 
 #include "model/LightParameters.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "render/MaterialShader.h"
 #include "render/ScanlineLight.h"
 

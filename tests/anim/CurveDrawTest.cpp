@@ -2,10 +2,10 @@
 // checked through the calls a recording drawer receives.
 #include "CurveTestSupport.h"
 
-#include "anim/BezierQ.h"
-#include "app/TextLabel.h"
+#include "anim/curves/BezierQ.h"
+#include "draw/TextLabel.h"
 #include "draw/DrawerRoles.h"
-#include "edit/EditKxDisplay.h"
+#include "draw/EditKxDisplay.h"
 #include "model/ComponentDrawContext.h"
 #include "support/RecordingDrawer.h"
 

@@ -4,7 +4,7 @@
 #include "PickingTestDrawer.h"
 
 #include "draw/DrawerRoles.h"
-#include "edit/EditKxDisplay.h"
+#include "draw/EditKxDisplay.h"
 #include "edit/ViewPane.h"
 
 namespace {

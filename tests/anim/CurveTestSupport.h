@@ -1,7 +1,7 @@
 // Comparisons and small curve builders shared by the curve tests.
 #pragma once
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "foundation/Math3D.h"
 
 #include <gtest/gtest.h>

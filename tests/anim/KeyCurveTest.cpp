@@ -1,8 +1,8 @@
 // The frame model and key setting shared by the three key curves.
 #include "CurveTestSupport.h"
 
-#include "anim/BezierB.h"
-#include "anim/BezierQ.h"
+#include "anim/curves/BezierB.h"
+#include "anim/curves/BezierQ.h"
 #include "app/FrameWindow.h"
 #include "support/Headless.h"
 

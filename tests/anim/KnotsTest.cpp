@@ -1,8 +1,8 @@
 // Per-frame tables and geometry of single knots.
 #include "CurveTestSupport.h"
 
-#include "anim/BezierB.h"
-#include "anim/BezierQ.h"
+#include "anim/curves/BezierB.h"
+#include "anim/curves/BezierQ.h"
 
 namespace {
 

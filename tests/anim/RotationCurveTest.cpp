@@ -1,7 +1,7 @@
 // The rotation curve: control construction and evaluation by repeated slerp.
 #include "CurveTestSupport.h"
 
-#include "anim/BezierQ.h"
+#include "anim/curves/BezierQ.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
 // Sounds read from WAV files made by another program, and played to the end
 // through SDL's dummy audio driver, which takes samples at the real rate.
-#include "anim/SoundObject.h"
+#include "anim/sound/SoundObject.h"
 #include "platform/MessageQueue.h"
 #include "platform/Sound.h"
 

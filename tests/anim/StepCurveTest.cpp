@@ -1,5 +1,5 @@
 // The step curve of boolean channels.
-#include "anim/BezierB.h"
+#include "anim/curves/BezierB.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "model/Project.h"
 #include "platform/Menu.h"
 #include "support/Headless.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "app/MaterialPane.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/CubeCom.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/SphereCom.h"
 #include "projectfile/ProjectFile.h"

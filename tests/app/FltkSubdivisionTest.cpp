@@ -5,10 +5,10 @@
 #include "FltkShellFixture.h"
 
 #include "app/CommandIds.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Object.h"
 #include "model/SubDivisionCom.h"

@@ -5,10 +5,10 @@
 // it is set.
 #include "FltkShellFixture.h"
 
-#include "anim/Bezier.h"
-#include "anim/Knots.h"
+#include "anim/curves/Bezier.h"
+#include "anim/curves/Knots.h"
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"
 #include "edit/ViewPane.h"

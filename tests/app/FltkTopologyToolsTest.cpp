@@ -4,11 +4,11 @@
 // to KX_SCREENSHOT_DIR when it is set.
 #include "FltkShellFixture.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"
-#include "app/ProgramSwitches.h"
-#include "edit/EditingSettings.h"
+#include "foundation/ProgramSwitches.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"

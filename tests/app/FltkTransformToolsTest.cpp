@@ -6,7 +6,7 @@
 
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/CubeCom.h"

@@ -1,4 +1,4 @@
-#include "app/GlyphOutlines.h"
+#include "model/GlyphOutlines.h"
 
 #include <gtest/gtest.h>
 

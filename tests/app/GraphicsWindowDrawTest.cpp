@@ -1,5 +1,5 @@
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"
 #include "draw/gl/Draw3DOpenGL.h"

@@ -1,6 +1,6 @@
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "edit/Edit3D.h"
 #include "edit/EditBrowser.h"
 #include "edit/EditFigure.h"

@@ -1,5 +1,5 @@
 #include "app/GuiColors.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/ToolbarIcons.h"
 

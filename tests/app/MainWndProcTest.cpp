@@ -9,7 +9,7 @@
 #include "app/MainWndProc.h"
 #include "app/MenuBars.h"
 #include "app/RecentFiles.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "platform/SettingsStore.h"
 #include "platform/Dialog.h"

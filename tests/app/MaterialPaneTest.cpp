@@ -5,9 +5,9 @@
 
 #include "app/GuiColors.h"
 #include "app/MaterialPane.h"
-#include "edit/UndoMaterial.h"
+#include "model/UndoMaterial.h"
 #include "model/Bitmap.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"

@@ -14,7 +14,7 @@
 #include "edit/Edit3D.h"
 #include "edit/EditKx.h"
 #include "model/Clipboard.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "model/Project.h"

@@ -1,5 +1,5 @@
 #include "app/FrameWindow.h"
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "support/Headless.h"
 
 namespace {

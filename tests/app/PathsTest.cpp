@@ -1,5 +1,5 @@
 #include "app/FilePaths.h"
-#include "app/Paths.h"
+#include "foundation/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/Printing.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "model/Bitmap.h"
 #include "platform/Print.h"
 #include "platform/fltk/FltkBackend.h"

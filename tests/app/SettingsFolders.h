@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/AutoSaveLock.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "model/Project.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "app/Startup.h"
 #include "draw/Shader.h"
 #include "mesh/MeshDraw.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 #include "model/TextureObject.h"
 

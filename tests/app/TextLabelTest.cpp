@@ -1,5 +1,5 @@
-#include "app/GlyphOutlines.h"
-#include "app/TextLabel.h"
+#include "model/GlyphOutlines.h"
+#include "draw/TextLabel.h"
 
 #include "support/Headless.h"
 

@@ -4,7 +4,7 @@
 #include "dialogs/ColorDialogs.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/MaterialDialog.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "platform/Dialog.h"
 #include "platform/Drawing2D.h"
 #include "support/Headless.h"

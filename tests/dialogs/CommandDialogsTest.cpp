@@ -8,7 +8,7 @@
 #include "mesh/EdgeSharpness.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"

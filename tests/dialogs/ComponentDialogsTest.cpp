@@ -3,7 +3,7 @@
 // component, a field edits it live when it loses the focus, OK checks and
 // keeps, Cancel puts back what was shown at opening, and an OK through the
 // component's EditProperties is one undo step.
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "DialogScriptFixture.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
@@ -22,7 +22,7 @@
 #include "model/CylinderCom.h"
 #include "model/GroupCom.h"
 #include "model/ImageCom.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Modifier.h"
 #include "model/Object.h"
@@ -31,7 +31,7 @@
 #include "model/Project.h"
 #include "model/SphereCom.h"
 #include "model/SubDivisionCom.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "model/TextCom.h"
 #include "model/UndoList.h"
 #include "platform/Dialog.h"

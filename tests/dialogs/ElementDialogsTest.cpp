@@ -1,7 +1,7 @@
 // The dialogs a double click opens on a path's knot or segment and on a mesh
 // point, edge or face, run headless by a script of the user's actions: what
 // they show, what OK changes and what they refuse.
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "DialogScriptFixture.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KnotDialogs.h"

@@ -7,7 +7,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "platform/DialogTemplate.h"

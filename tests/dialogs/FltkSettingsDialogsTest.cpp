@@ -3,7 +3,7 @@
 // tests are skipped. With KX_SCREENSHOT_DIR set, each open dialog is
 // photographed there.
 #include "app/DialogRunner.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/ViewSettingsDialogs.h"
 #include "model/LayerTable.h"

@@ -5,7 +5,7 @@
 #include "model/ParametericPlugInCom.h"
 #include "model/UndoList.h"
 #include "platform/Dialog.h"
-#include "script/Parameter.h"
+#include "model/Parameter.h"
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The settings dialogs' own procedures, driven headless by a script of user
 // actions (no responder): what they show when they open, what their OK
 // refuses and what it stores.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "DialogScriptFixture.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
@@ -12,7 +12,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "edit/EditKx.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "foundation/Trace.h"
 #include "model/LayerTable.h"
 #include "model/MeshCom.h"

@@ -3,7 +3,7 @@
 #include "draw/DrawerRoles.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "render/Renderer.h"
 #include "render/ScanlineBase.h"
 #include "support/Headless.h"

@@ -6,7 +6,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/gl/ShaderPrograms.h"
 #include "model/LightParameters.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
 #include "support/Headless.h"

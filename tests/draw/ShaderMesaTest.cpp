@@ -9,7 +9,7 @@
 #include "draw/gl/GLEntryPoints.h"
 #include "draw/gl/ShaderPrograms.h"
 #include "foundation/Attribute.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
 #include "support/Headless.h"

@@ -4,7 +4,7 @@
 #include "draw/Draw3D.h"
 #include "draw/Shader.h"
 #include "foundation/Attribute.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/TextureObject.h"
 
 #include <gtest/gtest.h>

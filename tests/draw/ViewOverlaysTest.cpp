@@ -2,7 +2,7 @@
 #include "draw/ViewOverlays.h"
 
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"

@@ -12,7 +12,7 @@
 #include "edit/Edit3DState.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"

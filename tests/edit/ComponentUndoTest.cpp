@@ -1,7 +1,7 @@
-#include "edit/UndoComList.h"
-#include "edit/UndoComRec.h"
-#include "edit/UndoEditMeshProperties.h"
-#include "edit/UndoSetMaterial.h"
+#include "model/UndoComList.h"
+#include "model/UndoComRec.h"
+#include "model/UndoEditMeshProperties.h"
+#include "model/UndoSetMaterial.h"
 
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
@@ -9,7 +9,7 @@
 #include "model/ModifierCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 #include "support/ComponentFixtures.h"
 

@@ -1,8 +1,8 @@
 // The editors' dialog commands: each asks for its dialog by template, and
 // only an OK changes what the dialog edits.
-#include "anim/SoundObject.h"
+#include "anim/sound/SoundObject.h"
 #include "app/FrameWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
@@ -18,7 +18,7 @@
 #include "foundation/Trace.h"
 #include "model/GlobalData.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"

@@ -1,9 +1,9 @@
 // The object editor's state: activation on a project, the caption, modes,
 // tools and the hover and display flags they set.
 #include "edit/Edit3DState.h"
-#include "app/ProgramSwitches.h"
-#include "edit/EditKxDisplay.h"
-#include "edit/EditingSettings.h"
+#include "foundation/ProgramSwitches.h"
+#include "draw/EditKxDisplay.h"
+#include "model/EditingSettings.h"
 #include "model/CubeCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"

@@ -6,7 +6,7 @@
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"
 #include "app/Startup.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"

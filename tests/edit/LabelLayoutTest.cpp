@@ -3,7 +3,7 @@
 // the pane's edges, its name label and its axis cross.
 #include "app/FrameWindow.h"
 #include "app/GraphicsWindow.h"
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/ToolbarWindow.h"
 #include "draw/ViewOverlays.h"

@@ -1,8 +1,8 @@
-#include "edit/UndoMaterial.h"
-#include "edit/UndoMorphTarget.h"
+#include "model/UndoMaterial.h"
+#include "model/UndoMorphTarget.h"
 
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/MorphTargetReferences.h"
 #include "model/Object.h"

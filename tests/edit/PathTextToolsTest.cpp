@@ -2,10 +2,10 @@
 // the pick of the path an extrusion follows.
 #include "edit/EditorPaneFixture.h"
 
-#include "anim/Bezier.h"
-#include "anim/Knots.h"
+#include "anim/curves/Bezier.h"
+#include "anim/curves/Knots.h"
 #include "edit/PathTools.h"
-#include "edit/UndoEditPathCom.h"
+#include "model/UndoEditPathCom.h"
 #include "model/PathCom.h"
 #include "model/TextCom.h"
 

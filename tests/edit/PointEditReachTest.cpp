@@ -3,8 +3,8 @@
 // and the modifier cage show while the user works.
 #include "edit/EditorPaneFixture.h"
 
-#include "anim/Bezier.h"
-#include "anim/Knots.h"
+#include "anim/curves/Bezier.h"
+#include "anim/curves/Knots.h"
 #include "app/GraphicsWindow.h"
 #include "dialogs/CustomDrawControl.h"
 #include "edit/CutFacesTool.h"

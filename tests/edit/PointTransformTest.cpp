@@ -1,5 +1,5 @@
 // The point hook of moves and its grid snap.
-#include "edit/PointTransform.h"
+#include "mesh/PointTransform.h"
 
 #include <gtest/gtest.h>
 

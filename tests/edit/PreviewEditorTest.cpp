@@ -17,7 +17,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/Bitmap.h"
 #include "model/ImageTestSupport.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/SubDivisionCom.h"

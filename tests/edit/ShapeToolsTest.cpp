@@ -3,7 +3,7 @@
 // on the graphics window before the drag loop takes them.
 #include "edit/EditorPaneFixture.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "app/StatusWindow.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/PickListDialogs.h"
@@ -11,7 +11,7 @@
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
 #include "edit/Edit3DState.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "edit/PrimitiveTools.h"
 #include "edit/ShapeTools.h"
 #include "edit/ViewPane.h"
@@ -19,7 +19,7 @@
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Modifier.h"
 #include "model/ModifierCom.h"

@@ -1,4 +1,4 @@
-#include "edit/UndoEditImageCom.h"
+#include "model/UndoEditImageCom.h"
 
 #include "model/ImageCom.h"
 

@@ -1,4 +1,4 @@
-#include "edit/UndoEditMesh.h"
+#include "model/UndoEditMesh.h"
 
 #include "mesh/DragOperation.h"
 #include "mesh/SimpleSolid.h"

@@ -1,5 +1,5 @@
-#include "anim/Bezier.h"
-#include "edit/UndoEditPathCom.h"
+#include "anim/curves/Bezier.h"
+#include "model/UndoEditPathCom.h"
 #include "model/PathCom.h"
 #include "model/UndoList.h"
 #include "support/ComponentFixtures.h"

@@ -1,4 +1,4 @@
-#include "edit/UndoEditPrimitives.h"
+#include "model/UndoEditPrimitives.h"
 
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"

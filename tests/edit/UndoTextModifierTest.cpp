@@ -1,5 +1,5 @@
-#include "edit/UndoEditModifierCom.h"
-#include "edit/UndoEditTextCom.h"
+#include "model/UndoEditModifierCom.h"
+#include "model/UndoEditTextCom.h"
 
 #include "model/ModifierCom.h"
 #include "model/TextCom.h"

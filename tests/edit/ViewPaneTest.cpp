@@ -1,7 +1,7 @@
 // The view record, its option words and the pane's matrices, mappings, drag
 // helpers, zoom and framing.
-#include "app/ProgramSwitches.h"
-#include "edit/EditingSettings.h"
+#include "foundation/ProgramSwitches.h"
+#include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/ProjectTestSupport.h"
 #include "model/CubeCom.h"

@@ -1,5 +1,5 @@
 // Extruding connected regions of selected faces as one piece.
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "mesh/DragOperation.h"
 #include "support/DragFixtures.h"
 #include "support/MeshFixtures.h"

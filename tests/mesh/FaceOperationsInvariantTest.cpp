@@ -1,7 +1,7 @@
 // Orientation, transforms, sharpness, splits, texture projection and
 // silhouettes leave every fixture mesh consistent, alone and one after another.
 #include "mesh/ShapeDrawList.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "support/MeshFixtures.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Splitting a face at two corner points, alone and with its mirror image.
 #include "support/MeshFixtures.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 
 #include <algorithm>
 

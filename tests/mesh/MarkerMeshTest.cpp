@@ -1,4 +1,4 @@
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "mesh/MarkerMeshes.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingDrawer.h"

@@ -1,6 +1,6 @@
 // The diagnostic consistency check: each kind of broken index is found and
 // reported with its text; the check is silent while the option is off.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "support/MeshFixtures.h"
 
 #include <functional>

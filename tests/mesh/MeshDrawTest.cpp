@@ -1,4 +1,4 @@
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "mesh/MarkerMeshes.h"
 #include "mesh/MeshDraw.h"

@@ -2,7 +2,7 @@
 // arrays, mirror pairs intact. Each runs on a fresh mesh with a small
 // selection, then once more after recomputing normals, and all of them run in
 // turn on one mesh.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "support/MeshFixtures.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 // Selection of points, edges and faces: single elements with their mirror
 // counterparts, rubber bands with facing options, and the Edit menu commands.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "mesh/MeshDrawArrays.h"
 #include "support/MeshFixtures.h"
 

@@ -1,5 +1,5 @@
 // Moving points by a matrix, bounding boxes and edge sharpness codes.
-#include "edit/PointTransform.h"
+#include "mesh/PointTransform.h"
 #include "mesh/EdgeSharpness.h"
 #include "support/MeshFixtures.h"
 

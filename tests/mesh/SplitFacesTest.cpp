@@ -1,6 +1,6 @@
 // Face splitting: connect, cut, cut one edge, subdivide and the knife, all on
 // the one engine.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "mesh/SplitFaces.h"
 #include "support/MeshFixtures.h"
 

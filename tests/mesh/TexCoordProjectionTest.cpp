@@ -1,5 +1,5 @@
 // Texture coordinates projected from a generator in each of its modes.
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "support/MeshFixtures.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "model/GroupCom.h"
 #include "model/LayerTable.h"
 #include "model/Object.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 #include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"

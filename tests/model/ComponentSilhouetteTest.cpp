@@ -5,7 +5,7 @@
 #include "model/GroupCom.h"
 #include "model/LightParameters.h"
 #include "model/MeshCom.h"
-#include "model/NamedObjectCom.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "model/Object.h"
 #include "support/ComponentFixtures.h"
 

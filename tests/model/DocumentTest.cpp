@@ -5,7 +5,7 @@
 #include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
 #include "model/LayerTable.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Project.h"
 
 #include "support/RecordingDrawer.h"

@@ -3,7 +3,7 @@
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Modifier.h"
 
 #include <gtest/gtest.h>

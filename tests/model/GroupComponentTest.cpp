@@ -2,7 +2,7 @@
 
 #include "dialogs/DialogLauncher.h"
 #include "draw/DrawerRoles.h"
-#include "edit/UndoComRec.h"
+#include "model/UndoComRec.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/Object.h"

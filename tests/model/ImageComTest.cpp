@@ -2,10 +2,10 @@
 
 #include "dialogs/DialogLauncher.h"
 #include "draw/DrawerRoles.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/TextureObject.h"
 #include "model/UndoList.h"

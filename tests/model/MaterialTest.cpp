@@ -1,4 +1,4 @@
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include "foundation/Attribute.h"
 

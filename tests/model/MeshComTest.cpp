@@ -1,12 +1,12 @@
 #include "model/MeshCom.h"
 #include "model/PathCom.h"
 
-#include "anim/Bezier.h"
-#include "edit/EditKxDisplay.h"
+#include "anim/curves/Bezier.h"
+#include "draw/EditKxDisplay.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ParametericPlugInCom.h"
 #include "model/SubDivisionCom.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "model/UndoList.h"
 
 #include "support/ComponentFixtures.h"

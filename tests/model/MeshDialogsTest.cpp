@@ -1,4 +1,4 @@
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "dialogs/DialogLauncher.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"

@@ -1,6 +1,6 @@
 #include "model/MorphTarget.h"
 
-#include "edit/UndoMorphTarget.h"
+#include "model/UndoMorphTarget.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"

@@ -3,7 +3,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/GroupCom.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
 #include "model/PathCom.h"

@@ -1,7 +1,7 @@
 // Whole-object mesh operations: bridging faces, detaching, flattening,
 // splitting and turning components into subdivision ones.
-#include "edit/UndoComList.h"
-#include "edit/UndoEditMesh.h"
+#include "model/UndoComList.h"
+#include "model/UndoEditMesh.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/MorphTarget.h"

@@ -1,10 +1,10 @@
 // Picking an object's components and mesh and spline elements through the
 // picking drawer, as the object editor does.
-#include "anim/Bezier.h"
-#include "app/ProgramSwitches.h"
+#include "anim/curves/Bezier.h"
+#include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
-#include "edit/EditKxDisplay.h"
+#include "draw/EditKxDisplay.h"
 #include "edit/ViewPane.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"

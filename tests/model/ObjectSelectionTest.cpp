@@ -1,7 +1,7 @@
 // The object's selection queries and the operations it hands to each of its
 // top-level components.
-#include "app/ProgramSwitches.h"
-#include "edit/UndoComRec.h"
+#include "foundation/ProgramSwitches.h"
+#include "model/UndoComRec.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"

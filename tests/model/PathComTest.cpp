@@ -1,6 +1,6 @@
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "draw/DrawerRoles.h"
-#include "edit/EditKxDisplay.h"
+#include "draw/EditKxDisplay.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawContext.h"

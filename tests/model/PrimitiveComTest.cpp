@@ -3,7 +3,7 @@
 #include "model/SphereCom.h"
 
 #include "dialogs/DialogLauncher.h"
-#include "edit/EditingSettings.h"
+#include "model/EditingSettings.h"
 #include "mesh/SimpleSolid.h"
 #include "model/UndoList.h"
 

@@ -1,10 +1,10 @@
 #include "ProjectTestSupport.h"
 
-#include "anim/SoundObject.h"
+#include "anim/sound/SoundObject.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/ProjectTexture.h"
 #include "platform/Constants.h"

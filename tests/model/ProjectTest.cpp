@@ -2,7 +2,7 @@
 
 #include "foundation/Animatable.h"
 #include "model/GlobalData.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "platform/System.h"

@@ -1,5 +1,5 @@
-#include "anim/Bezier.h"
-#include "app/ProgramSwitches.h"
+#include "anim/curves/Bezier.h"
+#include "foundation/ProgramSwitches.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"

@@ -1,7 +1,7 @@
 #include "draw/soft/Draw3DGDI.h"
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/ProjectTexture.h"
 #include "model/SceneBackground.h"
 #include "render/Renderer.h"

@@ -1,5 +1,5 @@
 // The frame and matrices of a texture-coordinate generator.
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 
 #include "draw/DrawerRoles.h"
 #include "support/RecordingDrawer.h"

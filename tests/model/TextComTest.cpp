@@ -1,7 +1,7 @@
 #include "model/TextCom.h"
 
-#include "app/GlyphOutlines.h"
-#include "edit/UndoEditTextCom.h"
+#include "model/GlyphOutlines.h"
+#include "model/UndoEditTextCom.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
 #include "model/Object.h"

@@ -3,7 +3,7 @@
 #include "model/TextCom.h"
 
 #include "dialogs/DialogLauncher.h"
-#include "edit/UndoEditTextCom.h"
+#include "model/UndoEditTextCom.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawContext.h"
 #include "model/GroupCom.h"

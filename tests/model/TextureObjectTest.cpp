@@ -4,7 +4,7 @@
 #include "draw/DrawerRoles.h"
 #include "model/BmpFile.h"
 #include "model/ImageScale.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 
 #include <string>
 

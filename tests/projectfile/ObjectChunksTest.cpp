@@ -3,7 +3,7 @@
 // damaged ones.
 #include "model/ProjectTestSupport.h"
 
-#include "anim/Bezier.h"
+#include "anim/curves/Bezier.h"
 #include "app/Settings.h"
 #include "mesh/SimpleSolid.h"
 #include "model/BmpFile.h"
@@ -11,7 +11,7 @@
 #include "model/CylinderCom.h"
 #include "model/GroupCom.h"
 #include "model/ImageCom.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"
@@ -19,7 +19,7 @@
 #include "model/PathCom.h"
 #include "model/SphereCom.h"
 #include "model/SubDivisionCom.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "model/TextCom.h"
 #include "model/TextureObject.h"
 #include "projectfile/ProjectFile.h"

@@ -5,7 +5,7 @@
 
 #include "model/BmpFile.h"
 #include "model/ComRec.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/Object.h"
 #include "model/ProjectTexture.h"
 #include "projectfile/ProjectFile.h"

@@ -3,11 +3,11 @@
 // fails part way.
 #include "model/ProjectTestSupport.h"
 
-#include "anim/SoundObject.h"
+#include "anim/sound/SoundObject.h"
 #include "foundation/Attribute.h"
 #include "foundation/Trace.h"
 #include "model/BmpFile.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
 #include "projectfile/ProjectFile.h"

@@ -3,7 +3,7 @@
 #include "ProjectFileTestSupport.h"
 #include "model/LayerTable.h"
 #include "model/ProjectTestSupport.h"
-#include "model/TexGen.h"
+#include "mesh/TexGen.h"
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectKeywords.h"
 

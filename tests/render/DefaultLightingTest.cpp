@@ -1,5 +1,5 @@
 #include "draw/soft/Draw3DGDI.h"
-#include "edit/ViewParams.h"
+#include "model/ViewParams.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
 #include "model/ImageTestSupport.h"

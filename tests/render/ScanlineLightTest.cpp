@@ -1,7 +1,7 @@
 #include "draw/Draw3D.h"
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "render/MaterialShader.h"
 #include "render/Scanline.h"
 #include "render/ScanlineLight.h"

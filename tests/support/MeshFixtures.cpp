@@ -1,6 +1,6 @@
 #include "support/MeshFixtures.h"
 
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 
 int AddFace(SimpleSolid& mesh, std::initializer_list<int> corners, int material, uint32_t flags)
 {

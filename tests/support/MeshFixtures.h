@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "support/Headless.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // shading kinds.
 #include "draw/gl/Draw3DOpenGL.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "draw/Shader.h"
 #include "draw/gl/GLEntryPoints.h"
 #include "draw/gl/ShaderPrograms.h"

@@ -2,12 +2,12 @@
 // units and drawing passes.
 #include "draw/gl/Draw3DOpenGL.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/GLEntryPoints.h"
 #include "draw/gl/ShaderPrograms.h"
 #include "model/LightParameters.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/TextureObject.h"
 #include "platform/GLContext.h"
 

@@ -1,10 +1,10 @@
 #include "draw/gl/ShaderPrograms.h"
 
-#include "app/Messages.h"
+#include "foundation/Messages.h"
 #include "draw/Draw3D.h"
 #include "draw/Shader.h"
 #include "draw/gl/GLEntryPoints.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/TextureObject.h"
 
 #include <GL/gl.h>

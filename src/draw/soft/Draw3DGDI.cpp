@@ -4,7 +4,7 @@
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "render/Renderer.h"
 #include "render/Scanline.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/OSLayer.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
-#include "model/Material.h"
+#include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"

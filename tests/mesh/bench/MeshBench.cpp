@@ -1,6 +1,6 @@
 // Mesh building, the mesh-changed update, rubber-band selection and the start
 // of the face drag tools on square grids of about 10^4, 10^5 and 10^6 quads.
-#include "app/ProgramSwitches.h"
+#include "foundation/ProgramSwitches.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 

@@ -1,0 +1,3 @@
+#include "draw/EditKxDisplay.h"
+
+EditKxDisplayState EditKxDisplay;

@@ -1,3 +1,0 @@
-#include "edit/EditKxDisplay.h"
-
-EditKxDisplayState EditKxDisplay;
