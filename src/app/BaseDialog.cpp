@@ -1,4 +1,4 @@
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 
 #include "app/DialogRunner.h"
 #include "foundation/Messages.h"

@@ -1,6 +1,6 @@
 #include "app/BaseWindow.h"
 
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "platform/Drawing2D.h"

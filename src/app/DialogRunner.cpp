@@ -2,7 +2,7 @@
 
 #include "foundation/Paths.h"
 #include "app/Settings.h"
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "platform/Dialog.h"
 #include "platform/System.h"
 

@@ -1,14 +1,14 @@
 #include "app/FrameWindow.h"
 
 #include "app/AppState.h"
-#include "app/GraphicsWindow.h"
-#include "app/MainWndProc.h"
+#include "edit/GraphicsWindow.h"
+#include "program/MainWndProc.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
 #include "draw/DrawerRoles.h"
-#include "edit/TimelineWindows.h"
+#include "app/TimelineWindows.h"
 #include "foundation/OSLayer.h"
 
 #include <algorithm>

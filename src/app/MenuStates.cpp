@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/CommandIds.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/MaterialPane.h"
 #include "app/MenuBars.h"
 #include "app/Settings.h"

@@ -1,7 +1,7 @@
 #include "app/Printing.h"
 
 #include "foundation/Messages.h"
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "app/DialogRunner.h"
 #include "model/Bitmap.h"
 #include "platform/Constants.h"

@@ -5,14 +5,14 @@
 #include "app/FrameWindow.h"
 
 #include "app/AppState.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/Messages.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
 #include "draw/DrawerRoles.h"
-#include "edit/TimelineWindows.h"
+#include "app/TimelineWindows.h"
 #include "platform/MessageQueue.h"
 #include "platform/System.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
-#include "app/Startup.h"
+#include "edit/GraphicsWindow.h"
+#include "program/Startup.h"
 #include "app/ToolbarWindow.h"
 #include "app/WinEvent.h"
 #include "edit/EditKx.h"

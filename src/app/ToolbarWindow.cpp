@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "app/MouseDrag.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"

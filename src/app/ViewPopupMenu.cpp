@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/MenuBars.h"
 #include "edit/EditKx.h"
 #include "platform/Menu.h"

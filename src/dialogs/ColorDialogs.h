@@ -8,7 +8,7 @@
 // counted up from the area's bottom edge.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "platform/Drawing2D.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 // 1123/1121/1122/1124 points, edges, faces and bytes of the mesh statistics.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/DialogLauncher.h"
 
 #include "app/DialogRunner.h"
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "platform/Window.h"
 
 #include <utility>

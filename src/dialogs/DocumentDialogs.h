@@ -3,7 +3,7 @@
 // "EditFigure" and "EditSequence".
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 
 #include <string>
 #include <vector>

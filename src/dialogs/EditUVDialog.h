@@ -3,7 +3,7 @@
 // component as a view sees it.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "mesh/TexGen.h"
 
 class ComRec;

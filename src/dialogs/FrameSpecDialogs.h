@@ -3,7 +3,7 @@
 // the frame spec changes only then.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "render/FrameSpec.h"
 
 // "EditFrameSpec": the image's width and height.

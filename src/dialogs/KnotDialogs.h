@@ -5,7 +5,7 @@
 // "Split"; after a result of 1 the caller recomputes the spline.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "foundation/Math3D.h"
 
 class Bezier;

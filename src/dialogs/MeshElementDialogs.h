@@ -5,7 +5,7 @@
 // result.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "foundation/Math3D.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // object editor carries the operation out and names the step.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 
 #include <cstdint>
 

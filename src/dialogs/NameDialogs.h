@@ -5,7 +5,7 @@
 // below as subjects.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 
 #include <string>
 #include <vector>

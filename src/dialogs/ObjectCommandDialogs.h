@@ -6,7 +6,7 @@
 // (DIALOG_OK); a refused field keeps the dialog open and changes nothing.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "foundation/Math3D.h"
 
 #include <string>

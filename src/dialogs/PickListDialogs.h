@@ -3,7 +3,7 @@
 // source's own order, so two entries of one name give the first of them.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // it runs, and a test's responder may stand in for the user.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "foundation/Trace.h"
 
 #include <cstdint>

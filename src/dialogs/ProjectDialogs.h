@@ -4,7 +4,7 @@
 // launcher stores it on OK.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // stand in for the user and change the held values) and stores them on OK.
 #pragma once
 
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "model/ViewParams.h"
 #include "foundation/Animatable.h"
 

@@ -6,7 +6,7 @@
 #include "model/EditingSettings.h"
 #include "edit/KnifeTools.h"
 #include "model/UndoEditMesh.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "edit/ViewPane.h"

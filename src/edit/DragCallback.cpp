@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/StatusWindow.h"
 #include "edit/Edit3D.h"
 #include "model/EditingSettings.h"

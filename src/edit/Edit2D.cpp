@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/EditMode.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/MenuBars.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"

@@ -3,7 +3,7 @@
 // and the current tool's annotations in the pane's 2D overlay.
 #include "edit/Edit3D.h"
 
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/FileTypeList.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"

@@ -5,13 +5,13 @@
 #include "app/FileTypeList.h"
 #include "app/FilePaths.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/MenuBars.h"
 #include "foundation/Messages.h"
 #include "app/ProjectFiles.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "app/MenuStates.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
@@ -36,7 +36,7 @@
 #include "model/UndoList.h"
 #include "platform/Menu.h"
 #include "render/Renderer.h"
-#include "script/ScriptEdit.h"
+#include "edit/ScriptEdit.h"
 
 #include <cstdarg>
 #include <cstdio>

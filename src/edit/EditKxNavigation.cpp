@@ -5,7 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/MouseDrag.h"
 #include "edit/ViewPane.h"
 #include "model/ViewParams.h"

@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "foundation/Messages.h"
 #include "foundation/ProgramSwitches.h"

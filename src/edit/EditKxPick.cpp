@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "draw/DrawerRoles.h"
 #include "edit/ViewPane.h"
 #include "model/ViewParams.h"

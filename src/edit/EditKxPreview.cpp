@@ -2,7 +2,7 @@
 // through the current renderer, with the status line telling how to leave.
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "foundation/Messages.h"
 #include "foundation/ProgramSwitches.h"

@@ -1,6 +1,6 @@
 #include "edit/EditScene.h"
 
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"

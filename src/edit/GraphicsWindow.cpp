@@ -1,12 +1,12 @@
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 
-#include "app/Startup.h"
+#include "program/Startup.h"
 
 #include "app/MenuBars.h"
 
 #include "app/FrameWindow.h"
 #include "app/AppState.h"
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "draw/Draw3D.h"

@@ -6,7 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "app/MouseDrag.h"
 #include "app/Printing.h"

@@ -1,4 +1,4 @@
-#include "script/ScriptEdit.h"
+#include "edit/ScriptEdit.h"
 
 namespace {
 ScriptEditService defaultService;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "script/ScriptObject.h"
+#include "edit/ScriptObject.h"
 
 // What a compiled script file is for.
 enum ScriptKind : int {

@@ -1,3 +1,3 @@
-#include "script/ScriptObject.h"
+#include "edit/ScriptObject.h"
 
 bool RunQueuedScript(ScriptObject* script) { return script ? script->Run() : false; }

@@ -1,7 +1,7 @@
 #include "edit/UndoUserViewpoint.h"
 
 #include "app/AppState.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "edit/EditKx.h"
 #include "model/Project.h"
 

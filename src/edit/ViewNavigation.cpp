@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/MouseDrag.h"
 #include "edit/ArcRotate.h"
 #include "edit/EditKx.h"

@@ -1,6 +1,6 @@
 #include "edit/ViewPane.h"
 
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "draw/ViewOverlays.h"
 #include "edit/EditKx.h"
 

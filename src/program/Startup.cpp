@@ -1,13 +1,13 @@
 #include "app/MaterialPane.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 
 #include "app/AppState.h"
 #include "app/AutoSaveLock.h"
 #include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "app/ItemMenus.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
@@ -26,7 +26,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "draw/soft/Draw3DGDI.h"
-#include "edit/TimelineWindows.h"
+#include "app/TimelineWindows.h"
 #include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
@@ -40,7 +40,7 @@
 #include "platform/Window.h"
 #include "projectfile/ProjectFile.h"
 #include "render/Renderer.h"
-#include "script/ScriptObject.h"
+#include "edit/ScriptObject.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The program's entry point: the window classes, the user interface, the
 // message loop until the main window is closed, and shutdown.
-#include "app/Startup.h"
+#include "program/Startup.h"
 
 int main(int argc, char** argv)
 {

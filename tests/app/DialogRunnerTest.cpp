@@ -2,7 +2,7 @@
 // the user, through the dialog's own procedure.
 #include "app/DialogRunner.h"
 #include "app/Settings.h"
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "platform/Dialog.h"
 #include "support/Headless.h"
 

@@ -4,7 +4,7 @@
 // skipped, unless KX_REQUIRE_DISPLAY=1 says one was promised. With
 // KX_SCREENSHOT_DIR set, the open dialog is photographed there.
 #include "app/DialogRunner.h"
-#include "dialogs/BaseDialog.h"
+#include "app/BaseDialog.h"
 #include "platform/Dialog.h"
 #include "platform/Drawing2D.h"
 #include "platform/Platform.h"

@@ -7,7 +7,7 @@
 #include "ShellFixture.h"
 
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"
 #include "edit/ViewPane.h"

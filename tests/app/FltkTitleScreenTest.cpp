@@ -4,7 +4,7 @@
 #include "FltkShellFixture.h"
 
 #include "app/GuiColors.h"
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "edit/EditTitle.h"
 #include "model/Bitmap.h"
 

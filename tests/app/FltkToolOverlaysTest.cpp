@@ -7,7 +7,7 @@
 
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"

@@ -5,7 +5,7 @@
 #include "FltkShellFixture.h"
 
 #include "app/GuiColors.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
 #include "edit/EditKx.h"

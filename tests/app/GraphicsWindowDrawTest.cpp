@@ -1,4 +1,4 @@
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"

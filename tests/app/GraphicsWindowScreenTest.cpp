@@ -6,7 +6,7 @@
 // the display, never while another suite types into its windows.
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"

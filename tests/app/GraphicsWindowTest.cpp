@@ -1,5 +1,5 @@
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "edit/Edit3D.h"
 #include "edit/EditBrowser.h"

@@ -4,7 +4,7 @@
 // translation unless it says no). Both back ends must give the same events.
 #pragma once
 
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "app/WinEvent.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"

@@ -12,7 +12,7 @@
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
-#include "script/ScriptObject.h"
+#include "edit/ScriptObject.h"
 
 #include "platform/Drawing2D.h"
 

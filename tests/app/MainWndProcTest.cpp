@@ -6,7 +6,7 @@
 
 #include "app/CommandIds.h"
 #include "app/FilePaths.h"
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "app/MenuBars.h"
 #include "app/RecentFiles.h"
 #include "foundation/ProgramSwitches.h"

@@ -6,7 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/EditMode.h"
 #include "app/FrameWindow.h"
-#include "app/MainWndProc.h"
+#include "program/MainWndProc.h"
 #include "app/MaterialPane.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"

@@ -5,7 +5,7 @@
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SplashImageSet.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"

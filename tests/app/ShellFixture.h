@@ -4,14 +4,14 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "app/ToolbarWindow.h"
 #include "draw/DrawerRoles.h"
-#include "edit/TimelineWindows.h"
+#include "app/TimelineWindows.h"
 #include "support/Headless.h"
 
 class ShellTest : public HeadlessTest {

@@ -1,6 +1,6 @@
 // Start-up connects the hooks that let materials, projects and meshes reach
 // the code built above them.
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "draw/Shader.h"
 #include "mesh/MeshDraw.h"
 #include "draw/Material.h"

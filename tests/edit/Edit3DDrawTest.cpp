@@ -1,6 +1,6 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
 #include "foundation/ProgramSwitches.h"
 #include "edit/Edit3D.h"

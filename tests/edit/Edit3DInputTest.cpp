@@ -3,7 +3,7 @@
 // the axis guide.
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"

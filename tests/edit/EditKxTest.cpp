@@ -1,7 +1,7 @@
 #include "app/AutoSaveLock.h"
 #include "app/FileTypeList.h"
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "app/ToolbarStates.h"
 #include "edit/Edit2D.h"
 #include "edit/Edit3D.h"

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
 #include "draw/DrawerRoles.h"

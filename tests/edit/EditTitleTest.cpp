@@ -5,7 +5,7 @@
 #include "app/MenuBars.h"
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/Bitmap.h"

@@ -2,7 +2,7 @@
 // captions whole inside their buttons, and the views' grid labels clear of
 // the pane's edges, its name label and its axis cross.
 #include "app/FrameWindow.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/ToolbarWindow.h"

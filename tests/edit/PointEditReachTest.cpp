@@ -5,7 +5,7 @@
 
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
-#include "app/GraphicsWindow.h"
+#include "edit/GraphicsWindow.h"
 #include "dialogs/CustomDrawControl.h"
 #include "edit/CutFacesTool.h"
 #include "model/GroupCom.h"

@@ -3,8 +3,8 @@
 // views of a mesh of 10^5 and 10^6 faces against a plain vertex-buffer draw
 // of the same triangles into the same four viewports of the same context.
 #include "app/EditMode.h"
-#include "app/Startup.h"
-#include "app/GraphicsWindow.h"
+#include "program/Startup.h"
+#include "edit/GraphicsWindow.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "edit/Edit3D.h"
