@@ -3,6 +3,7 @@
 
 #include "platform/Window.h"
 
+#include <cstdint>
 #include <string>
 
 class BaseWindow;
@@ -27,3 +28,8 @@ struct KeyStateFlags {
     bool ctrlAndShift = false;
 };
 extern KeyStateFlags KeyState;
+
+// The program's default shading of a new pane (0 wireframe, 1 flat, 2 smooth).
+extern int32_t DefaultPaneShading;
+// True while a view popup menu is tracked; the panes ignore the mouse then.
+extern bool PopupMenuActive;

@@ -1,6 +1,6 @@
 #include "app/BaseWindow.h"
 
-#include "program/MainWndProc.h"
+#include "app/MainProcedure.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "platform/Drawing2D.h"

@@ -1,8 +1,8 @@
 #include "app/FrameWindow.h"
 
 #include "app/AppState.h"
-#include "edit/GraphicsWindow.h"
-#include "program/MainWndProc.h"
+#include "app/GraphicsArea.h"
+#include "app/MainProcedure.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
@@ -70,7 +70,7 @@ FrameWindow::FrameWindow(plat::Window* window) : TopLevelWindow(window)
         SetSize(client.Width(), client.Height());
     }
     browserWindow = std::make_unique<BrowserWindow>(window, this);
-    graphicsWindow = std::make_unique<GraphicsWindow>(window, this);
+    graphicsWindow = std::make_unique<GraphicsArea>(window, this);
     graphicsShown = true;
     toolToolbarWindow = std::make_unique<ToolbarWindow>(window, this, 0);
     toolToolbarShown = true;
@@ -120,6 +120,8 @@ void FrameWindow::SetStatusWindow(std::unique_ptr<StatusWindow> window, bool sho
 }
 
 void FrameWindow::AttachItemList(std::unique_ptr<ItemListWindow> window) { itemListWindow = std::move(window); }
+
+void FrameWindow::AttachGraphics(std::unique_ptr<GraphicsArea> area) { graphicsWindow = std::move(area); }
 
 void FrameWindow::AttachFloatingContainer(std::unique_ptr<ContainerWindow> window)
 {
@@ -328,7 +330,7 @@ void FrameWindow::SetRect(int x, int y, int w, int h)
     // views divide by their width and height.
     W = std::max(W, 1);
     H = std::max(H, 1);
-    GraphicsWindow* g = graphicsWindow.get();
+    GraphicsArea* g = graphicsWindow.get();
     MovePaneWindow(g->GetHwnd(), X, height - Y - H, W, H);
     graphicsX = X;
     graphicsY = Y;
@@ -364,7 +366,7 @@ void FrameWindow::RefreshLayout()
 void FrameWindow::RelayoutGraphicsWindow()
 {
     if (!graphicsWindow) return;
-    GraphicsWindow* g = graphicsWindow.get();
+    GraphicsArea* g = graphicsWindow.get();
     g->SetRect(g->left, g->bottom, g->right - g->left, g->top - g->bottom);
 }
 

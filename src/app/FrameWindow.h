@@ -21,7 +21,7 @@
 class BrowserWindow;
 class ContainerWindow;
 class Draw3D;
-class GraphicsWindow;
+class GraphicsArea;
 class GrowWindow;
 class ItemListWindow;
 class MaterialWindow;
@@ -138,10 +138,13 @@ public:
     StatusWindow* GetStatusWindow() const { return statusShown ? statusWindow.get() : nullptr; }
     void SetStatusWindow(std::unique_ptr<StatusWindow> window, bool shown);
     void AttachItemList(std::unique_ptr<ItemListWindow> window);
+    // Replaces the graphics area the frame was made with (one without
+    // editors) by the one with the views and editors.
+    void AttachGraphics(std::unique_ptr<GraphicsArea> area);
     void AttachFloatingContainer(std::unique_ptr<ContainerWindow> window);
 
     BrowserWindow* browser() const { return browserWindow.get(); }
-    GraphicsWindow* graphics() const { return graphicsWindow.get(); }
+    GraphicsArea* graphics() const { return graphicsWindow.get(); }
     ToolbarWindow* toolToolbar() const { return toolToolbarWindow.get(); }
     ToolbarWindow* globalToolbar() const { return globalToolbarWindow.get(); }
     StatusWindow* status() const { return statusWindow.get(); }
@@ -157,7 +160,7 @@ public:
     // Fields after the base, in their order.
     std::unique_ptr<BrowserWindow> browserWindow;
     bool browserShown = false;
-    std::unique_ptr<GraphicsWindow> graphicsWindow;
+    std::unique_ptr<GraphicsArea> graphicsWindow;
     bool graphicsShown = false;
     std::unique_ptr<ToolbarWindow> toolToolbarWindow;
     bool toolToolbarShown = false;

@@ -7,7 +7,6 @@
 #include "app/Settings.h"
 #include "app/WidgetDrawing.h"
 #include "app/WinEvent.h"
-#include "dialogs/MaterialDialog.h"
 #include "draw/Draw3D.h"
 #include "model/UndoMaterial.h"
 #include "foundation/OSLayer.h"
@@ -22,6 +21,15 @@
 #include <cstdio>
 
 namespace {
+
+MaterialDialogRunner theBaseMaterialDialogRunner;
+MaterialDialogRunner* theMaterialDialogRunner = &theBaseMaterialDialogRunner;
+
+int OpenMaterialDialog(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,
+                       Material* nameList)
+{
+    return theMaterialDialogRunner->Run(material, renamed, oldName, deleteRequested, nameList);
+}
 
 constexpr int kNameFont = 3;
 constexpr int kHeaderFont = 2;
@@ -283,7 +291,7 @@ void MaterialWindow::EditMaterialAt(Material* head, int32_t row)
         std::unique_ptr<Material> before = material->Clone();
         bool renamed = false, deleteAsked = false;
         std::string oldName;
-        if (RunMaterialDialog(material, &renamed, &oldName, &deleteAsked, head) == 1) {
+        if (OpenMaterialDialog(material, &renamed, &oldName, &deleteAsked, head) == 1) {
             if (deleteAsked) {
                 if (undo) undo->Begin("delete material");
                 DeleteMaterial(material, undo);
@@ -319,7 +327,7 @@ void MaterialWindow::EditMaterialAt(Material* head, int32_t row)
             if (Material* fallback = theDefaultMaterials->GetMaterial(MATERIAL_DEFAULT)) made->CopySurfaces(*fallback);
         bool renamed = false;
         std::string oldName;
-        if (RunMaterialDialog(made.get(), &renamed, &oldName, nullptr, head) == 1) {
+        if (OpenMaterialDialog(made.get(), &renamed, &oldName, nullptr, head) == 1) {
             Material* added = made.release();
             added->sampleOutOfDate = true;
             if (undo) undo->Begin("new material");
@@ -645,6 +653,15 @@ std::unique_ptr<TBBitmap24> RenderPropertiesSample(const MaterialProperties& pro
 }
 
 // ---- Hooks ----
+
+int MaterialDialogRunner::Run(Material*, bool*, std::string*, bool*, Material*) { return 2; }
+
+MaterialDialogRunner* SetMaterialDialogRunner(MaterialDialogRunner* runner)
+{
+    MaterialDialogRunner* previous = theMaterialDialogRunner;
+    theMaterialDialogRunner = runner ? runner : &theBaseMaterialDialogRunner;
+    return previous;
+}
 
 void NotifyMaterialPane(int32_t parameter)
 {

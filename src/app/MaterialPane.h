@@ -121,6 +121,22 @@ std::unique_ptr<TBBitmap24> RenderMaterialSample(Material* material);
 std::unique_ptr<TBBitmap24> RenderTextureSample(TextureObject* texture);
 std::unique_ptr<TBBitmap24> RenderPropertiesSample(const MaterialProperties& properties);
 
+// The material dialog the pane opens on a double-clicked row: 1 on OK, with
+// the material edited, renamed set when its name changed (oldName the name
+// before) and, with a delete output, the user's Delete answering 1 and
+// setting it; nameList is the list a new name must not clash with. The
+// dialogs live above the shell: start-up installs theirs; the base shows
+// nothing and answers Cancel (2).
+class MaterialDialogRunner {
+public:
+    virtual ~MaterialDialogRunner() = default;
+    virtual int Run(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,
+                    Material* nameList);
+};
+// Installs the runner (null: the base); the caller keeps ownership. Returns
+// the one it replaces.
+MaterialDialogRunner* SetMaterialDialogRunner(MaterialDialogRunner* runner);
+
 // Sends command 11300 with the parameter to the frame's material pane.
 void NotifyMaterialPane(int32_t parameter);
 // Installs the pane's hooks in the material undo records and the project.

@@ -3,13 +3,10 @@
 #include "app/AppState.h"
 #include "app/CommandIds.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
+#include "app/GraphicsArea.h"
 #include "app/MaterialPane.h"
 #include "app/MenuBars.h"
 #include "app/Settings.h"
-#include "edit/Edit3D.h"
-#include "edit/EditKx.h"
-#include "edit/ViewPane.h"
 #include "model/Clipboard.h"
 #include "model/EditableScreen.h"
 #include "model/Object.h"
@@ -43,14 +40,10 @@ void EnableAll(plat::Menu* menu, std::initializer_list<uint32_t> ids, bool on)
     for (uint32_t id : ids) Enable(menu, id, on);
 }
 
-EditKx* CurrentEditor() { return theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr; }
-
-ViewPane* CurrentPane() { return theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr; }
-
 int32_t CurrentLayout()
 {
     if (theFrame) return theFrame->viewLayout;
-    return theGraphicsWindow ? theGraphicsWindow->viewLayout : -1;
+    return theGraphicsArea ? theGraphicsArea->viewLayout : -1;
 }
 
 struct LayoutEntry {
@@ -104,10 +97,9 @@ void UpdateEditMenu(plat::Menu* edit, int32_t selectionMask)
     const bool selected = document && document->CountSelectable(selectionMask) > 0;
     EnableAll(edit, {202, 201, 208}, selected);
     Enable(edit, 209, document && document->CountHidden() != 0);
-    EditKx* editor = CurrentEditor();
-    Clipboard* clipboard = editor ? editor->GetClipboard() : nullptr;
+    Clipboard* clipboard = theGraphicsArea ? theGraphicsArea->EditorClipboard() : nullptr;
     Enable(edit, 203, clipboard && clipboard->HasContents());
-    Project* project = editor ? editor->project : nullptr;
+    Project* project = theGraphicsArea ? theGraphicsArea->EditorProject() : nullptr;
     EditableScreen* edited = project ? project->editedScreen : nullptr;
     const UndoList* undo = edited ? edited->undoList.get() : nullptr;
     Enable(edit, 206, undo && undo->current && undo->current != undo->head);
@@ -222,9 +214,9 @@ void EnableTitleModeMenu(bool enable)
 
 void CheckShadingMenu(plat::Menu* view)
 {
-    const ViewPane* pane = CurrentPane();
-    for (int32_t shading = 0; shading < 3; shading++) Check(view, 401 + shading, pane && pane->shading == shading);
-    Check(view, 406, pane && pane->clay);
+    const int32_t shading = theGraphicsArea ? theGraphicsArea->PaneShading() : -1;
+    for (int32_t s = 0; s < 3; s++) Check(view, 401 + s, shading == s);
+    Check(view, 406, theGraphicsArea && theGraphicsArea->PaneClay());
 }
 
 void CheckViewLayoutMenu(int32_t id)
@@ -236,8 +228,7 @@ void CheckViewLayoutMenu(int32_t id)
 
 void UpdateDeleteViewpointItem()
 {
-    EditKx* editor = CurrentEditor();
-    EditableScreen* document = editor ? editor->GetScreen() : nullptr;
+    EditableScreen* document = theGraphicsArea ? theGraphicsArea->EditorScreen() : nullptr;
     if (!document) return;
     plat::Menu* user = nullptr;
     switch (document->GetScreenKind()) {
@@ -262,43 +253,4 @@ void CheckDebugMenus(int32_t first, int32_t last, int32_t checked)
     for (plat::Menu* menu : {theMenus.object.debug, theMenus.figure.debug, theMenus.sequence.debug,
                              theMenus.scene.debug})
         for (int32_t id = first; id <= last; id++) Check(menu, static_cast<uint32_t>(id), id == checked);
-}
-
-void UpdateEditorMenus(EditKx* editor)
-{
-    UpdateMenuStates();
-    if (!editor) return;
-    switch (editor->GetKind()) {
-    case EDITOR_KIND_TITLE: DisableTitleMenuItems(); break;
-    case EDITOR_KIND_PREVIEW:
-        Enable(theMenus.file, 109, false);
-        UpdateRenderMenu(theMenus.previewRender);
-        break;
-    case EDITOR_KIND_BROWSER:
-        Enable(theMenus.file, 109, false);
-        CheckShadingMenu(theMenus.browserView);
-        break;
-    case EDITOR_KIND_OBJECT:
-        if (auto* objects = dynamic_cast<Edit3D*>(editor)) {
-            const auto* object = static_cast<const Object*>(objects->object);
-            UpdateObjectEditorMenus(objects->state.project ? objects->state.project : editor->project,
-                                    objects->state.mode, objects->SelectionMask(),
-                                    object && object->GetCurrentMorphTarget() != nullptr);
-        }
-        break;
-    case EDITOR_KIND_FIGURE:
-        UpdateEditMenu(theMenus.figure.edit, 0);
-        UpdateRenderMenu(theMenus.figure.render);
-        CheckShadingMenu(theMenus.figure.view);
-        break;
-    case EDITOR_KIND_SEQUENCE: UpdateSequenceMenus(ScenePlaybackRunning); break;
-    case EDITOR_KIND_SCENE:
-        // The scene's elements are not selectable or copied yet.
-        UpdateSceneMenus(editor->project, ScenePlaybackRunning, false, false);
-        break;
-    default: break;
-    }
-    // A render writes into the preview's images until it ends: no second one.
-    if (RenderInProgress())
-        if (plat::Menu* bar = theMenus.installedBar) Enable(bar, 1102, false);
 }

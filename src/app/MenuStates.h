@@ -1,11 +1,11 @@
 // Check marks and enables of the menus that follow the program's state. Most
 // are set when the user opens the menu bar: each editor's UpdateMenus runs
-// UpdateMenuStates and then the operations of its own menus.
+// UpdateMenuStates and then the operations of its own menus (those that read
+// the editor itself are in edit/EditorMenus.h).
 #pragma once
 
 #include <cstdint>
 
-class EditKx;
 class Project;
 namespace plat {
 struct Menu;
@@ -15,10 +15,6 @@ struct Menu;
 // takes it off every other item; 0 (the title screen, the preview) leaves no
 // item checked. Nothing before the menus are built.
 void CheckModeMenu(int32_t command);
-
-// What an editor's UpdateMenus runs when the user opens its menu bar, by the
-// editor's kind: UpdateMenuStates, then the operations of its own menus.
-void UpdateEditorMenus(EditKx* editor);
 
 // What every editor's menus share: Save by the project's path, the view
 // layout's check mark, Print Preview and Print.

@@ -3,8 +3,8 @@
 #include "app/AppState.h"
 #include "app/BaseWindow.h"
 #include "app/FrameWindow.h"
-#include "program/MainWndProc.h"
-#include "program/Startup.h"
+#include "app/KeyTracking.h"
+#include "app/MainProcedure.h"
 #include "platform/Input.h"
 
 #include <algorithm>

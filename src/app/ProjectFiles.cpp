@@ -2,17 +2,16 @@
 
 #include "app/AppState.h"
 #include "app/DynamicMenus.h"
-#include "edit/GraphicsWindow.h"
+#include "app/GraphicsArea.h"
 #include "foundation/Messages.h"
 #include "app/FilePaths.h"
 #include "foundation/Paths.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"
-#include "program/Startup.h"
+#include "app/ShellState.h"
 #include "model/Object.h"
 #include "model/Project.h"
-#include "edit/EditKx.h"
 #include "formats/ImportExport.h"
 #include "projectfile/ProjectFile.h"
 
@@ -135,7 +134,7 @@ bool OpenProjectFile(const char* path)
 
     Project* old = CurrentProject;
     if (old && old->fresh) {
-        if (theGraphicsWindow) theGraphicsWindow->ClearDocuments();
+        if (theGraphicsArea) theGraphicsArea->ClearDocuments();
         CloseProject(old);
     }
     SetCurrentProject(project);
@@ -159,7 +158,7 @@ void StoreGridIntoCurrentProject()
 
 void UpdateCurrentCaption()
 {
-    if (theGraphicsWindow && theGraphicsWindow->currentEditor) theGraphicsWindow->currentEditor->UpdateCaption();
+    if (theGraphicsArea) theGraphicsArea->UpdateEditorCaption();
 }
 
 void CannotWrite()
@@ -205,10 +204,7 @@ int CloseCurrentProject()
 {
     Project* project = CurrentProject;
     if (!project) return CLOSE_SAVED;
-    if (theGraphicsWindow && theGraphicsWindow->currentEditor) {
-        theGraphicsWindow->currentEditor->ClearHover();
-        theGraphicsWindow->currentEditor->ClearHighlight();
-    }
+    if (theGraphicsArea) theGraphicsArea->ClearEditorHover();
     if (project->fresh) {
         CloseProject(project);
         return CLOSE_SAVED;

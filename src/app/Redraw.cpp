@@ -5,7 +5,7 @@
 #include "app/FrameWindow.h"
 
 #include "app/AppState.h"
-#include "edit/GraphicsWindow.h"
+#include "app/GraphicsArea.h"
 #include "foundation/Messages.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
@@ -213,7 +213,7 @@ namespace {
 
 // The graphics window's drawing outside a paint, not presented: separators,
 // the views and the current editor's marks, all in its Draw.
-void DrawViews(GraphicsWindow* g, Draw3D* view)
+void DrawViews(GraphicsArea* g, Draw3D* view)
 {
     if (!g || !view) return;
     plat::Window* window = g->GetHwnd();
@@ -228,7 +228,7 @@ void DrawViews(GraphicsWindow* g, Draw3D* view)
 
 void FrameWindow::DrawGraphicsWindows(uint32_t targetTick)
 {
-    GraphicsWindow* g = graphicsWindow.get();
+    GraphicsArea* g = graphicsWindow.get();
     if (!theDrawers.openGLDrawing) {
         ShowMessage("FrameWindow::DrawGraphicsWindows() with GUseOpenGL == FALSE!!!!");
         if (theFrame && g) {
@@ -248,7 +248,7 @@ void FrameWindow::DrawGraphicsWindows(uint32_t targetTick)
 
 void FrameWindow::SwapBuffers()
 {
-    GraphicsWindow* g = graphicsWindow.get();
+    GraphicsArea* g = graphicsWindow.get();
     Draw3D* view = ViewBackEnd();
     if (!g || !view) return;
     plat::Window* window = g->GetHwnd();

@@ -2,11 +2,10 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
-#include "program/Startup.h"
+#include "app/GraphicsArea.h"
+#include "app/KeyTracking.h"
 #include "app/ToolbarWindow.h"
 #include "app/WinEvent.h"
-#include "edit/EditKx.h"
 #include "platform/Constants.h"
 #include "platform/MessageQueue.h"
 
@@ -50,7 +49,7 @@ void PumpRenderControls()
         WinEvent event;
         event.Translate(theFrame->height, msg.window, msg.message, msg.wParam, msg.lParam);
         if (event.kind != WE_COMMAND || !IsRenderCommand(event.code)) continue;
-        if (GraphicsWindow* graphics = theFrame->graphics()) graphics->KxWinProc(&event);
+        if (GraphicsArea* graphics = theFrame->graphics()) graphics->KxWinProc(&event);
     }
 }
 
@@ -81,8 +80,7 @@ void PumpRenderProgress()
 {
     PumpRenderControls();
     PumpRenderKeys();
-    EditKx* editor = theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr;
-    if (!editor || !editor->GetPreviewFlag()) PumpRenderHousekeeping();
+    if (!theGraphicsArea || !theGraphicsArea->EditorShowsPreview()) PumpRenderHousekeeping();
 }
 
 bool RenderCloseWaiting() { return closeWaiting; }

@@ -2,9 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
+#include "app/GraphicsArea.h"
 #include "app/MenuBars.h"
-#include "edit/EditKx.h"
 #include "platform/Menu.h"
 
 namespace {
@@ -31,14 +30,14 @@ bool ShowViewPopupMenu(int editMode, int x, int y)
 {
     plat::Menu* popup = PopupOf(editMode);
     if (!popup) return false;
-    const int32_t layout = theFrame ? theFrame->viewLayout : theGraphicsWindow ? theGraphicsWindow->viewLayout : 0;
+    const int32_t layout = theFrame ? theFrame->viewLayout : theGraphicsArea ? theGraphicsArea->viewLayout : 0;
     if (layout == kFourViewLayout)
         plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, kOneViewCommand, "1 View");
     else
         plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, kAllViewsCommand, "All");
 
-    plat::Window* graphics = theGraphicsWindow ? theGraphicsWindow->GetHwnd() : nullptr;
-    const int height = theGraphicsWindow ? theGraphicsWindow->top - theGraphicsWindow->bottom : 0;
+    plat::Window* graphics = theGraphicsArea ? theGraphicsArea->GetHwnd() : nullptr;
+    const int height = theGraphicsArea ? theGraphicsArea->top - theGraphicsArea->bottom : 0;
     int sx = x, sy = height - y - 1;
     if (graphics) plat::ClientToScreen(graphics, sx, sy);
 

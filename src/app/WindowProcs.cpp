@@ -5,14 +5,15 @@
 // to the main window procedure unchanged.
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
-#include "program/MainWndProc.h"
+#include "app/GraphicsArea.h"
+#include "app/KeyTracking.h"
+#include "app/MainProcedure.h"
 #include "app/PaneWindows.h"
-#include "program/Startup.h"
+#include "app/ShellState.h"
 #include "app/StatusWindow.h"
+#include "app/TimelineWindows.h"
 #include "app/ToolbarWindow.h"
 #include "app/WinEvent.h"
-#include "app/TimelineWindows.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "platform/Input.h"
@@ -119,7 +120,7 @@ LRESULT OpenGLWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lP
     }
     if (message == WM_DESTROY || message == WM_SIZE) return 0;
     if (!theFrame) return Main(window, message, wParam, lParam);
-    GraphicsWindow* graphics = theFrame->graphics();
+    GraphicsArea* graphics = theFrame->graphics();
     if (!graphics) return Main(window, message, wParam, lParam);
     WinEvent event;
     event.Translate(theFrame->graphicsHeight, window, message, wParam, lParam);

@@ -10,7 +10,6 @@
 #include "app/ToolbarIcons.h"
 #include "app/ToolbarStates.h"
 #include "dialogs/DialogLauncher.h"
-#include "edit/EditKx.h"
 #include "model/EditingSettings.h"
 #include "render/Renderer.h"
 
@@ -119,7 +118,7 @@ void GuiDialogValues::ToProgram() const
     SetGuiBit(GUI_HIDE_RENDER_PROGRESS, !v.Flag(1042));
 }
 
-ConfigureGUIDialog::ConfigureGUIDialog(EditKx* editor) : BaseDialog("ConfigureGUI"), editor(editor)
+ConfigureGUIDialog::ConfigureGUIDialog(EditorToolbar* toolbar) : BaseDialog("ConfigureGUI"), toolbar(toolbar)
 {
     SetPositionGroup(theDialogPositions.general);
     opening = values = GuiDialogValues::FromProgram();
@@ -143,7 +142,7 @@ void ConfigureGUIDialog::Apply()
     opening.colorScheme = values.colorScheme;
     opening.flags[5] = values.flags[5];
     if (theFrame) theFrame->RebuildGlobalToolbar();
-    if (editor) editor->ShowToolbar(static_cast<int32_t>(values.colorScheme));
+    if (toolbar) toolbar->ShowToolbar(static_cast<int32_t>(values.colorScheme));
     if (theFrame) {
         // Large buttons change the toolbars' sizes: the panes move.
         theFrame->RefreshLayout();
@@ -191,16 +190,16 @@ int32_t ConfigureGUIDialog::HandleEvent(WinEvent* event)
         // A new look has redrawn everything already.
         if (scheme == values.colorScheme && large == values.flags[5]) {
             if (theFrame) theFrame->DrawGraphicsWindows(0);
-            if ((id == 1043 || id == 1047) && editor) editor->UpdateToolbarButtons();
+            if ((id == 1043 || id == 1047) && toolbar) toolbar->UpdateToolbarButtons();
         }
         return 0;
     }
     return DefaultDialogEvent(event);
 }
 
-int RunConfigureGUIDialog(EditKx* editor)
+int RunConfigureGUIDialog(EditorToolbar* toolbar)
 {
-    ConfigureGUIDialog dialog(editor);
+    ConfigureGUIDialog dialog(toolbar);
     const int result = LaunchDialog(dialog);
     // A responder stands in for the whole run: its OK applies the values it
     // left, anything else puts the opening ones back.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class EditKx;
 class Renderer;
 
 // The scanline renderer's anti-alias filter: 0 bicubic 3 x 3, 1 pyramid
@@ -31,12 +30,24 @@ struct GuiDialogValues {
     bool Flag(int id) const;
 };
 
+// The toolbar of the editor that opened "ConfigureGUI", which shows the
+// form's changes while it is open. The base does nothing (the form opened
+// from the File menu has no editor behind it).
+class EditorToolbar {
+public:
+    virtual ~EditorToolbar() = default;
+    // Builds the toolbar again in the colour scheme.
+    virtual void ShowToolbar(int32_t scheme) { (void)scheme; }
+    // Sets its buttons' states again.
+    virtual void UpdateToolbarButtons() {}
+};
+
 // "ConfigureGUI": every click takes effect at once; Cancel and Reset put the
 // values found at opening back, except a colour scheme or toolbar size
 // already applied.
 class ConfigureGUIDialog : public BaseDialog {
 public:
-    explicit ConfigureGUIDialog(EditKx* editor);
+    explicit ConfigureGUIDialog(EditorToolbar* toolbar);
     int32_t HandleEvent(WinEvent* event) override;
     void Fill() const;
     // The boxes into the settings (Show Progress only when asked); a new
@@ -45,7 +56,7 @@ public:
     // The working values into the settings, with the same rebuilding.
     void Apply();
 
-    EditKx* editor = nullptr;
+    EditorToolbar* toolbar = nullptr;
     GuiDialogValues opening;  // Cancel and Reset bring these back
     GuiDialogValues values;   // what the dialog shows
 };
@@ -83,7 +94,7 @@ public:
 
 // The launchers answer the run result (1 OK, 2 Cancel, 0 when ten dialogs
 // are open already).
-int RunConfigureGUIDialog(EditKx* editor);
+int RunConfigureGUIDialog(EditorToolbar* toolbar);
 int RunTraceLogDialog();
 int RunAAFilterDialog();
 // On OK a chosen index inside the list makes that renderer current.

@@ -10,7 +10,6 @@
 #include "dialogs/DialogLauncher.h"
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"
-#include "edit/EditKx.h"
 #include "model/EditingSettings.h"
 #include "foundation/Math3D.h"
 #include "foundation/OSLayer.h"

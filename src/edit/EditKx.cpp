@@ -18,10 +18,8 @@
 #include "model/UndoList.h"
 #include "render/Renderer.h"
 
-int32_t DefaultPaneShading = 2;
 int32_t CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
 bool ScenePlaybackRunning = false;
-bool PopupMenuActive = false;
 GlobalToolbarStates theGlobalToolbar;
 ToolbarOptions theToolbarOptions;
 

@@ -9,6 +9,7 @@
 // safe default, so a derived editor overrides only what it does.
 #pragma once
 
+#include "app/AppState.h"
 #include "app/WinEvent.h"
 #include "edit/HoverItem.h"
 #include "edit/PickIdentity.h"
@@ -295,14 +296,10 @@ public:
     static FileTypeList* scriptFileTypes;
 };
 
-// The program's default shading of a new pane (0 wireframe, 1 flat, 2 smooth).
-extern int32_t DefaultPaneShading;
 // The coordinate command the program is in (World, Object or Screen).
 extern int32_t CurrentCoordinateCommand;
 // Scene playback runs: the key map ignores some keys and the toolbar greys.
 extern bool ScenePlaybackRunning;
-// True while a view popup menu is tracked; the panes ignore the mouse then.
-extern bool PopupMenuActive;
 
 // Sets the selection filters point, edge and face from bits 1, 2 and 4 of the
 // mask; answers the previous mask.

@@ -2,17 +2,13 @@
 // commands, the selection and missing-item notices and the status setters.
 #include "anim/sound/SoundObject.h"
 #include "app/AppState.h"
-#include "app/FileTypeList.h"
 #include "app/FilePaths.h"
+#include "app/FileTypeList.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
 #include "app/MenuBars.h"
-#include "foundation/Messages.h"
-#include "app/ProjectFiles.h"
-#include "foundation/ProgramSwitches.h"
-#include "app/Settings.h"
-#include "program/Startup.h"
 #include "app/MenuStates.h"
+#include "app/ProjectFiles.h"
+#include "app/Settings.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "dialogs/MaterialDialog.h"
@@ -20,29 +16,45 @@
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/ViewSettingsDialogs.h"
 #include "draw/DrawerRoles.h"
+#include "draw/Material.h"
 #include "edit/EditKx.h"
+#include "edit/EditorMenus.h"
 #include "edit/EditPreview.h"
-#include "render/RenderDriver.h"
-#include "model/EditingSettings.h"
+#include "edit/GraphicsWindow.h"
+#include "edit/ScriptEdit.h"
+#include "edit/ScriptObject.h"
 #include "edit/ViewPane.h"
 #include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
+#include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
+#include "foundation/ProgramSwitches.h"
 #include "model/EditableScreen.h"
+#include "model/EditingSettings.h"
 #include "model/GlobalData.h"
 #include "model/LayerTable.h"
-#include "draw/Material.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Menu.h"
+#include "render/RenderDriver.h"
 #include "render/Renderer.h"
-#include "edit/ScriptEdit.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The settings form's view of the editor's toolbar.
+class ToolbarOf : public EditorToolbar {
+public:
+    explicit ToolbarOf(EditKx* editor) : editor(editor) {}
+    void ShowToolbar(int32_t scheme) override { editor->ShowToolbar(scheme); }
+    void UpdateToolbarButtons() override { editor->UpdateToolbarButtons(); }
+
+private:
+    EditKx* editor;
+};
 
 // The document whose history the editor records into.
 EditableScreen* Document(EditKx* editor)
@@ -374,7 +386,11 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     case 2049: SoundCommand(command); return true;
 
     // ---- Dialogs ----
-    case 114: RunConfigureGUIDialog(this); return true;
+    case 114: {
+        ToolbarOf toolbar(this);
+        RunConfigureGUIDialog(&toolbar);
+        return true;
+    }
     case 254: {
         // The "List Items" button shows pressed while the list is open.
         theToolbarOptions.itemListRunning = true;

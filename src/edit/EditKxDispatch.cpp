@@ -2,7 +2,7 @@
 #include "app/AppState.h"
 #include "app/AutoSaveLock.h"
 #include "app/FrameWindow.h"
-#include "program/MainWndProc.h"
+#include "app/MainProcedure.h"
 #include "edit/EditKx.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"

@@ -6,6 +6,7 @@
 #include "edit/GraphicsWindow.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
+#include "edit/EditorMenus.h"
 #include "foundation/Messages.h"
 #include "foundation/Paths.h"
 #include "app/Printing.h"

@@ -1,13 +1,10 @@
 #include "edit/GraphicsWindow.h"
 
-#include "program/Startup.h"
-
-#include "app/MenuBars.h"
-
-#include "app/FrameWindow.h"
 #include "app/AppState.h"
-#include "program/MainWndProc.h"
-#include "foundation/ProgramSwitches.h"
+#include "app/FrameWindow.h"
+#include "app/MainProcedure.h"
+#include "app/MenuBars.h"
+#include "app/ShellState.h"
 #include "app/StatusWindow.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
@@ -20,25 +17,14 @@
 #include "edit/EditSequence.h"
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"
+#include "foundation/ProgramSwitches.h"
 #include "model/Project.h"
 
 GraphicsWindow* theGraphicsWindow = nullptr;
 bool DrawingFirstPane = false;
 
-int32_t CurrentEditMode()
+GraphicsWindow::GraphicsWindow(plat::Window* window, TopLevelWindow* ownerWindow) : GraphicsArea(window, ownerWindow)
 {
-    return theGraphicsWindow ? theGraphicsWindow->editMode : EDIT_TITLE;
-}
-
-Draw3D* ViewBackEnd()
-{
-    if (theDrawers.openGLDrawing && theDrawers.screenDrawer) return theDrawers.screenDrawer;
-    return theDrawers.gdiDrawer ? theDrawers.gdiDrawer : theDrawers.current;
-}
-
-GraphicsWindow::GraphicsWindow(plat::Window* window, TopLevelWindow* ownerWindow) : WindowObject(window, ownerWindow)
-{
-    name = "GraphicsWindow";
     theGraphicsWindow = this;
     const int32_t types[kPaneCount] = {VIEW_FRONT, VIEW_LEFT, VIEW_TOP, VIEW_PERSPECTIVE};
     for (int i = 0; i < kPaneCount; i++) {
@@ -137,6 +123,30 @@ void GraphicsWindow::ClearDocuments()
     sequenceEditor->SetSequence(nullptr);
     sceneEditor->SetScene(nullptr);
 }
+
+void GraphicsWindow::UpdateEditorCaption()
+{
+    if (currentEditor) currentEditor->UpdateCaption();
+}
+
+void GraphicsWindow::ClearEditorHover()
+{
+    if (!currentEditor) return;
+    currentEditor->ClearHover();
+    currentEditor->ClearHighlight();
+}
+
+bool GraphicsWindow::EditorShowsPreview() const { return currentEditor && currentEditor->GetPreviewFlag(); }
+
+Clipboard* GraphicsWindow::EditorClipboard() const { return currentEditor ? currentEditor->GetClipboard() : nullptr; }
+
+Project* GraphicsWindow::EditorProject() const { return currentEditor ? currentEditor->project : nullptr; }
+
+EditableScreen* GraphicsWindow::EditorScreen() const { return currentEditor ? currentEditor->GetScreen() : nullptr; }
+
+int32_t GraphicsWindow::PaneShading() const { return currentPane ? currentPane->shading : -1; }
+
+bool GraphicsWindow::PaneClay() const { return currentPane && currentPane->clay; }
 
 void GraphicsWindow::Update()
 {

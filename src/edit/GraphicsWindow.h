@@ -8,8 +8,7 @@
 // the current editor's HandleCommand with the current pane.
 #pragma once
 
-#include "app/BaseWindow.h"
-#include "app/EditMode.h"
+#include "app/GraphicsArea.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,17 +26,7 @@ class EditTitle;
 class Project;
 class ViewPane;
 
-
-// 0..15 one pane of that view type; the rest as named.
-enum ViewLayout : int32_t {
-    LAYOUT_STEREO = 17,
-    LAYOUT_TWO = 18,
-    LAYOUT_THREE = 19,
-    LAYOUT_ONE_AND_THREE = 20,
-    LAYOUT_FOUR = 21,
-};
-
-class GraphicsWindow : public WindowObject {
+class GraphicsWindow : public GraphicsArea {
 public:
     static constexpr int kPaneCount = 4;
 
@@ -47,22 +36,26 @@ public:
     GraphicsWindow(plat::Window* window, TopLevelWindow* owner);
     ~GraphicsWindow() override;
 
-    const char* GetClassName() const override { return "GraphicsWindow"; }
     // Sizes the window (w - x) by (h - y) and lays the panes out from (x, y)
     // over w by h for the edit mode and the view layout.
     void SetRect(int x, int y, int w, int h) override;
     int32_t KxWinProc(WinEvent* event) override;
     // Switches editors when the mode differs, is 0, or force is set.
     void SetEditMode(int mode, bool force) override;
-    // Stores the layout; the caller lays the panes out again.
-    void SetViewLayout(int layout) override { viewLayout = layout; }
     void Update() override;
 
     // The highest-numbered visible pane containing the point, or null.
     ViewPane* FindViewAt(int x, int y) const;
-    void SetProject(Project* project);
-    // The current project was closed or replaced: the editors drop their documents.
-    void ClearDocuments();
+    void SetProject(Project* project) override;
+    void ClearDocuments() override;
+    void UpdateEditorCaption() override;
+    void ClearEditorHover() override;
+    bool EditorShowsPreview() const override;
+    Clipboard* EditorClipboard() const override;
+    Project* EditorProject() const override;
+    EditableScreen* EditorScreen() const override;
+    int32_t PaneShading() const override;
+    bool PaneClay() const override;
     // Redraws the panes outside a paint on the view back end; does not present.
     // Separators and every pane, inside a drawing bracket the caller holds.
     void Draw(Draw3D* drawer, int flag) override;
@@ -86,19 +79,13 @@ public:
     std::unique_ptr<EditFigure> figureEditor;
     std::unique_ptr<EditSequence> sequenceEditor;
     std::unique_ptr<EditScene> sceneEditor;
-    int32_t editMode = EDIT_TITLE;
-    int32_t viewLayout = 0;
 
 private:
     void PaintWindow();
     void LayOutPanes(int x, int y, int w, int h);
 };
 
-// The graphics window while one exists (the frame makes it).
+// The graphics window while one exists (start-up gives the frame one).
 extern GraphicsWindow* theGraphicsWindow;
-// Its edit mode; the title mode when there is none.
-int32_t CurrentEditMode();
-// The view back end: the OpenGL drawer while OpenGL is in use, else the GDI one.
-Draw3D* ViewBackEnd();
 // Set while the first pane draws: per-redraw data is derived only then.
 extern bool DrawingFirstPane;

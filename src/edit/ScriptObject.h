@@ -1,5 +1,6 @@
 // A compiled command script: what a menu's script command queues to run after
-// the message being handled.
+// the message being handled. The script subsystem makes the real ones; the
+// base runs nothing and reports no error.
 #pragma once
 
 class ScriptObject {
@@ -12,3 +13,16 @@ public:
 
 // Runs the queued script; true when no error occurred.
 bool RunQueuedScript(ScriptObject* script);
+
+// A script queued to run after the message being handled; the message loop
+// runs it.
+struct PendingScriptRunRecord {
+    bool pending = false;
+    ScriptObject* script = nullptr;
+    bool owned = false; // the loop deletes the script after running it
+};
+extern PendingScriptRunRecord PendingScriptRun;
+
+// Queues a script to run after the message being handled; false (with a
+// notice) while a run is pending.
+bool QueueScript(ScriptObject* script, bool owned);

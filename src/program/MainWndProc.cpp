@@ -1,28 +1,29 @@
 #include "program/MainWndProc.h"
-#include "app/Printing.h"
 
 #include "app/AppState.h"
+#include "app/BaseDialog.h"
 #include "app/CommandIds.h"
 #include "app/DialogRunner.h"
 #include "app/FilePaths.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
 #include "app/MenuStates.h"
-#include "foundation/Messages.h"
+#include "app/Printing.h"
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
-#include "program/Startup.h"
-#include "app/BaseDialog.h"
+#include "app/ShellState.h"
 #include "dialogs/ProgramSettingsDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
+#include "edit/GraphicsWindow.h"
+#include "foundation/Messages.h"
 #include "model/Project.h"
 #include "platform/GLContext.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
+#include "program/Startup.h"
 #include "render/RenderDriver.h"
 
 #include <string>
@@ -292,7 +293,7 @@ void PlaceOuterRect(Window* window, BaseWindow* object)
 
 } // namespace
 
-LRESULT MainWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+LRESULT ProgramWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     auto* object = reinterpret_cast<BaseWindow*>(IsWindow(window) ? GetWindowValue(window, 0) : 0);
     switch (message) {
@@ -375,6 +376,22 @@ LRESULT MainWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lPar
     }
 }
 
+namespace {
+
+class ProgramProcedure : public MainProcedure {
+public:
+    LRESULT Handle(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        return ProgramWndProc(window, message, wParam, lParam);
+    }
+};
+
+ProgramProcedure theProgramProcedure;
+
+} // namespace
+
+void InstallMainProcedure() { SetMainProcedure(&theProgramProcedure); }
+
 void ChangeEditMode(int mode, bool force)
 {
     if (mode < EDIT_TITLE || mode > EDIT_PREVIEW) return;
@@ -396,7 +413,7 @@ bool CloseAllProjectsForExit()
     FreeProgramWideObjects();
     OpenProjects.firstProject = true;
 
-    GraphicsWindow* graphics = theFrame ? theFrame->graphics() : nullptr;
+    GraphicsArea* graphics = theFrame ? theFrame->graphics() : nullptr;
     Draw3D* device = theShell.openGLDevice.get();
     if (graphics && device) {
         graphics->BeginDrawing(device, "", -1, nullptr);

@@ -1,8 +1,9 @@
 // The main window's procedure: the end of every event that no window object
 // handles, the File, Mode, Window and About menus' commands, and the one way
-// to switch editors.
+// to switch editors. The shell hands events to it through app/MainProcedure.h.
 #pragma once
 
+#include "app/MainProcedure.h"
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -10,7 +11,10 @@
 class BaseDialog;
 struct WinEvent;
 
-plat::LRESULT MainWndProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
+// The procedure itself; MainWndProc reaches it once it is installed.
+plat::LRESULT ProgramWndProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
+// Makes ProgramWndProc the main procedure. Calling it again changes nothing.
+void InstallMainProcedure();
 
 // Switches the graphics window to the edit mode (0..7; other numbers are
 // ignored) with the Mode menu's check mark. Choosing the current mode again

@@ -21,6 +21,7 @@
 #include "app/ToolbarIcons.h"
 #include "app/ToolbarWindow.h"
 #include "app/WinEvent.h"
+#include "dialogs/MaterialDialog.h"
 #include "draw/DrawerRoles.h"
 #include "draw/Shader.h"
 #include "draw/gl/Draw3DOpenGL.h"
@@ -43,16 +44,10 @@
 #include "edit/ScriptObject.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 using namespace plat;
-
-CommandLineOptions theCommandLine;
-PendingScriptRunRecord PendingScriptRun;
-ShellState theShell;
 
 void InstallProgramServices()
 {
@@ -66,56 +61,12 @@ void InstallProgramServices()
     InstallMeshArrayDrawing();
 }
 
-// --- Command line ------------------------------------------------------------------
-
 namespace {
-std::chrono::steady_clock::time_point theStartTime = std::chrono::steady_clock::now();
-std::chrono::steady_clock::time_point theSwitchTime = theStartTime;
-bool theFirstFrameTraced = false;
-void StartupTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-} // namespace
-
-void SplitCommandLine(int argc, char** argv)
-{
-    theStartTime = std::chrono::steady_clock::now();
-    theFirstFrameTraced = false;
-    theCommandLine = CommandLineOptions{};
-    for (int i = 0; i < argc; i++)
-        if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
-}
-
-// --- Tracing -----------------------------------------------------------------------
-
-namespace {
-
-// One start-up trace line, on the console whatever the trace settings say.
-void StartupTrace(const char* format, ...)
-{
-    if (!theCommandLine.traceInit) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    const int32_t kept = TraceFlags;
-    TraceFlags |= TRACE_CONSOLE;
-    DebugPrint("%s", text);
-    TraceFlags = kept;
-}
 
 constexpr uint32_t kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr uint32_t kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 Rect At(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
-
-GraphicsWindow* Graphics() { return theFrame ? theFrame->graphics() : nullptr; }
-
-// Sends a command to the graphics window's window and waits for it.
-void SendToGraphics(int32_t command)
-{
-    GraphicsWindow* g = Graphics();
-    if (g && g->GetHwnd()) SendMessage(g->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0);
-}
 
 // Point size in tenths to a character height in pixels (96 pixels an inch).
 int FontHeight(int tenths) { return -(tenths * 96 + 360) / 720; }
@@ -158,62 +109,14 @@ bool RegisterWindowClasses()
         {"Kestrix-GraphEditor", GraphEditorWndProc, 0},
         {"Kestrix-Sound", SoundWndProc, 0},
     };
+    // The frame and every pane end in the main procedure.
+    InstallMainProcedure();
     for (const ClassRow& row : rows)
         if (!RegisterClass(row.name, row.proc, row.flags)) return false;
     return true;
 }
 
-// --- Keys and scripts --------------------------------------------------------------
-
-bool FilterKeyMessage(const Message& msg)
-{
-    bool untranslated = false;
-    const int vk = static_cast<int>(msg.wParam);
-    switch (msg.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (vk == VK_SHIFT) KeyState.shift = true;
-        else if (vk == VK_CONTROL) KeyState.ctrl = true;
-        else if (vk == VK_MENU) KeyState.alt = true;
-        else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) untranslated = true;
-        break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (vk == VK_SHIFT) KeyState.shift = false;
-        else if (vk == VK_CONTROL) KeyState.ctrl = false;
-        else if (vk == VK_MENU) KeyState.alt = false;
-        break;
-    case WM_KILLFOCUS:
-        KeyState.shift = KeyState.ctrl = KeyState.alt = false;
-        break;
-    default:
-        break;
-    }
-    KeyState.ctrlAndShift = KeyState.ctrl && KeyState.shift;
-    return untranslated;
-}
-
-bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
-{
-    if (virtualKey != VK_MENU) return false;
-    // Down (auto-repeat too) and up each tell the graphics window.
-    KeyState.alt = !keyUp;
-    SendToGraphics(keyUp ? kCmdAltUp : kCmdAltDown);
-    return true;
-}
-
-bool QueueScript(ScriptObject* script, bool owned)
-{
-    if (PendingScriptRun.pending) {
-        ShowMessage("Attempt to queue script with active script");
-        return false;
-    }
-    if (PendingScriptRun.owned) delete PendingScriptRun.script;
-    PendingScriptRun.script = script;
-    PendingScriptRun.owned = owned;
-    PendingScriptRun.pending = script != nullptr;
-    return PendingScriptRun.pending;
-}
+// --- Message loop ------------------------------------------------------------------
 
 void ProcessLoopMessage(const Message& msg)
 {
@@ -393,6 +296,8 @@ bool BuildFrame(Window* main, Window* floating, Library** splashLibrary, bool ma
 
     // 16-19. The frame and its panes, bound to their windows.
     auto frame = new FrameWindow(main);
+    // The frame's graphics area with the views and the eight editors.
+    frame->AttachGraphics(std::make_unique<GraphicsWindow>(main, frame));
     theFrame = frame;
     theMainWindow = frame;
     frame->closeQuits = true;
@@ -431,22 +336,40 @@ bool BuildFrame(Window* main, Window* floating, Library** splashLibrary, bool ma
     return true;
 }
 
+namespace {
+
+// The material pane opens the dialogs' material dialog.
+class MaterialDialogs : public MaterialDialogRunner {
+public:
+    int Run(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,
+            Material* nameList) override
+    {
+        return RunMaterialDialog(material, renamed, oldName, deleteRequested, nameList);
+    }
+};
+MaterialDialogs theMaterialDialogs;
+
+} // namespace
+
+void ConnectMaterialDialog() { SetMaterialDialogRunner(&theMaterialDialogs); }
+
 void ConnectProjectsToFrame()
 {
     // The current project is the one the editors and views show.
     ProjectShell.setFrameProject = [](Project* project) {
-        if (GraphicsWindow* g = theFrame ? theFrame->graphics() : nullptr) g->SetProject(project);
+        if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->SetProject(project);
     };
     ProjectShell.getEditorMode = []() -> int32_t { return theFrame ? theFrame->GetEditMode() : 0; };
     ProjectShell.setEditorMode = [](int32_t mode, bool force) { ChangeEditMode(mode, force); };
     ProjectShell.resetEditors = []() {
-        if (GraphicsWindow* g = theFrame ? theFrame->graphics() : nullptr) g->ClearDocuments();
+        if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->ClearDocuments();
     };
     ProjectShell.setFrameTitle = [](const char* text) {
         if (theFrame) theFrame->SetTitleText(text);
     };
     InstallProjectMenuHooks();
     ConnectMaterialPane();
+    ConnectMaterialDialog();
 }
 
 bool InitInstance(int showCommand)
@@ -695,20 +618,4 @@ bool ExitInstance()
     PendingScriptRun = PendingScriptRunRecord{};
     SetKeyboardFilter(nullptr);
     return true;
-}
-
-void TraceFirstEditorFrame(bool switching)
-{
-    if (theFirstFrameTraced || !theCommandLine.traceInit) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (switching) {
-        theSwitchTime = now;
-        return;
-    }
-    theFirstFrameTraced = true;
-    const auto ms = [](std::chrono::steady_clock::duration d) {
-        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-    };
-    StartupTrace("       first object editor frame drawn, %lld ms after start, %lld ms after the title screen.\n",
-                 ms(now - theStartTime), ms(now - theSwitchTime));
 }

@@ -33,7 +33,7 @@ TEST_F(Edit2DFrame, ActivationLeavesOneFrontView)
 {
     FrameWindow* frame = Build(800, 600);
     ASSERT_NE(frame, nullptr);
-    GraphicsWindow* graphics = frame->graphics();
+    GraphicsWindow* graphics = theGraphicsWindow;
     for (int layout : {int(LAYOUT_FOUR), int(LAYOUT_TWO), int(LAYOUT_ONE_AND_THREE), 0}) {
         SCOPED_TRACE(layout);
         frame->SetEditMode(EDIT_OBJECT, false);
@@ -64,12 +64,12 @@ TEST_F(Edit2DFrame, CommandsReachTheBase)
     FrameWindow* frame = Build(800, 600);
     ASSERT_NE(frame, nullptr);
     frame->SetEditMode(EDIT_2D, false);
-    EditKx* editor = frame->graphics()->currentEditor;
+    EditKx* editor = theGraphicsWindow->currentEditor;
     for (bool expected : {true, false}) {
         WinEvent event;
         event.kind = WE_COMMAND;
         event.code = 10005;
-        editor->HandleCommand(&event, frame->graphics()->panes[0].get());
+        editor->HandleCommand(&event, theGraphicsWindow->panes[0].get());
         EXPECT_EQ(editor->widgetMode, expected);
     }
 }

@@ -67,11 +67,11 @@ TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
     ASSERT_TRUE(StartProgram());
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
     PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);
-    ViewPane* pane = theFrame->graphics()->currentPane;
+    ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     // The Text tool in the front view: a click places a text facing the
     // viewer, the keyboard types into it.

@@ -53,7 +53,7 @@ const std::string kFocus = "timeout 10 xdotool search --onlyvisible --name '^Kes
 
 class FltkEndToEnd : public FltkShellTest {
 protected:
-    Edit3D* Editor() { return dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor); }
+    Edit3D* Editor() { return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor); }
     std::string By(const Point3& p, int dx, int dy)
     {
         const auto [x, y] = OnScreen(p);
@@ -261,7 +261,7 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     ASSERT_NE(Editor(), nullptr);
     Object* object = Editor()->state.object;
     ASSERT_NE(object, nullptr);
-    ViewPane* pane = theFrame->graphics()->currentPane;
+    ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->SetViewType(VIEW_FRONT);
     pane->UpdateMatrices();
@@ -368,8 +368,8 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     EXPECT_NEAR(readSphere->diameter, sphereDiameter, 1e-3f);
     // Nothing is selected in a project just opened, so nothing is outlined.
     for (ComRec* c = reopened->FirstComponent(); c; c = c->NextComponent()) EXPECT_FALSE(c->IsSelected());
-    theFrame->graphics()->currentPane->SetViewType(VIEW_FRONT);
-    theFrame->graphics()->currentPane->UpdateMatrices();
+    theGraphicsWindow->currentPane->SetViewType(VIEW_FRONT);
+    theGraphicsWindow->currentPane->UpdateMatrices();
     theFrame->RedrawAll();
     PumpFor(800);
     PointerAside();
@@ -414,7 +414,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     ASSERT_NE(Editor(), nullptr);
     Object* object = Editor()->state.object;
     ASSERT_NE(object, nullptr);
-    ViewPane* pane = theFrame->graphics()->currentPane;
+    ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->SetViewType(VIEW_FRONT);
     pane->UpdateMatrices();
@@ -626,8 +626,8 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     EXPECT_EQ(ProjectBytes() == opened, true) << Difference(opened, ProjectBytes());
 
     // The view shows the model, and nowhere the selection's colour.
-    theFrame->graphics()->currentPane->SetViewType(VIEW_FRONT);
-    theFrame->graphics()->currentPane->UpdateMatrices();
+    theGraphicsWindow->currentPane->SetViewType(VIEW_FRONT);
+    theGraphicsWindow->currentPane->UpdateMatrices();
     theFrame->RedrawAll();
     PumpFor(800);
     PointerAside();

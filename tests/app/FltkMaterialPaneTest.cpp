@@ -83,11 +83,11 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
     GridSnap = false;
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
     PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);
-    ViewPane* pane = theFrame->graphics()->currentPane;
+    ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->SetViewType(VIEW_FRONT);
     pane->UpdateMatrices();

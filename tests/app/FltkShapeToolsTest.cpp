@@ -36,7 +36,7 @@ protected:
     // point dx, dy pixels from the world point.
     Point3 WorldBeside(const Point3& p, int dx, int dy)
     {
-        GraphicsWindow* g = theFrame->graphics();
+        GraphicsWindow* g = theGraphicsWindow;
         float out[3] = {0, 0, 0};
         g->currentPane->WorldToScreen(p, out);
         Point3 w;
@@ -61,11 +61,11 @@ TEST_F(FltkShapeTools, AddSphereAndCubeByDragging)
     ASSERT_TRUE(StartProgram());
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
     PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);
-    ViewPane* pane = theFrame->graphics()->currentPane;
+    ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->SetViewType(VIEW_FRONT);
     pane->UpdateMatrices();

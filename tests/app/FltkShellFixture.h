@@ -67,7 +67,7 @@ protected:
         if (!OpenProjectFile(path.c_str())) return nullptr;
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
         PumpFor(800);
-        return dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+        return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     }
     // Starts the program as main does and waits until "Kestrix" is on screen.
     ::testing::AssertionResult StartProgram()
@@ -84,7 +84,7 @@ protected:
     // The screen point where the world point appears in the current pane.
     std::pair<int, int> OnScreen(const Point3& p)
     {
-        GraphicsWindow* g = theFrame->graphics();
+        GraphicsWindow* g = theGraphicsWindow;
         float out[3] = {0, 0, 0};
         EXPECT_TRUE(g->currentPane->WorldToScreen(p, out));
         int x = int(out[0]), y = theFrame->graphicsHeight - 1 - int(out[1]);

@@ -83,7 +83,7 @@ TEST_F(FltkSubdivision, SelectedCageFaceShowsOverTheShadedSurface)
     ASSERT_NE(object, nullptr);
     auto* cage = dynamic_cast<SubDivisionCom*>(static_cast<ComRec*>(object->container.components.Find("cage")));
     ASSERT_NE(cage, nullptr);
-    ViewPane* pane = theFrame->graphics()->currentPane;
+    ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->SetViewType(VIEW_FRONT);
     pane->UpdateMatrices();

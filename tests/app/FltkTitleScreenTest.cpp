@@ -24,7 +24,7 @@ TEST_F(FltkTitleScreen, ShowsTheSplashPictureCentred)
     if (theFrame->GetEditMode() != EDIT_TITLE) ChangeEditMode(EDIT_TITLE, true);
     PumpFor(800);
     ASSERT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
-    const EditTitle* title = theFrame->graphics()->titleEditor.get();
+    const EditTitle* title = theGraphicsWindow->titleEditor.get();
     ASSERT_NE(title->image, nullptr);
     EXPECT_EQ(title->Caption(), "'Kestrix' by Tarnwick");
 

@@ -61,7 +61,7 @@ TEST_F(FltkToolOverlays, CageKnotPickAndCutFacesShowInTheViews)
     ASSERT_TRUE(OpenProjectFile(path.c_str()));
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
     PumpFor(800);
-    GraphicsWindow* graphics = theFrame->graphics();
+    GraphicsWindow* graphics = theGraphicsWindow;
     auto* editor = dynamic_cast<Edit3D*>(graphics->currentEditor);
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;

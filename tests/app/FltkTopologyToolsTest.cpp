@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(OpenProjectFile(path.c_str()));
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
         PumpFor(800);
-        editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+        editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
         ASSERT_NE(editor, nullptr);
         object = editor->state.object;
         ASSERT_NE(object, nullptr);
@@ -62,7 +62,7 @@ protected:
         editor->SetMode(mode, 0);
         editor->SelectTool(ToolSelect, 0);
         PumpFor(300);
-        ViewPane* pane = theFrame->graphics()->currentPane;
+        ViewPane* pane = theGraphicsWindow->currentPane;
         ASSERT_NE(pane, nullptr);
         pane->SetViewType(VIEW_FRONT);
         pane->UpdateMatrices();

@@ -66,7 +66,7 @@ protected:
     // through the current pane's mapping: where a drop there puts p.
     Point3 UnderPixel(int x, int y, const Point3& p)
     {
-        GraphicsWindow* g = theFrame->graphics();
+        GraphicsWindow* g = theGraphicsWindow;
         plat::ScreenToClient(g->GetHwnd(), x, y);
         Point3 q = p;
         g->currentPane->ScreenToWorld(q, float(x), float(theFrame->graphicsHeight - 1 - y));
@@ -142,7 +142,7 @@ TEST_F(FltkTransformTools, EditsMadeOnTheScreenAreSavedWhereTheScreenShowedThem)
     ASSERT_TRUE(OpenProjectFile(path.c_str()));
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
     PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
     ASSERT_NE(object, nullptr);
@@ -163,7 +163,7 @@ TEST_F(FltkTransformTools, EditsMadeOnTheScreenAreSavedWhereTheScreenShowedThem)
     Drag(grip, 80, -40);
     const Point3 travel = UnderPixel(pressX + 80, pressY - 40, grip) - UnderPixel(pressX, pressY, grip);
     ASSERT_GT(travel.x, 5.0f);
-    const float pixel = theFrame->graphics()->currentPane->PixelWorldLength(grip);
+    const float pixel = theGraphicsWindow->currentPane->PixelWorldLength(grip);
     EXPECT_NEAR(right->base.origin.x, start.origin.x + travel.x, 0.5f * pixel);
     EXPECT_NEAR(right->base.origin.y, start.origin.y + travel.y, 0.5f * pixel);
     EXPECT_NEAR(right->base.origin.z, start.origin.z, 1e-4f);

@@ -88,7 +88,7 @@ TEST(FltkGraphicsWindow, ObjectViewsShowTheEmptyGridOnScreen)
         FrameWindow frame(top);
         theFrame = &frame;
         frame.graphicsWindow = std::make_unique<GraphicsWindow>(gl, nullptr);
-        GraphicsWindow& graphics = *frame.graphicsWindow;
+        GraphicsWindow& graphics = *theGraphicsWindow;
         graphics.SetProject(&project);
         graphics.SetEditMode(EDIT_OBJECT, false);
         graphics.SetViewLayout(LAYOUT_FOUR);

@@ -342,7 +342,7 @@ TEST_F(ProgramLife, OpensTheProjectNamedOnTheCommandLine)
     plat::SendMessage(theShell.mainWindow, plat::WM_TIMER, 1, 0);
     DrainQueue();
     EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
-    EditKx* editor = theFrame->graphics()->currentEditor;
+    EditKx* editor = theGraphicsWindow->currentEditor;
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(CurrentProject->objects.first, nullptr);
     EXPECT_EQ(editor->GetScreen(), dynamic_cast<EditableScreen*>(CurrentProject->objects.first));

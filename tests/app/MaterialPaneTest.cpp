@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        ConnectMaterialDialog();
         keptProject = CurrentProject;
         CurrentProject = &project;
         project.currentObject = project.editedScreen = &object;

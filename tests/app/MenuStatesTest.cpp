@@ -56,7 +56,7 @@ protected:
     EditKx* Open(int mode)
     {
         ChangeEditMode(mode, true);
-        EditKx* editor = theFrame->graphics()->currentEditor;
+        EditKx* editor = theGraphicsWindow->currentEditor;
         EXPECT_NE(editor, nullptr);
         if (editor) editor->UpdateMenus();
         return editor;

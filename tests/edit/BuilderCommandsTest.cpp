@@ -40,7 +40,7 @@ protected:
         theDrawers.screenDrawer = &screen;
         Build(1000, 800);
         theFrame->SetEditMode(EDIT_OBJECT, true);
-        editor = static_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+        editor = static_cast<Edit3D*>(theGraphicsWindow->currentEditor);
         ASSERT_NE(editor, nullptr);
     }
     void TearDown() override

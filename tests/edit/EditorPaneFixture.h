@@ -45,7 +45,7 @@ protected:
         Build(1000, 800);
         frame = theFrame;
         frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
+        graphics = theGraphicsWindow;
         editor = static_cast<Edit3D*>(graphics->currentEditor);
         ASSERT_NE(editor, nullptr);
         theDrawers.screenDrawer = &screen;

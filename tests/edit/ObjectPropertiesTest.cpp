@@ -28,7 +28,7 @@ protected:
         SetDialogResponder(nullptr);
         Build(1000, 800);
         theFrame->SetEditMode(EDIT_OBJECT, true);
-        editor = static_cast<Edit3D*>(theFrame->graphics()->currentEditor);
+        editor = static_cast<Edit3D*>(theGraphicsWindow->currentEditor);
         ASSERT_NE(editor, nullptr);
         keptProject = CurrentProject;
         CurrentProject = &project;

@@ -98,7 +98,7 @@ protected:
         BuildMenuBars();
         SetCurrentProject(NewUntitledProject());
         theFrame->SetEditMode(EDIT_OBJECT, true);
-        graphics = theFrame->graphics();
+        graphics = theGraphicsWindow;
         editor = graphics->currentEditor;
         preview = graphics->previewEditor.get();
         ASSERT_TRUE(editor && preview);

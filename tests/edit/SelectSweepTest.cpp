@@ -32,7 +32,7 @@ protected:
         ShellTest::SetUp();
         Build(1000, 800);
         frame = theFrame;
-        graphics = frame->graphics();
+        graphics = theGraphicsWindow;
         object = new Object("object01");
         ASSERT_TRUE(project.AddObject(object));
         graphics->SetProject(&project);

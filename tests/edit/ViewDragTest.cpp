@@ -52,7 +52,7 @@ protected:
         Build(1000, 800);
         frame = theFrame;
         frame->SetEditMode(EDIT_OBJECT, true);
-        graphics = frame->graphics();
+        graphics = theGraphicsWindow;
         editor = graphics->currentEditor;
         ASSERT_NE(editor, nullptr);
         Resize(800, 600);

@@ -1,0 +1,51 @@
+#include "app/KeyTracking.h"
+
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GraphicsArea.h"
+#include "platform/Input.h"
+
+using namespace plat;
+
+void SendToGraphics(int32_t command)
+{
+    GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr;
+    if (g && g->GetHwnd()) SendMessage(g->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
+bool FilterKeyMessage(const Message& msg)
+{
+    bool untranslated = false;
+    const int vk = static_cast<int>(msg.wParam);
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (vk == VK_SHIFT) KeyState.shift = true;
+        else if (vk == VK_CONTROL) KeyState.ctrl = true;
+        else if (vk == VK_MENU) KeyState.alt = true;
+        else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) untranslated = true;
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (vk == VK_SHIFT) KeyState.shift = false;
+        else if (vk == VK_CONTROL) KeyState.ctrl = false;
+        else if (vk == VK_MENU) KeyState.alt = false;
+        break;
+    case WM_KILLFOCUS:
+        KeyState.shift = KeyState.ctrl = KeyState.alt = false;
+        break;
+    default:
+        break;
+    }
+    KeyState.ctrlAndShift = KeyState.ctrl && KeyState.shift;
+    return untranslated;
+}
+
+bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
+{
+    if (virtualKey != VK_MENU) return false;
+    // Down (auto-repeat too) and up each tell the graphics window.
+    KeyState.alt = !keyUp;
+    SendToGraphics(keyUp ? kCmdAltUp : kCmdAltDown);
+    return true;
+}
