@@ -56,7 +56,8 @@ public:
     // such as the status line's readers in tests).
     FrameWindow();
     // The main window's frame: builds every pane on the same window, with the
-    // frame as owner. Start-up then gives each pane its own window.
+    // frame as owner. Start-up then gives each pane its own window and the
+    // frame the graphics area with views and editors (AttachGraphics).
     explicit FrameWindow(plat::Window* window);
     ~FrameWindow() override;
 

@@ -2,19 +2,19 @@
 
 #include "foundation/Messages.h"
 
-PendingScriptRunRecord PendingScriptRun;
+PendingScriptRunRecord thePendingScriptRun;
 
 bool RunQueuedScript(ScriptObject* script) { return script ? script->Run() : false; }
 
 bool QueueScript(ScriptObject* script, bool owned)
 {
-    if (PendingScriptRun.pending) {
+    if (thePendingScriptRun.pending) {
         ShowMessage("Attempt to queue script with active script");
         return false;
     }
-    if (PendingScriptRun.owned) delete PendingScriptRun.script;
-    PendingScriptRun.script = script;
-    PendingScriptRun.owned = owned;
-    PendingScriptRun.pending = script != nullptr;
-    return PendingScriptRun.pending;
+    if (thePendingScriptRun.owned) delete thePendingScriptRun.script;
+    thePendingScriptRun.script = script;
+    thePendingScriptRun.owned = owned;
+    thePendingScriptRun.pending = script != nullptr;
+    return thePendingScriptRun.pending;
 }

@@ -21,7 +21,7 @@ struct PendingScriptRunRecord {
     ScriptObject* script = nullptr;
     bool owned = false; // the loop deletes the script after running it
 };
-extern PendingScriptRunRecord PendingScriptRun;
+extern PendingScriptRunRecord thePendingScriptRun;
 
 // Queues a script to run after the message being handled; false (with a
 // notice) while a run is pending.

@@ -129,15 +129,15 @@ void ProcessLoopMessage(const Message& msg)
     else if (alt && !KeyState.alt) SendToGraphics(kCmdAltUp);
     if (!untranslated) TranslateMessage(msg);
     DispatchMessage(msg);
-    if (!PendingScriptRun.pending) return;
+    if (!thePendingScriptRun.pending) return;
     // The script runs after the message that queued it; while it runs a
     // second queue request is refused.
-    RunQueuedScript(PendingScriptRun.script);
+    RunQueuedScript(thePendingScriptRun.script);
     if (theFrame) theFrame->RedrawAll();
-    PendingScriptRun.pending = false;
-    if (PendingScriptRun.owned) delete PendingScriptRun.script;
-    PendingScriptRun.script = nullptr;
-    PendingScriptRun.owned = false;
+    thePendingScriptRun.pending = false;
+    if (thePendingScriptRun.owned) delete thePendingScriptRun.script;
+    thePendingScriptRun.script = nullptr;
+    thePendingScriptRun.owned = false;
     SendToGraphics(kCmdScriptDone);
 }
 
@@ -614,8 +614,8 @@ bool ExitInstance()
     DestroyAutoSaveLock();
     DestroyOSContainer();
     theShell.splashImages.reset();
-    if (PendingScriptRun.owned) delete PendingScriptRun.script;
-    PendingScriptRun = PendingScriptRunRecord{};
+    if (thePendingScriptRun.owned) delete thePendingScriptRun.script;
+    thePendingScriptRun = PendingScriptRunRecord{};
     SetKeyboardFilter(nullptr);
     return true;
 }

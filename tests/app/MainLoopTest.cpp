@@ -147,12 +147,12 @@ TEST_F(MainLoop, AQueuedScriptRunsAfterItsMessageAndRefusesASecond)
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Attempt to queue script with active script");
     EXPECT_EQ(Boxes()[0].caption, "Just so you'd know...");
-    EXPECT_FALSE(PendingScriptRun.pending);
-    EXPECT_EQ(PendingScriptRun.script, nullptr);
+    EXPECT_FALSE(thePendingScriptRun.pending);
+    EXPECT_EQ(thePendingScriptRun.script, nullptr);
     // Once it is done a new one may be queued; an owned one is freed by the loop.
     ASSERT_TRUE(QueueScript(new ScriptObject, true));
     ProcessLoopMessage(plat::Message{main, plat::WM_NULL, 0, 0});
-    EXPECT_FALSE(PendingScriptRun.pending);
+    EXPECT_FALSE(thePendingScriptRun.pending);
 }
 
 TEST_F(MainLoop, OpenGLPaneWithoutAPixelFormatSaysSo)

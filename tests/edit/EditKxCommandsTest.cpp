@@ -544,9 +544,9 @@ TEST_F(EditKxCommands, MenuScriptKinds)
     compiler.compiledKind = SCRIPT_OBJECT_COMMAND;
     project.editedScreen = &object;
     editor.RunScriptCommand(7000, "/tmp/run.vqs");
-    EXPECT_TRUE(PendingScriptRun.pending);
+    EXPECT_TRUE(thePendingScriptRun.pending);
     ASSERT_FALSE(RecentScripts.paths.empty());
     EXPECT_EQ(RecentScripts.paths[0], "/tmp/run.vqs");
-    delete PendingScriptRun.script;
-    PendingScriptRun = PendingScriptRunRecord{};
+    delete thePendingScriptRun.script;
+    thePendingScriptRun = PendingScriptRunRecord{};
 }
