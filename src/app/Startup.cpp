@@ -26,6 +26,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "draw/soft/Draw3DGDI.h"
+#include "dialogs/ModelDialogs.h"
 #include "edit/TimelineWindows.h"
 #include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
@@ -60,6 +61,7 @@ void InstallProgramServices()
     // program with the unsaved work.
     plat::IgnoreFileSizeSignal();
     plat::KeepFreedMemoryForReuse();
+    InstallModelDialogs();
     InstallTextureMaterialServices();
     InstallShaderServices();
     InstallProjectFileWriter();

@@ -5,7 +5,7 @@
 // All positions are in the object's space ("world").
 #pragma once
 
-#include "dialogs/CustomDrawControl.h"
+#include "model/CustomDrawControl.h"
 #include "edit/DragCallback.h"
 #include "foundation/Math3D.h"
 

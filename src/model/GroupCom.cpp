@@ -1,7 +1,7 @@
 #include "model/GroupCom.h"
 
 #include "foundation/ProgramSwitches.h"
-#include "dialogs/GroupComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/DrawerRoles.h"
 #include "draw/SelectionBox.h"
 #include "model/UndoComRec.h"
@@ -193,7 +193,7 @@ int GroupCom::EditProperties(UndoList* undo)
 {
     std::unique_ptr<UndoEditGroupCom> record;
     if (undo) record = std::make_unique<UndoEditGroupCom>(this);
-    if (RunGroupComDialog(this) != 1) return 0;
+    if (!theComponentDialogs->EditGroup(this)) return 0;
     if (record) {
         UndoEditGroupCom* kept = record.get();
         undo->Add(std::move(record));

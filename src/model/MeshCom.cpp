@@ -2,7 +2,7 @@
 
 #include "anim/curves/Bezier.h"
 #include "draw/TextLabel.h"
-#include "dialogs/MeshDialogs.h"
+#include "model/ComponentDialogs.h"
 #include "draw/ViewLabels.h"
 #include "draw/EditKxDisplay.h"
 #include "model/UndoEditMesh.h"
@@ -398,7 +398,7 @@ int MeshCom::CopySavedMeshFrom(ComRec* other)
 int MeshCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditMesh>(this) : nullptr;
-    if (RunMeshDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditMesh(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         if (CommonStateChanged(*record) || record->smoothAngleBefore != record->smoothAngleAfter)

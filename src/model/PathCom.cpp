@@ -1,7 +1,7 @@
 #include "model/PathCom.h"
 
 #include "anim/curves/Bezier.h"
-#include "dialogs/PathComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "model/UndoEditPathCom.h"
@@ -126,7 +126,7 @@ void PathCom::DrawKnotLabels(Draw3D* drawer, ViewPane* view)
 int PathCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditPathCom>(this) : nullptr;
-    if (RunPathComDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditPath(this)) return 0;
     if (record) {
         record->Finish(this);
         AppendIfChanged(undo, std::move(record));

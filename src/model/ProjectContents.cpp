@@ -6,9 +6,8 @@
 
 #include "anim/sound/SoundObject.h"
 #include "foundation/Messages.h"
-#include "dialogs/DialogLauncher.h"
-#include "dialogs/DocumentDialogs.h"
 #include "foundation/OSLayer.h"
+#include "model/DocumentRenaming.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
 #include "draw/Material.h"
@@ -105,16 +104,6 @@ bool UsesTexture(const Material* m, const TextureObject* texture)
 void Redraw()
 {
     if (ProjectShell.redrawMaterials) ProjectShell.redrawMaterials();
-}
-
-int RunRenameDialog(int kind, EditableScreen* item, std::string* name, std::string* folder)
-{
-    switch (kind) {
-    case SCREEN_OBJECT: return RunObjectDialog(item, name, folder);
-    case SCREEN_FIGURE: return RunFigureDialog(item, name, folder);
-    case SCREEN_SEQUENCE: return RunSequenceDialog(item, name, folder);
-    default: return DIALOG_CANCEL;
-    }
 }
 
 }  // namespace
@@ -313,7 +302,7 @@ int Project::ImportDocuments(int kind, Project* source)
             continue;
         }
         std::string newName, folder;
-        if (RunRenameDialog(kind, item, &newName, &folder) != DIALOG_OK) {
+        if (!theDocumentRenaming->AskNewName(kind, item, &newName, &folder)) {
             delete item;
             continue;
         }

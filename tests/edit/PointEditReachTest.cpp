@@ -6,7 +6,7 @@
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
 #include "app/GraphicsWindow.h"
-#include "dialogs/CustomDrawControl.h"
+#include "model/CustomDrawControl.h"
 #include "edit/CutFacesTool.h"
 #include "model/GroupCom.h"
 #include "model/ModifierCom.h"

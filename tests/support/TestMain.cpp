@@ -1,4 +1,5 @@
 // Entry point of every test executable: the tests run on the headless back end.
+#include "dialogs/ModelDialogs.h"
 #include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 int main(int argc, char** argv)
 {
     setenv("KESTRIX_HEADLESS", "1", 1);
+    // Components open their real dialogs, as in the program.
+    InstallModelDialogs();
     // A death test forks while the kept worker threads of earlier tests may
     // be waiting: the child starts the program afresh and runs only that test.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
