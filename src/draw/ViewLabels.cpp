@@ -3,7 +3,7 @@
 #include "draw/TextLabel.h"
 #include "draw/Draw3D.h"
 #include "draw/ViewOverlays.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr int kLabelOffset = 6;  // pixels between a point and its label
 constexpr float kAngleReach = 20.0f;
 
-bool ToScreen(ViewPane* view, Draw3D* drawer, const Point3& p, float out[3])
+bool ToScreen(ViewProjection* view, Draw3D* drawer, const Point3& p, float out[3])
 {
     return view ? view->WorldToScreen(p, out) : drawer->Project(p, out);
 }
@@ -32,14 +32,14 @@ void DrawAt(Draw3D* drawer, float x, float y, const TextLabel& label)
 
 } // namespace
 
-void DrawPointLabel(ViewPane* view, Draw3D* drawer, const Point3& point, const TextLabel& label)
+void DrawPointLabel(ViewProjection* view, Draw3D* drawer, const Point3& point, const TextLabel& label)
 {
     float s[3];
     if (!drawer || !ToScreen(view, drawer, point, s)) return;
     DrawAt(drawer, s[0] + kLabelOffset, s[1] + kLabelOffset, label);
 }
 
-void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const Point3& second,
+void DrawLengthLabel(ViewProjection* view, Draw3D* drawer, const Point3& first, const Point3& second,
                      const TextLabel& label)
 {
     float a[3], b[3];
@@ -47,7 +47,7 @@ void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const 
     DrawAt(drawer, (a[0] + b[0]) / 2 + kLabelOffset, (a[1] + b[1]) / 2 + kLabelOffset, label);
 }
 
-void DrawAngleLabel(ViewPane* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
+void DrawAngleLabel(ViewProjection* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
                     const Point3& next, const TextLabel& label)
 {
     float c[3], p[3], n[3];

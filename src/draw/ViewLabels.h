@@ -11,14 +11,14 @@
 
 class Draw3D;
 class TextLabel;
-class ViewPane;
+class ViewProjection;
 
-void DrawPointLabel(ViewPane* view, Draw3D* drawer, const Point3& point, const TextLabel& label);
+void DrawPointLabel(ViewProjection* view, Draw3D* drawer, const Point3& point, const TextLabel& label);
 // At the middle of the span from first to second.
-void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const Point3& second,
+void DrawLengthLabel(ViewProjection* view, Draw3D* drawer, const Point3& first, const Point3& second,
                      const TextLabel& label);
 // Inside the corner at corner, between the directions to its two neighbours.
-void DrawAngleLabel(ViewPane* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
+void DrawAngleLabel(ViewProjection* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
                     const Point3& next, const TextLabel& label);
 
 // ---- Dimension lines and attached labels --------------------------------------

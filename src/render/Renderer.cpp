@@ -1,9 +1,9 @@
 #include "render/Renderer.h"
 
 #include "draw/soft/Draw3DGDI.h"
-#include "edit/ViewPane.h"
 #include "model/Bitmap.h"
 #include "model/EditableScreen.h"
+#include "model/ProjectedView.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
 #include "render/Scanline.h"
@@ -93,12 +93,12 @@ bool ScanlineRenderer::Render(RenderJob& job)
     if (image->pixels.empty()) return false;
     FillBackground(*image, spec ? spec->background : 0x999999);
 
-    // The view as an off-screen pane of the image's size; without a project
-    // it keeps the view it is given.
-    ViewPane pane;
-    pane.view.Assign(job.view);
-    pane.SetPaneSize(w, h);
-    pane.UpdateMatrices();
+    // The view laid on the image's rectangle, a camera view fitting the
+    // default output aspect.
+    ProjectedView view;
+    view.view.Assign(job.view);
+    view.SetPaneSize(w, h);
+    view.ComputeMatrices();
 
     // The render draws through a drawer and an engine of its own: the
     // program's GDI drawer and its engine paint the windows, which the
@@ -120,12 +120,12 @@ bool ScanlineRenderer::Render(RenderJob& job)
     // paint itself (selection boxes, axes, a tool's overlay) are editing
     // aids and stay out of it.
     gdi.SetDeviceContext(nullptr);
-    pane.SetupDrawer(&gdi, job.options);
-    const FrameView frame = pane.GetFrameView();
+    view.SetupDrawer(&gdi, job.options);
+    const FrameView frame = view.GetFrameView();
     gdi.BeginFrame(&frame);
     if (job.document && job.Poll(0)) {
         PassContext context;
-        context.view = &pane;
+        context.view = &view;
         context.drawnDocument = context.editedDocument = job.document;
         context.clay = job.clay;
         job.document->DrawInPasses(&gdi, &context, job.options.shading > 0 ? job.options.shading : 2);
