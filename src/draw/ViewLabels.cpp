@@ -4,8 +4,6 @@
 #include "draw/Draw3D.h"
 #include "draw/ViewOverlays.h"
 #include "draw/ViewProjection.h"
-#include "model/ComRec.h"
-#include "model/Object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,31 +182,11 @@ void DrawPointLabelLeft(Draw3D* drawer, const OverlayPane& pane, const Point3& p
     DrawShadowedText(drawer, label.text.c_str(), label.color, label.shadowColor, x - w - 8, y - 5, label.vertical);
 }
 
-void DimensionContext::FindSingleSelected()
+void DrawBoxDimensions(Draw3D* drawer, const OverlayPane& pane, const float box[6], int32_t colourCounter)
 {
-    selected = nullptr;
-    count = 0;
-    if (!object) return;
-    ComRec* first = nullptr;
-    for (ComRec* c = object->FirstComponent(); c; c = c->NextComponent()) {
-        if (!c->selected) continue;
-        if (!first) first = c;
-        count++;
-    }
-    if (count == 1) selected = first;
-}
-
-void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane)
-{
-    if (!context || !drawer || !context->object || pane.perspective) return;
-    context->FindSingleSelected();
-    if (context->count != 1 || !context->selected) return;
-    // The box where the component stands: its placement, then the view.
-    float box[6];
-    if (!context->selected->GetViewBoundingBox(box, pane.modelView)) return;
-
+    if (!drawer || !box || pane.perspective) return;
     static const uint32_t kColours[5] = {0x80FF80, 0xFF8040, 0x00C000, 0xE080C0, 0xD2D2D2};
-    const uint32_t colour = kColours[((context->colourCounter % 5) + 5) % 5];
+    const uint32_t colour = kColours[((colourCounter % 5) + 5) % 5];
 
     // The view-space box projected: its matrices are the projection alone.
     OverlayPane view = pane;

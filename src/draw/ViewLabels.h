@@ -27,8 +27,6 @@ void DrawAngleLabel(ViewProjection* view, Draw3D* drawer, const Point3& corner, 
 // world points through its model-view and projection, the perspective divide,
 // its viewport scale and offset and its left and bottom edges.
 
-class Object;
-class ComRec;
 struct OverlayPane;
 
 // A value as the dimension display shows it: "0.0" at a magnitude of 0.00005
@@ -52,17 +50,7 @@ void DrawSegmentLabel(Draw3D* drawer, const OverlayPane& pane, const Point3& p, 
 void DrawPointLabel(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const TextLabel& label);
 void DrawPointLabelLeft(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const TextLabel& label);
 
-// The object editor's record of what the dimension display looks at.
-struct DimensionContext {
-    Object* object = nullptr;
-    int32_t reserved = 0;
-    ComRec* selected = nullptr;  // null unless exactly one is selected
-    int32_t count = 0;
-    // The editor's diagnostic command counter (its value modulo 5 picks a colour).
-    int32_t colourCounter = 0;
-
-    void FindSingleSelected();
-};
-
-// The size and position of the one selected component in an orthographic pane.
-void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane);
+// The size of a box, with its edges' coordinates by the view type, in an
+// orthographic pane (nothing in a perspective one). The box is x0, y0, z0,
+// x1, y1, z1 in the pane's eye space; colourCounter modulo 5 picks the colour.
+void DrawBoxDimensions(Draw3D* drawer, const OverlayPane& pane, const float box[6], int32_t colourCounter);
