@@ -228,7 +228,7 @@ int ComRec::SetBaseOrientationOfSelected(ComRec* list, const Quaternion& q, Undo
 
 // ---- Texture generator ----
 
-int ComRec::EditTexGen(ViewPane* view, UndoList* undo, Object* object)
+int ComRec::EditTexGen(ViewProjection* view, UndoList* undo, Object* object)
 {
     if (!SupportsTexGen() || !IsEditable()) return 0;
     TexGen working;

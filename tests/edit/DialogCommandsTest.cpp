@@ -12,6 +12,7 @@
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/ViewSettingsDialogs.h"
 #include "draw/ViewOverlays.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "edit/EditKx.h"
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"

@@ -5,7 +5,7 @@
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
 #include "draw/Material.h"
-#include "render/Renderer.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "render/Scanline.h"
 
 #include <algorithm>
