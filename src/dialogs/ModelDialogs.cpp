@@ -39,7 +39,7 @@ public:
     bool EditPath(PathCom* path) override { return Confirmed(RunPathComDialog(path)); }
     bool EditText(Project* project, TextCom* text) override { return Confirmed(RunTextComDialog(project, text)); }
     bool EditNamedObject(NamedObjectCom* named) override { return Confirmed(RunNamedComDialog(named)); }
-    bool EditTexGen(ViewPane* view, ComRec* component, TexGen* generator) override
+    bool EditTexGen(ViewProjection* view, ComRec* component, TexGen* generator) override
     {
         return Confirmed(RunEditUVDialog(view, component, generator));
     }

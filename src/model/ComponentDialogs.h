@@ -21,7 +21,7 @@ class Project;
 class SphereCom;
 class SubDivisionCom;
 class TextCom;
-class ViewPane;
+class ViewProjection;
 struct TexGen;
 
 // Each answers true when the user confirmed: the component then holds the
@@ -47,7 +47,7 @@ public:
     // The texture generator of a component: on true the generator holds the
     // edited one, otherwise it is untouched. view (may be null) is the view
     // the generator may be fitted to.
-    virtual bool EditTexGen(ViewPane* view, ComRec* component, TexGen* generator)
+    virtual bool EditTexGen(ViewProjection* view, ComRec* component, TexGen* generator)
     {
         return (void)view, (void)component, (void)generator, false;
     }

@@ -51,7 +51,7 @@ public:
     bool EditPath(PathCom* c) override { return Answer("Path", c); }
     bool EditText(Project*, TextCom* c) override { return Answer("Text", c); }
     bool EditNamedObject(NamedObjectCom* c) override { return Answer("NamedObject", c); }
-    bool EditTexGen(ViewPane*, ComRec* c, TexGen* generator) override
+    bool EditTexGen(ViewProjection*, ComRec* c, TexGen* generator) override
     {
         calls.emplace_back("TexGen", c);
         if (confirm) {
