@@ -1,4 +1,6 @@
-// Entry point of every test executable: the tests run on the headless back end.
+// Entry point of every test executable: the tests run on the headless back end,
+// with the shell's services installed as start-up installs them.
+#include "app/ShellServices.h"
 #include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     // be waiting: the child starts the program afresh and runs only that test.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
+    InstallShellServices();
     // gtest owns and deletes the listener.
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateGuard);
     return RUN_ALL_TESTS();
