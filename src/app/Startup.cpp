@@ -16,6 +16,7 @@
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
+#include "app/ShellServices.h"
 #include "app/SplashImageSet.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarIcons.h"
@@ -66,6 +67,7 @@ void InstallProgramServices()
     InstallShaderServices();
     InstallProjectFileWriter();
     InstallMeshArrayDrawing();
+    InstallShellServices();
 }
 
 // --- Command line ------------------------------------------------------------------

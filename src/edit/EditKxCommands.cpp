@@ -30,7 +30,7 @@
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/Project.h"
 #include "model/UndoList.h"

@@ -7,7 +7,7 @@
 #include "model/UndoComRec.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/Object.h"
 #include "model/UndoList.h"

@@ -8,10 +8,10 @@
 #include "model/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
 #include "draw/ViewProjection.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // items into it.
 #include "model/Project.h"
 
-#include "anim/sound/SoundObject.h"
+#include "model/ProjectSound.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "model/DocumentRenaming.h"
@@ -515,7 +515,7 @@ void LoadPendingTextures()
 
 // ---------------------------------------------------------------- sounds
 
-bool Project::AddSound(SoundObject* sound)
+bool Project::AddSound(ProjectSound* sound)
 {
     if (!sound || !sounds.Insert(sound)) return false;
     AppendToItemChain(sounds.first, static_cast<NamedItem*>(sound));
@@ -537,11 +537,11 @@ bool Project::UpdateSoundSpec()
 {
     if (channels != 0) return true;
     for (NamedItem* item = sounds.first; item; item = item->next) {
-        auto* sound = static_cast<SoundObject*>(item);
-        if (sound->bitsPerSample == 0 || sound->channels == 0 || sound->sampleRate == 0) continue;
-        bitsPerSample = sound->bitsPerSample;
-        channels = sound->channels;
-        sampleRate = sound->sampleRate;
+        const SoundSampleFormat sound = static_cast<ProjectSound*>(item)->GetSampleFormat();
+        if (sound.bitsPerSample == 0 || sound.channels == 0 || sound.sampleRate == 0) continue;
+        bitsPerSample = sound.bitsPerSample;
+        channels = sound.channels;
+        sampleRate = sound.sampleRate;
         if (ProjectShell.rebuildSceneSoundTrack) ForEach(scenes, ProjectShell.rebuildSceneSoundTrack);
         return true;
     }

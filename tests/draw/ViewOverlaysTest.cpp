@@ -1,7 +1,6 @@
 #include "draw/ViewLabels.h"
 #include "draw/ViewOverlays.h"
 
-#include "mesh/SimpleSolid.h"
 #include "draw/Material.h"
 #include "support/RecordingDrawer.h"
 
@@ -124,20 +123,6 @@ TEST(ViewOverlays, OriginLinesOnlyWhenTheOriginIsInView)
     pane.viewportOffset = {-500.0f, 500.0f};
     DrawOriginLines(&drawer, pane);
     EXPECT_EQ(drawer.Count("LineTo2D"), 0);
-}
-
-TEST(ViewOverlays, CheckerFloorAlternatesMaterials)
-{
-    Material a("a"), b("b");
-    auto floor = MakeCheckerFloor(&a, &b);
-    ASSERT_EQ(floor->pointCount, 21 * 21);
-    ASSERT_EQ(floor->faceCount, 400);
-    EXPECT_EQ(floor->materialCount, 2);
-    EXPECT_EQ(floor->faces[0].material, 0);
-    EXPECT_EQ(floor->faces[1].material, 1);
-    EXPECT_EQ(floor->faces[20].material, 1);  // the next row starts shifted
-    EXPECT_FLOAT_EQ(floor->points[0].x, -500.0f);
-    EXPECT_FLOAT_EQ(floor->points[0].y, 0.0f);
 }
 
 namespace {

@@ -18,7 +18,7 @@
 #include "edit/ViewPane.h"
 #include "foundation/Trace.h"
 #include "model/GlobalData.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"

@@ -5,7 +5,7 @@
 #include "model/ProjectedView.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/UndoList.h"

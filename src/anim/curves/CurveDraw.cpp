@@ -7,7 +7,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/ViewLabels.h"
 #include "draw/EditKxDisplay.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 
 #include <algorithm>
 #include <cmath>

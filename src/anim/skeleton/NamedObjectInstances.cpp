@@ -14,7 +14,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/LightParameters.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"

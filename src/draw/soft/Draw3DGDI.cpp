@@ -1,6 +1,6 @@
 #include "draw/soft/Draw3DGDI.h"
 
-#include "app/GuiFonts.h"
+#include "model/GuiFonts.h"
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
