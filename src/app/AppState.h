@@ -1,6 +1,8 @@
 // Program-wide state of the application shell that other subsystems read.
 #pragma once
 
+#include "foundation/KeyState.h"
+#include "foundation/OSWindowObject.h"
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -11,23 +13,11 @@ class FrameWindow;
 
 // The frame window object; null until start-up has made it.
 extern FrameWindow* theFrame;
-// The main window object and its handle; null until the main window exists.
-extern BaseWindow* theMainWindow;
-plat::Window* MainWindowHandle();
+// The main window object (theMainWindow) and the held keys (KeyState) live
+// with the OS layer, which sends commands to the one and keeps the other.
 
 // The help document found at start-up; empty when there is none.
 extern std::string theHelpFilePath;
-
-// The held modifier keys, kept by the main message loop and by the message pumps
-// of long operations. ctrlAndShift is ctrl && shift.
-struct KeyStateFlags {
-    bool ctrl = false;
-    bool shift = false;
-    bool alt = false;
-    bool space = false;
-    bool ctrlAndShift = false;
-};
-extern KeyStateFlags KeyState;
 
 // The program's default shading of a new pane (0 wireframe, 1 flat, 2 smooth).
 extern int32_t DefaultPaneShading;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/WinEvent.h"
+#include "foundation/OSWindowObject.h"
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class TopLevelWindow;
 
 using WinEventHook = int32_t (*)(WinEvent* event);
 
-class BaseWindow {
+class BaseWindow : public OSWindowObject {
 public:
     BaseWindow() = default;
     explicit BaseWindow(plat::Window* window) : hwnd(window) {}
@@ -37,7 +38,7 @@ public:
     virtual void Redraw();
     virtual void SetRect(int x, int y, int width, int height);
     virtual int32_t KxWinProc(WinEvent* event);
-    virtual plat::Window* GetHwnd() const { return hwnd; }
+    plat::Window* GetHwnd() const override { return hwnd; }
     virtual void SetSize(int width, int height);
     virtual void SetOuterRect(int left, int top, int width, int height);
     virtual bool IsWindowObject() const { return false; }

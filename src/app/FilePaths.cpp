@@ -73,6 +73,21 @@ const std::string& GetImageDirectory() { return CurrentFolder(theSettings.image)
 const std::string& GetScriptDirectory() { return CurrentFolder(theSettings.script); }
 const std::string& GetWorkingDirectory() { return CurrentFolder(theSettings.working); }
 
+std::string ResolveImagePath(const char* path)
+{
+    std::string folder, name, extension;
+    SplitPath(path, &folder, &name, &extension);
+    if (!folder.empty()) return path;
+    std::string imageFolder = GetImageDirectory();
+    if (imageFolder.empty()) imageFolder.assign(1, '.');
+    std::string result = JoinPath(imageFolder, name);
+    if (!extension.empty()) {
+        result += '.';
+        result += extension;
+    }
+    return result;
+}
+
 // ---- Whole files ----
 
 int ReadWholeFile(const char* path, std::string* buffer)

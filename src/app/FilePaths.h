@@ -36,6 +36,9 @@ const std::string& GetScriptDirectory();
 // The project folder: where project pickers start; each recent file moves it.
 void SetWorkingDirectory(const char* folder);
 const std::string& GetWorkingDirectory();
+// A path that names a folder, unchanged; a bare name put into the image folder
+// ("." when that is empty), keeping its extension.
+std::string ResolveImagePath(const char* path);
 
 // ---- Whole files ----
 

@@ -2,10 +2,10 @@
 
 #include "app/DialogRunner.h"
 #include "dialogs/DialogLauncher.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/TexGen.h"
 
-EditUVDialog::EditUVDialog(ViewPane* v, ComRec* c, const TexGen& generator)
+EditUVDialog::EditUVDialog(ViewProjection* v, ComRec* c, const TexGen& generator)
     : BaseDialog("EditUV"), view(v), component(c), working(generator)
 {
     SetPositionGroup(theDialogPositions.general);
@@ -71,7 +71,7 @@ int32_t EditUVDialog::HandleEvent(WinEvent* event)
     }
 }
 
-int RunEditUVDialog(ViewPane* view, ComRec* component, TexGen* generator)
+int RunEditUVDialog(ViewProjection* view, ComRec* component, TexGen* generator)
 {
     if (!generator) return DIALOG_FAILED;
     // The dialog works on a copy and hands it back only on OK.

@@ -7,23 +7,23 @@
 #include "mesh/TexGen.h"
 
 class ComRec;
-class ViewPane;
+class ViewProjection;
 struct TexGen;
 
 class EditUVDialog : public BaseDialog {
 public:
-    EditUVDialog(ViewPane* view, ComRec* component, const TexGen& generator);
+    EditUVDialog(ViewProjection* view, ComRec* component, const TexGen& generator);
     int32_t HandleEvent(WinEvent* event) override;
     // Ticks the mode's button and enables the four while generation is on.
     void Show() const;
     // Resets the working generator and fits it to the component as seen.
     void Fit();
 
-    ViewPane* view;
+    ViewProjection* view;
     ComRec* component;
     TexGen working;
 };
 
 // view may be null. On 1 the generator holds the edited one; otherwise it is
 // untouched.
-int RunEditUVDialog(ViewPane* view, ComRec* component, TexGen* generator);
+int RunEditUVDialog(ViewProjection* view, ComRec* component, TexGen* generator);

@@ -10,6 +10,7 @@
 #include "app/ToolbarIcons.h"
 #include "app/ToolbarStates.h"
 #include "dialogs/DialogLauncher.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "model/EditingSettings.h"
 #include "render/Renderer.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/Math3D.h"
 #include "foundation/OSLayer.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"
 

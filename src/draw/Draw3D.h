@@ -37,7 +37,7 @@ class MaterialProperties;
 class ScanlineBase;
 class TBBitmap;
 class TBBitmap24;
-class ViewPane;
+class ViewProjection;
 
 // The program's own primitive kinds (not the platform's).
 enum DrawPrimitive : int {
@@ -73,7 +73,7 @@ struct ShadingTechnique {
 // The record a view hands the drawer for its passes; draw routines read their
 // display settings through Draw3D::GetPass.
 struct PassContext {
-    ViewPane* view = nullptr;
+    ViewProjection* view = nullptr;
     EditableScreen* drawnDocument = nullptr;
     EditableScreen* editedDocument = nullptr;
     bool clay = false;              // surfaces in the modelling-clay material

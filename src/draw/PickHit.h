@@ -45,3 +45,10 @@ struct PickState {
     bool compareSecond = false;
     bool mergePixels = false;
 };
+
+// Pick-list filters over the drawer's hits, whose objects are Animatables.
+// Skip marks hits of items that are hidden or locked, by their own flags or
+// their layer's; priority marks hits of selected items. Both return how many
+// hits they marked.
+int SkipUneditablePickHits(PickHit* hits, int count);
+int PrioritiseSelectedPickHits(PickHit* hits, int count);

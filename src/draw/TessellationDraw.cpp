@@ -79,3 +79,19 @@ void ShowTessellationOnScreen(const TriangulationPool& pool, const Quaternion& o
     drawer->EndFrame();
     drawer->SwapBuffers();
 }
+
+namespace {
+class ScreenTessellationViewer : public TessellationViewer {
+public:
+    void Show(const TriangulationPool& pool, const Quaternion& orientation, const Point3& position) override
+    {
+        ShowTessellationOnScreen(pool, orientation, position);
+    }
+};
+} // namespace
+
+void InstallTessellationViewer()
+{
+    static ScreenTessellationViewer viewer;
+    theTessellationViewer.Install(&viewer);
+}

@@ -33,3 +33,6 @@ void DrawTessellation(Draw3D* drawer, const TriangulationPool& pool, const Quate
 // stays up while the caller waits. Nothing without a screen drawer that has
 // shown a view.
 void ShowTessellationOnScreen(const TriangulationPool& pool, const Quaternion& orientation, const Point3& position);
+
+// Makes ShowTessellationOnScreen the triangulation's viewer (theTessellationViewer).
+void InstallTessellationViewer();

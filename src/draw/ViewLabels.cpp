@@ -3,9 +3,7 @@
 #include "draw/TextLabel.h"
 #include "draw/Draw3D.h"
 #include "draw/ViewOverlays.h"
-#include "edit/ViewPane.h"
-#include "model/ComRec.h"
-#include "model/Object.h"
+#include "draw/ViewProjection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +14,7 @@ namespace {
 constexpr int kLabelOffset = 6;  // pixels between a point and its label
 constexpr float kAngleReach = 20.0f;
 
-bool ToScreen(ViewPane* view, Draw3D* drawer, const Point3& p, float out[3])
+bool ToScreen(ViewProjection* view, Draw3D* drawer, const Point3& p, float out[3])
 {
     return view ? view->WorldToScreen(p, out) : drawer->Project(p, out);
 }
@@ -32,14 +30,14 @@ void DrawAt(Draw3D* drawer, float x, float y, const TextLabel& label)
 
 } // namespace
 
-void DrawPointLabel(ViewPane* view, Draw3D* drawer, const Point3& point, const TextLabel& label)
+void DrawPointLabel(ViewProjection* view, Draw3D* drawer, const Point3& point, const TextLabel& label)
 {
     float s[3];
     if (!drawer || !ToScreen(view, drawer, point, s)) return;
     DrawAt(drawer, s[0] + kLabelOffset, s[1] + kLabelOffset, label);
 }
 
-void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const Point3& second,
+void DrawLengthLabel(ViewProjection* view, Draw3D* drawer, const Point3& first, const Point3& second,
                      const TextLabel& label)
 {
     float a[3], b[3];
@@ -47,7 +45,7 @@ void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const 
     DrawAt(drawer, (a[0] + b[0]) / 2 + kLabelOffset, (a[1] + b[1]) / 2 + kLabelOffset, label);
 }
 
-void DrawAngleLabel(ViewPane* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
+void DrawAngleLabel(ViewProjection* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
                     const Point3& next, const TextLabel& label)
 {
     float c[3], p[3], n[3];
@@ -184,31 +182,11 @@ void DrawPointLabelLeft(Draw3D* drawer, const OverlayPane& pane, const Point3& p
     DrawShadowedText(drawer, label.text.c_str(), label.color, label.shadowColor, x - w - 8, y - 5, label.vertical);
 }
 
-void DimensionContext::FindSingleSelected()
+void DrawBoxDimensions(Draw3D* drawer, const OverlayPane& pane, const float box[6], int32_t colourCounter)
 {
-    selected = nullptr;
-    count = 0;
-    if (!object) return;
-    ComRec* first = nullptr;
-    for (ComRec* c = object->FirstComponent(); c; c = c->NextComponent()) {
-        if (!c->selected) continue;
-        if (!first) first = c;
-        count++;
-    }
-    if (count == 1) selected = first;
-}
-
-void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane)
-{
-    if (!context || !drawer || !context->object || pane.perspective) return;
-    context->FindSingleSelected();
-    if (context->count != 1 || !context->selected) return;
-    // The box where the component stands: its placement, then the view.
-    float box[6];
-    if (!context->selected->GetViewBoundingBox(box, pane.modelView)) return;
-
+    if (!drawer || !box || pane.perspective) return;
     static const uint32_t kColours[5] = {0x80FF80, 0xFF8040, 0x00C000, 0xE080C0, 0xD2D2D2};
-    const uint32_t colour = kColours[((context->colourCounter % 5) + 5) % 5];
+    const uint32_t colour = kColours[((colourCounter % 5) + 5) % 5];
 
     // The view-space box projected: its matrices are the projection alone.
     OverlayPane view = pane;

@@ -11,14 +11,14 @@
 
 class Draw3D;
 class TextLabel;
-class ViewPane;
+class ViewProjection;
 
-void DrawPointLabel(ViewPane* view, Draw3D* drawer, const Point3& point, const TextLabel& label);
+void DrawPointLabel(ViewProjection* view, Draw3D* drawer, const Point3& point, const TextLabel& label);
 // At the middle of the span from first to second.
-void DrawLengthLabel(ViewPane* view, Draw3D* drawer, const Point3& first, const Point3& second,
+void DrawLengthLabel(ViewProjection* view, Draw3D* drawer, const Point3& first, const Point3& second,
                      const TextLabel& label);
 // Inside the corner at corner, between the directions to its two neighbours.
-void DrawAngleLabel(ViewPane* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
+void DrawAngleLabel(ViewProjection* view, Draw3D* drawer, const Point3& corner, const Point3& previous,
                     const Point3& next, const TextLabel& label);
 
 // ---- Dimension lines and attached labels --------------------------------------
@@ -27,8 +27,6 @@ void DrawAngleLabel(ViewPane* view, Draw3D* drawer, const Point3& corner, const 
 // world points through its model-view and projection, the perspective divide,
 // its viewport scale and offset and its left and bottom edges.
 
-class Object;
-class ComRec;
 struct OverlayPane;
 
 // A value as the dimension display shows it: "0.0" at a magnitude of 0.00005
@@ -52,17 +50,7 @@ void DrawSegmentLabel(Draw3D* drawer, const OverlayPane& pane, const Point3& p, 
 void DrawPointLabel(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const TextLabel& label);
 void DrawPointLabelLeft(Draw3D* drawer, const OverlayPane& pane, const Point3& p, const TextLabel& label);
 
-// The object editor's record of what the dimension display looks at.
-struct DimensionContext {
-    Object* object = nullptr;
-    int32_t reserved = 0;
-    ComRec* selected = nullptr;  // null unless exactly one is selected
-    int32_t count = 0;
-    // The editor's diagnostic command counter (its value modulo 5 picks a colour).
-    int32_t colourCounter = 0;
-
-    void FindSingleSelected();
-};
-
-// The size and position of the one selected component in an orthographic pane.
-void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane);
+// The size of a box, with its edges' coordinates by the view type, in an
+// orthographic pane (nothing in a perspective one). The box is x0, y0, z0,
+// x1, y1, z1 in the pane's eye space; colourCounter modulo 5 picks the colour.
+void DrawBoxDimensions(Draw3D* drawer, const OverlayPane& pane, const float box[6], int32_t colourCounter);

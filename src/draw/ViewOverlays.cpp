@@ -1,8 +1,6 @@
 #include "draw/ViewOverlays.h"
 
 #include "draw/DrawerRoles.h"
-#include "mesh/SimpleSolid.h"
-#include "draw/Material.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,29 +363,6 @@ void DrawBackdropSquares(Draw3D* drawer, bool filled, bool highlighted)
             for (const auto& p : c) drawer->LineTo(p[0], p[1], s.z);
         }
     }
-}
-
-std::unique_ptr<SimpleSolid> MakeCheckerFloor(Material* a, Material* b)
-{
-    auto mesh = std::make_unique<SimpleSolid>();
-    mesh->SetMaterialCount(1, a);
-    mesh->SetMaterialCount(2, b);
-    const float c = theGridOptions.floorCellSize;
-    for (int i = 0; i <= 20; i++)
-        for (int j = 0; j <= 20; j++) mesh->AddPoint(Point3{(i - 10) * c, 0.0f, (j - 10) * c});
-    for (int i = 0; i < 20; i++) {
-        for (int j = 0; j < 20; j++) {
-            mesh->OpenFace((i + j) & 1, 0);
-            mesh->VertexN(i * 21 + j);
-            mesh->VertexN(i * 21 + j + 1);
-            mesh->VertexN((i + 1) * 21 + j + 1);
-            mesh->VertexN((i + 1) * 21 + j);
-            mesh->CloseFace();
-        }
-    }
-    mesh->ComputeBounds();
-    mesh->ComputeNormals();
-    return mesh;
 }
 
 void DrawColouredBox(Draw3D* drawer, int turned)

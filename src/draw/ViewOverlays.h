@@ -1,19 +1,14 @@
 // Fixed decorations of the editors' views, drawn through any drawer: the
 // ground grid with its coordinate labels, lines through the world origin,
-// the world axes, the origin's axis arrows, the backdrop squares and the
-// checkered floor of scenes. (Local axes and the selection box have their
-// own files.)
+// the world axes, the origin's axis arrows and the backdrop squares. (Local
+// axes, the selection box and the floor mesh of scenes have their own files.)
 #pragma once
 
 #include "draw/Draw3D.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class Material;
-class SimpleSolid;
 
 // What the overlays need of a view pane: its pixel rectangle, its scale and
 // view type, its matrices with the viewport scale and offset (normalised
@@ -91,9 +86,6 @@ void DrawOriginLines(Draw3D* drawer, const OverlayPane& pane);
 void DrawWorldAxisLines(Draw3D* drawer);
 void DrawAxes(Draw3D* drawer);
 void DrawBackdropSquares(Draw3D* drawer, bool filled, bool highlighted);
-// 21 x 21 points and 20 x 20 quads in the plane y = 0, the two materials in a
-// checkerboard; normals computed.
-std::unique_ptr<SimpleSolid> MakeCheckerFloor(Material* a, Material* b);
 // The coloured test box the editors without a document of their own show: a
 // cube of 60 units about the origin, each face in its own colour and every
 // edge in black. turned != 0 turns it 30 degrees about y and 20 about x, so

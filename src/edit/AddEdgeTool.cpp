@@ -10,7 +10,7 @@
 #include "edit/ViewPane.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 

@@ -41,7 +41,7 @@ int32_t Unsigned(int32_t e) { return e < 0 ? -e : e; }
 
 } // namespace
 
-void CBDrawCutControl::DrawInView(Draw3D* drawer, ViewPane* view)
+void CBDrawCutControl::DrawInView(Draw3D* drawer, ViewProjection* view)
 {
     if (!drawer || !view || !geometry) return;
     const CutGeometry& g = *geometry;

@@ -5,7 +5,7 @@
 // All positions are in the object's space ("world").
 #pragma once
 
-#include "dialogs/CustomDrawControl.h"
+#include "model/CustomDrawControl.h"
 #include "edit/DragCallback.h"
 #include "foundation/Math3D.h"
 
@@ -35,7 +35,7 @@ struct CutEdgeRecord {
 class CBDrawCutControl : public CustomDrawControl {
 public:
     explicit CBDrawCutControl(const CutGeometry* shown) : geometry(shown) {}
-    void DrawInView(Draw3D* drawer, ViewPane* view) override;
+    void DrawInView(Draw3D* drawer, ViewProjection* view) override;
 
     const CutGeometry* geometry;  // the tool's, not owned
 };

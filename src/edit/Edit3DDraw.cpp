@@ -17,6 +17,7 @@
 #include "model/ComRec.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/SelectionDimensions.h"
 
 namespace {
 

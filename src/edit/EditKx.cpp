@@ -13,7 +13,7 @@
 #include "model/Clipboard.h"
 #include "model/ComRec.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "render/Renderer.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/EditMode.h"
+#include "app/FilePaths.h"
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
 #include "app/MenuBars.h"

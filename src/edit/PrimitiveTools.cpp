@@ -8,7 +8,7 @@
 #include "edit/ViewPane.h"
 #include "mesh/MarkerMeshes.h"
 #include "mesh/SimpleSolid.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"

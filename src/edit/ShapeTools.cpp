@@ -10,7 +10,7 @@
 #include "edit/ViewPane.h"
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Modifier.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"

@@ -1,14 +1,12 @@
-// ViewPane: the complete view state of one 3D pane of the graphics window: its
-// pixel rectangle, its view record and the matrices derived from them, the
-// mappings between world and pane pixels, the helpers of the drags that move
-// things under the pointer, zooming and framing, and the aids drawn over the
-// scene (frame, name label, axis cross, rotate guide, overlay track ball).
+// ViewPane: one 3D pane of the graphics window: a projected view (its pixel
+// rectangle, its view record and the matrices derived from them) bound to the
+// project's stored views and to a window object, with the helpers of the
+// drags that move things under the pointer, zooming and framing, and the aids
+// drawn over the scene (frame, name label, axis cross, rotate guide, overlay
+// track ball). Code below the editors takes the ViewProjection it derives from.
 //
-// Spaces: points are row vectors (p' = p · M, translation in the last row).
-// `modelView` maps world to eye space (the eye looks down -z), `projection`
-// eye to clip space, `pixelMatrix` eye space to graphics-window pixels at the
-// pane's scale (y counts up from the bottom). In perspective panes eye x and y
-// are first multiplied by -(fovCot / 2) / z, as the drawers do.
+// Spaces are those of ViewProjection: row vectors, `modelView` world to eye,
+// `projection` eye to clip, `pixelMatrix` eye to graphics-window pixels.
 //
 // A pane follows its project's stored view of its type for the current
 // editing mode: UpdateMatrices copies it in, and every setter writes through.
@@ -16,6 +14,7 @@
 
 #include "app/BaseWindow.h"
 #include "draw/Draw3D.h"
+#include "model/ProjectedView.h"
 #include "model/ViewParams.h"
 #include "foundation/Math3D.h"
 
@@ -57,7 +56,7 @@ extern ViewPaneGlobals theViewPanes;
 // each axis (axes used as given), q2 ⊗ q1.
 void DragRotationQuaternion(Quaternion& out, const Point3& axis1, const Point3& axis2, float count1, float count2);
 
-class ViewPane {
+class ViewPane : public ProjectedView {
 public:
     // The defaults; the view is the Front preset of the object editor. The
     // pane owns the window object (none for a pane drawn off-screen).
@@ -66,10 +65,10 @@ public:
     // and no overlay of its own yet (the next UpdateMatrices makes one).
     ViewPane(const ViewPane& other);
     ViewPane& operator=(const ViewPane& other);
-    ~ViewPane();
+    ~ViewPane() override;
 
     // ---- Layout, type and name ----
-    // right = left + width, top = bottom + height; the window object follows.
+    // The projection's rectangle; the window object follows.
     void SetPaneSize(int32_t width, int32_t height);
     // Stores the type, sets the perspective and camera flags and the window
     // title ("Front View", "User1", ...), then UpdateMatrices.
@@ -77,8 +76,6 @@ public:
     // The pane's own name when it has one, else the view type's name.
     const char* GetName() const;
     int32_t GetViewType() const { return view.viewType; }
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return top - bottom; }
 
     // ---- Setters that write through to the project's stored view ----
     // None updates the matrices: call UpdateMatrices after the changes.
@@ -94,23 +91,12 @@ public:
     ViewParams* StoredView() const;
 
     // ---- Matrices and mappings ----
+    // Follows the project's stored view (or the preset of the type without
+    // one), computes the matrices for the project's output aspect and places
+    // the overlay track ball.
     void UpdateMatrices();
-    // The eye's orientation in the world: modelView's rotation inverted, each
-    // axis normalised (the identity when an axis has length 0).
-    void GetInverseRotation(Float4x4& out) const;
+    // GetInverseRotation as a quaternion.
     void GetOrientation(Quaternion& out) const;
-    // Pixels relative to the pane's own lower-left corner and the clip depth,
-    // through modelView and projection; answers the clip outcode (0 inside).
-    int WorldToScreen(const Point3& point, float& x, float& y, float& depth) const;
-    // Graphics-window pixels x, y and the depth through the pixel matrix, as
-    // the drawers project; false for a point behind the viewer in a
-    // perspective pane. ScreenToWorld is its inverse.
-    bool WorldToScreen(const Point3& p, float out[3]) const;
-    // The point becomes the world point that appears at the graphics-window
-    // pixel (sx, sy) at the point's own eye-space depth (at least 0.001 in
-    // front of the eye in a perspective pane); the origin when the matrices
-    // cannot be inverted.
-    void ScreenToWorld(Point3& point, float sx, float sy) const;
     // Moves the point by a pixel delta so that it follows the pointer exactly
     // (dz along the view axis at the same scale). False, point unchanged, when
     // the mapping has no inverse.
@@ -147,16 +133,9 @@ public:
     void FrameBox(EditableScreen* document, int flag1, int flag2);
 
     // ---- Drawing ----
-    // Copies the options' drawing switches, the line width and point size of
-    // the thick-lines option, the viewport (the window object's rectangle, or
-    // the pane's without one), the matrices and the perspective data into the
-    // drawer. The window binding is the graphics window's (BeginDrawing).
-    void SetupDrawer(Draw3D* drawer, const ViewOptions& options);
-    // Only the matrices and the perspective data, as the picking passes want
-    // them; the options word is not read.
-    static void SetupDrawer(ViewPane* pane, Draw3D* drawer, int32_t viewOptions);
-    // The pane as a drawer's BeginFrame wants it.
-    FrameView GetFrameView() const;
+    // SetupDrawer's viewport: the window object's rectangle, or the pane's
+    // without one. The window binding is the graphics window's (BeginDrawing).
+    DrawRect DrawerViewport() const override;
     // The pane as the grid and the dimension overlays want it.
     void GetOverlayPane(OverlayPane& out) const;
 
@@ -199,8 +178,6 @@ public:
     void Draw(EditKx* editor);
 
     // ---- Rubber-band selection ----
-    // The band as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1 (half-open).
-    void GetRubberBandRect(int32_t out[4]) const;
     // Runs one rubber-band drag from the press at (x, y): true and the
     // ordered rectangle (x0, y0, x1, y1) when the button was released inside
     // the pane; false, out untouched, otherwise. The band is hidden after.
@@ -236,21 +213,7 @@ public:
     // editor binds none.
     void* boundElement = nullptr;
     std::unique_ptr<ViewWindowObject> window;
-    int32_t left = 0, bottom = 0, right = 400, top = 300;
-    Float4x4 modelView;   // world to eye
-    Float4x4 projection;  // eye to clip
-    // Eye space to graphics-window pixels (and depth) at the pane's scale; the
-    // drawing and picking code call it the screen matrix.
-    union {
-        Float4x4 pixelMatrix{};
-        Float4x4 screenMatrix;
-    };
-    float halfWidth = 1.0f, halfHeight = 1.0f;
-    float centerX = 1.0f, centerY = 1.0f;
-    float viewDistance = 50.0f;  // the last perspective frame's distance
-    int32_t shading = 0;         // 0 lines, 1 flat, 2 smooth
     bool clay = false;
-    ViewParams view;
     int32_t labelWidth = 0;
     std::unique_ptr<Widget> overlay;
     // The rotate guide's layout; the -1 lays it out on the first drawing.
@@ -259,22 +222,6 @@ public:
     int32_t guideLeftX = 0, guideBottomY = 0, guideRightX = 0, guideTopY = 0;
     int32_t guideRadius = 0;
     int32_t guideQuarter[17][2] = {};
-
-    // ---- What the drawers and pickers read (set by UpdateMatrices) ----
-    // Normalised device coordinates to pixels, for the overlays.
-    float viewportScale = 1.0f;
-    Point2 viewportOffset;
-    // d: points with eye z > -d are behind the viewer (-znear).
-    float nearDistance = 10.0f;
-    // k: a perspective pane multiplies x and y by -0.5·k / z (fovCot).
-    float projectionScale = 1.0f;
-    bool perspective = false;
-    int32_t heightPixels = 0;
-
-    // Press x, press y, current x, current y in window pixels, and whether the
-    // band is drawn. The components' rectangle selections read the band.
-    int32_t rubberBand[4] = {0, 0, 0, 0};
-    bool rubberBandVisible = false;
 
 private:
     void CopyFrom(const ViewPane& other);

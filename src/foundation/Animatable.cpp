@@ -1,9 +1,8 @@
 #include "foundation/Animatable.h"
 
 #include "foundation/Messages.h"
-#include "draw/PickHit.h"
 #include "foundation/Strings.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -348,30 +347,4 @@ void Animatable::TreeEvaluate(Animatable* chain, int32_t frame)
     TreeResetEvaluated(chain);
     TreeEvaluateOrdered(chain, frame);
     TreeAfterEvaluate(chain);
-}
-
-int SkipUneditablePickHits(PickHit* hits, int count)
-{
-    int flagged = 0;
-    for (int i = 0; i < count; i++) {
-        auto* item = static_cast<Animatable*>(hits[i].object);
-        if (item && !item->IsEditable()) {
-            hits[i].skip = 1;
-            flagged++;
-        }
-    }
-    return flagged;
-}
-
-int PrioritiseSelectedPickHits(PickHit* hits, int count)
-{
-    int flagged = 0;
-    for (int i = 0; i < count; i++) {
-        auto* item = static_cast<Animatable*>(hits[i].object);
-        if (item && item->IsSelected()) {
-            hits[i].priority = 1;
-            flagged++;
-        }
-    }
-    return flagged;
 }

@@ -16,7 +16,6 @@ class Draw3D;
 class Material;
 class Project;
 struct LayerTable;
-struct PickHit;
 
 // Four counters filled by AddStatistics; the caller zeroes them first.
 struct StatisticsCounters {
@@ -173,10 +172,3 @@ public:
     uint32_t drawPasses[2] = {1, 1};       // for drawers that draw back sides: [1]
     AttributeTree attributes;
 };
-
-// Pick-list filters over the drawer's hits, whose objects are Animatables.
-// Skip marks hits of items that are hidden or locked, by their own flags or
-// their layer's; priority marks hits of selected items. Both return how many
-// hits they marked.
-int SkipUneditablePickHits(PickHit* hits, int count);
-int PrioritiseSelectedPickHits(PickHit* hits, int count);

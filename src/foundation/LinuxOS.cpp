@@ -1,8 +1,8 @@
 #include "foundation/LinuxOS.h"
 
-#include "app/AppState.h"
-#include "app/BaseWindow.h"
+#include "foundation/KeyState.h"
 #include "foundation/Messages.h"
+#include "foundation/OSWindowObject.h"
 #include "platform/Platform.h"
 
 #include <atomic>
@@ -136,17 +136,17 @@ plat::Window* LinuxUtils::GetForegroundWindow() { return plat::GetForegroundWind
 void LinuxUtils::SetForegroundWindow(plat::Window* window) { plat::SetForegroundWindow(window); }
 void LinuxUtils::Invalidate(plat::Window* window, int32_t, int32_t) { plat::InvalidateWindow(window); }
 
-void LinuxUtils::SetTimer(BaseWindow* window, uintptr_t id, uint32_t milliseconds)
+void LinuxUtils::SetTimer(OSWindowObject* window, uintptr_t id, uint32_t milliseconds)
 {
     if (window) plat::SetTimer(window->GetHwnd(), id, milliseconds);
 }
 
-void LinuxUtils::KillTimer(BaseWindow* window, uintptr_t id)
+void LinuxUtils::KillTimer(OSWindowObject* window, uintptr_t id)
 {
     if (window) plat::KillTimer(window->GetHwnd(), id);
 }
 
-bool LinuxUtils::GetCursorPos(BaseWindow* window, int32_t* x, int32_t* y)
+bool LinuxUtils::GetCursorPos(OSWindowObject* window, int32_t* x, int32_t* y)
 {
     plat::Window* hwnd = window ? window->GetHwnd() : nullptr;
     int sx = 0, sy = 0;
@@ -173,12 +173,12 @@ intptr_t LinuxUtils::SendCommand(plat::Window* window, int32_t kind, int32_t id,
     return plat::SendMessage(window, plat::WM_COMMAND, static_cast<plat::WPARAM>(static_cast<uint32_t>(id)), parameter);
 }
 
-intptr_t LinuxUtils::PostCommandTo(BaseWindow* window, int32_t id, intptr_t parameter)
+intptr_t LinuxUtils::PostCommandTo(OSWindowObject* window, int32_t id, intptr_t parameter)
 {
     return PostCommand(window ? window->GetHwnd() : MainWindowHandle(), 1, id, parameter);
 }
 
-intptr_t LinuxUtils::SendCommandTo(BaseWindow* window, int32_t id, intptr_t parameter)
+intptr_t LinuxUtils::SendCommandTo(OSWindowObject* window, int32_t id, intptr_t parameter)
 {
     return SendCommand(window ? window->GetHwnd() : MainWindowHandle(), 1, id, parameter);
 }

@@ -35,13 +35,13 @@ public:
     plat::Window* GetForegroundWindow() override;
     void SetForegroundWindow(plat::Window* window) override;
     void Invalidate(plat::Window* window, int32_t unused1, int32_t unused2) override;
-    void SetTimer(BaseWindow* window, uintptr_t id, uint32_t milliseconds) override;
-    void KillTimer(BaseWindow* window, uintptr_t id) override;
-    bool GetCursorPos(BaseWindow* window, int32_t* x, int32_t* y) override;
+    void SetTimer(OSWindowObject* window, uintptr_t id, uint32_t milliseconds) override;
+    void KillTimer(OSWindowObject* window, uintptr_t id) override;
+    bool GetCursorPos(OSWindowObject* window, int32_t* x, int32_t* y) override;
     intptr_t PostCommand(plat::Window* window, int32_t kind, int32_t id, intptr_t parameter) override;
     intptr_t SendCommand(plat::Window* window, int32_t kind, int32_t id, intptr_t parameter) override;
-    intptr_t PostCommandTo(BaseWindow* window, int32_t id, intptr_t parameter) override;
-    intptr_t SendCommandTo(BaseWindow* window, int32_t id, intptr_t parameter) override;
+    intptr_t PostCommandTo(OSWindowObject* window, int32_t id, intptr_t parameter) override;
+    intptr_t SendCommandTo(OSWindowObject* window, int32_t id, intptr_t parameter) override;
     int32_t PumpMessages() override;
     bool PumpKeyboardMessages() override;
     bool PumpMessageRange() override;

@@ -1,7 +1,6 @@
 #include "foundation/Messages.h"
 
-#include "app/AppState.h"
-#include "app/FrameWindow.h"
+#include "foundation/FrameLink.h"
 #include "foundation/OSLayer.h"
 #include "platform/MessageBox.h"
 
@@ -15,7 +14,7 @@ const char* const kNotice = "Just so you'd know...";
 const char* const kStartup = "Initializion message...";
 const char* const kIfYouWant = "If you want to...";
 
-plat::Window* FrameHandle() { return theFrame ? theFrame->GetHwnd() : nullptr; }
+plat::Window* FrameHandle() { return theFrameLink->Window(); }
 
 std::string Join(std::initializer_list<const char*> parts)
 {
@@ -44,7 +43,7 @@ int Box(const std::string& text, const char* caption, uint32_t style, plat::Wind
 
 } // namespace
 
-const char* NoticeCaption() { return theFrame ? kNotice : kStartup; }
+const char* NoticeCaption() { return theFrameLink->Exists() ? kNotice : kStartup; }
 
 int ShowMessage(const char* text) { return Box(text ? text : "", NoticeCaption(), plat::MB_OK, FrameHandle()); }
 

@@ -1,9 +1,16 @@
 #include "foundation/OSLayer.h"
 
-#include "foundation/Messages.h"
+#include "foundation/KeyState.h"
 #include "foundation/LinuxOS.h"
+#include "foundation/Messages.h"
+#include "foundation/OSWindowObject.h"
 
 #include <cstdio>
+
+OSWindowObject* theMainWindow = nullptr;
+KeyStateFlags KeyState;
+
+plat::Window* MainWindowHandle() { return theMainWindow ? theMainWindow->GetHwnd() : nullptr; }
 
 OSinfo::OSinfo() { monitors.resize(1); }
 

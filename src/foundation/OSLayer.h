@@ -11,7 +11,7 @@
 namespace plat {
 struct Window;
 }
-class BaseWindow;
+class OSWindowObject;
 
 // The operating-system kinds of the version table; 0 is any other system.
 using OSKind = int32_t;
@@ -89,16 +89,16 @@ public:
     virtual plat::Window* GetForegroundWindow() = 0;
     virtual void SetForegroundWindow(plat::Window* window) = 0;
     virtual void Invalidate(plat::Window* window, int32_t unused1, int32_t unused2) = 0;
-    virtual void SetTimer(BaseWindow* window, uintptr_t id, uint32_t milliseconds) = 0;
-    virtual void KillTimer(BaseWindow* window, uintptr_t id) = 0;
+    virtual void SetTimer(OSWindowObject* window, uintptr_t id, uint32_t milliseconds) = 0;
+    virtual void KillTimer(OSWindowObject* window, uintptr_t id) = 0;
     // Cursor in the window's client area, y counted from the bottom.
-    virtual bool GetCursorPos(BaseWindow* window, int32_t* x, int32_t* y) = 0;
+    virtual bool GetCursorPos(OSWindowObject* window, int32_t* x, int32_t* y) = 0;
     // Kind 1 posts (or sends) a command message; other kinds do nothing and give 0.
     virtual intptr_t PostCommand(plat::Window* window, int32_t kind, int32_t id, intptr_t parameter) = 0;
     virtual intptr_t SendCommand(plat::Window* window, int32_t kind, int32_t id, intptr_t parameter) = 0;
     // To the object's window; null means the main window.
-    virtual intptr_t PostCommandTo(BaseWindow* window, int32_t id, intptr_t parameter) = 0;
-    virtual intptr_t SendCommandTo(BaseWindow* window, int32_t id, intptr_t parameter) = 0;
+    virtual intptr_t PostCommandTo(OSWindowObject* window, int32_t id, intptr_t parameter) = 0;
+    virtual intptr_t SendCommandTo(OSWindowObject* window, int32_t id, intptr_t parameter) = 0;
     virtual int32_t PumpMessages() = 0;
     virtual bool PumpKeyboardMessages() = 0;
     virtual bool PumpMessageRange() = 0;

@@ -1,7 +1,5 @@
 #include "foundation/Paths.h"
 
-#include "app/FilePaths.h"
-
 namespace {
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
@@ -77,21 +75,6 @@ std::string ChangeFileExtension(const char* path, const char* extension)
     std::string result = JoinPath(folder, name);
     if (extension) {
         if (!result.empty()) result += '.';
-        result += extension;
-    }
-    return result;
-}
-
-std::string ResolveImagePath(const char* path)
-{
-    std::string folder, name, extension;
-    SplitPath(path, &folder, &name, &extension);
-    if (!folder.empty()) return path;
-    std::string imageFolder = GetImageDirectory();
-    if (imageFolder.empty()) imageFolder.assign(1, '.');
-    std::string result = JoinPath(imageFolder, name);
-    if (!extension.empty()) {
-        result += '.';
         result += extension;
     }
     return result;

@@ -19,9 +19,6 @@ std::string GetFileBaseName(const char* path);
 // extension (a dot alone for an empty extension; nothing for a null one). A
 // folder that is only a drive ("C:") gets a backslash after it.
 std::string ChangeFileExtension(const char* path, const char* extension);
-// A path that names a folder, unchanged; a bare name put into the image folder
-// ("." when that is empty), keeping its extension.
-std::string ResolveImagePath(const char* path);
 
 // Whether the folder is written the Windows way (a drive, or backslashes and no
 // slash): joining a name to it then takes a backslash, otherwise a slash.

@@ -1,16 +1,13 @@
 #include "foundation/ReadProgress.h"
 
-#include "app/AppState.h"
-#include "app/FrameWindow.h"
-#include "foundation/Paths.h"
 #include "foundation/OSLayer.h"
+#include "foundation/Paths.h"
+#include "foundation/StatusLine.h"
 
 #include <cmath>
 #include <sys/stat.h>
 
 namespace {
-
-StatusWindow* Status() { return theFrame ? theFrame->GetStatusWindow() : nullptr; }
 
 long Position(FILE* stream)
 {
@@ -23,10 +20,7 @@ int Show(double percent)
 {
     int shown = 0;
     if (std::isfinite(percent) && percent > 0) shown = percent >= 100 ? 100 : static_cast<int>(percent);
-    if (StatusWindow* status = Status()) {
-        status->progress = shown;
-        theFrame->DrawStatusWindow();
-    }
+    theStatusLine->ShowProgress(shown);
     if (OScontainer* os = OS()) os->utils->PumpMessages();
     return shown;
 }
@@ -46,7 +40,7 @@ void ReadProgress::BindStream(FILE* input, const char* displayName)
             std::fseek(input, here, SEEK_SET);
         }
     }
-    ShowReadingStatus(displayName);
+    theStatusLine->ShowReading(displayName);
 }
 
 void ReadProgress::BindFile(FILE* input, const char* filePath)
@@ -55,7 +49,7 @@ void ReadProgress::BindFile(FILE* input, const char* filePath)
     stream = input;
     struct stat st{};
     size = (filePath && stat(filePath, &st) == 0 && S_ISREG(st.st_mode)) ? static_cast<int32_t>(st.st_size) : 0;
-    ShowReadingStatus(filePath);
+    theStatusLine->ShowReading(filePath);
 }
 
 void ReadProgress::SetFilePath(const char* filePath)
@@ -89,9 +83,5 @@ void ReadProgress::Finish()
 
 void ClearReadProgress()
 {
-    if (StatusWindow* status = Status()) {
-        status->progressShown = false;
-        status->leftText.clear();
-        theFrame->DrawStatusWindow();
-    }
+    theStatusLine->ClearProgress();
 }

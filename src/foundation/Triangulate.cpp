@@ -1,13 +1,13 @@
 #include "foundation/Triangulate.h"
 
 #include "foundation/Messages.h"
-#include "draw/TessellationDraw.h"
 #include "foundation/Trace.h"
 
 #include <algorithm>
 #include <cstring>
 
 bool ShowTessellation = false;
+Installed<TessellationViewer> theTessellationViewer;
 
 namespace {
 
@@ -519,7 +519,7 @@ std::unique_ptr<TriangulationPool> BuildOutlineTriangulation(const Point3* point
 
     // 6. The inspection stop of the debug menu.
     if (ShowTessellation) {
-        ShowTessellationOnScreen(*pool, orientation, position);
+        theTessellationViewer->Show(*pool, orientation, position);
         ShowMessage("Click OK to continue");
     }
     return pool;

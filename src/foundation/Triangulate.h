@@ -4,6 +4,7 @@
 // so inner contours become holes.
 #pragma once
 
+#include "foundation/Installed.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
@@ -13,6 +14,21 @@
 // The debug menu's "Show Tessellation" switch: while on, each triangulation
 // is drawn on the screen and waits for "Click OK to continue".
 extern bool ShowTessellation;
+
+struct TriangulationPool;
+
+// Shows a finished triangulation while "Show Tessellation" is on, placed by
+// the orientation and then the position. The drawing code installs the one
+// that draws on the screen; the base shows nothing.
+class TessellationViewer {
+public:
+    virtual ~TessellationViewer() = default;
+    virtual void Show(const TriangulationPool& pool, const Quaternion& orientation, const Point3& position)
+    {
+        (void)pool, (void)orientation, (void)position;
+    }
+};
+extern Installed<TessellationViewer> theTessellationViewer;
 
 struct TriangulationPoint {
     float u, v;

@@ -10,7 +10,7 @@
 
 class MeshEditMap;
 class SimpleSolid;
-class ViewPane;
+class ViewProjection;
 
 class SSEditorCB {
 public:
@@ -45,7 +45,7 @@ public:
     // Clears the point highlights of the record's mesh and selects the slid points.
     void Finish(MeshEditMap& record, bool committed) override;
 
-    ViewPane* view = nullptr;
+    ViewProjection* view = nullptr;
     Float4x4 worldMatrix;        // the component's placement when the drag starts
     SimpleSolid* mesh = nullptr; // the mesh the hook belongs to, not owned
     std::unique_ptr<int32_t[]> points;

@@ -1,7 +1,7 @@
 // Sliding points along their edges: the operation lists the points and hands
 // the slide hook the screen direction of every edge at them; the hook picks
 // the edge that follows the pointer.
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/DragOperation.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/SSEditorCB.h"
@@ -16,7 +16,7 @@ namespace {
 bool ProjectForSlide(const SSEditorCBSlide& hook, const Point3& p, Point3& out)
 {
     Point3 v = hook.worldMatrix.TransformPoint(p);
-    const ViewPane* view = hook.view;
+    const ViewProjection* view = hook.view;
     if (!view) {
         out = v; // no view: seen from the front
         return true;

@@ -173,7 +173,7 @@ void ComRec::CollectTree(Animatable** array, int* count)
 // ---- Operations added by ComRec ----
 
 ComRec* ComRec::GetChildComponents() { return nullptr; }
-void ComRec::DrawLabels(Draw3D*, ViewPane*) {}
+void ComRec::DrawLabels(Draw3D*, ViewProjection*) {}
 void ComRec::Build() { rebuild = 0; }
 
 int ComRec::EditProperties(UndoList*)
@@ -499,14 +499,14 @@ int ComRec::ComputeFacing(const Float4x4& viewMatrix, bool perspective)
 
 int ComRec::CheckRenderRebuild(void*, void*) { return 0; }
 void ComRec::Write(void*) {}
-int ComRec::SelectPointsInRect(ViewPane*, const Float4x4&, bool, Object*) { return 0; }
+int ComRec::SelectPointsInRect(ViewProjection*, const Float4x4&, bool, Object*) { return 0; }
 int ComRec::DeselectAllPoints() { return mesh ? mesh->DeselectAllPoints() : 0; }
 int ComRec::DeleteSelected(int, UndoList*) { return 0; }
 int ComRec::SelectAll(int) { return 0; }
 int ComRec::CountSelectedPoints() { return 0; }
-int ComRec::SelectEdgesInRect(ViewPane*, const Float4x4&, bool, Object*) { return 0; }
+int ComRec::SelectEdgesInRect(ViewProjection*, const Float4x4&, bool, Object*) { return 0; }
 int ComRec::DeselectAllEdges() { return mesh ? mesh->DeselectAllEdges() : 0; }
-int ComRec::SelectFacesInRect(ViewPane*, const Float4x4&, bool, Object*) { return 0; }
+int ComRec::SelectFacesInRect(ViewProjection*, const Float4x4&, bool, Object*) { return 0; }
 int ComRec::DeselectAllFaces() { return mesh ? mesh->DeselectAllFaces() : 0; }
 int ComRec::ClearFrontFacingFlags() { return mesh ? mesh->ClearFaceMarks() : 0; }
 

@@ -36,7 +36,7 @@ class PointTransform;
 class Project;
 class SimpleSolid;
 class UndoList;
-class ViewPane;
+class ViewProjection;
 struct LightParameters;
 class ShapeDrawList;
 struct TexGen;
@@ -121,7 +121,7 @@ public:
 
     // ---- Operations added by ComRec, in table order ----
     virtual ComRec* GetChildComponents();
-    virtual void DrawLabels(Draw3D* drawer, ViewPane* view);
+    virtual void DrawLabels(Draw3D* drawer, ViewProjection* view);
     // Builds the mesh from the kind's parameters and clears the rebuild flag.
     virtual void Build();
     // Runs the kind's property dialog; 1 when it changed the component.
@@ -168,7 +168,7 @@ public:
     virtual void SetTexGen(const TexGen* generator);
     virtual bool SupportsTexGen();
     virtual bool HasTexGen();
-    virtual int EditTexGen(ViewPane* view, UndoList* undo, Object* object);
+    virtual int EditTexGen(ViewProjection* view, UndoList* undo, Object* object);
     virtual int IsSelectableOfKind(int32_t wantedKind, int mode, bool includeUnselected);
     virtual int IsVisibleOfKind(int32_t wantedKind);
     virtual int IsHiddenOfKind(int32_t wantedKind);
@@ -203,14 +203,14 @@ public:
     virtual int CheckRenderRebuild(void* a, void* b);
     // The component's chunk of the project file; the writer grows it.
     virtual void Write(void* file);
-    virtual int SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object);
+    virtual int SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object);
     virtual int DeselectAllPoints();
     virtual int DeleteSelected(int command, UndoList* undo);
     virtual int SelectAll(int command);
     virtual int CountSelectedPoints();
-    virtual int SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object);
+    virtual int SelectEdgesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object);
     virtual int DeselectAllEdges();
-    virtual int SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object);
+    virtual int SelectFacesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object);
     virtual int DeselectAllFaces();
     virtual int ClearFrontFacingFlags();
     virtual int SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo);

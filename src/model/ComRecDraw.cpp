@@ -10,7 +10,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "mesh/TexGen.h"
 
 namespace {

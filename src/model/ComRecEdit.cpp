@@ -3,7 +3,7 @@
 // generator and conversion to a mesh.
 #include "model/ComRec.h"
 
-#include "dialogs/EditUVDialog.h"
+#include "model/ComponentDialogs.h"
 #include "mesh/PointTransform.h"
 #include "model/UndoComRec.h"
 #include "mesh/SimpleSolid.h"
@@ -228,13 +228,13 @@ int ComRec::SetBaseOrientationOfSelected(ComRec* list, const Quaternion& q, Undo
 
 // ---- Texture generator ----
 
-int ComRec::EditTexGen(ViewPane* view, UndoList* undo, Object* object)
+int ComRec::EditTexGen(ViewProjection* view, UndoList* undo, Object* object)
 {
     if (!SupportsTexGen() || !IsEditable()) return 0;
     TexGen working;
     GetTexGen(&working);
     const TexGen before = working;
-    if (RunEditUVDialog(view, this, &working) != 1) return 0;
+    if (!theComponentDialogs->EditTexGen(view, this, &working)) return 0;
     if (undo) undo->Add(std::make_unique<UndoEditTexGen>(this, &before, &working));
     SetTexGen(&working);
     ProjectTextureCoordinates(&working, object, undo, 1);

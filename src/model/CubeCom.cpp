@@ -1,6 +1,6 @@
 #include "model/CubeCom.h"
 
-#include "dialogs/PrimitiveDialogs.h"
+#include "model/ComponentDialogs.h"
 #include "model/EditingSettings.h"
 #include "model/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
@@ -66,7 +66,7 @@ int CubeCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
 int CubeCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditCube>(this) : nullptr;
-    if (RunCubeDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditCube(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         AppendIfChanged(undo, std::move(record));

@@ -1,6 +1,6 @@
 #include "model/CylinderCom.h"
 
-#include "dialogs/PrimitiveDialogs.h"
+#include "model/ComponentDialogs.h"
 #include "model/EditingSettings.h"
 #include "model/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
@@ -87,7 +87,7 @@ int CylinderCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
 int CylinderCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditCylinder>(this) : nullptr;
-    if (RunCylinderDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditCylinder(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         AppendIfChanged(undo, std::move(record));

@@ -1,6 +1,6 @@
 #include "model/EditableScreen.h"
 
-#include "dialogs/CustomDrawControl.h"
+#include "model/CustomDrawControl.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"

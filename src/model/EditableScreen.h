@@ -9,7 +9,7 @@
 
 #include "foundation/Attribute.h"
 #include "foundation/NamedItem.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/UndoList.h"
 
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "model/GroupCom.h"
 
 #include "foundation/ProgramSwitches.h"
-#include "dialogs/GroupComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/DrawerRoles.h"
 #include "draw/SelectionBox.h"
 #include "model/UndoComRec.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
@@ -193,7 +193,7 @@ int GroupCom::EditProperties(UndoList* undo)
 {
     std::unique_ptr<UndoEditGroupCom> record;
     if (undo) record = std::make_unique<UndoEditGroupCom>(this);
-    if (RunGroupComDialog(this) != 1) return 0;
+    if (!theComponentDialogs->EditGroup(this)) return 0;
     if (record) {
         UndoEditGroupCom* kept = record.get();
         undo->Add(std::move(record));
@@ -523,7 +523,7 @@ int GroupCom::ComputeFacing(const Float4x4& viewMatrix, bool perspective)
     return SumMembers(members, [&](ComRec* c) { return c->ComputeFacing(m, perspective); });
 }
 
-int GroupCom::SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object)
+int GroupCom::SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object)
 {
     if (hidden) return 0;
     Float4x4 frame;
@@ -532,7 +532,7 @@ int GroupCom::SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool se
     return SumMembers(members, [&](ComRec* c) { return c->SelectPointsInRect(view, m, select, object); });
 }
 
-int GroupCom::SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object)
+int GroupCom::SelectEdgesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object)
 {
     if (hidden) return 0;
     Float4x4 frame;
@@ -541,7 +541,7 @@ int GroupCom::SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool sel
     return SumMembers(members, [&](ComRec* c) { return c->SelectEdgesInRect(view, m, select, object); });
 }
 
-int GroupCom::SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object)
+int GroupCom::SelectFacesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object)
 {
     if (hidden) return 0;
     Float4x4 frame;

@@ -64,13 +64,13 @@ public:
     int ConvertToPaths(Object* object, ComRec** out, bool force) override;
     int ConvertEdgesToPaths(Object* object, ComRec** out, bool force) override;
     int ComputeFacing(const Float4x4& viewMatrix, bool perspective) override;
-    int SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
     int DeselectAllPoints() override;
     int DeleteSelected(int command, UndoList* undo) override;
     int CountSelectedPoints() override;
-    int SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectEdgesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
     int DeselectAllEdges() override;
-    int SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectFacesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
     int DeselectAllFaces() override;
     int ClearFrontFacingFlags() override;
     int SetSelectedFacesMaterial(Material* newMaterial, UndoList* undo) override;

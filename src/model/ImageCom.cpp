@@ -1,6 +1,6 @@
 #include "model/ImageCom.h"
 
-#include "dialogs/ImageDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/Draw3D.h"
 #include "model/EditingSettings.h"
 #include "model/UndoEditImageCom.h"
@@ -135,7 +135,7 @@ void ImageCom::Build()
 int ImageCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditImageCom>(this) : nullptr;
-    if (RunImageDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditImage(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         AppendIfChanged(undo, std::move(record));

@@ -2,9 +2,9 @@
 // pixel lookup and GL display lists.
 #include "model/Bitmap.h"
 
-#include "app/AppState.h"
-#include "app/GuiFonts.h"
 #include "draw/DrawerRoles.h"
+#include "foundation/OSWindowObject.h"
+#include "model/GuiFonts.h"
 #include "platform/Drawing2D.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 
 #include "anim/curves/Bezier.h"
 #include "draw/TextLabel.h"
-#include "dialogs/MeshDialogs.h"
+#include "model/ComponentDialogs.h"
 #include "draw/ViewLabels.h"
 #include "draw/EditKxDisplay.h"
 #include "model/UndoEditMesh.h"
 #include "model/UndoEditPrimitives.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentContainer.h"
 #include "draw/Material.h"
@@ -68,7 +68,7 @@ using RectSelection = int (SimpleSolid::*)(const MeshSelectView&, const Float4x4
 
 // The mesh placed by the component's base (rotation, then origin) and then
 // taken through the view matrix, against the view's rubber band.
-int SelectInRect(MeshCom& component, RectSelection selection, ViewPane* view, const Float4x4& matrix, bool select)
+int SelectInRect(MeshCom& component, RectSelection selection, ViewProjection* view, const Float4x4& matrix, bool select)
 {
     if (component.hidden || !component.mesh || !view) return 0;
     Float4x4 placed;
@@ -398,7 +398,7 @@ int MeshCom::CopySavedMeshFrom(ComRec* other)
 int MeshCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditMesh>(this) : nullptr;
-    if (RunMeshDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditMesh(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         if (CommonStateChanged(*record) || record->smoothAngleBefore != record->smoothAngleAfter)
@@ -417,17 +417,17 @@ int MeshCom::ProjectTextureCoordinates(const TexGen* generator, Object*, UndoLis
     return projected ? 1 : 0;
 }
 
-int MeshCom::SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object*)
+int MeshCom::SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object*)
 {
     return SelectInRect(*this, &SimpleSolid::SelectPointsInRect, view, matrix, select);
 }
 
-int MeshCom::SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object*)
+int MeshCom::SelectEdgesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object*)
 {
     return SelectInRect(*this, &SimpleSolid::SelectEdgesInRect, view, matrix, select);
 }
 
-int MeshCom::SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object*)
+int MeshCom::SelectFacesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object*)
 {
     return SelectInRect(*this, &SimpleSolid::SelectFacesInRect, view, matrix, select);
 }
@@ -596,7 +596,7 @@ int MeshCom::DissolveEdgeWithUndo(UndoList* undo, int signedEdge)
 
 // ---- Labels ----
 
-void MeshCom::DrawLabels(Draw3D* drawer, ViewPane* view)
+void MeshCom::DrawLabels(Draw3D* drawer, ViewProjection* view)
 {
     if (!mesh) return;
     bool pointSwitch = EditKxDisplay.pointSelection;

@@ -26,7 +26,7 @@ public:
     void ResolveMaterials(Material* projectMaterials, Material* objectMaterials) override;
     // Lengths of selected edges, coordinates of selected points and the
     // angles between labelled edges, as the display switches ask.
-    void DrawLabels(Draw3D* drawer, ViewPane* view) override;
+    void DrawLabels(Draw3D* drawer, ViewProjection* view) override;
     // Refreshes the normals with the component's smoothing angle.
     void Build() override;
     // Runs the operation on the mesh without undo.
@@ -78,9 +78,9 @@ public:
     // The view's rubber band over the mesh placed by the base placement and
     // then taken through matrix (object to view space); select false
     // deselects. Hidden components select nothing; the count changed.
-    int SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
-    int SelectEdgesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
-    int SelectFacesInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectEdgesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectFacesInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
     // The knife tool's cut, with the component's placement in the object; 0
     // without a mesh.
     int KnifeCut(int pointA, int pointB, bool selectedOnly, const Plane& cut, const Plane& end1, const Plane& end2);

@@ -1,6 +1,6 @@
 #include "model/ModifierCom.h"
 
-#include "dialogs/ModifierComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/SelectionBox.h"
@@ -8,7 +8,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -361,7 +361,7 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
 int ModifierCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditModifierCom>(this) : nullptr;
-    if (RunModifierComDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditModifier(this)) return 0;
     rebuild = 1;
     if (record) {
         record->CaptureAfter(this);

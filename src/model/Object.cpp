@@ -8,7 +8,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/ModifierCom.h"
 #include "model/Project.h"

@@ -265,37 +265,37 @@ public:
     // The pane's rubber band is the rectangle (x0, y0, x1, y1 in pixels) for
     // the call when one is given. Components that are hidden, locked or on a
     // hidden or locked layer are passed over.
-    int SelectPointsInRect(class ViewPane* pane, const int32_t* rect, bool select);
-    int SelectEdgesInRect(class ViewPane* pane, const int32_t* rect, bool select);
-    int SelectFacesInRect(class ViewPane* pane, const int32_t* rect, bool select);
+    int SelectPointsInRect(class ViewProjection* pane, const int32_t* rect, bool select);
+    int SelectEdgesInRect(class ViewProjection* pane, const int32_t* rect, bool select);
+    int SelectFacesInRect(class ViewProjection* pane, const int32_t* rect, bool select);
     int DeleteSelectedElements(int command);
     int SelectAllElements(int command);
     // The faces' facing flags for the pane (before picking and rectangle
     // selection).
-    void TransformMeshesForView(class ViewPane* pane);
+    void TransformMeshesForView(class ViewProjection* pane);
 
     // Picking draws the object through the picking drawer; afterwards the
     // screen drawer is current again, the pick mode is 0 and the picking
     // settings are as before. x and y are window pixels.
 
     // The component under the pointer of the kind (0 any), or null.
-    ComRec* PickComponent(class ViewPane* pane, int x, int y, int32_t kind);
+    ComRec* PickComponent(class ViewProjection* pane, int x, int y, int32_t kind);
     // The components drawn inside the rectangle (left, bottom, right, top) in
     // the order they were hit, ended by a null; null when none.
-    std::unique_ptr<ComRec*[]> PickComponentsInRect(class ViewPane* pane, const int32_t rect[4]);
+    std::unique_ptr<ComRec*[]> PickComponentsInRect(class ViewProjection* pane, const int32_t rect[4]);
     // Mesh element picks answer the mesh; FindComponentByMesh gives its
     // component. A radius of 0 or less means 8 for points and 3 for edges;
     // passOverA and passOverB are point indices never answered (-1: none).
     // Depth is eye-space (larger is nearer); distance is in pixels.
-    bool PickPoint(class ViewPane* pane, int x, int y, class SimpleSolid** mesh, int32_t* point, float* depth,
+    bool PickPoint(class ViewProjection* pane, int x, int y, class SimpleSolid** mesh, int32_t* point, float* depth,
                    float* distance, int radius, int32_t passOverA, int32_t passOverB);
     // An edge hit outside 1..edge count - 1 answers edge 0, which is no edge.
-    bool PickEdge(class ViewPane* pane, int x, int y, class SimpleSolid** mesh, int32_t* edge, float* depth,
+    bool PickEdge(class ViewProjection* pane, int x, int y, class SimpleSolid** mesh, int32_t* edge, float* depth,
                   float* distance, int radius);
-    bool PickFace(class ViewPane* pane, int x, int y, class SimpleSolid** mesh, int32_t* face, float* depth);
+    bool PickFace(class ViewProjection* pane, int x, int y, class SimpleSolid** mesh, int32_t* face, float* depth);
     // The curve hit, the hit's third and index words (the knot or segment).
-    bool PickKnot(class ViewPane* pane, int x, int y, class Bezier** item, int32_t* thirdWord, int32_t* index);
-    bool PickSplineSegment(class ViewPane* pane, int x, int y, class Bezier** item, int32_t* thirdWord,
+    bool PickKnot(class ViewProjection* pane, int x, int y, class Bezier** item, int32_t* thirdWord, int32_t* index);
+    bool PickSplineSegment(class ViewProjection* pane, int x, int y, class Bezier** item, int32_t* thirdWord,
                            int32_t* index);
 
 private:

@@ -5,7 +5,7 @@
 #include "anim/curves/Bezier.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/ComponentDrawOptions.h"
@@ -22,13 +22,13 @@ constexpr int kHitRoom = 64;
 // current again.
 class PickFrame {
 public:
-    PickFrame(Object* object, ViewPane* pane, bool restorePreviousRole = false)
+    PickFrame(Object* object, ViewProjection* pane, bool restorePreviousRole = false)
         : object(object), pane(pane), savedOptions(theComponentDrawOptions),
           savedElementDrawMode(EditKxDisplay.drawStyle), restorePrevious(restorePreviousRole)
     {
         previousRole = SetDrawerRole(ROLE_PICKING);
         drawer = theDrawers.current;
-        if (drawer && pane) ViewPane::SetupDrawer(pane, drawer, 0);
+        if (drawer && pane) ViewProjection::SetupDrawer(pane, drawer, 0);
     }
     ~PickFrame()
     {
@@ -67,7 +67,7 @@ public:
 
 private:
     Object* object;
-    ViewPane* pane;
+    ViewProjection* pane;
     const ComponentDrawOptions savedOptions;
     const int32_t savedElementDrawMode;
     const bool restorePrevious;
@@ -82,7 +82,7 @@ float PixelDistance(const PickHit& hit, int x, int y)
 
 } // namespace
 
-ComRec* Object::PickComponent(ViewPane* pane, int x, int y, int32_t kind)
+ComRec* Object::PickComponent(ViewProjection* pane, int x, int y, int32_t kind)
 {
     PickFrame frame(this, pane);
     if (!frame.Ready()) return nullptr;
@@ -98,7 +98,7 @@ ComRec* Object::PickComponent(ViewPane* pane, int x, int y, int32_t kind)
     return hit ? static_cast<ComRec*>(hit->object) : nullptr;
 }
 
-std::unique_ptr<ComRec*[]> Object::PickComponentsInRect(ViewPane* pane, const int32_t rect[4])
+std::unique_ptr<ComRec*[]> Object::PickComponentsInRect(ViewProjection* pane, const int32_t rect[4])
 {
     if (!rect) return nullptr;
     const int count = CountSelectableOfKind(0, true, 0);
@@ -119,7 +119,7 @@ std::unique_ptr<ComRec*[]> Object::PickComponentsInRect(ViewPane* pane, const in
 namespace {
 
 // The world distance one pixel covers at (x, y), at the depth of the origin.
-float PixelWorldSize(const ViewPane* pane, int x, int y)
+float PixelWorldSize(const ViewProjection* pane, int x, int y)
 {
     Point3 a, b;
     pane->ScreenToWorld(a, float(x), float(y));
@@ -128,7 +128,7 @@ float PixelWorldSize(const ViewPane* pane, int x, int y)
 }
 
 // A point or edge pick: the nearest hit on screen, its depth weighed in.
-const PickHit* PickMeshElement(PickFrame& frame, ViewPane* pane, int mode, int x, int y, int radius,
+const PickHit* PickMeshElement(PickFrame& frame, ViewProjection* pane, int mode, int x, int y, int radius,
                                int32_t passOverA, int32_t passOverB)
 {
     EditKxDisplay.drawStyle = 0;
@@ -147,7 +147,7 @@ void Report(const PickHit& hit, int x, int y, float* depth, float* distance)
 
 } // namespace
 
-bool Object::PickPoint(ViewPane* pane, int x, int y, SimpleSolid** mesh, int32_t* point, float* depth,
+bool Object::PickPoint(ViewProjection* pane, int x, int y, SimpleSolid** mesh, int32_t* point, float* depth,
                        float* distance, int radius, int32_t passOverA, int32_t passOverB)
 {
     PickFrame frame(this, pane);
@@ -161,7 +161,7 @@ bool Object::PickPoint(ViewPane* pane, int x, int y, SimpleSolid** mesh, int32_t
     return true;
 }
 
-bool Object::PickEdge(ViewPane* pane, int x, int y, SimpleSolid** mesh, int32_t* edge, float* depth,
+bool Object::PickEdge(ViewProjection* pane, int x, int y, SimpleSolid** mesh, int32_t* edge, float* depth,
                       float* distance, int radius)
 {
     PickFrame frame(this, pane);
@@ -179,7 +179,7 @@ bool Object::PickEdge(ViewPane* pane, int x, int y, SimpleSolid** mesh, int32_t*
     return true;
 }
 
-bool Object::PickFace(ViewPane* pane, int x, int y, SimpleSolid** mesh, int32_t* face, float* depth)
+bool Object::PickFace(ViewProjection* pane, int x, int y, SimpleSolid** mesh, int32_t* face, float* depth)
 {
     PickFrame frame(this, pane);
     if (!frame.Ready()) return false;
@@ -195,7 +195,7 @@ bool Object::PickFace(ViewPane* pane, int x, int y, SimpleSolid** mesh, int32_t*
 
 namespace {
 
-bool PickSplineElement(Object* object, ViewPane* pane, int mode, int x, int y, Bezier** item, int32_t* thirdWord,
+bool PickSplineElement(Object* object, ViewProjection* pane, int mode, int x, int y, Bezier** item, int32_t* thirdWord,
                        int32_t* index)
 {
     if (item) *item = nullptr;
@@ -213,12 +213,12 @@ bool PickSplineElement(Object* object, ViewPane* pane, int mode, int x, int y, B
 
 } // namespace
 
-bool Object::PickKnot(ViewPane* pane, int x, int y, Bezier** item, int32_t* thirdWord, int32_t* index)
+bool Object::PickKnot(ViewProjection* pane, int x, int y, Bezier** item, int32_t* thirdWord, int32_t* index)
 {
     return PickSplineElement(this, pane, kPickKnots, x, y, item, thirdWord, index);
 }
 
-bool Object::PickSplineSegment(ViewPane* pane, int x, int y, Bezier** item, int32_t* thirdWord, int32_t* index)
+bool Object::PickSplineSegment(ViewProjection* pane, int x, int y, Bezier** item, int32_t* thirdWord, int32_t* index)
 {
     return PickSplineElement(this, pane, kPickSegments, x, y, item, thirdWord, index);
 }

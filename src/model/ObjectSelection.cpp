@@ -2,7 +2,7 @@
 // top-level components.
 #include "model/Object.h"
 
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "model/ComRec.h"
 
 namespace {
@@ -31,7 +31,7 @@ ComRec* FirstAnswer(ComRec* first, F&& f)
 // The pane's band becomes the rectangle for the call and is put back after.
 class BandScope {
 public:
-    BandScope(ViewPane* pane, const int32_t* rect) : pane(rect ? pane : nullptr)
+    BandScope(ViewProjection* pane, const int32_t* rect) : pane(rect ? pane : nullptr)
     {
         if (!this->pane) return;
         for (int i = 0; i < 4; i++) {
@@ -48,11 +48,11 @@ public:
     BandScope& operator=(const BandScope&) = delete;
 
 private:
-    ViewPane* pane;
+    ViewProjection* pane;
     int32_t saved[4] = {};
 };
 
-using RectSelection = int (ComRec::*)(ViewPane* view, const Float4x4& matrix, bool select, Object* object);
+using RectSelection = int (ComRec::*)(ViewProjection* view, const Float4x4& matrix, bool select, Object* object);
 
 } // namespace
 
@@ -167,7 +167,7 @@ int Object::DeselectAllFaces()
 
 namespace {
 
-int SelectInRect(Object* object, RectSelection operation, ViewPane* pane, const int32_t* rect, bool select)
+int SelectInRect(Object* object, RectSelection operation, ViewProjection* pane, const int32_t* rect, bool select)
 {
     if (!pane) return 0;
     BandScope band(pane, rect);
@@ -180,17 +180,17 @@ int SelectInRect(Object* object, RectSelection operation, ViewPane* pane, const 
 
 } // namespace
 
-int Object::SelectPointsInRect(ViewPane* pane, const int32_t* rect, bool select)
+int Object::SelectPointsInRect(ViewProjection* pane, const int32_t* rect, bool select)
 {
     return SelectInRect(this, &ComRec::SelectPointsInRect, pane, rect, select);
 }
 
-int Object::SelectEdgesInRect(ViewPane* pane, const int32_t* rect, bool select)
+int Object::SelectEdgesInRect(ViewProjection* pane, const int32_t* rect, bool select)
 {
     return SelectInRect(this, &ComRec::SelectEdgesInRect, pane, rect, select);
 }
 
-int Object::SelectFacesInRect(ViewPane* pane, const int32_t* rect, bool select)
+int Object::SelectFacesInRect(ViewProjection* pane, const int32_t* rect, bool select)
 {
     return SelectInRect(this, &ComRec::SelectFacesInRect, pane, rect, select);
 }
@@ -206,7 +206,7 @@ int Object::SelectAllElements(int command)
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->SelectAll(command); });
 }
 
-void Object::TransformMeshesForView(ViewPane* pane)
+void Object::TransformMeshesForView(ViewProjection* pane)
 {
     if (!pane) return;
     // Faces run clockwise seen from the side they face, while the facing

@@ -1,7 +1,6 @@
 #include "model/ParametericPlugInCom.h"
 
-#include "dialogs/DialogLauncher.h"
-#include "dialogs/PlugInShapeDialog.h"
+#include "model/ComponentDialogs.h"
 #include "model/UndoEditPlugIn.h"
 #include "model/UndoEditPrimitives.h"
 
@@ -87,7 +86,7 @@ void ParametericPlugInCom::SetRenderLevel(int32_t level)
 int ParametericPlugInCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditParametericPlugIn>(this) : nullptr;
-    if (RunParametericPlugInDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditPlugInShape(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         AppendIfChanged(undo, std::move(record));

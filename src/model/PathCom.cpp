@@ -1,17 +1,17 @@
 #include "model/PathCom.h"
 
 #include "anim/curves/Bezier.h"
-#include "dialogs/PathComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "model/UndoEditPathCom.h"
 #include "model/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
-#include "edit/ViewPane.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ViewProjection.h"
+#include "draw/ComponentDrawContext.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 
 #include <algorithm>
@@ -113,9 +113,9 @@ void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
     drawer->PopMatrix();
 }
 
-void PathCom::DrawLabels(Draw3D* drawer, ViewPane* view) { DrawKnotLabels(drawer, view); }
+void PathCom::DrawLabels(Draw3D* drawer, ViewProjection* view) { DrawKnotLabels(drawer, view); }
 
-void PathCom::DrawKnotLabels(Draw3D* drawer, ViewPane* view)
+void PathCom::DrawKnotLabels(Draw3D* drawer, ViewProjection* view)
 {
     if (!drawer || !view) return;
     Float4x4 m;
@@ -126,7 +126,7 @@ void PathCom::DrawKnotLabels(Draw3D* drawer, ViewPane* view)
 int PathCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditPathCom>(this) : nullptr;
-    if (RunPathComDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditPath(this)) return 0;
     if (record) {
         record->Finish(this);
         AppendIfChanged(undo, std::move(record));
@@ -287,7 +287,7 @@ int PathCom::ConvertToMesh(Object* /*object*/, ComRec** out, bool force)
     return 1;
 }
 
-int PathCom::SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* /*object*/)
+int PathCom::SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* /*object*/)
 {
     if (hidden || !view) return 0;
     Float4x4 placed;
@@ -392,8 +392,8 @@ void PathCom::GetSelectedKnots(int32_t s, int32_t* indices, Point3* points)
 }
 
 // The first spline whose pick (one of Bezier's pick members) hits, or -1.
-int32_t PathCom::PickInSplines(ViewPane* view, int32_t x, int32_t y, int32_t& index,
-                               bool (Bezier::*pick)(ViewPane*, const float*, int32_t, int32_t, int32_t&))
+int32_t PathCom::PickInSplines(ViewProjection* view, int32_t x, int32_t y, int32_t& index,
+                               bool (Bezier::*pick)(ViewProjection*, const float*, int32_t, int32_t, int32_t&))
 {
     Float4x4 m;
     GetGlobalTransform(m);
@@ -402,21 +402,21 @@ int32_t PathCom::PickInSplines(ViewPane* view, int32_t x, int32_t y, int32_t& in
     return -1;
 }
 
-bool PathCom::PickKnot(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& k)
+bool PathCom::PickKnot(ViewProjection* view, int32_t x, int32_t y, int32_t& s, int32_t& k)
 {
     const int32_t hit = PickInSplines(view, x, y, k, &Bezier::PickKnot);
     if (hit >= 0) s = hit;
     return hit >= 0;
 }
 
-bool PathCom::PickSegment(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& segment)
+bool PathCom::PickSegment(ViewProjection* view, int32_t x, int32_t y, int32_t& s, int32_t& segment)
 {
     const int32_t hit = PickInSplines(view, x, y, segment, &Bezier::PickSegment);
     if (hit >= 0) s = hit;
     return hit >= 0;
 }
 
-int32_t PathCom::PickTangentHandle(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& handle)
+int32_t PathCom::PickTangentHandle(ViewProjection* view, int32_t x, int32_t y, int32_t& s, int32_t& handle)
 {
     const int32_t hit = PickInSplines(view, x, y, handle, &Bezier::PickTangentHandle);
     if (hit < 0) return 0;

@@ -34,7 +34,7 @@ public:
     // Old flag plus the number of knots that were selected.
     bool Deselect() override;
     void Draw(Draw3D* drawer, int passKind, int pass) override;
-    void DrawLabels(Draw3D* drawer, ViewPane* view) override;
+    void DrawLabels(Draw3D* drawer, ViewProjection* view) override;
     int EditProperties(UndoList* undo) override;
     int GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool skipHidden, bool onlySelected,
                              bool selectedElementsOnly) override;
@@ -46,7 +46,7 @@ public:
     bool HasEditablePoints() override { return true; }
     void CollectSelected(ComRec** array, int* count, int32_t wantedKind, int mode, bool includeUnselected) override;
     int ConvertToMesh(Object* object, ComRec** out, bool force) override;
-    int SelectPointsInRect(ViewPane* view, const Float4x4& matrix, bool select, Object* object) override;
+    int SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object) override;
     int DeselectAllPoints() override;
 
     // ---- Own operations (spline index s, knot index k) ----
@@ -67,12 +67,12 @@ public:
     // Index and value of each selected knot of spline s, in knot order; the
     // caller sizes both arrays to the knot count.
     void GetSelectedKnots(int32_t s, int32_t* indices, Point3* points);
-    bool PickKnot(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& k);
-    bool PickSegment(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& segment);
+    bool PickKnot(ViewProjection* view, int32_t x, int32_t y, int32_t& s, int32_t& k);
+    bool PickSegment(ViewProjection* view, int32_t x, int32_t y, int32_t& s, int32_t& segment);
     // The handle number (1 out, 2 in, 3 third vector) or 0.
-    int32_t PickTangentHandle(ViewPane* view, int32_t x, int32_t y, int32_t& s, int32_t& handle);
-    int32_t PickInSplines(ViewPane* view, int32_t x, int32_t y, int32_t& index,
-                          bool (Bezier::*pick)(ViewPane*, const float*, int32_t, int32_t, int32_t&));
+    int32_t PickTangentHandle(ViewProjection* view, int32_t x, int32_t y, int32_t& s, int32_t& handle);
+    int32_t PickInSplines(ViewProjection* view, int32_t x, int32_t y, int32_t& index,
+                          bool (Bezier::*pick)(ViewProjection*, const float*, int32_t, int32_t, int32_t&));
     // s, or every spline for -1.
     void RecomputeSplines(int32_t s);
     // Takes ownership of n splines of a path based at origin, moving them into
@@ -82,7 +82,7 @@ public:
     void JoinPath(PathCom& other);
     // Moves the base placement into the knots; the base becomes the identity.
     void BakePlacement();
-    void DrawKnotLabels(Draw3D* drawer, ViewPane* view);
+    void DrawKnotLabels(Draw3D* drawer, ViewProjection* view);
 
     // ---- Spline-to-mesh builders (PathBuilders.cpp) ----
     // axis 'X', 'Y' or 'Z'; modes 0 closed, 1 point, 2 open; n sections.

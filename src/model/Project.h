@@ -19,7 +19,7 @@ class EditableScreen;
 class Material;
 class Object;
 class ProjectTexture;
-class SoundObject;
+class ProjectSound;
 class TextureObject;
 
 // The editor a project was last shown in.
@@ -134,7 +134,7 @@ public:
     bool AddSequence(EditableScreen* sequence);
     bool AddScene(EditableScreen* scene);
     bool AddTexture(ProjectTexture* texture);
-    bool AddSound(SoundObject* sound);
+    bool AddSound(ProjectSound* sound);
     // False when the new name is taken; references and menu text follow.
     bool RenameObject(EditableScreen* object, const char* newName);
     bool RenameFigure(EditableScreen* figure, const char* newName);

@@ -4,11 +4,10 @@
 // items into it.
 #include "model/Project.h"
 
-#include "anim/sound/SoundObject.h"
+#include "model/ProjectSound.h"
 #include "foundation/Messages.h"
-#include "dialogs/DialogLauncher.h"
-#include "dialogs/DocumentDialogs.h"
 #include "foundation/OSLayer.h"
+#include "model/DocumentRenaming.h"
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
 #include "draw/Material.h"
@@ -105,16 +104,6 @@ bool UsesTexture(const Material* m, const TextureObject* texture)
 void Redraw()
 {
     if (ProjectShell.redrawMaterials) ProjectShell.redrawMaterials();
-}
-
-int RunRenameDialog(int kind, EditableScreen* item, std::string* name, std::string* folder)
-{
-    switch (kind) {
-    case SCREEN_OBJECT: return RunObjectDialog(item, name, folder);
-    case SCREEN_FIGURE: return RunFigureDialog(item, name, folder);
-    case SCREEN_SEQUENCE: return RunSequenceDialog(item, name, folder);
-    default: return DIALOG_CANCEL;
-    }
 }
 
 }  // namespace
@@ -313,7 +302,7 @@ int Project::ImportDocuments(int kind, Project* source)
             continue;
         }
         std::string newName, folder;
-        if (RunRenameDialog(kind, item, &newName, &folder) != DIALOG_OK) {
+        if (!theDocumentRenaming->AskNewName(kind, item, &newName, &folder)) {
             delete item;
             continue;
         }
@@ -526,7 +515,7 @@ void LoadPendingTextures()
 
 // ---------------------------------------------------------------- sounds
 
-bool Project::AddSound(SoundObject* sound)
+bool Project::AddSound(ProjectSound* sound)
 {
     if (!sound || !sounds.Insert(sound)) return false;
     AppendToItemChain(sounds.first, static_cast<NamedItem*>(sound));
@@ -548,11 +537,11 @@ bool Project::UpdateSoundSpec()
 {
     if (channels != 0) return true;
     for (NamedItem* item = sounds.first; item; item = item->next) {
-        auto* sound = static_cast<SoundObject*>(item);
-        if (sound->bitsPerSample == 0 || sound->channels == 0 || sound->sampleRate == 0) continue;
-        bitsPerSample = sound->bitsPerSample;
-        channels = sound->channels;
-        sampleRate = sound->sampleRate;
+        const SoundSampleFormat sound = static_cast<ProjectSound*>(item)->GetSampleFormat();
+        if (sound.bitsPerSample == 0 || sound.channels == 0 || sound.sampleRate == 0) continue;
+        bitsPerSample = sound.bitsPerSample;
+        channels = sound.channels;
+        sampleRate = sound.sampleRate;
         if (ProjectShell.rebuildSceneSoundTrack) ForEach(scenes, ProjectShell.rebuildSceneSoundTrack);
         return true;
     }

@@ -1,6 +1,6 @@
 #include "model/SphereCom.h"
 
-#include "dialogs/PrimitiveDialogs.h"
+#include "model/ComponentDialogs.h"
 #include "model/EditingSettings.h"
 #include "model/UndoEditPrimitives.h"
 #include "mesh/SimpleSolid.h"
@@ -84,7 +84,7 @@ int SphereCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
 int SphereCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditSphere>(this) : nullptr;
-    if (RunSphereDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditSphere(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         AppendIfChanged(undo, std::move(record));

@@ -2,7 +2,7 @@
 
 #include "foundation/Messages.h"
 #include "foundation/ProgramSwitches.h"
-#include "dialogs/MeshDialogs.h"
+#include "model/ComponentDialogs.h"
 #include "draw/DrawerRoles.h"
 #include "model/UndoEditMesh.h"
 #include "model/UndoEditPrimitives.h"
@@ -10,7 +10,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/UndoList.h"
 
@@ -388,7 +388,7 @@ void SubDivisionCom::InvalidateDisplay3(int count)
 int SubDivisionCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditSubDivision>(this) : nullptr;
-    if (RunSubdivisionDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditSubdivision(this)) return 0;
     rebuild = 1;
     if (record) {
         CompleteRecord(*record, *this);

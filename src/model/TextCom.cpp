@@ -2,17 +2,17 @@
 
 #include "model/GlyphOutlines.h"
 #include "foundation/Messages.h"
-#include "dialogs/TextComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "model/UndoEditTextCom.h"
 #include "foundation/Triangulate.h"
 #include "mesh/SimpleSolid.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/EditableScreen.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
@@ -423,7 +423,7 @@ int TextCom::GetBoundsUnderMatrix(float box[6], const Float4x4* matrix, bool ski
 int TextCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditTextCom>(this) : nullptr;
-    if (RunTextComDialog(CurrentProject, this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditText(CurrentProject, this)) return 0;
     SetString(GetString());
     if (record) {
         record->CaptureAfter(this);

@@ -1,7 +1,6 @@
 #include "model/TextureObject.h"
 
-#include "app/AppState.h"
-#include "app/FrameWindow.h"
+#include "foundation/FrameLink.h"
 #include "foundation/Paths.h"
 #include "draw/DrawerRoles.h"
 #include "model/ImageScale.h"
@@ -18,7 +17,7 @@ namespace {
 // Exponents stay within the 14 fraction bits of the sampling coordinates.
 constexpr int32_t kLargestPrepared = 8192;
 
-plat::Window* MainFrameHandle() { return theFrame ? theFrame->GetHwnd() : nullptr; }
+plat::Window* MainFrameHandle() { return theFrameLink->Window(); }
 
 // Runs work with the drawer's context bound to the main frame when it is not
 // active already.

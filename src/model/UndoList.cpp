@@ -1,9 +1,7 @@
 #include "model/UndoList.h"
 
-#include "app/AppState.h"
-#include "app/FrameWindow.h"
 #include "foundation/Messages.h"
-#include "app/Settings.h"
+#include "foundation/StatusLine.h"
 
 #include <cstdio>
 
@@ -16,6 +14,8 @@ const char* CheckpointName(const UndoObj* record)
 }
 
 }  // namespace
+
+Installed<UndoMemoryLimit> theUndoMemoryLimit;
 
 int32_t FreeUndoChain(UndoObj* first)
 {
@@ -73,7 +73,7 @@ bool UndoList::End()
         recorded = true;
 
         // Drop whole operations, oldest first, keeping at least limit bytes.
-        const int32_t limit = theSettings.GetUndoBufferSize() * 1000000;
+        const int32_t limit = theUndoMemoryLimit->Megabytes() * 1000000;
         if (total > limit) {
             int32_t sum = 0;
             UndoObj* stop = current;
@@ -102,11 +102,7 @@ void UndoList::ShowStatus(const char* prefix, const char* name)
     char text[128];
     std::snprintf(text, sizeof text, "%s%s", prefix, name);
     statusText = text;
-    StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr;
-    if (!status) return;
-    status->leftText = statusText;
-    status->rightText.clear();
-    theFrame->DrawStatusWindow();
+    theStatusLine->ShowText(statusText.c_str());
 }
 
 bool UndoList::Undo(Project* project)

@@ -6,11 +6,23 @@
 // operations once the total passes the "UndoBufferSize" setting.
 #pragma once
 
+#include "foundation/Installed.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class Project;
+
+// The "UndoBufferSize" setting as undo lists read it: megabytes of history kept
+// per document. The shell installs the one that reads the program settings;
+// the base answers the setting's default.
+class UndoMemoryLimit {
+public:
+    virtual ~UndoMemoryLimit() = default;
+    virtual int32_t Megabytes() { return 25; }
+};
+extern Installed<UndoMemoryLimit> theUndoMemoryLimit;
 
 // Base of every undo record. The creator sets size to the bytes the record
 // holds; the project passed to Undo and Redo owns the list's document.

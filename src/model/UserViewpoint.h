@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-class ViewPane;
+class ProjectedView;
 
 class UserViewpoint : public NamedItem {
 public:
     UserViewpoint(const char* name, const ViewParams& params) : NamedItem(name), view(params) {}
     // The pane's eye, centre, up and size, and its field of view through the
     // clamp; the view type and the flags stay.
-    void SetFromPane(const ViewPane* pane);
+    void SetFromPane(const ProjectedView* pane);
 
     ViewParams view;
     int32_t index = 0;  // position in name order among the project's viewpoints

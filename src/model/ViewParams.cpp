@@ -1,6 +1,6 @@
 #include "model/ViewParams.h"
 
-#include "edit/ViewPane.h"
+#include "model/ProjectedView.h"
 #include "model/UserViewpoint.h"
 
 #include <algorithm>
@@ -108,7 +108,7 @@ bool ViewTypeFromName(const char* name, int32_t* viewType)
     return false;
 }
 
-void UserViewpoint::SetFromPane(const ViewPane* pane)
+void UserViewpoint::SetFromPane(const ProjectedView* pane)
 {
     if (!pane) return;
     view.eyepoint = pane->view.eyepoint;

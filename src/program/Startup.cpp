@@ -16,6 +16,7 @@
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
+#include "app/ShellServices.h"
 #include "app/SplashImageSet.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarIcons.h"
@@ -28,6 +29,7 @@
 #include "draw/pick/Pick3DGDI.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "app/TimelineWindows.h"
+#include "dialogs/ModelDialogs.h"
 #include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
@@ -55,10 +57,12 @@ void InstallProgramServices()
     // program with the unsaved work.
     plat::IgnoreFileSizeSignal();
     plat::KeepFreedMemoryForReuse();
+    InstallModelDialogs();
     InstallTextureMaterialServices();
     InstallShaderServices();
     InstallProjectFileWriter();
     InstallMeshArrayDrawing();
+    InstallShellServices();
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The environment, lighting, film, image, default-font, view, layers and
 // attribute chunks.
 #include "foundation/Attribute.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Project.h"
 #include "model/UserViewpoint.h"
 #include "projectfile/ChunkHelpers.h"

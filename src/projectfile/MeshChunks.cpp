@@ -4,7 +4,6 @@
 // the size of the file; the long lists of a large mesh are parsed in windows
 // on several threads (ListReader).
 #include "foundation/Messages.h"
-#include "app/Settings.h"
 #include "foundation/ReadProgress.h"
 #include "mesh/SimpleSolid.h"
 #include "model/EditableScreen.h"
@@ -779,10 +778,12 @@ bool IsSpecialEdge(const SSEdge& e)
 
 }  // namespace
 
+Installed<MeshOutputOptions> theMeshOutputOptions;
+
 void WriteMeshBody(SimpleSolid* mesh)
 {
-    const bool allEdges = theSettings.outputEdges;
-    const bool withNormals = theSettings.outputNormals;
+    const bool allEdges = theMeshOutputOptions->AllEdges();
+    const bool withNormals = theMeshOutputOptions->Normals();
     int32_t special = 0;
     if (!allEdges)
         for (int e = 1; e < mesh->edgeCount; e++) special += IsSpecialEdge(mesh->edges[e]) ? 1 : 0;

@@ -8,6 +8,7 @@
 // to the write under way.
 #pragma once
 
+#include "foundation/Installed.h"
 #include "projectfile/ProjectFile.h"
 
 #include <cstdint>
@@ -82,7 +83,20 @@ Modifier* ReadModifierMethod();
 // mesh, solid (as mesh) or subdivision.
 MeshCom* ReadMesh(EditableScreen* owner, UnnamedMaterialList* unnamed, bool subdivision);
 void WriteMeshCom(MeshCom* component);
+// theMeshOutputOptions choose whether every edge and the normals are written.
 void WriteMeshBody(SimpleSolid* mesh);
+
+// The "IO.OutputEdges" and "IO.OutputNormals" settings as the mesh writer reads
+// them: every edge written, normals and binormals written. The shell installs
+// the one that reads the program settings; the base answers their default
+// (neither).
+class MeshOutputOptions {
+public:
+    virtual ~MeshOutputOptions() = default;
+    virtual bool AllEdges() { return false; }
+    virtual bool Normals() { return false; }
+};
+extern Installed<MeshOutputOptions> theMeshOutputOptions;
 // With the list keyword current. target: 0 points, 1 normals, 2 binormals;
 // without a mesh the points are read and dropped. The count read.
 int32_t ReadPointList(SimpleSolid* mesh, int target);

@@ -1,8 +1,6 @@
 #include "render/RenderDriver.h"
 
-#include "app/AppState.h"
-#include "app/FrameWindow.h"
-#include "app/RenderPumps.h"
+#include "foundation/FrameLink.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
 #include "platform/MessageQueue.h"
@@ -13,6 +11,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+Installed<RenderMessagePump> theRenderMessagePump;
 
 RenderImages::RenderImages() = default;
 RenderImages::~RenderImages() = default;
@@ -65,11 +65,21 @@ void PostDeferredMessages()
     for (const auto& [window, message] : messages) plat::PostMessage(window, message, 0, 0);
 }
 
-void ReportEnd(bool halted)
+// Commands to the frame window, which shows the render's progress; nothing
+// while there is no frame.
+void PostToFrame(int32_t id)
 {
     OSutils* utils = OS() ? OS()->utils.get() : nullptr;
-    if (theFrame && utils) utils->PostCommandTo(theFrame, halted ? 1112 : 1111, 0);
+    if (theFrameLink->Exists() && utils) utils->PostCommand(theFrameLink->Window(), 1, id, 0);
 }
+
+void SendToFrame(int32_t id)
+{
+    OSutils* utils = OS() ? OS()->utils.get() : nullptr;
+    if (theFrameLink->Exists() && utils) utils->SendCommand(theFrameLink->Window(), 1, id, 0);
+}
+
+void ReportEnd(bool halted) { PostToFrame(halted ? 1112 : 1111); }
 
 } // namespace
 
@@ -82,19 +92,19 @@ bool RenderJob::Poll(int32_t percent)
         lastPumpTick = tick;
         OSutils* utils = OS() ? OS()->utils.get() : nullptr;
         const int32_t done = progress ? progress->percent.load() : 0;
-        if (final && progress && done != reportedPercent && theFrame && utils) {
+        if (final && progress && done != reportedPercent && theFrameLink->Exists() && utils) {
             reportedPercent = done;
-            if (onRenderThread) utils->PostCommandTo(theFrame, 1106, 0);
-            else utils->SendCommandTo(theFrame, 1106, 0);
+            if (onRenderThread) PostToFrame(1106);
+            else SendToFrame(1106);
         }
         if (!onRenderThread) {
-            PumpRenderProgress();
+            theRenderMessagePump->PumpProgress();
             // The pumps paint: when a round of them is slow, the preview
             // stops drawing the image while the render runs.
             if (progress && (plat::GetTickCount() | 1u) - tick >= kSlowPumpTime) progress->slowRedraw = true;
             // A close or quit waits in the queue for the main loop; the
             // render ends first.
-            if (RenderCloseWaiting() && progress) progress->cancel = true;
+            if (theRenderMessagePump->CloseWaiting() && progress) progress->cancel = true;
         }
     }
     return !(progress && progress->cancel);
@@ -126,14 +136,13 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
     job.final = final != 0;
     job.progress = progress;
 
-    OSutils* utils = OS() ? OS()->utils.get() : nullptr;
     if (progress) {
         progress->percent = 0;
         progress->rendering = true;
     }
-    if (job.final && theFrame && utils) {
-        utils->SendCommandTo(theFrame, 1110, 0);
-        utils->SendCommandTo(theFrame, 1106, 0);
+    if (job.final) {
+        SendToFrame(1110);
+        SendToFrame(1106);
     }
     const bool displayFlag = LaunchRenderDisplayFlag;
 
@@ -165,8 +174,8 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
     LaunchRenderDisplayFlag = displayFlag;
     const bool halted = progress && progress->cancel;
     if (progress) progress->rendering = false;
-    if (job.final && theFrame && utils) ReportEnd(halted);
-    ClearRenderCloseWaiting();
+    if (job.final) ReportEnd(halted);
+    theRenderMessagePump->ClearCloseWaiting();
     PostDeferredMessages();
     return rendered;
 }

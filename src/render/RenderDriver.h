@@ -3,6 +3,7 @@
 // render thread.
 #pragma once
 
+#include "foundation/Installed.h"
 #include "model/ViewParams.h"
 
 #include <atomic>
@@ -110,3 +111,18 @@ void JoinRenderThread();
 constexpr uint32_t kRenderPumpInterval = 100;
 // A round of the render pumps this long (milliseconds) makes the redraw slow.
 constexpr uint32_t kSlowPumpTime = 1000;
+
+// The message pumps of a render on the GUI thread: while it runs the main
+// loop does not, so every round of progress lets the render controls, the
+// keys and the windows' upkeep through. The shell installs its pumps at
+// start-up; the base pumps nothing and sees no close waiting.
+class RenderMessagePump {
+public:
+    virtual ~RenderMessagePump() = default;
+    virtual void PumpProgress() {}
+    // Whether a close or quit was seen waiting for the main loop during the
+    // render; cleared when the render ends.
+    virtual bool CloseWaiting() { return false; }
+    virtual void ClearCloseWaiting() {}
+};
+extern Installed<RenderMessagePump> theRenderMessagePump;

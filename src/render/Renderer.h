@@ -1,17 +1,16 @@
 // Renderers: named objects that make the program's rendered images. A
 // renderer has a name, the drawer documents are drawn through and its largest
 // image; a render installs a frame spec, renders one job and ends.
-// The scanline kind owns its software engine. The program-wide list keeps the
-// renderers with the current one.
+// The kinds live beside the drawers they draw through (the scanline kind in
+// draw/soft/) and add themselves to the list when their drawer is made. The
+// program-wide list keeps the renderers with the current one.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 class Draw3D;
-class ScanlineBase;
 struct FrameSpec;
 struct RenderJob;
 
@@ -42,27 +41,6 @@ public:
     Draw3D* drawer = nullptr;  // fixed at construction
     int32_t maxWidth = 1024, maxHeight = 1024;
     FrameSpec* installed = nullptr;  // between Install and End
-};
-
-// A renderer drawing documents through the GDI drawer into a software engine.
-class ScanlineRenderer : public Renderer {
-public:
-    // Takes the engine; its largest image is the engine's.
-    ScanlineRenderer(const char* name, Draw3D* drawer, std::unique_ptr<ScanlineBase> engine);
-    ~ScanlineRenderer() override;
-
-    bool Install(FrameSpec* spec) override;
-    bool HasAASetup() const override { return true; }
-    // Each render has its own drawer and engine, so it may leave the GUI
-    // thread.
-    bool AllowsThreads() const override { return true; }
-    // Draws the job's document through the GDI drawer into a new colour image
-    // of the installed size, the engine filling the polygons over the
-    // frame spec's background. It polls the job as it goes; a halted render
-    // makes no image.
-    bool Render(RenderJob& job) override;
-
-    std::unique_ptr<ScanlineBase> engine;
 };
 
 // The program-wide list; it owns the renderers in it.

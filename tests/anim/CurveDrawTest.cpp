@@ -6,7 +6,7 @@
 #include "draw/TextLabel.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 #include "support/RecordingDrawer.h"
 
 #include <cmath>

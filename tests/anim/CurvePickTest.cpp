@@ -5,7 +5,7 @@
 
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
     DrawerGlobals saved;
     RecordingDrawer screen;
     PickingTestDrawer picker;
-    ViewPane pane;
+    ViewProjection pane;
     Float4x4 identity;
     Bezier curve;
 };

@@ -9,7 +9,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/SubDivisionCom.h"

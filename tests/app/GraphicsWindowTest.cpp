@@ -7,7 +7,7 @@
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"
 #include "app/ToolbarStates.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/UndoList.h"

@@ -1,7 +1,7 @@
 #include "app/StatusWindow.h"
 
 #include "app/GuiColors.h"
-#include "app/GuiFonts.h"
+#include "model/GuiFonts.h"
 
 #include "app/WinEvent.h"
 #include "support/Headless.h"

@@ -25,13 +25,13 @@ namespace {
 class FakeTimerUtils : public LinuxUtils {
 public:
     struct Timer {
-        BaseWindow* window;
+        OSWindowObject* window;
         uint32_t period;
         uint32_t due;
     };
-    void SetTimer(BaseWindow* window, uintptr_t id, uint32_t ms) override { timers[id] = Timer{window, ms, now + ms}; }
-    void KillTimer(BaseWindow*, uintptr_t id) override { timers.erase(id); }
-    bool GetCursorPos(BaseWindow*, int32_t* x, int32_t* y) override
+    void SetTimer(OSWindowObject* window, uintptr_t id, uint32_t ms) override { timers[id] = Timer{window, ms, now + ms}; }
+    void KillTimer(OSWindowObject*, uintptr_t id) override { timers.erase(id); }
+    bool GetCursorPos(OSWindowObject*, int32_t* x, int32_t* y) override
     {
         *x = cursorX;
         *y = cursorY;

@@ -6,7 +6,7 @@
 #include "foundation/ProgramSwitches.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/ViewSettingsDialogs.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"

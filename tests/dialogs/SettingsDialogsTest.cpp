@@ -14,7 +14,7 @@
 #include "edit/EditKx.h"
 #include "model/EditingSettings.h"
 #include "foundation/Trace.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"

@@ -1,4 +1,5 @@
 #include "draw/soft/Draw3DGDI.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"

@@ -1,10 +1,7 @@
 #include "draw/ViewLabels.h"
 #include "draw/ViewOverlays.h"
 
-#include "mesh/SimpleSolid.h"
 #include "draw/Material.h"
-#include "model/Object.h"
-#include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
@@ -97,18 +94,6 @@ TEST(DimensionLabels, Placement)
     EXPECT_EQ(at, 29);
 }
 
-TEST(DimensionLabels, NothingWithoutOneSelectedComponentInAnOrthographicPane)
-{
-    RecordingDrawer drawer;
-    OverlayPane pane;
-    pane.rect = {0, 0, 400, 300};
-    DimensionContext none;
-    DrawSelectionDimensions(&none, &drawer, pane);
-    pane.perspective = true;
-    DrawSelectionDimensions(&none, &drawer, pane);
-    EXPECT_TRUE(drawer.calls.empty());
-}
-
 TEST(DimensionLabels, ArrowsPointAwayFromTheirTails)
 {
     RecordingDrawer drawer;
@@ -138,67 +123,6 @@ TEST(ViewOverlays, OriginLinesOnlyWhenTheOriginIsInView)
     pane.viewportOffset = {-500.0f, 500.0f};
     DrawOriginLines(&drawer, pane);
     EXPECT_EQ(drawer.Count("LineTo2D"), 0);
-}
-
-TEST(ViewOverlays, CheckerFloorAlternatesMaterials)
-{
-    Material a("a"), b("b");
-    auto floor = MakeCheckerFloor(&a, &b);
-    ASSERT_EQ(floor->pointCount, 21 * 21);
-    ASSERT_EQ(floor->faceCount, 400);
-    EXPECT_EQ(floor->materialCount, 2);
-    EXPECT_EQ(floor->faces[0].material, 0);
-    EXPECT_EQ(floor->faces[1].material, 1);
-    EXPECT_EQ(floor->faces[20].material, 1);  // the next row starts shifted
-    EXPECT_FLOAT_EQ(floor->points[0].x, -500.0f);
-    EXPECT_FLOAT_EQ(floor->points[0].y, 0.0f);
-}
-
-namespace {
-
-class SelectionDimensions : public ComponentTest {
-protected:
-    // A front view 400 x 300 pixels, 2 pixels a unit, the origin in the middle.
-    OverlayPane FrontPane()
-    {
-        OverlayPane pane;
-        pane.rect = {0, 0, 400, 300};
-        pane.viewType = 0;
-        pane.projection.m[0] = pane.projection.m[5] = 0.01f;
-        pane.viewportScale = 200.0f;
-        pane.viewportOffset = {200.0f, 150.0f};
-        return pane;
-    }
-
-    Object object{"object01"};
-    RecordingDrawer drawer;
-};
-
-} // namespace
-
-TEST_F(SelectionDimensions, OneSelectedComponentGetsBothDimensions)
-{
-    auto* shape = new TestShape(SHAPE_SPHERE, 10.0f);
-    object.AddComponent(shape);
-    shape->selected = true;
-    DimensionContext context;
-    context.object = &object;
-    DrawSelectionDimensions(&context, &drawer, FrontPane());
-    EXPECT_EQ(context.selected, shape);
-    // Four arrowheads, and both sizes ("20" across and up) among the texts.
-    EXPECT_EQ(drawer.Count("Begin"), 4);
-    int twenties = 0;
-    for (const DrawCall& c : drawer.Calls("DrawBitmapAlt")) twenties += c.text == "20";
-    EXPECT_EQ(twenties, 4);  // each text with its shadow
-
-    // With a second one selected nothing is drawn.
-    auto* other = new TestShape(SHAPE_SPHERE, 1.0f);
-    object.AddComponent(other);
-    other->selected = true;
-    drawer.ClearCalls();
-    DrawSelectionDimensions(&context, &drawer, FrontPane());
-    EXPECT_EQ(context.count, 2);
-    EXPECT_TRUE(drawer.calls.empty());
 }
 
 namespace {
@@ -240,24 +164,4 @@ TEST(GridSpacing, BottomLabelsNeverRunIntoEachOther)
             EXPECT_GT(labels[i].first, labels[i - 1].first + 7.0 * labels[i - 1].second.size())
                 << spacing << ": " << labels[i - 1].second << " and " << labels[i].second;
     }
-}
-
-TEST_F(SelectionDimensions, TheDimensionsStandWhereThePlacementPutsTheComponent)
-{
-    // A box 20 wide moved to x = 50 and y = -30: its edges read 40 and 60
-    // across and -40 and -20 up, and its extension lines follow it.
-    auto* shape = new TestShape(SHAPE_SPHERE, 10.0f);
-    object.AddComponent(shape);
-    shape->selected = true;
-    shape->base.origin = {50.0f, -30.0f, 0.0f};
-    DimensionContext context;
-    context.object = &object;
-    DrawSelectionDimensions(&context, &drawer, FrontPane());
-    auto shown = [&](const char* text) {
-        for (const DrawCall& c : drawer.Calls("DrawBitmapAlt"))
-            if (c.text == text) return true;
-        return false;
-    };
-    for (const char* text : {"X = 40", "X = 60", "Y = -40", "Y = -20", "20"}) EXPECT_TRUE(shown(text)) << text;
-    EXPECT_FALSE(shown("X = -10"));
 }

@@ -6,7 +6,7 @@
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
 #include "edit/GraphicsWindow.h"
-#include "dialogs/CustomDrawControl.h"
+#include "model/CustomDrawControl.h"
 #include "edit/CutFacesTool.h"
 #include "model/GroupCom.h"
 #include "model/ModifierCom.h"
@@ -217,8 +217,8 @@ TEST_F(PointEditReach, AModifierCageIsDrawnInEveryShading)
 
 // A control that counts the views it is drawn in.
 struct CountingControl : CustomDrawControl {
-    void DrawInView(Draw3D*, ViewPane* view) override { views.push_back(view); }
-    std::vector<ViewPane*> views;
+    void DrawInView(Draw3D*, ViewProjection* view) override { views.push_back(view); }
+    std::vector<ViewProjection*> views;
 };
 
 // The cut faces drag installs its control on the document for the length of
@@ -229,7 +229,7 @@ TEST_F(PointEditReach, TheCutControlIsDrawnWhileTheCutIsDragged)
     CountingControl counting;
     object.customDrawControl = &counting;
     editor->DrawShadedView(&screen, pane);
-    EXPECT_EQ(counting.views, std::vector<ViewPane*>{pane});
+    EXPECT_EQ(counting.views, std::vector<ViewProjection*>{pane});
     PickIdentity none;
     editor->PickMeshElement(pane, 400, 300, &none);
     EXPECT_EQ(counting.views.size(), 1u) << "a pick does not draw it";

@@ -3,6 +3,7 @@
 #include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "draw/soft/Draw3DGDI.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "edit/EditTitle.h"
 #include "model/ViewParams.h"
 #include "mesh/SimpleSolid.h"

@@ -18,7 +18,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/MeshCom.h"
 #include "model/Modifier.h"

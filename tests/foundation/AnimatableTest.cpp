@@ -1,7 +1,7 @@
 #include "foundation/Animatable.h"
 
 #include "draw/PickHit.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>

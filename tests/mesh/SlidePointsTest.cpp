@@ -1,6 +1,6 @@
 // Sliding points: the moved points and the screen directions handed to the
 // slide hook, and a whole slide through the drag frame.
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/DragOperation.h"
 #include "mesh/SSEditorCB.h"
 #include "support/DragFixtures.h"
@@ -164,7 +164,7 @@ TEST_F(SlidePoints, ScreenDirectionsFollowTheViewAndTheWorldMatrix)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ViewPane view;
+        ViewProjection view;
         view.perspective = c.perspective;
         view.nearDistance = c.nearDistance;
         view.modelView.At(3, 2) = -5.0f; // the mesh 5 units in front of the eye

@@ -4,7 +4,7 @@
 #include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "draw/Material.h"
 #include "model/Project.h"
 

@@ -5,12 +5,12 @@
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "draw/EditKxDisplay.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
@@ -110,7 +110,7 @@ protected:
     DrawerGlobals saved;
     RecordingDrawer screen;
     ForcedIndexPicker picker;
-    ViewPane pane;
+    ViewProjection pane;
     Object object;
 };
 
@@ -354,7 +354,7 @@ TEST_F(ObjectPicking, ScreenToWorldUndoesWorldToScreenAtThePointsDepth)
     turned.m[14] = -30.0f;
     for (const Case& c : {Case{"orthographic", false, {2, -3, 4}}, Case{"perspective", true, {2, -3, 4}},
                           Case{"perspective off axis", true, {-7, 5, -10}}}) {
-        ViewPane view = pane;
+        ViewProjection view = pane;
         view.modelView = turned;
         view.perspective = c.perspective;
         view.projectionScale = 2.0f;
@@ -373,7 +373,7 @@ TEST_F(ObjectPicking, ScreenToWorldUndoesWorldToScreenAtThePointsDepth)
     pane.ScreenToWorld(b, 101, 100);
     EXPECT_NEAR((b - a).Length(), 0.1f, 1e-6f);
     // A flat screen matrix cannot be inverted: the origin.
-    ViewPane flat = pane;
+    ViewProjection flat = pane;
     flat.screenMatrix.m[5] = 0.0f;
     Point3 p{1, 2, 3};
     flat.ScreenToWorld(p, 50, 50);

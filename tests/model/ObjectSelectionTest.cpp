@@ -2,10 +2,10 @@
 // top-level components.
 #include "foundation/ProgramSwitches.h"
 #include "model/UndoComRec.h"
-#include "edit/ViewPane.h"
+#include "model/ProjectedView.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
@@ -139,7 +139,7 @@ TEST_F(ObjectSelection, RectangleSelectionsPassOverHiddenAndLockedComponentsAndL
     object.GetLayerTable()->SetVisible(2, false);
     object.ApplyLayerTable();
     Facing.ignoreFacing = 1;
-    ViewPane pane;
+    ViewProjection pane;
     pane.rubberBand[0] = 7;
     const int32_t rect[4] = {-1, -1, 3, 3};  // the whole grid
 
@@ -280,7 +280,7 @@ TEST_F(ObjectSelection, FacingFollowsThePanesView)
     MeshCom* grid = Grid();
     MeshCom* turned = Grid();
     turned->base.orientation = Turn({0, 1, 0}, 180);  // shows its other side
-    ViewPane pane;
+    ViewProjection pane;
     object.TransformMeshesForView(&pane);
     const bool gridBack = grid->mesh->faces[0].flags & FACE_BACK_FACING;
     EXPECT_NE(bool(turned->mesh->faces[0].flags & FACE_BACK_FACING), gridBack);
@@ -300,13 +300,13 @@ TEST_F(ObjectSelection, FacesLookingAtTheEyeAreFrontFacing)
     object.AddComponent(cube);
     for (const bool perspective : {false, true}) {
         SCOPED_TRACE(perspective ? "perspective" : "orthographic");
-        ViewPane pane;
-        pane.SetViewType(VIEW_FRONT);
+        ProjectedView pane;
+        pane.view.viewType = VIEW_FRONT;
         pane.view.eyepoint = {0, 0, 50};
         pane.view.center = {0, 0, 0};
         pane.view.up = {0, 1, 0};
         pane.view.perspective = perspective;
-        pane.UpdateMatrices();
+        pane.ComputeMatrices();
         object.TransformMeshesForView(&pane);
         EXPECT_FALSE(cube->mesh->faces[1].flags & FACE_BACK_FACING);
         EXPECT_TRUE(cube->mesh->faces[0].flags & FACE_BACK_FACING);

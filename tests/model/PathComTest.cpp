@@ -1,11 +1,11 @@
 #include "anim/curves/Bezier.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 #include "model/ComponentDrawOptions.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
@@ -503,7 +503,7 @@ TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
     auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
     for (int k = 0; k < 3; k++) path->GetKnot(0, k)->segmentSelected = true;
     EditKxDisplay.showLengthLabels = true;
-    ViewPane view;
+    ViewProjection view;
     RecordingDrawer drawer;
     path->DrawKnotLabels(&drawer, &view);
     EditKxDisplay.showLengthLabels = false;

@@ -1,6 +1,6 @@
 #include "anim/curves/Bezier.h"
 #include "foundation/ProgramSwitches.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/PathCom.h"
@@ -38,7 +38,7 @@ protected:
         view.rubberBand[3] = y1;
     }
 
-    ViewPane view;
+    ViewProjection view;
     Float4x4 viewMatrix;
 };
 

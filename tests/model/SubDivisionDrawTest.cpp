@@ -4,7 +4,7 @@
 #include "mesh/MeshDraw.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/Object.h"
 #include "model/SubDivisionCom.h"
 

@@ -5,7 +5,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "model/UndoEditTextCom.h"
 #include "mesh/SimpleSolid.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 #include "model/GroupCom.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"

@@ -1,7 +1,7 @@
 // The layers and texgen chunks that documents and components share, and the
 // limit on a project's description.
 #include "ProjectFileTestSupport.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/ProjectTestSupport.h"
 #include "mesh/TexGen.h"
 #include "projectfile/ProjectFile.h"

@@ -45,3 +45,16 @@ void ProcessStateGuard::OnTestEnd(const ::testing::TestInfo&)
         if (found == now.end() || found->second != value) setenv(name.c_str(), value.c_str(), 1);
     }
 }
+
+int RunTestMain(int argc, char** argv, void (*install)())
+{
+    setenv("KESTRIX_HEADLESS", "1", 1);
+    // A death test forks while the kept worker threads of earlier tests may
+    // be waiting: the child starts the program afresh and runs only that test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::testing::InitGoogleTest(&argc, argv);
+    install();
+    // gtest owns and deletes the listener.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateGuard);
+    return RUN_ALL_TESTS();
+}

@@ -18,3 +18,8 @@ private:
     std::string folder_;
     std::map<std::string, std::string> environment_;
 };
+
+// The body of every test executable's main: the headless back end, gtest set
+// up, install() run (the seams a test executable's program parts put in
+// place), the process state guarded around each test, every test run.
+int RunTestMain(int argc, char** argv, void (*install)());

@@ -14,7 +14,7 @@
 #include <vector>
 
 class Draw3D;
-class ViewPane;
+class ViewProjection;
 
 class Bezier : public BezierBase {
 public:
@@ -85,17 +85,17 @@ public:
     // The label pass of a path (CurveDraw.cpp): lengths of selected segments
     // and angles of corners between them, coordinates of selected knots, as
     // the editors' label toggles ask. matrix takes the curve to the world.
-    void DrawLabels(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const;
+    void DrawLabels(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix) const;
 
     // Picking and path sampling (CurvePick.cpp). Pointer positions are pixels
     // of the pane; transform is the curve's matrix as 16 floats.
-    bool PickKnot(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
-    bool PickSegment(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
+    bool PickKnot(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
+    bool PickSegment(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
     // index receives the handle number: 1 out tangent, 2 in tangent, 3 step value.
-    bool PickTangentHandle(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
+    bool PickTangentHandle(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t& index);
     // Selects (or, with deselect, clears) the knots inside x0 <= x < x1,
     // y0 <= y < y1; how many changed.
-    int32_t SelectKnotsInRect(const ViewPane* pane, const float transform[16], const int32_t rect[4], bool deselect);
+    int32_t SelectKnotsInRect(const ViewProjection* pane, const float transform[16], const int32_t rect[4], bool deselect);
     // A fraction of the total arc length as a segment, the knot it runs to and
     // a fraction of the segment's arc length.
     void FindArcPosition(float fraction, int32_t& segment, int32_t& next, float& segmentFraction) const;
@@ -120,11 +120,11 @@ private:
     // A larger array: (3 × capacity + 8) / 2 slots, the keys copied in order.
     void Grow();
     // The index of the best hit of one picking pass (3 knots, 4 segments).
-    bool PickIndex(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode, int32_t& index);
+    bool PickIndex(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t mode, int32_t& index);
     // One picking pass drawing every knot in the mode (3 knots, 4 segments,
     // 5 handles) with a pick rectangle of the pointer ± margin pixels. The
     // hits stay in the picking drawer, which the pass leaves in the
     // returned pointer (null when there is none).
-    Draw3D* RunPickPass(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode,
+    Draw3D* RunPickPass(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t mode,
                         int32_t margin);
 };

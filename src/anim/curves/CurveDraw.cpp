@@ -7,7 +7,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/ViewLabels.h"
 #include "draw/EditKxDisplay.h"
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +168,7 @@ void PKnot::Draw(Draw3D* drawer, bool ownerSelected, bool showKnots, bool highli
     if (mode == kPickKnots) drawer->SetPickRecording(false);
 }
 
-void PKnot::DrawSegmentLength(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const
+void PKnot::DrawSegmentLength(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix) const
 {
     if (!drawer || segmentLength < 2 || frameTable.size() < size_t(segmentLength)) return;
     size_t first = 0;
@@ -184,7 +184,7 @@ void PKnot::DrawSegmentLength(ViewPane* view, Draw3D* drawer, const Float4x4& ma
                     label);
 }
 
-void PKnot::DrawCoordinates(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const
+void PKnot::DrawCoordinates(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix) const
 {
     if (!drawer) return;
     const Point3 p = matrix.TransformPoint(Entry(*this, 0));
@@ -192,7 +192,7 @@ void PKnot::DrawCoordinates(ViewPane* view, Draw3D* drawer, const Float4x4& matr
     DrawPointLabel(view, drawer, p, label);
 }
 
-void PKnot::DrawCornerAngle(ViewPane* view, Draw3D* drawer, const Float4x4& matrix, const PKnot* previous,
+void PKnot::DrawCornerAngle(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix, const PKnot* previous,
                             const PKnot* next) const
 {
     if (!drawer || !previous || !next) return;
@@ -208,7 +208,7 @@ void PKnot::DrawCornerAngle(ViewPane* view, Draw3D* drawer, const Float4x4& matr
     DrawAngleLabel(view, drawer, k, p, n, label);
 }
 
-void Bezier::DrawLabels(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const
+void Bezier::DrawLabels(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix) const
 {
     const int32_t n = knotCount;
     for (int32_t i = 0; i < n; i++) {

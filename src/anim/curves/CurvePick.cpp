@@ -3,7 +3,7 @@
 #include "anim/curves/Bezier.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 
 #include <algorithm>
 
@@ -137,12 +137,12 @@ private:
 
 } // namespace
 
-Draw3D* Bezier::RunPickPass(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode,
+Draw3D* Bezier::RunPickPass(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t mode,
                             int32_t margin)
 {
     Draw3D* drawer = theDrawers.current;
     if (!drawer) return nullptr;
-    ViewPane::SetupDrawer(pane, drawer, 0);
+    ViewProjection::SetupDrawer(pane, drawer, 0);
     BeginPick(mode, x, y, kPickHitRoom, DrawRect{x - margin, y - margin, x + margin, y + margin});
     drawer->MultMatrixArray(transform);
     for (int32_t i = 0; i < knotCount; i++) knots[i].Draw(drawer, true, true, false, false, false, this);
@@ -152,7 +152,7 @@ Draw3D* Bezier::RunPickPass(ViewPane* pane, const float transform[16], int32_t x
 }
 
 // The index of the best hit of one picking pass (3 knots, 4 segments).
-bool Bezier::PickIndex(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t mode, int32_t& index)
+bool Bezier::PickIndex(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t mode, int32_t& index)
 {
     PickPassScope scope;
     if (!RunPickPass(pane, transform, x, y, mode, 4)) return false;
@@ -162,17 +162,17 @@ bool Bezier::PickIndex(ViewPane* pane, const float transform[16], int32_t x, int
     return true;
 }
 
-bool Bezier::PickKnot(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+bool Bezier::PickKnot(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
 {
     return PickIndex(pane, transform, x, y, 3, index);
 }
 
-bool Bezier::PickSegment(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+bool Bezier::PickSegment(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
 {
     return PickIndex(pane, transform, x, y, 4, index);
 }
 
-bool Bezier::PickTangentHandle(ViewPane* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
+bool Bezier::PickTangentHandle(ViewProjection* pane, const float transform[16], int32_t x, int32_t y, int32_t& index)
 {
     PickPassScope scope;
     index = 0;
@@ -189,7 +189,7 @@ bool Bezier::PickTangentHandle(ViewPane* pane, const float transform[16], int32_
     return index != 0;
 }
 
-int32_t Bezier::SelectKnotsInRect(const ViewPane* pane, const float transform[16], const int32_t rect[4],
+int32_t Bezier::SelectKnotsInRect(const ViewProjection* pane, const float transform[16], const int32_t rect[4],
                                   bool deselect)
 {
     if (!pane) return 0;

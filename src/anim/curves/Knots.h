@@ -16,7 +16,7 @@
 class BezierBase;
 class Bezier;
 class Draw3D;
-class ViewPane;
+class ViewProjection;
 
 // How a key treats its neighbours. Values outside 0..3 may come from files.
 enum class KnotMode : int32_t {
@@ -125,9 +125,9 @@ public:
     // drawer's pick record while picking.
     void Draw(Draw3D* drawer, bool ownerSelected, bool showKnots, bool highlightAll, bool pointStyle,
               bool flagEnd, Bezier* curve);
-    void DrawSegmentLength(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const;
-    void DrawCoordinates(ViewPane* view, Draw3D* drawer, const Float4x4& matrix) const;
-    void DrawCornerAngle(ViewPane* view, Draw3D* drawer, const Float4x4& matrix, const PKnot* previous,
+    void DrawSegmentLength(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix) const;
+    void DrawCoordinates(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix) const;
+    void DrawCornerAngle(ViewProjection* view, Draw3D* drawer, const Float4x4& matrix, const PKnot* previous,
                          const PKnot* next) const;
 
     Point3 value;

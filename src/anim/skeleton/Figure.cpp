@@ -1,7 +1,7 @@
 #include "anim/skeleton/Figure.h"
 
 #include "model/ComRec.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 
 Figure::Figure(const char* name) : EditableScreen(name) { SetLayerTable(std::make_unique<LayerTable>()); }
 Figure::~Figure() = default;

@@ -6,7 +6,7 @@
 #include "anim/skeleton/Figure.h"
 #include "foundation/Messages.h"
 #include "foundation/ProgramSwitches.h"
-#include "dialogs/NamedComDialog.h"
+#include "model/ComponentDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/SelectionBox.h"
 #include "anim/skeleton/UndoEditNamedCom.h"
@@ -14,7 +14,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/GroupCom.h"
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 #include "model/LightParameters.h"
 #include "model/ModifierCom.h"
 #include "model/Object.h"
@@ -264,7 +264,7 @@ bool NamedObjectCom::SetDisplayFlag(uint8_t flag)
 int NamedObjectCom::EditProperties(UndoList* undo)
 {
     auto record = undo ? std::make_unique<UndoEditNamedCom>(figure, ownerBone, this) : nullptr;
-    if (RunNamedComDialog(this) != DIALOG_OK) return 0;
+    if (!theComponentDialogs->EditNamedObject(this)) return 0;
     if (record) {
         record->CaptureAfter(this);
         undo->Add(std::move(record));

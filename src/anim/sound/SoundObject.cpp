@@ -4,7 +4,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/System.h"
 
-SoundObject::SoundObject(const char* name) : NamedItem(name) {}
+SoundObject::SoundObject(const char* name) : ProjectSound(name) {}
 
 SoundObject::~SoundObject() = default;
 

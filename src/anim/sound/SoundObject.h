@@ -2,7 +2,7 @@
 // while it is opened for playing, the playback through the platform layer.
 #pragma once
 
-#include "foundation/NamedItem.h"
+#include "model/ProjectSound.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ enum SoundState : int32_t {
     SOUND_CLOSED = 7,
 };
 
-class SoundObject : public NamedItem {
+class SoundObject : public ProjectSound {
 public:
     explicit SoundObject(const char* name);
     ~SoundObject() override;
@@ -48,6 +48,7 @@ public:
     int64_t GetPlayPosition() const;
     void Close();
     int32_t GetState() const { return state; }
+    SoundSampleFormat GetSampleFormat() const override { return {bitsPerSample, channels, sampleRate}; }
     int64_t GetLength() const;  // milliseconds; 0 when not opened
 
     std::string fileName;

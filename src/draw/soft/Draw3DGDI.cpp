@@ -1,11 +1,11 @@
 #include "draw/soft/Draw3DGDI.h"
 
-#include "app/GuiFonts.h"
+#include "model/GuiFonts.h"
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
 #include "draw/Material.h"
-#include "render/Renderer.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "render/Scanline.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/GuiFonts.h"
+#include "model/GuiFonts.h"
 
 #include "model/GlyphOutlines.h"
 

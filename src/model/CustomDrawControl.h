@@ -5,11 +5,11 @@
 #pragma once
 
 class Draw3D;
-class ViewPane;
+class ViewProjection;
 
 class CustomDrawControl {
 public:
     virtual ~CustomDrawControl() = default;
     // The base draws nothing.
-    virtual void DrawInView(Draw3D* drawer, ViewPane* view) { (void)drawer, (void)view; }
+    virtual void DrawInView(Draw3D* drawer, ViewProjection* view) { (void)drawer, (void)view; }
 };

@@ -1,3 +1,3 @@
-#include "model/ComponentDrawContext.h"
+#include "draw/ComponentDrawContext.h"
 
 ComponentDrawContext theComponentDrawContext;

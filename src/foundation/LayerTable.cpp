@@ -1,4 +1,4 @@
-#include "model/LayerTable.h"
+#include "foundation/LayerTable.h"
 
 namespace {
 

@@ -1,0 +1,118 @@
+#include "draw/soft/ScanlineRenderer.h"
+
+#include "draw/soft/Draw3DGDI.h"
+#include "model/Bitmap.h"
+#include "model/EditableScreen.h"
+#include "model/ProjectedView.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
+#include "render/Scanline.h"
+#include "render/ScanlineBase.h"
+
+#include <algorithm>
+#include <chrono>
+
+ScanlineRenderer::ScanlineRenderer(const char* rendererName, Draw3D* drawerUsed, std::unique_ptr<ScanlineBase> owned)
+    : Renderer(rendererName, drawerUsed), engine(std::move(owned))
+{
+    if (engine) {
+        maxWidth = engine->maxWidth;
+        maxHeight = engine->maxHeight;
+    }
+}
+
+ScanlineRenderer::~ScanlineRenderer() = default;
+
+bool ScanlineRenderer::Install(FrameSpec* spec)
+{
+    // Nothing renders without the engine and the GDI drawer it is fed by.
+    if (!engine || !dynamic_cast<Draw3DGDI*>(drawer)) return false;
+    return Renderer::Install(spec);
+}
+
+namespace {
+
+// The extent the GDI drawer reads while it draws into the image: the height
+// first, then the width and the rectangle.
+struct ImageExtent {
+    int32_t height, width;
+    int32_t rect[4];
+};
+
+void FillBackground(TBBitmap24& image, uint32_t colour)
+{
+    const int step = image.bitsPerPixel / 8;
+    for (int32_t y = 0; y < image.height; y++) {
+        uint8_t* p = image.Row(y);
+        for (int32_t x = 0; x < image.width; x++, p += step) {
+            p[0] = uint8_t(colour >> 16);
+            p[1] = uint8_t(colour >> 8);
+            p[2] = uint8_t(colour);
+            if (step == 4) p[3] = 0;
+        }
+    }
+}
+
+} // namespace
+
+bool ScanlineRenderer::Render(RenderJob& job)
+{
+    if (!dynamic_cast<Draw3DGDI*>(drawer) || !engine || !job.images) return false;
+    const FrameSpec* spec = job.spec ? job.spec : installed;
+    const int32_t w = std::clamp<int32_t>(spec ? spec->width : 400, 1, maxWidth);
+    const int32_t h = std::clamp<int32_t>(spec ? spec->height : 300, 1, maxHeight);
+    auto image = std::make_unique<TBBitmap24>(w, h, nullptr, spec && spec->bitsPerPixel == 24 ? 24 : 32);
+    if (image->pixels.empty()) return false;
+    FillBackground(*image, spec ? spec->background : 0x999999);
+
+    // The view laid on the image's rectangle, a camera view fitting the
+    // default output aspect.
+    ProjectedView view;
+    view.view.Assign(job.view);
+    view.SetPaneSize(w, h);
+    view.ComputeMatrices();
+
+    // The render draws through a drawer and an engine of its own: the
+    // program's GDI drawer and its engine paint the windows, which the
+    // render pumps (or the GUI thread, while the render thread runs) do in
+    // the middle of a render.
+    ImageExtent extent{h, w, {0, 0, w, h}};
+    Draw3DGDI gdi(&extent);
+    Scanline frameEngine;
+    frameEngine.maxWidth = maxWidth;
+    frameEngine.maxHeight = maxHeight;
+    frameEngine.antialias = engine->antialias;
+    frameEngine.SetPoll(
+        [](void* context, int32_t percent) { return static_cast<RenderJob*>(context)->Poll(percent); }, &job);
+    gdi.SetRasteriser(&frameEngine);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    if (!gdi.BeginImage(image.get())) return false;
+    // The picture is the engine's: lines, marks and text the drawer would
+    // paint itself (selection boxes, axes, a tool's overlay) are editing
+    // aids and stay out of it.
+    gdi.SetDeviceContext(nullptr);
+    view.SetupDrawer(&gdi, job.options);
+    const FrameView frame = view.GetFrameView();
+    gdi.BeginFrame(&frame);
+    if (job.document && job.Poll(0)) {
+        PassContext context;
+        context.view = &view;
+        context.drawnDocument = context.editedDocument = job.document;
+        context.clay = job.clay;
+        job.document->DrawInPasses(&gdi, &context, job.options.shading > 0 ? job.options.shading : 2);
+    }
+    // Gathering the faces is the set-up; filling them is the render.
+    const Clock::time_point gathered = Clock::now();
+    gdi.EndFrame();
+    if (job.progress) {
+        job.progress->setupSeconds = std::chrono::duration<double>(gathered - started).count();
+        job.progress->renderSeconds = std::chrono::duration<double>(Clock::now() - gathered).count();
+    }
+    gdi.EndImage();
+    gdi.SetRasteriser(nullptr);
+    // A halted render leaves no half-filled picture behind.
+    if (!job.Poll(100)) return false;
+    job.images->slot[0] = std::move(image);
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "foundation/FrameLink.h"
+
+Installed<FrameLink> theFrameLink;

@@ -1,0 +1,3 @@
+#include "foundation/StatusLine.h"
+
+Installed<StatusLine> theStatusLine;

@@ -1,0 +1,32 @@
+// DocumentRenaming: how merging projects asks the user for another name and
+// menu folder for an imported document whose name the project already holds.
+// The dialogs sit above the model, so the program installs the real one at
+// start-up.
+//
+// The base stands for a cancelled dialog: it answers false and leaves the
+// out texts alone, and the merge then drops the imported document.
+#pragma once
+
+#include <string>
+
+class EditableScreen;
+
+class DocumentRenaming {
+public:
+    virtual ~DocumentRenaming() = default;
+    // kind is the document's SCREEN_ kind. On true, name and folder hold the
+    // texts the user confirmed (empty: keep the document's own).
+    virtual bool AskNewName(int kind, EditableScreen* document, std::string* name, std::string* folder)
+    {
+        return (void)kind, (void)document, (void)name, (void)folder, false;
+    }
+};
+
+// The installed renaming; never null: the cancelling base until the program
+// installs its own.
+extern DocumentRenaming* theDocumentRenaming;
+
+// Installs renaming (null: the cancelling base again) and returns the
+// previous. The caller keeps ownership and keeps the object alive while it is
+// installed.
+DocumentRenaming* InstallDocumentRenaming(DocumentRenaming* renaming);

@@ -1,0 +1,20 @@
+#include "mesh/CheckerFloor.h"
+
+#include "draw/Material.h"
+#include "mesh/SimpleSolid.h"
+
+#include <gtest/gtest.h>
+
+TEST(CheckerFloor, AlternatesMaterials)
+{
+    Material a("a"), b("b");
+    auto floor = MakeCheckerFloor(&a, &b);
+    ASSERT_EQ(floor->pointCount, 21 * 21);
+    ASSERT_EQ(floor->faceCount, 400);
+    EXPECT_EQ(floor->materialCount, 2);
+    EXPECT_EQ(floor->faces[0].material, 0);
+    EXPECT_EQ(floor->faces[1].material, 1);
+    EXPECT_EQ(floor->faces[20].material, 1);  // the next row starts shifted
+    EXPECT_FLOAT_EQ(floor->points[0].x, -500.0f);
+    EXPECT_FLOAT_EQ(floor->points[0].y, 0.0f);
+}
