@@ -22,15 +22,6 @@
 
 namespace {
 
-MaterialDialogRunner theBaseMaterialDialogRunner;
-MaterialDialogRunner* theMaterialDialogRunner = &theBaseMaterialDialogRunner;
-
-int OpenMaterialDialog(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,
-                       Material* nameList)
-{
-    return theMaterialDialogRunner->Run(material, renamed, oldName, deleteRequested, nameList);
-}
-
 constexpr int kNameFont = 3;
 constexpr int kHeaderFont = 2;
 constexpr int kSelectRowCommand = kMaterialPaneCommand;
@@ -291,7 +282,7 @@ void MaterialWindow::EditMaterialAt(Material* head, int32_t row)
         std::unique_ptr<Material> before = material->Clone();
         bool renamed = false, deleteAsked = false;
         std::string oldName;
-        if (OpenMaterialDialog(material, &renamed, &oldName, &deleteAsked, head) == 1) {
+        if (theMaterialDialog->Run(material, &renamed, &oldName, &deleteAsked, head) == 1) {
             if (deleteAsked) {
                 if (undo) undo->Begin("delete material");
                 DeleteMaterial(material, undo);
@@ -327,7 +318,7 @@ void MaterialWindow::EditMaterialAt(Material* head, int32_t row)
             if (Material* fallback = theDefaultMaterials->GetMaterial(MATERIAL_DEFAULT)) made->CopySurfaces(*fallback);
         bool renamed = false;
         std::string oldName;
-        if (OpenMaterialDialog(made.get(), &renamed, &oldName, nullptr, head) == 1) {
+        if (theMaterialDialog->Run(made.get(), &renamed, &oldName, nullptr, head) == 1) {
             Material* added = made.release();
             added->sampleOutOfDate = true;
             if (undo) undo->Begin("new material");
@@ -654,14 +645,9 @@ std::unique_ptr<TBBitmap24> RenderPropertiesSample(const MaterialProperties& pro
 
 // ---- Hooks ----
 
-int MaterialDialogRunner::Run(Material*, bool*, std::string*, bool*, Material*) { return 2; }
+Installed<MaterialDialogRunner> theMaterialDialog;
 
-MaterialDialogRunner* SetMaterialDialogRunner(MaterialDialogRunner* runner)
-{
-    MaterialDialogRunner* previous = theMaterialDialogRunner;
-    theMaterialDialogRunner = runner ? runner : &theBaseMaterialDialogRunner;
-    return previous;
-}
+int MaterialDialogRunner::Run(Material*, bool*, std::string*, bool*, Material*) { return 2; }
 
 void NotifyMaterialPane(int32_t parameter)
 {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "foundation/Installed.h"
 
 #include <cstdint>
 #include <memory>
@@ -133,9 +134,7 @@ public:
     virtual int Run(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,
                     Material* nameList);
 };
-// Installs the runner (null: the base); the caller keeps ownership. Returns
-// the one it replaces.
-MaterialDialogRunner* SetMaterialDialogRunner(MaterialDialogRunner* runner);
+extern Installed<MaterialDialogRunner> theMaterialDialog;
 
 // Sends command 11300 with the parameter to the frame's material pane.
 void NotifyMaterialPane(int32_t parameter);

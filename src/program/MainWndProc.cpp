@@ -390,7 +390,7 @@ ProgramProcedure theProgramProcedure;
 
 } // namespace
 
-void InstallMainProcedure() { SetMainProcedure(&theProgramProcedure); }
+void InstallMainProcedure() { theMainProcedure.Install(&theProgramProcedure); }
 
 void ChangeEditMode(int mode, bool force)
 {

@@ -11,7 +11,8 @@
 class BaseDialog;
 struct WinEvent;
 
-// The procedure itself; MainWndProc reaches it once it is installed.
+// The procedure itself; MainWndProc reaches it once InstallProgramTop has
+// installed it.
 plat::LRESULT ProgramWndProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 // Makes ProgramWndProc the main procedure. Calling it again changes nothing.
 void InstallMainProcedure();

@@ -63,6 +63,7 @@ void InstallProgramServices()
     InstallProjectFileWriter();
     InstallMeshArrayDrawing();
     InstallShellServices();
+    InstallProgramTop();
 }
 
 namespace {
@@ -113,8 +114,6 @@ bool RegisterWindowClasses()
         {"Kestrix-GraphEditor", GraphEditorWndProc, 0},
         {"Kestrix-Sound", SoundWndProc, 0},
     };
-    // The frame and every pane end in the main procedure.
-    InstallMainProcedure();
     for (const ClassRow& row : rows)
         if (!RegisterClass(row.name, row.proc, row.flags)) return false;
     return true;
@@ -355,7 +354,11 @@ MaterialDialogs theMaterialDialogs;
 
 } // namespace
 
-void ConnectMaterialDialog() { SetMaterialDialogRunner(&theMaterialDialogs); }
+void InstallProgramTop()
+{
+    InstallMainProcedure();
+    theMaterialDialog.Install(&theMaterialDialogs);
+}
 
 void ConnectProjectsToFrame()
 {
@@ -373,7 +376,6 @@ void ConnectProjectsToFrame()
     };
     InstallProjectMenuHooks();
     ConnectMaterialPane();
-    ConnectMaterialDialog();
 }
 
 bool InitInstance(int showCommand)

@@ -13,13 +13,17 @@
 // Installs every program-wide service; called once from main before any
 // project is opened. Calling it again changes nothing.
 void InstallProgramServices();
+// The program's side of the seams the shell declares for what only the top
+// knows: the main procedure window objects hand unhandled events to, and the
+// material dialog the material pane opens. InstallProgramServices calls it,
+// and so does every test program that links the whole program; calling it
+// again changes nothing.
+void InstallProgramTop();
 
 // The title screen lasts this long after the main window was shown.
 constexpr uint32_t kTitleScreenMs = 5000;
 constexpr uint32_t kAutoSaveTimerMs = 10000;
 
-// Registers the window classes with their procedures, and installs the main
-// procedure the window objects hand unhandled events to.
 bool RegisterWindowClasses();
 namespace plat {
 struct Library;
@@ -44,10 +48,8 @@ void ProcessLoopMessage(const plat::Message& msg);
 // Makes the OpenGL device the screen device; the previous OpenGL-in-use flag.
 bool UseOpenGLForScreen();
 void LocateHelpFile();
-// Lets projects tell the frame which project is current and ask its mode,
-// and the material pane open the material dialog (ConnectMaterialDialog).
+// Lets projects tell the frame which project is current and ask its mode.
 void ConnectProjectsToFrame();
-void ConnectMaterialDialog();
 
 // The command the loop sends to the graphics window when a queued script has run.
 constexpr int32_t kCmdScriptDone = 10999;

@@ -34,7 +34,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ConnectMaterialDialog();
         keptProject = CurrentProject;
         CurrentProject = &project;
         project.currentObject = project.editedScreen = &object;

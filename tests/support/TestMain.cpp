@@ -3,6 +3,7 @@
 // dialogs installed as start-up installs them.
 #include "app/ShellServices.h"
 #include "dialogs/ModelDialogs.h"
+#include "program/Startup.h"
 #include "support/ProcessState.h"
 
 int main(int argc, char** argv)
@@ -11,5 +12,7 @@ int main(int argc, char** argv)
         InstallShellServices();
         // Components open their real dialogs, as in the program.
         InstallModelDialogs();
+        // Unhandled events reach the main procedure, the material pane its dialog.
+        InstallProgramTop();
     });
 }
