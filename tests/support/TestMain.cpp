@@ -1,8 +1,10 @@
 // Entry point of the test executables that link the whole program: the tests
 // run on the headless back end, with the shell's services and the components'
 // dialogs installed as start-up installs them.
+#include "app/AppState.h"
 #include "app/ShellServices.h"
 #include "dialogs/ModelDialogs.h"
+#include "support/Headless.h"
 #include "support/ProcessState.h"
 
 int main(int argc, char** argv)
@@ -11,5 +13,6 @@ int main(int argc, char** argv)
         InstallShellServices();
         // Components open their real dialogs, as in the program.
         InstallModelDialogs();
+        theShellStateReset = [] { theFrame = nullptr; };
     });
 }
