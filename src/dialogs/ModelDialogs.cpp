@@ -66,6 +66,6 @@ void InstallModelDialogs()
 {
     static RealComponentDialogs componentDialogs;
     static RealDocumentRenaming documentRenaming;
-    InstallComponentDialogs(&componentDialogs);
-    InstallDocumentRenaming(&documentRenaming);
+    theComponentDialogs.Install(&componentDialogs);
+    theDocumentRenaming.Install(&documentRenaming);
 }

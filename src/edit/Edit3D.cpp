@@ -15,6 +15,7 @@
 
 Edit3D::Edit3D() {
     primitiveKind = 12;
+    theMorphTargetNotices.Install(&morphNotices);
 }
 
 void Edit3D::SetOwner(Project* owner)

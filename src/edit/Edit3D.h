@@ -6,6 +6,7 @@
 #include "edit/EditKx.h"
 #include "edit/ObjClipboard.h"
 #include "edit/StandInEditor.h"
+#include "model/UndoMorphTarget.h"
 
 #include <functional>
 #include <memory>
@@ -301,4 +302,17 @@ private:
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);
     // The tool's labels in the pane's 2D overlay.
     void DrawCadAnnotations(Draw3D* drawer, ViewPane* pane);
+
+    // Undone and redone morph-target records reach the Morph menu and the
+    // caption through this, installed while the editor lives.
+    class MorphNotices : public MorphTargetNotices {
+    public:
+        explicit MorphNotices(Edit3D* editor) : editor(editor) {}
+        void MorphTargetsChanged() override;
+        void CurrentMorphTargetChanged() override;
+
+    private:
+        Edit3D* editor;
+    };
+    MorphNotices morphNotices{this};
 };

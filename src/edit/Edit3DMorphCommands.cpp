@@ -45,7 +45,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
             ForEachComRecArgs(obj->FirstComponent(), &ComRec::CopyMorphTarget, source, added);
         if (project) project->MorphTargetsChanged(obj, added->GetName());
         obj->SetCurrentMorphTarget(added);
-        AddUndoRecord(std::make_unique<UndoMorphTarget>(this, obj, added, nullptr, MORPH_ADD));
+        AddUndoRecord(std::make_unique<UndoMorphTarget>(obj, added, nullptr, MORPH_ADD));
         EndUndo();
         state.editingMorphTarget = true;
         state.RebuildDynamicMenu(true);
@@ -64,7 +64,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
         const bool rename = !request.name.empty() && request.name != oldName &&
                             !obj->FindMorphTarget(request.name.c_str());
         BeginUndo("edit morph target");
-        AddUndoRecord(std::make_unique<UndoMorphTarget>(this, obj, target,
+        AddUndoRecord(std::make_unique<UndoMorphTarget>(obj, target,
                                                         rename ? request.name.c_str() : oldName.c_str(),
                                                         MORPH_RENAME));
         EndUndo();
@@ -86,7 +86,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
         BeginUndo("delete morph target");
         MorphTargetRemoved(project, obj, target->GetName());
         obj->RemoveMorphTarget(target);
-        AddUndoRecord(std::make_unique<UndoMorphTarget>(this, obj, target, nullptr, MORPH_DELETE));
+        AddUndoRecord(std::make_unique<UndoMorphTarget>(obj, target, nullptr, MORPH_DELETE));
         EndUndo();
         state.RebuildDynamicMenu(true);
         SetScreenFlag(true);
@@ -101,7 +101,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
         while (MorphTarget* target = obj->FirstMorphTarget()) {
             MorphTargetRemoved(project, obj, target->GetName());
             obj->RemoveMorphTarget(target);
-            AddUndoRecord(std::make_unique<UndoMorphTarget>(this, obj, target, nullptr, MORPH_DELETE));
+            AddUndoRecord(std::make_unique<UndoMorphTarget>(obj, target, nullptr, MORPH_DELETE));
         }
         EndUndo();
         SetScreenFlag(true);
@@ -127,3 +127,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
     }
     }
 }
+
+void Edit3D::MorphNotices::MorphTargetsChanged() { editor->state.RebuildDynamicMenu(true); }
+
+void Edit3D::MorphNotices::CurrentMorphTargetChanged() { editor->state.UpdateCaption(); }

@@ -151,7 +151,11 @@ private:
 
 } // namespace
 
-Edit3D::~Edit3D() { FreeToolbars(); }
+Edit3D::~Edit3D()
+{
+    FreeToolbars();
+    if (theMorphTargetNotices.Get() == &morphNotices) theMorphTargetNotices.Install(nullptr);
+}
 
 void Edit3D::SetMode(int32_t newMode, int32_t flag)
 {

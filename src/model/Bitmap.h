@@ -10,6 +10,8 @@
 //   Row 0 is the bottom row of the picture.
 #pragma once
 
+#include "foundation/Installed.h"
+
 #include "platform/Fonts.h"
 
 #include <cstdint>
@@ -94,12 +96,15 @@ public:
 };
 
 // How one-bit bitmaps get their GL display lists: the GL back end installs
-// these; without them no list is made.
-struct BitmapListHooks {
-    uint32_t (*make)(const TBBitmap& bitmap) = nullptr;  // the list's name, 0 on failure
-    void (*release)(uint32_t list) = nullptr;
+// its own; the base makes none.
+class BitmapLists {
+public:
+    virtual ~BitmapLists() = default;
+    // The list's name, 0 on failure.
+    virtual uint32_t Make(const TBBitmap& bitmap) { return (void)bitmap, 0; }
+    virtual void Release(uint32_t list) { (void)list; }
 };
-extern BitmapListHooks TheBitmapListHooks;
+extern Installed<BitmapLists> theBitmapLists;
 
 class TBBitmap24 : public TBBitmap {
 public:

@@ -7,6 +7,8 @@
 // so a program without dialogs still runs every edit command safely.
 #pragma once
 
+#include "foundation/Installed.h"
+
 class ComRec;
 class CubeCom;
 class CylinderCom;
@@ -53,11 +55,7 @@ public:
     }
 };
 
-// The installed dialogs; never null: the cancelling base until the program
-// installs its own.
-extern ComponentDialogs* theComponentDialogs;
-
-// Installs dialogs (null: the cancelling base again) and returns the previous,
-// so that whoever installs for a while can put it back. The caller keeps
-// ownership and keeps the object alive while it is installed.
-ComponentDialogs* InstallComponentDialogs(ComponentDialogs* dialogs);
+// The installed dialogs: the cancelling base until the program installs its
+// own (Install(null) puts the base back; the caller keeps the object alive
+// while it is installed).
+extern Installed<ComponentDialogs> theComponentDialogs;

@@ -7,6 +7,8 @@
 // out texts alone, and the merge then drops the imported document.
 #pragma once
 
+#include "foundation/Installed.h"
+
 #include <string>
 
 class EditableScreen;
@@ -22,11 +24,6 @@ public:
     }
 };
 
-// The installed renaming; never null: the cancelling base until the program
-// installs its own.
-extern DocumentRenaming* theDocumentRenaming;
-
-// Installs renaming (null: the cancelling base again) and returns the
-// previous. The caller keeps ownership and keeps the object alive while it is
-// installed.
-DocumentRenaming* InstallDocumentRenaming(DocumentRenaming* renaming);
+// The installed renaming: the cancelling base, which drops the imported
+// document, until the program installs its own.
+extern Installed<DocumentRenaming> theDocumentRenaming;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-BitmapListHooks TheBitmapListHooks;
+Installed<BitmapLists> theBitmapLists;
 
 namespace {
 
@@ -182,7 +182,7 @@ uint32_t TBBitmap::GetPixel(int32_t x, int32_t y) const
 
 uint32_t TBBitmap::GetDisplayList()
 {
-    if (displayList == 0 && bitsPerPixel == 1 && TheBitmapListHooks.make) displayList = TheBitmapListHooks.make(*this);
+    if (displayList == 0 && bitsPerPixel == 1) displayList = theBitmapLists->Make(*this);
     return displayList;
 }
 
@@ -192,7 +192,7 @@ void TBBitmap::ReleaseDisplayList()
     Draw3D* drawer = theDrawers.current;
     plat::Window* frame = MainWindowHandle();
     if (drawer) drawer->BeginDraw(frame);
-    if (TheBitmapListHooks.release) TheBitmapListHooks.release(displayList);
+    theBitmapLists->Release(displayList);
     displayList = 0;
     if (drawer) drawer->EndDraw(frame);
 }

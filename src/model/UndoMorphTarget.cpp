@@ -3,7 +3,7 @@
 #include "model/MorphTargetReferences.h"
 #include "model/Object.h"
 
-MorphUndoHooks MorphUndoShell;
+Installed<MorphTargetNotices> theMorphTargetNotices;
 
 namespace {
 
@@ -21,8 +21,8 @@ private:
 
 } // namespace
 
-UndoMorphTarget::UndoMorphTarget(EditKx* e, Object* o, MorphTarget* t, const char* name, int32_t op)
-    : editor(e), object(o), morphTarget(t), operation(op)
+UndoMorphTarget::UndoMorphTarget(Object* o, MorphTarget* t, const char* name, int32_t op)
+    : object(o), morphTarget(t), operation(op)
 {
     size = 44;
     if (op == MORPH_RENAME && name && t) {
@@ -69,7 +69,7 @@ int32_t UndoMorphTarget::Undo(Project* project)
             break;
         }
     }
-    if (MorphUndoShell.rebuildDynamicMenu) MorphUndoShell.rebuildDynamicMenu(editor, true);
+    theMorphTargetNotices->MorphTargetsChanged();
     undone = 1;
     return 1;
 }
@@ -96,7 +96,7 @@ int32_t UndoMorphTarget::Redo(Project* project)
             break;
         }
     }
-    if (MorphUndoShell.rebuildDynamicMenu) MorphUndoShell.rebuildDynamicMenu(editor, true);
+    theMorphTargetNotices->MorphTargetsChanged();
     undone = 0;
     return 1;
 }
@@ -112,7 +112,7 @@ int32_t UndoSetMorphTarget::Undo(Project*)
         Quiet quiet(object);
         object->SetCurrentMorphTarget(previous);
     }
-    if (MorphUndoShell.updateCaption) MorphUndoShell.updateCaption();
+    theMorphTargetNotices->CurrentMorphTargetChanged();
     undone = 1;
     return 1;
 }
@@ -123,7 +123,7 @@ int32_t UndoSetMorphTarget::Redo(Project*)
         Quiet quiet(object);
         object->SetCurrentMorphTarget(current);
     }
-    if (MorphUndoShell.updateCaption) MorphUndoShell.updateCaption();
+    theMorphTargetNotices->CurrentMorphTargetChanged();
     undone = 0;
     return 1;
 }

@@ -3,12 +3,12 @@
 // object records nothing of its own.
 #pragma once
 
+#include "foundation/Installed.h"
 #include "model/UndoList.h"
 
 #include <cstdint>
 #include <string>
 
-class EditKx;
 class MorphTarget;
 class Object;
 
@@ -18,18 +18,24 @@ enum MorphTargetOperation : int32_t {
     MORPH_DELETE = 2,
 };
 
-// What the records ask of the object editor; a null hook does nothing.
-struct MorphUndoHooks {
-    void (*rebuildDynamicMenu)(EditKx* editor, bool force) = nullptr;
-    void (*updateCaption)() = nullptr;
+// What the records tell the object editor when they replay: its Morph menu
+// lists the object's targets and its caption names the current one. The
+// object editor installs itself; the base does nothing (no editor).
+class MorphTargetNotices {
+public:
+    virtual ~MorphTargetNotices() = default;
+    // A target was added or deleted again: the Morph menu is rebuilt.
+    virtual void MorphTargetsChanged() {}
+    // Another target became current: the caption follows.
+    virtual void CurrentMorphTargetChanged() {}
 };
-extern MorphUndoHooks MorphUndoShell;
+extern Installed<MorphTargetNotices> theMorphTargetNotices;
 
 class UndoMorphTarget : public UndoObj {
 public:
     // Built before a rename (newName given) or after an add or delete. Size 44,
     // plus the lengths of both names for a rename.
-    UndoMorphTarget(EditKx* editor, Object* object, MorphTarget* target, const char* newName, int32_t operation);
+    UndoMorphTarget(Object* object, MorphTarget* target, const char* newName, int32_t operation);
     // Destroys the target when it is outside the object: an add that is
     // undone or a delete that is not.
     ~UndoMorphTarget() override;
@@ -39,7 +45,6 @@ public:
     int32_t Redo(Project* project) override;
 
     uint8_t undone = 0;
-    EditKx* editor;
     Object* object;
     MorphTarget* morphTarget;
     std::string oldName, newName;  // empty unless a rename

@@ -1,4 +1,5 @@
 // The frame model and key setting shared by the three key curves.
+#include "app/AppState.h"
 #include "CurveTestSupport.h"
 
 #include "anim/curves/BezierB.h"

@@ -1,3 +1,4 @@
+#include "app/AppState.h"
 #include "app/FilePaths.h"
 #include "app/FileTypeList.h"
 #include "app/FrameWindow.h"

@@ -1,3 +1,4 @@
+#include "app/AppState.h"
 #include "app/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/MenuBars.h"

@@ -215,7 +215,7 @@ protected:
     void TearDown() override
     {
         OffscreenDrawerTest::TearDown();
-        TheBitmapListHooks = {};
+        theBitmapLists.Install(nullptr);
         theDrawers = saved;
     }
 

@@ -1,5 +1,6 @@
 // The editors' dialog commands: each asks for its dialog by template, and
 // only an OK changes what the dialog edits.
+#include "app/AppState.h"
 #include "anim/sound/SoundObject.h"
 #include "app/FrameWindow.h"
 #include "foundation/ProgramSwitches.h"

@@ -3,6 +3,7 @@
 // targets.
 #include "app/ShellFixture.h"
 
+#include "app/MenuBars.h"
 #include "app/StatusWindow.h"
 #include "app/WinEvent.h"
 #include "dialogs/DialogLauncher.h"
@@ -541,6 +542,39 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
     object.SetCurrentMorphTarget(nullptr);
     Send(2303);
     EXPECT_EQ(Boxes().back().text, "Set the current Morph Target, then delete it.");
+}
+
+// Undoing and redoing an added or deleted target lists the object's targets
+// in the Morph menu again.
+TEST_F(Edit3DCommands, UndoneMorphTargetStepsRebuildTheMorphMenu)
+{
+    AddMesh(object, "box", MakeCube());
+    SetDialogResponder([](const char*, void* subject) {
+        static_cast<EditMorphTargetDialog*>(subject)->newName = "smile";
+        return int(DIALOG_OK);
+    });
+    auto listsSmile = [] {
+        plat::Menu* menu = theMenus.morphTargets;
+        for (int i = 0; i < plat::GetMenuItemCount(menu); i++)
+            if (plat::GetMenuString(menu, static_cast<uint32_t>(i), plat::MF_BYPOSITION).find("smile") != std::string::npos)
+                return true;
+        return false;
+    };
+    BuildMenuBars();
+    ASSERT_NE(theMenus.morphTargets, nullptr);
+    Send(2301);
+    ASSERT_TRUE(listsSmile());
+    object.undoList->Undo(nullptr);
+    EXPECT_FALSE(listsSmile()) << "the undone add leaves the menu";
+    object.undoList->Redo(nullptr);
+    EXPECT_TRUE(listsSmile()) << "the redone add is listed again";
+
+    Answer(1);
+    Send(2303);
+    EXPECT_FALSE(listsSmile());
+    object.undoList->Undo(nullptr);
+    EXPECT_TRUE(listsSmile()) << "the undone delete is listed again";
+    DestroyMenuBars();
 }
 
 // ---- The browser's double click ----

@@ -1,6 +1,7 @@
 // Texts of the object editor's frame laid out so they can be read: toolbar
 // captions whole inside their buttons, and the views' grid labels clear of
 // the pane's edges, its name label and its axis cross.
+#include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"

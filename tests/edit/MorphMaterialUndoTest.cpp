@@ -88,7 +88,7 @@ TEST_F(MorphUndo, RenameUndoTakesComponentsAndScenesBack)
     Fixture f;
     SceneReference scene("smile");
     f.object.undoList->Begin("edit morph target");
-    f.object.undoList->Add(std::make_unique<UndoMorphTarget>(nullptr, &f.object, f.target, "grin", MORPH_RENAME));
+    f.object.undoList->Add(std::make_unique<UndoMorphTarget>(&f.object, f.target, "grin", MORPH_RENAME));
     RenameMorphTargetReferences(nullptr, &f.object, "smile", "grin");
     ASSERT_TRUE(f.object.RenameMorphTarget("smile", "grin"));
     f.object.undoList->End();
@@ -118,7 +118,7 @@ TEST_F(MorphUndo, DeleteUndoBringsTargetOffsetsAndScenesBack)
     f.object.undoList->Begin("delete morph target");
     MorphTargetRemoved(nullptr, &f.object, "smile");
     f.object.RemoveMorphTarget(f.target);
-    f.object.undoList->Add(std::make_unique<UndoMorphTarget>(nullptr, &f.object, f.target, nullptr, MORPH_DELETE));
+    f.object.undoList->Add(std::make_unique<UndoMorphTarget>(&f.object, f.target, nullptr, MORPH_DELETE));
     f.object.SetCurrentMorphTarget(nullptr);
     f.object.undoList->End();
     EXPECT_EQ(f.mesh->FindMorphOffsets("smile"), nullptr);
@@ -148,7 +148,7 @@ TEST_F(MorphUndo, AddRecordOwnsTheTargetOnlyWhileUndone)
         f.object.undoList->Begin("new morph target");
         f.object.AddMorphTarget(added);
         f.object.SetCurrentMorphTarget(added);
-        f.object.undoList->Add(std::make_unique<UndoMorphTarget>(nullptr, &f.object, added, nullptr, MORPH_ADD));
+        f.object.undoList->Add(std::make_unique<UndoMorphTarget>(&f.object, added, nullptr, MORPH_ADD));
         f.object.undoList->End();
         f.Undo();
         EXPECT_EQ(f.object.FindMorphTarget("new"), nullptr);
@@ -162,7 +162,7 @@ TEST_F(MorphUndo, AddRecordOwnsTheTargetOnlyWhileUndone)
         Fixture f;
         auto* added = new CountedTarget("new", &destroyed);
         f.object.AddMorphTarget(added);
-        UndoMorphTarget record(nullptr, &f.object, added, nullptr, MORPH_ADD);
+        UndoMorphTarget record(&f.object, added, nullptr, MORPH_ADD);
         EXPECT_EQ(record.size, 44);
     }
     EXPECT_EQ(destroyed, 2);  // once, by the object

@@ -1,3 +1,4 @@
+#include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "foundation/ProgramSwitches.h"

@@ -1,3 +1,4 @@
+#include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "foundation/ReadProgress.h"
 #include "support/Headless.h"

@@ -108,11 +108,11 @@ protected:
     void SetUp() override
     {
         ComponentTest::SetUp();
-        previous = InstallComponentDialogs(&dialogs);
+        previous = theComponentDialogs.Install(&dialogs);
     }
     void TearDown() override
     {
-        InstallComponentDialogs(previous);
+        theComponentDialogs.Install(previous);
         ComponentTest::TearDown();
     }
 
@@ -156,7 +156,7 @@ TEST_F(ComponentDialogSeam, DeclinedOrWithoutDialogsAComponentStaysAsItWasAndNot
     ComponentDialogs* const declining = &dialogs;
     for (ComponentDialogs* installed : {declining, static_cast<ComponentDialogs*>(nullptr)}) {
         SCOPED_TRACE(installed ? "declined" : "no dialogs");
-        InstallComponentDialogs(installed);
+        theComponentDialogs.Install(installed);
         for (const Row& row : Rows()) {
             SCOPED_TRACE(row.entry);
             std::unique_ptr<ComRec> component = row.make();
@@ -198,7 +198,7 @@ class DocumentRenamingSeam : public ProjectTest {
 protected:
     void TearDown() override
     {
-        InstallDocumentRenaming(previous);
+        theDocumentRenaming.Install(previous);
         ProjectTest::TearDown();
     }
     // Imports a marked "walker" figure into a project that holds one already;
@@ -223,7 +223,7 @@ protected:
         return names;
     }
 
-    DocumentRenaming* previous = InstallDocumentRenaming(nullptr);
+    DocumentRenaming* previous = theDocumentRenaming.Install(nullptr);
 };
 
 TEST_F(DocumentRenamingSeam, AMergeAsksTheInstalledRenamingAndWithoutOneDropsTheClash)
@@ -232,7 +232,7 @@ TEST_F(DocumentRenamingSeam, AMergeAsksTheInstalledRenamingAndWithoutOneDropsThe
     EXPECT_EQ(Names(dropped->figures), (std::vector<std::string>{"walker"}));
 
     RecordingRenaming renaming;
-    InstallDocumentRenaming(&renaming);
+    theDocumentRenaming.Install(&renaming);
     Project* renamed = ImportClash();
     EXPECT_EQ(renaming.asked, (std::vector<std::string>{std::to_string(SCREEN_FIGURE) + " walker"}));
     EXPECT_EQ(Names(renamed->figures), (std::vector<std::string>{"walker", "walker2"}));

@@ -130,9 +130,11 @@ TEST(TextLabel, TheDisplayListIsMadeOnceAndReleased)
     static std::vector<uint32_t> released;
     made = 0;
     released.clear();
-    const BitmapListHooks saved = TheBitmapListHooks;
-    TheBitmapListHooks.make = [](const TBBitmap&) { return uint32_t(40 + ++made); };
-    TheBitmapListHooks.release = [](uint32_t list) { released.push_back(list); };
+    struct Recording : BitmapLists {
+        uint32_t Make(const TBBitmap&) override { return uint32_t(40 + ++made); }
+        void Release(uint32_t list) override { released.push_back(list); }
+    } recording;
+    BitmapLists* saved = theBitmapLists.Install(&recording);
     {
         TBBitmap label(20, 10, "x", 0, 0xFFFFFF, -1, -1);
         EXPECT_EQ(label.GetDisplayList(), 41u);
@@ -143,5 +145,5 @@ TEST(TextLabel, TheDisplayListIsMadeOnceAndReleased)
         EXPECT_EQ(label.GetDisplayList(), 42u);
     }
     EXPECT_EQ(released, (std::vector<uint32_t>{41, 42}));  // the destructor released the second
-    TheBitmapListHooks = saved;
+    theBitmapLists.Install(saved);
 }

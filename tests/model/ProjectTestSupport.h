@@ -2,6 +2,7 @@
 // what it was asked to do.
 #pragma once
 
+#include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"

@@ -1,3 +1,4 @@
+#include "app/AppState.h"
 #include "model/UndoList.h"
 
 #include "app/FrameWindow.h"

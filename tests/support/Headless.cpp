@@ -3,6 +3,16 @@
 #include <cstdlib>
 #include <unistd.h>
 
+void (*theShellStateReset)() = nullptr;
+
+namespace {
+void ResetShellState()
+{
+    if (theShellStateReset) theShellStateReset();
+    theMainWindow = nullptr;
+}
+} // namespace
+
 void HeadlessTest::SetUp()
 {
     plat::SetUIThread();
@@ -11,8 +21,7 @@ void HeadlessTest::SetUp()
     plat::ResetInput();
     plat::SetMonitors({});
     plat::Headless().Reset();
-    theFrame = nullptr;
-    theMainWindow = nullptr;
+    ResetShellState();
     KeyState = KeyStateFlags{};
     CreateOSContainer();
 }
@@ -22,8 +31,7 @@ void HeadlessTest::TearDown()
     plat::ResetWindows();
     plat::ResetQueue();
     DestroyOSContainer();
-    theFrame = nullptr;
-    theMainWindow = nullptr;
+    ResetShellState();
 }
 
 std::string HeadlessTest::MakeTempFolder()

@@ -2,7 +2,8 @@
 // keys, no frame, a fresh OS container, and message boxes answered from a queue.
 #pragma once
 
-#include "app/AppState.h"
+#include "foundation/KeyState.h"
+#include "foundation/OSWindowObject.h"
 #include "foundation/OSLayer.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -23,6 +24,10 @@ protected:
     // A fresh folder under the test's temporary area.
     std::string MakeTempFolder();
 };
+
+// Forgets the shell's program-wide windows (the frame) between tests; the test
+// main of executables that link the shell installs it, the low layers have none.
+extern void (*theShellStateReset)();
 
 // Runs every waiting message through its window procedure.
 int DrainQueue();

@@ -2,6 +2,7 @@
 // tests of commands and status setters need of the shell.
 #pragma once
 
+#include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/StatusWindow.h"
 

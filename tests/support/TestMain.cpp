@@ -1,9 +1,11 @@
 // Entry point of the test executables that link the whole program: the tests
 // run on the headless back end, with the shell's services and the components'
 // dialogs installed as start-up installs them.
+#include "app/AppState.h"
 #include "app/ShellServices.h"
 #include "dialogs/ModelDialogs.h"
 #include "program/Startup.h"
+#include "support/Headless.h"
 #include "support/ProcessState.h"
 
 int main(int argc, char** argv)
@@ -14,5 +16,6 @@ int main(int argc, char** argv)
         InstallModelDialogs();
         // Unhandled events reach the main procedure, the material pane its dialog.
         InstallProgramTop();
+        theShellStateReset = [] { theFrame = nullptr; };
     });
 }

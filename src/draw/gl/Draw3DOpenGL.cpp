@@ -313,8 +313,11 @@ void Draw3DOpenGL::ReadExtensions()
     }
     ListShadingKinds();
     ConnectTextureUpload();
-    TheBitmapListHooks.make = MakeBitmapList;
-    TheBitmapListHooks.release = ReleaseBitmapList;
+    static class : public BitmapLists {
+        uint32_t Make(const TBBitmap& bitmap) override { return MakeBitmapList(bitmap); }
+        void Release(uint32_t list) override { ReleaseBitmapList(list); }
+    } glLists;
+    theBitmapLists.Install(&glLists);
     Trace("end:   Draw3DOpenGL::ReadExtensions()\n");
 }
 
