@@ -2,5 +2,5 @@
 
 FrameWindow* theFrame = nullptr;
 std::string theHelpFilePath;
-int32_t DefaultPaneShading = 2;
-bool PopupMenuActive = false;
+int32_t theDefaultPaneShading = 2;
+bool thePopupMenuActive = false;

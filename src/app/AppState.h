@@ -13,13 +13,13 @@ class FrameWindow;
 
 // The frame window object; null until start-up has made it.
 extern FrameWindow* theFrame;
-// The main window object (theMainWindow) and the held keys (KeyState) live
+// The main window object (theMainWindow) and the held keys (theKeyState) live
 // with the OS layer, which sends commands to the one and keeps the other.
 
 // The help document found at start-up; empty when there is none.
 extern std::string theHelpFilePath;
 
 // The program's default shading of a new pane (0 wireframe, 1 flat, 2 smooth).
-extern int32_t DefaultPaneShading;
+extern int32_t theDefaultPaneShading;
 // True while a view popup menu is tracked; the panes ignore the mouse then.
-extern bool PopupMenuActive;
+extern bool thePopupMenuActive;

@@ -53,7 +53,7 @@ void AutoSaveMutex::SetEnabled(bool enable)
 AutoSaveMutex* CreateAutoSaveLock()
 {
     if (!theAutoSaveLock) theAutoSaveLock = new AutoSaveMutex();
-    ProjectShell.setAutosaveEnabled = [](bool on) {
+    theProjectShell.setAutosaveEnabled = [](bool on) {
         if (theAutoSaveLock) theAutoSaveLock->SetEnabled(on);
     };
     return theAutoSaveLock;
@@ -63,7 +63,7 @@ void DestroyAutoSaveLock()
 {
     delete theAutoSaveLock;
     theAutoSaveLock = nullptr;
-    ProjectShell.setAutosaveEnabled = nullptr;
+    theProjectShell.setAutosaveEnabled = nullptr;
 }
 
 bool AutoSaveActive() { return theAutoSaveLock && theAutoSaveLock->active; }

@@ -244,36 +244,40 @@ void RebuildKind(int kind, Project* project)
 
 void InstallProjectMenuHooks()
 {
-    ProjectShell.addWindowMenuItem = AddWindowMenuItem;
-    ProjectShell.removeWindowMenuItem = RemoveWindowMenuItem;
-    ProjectShell.renameWindowMenuItem = RenameWindowMenuItem;
-    ProjectShell.checkWindowMenuItem = CheckWindowMenuItem;
-    ProjectShell.appendItemMenuEntry = AddItemMenuEntry;
-    ProjectShell.removeItemMenuEntry = RemoveItemMenuEntry;
-    ProjectShell.renameItemMenuEntry = RenameItemMenuEntry;
-    ProjectShell.checkItemMenuEntry = CheckItemMenuEntry;
-    ProjectShell.rebuildItemMenu = RebuildKind;
-    ProjectShell.rebuildItemMenus = [](Project* project) {
+    theProjectShell.addWindowMenuItem = AddWindowMenuItem;
+    theProjectShell.removeWindowMenuItem = RemoveWindowMenuItem;
+    theProjectShell.renameWindowMenuItem = RenameWindowMenuItem;
+    theProjectShell.checkWindowMenuItem = CheckWindowMenuItem;
+    theProjectShell.appendItemMenuEntry = AddItemMenuEntry;
+    theProjectShell.removeItemMenuEntry = RemoveItemMenuEntry;
+    theProjectShell.renameItemMenuEntry = RenameItemMenuEntry;
+    theProjectShell.checkItemMenuEntry = CheckItemMenuEntry;
+    theProjectShell.rebuildItemMenu = RebuildKind;
+    theProjectShell.rebuildItemMenus = [](Project* project) {
         for (int kind = SCREEN_OBJECT; kind <= SCREEN_SCENE; kind++) RebuildKind(kind, project);
     };
-    ObjectShell.checkMorphMenuItem = [](int32_t id, bool checked) {
-        if (!theMenus.morphTargets) return true;
-        plat::CheckMenuItem(theMenus.morphTargets, static_cast<uint32_t>(id), MF_BYCOMMAND | CheckFlag(checked));
-        return true;
-    };
+    static class : public MorphMenuChecks {
+        bool CheckMorphMenuItem(int32_t id, bool checked) override
+        {
+            if (!theMenus.morphTargets) return true;
+            plat::CheckMenuItem(theMenus.morphTargets, static_cast<uint32_t>(id), MF_BYCOMMAND | CheckFlag(checked));
+            return true;
+        }
+    } menuChecks;
+    theMorphMenuChecks.Install(&menuChecks);
 }
 
 void RemoveProjectMenuHooks()
 {
-    ProjectShell.addWindowMenuItem = nullptr;
-    ProjectShell.removeWindowMenuItem = nullptr;
-    ProjectShell.renameWindowMenuItem = nullptr;
-    ProjectShell.checkWindowMenuItem = nullptr;
-    ProjectShell.appendItemMenuEntry = nullptr;
-    ProjectShell.removeItemMenuEntry = nullptr;
-    ProjectShell.renameItemMenuEntry = nullptr;
-    ProjectShell.checkItemMenuEntry = nullptr;
-    ProjectShell.rebuildItemMenu = nullptr;
-    ProjectShell.rebuildItemMenus = nullptr;
-    ObjectShell.checkMorphMenuItem = nullptr;
+    theProjectShell.addWindowMenuItem = nullptr;
+    theProjectShell.removeWindowMenuItem = nullptr;
+    theProjectShell.renameWindowMenuItem = nullptr;
+    theProjectShell.checkWindowMenuItem = nullptr;
+    theProjectShell.appendItemMenuEntry = nullptr;
+    theProjectShell.removeItemMenuEntry = nullptr;
+    theProjectShell.renameItemMenuEntry = nullptr;
+    theProjectShell.checkItemMenuEntry = nullptr;
+    theProjectShell.rebuildItemMenu = nullptr;
+    theProjectShell.rebuildItemMenus = nullptr;
+    theMorphMenuChecks.Install(nullptr);
 }

@@ -20,24 +20,24 @@ bool FilterKeyMessage(const Message& msg)
     switch (msg.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        if (vk == VK_SHIFT) KeyState.shift = true;
-        else if (vk == VK_CONTROL) KeyState.ctrl = true;
-        else if (vk == VK_MENU) KeyState.alt = true;
+        if (vk == VK_SHIFT) theKeyState.shift = true;
+        else if (vk == VK_CONTROL) theKeyState.ctrl = true;
+        else if (vk == VK_MENU) theKeyState.alt = true;
         else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) untranslated = true;
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (vk == VK_SHIFT) KeyState.shift = false;
-        else if (vk == VK_CONTROL) KeyState.ctrl = false;
-        else if (vk == VK_MENU) KeyState.alt = false;
+        if (vk == VK_SHIFT) theKeyState.shift = false;
+        else if (vk == VK_CONTROL) theKeyState.ctrl = false;
+        else if (vk == VK_MENU) theKeyState.alt = false;
         break;
     case WM_KILLFOCUS:
-        KeyState.shift = KeyState.ctrl = KeyState.alt = false;
+        theKeyState.shift = theKeyState.ctrl = theKeyState.alt = false;
         break;
     default:
         break;
     }
-    KeyState.ctrlAndShift = KeyState.ctrl && KeyState.shift;
+    theKeyState.ctrlAndShift = theKeyState.ctrl && theKeyState.shift;
     return untranslated;
 }
 
@@ -45,7 +45,7 @@ bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
 {
     if (virtualKey != VK_MENU) return false;
     // Down (auto-repeat too) and up each tell the graphics window.
-    KeyState.alt = !keyUp;
+    theKeyState.alt = !keyUp;
     SendToGraphics(keyUp ? kCmdAltUp : kCmdAltDown);
     return true;
 }

@@ -1,5 +1,5 @@
 // The modifier keys as the shell tracks them from the messages it sees
-// (KeyState), and the commands that tell the graphics window when Ctrl+Shift
+// (theKeyState), and the commands that tell the graphics window when Ctrl+Shift
 // or Alt goes down or up.
 #pragma once
 
@@ -15,7 +15,7 @@ constexpr int32_t kCmdAltUp = 11203;
 // Window value index of the main window's keyboard filter marker.
 constexpr int kKeyFilterIndex = 8;
 
-// Keeps KeyState from a message; true when it is not to be translated.
+// Keeps theKeyState from a message; true when it is not to be translated.
 bool FilterKeyMessage(const plat::Message& msg);
 // The platform's keyboard filter for Alt: tracks it, sends 11202/11203 to the
 // graphics window and swallows the keystroke so Alt alone never opens the menu.

@@ -662,13 +662,13 @@ void NotifyMaterialPane(int32_t parameter)
 
 void ConnectMaterialPane()
 {
-    MaterialUndoShell.notifyMaterialPane = NotifyMaterialPane;
-    MaterialUndoShell.drawMaterialWindow = [] {
+    theMaterialUndoShell.notifyMaterialPane = NotifyMaterialPane;
+    theMaterialUndoShell.drawMaterialWindow = [] {
         if (theFrame) theFrame->DrawMaterialWindow();
     };
-    MaterialUndoShell.drawGraphicsWindows = [] { RedrawViews(); };
-    ProjectShell.redrawMaterials = [] {
+    theMaterialUndoShell.drawGraphicsWindows = [] { RedrawViews(); };
+    theProjectShell.redrawMaterials = [] {
         if (theFrame) theFrame->DrawMaterialWindow();
     };
-    ProjectShell.renderMaterialSample = [](Material* material) { RenderMaterialSample(material); };
+    theProjectShell.renderMaterialSample = [](Material* material) { RenderMaterialSample(material); };
 }

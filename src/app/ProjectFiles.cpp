@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-RecentScriptList RecentScripts;
+RecentScriptList theRecentScripts;
 
 namespace {
 
@@ -95,16 +95,16 @@ void RemoveRecentFile(int index)
 void AddRecentScript(const char* path)
 {
     const std::string text = path ? path : "";
-    if (std::find(RecentScripts.paths.begin(), RecentScripts.paths.end(), text) != RecentScripts.paths.end()) return;
-    if (static_cast<int>(RecentScripts.paths.size()) >= kMaxRecentScripts) {
-        RecentScripts.paths.pop_back();
-        RecentScripts.names.pop_back();
+    if (std::find(theRecentScripts.paths.begin(), theRecentScripts.paths.end(), text) != theRecentScripts.paths.end()) return;
+    if (static_cast<int>(theRecentScripts.paths.size()) >= kMaxRecentScripts) {
+        theRecentScripts.paths.pop_back();
+        theRecentScripts.names.pop_back();
     }
     std::string folder, name, extension;
     SplitPath(text.c_str(), &folder, &name, &extension);
-    RecentScripts.paths.insert(RecentScripts.paths.begin(), text);
-    RecentScripts.names.insert(RecentScripts.names.begin(), name);
-    RebuildScriptsMenu(RecentScripts.names);
+    theRecentScripts.paths.insert(theRecentScripts.paths.begin(), text);
+    theRecentScripts.names.insert(theRecentScripts.names.begin(), name);
+    RebuildScriptsMenu(theRecentScripts.names);
 }
 
 // ------------------------------------------------------------ projects
@@ -270,7 +270,7 @@ void ParseCommandLine(int pass)
             if (arg == "-nosplash")
                 theCommandLine.noSplash = true;
             else if (arg == "-splash") {
-                if (i + 1 < args.size()) SplashIndexSetting = ParseDecimal(args[++i]);
+                if (i + 1 < args.size()) theSplashIndexSetting = ParseDecimal(args[++i]);
             } else if (arg == "-noscripts")
                 theCommandLine.noScripts = true;
             else if (arg == "-traceinit")

@@ -35,7 +35,7 @@ struct RecentScriptList {
     std::vector<std::string> paths;
     std::vector<std::string> names;
 };
-extern RecentScriptList RecentScripts;
+extern RecentScriptList theRecentScripts;
 void AddRecentScript(const char* path);
 
 // The working folder a path's recent entry leaves: the part before its last

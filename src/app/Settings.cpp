@@ -170,9 +170,9 @@ constexpr uint32_t kGuiSettingsStored = 0x1FFFu | GUI_HIDE_RENDER_PROGRESS;
 
 void ApplySettings()
 {
-    GuiOptions.SetFromBits(theSettings.guiSettings);
-    GuiOptions.transparentFaces = theSettings.guiSettings & GUI_TRANSPARENT_FACES;
-    GuiOptions.thickLines = theSettings.thickLines;
+    theGuiOptions.SetFromBits(theSettings.guiSettings);
+    theGuiOptions.transparentFaces = theSettings.guiSettings & GUI_TRANSPARENT_FACES;
+    theGuiOptions.thickLines = theSettings.thickLines;
     OutlineSubdivisionMeshes = theSettings.outlineSubdivisionMeshes;
     DrawBackSides = theViewOptions.workspace.backside;
     theDrawers.showTextures = theViewOptions.workspace.textures;
@@ -189,14 +189,14 @@ void CollectSettings()
 {
     uint32_t bits = theSettings.guiSettings;
     auto put = [&bits](uint32_t bit, bool on) { bits = on ? bits | bit : bits & ~bit; };
-    put(GUI_SHOW_CREASES, GuiOptions.showCreases);
-    put(GUI_FLAT_OUTLINE, GuiOptions.flatOutline);
-    put(GUI_SMOOTH_OUTLINE, GuiOptions.smoothOutline);
-    put(GUI_FLAT_POINTS, GuiOptions.flatPoints);
-    put(GUI_SMOOTH_POINTS, GuiOptions.smoothPoints);
-    put(GUI_TRANSPARENT_FACES, GuiOptions.transparentFaces);
+    put(GUI_SHOW_CREASES, theGuiOptions.showCreases);
+    put(GUI_FLAT_OUTLINE, theGuiOptions.flatOutline);
+    put(GUI_SMOOTH_OUTLINE, theGuiOptions.smoothOutline);
+    put(GUI_FLAT_POINTS, theGuiOptions.flatPoints);
+    put(GUI_SMOOTH_POINTS, theGuiOptions.smoothPoints);
+    put(GUI_TRANSPARENT_FACES, theGuiOptions.transparentFaces);
     theSettings.guiSettings = bits;
-    theSettings.thickLines = GuiOptions.thickLines;
+    theSettings.thickLines = theGuiOptions.thickLines;
     theSettings.outlineSubdivisionMeshes = OutlineSubdivisionMeshes;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t SplashIndexSetting = -1;
+int32_t theSplashIndexSetting = -1;
 
 namespace {
 
@@ -265,7 +265,7 @@ bool SplashImageSet::Collect()
 
 void SplashImageSet::Select()
 {
-    index = SplashIndexSetting;
+    index = theSplashIndexSetting;
     SelectIndex(index);
 }
 

@@ -75,7 +75,7 @@ public:
 };
 
 // The program's splash index: -1 unless the command line gives "-splash N".
-extern int32_t SplashIndexSetting;
+extern int32_t theSplashIndexSetting;
 
 // The optional library, loaded only from the program's own folder by its
 // absolute path. Null when it is not there or cannot be loaded; the set's

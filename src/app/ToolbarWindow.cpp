@@ -506,7 +506,7 @@ int32_t ToolbarWindow::KxWinProc(WinEvent* event)
         return 0;
     }
     case WE_BUTTON_DOWN: {
-        if (KeyState.ctrl && KeyState.shift) return 1;
+        if (theKeyState.ctrl && theKeyState.shift) return 1;
         const int x = event->code, y = int(event->extra), mouseButton = event->buttons;
         ToolButton* b = FindButtonAt(x, y);
         const bool rightButton = mouseButton == 3;
@@ -521,7 +521,7 @@ int32_t ToolbarWindow::KxWinProc(WinEvent* event)
         HandleMouseMove(event);
         return 1;
     case WE_WHEEL:
-        if (PopupMenuActive) return BaseWindow::KxWinProc(event);
+        if (thePopupMenuActive) return BaseWindow::KxWinProc(event);
         HandleWheel(event);
         return 1;
     case WE_TIMER:

@@ -41,9 +41,9 @@ bool ShowViewPopupMenu(int editMode, int x, int y)
     int sx = x, sy = height - y - 1;
     if (graphics) plat::ClientToScreen(graphics, sx, sy);
 
-    PopupMenuActive = true;
+    thePopupMenuActive = true;
     plat::TrackPopupMenu(popup, 0, sx, sy, MainWindowHandle());
-    PopupMenuActive = false;
+    thePopupMenuActive = false;
     // The popup was shown (and tracked) whenever it exists; what the user
     // chose, if anything, went to the main window.
     return true;

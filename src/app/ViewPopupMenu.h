@@ -8,5 +8,5 @@
 // from the bottom, and tracks it; a chosen entry reaches the main window as a
 // command. Its first entry is "1 View" (621) in the four-view layout and
 // "All" (624) otherwise. False, showing nothing, for another edit mode.
-// PopupMenuActive is set while the popup is tracked.
+// thePopupMenuActive is set while the popup is tracked.
 bool ShowViewPopupMenu(int editMode, int x, int y);

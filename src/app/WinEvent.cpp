@@ -19,9 +19,9 @@ int TranslateButtonMask(WPARAM keyFlags)
 
 void UpdateModifierKeys()
 {
-    KeyState.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    KeyState.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    KeyState.ctrlAndShift = KeyState.shift && KeyState.ctrl;
+    theKeyState.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    theKeyState.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    theKeyState.ctrlAndShift = theKeyState.shift && theKeyState.ctrl;
 }
 
 namespace {
@@ -91,7 +91,7 @@ bool WinEvent::Translate(int paneHeight, Window* target, uint32_t msg, WPARAM wp
         code = GetXParam(lp);
         extra = paneHeight - GetYParam(lp) - 1;
         // Mouse messages carry Shift; Ctrl is left to the key messages.
-        KeyState.shift = (wp & MK_SHIFT) != 0;
+        theKeyState.shift = (wp & MK_SHIFT) != 0;
     };
 
     switch (msg) {
@@ -144,7 +144,7 @@ bool WinEvent::Translate(int paneHeight, Window* target, uint32_t msg, WPARAM wp
     case WM_MOUSELEAVE: kind = WE_MOUSE_LEAVE; break;
     case WM_KEYDOWN: {
         UpdateModifierKeys();
-        const int32_t key = KeyDownCode(static_cast<int>(wp), KeyState.ctrl, KeyState.shift);
+        const int32_t key = KeyDownCode(static_cast<int>(wp), theKeyState.ctrl, theKeyState.shift);
         if (key) {
             kind = WE_KEY;
             code = key;
@@ -153,7 +153,7 @@ bool WinEvent::Translate(int paneHeight, Window* target, uint32_t msg, WPARAM wp
     }
     case WM_CHAR:
         kind = WE_KEY;
-        code = CharacterCode(static_cast<int>(wp & 0xFF), KeyState.shift);
+        code = CharacterCode(static_cast<int>(wp & 0xFF), theKeyState.shift);
         extra = (static_cast<uint32_t>(lp) & KF_ALTDOWN_BIT) ? 32 : 0;
         break;
     case WM_INITMENU: kind = WE_INIT_MENU; break;

@@ -90,7 +90,7 @@ struct WinEvent {
 // MK_ flags of a mouse message to the held mask (WE_MASK_*).
 int TranslateButtonMask(plat::WPARAM keyFlags);
 // Reads Ctrl and Shift, as held when the key message being handled was made,
-// into KeyState (and Ctrl-and-Shift from them). Key-downs do this first;
+// into theKeyState (and Ctrl-and-Shift from them). Key-downs do this first;
 // mouse messages set only Shift, from their own flags.
 void UpdateModifierKeys();
 

@@ -114,7 +114,7 @@ int RunEditViewportDialog()
     if (result != DIALOG_OK) return result;
     theViewOptions.workspace = dialog.workspace;
     theViewOptions.output = dialog.output;
-    DefaultPaneShading = dialog.workspace.shading;
+    theDefaultPaneShading = dialog.workspace.shading;
     return result;
 }
 
@@ -291,7 +291,7 @@ int RunGhostSettingsDialog()
 GridDialogValues GridDialogValues::FromProgram()
 {
     GridDialogValues v;
-    v.showGrid = GuiOptions.showGrid;
+    v.showGrid = theGuiOptions.showGrid;
     v.blackLines = theGridOptions.blackGrid;
     v.automaticSpacing = ProgramGridSettings.autoSpacing;
     v.objectSpacing = ProgramGridSettings.objectSpacing;
@@ -308,7 +308,7 @@ GridDialogValues GridDialogValues::FromProgram()
 
 void GridDialogValues::ToProgram() const
 {
-    GuiOptions.showGrid = showGrid;
+    theGuiOptions.showGrid = showGrid;
     auto bit = [](uint32_t b, bool on) { theSettings.guiSettings = on ? theSettings.guiSettings | b : theSettings.guiSettings & ~b; };
     bit(GUI_SHOW_GRID, showGrid);
     bit(GUI_SHOW_AXIS, showWireframeAxis);

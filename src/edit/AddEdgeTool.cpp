@@ -68,7 +68,7 @@ void PointsAddPoints3DCB::Begin(int pressed)
     button = pressed;
     if (mesh) mesh->GetPoint(newPoint, startLocal);
     moved = snapped = false;
-    shiftState = KeyState.shift;
+    shiftState = theKeyState.shift;
     Touch();
 }
 
@@ -78,8 +78,8 @@ void PointsAddPoints3DCB::Drag(int x, int y)
 {
     const int lastX = currentX, lastY = currentY;
     TrackMouseDownCB::Drag(x, y);
-    if (x == lastX && y == lastY && KeyState.shift == shiftState) return;
-    shiftState = KeyState.shift;
+    if (x == lastX && y == lastY && theKeyState.shift == shiftState) return;
+    shiftState = theKeyState.shift;
     if (!mesh) return;
     if (snapped) mesh->SetPointHighlight(snapTarget, false);
     const int dx = x - x0, dy = y - y0;
@@ -153,7 +153,7 @@ void Edit3D::StartAddEdge(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
 {
     if (!down || !pane || !state.object) return;
     Object* edited = state.object;
-    const bool shift = KeyState.shift;
+    const bool shift = theKeyState.shift;
     SimpleSolid* mesh = nullptr;
     int start = -1;
     if (!shift) {

@@ -57,7 +57,7 @@ bool TrackArcRotateCB::Setup(ViewPane* forPane, EditKx* owner, int pressedPart, 
     switch (part) {
     case 4: rotationAxis = axisX, elementKind = 4; break;
     case 5: rotationAxis = axisY, elementKind = 2; break;
-    case 6: rotationAxis = axisZ, elementKind = KeyState.ctrl ? 3 : 0; break;
+    case 6: rotationAxis = axisZ, elementKind = theKeyState.ctrl ? 3 : 0; break;
     case 7:
     case 8:
     case 9: {
@@ -88,7 +88,7 @@ void TrackArcRotateCB::Drag(int x, int y)
     // four times as many with Shift for finer control.
     const float side = float(std::min(pane->right - pane->left, pane->top - pane->bottom));
     float rate = std::max(300.0f, side / 2.0f);
-    if (KeyState.shift) rate *= 4.0f;
+    if (theKeyState.shift) rate *= 4.0f;
     const float d = screenDirection.x * float(deltaX) + screenDirection.y * float(deltaY);
 
     if (part >= 4 && part <= 6) {

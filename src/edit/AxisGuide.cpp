@@ -50,7 +50,7 @@ public:
         button = b;
         mode = tool->GetMode(view);
         startPosition = tool->position;
-        shiftAtPress = KeyState.shift;
+        shiftAtPress = theKeyState.shift;
         moved = false;
     }
     void Drag(int x, int y) override
@@ -252,7 +252,7 @@ bool AlignToolState::PlaceFromRuler(Edit3D* editor, ViewPane* view, int32_t x, i
     auto under = [&] {
         Point3 q;
         view->ScreenToWorld(q, float(x), float(y));
-        if (GridSnap && !KeyState.shift) q.SnapToGrid(GridSpacing);
+        if (GridSnap && !theKeyState.shift) q.SnapToGrid(GridSpacing);
         return q;
     };
     bool placed = false;

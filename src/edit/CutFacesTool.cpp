@@ -403,12 +403,12 @@ int32_t Edit3D::StartCutFaces(ViewPane* pane, int32_t x, int32_t y, int32_t butt
     // The cut reads the meshes' facing whenever it is not told to ignore it,
     // so it is brought up to date for this view on every press.
     edited->TransformMeshesForView(pane);
-    if (KeyState.ctrl && !KeyState.shift) return ClickSelectComponents(pane, x, y, button, press);
+    if (theKeyState.ctrl && !theKeyState.shift) return ClickSelectComponents(pane, x, y, button, press);
 
     PointCutFaces3DCB cb;
     PickIdentity pick;
     PickMeshPointOrEdge(edited, pane, x, y, nullptr, pick);
-    cb.Setup(this, pane, edited, pick, KeyState.shift);
+    cb.Setup(this, pane, edited, pick, theKeyState.shift);
     if (pick.kind == PICK_POINT) {
         if (ComRec* owner = edited->FindComponentByMesh(pick.mesh); IsCuttable(owner))
             cb.StartOnPoint(owner, pick.mesh, pick.index);

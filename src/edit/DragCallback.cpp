@@ -33,7 +33,7 @@ void Edit3DCB::Attach(Edit3D* owner, ViewPane* pane, ComRec* about)
         alignTool = nullptr;
     }
     target = about;
-    shiftAtPress = KeyState.shift;
+    shiftAtPress = theKeyState.shift;
 }
 
 int32_t Edit3DCB::CollectSelection()
@@ -136,7 +136,7 @@ ComRec* OnlySelected(Object* document)
 bool Edit3D::TakeTurningPress(ViewPane* pane, int32_t x, int32_t y, int32_t button, PickIdentity& pick,
                               ComRec*& target, int32_t* answer)
 {
-    if (KeyState.ctrl && !KeyState.shift) {
+    if (theKeyState.ctrl && !theKeyState.shift) {
         *answer = ClickSelectComponents(pane, x, y, button, true);
         return true;
     }

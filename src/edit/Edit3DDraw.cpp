@@ -107,7 +107,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     // The axes would hide the point-of-interest marker while navigating.
     if (!shadedPass && ShowAxes && !(current && navigating)) DrawAxes(drawer);
     if (state.knife.active) DrawKnifeRubberLine(drawer);
-    if (GuiOptions.showGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    if (theGuiOptions.showGrid) DrawViewGrid(drawer, pane, GridSpacing);
     if (current && navigating && UseOriginalArcRotate) pane->DrawOverlayObject(drawer);
 
     if (shadedPass)

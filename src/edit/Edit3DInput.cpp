@@ -118,7 +118,7 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         KnifeState& knife = state.knife;
         if (mode == MODE_POINT_EDIT && tool == ToolTopoKnife && knife.active && pick.kind != PICK_NOTHING) {
             if (!knife.StillCuts(state.object)) knife.Reset();
-            else if (!knife.CanCutTo(pane, pick, x, y, KeyState.ctrl && !KeyState.shift)) pick.SetNothing();
+            else if (!knife.CanCutTo(pane, pick, x, y, theKeyState.ctrl && !theKeyState.shift)) pick.SetNothing();
         }
     }
 
@@ -181,7 +181,7 @@ int32_t Edit3D::ClickSelectComponents(ViewPane* pane, int32_t x, int32_t y, int3
     if (!down) return 0;
     PickIdentity pick;
     PickComponentIdentity(pane, x, y, pick);
-    if (KeyState.ctrl) return SweepSelectComponents(pane, x, y, button, pick);
+    if (theKeyState.ctrl) return SweepSelectComponents(pane, x, y, button, pick);
     // On empty space the left button sweeps a band while it is held; one
     // already up again (a quick click) is only a click.
     if (pick.kind == PICK_NOTHING && button == 1 && pane && plat::GetAsyncKeyState(plat::VK_LBUTTON) < 0) {

@@ -150,7 +150,7 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
         scale.At(0, 0) = scale.At(1, 1) = scale.At(2, 2) = f;
     }
     PointSnap snap(GridSpacing);
-    PointSnap* snapper = GridSnap && !KeyState.shift ? &snap : nullptr;
+    PointSnap* snapper = GridSnap && !theKeyState.shift ? &snap : nullptr;
 
     BeginUndo(name);
     if (points) {

@@ -60,7 +60,7 @@ EditableScreen* EditedDocument(EditKx* editor)
 
 EditKx::EditKx() : hover(std::make_unique<HoverItem>())
 {
-    for (int32_t& s : savedShading) s = DefaultPaneShading;
+    for (int32_t& s : savedShading) s = theDefaultPaneShading;
     UnderProgramLock([] {
         if (!theKeyframeClipboard) theKeyframeClipboard = new KeyframeClipboard;
     });
@@ -291,7 +291,7 @@ void EditKx::SetPaneShading(ViewPane* pane, int32_t shading)
 {
     if (!pane) return;
     // The shading new panes get and the shading buttons show follow the pane.
-    DefaultPaneShading = shading;
+    theDefaultPaneShading = shading;
     if (currentPane >= 0 && currentPane <= 3) savedShading[currentPane] = shading;
     pane->shading = shading;
     if (EditKx* current = theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr)

@@ -126,7 +126,7 @@ bool* DeveloperFlag(int32_t command)
     switch (command) {
     case 2002: return &Diagnostics.showNormals;
     case 2003: return &Diagnostics.showBinormals;
-    case 2004: return &GuiOptions.showCreases;
+    case 2004: return &theGuiOptions.showCreases;
     case 2005: return &d.showAxis;
     case 2006: return &d.showFrames;
     case 2047: return &d.mergedSoundtrack;
@@ -140,8 +140,8 @@ bool* DeveloperFlag(int32_t command)
     case 2065: return &d.autoTangentVariant;
     case 2066: return &d.knotDrawing;
     case 2069: return &Diagnostics.drawCaches;
-    case 2070: return &GuiOptions.stereoCrossed;
-    case 2071: return &GuiOptions.fastFocus;
+    case 2070: return &theGuiOptions.stereoCrossed;
+    case 2071: return &theGuiOptions.fastFocus;
     case 2072: return &d.lockedRendering;
     case 2073: return &d.sceneDrawingA;
     case 2074: return &d.movieRendering;
@@ -149,12 +149,12 @@ bool* DeveloperFlag(int32_t command)
     case 2077: return &d.morphNormals;
     case 2078: return &d.dummy3dsKeyData;
     case 2079: return &Diagnostics.useManualBackground;
-    case 2080: return &GuiOptions.transparentFaces;
+    case 2080: return &theGuiOptions.transparentFaces;
     case 2081: return &d.split3dsPoints;
     case 2082: return &d.toolTips;
-    case 2083: return &GuiOptions.showLabels;
+    case 2083: return &theGuiOptions.showLabels;
     case 2084: return &d.blackGrid;
-    case 2085: return &GuiOptions.showGrid;
+    case 2085: return &theGuiOptions.showGrid;
     case 2086: return &CheckStructures;
     case 2087: return &d.offsets3ds;
     case 2088: return &d.logImport;
@@ -411,7 +411,7 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
             DrawBackSides = workspace.backside;
             theDrawers.globalDrawFlag = workspace.transparency;
             theDrawers.showTextures = workspace.textures;
-            SetPaneShading(pane, DefaultPaneShading);
+            SetPaneShading(pane, theDefaultPaneShading);
             redrawViews = updateTimeline = redrawTrack = true;
         }
         return true;

@@ -65,7 +65,7 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
 {
     if (!event) return 0;
     const int32_t kind = event->kind;
-    if (PopupMenuActive && kind >= WE_BUTTON_DOWN && kind <= WE_WHEEL) return PassOn(event);
+    if (thePopupMenuActive && kind >= WE_BUTTON_DOWN && kind <= WE_WHEEL) return PassOn(event);
     const int32_t x = event->code, y = static_cast<int32_t>(event->extra);
     switch (kind) {
     case WE_COMMAND:

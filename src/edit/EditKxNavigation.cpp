@@ -161,12 +161,12 @@ void EditKx::WheelZoom(ViewPane* pane, int32_t steps, int32_t x, int32_t y)
     char text[64];
     if (pane->view.perspective) {
         const float f = std::pow(2.0f, -float(steps) / 16.0f);
-        if (KeyState.ctrl) {
-            if (KeyState.shift) pane->Zoom(f);
+        if (theKeyState.ctrl) {
+            if (theKeyState.shift) pane->Zoom(f);
             else pane->ZoomAt(x, y, false, f);
             std::snprintf(text, sizeof text, "FOV: %.2f", double(pane->view.fov));
         } else {
-            if (KeyState.shift) pane->Dolly(f);
+            if (theKeyState.shift) pane->Dolly(f);
             else pane->ZoomAt(x, y, true, f);
             std::snprintf(text, sizeof text, "Distance to POI: %.2f",
                           double((pane->view.eyepoint - pane->view.center).Length()));
@@ -175,7 +175,7 @@ void EditKx::WheelZoom(ViewPane* pane, int32_t steps, int32_t x, int32_t y)
         redrawStatus = true;
     } else {
         const float f = std::pow(2.0f, -float(steps) / 8.0f);
-        if (KeyState.shift) pane->Zoom(f);
+        if (theKeyState.shift) pane->Zoom(f);
         else pane->ZoomAt(x, y, false, f);
     }
     FollowUserView(project, pane);

@@ -101,8 +101,8 @@ void EditKx::SetCurrentViewIndex(int32_t index)
     currentPane = index;
     ViewPane* pane = GetViewPane(index);
     if (!pane) return;
-    if (DefaultPaneShading != pane->shading || savedClay[previous] != savedClay[index]) {
-        DefaultPaneShading = pane->shading;
+    if (theDefaultPaneShading != pane->shading || savedClay[previous] != savedClay[index]) {
+        theDefaultPaneShading = pane->shading;
         updateToolbar = true;
     }
 }
@@ -442,11 +442,11 @@ void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
     drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
     const int32_t type = pane->view.viewType;
     const char* name = type == VIEW_LEFT_EYE ? "L-Stereo" : type == VIEW_RIGHT_EYE ? "R-Stereo" : pane->GetName();
-    if (GuiOptions.showGrid) {
+    if (theGuiOptions.showGrid) {
         OverlayPane overlay;
         pane->GetOverlayPane(overlay);
         // The grid labels keep off the pane's name and its axis cross.
-        if (GuiOptions.showLabels) {
+        if (theGuiOptions.showLabels) {
             overlay.keepClear.push_back(pane->ViewNameLabelBox(drawer, name));
             if (const AxisIndicatorSpec* axes = AxisIndicatorFor(type))
                 overlay.keepClear.push_back(pane->AxisIndicatorBox(drawer, axes->horizontal, axes->vertical,
@@ -456,7 +456,7 @@ void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
         ComputeGridSpec(&grid, overlay, EditorGridSpacing(GetKind()));
         DrawGridLabels(grid, drawer, overlay);
     }
-    if (GuiOptions.showLabels) {
+    if (theGuiOptions.showLabels) {
         if (const AxisIndicatorSpec* axes = AxisIndicatorFor(type))
             pane->DrawAxisIndicator(drawer, axes->horizontal, axes->vertical, colour, colour, axes->horizontalLeft,
                                     axes->verticalDown);

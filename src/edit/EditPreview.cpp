@@ -591,7 +591,7 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
         }
         break;
     case WE_BUTTON_DOWN:
-        if (PopupMenuActive) return 0;
+        if (thePopupMenuActive) return 0;
         MouseDown(pane, event->code, static_cast<int32_t>(event->extra), event->buttons, true);
         break;
     case WE_KEY: handled = KeyPress(pane, event->code, static_cast<int32_t>(event->extra)) ? 1 : 0; break;

@@ -72,14 +72,14 @@ void EditTitle::ChooseSplashPicture()
         return;
     }
     SplashImageSet* set = theShell.splashImages.get();
-    if (SplashIndexSetting < 0) {
+    if (theSplashIndexSetting < 0) {
         // The user's own picture wins over the built-in ones; it has no credits.
         const std::string folder = ImageFolder();
         if (ReadFilePNG(*image, folder + "/splash.png")) return;
         if (ReadFileJPEG(*image, folder + "/splash.jpg")) return;
-        SplashIndexSetting = 0;
+        theSplashIndexSetting = 0;
         if (set && set->images.size() > 1)
-            SplashIndexSetting = static_cast<int32_t>(plat::GetTickCount() % set->images.size());
+            theSplashIndexSetting = static_cast<int32_t>(plat::GetTickCount() % set->images.size());
     }
     if (!set) {
         image.reset();

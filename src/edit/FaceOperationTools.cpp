@@ -156,7 +156,7 @@ int32_t Edit3D::RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t b
     Object* obj = state.object;
     PickIdentity pick;
     if (!obj || !pane) return 1;
-    if (!row.shell && !row.slide && KeyState.ctrl && !KeyState.shift) {
+    if (!row.shell && !row.slide && theKeyState.ctrl && !theKeyState.shift) {
         ClickSelectPoints(pane, x, y, button, true);
         return 1;
     }
@@ -213,7 +213,7 @@ int32_t Edit3D::StartFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t
     case ToolBevel: row = {&SimpleSolid::Bevel, 10.0f, false, false, nullptr, false, false, "bevel"}; break;
     case ToolBump: row = {&SimpleSolid::BumpFaces, 0.25f, true, false, nullptr, false, false, "bump faces"}; break;
     case ToolInset: {
-        const bool shift = KeyState.shift;
+        const bool shift = theKeyState.shift;
         row = {&SimpleSolid::InsetFaces, shift ? 2.0f : 0.1f * (pane ? pane->view.size : 1.0f), false, false,
                nullptr, shift, false, "inset faces"};
         break;
@@ -275,7 +275,7 @@ int32_t Edit3D::StartShell(ViewPane* pane, int32_t x, int32_t y, int32_t button,
 int32_t Edit3D::StartSlide(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
 {
     if (!down || !state.object || !pane) return 0;
-    if (KeyState.ctrl && !KeyState.shift) {
+    if (theKeyState.ctrl && !theKeyState.shift) {
         ClickSelectPoints(pane, x, y, button, true);
         return 1;
     }

@@ -29,7 +29,7 @@ GraphicsWindow::GraphicsWindow(plat::Window* window, TopLevelWindow* ownerWindow
     const int32_t types[kPaneCount] = {VIEW_FRONT, VIEW_LEFT, VIEW_TOP, VIEW_PERSPECTIVE};
     for (int i = 0; i < kPaneCount; i++) {
         panes[i] = std::make_unique<ViewPane>(std::make_unique<ViewWindowObject>(window, ownerWindow));
-        panes[i]->shading = DefaultPaneShading;
+        panes[i]->shading = theDefaultPaneShading;
         panes[i]->SetViewType(types[i]);
     }
     paneCount = 1;
@@ -200,8 +200,8 @@ void GraphicsWindow::LayOutPanes(int x, int y, int w, int h)
         };
         if (viewLayout == LAYOUT_STEREO) {
             paneCount = 2;
-            types[0] = GuiOptions.stereoCrossed ? VIEW_RIGHT_EYE : VIEW_LEFT_EYE;
-            types[1] = GuiOptions.stereoCrossed ? VIEW_LEFT_EYE : VIEW_RIGHT_EYE;
+            types[0] = theGuiOptions.stereoCrossed ? VIEW_RIGHT_EYE : VIEW_LEFT_EYE;
+            types[1] = theGuiOptions.stereoCrossed ? VIEW_LEFT_EYE : VIEW_RIGHT_EYE;
             currentPane = panes[0].get();
         } else if (viewLayout >= LAYOUT_TWO && viewLayout <= LAYOUT_FOUR) {
             paneCount = viewLayout == LAYOUT_TWO ? 2 : viewLayout == LAYOUT_THREE ? 3 : 4;
@@ -280,7 +280,7 @@ int32_t GraphicsWindow::KxWinProc(WinEvent* event)
             Update();
         }
         // Without Fast Focus the press only chooses the pane.
-        if (!GuiOptions.fastFocus)
+        if (!theGuiOptions.fastFocus)
             return static_cast<int32_t>(MainWndProc(event->window, event->message, event->wParam, event->lParam));
         break;
     }

@@ -394,7 +394,7 @@ bool Edit3D::KnifeClick(ViewPane* pane, int32_t x, int32_t y, int32_t button, bo
         if (owner && (owner->kind == SHAPE_MESH || owner->kind == SHAPE_SUBDIVISION)) hovered = owner;
     }
     const KnifeAction action =
-        ChooseKnifeAction(hovered != nullptr, knife.active, button, KeyState.shift, KeyState.ctrl);
+        ChooseKnifeAction(hovered != nullptr, knife.active, button, theKeyState.shift, theKeyState.ctrl);
     EditableScreen* document = GetScreen();
     auto undoList = [&] { return document ? document->GetActiveUndoList() : nullptr; };
     const auto finish = [&] {

@@ -104,7 +104,7 @@ void ArrowMove3DCB::StartDrag(int, int)
         Quaternion orientation;
         c->base.orientation.Multiply(orientation, c->pivot.orientation);
         if (view)
-            view->GetMoveAxes(moveAxes1[i], moveAxes2[i], positions[i], button, CoordinateSystem, KeyState.shift, true,
+            view->GetMoveAxes(moveAxes1[i], moveAxes2[i], positions[i], button, CoordinateSystem, theKeyState.shift, true,
                               orientation);
     }
     if (editor) {
@@ -196,7 +196,7 @@ void ArrowMove3DCB::Apply(UndoList* undo, bool commit)
 int32_t Edit3D::StartMoveComponents(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down)
 {
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) {
+    if (theKeyState.ctrl && !theKeyState.shift) {
         state.alignTool.snapped = false;
         return ClickSelectComponents(pane, x, y, button, down);
     }

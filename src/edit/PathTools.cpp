@@ -39,7 +39,7 @@ bool ArrowSpline3DCB::Setup(Edit3D* owner, ViewPane* pane, Object* edited, PathC
     baseOrientation = dragged ? dragged->base.orientation : Quaternion{};
     viewOrientation = Quaternion{};
     if (pane) pane->GetOrientation(viewOrientation);
-    shiftAtSetup = KeyState.shift;
+    shiftAtSetup = theKeyState.shift;
     rightAngles = straight && RightAngles && handle == 0;
     return true;
 }

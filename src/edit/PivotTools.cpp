@@ -116,7 +116,7 @@ void AxisMove3DCB::StartDrag(int, int)
         c->extraMatrix = &previewMatrices[i];
         Quaternion o;
         c->base.orientation.Multiply(o, c->pivot.orientation);
-        if (view) view->GetMoveAxes(xAxes[i], yAxes[i], c->base.origin, button, CoordinateSystem, KeyState.shift, true, o);
+        if (view) view->GetMoveAxes(xAxes[i], yAxes[i], c->base.origin, button, CoordinateSystem, theKeyState.shift, true, o);
     }
 }
 
@@ -176,8 +176,8 @@ void AxisRotate3DCB::Drag(int x, int y)
 {
     TrackMouseDownCB::Drag(x, y);
     const float dx = static_cast<float>(deltaX), dy = static_cast<float>(deltaY);
-    const int32_t turn = view ? PixelsPerTurn(view->right - view->left, view->top - view->bottom, KeyState.shift)
-                              : PixelsPerTurn(0, 0, KeyState.shift);
+    const int32_t turn = view ? PixelsPerTurn(view->right - view->left, view->top - view->bottom, theKeyState.shift)
+                              : PixelsPerTurn(0, 0, theKeyState.shift);
     const float radiansPerPixel = 6.28318530717959f / static_cast<float>(turn);
     for (int i = 0; i < componentCount; i++) {
         ComRec* c = components[i];
@@ -226,7 +226,7 @@ int32_t RunPivotTool(Edit3D* editor, ViewPane* pane, int32_t x, int32_t y, int32
                      const char* stepName)
 {
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) return editor->ClickSelectComponents(pane, x, y, button, down);
+    if (theKeyState.ctrl && !theKeyState.shift) return editor->ClickSelectComponents(pane, x, y, button, down);
     PickIdentity pick;
     if (FastSelect) editor->PickComponentIdentity(pane, x, y, pick);
     else if (button != 1 && button != 3) return 0;

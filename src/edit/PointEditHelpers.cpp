@@ -474,11 +474,11 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     // display options show them.
     const bool solid = view->shading == 1 || view->shading == 2;
     if (view->shading == 1) {
-        ElementKinds.effectivePoints = saved.effectivePoints && GuiOptions.flatPoints;
-        ElementKinds.effectiveEdges = saved.effectiveEdges && GuiOptions.flatOutline;
+        ElementKinds.effectivePoints = saved.effectivePoints && theGuiOptions.flatPoints;
+        ElementKinds.effectiveEdges = saved.effectiveEdges && theGuiOptions.flatOutline;
     } else if (view->shading == 2) {
-        ElementKinds.effectivePoints = saved.effectivePoints && GuiOptions.smoothPoints;
-        ElementKinds.effectiveEdges = saved.effectiveEdges && GuiOptions.smoothOutline;
+        ElementKinds.effectivePoints = saved.effectivePoints && theGuiOptions.smoothPoints;
+        ElementKinds.effectiveEdges = saved.effectiveEdges && theGuiOptions.smoothOutline;
     }
 
     // Subdivision cages draw their points and edges for the pick with the

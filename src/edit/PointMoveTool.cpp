@@ -49,7 +49,7 @@ void PointMove3DCB::StartDrag(int, int)
     if (editor) editor->SelectPickForDrag(pick);
     selection = std::make_unique<PointEditSelection>(object);
     pixelScale.assign(static_cast<size_t>(selection->entryCount) + 1, 0.0f);
-    const bool fine = KeyState.shift && !GridSnap;
+    const bool fine = theKeyState.shift && !GridSnap;
     for (int32_t i = 0; i < selection->entryCount; i++) {
         PointEditEntry& e = selection->entries[size_t(i)];
         ComRec* component =
@@ -102,7 +102,7 @@ int32_t Edit3D::StartMovePoints(ViewPane* pane, int32_t x, int32_t y, int32_t bu
     PickIdentity pick;
     pick.SetNothing();
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) return ClickSelectPoints(pane, x, y, button, down);
+    if (theKeyState.ctrl && !theKeyState.shift) return ClickSelectPoints(pane, x, y, button, down);
     UpdateFacingForPick(pane);
     if (PickMeshElement(pane, x, y, &pick) && !FastSelect && !pick.IsSelected()) pick.SetNothing();
 

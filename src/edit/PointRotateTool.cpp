@@ -89,7 +89,7 @@ void PointRotate3DCB::Drag(int x, int y)
     constexpr float kTwoPi = 6.283185307179586f;
     float turn = 300.0f;
     if (view) turn = std::max(300.0f, std::min<float>(view->right - view->left, view->top - view->bottom) / 2.0f);
-    if (KeyState.shift) turn *= 4.0f;
+    if (theKeyState.shift) turn *= 4.0f;
     const float rate = kTwoPi / turn;
     const float dx = static_cast<float>(deltaX), dy = static_cast<float>(deltaY);
     const bool objectCoordinates = CoordinateSystem == COORDINATES_OBJECT;
@@ -155,7 +155,7 @@ int32_t Edit3D::StartRotatePoints(ViewPane* pane, int32_t x, int32_t y, int32_t 
     PickIdentity pick;
     pick.SetNothing();
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) return ClickSelectPoints(pane, x, y, button, down);
+    if (theKeyState.ctrl && !theKeyState.shift) return ClickSelectPoints(pane, x, y, button, down);
     if (FastSelect) {
         UpdateFacingForPick(pane);
         PickMeshElement(pane, x, y, &pick);

@@ -134,14 +134,14 @@ int32_t Edit3D::StartScalePoints(ViewPane* pane, int32_t x, int32_t y, int32_t b
     PickIdentity pick;
     pick.SetNothing();
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) return ClickSelectPoints(pane, x, y, button, down);
+    if (theKeyState.ctrl && !theKeyState.shift) return ClickSelectPoints(pane, x, y, button, down);
     if (FastSelect) {
         UpdateFacingForPick(pane);
         PickMeshElement(pane, x, y, &pick);
     }
     PointScale3DCB cb;
     cb.Setup(this, pane, state.object, button, &pick, uniform);
-    cb.spareFlag3 = KeyState.shift && !KeyState.ctrl ? 1 : 0;
+    cb.spareFlag3 = theKeyState.shift && !theKeyState.ctrl ? 1 : 0;
     const bool inside = RunPaneDrag(&cb, pane, x, y, button);
     switch (OutcomeOf(inside, cb)) {
     case DragOutcome::Committed:

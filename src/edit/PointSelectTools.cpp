@@ -46,7 +46,7 @@ int32_t Edit3D::ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t 
     UpdateFacingForPick(pane);
     PickMeshElement(pane, x, y, &pick);
     redrawViews = SelectPick(button, &pick) || redrawViews;
-    if (KeyState.ctrl && !KeyState.shift) {
+    if (theKeyState.ctrl && !theKeyState.shift) {
         PointArrow3DCB cb;
         cb.Init(this, pane, button == 2);
         if (RunPaneDrag(&cb, pane, x, y, button)) redrawViews = true;

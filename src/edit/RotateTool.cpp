@@ -83,8 +83,8 @@ void ArrowRotate3DCB::Drag(int x, int y)
     TrackMouseDownCB::Drag(x, y);
     if (!object) return;
     const float dx = static_cast<float>(deltaX), dy = static_cast<float>(deltaY);
-    const int32_t turn = view ? PixelsPerTurn(view->right - view->left, view->top - view->bottom, KeyState.shift)
-                              : PixelsPerTurn(0, 0, KeyState.shift);
+    const int32_t turn = view ? PixelsPerTurn(view->right - view->left, view->top - view->bottom, theKeyState.shift)
+                              : PixelsPerTurn(0, 0, theKeyState.shift);
     const float radiansPerPixel = 6.28318530717959f / static_cast<float>(turn);
     for (int i = 0; i < componentCount; i++) {
         ComRec* c = components[i];

@@ -162,7 +162,7 @@ ComRec* AddSphere3DCB::GetUndoName(const char** name) const
 int32_t Edit3D::StartAddShape(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, int32_t kind)
 {
     if (!down) return 0;
-    if (KeyState.ctrl && !KeyState.shift) return ClickSelectComponents(pane, x, y, button, down);
+    if (theKeyState.ctrl && !theKeyState.shift) return ClickSelectComponents(pane, x, y, button, down);
     Object* document = state.object;
     if ((button != 1 && button != 3) || !document) return 0;
     if (button == 1) document->DeselectAll();

@@ -546,7 +546,7 @@ void ViewPane::TrackViewDrag(int x, int y, int button, bool press)
         LayOutArcRotateGuide();
         d.pressClass = HitArcRotateGuide(x, y);
         d.startType = d.viewType = view.viewType;
-        d.kind = button == 2 ? (KeyState.ctrl ? 3 : 0) : button == 3 ? 1 : 5;
+        d.kind = button == 2 ? (theKeyState.ctrl ? 3 : 0) : button == 3 ? 1 : 5;
         d.userViewpoint = BoundUserViewpoint(this);
         inside = RunHookDrag(this, ViewToolHook, x, y);
         if (inside && d.moved) {

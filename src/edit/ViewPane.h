@@ -45,7 +45,7 @@ public:
 // title, 1 object, 2 2D, 3 browser, 4 figure, 5 sequence, 6 scene, 7 preview),
 // which chooses the project's stored view set, and the colour of the view
 // labels' shadow (entry 17 of the interface colour scheme). The thick-lines
-// setting the views follow is GuiOptions.thickLines.
+// setting the views follow is theGuiOptions.thickLines.
 struct ViewPaneGlobals {
     int32_t editingMode = 1;
     uint32_t labelShadowColour = 0x000000;

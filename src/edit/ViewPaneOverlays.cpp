@@ -17,7 +17,7 @@ namespace {
 
 float ThickLineWidth()
 {
-    return GuiOptions.WireWidth();
+    return theGuiOptions.WireWidth();
 }
 
 }  // namespace

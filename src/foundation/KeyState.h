@@ -9,4 +9,4 @@ struct KeyStateFlags {
     bool space = false;
     bool ctrlAndShift = false;
 };
-extern KeyStateFlags KeyState;
+extern KeyStateFlags theKeyState;

@@ -193,10 +193,10 @@ bool TrackKeys(const plat::Message& msg)
     bool keypadDigit = false;
     int vk = static_cast<int>(msg.wParam);
     auto set = [&](bool down) {
-        if (vk == plat::VK_SHIFT) KeyState.shift = down;
-        else if (vk == plat::VK_CONTROL) KeyState.ctrl = down;
-        else if (vk == plat::VK_MENU) KeyState.alt = down;
-        else if (vk == plat::VK_SPACE) KeyState.space = down;
+        if (vk == plat::VK_SHIFT) theKeyState.shift = down;
+        else if (vk == plat::VK_CONTROL) theKeyState.ctrl = down;
+        else if (vk == plat::VK_MENU) theKeyState.alt = down;
+        else if (vk == plat::VK_SPACE) theKeyState.space = down;
     };
     switch (msg.message) {
     case plat::WM_KEYDOWN:
@@ -209,12 +209,12 @@ bool TrackKeys(const plat::Message& msg)
         set(false);
         break;
     case plat::WM_KILLFOCUS:
-        KeyState.shift = KeyState.ctrl = KeyState.alt = KeyState.space = false;
+        theKeyState.shift = theKeyState.ctrl = theKeyState.alt = theKeyState.space = false;
         break;
     default:
         break;
     }
-    KeyState.ctrlAndShift = KeyState.ctrl && KeyState.shift;
+    theKeyState.ctrlAndShift = theKeyState.ctrl && theKeyState.shift;
     return keypadDigit;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 OSWindowObject* theMainWindow = nullptr;
-KeyStateFlags KeyState;
+KeyStateFlags theKeyState;
 
 plat::Window* MainWindowHandle() { return theMainWindow ? theMainWindow->GetHwnd() : nullptr; }
 

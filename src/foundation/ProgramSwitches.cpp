@@ -5,7 +5,7 @@ FacingOptions Facing;
 
 // ---- Display options and switches that mesh drawing reads ----
 
-GUISettings GuiOptions;
+GUISettings theGuiOptions;
 bool OutlineSubdivisionMeshes = false;
 bool ShowShadows = false;
 bool DrawBackSides = false;

@@ -42,7 +42,7 @@ struct GUISettings {
     float WireWidth() const { return thickLines ? 2.0f : 1.0f; }
     float MarkerSize() const { return thickLines ? 7.0f : 5.0f; }
 };
-extern GUISettings GuiOptions;
+extern GUISettings theGuiOptions;
 
 // "GUI.OutlineSubdivisionMeshes": subdivision surfaces are also outlined in
 // the overlay pass.

@@ -184,13 +184,13 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
     // The overlay over a shaded view.
     if (pass == 30) {
         drawer->UseMaterial(theMeshDisplayMaterials.black);
-        if ((GuiOptions.flatOutline && shading == 1) || (GuiOptions.smoothOutline && shading == 2)) {
-            drawer->SetLineWidth(GuiOptions.WireWidth());
+        if ((theGuiOptions.flatOutline && shading == 1) || (theGuiOptions.smoothOutline && shading == 2)) {
+            drawer->SetLineWidth(theGuiOptions.WireWidth());
             DrawOutline(drawer);
             drawer->SetLineWidth(1.0f);
         }
         if (theMeshDrawFlags.pointsShown &&
-            ((GuiOptions.flatPoints && shading == 1) || (GuiOptions.smoothPoints && shading == 2)))
+            ((theGuiOptions.flatPoints && shading == 1) || (theGuiOptions.smoothPoints && shading == 2)))
             DrawPointMarkers(drawer);
         return;
     }
@@ -201,7 +201,7 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
     }
 
     if (shading == 0) {
-        drawer->SetLineWidth(GuiOptions.WireWidth());
+        drawer->SetLineWidth(theGuiOptions.WireWidth());
         if (cache && PickMode() == 0 && theMeshCacheDrawing.wireframe) {
             theMeshCacheDrawing.wireframe(cache, drawer, drawSelected, highlightWhole);
             if ((Diagnostics.showNormals || Diagnostics.showBinormals) && theMeshCacheDrawing.lines) {
@@ -239,7 +239,7 @@ uint32_t SimpleSolid::GetEdgeDrawColour(int edge, bool selectedMesh) const
     if (flags & EDGE_HIGHLIGHT) return kMeshOrange;
     if (MeshEditing.on) return (flags & EDGE_SELECTED) ? kSelectedEdgeColours[kind] : UnselectedEdgeColour();
     if (!selectedMesh) return UnselectedEdgeColour();
-    if (!GuiOptions.showCreases) return kMeshWhite;
+    if (!theGuiOptions.showCreases) return kMeshWhite;
     return kCreaseEdgeColours[kind];
 }
 
@@ -283,7 +283,7 @@ void SimpleSolid::DrawWireframe(Draw3D* drawer, bool selectedMesh)
         drawer->SetCullFace(false);
         drawer->SetTextureKind(0);
         if (!PreviewSelectedFaceMaterial) {
-            const bool seeThrough = GuiOptions.transparentFaces;
+            const bool seeThrough = theGuiOptions.transparentFaces;
             drawer->SetupLighting(2);
             drawer->SetMaterialProperties(nullptr);
             drawer->CullFrontOneSided();

@@ -460,7 +460,7 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
     const bool oldOffset = drawer->SetPolygonOffset(true);
     const MeshArrayMaterials& built = theMeshArrayMaterials;
     if (triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
-        const bool seeThrough = GuiOptions.transparentFaces;
+        const bool seeThrough = theGuiOptions.transparentFaces;
         Material* first = seeThrough ? built.blueTransparent : built.unlitBlue;
         Material* second = seeThrough ? built.yellowTransparent : built.unlitYellow;
         Material* third = seeThrough ? built.activeTransparent : theMeshMaterialDefaults.activeFaces;

@@ -23,8 +23,8 @@ constexpr uint32_t kManualBackgroundYellow = 0x00F0F0;  // (240, 240, 0)
 // The overlay options of the flat (1) and smooth (2) pass kinds.
 bool OverlayOn(int passKind)
 {
-    if (passKind == 1) return GuiOptions.flatOutline || GuiOptions.flatPoints;
-    if (passKind == 2) return GuiOptions.smoothOutline || GuiOptions.smoothPoints;
+    if (passKind == 1) return theGuiOptions.flatOutline || theGuiOptions.flatPoints;
+    if (passKind == 2) return theGuiOptions.smoothOutline || theGuiOptions.smoothPoints;
     return false;
 }
 

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <vector>
 
-ObjectHooks ObjectShell;
+Installed<MorphMenuChecks> theMorphMenuChecks;
 
 namespace {
 
@@ -515,12 +515,10 @@ void Object::SetCurrentMorphTarget(MorphTarget* target)
     if (UndoList* undo = GetActiveUndoList())
         undo->Add(std::make_unique<UndoSetMorphTarget>(this, currentMorphTarget, target));
     SwitchMorphTarget(target);
-    if (ObjectShell.checkMorphMenuItem) {
-        for (int32_t i = 1; i <= morphTargetCount; i++) {
-            const bool checked = currentMorphTarget && currentMorphTarget->number == i;
-            if (!ObjectShell.checkMorphMenuItem(kMorphMenuTargetBase + i, checked) && OS())
-                OS()->utils->ReportError(errno);
-        }
+    for (int32_t i = 1; i <= morphTargetCount; i++) {
+        const bool checked = currentMorphTarget && currentMorphTarget->number == i;
+        if (!theMorphMenuChecks->CheckMorphMenuItem(kMorphMenuTargetBase + i, checked) && OS())
+            OS()->utils->ReportError(errno);
     }
     ForEveryComponent([](ComRec* c) { return c->UpdateBounds(); });
 }

@@ -10,6 +10,8 @@
 #include "model/MorphTarget.h"
 #include "model/UserViewpoint.h"
 
+#include "foundation/Installed.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -306,12 +308,15 @@ private:
     int EditEditableMeshes(const std::function<bool(class SimpleSolid* mesh, ComRec* component)>& edit);
 };
 
-// Object menu hooks, installed by the object editor. A null hook does nothing.
-struct ObjectHooks {
+// The Morph menu as objects tick their current target in it; the shell's
+// menus install the real one, the base has no menu.
+class MorphMenuChecks {
+public:
+    virtual ~MorphMenuChecks() = default;
     // Ticks or clears a Morph menu item; false when the menu call failed.
-    bool (*checkMorphMenuItem)(int32_t id, bool checked) = nullptr;
+    virtual bool CheckMorphMenuItem(int32_t id, bool checked) { return (void)id, (void)checked, true; }
 };
-extern ObjectHooks ObjectShell;
+extern Installed<MorphMenuChecks> theMorphMenuChecks;
 
 // The first Morph menu id of a target: item 2306 + number.
 constexpr int32_t kMorphMenuTargetBase = 2306;

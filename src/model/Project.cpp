@@ -19,7 +19,7 @@ Project* CurrentProject = nullptr;
 OpenProjectList OpenProjects;
 ProjectSettingValues ProjectSettings;
 GridSettings ProgramGridSettings;
-ProjectHooks ProjectShell;
+ProjectHooks theProjectShell;
 
 namespace {
 
@@ -62,8 +62,8 @@ void ReportMenuFailure(bool done)
 
 void CheckWindowMenuItem(const Project* project, bool checked)
 {
-    if (ProjectShell.checkWindowMenuItem)
-        ReportMenuFailure(ProjectShell.checkWindowMenuItem(project->windowMenuId, checked));
+    if (theProjectShell.checkWindowMenuItem)
+        ReportMenuFailure(theProjectShell.checkWindowMenuItem(project->windowMenuId, checked));
 }
 
 void ClearModifiedInChain(NamedItem* first)
@@ -103,7 +103,7 @@ Project::Project()
 Project::~Project()
 {
     if (windowMenuId) {
-        if (ProjectShell.removeWindowMenuItem) ReportMenuFailure(ProjectShell.removeWindowMenuItem(windowMenuId));
+        if (theProjectShell.removeWindowMenuItem) ReportMenuFailure(theProjectShell.removeWindowMenuItem(windowMenuId));
         std::vector<bool>& taken = OpenProjects.windowMenuIdTaken;
         const size_t slot = static_cast<size_t>(windowMenuId - kFirstWindowMenuId);
         if (slot < taken.size()) taken[slot] = false;
@@ -127,7 +127,7 @@ void Project::SetPath(const char* newPath)
     std::string baseName;
     SplitPath(newPath, nullptr, &baseName, nullptr);
     name = baseName;
-    if (windowMenuId && ProjectShell.renameWindowMenuItem) ReportMenuFailure(ProjectShell.renameWindowMenuItem(name.c_str(), windowMenuId));
+    if (windowMenuId && theProjectShell.renameWindowMenuItem) ReportMenuFailure(theProjectShell.renameWindowMenuItem(name.c_str(), windowMenuId));
     fresh = false;
 }
 
@@ -154,16 +154,16 @@ void Project::SetDefaultFontName(const char* text) { typeface = text ? text : ""
 
 void Project::SetTexturePlacementComponent(Animatable* component)
 {
-    if (texturePlacementComponent && ProjectShell.setTexturePlacementMark)
-        ProjectShell.setTexturePlacementMark(texturePlacementComponent, false);
+    if (texturePlacementComponent && theProjectShell.setTexturePlacementMark)
+        theProjectShell.setTexturePlacementMark(texturePlacementComponent, false);
     texturePlacementComponent = component;
-    if (component && ProjectShell.setTexturePlacementMark) ProjectShell.setTexturePlacementMark(component, true);
+    if (component && theProjectShell.setTexturePlacementMark) theProjectShell.setTexturePlacementMark(component, true);
 }
 
 void Project::SetEditedScreen(EditableScreen* screen)
 {
     editedScreen = screen;
-    if (ProjectShell.showItemList) ProjectShell.showItemList(screen);
+    if (theProjectShell.showItemList) theProjectShell.showItemList(screen);
     FlagGlobalMaterialsInEditedScreen();
     if (screen && screen->GetLayerTable()) screen->UpdateUsedLayers();
 }
@@ -253,8 +253,8 @@ Project* NewProject(const char* name)
     Project** link = &OpenProjects.first;
     while (*link) link = &(*link)->next;
     *link = project;
-    if (ProjectShell.addWindowMenuItem)
-        ReportMenuFailure(ProjectShell.addWindowMenuItem(project->name.c_str(), project->windowMenuId));
+    if (theProjectShell.addWindowMenuItem)
+        ReportMenuFailure(theProjectShell.addWindowMenuItem(project->name.c_str(), project->windowMenuId));
     return project;
 }
 
@@ -276,7 +276,7 @@ Project* FindProjectByName(const char* name)
 void SetCurrentProject(Project* project)
 {
     if (project == CurrentProject) return;
-    int32_t shownMode = ProjectShell.getEditorMode ? ProjectShell.getEditorMode() : 0;
+    int32_t shownMode = theProjectShell.getEditorMode ? theProjectShell.getEditorMode() : 0;
     if (Project* old = CurrentProject) {
         CheckWindowMenuItem(old, false);
         old->StoreGridSettings();
@@ -285,12 +285,12 @@ void SetCurrentProject(Project* project)
     CurrentProject = project;
     if (project) {
         CheckWindowMenuItem(project, true);
-        if (ProjectShell.rebuildItemMenus) ProjectShell.rebuildItemMenus(project);
+        if (theProjectShell.rebuildItemMenus) theProjectShell.rebuildItemMenus(project);
     }
     SetModelingClayMaterial(project ? FindMaterialByName(project->globalMaterials, "clay") : nullptr);
-    if (ProjectShell.setFrameProject) ProjectShell.setFrameProject(project);
+    if (theProjectShell.setFrameProject) theProjectShell.setFrameProject(project);
     if (!project) return;
-    if (shownMode != 0 && ProjectShell.setEditorMode) ProjectShell.setEditorMode(project->editorMode, true);
+    if (shownMode != 0 && theProjectShell.setEditorMode) theProjectShell.setEditorMode(project->editorMode, true);
     project->LoadGridSettings();
 }
 
@@ -308,7 +308,7 @@ void CloseProject(Project* project)
     if (wasCurrent) {
         project->SetEditedScreen(nullptr);
         CheckWindowMenuItem(project, false);
-        if (ProjectShell.resetEditors) ProjectShell.resetEditors();
+        if (theProjectShell.resetEditors) theProjectShell.resetEditors();
     }
     if (before) before->next = project->next;
     else OpenProjects.first = project->next;
@@ -317,7 +317,7 @@ void CloseProject(Project* project)
         CurrentProject = nullptr;
         Project* successor = before ? before : OpenProjects.first;
         if (successor) SetCurrentProject(successor);
-        else if (ProjectShell.setFrameProject) ProjectShell.setFrameProject(nullptr);
+        else if (theProjectShell.setFrameProject) theProjectShell.setFrameProject(nullptr);
     }
     project->next = nullptr;
     delete project;

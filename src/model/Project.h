@@ -142,7 +142,7 @@ public:
     bool RenameScene(EditableScreen* scene, const char* newName);
     bool RenameTexture(ProjectTexture* texture, const char* newName);
     // An empty document under the kind's first free default name, added.
-    // Figures, sequences and scenes need their maker (ProjectShell); null
+    // Figures, sequences and scenes need their maker (theProjectShell); null
     // without one.
     Object* NewObject();
     EditableScreen* NewFigure();
@@ -425,7 +425,7 @@ struct ProjectHooks {
     // Renders the material's sample image again.
     void (*renderMaterialSample)(Material* material) = nullptr;
 };
-extern ProjectHooks ProjectShell;
+extern ProjectHooks theProjectShell;
 
 // Creates a project named by a copy of name, or by MakeUnnamedProjectName
 // when name is null, lists it last and gives it its Window-menu entry. It

@@ -103,7 +103,7 @@ bool UsesTexture(const Material* m, const TextureObject* texture)
 
 void Redraw()
 {
-    if (ProjectShell.redrawMaterials) ProjectShell.redrawMaterials();
+    if (theProjectShell.redrawMaterials) theProjectShell.redrawMaterials();
 }
 
 }  // namespace
@@ -118,8 +118,8 @@ bool Project::AddDocument(int kind, EditableScreen* item)
     AppendToItemChain(list.first, static_cast<NamedItem*>(item));
     item->menuId = NextMenuId(kind);
     // The menus list the current project's items only.
-    if (CurrentProject == this && item->menuId && ProjectShell.appendItemMenuEntry)
-        ReportMenuFailure(ProjectShell.appendItemMenuEntry(kind, item->GetName(), item->menuId));
+    if (CurrentProject == this && item->menuId && theProjectShell.appendItemMenuEntry)
+        ReportMenuFailure(theProjectShell.appendItemMenuEntry(kind, item->GetName(), item->menuId));
     EditableScreen*& current = Current(*this, kind);
     if (!current) current = item;
 
@@ -143,7 +143,7 @@ bool Project::AddDocument(int kind, EditableScreen* item)
         item->ResolveObjectReferences(this);
         item->ResolveFigureReferences(this);
         item->ResolveSequenceReferences(this);
-        if (ProjectShell.sceneAdded) ProjectShell.sceneAdded(this, item);
+        if (theProjectShell.sceneAdded) theProjectShell.sceneAdded(this, item);
         break;
     }
     return true;
@@ -178,8 +178,8 @@ bool Project::RenameDocument(int kind, EditableScreen* item, const char* newName
         break;
     default: break;
     }
-    if (CurrentProject == this && ProjectShell.renameItemMenuEntry)
-        ReportMenuFailure(ProjectShell.renameItemMenuEntry(kind, text, item->menuId));
+    if (CurrentProject == this && theProjectShell.renameItemMenuEntry)
+        ReportMenuFailure(theProjectShell.renameItemMenuEntry(kind, text, item->menuId));
     return true;
 }
 
@@ -188,7 +188,7 @@ EditableScreen* Project::NewDocument(int kind)
     std::string itemName = List(*this, kind).UniqueNameFromFormat(kProjectItemKinds[kind].nameFormat, 1);
     EditableScreen* item = nullptr;
     if (kind == SCREEN_OBJECT) item = new Object(itemName.c_str());
-    else if (ProjectShell.makeDocument) item = ProjectShell.makeDocument(kind, itemName.c_str());
+    else if (theProjectShell.makeDocument) item = theProjectShell.makeDocument(kind, itemName.c_str());
     if (!item) return nullptr;
     if (!AddDocument(kind, item)) {
         delete item;
@@ -205,19 +205,19 @@ void Project::SelectDocument(int kind, EditableScreen* item)
     }
     bool shown = CurrentProject == this;
     auto check = [&](EditableScreen* d, bool on) {
-        if (!shown || !d || !ProjectShell.checkItemMenuEntry) return;
-        ReportMenuFailure(ProjectShell.checkItemMenuEntry(kind, d->menuId, d->menuPosition, on));
+        if (!shown || !d || !theProjectShell.checkItemMenuEntry) return;
+        ReportMenuFailure(theProjectShell.checkItemMenuEntry(kind, d->menuId, d->menuPosition, on));
     };
     EditableScreen*& current = Current(*this, kind);
     check(current, false);
     current = item;
     SetEditedScreen(item);
     check(item, true);
-    if (ProjectShell.setFrameTitle)
-        ProjectShell.setFrameTitle((std::string(kProjectItemKinds[kind].statusText) + item->GetName()).c_str());
+    if (theProjectShell.setFrameTitle)
+        theProjectShell.setFrameTitle((std::string(kProjectItemKinds[kind].statusText) + item->GetName()).c_str());
     if (kind == SCREEN_SEQUENCE || kind == SCREEN_SCENE) {
         item->RecomputeTracks();
-        if (ProjectShell.documentSelected) ProjectShell.documentSelected(kind, item);
+        if (theProjectShell.documentSelected) theProjectShell.documentSelected(kind, item);
     }
 }
 
@@ -248,13 +248,13 @@ bool Project::RemoveDocument(int kind, EditableScreen* item)
         item->ResolveObjectReferences(this);
         item->ResolveFigureReferences(this);
         item->ResolveSequenceReferences(this);
-        if (ProjectShell.sceneRemoved) ProjectShell.sceneRemoved(this, item, wasCurrent);
+        if (theProjectShell.sceneRemoved) theProjectShell.sceneRemoved(this, item, wasCurrent);
         break;
     }
     if (CurrentProject == this) {
-        if (kind != SCREEN_OBJECT && ProjectShell.removeItemMenuEntry)
-            ReportMenuFailure(ProjectShell.removeItemMenuEntry(kind, item->menuId));
-        if (ProjectShell.rebuildItemMenu) ProjectShell.rebuildItemMenu(kind, this);
+        if (kind != SCREEN_OBJECT && theProjectShell.removeItemMenuEntry)
+            ReportMenuFailure(theProjectShell.removeItemMenuEntry(kind, item->menuId));
+        if (theProjectShell.rebuildItemMenu) theProjectShell.rebuildItemMenu(kind, this);
     }
     return true;
 }
@@ -309,7 +309,7 @@ int Project::ImportDocuments(int kind, Project* source)
         if (!newName.empty()) item->SetName(newName.c_str());
         if (!folder.empty()) {
             item->SetFolder(folder.c_str());
-            if (CurrentProject == this && ProjectShell.rebuildItemMenu) ProjectShell.rebuildItemMenu(kind, this);
+            if (CurrentProject == this && theProjectShell.rebuildItemMenu) theProjectShell.rebuildItemMenu(kind, this);
         }
         add(item);
     }
@@ -530,7 +530,7 @@ void Project::SetSoundSpec(int32_t bits, int32_t channelCount, int32_t rate)
     bitsPerSample = bits;
     channels = channelCount;
     sampleRate = rate;
-    if (ProjectShell.rebuildSceneSoundTrack) ForEach(scenes, ProjectShell.rebuildSceneSoundTrack);
+    if (theProjectShell.rebuildSceneSoundTrack) ForEach(scenes, theProjectShell.rebuildSceneSoundTrack);
 }
 
 bool Project::UpdateSoundSpec()
@@ -542,7 +542,7 @@ bool Project::UpdateSoundSpec()
         bitsPerSample = sound.bitsPerSample;
         channels = sound.channels;
         sampleRate = sound.sampleRate;
-        if (ProjectShell.rebuildSceneSoundTrack) ForEach(scenes, ProjectShell.rebuildSceneSoundTrack);
+        if (theProjectShell.rebuildSceneSoundTrack) ForEach(scenes, theProjectShell.rebuildSceneSoundTrack);
         return true;
     }
     return false;
@@ -551,7 +551,7 @@ bool Project::UpdateSoundSpec()
 void Project::RebindSounds()
 {
     UpdateSoundSpec();
-    if (ProjectShell.rebindSceneSounds) ForEach(scenes, ProjectShell.rebindSceneSounds);
+    if (theProjectShell.rebindSceneSounds) ForEach(scenes, theProjectShell.rebindSceneSounds);
 }
 
 // ---------------------------------------------------------------- materials
@@ -773,7 +773,7 @@ namespace {
 int Tell(EditableScreen* d, int notice, EditableScreen* subject = nullptr, const char* a = nullptr,
          const char* b = nullptr)
 {
-    return ProjectShell.tellDocument ? ProjectShell.tellDocument(d, notice, subject, a, b) : 0;
+    return theProjectShell.tellDocument ? theProjectShell.tellDocument(d, notice, subject, a, b) : 0;
 }
 
 }  // namespace
@@ -813,9 +813,9 @@ int Project::MorphTargetsChanged(EditableScreen* object, const char* targetName)
 
 void Project::RefreshObjectMaterialSamples()
 {
-    if (!ProjectShell.renderMaterialSample) return;
+    if (!theProjectShell.renderMaterialSample) return;
     ForEach(objects, [](EditableScreen* d) {
         for (Material* m = d->GetMaterials(); m; m = m->next)
-            if (m->sampleOutOfDate) ProjectShell.renderMaterialSample(m);
+            if (m->sampleOutOfDate) theProjectShell.renderMaterialSample(m);
     });
 }

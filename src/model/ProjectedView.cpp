@@ -113,8 +113,8 @@ void ProjectedView::SetupDrawer(Draw3D* drawer, const ViewOptions& options)
     ShowShadows = options.shadows;
     DrawBackSides = options.backside;
     drawer->SetBlend(options.transparency);
-    theDrawers.markSize = GuiOptions.MarkerSize();
-    theDrawers.lineWidth = GuiOptions.WireWidth();
+    theDrawers.markSize = theGuiOptions.MarkerSize();
+    theDrawers.lineWidth = theGuiOptions.WireWidth();
     drawer->SetPointSize(theDrawers.markSize);
     drawer->SetLineWidth(theDrawers.lineWidth);
     const DrawRect r = DrawerViewport();

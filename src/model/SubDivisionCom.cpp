@@ -329,8 +329,8 @@ void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
             }
             if (pass == kLastPass && pointEditing && mesh) {
                 const bool cage = highlight || ElementPicking(mode) || passKind == 0 ||
-                                  (passKind == 1 && (GuiOptions.flatPoints || GuiOptions.flatOutline)) ||
-                                  (passKind == 2 && (GuiOptions.smoothPoints || GuiOptions.smoothOutline));
+                                  (passKind == 1 && (theGuiOptions.flatPoints || theGuiOptions.flatOutline)) ||
+                                  (passKind == 2 && (theGuiOptions.smoothPoints || theGuiOptions.smoothOutline));
                 if (cage) {
                     // The cage shows its points, and its points and edges stay
                     // pickable in every shading.

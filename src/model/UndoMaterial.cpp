@@ -6,7 +6,7 @@
 
 #include <string>
 
-MaterialUndoHooks MaterialUndoShell;
+MaterialUndoHooks theMaterialUndoShell;
 
 namespace {
 
@@ -16,8 +16,8 @@ static_assert(kMaterialOwnerObject == EDITOR_OBJECT && kMaterialOwnerFigure == E
 void ResolveProjectMaterials(Project* project)
 {
     if (!project) return;
-    if (MaterialUndoShell.resolveMaterials) {
-        MaterialUndoShell.resolveMaterials(project);
+    if (theMaterialUndoShell.resolveMaterials) {
+        theMaterialUndoShell.resolveMaterials(project);
         return;
     }
     project->ResolveMaterials();
@@ -25,8 +25,8 @@ void ResolveProjectMaterials(Project* project)
 
 void RenameGlobal(Project* project, const char* oldName, const char* newName)
 {
-    if (MaterialUndoShell.renameGlobalMaterial) {
-        MaterialUndoShell.renameGlobalMaterial(project, oldName, newName);
+    if (theMaterialUndoShell.renameGlobalMaterial) {
+        theMaterialUndoShell.renameGlobalMaterial(project, oldName, newName);
         return;
     }
     project->RenameGlobalMaterial(oldName, newName);
@@ -34,13 +34,13 @@ void RenameGlobal(Project* project, const char* oldName, const char* newName)
 
 void Notify(int32_t parameter)
 {
-    if (MaterialUndoShell.notifyMaterialPane) MaterialUndoShell.notifyMaterialPane(parameter);
+    if (theMaterialUndoShell.notifyMaterialPane) theMaterialUndoShell.notifyMaterialPane(parameter);
 }
 
 void RedrawAll()
 {
-    if (MaterialUndoShell.drawGraphicsWindows) MaterialUndoShell.drawGraphicsWindows();
-    if (MaterialUndoShell.drawMaterialWindow) MaterialUndoShell.drawMaterialWindow();
+    if (theMaterialUndoShell.drawGraphicsWindows) theMaterialUndoShell.drawGraphicsWindows();
+    if (theMaterialUndoShell.drawMaterialWindow) theMaterialUndoShell.drawMaterialWindow();
 }
 
 EditableScreen* OwnerOf(Project* project, int32_t ownerKind)
@@ -155,8 +155,8 @@ void UndoEditMaterial::Apply(Project* project, const Material& from, const Mater
         if (Material* m = FindMaterialByName(project->globalMaterials, from.name.c_str())) m->CopySurfaces(to);
         if (nameChanged) RenameGlobal(project, from.name.c_str(), to.name.c_str());
         // The drawing clay follows an edit of "clay".
-        if (MaterialUndoShell.setModelingClay)
-            MaterialUndoShell.setModelingClay(FindMaterialByName(project->globalMaterials, "clay"));
+        if (theMaterialUndoShell.setModelingClay)
+            theMaterialUndoShell.setModelingClay(FindMaterialByName(project->globalMaterials, "clay"));
         else
             project->SelectClayMaterial();
         Notify(position | 0x10000);
@@ -167,8 +167,8 @@ void UndoEditMaterial::Apply(Project* project, const Material& from, const Mater
     EditableScreen* owner = OwnerOf(project, ownerKind);
     if (nameChanged && owner) owner->RenameMaterial(from.name.c_str(), to.name.c_str());
     Material* current = owner ? owner->FindMaterial(to.name.c_str()) : m;
-    if (MaterialUndoShell.updateEditedScreenMaterial)
-        MaterialUndoShell.updateEditedScreenMaterial(project, current, ownerKind);
+    if (theMaterialUndoShell.updateEditedScreenMaterial)
+        theMaterialUndoShell.updateEditedScreenMaterial(project, current, ownerKind);
     else if (current)
         project->UpdateEditedScreenMaterial(current, ownerKind);
     Notify(position);

@@ -32,7 +32,7 @@ struct MaterialUndoHooks {
     void (*drawGraphicsWindows)() = nullptr;
     void (*drawMaterialWindow)() = nullptr;
 };
-extern MaterialUndoHooks MaterialUndoShell;
+extern MaterialUndoHooks theMaterialUndoShell;
 
 // Shared by the add and delete records: the material leaves its list, or a
 // fresh copy of the saved one goes back.

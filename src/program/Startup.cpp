@@ -123,13 +123,13 @@ bool RegisterWindowClasses()
 
 void ProcessLoopMessage(const Message& msg)
 {
-    const bool ctrlAndShift = KeyState.ctrlAndShift;
-    const bool alt = KeyState.alt;
+    const bool ctrlAndShift = theKeyState.ctrlAndShift;
+    const bool alt = theKeyState.alt;
     const bool untranslated = FilterKeyMessage(msg);
-    if (!ctrlAndShift && KeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftDown);
-    else if (ctrlAndShift && !KeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftUp);
-    if (!alt && KeyState.alt) SendToGraphics(kCmdAltDown);
-    else if (alt && !KeyState.alt) SendToGraphics(kCmdAltUp);
+    if (!ctrlAndShift && theKeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftDown);
+    else if (ctrlAndShift && !theKeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftUp);
+    if (!alt && theKeyState.alt) SendToGraphics(kCmdAltDown);
+    else if (alt && !theKeyState.alt) SendToGraphics(kCmdAltUp);
     if (!untranslated) TranslateMessage(msg);
     DispatchMessage(msg);
     if (!thePendingScriptRun.pending) return;
@@ -363,15 +363,15 @@ void InstallProgramTop()
 void ConnectProjectsToFrame()
 {
     // The current project is the one the editors and views show.
-    ProjectShell.setFrameProject = [](Project* project) {
+    theProjectShell.setFrameProject = [](Project* project) {
         if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->SetProject(project);
     };
-    ProjectShell.getEditorMode = []() -> int32_t { return theFrame ? theFrame->GetEditMode() : 0; };
-    ProjectShell.setEditorMode = [](int32_t mode, bool force) { ChangeEditMode(mode, force); };
-    ProjectShell.resetEditors = []() {
+    theProjectShell.getEditorMode = []() -> int32_t { return theFrame ? theFrame->GetEditMode() : 0; };
+    theProjectShell.setEditorMode = [](int32_t mode, bool force) { ChangeEditMode(mode, force); };
+    theProjectShell.resetEditors = []() {
         if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->ClearDocuments();
     };
-    ProjectShell.setFrameTitle = [](const char* text) {
+    theProjectShell.setFrameTitle = [](const char* text) {
         if (theFrame) theFrame->SetTitleText(text);
     };
     InstallProjectMenuHooks();
@@ -611,11 +611,11 @@ bool ExitInstance()
     theShell.pickDevice.reset();
     theShell.gdiDevice.reset();
     // 10-11.
-    ProjectShell.setFrameProject = nullptr;
-    ProjectShell.getEditorMode = nullptr;
-    ProjectShell.setEditorMode = nullptr;
-    ProjectShell.resetEditors = nullptr;
-    ProjectShell.setFrameTitle = nullptr;
+    theProjectShell.setFrameProject = nullptr;
+    theProjectShell.getEditorMode = nullptr;
+    theProjectShell.setEditorMode = nullptr;
+    theProjectShell.resetEditors = nullptr;
+    theProjectShell.setFrameTitle = nullptr;
     RemoveProjectMenuHooks();
     DestroyAutoSaveLock();
     DestroyOSContainer();

@@ -601,7 +601,7 @@ bool WriteProjectCopy(Project* project, FILE* stream)
     return good;
 }
 
-void InstallProjectFileWriter() { ProjectShell.writeProjectCopy = WriteProjectCopy; }
+void InstallProjectFileWriter() { theProjectShell.writeProjectCopy = WriteProjectCopy; }
 
 // ------------------------------------------------------------ partial files
 

@@ -393,7 +393,7 @@ TEST_F(FltkEndToEnd, AltIsReleasedAfterAMenuMnemonic)
     PumpFor(15000, [&] { return user.Ran(); });
     user.Finish();
     PumpFor(800);
-    EXPECT_FALSE(KeyState.alt);
+    EXPECT_FALSE(theKeyState.alt);
     EXPECT_GE(plat::GetAsyncKeyState(plat::VK_MENU), 0);
 }
 

@@ -98,8 +98,8 @@ TEST_F(FltkSubdivision, SelectedCageFaceShowsOverTheShadedSurface)
     // not the one behind the surface.
     const Point3 middle{0, 0, 0};
     // Selected faces are drawn opaque.
-    const bool savedSeeThrough = GuiOptions.transparentFaces;
-    GuiOptions.transparentFaces = false;
+    const bool savedSeeThrough = theGuiOptions.transparentFaces;
+    theGuiOptions.transparentFaces = false;
     Shell("xdotool mousemove " + At(middle) + " click 1");
     PumpFor(2000, [&] { return cage->mesh->IsFaceSelected(1); });
     ASSERT_TRUE(cage->mesh->IsFaceSelected(1));
@@ -114,5 +114,5 @@ TEST_F(FltkSubdivision, SelectedCageFaceShowsOverTheShadedSurface)
     const std::vector<uint32_t> face = PixelsAround(middle, r);
     EXPECT_GT(Yellowish(face), int(face.size()) / 2);
     EXPECT_EQ(Bluish(face), 0);
-    GuiOptions.transparentFaces = savedSeeThrough;
+    theGuiOptions.transparentFaces = savedSeeThrough;
 }

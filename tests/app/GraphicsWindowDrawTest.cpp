@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         theGridOptions = GridOptions{};
         plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
         window = plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);

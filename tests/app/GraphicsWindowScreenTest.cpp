@@ -59,7 +59,7 @@ TEST(FltkGraphicsWindow, ObjectViewsShowTheEmptyGridOnScreen)
     KX_SKIP_WITHOUT_DISPLAY();
     plat::Backend* backend = InstallDisplayBackend();
     ASSERT_NE(backend, nullptr) << "the display did not open";
-    GuiOptions = GUISettings{};
+    theGuiOptions = GUISettings{};
     theGridOptions = GridOptions{};
 
     plat::RegisterClass("Kestrix", plat::DefWindowProc);

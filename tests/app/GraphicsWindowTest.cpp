@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         FrameCommands().clear();
         plat::RegisterClass("Kestrix", RecordingFrameProc);
         plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
@@ -62,7 +62,7 @@ protected:
         graphics.reset();
         theFrame = nullptr;
         frame.reset();
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         HeadlessTest::TearDown();
     }
 
@@ -115,7 +115,7 @@ TEST_F(GraphicsWindowTest, PaneRectanglesOfEveryLayout)
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GuiOptions.stereoCrossed = c.stereoCrossed;
+        theGuiOptions.stereoCrossed = c.stereoCrossed;
         graphics->SetEditMode(c.mode, true);
         graphics->SetViewLayout(c.layout);
         graphics->SetRect(0, 0, c.w, c.h);
@@ -235,7 +235,7 @@ TEST_F(GraphicsWindowTest, PressOnAnotherPaneAndFastFocus)
     graphics->SetRect(0, 0, 401, 301);
     ASSERT_EQ(graphics->currentPane, graphics->panes[0].get());
 
-    GuiOptions.fastFocus = false;
+    theGuiOptions.fastFocus = false;
     WinEvent press = Press(300, 50);
     graphics->KxWinProc(&press);
     EXPECT_EQ(graphics->currentPane, graphics->panes[3].get());
@@ -253,7 +253,7 @@ TEST_F(GraphicsWindowTest, PressOnAnotherPaneAndFastFocus)
     EXPECT_EQ(spy->presses[1].pane, graphics->panes[3].get());
     EXPECT_EQ(graphics->currentPane, graphics->panes[3].get());
 
-    GuiOptions.fastFocus = true;
+    theGuiOptions.fastFocus = true;
     press = Press(20, 280);
     graphics->KxWinProc(&press);
     EXPECT_EQ(graphics->currentPane, graphics->panes[0].get());
@@ -328,7 +328,7 @@ TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
     EXPECT_FALSE(LaunchRenderDisplayFlag);
     EXPECT_EQ(object.undoList->current, object.undoList->head);
     EXPECT_EQ(object.undoList->head->next, nullptr);
-    for (auto& pane : graphics->panes) EXPECT_EQ(pane->shading, DefaultPaneShading);
+    for (auto& pane : graphics->panes) EXPECT_EQ(pane->shading, theDefaultPaneShading);
     EXPECT_FALSE(graphics->panes[2]->clay);
     graphics->panes[0]->shading = 0;
 
@@ -337,7 +337,7 @@ TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
     EXPECT_EQ(object.undoList->current, object.undoList->head);
     EXPECT_EQ(graphics->panes[0]->shading, 1);
     EXPECT_EQ(graphics->panes[1]->shading, 0);
-    EXPECT_EQ(graphics->panes[2]->shading, DefaultPaneShading);
+    EXPECT_EQ(graphics->panes[2]->shading, theDefaultPaneShading);
     EXPECT_TRUE(graphics->panes[2]->clay);
     EXPECT_EQ(spy->tool, 7);
     EXPECT_EQ(spy->coordinateCommand, 11031);

@@ -98,7 +98,7 @@ TEST_F(MainLoop, CtrlAndShiftTogetherSendTheirCommandsOnce)
     commands.clear();
     plat::ReleaseAllKeys(); // the toolkit forgets them as the window loses the keyboard
     ProcessLoopMessage(plat::Message{main, plat::WM_KILLFOCUS, 0, 0});
-    EXPECT_FALSE(KeyState.ctrl || KeyState.shift || KeyState.ctrlAndShift);
+    EXPECT_FALSE(theKeyState.ctrl || theKeyState.shift || theKeyState.ctrlAndShift);
     EXPECT_EQ(commands, std::vector<int32_t>{kCmdCtrlShiftUp});
 }
 
@@ -108,9 +108,9 @@ TEST_F(MainLoop, AltIsSwallowedAndTellsTheViewsOnEveryChange)
     ASSERT_EQ(plat::GetKeyboardFilter(), AltKeyFilter);
     plat::InjectKey(plat::VK_MENU, true, true);
     plat::InjectKey(plat::VK_MENU, true, true); // auto-repeat
-    EXPECT_TRUE(KeyState.alt);
+    EXPECT_TRUE(theKeyState.alt);
     plat::InjectKey(plat::VK_MENU, false, true);
-    EXPECT_FALSE(KeyState.alt);
+    EXPECT_FALSE(theKeyState.alt);
     EXPECT_EQ(commands, (std::vector<int32_t>{kCmdAltDown, kCmdAltDown, kCmdAltUp}));
     // The keystroke never reaches the queue, so the menu bar never sees Alt alone.
     EXPECT_EQ(plat::QueuedMessageCount(), 0);

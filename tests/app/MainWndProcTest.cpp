@@ -490,7 +490,7 @@ TEST_F(MainWindow, HelpOpensTheHelpDocumentWithTheDesktopsOpenerOrSaysWhyNot)
 TEST_F(MainWindow, ConfigureUIWritesTheSettingsOnOK)
 {
     const uint32_t savedBits = theSettings.guiSettings;
-    const GUISettings savedOptions = GuiOptions;
+    const GUISettings savedOptions = theGuiOptions;
     auto stored = [] {
         plat::SettingsKey key;
         if (!key.Open(kSettingsKey, false)) return -1;
@@ -502,18 +502,18 @@ TEST_F(MainWindow, ConfigureUIWritesTheSettingsOnOK)
         ASSERT_TRUE(key.Open(kSettingsKey, true));
     }
     theSettings.guiSettings |= GUI_SHOW_LABELS;
-    GuiOptions.showLabels = true;
+    theGuiOptions.showLabels = true;
     plat::Headless().QueueDialogActions({plat::DialogAction::SetCheck(1032, false), plat::DialogAction::PressButton(2)});
     MainWndProc(main, plat::WM_COMMAND, CMD_FILE_CONFIGURE_UI, 0);
     EXPECT_EQ(stored(), -1);
-    EXPECT_TRUE(GuiOptions.showLabels);
+    EXPECT_TRUE(theGuiOptions.showLabels);
 
     plat::Headless().QueueDialogActions({plat::DialogAction::SetCheck(1032, false), plat::DialogAction::PressButton(1)});
     MainWndProc(main, plat::WM_COMMAND, CMD_FILE_CONFIGURE_UI, 0);
     ASSERT_EQ(plat::Headless().shownDialogs.back().templateName, "ConfigureGUI");
-    EXPECT_FALSE(GuiOptions.showLabels);
+    EXPECT_FALSE(theGuiOptions.showLabels);
     EXPECT_NE(stored(), -1);
     EXPECT_EQ(stored() & GUI_SHOW_LABELS, 0);
     theSettings.guiSettings = savedBits;
-    GuiOptions = savedOptions;
+    theGuiOptions = savedOptions;
 }

@@ -239,7 +239,7 @@ TEST_F(MenuStates, ViewPopupReadsOneViewInTheFourViewLayoutAndAllOtherwise)
             EXPECT_EQ(shown->items.front().id, c.id) << c.layout << " " << mode;
         }
     }
-    EXPECT_FALSE(PopupMenuActive);
+    EXPECT_FALSE(thePopupMenuActive);
 }
 
 } // namespace

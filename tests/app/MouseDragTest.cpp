@@ -29,7 +29,7 @@ public:
     {
         TrackMouseDownCB::Drag(x, y); // runs StartDrag first
         log.push_back(Entry("Drag", x, y));
-        shiftWhileDragging = KeyState.shift;
+        shiftWhileDragging = theKeyState.shift;
     }
     void Release(int x, int y) override { log.push_back(Entry("Release", x, y)); TrackMouseDownCB::Release(x, y); }
     void Finish() override { log.push_back("Finish"); }

@@ -24,16 +24,16 @@ protected:
         HeadlessTest::SetUp();
         folder = MakeTempFolder();
         settings = std::make_unique<SettingsFolders>(folder);
-        RecentScripts = RecentScriptList{};
+        theRecentScripts = RecentScriptList{};
         theCommandLine = CommandLineOptions{};
-        SplashIndexSetting = -1;
+        theSplashIndexSetting = -1;
     }
     void TearDown() override
     {
         while (CurrentProject) CloseProject(CurrentProject);
         settings.reset();
         theCommandLine = CommandLineOptions{};
-        SplashIndexSetting = -1;
+        theSplashIndexSetting = -1;
         HeadlessTest::TearDown();
     }
 
@@ -91,12 +91,12 @@ TEST_F(ProjectFiles, RecentScriptsKeepTheirPlaceAndNames)
     AddRecentScript("/s/one.vqs");
     AddRecentScript("/s/two.vqs");
     AddRecentScript("/s/one.vqs");
-    ASSERT_EQ(RecentScripts.paths.size(), 2u);
-    EXPECT_EQ(RecentScripts.paths[0], "/s/two.vqs");
-    EXPECT_EQ(RecentScripts.names[1], "one");
+    ASSERT_EQ(theRecentScripts.paths.size(), 2u);
+    EXPECT_EQ(theRecentScripts.paths[0], "/s/two.vqs");
+    EXPECT_EQ(theRecentScripts.names[1], "one");
     for (int i = 0; i < 12; i++) AddRecentScript(("/s/x" + std::to_string(i) + ".vqs").c_str());
-    EXPECT_EQ(RecentScripts.paths.size(), 10u);
-    EXPECT_EQ(RecentScripts.names[0], "x11");
+    EXPECT_EQ(theRecentScripts.paths.size(), 10u);
+    EXPECT_EQ(theRecentScripts.names[0], "x11");
 }
 
 // Save As to a new name, close, open again: the same project comes back, and
@@ -178,7 +178,7 @@ TEST_F(ProjectFiles, CommandLineOptionsAndFiles)
     EXPECT_FALSE(theCommandLine.noSplash) << "options are compared exactly";
     EXPECT_TRUE(theCommandLine.noScripts);
     EXPECT_TRUE(theCommandLine.manual);
-    EXPECT_EQ(SplashIndexSetting, 3);
+    EXPECT_EQ(theSplashIndexSetting, 3);
     EXPECT_EQ(CurrentProject->name, "first") << "files wait for the second pass";
 
     ParseCommandLine(1);
@@ -186,10 +186,10 @@ TEST_F(ProjectFiles, CommandLineOptionsAndFiles)
     EXPECT_TRUE(Shown("Reading .3ds files is not available")) << "no format reads 3D Studio files yet";
 
     // "-splash" as the last argument changes nothing.
-    SplashIndexSetting = -1;
+    theSplashIndexSetting = -1;
     theCommandLine.arguments = {"kestrix", "-splash"};
     ParseCommandLine(0);
-    EXPECT_EQ(SplashIndexSetting, -1);
+    EXPECT_EQ(theSplashIndexSetting, -1);
 }
 
 namespace {

@@ -51,7 +51,7 @@ public:
         theSettings = AppSettings{};
         theRecentFiles.Clear();
         ProjectSettings = ProjectSettingValues{};
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         OutlineSubdivisionMeshes = false;
         ShowShadows = false;
         DrawBackSides = false;

@@ -140,7 +140,7 @@ TEST_F(StartupSettings, FirstStartStoresEveryDefault)
     EXPECT_EQ(theViewOptions.workspace.shading, 2);
     EXPECT_TRUE(theViewOptions.workspace.backside && theViewOptions.workspace.fog && !theViewOptions.workspace.shadows);
     EXPECT_EQ(theViewOptions.workspace.samplesPerPixel, 8);
-    EXPECT_TRUE(GuiOptions.flatOutline && GuiOptions.showCreases && !GuiOptions.smoothOutline);
+    EXPECT_TRUE(theGuiOptions.flatOutline && theGuiOptions.showCreases && !theGuiOptions.smoothOutline);
 
     // Shutdown stores the same values, and the next start reads them all.
     ASSERT_EQ(SaveRegistrySettings(), 0);
@@ -431,15 +431,15 @@ TEST_F(StartupSettings, ResetGUISettingsRestoresTheVisualDefaults)
     theViewOptions.workspace.Unpack(0);
     theViewOptions.output.Unpack(0);
     theSettings.guiSettings = GUI_START_IN_PREVIOUS;
-    GuiOptions.smoothPoints = true;
+    theGuiOptions.smoothPoints = true;
     theSettings.showScale = theSettings.fastSelect = true;
     ResetGUISettings();
     EXPECT_EQ(theViewOptions.workspace.shading, 2);
     EXPECT_TRUE(theViewOptions.workspace.fog && theViewOptions.workspace.backside && !theViewOptions.workspace.shadows);
     EXPECT_TRUE(theViewOptions.output.shadows && theViewOptions.output.backside && theViewOptions.output.textures);
     EXPECT_EQ(theSettings.guiSettings, static_cast<uint32_t>(GUI_SETTINGS_DEFAULT));
-    EXPECT_FALSE(GuiOptions.smoothPoints);
-    EXPECT_TRUE(GuiOptions.flatOutline);
+    EXPECT_FALSE(theGuiOptions.smoothPoints);
+    EXPECT_TRUE(theGuiOptions.flatOutline);
     EXPECT_FALSE(theSettings.showScale || theSettings.fastSelect);
     EXPECT_EQ(ReadFile(SettingsFile()), before);
 }

@@ -142,10 +142,10 @@ TEST_F(Splash, TheIndexChoosesModuloTheCountAndNegativeChoosesNone)
     ASSERT_EQ(set.images.size(), 3u);
     set.SelectIndex(7); // 7 modulo 3
     EXPECT_EQ(set.current, &set.images[1]);
-    SplashIndexSetting = 2;
+    theSplashIndexSetting = 2;
     set.Select();
     EXPECT_EQ(set.current, &set.images[2]);
-    SplashIndexSetting = -1;
+    theSplashIndexSetting = -1;
     set.Select();
     EXPECT_EQ(set.current, nullptr);
     EXPECT_FALSE(set.WriteCurrent("/tmp/never-written.png"));

@@ -31,7 +31,7 @@ protected:
         InstallBackend(backend);
         ResetQueue();
         ResetInput();
-        KeyState = KeyStateFlags{};
+        theKeyState = KeyStateFlags{};
         RegisterClass("Kx-Keys", DefWindowProc);
     }
     void TearDown() override
@@ -81,7 +81,7 @@ TEST_F(FltkKeys, TypedKeysGiveTheSameEventsAsInjectedOnes)
         CurrentBackend().PumpToolkitEvents(true, 10);
     }
     EXPECT_EQ(typed, expected);
-    EXPECT_FALSE(KeyState.shift || KeyState.ctrl || KeyState.alt) << "every modifier was released";
+    EXPECT_FALSE(theKeyState.shift || theKeyState.ctrl || theKeyState.alt) << "every modifier was released";
 
     // The same script injected into the same window.
     SetFocus(top);

@@ -143,19 +143,19 @@ TEST_F(WinEvents, ModifierFlagsFollowKeysAndMouse)
     SetKeyHeld(VK_SHIFT, true);
     WinEvent e;
     e.Translate(100, nullptr, WM_KEYDOWN, VK_F1, 1); // a key-down reads the held keys
-    EXPECT_TRUE(KeyState.ctrl && KeyState.shift && KeyState.ctrlAndShift);
+    EXPECT_TRUE(theKeyState.ctrl && theKeyState.shift && theKeyState.ctrlAndShift);
     // A mouse message carries Shift only; Ctrl stays as the keys left it.
     e.Translate(100, nullptr, WM_MOUSEMOVE, MK_CONTROL, 0);
-    EXPECT_FALSE(KeyState.shift);
-    EXPECT_TRUE(KeyState.ctrl);
+    EXPECT_FALSE(theKeyState.shift);
+    EXPECT_TRUE(theKeyState.ctrl);
     SetKeyHeld(VK_CONTROL, false);
     e.Translate(100, nullptr, WM_LBUTTONDOWN, MK_SHIFT | MK_CONTROL, 0);
-    EXPECT_TRUE(KeyState.shift);
-    EXPECT_TRUE(KeyState.ctrl);
+    EXPECT_TRUE(theKeyState.shift);
+    EXPECT_TRUE(theKeyState.ctrl);
     UpdateModifierKeys();
-    EXPECT_FALSE(KeyState.ctrl);
-    EXPECT_TRUE(KeyState.shift) << "Shift is still held";
-    EXPECT_FALSE(KeyState.ctrlAndShift);
+    EXPECT_FALSE(theKeyState.ctrl);
+    EXPECT_TRUE(theKeyState.shift) << "Shift is still held";
+    EXPECT_FALSE(theKeyState.ctrlAndShift);
 }
 
 TEST_F(WinEvents, PaintPacksTheWholeClientAreaBottomUp)
@@ -199,7 +199,7 @@ TEST_F(WinEvents, InjectedKeysGiveTheKeyEvents)
     SetFocus(w);
     InjectKeyScript();
     EXPECT_EQ(PumpKeyEvents(10), KeyScriptEvents());
-    EXPECT_FALSE(KeyState.shift || KeyState.ctrl || KeyState.alt);
+    EXPECT_FALSE(theKeyState.shift || theKeyState.ctrl || theKeyState.alt);
 }
 
 } // namespace

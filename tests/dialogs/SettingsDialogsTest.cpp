@@ -37,7 +37,7 @@ protected:
     {
         DialogScriptTest::SetUp();
         savedSettings = theSettings;
-        savedOptions = GuiOptions;
+        savedOptions = theGuiOptions;
         savedGrid = ProgramGridSettings;
         savedGhosts = theGhostSettings;
         savedTrace = theTraceSettings;
@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         theSettings = savedSettings;
-        GuiOptions = savedOptions;
+        theGuiOptions = savedOptions;
         ProgramGridSettings = savedGrid;
         theGhostSettings = savedGhosts;
         theTraceSettings = savedTrace;
@@ -274,14 +274,14 @@ TEST_F(SettingsDialogs, TraceLog)
 // OK, and Cancel puts everything back.
 TEST_F(SettingsDialogs, ConfigureGUIClicksActAtOnce)
 {
-    GuiOptions.showGrid = true;
+    theGuiOptions.showGrid = true;
     theSettings.guiSettings |= GUI_SHOW_GRID;
     theSettings.guiSettings &= ~GUI_HIDE_RENDER_PROGRESS;
     bool gridOffWhileOpen = false;
     bool progressHiddenWhileOpen = true;
     Script({DialogAction::SetCheck(1031, false), DialogAction::SetCheck(1042, false),
             DialogAction::Run([&](plat::Dialog&) {
-                gridOffWhileOpen = !GuiOptions.showGrid;
+                gridOffWhileOpen = !theGuiOptions.showGrid;
                 progressHiddenWhileOpen = theSettings.guiSettings & GUI_HIDE_RENDER_PROGRESS;
             }),
             DialogAction::PressButton(2)});
@@ -289,7 +289,7 @@ TEST_F(SettingsDialogs, ConfigureGUIClicksActAtOnce)
     ExpectScriptDone();
     EXPECT_TRUE(gridOffWhileOpen);
     EXPECT_FALSE(progressHiddenWhileOpen);
-    EXPECT_TRUE(GuiOptions.showGrid);
+    EXPECT_TRUE(theGuiOptions.showGrid);
     EXPECT_FALSE(theSettings.guiSettings & GUI_HIDE_RENDER_PROGRESS);
 
     Script({DialogAction::SetCheck(1042, false), DialogAction::PressButton(1)});
@@ -401,7 +401,7 @@ public:
 TEST_F(SettingsDialogs, ViewportSampleCount)
 {
     const ViewOptionSets savedViews = theViewOptions;
-    const int32_t savedShading = DefaultPaneShading;
+    const int32_t savedShading = theDefaultPaneShading;
     Draw3D* const savedDrawer = theDrawers.current;
     MultisampleDrawer drawer;
     struct Case {
@@ -444,12 +444,12 @@ TEST_F(SettingsDialogs, ViewportSampleCount)
             EXPECT_EQ(Boxes().size(), boxes);
         }
         if (c.result == DIALOG_OK) {
-            EXPECT_EQ(DefaultPaneShading, 2);
+            EXPECT_EQ(theDefaultPaneShading, 2);
         }
     }
     theDrawers.current = savedDrawer;
     theViewOptions = savedViews;
-    DefaultPaneShading = savedShading;
+    theDefaultPaneShading = savedShading;
 }
 
 // The material editor: a name must be given and not taken by another

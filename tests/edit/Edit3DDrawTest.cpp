@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         ShowAxes = true;
         CadAnnotations = UseOriginalArcRotate = false;
         theObjectEditorDisplay = ObjectEditorDisplay{};

@@ -546,8 +546,8 @@ TEST_F(EditKxCommands, MenuScriptKinds)
     project.editedScreen = &object;
     editor.RunScriptCommand(7000, "/tmp/run.vqs");
     EXPECT_TRUE(thePendingScriptRun.pending);
-    ASSERT_FALSE(RecentScripts.paths.empty());
-    EXPECT_EQ(RecentScripts.paths[0], "/tmp/run.vqs");
+    ASSERT_FALSE(theRecentScripts.paths.empty());
+    EXPECT_EQ(theRecentScripts.paths[0], "/tmp/run.vqs");
     delete thePendingScriptRun.script;
     thePendingScriptRun = PendingScriptRunRecord{};
 }

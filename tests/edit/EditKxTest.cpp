@@ -60,7 +60,7 @@ protected:
         theFrame = nullptr;
         frame.reset();
         ScenePlaybackRunning = false;
-        PopupMenuActive = false;
+        thePopupMenuActive = false;
         HeadlessTest::TearDown();
     }
 
@@ -145,11 +145,11 @@ TEST_F(EditKxTest, EventKindsReachTheirOperations)
     EXPECT_EQ(editor.HandleCommand(&press, nullptr), 1);
     EXPECT_EQ(editor.presses, 1);
     // While a view popup menu is tracked, presses go past the editor.
-    PopupMenuActive = true;
+    thePopupMenuActive = true;
     press.message = plat::WM_LBUTTONDOWN;
     editor.HandleCommand(&press, nullptr);
     EXPECT_EQ(editor.presses, 1);
-    PopupMenuActive = false;
+    thePopupMenuActive = false;
 
     // A user-view command with no user views changes nothing but asks for a redraw.
     WinEvent command = Event(WE_COMMAND, 9000);
@@ -290,14 +290,14 @@ TEST_F(EditKxTest, CoordinateCommandsAndShading)
     WinEvent command = Event(WE_COMMAND, 11032, 0x4000);
     EXPECT_EQ(editor.HandleCommand(&command, &pane), 1);
     EXPECT_EQ(CurrentCoordinateCommand, 11032);
-    const int32_t keptShading = DefaultPaneShading;
+    const int32_t keptShading = theDefaultPaneShading;
     command = Event(WE_COMMAND, 402);
     editor.HandleCommand(&command, &pane);
     EXPECT_EQ(pane.shading, 1);
     // The program's shading and the pane's saved shading follow it.
-    EXPECT_EQ(DefaultPaneShading, 1);
+    EXPECT_EQ(theDefaultPaneShading, 1);
     EXPECT_EQ(editor.savedShading[editor.currentPane], 1);
-    DefaultPaneShading = keptShading;
+    theDefaultPaneShading = keptShading;
     CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
 }
 

@@ -60,7 +60,7 @@ protected:
         graphics.reset();
         theFrame = nullptr;
         frame.reset();
-        KeyState = KeyStateFlags{};
+        theKeyState = KeyStateFlags{};
         HeadlessTest::TearDown();
     }
 
@@ -258,8 +258,8 @@ TEST_F(EditorViews, WheelZoomAmounts)
         pane->UpdateMatrices();
         const double distance = (pane->view.eyepoint - pane->view.center).Length();
         const double fov = pane->view.fov, size = pane->view.size;
-        KeyState.ctrl = c.ctrl;
-        KeyState.shift = c.shift;
+        theKeyState.ctrl = c.ctrl;
+        theKeyState.shift = c.shift;
         editor->WheelZoom(pane, c.steps, (pane->left + pane->right) / 2, (pane->bottom + pane->top) / 2);
         EXPECT_NEAR((pane->view.eyepoint - pane->view.center).Length(), distance * c.distanceFactor, 1e-3 * distance);
         EXPECT_NEAR(pane->view.fov, fov * c.fovFactor, 0.01);
@@ -407,8 +407,8 @@ TEST_F(EditorViews, OverlayLabels)
         {VIEW_PERSPECTIVE, {"Perspective"}},
     };
     ViewPane* pane = graphics->panes[0].get();
-    const GUISettings savedOptions = GuiOptions;
-    GuiOptions.showGrid = false;  // the grid's own labels are another test's
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.showGrid = false;  // the grid's own labels are another test's
     for (const Case& c : cases) {
         pane->SetViewType(c.type);
         RecordingDrawer drawer;
@@ -420,7 +420,7 @@ TEST_F(EditorViews, OverlayLabels)
                 texts.push_back(call.text);
         EXPECT_EQ(texts, c.texts) << c.type;
     }
-    GuiOptions = savedOptions;
+    theGuiOptions = savedOptions;
     const AxisIndicatorSpec* left = AxisIndicatorFor(VIEW_LEFT);
     ASSERT_NE(left, nullptr);
     EXPECT_TRUE(left->horizontalLeft);
@@ -433,7 +433,7 @@ TEST_F(EditorViews, OverlayLabels)
 // GL version while the new GL renderer draws.
 TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
 {
-    const GUISettings savedOptions = GuiOptions;
+    const GUISettings savedOptions = theGuiOptions;
     const DrawerGlobals savedDrawers = theDrawers;
     ViewPane* pane = graphics->panes[0].get();
     auto texts = [&](RecordingDrawer& drawer) {
@@ -444,8 +444,8 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
     auto isNumber = [](const std::string& t) { return !t.empty() && t.find_first_not_of("-0123456789.") == std::string::npos; };
 
     // Grid labels alone: numbers and nothing else, and none without the grid.
-    GuiOptions.showLabels = false;
-    GuiOptions.showGrid = true;
+    theGuiOptions.showLabels = false;
+    theGuiOptions.showGrid = true;
     pane->SetViewType(VIEW_FRONT);
     {
         RecordingDrawer drawer;
@@ -456,8 +456,8 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
         EXPECT_EQ(drawer.Count("Begin2D"), 1);
         EXPECT_EQ(drawer.Count("End2D"), 1);
     }
-    GuiOptions.showGrid = false;
-    GuiOptions.showLabels = true;
+    theGuiOptions.showGrid = false;
+    theGuiOptions.showLabels = true;
 
     // Camera outlines: a user view stored from a camera, a camera pane, and
     // neither without Show Camera or without the camera flag.
@@ -498,7 +498,7 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "OpenGL 4.5") > 0, gl);
     }
     theDrawers = savedDrawers;
-    GuiOptions = savedOptions;
+    theGuiOptions = savedOptions;
 }
 
 // The current pane index is the graphics window's current pane, whatever the

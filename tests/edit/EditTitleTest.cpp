@@ -36,14 +36,14 @@ protected:
         folder = MakeTempFolder();
         theSettings.image.configured = theSettings.image.current = folder;
         theShell.splashImages = std::make_unique<SplashImageSet>();
-        SplashIndexSetting = -1;
+        theSplashIndexSetting = -1;
     }
     void TearDown() override
     {
         theShell.splashImages.reset();
         theSettings = savedSettings;
         theCommandLine = savedCommandLine;
-        SplashIndexSetting = -1;
+        theSplashIndexSetting = -1;
         if (theMainWindow == frame.get()) theMainWindow = nullptr;
         theFrame = nullptr;
         frame.reset();
@@ -131,7 +131,7 @@ TEST_F(EditTitleTest, ChoosesThePicture)
         theShell.splashImages = std::make_unique<SplashImageSet>();
         AddRecords(c.records);
         theCommandLine.noSplash = c.noSplash;
-        SplashIndexSetting = c.index;
+        theSplashIndexSetting = c.index;
         const std::string files = c.userFiles;
         if (files == "png" || files == "both") WriteFile("splash.png", PictureBytes(30, 4, ".png"));
         if (files == "jpg" || files == "both") WriteFile("splash.jpg", PictureBytes(40, 4, ".jpg"));
@@ -159,7 +159,7 @@ TEST_F(EditTitleTest, UnreadableRecordGivesTheTitleCard)
         record.extension = extension;
         record.title = "T";
         theShell.splashImages->images.push_back(std::move(record));
-        SplashIndexSetting = 0;
+        theSplashIndexSetting = 0;
         EditTitle editor;
         EXPECT_EQ(editor.image, nullptr);
         EXPECT_EQ(editor.Caption(), "");

@@ -69,7 +69,7 @@ protected:
         editor->object = nullptr;
         editor->state.object = nullptr;
         std::tie(GridSnap, GridSpacing, FastSelect, CadAnnotations, CoordinateSystem, CheckStructures) = saved;
-        KeyState = KeyStateFlags{};
+        theKeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();
     }

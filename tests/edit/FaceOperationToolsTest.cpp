@@ -219,7 +219,7 @@ TEST_F(FaceOperationTools, ARecordWithoutMovedPointsIsCommittedToo)
 TEST_F(FaceOperationTools, CtrlClickSelectsInsteadOfOperating)
 {
     MeshCom* cube = AddMesh(MakeCube());
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     // The press is a selection click (its Ctrl sweep ends at the release).
     Post(plat::WM_LBUTTONUP, 400, 300);
     EXPECT_EQ(editor->StartFaceOperation(pane, 400, 300, 1, true, ToolExtrudeFaces), 1);
@@ -251,7 +251,7 @@ TEST_F(FaceOperationTools, ShellRefusesMirroredMeshesAndNeedsAnAmount)
 
 TEST_F(FaceOperationTools, InsetWithShiftSetsTheFlagAndAFixedScale)
 {
-    KeyState.shift = true;
+    theKeyState.shift = true;
     plat::SetKeyHeld(plat::VK_SHIFT, true);
     MeshCom* grid = AddMesh(MakeGrid(1, 1));
     grid->mesh->SelectFace(0);

@@ -215,7 +215,7 @@ TEST_F(KnifeTools, KnifeCtrlStepsJoinAnythingWithAFreeEdge)
     EXPECT_FALSE(editor->state.knife.CanCutTo(pane, far, 1, 1, false));
     EXPECT_TRUE(editor->state.knife.CanCutTo(pane, far, 1, 1, true));
 
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     const auto [x3, y3] = Pixel(c, 3);
     Click(nullptr, 0, 0, 1, x3, y3);
     EXPECT_NE(mesh->FindEdge(0, 3), 0) << "picked under the pointer and joined";
@@ -223,7 +223,7 @@ TEST_F(KnifeTools, KnifeCtrlStepsJoinAnythingWithAFreeEdge)
 
     const int points = mesh->pointCount;
     Click(nullptr, 0, 0, 1, x3 + 50, y3 + 30);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     ASSERT_EQ(mesh->pointCount, points + 1);
     Point3 added;
     mesh->GetPoint(points, added);
@@ -241,14 +241,14 @@ TEST_F(KnifeTools, KnifeCtrlStepClosesTheLoopItCompletes)
     MeshCom* c = AddMesh(MakeGrid(1, 1), 5.0f);
     SimpleSolid* mesh = c->mesh.get();
     Click(mesh, PICK_POINT, 1);
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     const auto [x, y] = Pixel(Point3{10, 2.5f, 0});
     Click(nullptr, 0, 0, 1, x, y);
     ASSERT_EQ(mesh->pointCount, 5);
     EXPECT_EQ(mesh->faceCount, 1) << "a lone free edge closes nothing";
     const auto [x3, y3] = Pixel(c, 3);
     Click(nullptr, 0, 0, 1, x3, y3);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     EXPECT_EQ(mesh->faceCount, 2);
     EXPECT_GE(mesh->FindCornerOfPoint(1, 4), 0);
     EXPECT_EQ(mesh->CheckConsistency(), 0);
@@ -268,13 +268,13 @@ TEST_F(KnifeTools, KnifeCtrlStepClosesAMirroredLoopAndItsImage)
     SimpleSolid* mesh = c->mesh.get();
     const int faces = mesh->faceCount;
     Click(mesh, PICK_POINT, 1);
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     const auto [x, y] = Pixel(Point3{10, 2.5f, 0});
     Click(nullptr, 0, 0, 1, x, y);
     ASSERT_EQ(mesh->pointCount, 10) << "the new point 8 and its twin 9";
     const auto [x4, y4] = Pixel(c, 4);
     Click(nullptr, 0, 0, 1, x4, y4);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     ASSERT_EQ(mesh->faceCount, faces + 2);
     const int face = FindFaceWithCorners(*mesh, {1, 4, 8}), image = FindFaceWithCorners(*mesh, {2, 5, 9});
     ASSERT_GE(face, 0);
@@ -318,10 +318,10 @@ TEST_F(KnifeTools, KnifeClicksCancelIgnoreAndDissolve)
     const int faces = mesh->faceCount;
     Click(mesh, PICK_POINT, 0, 2);
     EXPECT_FALSE(editor->state.knife.active) << "the middle button";
-    KeyState.shift = KeyState.ctrl = true;
+    theKeyState.shift = theKeyState.ctrl = true;
     Click(mesh, PICK_POINT, 0);
     EXPECT_FALSE(editor->state.knife.active) << "Shift and Ctrl";
-    KeyState.shift = KeyState.ctrl = false;
+    theKeyState.shift = theKeyState.ctrl = false;
     Click(nullptr, 0, 0);
     EXPECT_FALSE(editor->state.knife.active) << "off the mesh";
 
@@ -335,9 +335,9 @@ TEST_F(KnifeTools, KnifeClicksCancelIgnoreAndDissolve)
     // The middle edge between the two quads: points 1 (5,0) and 4 (5,5).
     Click(mesh, PICK_POINT, 0);
     mesh->SelectPoint(2);
-    KeyState.shift = true;
+    theKeyState.shift = true;
     Click(mesh, PICK_EDGE, std::abs(mesh->FindSignedEdge(1, 4)));
-    KeyState.shift = false;
+    theKeyState.shift = false;
     EXPECT_FALSE(editor->state.knife.active);
     EXPECT_EQ(c->mesh->faceCount, faces - 1);
     EXPECT_EQ(c->mesh->CountSelectedPoints(), 0);
@@ -445,9 +445,9 @@ TEST_F(KnifeTools, KnifeLetsGoOfAMeshThatUndoSwappedOut)
     editor->AddUndoRecord(std::make_unique<UndoEditMesh>(c));
     editor->EndUndo();
     const int points = c->mesh->pointCount;
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     Click(nullptr, 0, 0, 1, 600, 500);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     EXPECT_FALSE(editor->state.knife.active);
     EXPECT_EQ(c->mesh->pointCount, points);
 
@@ -549,11 +549,11 @@ TEST_F(KnifeTools, AddEdgeOnAMovedTurnedSubdivisionSurface)
 TEST_F(KnifeTools, AddEdgeWithShiftMakesANewComponent)
 {
     editor->tool = ToolAddEdge;
-    KeyState.shift = true;
+    theKeyState.shift = true;
     plat::SetKeyHeld(plat::VK_SHIFT, true);
     Script(450, 350, 30, 0);
     editor->MouseDown(pane, 450, 350, 1, true);
-    KeyState.shift = false;
+    theKeyState.shift = false;
     plat::SetKeyHeld(plat::VK_SHIFT, false);
     ComRec* made = object.FirstComponent();
     ASSERT_NE(made, nullptr);

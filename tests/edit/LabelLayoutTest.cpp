@@ -175,12 +175,12 @@ protected:
         editor = graphics->currentEditor;
         ASSERT_NE(editor, nullptr);
         graphics->SetRect(0, 0, 901, 701);
-        savedOptions = GuiOptions;
-        GuiOptions.showGrid = GuiOptions.showLabels = true;
+        savedOptions = theGuiOptions;
+        theGuiOptions.showGrid = theGuiOptions.showLabels = true;
     }
     void TearDown() override
     {
-        GuiOptions = savedOptions;
+        theGuiOptions = savedOptions;
         graphics->SetProject(nullptr);
         graphics.reset();
         theFrame = nullptr;

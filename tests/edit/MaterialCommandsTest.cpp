@@ -63,12 +63,12 @@ protected:
         keptProject = CurrentProject;
         CurrentProject = &project;
         editor->project = &project;
-        MaterialUndoShell.notifyMaterialPane = [](int32_t p) { notices.push_back(p); };
+        theMaterialUndoShell.notifyMaterialPane = [](int32_t p) { notices.push_back(p); };
         notices.clear();
     }
     void TearDown() override
     {
-        MaterialUndoShell = MaterialUndoHooks{};
+        theMaterialUndoShell = MaterialUndoHooks{};
         CopyMaterialToClipboard(nullptr);
         editor->project = nullptr;
         CurrentProject = keptProject;
@@ -167,7 +167,7 @@ TEST_F(MaterialCommands, PasteIntoTheObjectAndCancel)
 
 TEST_F(MaterialCommands, UndoingAGlobalAddSendsThePaneItsCommand)
 {
-    MaterialUndoShell = MaterialUndoHooks{};
+    theMaterialUndoShell = MaterialUndoHooks{};
     ConnectMaterialPane();
     MaterialWindow* materials = frame->materials();
     materials->objectList = true;

@@ -198,12 +198,12 @@ protected:
         MaterialUndo::SetUp();
         notices.clear();
         clays.clear();
-        MaterialUndoShell.notifyMaterialPane = RecordNotice;
-        MaterialUndoShell.setModelingClay = RecordClay;
+        theMaterialUndoShell.notifyMaterialPane = RecordNotice;
+        theMaterialUndoShell.setModelingClay = RecordClay;
     }
     void TearDown() override
     {
-        MaterialUndoShell = MaterialUndoHooks{};
+        theMaterialUndoShell = MaterialUndoHooks{};
         MaterialUndo::TearDown();
     }
 };

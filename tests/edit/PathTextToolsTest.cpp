@@ -129,7 +129,7 @@ TEST_F(PathTextTools, GridSnapWithShiftMovesTheKnotInWholeSteps)
     for (bool shift : {false, true}) {
         SCOPED_TRACE(shift ? "shift" : "plain");
         path->SetKnotValue(0, 1, {3.3f, 0, 0});
-        KeyState.shift = shift;
+        theKeyState.shift = shift;
         plat::SetKeyHeld(plat::VK_SHIFT, shift);
         DrawPath(false, {3.3f, 0, 0}, 12, 0);  // 1.2 units right
         EXPECT_TRUE(Near(Knot(path, 1), shift ? Point3{4.3f, 0, 0} : Point3{5, 0, 0}));

@@ -32,7 +32,7 @@ protected:
     {
         EditorPaneTest::SetUp();
         savedKinds = ElementKinds;
-        savedGui = GuiOptions;
+        savedGui = theGuiOptions;
         savedFacing = Facing;
         ElementKinds = ElementKindSwitches{};
         Facing.selectBackFacing = Facing.selectFrontFacing = 1;
@@ -44,7 +44,7 @@ protected:
     void TearDown() override
     {
         ElementKinds = savedKinds;
-        GuiOptions = savedGui;
+        theGuiOptions = savedGui;
         Facing = savedFacing;
         EditorPaneTest::TearDown();
     }
@@ -176,8 +176,8 @@ TEST_F(PointEditReach, SubdivisionCagePointsAndEdgesArePickedInShadedViews)
 {
     MeshCom* cage = AddMesh(MakeGrid(2, 2), true);
     SimpleSolid* mesh = cage->mesh.get();
-    GuiOptions.smoothPoints = GuiOptions.smoothOutline = false;
-    GuiOptions.flatPoints = GuiOptions.flatOutline = false;
+    theGuiOptions.smoothPoints = theGuiOptions.smoothOutline = false;
+    theGuiOptions.flatPoints = theGuiOptions.flatOutline = false;
     for (int shading : {1, 2}) {
         SCOPED_TRACE(shading);
         pane->shading = shading;

@@ -445,12 +445,12 @@ TEST_F(PointEditTools, RubberBandSelectsTheEnabledKindsAndCtrlSweepsAdd)
 
     // Ctrl with button 1: the pressed point alone, then every point crossed.
     SetComponentSelectMask(1);
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     const auto [px, py] = Pixel({0, 2, 0});
     const auto [qx, qy] = Pixel({2, 2, 0});
     Script(px, py, qx - px, qy - py);
     ASSERT_EQ(editor->ClickSelectPoints(pane, px, py, 1, true), 1);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     EXPECT_EQ(Selected(*mesh, 'p'), (std::vector<int>{6, 7, 8}));
 }
 

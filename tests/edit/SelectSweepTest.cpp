@@ -58,7 +58,7 @@ protected:
     {
         theDrawers = saved;
         if (graphics) graphics->SetProject(nullptr);
-        KeyState = KeyStateFlags{};
+        theKeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();
     }
@@ -114,9 +114,9 @@ TEST_F(SelectSweep, CtrlDragAddsEveryComponentThePointerPasses)
     Post(plat::WM_MOUSEMOVE, qx, qy);
     Post(plat::WM_MOUSEMOVE, rx, ry);
     Post(plat::WM_LBUTTONUP, rx, ry);
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     EXPECT_EQ(editor->ClickSelectComponents(pane, px, py, 1, true), 1);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     plat::ResetQueue();
     // The press made P the whole selection; the sweep added Q and R.
     EXPECT_TRUE(p->selected);

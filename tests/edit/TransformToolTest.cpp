@@ -126,7 +126,7 @@ protected:
     }
     void HoldShift(bool held)
     {
-        KeyState.shift = held;
+        theKeyState.shift = held;
         plat::SetKeyHeld(plat::VK_SHIFT, held);
     }
 
@@ -180,11 +180,11 @@ TEST_F(TransformTools, MoveClicksSelectOrDoNothing)
 {
     TestShape* a = AddBox("a", {-20, 0, 0});
     TestShape* b = AddBox("b", {20, 0, 0}, 1.0f, false);
-    KeyState.ctrl = true;
+    theKeyState.ctrl = true;
     const auto [bx, by] = Pixel(b->base.origin);
     Post(plat::WM_LBUTTONUP, bx, by);
     EXPECT_EQ(editor->StartMoveComponents(pane, bx, by, 1, true), 1);
-    KeyState.ctrl = false;
+    theKeyState.ctrl = false;
     EXPECT_TRUE(b->IsSelected());
     EXPECT_FALSE(a->IsSelected());
     EXPECT_TRUE(Near(b->base.origin, {20, 0, 0}));

@@ -61,7 +61,7 @@ protected:
     {
         UseOriginalArcRotate = false;
         CoordinateSystem = savedCoordinates;
-        KeyState = KeyStateFlags{};
+        theKeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();
     }
@@ -440,7 +440,7 @@ protected:
         EXPECT_EQ(arc.screenDirection.z, 0.0f);
         // The rate is what is tested here: measure along the x axis.
         arc.screenDirection = {1, 0, 0};
-        KeyState.shift = shift;
+        theKeyState.shift = shift;
         plat::SetKeyHeld(plat::VK_SHIFT, shift);
         const int x = (pane->left + pane->right) / 2, y = (pane->bottom + pane->top) / 2;
         std::vector<std::pair<int, int>> path;
@@ -449,7 +449,7 @@ protected:
         Script(path);
         const bool inside = RunPaneDrag(&arc, pane, x, y, 1);
         arc.End(inside);
-        KeyState.shift = false;
+        theKeyState.shift = false;
         plat::SetKeyHeld(plat::VK_SHIFT, false);
         const Point3 v = pane->view.eyepoint - pane->view.center;
         float degrees = std::atan2(-v.x, v.z) * 180.0f / 3.14159265f;

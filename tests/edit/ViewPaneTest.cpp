@@ -428,9 +428,9 @@ TEST_F(ViewPaneTest, UserViewpointsCopyThePaneButKeepTheirTypeAndFlags)
 
 TEST_F(ViewPaneTest, SetupHandsTheDrawerThePaneAndTheOptions)
 {
-    const GUISettings savedGui = GuiOptions;
+    const GUISettings savedGui = theGuiOptions;
     const bool savedShadows = ShowShadows, savedBackSides = DrawBackSides;
-    GuiOptions.thickLines = true;
+    theGuiOptions.thickLines = true;
     ViewPane pane = MakePane(VIEW_PERSPECTIVE);
     pane.left = 10, pane.bottom = 20;
     pane.SetPaneSize(300, 200);
@@ -456,7 +456,7 @@ TEST_F(ViewPaneTest, SetupHandsTheDrawerThePaneAndTheOptions)
     ASSERT_TRUE(pane.WorldToScreen({12, -7, 3}, fromPane));
     EXPECT_NEAR(fromDrawer[0], fromPane[0], 1e-3f);
     EXPECT_NEAR(fromDrawer[1], fromPane[1], 1e-3f);
-    GuiOptions = savedGui;
+    theGuiOptions = savedGui;
     ShowShadows = savedShadows, DrawBackSides = savedBackSides;
 }
 

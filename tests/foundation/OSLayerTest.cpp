@@ -110,16 +110,16 @@ TEST_F(OSLayer, PumpingKeepsTheHeldKeys)
     plat::InjectKey(plat::VK_SHIFT, true);
     plat::InjectKey(plat::VK_SPACE, true);
     Utils().PumpMessages();
-    EXPECT_TRUE(KeyState.ctrl);
-    EXPECT_TRUE(KeyState.space);
-    EXPECT_TRUE(KeyState.ctrlAndShift);
+    EXPECT_TRUE(theKeyState.ctrl);
+    EXPECT_TRUE(theKeyState.space);
+    EXPECT_TRUE(theKeyState.ctrlAndShift);
     plat::InjectKey(plat::VK_SHIFT, false);
     EXPECT_TRUE(Utils().PumpKeyboardMessages());
-    EXPECT_FALSE(KeyState.ctrlAndShift);
+    EXPECT_FALSE(theKeyState.ctrlAndShift);
     plat::PostMessage(main, plat::WM_KILLFOCUS, 0, 0);
     Utils().PumpMessages();
-    EXPECT_FALSE(KeyState.ctrl);
-    EXPECT_FALSE(KeyState.space);
+    EXPECT_FALSE(theKeyState.ctrl);
+    EXPECT_FALSE(theKeyState.space);
     // A keypad digit going down stays untranslated.
     plat::InjectKey(plat::VK_NUMPAD0 + 3, true);
     received.clear();

@@ -15,7 +15,7 @@ protected:
         MeshTest::SetUp();
         savedDrawers = theDrawers;
         theDrawers.pickMode = 0;
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         Diagnostics = DiagnosticSwitches{};
         ElementKinds = ElementKindSwitches{};
         MeshEditing = MeshEditingMode{};
@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         theDrawers = savedDrawers;
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         Diagnostics = DiagnosticSwitches{};
         Facing = FacingOptions{};
         theMeshDrawFlags = MeshDrawFlags{};
@@ -103,7 +103,7 @@ TEST_F(MeshDrawTest, WireframeOfAQuadIsOneMoveAndFourLineTos)
     EXPECT_FALSE(drawer.GetState().lighting);
 
     drawer.ClearCalls();
-    GuiOptions.thickLines = true;
+    theGuiOptions.thickLines = true;
     quad->Draw(&drawer, 0, 0, false);
     EXPECT_EQ(drawer.Calls("SetLineWidth")[0].args[0], 2.0);
 }
@@ -130,7 +130,7 @@ TEST_F(MeshDrawTest, EdgeColourRules)
         {"subdivided", false, false, true, false, kMeshGrey, kMeshGrey, kMeshOrange, kMeshGrey},
     };
     for (const Case& c : cases) {
-        GuiOptions.showCreases = c.creases;
+        theGuiOptions.showCreases = c.creases;
         MeshEditing.on = c.editing;
         theMeshDrawFlags.drawingSubdivided = c.subdivided;
         EXPECT_EQ(quad->GetEdgeDrawColour(1, c.drawSelected), c.hard) << c.name;
@@ -173,8 +173,8 @@ TEST_F(MeshDrawTest, PassesFollowThePassProtocol)
 {
     auto cube = MakeCube();
     cube->SetMaterial(&defaultMaterial);
-    GuiOptions.flatOutline = true;
-    GuiOptions.flatPoints = true;
+    theGuiOptions.flatOutline = true;
+    theGuiOptions.flatPoints = true;
     theMeshDrawFlags.pointsShown = true;
     PassContext context;
     std::vector<std::pair<int, std::vector<std::string>>> seen;
@@ -200,7 +200,7 @@ TEST_F(MeshDrawTest, PassesFollowThePassProtocol)
     EXPECT_EQ(seen[2].second, (std::vector<std::string>{}));
 
     // With all four overlay options off the overlay pass draws nothing.
-    GuiOptions = GUISettings{};
+    theGuiOptions = GUISettings{};
     run(30);
     EXPECT_EQ(seen.back().second, (std::vector<std::string>{"ApplyMaterial"}));
     EXPECT_EQ(drawer.Count("LineToV") + drawer.Count("DrawMarker3DAlt"), 0);
@@ -293,7 +293,7 @@ TEST_F(MeshDrawTest, SelectedFacesShowBackInBlueAndFrontInYellow)
     // See-through: translucent colours, a veil over the other five faces,
     // blending and depth writes put back.
     drawer.ClearCalls();
-    GuiOptions.transparentFaces = true;
+    theGuiOptions.transparentFaces = true;
     cube->DrawWireframe(&drawer, false);
     EXPECT_EQ(Polygons(), 2 + 5);
     EXPECT_FALSE(drawer.GetState().blend);

@@ -290,11 +290,13 @@ TEST_F(MorphTargets, AddingAComponentBringsItsTargets)
 
 // The Morph menu as the editor would show it.
 std::vector<std::pair<int32_t, bool>> menuCalls;
-bool RecordMenu(int32_t id, bool checked)
-{
-    menuCalls.emplace_back(id, checked);
-    return true;
-}
+struct RecordingMenu : MorphMenuChecks {
+    bool CheckMorphMenuItem(int32_t id, bool checked) override
+    {
+        menuCalls.emplace_back(id, checked);
+        return true;
+    }
+} recordingMenu;
 
 TEST_F(MorphTargets, SettingTheCurrentTargetRecordsAndTicksTheMenu)
 {
@@ -307,7 +309,7 @@ TEST_F(MorphTargets, SettingTheCurrentTargetRecordsAndTicksTheMenu)
     object.AddMorphTarget(b);
     object.undoEnabled = true;
     menuCalls.clear();
-    ObjectShell.checkMorphMenuItem = RecordMenu;
+    theMorphMenuChecks.Install(&recordingMenu);
 
     object.SetCurrentMorphTarget(b);
     EXPECT_EQ(menuCalls, (std::vector<std::pair<int32_t, bool>>{{2307, false}, {2308, true}}));
@@ -335,7 +337,7 @@ TEST_F(MorphTargets, SettingTheCurrentTargetRecordsAndTicksTheMenu)
     EXPECT_EQ(object.undoList->current, last);
     EXPECT_TRUE(menuCalls.empty());
 
-    ObjectShell.checkMorphMenuItem = nullptr;
+    theMorphMenuChecks.Install(nullptr);
     object.undoEnabled = false;
     object.SelectMorphTargetQuietly(nullptr);
 }

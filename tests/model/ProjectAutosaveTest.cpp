@@ -77,7 +77,7 @@ protected:
         CopyWriter::Count() = 0;
         CopyWriter::Fail() = false;
         CopyWriter::Check() = nullptr;
-        ProjectShell.writeProjectCopy = CopyWriter::Write;
+        theProjectShell.writeProjectCopy = CopyWriter::Write;
     }
     void TearDown() override
     {

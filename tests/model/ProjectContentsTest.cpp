@@ -60,20 +60,20 @@ protected:
         ProjectTest::SetUp();
         KindDocument::Log().clear();
         KindDocument::Destroyed().clear();
-        ProjectShell.appendItemMenuEntry = [](int kind, const char* text, int32_t id) {
+        theProjectShell.appendItemMenuEntry = [](int kind, const char* text, int32_t id) {
             return Record("append " + std::to_string(kind) + " " + text + " " + std::to_string(id));
         };
-        ProjectShell.removeItemMenuEntry = [](int kind, int32_t id) {
+        theProjectShell.removeItemMenuEntry = [](int kind, int32_t id) {
             return Record("remove " + std::to_string(kind) + " " + std::to_string(id));
         };
-        ProjectShell.renameItemMenuEntry = [](int kind, const char* text, int32_t id) {
+        theProjectShell.renameItemMenuEntry = [](int kind, const char* text, int32_t id) {
             return Record("rename " + std::to_string(kind) + " " + text + " " + std::to_string(id));
         };
-        ProjectShell.checkItemMenuEntry = [](int kind, int32_t id, int32_t, bool on) {
+        theProjectShell.checkItemMenuEntry = [](int kind, int32_t id, int32_t, bool on) {
             return Record((on ? "check " : "uncheck ") + std::to_string(kind) + " " + std::to_string(id));
         };
-        ProjectShell.rebuildItemMenu = [](int kind, Project*) { Record("rebuild " + std::to_string(kind)); };
-        ProjectShell.setFrameTitle = [](const char* text) { Record(std::string("title ") + text); };
+        theProjectShell.rebuildItemMenu = [](int kind, Project*) { Record("rebuild " + std::to_string(kind)); };
+        theProjectShell.setFrameTitle = [](const char* text) { Record(std::string("title ") + text); };
     }
     void TearDown() override
     {
@@ -141,7 +141,7 @@ TEST_F(ProjectContentsTest, NewItemsTakeTheFirstFreeNameAndTheNextMenuId)
     EXPECT_TRUE(TakeCalls().empty());
     // Without their maker there are no new figures, sequences or scenes.
     EXPECT_EQ(q->NewFigure(), nullptr);
-    ProjectShell.makeDocument = [](int kind, const char* name) -> EditableScreen* {
+    theProjectShell.makeDocument = [](int kind, const char* name) -> EditableScreen* {
         return new KindDocument(kind, name);
     };
     EXPECT_EQ(q->NewScene()->name, "scene01");
@@ -410,7 +410,7 @@ TEST_F(ProjectContentsTest, SoundFormatChangesRebuildTheScenesOnlyWhenItDiffers)
 {
     static int rebuilt;
     rebuilt = 0;
-    ProjectShell.rebuildSceneSoundTrack = [](EditableScreen*) { rebuilt++; };
+    theProjectShell.rebuildSceneSoundTrack = [](EditableScreen*) { rebuilt++; };
     Project* p = NewProject("p");
     Add(p, SCREEN_SCENE, "one");
     Add(p, SCREEN_SCENE, "two");
@@ -462,7 +462,7 @@ TEST_F(ProjectContentsTest, EditedScreenMaterialsAndMarks)
 
 TEST_F(ProjectContentsTest, NoticesReachTheDocumentsThatHoldReferences)
 {
-    ProjectShell.tellDocument = [](EditableScreen* d, int notice, EditableScreen* subject, const char* a,
+    theProjectShell.tellDocument = [](EditableScreen* d, int notice, EditableScreen* subject, const char* a,
                                    const char*) {
         std::string call = d->name + " " + std::to_string(notice);
         if (subject) call += " " + subject->name;

@@ -129,7 +129,7 @@ TEST_F(ProjectTest, TexturePlacementMovesFromComponentToComponent)
 {
     static Strings marks;
     marks.clear();
-    ProjectShell.setTexturePlacementMark = [](Animatable* c, bool on) {
+    theProjectShell.setTexturePlacementMark = [](Animatable* c, bool on) {
         marks.push_back(std::string(on ? "mark " : "unmark ") + c->GetName());
     };
     struct Part : Animatable {

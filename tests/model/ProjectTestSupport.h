@@ -54,31 +54,31 @@ protected:
     static void InstallHooks()
     {
         Calls().clear();
-        ProjectShell.addWindowMenuItem = [](const char* text, int32_t id) {
+        theProjectShell.addWindowMenuItem = [](const char* text, int32_t id) {
             return Record("add " + std::string(text) + " " + std::to_string(id));
         };
-        ProjectShell.removeWindowMenuItem = [](int32_t id) { return Record("remove " + std::to_string(id)); };
-        ProjectShell.renameWindowMenuItem = [](const char* text, int32_t id) {
+        theProjectShell.removeWindowMenuItem = [](int32_t id) { return Record("remove " + std::to_string(id)); };
+        theProjectShell.renameWindowMenuItem = [](const char* text, int32_t id) {
             return Record("rename " + std::string(text) + " " + std::to_string(id));
         };
-        ProjectShell.checkWindowMenuItem = [](int32_t id, bool on) {
+        theProjectShell.checkWindowMenuItem = [](int32_t id, bool on) {
             return Record((on ? "check " : "uncheck ") + std::to_string(id));
         };
-        ProjectShell.rebuildItemMenus = [](Project* p) { Record("menus " + p->name); };
-        ProjectShell.getEditorMode = [] { return ShownMode(); };
-        ProjectShell.setEditorMode = [](int32_t mode, bool force) {
+        theProjectShell.rebuildItemMenus = [](Project* p) { Record("menus " + p->name); };
+        theProjectShell.getEditorMode = [] { return ShownMode(); };
+        theProjectShell.setEditorMode = [](int32_t mode, bool force) {
             ShownMode() = mode;
             Record("editor " + std::to_string(mode) + (force ? " forced" : ""));
         };
-        ProjectShell.setFrameProject = [](Project* p) { Record("frame " + (p ? p->name : std::string("none"))); };
-        ProjectShell.resetEditors = [] { Record("reset editors"); };
-        ProjectShell.setAutosaveEnabled = [](bool on) { Record(on ? "autosave on" : "autosave off"); };
+        theProjectShell.setFrameProject = [](Project* p) { Record("frame " + (p ? p->name : std::string("none"))); };
+        theProjectShell.resetEditors = [] { Record("reset editors"); };
+        theProjectShell.setAutosaveEnabled = [](bool on) { Record(on ? "autosave on" : "autosave off"); };
     }
 
     // Closes whatever a test left open and restores every program-wide value.
     static void Reset()
     {
-        ProjectShell = ProjectHooks{};
+        theProjectShell = ProjectHooks{};
         CurrentProject = nullptr;
         while (OpenProjects.first) CloseProject(OpenProjects.first);
         OpenProjects = OpenProjectList{};

@@ -44,7 +44,7 @@ protected:
     static void ResetSwitches()
     {
         theDrawers.pickMode = 0;
-        GuiOptions = GUISettings{};
+        theGuiOptions = GUISettings{};
         Diagnostics = DiagnosticSwitches{};
         ElementKinds = ElementKindSwitches{};
         MeshEditing = MeshEditingMode{};
@@ -101,7 +101,7 @@ TEST_F(SubdivisionDrawing, DrawsTheCachedSurfaceAndRebuildsItWhenStale)
     EXPECT_GT(sub.subdivided->boundsMin.y, 3.0f);
 
     // Only with the outline option does the overlay pass show the surface.
-    GuiOptions.flatOutline = true;
+    theGuiOptions.flatOutline = true;
     EXPECT_EQ(Lines(1, 30), 0);
     OutlineSubdivisionMeshes = true;
     EXPECT_GT(Lines(1, 30), 0);
@@ -113,7 +113,7 @@ TEST_F(SubdivisionDrawing, PointEditingDrawsTheCage)
 {
     MeshEditing.on = MeshEditing.pointEditing = true;
     EXPECT_EQ(Lines(1, 31), 0);  // flat shading without points or outline
-    GuiOptions.flatPoints = true;
+    theGuiOptions.flatPoints = true;
     EXPECT_EQ(Lines(1, 31), 12);  // the cube's edges
     EXPECT_EQ(Lines(0, 31), 12);
 

@@ -22,7 +22,7 @@ void HeadlessTest::SetUp()
     plat::SetMonitors({});
     plat::Headless().Reset();
     ResetShellState();
-    KeyState = KeyStateFlags{};
+    theKeyState = KeyStateFlags{};
     CreateOSContainer();
 }
 

@@ -743,10 +743,10 @@ void NamedObjectCom::Draw(Draw3D* drawer, int passKind, int pass)
     ComponentDrawOptions& options = theComponentDrawOptions;
     const bool savedDrawAsSelected = options.drawAsSelected;
     const bool savedBoxes = options.boundingBoxes;
-    const bool savedCreases = GuiOptions.showCreases;
+    const bool savedCreases = theGuiOptions.showCreases;
     if (selected) options.drawAsSelected = true;
     options.boundingBoxes = false;
-    GuiOptions.showCreases = false;
+    theGuiOptions.showCreases = false;
     if (DrawSetup(drawer, passKind)) {
         drawer->PushMatrix();
         if (pass == kLastDrawPass) {
@@ -770,5 +770,5 @@ void NamedObjectCom::Draw(Draw3D* drawer, int passKind, int pass)
     }
     options.drawAsSelected = savedDrawAsSelected;
     options.boundingBoxes = savedBoxes;
-    GuiOptions.showCreases = savedCreases;
+    theGuiOptions.showCreases = savedCreases;
 }
