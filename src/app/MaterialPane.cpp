@@ -662,11 +662,17 @@ void NotifyMaterialPane(int32_t parameter)
 
 void ConnectMaterialPane()
 {
-    theMaterialUndoShell.notifyMaterialPane = NotifyMaterialPane;
-    theMaterialUndoShell.drawMaterialWindow = [] {
-        if (theFrame) theFrame->DrawMaterialWindow();
-    };
-    theMaterialUndoShell.drawGraphicsWindows = [] { RedrawViews(); };
+    // Material steps redraw the views and this pane, and tell the pane which
+    // row changed; the project's own work stays the base's.
+    static class : public MaterialUndoServices {
+        void NotifyMaterialPane(int32_t parameter) override { ::NotifyMaterialPane(parameter); }
+        void DrawGraphicsWindows() override { RedrawViews(); }
+        void DrawMaterialWindow() override
+        {
+            if (theFrame) theFrame->DrawMaterialWindow();
+        }
+    } paneServices;
+    theMaterialUndoServices.Install(&paneServices);
     theProjectShell.redrawMaterials = [] {
         if (theFrame) theFrame->DrawMaterialWindow();
     };

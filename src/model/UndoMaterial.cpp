@@ -6,7 +6,25 @@
 
 #include <string>
 
-MaterialUndoHooks theMaterialUndoShell;
+Installed<MaterialUndoServices> theMaterialUndoServices;
+
+void MaterialUndoServices::ResolveMaterials(Project* project) { project->ResolveMaterials(); }
+
+void MaterialUndoServices::RenameGlobalMaterial(Project* project, const char* oldName, const char* newName)
+{
+    project->RenameGlobalMaterial(oldName, newName);
+}
+
+void MaterialUndoServices::UpdateEditedScreenMaterial(Project* project, Material* material, int32_t ownerKind)
+{
+    if (material) project->UpdateEditedScreenMaterial(material, ownerKind);
+}
+
+void MaterialUndoServices::SetModelingClay(Project* project, Material* clay)
+{
+    (void)clay;
+    project->SelectClayMaterial();
+}
 
 namespace {
 
@@ -16,31 +34,23 @@ static_assert(kMaterialOwnerObject == EDITOR_OBJECT && kMaterialOwnerFigure == E
 void ResolveProjectMaterials(Project* project)
 {
     if (!project) return;
-    if (theMaterialUndoShell.resolveMaterials) {
-        theMaterialUndoShell.resolveMaterials(project);
-        return;
-    }
-    project->ResolveMaterials();
+    theMaterialUndoServices->ResolveMaterials(project);
 }
 
 void RenameGlobal(Project* project, const char* oldName, const char* newName)
 {
-    if (theMaterialUndoShell.renameGlobalMaterial) {
-        theMaterialUndoShell.renameGlobalMaterial(project, oldName, newName);
-        return;
-    }
-    project->RenameGlobalMaterial(oldName, newName);
+    theMaterialUndoServices->RenameGlobalMaterial(project, oldName, newName);
 }
 
 void Notify(int32_t parameter)
 {
-    if (theMaterialUndoShell.notifyMaterialPane) theMaterialUndoShell.notifyMaterialPane(parameter);
+    theMaterialUndoServices->NotifyMaterialPane(parameter);
 }
 
 void RedrawAll()
 {
-    if (theMaterialUndoShell.drawGraphicsWindows) theMaterialUndoShell.drawGraphicsWindows();
-    if (theMaterialUndoShell.drawMaterialWindow) theMaterialUndoShell.drawMaterialWindow();
+    theMaterialUndoServices->DrawGraphicsWindows();
+    theMaterialUndoServices->DrawMaterialWindow();
 }
 
 EditableScreen* OwnerOf(Project* project, int32_t ownerKind)
@@ -155,10 +165,7 @@ void UndoEditMaterial::Apply(Project* project, const Material& from, const Mater
         if (Material* m = FindMaterialByName(project->globalMaterials, from.name.c_str())) m->CopySurfaces(to);
         if (nameChanged) RenameGlobal(project, from.name.c_str(), to.name.c_str());
         // The drawing clay follows an edit of "clay".
-        if (theMaterialUndoShell.setModelingClay)
-            theMaterialUndoShell.setModelingClay(FindMaterialByName(project->globalMaterials, "clay"));
-        else
-            project->SelectClayMaterial();
+        theMaterialUndoServices->SetModelingClay(project, FindMaterialByName(project->globalMaterials, "clay"));
         Notify(position | 0x10000);
         return;
     }
@@ -167,10 +174,7 @@ void UndoEditMaterial::Apply(Project* project, const Material& from, const Mater
     EditableScreen* owner = OwnerOf(project, ownerKind);
     if (nameChanged && owner) owner->RenameMaterial(from.name.c_str(), to.name.c_str());
     Material* current = owner ? owner->FindMaterial(to.name.c_str()) : m;
-    if (theMaterialUndoShell.updateEditedScreenMaterial)
-        theMaterialUndoShell.updateEditedScreenMaterial(project, current, ownerKind);
-    else if (current)
-        project->UpdateEditedScreenMaterial(current, ownerKind);
+    theMaterialUndoServices->UpdateEditedScreenMaterial(project, current, ownerKind);
     Notify(position);
 }
 

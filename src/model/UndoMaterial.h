@@ -4,6 +4,7 @@
 // materials in the lists always belong to the lists.
 #pragma once
 
+#include "foundation/Installed.h"
 #include "model/UndoList.h"
 
 #include <cstdint>
@@ -19,20 +20,24 @@ constexpr int32_t kMaterialOwnerFigure = 4;
 // (0xFFFF none), bit 16 the global list.
 constexpr int32_t kMaterialPaneCommand = 11300;
 
-// What the records ask of the project, the frame and the material pane. A
-// null project hook falls back to the work done here on the project's
-// documents; a null window hook does nothing.
-struct MaterialUndoHooks {
-    void (*resolveMaterials)(Project* project) = nullptr;
-    void (*renameGlobalMaterial)(Project* project, const char* oldName, const char* newName) = nullptr;
-    void (*updateEditedScreenMaterial)(Project* project, Material* material, int32_t ownerKind) = nullptr;
+// What the records ask of the project, the frame and the material pane as
+// they replay. The base does the project's own work on its documents and
+// draws nothing; the material pane installs the one that redraws and tells
+// the pane.
+class MaterialUndoServices {
+public:
+    virtual ~MaterialUndoServices() = default;
+    virtual void ResolveMaterials(Project* project);
+    virtual void RenameGlobalMaterial(Project* project, const char* oldName, const char* newName);
+    // material may be null: nothing to update.
+    virtual void UpdateEditedScreenMaterial(Project* project, Material* material, int32_t ownerKind);
     // The drawing clay follows the global material "clay" (null: none).
-    void (*setModelingClay)(Material* clay) = nullptr;
-    void (*notifyMaterialPane)(int32_t parameter) = nullptr;
-    void (*drawGraphicsWindows)() = nullptr;
-    void (*drawMaterialWindow)() = nullptr;
+    virtual void SetModelingClay(Project* project, Material* clay);
+    virtual void NotifyMaterialPane(int32_t parameter) { (void)parameter; }
+    virtual void DrawGraphicsWindows() {}
+    virtual void DrawMaterialWindow() {}
 };
-extern MaterialUndoHooks theMaterialUndoShell;
+extern Installed<MaterialUndoServices> theMaterialUndoServices;
 
 // Shared by the add and delete records: the material leaves its list, or a
 // fresh copy of the saved one goes back.

@@ -63,12 +63,12 @@ protected:
         keptProject = CurrentProject;
         CurrentProject = &project;
         editor->project = &project;
-        theMaterialUndoShell.notifyMaterialPane = [](int32_t p) { notices.push_back(p); };
+        theMaterialUndoServices.Install(&recording);
         notices.clear();
     }
     void TearDown() override
     {
-        theMaterialUndoShell = MaterialUndoHooks{};
+        theMaterialUndoServices.Install(nullptr);
         CopyMaterialToClipboard(nullptr);
         editor->project = nullptr;
         CurrentProject = keptProject;
@@ -105,6 +105,10 @@ protected:
     }
 
     static inline std::vector<int32_t> notices;
+    // Tells what the steps send the pane; draws nothing.
+    struct RecordingNotices : MaterialUndoServices {
+        void NotifyMaterialPane(int32_t p) override { notices.push_back(p); }
+    } recording;
     Project project;
     Project* keptProject = nullptr;
 };
@@ -167,7 +171,7 @@ TEST_F(MaterialCommands, PasteIntoTheObjectAndCancel)
 
 TEST_F(MaterialCommands, UndoingAGlobalAddSendsThePaneItsCommand)
 {
-    theMaterialUndoShell = MaterialUndoHooks{};
+    theMaterialUndoServices.Install(nullptr);
     ConnectMaterialPane();
     MaterialWindow* materials = frame->materials();
     materials->objectList = true;

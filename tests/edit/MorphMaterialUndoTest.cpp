@@ -187,9 +187,14 @@ TEST_F(MorphUndo, SetMorphTargetWithoutPreviousClearsOnUndo)
 // ---- Materials ----
 
 std::vector<int32_t> notices;
-void RecordNotice(int32_t parameter) { notices.push_back(parameter); }
 std::vector<std::string> clays;
-void RecordClay(Material* clay) { clays.push_back(clay ? clay->name + ":" + std::to_string(clay->front->diffuseColor.r) : "none"); }
+struct RecordingMaterialServices : MaterialUndoServices {
+    void NotifyMaterialPane(int32_t parameter) override { notices.push_back(parameter); }
+    void SetModelingClay(Project*, Material* clay) override
+    {
+        clays.push_back(clay ? clay->name + ":" + std::to_string(clay->front->diffuseColor.r) : "none");
+    }
+} recordingServices;
 
 class MaterialRecords : public MaterialUndo {
 protected:
@@ -198,12 +203,11 @@ protected:
         MaterialUndo::SetUp();
         notices.clear();
         clays.clear();
-        theMaterialUndoShell.notifyMaterialPane = RecordNotice;
-        theMaterialUndoShell.setModelingClay = RecordClay;
+        theMaterialUndoServices.Install(&recordingServices);
     }
     void TearDown() override
     {
-        theMaterialUndoShell = MaterialUndoHooks{};
+        theMaterialUndoServices.Install(nullptr);
         MaterialUndo::TearDown();
     }
 };
