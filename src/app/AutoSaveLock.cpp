@@ -53,9 +53,13 @@ void AutoSaveMutex::SetEnabled(bool enable)
 AutoSaveMutex* CreateAutoSaveLock()
 {
     if (!theAutoSaveLock) theAutoSaveLock = new AutoSaveMutex();
-    theProjectShell.setAutosaveEnabled = [](bool on) {
-        if (theAutoSaveLock) theAutoSaveLock->SetEnabled(on);
-    };
+    static class : public AutosaveSwitch {
+        void SetAutosaveEnabled(bool on) override
+        {
+            if (theAutoSaveLock) theAutoSaveLock->SetEnabled(on);
+        }
+    } lockSwitch;
+    theAutosaveSwitch.Install(&lockSwitch);
     return theAutoSaveLock;
 }
 
@@ -63,7 +67,7 @@ void DestroyAutoSaveLock()
 {
     delete theAutoSaveLock;
     theAutoSaveLock = nullptr;
-    theProjectShell.setAutosaveEnabled = nullptr;
+    theAutosaveSwitch.Install(nullptr);
 }
 
 bool AutoSaveActive() { return theAutoSaveLock && theAutoSaveLock->active; }

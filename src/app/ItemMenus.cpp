@@ -244,18 +244,34 @@ void RebuildKind(int kind, Project* project)
 
 void InstallProjectMenuHooks()
 {
-    theProjectShell.addWindowMenuItem = AddWindowMenuItem;
-    theProjectShell.removeWindowMenuItem = RemoveWindowMenuItem;
-    theProjectShell.renameWindowMenuItem = RenameWindowMenuItem;
-    theProjectShell.checkWindowMenuItem = CheckWindowMenuItem;
-    theProjectShell.appendItemMenuEntry = AddItemMenuEntry;
-    theProjectShell.removeItemMenuEntry = RemoveItemMenuEntry;
-    theProjectShell.renameItemMenuEntry = RenameItemMenuEntry;
-    theProjectShell.checkItemMenuEntry = CheckItemMenuEntry;
-    theProjectShell.rebuildItemMenu = RebuildKind;
-    theProjectShell.rebuildItemMenus = [](Project* project) {
-        for (int kind = SCREEN_OBJECT; kind <= SCREEN_SCENE; kind++) RebuildKind(kind, project);
-    };
+    static class : public ProjectMenuEntries {
+        bool AddWindowMenuItem(const char* text, int32_t id) override { return ::AddWindowMenuItem(text, id); }
+        bool RemoveWindowMenuItem(int32_t id) override { return ::RemoveWindowMenuItem(id); }
+        bool RenameWindowMenuItem(const char* text, int32_t id) override
+        {
+            return ::RenameWindowMenuItem(text, id);
+        }
+        bool CheckWindowMenuItem(int32_t id, bool checked) override { return ::CheckWindowMenuItem(id, checked); }
+        void RebuildItemMenus(Project* project) override
+        {
+            for (int kind = SCREEN_OBJECT; kind <= SCREEN_SCENE; kind++) RebuildKind(kind, project);
+        }
+        bool AppendItemMenuEntry(int kind, const char* text, int32_t id) override
+        {
+            return AddItemMenuEntry(kind, text, id);
+        }
+        bool RemoveItemMenuEntry(int kind, int32_t id) override { return ::RemoveItemMenuEntry(kind, id); }
+        bool RenameItemMenuEntry(int kind, const char* text, int32_t id) override
+        {
+            return ::RenameItemMenuEntry(kind, text, id);
+        }
+        bool CheckItemMenuEntry(int kind, int32_t id, int32_t position, bool checked) override
+        {
+            return ::CheckItemMenuEntry(kind, id, position, checked);
+        }
+        void RebuildItemMenu(int kind, Project* project) override { RebuildKind(kind, project); }
+    } menuEntries;
+    theProjectMenuEntries.Install(&menuEntries);
     static class : public MorphMenuChecks {
         bool CheckMorphMenuItem(int32_t id, bool checked) override
         {
@@ -269,15 +285,6 @@ void InstallProjectMenuHooks()
 
 void RemoveProjectMenuHooks()
 {
-    theProjectShell.addWindowMenuItem = nullptr;
-    theProjectShell.removeWindowMenuItem = nullptr;
-    theProjectShell.renameWindowMenuItem = nullptr;
-    theProjectShell.checkWindowMenuItem = nullptr;
-    theProjectShell.appendItemMenuEntry = nullptr;
-    theProjectShell.removeItemMenuEntry = nullptr;
-    theProjectShell.renameItemMenuEntry = nullptr;
-    theProjectShell.checkItemMenuEntry = nullptr;
-    theProjectShell.rebuildItemMenu = nullptr;
-    theProjectShell.rebuildItemMenus = nullptr;
+    theProjectMenuEntries.Install(nullptr);
     theMorphMenuChecks.Install(nullptr);
 }

@@ -673,8 +673,12 @@ void ConnectMaterialPane()
         }
     } paneServices;
     theMaterialUndoServices.Install(&paneServices);
-    theProjectShell.redrawMaterials = [] {
-        if (theFrame) theFrame->DrawMaterialWindow();
-    };
-    theProjectShell.renderMaterialSample = [](Material* material) { RenderMaterialSample(material); };
+    static class : public MaterialDisplay {
+        void Redraw() override
+        {
+            if (theFrame) theFrame->DrawMaterialWindow();
+        }
+        void RenderSample(Material* material) override { RenderMaterialSample(material); }
+    } materialDisplay;
+    theMaterialDisplay.Install(&materialDisplay);
 }

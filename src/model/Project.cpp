@@ -19,7 +19,12 @@ Project* CurrentProject = nullptr;
 OpenProjectList OpenProjects;
 ProjectSettingValues ProjectSettings;
 GridSettings ProgramGridSettings;
-ProjectHooks theProjectShell;
+Installed<ProjectMenuEntries> theProjectMenuEntries;
+Installed<ProjectFrame> theProjectFrame;
+Installed<ProjectDocuments> theProjectDocuments;
+Installed<AutosaveSwitch> theAutosaveSwitch;
+Installed<ProjectCopyWriter> theProjectCopyWriter;
+Installed<MaterialDisplay> theMaterialDisplay;
 
 namespace {
 
@@ -62,8 +67,7 @@ void ReportMenuFailure(bool done)
 
 void CheckWindowMenuItem(const Project* project, bool checked)
 {
-    if (theProjectShell.checkWindowMenuItem)
-        ReportMenuFailure(theProjectShell.checkWindowMenuItem(project->windowMenuId, checked));
+    ReportMenuFailure(theProjectMenuEntries->CheckWindowMenuItem(project->windowMenuId, checked));
 }
 
 void ClearModifiedInChain(NamedItem* first)
@@ -103,7 +107,7 @@ Project::Project()
 Project::~Project()
 {
     if (windowMenuId) {
-        if (theProjectShell.removeWindowMenuItem) ReportMenuFailure(theProjectShell.removeWindowMenuItem(windowMenuId));
+        ReportMenuFailure(theProjectMenuEntries->RemoveWindowMenuItem(windowMenuId));
         std::vector<bool>& taken = OpenProjects.windowMenuIdTaken;
         const size_t slot = static_cast<size_t>(windowMenuId - kFirstWindowMenuId);
         if (slot < taken.size()) taken[slot] = false;
@@ -127,7 +131,7 @@ void Project::SetPath(const char* newPath)
     std::string baseName;
     SplitPath(newPath, nullptr, &baseName, nullptr);
     name = baseName;
-    if (windowMenuId && theProjectShell.renameWindowMenuItem) ReportMenuFailure(theProjectShell.renameWindowMenuItem(name.c_str(), windowMenuId));
+    if (windowMenuId) ReportMenuFailure(theProjectMenuEntries->RenameWindowMenuItem(name.c_str(), windowMenuId));
     fresh = false;
 }
 
@@ -154,16 +158,15 @@ void Project::SetDefaultFontName(const char* text) { typeface = text ? text : ""
 
 void Project::SetTexturePlacementComponent(Animatable* component)
 {
-    if (texturePlacementComponent && theProjectShell.setTexturePlacementMark)
-        theProjectShell.setTexturePlacementMark(texturePlacementComponent, false);
+    if (texturePlacementComponent) theProjectDocuments->SetTexturePlacementMark(texturePlacementComponent, false);
     texturePlacementComponent = component;
-    if (component && theProjectShell.setTexturePlacementMark) theProjectShell.setTexturePlacementMark(component, true);
+    if (component) theProjectDocuments->SetTexturePlacementMark(component, true);
 }
 
 void Project::SetEditedScreen(EditableScreen* screen)
 {
     editedScreen = screen;
-    if (theProjectShell.showItemList) theProjectShell.showItemList(screen);
+    theProjectFrame->ShowItemList(screen);
     FlagGlobalMaterialsInEditedScreen();
     if (screen && screen->GetLayerTable()) screen->UpdateUsedLayers();
 }
@@ -253,8 +256,7 @@ Project* NewProject(const char* name)
     Project** link = &OpenProjects.first;
     while (*link) link = &(*link)->next;
     *link = project;
-    if (theProjectShell.addWindowMenuItem)
-        ReportMenuFailure(theProjectShell.addWindowMenuItem(project->name.c_str(), project->windowMenuId));
+    ReportMenuFailure(theProjectMenuEntries->AddWindowMenuItem(project->name.c_str(), project->windowMenuId));
     return project;
 }
 
@@ -276,7 +278,7 @@ Project* FindProjectByName(const char* name)
 void SetCurrentProject(Project* project)
 {
     if (project == CurrentProject) return;
-    int32_t shownMode = theProjectShell.getEditorMode ? theProjectShell.getEditorMode() : 0;
+    int32_t shownMode = theProjectFrame->EditorMode();
     if (Project* old = CurrentProject) {
         CheckWindowMenuItem(old, false);
         old->StoreGridSettings();
@@ -285,12 +287,12 @@ void SetCurrentProject(Project* project)
     CurrentProject = project;
     if (project) {
         CheckWindowMenuItem(project, true);
-        if (theProjectShell.rebuildItemMenus) theProjectShell.rebuildItemMenus(project);
+        theProjectMenuEntries->RebuildItemMenus(project);
     }
     SetModelingClayMaterial(project ? FindMaterialByName(project->globalMaterials, "clay") : nullptr);
-    if (theProjectShell.setFrameProject) theProjectShell.setFrameProject(project);
+    theProjectFrame->SetFrameProject(project);
     if (!project) return;
-    if (shownMode != 0 && theProjectShell.setEditorMode) theProjectShell.setEditorMode(project->editorMode, true);
+    if (shownMode != 0) theProjectFrame->SetEditorMode(project->editorMode, true);
     project->LoadGridSettings();
 }
 
@@ -308,7 +310,7 @@ void CloseProject(Project* project)
     if (wasCurrent) {
         project->SetEditedScreen(nullptr);
         CheckWindowMenuItem(project, false);
-        if (theProjectShell.resetEditors) theProjectShell.resetEditors();
+        theProjectFrame->ResetEditors();
     }
     if (before) before->next = project->next;
     else OpenProjects.first = project->next;
@@ -317,7 +319,7 @@ void CloseProject(Project* project)
         CurrentProject = nullptr;
         Project* successor = before ? before : OpenProjects.first;
         if (successor) SetCurrentProject(successor);
-        else if (theProjectShell.setFrameProject) theProjectShell.setFrameProject(nullptr);
+        else theProjectFrame->SetFrameProject(nullptr);
     }
     project->next = nullptr;
     delete project;

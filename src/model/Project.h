@@ -4,6 +4,7 @@
 // and exactly one of them (or none) is current.
 #pragma once
 
+#include "foundation/Installed.h"
 #include "foundation/NamedItem.h"
 #include "model/UserViewpoint.h"
 #include "model/RenderImageSize.h"
@@ -142,7 +143,7 @@ public:
     bool RenameScene(EditableScreen* scene, const char* newName);
     bool RenameTexture(ProjectTexture* texture, const char* newName);
     // An empty document under the kind's first free default name, added.
-    // Figures, sequences and scenes need their maker (theProjectShell); null
+    // Figures, sequences and scenes need their maker (theProjectDocuments); null
     // without one.
     Object* NewObject();
     EditableScreen* NewFigure();
@@ -361,71 +362,135 @@ struct GridSettings {
 };
 extern GridSettings ProgramGridSettings;
 
-// Writes a whole project as a copy to an open stream, leaving its modified
-// flags alone; false when the write failed.
-using ProjectCopyWriter = bool (*)(Project* project, FILE* stream);
+// What projects ask of the parts of the program above them: the shell's
+// menus, the frame and its editors, the documents' own code, the autosave
+// lock, the project writer and the material pane. Each is installed by the
+// part that answers it; every base body does what a project does with none
+// installed (nothing; a query answers 0 or null; a menu call answers true,
+// so no failure is reported).
 
-// What projects ask of the application shell and of the parts of the program
-// that hold menus, editors and components. A null hook does nothing (a query
-// answers 0); the menu hooks answer false when the menu call failed.
-struct ProjectHooks {
-    bool (*addWindowMenuItem)(const char* text, int32_t id) = nullptr;
-    bool (*removeWindowMenuItem)(int32_t id) = nullptr;
-    bool (*renameWindowMenuItem)(const char* text, int32_t id) = nullptr;
-    bool (*checkWindowMenuItem)(int32_t id, bool checked) = nullptr;
+// The Window menu lists the open projects, the item menus the current
+// project's objects, figures, sequences and scenes (kind: a ScreenKind). An
+// entry is found by its command id; position, when above 0, also names its
+// entry in a folder submenu. A menu call answers false when it failed.
+class ProjectMenuEntries {
+public:
+    virtual ~ProjectMenuEntries() = default;
+
+    virtual bool AddWindowMenuItem(const char* text, int32_t id) { return (void)text, (void)id, true; }
+    virtual bool RemoveWindowMenuItem(int32_t id) { return (void)id, true; }
+    virtual bool RenameWindowMenuItem(const char* text, int32_t id) { return (void)text, (void)id, true; }
+    virtual bool CheckWindowMenuItem(int32_t id, bool checked) { return (void)id, (void)checked, true; }
     // Lists the project's objects, figures, sequences and scenes in the item
     // menus, the current ones checked.
-    void (*rebuildItemMenus)(Project* project) = nullptr;
-    // The editor the frame shows (0 when none), and switching it.
-    int32_t (*getEditorMode)() = nullptr;
-    void (*setEditorMode)(int32_t mode, bool force) = nullptr;
-    // Hands the current project (or null) to the frame's panes and editors.
-    void (*setFrameProject)(Project* project) = nullptr;
-    // Resets the editors and empties the browser before their project closes.
-    void (*resetEditors)() = nullptr;
-    // Takes or gives up the autosave lock.
-    void (*setAutosaveEnabled)(bool on) = nullptr;
-    // Marks a component as having its texture placed, or unmarks it; does
-    // nothing when it already is in that state.
-    void (*setTexturePlacementMark)(Animatable* component, bool placed) = nullptr;
-    // The writer of autosave copies.
-    ProjectCopyWriter writeProjectCopy = nullptr;
+    virtual void RebuildItemMenus(Project* project) { (void)project; }
 
-    // The item menus of the current project (kind: a ScreenKind). An entry
-    // is found by its command id; position, when above 0, also names its
-    // entry in a folder submenu.
-    bool (*appendItemMenuEntry)(int kind, const char* text, int32_t id) = nullptr;
-    bool (*removeItemMenuEntry)(int kind, int32_t id) = nullptr;
-    bool (*renameItemMenuEntry)(int kind, const char* text, int32_t id) = nullptr;
-    bool (*checkItemMenuEntry)(int kind, int32_t id, int32_t position, bool checked) = nullptr;
+    virtual bool AppendItemMenuEntry(int kind, const char* text, int32_t id)
+    {
+        return (void)kind, (void)text, (void)id, true;
+    }
+    virtual bool RemoveItemMenuEntry(int kind, int32_t id) { return (void)kind, (void)id, true; }
+    virtual bool RenameItemMenuEntry(int kind, const char* text, int32_t id)
+    {
+        return (void)kind, (void)text, (void)id, true;
+    }
+    virtual bool CheckItemMenuEntry(int kind, int32_t id, int32_t position, bool checked)
+    {
+        return (void)kind, (void)id, (void)position, (void)checked, true;
+    }
     // Lists the project's items of the kind again, the current one checked.
-    void (*rebuildItemMenu)(int kind, Project* project) = nullptr;
-    void (*setFrameTitle)(const char* text) = nullptr;
+    virtual void RebuildItemMenu(int kind, Project* project) { (void)kind, (void)project; }
+};
+extern Installed<ProjectMenuEntries> theProjectMenuEntries;
+
+// The frame and its editors, which show the current project.
+class ProjectFrame {
+public:
+    virtual ~ProjectFrame() = default;
+
+    // The editor the frame shows (0 when none), and switching it.
+    virtual int32_t EditorMode() { return 0; }
+    virtual void SetEditorMode(int32_t mode, bool force) { (void)mode, (void)force; }
+    // Hands the current project (or null) to the frame's panes and editors.
+    virtual void SetFrameProject(Project* project) { (void)project; }
+    // Resets the editors and empties the browser before their project closes.
+    virtual void ResetEditors() {}
+    virtual void SetFrameTitle(const char* text) { (void)text; }
     // The frame's item list shows the document (or nothing).
-    void (*showItemList)(EditableScreen* screen) = nullptr;
+    virtual void ShowItemList(EditableScreen* screen) { (void)screen; }
+};
+extern Installed<ProjectFrame> theProjectFrame;
+
+// The documents' own code, which the model does not hold: making figures,
+// sequences and scenes, and telling documents what changed in their project.
+class ProjectDocuments {
+public:
+    virtual ~ProjectDocuments() = default;
+
     // An empty figure, sequence or scene (a scene with its default camera);
-    // objects are made here.
-    EditableScreen* (*makeDocument)(int kind, const char* name) = nullptr;
+    // objects are made by the project itself. Null: none can be made.
+    virtual EditableScreen* MakeDocument(int kind, const char* name) { return (void)kind, (void)name, nullptr; }
     // A sequence or scene became current: the track window and the graph
     // editor follow it.
-    void (*documentSelected)(int kind, EditableScreen* screen) = nullptr;
+    virtual void DocumentSelected(int kind, EditableScreen* screen) { (void)kind, (void)screen; }
     // A scene entered the project (owner set, element scripts checked), or
     // left it (when it was current, the track window is emptied).
-    void (*sceneAdded)(Project* project, EditableScreen* scene) = nullptr;
-    void (*sceneRemoved)(Project* project, EditableScreen* scene, bool wasCurrent) = nullptr;
+    virtual void SceneAdded(Project* project, EditableScreen* scene) { (void)project, (void)scene; }
+    virtual void SceneRemoved(Project* project, EditableScreen* scene, bool wasCurrent)
+    {
+        (void)project, (void)scene, (void)wasCurrent;
+    }
     // The scene rebuilds its sound track from the project's sound format, or
     // binds its sounds again.
-    void (*rebuildSceneSoundTrack)(EditableScreen* scene) = nullptr;
-    void (*rebindSceneSounds)(EditableScreen* scene) = nullptr;
-    // Views and the material pane draw again.
-    void (*redrawMaterials)() = nullptr;
+    virtual void RebuildSceneSoundTrack(EditableScreen* scene) { (void)scene; }
+    virtual void RebindSceneSounds(EditableScreen* scene) { (void)scene; }
     // A DocumentNotice for one document; answers what the document counted.
-    int (*tellDocument)(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
-                        const char* b) = nullptr;
-    // Renders the material's sample image again.
-    void (*renderMaterialSample)(Material* material) = nullptr;
+    virtual int TellDocument(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
+                             const char* b)
+    {
+        return (void)screen, (void)notice, (void)subject, (void)a, (void)b, 0;
+    }
+    // Marks a component as having its texture placed, or unmarks it; does
+    // nothing when it already is in that state.
+    virtual void SetTexturePlacementMark(Animatable* component, bool placed) { (void)component, (void)placed; }
 };
-extern ProjectHooks theProjectShell;
+extern Installed<ProjectDocuments> theProjectDocuments;
+
+// The autosave lock of the running copy of the program.
+class AutosaveSwitch {
+public:
+    virtual ~AutosaveSwitch() = default;
+
+    // Takes or gives up the autosave lock.
+    virtual void SetAutosaveEnabled(bool on) { (void)on; }
+};
+extern Installed<AutosaveSwitch> theAutosaveSwitch;
+
+// The writer of autosave copies, which lives with the project file above the
+// model. Without one no autosave file is made.
+class ProjectCopyWriter {
+public:
+    virtual ~ProjectCopyWriter() = default;
+
+    // Whether Write writes anything at all.
+    virtual bool CanWrite() { return false; }
+    // Writes a whole project as a copy to an open stream, leaving its
+    // modified flags alone; false when the write failed.
+    virtual bool Write(Project* project, FILE* stream) { return (void)project, (void)stream, false; }
+};
+extern Installed<ProjectCopyWriter> theProjectCopyWriter;
+
+// The views and the material pane, which show a project's materials.
+class MaterialDisplay {
+public:
+    virtual ~MaterialDisplay() = default;
+
+    // Views and the material pane draw again.
+    virtual void Redraw() {}
+    // Renders the material's sample image again.
+    virtual void RenderSample(Material* material) { (void)material; }
+};
+extern Installed<MaterialDisplay> theMaterialDisplay;
 
 // Creates a project named by a copy of name, or by MakeUnnamedProjectName
 // when name is null, lists it last and gives it its Window-menu entry. It

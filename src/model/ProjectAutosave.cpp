@@ -69,7 +69,7 @@ bool RenameNoReplace(const char* from, const char* to)
 // once every byte has reached the disk. A failed copy is removed.
 bool WriteAutosaveCopy(Project* project, const std::string& path)
 {
-    if (!theProjectShell.writeProjectCopy) return false;
+    if (!theProjectCopyWriter->CanWrite()) return false;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     FILE* stream = fdopen(fd, "wb");
@@ -78,7 +78,7 @@ bool WriteAutosaveCopy(Project* project, const std::string& path)
         unlink(path.c_str());
         return false;
     }
-    bool written = theProjectShell.writeProjectCopy(project, stream);
+    bool written = theProjectCopyWriter->Write(project, stream);
     written = written && std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fd) == 0;
     written = std::fclose(stream) == 0 && written;
     if (!written) unlink(path.c_str());
@@ -144,7 +144,7 @@ int32_t AutosaveProjects()
     }
     if (failures > 0) {
         ShowMessagef("Autosave disabled");
-        if (theProjectShell.setAutosaveEnabled) theProjectShell.setAutosaveEnabled(false);
+        theAutosaveSwitch->SetAutosaveEnabled(false);
     }
     return successes;
 }

@@ -103,7 +103,7 @@ bool UsesTexture(const Material* m, const TextureObject* texture)
 
 void Redraw()
 {
-    if (theProjectShell.redrawMaterials) theProjectShell.redrawMaterials();
+    theMaterialDisplay->Redraw();
 }
 
 }  // namespace
@@ -118,8 +118,8 @@ bool Project::AddDocument(int kind, EditableScreen* item)
     AppendToItemChain(list.first, static_cast<NamedItem*>(item));
     item->menuId = NextMenuId(kind);
     // The menus list the current project's items only.
-    if (CurrentProject == this && item->menuId && theProjectShell.appendItemMenuEntry)
-        ReportMenuFailure(theProjectShell.appendItemMenuEntry(kind, item->GetName(), item->menuId));
+    if (CurrentProject == this && item->menuId)
+        ReportMenuFailure(theProjectMenuEntries->AppendItemMenuEntry(kind, item->GetName(), item->menuId));
     EditableScreen*& current = Current(*this, kind);
     if (!current) current = item;
 
@@ -143,7 +143,7 @@ bool Project::AddDocument(int kind, EditableScreen* item)
         item->ResolveObjectReferences(this);
         item->ResolveFigureReferences(this);
         item->ResolveSequenceReferences(this);
-        if (theProjectShell.sceneAdded) theProjectShell.sceneAdded(this, item);
+        theProjectDocuments->SceneAdded(this, item);
         break;
     }
     return true;
@@ -178,8 +178,7 @@ bool Project::RenameDocument(int kind, EditableScreen* item, const char* newName
         break;
     default: break;
     }
-    if (CurrentProject == this && theProjectShell.renameItemMenuEntry)
-        ReportMenuFailure(theProjectShell.renameItemMenuEntry(kind, text, item->menuId));
+    if (CurrentProject == this) ReportMenuFailure(theProjectMenuEntries->RenameItemMenuEntry(kind, text, item->menuId));
     return true;
 }
 
@@ -188,7 +187,7 @@ EditableScreen* Project::NewDocument(int kind)
     std::string itemName = List(*this, kind).UniqueNameFromFormat(kProjectItemKinds[kind].nameFormat, 1);
     EditableScreen* item = nullptr;
     if (kind == SCREEN_OBJECT) item = new Object(itemName.c_str());
-    else if (theProjectShell.makeDocument) item = theProjectShell.makeDocument(kind, itemName.c_str());
+    else item = theProjectDocuments->MakeDocument(kind, itemName.c_str());
     if (!item) return nullptr;
     if (!AddDocument(kind, item)) {
         delete item;
@@ -205,19 +204,18 @@ void Project::SelectDocument(int kind, EditableScreen* item)
     }
     bool shown = CurrentProject == this;
     auto check = [&](EditableScreen* d, bool on) {
-        if (!shown || !d || !theProjectShell.checkItemMenuEntry) return;
-        ReportMenuFailure(theProjectShell.checkItemMenuEntry(kind, d->menuId, d->menuPosition, on));
+        if (!shown || !d) return;
+        ReportMenuFailure(theProjectMenuEntries->CheckItemMenuEntry(kind, d->menuId, d->menuPosition, on));
     };
     EditableScreen*& current = Current(*this, kind);
     check(current, false);
     current = item;
     SetEditedScreen(item);
     check(item, true);
-    if (theProjectShell.setFrameTitle)
-        theProjectShell.setFrameTitle((std::string(kProjectItemKinds[kind].statusText) + item->GetName()).c_str());
+    theProjectFrame->SetFrameTitle((std::string(kProjectItemKinds[kind].statusText) + item->GetName()).c_str());
     if (kind == SCREEN_SEQUENCE || kind == SCREEN_SCENE) {
         item->RecomputeTracks();
-        if (theProjectShell.documentSelected) theProjectShell.documentSelected(kind, item);
+        theProjectDocuments->DocumentSelected(kind, item);
     }
 }
 
@@ -248,13 +246,12 @@ bool Project::RemoveDocument(int kind, EditableScreen* item)
         item->ResolveObjectReferences(this);
         item->ResolveFigureReferences(this);
         item->ResolveSequenceReferences(this);
-        if (theProjectShell.sceneRemoved) theProjectShell.sceneRemoved(this, item, wasCurrent);
+        theProjectDocuments->SceneRemoved(this, item, wasCurrent);
         break;
     }
     if (CurrentProject == this) {
-        if (kind != SCREEN_OBJECT && theProjectShell.removeItemMenuEntry)
-            ReportMenuFailure(theProjectShell.removeItemMenuEntry(kind, item->menuId));
-        if (theProjectShell.rebuildItemMenu) theProjectShell.rebuildItemMenu(kind, this);
+        if (kind != SCREEN_OBJECT) ReportMenuFailure(theProjectMenuEntries->RemoveItemMenuEntry(kind, item->menuId));
+        theProjectMenuEntries->RebuildItemMenu(kind, this);
     }
     return true;
 }
@@ -309,7 +306,7 @@ int Project::ImportDocuments(int kind, Project* source)
         if (!newName.empty()) item->SetName(newName.c_str());
         if (!folder.empty()) {
             item->SetFolder(folder.c_str());
-            if (CurrentProject == this && theProjectShell.rebuildItemMenu) theProjectShell.rebuildItemMenu(kind, this);
+            if (CurrentProject == this) theProjectMenuEntries->RebuildItemMenu(kind, this);
         }
         add(item);
     }
@@ -530,7 +527,7 @@ void Project::SetSoundSpec(int32_t bits, int32_t channelCount, int32_t rate)
     bitsPerSample = bits;
     channels = channelCount;
     sampleRate = rate;
-    if (theProjectShell.rebuildSceneSoundTrack) ForEach(scenes, theProjectShell.rebuildSceneSoundTrack);
+    ForEach(scenes, [](EditableScreen* scene) { theProjectDocuments->RebuildSceneSoundTrack(scene); });
 }
 
 bool Project::UpdateSoundSpec()
@@ -542,7 +539,7 @@ bool Project::UpdateSoundSpec()
         bitsPerSample = sound.bitsPerSample;
         channels = sound.channels;
         sampleRate = sound.sampleRate;
-        if (theProjectShell.rebuildSceneSoundTrack) ForEach(scenes, theProjectShell.rebuildSceneSoundTrack);
+        ForEach(scenes, [](EditableScreen* scene) { theProjectDocuments->RebuildSceneSoundTrack(scene); });
         return true;
     }
     return false;
@@ -551,7 +548,7 @@ bool Project::UpdateSoundSpec()
 void Project::RebindSounds()
 {
     UpdateSoundSpec();
-    if (theProjectShell.rebindSceneSounds) ForEach(scenes, theProjectShell.rebindSceneSounds);
+    ForEach(scenes, [](EditableScreen* scene) { theProjectDocuments->RebindSceneSounds(scene); });
 }
 
 // ---------------------------------------------------------------- materials
@@ -773,7 +770,7 @@ namespace {
 int Tell(EditableScreen* d, int notice, EditableScreen* subject = nullptr, const char* a = nullptr,
          const char* b = nullptr)
 {
-    return theProjectShell.tellDocument ? theProjectShell.tellDocument(d, notice, subject, a, b) : 0;
+    return theProjectDocuments->TellDocument(d, notice, subject, a, b);
 }
 
 }  // namespace
@@ -813,9 +810,8 @@ int Project::MorphTargetsChanged(EditableScreen* object, const char* targetName)
 
 void Project::RefreshObjectMaterialSamples()
 {
-    if (!theProjectShell.renderMaterialSample) return;
     ForEach(objects, [](EditableScreen* d) {
         for (Material* m = d->GetMaterials(); m; m = m->next)
-            if (m->sampleOutOfDate) theProjectShell.renderMaterialSample(m);
+            if (m->sampleOutOfDate) theMaterialDisplay->RenderSample(m);
     });
 }

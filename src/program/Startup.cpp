@@ -363,17 +363,23 @@ void InstallProgramTop()
 void ConnectProjectsToFrame()
 {
     // The current project is the one the editors and views show.
-    theProjectShell.setFrameProject = [](Project* project) {
-        if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->SetProject(project);
-    };
-    theProjectShell.getEditorMode = []() -> int32_t { return theFrame ? theFrame->GetEditMode() : 0; };
-    theProjectShell.setEditorMode = [](int32_t mode, bool force) { ChangeEditMode(mode, force); };
-    theProjectShell.resetEditors = []() {
-        if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->ClearDocuments();
-    };
-    theProjectShell.setFrameTitle = [](const char* text) {
-        if (theFrame) theFrame->SetTitleText(text);
-    };
+    static class : public ProjectFrame {
+        int32_t EditorMode() override { return theFrame ? theFrame->GetEditMode() : 0; }
+        void SetEditorMode(int32_t mode, bool force) override { ChangeEditMode(mode, force); }
+        void SetFrameProject(Project* project) override
+        {
+            if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->SetProject(project);
+        }
+        void ResetEditors() override
+        {
+            if (GraphicsArea* g = theFrame ? theFrame->graphics() : nullptr) g->ClearDocuments();
+        }
+        void SetFrameTitle(const char* text) override
+        {
+            if (theFrame) theFrame->SetTitleText(text);
+        }
+    } projectFrame;
+    theProjectFrame.Install(&projectFrame);
     InstallProjectMenuHooks();
     ConnectMaterialPane();
 }
@@ -611,11 +617,7 @@ bool ExitInstance()
     theShell.pickDevice.reset();
     theShell.gdiDevice.reset();
     // 10-11.
-    theProjectShell.setFrameProject = nullptr;
-    theProjectShell.getEditorMode = nullptr;
-    theProjectShell.setEditorMode = nullptr;
-    theProjectShell.resetEditors = nullptr;
-    theProjectShell.setFrameTitle = nullptr;
+    theProjectFrame.Install(nullptr);
     RemoveProjectMenuHooks();
     DestroyAutoSaveLock();
     DestroyOSContainer();

@@ -601,7 +601,14 @@ bool WriteProjectCopy(Project* project, FILE* stream)
     return good;
 }
 
-void InstallProjectFileWriter() { theProjectShell.writeProjectCopy = WriteProjectCopy; }
+void InstallProjectFileWriter()
+{
+    static class : public ProjectCopyWriter {
+        bool CanWrite() override { return true; }
+        bool Write(Project* project, FILE* stream) override { return WriteProjectCopy(project, stream); }
+    } writer;
+    theProjectCopyWriter.Install(&writer);
+}
 
 // ------------------------------------------------------------ partial files
 

@@ -111,7 +111,7 @@ TEST_F(AutoSaveLockTest, CrashedHolderLeavesTheLockFree)
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(next->active);
     // A copy that could not be written switches autosave off through it.
-    theProjectShell.setAutosaveEnabled(false);
+    theAutosaveSwitch->SetAutosaveEnabled(false);
     EXPECT_FALSE(next->enabled || next->owned || AutoSaveActive());
 
     // The lock file is the user's alone.

@@ -14,7 +14,7 @@
 TEST(Startup, InstallsEveryProgramService)
 {
     theMaterialServices = MaterialServices{};
-    theProjectShell.writeProjectCopy = nullptr;
+    theProjectCopyWriter.Install(nullptr);
     theMeshCacheDrawing = MeshCacheDrawing{};
     auto previousSignal = std::signal(SIGXFSZ, SIG_DFL);
 
@@ -25,7 +25,7 @@ TEST(Startup, InstallsEveryProgramService)
     EXPECT_NE(theMaterialServices.bumpMapForm, nullptr);
     EXPECT_NE(theMaterialServices.markTextureUsed, nullptr);
     EXPECT_NE(theMaterialServices.queueGLDeletion, nullptr);
-    EXPECT_NE(theProjectShell.writeProjectCopy, nullptr);
+    EXPECT_TRUE(theProjectCopyWriter->CanWrite());
     EXPECT_NE(theMeshCacheDrawing.wireframe, nullptr);
     EXPECT_NE(theMeshCacheDrawing.shaded, nullptr);
     EXPECT_NE(theMeshCacheDrawing.lines, nullptr);

@@ -77,7 +77,11 @@ protected:
         CopyWriter::Count() = 0;
         CopyWriter::Fail() = false;
         CopyWriter::Check() = nullptr;
-        theProjectShell.writeProjectCopy = CopyWriter::Write;
+        static class : public ProjectCopyWriter {
+            bool CanWrite() override { return true; }
+            bool Write(Project* project, FILE* stream) override { return CopyWriter::Write(project, stream); }
+        } writer;
+        theProjectCopyWriter.Install(&writer);
     }
     void TearDown() override
     {

@@ -60,21 +60,37 @@ protected:
         ProjectTest::SetUp();
         KindDocument::Log().clear();
         KindDocument::Destroyed().clear();
-        theProjectShell.appendItemMenuEntry = [](int kind, const char* text, int32_t id) {
-            return Record("append " + std::to_string(kind) + " " + text + " " + std::to_string(id));
-        };
-        theProjectShell.removeItemMenuEntry = [](int kind, int32_t id) {
-            return Record("remove " + std::to_string(kind) + " " + std::to_string(id));
-        };
-        theProjectShell.renameItemMenuEntry = [](int kind, const char* text, int32_t id) {
-            return Record("rename " + std::to_string(kind) + " " + text + " " + std::to_string(id));
-        };
-        theProjectShell.checkItemMenuEntry = [](int kind, int32_t id, int32_t, bool on) {
-            return Record((on ? "check " : "uncheck ") + std::to_string(kind) + " " + std::to_string(id));
-        };
-        theProjectShell.rebuildItemMenu = [](int kind, Project*) { Record("rebuild " + std::to_string(kind)); };
-        theProjectShell.setFrameTitle = [](const char* text) { Record(std::string("title ") + text); };
+        static RecordingItemMenus menus;
+        static RecordingTitle frame;
+        theProjectMenuEntries.Install(&menus);
+        theProjectFrame.Install(&frame);
     }
+
+    // The item menus and the frame title record too.
+    class RecordingItemMenus : public RecordingMenus {
+    public:
+        bool AppendItemMenuEntry(int kind, const char* text, int32_t id) override
+        {
+            return Record("append " + std::to_string(kind) + " " + text + " " + std::to_string(id));
+        }
+        bool RemoveItemMenuEntry(int kind, int32_t id) override
+        {
+            return Record("remove " + std::to_string(kind) + " " + std::to_string(id));
+        }
+        bool RenameItemMenuEntry(int kind, const char* text, int32_t id) override
+        {
+            return Record("rename " + std::to_string(kind) + " " + text + " " + std::to_string(id));
+        }
+        bool CheckItemMenuEntry(int kind, int32_t id, int32_t, bool on) override
+        {
+            return Record((on ? "check " : "uncheck ") + std::to_string(kind) + " " + std::to_string(id));
+        }
+        void RebuildItemMenu(int kind, Project*) override { Record("rebuild " + std::to_string(kind)); }
+    };
+    class RecordingTitle : public RecordingFrame {
+    public:
+        void SetFrameTitle(const char* text) override { Record(std::string("title ") + text); }
+    };
     void TearDown() override
     {
         SetDialogResponder({});
@@ -141,9 +157,10 @@ TEST_F(ProjectContentsTest, NewItemsTakeTheFirstFreeNameAndTheNextMenuId)
     EXPECT_TRUE(TakeCalls().empty());
     // Without their maker there are no new figures, sequences or scenes.
     EXPECT_EQ(q->NewFigure(), nullptr);
-    theProjectShell.makeDocument = [](int kind, const char* name) -> EditableScreen* {
-        return new KindDocument(kind, name);
-    };
+    static class : public ProjectDocuments {
+        EditableScreen* MakeDocument(int kind, const char* name) override { return new KindDocument(kind, name); }
+    } maker;
+    theProjectDocuments.Install(&maker);
     EXPECT_EQ(q->NewScene()->name, "scene01");
     EXPECT_EQ(q->NewFigure()->name, "figure01");
 }
@@ -410,7 +427,10 @@ TEST_F(ProjectContentsTest, SoundFormatChangesRebuildTheScenesOnlyWhenItDiffers)
 {
     static int rebuilt;
     rebuilt = 0;
-    theProjectShell.rebuildSceneSoundTrack = [](EditableScreen*) { rebuilt++; };
+    static class : public ProjectDocuments {
+        void RebuildSceneSoundTrack(EditableScreen*) override { rebuilt++; }
+    } scenes;
+    theProjectDocuments.Install(&scenes);
     Project* p = NewProject("p");
     Add(p, SCREEN_SCENE, "one");
     Add(p, SCREEN_SCENE, "two");
@@ -462,14 +482,17 @@ TEST_F(ProjectContentsTest, EditedScreenMaterialsAndMarks)
 
 TEST_F(ProjectContentsTest, NoticesReachTheDocumentsThatHoldReferences)
 {
-    theProjectShell.tellDocument = [](EditableScreen* d, int notice, EditableScreen* subject, const char* a,
-                                   const char*) {
-        std::string call = d->name + " " + std::to_string(notice);
-        if (subject) call += " " + subject->name;
-        if (a) call += " " + std::string(a);
-        Record(call);
-        return 2;
-    };
+    static class : public ProjectDocuments {
+        int TellDocument(EditableScreen* d, int notice, EditableScreen* subject, const char* a, const char*) override
+        {
+            std::string call = d->name + " " + std::to_string(notice);
+            if (subject) call += " " + subject->name;
+            if (a) call += " " + std::string(a);
+            Record(call);
+            return 2;
+        }
+    } documents;
+    theProjectDocuments.Install(&documents);
     Project* p = NewProject("p");
     KindDocument* box = Add(p, SCREEN_OBJECT, "box");
     KindDocument* walker = Add(p, SCREEN_FIGURE, "walker");

@@ -129,9 +129,13 @@ TEST_F(ProjectTest, TexturePlacementMovesFromComponentToComponent)
 {
     static Strings marks;
     marks.clear();
-    theProjectShell.setTexturePlacementMark = [](Animatable* c, bool on) {
-        marks.push_back(std::string(on ? "mark " : "unmark ") + c->GetName());
-    };
+    static class : public ProjectDocuments {
+        void SetTexturePlacementMark(Animatable* c, bool on) override
+        {
+            marks.push_back(std::string(on ? "mark " : "unmark ") + c->GetName());
+        }
+    } documents;
+    theProjectDocuments.Install(&documents);
     struct Part : Animatable {
         using Animatable::Animatable;
         const char* GetClassName() override { return "Part"; }

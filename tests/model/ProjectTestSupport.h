@@ -51,34 +51,61 @@ protected:
         HeadlessTest::TearDown();
     }
 
+    // The Window menu and the frame record what they are asked; the item
+    // menus and the frame title answer as none were installed.
+    class RecordingMenus : public ProjectMenuEntries {
+    public:
+        bool AddWindowMenuItem(const char* text, int32_t id) override
+        {
+            return Record("add " + std::string(text) + " " + std::to_string(id));
+        }
+        bool RemoveWindowMenuItem(int32_t id) override { return Record("remove " + std::to_string(id)); }
+        bool RenameWindowMenuItem(const char* text, int32_t id) override
+        {
+            return Record("rename " + std::string(text) + " " + std::to_string(id));
+        }
+        bool CheckWindowMenuItem(int32_t id, bool on) override
+        {
+            return Record((on ? "check " : "uncheck ") + std::to_string(id));
+        }
+        void RebuildItemMenus(Project* p) override { Record("menus " + p->name); }
+    };
+    class RecordingFrame : public ProjectFrame {
+    public:
+        int32_t EditorMode() override { return ShownMode(); }
+        void SetEditorMode(int32_t mode, bool force) override
+        {
+            ShownMode() = mode;
+            Record("editor " + std::to_string(mode) + (force ? " forced" : ""));
+        }
+        void SetFrameProject(Project* p) override { Record("frame " + (p ? p->name : std::string("none"))); }
+        void ResetEditors() override { Record("reset editors"); }
+    };
+    class RecordingAutosaveSwitch : public AutosaveSwitch {
+    public:
+        void SetAutosaveEnabled(bool on) override { Record(on ? "autosave on" : "autosave off"); }
+    };
+
     static void InstallHooks()
     {
         Calls().clear();
-        theProjectShell.addWindowMenuItem = [](const char* text, int32_t id) {
-            return Record("add " + std::string(text) + " " + std::to_string(id));
-        };
-        theProjectShell.removeWindowMenuItem = [](int32_t id) { return Record("remove " + std::to_string(id)); };
-        theProjectShell.renameWindowMenuItem = [](const char* text, int32_t id) {
-            return Record("rename " + std::string(text) + " " + std::to_string(id));
-        };
-        theProjectShell.checkWindowMenuItem = [](int32_t id, bool on) {
-            return Record((on ? "check " : "uncheck ") + std::to_string(id));
-        };
-        theProjectShell.rebuildItemMenus = [](Project* p) { Record("menus " + p->name); };
-        theProjectShell.getEditorMode = [] { return ShownMode(); };
-        theProjectShell.setEditorMode = [](int32_t mode, bool force) {
-            ShownMode() = mode;
-            Record("editor " + std::to_string(mode) + (force ? " forced" : ""));
-        };
-        theProjectShell.setFrameProject = [](Project* p) { Record("frame " + (p ? p->name : std::string("none"))); };
-        theProjectShell.resetEditors = [] { Record("reset editors"); };
-        theProjectShell.setAutosaveEnabled = [](bool on) { Record(on ? "autosave on" : "autosave off"); };
+        static RecordingMenus menus;
+        static RecordingFrame frame;
+        static RecordingAutosaveSwitch autosave;
+        theProjectMenuEntries.Install(&menus);
+        theProjectFrame.Install(&frame);
+        theAutosaveSwitch.Install(&autosave);
     }
 
     // Closes whatever a test left open and restores every program-wide value.
     static void Reset()
     {
-        theProjectShell = ProjectHooks{};
+        theProjectMenuEntries.Install(nullptr);
+        theProjectFrame.Install(nullptr);
+        theProjectDocuments.Install(nullptr);
+        theAutosaveSwitch.Install(nullptr);
+        theProjectCopyWriter.Install(nullptr);
+        theMaterialDisplay.Install(nullptr);
         CurrentProject = nullptr;
         while (OpenProjects.first) CloseProject(OpenProjects.first);
         OpenProjects = OpenProjectList{};

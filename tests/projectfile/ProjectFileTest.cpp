@@ -441,7 +441,7 @@ TEST_F(ProjectFileTest, AutosaveWritesThroughTheProjectWriter)
     char* buffer = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);
-    EXPECT_TRUE(theProjectShell.writeProjectCopy(p, stream));
+    EXPECT_TRUE(theProjectCopyWriter->Write(p, stream));
     std::fclose(stream);
     std::string text(buffer, size);
     std::free(buffer);
