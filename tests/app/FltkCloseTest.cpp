@@ -35,9 +35,17 @@ TEST_F(FltkClose, TheCloseBoxWithAChangedProjectAsksAndEscapeKeepsEverything)
     std::atomic<bool> answered{false};
     std::atomic<int> found{-1};
     std::thread answer([&] {
-        found = Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Yes, No, or Cancel[?]$' >/dev/null");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shell("xdotool key Escape");
+        const std::string box = "--onlyvisible --name '^Yes, No, or Cancel[?]$'";
+        found = Shell("timeout 10 xdotool search --sync " + box + " >/dev/null");
+        // With no window manager the box has the keyboard only once it is
+        // given it: focus it and press Escape until it goes (a key sent
+        // before the box takes focus is lost, and the box would wait forever).
+        for (int attempt = 0; attempt < 20 && found == 0; attempt++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Shell("xdotool search " + box + " windowfocus --sync key Escape >/dev/null 2>&1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (Shell("xdotool search " + box + " >/dev/null 2>&1") != 0) break;
+        }
         answered = true;
     });
     ASSERT_TRUE(plat::SendCloseRequest(main));
