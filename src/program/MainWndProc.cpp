@@ -193,7 +193,7 @@ bool SwitchesEditorOrProject(int32_t signedId)
     return id == CMD_FILE_NEW || id == CMD_FILE_OPEN || id == CMD_FILE_CLOSE || id == CMD_FILE_EXIT ||
            id == CMD_FILE_BROWSE || (id >= CMD_RECENT_FILE_FIRST && id <= CMD_RECENT_FILE_LAST) ||
            (id >= CMD_MODE_OBJECT && id <= CMD_SET_EDIT_MODE) || id == 320 || id == 321 ||
-           (signedId >= kFirstWindowMenuId && signedId < 1102);
+           (signedId >= kFirstWindowMenuId && signedId <= kLastWindowMenuId);
 }
 
 LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -275,7 +275,7 @@ LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
         RecentFileCommand(id - firstRecent);
         return 1;
     }
-    if (id >= kFirstWindowMenuId && id <= 1102) {
+    if (id >= kFirstWindowMenuId && id <= kLastWindowMenuId) {
         WindowMenuProject(id);
         return 1;
     }

@@ -316,6 +316,17 @@ TEST_F(MainWindow, WindowMenuIdsSwitchToTheirProjectAndOthersDoNothing)
     EXPECT_EQ(CurrentProject, b);
 }
 
+// The Window menu's projects end at 1100: the Render menu's commands after it
+// (Render Movie 1101, Render Image 1102) are not taken for projects; they go on
+// to the default procedure, and nothing answers Render Movie there yet.
+TEST_F(MainWindow, OnlyTheWindowMenuBlockNamesProjects)
+{
+    ChangedProject("a");
+    EXPECT_EQ(plat::SendMessage(main, plat::WM_COMMAND, static_cast<plat::WPARAM>(CMD_RENDER_MOVIE), 0), 0);
+    // An id of the block without a project is handled, and does nothing.
+    EXPECT_EQ(plat::SendMessage(main, plat::WM_COMMAND, static_cast<plat::WPARAM>(kLastWindowMenuId), 0), 1);
+}
+
 TEST_F(MainWindow, NewMakesACurrentProjectAndBrowseShowsTheChosenFolder)
 {
     Project* before = CurrentProject;
