@@ -56,10 +56,17 @@ void SimpleSolid::LinkEdgePointTwins(int a, int b, int na, int nb)
         SetMirrorPair(nb, na);
 }
 
-bool SimpleSolid::Bevel(MeshEditMap& record)
+bool SimpleSolid::Bevel(MeshEditMap& record) const
 {
-    // 1. Common start.
-    ClearMarks();
+    // 1. Common start. Nothing selected, nothing to bevel: no clone is made.
+    bool anySelected = false;
+    for (int i = 0; i < pointCount && !anySelected; i++) anySelected = (pointFlags[i] & SP_SELECTED) != 0;
+    for (int e = 1; e < edgeCount && !anySelected; e++) anySelected = (edges[e].flags & EDGE_SELECTED) != 0;
+    for (int f = 0; f < faceCount && !anySelected; f++) anySelected = IsFaceSelected(f);
+    if (!anySelected) return false;
+    // The edge selection and the marks below are worked out in the clone;
+    // this mesh is only read, so Cancel and Undo find it as it was.
+    SimpleSolid& mesh = StoreDragClone(*this, record);
     std::vector<int32_t> face1, face2, uses;
     BuildEdgeFaceTable(face1, face2, uses);
     auto twoFaces = [&](int e) { return uses[e] == 2 && face2[e] >= 0; };
@@ -68,10 +75,8 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
     auto faceSelected = [this](int f) { return f >= 0 && IsDragFaceSelected(*this, f); };
 
     // 2. The border edges of selected faces become the edge selection.
-    bool selectionChanged = false;
     for (int e = 1; e < edgeCount; e++) {
-        uint32_t& flags = edges[e].flags;
-        const uint32_t before = flags;
+        uint32_t& flags = mesh.edges[e].flags;
         if (twoFaces(e)) {
             const bool s1 = faceSelected(face1[e]), s2 = faceSelected(face2[e]);
             if (s1 && s2)
@@ -81,9 +86,7 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
         } else if (uses[e] != 1) {
             flags &= ~EDGE_SELECTED;
         }
-        selectionChanged |= flags != before;
     }
-    if (selectionChanged) MarkEdgeDisplay();
 
     // 3. Bevel edges, each with the material and flags of its face with the
     // lower slot (the second face's on a tie). Every edge with faces gets one,
@@ -98,22 +101,22 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
         edgeFlags[e] = faces[f].flags;
     }
     const MeshEdgeIndex edgeIndex(*this);
-    const std::vector<uint8_t> edgeSelected = MirrorClosedEdgeSelection(*this, edgeIndex);
+    const std::vector<uint8_t> edgeSelected = MirrorClosedEdgeSelection(mesh, edgeIndex);
     std::vector<uint8_t> bevelEdge(std::max(edgeCount, 0), 0);
     bool anyBevel = false;
     for (int e = 1; e < edgeCount; e++) {
         if (!edgeSelected[e] || !twoFaces(e)) continue;
         bevelEdge[e] = 1;
         anyBevel = true;
-        edges[e].flags |= EDGE_MARK;
-        pointFlags[edges[e].p] |= SP_MARK;
-        pointFlags[edges[e].q] |= SP_MARK;
+        mesh.edges[e].flags |= EDGE_MARK;
+        mesh.pointFlags[edges[e].p] |= SP_MARK;
+        mesh.pointFlags[edges[e].q] |= SP_MARK;
     }
 
     // 4. Corner points: selected points that are not already bevelled, not on
     // an edge without exactly two faces and not a corner of a selected face.
     std::vector<uint8_t> excluded(pointCount, 0);
-    for (int i = 0; i < pointCount; i++) excluded[i] = (pointFlags[i] & SP_MARK) != 0;
+    for (int i = 0; i < pointCount; i++) excluded[i] = (mesh.pointFlags[i] & SP_MARK) != 0;
     for (int e = 1; e < edgeCount; e++)
         if (!twoFaces(e)) excluded[edges[e].p] = excluded[edges[e].q] = 1;
     for (int f = 0; f < faceCount; f++) {
@@ -130,13 +133,13 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
     bool anyCorner = false;
     for (int i = 0; i < pointCount; i++) {
         if (pointSelected(i) && !excluded[i]) {
-            pointFlags[i] |= SP_MARK;
+            mesh.pointFlags[i] |= SP_MARK;
             anyCorner = true;
         }
     }
 
     // 5. Nothing to bevel.
-    if (!anyBevel && !anyCorner) return false;
+    if (!anyBevel && !anyCorner) return DropDragClone(record);
 
     // 6. Edges with more than two faces next to a bevel edge cannot be bevelled.
     std::vector<uint8_t> nearCrowded(pointCount, 0);
@@ -150,17 +153,16 @@ bool SimpleSolid::Bevel(MeshEditMap& record)
         for (int e = 1; e < edgeCount; e++) {
             if (bevelEdge[e] && (nearCrowded[edges[e].p] || nearCrowded[edges[e].q])) {
                 ShowMessage2("Cannot bevel edges with more than two faces (violet edges)", "or edges adjacent to them");
-                return false;
+                return DropDragClone(record);
             }
         }
     }
 
     // Which points are bevelled, before points on loose edges are spared.
     std::vector<uint8_t> bevelled(pointCount, 0);
-    for (int i = 0; i < pointCount; i++) bevelled[i] = (pointFlags[i] & SP_MARK) != 0;
+    for (int i = 0; i < pointCount; i++) bevelled[i] = (mesh.pointFlags[i] & SP_MARK) != 0;
 
-    // 7. The clone; a new point near every bevelled end of every other edge with faces.
-    SimpleSolid& mesh = StoreDragClone(*this, record);
+    // 7. A new point near every bevelled end of every other edge with faces.
     const int oldPoints = pointCount;
     std::vector<int32_t> edgePoint(2 * static_cast<size_t>(std::max(edgeCount, 0)), -1);
     std::vector<int32_t> otherSide(edgePoint.size(), -1);

@@ -8,12 +8,13 @@
 #include "mesh/SimpleSolid.h"
 #include "mesh/SplitFaces.h"
 
+#include <algorithm>
 #include <vector>
 
-bool SimpleSolid::BumpFaces(MeshEditMap& record)
+bool SimpleSolid::BumpFaces(MeshEditMap& record) const
 {
-    // 1. Common start.
-    ClearMarks();
+    // 1. Common start: the region is worked out aside, this mesh is only read.
+    std::vector<uint8_t> inRegion(std::max(pointCount, 0), 0);
 
     // 2. The corner points of the selected faces, and how often selected faces
     // use each edge. A face counts with its mirror face, so both sides rise.
@@ -22,7 +23,7 @@ bool SimpleSolid::BumpFaces(MeshEditMap& record)
         if (!IsDragFaceSelected(*this, f)) continue;
         for (int k = 0; k < faces[f].edgeCount; k++) {
             const int p = GetFacePoint(f, k);
-            if (ValidPoint(p)) pointFlags[p] |= SP_MARK;
+            if (ValidPoint(p)) inRegion[p] = 1;
             const int e = EdgeIndex(FaceEdgeAt(f, k));
             if (e > 0) selectedUse[e]++;
         }
@@ -30,23 +31,21 @@ bool SimpleSolid::BumpFaces(MeshEditMap& record)
 
     // 3. Edges leading away from the region, and chords of unselected faces
     // between two of its points.
-    bool anyMarked = false;
+    std::vector<int32_t> leading;
     for (int e = 1; e < edgeCount; e++) {
-        const bool p = (pointFlags[edges[e].p] & SP_MARK) != 0, q = (pointFlags[edges[e].q] & SP_MARK) != 0;
-        if (p != q || (p && q && selectedUse[e] == 0)) {
-            edges[e].flags |= EDGE_MARK;
-            anyMarked = true;
-        }
+        const bool p = inRegion[edges[e].p] != 0, q = inRegion[edges[e].q] != 0;
+        if (p != q || (p && q && selectedUse[e] == 0)) leading.push_back(e);
     }
 
     // 4. Nothing leads away: the region is the whole of its piece.
-    if (!anyMarked) return false;
+    if (leading.empty()) return false;
 
-    // 5. The clone starts with no point or edge selected; the edge marks stay.
+    // 5. The clone starts with no point or edge selected; the edges leading
+    // away are marked for the split.
     SimpleSolid& mesh = StoreDragClone(*this, record);
     mesh.DeselectAllPoints();
     mesh.DeselectAllEdges();
-    for (int i = 0; i < mesh.pointCount; i++) mesh.pointFlags[i] &= static_cast<uint8_t>(~SP_MARK);
+    for (const int e : leading) mesh.edges[e].flags |= EDGE_MARK;
 
     // 6. The shoulder: every marked edge split at its middle, the faces around
     // cut through the new points. The engine recomputes the normals.

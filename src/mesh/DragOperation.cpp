@@ -112,10 +112,19 @@ SimpleSolid& StoreDragClone(const SimpleSolid& current, MeshEditMap& record)
 {
     record.mesh.reset();
     record.mesh = current.Clone();
+    // Marks left in the source by an earlier command are no deletion requests.
+    record.mesh->ClearMarks();
     // A clone has no lookup lists: without them every face the operation
     // closes scans all edges for each of its own.
     record.mesh->BuildEdgeLookup();
     return *record.mesh;
+}
+
+bool DropDragClone(MeshEditMap& record)
+{
+    record.mesh.reset();
+    record.Reset();
+    return false;
 }
 
 int AddDragPoint(SimpleSolid& mesh, MeshEditMap& record, const Point3& base, const Point3& direction, float offset)

@@ -2,10 +2,11 @@
 // bump, shell, slide, extrude edges).
 //
 // A drag operation is a SimpleSolid member taking a MeshEditMap. It runs once,
-// when the drag starts, on the component's current mesh: it clears the scratch
-// marks of that mesh, stores a clone in the record, builds the new topology in
-// the clone and lists the points the drag moves (base + amount * direction).
-// The current mesh is only read apart from its marks. Marks in the clone are
+// when the drag starts, on the component's current mesh: it stores a clone in
+// the record, builds the new topology in the clone and lists the points the
+// drag moves (base + amount * direction). The current mesh is only read (the
+// operations are const members): its flags and selection stay as they were,
+// so that Cancel and Undo give it back bit for bit. Marks in the clone are
 // deletion requests for the commit: SP_MARK points, EDGE_MARK edges and
 // FACE_MARK faces. It returns false, leaving the record without a mesh, when
 // there is nothing to do or after a notice.
@@ -108,11 +109,15 @@ private:
 
 // ---- Helpers of the operations ----
 
-// Common start, after the marks were cleared and work was found: frees the
-// record's mesh, stores a clone of current there and returns the clone, with
-// its edge lookup lists built so that the edges the operation adds are found
-// in constant time.
+// Common start, once work was found: frees the record's mesh, stores a clone
+// of current there with no scratch marks and returns the clone, with its edge
+// lookup lists built so that the edges the operation adds are found in
+// constant time.
 SimpleSolid& StoreDragClone(const SimpleSolid& current, MeshEditMap& record);
+
+// An operation that stored its clone and then found nothing to do: frees the
+// clone and the moved points, and returns false.
+bool DropDragClone(MeshEditMap& record);
 
 // A new point of mesh at base + offset * direction, listed as a moved point.
 int AddDragPoint(SimpleSolid& mesh, MeshEditMap& record, const Point3& base, const Point3& direction, float offset);

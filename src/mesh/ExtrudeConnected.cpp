@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-bool SimpleSolid::ExtrudeConnectedFaces(MeshEditMap& record)
+bool SimpleSolid::ExtrudeConnectedFaces(MeshEditMap& record) const
 {
-    ClearMarks();
     std::vector<uint8_t> selected(faceCount, 0);
     bool any = false;
     for (int f = 0; f < faceCount; f++) any |= (selected[f] = IsDragFaceSelected(*this, f) ? 1 : 0) != 0;

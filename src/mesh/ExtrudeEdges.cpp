@@ -41,10 +41,9 @@ float ApplyRow(const TextureMapRow& row, const Point3& p)
 
 } // namespace
 
-bool SimpleSolid::ExtrudeEdges(MeshEditMap& record)
+bool SimpleSolid::ExtrudeEdges(MeshEditMap& record) const
 {
     // 1. Common start.
-    ClearMarks();
     if (pointCount <= 0) return false;
     std::vector<int32_t> face1, face2, uses;
     BuildEdgeFaceTable(face1, face2, uses);

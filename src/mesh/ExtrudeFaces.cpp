@@ -71,9 +71,8 @@ std::vector<int32_t> DragFaces(const SimpleSolid& mesh)
 enum class Builder { Extrude, Inset, Peak };
 
 // The common procedure of extrude, inset and peak.
-bool BuildSingleFaces(SimpleSolid& current, MeshEditMap& record, Builder builder)
+bool BuildSingleFaces(const SimpleSolid& current, MeshEditMap& record, Builder builder)
 {
-    current.ClearMarks();
     const std::vector<int32_t> selected = DragFaces(current);
     if (selected.empty()) return false;
     SimpleSolid& mesh = StoreDragClone(current, record);
@@ -196,15 +195,14 @@ bool BuildSingleFaces(SimpleSolid& current, MeshEditMap& record, Builder builder
 
 } // namespace
 
-bool SimpleSolid::ExtrudeFaces(MeshEditMap& record) { return BuildSingleFaces(*this, record, Builder::Extrude); }
+bool SimpleSolid::ExtrudeFaces(MeshEditMap& record) const { return BuildSingleFaces(*this, record, Builder::Extrude); }
 
-bool SimpleSolid::InsetFaces(MeshEditMap& record) { return BuildSingleFaces(*this, record, Builder::Inset); }
+bool SimpleSolid::InsetFaces(MeshEditMap& record) const { return BuildSingleFaces(*this, record, Builder::Inset); }
 
-bool SimpleSolid::PeakFaces(MeshEditMap& record) { return BuildSingleFaces(*this, record, Builder::Peak); }
+bool SimpleSolid::PeakFaces(MeshEditMap& record) const { return BuildSingleFaces(*this, record, Builder::Peak); }
 
-bool SimpleSolid::MoveFacesAlongNormals(MeshEditMap& record)
+bool SimpleSolid::MoveFacesAlongNormals(MeshEditMap& record) const
 {
-    ClearMarks();
     const std::vector<int32_t> selected = DragFaces(*this);
     std::vector<int32_t> uses(pointCount, 0);
     for (const int f : selected)

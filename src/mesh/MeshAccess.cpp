@@ -224,6 +224,39 @@ int SimpleSolid::ClearMarks()
     return count;
 }
 
+bool SimpleSolid::SameModelAs(const SimpleSolid& other) const
+{
+    if (pointCount != other.pointCount || edgeCount != other.edgeCount || faceCount != other.faceCount ||
+        texCoordCount != other.texCoordCount || materialCount != other.materialCount || mirrored != other.mirrored)
+        return false;
+    constexpr uint8_t kPointKept = SP_MIRROR_TWIN | SP_MIRROR_AXIS;
+    for (int i = 0; i < pointCount; i++) {
+        if (points[i] != other.points[i]) return false;
+        if ((pointFlags[i] & kPointKept) != (other.pointFlags[i] & kPointKept)) return false;
+        const int m = mirrorPoints ? mirrorPoints[i] : -1, n = other.mirrorPoints ? other.mirrorPoints[i] : -1;
+        if (m != n) return false;
+    }
+    for (int e = 0; e < edgeCount; e++) {
+        const SSEdge &a = edges[e], &b = other.edges[e];
+        if (a.p != b.p || a.q != b.q || (a.flags & EDGE_PERSISTENT) != (b.flags & EDGE_PERSISTENT)) return false;
+    }
+    constexpr uint32_t kFaceKept = FACE_SHOW_BACK | FACE_HAS_TEXCOORDS;
+    for (int f = 0; f < faceCount; f++) {
+        const SSFace &a = faces[f], &b = other.faces[f];
+        if (a.edgeCount != b.edgeCount || a.material != b.material || a.mirrorFace != b.mirrorFace ||
+            (a.flags & kFaceKept) != (b.flags & kFaceKept))
+            return false;
+        for (int k = 0; k < a.edgeCount; k++) {
+            if (FaceEdgeAt(f, k) != other.FaceEdgeAt(f, k)) return false;
+            if ((a.flags & FACE_HAS_TEXCOORDS) && GetFaceCornerTexCoord(f, k) != other.GetFaceCornerTexCoord(f, k))
+                return false;
+        }
+    }
+    for (int t = 0; t < texCoordCount; t++)
+        if (texCoords[t].x != other.texCoords[t].x || texCoords[t].y != other.texCoords[t].y) return false;
+    return true;
+}
+
 int SimpleSolid::MarkEdgeDisplayDirty(SimpleSolid* mesh)
 {
     if (mesh && mesh->smoothCache) mesh->smoothCache->changed = mesh->smoothCache->edgeDisplayChanged = true;

@@ -10,24 +10,24 @@
 #include <algorithm>
 #include <vector>
 
-bool SimpleSolid::Shell(MeshEditMap& record)
+bool SimpleSolid::Shell(MeshEditMap& record) const
 {
     // The tool is not offered on mirrored meshes; the new points and faces
     // would have no counterparts.
     if (mirrored) return false;
 
-    // 1. Common start.
-    ClearMarks();
+    // 1. Common start; this mesh is only read.
     std::vector<int32_t> face1, face2, uses;
     BuildEdgeFaceTable(face1, face2, uses);
 
     // 2. Points on faces; an edge with more than two faces refuses the shell.
+    std::vector<uint8_t> onFace(std::max(pointCount, 0), 0);
     int borderEdges = 0;
     for (int e = 1; e < edgeCount; e++) {
         if (uses[e] > 2) return false;
         if (uses[e] == 0) continue;
-        pointFlags[edges[e].p] |= SP_MARK;
-        pointFlags[edges[e].q] |= SP_MARK;
+        onFace[edges[e].p] = 1;
+        onFace[edges[e].q] = 1;
         if (uses[e] == 1) borderEdges++;
     }
     // 3. A closed surface has no inside to grow into.
@@ -55,7 +55,7 @@ bool SimpleSolid::Shell(MeshEditMap& record)
     // 6-7. A new point one unit outside each point on a face, moving inward.
     std::vector<int32_t> newIndex(oldPoints, -1);
     for (int p = 0; p < oldPoints; p++) {
-        if (!(pointFlags[p] & SP_MARK) || around[p].empty()) continue;
+        if (!onFace[p] || around[p].empty()) continue;
         const Point3 d = ExtrusionDirection(sums[p], static_cast<int>(around[p].size()), around[p].data());
         newIndex[p] = AddDragPoint(mesh, record, points[p], d * -1.0f, kShellStartOffset);
     }
@@ -105,7 +105,6 @@ bool SimpleSolid::Shell(MeshEditMap& record)
         mesh.CloseFace();
     }
 
-    // 10. Nothing is deleted at commit.
-    for (int p = 0; p < mesh.pointCount; p++) mesh.pointFlags[p] &= static_cast<uint8_t>(~SP_MARK);
+    // 10. Nothing is marked, so nothing is deleted at commit.
     return true;
 }

@@ -277,6 +277,13 @@ public:
     bool IsAxisEdge(int edge) const;
     int ClearMarks();
     static int MarkEdgeDisplayDirty(SimpleSolid* mesh);
+    // Whether other holds the same model as this mesh: the same points in the
+    // same places, the same edges with the same kept properties, the same
+    // faces (corners, material, sides, texture coordinates) and mirror links.
+    // Selection, highlights, scratch marks, facing and normals are not
+    // compared: a command that changed only those changed nothing the user
+    // made (MeshAccess.cpp).
+    bool SameModelAs(const SimpleSolid& other) const;
 
     // Start and end point of a signed edge; false for a bad number.
     bool GetSignedEdgePoints(int signedEdge, int& start, int& end) const;
@@ -838,17 +845,17 @@ public:
     // ---- Bevel, bump faces, shell and extrude edges ----
 public:
     // Mesh drag operations (Bevel.cpp, BumpFaces.cpp, Shell.cpp,
-    // ExtrudeEdges.cpp). Each clears the scratch marks of this mesh, builds the
-    // new mesh once in a clone stored in the record, lists the points the drag
-    // moves (base + amount * direction) and returns true; false leaves the
-    // record without a mesh (bump faces and bevel may have stored one that the
-    // caller drops with the record). This mesh is only read, apart from its
-    // scratch marks and, for bevel, its edge selection. What each leaves in
+    // ExtrudeEdges.cpp). Each builds the new mesh once in a clone stored in
+    // the record, lists the points the drag moves (base + amount * direction)
+    // and returns true; false leaves the record without a mesh (bump faces may
+    // have stored one that the caller drops with the record). This mesh is
+    // only read: marks and selection changes go to the clone, so a cancelled
+    // drag or an Undo finds the mesh exactly as it was. What each leaves in
     // the new mesh is described in MeshDragShapes.h.
-    bool Bevel(class MeshEditMap& record);
-    bool BumpFaces(class MeshEditMap& record);
-    bool Shell(class MeshEditMap& record);
-    bool ExtrudeEdges(class MeshEditMap& record);
+    bool Bevel(class MeshEditMap& record) const;
+    bool BumpFaces(class MeshEditMap& record) const;
+    bool Shell(class MeshEditMap& record) const;
+    bool ExtrudeEdges(class MeshEditMap& record) const;
     // Links na, made near end a of edge (a, b), with nb, made near the mirror
     // end on the mirror edge, as modelled point and twin (or na alone as an
     // axis point when a and b both lie on the axis).
@@ -856,26 +863,26 @@ public:
 
     // ---- Drag operations: extrude, inset, peak, extrude connected, slide (DragOperation.h) ----
 public:
-    // Each runs once when a drag starts (see DragOperation.h): clears the scratch
-    // marks of this mesh, which it otherwise only reads, stores a clone with the
-    // new topology in record.mesh and lists the points the drag moves. False,
+    // Each runs once when a drag starts (see DragOperation.h): reads this mesh
+    // only, stores a clone with the new topology in record.mesh (its scratch
+    // marks cleared) and lists the points the drag moves. False,
     // with no mesh in the record, when there is nothing to do. In a mirrored
     // mesh a face counts as selected when it or its mirror face is.
 
     // Every selected face becomes a prism: a new point per corner moving along
     // the face normal (starting 10 out), a side quad per edge and a cap. The
     // old faces are marked; the caps are the new selected faces (ExtrudeFaces.cpp).
-    bool ExtrudeFaces(class MeshEditMap& record);
+    bool ExtrudeFaces(class MeshEditMap& record) const;
     // The same topology with the new corners moving inside the face: mode flag 0
     // along the corner bisectors, 1 towards the centroid (starting at 0.1).
-    bool InsetFaces(class MeshEditMap& record);
+    bool InsetFaces(class MeshEditMap& record) const;
     // Every selected face becomes a fan of triangles to a new apex over its
     // centroid moving along the normal (starting 10 out). The old faces are
     // marked; nothing new is selected.
-    bool PeakFaces(class MeshEditMap& record);
+    bool PeakFaces(class MeshEditMap& record) const;
     // No new geometry: the points of every selected face that shares no point
     // with another selected face move along that face's normal. Nothing marked.
-    bool MoveFacesAlongNormals(class MeshEditMap& record);
+    bool MoveFacesAlongNormals(class MeshEditMap& record) const;
     // Every connected region of selected faces is raised as one piece: a new
     // point per point and region, moving along the offset direction of the
     // region's faces there, side quads on the region's border edges and a cap
@@ -883,14 +890,14 @@ public:
     // of whose edges are interior. The caps are selected. A mirrored mesh
     // whose regions touch at a single point gets a notice and no change
     // (ExtrudeConnected.cpp).
-    bool ExtrudeConnectedFaces(class MeshEditMap& record);
+    bool ExtrudeConnectedFaces(class MeshEditMap& record) const;
     // The points listed by the record's slide hook, which must belong to this
     // mesh, become moved points without a direction (their twins with -0 as x)
     // and are highlighted in the new mesh; every edge at them is handed to the
     // hook with its screen direction, about 100 pixels long. No topology
     // changes and nothing is marked. False when no listed point has an edge
     // (SlidePoints.cpp).
-    bool SlidePoints(class MeshEditMap& record);
+    bool SlidePoints(class MeshEditMap& record) const;
 
 };
 

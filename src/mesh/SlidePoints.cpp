@@ -34,9 +34,8 @@ bool ProjectForSlide(const SSEditorCBSlide& hook, const Point3& p, Point3& out)
 
 } // namespace
 
-bool SimpleSolid::SlidePoints(MeshEditMap& record)
+bool SimpleSolid::SlidePoints(MeshEditMap& record) const
 {
-    ClearMarks();
     auto* hook = dynamic_cast<SSEditorCBSlide*>(record.hook);
     if (!hook || hook->mesh != this) return false;
 

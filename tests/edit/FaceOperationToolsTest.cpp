@@ -150,39 +150,49 @@ TEST_F(FaceOperationTools, DragsThatEndWithoutAStepPutTheMeshBack)
     }
 }
 
-// Every tool on every fixture: consistent after the commit, the same mesh
-// again after Undo, consistent after Redo.
-TEST_F(FaceOperationTools, EveryToolLeavesConsistentMeshesThroughUndoAndRedo)
+// Every tool on every fixture, as a mesh and as a subdivision cage: a drag
+// released outside the view leaves the mesh exactly as it was (flags and
+// selection included); a kept drag is consistent, Undo gives back exactly the
+// mesh before and Redo exactly the committed one.
+TEST_F(FaceOperationTools, EveryToolGivesTheMeshBackExactlyOnCancelUndoAndRedo)
 {
     const int32_t tools[] = {ToolExtrudeFaces, ToolExtrudeFacesConnected, ToolPeakFaces, ToolBevel,
-                             ToolBump, ToolInset, ToolExtrudeEdges};
+                             ToolBump, ToolInset, ToolExtrudeEdges, ToolShell};
     for (const MeshFixture& fixture : AllMeshFixtures()) {
         for (int32_t tool : tools) {
             for (bool subdivision : {false, true}) {
-                SCOPED_TRACE(fixture.name + " tool " + std::to_string(tool) + (subdivision ? " cage" : ""));
-                while (object.FirstComponent()) object.DeleteComponent(object.FirstComponent());
-                object.undoList->Clear();
-                MeshCom* com = AddMesh(fixture.make(), subdivision);
-                com->mesh->SelectFace(0);
-                com->mesh->SelectEdge(1, true);
-                auto before = com->mesh->Clone();
-                DragTool(tool, 400, 300, 3, 2);
-                EXPECT_EQ(com->mesh->CheckConsistency(), 0);
-                if (NewestStep() == "(none)") continue;
-                ASSERT_TRUE(object.undoList->Undo(nullptr));
-                // The operations use the source's scratch marks; nothing else of it changes.
-                com->mesh->ClearMarks();
-                before->ClearMarks();
-                if (tool == ToolBevel) {
-                    // Bevel makes the selected faces' borders the source's edge selection.
-                    EXPECT_EQ(com->mesh->pointCount, before->pointCount);
-                    EXPECT_EQ(com->mesh->edgeCount, before->edgeCount);
-                    EXPECT_EQ(com->mesh->faceCount, before->faceCount);
-                } else {
+                for (bool cancel : {true, false}) {
+                    SCOPED_TRACE(fixture.name + " tool " + std::to_string(tool) + (subdivision ? " cage" : "") +
+                                 (cancel ? " cancelled" : " kept"));
+                    while (object.FirstComponent()) object.DeleteComponent(object.FirstComponent());
+                    object.undoList->Clear();
+                    MeshCom* com = AddMesh(fixture.make(), subdivision);
+                    com->mesh->SelectFace(0);
+                    com->mesh->SelectEdge(1, true);
+                    com->mesh->SelectPoint(0);
+                    // The shell picks the component under the pointer: a corner of face 0.
+                    Point3 corner;
+                    com->mesh->GetPoint(com->mesh->GetFacePoint(0, 0), corner);
+                    const auto [x, y] = Pixel(corner * 0.98f);
+                    const auto before = com->mesh->Clone();
+                    DragTool(tool, x, y, 3, 2, cancel);
+                    EXPECT_EQ(com->mesh->CheckConsistency(), 0);
+                    if (cancel) {
+                        EXPECT_EQ(NewestStep(), "(none)");
+                        EXPECT_EQ(DescribeMeshDifference(*before, *com->mesh), "");
+                        continue;
+                    }
+                    if (NewestStep() == "(none)") {
+                        EXPECT_EQ(DescribeMeshDifference(*before, *com->mesh), "");
+                        continue;
+                    }
+                    const auto committed = com->mesh->Clone();
+                    ASSERT_TRUE(object.undoList->Undo(nullptr));
                     EXPECT_EQ(DescribeMeshDifference(*before, *com->mesh), "");
+                    ASSERT_TRUE(object.undoList->Redo(nullptr));
+                    EXPECT_EQ(DescribeMeshDifference(*committed, *com->mesh), "");
+                    EXPECT_EQ(com->mesh->CheckConsistency(), 0);
                 }
-                ASSERT_TRUE(object.undoList->Redo(nullptr));
-                EXPECT_EQ(com->mesh->CheckConsistency(), 0);
             }
         }
     }

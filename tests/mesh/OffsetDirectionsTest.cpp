@@ -96,7 +96,7 @@ TEST_F(OffsetOperations, NearlyDependentFacePlanesDoNotThrowTheirPoint)
         mesh->SelectAllFaces();
         return mesh;
     };
-    const std::pair<const char*, bool (SimpleSolid::*)(MeshEditMap&)> operations[] = {
+    const std::pair<const char*, bool (SimpleSolid::*)(MeshEditMap&) const> operations[] = {
         {"shell", &SimpleSolid::Shell},
         {"extrude connected", &SimpleSolid::ExtrudeConnectedFaces},
     };

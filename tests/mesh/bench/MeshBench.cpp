@@ -86,7 +86,7 @@ void BM_Subdivide(benchmark::State& state)
 
 // The start of a drag with every face of the grid selected: the clone, the
 // new topology and the list of moved points.
-template <bool (SimpleSolid::*Operation)(MeshEditMap&)>
+template <bool (SimpleSolid::*Operation)(MeshEditMap&) const>
 void BM_DragStart(benchmark::State& state)
 {
     auto mesh = BuildGrid(SideFor(state.range(0)));
