@@ -32,6 +32,8 @@ int WithCopyFirst(MeshCom* component, UndoList* undo, Operation operation)
     std::unique_ptr<SimpleSolid> copy;
     if (undo && component->mesh) copy = component->mesh->Clone();
     int result = component->IsEditable() && component->mesh ? operation() : 0;
+    // A count without a change to the model is no change (degenerate faces).
+    if (result >= 1 && copy && component->mesh->SameModelAs(*copy)) result = 0;
     if (result >= 1 && copy) undo->Add(std::make_unique<UndoEditMesh>(component, std::move(copy)));
     return result;
 }
@@ -142,6 +144,8 @@ int MeshCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t 
     std::unique_ptr<UndoEditMesh> record;
     if (undo) record = std::make_unique<UndoEditMesh>(this);
     int result = operation(mesh.get(), a, b, 0);
+    // A count without a change to the model is no change (degenerate faces).
+    if (record && result >= 1 && record->meshBefore && mesh->SameModelAs(*record->meshBefore)) result = 0;
     if (record && result >= 1) {
         record->CaptureAfter(this);
         undo->Add(std::move(record));
@@ -355,7 +359,8 @@ int MeshCom::GetEdgeProperties(int* value, bool allEdges)
 int MeshCom::FlipNormals(UndoList* undo, bool selectedFacesOnly)
 {
     if (!mesh || (!selectedFacesOnly && !selected) || !IsEditable()) return 0;
-    return WithRecordFirst(this, undo, [&] {
+    // The copy comes first: a mesh whose faces all agree already records nothing.
+    return WithCopyFirst(this, undo, [&] {
         rebuild = 1;
         return mesh->FlipFaces(selectedFacesOnly);
     });
@@ -364,7 +369,8 @@ int MeshCom::FlipNormals(UndoList* undo, bool selectedFacesOnly)
 int MeshCom::FixNormals(UndoList* undo)
 {
     if (!mesh || !IsSelectedAndEditable()) return 0;
-    return WithRecordFirst(this, undo, [&] {
+    // The copy comes first: a mesh whose faces all agree already records nothing.
+    return WithCopyFirst(this, undo, [&] {
         rebuild = 1;
         return mesh->FixNormals();
     });

@@ -106,8 +106,11 @@ int Object::EditEditableMeshes(const std::function<bool(SimpleSolid* mesh, ComRe
     for (size_t i = 0; i < meshes.size(); i++) {
         SimpleSolid* mesh = meshes[i];
         ComRec* component = components[i];
-        std::unique_ptr<SimpleSolid> copy = undo ? mesh->Clone() : nullptr;
-        if (!edit(mesh, component)) continue;
+        // The copy also tells whether the edit changed the model: an
+        // operation may report work on degenerate faces and change nothing.
+        std::unique_ptr<SimpleSolid> copy = mesh->Clone();
+        if (!edit(mesh, component) || mesh->SameModelAs(*copy)) continue;
+        if (!undo) copy.reset();
         mesh->ComputeNormals(false);
         mesh->FixNormals();
         RecordMeshEdit(undo, component, copy);

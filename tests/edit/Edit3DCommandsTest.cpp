@@ -340,16 +340,19 @@ TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
     });
     // The selection made first: 'F' faces 0 and 1 with their edges and
     // points, 'A' every edge, 'S' only an edge between faces 0 and 1, 'X' two
-    // crossing loose edges added (outside the mirrored mesh) and selected.
+    // crossing loose edges added (outside the mirrored mesh) and selected;
+    // 'R' as 'F' with face 0 turned against its neighbours, 'B' as 'F' with a
+    // corner of face 0 lifted out of its plane (a command that finds nothing
+    // to change records no step).
     struct Command {
         int32_t id;
         const char* step;
         int32_t mask;  // the component-select kinds in force
         char select = 'F';
     } commands[] = {
-        {204, "delete points", 4}, {204, "delete points", 1}, {231, "flip normals", 4}, {232, "fix normals", 4},
+        {204, "delete points", 4}, {204, "delete points", 1}, {231, "flip normals", 4}, {232, "fix normals", 4, 'R'},
         {233, "merge points", 1},  {259, "move points", 1},   {235, "fill holes", 2, 'A'},   {236, "detach faces", 4},
-        {238, "flatten faces", 4}, {239, "merge faces", 4},   {250, "connect edges", 2}, {251, "cut edges", 2},
+        {238, "flatten faces", 4, 'B'}, {239, "merge faces", 4},   {250, "connect edges", 2}, {251, "cut edges", 2},
         {252, "subdivide faces", 4}, {253, "loop cut", 2},    {260, "spin quads", 2, 'S'},
         {265, "intersect edges (2D)", 2, 'X'}, {237, "bridge faces", 4},
         // The selections record nothing.
@@ -366,7 +369,15 @@ TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
             Edit(&o);
             MeshCom* c = AddMesh(o, "m", fixture.make());
             SimpleSolid& m = *c->mesh;
-            if (command.select == 'F') {
+            if (command.select == 'F' || command.select == 'R' || command.select == 'B') {
+                if (command.select == 'R') {
+                    m.SelectFace(0);
+                    m.FlipFaces(true);
+                } else if (command.select == 'B') {
+                    Point3 corner;
+                    m.GetPoint(m.GetFacePoint(0, 0), corner);
+                    m.SetPoint(m.GetFacePoint(0, 0), corner + Point3{0.1f, 0.2f, 0.3f});
+                }
                 m.SelectFace(0);
                 if (m.faceCount > 1) m.SelectFace(1);
                 m.MarkEdgesOfSelectedFaces();
