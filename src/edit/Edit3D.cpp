@@ -58,6 +58,8 @@ void Edit3D::SetObject(EditableScreen* document)
     UpdateCaption();
 }
 
+void Edit3D::UpdateCaption() { state.UpdateCaption(); }
+
 void Edit3D::SetScreenFlag(bool flag)
 {
     SetDocumentFlag(object, flag);

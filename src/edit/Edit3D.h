@@ -37,10 +37,16 @@ public:
     // (Edit3DDraw.cpp).
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
     void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    // Axis and Point Edit modes draw and pick every view in wire, whatever
+    // the pane's own style; Edit and Viewpoint modes use the pane's.
+    int32_t EffectiveShading(const ViewPane* pane) const override;
     // The knife's dashed line from its start to the pointer, over everything.
     void DrawKnifeRubberLine(Draw3D* drawer);
 
     EditableScreen* GetScreen() override { return object; }
+    // The object editor's own caption, with the current morph target, for
+    // every update (Edit3DState::UpdateCaption).
+    void UpdateCaption() override;
     void SetScreenFlag(bool flag) override;
     // The document being edited; null leaves none open.
     void SetObject(EditableScreen* document);

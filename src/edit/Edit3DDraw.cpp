@@ -60,6 +60,12 @@ AnnotationKinds AnnotationsFor(int32_t mode, int32_t tool, int32_t selectMask)
 
 }  // namespace
 
+int32_t Edit3D::EffectiveShading(const ViewPane* pane) const
+{
+    if (mode == MODE_AXIS || mode == MODE_POINT_EDIT) return theObjectEditorDisplay.effectiveDrawStyle;
+    return EditKx::EffectiveShading(pane);
+}
+
 void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
 {
     DrawPane(drawer, pane, false);
@@ -101,7 +107,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
         // Point Edit mode shows the meshes' points.
         const bool savedPointsShown = theMeshDrawFlags.pointsShown;
         theMeshDrawFlags.pointsShown = mode == MODE_POINT_EDIT;
-        object->DrawInPasses(drawer, &context, pane->shading);
+        object->DrawInPasses(drawer, &context, EffectiveShading(pane));
         theMeshDrawFlags.pointsShown = savedPointsShown;
     }
     // The axes would hide the point-of-interest marker while navigating.

@@ -112,11 +112,18 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         if (hit && (!pathTool || (hit->kind == SHAPE_PATH && !hit->IsSelected()))) pick.SetComponent(hit);
     }
 
-    // Mesh points and edges: the knife hovers only where it may cut next.
-    if (meshHover && pick.kind == PICK_NOTHING && (state.hoverElementMask & 3)) {
+    // Mesh elements: the hover runs the very pick the tool's click runs, with
+    // the tool's hover mask, so what lights up is what a click then takes.
+    // The knife and the path tools pick points and edges as their clicks do;
+    // the knife hovers only where it may cut next.
+    const bool knifeTool = mode == MODE_POINT_EDIT && tool == ToolTopoKnife;
+    if (meshHover && pick.kind == PICK_NOTHING && mode == MODE_POINT_EDIT && !knifeTool) {
+        UpdateFacingForPick(pane);
+        PickMeshElement(pane, x, y, &pick);
+    } else if (meshHover && pick.kind == PICK_NOTHING && (state.hoverElementMask & 3)) {
         PickMeshPointOrEdge(state.object, pane, x, y, nullptr, pick, state.hoverElementMask & 3);
         KnifeState& knife = state.knife;
-        if (mode == MODE_POINT_EDIT && tool == ToolTopoKnife && knife.active && pick.kind != PICK_NOTHING) {
+        if (knifeTool && knife.active && pick.kind != PICK_NOTHING) {
             if (!knife.StillCuts(state.object)) knife.Reset();
             else if (!knife.CanCutTo(pane, pick, x, y, theKeyState.ctrl && !theKeyState.shift)) pick.SetNothing();
         }

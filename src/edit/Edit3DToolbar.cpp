@@ -160,6 +160,9 @@ Edit3D::~Edit3D()
 void Edit3D::SetMode(int32_t newMode, int32_t flag)
 {
     const int32_t oldMode = state.mode;
+    // A highlight of the old mode's element must not outlive it.
+    if ((newMode != oldMode || flag) && ClearHighlight()) redrawViews = true;
+    state.lastHoverX = state.lastHoverY = -1;
     state.SetMode(newMode, flag != 0);
     mode = state.mode;
     tool = state.tool;
@@ -171,6 +174,9 @@ void Edit3D::SetMode(int32_t newMode, int32_t flag)
 
 void Edit3D::SelectTool(int32_t newTool, int32_t flag)
 {
+    // The new tool hovers over other things, if at all: the old highlight goes.
+    if ((newTool != state.tool || flag) && ClearHighlight()) redrawViews = true;
+    state.lastHoverX = state.lastHoverY = -1;
     state.SelectTool(newTool, flag != 0);
     tool = state.tool;
 }

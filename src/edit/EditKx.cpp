@@ -110,6 +110,8 @@ void EditKx::UpdateCaption()
     redrawStatus = true;
 }
 
+int32_t EditKx::EffectiveShading(const ViewPane* pane) const { return pane ? pane->shading : 0; }
+
 void EditKx::SetScreenFlag(bool flag)
 {
     if (!project || flag == project->modified) return;

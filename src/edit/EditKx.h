@@ -102,6 +102,10 @@ public:
     // Draws a pane whose shading is wireframe, or flat or smooth.
     virtual void DrawWireView(Draw3D* drawer, ViewPane* pane) = 0;
     virtual void DrawShadedView(Draw3D* drawer, ViewPane* pane) = 0;
+    // The style the editor draws and picks the pane in (0 wire, 1 flat, 2
+    // smooth): the pane's own unless the editor's mode asks for another. The
+    // pane keeps its own, so leaving that mode gives it back.
+    virtual int32_t EffectiveShading(const ViewPane* pane) const;
     // Renews the bindings: a pane whose user view has gone falls back to Front.
     virtual void RebindUserViews();
     virtual void BindUserView(int32_t index, void* element, const char* viewName);

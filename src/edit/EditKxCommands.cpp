@@ -584,6 +584,10 @@ void EditKx::UndoRedoCommand(bool redo)
         AfterUndoRedo();
         document->UpdateUsedLayers();
         redrawViews = updateTimeline = redrawTrack = true;
+        // The document now differs from what was saved (or last undone to):
+        // the caption shows it and closing asks before the state is lost.
+        SetScreenFlag(true);
+        UpdateCaption();
     }
     UpdateToolbarButtons();
 }

@@ -23,7 +23,7 @@ PickHit* PickPass(EditKx* editor, ViewPane* pane, int32_t x, int32_t y, int32_t 
 {
     BeginPick(mask, x, y, 64, {x - margin, y - margin, x + margin, y + margin});
     if (editor->project) {
-        if (pane->shading == 0) editor->DrawWireView(theDrawers.current, pane);
+        if (editor->EffectiveShading(pane) == 0) editor->DrawWireView(theDrawers.current, pane);
         else editor->DrawShadedView(theDrawers.current, pane);
     }
     return ChooseBestPickHit(0, 0.0f);
@@ -99,7 +99,8 @@ bool EditKx::SelectPickedItemWithStatus(int32_t selectMode, PickIdentity& identi
     std::string text;
     if (identity.kind == PICK_COMPONENT && identity.component && identity.IsSelected()) {
         Animatable* item = identity.component;
-        text = std::string(item->GetClassName()) + ": " + item->GetName();
+        // The kind, as hover names it ("cube: cube01"), not the class.
+        text = std::string(item->GetKindName()) + ": " + item->GetName();
     }
     SetStatusLeft("%s", text.c_str());
     SetStatusRight("%s", "");

@@ -162,6 +162,11 @@ int32_t Edit3D::RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t b
     }
     if (!row.shell && FastSelect) PickMeshElement(pane, x, y, &pick);
 
+    // A tool without a read-out leaves no other tool's read-out behind.
+    if (!row.label) {
+        SetStatusRight("%s", "");
+        redrawStatus = true;
+    }
     PointSSEditor3DCB cb;
     cb.Setup(this, pane, obj, row.shell ? nullptr : &pick, row.operation, row.byViewSize, row.byDepth,
              row.amountScale, row.flag);
@@ -186,7 +191,9 @@ int32_t Edit3D::RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t b
     }
     case DragOutcome::Click:
         cb.Revert();
-        if (FastSelect && !row.shell) redrawViews = SelectPickedItemWithStatus(button, pick, 0);
+        // A plain click selects as the Select tool does: the left button
+        // replaces the element selection.
+        if (FastSelect && !row.shell) redrawViews = SelectPick(button, &pick);
         break;
     case DragOutcome::Cancelled: cb.Revert(); break;
     }
@@ -201,9 +208,11 @@ int32_t Edit3D::StartFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t
     FaceOperationSetup row;
     switch (which) {
     case ToolExtrudeFaces:
-        // The mesh layer extrudes every face as a prism of its own, which is
-        // also what Shift asks for.
-        row = {&SimpleSolid::ExtrudeFaces, 1.0f, true, true, "Length", false, false, "extrude faces"};
+        // Shift without Ctrl moves separate faces along their normals in
+        // place of extruding them.
+        row = {theKeyState.shift && !theKeyState.ctrl ? MeshDragOperation(&SimpleSolid::MoveFacesAlongNormals)
+                                                      : MeshDragOperation(&SimpleSolid::ExtrudeFaces),
+               1.0f, true, true, "Length", false, false, "extrude faces"};
         break;
     case ToolExtrudeFacesConnected:
         row = {&SimpleSolid::ExtrudeConnectedFaces, 1.0f, true, true, "Length", false, false,
@@ -286,7 +295,7 @@ int32_t Edit3D::StartSlide(ViewPane* pane, int32_t x, int32_t y, int32_t button,
         PickMeshElement(pane, x, y, &pick);
         if (pick.kind != PICK_POINT) {
             pick.Clear();
-            redrawViews = SelectPickedItemWithStatus(button, pick, 0);
+            redrawViews = SelectPick(button, &pick);
             return 1;
         }
         mesh = pick.mesh;

@@ -472,11 +472,12 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     const bool wide = mode == MODE_POINT_EDIT && tool == ToolTopoKnife;
     // Solid views draw points and edges for the pick only as the user's
     // display options show them.
-    const bool solid = view->shading == 1 || view->shading == 2;
-    if (view->shading == 1) {
+    const int32_t shading = EffectiveShading(view);
+    const bool solid = shading == 1 || shading == 2;
+    if (shading == 1) {
         ElementKinds.effectivePoints = saved.effectivePoints && theGuiOptions.flatPoints;
         ElementKinds.effectiveEdges = saved.effectiveEdges && theGuiOptions.flatOutline;
-    } else if (view->shading == 2) {
+    } else if (shading == 2) {
         ElementKinds.effectivePoints = saved.effectivePoints && theGuiOptions.smoothPoints;
         ElementKinds.effectiveEdges = saved.effectiveEdges && theGuiOptions.smoothOutline;
     }

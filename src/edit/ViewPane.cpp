@@ -349,7 +349,7 @@ void ViewPane::Draw(EditKx* drawingEditor)
     drawingEditor->UpdateUserView(this);
     SetupDrawer(this, drawer, 0);
     if (project || drawingEditor->GetKind() == EDITOR_KIND_TITLE) {
-        if (shading == 0)
+        if (drawingEditor->EffectiveShading(this) == 0)
             drawingEditor->DrawWireView(drawer, this);
         else
             drawingEditor->DrawShadedView(drawer, this);

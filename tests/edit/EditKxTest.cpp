@@ -325,8 +325,9 @@ TEST_F(EditKxTest, CaptionFollowsTheModifiedFlag)
     Object named(longName.c_str());
     editor.SetObject(&named);
     EXPECT_EQ(frame->GetTitle(), "Object: " + longName);
+    // Without an object the object editor's own caption reads "Object:".
     editor.SetObject(nullptr);
-    EXPECT_EQ(frame->GetTitle(), "");
+    EXPECT_EQ(frame->GetTitle(), "Object:");
     // Without a document the base flag is the project's.
     EditTitle title;
     title.SetOwner(&project);
