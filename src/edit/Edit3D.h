@@ -33,10 +33,13 @@ public:
     void SetOwner(Project* owner) override;
     void Activate() override;
     void Deactivate() override;
-    // The unlit pass of a wireframe pane and the lit pass of a shaded one
-    // (Edit3DDraw.cpp).
-    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
-    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    // The unlit pass of a wireframe pane (DrawView) and the lit pass of a
+    // shaded one, the object's materials prepared first and no world axes
+    // (DrawViewOverlayPass); Edit3DDraw.cpp.
+    void DrawView(Draw3D* drawer, ViewPane* pane);
+    void DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane);
+    void DrawWireView(Draw3D* drawer, ViewPane* pane) override { DrawView(drawer, pane); }
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override { DrawViewOverlayPass(drawer, pane); }
     // The knife's dashed line from its start to the pointer, over everything.
     void DrawKnifeRubberLine(Draw3D* drawer);
 

@@ -154,7 +154,7 @@ bool* DeveloperFlag(int32_t command)
     case 2082: return &d.toolTips;
     case 2083: return &theGuiOptions.showLabels;
     case 2084: return &d.blackGrid;
-    case 2085: return &theGuiOptions.showGrid;
+    case 2085: return &theGuiOptions.ShowGrid;
     case 2086: return &CheckStructures;
     case 2087: return &d.offsets3ds;
     case 2088: return &d.logImport;

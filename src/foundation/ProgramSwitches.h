@@ -32,7 +32,7 @@ struct GUISettings {
     bool smoothPoints = false;      // bit 12 "Smooth Points"
     bool transparentFaces = false;  // "Transparent Faces"
     bool thickLines = false;        // "Thick Lines"
-    bool showGrid = true;           // bit 0 "Show Grid"
+    bool ShowGrid = true;           // bit 0 "Show Grid"
     bool showLabels = true;         // bit 1 "Show Labels"
     bool fastFocus = true;          // bit 2 "Fast Focus": a press on another pane also acts there
     bool stereoCrossed = true;      // "GUI.StereoCrossed": the stereo pair swapped

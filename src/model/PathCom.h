@@ -82,7 +82,7 @@ public:
     void JoinPath(PathCom& other);
     // Moves the base placement into the knots; the base becomes the identity.
     void BakePlacement();
-    void DrawKnotLabels(Draw3D* drawer, ViewProjection* view);
+    void DrawSelectedKnotLabels(Draw3D* drawer, ViewProjection* view);
 
     // ---- Spline-to-mesh builders (PathBuilders.cpp) ----
     // axis 'X', 'Y' or 'Z'; modes 0 closed, 1 point, 2 open; n sections.

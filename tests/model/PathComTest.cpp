@@ -505,7 +505,7 @@ TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
     EditKxDisplay.showLengthLabels = true;
     ViewProjection view;
     RecordingDrawer drawer;
-    path->DrawKnotLabels(&drawer, &view);
+    path->DrawSelectedKnotLabels(&drawer, &view);
     EditKxDisplay.showLengthLabels = false;
     std::vector<std::string> texts;
     for (const DrawCall& c : drawer.Calls("DrawText")) texts.push_back(c.text);
@@ -516,7 +516,7 @@ TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
     path->RecomputeSplines(-1);
     EditKxDisplay.showLengthLabels = true;
     drawer.ClearCalls();
-    path->DrawKnotLabels(&drawer, &view);
+    path->DrawSelectedKnotLabels(&drawer, &view);
     EditKxDisplay.showLengthLabels = false;
     int angles = 0;
     for (const DrawCall& c : drawer.Calls("DrawText")) angles += c.text.find(" Deg") != std::string::npos;
