@@ -274,7 +274,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         edit("subdivide faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::SubdivideFaces, 0); });
         return 1;
     case 253:
-    case 824: edit("loop cut", [&] { return obj->SplitSolids(); }); return 1;
+    case 824: edit("loop cut", [&] { return obj->LoopCutOrSplitSolids(); }); return 1;
     case 260: edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf); }); return 1;
     case 265:
         edit("intersect edges (2D)", [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdgesCB); });

@@ -56,7 +56,7 @@ using RectSelection = int (ComRec::*)(ViewProjection* view, const Float4x4& matr
 
 } // namespace
 
-int Object::CountSelectableOfKind(int32_t kind, bool includeUnselected, int mode)
+int Object::CountSelected(int32_t kind, bool includeUnselected, int mode)
 {
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->IsSelectableOfKind(kind, mode, includeUnselected); });
 }
@@ -66,7 +66,7 @@ int Object::CountWithSelectedFaces()
     return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->IsSelectableOfKind(0, ELEMENT_FACES, false); });
 }
 
-ComRec* Object::GetFirstSelected()
+ComRec* Object::FirstSelected()
 {
     return FirstAnswer(FirstComponent(), [](ComRec* c) { return c->GetIfSelectedOfKind(0); });
 }
@@ -112,7 +112,7 @@ int Object::RotateSelectedComponents(const Quaternion& rotation, Quaternion* new
 {
     UndoList* undo = GetActiveUndoList();
     return SumTopLevel(FirstComponent(),
-                       [&](ComRec* c) { return c->RotateSelected(rotation, undo, newOrientation); });
+                       [&](ComRec* c) { return c->RotateIfSelected(rotation, undo, newOrientation); });
 }
 
 void Object::TransformSelectedPoints(const Float4x4& matrix, PointTransform* snapper)
@@ -126,9 +126,9 @@ int Object::PlaceSelected(int mode)
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->Align(mode, undo); });
 }
 
-int Object::SetOrientationOfSelected(const Quaternion& q)
+int Object::ResetSelectedOrientation()
 {
-    return ComRec::SetBaseOrientationOfSelected(FirstComponent(), q, GetActiveUndoList());
+    return ComRec::SetBaseOrientationOfSelected(FirstComponent(), Quaternion{}, GetActiveUndoList());
 }
 
 int Object::FlipNormals(bool selectedFacesOnly)

@@ -248,9 +248,9 @@ int SubDivisionCom::CheckRenderRebuild(void*, void*)
     return 1;
 }
 
-void SubDivisionCom::SetMirrored(bool on, UndoList* undo)
+void SubDivisionCom::SetXMirror(bool on, UndoList* undo)
 {
-    MeshCom::SetMirrored(on, undo);
+    MeshCom::SetXMirror(on, undo);
     rebuild = 1;
 }
 

@@ -48,7 +48,7 @@ TEST_F(MeshEditRecords, EveryEditIsRecordedAndUndoneExactly)
                  [](SimpleSolid* m, intptr_t, intptr_t, intptr_t) { return m->SubdivideFaces(); }, 0, 0, u);
          }},
         {"mirror", [](MeshCom& c, UndoList* u) {
-             c.SetMirrored(true, u);
+             c.SetXMirror(true, u);
              return 1;
          }},
     };

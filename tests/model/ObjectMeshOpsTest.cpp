@@ -412,7 +412,7 @@ TEST_F(ObjectMeshOps, SplitSolidsGivesEachPieceItsOwnComponent)
             static_cast<SubDivisionCom*>(source)->SetWorkingLevel(1);
             static_cast<SubDivisionCom*>(source)->SetRenderLevel(4);
         }
-        EXPECT_EQ(object.SplitSolids(), c.pieces > 1 ? 1 : 0);
+        EXPECT_EQ(object.LoopCutOrSplitSolids(), c.pieces > 1 ? 1 : 0);
         const std::vector<ComRec*> after = Components(object);
         ASSERT_EQ(after.size(), size_t(c.pieces));
         EXPECT_EQ(after[0], source);
@@ -436,7 +436,7 @@ TEST_F(ObjectMeshOps, SplitSolidsUndoesAsOneStep)
 {
     Object object;
     MeshCom* source = Add(object, MakeTwoCubes());
-    Recorded(object, "split solids", [&] { object.SplitSolids(); });
+    Recorded(object, "split solids", [&] { object.LoopCutOrSplitSolids(); });
     EXPECT_EQ(LastStepRecords(object), (std::vector<std::string>{"Edit Mesh", "Add Com"}));
     ASSERT_TRUE(object.undoList->Undo(nullptr));
     EXPECT_EQ(Components(object), std::vector<ComRec*>{source});
@@ -460,7 +460,7 @@ TEST_F(ObjectMeshOps, ConvertToSubdividedReplacesEachListedComponent)
     other->Select();
 
     ComRec* list[2] = {nullptr, mesh};
-    Recorded(object, "convert to subdivided", [&] { object.ConvertToSubdivided(list, 2); });
+    Recorded(object, "convert to subdivided", [&] { object.ConvertToSubdivision(list, 2); });
     EXPECT_EQ(list[0], nullptr);
     auto* made = dynamic_cast<SubDivisionCom*>(list[1]);
     ASSERT_NE(made, nullptr);
@@ -494,7 +494,7 @@ TEST_F(ObjectMeshOps, ConvertToSubdividedKeepsTheCurrentMorphTarget)
     object.SetCurrentMorphTarget(smile);
 
     ComRec* list[1] = {mesh};
-    object.ConvertToSubdivided(list, 1);
+    object.ConvertToSubdivision(list, 1);
     auto* made = dynamic_cast<SubDivisionCom*>(list[0]);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(object.GetCurrentMorphTarget(), smile);
