@@ -101,9 +101,9 @@ void FormatInto(std::string* out, const char* format, va_list args)
 
 void ShowFilterButtons()
 {
-    theGlobalToolbar.Set(11041, ElementKinds.points ? 1 : 0);
-    theGlobalToolbar.Set(11042, ElementKinds.edges ? 1 : 0);
-    theGlobalToolbar.Set(11043, ElementKinds.faces ? 1 : 0);
+    theGlobalToolbar.Set(11041, ElementKinds.ComponentSelectPoints ? 1 : 0);
+    theGlobalToolbar.Set(11042, ElementKinds.ComponentSelectEdges ? 1 : 0);
+    theGlobalToolbar.Set(11043, ElementKinds.ComponentSelectFaces ? 1 : 0);
 }
 
 void ShowFacingButtons()

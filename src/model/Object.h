@@ -255,6 +255,12 @@ public:
     // The selected points of every component, the matrix carried into each
     // component's own frame.
     void TransformSelectedPoints(const Float4x4& matrix, class PointTransform* snapper);
+    // Merges the selected points of each component that lie closer than the
+    // distance; answers how many points were merged.
+    int MergeSelectedPoints(float distance);
+    // Moves the selected points of each component by the offset, in the
+    // component's own frame; answers how many components changed.
+    int MoveSelectedPointsBy(const Point3& offset);
     // The align commands, mode 0 stand on ground, 1 stand on origin, 2 centre
     // about the origin, 3 centre the pivot, 4 pivot with the shape, 5 pivot
     // with the world; answers how many components changed.
@@ -277,8 +283,8 @@ public:
     int SelectPointsInRect(class ViewProjection* pane, const int32_t* rect, bool select);
     int SelectEdgesInRect(class ViewProjection* pane, const int32_t* rect, bool select);
     int SelectFacesInRect(class ViewProjection* pane, const int32_t* rect, bool select);
-    int DeleteSelectedElements(int command);
-    int SelectAllElements(int command);
+    int DeleteSelectedMeshElements(int command);
+    int SelectAllMeshElements(int command);
     // The faces' facing flags for the pane (before picking and rectangle
     // selection).
     void TransformMeshesForView(class ViewProjection* pane);

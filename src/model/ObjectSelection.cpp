@@ -120,6 +120,16 @@ void Object::TransformSelectedPoints(const Float4x4& matrix, PointTransform* sna
     TransformPointsComRecList(FirstComponent(), matrix, false, snapper, GetActiveUndoList());
 }
 
+int Object::MergeSelectedPoints(float distance)
+{
+    return MergePointsComRecList(FirstComponent(), distance, GetActiveUndoList());
+}
+
+int Object::MoveSelectedPointsBy(const Point3& offset)
+{
+    return MovePointsComRecList(FirstComponent(), offset.x, offset.y, offset.z, GetActiveUndoList());
+}
+
 int Object::PlaceSelected(int mode)
 {
     UndoList* undo = GetActiveUndoList();
@@ -195,13 +205,13 @@ int Object::SelectFacesInRect(ViewProjection* pane, const int32_t* rect, bool se
     return SelectInRect(this, &ComRec::SelectFacesInRect, pane, rect, select);
 }
 
-int Object::DeleteSelectedElements(int command)
+int Object::DeleteSelectedMeshElements(int command)
 {
     UndoList* undo = GetActiveUndoList();
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->DeleteSelected(command, undo); });
 }
 
-int Object::SelectAllElements(int command)
+int Object::SelectAllMeshElements(int command)
 {
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->SelectAll(command); });
 }

@@ -338,7 +338,7 @@ TEST_F(ObjectMeshOps, FlattenRunsOnEveryEditableMeshWithUndo)
     unselected->rebuild = locked->rebuild = 0;
 
     int changed = 0;
-    Recorded(object, "flatten faces", [&] { changed = object.ApplyToEditableMeshes(&SimpleSolid::FlattenFaces, 2); });
+    Recorded(object, "flatten faces", [&] { changed = object.ApplyToEditableMeshes(&SimpleSolid::FlattenSelected, 2); });
     EXPECT_EQ(changed, 1);
     for (int i = 0; i < flattened->mesh->pointCount; i++) {
         Point3 p;
@@ -353,6 +353,42 @@ TEST_F(ObjectMeshOps, FlattenRunsOnEveryEditableMeshWithUndo)
     Point3 back;
     flattened->mesh->GetPoint(4, back);
     EXPECT_EQ(back.z, 1.0f);
+}
+
+// Merge Points and Move Points reach the selected points of every component,
+// each change recorded.
+TEST_F(ObjectMeshOps, SelectedPointsMergeAndMoveAcrossComponents)
+{
+    Object object;
+    auto pinched = MakeGrid(1, 1);
+    Point3 first;
+    pinched->GetPoint(0, first);
+    pinched->SetPoint(1, Point3{first.x + 0.01f, first.y, first.z});
+    pinched->SelectPoint(0);
+    pinched->SelectPoint(1);
+    MeshCom* merged = Add(object, std::move(pinched));
+    MeshCom* untouched = Add(object, MakeCube(), Point3{5, 0, 0});
+    const int cubePoints = untouched->mesh->pointCount;
+
+    int count = 0;
+    Recorded(object, "merge points", [&] { count = object.MergeSelectedPoints(0.1f); });
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(merged->mesh->pointCount, 3);
+    EXPECT_EQ(untouched->mesh->pointCount, cubePoints);
+    EXPECT_FALSE(LastStepRecords(object).empty());
+
+    merged->mesh->DeselectAllPoints();
+    merged->mesh->SelectPoint(0);
+    Point3 before;
+    merged->mesh->GetPoint(0, before);
+    Recorded(object, "move points", [&] { count = object.MoveSelectedPointsBy(Point3{0, 0, 2}); });
+    EXPECT_EQ(count, 1);
+    Point3 after;
+    merged->mesh->GetPoint(0, after);
+    EXPECT_FLOAT_EQ(after.z, before.z + 2);
+    ASSERT_TRUE(object.undoList->Undo(nullptr));
+    merged->mesh->GetPoint(0, after);
+    EXPECT_FLOAT_EQ(after.z, before.z);
 }
 
 // Two cubes side by side in one mesh.
