@@ -194,7 +194,7 @@ int32_t MirrorDialog::HandleEvent(WinEvent* event)
         });
 }
 
-int RunMirrorDialog(char& axis)
+int RunEditMirrorDialog(char& axis)
 {
     MirrorDialog dialog;
     const int result = LaunchDialog(dialog);

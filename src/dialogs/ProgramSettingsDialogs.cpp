@@ -66,7 +66,7 @@ GuiDialogValues GuiDialogValues::FromProgram()
 {
     GuiDialogValues v;
     const uint32_t bits = theSettings.guiSettings;
-    v.Flag(1031) = theGuiOptions.showGrid;
+    v.Flag(1031) = theGuiOptions.ShowGrid;
     v.Flag(1032) = theGuiOptions.showLabels;
     v.Flag(1033) = theGuiOptions.fastFocus;
     v.Flag(1043) = FastSelect;
@@ -90,7 +90,7 @@ GuiDialogValues GuiDialogValues::FromProgram()
 void GuiDialogValues::ToProgram() const
 {
     const GuiDialogValues& v = *this;
-    theGuiOptions.showGrid = v.Flag(1031);
+    theGuiOptions.ShowGrid = v.Flag(1031);
     theGuiOptions.showLabels = v.Flag(1032);
     theGuiOptions.fastFocus = v.Flag(1033);
     FastSelect = theSettings.fastSelect = theToolbarOptions.fastSelect = v.Flag(1043);

@@ -291,7 +291,7 @@ int RunGhostSettingsDialog()
 GridDialogValues GridDialogValues::FromProgram()
 {
     GridDialogValues v;
-    v.showGrid = theGuiOptions.showGrid;
+    v.showGrid = theGuiOptions.ShowGrid;
     v.blackLines = theGridOptions.blackGrid;
     v.automaticSpacing = ProgramGridSettings.autoSpacing;
     v.objectSpacing = ProgramGridSettings.objectSpacing;
@@ -308,7 +308,7 @@ GridDialogValues GridDialogValues::FromProgram()
 
 void GridDialogValues::ToProgram() const
 {
-    theGuiOptions.showGrid = showGrid;
+    theGuiOptions.ShowGrid = showGrid;
     auto bit = [](uint32_t b, bool on) { theSettings.guiSettings = on ? theSettings.guiSettings | b : theSettings.guiSettings & ~b; };
     bit(GUI_SHOW_GRID, showGrid);
     bit(GUI_SHOW_AXIS, showWireframeAxis);

@@ -210,13 +210,13 @@ void Draw3D::BeginFrame(const FrameView* pane)
 void Draw3D::EndFrame() {}
 // An ordinary frame with lighting off: a back end without a pair of its own
 // still sets the frame up (its projection, the rasteriser's view).
-void Draw3D::BeginFrameUnlit(const FrameView* pane)
+void Draw3D::BeginUnlitFrame(const FrameView* pane)
 {
     BeginFrame(pane);
     SetLighting(false);
 }
 
-void Draw3D::EndFrameUnlit()
+void Draw3D::EndUnlitFrame()
 {
     EndFrame();
 }

@@ -237,8 +237,8 @@ public:
     // Builds the projection matrix of the pane; back ends call it first.
     virtual void BeginFrame(const FrameView* pane);
     virtual void EndFrame();
-    virtual void BeginFrameUnlit(const FrameView* pane);
-    virtual void EndFrameUnlit();
+    virtual void BeginUnlitFrame(const FrameView* pane);
+    virtual void EndUnlitFrame();
     virtual void Begin2D(int left, int bottom, int right, int top);
     virtual void End2D();
     virtual void SwapBuffers();

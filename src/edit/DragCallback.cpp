@@ -162,7 +162,7 @@ ComRec* Edit3D::FindDragTarget(ViewPane* pane, int32_t x, int32_t y, bool anySel
     if (!document) return nullptr;
     ComRec* hit = pane ? document->PickComponent(pane, x, y, 0) : nullptr;
     if (hit && hit->IsSelected()) return hit;
-    return anySelected ? document->GetFirstSelected() : OnlySelected(document);
+    return anySelected ? document->FirstSelected() : OnlySelected(document);
 }
 
 void Edit3D::ShowSelectedPosition(ComRec* component)

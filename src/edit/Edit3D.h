@@ -33,10 +33,13 @@ public:
     void SetOwner(Project* owner) override;
     void Activate() override;
     void Deactivate() override;
-    // The unlit pass of a wireframe pane and the lit pass of a shaded one
-    // (Edit3DDraw.cpp).
-    void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
-    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override;
+    // The unlit pass of a wireframe pane (DrawView) and the lit pass of a
+    // shaded one, the object's materials prepared first and no world axes
+    // (DrawViewOverlayPass); Edit3DDraw.cpp.
+    void DrawView(Draw3D* drawer, ViewPane* pane);
+    void DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane);
+    void DrawWireView(Draw3D* drawer, ViewPane* pane) override { DrawView(drawer, pane); }
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override { DrawViewOverlayPass(drawer, pane); }
     // Axis and Point Edit modes draw and pick every view in wire, whatever
     // the pane's own style; Edit and Viewpoint modes use the pane's.
     int32_t EffectiveShading(const ViewPane* pane) const override;

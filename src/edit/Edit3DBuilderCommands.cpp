@@ -58,12 +58,12 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
     if (!obj) return 1;
     if (id == 860) {
         // The 3D fill: no undo step.
-        auto* path = dynamic_cast<PathCom*>(obj->GetFirstSelected());
+        auto* path = dynamic_cast<PathCom*>(obj->FirstSelected());
         if (!path) {
             ShowMessage("Must select exactly 1 path");
             return 1;
         }
-        if (MeshCom* made = path->Fill3D()) {
+        if (MeshCom* made = path->BuildOutlineMesh()) {
             obj->AddComponent(made);
             obj->DeselectAll();
             made->Select();
@@ -74,7 +74,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
     if (mode != MODE_EDIT) return 1;
     ComRec* single = SingleSelected();
     auto wrong = [&](const char* kindWord, const char* operation) {
-        ReportWrongSelection(obj->CountSelectableOfKind(SHAPE_ANY, false, 0), obj->GetFirstSelected(), kindWord,
+        ReportWrongSelection(obj->CountSelected(SHAPE_ANY, false, 0), obj->FirstSelected(), kindWord,
                              operation);
         return 1;
     };
@@ -86,7 +86,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         int32_t startCap = 0, endCap = 0, sections = 12;
         if (RunLatheDialog(obj, path, axis, startCap, endCap, sections) != DIALOG_OK) return 1;
         ReplaceWithBuilt(path, true, "lathe",
-                         [&] { return path->Lathe(axis, BaseRotation(*path), startCap, endCap, sections); });
+                         [&] { return path->BuildLathe(axis, BaseRotation(*path), startCap, endCap, sections); });
         return 1;
     }
     case 851: {
@@ -98,7 +98,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         if (RunExtrudeDialog(obj, single, axis, length, segments, options) != DIALOG_OK) return 1;
         if (auto* path = dynamic_cast<PathCom*>(single); path && single->kind == SHAPE_PATH) {
             if (axis == 'P') {
-                if (obj->CountSelectableOfKind(SHAPE_PATH, true, 0) < 2) {
+                if (obj->CountSelected(SHAPE_PATH, true, 0) < 2) {
                     ShowMessage("There is no other path to extrude along");
                     return 1;
                 }
@@ -111,24 +111,24 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
                 return 1;
             }
             ReplaceWithBuilt(path, false, "extrude", [&] {
-                return path->Extrude(path->base, axis, BaseRotation(*path), length, segments, options, false);
+                return path->BuildExtrusion(path->base, axis, BaseRotation(*path), length, segments, options, false);
             });
         } else if (auto* text = dynamic_cast<TextCom*>(single)) {
             ReplaceWithBuilt(text, false, "extrude text", [&]() -> ComRec* {
-                GroupCom* group = text->Extrude(obj, Float4x4{}, length, segments, options);
+                GroupCom* group = text->BuildExtrusion(obj, Float4x4{}, length, segments, options);
                 if (group) group->base.orientation = text->base.orientation;
                 return group;
             });
         } else if (auto* mesh = dynamic_cast<MeshCom*>(single)) {
             ReplaceWithBuilt(mesh, false, "extrude mesh",
-                             [&] { return mesh->ExtrudeOpenEdges(axis, length, segments); });
+                             [&] { return mesh->BuildExtrusion(axis, length, segments); });
         }
         return 1;
     }
     case 852: {
         if (auto* path = dynamic_cast<PathCom*>(single); path && single->kind == SHAPE_PATH) {
             ReplaceWithBuilt(path, false, "fill", [&]() -> MeshCom* {
-                MeshCom* made = path->Fill();
+                MeshCom* made = path->BuildFill();
                 if (!made) return nullptr;
                 // The points are centred in the path's own frame: the centre
                 // turns with the path's orientation, so that the surface
@@ -140,7 +140,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
             });
         } else if (auto* text = dynamic_cast<TextCom*>(single)) {
             if (text->GetCharCount() > 0)
-                ReplaceWithBuilt(text, false, "fill text", [&] { return text->Fill(obj); });
+                ReplaceWithBuilt(text, false, "fill text", [&] { return text->BuildFill(obj); });
         } else {
             return wrong("path or text", "fill");
         }
@@ -150,8 +150,8 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         auto* mesh = dynamic_cast<MeshCom*>(single);
         if (!mesh || mesh->kind != SHAPE_MESH) return wrong("mesh", "mirror");
         char axis = 'X';
-        if (RunMirrorDialog(axis) != DIALOG_OK) return 1;
-        MeshCom* made = mesh->MakeMirroredCopy(axis);
+        if (RunEditMirrorDialog(axis) != DIALOG_OK) return 1;
+        MeshCom* made = mesh->BuildMirrorImage(axis);
         if (!made) return 1;
         BeginUndo("mirror");
         obj->AddComponent(made);

@@ -11,7 +11,6 @@
 #include "edit/Edit3D.h"
 #include "model/EditingSettings.h"
 #include "model/UndoComList.h"
-#include "model/UndoMaterial.h"
 #include "edit/ViewPane.h"
 #include "foundation/NamedItem.h"
 #include "mesh/SimpleSolid.h"
@@ -153,8 +152,8 @@ void Edit3D::Changed()
 ComRec* Edit3D::SingleSelected()
 {
     Object* obj = state.object;
-    if (!obj || obj->CountSelectableOfKind(SHAPE_ANY, false, 0) != 1) return nullptr;
-    return obj->GetFirstSelected();
+    if (!obj || obj->CountSelected(SHAPE_ANY, false, 0) != 1) return nullptr;
+    return obj->FirstSelected();
 }
 
 void Edit3D::ReportWrongSelection(int32_t count, ComRec* first, const char* kindWord, const char* operation)
@@ -213,13 +212,13 @@ void Edit3D::CopyOrDeleteComponents(int32_t id)
             Animatable::TreeResolveMaterials(clones, nullptr, nullptr);
             for (Material* m = obj->GetMaterials(); m; m = m->next) m->mark = false;
             Animatable::TreeMarkMaterialsUsed(obj->FirstComponent(), true);
-            static_cast<ObjClipboard*>(GetClipboard())->Fill(clones, obj->CopyUsedMaterials(), obj);
+            static_cast<ObjClipboard*>(GetClipboard())->Fill(clones, obj->CloneUsedMaterials(), obj);
         }
     }
     if (id == 201 || id == 204) {
         BeginUndo("delete");
         bool deleted = false;
-        while (ComRec* c = obj->GetFirstSelected()) {
+        while (ComRec* c = obj->FirstSelected()) {
             obj->DeleteComponent(c);
             deleted = true;
         }
@@ -240,29 +239,14 @@ void Edit3D::PasteComponents()
         state.editingMorphTarget = false;
     }
     ComRec* clones = CloneComRecList(board->components, false);
+    for (ComRec* c = clones; c; c = c->NextComponent()) c->Select();
     if (board->CameFrom(obj)) {
         TranslateComRecList(clones, board->pasteOffset);
         board->pasteOffset = board->pasteOffset + Point3{10.0f, 10.0f, 0.0f};
     }
     BeginUndo("paste");
-    // The clipboard's materials the object lacks, each recorded so that Undo
-    // takes it away again.
-    for (Material* m = board->materials; m; m = m->next) {
-        if (m->isDefault || obj->FindMaterial(m->name.c_str())) continue;
-        std::unique_ptr<Material> copy = m->Clone();
-        copy->next = nullptr;
-        const std::string name = copy->name;
-        obj->AddMaterial(std::move(copy));
-        if (Material* added = obj->FindMaterial(name.c_str()))
-            AddUndoRecord(std::make_unique<UndoAddMaterial>(added, 1, kMaterialOwnerObject, 0));
-    }
-    while (clones) {
-        ComRec* c = clones;
-        clones = c->NextComponent();
-        c->next = nullptr;
-        obj->AddComponent(c);
-        c->Select();
-    }
+    obj->AddMissingMaterials(board->materials);
+    obj->AddComponents(clones);
     obj->ResolveMaterials(project);
     EndUndo();
     if (morph) {
@@ -297,7 +281,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
     case 671:
         // The view turned: while one face side only is selectable, the
         // meshes' facing must follow it.
-        if (obj && pane && FaceSideFilter()) obj->TransformMeshesForView(pane);
+        if (pane && FaceSideFilter()) state.RefreshPaneMeshes(pane);
         if (pointEdit && tool == ToolTopoKnife && pane) {
             float screen[3];
             if (pane->WorldToScreen(state.knife.startPosition, screen)) {
@@ -397,7 +381,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
     }
     case 274:
         BeginUndo("rotate none");
-        obj->SetOrientationOfSelected(Quaternion{});
+        obj->ResetSelectedOrientation();
         EndUndo();
         Changed();
         ShowSelectedOrientation(nullptr);
@@ -456,28 +440,28 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         if (mode == MODE_EDIT) step("join solids", [&] { return obj->JoinSelectedSolids(); });
         return 1;
     case 806:
-        if (mode == MODE_EDIT) step("join splines", [&] { return obj->JoinSelectedSplines(); });
+        if (mode == MODE_EDIT) step("join splines", [&] { return obj->JoinSelectedPaths(); });
         return 1;
     case 253:
     case 824:
         // Loop Cut in Point Edit mode is the mesh command's; Split Solids here.
-        if (mode == MODE_EDIT) step("split solids", [&] { return obj->SplitSolids(); });
+        if (mode == MODE_EDIT) step("split solids", [&] { return obj->LoopCutOrSplitSolids(); });
         return 1;
     case 822: {
         if (mode != MODE_EDIT) return 1;
         ComRec* c = SingleSelected();
         if (!c) {
-            ReportWrongSelection(obj->CountSelectableOfKind(SHAPE_ANY, false, 0), obj->GetFirstSelected(), "solid",
+            ReportWrongSelection(obj->CountSelected(SHAPE_ANY, false, 0), obj->FirstSelected(), "solid",
                                  "mirror (new)");
             return 1;
         }
         BeginUndo("mirror (new)");
         if (!IsMeshLike(c)) {
             obj->ConvertSelectedToMesh();
-            c = obj->GetFirstSelected();
+            c = obj->FirstSelected();
         }
         if (auto* meshCom = dynamic_cast<MeshCom*>(c)) {
-            meshCom->SetMirrored(true, obj->GetActiveUndoList());
+            meshCom->SetXMirror(true, obj->GetActiveUndoList());
             meshCom->rebuild = 1;
             EndUndo();
             Changed();
@@ -492,7 +476,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         ComRec* c = SingleSelected();
         auto* meshCom = dynamic_cast<MeshCom*>(c);
         if (!meshCom) {
-            ReportWrongSelection(obj->CountSelectableOfKind(SHAPE_ANY, false, 0), obj->GetFirstSelected(),
+            ReportWrongSelection(obj->CountSelected(SHAPE_ANY, false, 0), obj->FirstSelected(),
                                  "mirrored mesh or subdivision", "stop mirroring");
             return 1;
         }
@@ -501,7 +485,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
             return 1;
         }
         BeginUndo("stop mirroring");
-        meshCom->SetMirrored(false, obj->GetActiveUndoList());
+        meshCom->SetXMirror(false, obj->GetActiveUndoList());
         EndUndo();
         Changed();
         return 1;
@@ -513,7 +497,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
             if (c->IsSelectedAndEditable() && c->IsThreeD() && c->kind != SHAPE_SUBDIVISION) chosen.push_back(c);
         if (chosen.empty()) return 1;
         BeginUndo("convert to subdivided");
-        obj->ConvertToSubdivided(chosen.data(), int(chosen.size()));
+        obj->ConvertToSubdivision(chosen.data(), int(chosen.size()));
         EndUndo();
         Changed();
         return 1;
@@ -578,7 +562,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         return 1;
     }
     case 855: {
-        auto* modifier = dynamic_cast<ModifierCom*>(obj->GetFirstSelected());
+        auto* modifier = dynamic_cast<ModifierCom*>(obj->FirstSelected());
         if (!modifier) {
             ShowMessage("Must select exactly 1 modifier with an object");
             return 1;
@@ -597,7 +581,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         return 1;
     }
     case 856: {
-        auto* modifier = dynamic_cast<ModifierCom*>(obj->GetFirstSelected());
+        auto* modifier = dynamic_cast<ModifierCom*>(obj->FirstSelected());
         if (!modifier) {
             ShowMessage("Must select exactly 1 modifier with an object");
             return 1;
@@ -606,8 +590,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
             ShowMessage("No object bound to modifier");
             return 1;
         }
-        if (!modifier->deformedMesh) modifier->DeformBoundMesh();
-        MeshCom* copy = modifier->MakeMeshFromDeformed();
+        MeshCom* copy = modifier->BuildDeformedShape();
         if (!copy) return 1;
         ComRec* shape = modifier->Unbind();
         AppendToItemChain(obj->container.components.first, static_cast<NamedItem*>(shape));
@@ -631,23 +614,14 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         if (mode != MODE_EDIT) return 1;
         auto* source = dynamic_cast<MeshCom*>(SingleSelected());
         if (!source || source->kind != SHAPE_MESH || !source->mesh) {
-            ReportWrongSelection(obj->CountSelectableOfKind(SHAPE_ANY, false, 0), obj->GetFirstSelected(), "mesh",
+            ReportWrongSelection(obj->CountSelected(SHAPE_ANY, false, 0), obj->FirstSelected(), "mesh",
                                  "smooth object");
             return 1;
         }
         SmoothDialogRequest request;
         if (RunEditSmoothDialog(request) != 1) return 1;
-        // Never more steps than the face budget allows.
-        const int steps = source->mesh->StepsWithinFaceBudget(request.steps);
-        if (steps < 1) return 1;
-        std::unique_ptr<SimpleSolid> smoothed = source->mesh->Subdivide(request.tension);
-        for (int i = 1; i < steps && smoothed; i++) smoothed = smoothed->Subdivide(request.tension);
-        if (!smoothed) return 1;
-        smoothed->ComputeNormals();
-        auto* made = new MeshCom();
-        source->CopyCommon(made);
-        made->SetName("");
-        made->SetMesh(smoothed.release());
+        MeshCom* made = source->BuildSmoothed(request.steps, request.tension);
+        if (!made) return 1;
         MorphTarget* morph = obj->GetCurrentMorphTarget();
         if (morph) obj->SetCurrentMorphTarget(nullptr);
         state.editingMorphTarget = false;

@@ -16,6 +16,7 @@
 #include "mesh/MeshDraw.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
+#include "model/PathCom.h"
 #include "model/Project.h"
 #include "model/SelectionDimensions.h"
 
@@ -66,12 +67,12 @@ int32_t Edit3D::EffectiveShading(const ViewPane* pane) const
     return EditKx::EffectiveShading(pane);
 }
 
-void Edit3D::DrawWireView(Draw3D* drawer, ViewPane* pane)
+void Edit3D::DrawView(Draw3D* drawer, ViewPane* pane)
 {
     DrawPane(drawer, pane, false);
 }
 
-void Edit3D::DrawShadedView(Draw3D* drawer, ViewPane* pane)
+void Edit3D::DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane)
 {
     DrawPane(drawer, pane, true);
 }
@@ -94,7 +95,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     if (shadedPass)
         drawer->BeginFrame(&frame);
     else
-        drawer->BeginFrameUnlit(&frame);
+        drawer->BeginUnlitFrame(&frame);
     drawer->Clear(ViewBackgroundColour(), true, true);
 
     if (current && navigating) pane->DrawPOIMarker(drawer);
@@ -103,7 +104,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
         context.clay = pane->clay;
-        if (shadedPass) object->PrepareMaterialsForDrawer(drawer);
+        if (shadedPass) object->DrawPrePass(drawer);
         // Point Edit mode shows the meshes' points.
         const bool savedPointsShown = theMeshDrawFlags.pointsShown;
         theMeshDrawFlags.pointsShown = mode == MODE_POINT_EDIT;
@@ -113,13 +114,13 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     // The axes would hide the point-of-interest marker while navigating.
     if (!shadedPass && ShowAxes && !(current && navigating)) DrawAxes(drawer);
     if (state.knife.active) DrawKnifeRubberLine(drawer);
-    if (theGuiOptions.showGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
     if (current && navigating && UseOriginalArcRotate) pane->DrawOverlayObject(drawer);
 
     if (shadedPass)
         drawer->EndFrame();
     else
-        drawer->EndFrameUnlit();
+        drawer->EndUnlitFrame();
     drawer->SetDepthRange(savedNear, savedFar);
 
     // The shared overlay brackets its own 2D drawing; the tool guides follow in theirs.
@@ -168,7 +169,8 @@ void Edit3D::DrawCadAnnotations(Draw3D* drawer, ViewPane* pane)
     const AnnotationKinds kinds = AnnotationsFor(mode, tool, ComponentSelectMask());
     if (kinds.knots)
         for (ComRec* c = edited->FirstComponent(); c; c = c->NextComponent())
-            if (c->kind == SHAPE_PATH) c->DrawLabels(drawer, pane);
+            if (auto* path = dynamic_cast<PathCom*>(c); path && c->kind == SHAPE_PATH)
+                path->DrawSelectedKnotLabels(drawer, pane);
     if (kinds.points)
         for (ComRec* c = edited->FirstComponent(); c; c = c->NextComponent())
             if (c->kind != SHAPE_PATH && c->CountSelectedPoints() > 0) c->DrawLabels(drawer, pane);
@@ -177,6 +179,6 @@ void Edit3D::DrawCadAnnotations(Draw3D* drawer, ViewPane* pane)
     readouts.object = edited;
     OverlayPane overlay;
     pane->GetOverlayPane(overlay);
-    DrawSelectionDimensions(&readouts, drawer, overlay);
+    DrawViewReadouts(&readouts, drawer, overlay);
     state.alignTool.Draw(drawer, pane);
 }

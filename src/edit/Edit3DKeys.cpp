@@ -131,7 +131,7 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
     // Nothing to nudge: the key is not used.
     if (!pane || !obj) return false;
     const bool points = mode == MODE_POINT_EDIT;
-    if (points ? obj->CountSelectedPoints() == 0 : obj->GetFirstSelected() == nullptr) return false;
+    if (points ? obj->CountSelectedPoints() == 0 : obj->FirstSelected() == nullptr) return false;
 
     // One pixel's step in the pane; snapping stretches it to the grid.
     Point3 unsnapped;
@@ -217,7 +217,7 @@ int32_t Edit3D::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button
     };
     if (mode == MODE_EDIT) {
         if (tool == ToolTextureUV) {
-            editTexGen(obj->GetFirstSelected());
+            editTexGen(obj->FirstSelected());
             return 1;
         }
         if (tool == ToolStraightPath || tool == ToolCurvedPath) {

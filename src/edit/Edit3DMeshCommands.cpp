@@ -114,14 +114,14 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         edit("delete points", [&] {
             int count = 0;
             for (const auto& k : kElementKinds)
-                if (mask & k.bit) count += obj->DeleteSelectedElements(k.command);
+                if (mask & k.bit) count += obj->DeleteSelectedMeshElements(k.command);
             return count;
         });
         return 1;
     case 205: {
         int count = 0;
         for (const auto& k : kElementKinds)
-            if (mask & k.bit) count += obj->SelectAllElements(k.command);
+            if (mask & k.bit) count += obj->SelectAllMeshElements(k.command);
         selectionChanged(count);
         return 1;
     }
@@ -153,7 +153,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
     case 243: {
         obj->DeselectAllPoints();
         obj->DeselectAllEdges();
-        const int count = RunOnEditable(obj, SimpleSolid::SelectEdgesOfSelectedFacesCB);
+        const int count = RunOnEditable(obj, SimpleSolid::SelectFaceEdgesCB);
         obj->DeselectAllFaces();
         if (count > 0 || CadAnnotations) redrawViews = true;
         return 1;
@@ -173,8 +173,8 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         redrawViews = true;
         return 1;
     }
-    case 248: selectionChanged(RunOnEditable(obj, SimpleSolid::QuadLoopSelectCB)); return 1;
-    case 249: selectionChanged(RunOnEditable(obj, SimpleSolid::QuadRingSelectCB)); return 1;
+    case 248: selectionChanged(RunOnEditable(obj, SimpleSolid::SelectQuadLoopCB)); return 1;
+    case 249: selectionChanged(RunOnEditable(obj, SimpleSolid::SelectQuadRingCB)); return 1;
     case 257: {
         const int count = RunOnEditable(obj, SimpleSolid::SelectMalformedEdgesCB);
         SetStatusLeft("%s", MalformedEdgesStatusText(count).c_str());
@@ -220,7 +220,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         }
         if (RunMergeDistanceDialog(state.mergeDistance) != 1) return 1;
         const int merged = edit("merge points", [&] {
-            return MergePointsComRecList(obj->FirstComponent(), state.mergeDistance, obj->GetActiveUndoList());
+            return obj->MergeSelectedPoints(state.mergeDistance);
         });
         if (merged > 0) SetStatusLeft("%d points merged", merged);
         else SetStatusLeft("%s", "No points merged");
@@ -237,8 +237,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         request.caption = "Move Parameters";
         if (RunVectorDialog(request) != 1) return 1;
         edit("move points", [&] {
-            return MovePointsComRecList(obj->FirstComponent(), request.values[0], request.values[1],
-                                        request.values[2], obj->GetActiveUndoList());
+            return obj->MoveSelectedPointsBy(Point3{request.values[0], request.values[1], request.values[2]});
         });
         return 1;
     }
@@ -260,24 +259,24 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
     case 238: {
         int32_t axis = 3;
         if (RunEditFlattenDialog(axis) != 1) return 1;
-        edit("flatten faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::FlattenFaces, axis); });
+        edit("flatten faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::FlattenSelected, axis); });
         return 1;
     }
-    case 239: edit("merge faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::MergeFaces, 1); }); return 1;
+    case 239: edit("merge faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::MergeSelectedFaces, 1); }); return 1;
     case 250:
-        edit("connect edges", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::ConnectEdges, 0); });
+        edit("connect edges", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::ConnectSelectedEdges, 0); });
         return 1;
     case 251:
-        edit("cut edges", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::CutEdgesAtMiddle, 0); });
+        edit("cut edges", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::CutSelectedEdges, 0); });
         return 1;
     case 252:
-        edit("subdivide faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::SubdivideFaces, 0); });
+        edit("subdivide faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::SubdivideSelectedFaces, 0); });
         return 1;
     case 253:
-    case 824: edit("loop cut", [&] { return obj->SplitSolids(); }); return 1;
+    case 824: edit("loop cut", [&] { return obj->LoopCutOrSplitSolids(); }); return 1;
     case 260: edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf); }); return 1;
     case 265:
-        edit("intersect edges (2D)", [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdgesCB); });
+        edit("intersect edges (2D)", [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdges2DCB); });
         return 1;
     case 11041:
     case 11042:

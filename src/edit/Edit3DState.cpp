@@ -142,8 +142,14 @@ void Edit3DState::SetObject(Object* newObject)
     UpdateCaption();
     host->UpdateObjectMenuChecks();
     refreshToolbar = true;
-    if (ViewPane* pane = host->CurrentPane(); pane && object) object->TransformMeshesForView(pane);
+    RefreshPaneMeshes();
     currentItem = {object, 1, 0, 0};
+}
+
+void Edit3DState::RefreshPaneMeshes(ViewPane* pane)
+{
+    if (!pane) pane = host->CurrentPane();
+    if (pane && object) object->TransformMeshesForView(pane);
 }
 
 // --- Activation -------------------------------------------------------------------------

@@ -185,6 +185,9 @@ public:
     // ---- Object and caption ----
     // Makes the object the project's current one and edits it (null lets go).
     void SetObject(Object* object);
+    // The edited meshes' facing for the pane (null: the graphics window's
+    // current pane), which picking and rectangle selection read.
+    void RefreshPaneMeshes(ViewPane* pane = nullptr);
     // While the graphics window shows the object editor: "Object:" without an
     // object, else "Object: " + name, ", Morph Target: " + the current
     // target's name when one is current, and "*" when modified.

@@ -312,9 +312,9 @@ void EditKx::ClearUndo()
 
 int32_t SetSelectFilterMask(int32_t mask)
 {
-    const int32_t previous = (ElementKinds.points ? 1 : 0) | (ElementKinds.edges ? 2 : 0) | (ElementKinds.faces ? 4 : 0);
-    ElementKinds.points = mask & 1;
-    ElementKinds.edges = mask & 2;
-    ElementKinds.faces = mask & 4;
+    const int32_t previous = (ElementKinds.ComponentSelectPoints ? 1 : 0) | (ElementKinds.ComponentSelectEdges ? 2 : 0) | (ElementKinds.ComponentSelectFaces ? 4 : 0);
+    ElementKinds.ComponentSelectPoints = mask & 1;
+    ElementKinds.ComponentSelectEdges = mask & 2;
+    ElementKinds.ComponentSelectFaces = mask & 4;
     return previous;
 }

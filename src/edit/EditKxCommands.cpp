@@ -101,9 +101,9 @@ void FormatInto(std::string* out, const char* format, va_list args)
 
 void ShowFilterButtons()
 {
-    theGlobalToolbar.Set(11041, ElementKinds.points ? 1 : 0);
-    theGlobalToolbar.Set(11042, ElementKinds.edges ? 1 : 0);
-    theGlobalToolbar.Set(11043, ElementKinds.faces ? 1 : 0);
+    theGlobalToolbar.Set(11041, ElementKinds.ComponentSelectPoints ? 1 : 0);
+    theGlobalToolbar.Set(11042, ElementKinds.ComponentSelectEdges ? 1 : 0);
+    theGlobalToolbar.Set(11043, ElementKinds.ComponentSelectFaces ? 1 : 0);
 }
 
 void ShowFacingButtons()
@@ -154,7 +154,7 @@ bool* DeveloperFlag(int32_t command)
     case 2082: return &d.toolTips;
     case 2083: return &theGuiOptions.showLabels;
     case 2084: return &d.blackGrid;
-    case 2085: return &theGuiOptions.showGrid;
+    case 2085: return &theGuiOptions.ShowGrid;
     case 2086: return &CheckStructures;
     case 2087: return &d.offsets3ds;
     case 2088: return &d.logImport;

@@ -442,7 +442,7 @@ void EditKx::DrawViewOverlay(Draw3D* drawer, ViewPane* pane)
     drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
     const int32_t type = pane->view.viewType;
     const char* name = type == VIEW_LEFT_EYE ? "L-Stereo" : type == VIEW_RIGHT_EYE ? "R-Stereo" : pane->GetName();
-    if (theGuiOptions.showGrid) {
+    if (theGuiOptions.ShowGrid) {
         OverlayPane overlay;
         pane->GetOverlayPane(overlay);
         // The grid labels keep off the pane's name and its axis cross.

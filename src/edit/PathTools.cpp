@@ -190,7 +190,7 @@ int32_t Edit3D::StartPathTool(ViewPane* pane, int32_t x, int32_t y, int32_t butt
             return 1;
         }
     } else {
-        if (obj->GetFirstSelected()) {
+        if (obj->FirstSelected()) {
             obj->DeselectAll();
             redrawViews = true;
             return 1;

@@ -468,7 +468,7 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
     const int32_t mask = state.hoverElementMask;
     const bool wantPoints = saved.effectivePoints && (mask & 1);
     const bool wantEdges = saved.effectiveEdges && (mask & 2);
-    const bool wantFaces = saved.faces && (mask & 4);
+    const bool wantFaces = saved.ComponentSelectFaces && (mask & 4);
     const bool wide = mode == MODE_POINT_EDIT && tool == ToolTopoKnife;
     // Solid views draw points and edges for the pick only as the user's
     // display options show them.
@@ -539,7 +539,7 @@ bool Edit3D::PickMeshElement(ViewPane* view, int32_t x, int32_t y, PickIdentity*
         }
     }
     if (solid || (wantFaces && out->kind == PICK_NOTHING)) {
-        ElementKinds.faces = true;
+        ElementKinds.ComponentSelectFaces = true;
         SimpleSolid* mesh = nullptr;
         int32_t face = -1;
         float depth = 0.0f;

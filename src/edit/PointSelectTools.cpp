@@ -69,9 +69,9 @@ int32_t Edit3D::DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32
             document->DeselectAllFaces();
         }
         const bool deselect = button == 2;
-        if (ElementKinds.points) document->SelectPointsInRect(pane, rect, !deselect);
-        if (ElementKinds.edges) document->SelectEdgesInRect(pane, rect, !deselect);
-        if (ElementKinds.faces) document->SelectFacesInRect(pane, rect, !deselect);
+        if (ElementKinds.ComponentSelectPoints) document->SelectPointsInRect(pane, rect, !deselect);
+        if (ElementKinds.ComponentSelectEdges) document->SelectEdgesInRect(pane, rect, !deselect);
+        if (ElementKinds.ComponentSelectFaces) document->SelectFacesInRect(pane, rect, !deselect);
     }
     redrawViews = true;
     return 1;

@@ -16,7 +16,7 @@ void StandInEditor::DrawWireView(Draw3D* drawer, ViewPane* pane)
 {
     if (!drawer || !pane) return;
     BeginPaneFrame(drawer, pane, viewBackground);
-    if (viewGrid && theGuiOptions.showGrid) DrawViewGrid(drawer, pane, 0.0f);
+    if (viewGrid && theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, 0.0f);
     drawer->EndFrame();
     DrawViewOverlay(drawer, pane);
 }

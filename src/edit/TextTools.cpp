@@ -87,7 +87,7 @@ int32_t Edit3D::PlaceText(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         redrawViews = true;
         return 1;
     }
-    if (obj->GetFirstSelected()) {
+    if (obj->FirstSelected()) {
         obj->DeselectAll();
         redrawViews = true;
         return 1;

@@ -18,7 +18,7 @@ bool PreviewSelectedFaceMaterial = false;
 
 void GUISettings::SetFromBits(uint32_t bits)
 {
-    showGrid = bits & (1u << 0);
+    ShowGrid = bits & (1u << 0);
     showLabels = bits & (1u << 1);
     fastFocus = bits & (1u << 2);
     showCreases = bits & (1u << 3);

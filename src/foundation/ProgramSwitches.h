@@ -32,7 +32,7 @@ struct GUISettings {
     bool smoothPoints = false;      // bit 12 "Smooth Points"
     bool transparentFaces = false;  // "Transparent Faces"
     bool thickLines = false;        // "Thick Lines"
-    bool showGrid = true;           // bit 0 "Show Grid"
+    bool ShowGrid = true;           // bit 0 "Show Grid"
     bool showLabels = true;         // bit 1 "Show Labels"
     bool fastFocus = true;          // bit 2 "Fast Focus": a press on another pane also acts there
     bool stereoCrossed = true;      // "GUI.StereoCrossed": the stereo pair swapped
@@ -63,11 +63,11 @@ struct DiagnosticSwitches {
 };
 extern DiagnosticSwitches Diagnostics;
 
-// The object editor's element-kind switches (toolbar buttons 11041..11043).
-// Points and edges have the user's switch and the effective one that drawing
-// and picking read.
+// The object editor's element-kind switches (toolbar buttons 11041..11043),
+// the component-select flags. Points and edges have the user's switch and the
+// effective one that drawing and picking read.
 struct ElementKindSwitches {
-    bool points = true, edges = true, faces = true;
+    bool ComponentSelectPoints = true, ComponentSelectEdges = true, ComponentSelectFaces = true;
     bool effectivePoints = true, effectiveEdges = true;
     bool convertSelection = false;  // pressing a kind converts the selection
 };

@@ -4,7 +4,7 @@
 // SelectMalformedEdges selects only the edges used by more than two faces (no
 // end points, no mirror edges) and leaves the selection alone when there are
 // none. SelectOrphans selects only the edges and points no face uses, with
-// their mirror counterparts. IntersectEdges splits selected loose edges where
+// their mirror counterparts. IntersectEdges2D splits selected loose edges where
 // they cross: the crossing points are new, selected points, the halves are
 // new, selected loose edges, the split edges are deleted and everything else
 // is deselected. All three leave EDGE_MARK clear.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-int SimpleSolid::ConnectEdges(const Float4x4&, int)
+int SimpleSolid::ConnectSelectedEdges(const Float4x4&, int)
 {
     BuildEdgeLookup();
     ClearMarks();
@@ -50,7 +50,7 @@ int SimpleSolid::CutEdges(const std::vector<float>* fractions, std::vector<int32
     return result;
 }
 
-int SimpleSolid::CutEdgesAtMiddle(const Float4x4&, int) { return CutEdges(nullptr, nullptr, false, 0.5f); }
+int SimpleSolid::CutSelectedEdges(const Float4x4&, int) { return CutEdges(nullptr, nullptr, false, 0.5f); }
 
 bool SimpleSolid::CutEdge(int edge, int* newPoint, float fraction)
 {
@@ -71,7 +71,7 @@ bool SimpleSolid::CutEdge(int edge, int* newPoint, float fraction)
     return result > 0;
 }
 
-int SimpleSolid::SubdivideFaces(const Float4x4&, int)
+int SimpleSolid::SubdivideSelectedFaces(const Float4x4&, int)
 {
     BuildEdgeLookup();
     const std::vector<float> fractions(std::max(edgeCount, 0), 0.5f);

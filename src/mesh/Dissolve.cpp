@@ -44,7 +44,7 @@ int SimpleSolid::DissolveSinglePoint(int v)
             SelectFace(f1);
             SelectFace(f2);
         }
-        const int merged = MergeFaces(Float4x4{}, mirrored && !IsOnMirrorAxis(v));
+        const int merged = MergeSelectedFaces(Float4x4{}, mirrored && !IsOnMirrorAxis(v));
         FixNormals();
         DeselectAllFaces();
         return merged > 0 ? 1 : 0;
@@ -158,7 +158,7 @@ int SimpleSolid::DissolveEdge(int signedEdge)
     }
     SelectFace(f1);
     SelectFace(f2);
-    MergeFaces(Float4x4{}, mirrored && !IsAxisEdge(e));
+    MergeSelectedFaces(Float4x4{}, mirrored && !IsAxisEdge(e));
     FixNormals();
     DeselectAllFaces();
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-int SimpleSolid::FlattenFaces(const Float4x4& placement, int axis)
+int SimpleSolid::FlattenSelected(const Float4x4& placement, int axis)
 {
     bool anySelected = false;
     for (int f = 0; f < faceCount && !anySelected; f++) anySelected = (faces[f].flags & FACE_SELECTED) != 0;

@@ -85,7 +85,7 @@ bool PairMirroredCrossings(std::vector<Crossing>& crossings, std::vector<int>& p
 
 } // namespace
 
-int SimpleSolid::IntersectEdges()
+int SimpleSolid::IntersectEdges2D()
 {
     // 1. Candidates: selected edges on no face.
     std::vector<EdgeCrossingRecord> records;
@@ -189,7 +189,7 @@ int SimpleSolid::IntersectEdges()
     return found;
 }
 
-int SimpleSolid::IntersectEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
+int SimpleSolid::IntersectEdges2DCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
 {
-    return mesh ? mesh->IntersectEdges() : 0;
+    return mesh ? mesh->IntersectEdges2D() : 0;
 }

@@ -109,22 +109,22 @@ int SimpleSolid::WalkQuadRing(int edge, const QuadWalkTables& tables)
     });
 }
 
-int SimpleSolid::QuadLoopSelect()
+int SimpleSolid::SelectQuadLoop()
 {
     return SelectAlong(*this, [this](int e, const QuadWalkTables& t) { return WalkQuadLoop(e, t); });
 }
 
-int SimpleSolid::QuadRingSelect()
+int SimpleSolid::SelectQuadRing()
 {
     return SelectAlong(*this, [this](int e, const QuadWalkTables& t) { return WalkQuadRing(e, t); });
 }
 
-int SimpleSolid::QuadLoopSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
+int SimpleSolid::SelectQuadLoopCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
 {
-    return mesh ? mesh->QuadLoopSelect() : 0;
+    return mesh ? mesh->SelectQuadLoop() : 0;
 }
 
-int SimpleSolid::QuadRingSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
+int SimpleSolid::SelectQuadRingCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
 {
-    return mesh ? mesh->QuadRingSelect() : 0;
+    return mesh ? mesh->SelectQuadRing() : 0;
 }

@@ -1,6 +1,6 @@
 // Loop and ring selection across quads.
 //
-// QuadLoopSelect and QuadRingSelect extend every selected edge: a loop goes
+// SelectQuadLoop and SelectQuadRing extend every selected edge: a loop goes
 // on straight through each point with exactly four faces around it, a ring
 // crosses each quad to the opposite edge. Both stop at edges that do not have
 // exactly two faces (border edges are still selected). They add to the

@@ -13,7 +13,7 @@ enum EdgeClass : int8_t { kUntouched = 0, kOutline = 1, kInterior = 2 };
 
 } // namespace
 
-int SimpleSolid::MergeFaces(const Float4x4& /*placement*/, int keepMirrorAxis)
+int SimpleSolid::MergeSelectedFaces(const Float4x4& /*placement*/, int keepMirrorAxis)
 {
     int selectedFaces = 0;
     for (int f = 0; f < faceCount; f++) selectedFaces += (faces[f].flags & FACE_SELECTED) ? 1 : 0;

@@ -519,7 +519,7 @@ void SimpleSolid::DrawPointMarkers(Draw3D* drawer)
 
 void SimpleSolid::DrawFacesForPicking(Draw3D* drawer)
 {
-    if (!drawer || !ElementKinds.faces) return;
+    if (!drawer || !ElementKinds.ComponentSelectFaces) return;
     BeginMeshPick(drawer, this);
     drawer->SetCullFace(true);
     bool bothSides = true;

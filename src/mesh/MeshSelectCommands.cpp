@@ -169,7 +169,7 @@ int SimpleSolid::SelectFacesByMaterial(const Material* material)
     return count;
 }
 
-int SimpleSolid::SelectEdgesOfSelectedFaces()
+int SimpleSolid::SelectFaceEdges()
 {
     int count = 0, points = 0;
     for (int f = 0; f < faceCount; f++) {
@@ -275,9 +275,9 @@ int SimpleSolid::SelectFacesByMaterialCB(SimpleSolid* mesh, intptr_t, intptr_t, 
 {
     return mesh ? mesh->SelectFacesByMaterial(reinterpret_cast<const Material*>(material)) : 0;
 }
-int SimpleSolid::SelectEdgesOfSelectedFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
+int SimpleSolid::SelectFaceEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
 {
-    return mesh ? mesh->SelectEdgesOfSelectedFaces() : 0;
+    return mesh ? mesh->SelectFaceEdges() : 0;
 }
 int SimpleSolid::ConvertSelectionToPointsCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
 {

@@ -395,7 +395,7 @@ public:
     int SelectConnectedFaces();
     int GrowFaceSelection();
     int SelectFacesByMaterial(const Material* material);
-    int SelectEdgesOfSelectedFaces();
+    int SelectFaceEdges();
     int ConvertSelectionToPoints();
     int ConvertSelectionToEdges();
     int ConvertSelectionToFaces();
@@ -404,7 +404,7 @@ public:
     static int SelectConnectedFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
     static int GrowFaceSelectionCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
     static int SelectFacesByMaterialCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t material);
-    static int SelectEdgesOfSelectedFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectFaceEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
     static int ConvertSelectionToPointsCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
     static int ConvertSelectionToEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
     static int ConvertSelectionToFacesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
@@ -623,13 +623,13 @@ public:
     // Projects each region of selected faces onto a plane through its centre:
     // axis 0, 1, 2 is the world X, Y or Z axis seen through placement, 3 the
     // region's normal. Returns the regions flattened. (FlattenFaces.cpp)
-    int FlattenFaces(const Float4x4& placement, int axis);
+    int FlattenSelected(const Float4x4& placement, int axis);
     // Replaces each region of selected faces by one face along its outline.
     // The new faces are selected with the faces of regions that failed; the
     // old faces, inner edges and inner points are deleted. With
     // keepMirrorAxis, edges on the mirror plane stay. Returns the faces made.
     // (MergeFaces.cpp)
-    int MergeFaces(const Float4x4& placement, int keepMirrorAxis);
+    int MergeSelectedFaces(const Float4x4& placement, int keepMirrorAxis);
 
     // Cuts the mesh into its parts joined across unselected edges; every part
     // but the last found goes into a new mesh appended to out. Nothing is left
@@ -740,14 +740,14 @@ public:
     // selected edge across quads, selects the edges it reaches with their end
     // points and returns the number of edges newly selected. The edges walked
     // keep EDGE_MARK.
-    int QuadLoopSelect();
-    int QuadRingSelect();
+    int SelectQuadLoop();
+    int SelectQuadRing();
     // One walk from edge: a loop goes on through points with four faces, a
     // ring through faces with four corners. Edges already marked end it.
     int WalkQuadLoop(int edge, const struct QuadWalkTables& tables);
     int WalkQuadRing(int edge, const struct QuadWalkTables& tables);
-    static int QuadLoopSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-    static int QuadRingSelectCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectQuadLoopCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int SelectQuadRingCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
 
     // Clean-up selections (CleanupSelection.cpp, IntersectEdges.cpp).
     // Selects only the edges used by more than two faces, when there are any;
@@ -760,10 +760,10 @@ public:
     // Splits the selected loose edges where they cross (closer than 0.01);
     // the new points and the edges of the split ones are selected, the rest
     // deselected. Returns the number of crossings found.
-    int IntersectEdges();
+    int IntersectEdges2D();
     static int SelectMalformedEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
     static int SelectOrphansCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
-    static int IntersectEdgesCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
+    static int IntersectEdges2DCB(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t);
 
     // Face splitting (SplitFaces.cpp, ConnectCut.cpp, Knife.cpp).
     // The engine: a new point on every edge with EDGE_MARK at fractions[e]
@@ -780,17 +780,17 @@ public:
                    const std::vector<uint8_t>* cutPoints = nullptr);
     // Cuts every face with two or more selected edges between their midpoints;
     // the new points and edges between them are left selected.
-    int ConnectEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
+    int ConnectSelectedEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
     // Inserts a point on every selected edge (at fractions[e], else at
     // defaultFraction); the new points are left selected, and with reselect
     // the faces that replaced selected faces.
     int CutEdges(const std::vector<float>* fractions, std::vector<int32_t>* newPoints, bool reselectFaces,
                  float defaultFraction);
-    int CutEdgesAtMiddle(const Float4x4& placement = Float4x4{}, int argument = 0);
+    int CutSelectedEdges(const Float4x4& placement = Float4x4{}, int argument = 0);
     // Cuts one edge (and its mirror edge) at fraction; false for a bad edge.
     bool CutEdge(int edge, int* newPoint, float fraction);
     // Splits each selected face into quads around its centre, left selected.
-    int SubdivideFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
+    int SubdivideSelectedFaces(const Float4x4& placement = Float4x4{}, int argument = 0);
     // Cuts the faces along the plane cut (object points taken through
     // placement), between the end planes end1 and end2 (both >= 0 inside),
     // from point A to point B when given (-1 otherwise). A point that lies on

@@ -1,6 +1,6 @@
 // Face splitting: one engine, SimpleSolid::SplitFaces, puts a new point on
 // every edge with EDGE_MARK and rebuilds each face that touches one, in one of
-// three modes; ConnectEdges, CutEdges, CutEdge, SubdivideFaces and KnifeCut
+// three modes; ConnectSelectedEdges, CutEdges, CutEdge, SubdivideSelectedFaces and KnifeCut
 // mark the edges and run it.
 //
 // What the engine leaves behind:
@@ -18,7 +18,7 @@
 // - no face or edge marks (they were deleted); point marks are not touched;
 // - normals recomputed; new faces of a mirrored mesh paired.
 //
-// ConnectEdges, CutEdges and SubdivideFaces deselect everything first, so only
+// ConnectSelectedEdges, CutEdges and SubdivideSelectedFaces deselect everything first, so only
 // what they made is selected afterwards. KnifeCut leaves the cut edges
 // selected and no faces; every mark is cleared.
 #pragma once

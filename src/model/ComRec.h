@@ -183,8 +183,8 @@ public:
     virtual void Translate(const Point3& vector);
     virtual int MoveSelected(const Point3& vector, UndoList* undo, Point3* newOrigin, PointTransform* snapper);
     virtual int MoveWithUndo(const Float4x4& matrix, const Point3& point, UndoList* undo);
-    virtual void RotateAboutPivot(const Quaternion& q);
-    virtual int RotateSelected(const Quaternion& q, UndoList* undo, Quaternion* newOrientation);
+    virtual void TransformLocal(const Quaternion& q);
+    virtual int RotateIfSelected(const Quaternion& q, UndoList* undo, Quaternion* newOrientation);
     virtual int RotatePivot(const Quaternion& q, UndoList* undo);
     virtual ComRec* GetIfSelectedOfKind(int32_t wantedKind);
     virtual void CollectSelected(ComRec** array, int* count, int32_t wantedKind, int mode, bool includeUnselected);

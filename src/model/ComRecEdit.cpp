@@ -87,19 +87,19 @@ int ComRec::MoveWithUndo(const Float4x4& matrix, const Point3& point, UndoList* 
     return 1;
 }
 
-void ComRec::RotateAboutPivot(const Quaternion& q)
+void ComRec::TransformLocal(const Quaternion& q)
 {
     const Point3 c = Rotated(base.orientation, pivot.origin);
     base.origin += c - Rotated(q, c);
     base.orientation = Product(q, base.orientation);
 }
 
-int ComRec::RotateSelected(const Quaternion& q, UndoList* undo, Quaternion* newOrientation)
+int ComRec::RotateIfSelected(const Quaternion& q, UndoList* undo, Quaternion* newOrientation)
 {
     if (!IsSelectedAndEditable()) return 0;
     std::unique_ptr<UndoSetComProperties> record;
     if (undo) record = std::make_unique<UndoSetComProperties>(this);
-    RotateAboutPivot(q);
+    TransformLocal(q);
     Append(undo, record, this);
     if (newOrientation) *newOrientation = base.orientation;
     return 1;

@@ -151,7 +151,7 @@ std::vector<std::string> CollectFolderNames(EditableScreen* first, int32_t* coun
     return names;
 }
 
-void EditableScreen::PrepareMaterialsForDrawer(Draw3D* drawer)
+void EditableScreen::DrawPrePass(Draw3D* drawer)
 {
     if (!drawer) return;
     int flags = drawer->GetGlobalDrawFlags();

@@ -112,7 +112,7 @@ public:
     // Asks the drawer for the draw passes of the current project's global
     // materials, of the document's own materials and of its items, and
     // stores them as mask A for a hardware drawer, B for a software one.
-    virtual void PrepareMaterialsForDrawer(Draw3D* drawer);
+    virtual void DrawPrePass(Draw3D* drawer);
     // Draws the document: pass 30, the drawer's own passes from 0, pass 31;
     // each pass is set up on the drawer before Draw.
     virtual void DrawInPasses(Draw3D* drawer, PassContext* context, int shadingMode);

@@ -18,15 +18,15 @@ bool ShowAxes = true;
 int32_t ComponentSelectMask()
 {
     const ElementKindSwitches& k = ElementKinds;
-    return (k.points ? 1 : 0) | (k.edges ? 2 : 0) | (k.faces ? 4 : 0);
+    return (k.ComponentSelectPoints ? 1 : 0) | (k.ComponentSelectEdges ? 2 : 0) | (k.ComponentSelectFaces ? 4 : 0);
 }
 
 void SetComponentSelectMask(int32_t mask)
 {
     ElementKindSwitches& k = ElementKinds;
-    k.points = k.effectivePoints = mask & 1;
-    k.edges = k.effectiveEdges = mask & 2;
-    k.faces = mask & 4;
+    k.ComponentSelectPoints = k.effectivePoints = mask & 1;
+    k.ComponentSelectEdges = k.effectiveEdges = mask & 2;
+    k.ComponentSelectFaces = mask & 4;
 }
 
 bool FaceSideFilter() { return (Facing.selectFrontFacing != 0) != (Facing.selectBackFacing != 0); }

@@ -495,7 +495,7 @@ void MeshCom::SetBasePlacementKeepingShape(const Placement& placement)
     rebuild = 1;
 }
 
-MeshCom* MeshCom::MakeMirroredCopy(char axis)
+MeshCom* MeshCom::BuildMirrorImage(char axis)
 {
     int a = (axis == 'Y' || axis == 'y') ? 1 : (axis == 'Z' || axis == 'z') ? 2 : 0;
     float factor[3] = {1, 1, 1};
@@ -525,18 +525,23 @@ MeshCom* MeshCom::MakeMirroredCopy(char axis)
     return copy;
 }
 
-MeshCom* MeshCom::MakeSmoothedCopy(float tension)
+MeshCom* MeshCom::BuildSmoothed(int steps, float tension)
 {
-    auto* copy = new MeshCom;
-    CopyCommon(copy);
-    if (mesh) copy->mesh = mesh->Subdivide(tension);
-    copy->SetSmoothAngle(smoothAngle);
-    copy->RecomputeNormals(true);
-    if (copy->mesh) copy->mesh->ShowAllEdges();
-    return copy;
+    if (!mesh) return nullptr;
+    steps = mesh->StepsWithinFaceBudget(steps);
+    if (steps < 1) return nullptr;
+    std::unique_ptr<SimpleSolid> smoothed = mesh->Subdivide(tension);
+    for (int i = 1; i < steps && smoothed; i++) smoothed = smoothed->Subdivide(tension);
+    if (!smoothed) return nullptr;
+    smoothed->ComputeNormals();
+    auto* made = new MeshCom();
+    CopyCommon(made);
+    made->SetName("");
+    made->SetMesh(smoothed.release());
+    return made;
 }
 
-MeshCom* MeshCom::ExtrudeOpenEdges(char axis, float distance, int steps)
+MeshCom* MeshCom::BuildExtrusion(char axis, float distance, int steps)
 {
     if (!mesh || steps < 1) return nullptr;
     std::vector<int32_t> first, second, uses;

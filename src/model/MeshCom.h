@@ -92,7 +92,7 @@ public:
     // Turning on rebuilds the mesh symmetric about the object's x = 0 plane
     // from its positive half and moves the placement into the points; turning
     // off keeps the geometry and drops the pairing.
-    virtual void SetMirrored(bool on, UndoList* undo);
+    virtual void SetXMirror(bool on, UndoList* undo);
 
     // Takes the mesh (null frees it); the component's material follows the
     // mesh's slot 0. Sets the rebuild flag.
@@ -104,11 +104,14 @@ public:
     void RestoreMeshSnapshot(const MeshPropertySnapshot& snapshot);
     // New placement, same shape in the object.
     void SetBasePlacementKeepingShape(const Placement& placement);
-    // New components; this one is left unchanged. ExtrudeOpenEdges gives null
+    // New components; this one is left unchanged. BuildExtrusion gives null
     // when the mesh has no open edge.
-    MeshCom* MakeMirroredCopy(char axis);
-    MeshCom* MakeSmoothedCopy(float tension);
-    MeshCom* ExtrudeOpenEdges(char axis, float distance, int steps);
+    MeshCom* BuildMirrorImage(char axis);
+    // The mesh subdivided steps times with the tension (never more steps
+    // than the face budget allows), normals computed, in a new unnamed
+    // component with this one's settings; null without a mesh or a step.
+    MeshCom* BuildSmoothed(int steps, float tension);
+    MeshCom* BuildExtrusion(char axis, float distance, int steps);
     int DissolvePointWithUndo(UndoList* undo, int point);
     int DissolveEdgeWithUndo(UndoList* undo, int signedEdge);
     // Each chain of selected edges (no point may have three) as a spline of

@@ -132,7 +132,7 @@ std::unique_ptr<SimpleSolid> BuildMirroredMesh(SimpleSolid& source, const Float4
 
 }  // namespace
 
-void MeshCom::SetMirrored(bool on, UndoList* undo)
+void MeshCom::SetXMirror(bool on, UndoList* undo)
 {
     if (on == mirrored) return;
     std::unique_ptr<UndoEditMesh> record;

@@ -188,8 +188,9 @@ void ModifierCom::DeformBoundMesh()
     UpdateBounds();
 }
 
-MeshCom* ModifierCom::MakeMeshFromDeformed()
+MeshCom* ModifierCom::BuildDeformedShape()
 {
+    if (!deformedMesh) DeformBoundMesh();
     if (!deformedMesh) return nullptr;
     auto* made = new MeshCom;
     std::unique_ptr<SimpleSolid> copy = deformedMesh->Clone();

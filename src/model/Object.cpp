@@ -311,6 +311,16 @@ void Object::AddComponent(ComRec* c)
     if (UndoList* undo = GetActiveUndoList()) undo->Add(std::make_unique<UndoAddCom>(this, c));
 }
 
+void Object::AddComponents(ComRec* chain)
+{
+    while (chain) {
+        ComRec* c = chain;
+        chain = c->NextComponent();
+        c->next = nullptr;
+        AddComponent(c);
+    }
+}
+
 void Object::DeleteComponent(ComRec* c)
 {
     if (!c) return;

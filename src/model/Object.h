@@ -96,6 +96,9 @@ public:
     // Takes the component out; a recorded deletion keeps it in the record,
     // else it is destroyed. Members of a group are not touched.
     void DeleteComponent(ComRec* component);
+    // AddComponent for each component of a chain linked through next, in
+    // order (a paste's clones); groups keep their members as they are.
+    void AddComponents(ComRec* chain);
     // The first free name of its kind ("mesh01", ...), whatever it had.
     void GiveDefaultName(ComRec* component);
     // Adds a pasted or imported chain: every component gets a free name and
@@ -133,9 +136,13 @@ public:
     // The selected solids become one new mesh component.
     int JoinSelectedSolids();
     // The selected paths become one path.
-    int JoinSelectedSplines();
+    int JoinSelectedPaths();
     // Copies of the materials in use, in list order; the caller owns the chain.
-    Material* CopyUsedMaterials();
+    Material* CloneUsedMaterials();
+    // Copies of the list's materials whose names the object lacks (the
+    // default material never), each recorded while the object records so
+    // that Undo takes it away again. Returns how many were added.
+    int AddMissingMaterials(Material* list);
     // Clones of the list's materials whose names the object lacks, their
     // textures resolved against the project. Returns how many were added.
     int MergeMaterials(Material* list, Project* project);
@@ -213,11 +220,11 @@ public:
     // Every editable mesh falls apart into its pieces joined across
     // unselected edges; each further piece becomes a new selected component.
     // Returns the number of meshes split.
-    int SplitSolids();
+    int LoopCutOrSplitSolids();
     // Each non-null entry is replaced by a new selected subdivision component
     // of the same shape; everything else is deselected. The array receives
     // the new components.
-    void ConvertToSubdivided(ComRec** components, int count);
+    void ConvertToSubdivision(ComRec** components, int count);
     // Fills the holes bounded by selected open edges in every editable mesh;
     // returns how many meshes changed.
     int FillHoles();
@@ -229,12 +236,12 @@ public:
     // is the active one, so nothing is recorded while the object records
     // nothing. Element commands: 11037 points, 11038 edges, 11039 faces.
 public:
-    int CountSelectableOfKind(int32_t kind, bool includeUnselected, int mode);
+    int CountSelected(int32_t kind, bool includeUnselected, int mode);
     // Components with a selected face.
     int CountWithSelectedFaces();
     // The first top-level component in list order that is selected and
     // editable (a group when selected); members of groups are not looked at.
-    ComRec* GetFirstSelected();
+    ComRec* FirstSelected();
     // The component whose built mesh it is, members of groups included.
     ComRec* FindComponentByMesh(const class SimpleSolid* mesh);
     int CountSelectedPoints();
@@ -248,13 +255,19 @@ public:
     // The selected points of every component, the matrix carried into each
     // component's own frame.
     void TransformSelectedPoints(const Float4x4& matrix, class PointTransform* snapper);
+    // Merges the selected points of each component that lie closer than the
+    // distance; answers how many points were merged.
+    int MergeSelectedPoints(float distance);
+    // Moves the selected points of each component by the offset, in the
+    // component's own frame; answers how many components changed.
+    int MoveSelectedPointsBy(const Point3& offset);
     // The align commands, mode 0 stand on ground, 1 stand on origin, 2 centre
     // about the origin, 3 centre the pivot, 4 pivot with the shape, 5 pivot
     // with the world; answers how many components changed.
     int PlaceSelected(int mode);
     // Gives the selected editable top-level components whose base orientation
-    // differs the orientation q; answers how many changed.
-    int SetOrientationOfSelected(const Quaternion& q);
+    // is turned the identity orientation again; answers how many changed.
+    int ResetSelectedOrientation();
     int FlipNormals(bool selectedFacesOnly);
     int FixNormals();
     // Silhouette edges of every component as seen from the light, into the
@@ -270,8 +283,8 @@ public:
     int SelectPointsInRect(class ViewProjection* pane, const int32_t* rect, bool select);
     int SelectEdgesInRect(class ViewProjection* pane, const int32_t* rect, bool select);
     int SelectFacesInRect(class ViewProjection* pane, const int32_t* rect, bool select);
-    int DeleteSelectedElements(int command);
-    int SelectAllElements(int command);
+    int DeleteSelectedMeshElements(int command);
+    int SelectAllMeshElements(int command);
     // The faces' facing flags for the pane (before picking and rectangle
     // selection).
     void TransformMeshesForView(class ViewProjection* pane);

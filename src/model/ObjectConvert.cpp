@@ -8,6 +8,8 @@
 #include "model/PathCom.h"
 #include "model/Project.h"
 #include "model/ProjectTexture.h"
+#include "model/UndoList.h"
+#include "model/UndoMaterial.h"
 
 #include <algorithm>
 #include <vector>
@@ -186,7 +188,7 @@ int Object::JoinSelectedSolids()
     return count;
 }
 
-int Object::JoinSelectedSplines()
+int Object::JoinSelectedPaths()
 {
     PathCom* kept = nullptr;
     int count = 0;
@@ -212,7 +214,7 @@ int Object::JoinSelectedSplines()
     return count;
 }
 
-Material* Object::CopyUsedMaterials()
+Material* Object::CloneUsedMaterials()
 {
     Material* head = nullptr;
     Material** tail = &head;
@@ -225,6 +227,24 @@ Material* Object::CopyUsedMaterials()
         tail = &(*tail)->next;
     }
     return head;
+}
+
+int Object::AddMissingMaterials(Material* list)
+{
+    int added = 0;
+    for (Material* m = list; m; m = m->next) {
+        if (m->isDefault || FindMaterial(m->name.c_str())) continue;
+        std::unique_ptr<Material> copy = m->Clone();
+        copy->next = nullptr;
+        const std::string name = copy->name;
+        AddMaterial(std::move(copy));
+        Material* entered = FindMaterial(name.c_str());
+        if (!entered) continue;
+        added++;
+        if (UndoList* undo = GetActiveUndoList())
+            undo->Add(std::make_unique<UndoAddMaterial>(entered, 1, kMaterialOwnerObject, 0));
+    }
+    return added;
 }
 
 int Object::MergeMaterials(Material* list, Project* project)

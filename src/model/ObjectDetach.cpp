@@ -92,7 +92,7 @@ void Object::DetachFaces()
     made->Select();
     if (allSubdivisions) {
         ComRec* list[1] = {made};
-        ConvertToSubdivided(list, 1);
+        ConvertToSubdivision(list, 1);
     }
 }
 
@@ -132,7 +132,7 @@ int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
     });
 }
 
-int Object::SplitSolids()
+int Object::LoopCutOrSplitSolids()
 {
     UndoList* undo = GetActiveUndoList();
     std::vector<SimpleSolid*> meshes;
@@ -182,7 +182,7 @@ int Object::SplitSolids()
                 piece->SetMesh(part.release());
             }
             piece->SetBase(source->GetBase());
-            if (sourceMesh && sourceMesh->mirrored) piece->SetMirrored(true, nullptr);
+            if (sourceMesh && sourceMesh->mirrored) piece->SetXMirror(true, nullptr);
             piece->SetLayer(source->layer);
             if (subdivision) piece->Build();
             piece->CenterPivot();
@@ -194,7 +194,7 @@ int Object::SplitSolids()
     return count;
 }
 
-void Object::ConvertToSubdivided(ComRec** list, int count)
+void Object::ConvertToSubdivision(ComRec** list, int count)
 {
     if (!list) return;
     // The meshes are copied in their base shape; the target is shown again

@@ -101,7 +101,7 @@ ComRec* Object::PickComponent(ViewProjection* pane, int x, int y, int32_t kind)
 std::unique_ptr<ComRec*[]> Object::PickComponentsInRect(ViewProjection* pane, const int32_t rect[4])
 {
     if (!rect) return nullptr;
-    const int count = CountSelectableOfKind(0, true, 0);
+    const int count = CountSelected(0, true, 0);
     PickFrame frame(this, pane, true);
     if (!frame.Ready()) return nullptr;
     // Each component is one hit however many pixels it covers.

@@ -56,7 +56,7 @@ using RectSelection = int (ComRec::*)(ViewProjection* view, const Float4x4& matr
 
 } // namespace
 
-int Object::CountSelectableOfKind(int32_t kind, bool includeUnselected, int mode)
+int Object::CountSelected(int32_t kind, bool includeUnselected, int mode)
 {
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->IsSelectableOfKind(kind, mode, includeUnselected); });
 }
@@ -66,7 +66,7 @@ int Object::CountWithSelectedFaces()
     return SumTopLevel(FirstComponent(), [](ComRec* c) { return c->IsSelectableOfKind(0, ELEMENT_FACES, false); });
 }
 
-ComRec* Object::GetFirstSelected()
+ComRec* Object::FirstSelected()
 {
     return FirstAnswer(FirstComponent(), [](ComRec* c) { return c->GetIfSelectedOfKind(0); });
 }
@@ -112,12 +112,22 @@ int Object::RotateSelectedComponents(const Quaternion& rotation, Quaternion* new
 {
     UndoList* undo = GetActiveUndoList();
     return SumTopLevel(FirstComponent(),
-                       [&](ComRec* c) { return c->RotateSelected(rotation, undo, newOrientation); });
+                       [&](ComRec* c) { return c->RotateIfSelected(rotation, undo, newOrientation); });
 }
 
 void Object::TransformSelectedPoints(const Float4x4& matrix, PointTransform* snapper)
 {
     TransformPointsComRecList(FirstComponent(), matrix, false, snapper, GetActiveUndoList());
+}
+
+int Object::MergeSelectedPoints(float distance)
+{
+    return MergePointsComRecList(FirstComponent(), distance, GetActiveUndoList());
+}
+
+int Object::MoveSelectedPointsBy(const Point3& offset)
+{
+    return MovePointsComRecList(FirstComponent(), offset.x, offset.y, offset.z, GetActiveUndoList());
 }
 
 int Object::PlaceSelected(int mode)
@@ -126,9 +136,9 @@ int Object::PlaceSelected(int mode)
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->Align(mode, undo); });
 }
 
-int Object::SetOrientationOfSelected(const Quaternion& q)
+int Object::ResetSelectedOrientation()
 {
-    return ComRec::SetBaseOrientationOfSelected(FirstComponent(), q, GetActiveUndoList());
+    return ComRec::SetBaseOrientationOfSelected(FirstComponent(), Quaternion{}, GetActiveUndoList());
 }
 
 int Object::FlipNormals(bool selectedFacesOnly)
@@ -195,13 +205,13 @@ int Object::SelectFacesInRect(ViewProjection* pane, const int32_t* rect, bool se
     return SelectInRect(this, &ComRec::SelectFacesInRect, pane, rect, select);
 }
 
-int Object::DeleteSelectedElements(int command)
+int Object::DeleteSelectedMeshElements(int command)
 {
     UndoList* undo = GetActiveUndoList();
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->DeleteSelected(command, undo); });
 }
 
-int Object::SelectAllElements(int command)
+int Object::SelectAllMeshElements(int command)
 {
     return SumTopLevel(FirstComponent(), [&](ComRec* c) { return c->SelectAll(command); });
 }

@@ -76,7 +76,7 @@ MeshCom* Finish(SimpleSolid* solid, int32_t layer, bool rebuild)
 
 } // namespace
 
-MeshCom* PathCom::Lathe(char axis, const Float4x4& matrix, int startMode, int endMode, int n)
+MeshCom* PathCom::BuildLathe(char axis, const Float4x4& matrix, int startMode, int endMode, int n)
 {
     if (n < 3) {
         ShowMessage("sections: malformed or invalid number\n(range is 3 to 32)");
@@ -184,7 +184,7 @@ MeshCom* PathCom::Lathe(char axis, const Float4x4& matrix, int startMode, int en
     return made;
 }
 
-MeshCom* PathCom::Extrude(const Placement& placement, char axis, const Float4x4& matrix, float length, int segments,
+MeshCom* PathCom::BuildExtrusion(const Placement& placement, char axis, const Float4x4& matrix, float length, int segments,
                           int flags, bool keepOrigin)
 {
     if (splineCount < 1) return nullptr;
@@ -424,7 +424,7 @@ MeshCom* PathCom::ExtrudeAlongPath(PathCom* follow)
     return made;
 }
 
-MeshCom* PathCom::Fill()
+MeshCom* PathCom::BuildFill()
 {
     if (splineCount < 1) return nullptr;
     if (Malformed(splines[0]->GetWinding())) {
@@ -462,7 +462,7 @@ MeshCom* PathCom::Fill()
     return made;
 }
 
-MeshCom* PathCom::Fill3D()
+MeshCom* PathCom::BuildOutlineMesh()
 {
     ShowMessage("Fill3D not enabled -- Set SUPPORT_TESSELATE3D");
     return nullptr;

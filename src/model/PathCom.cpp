@@ -113,9 +113,9 @@ void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
     drawer->PopMatrix();
 }
 
-void PathCom::DrawLabels(Draw3D* drawer, ViewProjection* view) { DrawKnotLabels(drawer, view); }
+void PathCom::DrawLabels(Draw3D* drawer, ViewProjection* view) { DrawSelectedKnotLabels(drawer, view); }
 
-void PathCom::DrawKnotLabels(Draw3D* drawer, ViewProjection* view)
+void PathCom::DrawSelectedKnotLabels(Draw3D* drawer, ViewProjection* view)
 {
     if (!drawer || !view) return;
     Float4x4 m;

@@ -82,22 +82,22 @@ public:
     void JoinPath(PathCom& other);
     // Moves the base placement into the knots; the base becomes the identity.
     void BakePlacement();
-    void DrawKnotLabels(Draw3D* drawer, ViewProjection* view);
+    void DrawSelectedKnotLabels(Draw3D* drawer, ViewProjection* view);
 
     // ---- Spline-to-mesh builders (PathBuilders.cpp) ----
     // axis 'X', 'Y' or 'Z'; modes 0 closed, 1 point, 2 open; n sections.
     // Null (with a notice) for fewer than 3 sections or a first spline of
     // fewer than 2 samples.
-    MeshCom* Lathe(char axis, const Float4x4& matrix, int startMode, int endMode, int sections);
+    MeshCom* BuildLathe(char axis, const Float4x4& matrix, int startMode, int endMode, int sections);
     // flags: bit 0 texture coordinates, 1 start cap, 2 end cap, 3 untessellated
     // caps. Null for a malformed spline, fewer than 1 segment or a spline of
     // fewer than 2 samples.
-    MeshCom* Extrude(const Placement& placement, char axis, const Float4x4& matrix, float length, int segments,
+    MeshCom* BuildExtrusion(const Placement& placement, char axis, const Float4x4& matrix, float length, int segments,
                      int flags, bool keepOrigin);
     // This path is the profile; follows the other's first spline.
     MeshCom* ExtrudeAlongPath(PathCom* follow);
-    MeshCom* Fill();
-    MeshCom* Fill3D();
+    MeshCom* BuildFill();
+    MeshCom* BuildOutlineMesh();
 
     // Cap flags handed to ExtrudeAlongPath by the editor's extrude command.
     int32_t extrudeFlags = 0;

@@ -19,7 +19,7 @@ void DimensionContext::FindSingleSelected()
     if (count == 1) selected = first;
 }
 
-void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane)
+void DrawViewReadouts(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane)
 {
     if (!context || !drawer || !context->object || pane.perspective) return;
     context->FindSingleSelected();

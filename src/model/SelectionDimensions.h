@@ -22,4 +22,4 @@ struct DimensionContext {
 };
 
 // The size and position of the one selected component in an orthographic pane.
-void DrawSelectionDimensions(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane);
+void DrawViewReadouts(DimensionContext* context, Draw3D* drawer, const OverlayPane& pane);

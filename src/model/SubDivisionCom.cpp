@@ -248,9 +248,9 @@ int SubDivisionCom::CheckRenderRebuild(void*, void*)
     return 1;
 }
 
-void SubDivisionCom::SetMirrored(bool on, UndoList* undo)
+void SubDivisionCom::SetXMirror(bool on, UndoList* undo)
 {
-    MeshCom::SetMirrored(on, undo);
+    MeshCom::SetXMirror(on, undo);
     rebuild = 1;
 }
 
@@ -337,8 +337,8 @@ void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
                     const bool effectivePoints = ElementKinds.effectivePoints;
                     const bool effectiveEdges = ElementKinds.effectiveEdges;
                     const MeshDrawFlags savedFlags = theMeshDrawFlags;
-                    ElementKinds.effectivePoints = ElementKinds.points && PickSavedSelectPoints;
-                    ElementKinds.effectiveEdges = ElementKinds.edges && PickSavedSelectEdges;
+                    ElementKinds.effectivePoints = ElementKinds.ComponentSelectPoints && PickSavedSelectPoints;
+                    ElementKinds.effectiveEdges = ElementKinds.ComponentSelectEdges && PickSavedSelectEdges;
                     theMeshDrawFlags.pointsShown = true;
                     theMeshDrawFlags.drawingSubdivided = false;
                     mesh->Draw(drawer, 0, kLastPass, false);

@@ -39,7 +39,7 @@ public:
     int ConvertToMesh(Object* object, ComRec** out, bool force) override;
     // True, with the rebuild flag set, when the two levels differ.
     int CheckRenderRebuild(void* a, void* b) override;
-    void SetMirrored(bool on, UndoList* undo) override;
+    void SetXMirror(bool on, UndoList* undo) override;
     bool IsSubdivisionCage() const override { return true; }
 
     // ---- Drawing, display caches, property dialog and materials ----

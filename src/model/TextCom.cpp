@@ -266,7 +266,7 @@ int TextCom::ScaleSelected(const Float4x4& matrix, UndoList* undo)
     return 1;
 }
 
-GroupCom* TextCom::Fill(Object* object)
+GroupCom* TextCom::BuildFill(Object* object)
 {
     struct Piece {
         std::unique_ptr<SimpleSolid> mesh;
@@ -519,7 +519,7 @@ int TextCom::ConvertToPaths(Object* object, ComRec** out, bool force)
     return 1;
 }
 
-GroupCom* TextCom::Extrude(Object* object, const Float4x4& matrix, float length, int segments, int flags)
+GroupCom* TextCom::BuildExtrusion(Object* object, const Float4x4& matrix, float length, int segments, int flags)
 {
     // The meshes are members of the group, which only an object can hold.
     if (!object) return nullptr;
@@ -529,7 +529,7 @@ GroupCom* TextCom::Extrude(Object* object, const Float4x4& matrix, float length,
         MeshCom* made = nullptr;
         {
             PathCom profile(source, n);
-            made = profile.Extrude(base, 'Z', matrix, length, segments, flags, true);
+            made = profile.BuildExtrusion(base, 'Z', matrix, length, segments, flags, true);
         }
         if (!made) return;
         Placement placement = made->GetBase();

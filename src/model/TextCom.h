@@ -76,11 +76,11 @@ public:
     // One filled mesh component per character with outlines, gathered in a new
     // group, or null when no character has outlines or one of them cannot be
     // triangulated (then the object is left as it was).
-    GroupCom* Fill(Object* object);
+    GroupCom* BuildFill(Object* object);
     // One extruded mesh component per character with outlines (along z, the
     // matrix applied to the profile), gathered in a new group; null when no
     // character gives a mesh.
-    GroupCom* Extrude(Object* object, const Float4x4& matrix, float length, int segments, int flags);
+    GroupCom* BuildExtrusion(Object* object, const Float4x4& matrix, float length, int segments, int flags);
 
     std::u16string GetString() const;
     int32_t GetCharCount() const { return charCount; }

@@ -119,7 +119,7 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     EXPECT_EQ(names.front(), "SetDrawToFront");
     std::vector<std::string> brackets;
     for (const auto& n : names)
-        if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "BeginFrameUnlit" || n == "Clear" ||
+        if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "BeginUnlitFrame" || n == "Clear" ||
             n == "EndDraw")
             brackets.push_back(n);
     // The separators, the first pane's frame, then per pane: cleared and drawn
@@ -127,7 +127,7 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
     // editor's guides in 2D.
     std::vector<std::string> expected = {"BeginDraw", "Begin2D", "BeginFrame"};
     for (int pane = 0; pane < 4; pane++)
-        for (const char* n : {graphics->panes[pane]->shading == 0 ? "BeginFrameUnlit" : "BeginFrame", "Clear",
+        for (const char* n : {graphics->panes[pane]->shading == 0 ? "BeginUnlitFrame" : "BeginFrame", "Clear",
                               "Begin2D", "Begin2D"})
             expected.push_back(n);
     expected.push_back("EndDraw");

@@ -274,14 +274,14 @@ TEST_F(SettingsDialogs, TraceLog)
 // OK, and Cancel puts everything back.
 TEST_F(SettingsDialogs, ConfigureGUIClicksActAtOnce)
 {
-    theGuiOptions.showGrid = true;
+    theGuiOptions.ShowGrid = true;
     theSettings.guiSettings |= GUI_SHOW_GRID;
     theSettings.guiSettings &= ~GUI_HIDE_RENDER_PROGRESS;
     bool gridOffWhileOpen = false;
     bool progressHiddenWhileOpen = true;
     Script({DialogAction::SetCheck(1031, false), DialogAction::SetCheck(1042, false),
             DialogAction::Run([&](plat::Dialog&) {
-                gridOffWhileOpen = !theGuiOptions.showGrid;
+                gridOffWhileOpen = !theGuiOptions.ShowGrid;
                 progressHiddenWhileOpen = theSettings.guiSettings & GUI_HIDE_RENDER_PROGRESS;
             }),
             DialogAction::PressButton(2)});
@@ -289,7 +289,7 @@ TEST_F(SettingsDialogs, ConfigureGUIClicksActAtOnce)
     ExpectScriptDone();
     EXPECT_TRUE(gridOffWhileOpen);
     EXPECT_FALSE(progressHiddenWhileOpen);
-    EXPECT_TRUE(theGuiOptions.showGrid);
+    EXPECT_TRUE(theGuiOptions.ShowGrid);
     EXPECT_FALSE(theSettings.guiSettings & GUI_HIDE_RENDER_PROGRESS);
 
     Script({DialogAction::SetCheck(1042, false), DialogAction::PressButton(1)});

@@ -333,14 +333,14 @@ TEST(Draw3DMatrices, UnlitFrameSetsTheFrameUpWithLightingOff)
         d->SetLighting(true);
     }
     lit.BeginFrame(&pane);
-    unlit.BeginFrameUnlit(&pane);
+    unlit.BeginUnlitFrame(&pane);
     float a[16], b[16];
     auto matrix = [](const float* m) { return std::vector<float>(m, m + 16); };
     EXPECT_EQ(matrix(lit.GetProjectionMatrix(a)), matrix(unlit.GetProjectionMatrix(b)));
     EXPECT_EQ(matrix(lit.GetModelViewMatrix(a)), matrix(unlit.GetModelViewMatrix(b)));
     EXPECT_EQ(b[12], 5.0f);
     EXPECT_FALSE(unlit.GetState().lighting);
-    unlit.EndFrameUnlit();
+    unlit.EndUnlitFrame();
     lit.EndFrame();
 }
 

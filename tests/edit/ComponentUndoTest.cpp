@@ -262,7 +262,7 @@ TEST_F(ComponentUndo, BaseAndPivotOfMovesAndRotations)
     shape.Select();
     shape.RebuildIfNeeded();
     UndoList undo;
-    shape.RotateSelected(Turn({0, 1, 0}, 30), &undo, nullptr);
+    shape.RotateIfSelected(Turn({0, 1, 0}, 30), &undo, nullptr);
     shape.MoveSelected({4, 0, 0}, &undo, nullptr, nullptr);
     const Placement after = shape.base;
     undo.current->Undo(nullptr);

@@ -124,7 +124,7 @@ TEST_F(DialogCommands, OKAppliesTheChangeAndCancelLeavesEverything)
 
     const std::vector<DialogCase> cases = {
         {114, "ConfigureGUI", [](void* s) { As<ConfigureGUIDialog>(s).values.Flag(1031) = false; },
-         [] { return !theGuiOptions.showGrid && !(theSettings.guiSettings & GUI_SHOW_GRID); }, false},
+         [] { return !theGuiOptions.ShowGrid && !(theSettings.guiSettings & GUI_SHOW_GRID); }, false},
         {404, "EditViewport", [](void* s) { As<EditViewportDialog>(s).workspace.fog = true; },
          [] { return theViewOptions.workspace.fog; }, true},
         {638, "EditEnvironmentAdv", [](void* s) { As<EnvironmentDialogAdv>(s).nearClip = 5.0f; },

@@ -85,9 +85,9 @@ protected:
     {
         drawer.ClearCalls();
         if (pane->shading == 0)
-            editor->DrawWireView(&drawer, pane);
+            editor->DrawView(&drawer, pane);
         else
-            editor->DrawShadedView(&drawer, pane);
+            editor->DrawViewOverlayPass(&drawer, pane);
     }
 
     // Calls made between the frame's start and its end (3D) or between
@@ -142,7 +142,7 @@ TEST_F(Edit3DDrawTest, GuidesFollowTheCurrentPaneAndNavigation)
         editor->widgetMode = c.navigating;
         theObjectEditorDisplay.textureUV = c.textureUV;
         Draw(drawer);
-        const auto frame3D = Between(drawer, "BeginFrameUnlit", "EndFrameUnlit");
+        const auto frame3D = Between(drawer, "BeginUnlitFrame", "EndUnlitFrame");
         const auto overlay = Between(drawer, "Begin2D", "End2D");
         SCOPED_TRACE(testing::Message() << "current " << c.current << " navigating " << c.navigating << " uv "
                                         << c.textureUV);
@@ -168,7 +168,7 @@ TEST_F(Edit3DDrawTest, OriginalArcRotateDrawsTheOverlayObjectInstead)
     Draw(drawer);
     EXPECT_EQ(CountColour(Between(drawer, "Begin2D", "End2D"), 0x00C000), 0);
     // The overlay object is drawn about the point of interest.
-    const auto frame3D = Between(drawer, "BeginFrameUnlit", "EndFrameUnlit");
+    const auto frame3D = Between(drawer, "BeginUnlitFrame", "EndUnlitFrame");
     int translations = 0;
     for (const DrawCall& call : frame3D)
         if (call.name == "TranslateV" && call.depth == 0) translations++;
@@ -190,8 +190,8 @@ TEST_F(Edit3DDrawTest, WireAndShadedPasses)
             editor->SetObject(withObject ? object : nullptr);
             Draw(drawer);
             const bool wire = shading == 0;
-            EXPECT_EQ(drawer.Count("BeginFrameUnlit"), wire ? 1 : 0);
-            EXPECT_EQ(drawer.Count("EndFrameUnlit"), wire ? 1 : 0);
+            EXPECT_EQ(drawer.Count("BeginUnlitFrame"), wire ? 1 : 0);
+            EXPECT_EQ(drawer.Count("EndUnlitFrame"), wire ? 1 : 0);
             const auto clears = drawer.Calls("Clear");
             ASSERT_EQ(clears.size(), 1u);
             EXPECT_EQ(clears[0].args, (std::vector<double>{double(background), 1, 1}));

@@ -143,7 +143,7 @@ TEST_F(Edit3DStateTest, CuttingToolsSelectPointsAndEdgesUntilLeft)
     SetComponentSelectMask(4);
     state.SelectTool(ToolCutFaces, false);
     EXPECT_EQ(ComponentSelectMask(), 3);
-    EXPECT_TRUE(ElementKinds.effectivePoints && ElementKinds.effectiveEdges && !ElementKinds.faces);
+    EXPECT_TRUE(ElementKinds.effectivePoints && ElementKinds.effectiveEdges && !ElementKinds.ComponentSelectFaces);
     EXPECT_EQ(state.hoverElementMask, 3);
     state.SelectTool(ToolTopoKnife, false);  // from one cutting tool to the other
     EXPECT_EQ(ComponentSelectMask(), 3);

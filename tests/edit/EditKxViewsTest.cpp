@@ -408,7 +408,7 @@ TEST_F(EditorViews, OverlayLabels)
     };
     ViewPane* pane = graphics->panes[0].get();
     const GUISettings savedOptions = theGuiOptions;
-    theGuiOptions.showGrid = false;  // the grid's own labels are another test's
+    theGuiOptions.ShowGrid = false;  // the grid's own labels are another test's
     for (const Case& c : cases) {
         pane->SetViewType(c.type);
         RecordingDrawer drawer;
@@ -445,7 +445,7 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
 
     // Grid labels alone: numbers and nothing else, and none without the grid.
     theGuiOptions.showLabels = false;
-    theGuiOptions.showGrid = true;
+    theGuiOptions.ShowGrid = true;
     pane->SetViewType(VIEW_FRONT);
     {
         RecordingDrawer drawer;
@@ -456,7 +456,7 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
         EXPECT_EQ(drawer.Count("Begin2D"), 1);
         EXPECT_EQ(drawer.Count("End2D"), 1);
     }
-    theGuiOptions.showGrid = false;
+    theGuiOptions.ShowGrid = false;
     theGuiOptions.showLabels = true;
 
     // Camera outlines: a user view stored from a camera, a camera pane, and

@@ -176,7 +176,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         graphics->SetRect(0, 0, 901, 701);
         savedOptions = theGuiOptions;
-        theGuiOptions.showGrid = theGuiOptions.showLabels = true;
+        theGuiOptions.ShowGrid = theGuiOptions.showLabels = true;
     }
     void TearDown() override
     {

@@ -248,7 +248,7 @@ TEST_F(PathTextTools, PickingTheExtrusionPathWaitsForAnotherPath)
     ComRec* added = follow->NextComponent();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->kind, SHAPE_MESH);
-    EXPECT_EQ(object.GetFirstSelected(), added);
+    EXPECT_EQ(object.FirstSelected(), added);
     EXPECT_FALSE(profile->IsSelected());
     EXPECT_EQ(NewestStep(), "add path");
 

@@ -204,9 +204,9 @@ TEST_F(PointEditReach, AModifierCageIsDrawnInEveryShading)
         pane->shading = shading;
         screen.ClearCalls();
         if (shading == 0)
-            editor->DrawWireView(&screen, pane);
+            editor->DrawView(&screen, pane);
         else
-            editor->DrawShadedView(&screen, pane);
+            editor->DrawViewOverlayPass(&screen, pane);
         int lines = 0;
         for (const DrawCall& c : screen.calls)
             if (c.pointer == nullptr && (c.name == "LineToV" || c.name == "LineTo" || c.name == "DrawMesh"))
@@ -228,7 +228,7 @@ TEST_F(PointEditReach, TheCutControlIsDrawnWhileTheCutIsDragged)
     AddMesh(MakeGrid(2, 2));
     CountingControl counting;
     object.customDrawControl = &counting;
-    editor->DrawShadedView(&screen, pane);
+    editor->DrawViewOverlayPass(&screen, pane);
     EXPECT_EQ(counting.views, std::vector<ViewProjection*>{pane});
     PickIdentity none;
     editor->PickMeshElement(pane, 400, 300, &none);

@@ -45,10 +45,10 @@ TEST_F(MeshEditRecords, EveryEditIsRecordedAndUndoneExactly)
     const MeshEdit laterEdits[] = {
         {"mesh operation", [](MeshCom& c, UndoList* u) {
              return c.ApplyMeshOperation(
-                 [](SimpleSolid* m, intptr_t, intptr_t, intptr_t) { return m->SubdivideFaces(); }, 0, 0, u);
+                 [](SimpleSolid* m, intptr_t, intptr_t, intptr_t) { return m->SubdivideSelectedFaces(); }, 0, 0, u);
          }},
         {"mirror", [](MeshCom& c, UndoList* u) {
-             c.SetMirrored(true, u);
+             c.SetXMirror(true, u);
              return 1;
          }},
     };

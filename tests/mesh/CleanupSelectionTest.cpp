@@ -87,7 +87,7 @@ std::unique_ptr<SimpleSolid> LooseEdges(std::initializer_list<std::pair<Point3, 
 TEST_F(CleanupSelection, CrossingLooseEdgesMeetAtANewSelectedPoint)
 {
     auto mesh = LooseEdges({{{0, 0, 0}, {2, 2, 0}}, {{0, 2, 0}, {2, 0, 0}}});
-    EXPECT_EQ(mesh->IntersectEdges(), 1);
+    EXPECT_EQ(mesh->IntersectEdges2D(), 1);
     ASSERT_EQ(mesh->pointCount, 5);
     EXPECT_EQ(mesh->points[4], (Point3{1, 1, 0}));
     EXPECT_EQ(mesh->edgeCount, 5);
@@ -117,7 +117,7 @@ TEST_F(CleanupSelection, OnlyEdgesCrossedAwayFromTheirEndsAreSplit)
         {"three", LooseEdges({{{-1, 0, 0}, {1, 0, 0}}, {{0, -1, 0}, {0, 1, 0}}, {{-1, -1, 0}, {1, 1, 0}}}), 3, 9, 10},
     };
     for (Case& c : cases) {
-        EXPECT_EQ(c.mesh->IntersectEdges(), c.crossings) << c.name;
+        EXPECT_EQ(c.mesh->IntersectEdges2D(), c.crossings) << c.name;
         EXPECT_EQ(c.mesh->pointCount, c.points) << c.name;
         EXPECT_EQ(c.mesh->edgeCount, c.edges) << c.name;
         EXPECT_EQ(Problems(*c.mesh), 0) << c.name;
@@ -136,13 +136,13 @@ TEST_F(CleanupSelection, EdgesOfFacesAndUnselectedEdgesAreNotCandidates)
     grid->ComputeNormals();
     grid->SelectAllEdges();
     const int before = grid->edgeCount;
-    EXPECT_EQ(grid->IntersectEdges(), 1);
+    EXPECT_EQ(grid->IntersectEdges2D(), 1);
     EXPECT_EQ(grid->edgeCount, before + 2);
     EXPECT_EQ(grid->faceCount, 1);
 
     auto loose = LooseEdges({{{0, 0, 0}, {2, 2, 0}}, {{0, 2, 0}, {2, 0, 0}}});
     loose->DeselectEdge(1);
-    EXPECT_EQ(SimpleSolid::IntersectEdgesCB(loose.get(), 0, 0, 0), 0);
+    EXPECT_EQ(SimpleSolid::IntersectEdges2DCB(loose.get(), 0, 0, 0), 0);
     EXPECT_EQ(loose->pointCount, 4);
 }
 
@@ -157,7 +157,7 @@ TEST_F(CleanupSelection, MirroredCrossingsPairUpOrChangeNothing)
     mesh.AddEdge(1, 2);
     mesh.ComputeNormals();
     mesh.SelectAllEdges();
-    EXPECT_EQ(mesh.IntersectEdges(), 1);
+    EXPECT_EQ(mesh.IntersectEdges2D(), 1);
     ASSERT_EQ(mesh.pointCount, 5);
     EXPECT_EQ(mesh.points[4], (Point3{0, 1, 0}));
     EXPECT_TRUE(mesh.IsOnMirrorAxis(4));
@@ -171,7 +171,7 @@ TEST_F(CleanupSelection, MirroredCrossingsPairUpOrChangeNothing)
     sides.AddMirroredEdge(4, 6);
     sides.ComputeNormals();
     sides.SelectAllEdges();
-    EXPECT_EQ(sides.IntersectEdges(), 2);
+    EXPECT_EQ(sides.IntersectEdges2D(), 2);
     ASSERT_EQ(sides.pointCount, 10);
     EXPECT_EQ(sides.GetMirrorPoint(8), 9);
     EXPECT_EQ(sides.points[8], (Point3{2, 1, 0}));
@@ -187,7 +187,7 @@ TEST_F(CleanupSelection, MirroredCrossingsPairUpOrChangeNothing)
     lopsided.ComputeNormals();
     lopsided.SetEdgeSelected(lopsided.FindEdge(0, 2), true);
     lopsided.SetEdgeSelected(lopsided.FindEdge(4, 6), true);
-    EXPECT_EQ(lopsided.IntersectEdges(), 0);
+    EXPECT_EQ(lopsided.IntersectEdges2D(), 0);
     EXPECT_EQ(lopsided.pointCount, 8);
     EXPECT_EQ(lopsided.edgeCount, 5);
     ASSERT_EQ(Boxes().size(), 1u);

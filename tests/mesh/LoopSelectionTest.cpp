@@ -29,7 +29,7 @@ TEST_F(LoopSelection, LoopRunsStraightAcrossTheGridAndStopsAtTheBorder)
 {
     auto grid = MakeGrid(4, 4);
     grid->SelectEdge(grid->FindEdge(At(2, 1), At(2, 2)), true);
-    EXPECT_EQ(grid->QuadLoopSelect(), 3);
+    EXPECT_EQ(grid->SelectQuadLoop(), 3);
     std::vector<int> line;
     for (int j = 0; j < 4; j++) line.push_back(grid->FindEdge(At(2, j), At(2, j + 1)));
     std::sort(line.begin(), line.end());
@@ -38,7 +38,7 @@ TEST_F(LoopSelection, LoopRunsStraightAcrossTheGridAndStopsAtTheBorder)
     // Every walked edge keeps its mark; nothing else was walked.
     for (int e = 1; e < grid->edgeCount; e++) EXPECT_EQ(grid->IsEdgeMarked(e), grid->IsEdgeSelected(e)) << e;
     // Again: nothing new.
-    EXPECT_EQ(grid->QuadLoopSelect(), 0);
+    EXPECT_EQ(grid->SelectQuadLoop(), 0);
     EXPECT_EQ(Problems(*grid), 0);
 }
 
@@ -46,7 +46,7 @@ TEST_F(LoopSelection, RingCrossesTheRowOfQuadsToBothBorders)
 {
     auto grid = MakeGrid(4, 4);
     grid->SelectEdge(grid->FindEdge(At(2, 1), At(2, 2)), true);
-    EXPECT_EQ(grid->QuadRingSelect(), 4);
+    EXPECT_EQ(grid->SelectQuadRing(), 4);
     std::vector<int> ring;
     for (int i = 0; i <= 4; i++) ring.push_back(grid->FindEdge(At(i, 1), At(i, 2)));
     std::sort(ring.begin(), ring.end());
@@ -85,7 +85,7 @@ TEST_F(LoopSelection, WalksEndWhereTheTopologyIsNotAQuadGrid)
         for (bool ring : {false, true}) {
             auto mesh = c.make();
             mesh->SelectEdge(mesh->FindEdge(c.a, c.b), true);
-            EXPECT_EQ(ring ? mesh->QuadRingSelect() : mesh->QuadLoopSelect(), ring ? c.ring : c.loop)
+            EXPECT_EQ(ring ? mesh->SelectQuadRing() : mesh->SelectQuadLoop(), ring ? c.ring : c.loop)
                 << c.name << (ring ? " ring" : " loop");
         }
     }
@@ -100,8 +100,8 @@ TEST_F(LoopSelection, EveryFixtureStaysConsistentAndTheCallbacksMatch)
             mesh->ComputeNormals();
             mesh->SelectEdge(1, true);
         }
-        const int looped = SimpleSolid::QuadLoopSelectCB(loop.get(), 0, 0, 0);
-        const int ringed = SimpleSolid::QuadRingSelectCB(ring.get(), 0, 0, 0);
+        const int looped = SimpleSolid::SelectQuadLoopCB(loop.get(), 0, 0, 0);
+        const int ringed = SimpleSolid::SelectQuadRingCB(ring.get(), 0, 0, 0);
         EXPECT_GE(looped, 0) << fixture.name;
         EXPECT_GE(ringed, 0) << fixture.name;
         EXPECT_EQ(Problems(*loop), 0) << fixture.name;
@@ -114,7 +114,7 @@ TEST_F(LoopSelection, LongLoopsDoNotDependOnTheCallStack)
 {
     auto strip = MakeGrid(1, 50000);
     strip->SelectEdge(strip->FindEdge(2, 3), true);
-    EXPECT_EQ(strip->QuadRingSelect(), 50000);
+    EXPECT_EQ(strip->SelectQuadRing(), 50000);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ const char* const kTooManyFaces =
     "Cannot merge faces because at least one selected face has an edge with more than 2 faces connected to it.";
 const char* const kHoles = "Faces can't have holes";
 
-int Merge(SimpleSolid& mesh, int keep = 0) { return mesh.MergeFaces(Float4x4{}, keep); }
+int Merge(SimpleSolid& mesh, int keep = 0) { return mesh.MergeSelectedFaces(Float4x4{}, keep); }
 
 TEST_F(MergeFaces, TwoAdjacentQuadsBecomeOneHexagonWithoutTheSharedEdge)
 {

@@ -39,7 +39,7 @@ const Operation kOperations[] = {
          m.SelectFacesInRect(MeshSelectView{}, Float4x4{}, r, false);
      }},
     {"connected", [](SimpleSolid& m) { m.SelectConnectedPoints(); m.SelectConnectedEdges(); m.SelectConnectedFaces(); }},
-    {"grow", [](SimpleSolid& m) { m.GrowFaceSelection(); m.SelectEdgesOfSelectedFaces(); }},
+    {"grow", [](SimpleSolid& m) { m.GrowFaceSelection(); m.SelectFaceEdges(); }},
     {"to points", [](SimpleSolid& m) { m.ConvertSelectionToPoints(); }},
     {"to edges", [](SimpleSolid& m) { m.ConvertSelectionToEdges(); }},
     {"to faces", [](SimpleSolid& m) { m.ConvertSelectionToFaces(); }},

@@ -192,7 +192,7 @@ TEST_F(MeshSelection, CommandsGrowAndConvertTheSelection)
     EXPECT_TRUE(Selected(*grid, 'p').empty());
 
     // Faces become their points.
-    EXPECT_EQ(grid->SelectEdgesOfSelectedFaces(), 7);
+    EXPECT_EQ(grid->SelectFaceEdges(), 7);
     // The points came with the edges; the edges and faces are let go.
     EXPECT_EQ(grid->ConvertSelectionToPoints(), 7 + 2);
     EXPECT_EQ(Selected(*grid, 'p').size(), 6u);

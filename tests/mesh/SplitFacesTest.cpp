@@ -52,7 +52,7 @@ TEST_F(SplitFaces, ConnectTwoOppositeEdgesGivesTwoQuads)
     quad->SelectEdge(quad->FindEdge(0, 2), true);
     quad->SelectEdge(quad->FindEdge(1, 3), true);
     quad->SelectFace(0);
-    EXPECT_EQ(quad->ConnectEdges(), 1);
+    EXPECT_EQ(quad->ConnectSelectedEdges(), 1);
     EXPECT_EQ(CornerCounts(*quad), (std::vector<int>{4, 4}));
     const int left = PointAt(*quad, {0, 0.5f, 0}), right = PointAt(*quad, {1, 0.5f, 0});
     ASSERT_GE(left, 0);
@@ -70,7 +70,7 @@ TEST_F(SplitFaces, ConnectAllFourEdgesGivesCornerTrianglesAroundAQuad)
 {
     auto quad = MakeGrid(1, 1);
     quad->SelectAllEdges();
-    EXPECT_EQ(quad->ConnectEdges(), 1);
+    EXPECT_EQ(quad->ConnectSelectedEdges(), 1);
     auto counts = CornerCounts(*quad);
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<int>{3, 3, 3, 3, 4}));
@@ -85,7 +85,7 @@ TEST_F(SplitFaces, CutEdgeBetweenTwoQuadsMakesTwoPentagons)
     auto grid = MakeGrid(2, 1); // the shared edge runs from 1 (1,0) to 4 (1,1)
     grid->SelectEdge(grid->FindEdge(1, 4), true);
     grid->SelectFace(1);
-    EXPECT_EQ(grid->CutEdgesAtMiddle(), 2);
+    EXPECT_EQ(grid->CutSelectedEdges(), 2);
     EXPECT_EQ(CornerCounts(*grid), (std::vector<int>{5, 5}));
     const int middle = PointAt(*grid, {1, 0.5f, 0});
     ASSERT_GE(middle, 0);
@@ -128,7 +128,7 @@ TEST_F(SplitFaces, CuttingEveryEdgeOfALongFaceKeepsEveryCorner)
     }
     gon.AddFace(0, 0, 200, corners.data(), nullptr, nullptr);
     gon.SelectAllEdges();
-    EXPECT_EQ(gon.CutEdgesAtMiddle(), 1);
+    EXPECT_EQ(gon.CutSelectedEdges(), 1);
     ASSERT_EQ(CornerCounts(gon), (std::vector<int>{400}));
     for (int k = 0; k < 400; k += 2) EXPECT_EQ(gon.GetFacePoint(0, k), k / 2) << k;
     EXPECT_EQ(gon.pointCount, 400);
@@ -142,12 +142,12 @@ TEST_F(SplitFaces, LooseEdgesAreCutButNeverConnected)
     const int a = mesh->AddPoint({3, 0, 0}), b = mesh->AddPoint({5, 0, 0});
     mesh->AddEdge(a, b);
     mesh->SelectEdge(mesh->FindEdge(a, b), true);
-    EXPECT_EQ(mesh->ConnectEdges(), 0);
+    EXPECT_EQ(mesh->ConnectSelectedEdges(), 0);
     EXPECT_EQ(mesh->pointCount, 6);
     EXPECT_NE(mesh->FindEdge(a, b), 0);
 
     mesh->SelectEdge(mesh->FindEdge(a, b), true);
-    EXPECT_EQ(mesh->CutEdgesAtMiddle(), 1);
+    EXPECT_EQ(mesh->CutSelectedEdges(), 1);
     const int middle = PointAt(*mesh, {4, 0, 0});
     ASSERT_GE(middle, 0);
     EXPECT_NE(mesh->FindEdge(a, middle), 0);
@@ -162,7 +162,7 @@ TEST_F(SplitFaces, SubdividingOneQuadOfAGrid)
     auto grid = MakeGrid(3, 3);
     grid->SelectFace(4);
     grid->SelectEdge(1, true);
-    EXPECT_EQ(grid->SubdivideFaces(), 5);
+    EXPECT_EQ(grid->SubdivideSelectedFaces(), 5);
     EXPECT_EQ(grid->faceCount, 12);
     auto counts = CornerCounts(*grid);
     EXPECT_EQ(std::count(counts.begin(), counts.end(), 5), 4); // the four neighbours
@@ -223,7 +223,7 @@ TEST_F(SplitFaces, NewCornersInterpolateTextureCoordinatesEitherWay)
     // Subdividing averages the corners' coordinates at the centre.
     auto quads = TexturedPair();
     quads->SelectFace(0);
-    quads->SubdivideFaces();
+    quads->SubdivideSelectedFaces();
     const int centre = PointAt(*quads, {0.5f, 0.5f, 0});
     ASSERT_GE(centre, 0);
     for (int f : Selected(*quads, 'f')) {
@@ -293,7 +293,7 @@ TEST_F(SplitFaces, SubdividingMirroredFacesPairsTheirCentres)
 {
     auto mesh = MakeMirroredMesh();
     mesh->SelectAllFaces();
-    EXPECT_EQ(mesh->SubdivideFaces(), 3);
+    EXPECT_EQ(mesh->SubdivideSelectedFaces(), 3);
     EXPECT_EQ(mesh->faceCount, 4 + 4 + 5);
     const int right = PointAt(*mesh, {0.5f, 0.5f, 0}), left = PointAt(*mesh, {-0.5f, 0.5f, 0});
     ASSERT_GE(right, 0);
@@ -474,11 +474,11 @@ TEST_F(SplitFaces, EveryOperationKeepsEveryFixtureConsistent)
     Facing.ignoreFacing = 1;
     const Plane all{0, 0, 0, 1};
     const std::vector<std::pair<const char*, std::function<int(SimpleSolid&)>>> operations = {
-        {"connect", [](SimpleSolid& m) { m.SelectAllEdges(); return m.ConnectEdges(); }},
-        {"cut", [](SimpleSolid& m) { m.SelectAllEdges(); return m.CutEdgesAtMiddle(); }},
+        {"connect", [](SimpleSolid& m) { m.SelectAllEdges(); return m.ConnectSelectedEdges(); }},
+        {"cut", [](SimpleSolid& m) { m.SelectAllEdges(); return m.CutSelectedEdges(); }},
         {"cut one", [](SimpleSolid& m) { int p; return int(m.CutEdge(1, &p, 0.3f)); }},
-        {"subdivide", [](SimpleSolid& m) { m.SelectFace(0); return m.SubdivideFaces(); }},
-        {"subdivide all", [](SimpleSolid& m) { m.SelectAllFaces(); return m.SubdivideFaces(); }},
+        {"subdivide", [](SimpleSolid& m) { m.SelectFace(0); return m.SubdivideSelectedFaces(); }},
+        {"subdivide all", [](SimpleSolid& m) { m.SelectAllFaces(); return m.SubdivideSelectedFaces(); }},
         {"knife", [all](SimpleSolid& m) { return m.KnifeCut(Float4x4{}, -1, -1, false, Plane{0.3f, 1, 0, -0.7f}, all, all); }},
         {"knife selected", [all](SimpleSolid& m) {
              m.SelectFace(0);
@@ -503,14 +503,14 @@ TEST_F(SplitFaces, EveryOperationKeepsEveryFixtureConsistent)
 TEST_F(SplitFaces, NothingMarkedRebuildsNothing)
 {
     auto cube = MakeCube();
-    EXPECT_EQ(cube->ConnectEdges(), 0);
-    EXPECT_EQ(cube->CutEdgesAtMiddle(), 0);
-    EXPECT_EQ(cube->SubdivideFaces(), 0);
+    EXPECT_EQ(cube->ConnectSelectedEdges(), 0);
+    EXPECT_EQ(cube->CutSelectedEdges(), 0);
+    EXPECT_EQ(cube->SubdivideSelectedFaces(), 0);
     EXPECT_EQ(cube->faceCount, 6);
     EXPECT_EQ(cube->pointCount, 8);
     // A selected edge whose faces have no second selected edge is not split.
     cube->SelectEdge(1, true);
-    EXPECT_EQ(cube->ConnectEdges(), 0);
+    EXPECT_EQ(cube->ConnectSelectedEdges(), 0);
     EXPECT_EQ(cube->edgeCount, 13);
 }
 

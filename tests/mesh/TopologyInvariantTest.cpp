@@ -27,9 +27,9 @@ const Operation kOperations[] = {
     {"fill at edge", [](SimpleSolid& m) { m.DeleteFaces(false, false, 0); m.FillAtEdge(1); m.FillAtEdge(3); }},
     {"fill holes", [](SimpleSolid& m) { m.DeleteFaces(false, false, 0); m.ComputeNormals(); m.SelectAllEdges(); m.FillHoles(); }},
     {"detach", [](SimpleSolid& m) { SimpleSolid t; m.DetachFaces(t, Float4x4{}); EXPECT_EQ(t.CheckConsistency(), 0); }},
-    {"flatten", [](SimpleSolid& m) { m.SelectAllFaces(); m.FlattenFaces(Float4x4{}, 1); m.FlattenFaces(Float4x4{}, 3); }},
-    {"merge faces", [](SimpleSolid& m) { m.SelectFace(1); m.MergeFaces(Float4x4{}, 0); }},
-    {"merge faces keeping the axis", [](SimpleSolid& m) { m.SelectAllFaces(); m.DeselectFace(m.faceCount - 1); m.MergeFaces(Float4x4{}, 1); }},
+    {"flatten", [](SimpleSolid& m) { m.SelectAllFaces(); m.FlattenSelected(Float4x4{}, 1); m.FlattenSelected(Float4x4{}, 3); }},
+    {"merge faces", [](SimpleSolid& m) { m.SelectFace(1); m.MergeSelectedFaces(Float4x4{}, 0); }},
+    {"merge faces keeping the axis", [](SimpleSolid& m) { m.SelectAllFaces(); m.DeselectFace(m.faceCount - 1); m.MergeSelectedFaces(Float4x4{}, 1); }},
     {"split", [](SimpleSolid& m) {
          std::vector<std::unique_ptr<SimpleSolid>> parts;
          m.SplitSolids(parts);

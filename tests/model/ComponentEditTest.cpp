@@ -52,7 +52,7 @@ TEST_F(ComponentEdit, EditsRefuseHiddenAndLockedComponents)
     }();
     const Edit edits[] = {
         {"move", [](ComRec& c, UndoList* u) { return c.MoveSelected({1, 2, 3}, u, nullptr, nullptr); }},
-        {"rotate", [](ComRec& c, UndoList* u) { return c.RotateSelected(Turn({0, 1, 0}, 45), u, nullptr); }},
+        {"rotate", [](ComRec& c, UndoList* u) { return c.RotateIfSelected(Turn({0, 1, 0}, 45), u, nullptr); }},
         {"rotate pivot", [](ComRec& c, UndoList* u) { return c.RotatePivot(Turn({0, 1, 0}, 45), u); }},
         {"move pivot", [&](ComRec& c, UndoList* u) { return c.MoveWithUndo(Float4x4{}, {1, 0, 0}, u); }},
         {"transform pivot", [&](ComRec& c, UndoList*) { return c.TransformPivot(moved); }},
@@ -140,7 +140,7 @@ TEST_F(ComponentEdit, RotationsTurnAboutThePivot)
     // With the pivot at the base origin only the orientation changes.
     TestShape shape;
     shape.base.origin = {3, 4, 5};
-    shape.RotateAboutPivot(Turn({0, 1, 0}, 90));
+    shape.TransformLocal(Turn({0, 1, 0}, 90));
     EXPECT_EQ(shape.base.origin, (Point3{3, 4, 5}));
     EXPECT_TRUE(PlacementNear(shape.base, {Turn({0, 1, 0}, 90), {3, 4, 5}}));
 
@@ -156,7 +156,7 @@ TEST_F(ComponentEdit, RotationsTurnAboutThePivot)
     const Point3 before = pivotInParent(offset);
     offset.Select();
     Quaternion result;
-    ASSERT_EQ(offset.RotateSelected(Turn({1, 0, 0}, 90), nullptr, &result), 1);
+    ASSERT_EQ(offset.RotateIfSelected(Turn({1, 0, 0}, 90), nullptr, &result), 1);
     ExpectNear(pivotInParent(offset), before);
     EXPECT_EQ(result, offset.base.orientation);
 }

@@ -344,7 +344,7 @@ TEST(Document, DrawInPassesBracketsTheDrawersPasses)
 
 // Each drawer kind keeps its own masks: a software drawer's answers go to
 // mask B and leave the hardware masks alone, and the other way round.
-TEST(Document, PrepareMaterialsForDrawer)
+TEST(Document, DrawPrePass)
 {
     for (bool soft : {false, true}) {
         Project project;  // the first project makes the program-wide materials
@@ -365,7 +365,7 @@ TEST(Document, PrepareMaterialsForDrawer)
         drawer.masks = {{"global", 0x6}, {"own", 0xa}, {"own2", 0x3}, {" -- selected faces --", 0x9}};
         theDrawers.globalDrawFlag = true;
         CurrentProject = &project;
-        doc.PrepareMaterialsForDrawer(&drawer);
+        doc.DrawPrePass(&drawer);
         CurrentProject = nullptr;
         theDrawers.globalDrawFlag = false;
 
@@ -398,7 +398,7 @@ TEST(Document, PrepareMaterialsForDrawer)
     AddMaterialToList(doc.materials, new Material("own"));
     PassDrawer drawer;
     drawer.masks = {{"own", 0x2}, {" -- selected faces --", 0x9}};
-    doc.PrepareMaterialsForDrawer(&drawer);
+    doc.DrawPrePass(&drawer);
     EXPECT_EQ(drawer.Count("GetMaterialPassMask"), 2);
     EXPECT_EQ(doc.materials->passMaskA, 0x2);
     EXPECT_EQ(doc.passMaskA, 0);  // no items, no passes

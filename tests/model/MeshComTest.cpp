@@ -62,7 +62,7 @@ TEST_F(MeshComponent, MirroringRebuildsAQuadAcrossTheAxisAsItsOwnMirror)
 {
     MeshCom com;
     com.SetMesh(MeshOfQuads({{{{-1, 2, 0}, {1, 2, 0}, {1, 3, 0}, {-1, 3, 0}}}}).release());
-    com.SetMirrored(true, nullptr);
+    com.SetXMirror(true, nullptr);
     ASSERT_TRUE(com.mirrored);
     const SimpleSolid& m = *com.mesh;
     ASSERT_EQ(m.faceCount, 1);
@@ -75,7 +75,7 @@ TEST_F(MeshComponent, MirroringCopiesAPositiveQuadAndAddsItsMirror)
 {
     MeshCom com;
     com.SetMesh(MeshOfQuads({{{{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}}}}).release());
-    com.SetMirrored(true, nullptr);
+    com.SetXMirror(true, nullptr);
     const SimpleSolid& m = *com.mesh;
     ASSERT_EQ(m.faceCount, 2);
     ExpectCorners(FaceCorners(m, 0), {{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}});
@@ -93,7 +93,7 @@ TEST_F(MeshComponent, MirroringWorksInObjectSpaceAndSnapsNearAxisPoints)
     MeshCom com;
     com.SetMesh(MeshOfQuads({{{{-0.995f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1.009f, 1, 0}}}}).release());
     com.base.origin = Point3{1, 0, 0};
-    com.SetMirrored(true, nullptr);
+    com.SetXMirror(true, nullptr);
     const SimpleSolid& m = *com.mesh;
     EXPECT_EQ(com.base, Placement{});
     ASSERT_EQ(m.faceCount, 2);
@@ -103,7 +103,7 @@ TEST_F(MeshComponent, MirroringWorksInObjectSpaceAndSnapsNearAxisPoints)
     // A mesh wholly on the negative side leaves nothing.
     MeshCom left;
     left.SetMesh(MeshOfQuads({{{{-3, 0, 0}, {-2, 0, 0}, {-2, 1, 0}, {-3, 1, 0}}}}).release());
-    left.SetMirrored(true, nullptr);
+    left.SetXMirror(true, nullptr);
     EXPECT_EQ(left.mesh->pointCount, 0);
     EXPECT_EQ(left.mesh->faceCount, 0);
 }
@@ -127,7 +127,7 @@ TEST_F(MeshComponent, AppendingPlacesTheCopyAndAMirroredMeshRefusesIt)
     // A mirrored mesh would get points and a face without mirror partners.
     MeshCom mirrored;
     mirrored.SetMesh(MeshOfQuads({{{{0, 4, 0}, {1, 4, 0}, {1, 5, 0}, {0, 5, 0}}}}).release());
-    mirrored.SetMirrored(true, nullptr);
+    mirrored.SetXMirror(true, nullptr);
     const int points = mirrored.mesh->pointCount, faces = mirrored.mesh->faceCount;
     EXPECT_EQ(mirrored.AppendMesh(quad.get(), placed), 0);
     EXPECT_EQ(mirrored.mesh->pointCount, points);
@@ -142,7 +142,7 @@ TEST_F(MeshComponent, MirroringOnAndOffIsRecordedAndUndone)
     com.base.origin = Point3{0, 0, 1};
     UndoList list;
     list.Begin("mirror");
-    com.SetMirrored(true, &list);
+    com.SetXMirror(true, &list);
     list.End();
     EXPECT_EQ(com.mesh->faceCount, 2);
     ASSERT_TRUE(list.Undo(nullptr));
@@ -152,7 +152,7 @@ TEST_F(MeshComponent, MirroringOnAndOffIsRecordedAndUndone)
     ASSERT_TRUE(list.Redo(nullptr));
     EXPECT_TRUE(com.mirrored);
     EXPECT_EQ(com.mesh->faceCount, 2);
-    com.SetMirrored(false, nullptr);
+    com.SetXMirror(false, nullptr);
     EXPECT_FALSE(com.mesh->mirrored);
     EXPECT_EQ(com.mesh->faceCount, 2);  // the geometry stays
 }
@@ -198,6 +198,34 @@ TEST_F(MeshComponent, LabelsShowLengthsAnglesAndCoordinates)
     EXPECT_TRUE(texts.count("(0.0, 0.500)")) << *texts.begin();
     EditKxDisplay.pointSelection = false;
     EditKxDisplay.edgeSelection = false;
+}
+
+// Smooth Object's builder: the steps asked for, held to the face budget; the
+// source keeps its mesh.
+TEST_F(MeshComponent, BuildSmoothedSubdividesACopyWithinTheFaceBudget)
+{
+    MeshCom source;
+    source.SetName("cube");
+    source.SetMesh(MakeCube().release());
+    source.base.origin = {2, 0, 0};
+    std::unique_ptr<MeshCom> two(source.BuildSmoothed(2, 0.0f));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->mesh->faceCount, 96);
+    EXPECT_EQ(two->mesh->CheckConsistency(), 0);
+    EXPECT_EQ(two->base.origin, (Point3{2, 0, 0}));
+    EXPECT_STREQ(two->GetName(), "");
+    EXPECT_EQ(source.mesh->faceCount, 6);
+
+    const int64_t savedBudget = theSubdivisionFaceBudget;
+    theSubdivisionFaceBudget = 24;  // one step fits
+    std::unique_ptr<MeshCom> held(source.BuildSmoothed(3, 0.0f));
+    theSubdivisionFaceBudget = savedBudget;
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->mesh->faceCount, 24);
+
+    EXPECT_EQ(source.BuildSmoothed(0, 0.0f), nullptr);
+    MeshCom empty;
+    EXPECT_EQ(empty.BuildSmoothed(1, 0.0f), nullptr);
 }
 
 TEST_F(MeshComponent, SubdivisionOfACubeUsesTheWorkingOrRenderLevel)

@@ -172,7 +172,7 @@ TEST_F(ModifierComTest, ABoundComponentIsTaperedToAPointAndOutlivesTheCage)
     EXPECT_FALSE(cage->ConvertToMesh(&object, &out, false));
     EXPECT_EQ(out, nullptr);
 
-    std::unique_ptr<MeshCom> copy(cage->MakeMeshFromDeformed());
+    std::unique_ptr<MeshCom> copy(cage->BuildDeformedShape());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(PlacementNear(copy->GetBase(), up));
     Point3 p;
@@ -181,9 +181,16 @@ TEST_F(ModifierComTest, ABoundComponentIsTaperedToAPointAndOutlivesTheCage)
     cage->deformedMesh->GetPoint(0, q);
     ExpectPoint(p + up.origin, q.x, q.y, q.z, "kept shape");
 
+    // The deformed mesh is made when it is not there yet.
+    cage->deformedMesh.reset();
+    std::unique_ptr<MeshCom> again(cage->BuildDeformedShape());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mesh->pointCount, copy->mesh->pointCount);
+
     ComRec* bound = cage->Unbind();
     EXPECT_EQ(bound, shape);
     object.AddComponent(bound);
+    EXPECT_EQ(cage->BuildDeformedShape(), nullptr) << "nothing bound";
 }
 
 namespace {

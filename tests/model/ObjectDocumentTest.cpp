@@ -454,12 +454,49 @@ TEST_F(ObjectDocument, MaterialOperations)
     EXPECT_NE(object.FindMaterial("glass"), &glass);
 
     object.FindMaterial("wood")->mark = true;
-    Material* used = object.CopyUsedMaterials();
+    Material* used = object.CloneUsedMaterials();
     ASSERT_NE(used, nullptr);
     EXPECT_EQ(used->name, "wood");
     EXPECT_EQ(used->next, nullptr);
     EXPECT_NE(used, wood);
     FreeMaterialList(used);
+}
+
+TEST_F(ObjectDocument, AddMissingMaterialsAddsCopiesOfNewNamesRecordingEach)
+{
+    Object object;
+    object.AddMaterial(std::make_unique<Material>("stone"));
+    Material stone("stone"), glass("glass"), fallback("default");
+    fallback.isDefault = true;
+    glass.next = &stone;
+    stone.next = &fallback;
+    object.undoEnabled = true;
+    object.undoList->Begin("paste");
+    EXPECT_EQ(object.AddMissingMaterials(&glass), 1);
+    object.undoList->End();
+    object.undoEnabled = false;
+    stone.next = glass.next = nullptr;
+    Material* added = object.FindMaterial("glass");
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, &glass) << "a copy enters the object";
+    EXPECT_EQ(object.FindMaterial("default"), nullptr);
+    EXPECT_EQ(LastStepRecords(object).size(), 1u) << "one record, for the material added";
+}
+
+TEST_F(ObjectDocument, AddComponentsEntersAChainInOrder)
+{
+    Object object;
+    object.AddComponent(Shape("first", {}));
+    TestShape* a = Shape("", {});
+    TestShape* b = Shape("first", {});
+    a->next = b;
+    object.AddComponents(a);
+    const std::vector<ComRec*> all = TopLevel(object);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1], a);
+    EXPECT_EQ(all[2], b);
+    EXPECT_STRNE(b->GetName(), "first") << "a taken name is replaced";
+    EXPECT_EQ(b->owner, &object.container);
 }
 
 TEST_F(ObjectDocument, TextureUsesCountEachSurface)
@@ -500,7 +537,7 @@ TEST_F(ObjectDocument, SelectedPathsJoinIntoOneKeepingTheirKnots)
     }
     object.AddComponent(Shape("other", {}));
 
-    EXPECT_EQ(object.JoinSelectedSplines(), 2);
+    EXPECT_EQ(object.JoinSelectedPaths(), 2);
     std::vector<ComRec*> top = TopLevel(object);
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0], locked);

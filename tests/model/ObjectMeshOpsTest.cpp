@@ -338,7 +338,7 @@ TEST_F(ObjectMeshOps, FlattenRunsOnEveryEditableMeshWithUndo)
     unselected->rebuild = locked->rebuild = 0;
 
     int changed = 0;
-    Recorded(object, "flatten faces", [&] { changed = object.ApplyToEditableMeshes(&SimpleSolid::FlattenFaces, 2); });
+    Recorded(object, "flatten faces", [&] { changed = object.ApplyToEditableMeshes(&SimpleSolid::FlattenSelected, 2); });
     EXPECT_EQ(changed, 1);
     for (int i = 0; i < flattened->mesh->pointCount; i++) {
         Point3 p;
@@ -353,6 +353,42 @@ TEST_F(ObjectMeshOps, FlattenRunsOnEveryEditableMeshWithUndo)
     Point3 back;
     flattened->mesh->GetPoint(4, back);
     EXPECT_EQ(back.z, 1.0f);
+}
+
+// Merge Points and Move Points reach the selected points of every component,
+// each change recorded.
+TEST_F(ObjectMeshOps, SelectedPointsMergeAndMoveAcrossComponents)
+{
+    Object object;
+    auto pinched = MakeGrid(1, 1);
+    Point3 first;
+    pinched->GetPoint(0, first);
+    pinched->SetPoint(1, Point3{first.x + 0.01f, first.y, first.z});
+    pinched->SelectPoint(0);
+    pinched->SelectPoint(1);
+    MeshCom* merged = Add(object, std::move(pinched));
+    MeshCom* untouched = Add(object, MakeCube(), Point3{5, 0, 0});
+    const int cubePoints = untouched->mesh->pointCount;
+
+    int count = 0;
+    Recorded(object, "merge points", [&] { count = object.MergeSelectedPoints(0.1f); });
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(merged->mesh->pointCount, 3);
+    EXPECT_EQ(untouched->mesh->pointCount, cubePoints);
+    EXPECT_FALSE(LastStepRecords(object).empty());
+
+    merged->mesh->DeselectAllPoints();
+    merged->mesh->SelectPoint(0);
+    Point3 before;
+    merged->mesh->GetPoint(0, before);
+    Recorded(object, "move points", [&] { count = object.MoveSelectedPointsBy(Point3{0, 0, 2}); });
+    EXPECT_EQ(count, 1);
+    Point3 after;
+    merged->mesh->GetPoint(0, after);
+    EXPECT_FLOAT_EQ(after.z, before.z + 2);
+    ASSERT_TRUE(object.undoList->Undo(nullptr));
+    merged->mesh->GetPoint(0, after);
+    EXPECT_FLOAT_EQ(after.z, before.z);
 }
 
 // Two cubes side by side in one mesh.
@@ -412,7 +448,7 @@ TEST_F(ObjectMeshOps, SplitSolidsGivesEachPieceItsOwnComponent)
             static_cast<SubDivisionCom*>(source)->SetWorkingLevel(1);
             static_cast<SubDivisionCom*>(source)->SetRenderLevel(4);
         }
-        EXPECT_EQ(object.SplitSolids(), c.pieces > 1 ? 1 : 0);
+        EXPECT_EQ(object.LoopCutOrSplitSolids(), c.pieces > 1 ? 1 : 0);
         const std::vector<ComRec*> after = Components(object);
         ASSERT_EQ(after.size(), size_t(c.pieces));
         EXPECT_EQ(after[0], source);
@@ -436,7 +472,7 @@ TEST_F(ObjectMeshOps, SplitSolidsUndoesAsOneStep)
 {
     Object object;
     MeshCom* source = Add(object, MakeTwoCubes());
-    Recorded(object, "split solids", [&] { object.SplitSolids(); });
+    Recorded(object, "split solids", [&] { object.LoopCutOrSplitSolids(); });
     EXPECT_EQ(LastStepRecords(object), (std::vector<std::string>{"Edit Mesh", "Add Com"}));
     ASSERT_TRUE(object.undoList->Undo(nullptr));
     EXPECT_EQ(Components(object), std::vector<ComRec*>{source});
@@ -460,7 +496,7 @@ TEST_F(ObjectMeshOps, ConvertToSubdividedReplacesEachListedComponent)
     other->Select();
 
     ComRec* list[2] = {nullptr, mesh};
-    Recorded(object, "convert to subdivided", [&] { object.ConvertToSubdivided(list, 2); });
+    Recorded(object, "convert to subdivided", [&] { object.ConvertToSubdivision(list, 2); });
     EXPECT_EQ(list[0], nullptr);
     auto* made = dynamic_cast<SubDivisionCom*>(list[1]);
     ASSERT_NE(made, nullptr);
@@ -494,7 +530,7 @@ TEST_F(ObjectMeshOps, ConvertToSubdividedKeepsTheCurrentMorphTarget)
     object.SetCurrentMorphTarget(smile);
 
     ComRec* list[1] = {mesh};
-    object.ConvertToSubdivided(list, 1);
+    object.ConvertToSubdivision(list, 1);
     auto* made = dynamic_cast<SubDivisionCom*>(list[0]);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(object.GetCurrentMorphTarget(), smile);

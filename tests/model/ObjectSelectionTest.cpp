@@ -81,10 +81,10 @@ TEST_F(ObjectSelection, CountsAndSelectionsAddUpOverTheTopLevelAndGroupMembers)
         int expected;
     };
     const Case cases[] = {
-        {"selected of any kind", [&] { return object.CountSelectableOfKind(0, false, 0); }, 2},
-        {"editable of any kind", [&] { return object.CountSelectableOfKind(0, true, 0); }, 3},
-        {"selected meshes", [&] { return object.CountSelectableOfKind(SHAPE_MESH, false, 0); }, 1},
-        {"with selected points", [&] { return object.CountSelectableOfKind(0, false, ELEMENT_POINTS); }, 2},
+        {"selected of any kind", [&] { return object.CountSelected(0, false, 0); }, 2},
+        {"editable of any kind", [&] { return object.CountSelected(0, true, 0); }, 3},
+        {"selected meshes", [&] { return object.CountSelected(SHAPE_MESH, false, 0); }, 1},
+        {"with selected points", [&] { return object.CountSelected(0, false, ELEMENT_POINTS); }, 2},
         {"with selected faces", [&] { return object.CountWithSelectedFaces(); }, 1},
         {"selected points", [&] { return object.CountSelectedPoints(); }, 4},
         {"edited normals", [&] { return object.RecomputeEditedNormals(); }, 3},
@@ -92,7 +92,7 @@ TEST_F(ObjectSelection, CountsAndSelectionsAddUpOverTheTopLevelAndGroupMembers)
         {"selected points after", [&] { return object.CountSelectedPoints(); }, 0},
         {"deselect faces", [&] { return object.DeselectAllFaces(); }, 3},
         {"with selected faces after", [&] { return object.CountWithSelectedFaces(); }, 0},
-        {"empty object", [&] { return Object().CountSelectableOfKind(0, true, 0); }, 0},
+        {"empty object", [&] { return Object().CountSelected(0, true, 0); }, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
 
@@ -113,15 +113,15 @@ TEST_F(ObjectSelection, TheFirstSelectedIsTopLevelInListOrder)
     ASSERT_EQ(group->kind, SHAPE_GROUP);
     group->Deselect();
     inside->Select();  // selected, but inside a group
-    EXPECT_EQ(object.GetFirstSelected(), nullptr);
+    EXPECT_EQ(object.FirstSelected(), nullptr);
     last->Select();
     later->Select();
-    EXPECT_EQ(object.GetFirstSelected(), later);
+    EXPECT_EQ(object.FirstSelected(), later);
     first->Select();
     first->locked = 1;  // uneditable: passed over
-    EXPECT_EQ(object.GetFirstSelected(), later);
+    EXPECT_EQ(object.FirstSelected(), later);
     group->Select();
-    EXPECT_EQ(object.GetFirstSelected(), group);
+    EXPECT_EQ(object.FirstSelected(), group);
 }
 
 TEST_F(ObjectSelection, RectangleSelectionsPassOverHiddenAndLockedComponentsAndLayers)
@@ -213,23 +213,24 @@ TEST_F(ObjectSelection, PlacementModesMoveTheShapeOrThePivotAndUndoPutsThemBack)
     EXPECT_TRUE(LastStepRecords(object).empty());
 }
 
-TEST_F(ObjectSelection, OrientationGoesToSelectedEditableComponentsThatDiffer)
+TEST_F(ObjectSelection, ResetOrientationReachesSelectedEditableComponentsThatAreTurned)
 {
     const Quaternion q = Turn({1, 0, 0}, 45);
-    TestShape* differs = Shape(SHAPE_CUBE);
+    TestShape* turned = Shape(SHAPE_CUBE);
     TestShape* already = Shape(SHAPE_CUBE);
     TestShape* hidden = Shape(SHAPE_CUBE);
     TestShape* unselected = Shape(SHAPE_CUBE);
-    already->base.orientation = q;
-    for (TestShape* s : {differs, already, hidden}) s->Select();
+    for (TestShape* s : {turned, hidden, unselected}) s->base.orientation = q;
+    for (TestShape* s : {turned, already, hidden}) s->Select();
     hidden->hidden = 1;
-    EXPECT_EQ(Recorded([&] { return object.SetOrientationOfSelected(q); }), 1);
-    EXPECT_EQ(differs->base.orientation, q);
-    EXPECT_EQ(hidden->base.orientation, Quaternion{});
-    EXPECT_EQ(unselected->base.orientation, Quaternion{});
+    EXPECT_EQ(Recorded([&] { return object.ResetSelectedOrientation(); }), 1);
+    EXPECT_EQ(turned->base.orientation, Quaternion{});
+    EXPECT_EQ(already->base.orientation, Quaternion{});
+    EXPECT_EQ(hidden->base.orientation, q);
+    EXPECT_EQ(unselected->base.orientation, q);
     EXPECT_EQ(LastStepRecords(object), std::vector<std::string>{"Shape Properties"});
     ASSERT_TRUE(object.undoList->Undo(nullptr));
-    EXPECT_EQ(differs->base.orientation, Quaternion{});
+    EXPECT_EQ(turned->base.orientation, q);
 }
 
 TEST_F(ObjectSelection, MovesAndTurnsReachSelectedComponentsWithOneRecordEach)

@@ -146,7 +146,7 @@ TEST_F(PathComTest, LatheOfOpenProfile)
     auto path = MakePath({{5, 0, 0}, {5, 10, 0}, {3, 20, 0}}, false);
     const int m = SampleCount(*path);
     const int n = 8;
-    std::unique_ptr<MeshCom> made(path->Lathe('Y', Float4x4(), 2, 2, n));
+    std::unique_ptr<MeshCom> made(path->BuildLathe('Y', Float4x4(), 2, 2, n));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->mesh->pointCount, n * m);
     EXPECT_EQ(made->mesh->faceCount, (m - 1) * n);
@@ -158,7 +158,7 @@ TEST_F(PathComTest, LathePointStartRestoresKnotAndAxisOriginGoesToPivot)
 {
     auto path = MakePath({{5, 0, 0}, {5, 10, 0}, {3, 20, 0}}, false);
     path->base.origin = {0, 7, 0};
-    std::unique_ptr<MeshCom> made(path->Lathe('Y', Float4x4(), 1, 0, 6));
+    std::unique_ptr<MeshCom> made(path->BuildLathe('Y', Float4x4(), 1, 0, 6));
     ASSERT_TRUE(made);
     Point3 v;
     path->GetKnotValue(0, 0, v);
@@ -170,7 +170,7 @@ TEST_F(PathComTest, LathePointStartRestoresKnotAndAxisOriginGoesToPivot)
 TEST_F(PathComTest, LatheRefusesTooFewSections)
 {
     auto path = MakePath({{5, 0, 0}, {5, 10, 0}}, false);
-    EXPECT_EQ(path->Lathe('Y', Float4x4(), 2, 2, 0), nullptr);
+    EXPECT_EQ(path->BuildLathe('Y', Float4x4(), 2, 2, 0), nullptr);
     ASSERT_EQ(Boxes().size(), 1u);
 }
 
@@ -178,7 +178,7 @@ TEST_F(PathComTest, ExtrudeClosedOutlineWithUntessellatedCaps)
 {
     auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true);
     const int m = SampleCount(*path);
-    std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 5.0f, 3, 2 | 4 | 8, false));
+    std::unique_ptr<MeshCom> made(path->BuildExtrusion(Placement(), 'Z', Float4x4(), 5.0f, 3, 2 | 4 | 8, false));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->mesh->faceCount, (m - 1) * 3 + 2);
     for (int f = 0; f < made->mesh->faceCount; f++) EXPECT_EQ(made->mesh->faces[f].flags & 5u, 0u);
@@ -190,7 +190,7 @@ TEST_F(PathComTest, ExtrudeClosedOutlineWithUntessellatedCaps)
 TEST_F(PathComTest, ExtrudeTessellatedCaps)
 {
     auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true);
-    std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 5.0f, 1, 1 | 2 | 4, true));
+    std::unique_ptr<MeshCom> made(path->BuildExtrusion(Placement(), 'Z', Float4x4(), 5.0f, 1, 1 | 2 | 4, true));
     ASSERT_TRUE(made);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_GT(made->mesh->faceCount, SampleCount(*path) - 1);
@@ -200,7 +200,7 @@ TEST_F(PathComTest, ExtrudeTessellatedCaps)
 TEST_F(PathComTest, ExtrudeRefusesBadInput)
 {
     auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
-    EXPECT_EQ(path->Extrude(Placement(), 'Z', Float4x4(), 5.0f, 0, 0, false), nullptr);
+    EXPECT_EQ(path->BuildExtrusion(Placement(), 'Z', Float4x4(), 5.0f, 0, 0, false), nullptr);
     ASSERT_EQ(Boxes().size(), 1u);
 }
 
@@ -230,7 +230,7 @@ TEST_F(PathComTest, ExtrudeCapLimitsShowNoticeAndKeepSides)
         path->RecomputeSplines(-1);
         const int m = SampleCount(*path);
         ASSERT_EQ(m, c.distinct + 1);
-        std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 5.0f, 1, c.flags, false));
+        std::unique_ptr<MeshCom> made(path->BuildExtrusion(Placement(), 'Z', Float4x4(), 5.0f, 1, c.flags, false));
         ASSERT_TRUE(made);
         if (c.limit) {
             ASSERT_EQ(Boxes().size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(PathComTest, ExtrudeCapLimitsShowNoticeAndKeepSides)
             // Both caps of the m - 1 outline points: m - 3 triangles each, as Fill makes.
             EXPECT_TRUE(Boxes().empty());
             EXPECT_EQ(made->mesh->faceCount, (m - 1) + 2 * (m - 3));
-            std::unique_ptr<MeshCom> filled(path->Fill());
+            std::unique_ptr<MeshCom> filled(path->BuildFill());
             ASSERT_TRUE(filled);
             EXPECT_EQ(filled->mesh->faceCount, m - 3);
         }
@@ -254,7 +254,7 @@ TEST_F(PathComTest, ExtrudeCapLimitsShowNoticeAndKeepSides)
 TEST_F(PathComTest, FillOfClosedOutline)
 {
     auto path = MakePath({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true);
-    std::unique_ptr<MeshCom> made(path->Fill());
+    std::unique_ptr<MeshCom> made(path->BuildFill());
     ASSERT_TRUE(made);
     EXPECT_GT(made->mesh->faceCount, 0);
     EXPECT_EQ(made->mesh->faces[0].flags & 1, 1u);
@@ -268,7 +268,7 @@ TEST_F(PathComTest, LatheOfClosedProfileIsOpenEndedAndClosesOnItself)
     const int m = SampleCount(*path);
     const int n = 6;
     // Closed end modes are not honoured for a closed profile: no cap centres.
-    std::unique_ptr<MeshCom> made(path->Lathe('Y', Float4x4(), 0, 0, n));
+    std::unique_ptr<MeshCom> made(path->BuildLathe('Y', Float4x4(), 0, 0, n));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->mesh->pointCount, n * (m - 1));
     EXPECT_EQ(made->mesh->faceCount, (m - 1) * n);
@@ -285,7 +285,7 @@ TEST_F(PathComTest, OutlineWithAHoleLeavesTheHoleOpen)
     AddSquare(*path, 3, 7);
     ASSERT_EQ(path->splineCount, 2);
 
-    std::unique_ptr<MeshCom> filled(path->Fill());
+    std::unique_ptr<MeshCom> filled(path->BuildFill());
     ASSERT_TRUE(filled);
     const SimpleSolid& fill = *filled->mesh;
     EXPECT_NEAR(Area(fill, [](int) { return true; }), 100.0 - 16.0, 1e-3);
@@ -298,7 +298,7 @@ TEST_F(PathComTest, OutlineWithAHoleLeavesTheHoleOpen)
     EXPECT_FLOAT_EQ(filled->base.origin.x, 5.0f);
     EXPECT_EQ(Problems(fill), 0);
 
-    std::unique_ptr<MeshCom> made(path->Extrude(Placement(), 'Z', Float4x4(), 4.0f, 1, 2 | 4, true));
+    std::unique_ptr<MeshCom> made(path->BuildExtrusion(Placement(), 'Z', Float4x4(), 4.0f, 1, 2 | 4, true));
     ASSERT_TRUE(made);
     EXPECT_TRUE(Boxes().empty());
     const SimpleSolid& solid = *made->mesh;
@@ -505,7 +505,7 @@ TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
     EditKxDisplay.showLengthLabels = true;
     ViewProjection view;
     RecordingDrawer drawer;
-    path->DrawKnotLabels(&drawer, &view);
+    path->DrawSelectedKnotLabels(&drawer, &view);
     EditKxDisplay.showLengthLabels = false;
     std::vector<std::string> texts;
     for (const DrawCall& c : drawer.Calls("DrawText")) texts.push_back(c.text);
@@ -516,7 +516,7 @@ TEST_F(PathComTest, KnotLabelsMeasureSelectedSegments)
     path->RecomputeSplines(-1);
     EditKxDisplay.showLengthLabels = true;
     drawer.ClearCalls();
-    path->DrawKnotLabels(&drawer, &view);
+    path->DrawSelectedKnotLabels(&drawer, &view);
     EditKxDisplay.showLengthLabels = false;
     int angles = 0;
     for (const DrawCall& c : drawer.Calls("DrawText")) angles += c.text.find(" Deg") != std::string::npos;

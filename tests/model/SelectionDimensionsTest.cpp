@@ -13,9 +13,9 @@ TEST(DimensionLabels, NothingWithoutOneSelectedComponentInAnOrthographicPane)
     OverlayPane pane;
     pane.rect = {0, 0, 400, 300};
     DimensionContext none;
-    DrawSelectionDimensions(&none, &drawer, pane);
+    DrawViewReadouts(&none, &drawer, pane);
     pane.perspective = true;
-    DrawSelectionDimensions(&none, &drawer, pane);
+    DrawViewReadouts(&none, &drawer, pane);
     EXPECT_TRUE(drawer.calls.empty());
 }
 
@@ -48,7 +48,7 @@ TEST_F(SelectionDimensions, OneSelectedComponentGetsBothDimensions)
     shape->selected = true;
     DimensionContext context;
     context.object = &object;
-    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    DrawViewReadouts(&context, &drawer, FrontPane());
     EXPECT_EQ(context.selected, shape);
     // Four arrowheads, and both sizes ("20" across and up) among the texts.
     EXPECT_EQ(drawer.Count("Begin"), 4);
@@ -61,7 +61,7 @@ TEST_F(SelectionDimensions, OneSelectedComponentGetsBothDimensions)
     object.AddComponent(other);
     other->selected = true;
     drawer.ClearCalls();
-    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    DrawViewReadouts(&context, &drawer, FrontPane());
     EXPECT_EQ(context.count, 2);
     EXPECT_TRUE(drawer.calls.empty());
 }
@@ -76,7 +76,7 @@ TEST_F(SelectionDimensions, TheDimensionsStandWhereThePlacementPutsTheComponent)
     shape->base.origin = {50.0f, -30.0f, 0.0f};
     DimensionContext context;
     context.object = &object;
-    DrawSelectionDimensions(&context, &drawer, FrontPane());
+    DrawViewReadouts(&context, &drawer, FrontPane());
     auto shown = [&](const char* text) {
         for (const DrawCall& c : drawer.Calls("DrawBitmapAlt"))
             if (c.text == text) return true;

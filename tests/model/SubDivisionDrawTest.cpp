@@ -128,7 +128,7 @@ TEST_F(SubdivisionDrawing, PointEditingDrawsTheCage)
     // The cage keeps the user's element switches while it draws.
     MeshEditing.pointEditing = true;
     ElementKinds.effectivePoints = false;
-    ElementKinds.points = true;
+    ElementKinds.ComponentSelectPoints = true;
     drawer.ClearCalls();
     sub.Draw(&drawer, 0, 31);
     EXPECT_GT(drawer.Count("DrawMarker3D") + drawer.Count("DrawMarker3DAlt"), 0);

@@ -161,7 +161,7 @@ TEST_F(TextFillTest, FillMakesOneMeshPerCharacterWithOutlines)
     Object object;
     TextCom t;
     t.SetString(u"A B");
-    std::unique_ptr<GroupCom> group(t.Fill(&object));
+    std::unique_ptr<GroupCom> group(t.BuildFill(&object));
     ASSERT_NE(group, nullptr);
     int meshes = 0;
     Point3 lastOrigin;
@@ -193,7 +193,7 @@ TEST_F(TextFillFailureTest, AFailingCharacterLeavesTheObjectAsItWas)
     for (int32_t i = t.GetCharFirstOutline(1); i < t.GetOutlineCount(); ++i)
         for (auto& k : t.GetOutline(i)->knots) k.value.y = 0.0f, k.value.z = 0.0f;
     for (int32_t i = t.GetCharFirstOutline(1); i < t.GetOutlineCount(); ++i) t.GetOutline(i)->Recompute();
-    EXPECT_EQ(t.Fill(&object), nullptr);
+    EXPECT_EQ(t.BuildFill(&object), nullptr);
     EXPECT_EQ(object.FirstComponent(), nullptr);
     EXPECT_EQ(object.container.components.Count(), 0);
     ASSERT_EQ(Boxes().size(), 1u);

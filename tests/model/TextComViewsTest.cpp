@@ -264,7 +264,7 @@ TEST_F(TextViewsTest, ExtrudeMakesOneMeshPerCharacterAtThePen)
     Placement placed;
     placed.origin = {1, 2, 3};
     t.SetBase(placed);
-    GroupCom* group = t.Extrude(&object, Float4x4{}, 10.0f, 2, 0);
+    GroupCom* group = t.BuildExtrusion(&object, Float4x4{}, 10.0f, 2, 0);
     ASSERT_NE(group, nullptr);
     object.AddComponent(group);
     EXPECT_NEAR(group->GetBase().origin.z, 3.0f, 1e-5);
@@ -279,5 +279,5 @@ TEST_F(TextViewsTest, ExtrudeMakesOneMeshPerCharacterAtThePen)
 
     TextCom blanks;
     blanks.SetString(u" ");
-    EXPECT_EQ(blanks.Extrude(&object, Float4x4{}, 10.0f, 2, 0), nullptr);
+    EXPECT_EQ(blanks.BuildExtrusion(&object, Float4x4{}, 10.0f, 2, 0), nullptr);
 }

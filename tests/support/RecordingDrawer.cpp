@@ -73,8 +73,8 @@ int RecordingDrawer::Reserved2(int v) { REC({double(v)}); return Draw3D::Reserve
 void RecordingDrawer::Clear(uint32_t c, bool cc, bool cd) { REC({double(c), double(cc), double(cd)}); Draw3D::Clear(c, cc, cd); }
 void RecordingDrawer::BeginFrame(const FrameView* pane) { REC({}, nullptr, pane); Draw3D::BeginFrame(pane); }
 void RecordingDrawer::EndFrame() { REC({}); Draw3D::EndFrame(); }
-void RecordingDrawer::BeginFrameUnlit(const FrameView* pane) { REC({}, nullptr, pane); Draw3D::BeginFrameUnlit(pane); }
-void RecordingDrawer::EndFrameUnlit() { REC({}); Draw3D::EndFrameUnlit(); }
+void RecordingDrawer::BeginUnlitFrame(const FrameView* pane) { REC({}, nullptr, pane); Draw3D::BeginUnlitFrame(pane); }
+void RecordingDrawer::EndUnlitFrame() { REC({}); Draw3D::EndUnlitFrame(); }
 void RecordingDrawer::Begin2D(int l, int b, int r, int t) { REC({double(l), double(b), double(r), double(t)}); Draw3D::Begin2D(l, b, r, t); }
 void RecordingDrawer::End2D() { REC({}); Draw3D::End2D(); }
 void RecordingDrawer::SwapBuffers() { REC({}); Draw3D::SwapBuffers(); }

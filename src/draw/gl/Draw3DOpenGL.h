@@ -78,8 +78,8 @@ public:
     void Clear(uint32_t colour, bool clearColour, bool clearDepth) override;
     void BeginFrame(const FrameView* pane) override;
     void EndFrame() override;
-    void BeginFrameUnlit(const FrameView* pane) override;
-    void EndFrameUnlit() override;
+    void BeginUnlitFrame(const FrameView* pane) override;
+    void EndUnlitFrame() override;
     void Begin2D(int left, int bottom, int right, int top) override;
     void End2D() override;
     void SwapBuffers() override;

@@ -146,13 +146,13 @@ void Draw3DOpenGL::EndFrame()
     glFlush();
 }
 
-void Draw3DOpenGL::BeginFrameUnlit(const FrameView* pane)
+void Draw3DOpenGL::BeginUnlitFrame(const FrameView* pane)
 {
     BeginFrame(pane);
     SetLighting(false);
 }
 
-void Draw3DOpenGL::EndFrameUnlit()
+void Draw3DOpenGL::EndUnlitFrame()
 {
     EndFrame();
 }
