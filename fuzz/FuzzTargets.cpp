@@ -90,6 +90,9 @@ void RunGPScan(const uint8_t* data, size_t size)
     {
         GPScan scan(stream);
         scan.errorCallback = QuietError;
+        // Half the inputs with a token length limit small enough for them
+        // to pass it, as the project reader sets one.
+        if (size & 1) scan.maxTokenLength = 64;
         // A bounded number of tokens: the scanner must reach the end by itself.
         for (int i = 0; i < 100000; i++) {
             int32_t kind = scan.NextToken();

@@ -39,6 +39,10 @@ double PowerOfTen(int32_t e)
     return power;
 }
 
+// Long tokens are measured against maxTokenLength once per this many
+// characters (a mask), not at every one.
+constexpr int64_t kLimitCheckEvery = 4095;
+
 // Exponent digits stop counting here: any larger power is 0 or infinite anyway,
 // and the int never overflows.
 constexpr int32_t kExponentCap = 100000;
@@ -425,6 +429,15 @@ int64_t GPScan::CurrentPosition() const
     return currentChar == -1 ? totalRead : blockStart + readIndex - 1;
 }
 
+bool GPScan::TokenTooLong(int32_t tokenKind)
+{
+    if (maxTokenLength <= 0 || CurrentPosition() - tokenStart <= maxTokenLength) return false;
+    tokenTooLong = 1;
+    tooLongKind = tokenKind;
+    kind = ERROR_SY;
+    return true;
+}
+
 // ---------------------------------------------------------------- tokens
 
 int32_t GPScan::NextToken()
@@ -444,6 +457,7 @@ int32_t GPScan::NextToken()
         return kind;
     }
 
+    tokenTooLong = 0;
     // The two ends are copied apart: copied together they are loaded as one
     // 16-byte word just after two separate stores, which stalls every token.
     previousTokenStart = tokenStart;
@@ -477,12 +491,14 @@ int32_t GPScan::NextToken()
                 // Block comments do not nest; "/*/" does not close.
                 TakeChar();
                 int32_t previous = 0;
-                while (currentChar != -1) {
+                bool closed = false;
+                while (!closed && currentChar != -1) {
                     int32_t inside = currentChar;
                     TakeChar();
-                    if (previous == '*' && inside == '/') break;
+                    closed = previous == '*' && inside == '/';
                     previous = inside;
                 }
+                if (!closed) commentUnclosed = 1;
                 continue;
             } else {
                 kind = SLASH_SY;
@@ -556,9 +572,14 @@ void GPScan::ReadIdentifier()
 {
     int32_t length = 0;
     int32_t c = currentChar;
+    int64_t count = 0;
     while (IsLetter(c) || IsDigit(c) || c == '_' || (c == '$' && dollarInIdentifiers)) {
         if (length < MAX_IDENT) identText[length++] = static_cast<char>(c);
         c = TakeChar();
+        if ((++count & kLimitCheckEvery) == 0 && TokenTooLong(IDENT_SY)) {
+            identText[length] = 0;
+            return;
+        }
     }
     identText[length] = 0;
 
@@ -586,7 +607,7 @@ void GPScan::AppendNumberChar(int32_t c, int32_t& length)
 // the number text and to take(digit), and the first character after the run
 // becomes current. The part of the run inside the block is taken in one pass.
 template <class Take>
-void GPScan::TakeDigits(int32_t& length, Take take)
+bool GPScan::TakeDigits(int32_t& length, Take take)
 {
     while (IsDigit(currentChar)) {
         take(currentChar - '0');
@@ -607,7 +628,9 @@ void GPScan::TakeDigits(int32_t& length, Take take)
             }
         }
         TakeChar();
+        if (TokenTooLong(ICONST_SY)) return false;
     }
+    return true;
 }
 
 // Integers wrap modulo 2^32: digits accumulate in an unsigned value that is
@@ -638,10 +661,11 @@ void GPScan::ReadNumber()
                 return;
             }
         }
-        TakeDigits(length, [&](int32_t digit) {
-            integer = integer * 10u + static_cast<uint32_t>(digit);
-            mantissa.Push(digit);
-        });
+        if (!TakeDigits(length, [&](int32_t digit) {
+                integer = integer * 10u + static_cast<uint32_t>(digit);
+                mantissa.Push(digit);
+            }))
+            return;
         if (currentChar == '.') {
             AppendNumberChar('.', length);
             TakeChar();
@@ -650,12 +674,13 @@ void GPScan::ReadNumber()
     }
 
     if (real) {
-        TakeDigits(length, [&](int32_t digit) {
-            if (scale < kScaleCap) {
-                mantissa.Push(digit);
-                scale *= 10.0;
-            }
-        });
+        if (!TakeDigits(length, [&](int32_t digit) {
+                if (scale < kScaleCap) {
+                    mantissa.Push(digit);
+                    scale *= 10.0;
+                }
+            }))
+            return;
     }
 
     intValue = static_cast<int32_t>(integer);
@@ -676,9 +701,10 @@ void GPScan::ReadNumber()
         return;
     }
     int32_t exponent = 0;
-    TakeDigits(length, [&](int32_t digit) {
-        if (exponent < kExponentCap) exponent = exponent * 10 + digit;
-    });
+    if (!TakeDigits(length, [&](int32_t digit) {
+            if (exponent < kExponentCap) exponent = exponent * 10 + digit;
+        }))
+        return;
     kind = RCONST_SY;
     // Zero and infinity stay what they are (0 * inf and inf / inf would be NaN).
     if (realValue != 0.0 && std::isfinite(realValue)) {
@@ -699,7 +725,7 @@ void GPScan::ReadHexNumber()
         value = value * 16u + static_cast<uint32_t>(HexDigit(c));
         exact = exact * 16.0 + HexDigit(c);
         AppendNumberChar(c, length);
-        digits++;
+        if ((++digits & kLimitCheckEvery) == 0 && TokenTooLong(ICONST_SY)) return;
     }
     kind = ICONST_SY;
     intValue = static_cast<int32_t>(value);
@@ -773,13 +799,16 @@ int32_t GPScan::NextStringChar(int32_t octalDigits, int32_t mask, bool letterEsc
 void GPScan::ReadString()
 {
     int32_t length = 0;
+    int64_t count = 0;
     TakeChar(); // the opening quote
-    for (int32_t c; (c = NextStringChar(3, 0xFF, true)) >= 0;)
+    kind = SCONST_SY;
+    for (int32_t c; (c = NextStringChar(3, 0xFF, true)) >= 0;) {
         if (length < MAX_STRING) stringBuffer[length++] = static_cast<char>(c);
+        if ((++count & kLimitCheckEvery) == 0 && TokenTooLong(SCONST_SY)) break;
+    }
     stringBuffer[length] = 0;
     stringText = stringBuffer;
     stringLength = length;
-    kind = SCONST_SY;
 }
 
 // As ReadString, into 16-bit characters; escapes take up to six octal digits
@@ -787,13 +816,16 @@ void GPScan::ReadString()
 void GPScan::ReadWideString()
 {
     int32_t length = 0;
+    int64_t count = 0;
     TakeChar(); // the opening quote
-    for (int32_t c; (c = NextStringChar(6, 0xFFFF, false)) >= 0;)
+    kind = WSTRING_SY;
+    for (int32_t c; (c = NextStringChar(6, 0xFFFF, false)) >= 0;) {
         if (length < MAX_STRING) wideBuffer[length++] = static_cast<char16_t>(c);
+        if ((++count & kLimitCheckEvery) == 0 && TokenTooLong(SCONST_SY)) break;
+    }
     wideBuffer[length] = 0;
     wideText = wideBuffer;
     wideLength = length;
-    kind = WSTRING_SY;
 }
 
 void GPScan::PushBack()

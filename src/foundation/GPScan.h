@@ -202,6 +202,16 @@ public:
     uint8_t newlinesAreBlanks = 1;
     uint8_t dollarInIdentifiers = 0;
     uint8_t slashSlashComments = 0;
+    // Longest identifier, number or string the input may hold, in bytes of
+    // the input; 0 for no limit. A longer one is not read to its end: the
+    // scanner stops at the limit and gives an error token with tokenTooLong
+    // set, so a damaged file of one endless token is refused at once.
+    int64_t maxTokenLength = 0;
+
+    // Set by the scanner for its owner; they stay set once set.
+    uint8_t tokenTooLong = 0;        // the last token passed maxTokenLength
+    int32_t tooLongKind = ERROR_SY;  // what it was: IDENT_SY, ICONST_SY or SCONST_SY
+    uint8_t commentUnclosed = 0;     // a block comment ran to the end of the input
 
     // Input binding.
     uint8_t inputIsDescriptor = 0;
@@ -261,9 +271,11 @@ private:
     int32_t LastLineEnd(int32_t first, int32_t last) const;
     ssize_t ReadInput(unsigned char* into, int32_t room);
     template <class Take>
-    void TakeDigits(int32_t& length, Take take);
+    bool TakeDigits(int32_t& length, Take take); // false: past maxTokenLength
 
     int64_t CurrentPosition() const;
+    // Past maxTokenLength: marks the token (of the given kind) too long.
+    bool TokenTooLong(int32_t tokenKind);
     void ReadIdentifier();
     void ReadNumber();
     void ReadHexNumber();

@@ -139,21 +139,63 @@ std::string WithSeparator(const std::string& folder)
     return (last == '/' || last == '\\' || last == ':') ? folder : folder + "/";
 }
 
-// Subfolders in the order the directory lists them ("." and ".." never appear).
-std::vector<std::string> ListSubfolders(const std::string& folder)
+// What one folder search may still look at.
+struct SearchBudget {
+    int32_t entriesLeft = kTextureSearchEntries;
+};
+
+// Subfolders in the order the directory lists them ("." and ".." never appear);
+// a link to a folder is no subfolder. Every entry listed, folder or not, is
+// taken from the budget; false when it ran out before the listing ended.
+bool ListSubfolders(const std::string& folder, SearchBudget& budget, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
+        if (budget.entriesLeft-- <= 0) return false;
         std::error_code kindError;
-        if (it->is_directory(kindError)) names.push_back(it->path().filename().string());
+        if (std::filesystem::is_directory(it->symlink_status(kindError)))
+            names.push_back(it->path().filename().string());
     }
-    return names;
+    return true;
 }
 
 // Longest path the folder search builds.
 constexpr size_t kMaxSearchPath = 260;
+
+// The search below folder, which stands level folders below where the search
+// began. False when nothing was found or the budget ran out.
+bool SearchFolder(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& file,
+                  int32_t level, SearchBudget& budget)
+{
+    std::vector<std::string> subfolders;
+    if (!ListSubfolders(folder, budget, subfolders)) return false;
+    const std::string base = WithSeparator(folder);
+    // One level wide first: the file in each subfolder...
+    for (const std::string& sub : subfolders) {
+        std::string candidate = base + sub + "/" + file;
+        if (candidate.size() > kMaxSearchPath) continue;
+        if (ReadImageFile(image, candidate)) {
+            path = candidate;
+            return true;
+        }
+    }
+    // ...then deeper, subfolder by subfolder.
+    if (level + 1 >= kTextureSearchDepth) return false;
+    for (const std::string& sub : subfolders) {
+        std::string subfolder = base + sub;
+        if (subfolder.size() + 1 + file.size() > kMaxSearchPath) continue;
+        if (SearchFolder(image, path, subfolder, file, level + 1, budget)) return true;
+        if (budget.entriesLeft <= 0) return false;
+    }
+    return false;
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
 
 } // namespace
 
@@ -172,28 +214,12 @@ bool ReadImageFile(TBBitmap24& image, const std::string& path)
 bool FindFileInFolders(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& name,
                        const std::string& extension)
 {
-    const std::vector<std::string> subfolders = ListSubfolders(folder);
-    const std::string base = WithSeparator(folder);
-    const std::string file = name + "." + extension;
-    // One level wide first: the file in each subfolder...
-    for (const std::string& sub : subfolders) {
-        std::string candidate = base + sub + "/" + file;
-        if (candidate.size() > kMaxSearchPath) continue;
-        if (ReadImageFile(image, candidate)) {
-            path = candidate;
-            return true;
-        }
-    }
-    // ...then deeper, subfolder by subfolder.
-    for (const std::string& sub : subfolders) {
-        std::string subfolder = base + sub;
-        if (subfolder.size() + 1 + file.size() > kMaxSearchPath) continue;
-        if (FindFileInFolders(image, path, subfolder, name, extension)) return true;
-    }
-    return false;
+    SearchBudget budget;
+    return SearchFolder(image, path, folder, name + "." + extension, 0, budget);
 }
 
-std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std::string& folder, bool search)
+std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std::string& folder, bool search,
+                                             TextureSearchResults* searched)
 {
     auto image = std::make_unique<TBBitmap24>(1, 1, nullptr, 32);
     std::string storedFolder, name, extension;
@@ -212,10 +238,26 @@ std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std:
     }
     if (ReadImageFile(*image, storedPath)) return image;
 
-    std::string found;
-    if (search && FindFileInFolders(*image, found, ImageFiles.textureFolder, name, extension)) {
-        storedPath = found;
-        return image;
+    if (!search) return nullptr;
+
+    // A name searched for before in this read is not searched again.
+    if (searched) {
+        auto known = searched->find(file);
+        if (known != searched->end()) {
+            if (known->second.empty() || !ReadImageFile(*image, known->second)) return nullptr;
+            storedPath = known->second;
+            return image;
+        }
     }
-    return nullptr;
+    // Below the project's folder, then below the texture folder, with one
+    // budget for both.
+    std::string found;
+    SearchBudget budget;
+    bool ok = !folder.empty() && SearchFolder(*image, found, folder, file, 0, budget);
+    if (!ok && !SameFolder(folder, ImageFiles.textureFolder))
+        ok = SearchFolder(*image, found, ImageFiles.textureFolder, file, 0, budget);
+    if (searched) (*searched)[file] = ok ? found : std::string();
+    if (!ok) return nullptr;
+    storedPath = found;
+    return image;
 }

@@ -15,6 +15,7 @@
 #include "platform/Fonts.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,14 +176,29 @@ using ImageFilePicker = std::string (*)(const char* title, const char* filter, c
                                         int32_t* filterIndex);
 extern ImageFilePicker ImageChooserPickFile;
 
+// Bounds of the search for a texture file that moved: a file is looked for
+// at most this many folders below where the search starts, one search looks
+// at this many folder entries in all, and links to folders are never taken.
+// A file missing from a project opened in a large folder (or in "/") costs a
+// moment, not minutes.
+constexpr int32_t kTextureSearchDepth = 4;
+constexpr int32_t kTextureSearchEntries = 4000;
+
+// The searches of one project read by file name ("wood.bmp"): the path found,
+// or empty when the search found nothing.
+using TextureSearchResults = std::map<std::string, std::string>;
+
 // Finds a texture's image file that may have moved: the file's name in folder,
 // then in the texture folder, then storedPath itself, then (with search) in the
-// texture folder's subfolders. storedPath becomes the path that was read.
-std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std::string& folder, bool search);
+// subfolders of folder and of the texture folder. storedPath becomes the path
+// that was read. With searched, a name is searched for once: a later lookup of
+// it takes the earlier result.
+std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std::string& folder, bool search,
+                                             TextureSearchResults* searched = nullptr);
 
 // Looks for name.extension in the subfolders of folder, one level wide before
-// going deeper, and reads the first one found into image (folder itself is not
-// tried). path receives the file's path.
+// going deeper, within the bounds above, and reads the first one found into
+// image (folder itself is not tried). path receives the file's path.
 bool FindFileInFolders(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& name,
                        const std::string& extension);
 

@@ -26,16 +26,12 @@ constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    imagefile::OpenFile file = imagefile::OpenImageFile(path);
+    if (!file) return false;
     struct stat info;
-    bool ok = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) <= kMaxBytes;
-    if (ok) {
-        data.resize(static_cast<size_t>(info.st_size));
-        ok = std::fread(data.data(), 1, data.size(), f) == data.size();
-    }
-    std::fclose(f);
-    return ok;
+    if (fstat(fileno(file.get()), &info) != 0 || uint64_t(info.st_size) > kMaxBytes) return false;
+    data.resize(static_cast<size_t>(info.st_size));
+    return std::fread(data.data(), 1, data.size(), file.get()) == data.size();
 }
 
 // The 8 bits of a channel under its mask: the mask's top bit is brought to bit 31

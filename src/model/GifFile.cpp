@@ -295,16 +295,11 @@ bool GifDataCanHold(FILE* f, uint64_t pixels)
     return pixels <= GifMostPixels(uint64_t(status.st_size - position), initialSize);
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 bool ReadFileGIF(TBBitmap24& image, const std::string& path)
 {
-    if (!imagefile::IsRegularFile(path)) return false;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    imagefile::OpenFile file = imagefile::OpenImageFile(path);
     FILE* f = file.get();
     if (!f) return false;
 

@@ -1,14 +1,13 @@
-// Small helpers the image file readers share: the file-kind test and size
+// Small helpers the image file readers share: how they open a file and size
 // limits. (Writers replace their targets through plat::BeginReplacement.)
 #pragma once
 
-#include <cerrno>
+#include "platform/FileAccess.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
+#include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace imagefile {
 
@@ -17,12 +16,18 @@ namespace imagefile {
 // files at once (the fuzzers) can lower it.
 inline uint64_t maxPixelBytes = uint64_t(1) << 31;
 
-// Readers take ordinary files only: a folder or a pipe named like an image is
-// not one.
-inline bool IsRegularFile(const std::string& path)
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using OpenFile = std::unique_ptr<FILE, FileCloser>;
+
+// Readers take ordinary files only: a folder, a pipe or a device named like an
+// image is refused without waiting on it (a project or an archive may name
+// one). Null when the file cannot be opened or is no regular file.
+inline OpenFile OpenImageFile(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    int error = 0;
+    return OpenFile(plat::OpenRegularFileForReading(path.c_str(), &error));
 }
 
 } // namespace imagefile

@@ -224,16 +224,11 @@ bool DecodeJpeg(JpegReadJob& job)
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
 {
-    if (!imagefile::IsRegularFile(path)) return false;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    imagefile::OpenFile file = imagefile::OpenImageFile(path);
     if (!file) return false;
 
     struct stat status;

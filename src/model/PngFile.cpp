@@ -154,16 +154,11 @@ bool DecodePng(PngReadJob& job)
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 bool ReadFilePNG(TBBitmap24& image, const std::string& path)
 {
-    if (!imagefile::IsRegularFile(path)) return false;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    imagefile::OpenFile file = imagefile::OpenImageFile(path);
     if (!file) return false;
     uint8_t signature[8];
     struct stat status;

@@ -1,5 +1,6 @@
 #include "platform/Sound.h"
 
+#include "platform/FileAccess.h"
 #include "platform/MessageQueue.h"
 
 #include <cstdio>
@@ -121,8 +122,10 @@ bool ParseWave(const uint8_t* data, size_t size, WaveData* out, std::string* why
 
 bool ReadWaveFile(const std::string& path, WaveData* out, std::string* why)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return Fail(why, "the file cannot be opened");
+    // A pipe or device named like a sound is refused, never waited on.
+    int error = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(OpenRegularFileForReading(path.c_str(), &error), &std::fclose);
+    if (!f) return Fail(why, error == kNotARegularFile ? "not a regular file" : "the file cannot be opened");
     // Sounds of a scene are short; a file past 1 GB is not one.
     constexpr long kLargest = 1L << 30;
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return Fail(why, "the file cannot be read");

@@ -117,14 +117,20 @@ bool ReadMaybeBraced(ReadValues readValues)
     return !braced || ExpectCloseBrace();
 }
 
-// What went wrong, for the listing of the faults the codes alone do not tell.
-const char* ErrorReason(int32_t code)
+// What went wrong, for the listing of the faults the codes alone do not tell;
+// empty for the others.
+std::string ErrorReason(int32_t code)
 {
+    const std::string limit = std::to_string(kMaxProjectTokenBytes >> 20) + " MB";
     switch (code) {
     case READ_ERROR_TOO_DEEP: return "Components nested too deeply";
     case READ_ERROR_BAD_POINT_INDEX: return "Bad point index";
     case READ_ERROR_SECOND_COMPONENT: return "A modifier holds one component only";
-    default: return nullptr;
+    case READ_ERROR_STRING_TOO_LONG: return "A string longer than " + limit;
+    case READ_ERROR_NUMBER_TOO_LONG: return "A number longer than " + limit;
+    case READ_ERROR_NAME_TOO_LONG: return "A name longer than " + limit;
+    case READ_ERROR_COMMENT_UNCLOSED: return "A comment that is never closed (the file may be cut short)";
+    default: return {};
     }
 }
 
@@ -160,6 +166,7 @@ void BeginProjectRead(GPScan* scanner)
     scanner->SetKeywords(nullptr, nullptr);
     scanner->errorCallback = ReportReadError;
     scanner->errorUserData = 0;
+    scanner->maxTokenLength = kMaxProjectTokenBytes;
     inputBase = -1;
     if (scanner->inputIsStream && scanner->stream) {
         long position = std::ftell(scanner->stream);
@@ -177,6 +184,7 @@ void EndProjectRead()
     ProjectReader.scanner = nullptr;
     ProjectReader.stringText.clear();
     ProjectReader.wideText.clear();
+    ProjectReader.textureSearches.clear();
     inputBase = -1;
 }
 
@@ -184,7 +192,15 @@ int32_t AdvanceToken()
 {
     GPScan* s = Scanner();
     int32_t kind = s->NextToken();
-    if (kind == GPScan::SCONST_SY || kind == GPScan::WSTRING_SY) {
+    if (s->tokenTooLong && ReadIsGood()) {
+        ReadError(s->tooLongKind == GPScan::SCONST_SY   ? READ_ERROR_STRING_TOO_LONG
+                  : s->tooLongKind == GPScan::ICONST_SY ? READ_ERROR_NUMBER_TOO_LONG
+                                                        : READ_ERROR_NAME_TOO_LONG);
+    } else if (kind == GPScan::EOF_SY && s->commentUnclosed && ReadIsGood()) {
+        // Whatever followed the "/*" is lost: reading on would open a
+        // project cut short as if it were whole.
+        ReadError(READ_ERROR_COMMENT_UNCLOSED);
+    } else if (kind == GPScan::SCONST_SY || kind == GPScan::WSTRING_SY) {
         // A string we could not read whole would come back cut on the next
         // save: fail the read instead.
         if (!KeepStringToken(s)) ReadError(READ_ERROR_VALUE_MISSING);
@@ -205,7 +221,7 @@ int32_t ReportReadError(GPScan*, int32_t, int32_t code, int32_t lineNumber, cons
     std::string listing;
     std::snprintf(line, sizeof line, "*** Error reading .vqm file on line %d ***\n", lineNumber);
     listing += line;
-    if (const char* reason = ErrorReason(code)) {
+    if (const std::string reason = ErrorReason(code); !reason.empty()) {
         listing += reason;
         listing += '\n';
     }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ enum ProjectReadError : int32_t {
     READ_ERROR_TOO_DEEP = 10,         // components nested past kMaxComponentNesting
     READ_ERROR_BAD_POINT_INDEX = 11,  // a face corner names a point the mesh lacks
     READ_ERROR_SECOND_COMPONENT = 12, // a modifier holding a component meets another
+    READ_ERROR_STRING_TOO_LONG = 13,  // past kMaxProjectTokenBytes
+    READ_ERROR_NUMBER_TOO_LONG = 14,
+    READ_ERROR_NAME_TOO_LONG = 15,
+    READ_ERROR_COMMENT_UNCLOSED = 16, // a "/*" without its "*/": the file was cut short
     READ_ERROR_SOUND_FORMAT = 9999,
 };
 
@@ -42,6 +47,12 @@ enum ProjectReadError : int32_t {
 // few levels; a file nesting deeper than this is refused rather than read
 // by recursion that a damaged or hostile file could take down the stack.
 constexpr int32_t kMaxComponentNesting = 1000;
+
+// No string, number or name of a project file may be longer than this (in
+// bytes of the file). Real ones are far shorter; a damaged file holding one
+// endless token is refused when the token passes this, not after reading
+// all of it into memory.
+constexpr int64_t kMaxProjectTokenBytes = int64_t(16) << 20;
 
 // One per program: only one read can be under way at a time.
 struct ProjectReaderState {
@@ -69,6 +80,9 @@ struct ProjectReaderState {
     std::string errorListing;
     // Image files of textures that could not be loaded, each once.
     std::vector<std::string> missingTextureFiles;
+    // The texture file searches of this read (TextureSearchResults of
+    // model/Bitmap.h): each missing name is searched for once.
+    std::map<std::string, std::string> textureSearches;
 };
 
 extern ProjectReaderState ProjectReader;

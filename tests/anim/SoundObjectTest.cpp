@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,6 +51,17 @@ TEST(SoundObject, ReadsTheFormatAndRefusesDamagedFiles)
     }
     EXPECT_FALSE(plat::ReadWaveFile(SoundFile("tone-truncated.wav"), &wave));
     EXPECT_FALSE(plat::ReadWaveFile(SoundFile("missing.wav"), &wave));
+
+    // A pipe named like a sound is refused at once, not waited on.
+    char folder[] = "/tmp/kestrix-sound-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pipe = std::string(folder) + "/pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string why;
+    EXPECT_FALSE(plat::ReadWaveFile(pipe, &wave, &why));
+    EXPECT_EQ(why, "not a regular file");
+    unlink(pipe.c_str());
+    rmdir(folder);
 
     SoundObject sound("-- NoName --");
     sound.SetFileName(SoundFile("tone-truncated.wav").c_str());

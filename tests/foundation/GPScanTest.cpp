@@ -425,6 +425,71 @@ TEST(GPScan, LongTokensAreCutNotOverflowed)
     }
 }
 
+// With a length limit set, a token that passes it is not read to its end: the
+// scanner stops soon after the limit with an error token that says what it
+// was. Shorter tokens and scanners without a limit are not touched.
+TEST(GPScan, TokensPastTheLengthLimitStopThere)
+{
+    constexpr int64_t kLimit = 10000;
+    const std::string longer = Repeat("7", 30000);
+    struct Row {
+        const char* name;
+        std::string input;
+        int32_t kind;  // of the first token; ERROR_SY: too long
+        int32_t tooLongKind;
+    } rows[] = {
+        {"string", "\"" + Repeat("s", 30000) + "\" next", GPScan::ERROR_SY, GPScan::SCONST_SY},
+        {"escaped string", "\"" + Repeat("\\101", 10000) + "\" next", GPScan::ERROR_SY, GPScan::SCONST_SY},
+        {"wide string", "L\"" + Repeat("w", 30000) + "\" next", GPScan::ERROR_SY, GPScan::SCONST_SY},
+        {"name", Repeat("n", 30000) + " next", GPScan::ERROR_SY, GPScan::IDENT_SY},
+        {"integer", longer + " next", GPScan::ERROR_SY, GPScan::ICONST_SY},
+        {"fraction", "1." + longer + " next", GPScan::ERROR_SY, GPScan::ICONST_SY},
+        {"exponent", "1e" + longer + " next", GPScan::ERROR_SY, GPScan::ICONST_SY},
+        {"hexadecimal", "0x" + Repeat("f", 30000) + " next", GPScan::ERROR_SY, GPScan::ICONST_SY},
+        {"string under the limit", "\"" + Repeat("s", 9000) + "\" next", GPScan::SCONST_SY, 0},
+        {"number under the limit", Repeat("7", 9000) + " next", GPScan::ICONST_SY, 0},
+    };
+    for (Source source : {Source::Text, Source::Stream}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(SourceName(source)) + " " + row.name);
+            Scan scan(source, row.input);
+            scan->maxTokenLength = kLimit;
+            EXPECT_EQ(scan->NextToken(), row.kind);
+            EXPECT_EQ(scan->tokenTooLong, row.kind == GPScan::ERROR_SY);
+            if (row.kind == GPScan::ERROR_SY) {
+                EXPECT_EQ(scan->tooLongKind, row.tooLongKind);
+                // Stopped near the limit, not at the end of the token.
+                EXPECT_GT(scan->tokenEnd - scan->tokenStart, kLimit);
+                EXPECT_LT(scan->tokenEnd - scan->tokenStart, kLimit + 5 * 4096);
+                continue;
+            }
+            EXPECT_EQ(scan->NextToken(), GPScan::IDENT_SY);
+            EXPECT_FALSE(scan->tokenTooLong);
+        }
+    }
+    Scan unlimited(Source::Text, "\"" + Repeat("s", 30000) + "\"");
+    EXPECT_EQ(unlimited->NextToken(), GPScan::SCONST_SY);
+    EXPECT_FALSE(unlimited->tokenTooLong);
+}
+
+// A block comment that reaches the end of the input ends it quietly, as
+// before, but the owner can tell: its file may have been cut short.
+TEST(GPScan, UnclosedCommentIsMarked)
+{
+    const std::pair<const char*, bool> rows[] = {
+        {"a /* b */", false}, {"a /* b", true}, {"a /* b *", true}, {"/*/", true}, {"a // b", false},
+    };
+    for (Source source : {Source::Text, Source::Stream}) {
+        for (const auto& [input, unclosed] : rows) {
+            SCOPED_TRACE(std::string(SourceName(source)) + " " + input);
+            Scan scan(source, input);
+            while (scan->NextToken() != GPScan::EOF_SY) {
+            }
+            EXPECT_EQ(scan->commentUnclosed, unclosed);
+        }
+    }
+}
+
 TEST(GPScan, StringEscapes)
 {
     struct Row {

@@ -301,3 +301,67 @@ TEST_F(ImageFilesTest, SearchStopsAtLongPaths)
 }
 
 } // namespace
+
+// The search is bounded: so deep below its folder, so many folder entries
+// looked at, and links to folders are not taken (a link back up used to make
+// the search run for ever, a crowded folder for minutes).
+TEST_F(ImageFilesTest, SearchStaysInsideItsBounds)
+{
+    std::string deepest = "depth";
+    for (int i = 0; i < kTextureSearchDepth; i++) deepest += "/d";
+    MakeImageFile(deepest + "/deep.bmp", 1);
+    MakeImageFile(deepest + "/d/deeper.bmp", 2);
+    MakeImageFile("elsewhere/inner/linked.bmp", 3);
+    std::filesystem::create_directories(folder / "links");
+    std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "links/away");
+    std::filesystem::create_directory_symlink("..", folder / "links/up");
+    MakeImageFile("crowded/inner/x.bmp", 4);
+    MakeImageFile("roomy/inner/x.bmp", 5);
+    for (int i = 0; i < kTextureSearchEntries; i++) std::ofstream(PathOf("crowded/f" + std::to_string(i)));
+    for (int i = 0; i < 100; i++) std::ofstream(PathOf("roomy/f" + std::to_string(i)));
+
+    const struct {
+        const char* root;
+        const char* name;
+        bool found;
+    } rows[] = {
+        {"depth", "deep", true},     {"depth", "deeper", false}, {"links", "linked", false},
+        {"crowded", "x", false},     {"roomy", "x", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.root) + " " + row.name);
+        TBBitmap24 image(1, 1, nullptr, 32);
+        std::string found;
+        EXPECT_EQ(FindFileInFolders(image, found, PathOf(row.root), row.name, "bmp"), row.found);
+    }
+}
+
+// A lookup searches below the project's folder as well as below the texture
+// folder, and within one read each name is searched for once: a texture
+// missing from many chunks costs one search.
+TEST_F(ImageFilesTest, LookupSearchesTheProjectFolderOncePerName)
+{
+    MakeImageFile("project/maps/old/rock.bmp", 6);
+    std::filesystem::create_directories(folder / "textures");
+    ImageFiles.textureFolder = PathOf("textures");
+    TextureSearchResults searched;
+
+    std::string stored = "C:\\old\\rock.bmp";
+    auto image = LoadTextureImage(stored, PathOf("project"), true, &searched);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPixel(0, 0), 0xFF000006u);
+    EXPECT_EQ(searched["rock.bmp"], stored);
+    EXPECT_EQ(std::filesystem::canonical(stored), std::filesystem::canonical(PathOf("project/maps/old/rock.bmp")));
+
+    std::string gone = "C:\\old\\gone.bmp";
+    EXPECT_EQ(LoadTextureImage(gone, PathOf("project"), true, &searched), nullptr);
+    ASSERT_EQ(searched.count("gone.bmp"), 1u);
+    EXPECT_EQ(searched["gone.bmp"], "");
+    // Put where a search would find it: this read does not look again, the
+    // next one does.
+    MakeImageFile("textures/later/gone.bmp", 7);
+    EXPECT_EQ(LoadTextureImage(gone, PathOf("project"), true, &searched), nullptr);
+    EXPECT_EQ(gone, "C:\\old\\gone.bmp");
+    TextureSearchResults nextRead;
+    EXPECT_NE(LoadTextureImage(gone, PathOf("project"), true, &nextRead), nullptr);
+}
