@@ -14,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -214,6 +217,53 @@ void BM_ExtrudeUndo(benchmark::State& state)
     state.counters["extruded"] = block * block;
 }
 
+// Resident bytes at their peak since the last reset (Linux: writing 5 to
+// clear_refs resets the peak).
+long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Every face extruded, committed with undo: the time, and the peak resident
+// memory it added over what the mesh and its normals held before.
+void BM_ExtrudeAllFaces(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = BuildScene(side);
+        SimpleSolid& mesh = *scene->component->mesh;
+        for (int f = 0; f < mesh.faceCount; f++) mesh.SelectFace(f);
+        std::vector<char> copy;
+        CopyArrays(mesh, copy);
+        const double meshMb = double(copy.size()) / 1048576.0;
+        copy = std::vector<char>();
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const long before = ResidentKb();
+        state.ResumeTiming();
+        Extrude(*scene);
+        scene->component->RebuildIfNeeded();
+        state.PauseTiming();
+        state.counters["mesh MB"] = meshMb;
+        state.counters["peak added MB"] = double(PeakResidentKb() - before) / 1024.0;
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainCopyOfMeshArrays)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -221,3 +271,4 @@ BENCHMARK(BM_OnePointMoveCommit)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePointMoveUndo)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtrudeCommit)->Args({1000, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtrudeUndo)->Args({1000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtrudeAllFaces)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
