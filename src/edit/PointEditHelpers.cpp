@@ -18,6 +18,7 @@
 #include "model/PathCom.h"
 #include "model/UndoList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -68,6 +69,7 @@ PointEditSelection::PointEditSelection(Object* owner) : object(owner)
         e.kind = POINT_ENTRY_MESH;
         e.meshComponent = component;
         e.mirrored = mesh->mirrored;
+        e.rebuildPending = component->rebuild != 0;
         e.pointCount = n;
         e.pointIndex.resize(size_t(n));
         e.savedPosition.resize(size_t(n));
@@ -152,8 +154,30 @@ void PointEditSelection::CommitWithUndo(UndoList* list)
         PointEditEntry& e = entries[size_t(i)];
         if (!e.meshComponent || !e.mesh) continue;
         auto* meshComponent = dynamic_cast<MeshCom*>(e.meshComponent);
-        if (list && meshComponent) list->Add(std::make_unique<UndoEditMesh>(meshComponent, e.mesh->Clone()));
+        // The points written, with the mirror twins that followed them.
+        std::vector<int32_t> moved = e.pointIndex;
+        if (e.mesh->mirrored) {
+            for (int32_t n : e.pointIndex) {
+                const int32_t twin = e.mesh->GetMirrorPoint(n);
+                if (twin >= 0) moved.push_back(twin);
+            }
+            std::sort(moved.begin(), moved.end());
+            moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+        }
+        // The record keeps the moved points only, not a copy of the mesh.
+        std::unique_ptr<UndoMovePoints> record;
+        if (list && meshComponent) record = std::make_unique<UndoMovePoints>(meshComponent, moved);
         WriteEntry(e, e.workingPosition);
+        // Normals made by a whole pass before the drag differ only around the
+        // moved points: patch them there instead of remaking all of them.
+        if (!e.rebuildPending && e.meshComponent->kind == SHAPE_MESH) {
+            e.mesh->UpdateNormalsAroundPoints(moved.data(), int(moved.size()));
+            e.meshComponent->rebuild = 0;
+        }
+        if (record) {
+            record->CaptureAfter(meshComponent);
+            list->Add(std::move(record));
+        }
     }
     for (int32_t i = meshEntryCount; i < entryCount; i++) {
         PointEditEntry& e = entries[size_t(i)];

@@ -39,6 +39,7 @@ struct PointEditEntry {
     PathCom* pathComponent = nullptr;  // borrowed; null without knots
     SimpleSolid* mesh = nullptr;       // borrowed
     uint8_t mirrored = 0;              // the mesh's X-mirror flag at the snapshot
+    bool rebuildPending = false;       // the component's rebuild flag at the snapshot
     int32_t pointCount = 0;
     // Mesh point indices, or knot indices of the path's first spline.
     std::vector<int32_t> pointIndex;

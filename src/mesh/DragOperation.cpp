@@ -8,7 +8,10 @@
 #include "mesh/SSEditorCB.h"
 #include "mesh/SimpleSolid.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 MeshDragComponent::~MeshDragComponent() = default;
 
@@ -88,7 +91,7 @@ void MeshDrag::Commit(bool withUndo)
             entry.component->ShowDragMesh(nullptr);
             continue;
         }
-        FinishDragMesh(*mesh);
+        FinishDragMesh(*mesh, record);
         std::unique_ptr<SimpleSolid> previous = entry.component->ReplaceMesh(std::move(mesh));
         if (withUndo) entry.component->AppendMeshUndo(std::move(previous));
     }
@@ -114,6 +117,8 @@ SimpleSolid& StoreDragClone(const SimpleSolid& current, MeshEditMap& record)
     record.mesh = current.Clone();
     // Marks left in the source by an earlier command are no deletion requests.
     record.mesh->ClearMarks();
+    record.clonedPointCount = current.pointCount;
+    record.clonedFaceCount = current.faceCount;
     // A clone has no lookup lists: without them every face the operation
     // closes scans all edges for each of its own.
     record.mesh->BuildEdgeLookup();
@@ -178,5 +183,55 @@ void FinishDragMesh(SimpleSolid& mesh)
     mesh.DeleteEdges(true, false, 0);
     mesh.DeletePoints(true, false, 0);
     mesh.ComputeNormals(false);
+    mesh.ComputeBounds();
+}
+
+static int EdgeOf(const SimpleSolid& mesh, int signedEdge)
+{
+    const int e = std::abs(signedEdge);
+    return e >= 1 && e < mesh.edgeCount ? e : 0;
+}
+
+void FinishDragMesh(SimpleSolid& mesh, const MeshEditMap& record)
+{
+    if (record.clonedPointCount < 0 || record.clonedFaceCount < 0 || record.clonedFaceCount > mesh.faceCount) {
+        FinishDragMesh(mesh);
+        return;
+    }
+    // The points whose faces changed: the moved ones, and the corners of new
+    // faces, of faces at new points, and of faces that go.
+    std::vector<uint8_t> touched(size_t(std::max(mesh.pointCount, 0)), 0);
+    for (int i = 0; i < record.movedCount; i++) {
+        const int p = record.movedPoints[i];
+        if (p >= 0 && p < mesh.pointCount) touched[size_t(p)] = 1;
+    }
+    for (int p = std::max(record.clonedPointCount, 0); p < mesh.pointCount; p++) touched[size_t(p)] = 1;
+    for (int f = 0; f < mesh.faceCount; f++) {
+        const SSFace& face = mesh.faces[f];
+        if (face.faceBase < 0 || face.faceBase + face.edgeCount > mesh.indexCount) continue;
+        bool changed = f >= record.clonedFaceCount || (face.flags & FACE_MARK);
+        for (int k = 0; k < face.edgeCount && !changed; k++) {
+            const int e = EdgeOf(mesh, mesh.indexPool[face.faceBase + k]);
+            changed = e && ((mesh.edges[e].flags & EDGE_MARK) || mesh.edges[e].p >= record.clonedPointCount ||
+                            mesh.edges[e].q >= record.clonedPointCount);
+        }
+        if (!changed) continue;
+        for (int k = 0; k < face.edgeCount; k++) {
+            const int e = EdgeOf(mesh, mesh.indexPool[face.faceBase + k]);
+            if (e) touched[size_t(mesh.edges[e].p)] = touched[size_t(mesh.edges[e].q)] = 1;
+        }
+    }
+    mesh.DeleteFaces(true, false, 0);
+    mesh.DeleteEdges(true, false, 0);
+    const int pointsBefore = mesh.pointCount;
+    mesh.DeletePoints(true, false, 0);
+    if (mesh.pointCount != pointsBefore) {
+        mesh.ComputeNormals(false);
+    } else {
+        std::vector<int32_t> points;
+        for (int p = 0; p < mesh.pointCount; p++)
+            if (touched[size_t(p)]) points.push_back(p);
+        if (!points.empty()) mesh.UpdateNormalsAroundPoints(points.data(), int(points.size()));
+    }
     mesh.ComputeBounds();
 }

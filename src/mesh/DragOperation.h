@@ -154,3 +154,7 @@ bool AbandonDrag(MeshEditMap& record, const char* notice);
 // What the commit does to a new mesh: deletes its marked faces, then marked
 // edges, then marked points, recomputes normals and bounds.
 void FinishDragMesh(SimpleSolid& mesh);
+// The same for the record's mesh, whose normals outside what the operation
+// added, moved or marked are those of the mesh it was cloned from: they are
+// made again only around those points (all of them when points go).
+void FinishDragMesh(SimpleSolid& mesh, const MeshEditMap& record);

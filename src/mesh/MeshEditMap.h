@@ -62,6 +62,9 @@ public:
     float lowerLimit = kDefaultLowerLimit;
     float upperLimit = kDefaultUpperLimit;
     float scale = 1.0f;
+    // The counts of the mesh the clone was taken from: points and faces from
+    // these on are the operation's own.
+    int32_t clonedPointCount = -1, clonedFaceCount = -1;
     uint8_t modeFlag = 0;         // set by the tool before the operation runs
     SSEditorCB* hook = nullptr;   // the tool's drag callback, not owned
 

@@ -414,6 +414,12 @@ public:
     // The mesh-changed update: face normals, edge kinds, smoothed corner
     // normals (and binormals when needed), trimmed arrays, stale caches.
     void ComputeNormals(bool forceBinormals = false);
+    // The same after only the listed points moved (MeshNormalsLocal.cpp):
+    // the faces at them, their edges' kinds and the corner normals of their
+    // points are made again; a normal group that splits gets new slots. Falls
+    // back on ComputeNormals where the mesh has no whole pass's normals, keeps
+    // binormals, or the points are a large share of the mesh.
+    void UpdateNormalsAroundPoints(const int32_t* moved, int count);
     // One face normal, written over the face's own normal slot when it has one.
     void ComputeFaceNormal(int face);
     void ComputeFaceNormals();

@@ -690,27 +690,38 @@ Float4x4 MeshCom::GetWorldMatrix() const
 void MeshCom::ShowDragMesh(SimpleSolid* shownMesh)
 {
     if (shownMesh) {
-        if (meshAside) (void)mesh.release();
-        else meshAside = std::move(mesh);
+        if (meshAside) {
+            (void)mesh.release();
+        } else {
+            meshAside = std::move(mesh);
+            rebuildAside = rebuild != 0;
+        }
         mesh.reset(shownMesh);
+        rebuild = 1;
     } else if (meshAside) {
         (void)mesh.release();
         mesh = std::move(meshAside);
+        rebuild = rebuildAside ? 1 : 0;
+    } else {
+        rebuild = 1;
     }
-    rebuild = 1;
 }
 
 std::unique_ptr<SimpleSolid> MeshCom::ReplaceMesh(std::unique_ptr<SimpleSolid> newMesh)
 {
     std::unique_ptr<SimpleSolid> old;
+    // The drag's mesh comes finished, its normals made from those of the mesh
+    // it was cloned from: remade only when those were pending.
+    bool pending = true;
     if (meshAside) {
         (void)mesh.release();
         old = std::move(meshAside);
+        pending = rebuildAside;
     } else {
         old = std::move(mesh);
     }
     mesh = std::move(newMesh);
-    rebuild = 1;
+    rebuild = pending || !mesh || mesh->smoothingAngle != smoothAngle ? 1 : 0;
     return old;
 }
 
@@ -720,6 +731,7 @@ void MeshCom::AppendMeshUndo(std::unique_ptr<SimpleSolid> previous)
 {
     if (!dragUndoList || !previous) return;
     auto record = std::make_unique<UndoEditMesh>(this, std::move(previous));
+    record->rebuildBefore = rebuildAside;
     record->CaptureAfter(this);
     dragUndoList->Add(std::move(record));
 }

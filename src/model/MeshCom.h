@@ -181,6 +181,10 @@ public:
     UndoList* dragUndoList = nullptr;
     // While a drag shows its mesh, the component's own mesh waits here.
     std::unique_ptr<SimpleSolid> meshAside;
+    // Whether the mesh aside still waited for its normals when it went aside:
+    // a cancelled drag gives it back, and a committed one records it, without
+    // remaking normals that are up to date.
+    bool rebuildAside = true;
 
 protected:
     void CopyMeshComData(MeshCom* copy) const;

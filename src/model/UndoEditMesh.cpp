@@ -56,7 +56,8 @@ UndoEditMesh::UndoEditMesh(MeshCom* component, std::unique_ptr<SimpleSolid> copy
       smoothAngleAfter(component->smoothAngle),
       meshBefore(std::move(copy)),
       mirrorBefore(component->mirrored),
-      mirrorAfter(component->mirrored)
+      mirrorAfter(component->mirrored),
+      rebuildBefore(component->rebuild != 0)
 {
     size = 176 + EstimateMeshBytes(meshBefore.get());
 }
@@ -73,14 +74,20 @@ void UndoEditMesh::CaptureAfter(ComRec* changed)
 }
 
 void UndoEditMesh::Swap(std::unique_ptr<SimpleSolid>& incoming, std::unique_ptr<SimpleSolid>& outgoing,
-                        const MeshSelectionBits* selection, float angle, uint8_t mirror)
+                        const MeshSelectionBits* selection, float angle, uint8_t mirror, bool incomingRebuild,
+                        bool& outgoingRebuild)
 {
     auto* meshCom = static_cast<MeshCom*>(component);
     if (!incoming) return;
     if (selection) selection->Apply(*incoming);
+    outgoingRebuild = meshCom->rebuild != 0;
     outgoing.reset(meshCom->mesh.release());
     meshCom->SetMeshPointer(incoming.release());
+    const float angleWas = meshCom->smoothAngle;
     meshCom->SetSmoothAngle(angle);
+    // The mesh comes back with the normals it left with: remade only when
+    // they were pending then or the smoothing angle differs.
+    if (meshCom->kind == SHAPE_MESH && !incomingRebuild && meshCom->smoothAngle == angleWas) meshCom->rebuild = 0;
     meshCom->mirrored = mirror;
 }
 
@@ -88,14 +95,59 @@ void UndoEditMesh::Swap(std::unique_ptr<SimpleSolid>& incoming, std::unique_ptr<
 // names) works on the mesh coming back and leaves the one put aside as it was.
 int32_t UndoEditMesh::Undo(Project* project)
 {
-    Swap(meshBefore, meshAfter, selectionBefore.get(), smoothAngleBefore, mirrorBefore);
+    Swap(meshBefore, meshAfter, selectionBefore.get(), smoothAngleBefore, mirrorBefore, rebuildBefore, rebuildAfter);
     UndoEditComRec::Undo(project);
     return 1;
 }
 
 int32_t UndoEditMesh::Redo(Project* project)
 {
-    Swap(meshAfter, meshBefore, selectionAfter.get(), smoothAngleAfter, mirrorAfter);
+    Swap(meshAfter, meshBefore, selectionAfter.get(), smoothAngleAfter, mirrorAfter, rebuildAfter, rebuildBefore);
+    UndoEditComRec::Redo(project);
+    return 1;
+}
+
+UndoMovePoints::UndoMovePoints(MeshCom* component, std::vector<int32_t> movedPoints)
+    : UndoEditComRec(component), points(std::move(movedPoints))
+{
+    before.resize(points.size());
+    if (component->mesh)
+        for (size_t i = 0; i < points.size(); i++) component->mesh->GetPoint(points[i], before[i]);
+    after = before;
+    size = 176 + int32_t(points.size() * (sizeof(int32_t) + 2 * sizeof(Point3)));
+}
+
+void UndoMovePoints::CaptureAfter(ComRec* changed)
+{
+    UndoEditComRec::CaptureAfter(changed);
+    if (changed->mesh)
+        for (size_t i = 0; i < points.size(); i++) changed->mesh->GetPoint(points[i], after[i]);
+}
+
+void UndoMovePoints::Write(const std::vector<Point3>& positions)
+{
+    SimpleSolid* mesh = component->mesh.get();
+    if (!mesh) return;
+    for (size_t i = 0; i < points.size(); i++) mesh->SetPoint(points[i], positions[i]);
+    // Normals that are up to date are patched around the points; pending
+    // ones are made whole by the rebuild already asked for.
+    if (component->kind == SHAPE_MESH && !component->rebuild)
+        mesh->UpdateNormalsAroundPoints(points.data(), int(points.size()));
+    else
+        component->rebuild = 1;
+    mesh->InvalidateGeometry();
+}
+
+int32_t UndoMovePoints::Undo(Project* project)
+{
+    Write(before);
+    UndoEditComRec::Undo(project);
+    return 1;
+}
+
+int32_t UndoMovePoints::Redo(Project* project)
+{
+    Write(after);
     UndoEditComRec::Redo(project);
     return 1;
 }

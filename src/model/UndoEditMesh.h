@@ -3,6 +3,7 @@
 // copying: the record holds the mesh not in use.
 #pragma once
 
+#include "foundation/Math3D.h"
 #include "model/UndoComRec.h"
 
 #include <cstdint>
@@ -41,10 +42,35 @@ public:
     std::unique_ptr<SimpleSolid> meshBefore, meshAfter;
     std::unique_ptr<MeshSelectionBits> selectionBefore, selectionAfter;
     uint8_t mirrorBefore, mirrorAfter;
+    // Whether each mesh still waited for its normals when it was put aside;
+    // one that did not comes back without being rebuilt.
+    bool rebuildBefore = true, rebuildAfter = true;
 
 private:
     void Swap(std::unique_ptr<SimpleSolid>& incoming, std::unique_ptr<SimpleSolid>& outgoing,
-              const MeshSelectionBits* selection, float angle, uint8_t mirror);
+              const MeshSelectionBits* selection, float angle, uint8_t mirror, bool incomingRebuild,
+              bool& outgoingRebuild);
+};
+
+// "Edit Mesh" of a point move: only the moved points with their positions
+// before and after, not the mesh. Undo and Redo write them back and remake
+// the normals around them only.
+class UndoMovePoints : public UndoEditComRec {
+public:
+    // Reads the listed points' positions now, as the positions before.
+    UndoMovePoints(MeshCom* component, std::vector<int32_t> movedPoints);
+
+    const char* GetName() const override { return "Edit Mesh"; }
+    // Reads the positions after.
+    void CaptureAfter(ComRec* component) override;
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    std::vector<int32_t> points;
+    std::vector<Point3> before, after;
+
+private:
+    void Write(const std::vector<Point3>& positions);
 };
 
 // "Edit SubDivision": the control mesh, smoothing angle and both levels.

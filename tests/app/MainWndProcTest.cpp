@@ -274,12 +274,14 @@ TEST_F(MainWindow, ADamagedFileShowsTheReadersMessageAndKeepsTheCurrentProject)
 TEST_F(MainWindow, CloseOnTheOnlyProjectLeavesAnUntitledOneOnTheTitleScreen)
 {
     CloseProject(CurrentProject);
-    Project* only = ChangedProject("only");
+    ChangedProject("only");
     ASSERT_EQ(CheckedModes(), std::vector<int>{301});
     Answer(plat::IDNO);
     Command(CMD_FILE_CLOSE);
     ASSERT_NE(CurrentProject, nullptr);
-    EXPECT_NE(CurrentProject, only);
+    // The closed project's memory may be reused for the new one: tell them
+    // apart by what they hold, not by address.
+    EXPECT_NE(ObjectNames(CurrentProject), std::vector<std::string>{"edited"});
     EXPECT_TRUE(CurrentProject->fresh);
     EXPECT_EQ(OpenProjects.first, CurrentProject);
     EXPECT_EQ(CurrentProject->next, nullptr);

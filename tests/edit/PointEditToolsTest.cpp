@@ -18,6 +18,7 @@
 #include "mesh/SimpleSolid.h"
 #include "draw/Material.h"
 #include "model/MeshCom.h"
+#include "model/UndoEditMesh.h"
 #include "model/Object.h"
 #include "platform/Constants.h"
 #include "platform/Input.h"
@@ -314,6 +315,41 @@ TEST_F(PointEditTools, MoveKeepsMirrorTwinsAndAxisPoints)
     ASSERT_EQ(editor->StartMovePoints(pane, tx, ty, 1, true), 1);
     EXPECT_TRUE(Near(At(*mirrored->mesh, 5), {-2.0f, 1.2f, 0}));
     EXPECT_TRUE(Near(At(*mirrored->mesh, 4), {2.0f, 1.2f, 0}));
+}
+
+// A move's undo step keeps only the moved points (the twins that followed
+// included), not a copy of the mesh; Undo and Redo put them back with the
+// normals around them made again, exactly as before and after.
+TEST_F(PointEditTools, MoveUndoKeepsOnlyTheMovedPointsAndRestoresTheShading)
+{
+    MeshCom* mirrored = AddMesh(MakeMirroredMesh());
+    mirrored->Build();
+    auto original = mirrored->mesh->Clone();
+    mirrored->mesh->SelectPoint(4);  // twin 5 follows
+    Script(200, 200, 0, 40);
+    ASSERT_EQ(editor->StartMovePoints(pane, 200, 200, 1, true), 1);
+    auto* record = dynamic_cast<UndoMovePoints*>(object.undoList->current->previous);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->points, (std::vector<int32_t>{4, 5}));
+    mirrored->RebuildIfNeeded();
+    auto moved = mirrored->mesh->Clone();
+    moved->ComputeNormals();
+
+    auto expectShading = [](const SimpleSolid& got, const SimpleSolid& want) {
+        ASSERT_EQ(got.faceCount, want.faceCount);
+        for (int p = 0; p < want.pointCount; p++) EXPECT_TRUE(Near(At(got, p), At(want, p))) << "point " << p;
+        for (int f = 0; f < want.faceCount; f++)
+            for (int k = 0; k < want.faces[f].edgeCount; k++)
+                EXPECT_TRUE(Near(got.normals[got.indexPool[got.faces[f].normalBase + k]],
+                                 want.normals[want.indexPool[want.faces[f].normalBase + k]]))
+                    << "face " << f << " corner " << k;
+    };
+    editor->UndoRedoCommand(false);
+    EXPECT_EQ(mirrored->rebuild, 0) << "nothing left to remake";
+    expectShading(*mirrored->mesh, *original);
+    editor->UndoRedoCommand(true);
+    expectShading(*mirrored->mesh, *moved);
+    EXPECT_EQ(mirrored->mesh->CheckConsistency(), 0);
 }
 
 // ---- Rotate ----
