@@ -123,6 +123,9 @@ bool CheckProjectFileAssociation()
             Trace("       .vqm association created.\n");
         } else {
             Trace("       association found.\n");
+            // The entry follows the program that runs, and never names one
+            // that is gone.
+            if (UpdateOpenCommand()) Trace("       .vqm open command now names this program.\n");
         }
     } catch (...) {
         Trace("*********************************************************************\n");

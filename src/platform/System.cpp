@@ -224,6 +224,17 @@ std::string CanonicalPath(const std::string& path)
     return clean;
 }
 
+bool ReplaceSymbolicLink(const std::string& target, const std::string& link)
+{
+    if (target.empty() || link.empty()) return false;
+    const std::string temporary = link + ".kx" + std::to_string(getpid());
+    unlink(temporary.c_str());
+    if (symlink(target.c_str(), temporary.c_str()) != 0) return false;
+    if (rename(temporary.c_str(), link.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
 bool MakeFolder(const char* path, unsigned mode)
 {
     if (!path || !*path) return false;
