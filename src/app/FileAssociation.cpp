@@ -21,6 +21,7 @@ std::string ApplicationsFolder() { return AssociationDataFolder() + "/applicatio
 
 std::string ClassPackagePath(const std::string& className) { return PackageFolder() + "/kestrix-" + className + ".xml"; }
 std::string DesktopEntryPath(const std::string& className) { return ApplicationsFolder() + "/kestrix-" + className + ".desktop"; }
+std::string LauncherLinkPath() { return AssociationDataFolder() + "/kestrix/kestrix"; }
 
 // ".vqm" gives "vqm"; empty for anything but a dot and letters or digits.
 std::string ExtensionWord(const char* extension)
@@ -173,13 +174,22 @@ bool RegisterOpenCommand(const char* programPath)
     if (!OpenClassKey(kClassName) || !programPath || programPath[0] != '/') return false;
     for (const char* c = programPath; *c; c++)
         if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return false;
+    if (!IsFile(programPath)) return false;
+    // A '%' is written "%%" as the format asks, but desktops look for the
+    // program under the path as written and refuse the entry: it names a
+    // link without one instead, when the link's own path has none.
+    std::string program = programPath;
+    const std::string link = LauncherLinkPath();
+    if (program.find('%') != std::string::npos && link.find('%') == std::string::npos &&
+        MakeFolders(link.substr(0, link.rfind('/'))) && plat::ReplaceSymbolicLink(program, link))
+        program = link;
     std::string types = kTypePrefix + std::string(kClassName) + ";";
     std::ostringstream entry;
     entry << "[Desktop Entry]\n"
           << "Type=Application\n"
           << "Name=Kestrix\n"
           << "Comment=Kestrix file\n"
-          << "Exec=" << DesktopExecLine(programPath) << "\n"
+          << "Exec=" << DesktopExecLine(program) << "\n"
           << "MimeType=" << types << "\n"
           << "Categories=Graphics;3DGraphics;\n"
           << "Terminal=false\n"
@@ -187,6 +197,52 @@ bool RegisterOpenCommand(const char* programPath)
     const bool written = WriteWholeFile(DesktopEntryPath(kClassName), entry.str());
     if (written) RebuildDesktopDatabase();
     return written;
+}
+
+std::string OpenCommandProgram()
+{
+    const std::string entry = ReadSmallFile(DesktopEntryPath(kClassName));
+    const size_t line = entry.rfind("\nExec=");
+    if (line == std::string::npos) return {};
+    const size_t start = line + 6;
+    const std::string written = entry.substr(start, entry.find('\n', start) - start);
+    // Undo the string value's escapes, then the quoting of the argument.
+    std::string value;
+    for (size_t i = 0; i < written.size(); i++) {
+        if (written[i] != '\\' || i + 1 >= written.size()) {
+            value += written[i];
+            continue;
+        }
+        const char next = written[++i];
+        value += next == 's' ? ' ' : next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    std::string program;
+    if (!value.empty() && value[0] == '"') {
+        size_t i = 1;
+        for (; i < value.size() && value[i] != '"'; i++) {
+            if (value[i] == '\\' && i + 1 < value.size()) i++;
+            program += value[i];
+        }
+        if (i >= value.size()) return {};
+    } else {
+        program = value.substr(0, value.find(' '));
+    }
+    std::string unescaped;
+    for (size_t i = 0; i < program.size(); i++) {
+        unescaped += program[i];
+        if (program[i] == '%' && i + 1 < program.size() && program[i + 1] == '%') i++;
+    }
+    return unescaped;
+}
+
+bool UpdateOpenCommand()
+{
+    if (!IsFile(DesktopEntryPath(kClassName))) return false;
+    const std::string running = plat::GetProgramPath();
+    if (running.empty() || !IsFile(running)) return false;
+    const std::string named = OpenCommandProgram();
+    if (!named.empty() && IsFile(named) && plat::CanonicalPath(named) == plat::CanonicalPath(running)) return false;
+    return RegisterOpenCommand(running.c_str());
 }
 
 bool RegisterExtension(const char* className, const char* extension)

@@ -5,6 +5,9 @@
 //                          application/x-kestrix-vqmfile, "Kestrix file"
 //   its open command       applications/kestrix-vqmfile.desktop, whose Exec
 //                          line runs the program's absolute path with %f
+//                          (through the link kestrix/kestrix when the path
+//                          holds a '%': desktops refuse an entry whose
+//                          program they look for as "%%" and cannot find)
 //   extension ".vqm"       mime/packages/kestrix-ext-vqm.xml: *.vqm files
 //                          are of the class's type (".3ds" likewise)
 // After each change the tools that rebuild the user's databases
@@ -26,9 +29,17 @@ bool DeleteClassKey(const char* name);
 // Writes the class "vqmfile".
 bool RegisterFileClass();
 // Writes the class's open command for the program at that absolute path;
-// false when the class is not registered, the path is not absolute or holds a
-// control character, or the entry cannot be written.
+// false when the class is not registered, the path is not absolute, holds a
+// control character or names no file, or the entry cannot be written.
 bool RegisterOpenCommand(const char* programPath);
+// The program the open command's entry names, as written; empty when there
+// is no entry or it names none.
+std::string OpenCommandProgram();
+// Writes the open command again for the running program when the entry
+// names another one (the build tree that ran first, a copy since moved or
+// removed). Never when the running program's own file is gone: the entry
+// never points at a path that does not exist. True when it wrote.
+bool UpdateOpenCommand();
 // Makes the extension's files of the class; false when the class is not
 // registered or the file cannot be written.
 bool RegisterExtension(const char* className, const char* extension);

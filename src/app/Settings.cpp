@@ -9,18 +9,22 @@
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "model/ViewParams.h"
+#include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "model/Project.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
+#include "platform/System.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 AppSettings theSettings;
 
@@ -119,6 +123,9 @@ bool CheckProjectFileAssociation()
             Trace("       .vqm association created.\n");
         } else {
             Trace("       association found.\n");
+            // The entry follows the program that runs, and never names one
+            // that is gone.
+            if (UpdateOpenCommand()) Trace("       .vqm open command now names this program.\n");
         }
     } catch (...) {
         Trace("*********************************************************************\n");
@@ -166,6 +173,92 @@ uint32_t BuildOpenGLSettings()
 
 constexpr uint32_t kGuiSettingsStored = 0x1FFFu | GUI_HIDE_RENDER_PROGRESS;
 
+using StoredValues = std::map<std::string, plat::SettingValue>;
+
+// The values as this copy of the program last read or wrote them. A value it
+// holds that differs from its entry here is one it changed: only those are
+// written (and those the file lacks), so what another copy stored meanwhile
+// stays.
+StoredValues lastSynced;
+
+std::string RecentFileValueName(int index) { return "File" + std::to_string(index + 1); }
+
+// The recent files of the file as it is now and this copy's met: the merged
+// list goes into the values and becomes this copy's.
+void MergeRecentFiles(StoredValues& stored)
+{
+    std::vector<std::string> theirs;
+    for (int i = 0; i < kRecentFileCount; i++) {
+        auto found = stored.find(RecentFileValueName(i));
+        if (found != stored.end() && found->second.kind == plat::SETTING_TEXT && !found->second.text.empty() &&
+            found->second.text.size() <= kLongestText)
+            theirs.push_back(found->second.text);
+    }
+    theRecentFiles.MergeStored(theirs);
+    for (int i = 0; i < kRecentFileCount; i++) {
+        const std::string name = RecentFileValueName(i);
+        const std::string& path = theRecentFiles.entries[i];
+        if (path.empty()) {
+            stored.erase(name);
+        } else {
+            plat::SettingValue& value = stored[name];
+            value.kind = plat::SETTING_TEXT;
+            value.number = 0;
+            value.text = path;
+        }
+    }
+}
+
+// A size read from the settings: at least minimum, at most the screen's.
+int32_t ClampSize(int32_t size, int32_t minimum, int32_t screen)
+{
+    return std::clamp(size, minimum, std::max(minimum, screen));
+}
+
+// A window's place: some of it on the screen, whatever was stored. Values
+// near the ends of the int range would overflow every sum made of them.
+void ClampPlacement(int32_t* x, int32_t* y, int32_t* width, int32_t* height, const plat::MonitorInfo& desk)
+{
+    *width = ClampSize(*width, 1, desk.width);
+    *height = ClampSize(*height, 1, desk.height);
+    *x = std::clamp(*x, desk.left - *width + 1, desk.left + std::max(0, desk.width - 1));
+    *y = std::clamp(*y, desk.top, desk.top + std::max(0, desk.height - 1));
+}
+
+void ClampPlacementsToScreen(AppSettings& s)
+{
+    plat::MonitorInfo desk = plat::GetVirtualDesktop();
+    if (desk.width <= 0 || desk.height <= 0) desk = {0, 0, 1024, 768};
+    ClampPlacement(&s.windowPosX, &s.windowPosY, &s.windowSizeX, &s.windowSizeY, desk);
+    ClampPlacement(&s.floatingPosX, &s.floatingPosY, &s.floatingSizeX, &s.floatingSizeY, desk);
+    s.floatingGraphWindowSizeY = ClampSize(s.floatingGraphWindowSizeY, 0, desk.height);
+    s.floatingTrackWindowSizeY = ClampSize(s.floatingTrackWindowSizeY, 0, desk.height);
+    s.trackWindowSizeY = ClampSize(s.trackWindowSizeY, 0, desk.height);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// Once, at start-up: what the user would otherwise not learn before finding
+// the preferences gone.
+void TellSettingsProblems(bool kept)
+{
+    const std::string aside = plat::TakeDamagedSettingsNotice();
+    if (!aside.empty())
+        ShowMessagef("The settings file could not be read and every setting starts from its default.\n\n"
+                     "The damaged file was kept as:\n%s",
+                     aside.c_str());
+    if (!kept)
+        ShowMessagef("The settings cannot be written to the folder:\n%s\n\n"
+                     "Settings changed in this session will not be kept.",
+                     FolderOf(plat::SettingsFilePath()).c_str());
+}
+
+int ReadAllSettings(bool* kept);
+
 } // namespace
 
 void ApplySettings()
@@ -202,17 +295,32 @@ void CollectSettings()
 
 int AppInitRegistry()
 {
+    bool kept = false;
+    const int code = ReadAllSettings(&kept);
+    TellSettingsProblems(kept && code != 1 && code != 2 && code != 5 && code != 6);
+    return code;
+}
+
+namespace {
+
+// AppInitRegistry's reading; *kept tells whether the store took the writes.
+int ReadAllSettings(bool* kept)
+{
     AppSettings& s = theSettings;
     const bool justRegistered = CheckProjectFileAssociation();
     theRecentFiles.Clear();
+    lastSynced.clear();
 
     // The key: opened, else created; then opened again.
     plat::SettingsKey key;
     if (!key.Open(kSettingsKey, false) && !key.Open(kSettingsKey, true)) return 1;
     key.Close();
     if (!key.Open(kSettingsKey, false)) return 5;
-    auto fail = [&key](int code) {
-        key.Close();
+    *kept = true;
+    auto fail = [&key, kept](int code) {
+        lastSynced = key.All();
+        *kept = key.Close();
+        ClampPlacementsToScreen(theSettings);
         ApplySettings();
         return code;
     };
@@ -301,10 +409,11 @@ int AppInitRegistry()
 
     // The recent files, gaps closed so a search may stop at the first empty
     // entry.
+    // Each in its canonical form, as Add lists files: entries an earlier
+    // version stored as typed meet their absolute twins.
     for (int i = 0; i < kRecentFileCount; i++) {
-        const std::string name = "File" + std::to_string(i + 1);
         std::string path;
-        if (ReadText(key, name.c_str(), &path)) theRecentFiles.entries[i] = path;
+        if (ReadText(key, RecentFileValueName(i).c_str(), &path)) theRecentFiles.entries[i] = plat::CanonicalPath(path);
     }
     theRecentFiles.Compact();
 
@@ -332,6 +441,7 @@ int AppInitRegistry()
                            ReadInt(key, "FloatingTrackWindowSize.Y", &s.floatingTrackWindowSizeY, 300) &&
                            ReadInt(key, "TrackWindow.Size.Y", &s.trackWindowSizeY, 123);
     if (!placement) return fail(11);
+    ClampPlacementsToScreen(s);
     if (!ReadBool(key, "IO.OutputEdges", &s.outputEdges, false) ||
         !ReadBool(key, "IO.OutputNormals", &s.outputNormals, false))
         return fail(12);
@@ -357,7 +467,9 @@ int AppInitRegistry()
     bool originalArcRotate = false;
     if (!ReadBool(key, "Debug.UseOriginalArcRotate", &originalArcRotate, false)) return fail(7);
     s.newArcRotate = !originalArcRotate;
+    lastSynced = key.All();
     const bool stored = key.Close();
+    *kept = stored;
 
     s.associate3ds = s.associate3dsApplied = Get3dsFileClass() == "vqmfile";
     ApplySettings();
@@ -366,16 +478,30 @@ int AppInitRegistry()
     return 0;
 }
 
+} // namespace
+
 int SaveRegistrySettings()
 {
     AppSettings& s = theSettings;
     CollectSettings();
     plat::SettingsKey key;
     if (!key.Open(kSettingsKey, false)) return 1;
-    auto number = [&key](const char* name, uint32_t value) { key.SetNumber(name, value); };
-    auto flag = [&key](const char* name, bool on) { key.SetNumber(name, on ? 1 : 0); };
-    auto folder = [&key](const char* name, const std::string& configured) {
-        key.SetText(name, configured.empty() ? "." : configured.c_str());
+    // Every value as this copy holds it; which of them are written is decided
+    // below, against the file as it is then.
+    StoredValues mine;
+    auto number = [&mine](const char* name, uint32_t value) {
+        plat::SettingValue& stored = mine[name];
+        stored.kind = plat::SETTING_NUMBER;
+        stored.number = value;
+    };
+    auto flag = [&number](const char* name, bool on) { number(name, on ? 1 : 0); };
+    auto text = [&mine](const char* name, const std::string& value) {
+        plat::SettingValue& stored = mine[name];
+        stored.kind = plat::SETTING_TEXT;
+        stored.text = value;
+    };
+    auto folder = [&text](const char* name, const std::string& configured) {
+        text(name, configured.empty() ? std::string(".") : configured);
     };
 
     folder("Directory.Working", s.working.configured);
@@ -413,7 +539,7 @@ int SaveRegistrySettings()
     number("Rendering.Settings", PackViewOptions());
     if (Renderer** current = RendererListAt(CurrentRendererIndex); current && *current && !(*current)->name.empty())
         s.rendererName = (*current)->name;
-    if (!s.rendererName.empty()) key.SetText("Rendering.Renderer", s.rendererName.c_str());
+    if (!s.rendererName.empty()) text("Rendering.Renderer", s.rendererName);
     flag("Rendering.AAenabled", s.renderingAAEnabled);
     number("Rendering.NumSamples", s.renderSamples);
     flag("Rendering.FastAA", s.fastAA);
@@ -422,12 +548,6 @@ int SaveRegistrySettings()
     number("Movie.FrameRate", static_cast<uint32_t>(ProjectSettings.frameRate));
     flag("Movie.LimitPlayback", ProjectSettings.limitPlayback);
 
-    for (int i = 0; i < kRecentFileCount; i++) {
-        const std::string name = "File" + std::to_string(i + 1);
-        const std::string& path = theRecentFiles.entries[i];
-        if (path.empty()) key.Delete(name.c_str());
-        else key.SetText(name.c_str(), path.c_str());
-    }
     number("UndoBufferSize", static_cast<uint32_t>(s.undoBufferSize));
     if (theAutoSaveLock) {
         flag("AutoSave", theAutoSaveLock->enabled);
@@ -471,7 +591,23 @@ int SaveRegistrySettings()
                             : hundredths >= 4294967295.0   ? 0xFFFFFFFFu
                                                            : static_cast<uint32_t>(hundredths));
     flag("Debug.UseOriginalArcRotate", !s.newArcRotate);
+
+    // Under the write turn, against the file as it is now: a value this copy
+    // changed since it last read or wrote it, or one the file lacks, is
+    // written; the others keep what another copy may have stored. The recent
+    // files of both meet in one list.
+    const bool written = key.Flush([&mine](StoredValues& stored) {
+        for (const auto& [name, value] : mine) {
+            auto known = lastSynced.find(name);
+            if (known == lastSynced.end() || known->second != value || stored.find(name) == stored.end())
+                stored[name] = value;
+        }
+        MergeRecentFiles(stored);
+    });
     key.Close();
+    if (written) {
+        for (auto& [name, value] : mine) lastSynced[name] = std::move(value);
+    }
 
     if (s.associate3ds != s.associate3dsApplied) {
         s.associate3dsApplied = s.associate3ds;

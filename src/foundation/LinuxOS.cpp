@@ -5,7 +5,9 @@
 #include "foundation/OSWindowObject.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -281,11 +283,18 @@ void LinuxUtils::ClampWindowPosition(int32_t* x, int32_t* y, int32_t width, int3
     const OSinfo* info = OS() ? OS()->info.get() : nullptr;
     int32_t left = info ? info->desktopLeft : 0, top = info ? info->desktopTop : 0;
     int32_t deskWidth = info ? info->desktopWidth : 1024, deskHeight = info ? info->desktopHeight : 768;
-    // At least 50 pixels of the window's width stay on the desktop.
-    if (*x < left - width + 50) *x = left - width + 50;
-    if (*x > left + deskWidth - 50) *x = left + deskWidth - 50;
-    if (*y < 0) *y = 0;
-    if (*y > top + deskHeight - 100) *y = top + deskHeight - 100;
+    // At least 50 pixels of the window's width stay on the desktop. Worked
+    // in 64 bits: a width or place near the ends of the int range must not
+    // wrap.
+    const int64_t lowestX = int64_t{left} - width + 50, highestX = int64_t{left} + deskWidth - 50;
+    const int64_t highestY = int64_t{top} + deskHeight - 100;
+    int64_t newX = *x, newY = *y;
+    if (newX < lowestX) newX = lowestX;
+    if (newX > highestX) newX = highestX;
+    if (newY < 0) newY = 0;
+    if (newY > highestY) newY = highestY;
+    *x = static_cast<int32_t>(std::clamp<int64_t>(newX, INT32_MIN, INT32_MAX));
+    *y = static_cast<int32_t>(std::clamp<int64_t>(newY, INT32_MIN, INT32_MAX));
 }
 
 void LinuxUtils::Beep(int32_t frequency, int32_t duration) { plat::Beep(frequency, duration); }

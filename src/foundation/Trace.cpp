@@ -1,5 +1,7 @@
 #include "foundation/Trace.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -34,8 +36,10 @@ bool OpenConsoleLocked(TraceState& s)
 bool OpenFileLocked(TraceState& s)
 {
     if (s.fileOpen) return true;
-    // An earlier run's file is replaced by the first trace of this run.
-    s.file = std::fopen(kTraceFileName, "w");
+    // An earlier run's file is replaced by the first trace of this run. The
+    // working folder may be anyone's: a link or a file of another user
+    // planted under the name is never written through.
+    s.file = plat::OpenOwnFileForWriting(kTraceFileName);
     if (!s.file) return false;
     std::fprintf(s.file, "Trace file opened for %s.\n", kTraceFileName);
     std::fflush(s.file);

@@ -20,6 +20,24 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
+FILE* OpenOwnFileForWriting(const char* path)
+{
+    if (!path || !*path) return nullptr;
+    // Not truncated before it is known to be ours.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    const int flags = ours ? fcntl(fd, F_GETFL) : -1;
+    if (!ours || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, "w");
+    if (!stream) close(fd);
+    return stream;
+}
+
 std::string MakePrivateFolder(const std::string& base)
 {
     std::string parent = base;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace plat {
 
@@ -27,6 +28,9 @@ using Values = std::map<std::string, SettingValue>;
 using Keys = std::map<std::string, Values>;
 
 const char* const kHeaderLine = "#kestrix-settings 1";
+
+// Where the last damaged file went, until start-up takes the notice.
+std::string damagedSetAside;
 const char* const kEndLine = "#end";
 
 std::string SettingsFolder()
@@ -274,7 +278,8 @@ Keys Load(bool holdingTurn)
         return Load(true);
     }
     keys.clear();
-    std::rename(path.c_str(), DamagedSettingsFilePath().c_str());
+    const std::string aside = DamagedSettingsFilePath();
+    if (std::rename(path.c_str(), aside.c_str()) == 0) damagedSetAside = aside;
     return keys;
 }
 
@@ -301,6 +306,8 @@ bool CheckSettingsText(const std::string& text, size_t* values)
     }
     return intact;
 }
+
+std::string TakeDamagedSettingsNotice() { return std::exchange(damagedSetAside, std::string()); }
 
 std::string SettingsFilePath() { return SettingsFolder() + "/settings"; }
 std::string DamagedSettingsFilePath() { return SettingsFolder() + "/settings.bad"; }
@@ -362,19 +369,23 @@ bool SettingsKey::SetText(const char* name, const char* text)
 
 bool SettingsKey::Delete(const char* name) { return Set(name, SettingValue{}); }
 
-bool SettingsKey::Flush()
+bool SettingsKey::Flush() { return Flush(nullptr); }
+
+bool SettingsKey::Flush(const Merge& merge)
 {
     if (!open) return false;
-    if (changes.empty()) return true;
+    if (changes.empty() && !merge) return true;
     WriteTurn turn;
     Keys keys = Load(true);
     Values& stored = keys[key];
+    const Values before = stored;
+    if (merge) merge(stored);
     for (Change& change : changes) {
         if (change.value.kind == SETTING_NONE) stored.erase(change.name);
         else stored[change.name] = std::move(change.value);
     }
     changes.clear();
-    const bool saved = Save(keys);
+    const bool saved = stored == before || Save(keys);
     values = stored;
     if (!saved) {
         // What is on disk now is what counts.

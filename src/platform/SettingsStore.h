@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <map>
 #include <vector>
@@ -24,11 +25,16 @@ struct SettingValue {
     SettingKind kind = SETTING_NONE;  // SETTING_NONE: no value of that name
     uint32_t number = 0;
     std::string text;
+    bool operator==(const SettingValue&) const = default;
 };
 
 // The file the settings are kept in, and where a damaged one is put aside.
 std::string SettingsFilePath();
 std::string DamagedSettingsFilePath();
+// Where a damaged settings file was put aside since the last call, once: the
+// path the first time after it happened, empty otherwise (start-up tells the
+// user).
+std::string TakeDamagedSettingsNotice();
 // Files the store rejects: larger than this, or with a line longer than
 // kMaxSettingsLine bytes.
 constexpr size_t kMaxSettingsFileBytes = 1u << 20;
@@ -58,9 +64,18 @@ public:
     bool SetNumber(const char* name, uint32_t value);
     bool SetText(const char* name, const char* text);
     bool Delete(const char* name);
+    // The key's values as they stand: as read, with the changes.
+    const std::map<std::string, SettingValue>& All() const { return values; }
     // Writes the changes made so far; false when the file could not be
     // written (the changes are then dropped; the old file stays).
     bool Flush();
+    // As Flush, but first merge sees the key's values as the file holds them
+    // at that moment, under the write turn, and may change them (values that
+    // another copy of the program wrote since this one read them meet this
+    // copy's own); the changes are laid on top. The file is written when
+    // anything differs from what it held.
+    using Merge = std::function<void(std::map<std::string, SettingValue>& stored)>;
+    bool Flush(const Merge& merge);
     // Flushes and closes; false when the flush failed.
     bool Close();
 

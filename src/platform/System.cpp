@@ -19,6 +19,7 @@
 #include <sys/utsname.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -163,7 +164,75 @@ bool CanEnterFolder(const char* path)
 }
 
 namespace {
+
 std::atomic<int> foldersCreated{0};
+
+std::string CurrentFolder()
+{
+    char* here = getcwd(nullptr, 0);
+    std::string folder = here ? here : "/";
+    std::free(here);
+    return folder;
+}
+
+// An absolute path without empty, "." and ".." parts (".." of the root is
+// the root).
+std::string CleanAbsolutePath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t stop = path.find('/', start);
+        if (stop == std::string::npos) stop = path.size();
+        const std::string part = path.substr(start, stop - start);
+        start = stop + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string clean;
+    for (const std::string& part : parts) clean += "/" + part;
+    return clean.empty() ? std::string("/") : clean;
+}
+
+std::string Resolved(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+} // namespace
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (path.empty()) return {};
+    const std::string absolute = path[0] == '/' ? path : CurrentFolder() + "/" + path;
+    std::string found = Resolved(absolute);
+    if (!found.empty()) return found;
+    // Missing: resolve the deepest folder that exists and keep the rest.
+    const std::string clean = CleanAbsolutePath(absolute);
+    for (size_t slash = clean.rfind('/'); slash != std::string::npos && slash > 0; slash = clean.rfind('/', slash - 1)) {
+        found = Resolved(clean.substr(0, slash));
+        if (!found.empty()) return (found == "/" ? std::string() : found) + clean.substr(slash);
+    }
+    return clean;
+}
+
+bool ReplaceSymbolicLink(const std::string& target, const std::string& link)
+{
+    if (target.empty() || link.empty()) return false;
+    const std::string temporary = link + ".kx" + std::to_string(getpid());
+    unlink(temporary.c_str());
+    if (symlink(target.c_str(), temporary.c_str()) != 0) return false;
+    if (rename(temporary.c_str(), link.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
 }
 
 bool MakeFolder(const char* path, unsigned mode)

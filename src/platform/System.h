@@ -46,6 +46,14 @@ FileKind GetFileKind(const char* path);
 // Whether the path is a folder the process could make its current folder
 // (asked without changing the current folder, which other threads rely on).
 bool CanEnterFolder(const char* path);
+// The path made absolute (a relative one against the current folder) with
+// links, "." and ".." resolved. Of a file that does not exist, the folder is
+// resolved as far as it exists and the rest is cleaned as written. Empty for
+// an empty path.
+std::string CanonicalPath(const std::string& path);
+// Makes link a symbolic link to target, replacing whatever link or file was
+// there in one step; false when it cannot be made.
+bool ReplaceSymbolicLink(const std::string& target, const std::string& link);
 // Creates one folder with the given mode; true when it exists afterwards.
 bool MakeFolder(const char* path, unsigned mode = 0755);
 // Counts folders created by MakeFolder (tests check that work is done once).

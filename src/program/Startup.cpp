@@ -388,6 +388,8 @@ bool InitInstance(int showCommand)
 {
     // 1. Options, then the autosave lock (before the settings read "AutoSave").
     ParseCommandLine(0);
+    // The settings reader and the OpenGL device trace through this flag.
+    Draw3DOpenGL::startupTrace = theCommandLine.traceInit;
     CreateAutoSaveLock();
     StartupTrace("begin: InitInstance()\n");
 

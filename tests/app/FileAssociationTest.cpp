@@ -1,6 +1,7 @@
 // Project files open with this program: the desktop entry and MIME type in the
 // user's data folder, judged by the freedesktop tools themselves.
 #include "app/FileAssociation.h"
+#include "app/Settings.h"
 #include "platform/Process.h"
 #include "SettingsFolders.h"
 #include "support/Headless.h"
@@ -65,9 +66,7 @@ TEST_F(FileAssociation, DesktopEntryRunsTheProgramItNames)
 
         ASSERT_TRUE(RegisterOpenCommand(program.c_str()));
         EXPECT_EQ(plat::RunProgram("desktop-file-validate", {EntryPath()}), 0) << ReadFile(EntryPath());
-        // A '%' is written as "%%", as the format requires and the validator
-        // checks; GLib's launcher looks for the program without undoing that.
-        if (std::string(name).find('%') != std::string::npos) continue;
+        EXPECT_EQ(plat::CanonicalPath(OpenCommandProgram()), plat::CanonicalPath(program));
 
         const std::string project = folders->base + "/my project.vqm";
         std::ofstream(project) << "x";
@@ -77,12 +76,17 @@ TEST_F(FileAssociation, DesktopEntryRunsTheProgramItNames)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ran = ReadFile(output);
         }
-        EXPECT_EQ(ran, program + "|" + project) << ReadFile(EntryPath());
+        // A path with a '%' runs through a link to the program.
+        const size_t bar = ran.find('|');
+        ASSERT_NE(bar, std::string::npos) << ReadFile(EntryPath());
+        EXPECT_EQ(plat::CanonicalPath(ran.substr(0, bar)), plat::CanonicalPath(program)) << ReadFile(EntryPath());
+        EXPECT_EQ(ran.substr(bar + 1), project);
     }
 
     // The path is the running program's own, absolute; other paths are refused.
     EXPECT_FALSE(RegisterOpenCommand("kestrix"));
     EXPECT_FALSE(RegisterOpenCommand("/opt/new\nline/kestrix"));
+    EXPECT_FALSE(RegisterOpenCommand((base + "/no such program").c_str()));
     EXPECT_EQ(plat::GetProgramPath().front(), '/');
 }
 
@@ -123,4 +127,32 @@ TEST_F(FileAssociation, ExtensionsJoinAndLeaveTheClass)
     EXPECT_FALSE(SetFileAssociation(nullptr, ".3ds"));  // nothing to remove
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[1].text, "Unregister failed");
+}
+
+// The entry follows the program that runs: one naming another program (the
+// build tree that ran first) or a program since removed is written again at
+// start-up; one naming this program is left alone, and a removed running
+// program is never named.
+TEST_F(FileAssociation, OpenCommandFollowsTheRunningProgram)
+{
+    RegisterProjectFiles();
+    const std::string running = plat::CanonicalPath(plat::GetProgramPath());
+    EXPECT_EQ(plat::CanonicalPath(OpenCommandProgram()), running);
+    EXPECT_FALSE(UpdateOpenCommand());
+
+    const std::string other = folders->base + "/build tree/kestrix";
+    ASSERT_EQ(mkdir((folders->base + "/build tree").c_str(), 0700), 0);
+    std::ofstream(other) << "#!/bin/sh\n";
+    ASSERT_EQ(chmod(other.c_str(), 0700), 0);
+    ASSERT_TRUE(RegisterOpenCommand(other.c_str()));
+    EXPECT_EQ(OpenCommandProgram(), other);
+    EXPECT_TRUE(UpdateOpenCommand());
+    EXPECT_EQ(plat::CanonicalPath(OpenCommandProgram()), running);
+
+    // Named program removed; the start-up check puts this one in.
+    ASSERT_TRUE(RegisterOpenCommand(other.c_str()));
+    ASSERT_EQ(std::remove(other.c_str()), 0);
+    ASSERT_EQ(AppInitRegistry(), 0);
+    EXPECT_EQ(plat::CanonicalPath(OpenCommandProgram()), running);
+    EXPECT_TRUE(Boxes().empty());
 }

@@ -223,6 +223,7 @@ TEST_F(ProgramLife, StartsInTheTitleModeAndEndsWithCodeZeroWhenClosed)
     // The start-up trace in the order of its steps.
     const char* const lines[] = {
         "begin: InitInstance()",        " *** System information read ***", "call:  AppInitRegistry()",
+        "Checking for .vqm association.", "AppInitRegistry() successful.",
         "creating main window.",        "main window created.",             "UsingDummyWindow = false.",
         "creating floating window",     "creating child windows.",          "child windows created.",
         "final OpenGL context created", "splash screen created.",           "Window class elements created.",

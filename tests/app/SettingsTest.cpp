@@ -2,16 +2,22 @@
 // default, its round trip through the program's variables, the values that
 // are corrected or refused, and damaged settings files.
 #include "app/FileAssociation.h"
+#include "app/ProjectFiles.h"
 #include "app/Settings.h"
 #include "model/ProjectTestSupport.h"
 #include "platform/SettingsStore.h"
+#include "platform/System.h"
 #include "SettingsFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -303,9 +309,14 @@ TEST_F(StartupSettings, EachStartCountsARun)
     Project* q = NewProject("b");
     EXPECT_EQ(q->autosaveName.rfind("_autosave0002", 0), 0u) << q->autosaveName;
 
-    // A store that cannot be written: the key can be neither opened nor made.
+    // A store that cannot be written: the key can be neither opened nor made,
+    // and the user is told that settings will not be kept.
+    const size_t boxes = Boxes().size();
     setenv("KESTRIX_CONFIG_DIR", "/proc/kestrix-settings", 1);
     EXPECT_EQ(Restart(), 1);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_NE(Boxes().back().text.find("/proc/kestrix-settings"), std::string::npos) << Boxes().back().text;
+    EXPECT_NE(Boxes().back().text.find("will not be kept"), std::string::npos) << Boxes().back().text;
 }
 
 TEST_F(StartupSettings, FoldersComeFromTheSettings)
@@ -407,12 +418,20 @@ TEST_F(StartupSettings, DamagedSettingsStartWithTheDefaults)
         SCOPED_TRACE(c.what);
         std::remove(plat::DamagedSettingsFilePath().c_str());
         std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << c.text;
+        const size_t boxes = Boxes().size();
         ASSERT_EQ(Restart(), 0);
         EXPECT_EQ(theSettings.undoBufferSize, 25);
         EXPECT_EQ(theSettings.windowSizeX, 800);
         EXPECT_EQ(theViewOptions.workspace.shading, 2);
         EXPECT_TRUE(theSettings.thickLines);
         EXPECT_EQ(ReadFile(plat::DamagedSettingsFilePath()), c.setAside ? c.text : std::string());
+        // The user hears of it once, with where the damaged file went.
+        ASSERT_EQ(Boxes().size(), boxes + (c.setAside ? 1 : 0));
+        if (c.setAside) {
+            EXPECT_NE(Boxes().back().text.find(plat::DamagedSettingsFilePath()), std::string::npos) << Boxes().back().text;
+            ASSERT_EQ(Restart(), 0);
+            EXPECT_EQ(Boxes().size(), boxes + 1);
+        }
 
         theSettings.windowSizeX = 1234;
         ASSERT_EQ(SaveRegistrySettings(), 0);
@@ -473,4 +492,232 @@ TEST_F(StartupSettings, AssociationFollowsVersionAndOption)
     ASSERT_EQ(SaveRegistrySettings(), 0);
     EXPECT_EQ(Get3dsFileClass(), "");
     EXPECT_TRUE(Boxes().empty());
+}
+
+// Window places stored near the ends of the int range (or simply larger than
+// the screen) come out inside the screen, so no sum made of them overflows.
+TEST_F(StartupSettings, PlacementsAreClampedToTheScreen)
+{
+    plat::SetMonitors({{0, 0, 1600, 900}});
+    ASSERT_TRUE(plat::CreateSettingsKey(kSettingsKey));
+    const uint32_t huge = 0x7FFFFFFF, lowest = 0x80000000;
+    const struct {
+        const char* what;
+        uint32_t x, y, width, height;
+    } cases[] = {
+        {"largest sizes", 10, 10, huge, huge},
+        {"lowest positions, largest sizes", lowest, lowest, huge, huge},
+        {"largest positions", huge, huge, 800, 600},
+        {"negative sizes", 100, 100, lowest, static_cast<uint32_t>(-5)},
+        {"ordinary", 30, 40, 1000, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* prefix : {"Window", "Floating"}) {
+            const std::string name = prefix;
+            ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, (name + "PosX").c_str(), c.x));
+            ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, (name + "PosY").c_str(), c.y));
+            ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, (name + "SizeX").c_str(), c.width));
+            ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, (name + "SizeY").c_str(), c.height));
+        }
+        for (const char* pane : {"FloatingGraphWindowSize.Y", "FloatingTrackWindowSize.Y", "TrackWindow.Size.Y"})
+            ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, pane, c.height));
+        ASSERT_EQ(Restart(), 0);
+        const AppSettings& s = theSettings;
+        const int32_t places[2][4] = {{s.windowPosX, s.windowPosY, s.windowSizeX, s.windowSizeY},
+                                      {s.floatingPosX, s.floatingPosY, s.floatingSizeX, s.floatingSizeY}};
+        for (const auto& p : places) {
+            EXPECT_GE(p[2], 1);
+            EXPECT_LE(p[2], 1600);
+            EXPECT_GE(p[3], 1);
+            EXPECT_LE(p[3], 900);
+            // Some of the window is on the screen.
+            EXPECT_LT(p[0], 1600);
+            EXPECT_GT(p[0] + p[2], 0);
+            EXPECT_GE(p[1], 0);
+            EXPECT_LT(p[1], 900);
+        }
+        for (int32_t pane : {s.floatingGraphWindowSizeY, s.floatingTrackWindowSizeY, s.trackWindowSizeY}) {
+            EXPECT_GE(pane, 0);
+            EXPECT_LE(pane, 900);
+        }
+        if (std::string(c.what) == "ordinary") {
+            EXPECT_EQ(s.windowPosX, 30);
+            EXPECT_EQ(s.windowSizeY, 700);
+            EXPECT_EQ(s.trackWindowSizeY, 700);
+        }
+    }
+    plat::SetMonitors({});
+}
+
+// A file named relative to the current folder, through "..", or by its
+// absolute path is one entry, absolute, however often it is opened; entries
+// an earlier version stored as typed come back absolute and once.
+TEST_F(StartupSettings, RecentFilesAreCanonicalAbsolutePaths)
+{
+    const std::string folder = plat::CanonicalPath(folders->base);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+    std::ofstream(folder + "/objects.vqm") << "x";
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    theRecentFiles.Clear();
+    for (const std::string& typed :
+         {std::string("objects.vqm"), folder + "/objects.vqm", std::string("./sub/../objects.vqm"),
+          folder + "//sub/./../objects.vqm"})
+        theRecentFiles.Add(typed.c_str());
+    EXPECT_EQ(theRecentFiles.Count(), 1);
+    EXPECT_EQ(theRecentFiles.entries[0], folder + "/objects.vqm");
+    // Through a link to the folder: the same file.
+    ASSERT_EQ(symlink(folder.c_str(), (folder + "/link").c_str()), 0);
+    theRecentFiles.Add((folder + "/link/objects.vqm").c_str());
+    EXPECT_EQ(theRecentFiles.Count(), 1);
+    // A file not made yet is absolute too.
+    theRecentFiles.Add("sub/new.vqm");
+    EXPECT_EQ(theRecentFiles.entries[0], folder + "/sub/new.vqm");
+
+    ASSERT_TRUE(plat::CreateSettingsKey(kSettingsKey));
+    ASSERT_TRUE(plat::SetSettingText(kSettingsKey, "Directory.Working", folder.c_str()));
+    ASSERT_TRUE(plat::SetSettingText(kSettingsKey, "File1", "objects.vqm"));
+    ASSERT_TRUE(plat::SetSettingText(kSettingsKey, "File2", (folder + "/objects.vqm").c_str()));
+    ASSERT_EQ(Restart(), 0);
+    EXPECT_EQ(theRecentFiles.Count(), 1);
+    EXPECT_EQ(theRecentFiles.entries[0], folder + "/objects.vqm");
+    ASSERT_EQ(SaveRegistrySettings(), 0);
+    EXPECT_EQ(Stored("File1").text, folder + "/objects.vqm");
+    EXPECT_EQ(Stored("File2").kind, plat::SETTING_NONE);
+}
+
+namespace {
+
+// One copy of the program in a process of its own: it starts (reads the
+// settings), then runs each step when the test says so; the last step ends
+// the run as shutdown does, writing the settings.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(std::vector<std::function<void()>> steps)
+    {
+        int toCopy[2], fromCopy[2];
+        if (pipe(toCopy) != 0 || pipe(fromCopy) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(toCopy[1]);
+            close(fromCopy[0]);
+            SettingsFolders::Reset();
+            const bool started = AppInitRegistry() == 0;
+            char byte = started ? 1 : 0;
+            if (write(fromCopy[1], &byte, 1) != 1 || !started) _exit(1);
+            for (auto& step : steps) {
+                if (read(toCopy[0], &byte, 1) != 1) _exit(1);
+                step();
+                if (write(fromCopy[1], &byte, 1) != 1) _exit(1);
+            }
+            SaveRegistrySettings();
+            _exit(0);
+        }
+        close(toCopy[0]);
+        close(fromCopy[1]);
+        go = toCopy[1];
+        done = fromCopy[0];
+    }
+    ~ProgramCopy()
+    {
+        if (go >= 0) close(go);
+        if (done >= 0) close(done);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    bool Started() { return Answer(); }
+    bool Step()
+    {
+        const char byte = 1;
+        return write(go, &byte, 1) == 1 && Answer();
+    }
+    // After the last step: true when the copy wrote its settings and ended.
+    bool Exited()
+    {
+        int status = 0;
+        const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid = -1;
+        return ended;
+    }
+
+private:
+    bool Answer()
+    {
+        char byte = 0;
+        return read(done, &byte, 1) == 1 && byte == 1;
+    }
+    pid_t pid = -1;
+    int go = -1, done = -1;
+};
+
+} // namespace
+
+// Two copies of the program run over one settings file; each opens a project
+// and changes a setting of its own, then they exit one after the other. The
+// later no longer throws away what the earlier stored: both recent files are
+// listed (most recent first, the older entry after them), and both changes
+// are kept.
+TEST_F(StartupSettings, TwoCopiesExitingKeepBothListsAndChanges)
+{
+    const std::string folder = plat::CanonicalPath(folders->base);
+    ASSERT_TRUE(plat::CreateSettingsKey(kSettingsKey));
+    ASSERT_TRUE(plat::SetSettingText(kSettingsKey, "File1", (folder + "/old.vqm").c_str()));
+    ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, "UndoBufferSize", 40));
+
+    ProgramCopy first({[&] { AddRecentFile((folder + "/first.vqm").c_str()); },
+                       [] { theSettings.windowSizeX = 1111; }});
+    ASSERT_TRUE(first.Started());
+    ProgramCopy second({[&] { AddRecentFile((folder + "/second.vqm").c_str()); },
+                        [] {
+                            theSettings.thickLines = false;
+                            theGuiOptions.thickLines = false;
+                        }});
+    ASSERT_TRUE(second.Started());
+    // A third party changes a value neither copy touches.
+    ASSERT_TRUE(plat::SetSettingNumber(kSettingsKey, "UndoBufferSize", 60));
+
+    ASSERT_TRUE(first.Step());   // opens first.vqm
+    ASSERT_TRUE(second.Step());  // opens second.vqm
+    ASSERT_TRUE(first.Step());
+    ASSERT_TRUE(first.Exited());
+    ASSERT_TRUE(second.Step());
+    ASSERT_TRUE(second.Exited());
+
+    const char* const expected[] = {"/second.vqm", "/first.vqm", "/old.vqm"};
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(Stored(("File" + std::to_string(i + 1)).c_str()).text, folder + expected[i]) << i;
+    EXPECT_EQ(Stored("File4").kind, plat::SETTING_NONE);
+    EXPECT_EQ(Stored("WindowSizeX").number, 1111u);
+    EXPECT_EQ(Stored("GUI.ThickLines").number, 0u);
+    EXPECT_EQ(Stored("UndoBufferSize").number, 60u);
+    EXPECT_EQ(Stored("SessionNumber").number, 2u);  // each start counted
+}
+
+// The recent lists of two copies meet: files opened here first, then the
+// stored ones, then the rest of this list; a file dropped here stays out.
+TEST_F(StartupSettings, RecentListsMerge)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> mine, opened, dropped, stored, merged;
+    } cases[] = {
+        {"nothing new here", {"/a", "/b"}, {}, {}, {"/c", "/a", "/b"}, {"/c", "/a", "/b"}},
+        {"opened here go first", {"/x", "/a"}, {"/x"}, {}, {"/y", "/a"}, {"/x", "/y", "/a"}},
+        {"dropped here stays out", {"/a"}, {}, {"/b"}, {"/b", "/a"}, {"/a"}},
+        {"stored list gone: this one kept", {"/a", "/b"}, {}, {}, {}, {"/a", "/b"}},
+        {"at most ten", {"/1", "/2", "/3", "/4", "/5", "/6"}, {"/1", "/2"}, {},
+         {"/7", "/8", "/9", "/10", "/11", "/12", "/13", "/14", "/15"},
+         {"/1", "/2", "/7", "/8", "/9", "/10", "/11", "/12", "/13", "/14"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecentFileList list;
+        std::copy(c.mine.begin(), c.mine.end(), list.entries.begin());
+        list.opened = c.opened;
+        list.dropped = c.dropped;
+        list.MergeStored(c.stored);
+        std::vector<std::string> got;
+        for (int i = 0; i < list.Count(); i++) got.push_back(list.entries[i]);
+        EXPECT_EQ(got, c.merged);
+        EXPECT_TRUE(list.opened.empty() && list.dropped.empty());
+    }
 }

@@ -43,6 +43,9 @@ TEST_F(OSLayer, ClampKeepsPartOfTheWindowOnTheDesktop)
         {-1000, 2000, 400, -350, 980},
         {100, -5, 400, 100, 0},
         {5000, 500, 400, 1870, 500},
+        // Ends of the int range: nothing wraps.
+        {INT32_MAX, INT32_MAX, 400, 1870, 980},
+        {INT32_MIN, INT32_MIN, INT32_MAX, 50 - INT32_MAX, 0},
     };
     for (const Case& c : cases) {
         int32_t x = c.x, y = c.y;

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +80,47 @@ TEST_F(Trace, ClosedFileIsReplacedByTheNextText)
     CloseTraceFile();
     DebugPrint("second run\n");
     EXPECT_EQ(ReadAll(folder_ + "/tracefile.txt"), "Trace file opened for tracefile.txt.\nsecond run\n");
+}
+
+// A link, a pipe or a folder planted under the file's name is never written
+// through or waited on: the file text is dropped and the target is untouched.
+TEST_F(Trace, FileIsNeverOpenedThroughALinkOrAsAnythingButAFile)
+{
+    const std::string target = folder_ + "/precious";
+    const std::string path = folder_ + "/tracefile.txt";
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"link to a file", [&] { return symlink(target.c_str(), path.c_str()) == 0; }},
+        {"dangling link", [&] { return symlink((folder_ + "/nowhere").c_str(), path.c_str()) == 0; }},
+        {"pipe", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"folder", [&] { return mkdir(path.c_str(), 0700) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(target) << "keep";
+        ASSERT_TRUE(c.plant());
+        TraceFlags = TRACE_FILE;
+        EXPECT_EQ(DebugPrint("secret\n"), 1);
+        EXPECT_FALSE(OpenTraceFile());
+        EXPECT_EQ(ReadAll(target), "keep");
+        EXPECT_FALSE(std::filesystem::exists(folder_ + "/nowhere"));
+        CloseTraceFile();
+        std::filesystem::remove(path);
+    }
+    // Another user's file is left as it is (only root can plant one here).
+    if (geteuid() == 0) {
+        std::ofstream(path) << "theirs";
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        DebugPrint("secret\n");
+        EXPECT_EQ(ReadAll(path), "theirs");
+        std::filesystem::remove(path);
+    }
+    // A plain file of the user's is replaced as before.
+    std::ofstream(path) << "an earlier run";
+    DebugPrint("this run\n");
+    EXPECT_EQ(ReadAll(path), "Trace file opened for tracefile.txt.\nthis run\n");
 }
 
 TEST_F(Trace, ThreadsNeverInterleaveWithinOneText)
