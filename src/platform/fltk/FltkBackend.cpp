@@ -298,8 +298,32 @@ int HandleEvent(Fl_Window* self, Presence& p, int event)
         });
         return 1;
     }
-    case FL_UNFOCUS:
+    case FL_UNFOCUS: {
+        // The keyboard went to another program, or to a box or dialog whose
+        // keys the program does not see: the key releases that follow go
+        // there. The top level is told it lost the focus (to no window of
+        // ours, wParam 0), so that whoever waits for a key to come up lets go
+        // of it. The toolkit sends this to every parent of the widget that had
+        // the focus, so the top level alone answers it.
+        if (record->parent) return 1;
+        Window* top = record;
+        Defer([top] {
+            if (!IsWindow(top)) return;
+            Fl_Widget* now = Fl::focus();
+            Fl_Window* nowTop = now ? (now->as_window() ? now->as_window() : now->window()) : nullptr;
+            if (nowTop) nowTop = nowTop->top_window();
+            Presence* p = PresenceOf(nowTop);
+            if (p && p->record) return; // to a window of ours: its keys come to the program
+            if (!now) {
+                // Another program has the keyboard: no modifier is held here.
+                SetKeyHeld(VK_SHIFT, false);
+                SetKeyHeld(VK_CONTROL, false);
+                SetKeyHeld(VK_MENU, false);
+            }
+            PostMessage(top, WM_KILLFOCUS, 0, 0);
+        });
         return 1;
+    }
     case FL_KEYDOWN:
     case FL_KEYUP: {
         SyncModifiers();
