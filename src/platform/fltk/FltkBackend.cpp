@@ -842,7 +842,14 @@ void PlaceOver(Fl_Window* window, const Window* owner)
     } else {
         Fl::screen_xywh(x, y, w, h, 0);
     }
-    window->position(x + std::max(0, (w - window->w()) / 2), y + std::max(0, (h - window->h()) / 2));
+    int left = x + std::max(0, (w - window->w()) / 2), upper = y + std::max(0, (h - window->h()) / 2);
+    // Kept on the work area of its screen, its top-left corner first, so
+    // that a box over an owner near an edge still shows its buttons.
+    int ax, ay, aw, ah;
+    Fl::screen_work_area(ax, ay, aw, ah, Fl::screen_num(left + window->w() / 2, upper + window->h() / 2));
+    left = std::max(ax, std::min(left, ax + aw - window->w()));
+    upper = std::max(ay, std::min(upper, ay + ah - window->h()));
+    window->position(left, upper);
 }
 
 void RunUntilHidden(Fl_Window* window)
