@@ -30,6 +30,9 @@ TEST_F(FltkFocus, LosingTheKeyboardToAnotherProgramReleasesTheHeldKeys)
     XFlush(fl_display);
     PumpFor(3000, [] { return !theKeyState.alt && !theKeyState.ctrlAndShift; });
     Shell("xdotool keyup alt keyup shift keyup ctrl");
+    // The X server's own default again, for the tests after this one.
+    XSetInputFocus(fl_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(fl_display);
     EXPECT_FALSE(theKeyState.alt);
     EXPECT_FALSE(theKeyState.ctrl);
     EXPECT_FALSE(theKeyState.shift);

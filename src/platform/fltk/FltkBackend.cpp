@@ -965,6 +965,9 @@ public:
     }
 
     void RunDialog(Dialog& dialog) override { fltk::RunDialog(dialog); }
+    void ShowModeless(Dialog& dialog) override { fltk::ShowModeless(dialog); }
+    void ServeModeless(Dialog& dialog) override { fltk::ServeModeless(dialog); }
+    void HideModeless(Dialog& dialog) override { fltk::HideModeless(dialog); }
 
     void Invalidate(Window* window) override
     {
