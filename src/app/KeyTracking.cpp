@@ -41,6 +41,16 @@ bool FilterKeyMessage(const Message& msg)
     return untranslated;
 }
 
+void ReleaseModifierKeys()
+{
+    const bool ctrlAndShift = theKeyState.ctrlAndShift;
+    const bool alt = theKeyState.alt;
+    theKeyState.shift = theKeyState.ctrl = theKeyState.alt = theKeyState.space = false;
+    theKeyState.ctrlAndShift = false;
+    if (ctrlAndShift) SendToGraphics(kCmdCtrlShiftUp);
+    if (alt) SendToGraphics(kCmdAltUp);
+}
+
 bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
 {
     if (virtualKey != VK_MENU) return false;

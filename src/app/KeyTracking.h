@@ -20,6 +20,11 @@ bool FilterKeyMessage(const plat::Message& msg);
 // The platform's keyboard filter for Alt: tracks it, sends 11202/11203 to the
 // graphics window and swallows the keystroke so Alt alone never opens the menu.
 bool AltKeyFilter(uint32_t message, int virtualKey, bool keyUp);
+// The keyboard went to a window outside the frame or to another program: no
+// modifier is held any more as far as the program knows, and the graphics
+// window is told of the Ctrl+Shift and Alt that were (an editor waiting for
+// their release lets go).
+void ReleaseModifierKeys();
 // Sends a command to the frame's graphics window and waits for it; nothing
 // without one.
 void SendToGraphics(int32_t command);

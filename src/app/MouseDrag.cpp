@@ -111,14 +111,14 @@ void FeedDragMove()
 bool IsKeyMessage(uint32_t message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
 // One message taken by the loop. Keys keep the held-key state and go no
-// further; commands wait for the end of the drag. Everything else is
-// translated and dispatched as the main loop would.
+// further; commands and closes wait for the end of the drag. Everything else
+// is translated and dispatched as the main loop would.
 void HandleLoopMessage(const Message& msg)
 {
     const bool untranslated = FilterKeyMessage(msg);
     if (IsKeyMessage(msg.message)) return;
-    if (msg.message == WM_COMMAND) {
-        theMouseDrag.heldCommands.push_back(msg);
+    if (WaitsForDragEnd(msg.message, msg.wParam)) {
+        theMouseDrag.heldMessages.push_back(msg);
         return;
     }
     if (!untranslated) TranslateMessage(msg);
@@ -151,6 +151,18 @@ bool RunDragLoop(int* exitCode)
 
 } // namespace
 
+bool WaitsForDragEnd(uint32_t message, WPARAM wParam)
+{
+    return message == WM_COMMAND || message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE);
+}
+
+bool HoldUntilDragEnds(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (!theMouseDrag.running) return false;
+    theMouseDrag.heldMessages.push_back(Message{window, message, wParam, lParam, GetTickCount()});
+    return true;
+}
+
 bool TrackMouseDown(BaseWindow* window, int* x, int* y, int button, const TrackRect& rect)
 {
     MouseDragState& s = theMouseDrag;
@@ -161,7 +173,7 @@ bool TrackMouseDown(BaseWindow* window, int* x, int* y, int button, const TrackR
     s.previousX = s.previousY = -1;
     s.currentX = *x;
     s.currentY = *y;
-    s.heldCommands.clear();
+    s.heldMessages.clear();
 
     // 2, 3. The start.
     CallHook(0, *x, *y, -1, -1);
@@ -204,7 +216,7 @@ bool TrackMouseDown(BaseWindow* window, int* x, int* y, int button, const TrackR
     s.activeCallback = nullptr;
     // What waited for the drag goes to the main loop now, and the quit after it.
     std::vector<Message> held;
-    held.swap(s.heldCommands);
+    held.swap(s.heldMessages);
     for (const Message& m : held) PostMessage(m.window, m.message, m.wParam, m.lParam);
     if (quit) PostQuitMessage(exitCode);
     return s.inside;

@@ -75,8 +75,9 @@ struct MouseDragState {
     bool inside = false;
     bool running = false;
     WinEventHook savedHook = nullptr;
-    // Commands posted while the drag ran, posted again once it is over.
-    std::vector<plat::Message> heldCommands;
+    // Commands and close requests that came while the drag ran, in the
+    // order they came; posted again once it is over.
+    std::vector<plat::Message> heldMessages;
 };
 extern MouseDragState theMouseDrag;
 
@@ -89,10 +90,20 @@ constexpr uintptr_t kDragTimerId = 111;
 // new position; the start point after a release without a move). True when
 // the last position lay inside the rectangle.
 //
-// While it runs, key messages only keep the held-key state and commands wait
-// for the end of the drag: what they would delete or undo may be what the
-// drag works on. A quit ends the drag and is posted again for the main loop.
+// While it runs, key messages only keep the held-key state; commands and
+// close requests wait for the end of the drag (what they would delete, undo
+// or close may be what the drag works on) and are posted again, in order,
+// once it is over. A quit ends the drag and is posted again for the main loop.
 bool TrackMouseDown(BaseWindow* window, int* x, int* y, int button, const TrackRect& rect);
+
+// For window procedures that get messages past the loop (sent directly, or
+// from another thread): while a drag runs, keeps the message with the loop's
+// held ones and answers true; the caller then answers 0 and does nothing
+// more. False when no drag runs.
+bool HoldUntilDragEnds(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
+// Whether the message is one that waits for the end of a drag: a command, a
+// close, or the system menu's close.
+bool WaitsForDragEnd(uint32_t message, plat::WPARAM wParam);
 
 // The capture window's event hook while a drag runs.
 int32_t DragEventProc(WinEvent* event);

@@ -5,16 +5,72 @@
 #include "app/DialogRunner.h"
 #include "model/Bitmap.h"
 #include "platform/Constants.h"
+#include "platform/Dialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/SettingsStore.h"
 
 #include <algorithm>
 #include <cstring>
 
 PageSetupState thePageSetup;
 PrintingState thePrinting;
+Installed<PageSetupDialogRunner> thePageSetupDialog;
 
 namespace {
+
+// The names of the kept page set-up, in thousandths of an inch.
+constexpr const char* kPaperWidthName = "Paper Width";
+constexpr const char* kPaperHeightName = "Paper Height";
+constexpr const char* kMarginNames[4] = {"Left Margin", "Top Margin", "Right Margin", "Bottom Margin"};
+// Nothing larger than a metre and a half of paper is believed.
+constexpr uint32_t kLargestPaper = 60000;
+
+// The paper and margins an earlier page set-up kept; values that are missing
+// or make no page are passed over.
+void ReadKeptPageSetup(PageSetupState& setup)
+{
+    plat::SettingsKey key;
+    if (!key.Open(kPageSetupKey, false)) return;
+    const auto number = [&key](const char* name, uint32_t* value) {
+        const plat::SettingValue v = key.Query(name);
+        if (v.kind != plat::SETTING_NUMBER) return false;
+        *value = v.number;
+        return true;
+    };
+    uint32_t w = 0, h = 0;
+    if (number(kPaperWidthName, &w) && number(kPaperHeightName, &h) && w > 0 && h > 0 && w <= kLargestPaper &&
+        h <= kLargestPaper) {
+        setup.paperWidth = static_cast<int32_t>(w);
+        setup.paperHeight = static_cast<int32_t>(h);
+    }
+    uint32_t margins[4];
+    bool all = true;
+    for (int i = 0; i < 4; i++) all = all && number(kMarginNames[i], &margins[i]);
+    if (!all) return;
+    const uint64_t across = setup.paperWidth > 0 ? static_cast<uint64_t>(setup.paperWidth) : kLargestPaper;
+    const uint64_t down = setup.paperHeight > 0 ? static_cast<uint64_t>(setup.paperHeight) : kLargestPaper;
+    if (uint64_t{margins[0]} + margins[2] >= across || uint64_t{margins[1]} + margins[3] >= down) return;
+    for (int i = 0; i < 4; i++) setup.margins[i] = static_cast<int32_t>(margins[i]);
+}
+
+void KeepPageSetup(const PageSetupState& setup)
+{
+    plat::SettingsKey key;
+    if (!key.Open(kPageSetupKey, true)) return;
+    key.SetNumber(kPaperWidthName, static_cast<uint32_t>(std::max(0, setup.paperWidth)));
+    key.SetNumber(kPaperHeightName, static_cast<uint32_t>(std::max(0, setup.paperHeight)));
+    for (int i = 0; i < 4; i++) key.SetNumber(kMarginNames[i], static_cast<uint32_t>(std::max(0, setup.margins[i])));
+    key.Close();
+}
+
+// The abort box's window procedure: its messages as events for AbortPrintDialogProc.
+plat::LRESULT AbortBoxProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    WinEvent event;
+    event.Translate(0, window, message, wParam, lParam);
+    return AbortPrintDialogProc(nullptr, &event);
+}
 
 // The paper of a set-up that never learnt one becomes the locale's default.
 void EnsurePaper(PageSetupState& setup)
@@ -71,15 +127,29 @@ void GetDefaultPageSetup()
     thePageSetup.setUp = true;
     plat::PageSetupData data = ToData(thePageSetup);
     if (plat::CurrentPrintService().DefaultPageSetup(&data)) FromData(thePageSetup, data);
+    // What the user chose before wins over the printer's defaults.
+    const int32_t printerWidth = thePageSetup.paperWidth, printerHeight = thePageSetup.paperHeight;
+    ReadKeptPageSetup(thePageSetup);
     EnsurePaper(thePageSetup);
+    if (thePageSetup.paperWidth != printerWidth || thePageSetup.paperHeight != printerHeight) {
+        thePageSetup.printer.paperWidth = thePageSetup.paperWidth;
+        thePageSetup.printer.paperHeight = thePageSetup.paperHeight;
+    }
 }
 
 void RunPageSetup(plat::Window* owner)
 {
     if (!thePageSetup.setUp) GetDefaultPageSetup();
-    plat::PageSetupData data = ToData(thePageSetup);
-    if (plat::CurrentPrintService().PageSetupDialog(owner, &data)) FromData(thePageSetup, data);
-    EnsurePaper(thePageSetup);
+    PageSetupState chosen = thePageSetup;
+    if (!thePageSetupDialog->Run(owner, &chosen)) return;
+    if (chosen.paperWidth <= 0 || chosen.paperHeight <= 0) return;
+    std::copy(std::begin(chosen.margins), std::end(chosen.margins), thePageSetup.margins);
+    thePageSetup.paperWidth = chosen.paperWidth;
+    thePageSetup.paperHeight = chosen.paperHeight;
+    // The next print lays out on the paper chosen.
+    thePageSetup.printer.paperWidth = chosen.paperWidth;
+    thePageSetup.printer.paperHeight = chosen.paperHeight;
+    KeepPageSetup(thePageSetup);
 }
 
 PrintPlacement PlacePrintedImage(int w, int h, int screenDpiX, int screenDpiY, int printerDpiX, int printerDpiY,
@@ -114,6 +184,8 @@ void ReportPrintError(const char* text) { ShowMessage(text); }
 
 bool PrintAbortProc()
 {
+    // What the user did to the abort box first: its Cancel stops the job.
+    if (thePrinting.abortDialog) plat::ServeModelessDialog(thePrinting.abortDialog);
     plat::Message msg;
     while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) {
         if (msg.message == plat::WM_QUIT) {
@@ -125,6 +197,7 @@ bool PrintAbortProc()
         plat::TranslateMessage(msg);
         plat::DispatchMessage(msg);
     }
+    if (thePrinting.abortDialog) plat::ServeModelessDialog(thePrinting.abortDialog);
     return thePrinting.continuePrinting;
 }
 
@@ -133,7 +206,8 @@ int32_t AbortPrintDialogProc(BaseDialog* dialog, WinEvent* event)
     if (!event) return 0;
     if (event->kind == WE_INIT_DIALOG) return 1;
     if (event->kind == WE_COMMAND) {
-        plat::MessageBox(dialog ? GetDialogWindow(dialog) : nullptr, "Incoming", "WM_COMMAND", plat::MB_OK);
+        plat::Window* box = dialog ? GetDialogWindow(dialog) : thePrinting.abortDialog;
+        plat::MessageBox(box, "Incoming", "WM_COMMAND", plat::MB_OK);
         thePrinting.continuePrinting = false;
         return 1;
     }
@@ -143,6 +217,11 @@ int32_t AbortPrintDialogProc(BaseDialog* dialog, WinEvent* event)
 void PrintBitmap(plat::Window* owner, const TBBitmap24* image, bool framed)
 {
     if (thePrinting.printing) return;  // one page at a time
+    // Nothing rendered: an empty page would be printed without a word.
+    if (!image || image->width < 1 || image->height < 1 || image->pixels.empty()) {
+        ShowMessage(kNothingToPrint);
+        return;
+    }
     // 1-2. The set-up, then the print dialog.
     if (!thePageSetup.setUp) GetDefaultPageSetup();
     if (thePageSetup.printer.paperWidth <= 0 || thePageSetup.printer.paperHeight <= 0) {
@@ -163,47 +242,56 @@ void PrintBitmap(plat::Window* owner, const TBBitmap24* image, bool framed)
         return;
     }
 
-    // 4. Messages go on being handled while the page is sent; the owner
-    // takes no new command meanwhile.
+    // 4. Messages go on being handled while the page is sent, the abort box
+    // among them; the owner takes no new command meanwhile.
     thePrinting.printing = true;
     thePrinting.continuePrinting = true;
     device->abortProc = PrintAbortProc;
+    thePrinting.abortDialog = plat::CreateModelessDialog("ABORTPRINTDLG1", owner, AbortBoxProc);
     const bool ownerEnabled = plat::IsWindow(owner) && plat::IsWindowEnabled(owner);
     if (ownerEnabled) plat::EnableWindow(owner, false);
+    // A Cancel in the abort box ends the job quietly: what failed after it
+    // failed because of it.
+    const auto report = [](const char* step) {
+        if (thePrinting.continuePrinting) ReportPrintError(step);
+    };
 
-    if (!device->StartDoc("Bitmap Printing Test")) {
-        ReportPrintError("StartDoc");
+    if (!PrintAbortProc()) {
+        // Cancelled before anything was sent.
+    } else if (!device->StartDoc("Bitmap Printing Test")) {
+        report("StartDoc");
     } else if (!device->StartPage()) {
-        ReportPrintError("StartPage");
+        report("StartPage");
         device->AbortDoc();
     } else {
         // 7-8.
         const int W = device->PageWidth(), H = device->PageHeight();
         const int px = device->DpiX(), py = device->DpiY();
-        if (image) {
-            const PrintPlacement at =
-                PlacePrintedImage(image->width, image->height, kScreenDpi, kScreenDpi, px, py, W, H);
-            plat::MemoryBitmap picture(image->width, image->height, 24);
-            if (!CopyImageRows(*image, picture)) ReportPrintError("Can't SetDIBits");
-            else if (!device->StretchPicture(picture.Rows(), at.left, at.top, at.width, at.height))
-                ReportPrintError("StretchBlt Failed");
-            if (framed) {
-                const int frame[] = {at.left, at.top, at.right, at.top, at.right, at.bottom, at.left, at.bottom,
-                                     at.left, at.top};
-                device->Polyline(frame, 5, std::max(1, px / 50), 0x000000);
-            }
+        const PrintPlacement at = PlacePrintedImage(image->width, image->height, kScreenDpi, kScreenDpi, px, py, W, H);
+        plat::MemoryBitmap picture(image->width, image->height, 24);
+        if (!CopyImageRows(*image, picture)) report("Can't SetDIBits");
+        else if (!device->StretchPicture(picture.Rows(), at.left, at.top, at.width, at.height))
+            report("StretchBlt Failed");
+        if (framed && thePrinting.continuePrinting) {
+            const int frame[] = {at.left, at.top, at.right, at.top, at.right, at.bottom, at.left, at.bottom,
+                                 at.left, at.top};
+            device->Polyline(frame, 5, std::max(1, px / 50), 0x000000);
         }
-        // 9-10.
-        if (!device->EndPage()) {
-            ReportPrintError("EndPage");
+        // 9-10; the last chance to cancel is before the page goes out.
+        if (!PrintAbortProc()) {
+            device->AbortDoc();
+        } else if (!device->EndPage()) {
+            report("EndPage");
             device->AbortDoc();
         } else if (!device->EndDoc()) {
-            ReportPrintError("EndDoc");
+            report("EndDoc");
         }
     }
 
     // 11.
     if (ownerEnabled && plat::IsWindow(owner)) plat::EnableWindow(owner, true);
+    if (thePrinting.abortDialog) plat::DestroyModelessDialog(thePrinting.abortDialog);
+    thePrinting.abortDialog = nullptr;
     device.reset();
     thePrinting.printing = false;
 }

@@ -8,6 +8,7 @@
 #include "app/GraphicsArea.h"
 #include "app/KeyTracking.h"
 #include "app/MainProcedure.h"
+#include "app/MouseDrag.h"
 #include "app/PaneWindows.h"
 #include "app/ShellState.h"
 #include "app/StatusWindow.h"
@@ -90,6 +91,14 @@ LRESULT FrameWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lPa
         }
         SetWindowValue(window, kKeyFilterIndex, 0);
     }
+    // A command another thread sends (a render's report) waits out a drag as
+    // the queued ones do; the drag's own commands, sent on this thread, do not.
+    if (message == WM_COMMAND && InSendMessage() && HoldUntilDragEnds(window, message, wParam, lParam)) return 0;
+    // The focus left for no window of ours (another program, a box): the key
+    // releases go there, so the held keys are let go of here, the editor told
+    // first. Moves to the program's own windows keep them: their keys still
+    // come through the loop.
+    if (message == WM_KILLFOCUS && wParam == 0) ReleaseModifierKeys();
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) UpdateModifierKeys();
     WinEvent event;
     event.Translate(theFrame->height, window, message, wParam, lParam);
@@ -122,6 +131,10 @@ LRESULT OpenGLWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lP
     if (!theFrame) return Main(window, message, wParam, lParam);
     GraphicsArea* graphics = theFrame->graphics();
     if (!graphics) return Main(window, message, wParam, lParam);
+    // Commands sent straight to the editor (the Alt and Ctrl+Shift reports
+    // among them) wait for the end of a drag, in order with the queued ones:
+    // the drag's callback holds the editor's state meanwhile.
+    if (message == WM_COMMAND && HoldUntilDragEnds(window, message, wParam, lParam)) return 0;
     WinEvent event;
     event.Translate(theFrame->graphicsHeight, window, message, wParam, lParam);
     if (graphics->eventHook) return graphics->eventHook(&event);

@@ -37,6 +37,12 @@ public:
     // Presents a running dialog until it has ended (Dialog::HasEnded); the
     // base cancels it as Escape would (Dialog.cpp).
     virtual void RunDialog(Dialog& dialog);
+    // A modeless dialog shown, served (what the user did since the last
+    // call carried out through Dialog::Perform) and taken down; the base
+    // shows nothing and has nothing to carry out.
+    virtual void ShowModeless(Dialog&) {}
+    virtual void ServeModeless(Dialog&) {}
+    virtual void HideModeless(Dialog&) {}
     // Window life cycle and state, so the toolkit can follow.
     virtual void WindowCreated(Window*) {}
     virtual void WindowDestroyed(Window*) {}

@@ -566,19 +566,33 @@ void Backend::RunDialog(Dialog& dialog)
     if (!dialog.HasEnded()) dialog.End(2);
 }
 
-int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedure)
-{
-    const DialogTemplate* t = FindDialogTemplate(templateName);
-    if (!t || !dialogProcedure) return -1;
-    EnsureClasses();
-    if (owner && !IsWindow(owner)) owner = nullptr;
+namespace {
 
-    auto d = std::make_unique<Dialog>();
-    d->templ = t;
-    d->owner = owner;
+// The modeless dialogs that are up, which their callers serve.
+std::vector<std::unique_ptr<Dialog>>& Modeless()
+{
+    static std::vector<std::unique_ptr<Dialog>> modeless;
+    return modeless;
+}
+
+void Unlist(Dialog* d)
+{
+    auto& r = Running();
+    r.erase(std::remove(r.begin(), r.end(), d), r.end());
+}
+
+} // namespace
+
+// The dialog's window and controls made from the template, centred over the
+// owner (or the first monitor) until its procedure places it, listed as
+// running, and WM_INITDIALOG given; false (the dialog unlisted) when a
+// window could not be made.
+bool Dialog::Open(const DialogTemplate* t, Window* owner, WindowProc dialogProcedure)
+{
+    EnsureClasses();
+    templ = t;
+    this->owner = owner;
     const DialogLayout layout = LayoutDialog(*t);
-    // Centred over the owner, or over the first monitor, until its procedure
-    // places it.
     Rect over;
     if (owner) {
         over = GetWindowRect(owner);
@@ -589,21 +603,15 @@ int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedur
     }
     const int x = (over.left + over.right) / 2 - layout.width / 2;
     const int y = (over.top + over.bottom) / 2 - layout.height / 2;
-    Running().push_back(d.get());
-    struct Unlist {
-        Dialog* d;
-        ~Unlist()
-        {
-            auto& r = Running();
-            r.erase(std::remove(r.begin(), r.end(), d), r.end());
-        }
-    } unlist{d.get()};
+    Running().push_back(this);
 
-    Window* window = CreateWindowStyled(kDialogClass, t->caption.c_str(), WS_CAPTION | WS_SYSMENU, nullptr,
-                                        Rect{x, y, x + layout.width, y + layout.height});
-    if (!window) return -1;
-    d->window = window;
-    d->controls.reserve(t->controls.size());
+    window = CreateWindowStyled(kDialogClass, t->caption.c_str(), WS_CAPTION | WS_SYSMENU, nullptr,
+                                Rect{x, y, x + layout.width, y + layout.height});
+    if (!window) {
+        Unlist(this);
+        return false;
+    }
+    controls.reserve(t->controls.size());
     for (size_t i = 0; i < t->controls.size(); i++) {
         const ControlTemplate& entry = t->controls[i];
         const uint32_t style = WS_CHILD | ((entry.flags & CF_HIDDEN) ? 0 : WS_VISIBLE);
@@ -613,25 +621,41 @@ int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedur
         c.window = CreateWindowStyled(kControlClass, text.c_str(), style, window, layout.controls[i]);
         if (!c.window) {
             DestroyWindow(window);
-            return -1;
+            Unlist(this);
+            return false;
         }
         if (entry.flags & CF_DISABLED) EnableWindow(c.window, false);
-        d->controls.push_back(c);
+        controls.push_back(c);
     }
-    d->procedure = dialogProcedure;
+    procedure = dialogProcedure;
 
-    Window* previousFocus = GetFocus();
-    Window* previousForeground = GetForegroundWindow();
     Window* first = nullptr;
-    for (Dialog::Control& c : d->controls)
+    for (Dialog::Control& c : controls)
         if (Focusable(c.entry->kind) && c.window->shown && c.window->enabled) {
             first = c.window;
             break;
         }
     // A procedure that answers 0 has set the focus itself.
-    if (d->Send(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0) != 0 && first && !d->ended &&
-        !d->FindWindow(GetFocus()))
+    if (Send(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0) != 0 && first && !ended && !FindWindow(GetFocus()))
         plat::SetFocus(first);
+    return true;
+}
+
+int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedure)
+{
+    const DialogTemplate* t = FindDialogTemplate(templateName);
+    if (!t || !dialogProcedure) return -1;
+    if (owner && !IsWindow(owner)) owner = nullptr;
+
+    Window* previousFocus = GetFocus();
+    Window* previousForeground = GetForegroundWindow();
+    auto d = std::make_unique<Dialog>();
+    if (!d->Open(t, owner, dialogProcedure)) return -1;
+    struct Unlisting {
+        Dialog* d;
+        ~Unlisting() { Unlist(d); }
+    } unlist{d.get()};
+    Window* window = d->window;
     if (!d->ended && IsWindow(window)) {
         ShowWindow(window, true);
         SetForegroundWindow(window);
@@ -645,6 +669,52 @@ int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedur
     if (IsWindow(previousFocus) && !GetFocus()) plat::SetFocus(previousFocus);
     if (IsWindow(previousForeground) && !IsWindow(GetForegroundWindow())) SetForegroundWindow(previousForeground);
     return result;
+}
+
+Window* CreateModelessDialog(const char* templateName, Window* owner, WindowProc dialogProcedure)
+{
+    const DialogTemplate* t = FindDialogTemplate(templateName);
+    if (!t || !dialogProcedure) return nullptr;
+    if (owner && !IsWindow(owner)) owner = nullptr;
+    auto d = std::make_unique<Dialog>();
+    if (!d->Open(t, owner, dialogProcedure)) return nullptr;
+    Window* window = d->window;
+    if (!IsWindow(window)) {
+        Unlist(d.get());
+        return nullptr;
+    }
+    ShowWindow(window, true);
+    CurrentBackend().ShowModeless(*d);
+    Modeless().push_back(std::move(d));
+    return window;
+}
+
+bool ServeModelessDialog(Window* dialogWindow)
+{
+    for (const auto& d : Modeless())
+        if (d->window == dialogWindow) {
+            if (d->HasEnded()) return false;
+            CurrentBackend().ServeModeless(*d);
+            return !d->HasEnded();
+        }
+    return false;
+}
+
+void DestroyModelessDialog(Window* dialogWindow)
+{
+    auto& all = Modeless();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        Dialog* d = it->get();
+        if (d->window != dialogWindow) continue;
+        if (!d->ended) d->End(IDCANCEL);
+        CurrentBackend().HideModeless(*d);
+        d->presenter = nullptr;
+        d->procedure = nullptr;
+        if (IsWindow(d->window)) DestroyWindow(d->window);
+        Unlist(d);
+        all.erase(it);
+        return;
+    }
 }
 
 bool EndDialog(Window* dialogWindow, int result)

@@ -185,6 +185,10 @@ public:
 
 private:
     friend int DialogBox(const char*, Window*, WindowProc);
+    friend Window* CreateModelessDialog(const char*, Window*, WindowProc);
+    friend bool ServeModelessDialog(Window*);
+    friend void DestroyModelessDialog(Window*);
+    bool Open(const DialogTemplate* t, Window* owner, WindowProc dialogProcedure);
     friend LRESULT DialogWindowProc(Window*, uint32_t, WPARAM, LPARAM);
     friend LRESULT DialogControlProc(Window*, uint32_t, WPARAM, LPARAM);
     void Changed(const Control* control);
@@ -208,6 +212,16 @@ LRESULT DialogControlProc(Window* window, uint32_t message, WPARAM wParam, LPARA
 // to EndDialog; -1 when there is no such template or the window cannot be
 // made. The owner may be null.
 int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedure);
+// A modeless dialog: made and shown as DialogBox makes it (its procedure gets
+// WM_INITDIALOG), then left up while the caller goes on. What the user does
+// to it is carried out when the caller serves it, from the caller's own
+// message pump. Null when there is no such template or no window.
+Window* CreateModelessDialog(const char* templateName, Window* owner, WindowProc dialogProcedure);
+// Carries out what the user did to the modeless dialog since the last call,
+// through its procedure; false when it is no modeless dialog or has ended.
+bool ServeModelessDialog(Window* dialogWindow);
+// Takes a modeless dialog down (nothing when the window is not one).
+void DestroyModelessDialog(Window* dialogWindow);
 // Ends a running dialog with the result (false when the window is not one).
 bool EndDialog(Window* dialogWindow, int result);
 // The running dialog of a dialog window, or null.

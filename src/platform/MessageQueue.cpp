@@ -58,6 +58,9 @@ void Wake(QueueState& q)
     CurrentBackend().WakeUp();
 }
 
+// How deep the UI thread is in messages other threads sent.
+int sentDepth = 0;
+
 // Runs the messages other threads sent, on the UI thread.
 void DeliverSent(QueueState& q)
 {
@@ -69,7 +72,9 @@ void DeliverSent(QueueState& q)
             s = q.sent.front();
             q.sent.pop_front();
         }
+        sentDepth++;
         LRESULT result = CallWindowProc(s->msg.window, s->msg.message, s->msg.wParam, s->msg.lParam);
+        sentDepth--;
         {
             std::lock_guard<std::mutex> guard(q.lock);
             s->result = result;
@@ -137,6 +142,8 @@ bool PostMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
     Wake(q);
     return true;
 }
+
+bool InSendMessage() { return sentDepth > 0; }
 
 void PostQuitMessage(int exitCode) { PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
 

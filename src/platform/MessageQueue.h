@@ -32,6 +32,8 @@ void PostQuitMessage(int exitCode);
 // Direct call on the UI thread; from another thread, queued and waited for.
 // Gives 0 for a window that is not alive.
 LRESULT SendMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// Whether the UI thread is handling a message another thread sent (and waits for).
+bool InSendMessage();
 
 // Blocks until a message is there. False when it is WM_QUIT (msg holds it).
 bool GetMessage(Message& msg);

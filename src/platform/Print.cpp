@@ -314,16 +314,6 @@ std::unique_ptr<PrintDevice> NewFilePrintDevice(const std::string& path, int32_t
 
 bool PrintService::DefaultPageSetup(PageSetupData*) { return false; }
 
-bool PrintService::PageSetupDialog(Window*, PageSetupData* data)
-{
-    // A print to a file has only its paper to set, which follows the locale.
-    if (!data) return false;
-    if (data->paperWidth <= 0 || data->paperHeight <= 0) DefaultPaperSize(&data->paperWidth, &data->paperHeight);
-    data->printer.paperWidth = data->paperWidth;
-    data->printer.paperHeight = data->paperHeight;
-    return true;
-}
-
 std::unique_ptr<PrintDevice> PrintService::PrintDialog(Window* owner, PrinterSettings* printer, const PrintRequest&)
 {
     if (!printer) return nullptr;

@@ -1,4 +1,4 @@
-// Printing: the page set-up, the print dialog and the page device a print job
+// Printing: the default page set-up, the print dialog and the page device a print job
 // draws on. A desktop with a printer prints through the toolkit's printer;
 // where there is none, a print goes to a PDF or PostScript file the user names.
 //
@@ -82,8 +82,6 @@ public:
     // The default printer's set-up without a dialog; false when there is no
     // printer (nothing is changed then).
     virtual bool DefaultPageSetup(PageSetupData* data);
-    // The page set-up dialog from *data; true on OK with *data changed.
-    virtual bool PageSetupDialog(Window* owner, PageSetupData* data);
     // The print dialog from *printer; the device of the job, or null when the
     // user cancelled. *printer becomes what the user chose.
     virtual std::unique_ptr<PrintDevice> PrintDialog(Window* owner, PrinterSettings* printer,

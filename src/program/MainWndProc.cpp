@@ -7,6 +7,7 @@
 #include "app/FilePaths.h"
 #include "app/FrameWindow.h"
 #include "app/MenuStates.h"
+#include "app/MouseDrag.h"
 #include "app/Printing.h"
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
@@ -296,6 +297,12 @@ void PlaceOuterRect(Window* window, BaseWindow* object)
 LRESULT ProgramWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     auto* object = reinterpret_cast<BaseWindow*>(IsWindow(window) ? GetWindowValue(window, 0) : 0);
+    // A close asked for in the middle of a drag (sent past the drag loop, or
+    // from a box the drag opened) waits for the drag to end: its save prompt
+    // and the window's end would otherwise come under a live drag.
+    const bool closeRequest = (message == WM_COMMAND && LoWord(wParam) == CMD_FILE_EXIT) ||
+                              (message != WM_COMMAND && WaitsForDragEnd(message, wParam));
+    if (closeRequest && ClosesProgram(object) && HoldUntilDragEnds(window, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CREATE:
         theShell.saveSettings = true;

@@ -30,6 +30,7 @@
 #include "draw/soft/Draw3DGDI.h"
 #include "app/TimelineWindows.h"
 #include "dialogs/ModelDialogs.h"
+#include "dialogs/PageSetupDialog.h"
 #include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
@@ -358,6 +359,7 @@ void InstallProgramTop()
 {
     InstallMainProcedure();
     theMaterialDialog.Install(&theMaterialDialogs);
+    InstallPageSetupDialog();
 }
 
 void ConnectProjectsToFrame()

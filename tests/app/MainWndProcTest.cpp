@@ -6,8 +6,10 @@
 
 #include "app/CommandIds.h"
 #include "app/FilePaths.h"
+#include "app/KeyTracking.h"
 #include "program/MainWndProc.h"
 #include "app/MenuBars.h"
+#include "app/MouseDrag.h"
 #include "app/RecentFiles.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -168,6 +171,157 @@ TEST_F(MainWindow, NoClosesEachChangedProjectUnsavedAndThenTheWindow)
     theShell.mainWindow = nullptr;
 }
 
+// What the drag's hook does at the first move, and what it saw at the end.
+struct DuringDrag {
+    std::function<void()> act;   // at the first move, before the release is posted
+    plat::Window* releaseTo = nullptr;
+    bool acted = false;
+    size_t boxesAtEnd = 0;
+    bool windowAtEnd = false;
+};
+DuringDrag theDuringDrag;
+
+int DuringDragHook(int kind, int, int, int, int)
+{
+    DuringDrag& d = theDuringDrag;
+    if (kind == 1 && !d.acted) {
+        d.acted = true;
+        d.act();
+        plat::PostMessage(d.releaseTo, plat::WM_LBUTTONUP, 0, plat::MakeLParam(30, 30));
+    } else if (kind == 2) {
+        d.boxesAtEnd = plat::Headless().shownBoxes.size();
+        d.windowAtEnd = plat::IsWindow(d.releaseTo);
+    }
+    return 0;
+}
+
+// A close asked for in the middle of a drag (posted or sent, however it is
+// asked for) waits for the drag's end: no save prompt over the live drag, the
+// window still there when the drag ends; then the prompt comes as it would have.
+TEST_F(MainWindow, CloseRequestsDuringADragWaitForItsEnd)
+{
+    for (const CloseRequest& request : kCloseRequests) {
+        for (bool sent : {false, true}) {
+            SCOPED_TRACE(std::string(request.name) + (sent ? " sent" : " posted"));
+            plat::Headless().shownBoxes.clear();
+            Project* project = ChangedProject("p", folder + "/p.vqm");
+            Answer(plat::IDCANCEL);
+            theDuringDrag = DuringDrag{};
+            theDuringDrag.releaseTo = main;
+            theDuringDrag.act = [&] {
+                if (sent) plat::SendMessage(main, request.message, request.wParam, 0);
+                else plat::PostMessage(main, request.message, request.wParam, 0);
+            };
+            plat::PostMessage(main, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(20, 20));
+            theMouseDrag.activeHook = DuringDragHook;
+            int x = 10, y = 10;
+            TrackMouseDown(nullptr, &x, &y, 1, TrackRect{0, 0, 800, 600});
+            EXPECT_TRUE(theDuringDrag.acted);
+            EXPECT_EQ(theDuringDrag.boxesAtEnd, 0u) << "a prompt came during the drag";
+            EXPECT_TRUE(theDuringDrag.windowAtEnd);
+            DrainQueue();
+            ASSERT_EQ(Boxes().size(), 1u) << "the close was lost";
+            EXPECT_EQ(Boxes()[0].caption, "Yes, No, or Cancel?");
+            EXPECT_TRUE(plat::IsWindow(main));
+            CloseProject(project);
+        }
+    }
+
+    // "No" then closes the window, after the drag and not under it.
+    ChangedProject("p", folder + "/p.vqm");
+    Answer(plat::IDNO);
+    theDuringDrag = DuringDrag{};
+    theDuringDrag.releaseTo = main;
+    theDuringDrag.act = [&] { plat::SendMessage(main, plat::WM_CLOSE, 0, 0); };
+    plat::PostMessage(main, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(20, 20));
+    theMouseDrag.activeHook = DuringDragHook;
+    int x = 10, y = 10;
+    TrackMouseDown(nullptr, &x, &y, 1, TrackRect{0, 0, 800, 600});
+    EXPECT_TRUE(theDuringDrag.windowAtEnd);
+    DrainQueue();
+    EXPECT_FALSE(plat::IsWindow(main));
+    theShell.mainWindow = nullptr;
+}
+
+// Commands sent straight to the editor's window during a drag (the Alt and
+// Ctrl+Shift reports among them) wait with the queued ones and reach it after
+// the drag, in the order they would have had without it (sent ones at once,
+// the posted one when the queue gives it).
+TEST_F(MainWindow, CommandsToTheEditorDuringADragArriveAfterItInOrder)
+{
+    static std::vector<std::string> seen;
+    seen.clear();
+    GraphicsArea* graphics = theFrame->graphics();
+    ASSERT_NE(graphics, nullptr);
+    plat::Window* editor = graphics->GetHwnd();
+    ASSERT_NE(editor, nullptr);
+    graphics->eventHook = [](WinEvent* e) -> int32_t {
+        if (e->kind == WE_COMMAND)
+            seen.push_back(std::string(theMouseDrag.running ? "during " : "after ") + std::to_string(e->code));
+        return 1;
+    };
+    theDuringDrag = DuringDrag{};
+    theDuringDrag.releaseTo = main;
+    theDuringDrag.act = [&] {
+        plat::SendMessage(editor, plat::WM_COMMAND, 11202, 0);  // Alt went down
+        plat::PostMessage(editor, plat::WM_COMMAND, 4001, 0);
+        plat::SendMessage(editor, plat::WM_COMMAND, 11203, 0);  // and up
+    };
+    plat::PostMessage(main, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(20, 20));
+    theMouseDrag.activeHook = DuringDragHook;
+    int x = 10, y = 10;
+    TrackMouseDown(nullptr, &x, &y, 1, TrackRect{0, 0, 800, 600});
+    EXPECT_EQ(seen, std::vector<std::string>{}) << "a command reached the editor during the drag";
+    DrainQueue();
+    EXPECT_EQ(seen, (std::vector<std::string>{"after 11202", "after 11203", "after 4001"}));
+    graphics->eventHook = nullptr;
+}
+
+// The focus going to no window of ours (another program) lets go of the
+// held keys and tells the editor that waited for Alt or Ctrl+Shift to come
+// up; a move to a window of the program keeps them.
+TEST_F(MainWindow, FocusLostToAnotherProgramReleasesTheHeldKeys)
+{
+    static std::vector<int32_t> seen;
+    GraphicsArea* graphics = theFrame->graphics();
+    ASSERT_NE(graphics, nullptr);
+    graphics->eventHook = [](WinEvent* e) -> int32_t {
+        if (e->kind == WE_COMMAND) seen.push_back(e->code);
+        return 1;
+    };
+    // Held as the program saw them; the back end lets go of its own held
+    // keys when the focus leaves for another program.
+    const auto held = [](bool stillDown) {
+        theKeyState = KeyStateFlags{true, true, true, false, true};
+        for (int vk : {plat::VK_CONTROL, plat::VK_SHIFT, plat::VK_MENU}) plat::SetKeyHeld(vk, stillDown);
+    };
+    // Posted by the back end, taken by the main loop.
+    seen.clear();
+    held(false);
+    plat::PostMessage(main, plat::WM_KILLFOCUS, 0, 0);
+    plat::Message msg;
+    while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) ProcessLoopMessage(msg);
+    EXPECT_FALSE(theKeyState.ctrl || theKeyState.shift || theKeyState.alt || theKeyState.ctrlAndShift);
+    EXPECT_EQ(seen, (std::vector<int32_t>{kCmdCtrlShiftUp, kCmdAltUp}));
+    // Dispatched by another loop than the main one (a box's), it still lets go.
+    seen.clear();
+    held(false);
+    plat::DispatchMessage(plat::Message{main, plat::WM_KILLFOCUS, 0, 0, 0});
+    EXPECT_FALSE(theKeyState.ctrl || theKeyState.shift || theKeyState.alt || theKeyState.ctrlAndShift);
+    EXPECT_EQ(seen, (std::vector<int32_t>{kCmdCtrlShiftUp, kCmdAltUp}));
+    // The focus moving to a pane or to the floating window keeps them.
+    for (plat::Window* to : {graphics->GetHwnd(), floating}) {
+        seen.clear();
+        held(true);
+        plat::SendMessage(main, plat::WM_KILLFOCUS, reinterpret_cast<plat::WPARAM>(to), 0);
+        EXPECT_TRUE(theKeyState.ctrl && theKeyState.shift && theKeyState.alt && theKeyState.ctrlAndShift);
+        EXPECT_EQ(seen, std::vector<int32_t>{});
+    }
+    theKeyState = KeyStateFlags{};
+    plat::ReleaseAllKeys();
+    graphics->eventHook = nullptr;
+}
+
 // Yes whose save does not happen: the Save As picker cancelled, or a write that fails.
 TEST_F(MainWindow, YesWithAFailedSaveKeepsTheProgramAndTheProject)
 {
@@ -279,9 +433,8 @@ TEST_F(MainWindow, CloseOnTheOnlyProjectLeavesAnUntitledOneOnTheTitleScreen)
     Answer(plat::IDNO);
     Command(CMD_FILE_CLOSE);
     ASSERT_NE(CurrentProject, nullptr);
-    // The closed project's memory may be reused for the new one: tell them
-    // apart by what they hold, not by address.
-    EXPECT_NE(ObjectNames(CurrentProject), std::vector<std::string>{"edited"});
+    // The closed project's memory may hold the new one: compare by name.
+    EXPECT_NE(CurrentProject->name, "only");
     EXPECT_TRUE(CurrentProject->fresh);
     EXPECT_EQ(OpenProjects.first, CurrentProject);
     EXPECT_EQ(CurrentProject->next, nullptr);

@@ -2,7 +2,11 @@
 
 #include "foundation/Messages.h"
 #include "model/Bitmap.h"
+#include "dialogs/PageSetupDialog.h"
+#include "platform/Dialog.h"
 #include "platform/Print.h"
+#include "platform/SettingsStore.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/fltk/FltkBackend.h"
 #include "platform/Window.h"
 #include "support/Display.h"
@@ -11,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +62,8 @@ public:
     bool StartPage() override
     {
         log->pages++;
+        // The user clicks Cancel in the abort box while the page is sent.
+        if (cancelDuringPage) plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(2)});
         return fail != "StartPage";
     }
     bool StretchPicture(const plat::PixelRows& p, int x, int y, int pw, int ph) override
@@ -79,6 +87,7 @@ public:
     PrintLog* log;
     int dpi, w, h;
     bool canCopy = true;
+    bool cancelDuringPage = false;
     std::string fail;
     plat::Window* owner = nullptr;
 };
@@ -96,11 +105,6 @@ public:
         data->paperHeight = data->printer.paperHeight = 11693;
         return true;
     }
-    bool PageSetupDialog(plat::Window*, plat::PageSetupData* data) override
-    {
-        shownSetups.push_back(*data);
-        return false;
-    }
     std::unique_ptr<plat::PrintDevice> PrintDialog(plat::Window*, plat::PrinterSettings* printer,
                                                    const plat::PrintRequest& request) override
     {
@@ -110,15 +114,15 @@ public:
         device->canCopy = canCopy;
         device->fail = fail;
         device->owner = owner;
+        device->cancelDuringPage = cancelDuringPage;
         return device;
     }
 
-    bool hasPrinter = true, cancel = false, canCopy = true;
+    bool hasPrinter = true, cancel = false, canCopy = true, cancelDuringPage = false;
     int dpi = 600, pageW = 5100, pageH = 6600;
     std::string fail;
     plat::Window* owner = nullptr;
     int defaultAsked = 0;
-    std::vector<plat::PageSetupData> shownSetups;
     std::vector<std::pair<plat::PrinterSettings, plat::PrintRequest>> dialogs;
     PrintLog log;
 };
@@ -140,6 +144,9 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
+        // The page set-up kept in the settings goes to a folder of the test's.
+        configFolder = MakeTempFolder();
+        setenv("KESTRIX_CONFIG_DIR", configFolder.c_str(), 1);
         thePageSetup = PageSetupState{};
         thePrinting = PrintingState{};
         plat::RegisterClass("Kestrix-PrintOwner", plat::DefWindowProc);
@@ -153,10 +160,20 @@ protected:
     {
         plat::InstallPrintService(nullptr);
         thePageSetup = PageSetupState{};
+        unsetenv("KESTRIX_CONFIG_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(configFolder, ec);
         HeadlessTest::TearDown();
+    }
+    const plat::HeadlessBackend::DialogRecord* Shown(const char* templateName) const
+    {
+        for (const auto& d : plat::Headless().shownDialogs)
+            if (d.templateName == templateName) return &d;
+        return nullptr;
     }
     RecordingPrintService service;
     plat::Window* owner = nullptr;
+    std::string configFolder;
 };
 
 } // namespace
@@ -225,85 +242,108 @@ TEST_F(Printing, PicturePrintedCentredAndFramedOnOnePage)
     EXPECT_TRUE(service.log.ended);
     EXPECT_TRUE(Boxes().empty());
 
-    // Without the frame option no line; a null image prints an empty page.
+    // The abort box was up while the page was sent, owned by the owner, and is gone.
+    const auto* abort = Shown("ABORTPRINTDLG1");
+    ASSERT_NE(abort, nullptr);
+    EXPECT_EQ(abort->caption, "Printing ...");
+    EXPECT_EQ(abort->owner, owner);
+    EXPECT_FALSE(plat::IsWindow(abort->window));
+    EXPECT_EQ(thePrinting.abortDialog, nullptr);
+
+    // Without the frame option no line.
     service.log = PrintLog{};
-    PrintBitmap(owner, nullptr, false);
+    PrintBitmap(owner, image.get(), false);
     EXPECT_EQ(service.log.pages, 1);
-    EXPECT_TRUE(service.log.pictures.empty());
+    EXPECT_EQ(service.log.pictures.size(), 1u);
     EXPECT_TRUE(service.log.lines.empty());
     EXPECT_TRUE(service.log.ended);
 }
 
-TEST_F(Printing, CancelAndPrintersWithoutPictures)
+// With nothing rendered there is nothing to print: the user is told, and no
+// print dialog, no page and no file follow.
+TEST_F(Printing, NoPictureIsRefusedWithAMessage)
 {
-    auto image = Solid(4, 4, 0);
-    service.cancel = true;
-    PrintBitmap(owner, image.get(), false);
-    EXPECT_EQ(service.log.pages, 0);
-    EXPECT_TRUE(Boxes().empty());
-
-    service.cancel = false;
-    service.canCopy = false;
-    PrintBitmap(owner, image.get(), false);
+    PrintBitmap(owner, nullptr, true);
+    EXPECT_TRUE(service.dialogs.empty());
     EXPECT_EQ(service.log.pages, 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Printer cannot display bitmaps.");
-    EXPECT_EQ(Boxes()[0].caption, "Device Error");
-    EXPECT_EQ(Boxes()[0].owner, owner);
+    EXPECT_EQ(Boxes()[0].text, kNothingToPrint);
+    EXPECT_EQ(Boxes()[0].caption, NoticeCaption());
+    EXPECT_FALSE(thePrinting.printing);
 }
 
-// Each failing step is reported by its name; the job is still ended cleanly
-// and the owner enabled again.
-TEST_F(Printing, FailedStepsAreReportedByName)
+// Cancel in the abort box stops the job, before the page is begun or while it
+// is sent: the page does not go out (the document is abandoned, never ended),
+// no step is reported as failed, the owner takes commands again and the box
+// is gone. Escape and the close box are its Cancel too.
+TEST_F(Printing, CancelInTheAbortBoxStopsTheJob)
 {
+    auto image = Solid(32, 32, 0x00FF00);
     struct Case {
-        const char* fail;
-        const char* report;
-        bool pictureDrawn;
+        const char* what;
+        plat::DialogAction action;
+        bool duringPage;
     };
     const Case cases[] = {
-        {"StartDoc", "StartDoc", false},
-        {"StartPage", "StartPage", false},
-        {"StretchBlt", "StretchBlt Failed", true},
-        {"EndPage", "EndPage", true},
-        {"EndDoc", "EndDoc", true},
+        {"Cancel at once", plat::DialogAction::PressButton(2), false},
+        {"Escape at once", plat::DialogAction::PressEscape(), false},
+        {"Cancel during the page", plat::DialogAction::PressButton(2), true},
     };
-    auto image = Solid(8, 8, 0xFFFFFF);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fail);
-        plat::Headless().shownBoxes.clear();
+        SCOPED_TRACE(c.what);
+        plat::Headless().Reset();
         service.log = PrintLog{};
-        service.fail = c.fail;
-        PrintBitmap(owner, image.get(), false);
-        ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, c.report);
-        EXPECT_EQ(Boxes()[0].caption, NoticeCaption());
-        EXPECT_EQ(service.log.pictures.size(), c.pictureDrawn ? 1u : 0u);
+        service.cancelDuringPage = c.duringPage;
+        if (!c.duringPage) plat::Headless().QueueDialogActions({c.action});
+        PrintBitmap(owner, image.get(), true);
+        const auto* abort = Shown("ABORTPRINTDLG1");
+        ASSERT_NE(abort, nullptr);
+        const plat::ControlSnapshot* cancel = abort->Opened(2);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text, "Cancel");
+        EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
+        EXPECT_FALSE(service.log.ended) << "the page went out after Cancel";
+        EXPECT_EQ(service.log.aborted, c.duringPage);
+        EXPECT_EQ(service.log.pages, c.duringPage ? 1 : 0);
+        std::vector<std::string> texts;
+        for (const auto& box : Boxes()) texts.push_back(box.text);
+        EXPECT_EQ(texts, std::vector<std::string>{"Incoming"});
+        if (!Boxes().empty()) {
+            EXPECT_EQ(Boxes()[0].owner, abort->window);
+        }
         EXPECT_TRUE(plat::IsWindowEnabled(owner));
+        EXPECT_FALSE(plat::IsWindow(abort->window));
         EXPECT_FALSE(thePrinting.printing);
     }
 }
 
 // Without a printer the default set-up fails; the paper still gets a size,
-// so nothing later divides by 0. Margins start at half an inch.
+// so nothing later divides by 0. Margins start at half an inch, and that is
+// what the page set-up dialog shows.
 TEST_F(Printing, PageSetupWithoutPrinterFallsBackToDefaultPaper)
 {
     service.hasPrinter = false;
-    RunPageSetup(owner);
+    RunPageSetup(owner); // nothing scripted: Escape
     EXPECT_TRUE(thePageSetup.setUp);
     EXPECT_EQ(service.defaultAsked, 1);
-    ASSERT_EQ(service.shownSetups.size(), 1u);
-    const plat::PageSetupData& shown = service.shownSetups[0];
-    for (int m : shown.margins) EXPECT_EQ(m, 500);
+    const auto* shown = Shown("PageSetup");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->caption, "Page Setup");
+    EXPECT_EQ(shown->owner, owner);
+    for (int id : {1121, 1122, 1123, 1124}) EXPECT_EQ(shown->Opened(id)->text, "0.50") << id;
     int32_t w = 0, h = 0;
     plat::DefaultPaperSize(&w, &h);
     EXPECT_TRUE((w == 8500 && h == 11000) || (w == 8268 && h == 11693));
-    EXPECT_EQ(shown.paperWidth, w);
-    EXPECT_EQ(shown.paperHeight, h);
+    const int row = FindPaperSize(w, h);
+    EXPECT_EQ(shown->Opened(1101)->selection, row);
+    EXPECT_EQ(shown->Opened(1111)->check, 1);
+    EXPECT_EQ(shown->Opened(1131)->text, "None: prints to a file");
     EXPECT_EQ(thePageSetup.paperWidth, w);
+    EXPECT_EQ(thePageSetup.paperHeight, h);
 
     // The set-up is done once; the print dialog gets the paper with the printer.
-    PrintBitmap(owner, nullptr, false);
+    auto image = Solid(4, 4, 0);
+    PrintBitmap(owner, image.get(), false);
     EXPECT_EQ(service.defaultAsked, 1);
     ASSERT_EQ(service.dialogs.size(), 1u);
     EXPECT_EQ(service.dialogs[0].first.paperWidth, w);
@@ -315,6 +355,99 @@ TEST_F(Printing, PageSetupWithoutPrinterFallsBackToDefaultPaper)
     EXPECT_EQ(thePageSetup.printer.printer, "Office");
     EXPECT_EQ(thePageSetup.paperWidth, 8268);
     EXPECT_EQ(thePageSetup.paperHeight, 11693);
+}
+
+// The paper, orientation and margins chosen in the dialog are the page set-up
+// from then on, the next print's paper, and what the next run starts from;
+// Cancel and margins that are no number or leave no room change nothing.
+TEST_F(Printing, PageSetupChoicesAreKeptAndOutliveTheRun)
+{
+    using plat::DialogAction;
+    const int legal = FindPaperSize(8500, 14000);
+    ASSERT_GE(legal, 0);
+    plat::Headless().QueueDialogActions({DialogAction::Select(1101, legal), DialogAction::SetCheck(1112),
+                                         DialogAction::TypeText(1121, "1.25"), DialogAction::TypeText(1124, "0"),
+                                         DialogAction::PressButton(1)});
+    RunPageSetup(owner);
+    EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
+    EXPECT_EQ(thePageSetup.paperWidth, 14000);
+    EXPECT_EQ(thePageSetup.paperHeight, 8500);
+    EXPECT_EQ(thePageSetup.printer.paperWidth, 14000);
+    EXPECT_EQ(thePageSetup.printer.paperHeight, 8500);
+    EXPECT_EQ((std::vector<int32_t>(thePageSetup.margins, thePageSetup.margins + 4)),
+              (std::vector<int32_t>{1250, 500, 500, 0}));
+
+    // Shown again, the dialog starts from the choice.
+    plat::Headless().Reset();
+    RunPageSetup(owner);
+    const auto* again = Shown("PageSetup");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Opened(1101)->selection, legal);
+    EXPECT_EQ(again->Opened(1112)->check, 1);
+    EXPECT_EQ(again->Opened(1121)->text, "1.25");
+
+    // Margins that cannot be: the user is told, the dialog stays, Cancel keeps the set-up.
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    const Bad bad[] = {{"wide", "Left margin: malformed number"}, {"7", "Left margin: out of range: 0 to 6.3"}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.text);
+        plat::Headless().Reset();
+        plat::Headless().QueueDialogActions(
+            {DialogAction::TypeText(1121, b.text), DialogAction::PressButton(1), DialogAction::PressButton(2)});
+        RunPageSetup(owner);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text, b.message);
+        EXPECT_EQ(thePageSetup.margins[0], 1250);
+        EXPECT_EQ(thePageSetup.paperWidth, 14000);
+    }
+
+    // The next run: the printer's default paper gives way to the kept choice.
+    thePageSetup = PageSetupState{};
+    GetDefaultPageSetup();
+    EXPECT_EQ(thePageSetup.printer.printer, "Office");
+    EXPECT_EQ(thePageSetup.paperWidth, 14000);
+    EXPECT_EQ(thePageSetup.paperHeight, 8500);
+    EXPECT_EQ(thePageSetup.printer.paperWidth, 14000);
+    EXPECT_EQ(thePageSetup.margins[0], 1250);
+    EXPECT_EQ(thePageSetup.margins[3], 0);
+}
+
+// Kept values that make no page (a damaged or hand-edited settings file) are
+// passed over for the printer's paper and half-inch margins.
+TEST_F(Printing, KeptPageSetupThatMakesNoPageIsPassedOver)
+{
+    struct Case {
+        const char* what;
+        uint32_t width, height, left, right;
+    };
+    const Case cases[] = {
+        {"no paper", 0, 0, 500, 500},
+        {"a paper of kilometres", 4000000000u, 11000, 500, 500},
+        {"margins wider than the paper", 8500, 11000, 5000, 4000},
+        {"margins that overflow when added", 8500, 11000, 4294967000u, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            plat::SettingsKey key;
+            ASSERT_TRUE(key.Open(kPageSetupKey, true));
+            key.SetNumber("Paper Width", c.width);
+            key.SetNumber("Paper Height", c.height);
+            key.SetNumber("Left Margin", c.left);
+            key.SetNumber("Top Margin", 500);
+            key.SetNumber("Right Margin", c.right);
+            key.SetNumber("Bottom Margin", 500);
+        }
+        thePageSetup = PageSetupState{};
+        GetDefaultPageSetup();
+        EXPECT_GT(thePageSetup.paperWidth, 0);
+        EXPECT_LE(thePageSetup.paperWidth, 60000);
+        EXPECT_GE(thePageSetup.margins[0], 0);
+        EXPECT_LT(thePageSetup.margins[0] + thePageSetup.margins[2], thePageSetup.paperWidth);
+    }
 }
 
 TEST_F(Printing, AbortDialogCancelStopsTheJob)
@@ -478,4 +611,60 @@ TEST_F(PrintToFile, ToolkitPrinterDriverDrawsThePictureCentred)
     EXPECT_NEAR((top + bottom) / 2, page.height / 2, 20);
     // The frame's black line runs along the picture's edge.
     EXPECT_EQ(page.At((left + right) / 2, top - 1) & 0xC0C0C0, 0u);
+}
+
+// On the screen: the abort box shows while a slow page is sent, and a click
+// on its Cancel (then the notice it shows) stops the job.
+TEST(FltkPrinting, TheAbortBoxCancelsASlowJob)
+{
+    KX_SKIP_WITHOUT_DISPLAY();
+    plat::Backend* backend = InstallDisplayBackend();
+    ASSERT_NE(backend, nullptr);
+    // A printer that takes its time over the picture, asking all along whether to go on.
+    class SlowDevice : public RecordingPrintDevice {
+    public:
+        using RecordingPrintDevice::RecordingPrintDevice;
+        bool StretchPicture(const plat::PixelRows& p, int x, int y, int pw, int ph) override
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < end) {
+                if (abortProc && !abortProc()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return RecordingPrintDevice::StretchPicture(p, x, y, pw, ph);
+        }
+    };
+    class SlowService : public plat::PrintService {
+    public:
+        std::unique_ptr<plat::PrintDevice> PrintDialog(plat::Window*, plat::PrinterSettings*,
+                                                       const plat::PrintRequest&) override
+        {
+            return std::make_unique<SlowDevice>(&log, 600, 5100, 6600);
+        }
+        PrintLog log;
+    } service;
+    plat::InstallPrintService(&service);
+    thePageSetup = PageSetupState{};
+    thePageSetup.setUp = true;
+    thePrinting = PrintingState{};
+    auto image = Solid(64, 48, 0xFF0000);
+    ScriptedUser user(300, FindWindowWithCaption("Printing [.][.][.]") + " >/dev/null; sleep 0.3; " +
+                               ScreenshotCommand("print-abort-box") + "; " +
+                               FindWindowWithCaption("Printing [.][.][.]") + ClickOnControl("ABORTPRINTDLG1", 2) +
+                               "; sleep 0.3; " + ScreenshotCommand("print-abort-incoming") + "; " +
+                               FindWindowWithCaption("WM_COMMAND") + " windowfocus --sync key Return");
+    const auto start = std::chrono::steady_clock::now();
+    PrintBitmap(nullptr, image.get(), false);
+    user.Finish();
+    plat::InstallPrintService(nullptr);
+    plat::ResetWindows();
+    plat::ResetQueue();
+    plat::InstallBackend(&plat::Headless());
+    EXPECT_TRUE(user.Ran());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "the job was not stopped";
+    EXPECT_FALSE(service.log.ended);
+    EXPECT_TRUE(service.log.aborted);
+    EXPECT_TRUE(service.log.pictures.empty());
+    EXPECT_FALSE(thePrinting.printing);
+    thePageSetup = PageSetupState{};
 }

@@ -5,6 +5,7 @@
 #include "app/DialogRunner.h"
 #include "foundation/ProgramSwitches.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/PageSetupDialog.h"
 #include "dialogs/ViewSettingsDialogs.h"
 #include "foundation/LayerTable.h"
 #include "model/Object.h"
@@ -84,4 +85,25 @@ TEST_F(FltkSettingsDialogs, LayerClickThenEscapeRestores)
     EXPECT_TRUE(user.Ran());
     EXPECT_EQ(result, DIALOG_CANCEL);
     EXPECT_TRUE(table->IsVisible(3));
+}
+
+// The page set-up dialog: the user turns the page to landscape, types a left
+// margin and presses Enter; the page set-up holds them.
+TEST_F(FltkSettingsDialogs, PageSetupTakesOrientationAndMargins)
+{
+    InstallPageSetupDialog();
+    PageSetupState setup;
+    setup.paperWidth = 8268; // A4, upright
+    setup.paperHeight = 11693;
+    ScriptedUser user(300, Find("Page Setup") + ClickOn("PageSetup", 1112) + ClickOn("PageSetup", 1121) +
+                               " key ctrl+a type 1.5" + " && sleep 0.3 && " + ScreenshotCommand("dialog-page-setup") +
+                               " && xdotool key Return");
+    const bool ok = thePageSetupDialog->Run(nullptr, &setup);
+    user.Finish();
+    EXPECT_TRUE(user.Ran());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(setup.paperWidth, 11693);
+    EXPECT_EQ(setup.paperHeight, 8268);
+    EXPECT_EQ(setup.margins[0], 1500);
+    EXPECT_EQ(setup.margins[1], 500);
 }

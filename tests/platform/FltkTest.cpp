@@ -10,13 +10,16 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
 
+#include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -482,6 +485,48 @@ TEST_F(Fltk, MessageBoxesAnswerEnterAndEscapeWhileTimersGoOn)
         EXPECT_GT(timers, 3) << "the owner's timer went on while the box was up";
     }
     plat::KillTimer(top, 5);
+}
+
+// A text far taller than the screen (the OpenGL information's extensions)
+// gives a box that fits the screen's work area, its text scrolling: the OK
+// button is on the screen, and a click on it answers OK.
+TEST_F(Fltk, LongMessageBoxFitsTheScreenAndItsButtonsCanBeClicked)
+{
+    std::string text = "Vendor:  Mesa\nRenderer:  llvmpipe\nVersion:  4.5\nExtensions:  ";
+    for (int i = 0; i < 400; i++) text += "GL_EXT_long_extension_name_" + std::to_string(i) + "\n";
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    Fl::screen_work_area(ax, ay, aw, ah, 0);
+    const std::string geometry = "/tmp/kx-long-box-" + std::to_string(getpid());
+    const std::string box = "xdotool search --sync --onlyvisible --name '^OpenGL Information [.][.][.]$'";
+    // OK is the first of two 90-pixel buttons 10 apart at the bottom right.
+    ScriptedUser user(600, "timeout 10 " + box + " >/dev/null; sleep 0.3; " +
+                               ScreenshotCommand("message-box-long") + "; id=$(" + box + " | head -1); " +
+                               "xdotool getwindowgeometry --shell $id > " + geometry + "; " +
+                               "eval $(cat " + geometry + "); " +
+                               "xdotool mousemove --window $id --sync $((WIDTH - 155)) $((HEIGHT - 24)) click 1");
+    const int answer = plat::MessageBox(nullptr, text.c_str(), "OpenGL Information ...", plat::MB_OKCANCEL);
+    user.Finish();
+    EXPECT_EQ(answer, plat::IDOK) << "the OK button could not be clicked";
+    std::ifstream in(geometry);
+    int x = -1, y = -1, w = -1, h = -1;
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X") x = value;
+        else if (name == "Y") y = value;
+        else if (name == "WIDTH") w = value;
+        else if (name == "HEIGHT") h = value;
+    }
+    std::remove(geometry.c_str());
+    ASSERT_GT(h, 0) << "the box was not found";
+    EXPECT_LE(h, ah);
+    EXPECT_LE(w, aw);
+    EXPECT_GE(y, ay);
+    EXPECT_LE(y + h, ay + ah);
+    EXPECT_GE(x, ax);
+    EXPECT_LE(x + w, ax + aw);
 }
 
 TEST_F(Fltk, PopupMenuReturnsTheChosenId)

@@ -298,8 +298,32 @@ int HandleEvent(Fl_Window* self, Presence& p, int event)
         });
         return 1;
     }
-    case FL_UNFOCUS:
+    case FL_UNFOCUS: {
+        // The keyboard went to another program, or to a box or dialog whose
+        // keys the program does not see: the key releases that follow go
+        // there. The top level is told it lost the focus (to no window of
+        // ours, wParam 0), so that whoever waits for a key to come up lets go
+        // of it. The toolkit sends this to every parent of the widget that had
+        // the focus, so the top level alone answers it.
+        if (record->parent) return 1;
+        Window* top = record;
+        Defer([top] {
+            if (!IsWindow(top)) return;
+            Fl_Widget* now = Fl::focus();
+            Fl_Window* nowTop = now ? (now->as_window() ? now->as_window() : now->window()) : nullptr;
+            if (nowTop) nowTop = nowTop->top_window();
+            Presence* p = PresenceOf(nowTop);
+            if (p && p->record) return; // to a window of ours: its keys come to the program
+            if (!now) {
+                // Another program has the keyboard: no modifier is held here.
+                SetKeyHeld(VK_SHIFT, false);
+                SetKeyHeld(VK_CONTROL, false);
+                SetKeyHeld(VK_MENU, false);
+            }
+            PostMessage(top, WM_KILLFOCUS, 0, 0);
+        });
         return 1;
+    }
     case FL_KEYDOWN:
     case FL_KEYUP: {
         SyncModifiers();
@@ -818,7 +842,14 @@ void PlaceOver(Fl_Window* window, const Window* owner)
     } else {
         Fl::screen_xywh(x, y, w, h, 0);
     }
-    window->position(x + std::max(0, (w - window->w()) / 2), y + std::max(0, (h - window->h()) / 2));
+    int left = x + std::max(0, (w - window->w()) / 2), upper = y + std::max(0, (h - window->h()) / 2);
+    // Kept on the work area of its screen, its top-left corner first, so
+    // that a box over an owner near an edge still shows its buttons.
+    int ax, ay, aw, ah;
+    Fl::screen_work_area(ax, ay, aw, ah, Fl::screen_num(left + window->w() / 2, upper + window->h() / 2));
+    left = std::max(ax, std::min(left, ax + aw - window->w()));
+    upper = std::max(ay, std::min(upper, ay + ah - window->h()));
+    window->position(left, upper);
 }
 
 void RunUntilHidden(Fl_Window* window)
@@ -934,6 +965,9 @@ public:
     }
 
     void RunDialog(Dialog& dialog) override { fltk::RunDialog(dialog); }
+    void ShowModeless(Dialog& dialog) override { fltk::ShowModeless(dialog); }
+    void ServeModeless(Dialog& dialog) override { fltk::ServeModeless(dialog); }
+    void HideModeless(Dialog& dialog) override { fltk::HideModeless(dialog); }
 
     void Invalidate(Window* window) override
     {

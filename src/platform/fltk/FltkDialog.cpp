@@ -625,6 +625,47 @@ void RunDialog(Dialog& dialog)
     dialog.SetPresenter(nullptr);
 }
 
+namespace {
+
+std::vector<std::unique_ptr<Presenter>>& ModelessPresenters()
+{
+    static std::vector<std::unique_ptr<Presenter>> presenters;
+    return presenters;
+}
+
+} // namespace
+
+void ShowModeless(Dialog& dialog)
+{
+    auto presenter = std::make_unique<Presenter>(dialog);
+    presenter->Build();
+    // Above its owner, while the owner's own windows go on taking input.
+    presenter->window->clear_modal_states();
+    presenter->window->set_non_modal();
+    dialog.SetPresenter(presenter.get());
+    presenter->window->show();
+    presenter->MirrorFocus();
+    ModelessPresenters().push_back(std::move(presenter));
+}
+
+void ServeModeless(Dialog& dialog)
+{
+    // Its widgets' events were queued while the caller's pump ran the toolkit.
+    for (auto& p : ModelessPresenters())
+        if (&p->dialog == &dialog) p->Drain();
+}
+
+void HideModeless(Dialog& dialog)
+{
+    auto& all = ModelessPresenters();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (&(*it)->dialog != &dialog) continue;
+        dialog.SetPresenter(nullptr);
+        all.erase(it);
+        return;
+    }
+}
+
 void DialogRecordChanged(Window* record)
 {
     Dialog* d = DialogOf(record);

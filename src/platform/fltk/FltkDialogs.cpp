@@ -14,6 +14,8 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Spinner.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 #include <fontconfig/fontconfig.h>
 
@@ -104,8 +106,23 @@ int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_
     const int iconW = icon ? 60 : 0;
     const int bw = 90, bh = 28, gap = 10;
     int rowW = static_cast<int>(buttons.size()) * (bw + gap) - gap;
-    int w = std::max(iconW + tw + 3 * gap, rowW + 2 * gap);
+    // The box never outgrows the screen's work area (less room for the
+    // window's frame), so its buttons can always be reached: a longer text
+    // scrolls in a box of its own.
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    const Fl_Window* ownerTop = TopWindowOf(owner);
+    Fl::screen_work_area(areaX, areaY, areaW, areaH, ownerTop ? Fl::screen_num(ownerTop->x(), ownerTop->y()) : 0);
+    const int maxW = std::max(areaW - 40, 200), maxH = std::max(areaH - 60, 150);
+    const int textRoom = maxH - bh - 4 * gap;
+    const bool scrolls = th > textRoom;
+    if (scrolls) {
+        th = textRoom;
+        tw += Fl::scrollbar_size() + 8;
+    }
+    tw = std::min(tw, maxW - iconW - 3 * gap);
+    int w = std::min(std::max(iconW + tw + 3 * gap, rowW + 2 * gap), maxW);
     int h = std::max(th, icon ? 50 : 0) + bh + 4 * gap;
+    Fl_Text_Buffer shown; // outlives the box, whose text display shows it
     Fl_Group::current(nullptr);
     BoxWindow box(w, h, caption);
     box.closeAnswer = buttons.back().answer;
@@ -118,10 +135,23 @@ int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_
         i->labelsize(34);
         i->labelcolor(iconColour);
     }
-    auto* message = new Fl_Box(iconW + 2 * gap, gap, tw, std::max(th, icon ? 50 : 0), text);
-    message->labelfont(FL_HELVETICA);
-    message->labelsize(14);
-    message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    if (scrolls) {
+        shown.text(text);
+        auto* message = new Fl_Text_Display(iconW + 2 * gap, gap, tw, th);
+        message->buffer(&shown);
+        message->box(FL_THIN_DOWN_BOX);
+        message->color(FL_BACKGROUND_COLOR);
+        message->textfont(FL_HELVETICA);
+        message->textsize(14);
+        message->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+        // Enter and Escape stay the buttons'; the wheel and the bar scroll.
+        message->visible_focus(0);
+    } else {
+        auto* message = new Fl_Box(iconW + 2 * gap, gap, tw, std::max(th, icon ? 50 : 0), text);
+        message->labelfont(FL_HELVETICA);
+        message->labelsize(14);
+        message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    }
     int x = w - gap - rowW;
     for (size_t i = 0; i < buttons.size(); i++, x += bw + gap) {
         // Enter presses the first button; Escape closes.

@@ -33,6 +33,10 @@ void PlaceOver(Fl_Window* window, const Window* owner);
 void RunUntilHidden(Fl_Window* window);
 // Shows a running dialog as a modal window of widgets until it ends.
 void RunDialog(Dialog& dialog);
+// A modeless dialog's window shown, its pending user actions carried out, taken down.
+void ShowModeless(Dialog& dialog);
+void ServeModeless(Dialog& dialog);
+void HideModeless(Dialog& dialog);
 // A dialog or control record changed: its window or widget follows.
 void DialogRecordChanged(Window* record);
 

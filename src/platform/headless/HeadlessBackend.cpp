@@ -121,6 +121,7 @@ void HeadlessBackend::Reset()
     shownPopups.clear();
     dialogActions.clear();
     shownDialogs.clear();
+    modelessRecords.clear();
     dialogScriptErrors.clear();
     beeps = 0;
 }

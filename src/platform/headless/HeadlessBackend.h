@@ -60,6 +60,11 @@ public:
     // when it opened and when it ended, and its result; an action the user
     // could not have done is skipped and its reason kept.
     void RunDialog(Dialog& dialog) override;
+    // A modeless dialog is recorded as it opens; each time its caller serves
+    // it, it takes the next scripted action, if one waits.
+    void ShowModeless(Dialog& dialog) override;
+    void ServeModeless(Dialog& dialog) override;
+    void HideModeless(Dialog& dialog) override;
     void QueueDialogActions(const std::vector<DialogAction>& actions);
     struct DialogRecord {
         std::string templateName;
@@ -84,6 +89,7 @@ private:
     std::deque<std::optional<FontChoice>> fonts;
     std::deque<uint32_t> popupAnswers;
     std::deque<DialogAction> dialogActions;
+    std::vector<std::pair<const Dialog*, size_t>> modelessRecords; // the modeless dialogs' entries of shownDialogs
 };
 
 // The headless back end, installed when it is not the current one.

@@ -25,6 +25,51 @@ void HeadlessBackend::QueueDialogActions(const std::vector<DialogAction>& action
     dialogActions.insert(dialogActions.end(), actions.begin(), actions.end());
 }
 
+namespace {
+
+HeadlessBackend::DialogRecord Opening(Dialog& dialog)
+{
+    HeadlessBackend::DialogRecord record;
+    record.templateName = dialog.Template().name;
+    record.caption = GetWindowText(dialog.GetWindow());
+    record.window = dialog.GetWindow();
+    record.owner = dialog.Owner();
+    record.rect = GetWindowRect(dialog.GetWindow());
+    record.opened = dialog.Snapshot();
+    return record;
+}
+
+} // namespace
+
+void HeadlessBackend::ShowModeless(Dialog& dialog)
+{
+    modelessRecords.emplace_back(&dialog, shownDialogs.size());
+    shownDialogs.push_back(Opening(dialog));
+    dialog.Perform(DialogAction::Repaint());
+}
+
+void HeadlessBackend::ServeModeless(Dialog& dialog)
+{
+    if (dialogActions.empty() || dialog.HasEnded()) return;
+    DialogAction action = std::move(dialogActions.front());
+    dialogActions.pop_front();
+    std::string why;
+    if (!dialog.Perform(action, &why)) dialogScriptErrors.push_back(dialog.Template().name + ": " + why);
+}
+
+void HeadlessBackend::HideModeless(Dialog& dialog)
+{
+    for (auto it = modelessRecords.begin(); it != modelessRecords.end(); ++it) {
+        if (it->first != &dialog) continue;
+        if (it->second < shownDialogs.size()) {
+            shownDialogs[it->second].closed = dialog.Snapshot();
+            shownDialogs[it->second].result = dialog.Result();
+        }
+        modelessRecords.erase(it);
+        return;
+    }
+}
+
 void HeadlessBackend::RunDialog(Dialog& dialog)
 {
     const size_t index = shownDialogs.size();
