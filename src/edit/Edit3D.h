@@ -43,6 +43,9 @@ public:
     // Axis and Point Edit modes draw and pick every view in wire, whatever
     // the pane's own style; Edit and Viewpoint modes use the pane's.
     int32_t EffectiveShading(const ViewPane* pane) const override;
+    // A style chosen for a pane while in Axis or Point Edit mode shows in
+    // that pane until the mode changes: the command must not do nothing.
+    void PaneShadingChosen(const ViewPane* pane) override;
     // The knife's dashed line from its start to the pointer, over everything.
     void DrawKnifeRubberLine(Draw3D* drawer);
 
@@ -308,6 +311,8 @@ public:
     // component kind.
     int32_t SelectionMask() const;
 private:
+    // Panes whose style the user chose in the current mode (index 0-3).
+    bool styleChosenInMode[4] = {false, false, false, false};
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);
     // The tool's labels in the pane's 2D overlay.
     void DrawCadAnnotations(Draw3D* drawer, ViewPane* pane);

@@ -63,8 +63,18 @@ AnnotationKinds AnnotationsFor(int32_t mode, int32_t tool, int32_t selectMask)
 
 int32_t Edit3D::EffectiveShading(const ViewPane* pane) const
 {
-    if (mode == MODE_AXIS || mode == MODE_POINT_EDIT) return theObjectEditorDisplay.effectiveDrawStyle;
+    if (mode == MODE_AXIS || mode == MODE_POINT_EDIT) {
+        for (int32_t i = 0; i < 4; ++i)
+            if (styleChosenInMode[i] && pane && GetViewPane(i) == pane) return pane->shading;
+        return theObjectEditorDisplay.effectiveDrawStyle;
+    }
     return EditKx::EffectiveShading(pane);
+}
+
+void Edit3D::PaneShadingChosen(const ViewPane* pane)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        if (pane && GetViewPane(i) == pane) styleChosenInMode[i] = true;
 }
 
 void Edit3D::DrawView(Draw3D* drawer, ViewPane* pane)

@@ -169,7 +169,11 @@ void Edit3D::SetMode(int32_t newMode, int32_t flag)
     // The mode decides what the views show of the meshes (the editing
     // display, a subdivision surface's cage): draw them again whole, not
     // only their overlays.
-    if (state.mode != oldMode || flag) redrawViews = true;
+    if (state.mode != oldMode || flag) {
+        redrawViews = true;
+        // A new mode starts from its own style again.
+        for (bool& chosen : styleChosenInMode) chosen = false;
+    }
 }
 
 void Edit3D::SelectTool(int32_t newTool, int32_t flag)

@@ -296,6 +296,7 @@ void EditKx::SetPaneShading(ViewPane* pane, int32_t shading)
     theDefaultPaneShading = shading;
     if (currentPane >= 0 && currentPane <= 3) savedShading[currentPane] = shading;
     pane->shading = shading;
+    PaneShadingChosen(pane);
     if (EditKx* current = theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr)
         current->UpdateToolbarButtons();
     RefreshViews();

@@ -106,6 +106,10 @@ public:
     // smooth): the pane's own unless the editor's mode asks for another. The
     // pane keeps its own, so leaving that mode gives it back.
     virtual int32_t EffectiveShading(const ViewPane* pane) const;
+    // A shading style the user has just chosen for a pane (a View menu
+    // command or button); editors that override the pane's style in some
+    // mode let an explicit choice win.
+    virtual void PaneShadingChosen(const ViewPane*) {}
     // Renews the bindings: a pane whose user view has gone falls back to Front.
     virtual void RebindUserViews();
     virtual void BindUserView(int32_t index, void* element, const char* viewName);

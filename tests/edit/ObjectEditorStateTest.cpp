@@ -199,6 +199,17 @@ TEST_F(ObjectEditorState, PointEditDrawsEveryPaneInWireAndGivesItsStyleBack)
     editor->SetMode(MODE_EDIT, 1);
     EXPECT_EQ(editor->EffectiveShading(pane), 2);
 
+    // A style the user picks for the pane in Point Edit shows there until
+    // the mode changes; the next Point Edit starts in wire again.
+    editor->SetMode(MODE_POINT_EDIT, 1);
+    editor->SetPaneShading(pane, 1);
+    EXPECT_EQ(editor->EffectiveShading(pane), 1);
+    editor->SetMode(MODE_EDIT, 1);
+    EXPECT_EQ(editor->EffectiveShading(pane), 1);
+    editor->SetMode(MODE_POINT_EDIT, 1);
+    EXPECT_EQ(editor->EffectiveShading(pane), 0);
+    pane->shading = 2;
+
     // In a smooth pane a point of a cube is picked in Point Edit mode.
     editor->SetMode(MODE_POINT_EDIT, 1);
     AddMesh(MakeCube());
