@@ -137,6 +137,10 @@ void FrameWindow::SetEditMode(int mode, bool force)
     editMode = mode;
     graphicsWindow->SetEditMode(mode, force);
     Relayout();
+    // The toolbar's buttons belong to the editor now shown; without this they
+    // keep the title screen's (or the old editor's) states until some later
+    // event refreshes them.
+    if (mode != EDIT_TITLE) graphicsWindow->UpdateEditorToolbarButtons();
     Invalidate(nullptr);
 }
 

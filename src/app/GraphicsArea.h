@@ -47,6 +47,9 @@ public:
     virtual void UpdateEditorCaption() {}
     // Forgets what the pointer last hovered over and the highlight it drew.
     virtual void ClearEditorHover() {}
+    // Brings the global toolbar's button states up to date for the current
+    // editor (shading, modes, undo, layers).
+    virtual void UpdateEditorToolbarButtons() {}
     // True while it shows a render's preview, which takes the render's
     // upkeep messages itself.
     virtual bool EditorShowsPreview() const { return false; }

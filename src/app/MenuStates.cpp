@@ -12,7 +12,10 @@
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
+#include "foundation/OSLayer.h"
+#include "foundation/OSWindowObject.h"
 #include "platform/Menu.h"
+#include "platform/MessageQueue.h"
 #include "render/Renderer.h"
 
 #include "render/RenderDriver.h"
@@ -253,4 +256,27 @@ void CheckDebugMenus(int32_t first, int32_t last, int32_t checked)
     for (plat::Menu* menu : {theMenus.object.debug, theMenus.figure.debug, theMenus.sequence.debug,
                              theMenus.scene.debug})
         for (int32_t id = first; id <= last; id++) Check(menu, static_cast<uint32_t>(id), id == checked);
+}
+
+bool AcceleratorCommandEnabled(int32_t command)
+{
+    plat::Window* main = MainWindowHandle();
+    plat::Menu* bar = main ? plat::GetMenu(main) : nullptr;
+    if (!bar || command <= 0) return true;
+    plat::SendMessage(main, plat::WM_INITMENU, reinterpret_cast<plat::WPARAM>(bar), 0);
+    // The states may have removed or replaced the bar (a mode change).
+    bar = plat::IsWindow(main) ? plat::GetMenu(main) : nullptr;
+    if (!bar) return true;
+    const uint32_t state = plat::GetMenuState(bar, static_cast<uint32_t>(command), MF_BYCOMMAND);
+    if (state == 0xFFFFFFFFu) return true;
+    return (state & (plat::MF_GRAYED | plat::MF_DISABLED)) == 0;
+}
+
+bool SendAcceleratorCommand(int32_t command)
+{
+    if (!AcceleratorCommandEnabled(command)) return false;
+    if (!OS() || !OS()->utils) return false;
+    // Through the frame, so that a key and its menu item run the same code.
+    OS()->utils->SendCommandTo(theFrame, command, 0);
+    return true;
 }

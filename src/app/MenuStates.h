@@ -43,5 +43,14 @@ void UpdateDeleteViewpointItem();
 void CheckOptionsMenus(int32_t first, int32_t last, int32_t checked);
 void CheckDebugMenus(int32_t first, int32_t last, int32_t checked);
 
+// Accelerators: a key that stands for a menu item sends its command only
+// while the item could be chosen. The main window's bar gets its states
+// first (WM_INITMENU, as when it opens); a greyed or disabled item of that
+// id holds the command back. A command no item of the bar carries is sent.
+bool AcceleratorCommandEnabled(int32_t command);
+// Sends the command (parameter 0) to the main window when it is enabled;
+// true when it was sent.
+bool SendAcceleratorCommand(int32_t command);
+
 // The View-menu entry of a view layout; 0 for a layout without one.
 int32_t ViewLayoutMenuEntry(int32_t layout);

@@ -8,6 +8,7 @@
 #include "draw/Draw3D.h"
 #include "foundation/Math3D.h"
 #include "foundation/Strings.h"
+#include "foundation/Version.h"
 #include "model/Project.h"
 #include "projectfile/FormatNumber.h"
 
@@ -17,7 +18,7 @@
 
 StatusDebugCounters theStatusDebugCounters;
 
-const char* const kStatusVersionText = "1.01.1395";
+const char* const kStatusVersionText = kProgramBuild;
 
 namespace {
 

@@ -316,6 +316,12 @@ public:
     virtual bool LoadShaderProgram(int kind, int id, const char* text);
     virtual bool CheckProgram(int value, int count);
     virtual bool DeleteProgram(int value, int programId);
+    // What the settings choose: shader programs on (the preferred kind, when
+    // the drawer has any) or off, and the preferred kind (2 ARB programs,
+    // 3 GLSL; false when the drawer lacks it). Both take effect at the next
+    // BeginDraw.
+    bool EnableShaders(bool on) { return UseProgramKind(on); }
+    bool SelectShaderLanguage(int kind) { return SelectProgramKind(kind); }
     // The techniques are the program kinds in the drawer's order; the current
     // one is the kind in use.
     ShadingTechnique GetShadingTechnique();

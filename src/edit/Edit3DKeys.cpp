@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/MenuStates.h"
 #include "foundation/Messages.h"
 #include "app/StatusWindow.h"
 #include "anim/curves/Bezier.h"
@@ -99,7 +100,7 @@ bool Edit3D::KeyPress(ViewPane* pane, int32_t key, int32_t flags)
         const int32_t command = Edit3DKeyCommand(mode, key);
         if (command == kKeySwallowed) return true;
         if (command) {
-            if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, command, 0);
+            SendAcceleratorCommand(command);
             return true;
         }
     }

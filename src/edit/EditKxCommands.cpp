@@ -9,6 +9,8 @@
 #include "app/MenuStates.h"
 #include "app/ProjectFiles.h"
 #include "app/Settings.h"
+#include "app/ShaderSettings.h"
+#include "app/ShellState.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "dialogs/MaterialDialog.h"
@@ -84,7 +86,7 @@ struct DeveloperOptions {
     bool showTessellation = false, scaleMtlColors = false, tryCatchScripts = false, traceScripts = false;
     bool orientationPaths = false, useLocalViewer = false, autoTangentVariant = false, knotDrawing = false;
     bool lockedRendering = false, sceneDrawingA = false, sceneDrawingB = false, movieRendering = false;
-    bool morphNormals = false, dummy3dsKeyData = false, split3dsPoints = false, toolTips = false;
+    bool morphNormals = false, dummy3dsKeyData = false, split3dsPoints = false;
     bool blackGrid = false, offsets3ds = false, logImport = false, boundingBoxes = false;
     bool showDefaultPose = false, defaultLighting = false, loopPlayback = false;
     int32_t debugCounter[4] = {0, 0, 0, 0};  // D, C, B, A
@@ -151,7 +153,6 @@ bool* DeveloperFlag(int32_t command)
     case 2079: return &Diagnostics.useManualBackground;
     case 2080: return &theGuiOptions.transparentFaces;
     case 2081: return &d.split3dsPoints;
-    case 2082: return &d.toolTips;
     case 2083: return &theGuiOptions.showLabels;
     case 2084: return &d.blackGrid;
     case 2085: return &theGuiOptions.ShowGrid;
@@ -236,6 +237,11 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     }
     switch (command) {
     // ---- File, edit and document ----
+    case 2082:
+        // The toolbars' hints read this bit of the settings, so it is the
+        // option itself, kept with the settings at exit.
+        theSettings.guiSettings ^= GUI_TOOL_TIPS;
+        return true;
     case 151:
         FastSelect = theToolbarOptions.fastSelect = theSettings.fastSelect = !theToolbarOptions.fastSelect;
         theGlobalToolbar.Set(151, FastSelect ? 1 : 0);
@@ -411,6 +417,8 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
             DrawBackSides = workspace.backside;
             theDrawers.globalDrawFlag = workspace.transparency;
             theDrawers.showTextures = workspace.textures;
+            // The shader choices take effect at once, not at the next start.
+            ApplyShaderSettings(theShell.openGLDevice.get());
             SetPaneShading(pane, theDefaultPaneShading);
             redrawViews = updateTimeline = redrawTrack = true;
         }
@@ -853,4 +861,5 @@ void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
     check(11028, theDeveloperOptions.loopPlayback);
     for (int32_t id = 2002; id <= 2097; id++)
         if (const bool* flag = DeveloperFlag(id)) check(id, *flag);
+    check(2082, (theSettings.guiSettings & GUI_TOOL_TIPS) != 0);
 }

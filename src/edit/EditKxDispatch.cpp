@@ -2,7 +2,10 @@
 #include "app/AppState.h"
 #include "app/AutoSaveLock.h"
 #include "app/FrameWindow.h"
+#include "app/GraphicsArea.h"
 #include "app/MainProcedure.h"
+#include "app/MenuStates.h"
+#include "app/ViewPopupMenu.h"
 #include "edit/EditKx.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
@@ -56,8 +59,8 @@ bool EditKx::KeyPress(ViewPane*, int32_t key, int32_t)
 {
     const int32_t command = KeyCommand(key, ScenePlaybackRunning);
     if (!command) return false;
-    // Through the frame, so that a key and its menu item run the same code.
-    if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, command, 0);
+    // The key is taken even when its menu item is greyed and nothing is sent.
+    SendAcceleratorCommand(command);
     return true;
 }
 
@@ -76,7 +79,15 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
         }
         if (HandleViewCommand(event->code, event->extra, pane)) return 1;
         return HandleBaseCommand(event->code, event->extra, pane) ? 1 : PassOn(event);
-    case WE_BUTTON_DOWN: MouseDown(pane, x, y, event->buttons, true); return 1;
+    case WE_BUTTON_DOWN:
+        // A left press on a view's name label opens the view popup instead of
+        // reaching the editor's tools.
+        if (event->buttons == 1 && pane && pane->HitViewLabel(x, y)) {
+            ShowViewPopupMenu(CurrentEditMode(), x, y);
+            return 1;
+        }
+        MouseDown(pane, x, y, event->buttons, true);
+        return 1;
     case WE_BUTTON_UP: MouseDown(pane, x, y, event->buttons, false); return 1;
     case WE_DOUBLE_CLICK: DoubleClick(pane, x, y, event->buttons); return 1;
     case WE_MOUSE_MOVE: MouseMove(pane, x, y, event->buttons); return 1;

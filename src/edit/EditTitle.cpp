@@ -13,11 +13,12 @@
 #include "draw/Draw3D.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
+#include "foundation/Version.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
 #include "platform/MessageQueue.h"
 
-const char* const kTitleBuildText = "Build 1.0";
+const std::string kTitleBuildText = std::string("Build ") + kProgramBuild;
 const char* const kTitleNotice = "Copyright (c) Tarnwick. All rights reserved.";
 const char* const kTitleAddress = "Tarnwick, 14 Quarry Lane, Harrowfield";
 const char* const kTitleBuildDate = "Built " __DATE__;
@@ -165,12 +166,13 @@ void EditTitle::DrawWireView(Draw3D* d, ViewPane* pane)
 
     // The build text, on the picture 59 pixels above its lower edge.
     d->SelectFont(kTitleFont);
-    const int B = d->GetTextExtent(kTitleBuildText);
+    const char* build = kTitleBuildText.c_str();
+    const int B = d->GetTextExtent(build);
     const int bx = (left + right - B) >> 1, by = bottom + 59;
     d->SetColourBytes(255, 255, 255);
-    Text(d, bx + 2, by - 2, kTitleBuildText);
+    Text(d, bx + 2, by - 2, build);
     d->SetColourBytes(255, 0, 0);
-    Text(d, bx, by, kTitleBuildText);
+    Text(d, bx, by, build);
 
     // The bottom line: notice, address (centred unless the notice is in the
     // way) and the build date (right, unless the address is in the way).

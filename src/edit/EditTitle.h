@@ -46,7 +46,7 @@ public:
 };
 
 // The texts of the title screen's bottom line and its build text.
-extern const char* const kTitleBuildText;
+extern const std::string kTitleBuildText;
 extern const char* const kTitleNotice;
 extern const char* const kTitleAddress;
 extern const char* const kTitleBuildDate;

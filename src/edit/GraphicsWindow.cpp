@@ -129,6 +129,11 @@ void GraphicsWindow::UpdateEditorCaption()
     if (currentEditor) currentEditor->UpdateCaption();
 }
 
+void GraphicsWindow::UpdateEditorToolbarButtons()
+{
+    if (currentEditor) currentEditor->UpdateToolbarButtons();
+}
+
 void GraphicsWindow::ClearEditorHover()
 {
     if (!currentEditor) return;

@@ -50,6 +50,7 @@ public:
     void ClearDocuments() override;
     void UpdateEditorCaption() override;
     void ClearEditorHover() override;
+    void UpdateEditorToolbarButtons() override;
     bool EditorShowsPreview() const override;
     Clipboard* EditorClipboard() const override;
     Project* EditorProject() const override;

@@ -8,6 +8,7 @@
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
 #include "app/GuiColors.h"
+#include "app/MenuStates.h"
 #include "app/MouseDrag.h"
 #include "app/Printing.h"
 #include "app/StatusWindow.h"
@@ -281,8 +282,8 @@ void EditPreview::PickPixel(ViewPane* pane, int32_t x, int32_t y)
 bool EditPreview::KeyPress(ViewPane*, int32_t key, int32_t)
 {
     OSutils* utils = OS() ? OS()->utils.get() : nullptr;
-    auto send = [&](int32_t id) {
-        if (utils && theFrame) utils->SendCommandTo(theFrame, id, 0);
+    auto send = [](int32_t id) {
+        if (theFrame) SendAcceleratorCommand(id);
     };
     switch (key) {
     case -11: send(2058); return true;

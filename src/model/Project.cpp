@@ -46,17 +46,31 @@ std::unique_ptr<ProjectTexture> MakeChecksTexture()
     return std::make_unique<ProjectTexture>(std::make_unique<TextureObject>(kChecksTextureName, std::move(image)));
 }
 
-// The lowest Window-menu id no project holds, now taken; 0 when all are held.
+// The id after the one given last, whatever was freed since, so that ids
+// follow the order things were made; only when that one would leave the
+// block first..end (or is still held) the lowest free id of the block. 0 when
+// every id of the block is held.
+template <typename Held>
+int32_t NextIdInBlock(int32_t last, int32_t first, int32_t end, Held held)
+{
+    const int32_t next = std::max(last + 1, first);
+    if (next <= end && !held(next)) return next;
+    for (int32_t id = first; id <= end; id++)
+        if (!held(id)) return id;
+    return 0;
+}
+
+// The next Window-menu id, now taken; 0 when all are held.
 int32_t TakeWindowMenuId()
 {
     std::vector<bool>& taken = OpenProjects.windowMenuIdTaken;
     taken.resize(static_cast<size_t>(kLastWindowMenuId - kFirstWindowMenuId + 1), false);
-    for (size_t i = 0; i < taken.size(); i++) {
-        if (taken[i]) continue;
-        taken[i] = true;
-        return kFirstWindowMenuId + static_cast<int32_t>(i);
-    }
-    return 0;
+    const int32_t id = NextIdInBlock(OpenProjects.lastWindowMenuId, kFirstWindowMenuId, kLastWindowMenuId,
+                                     [&](int32_t i) { return taken[static_cast<size_t>(i - kFirstWindowMenuId)]; });
+    if (!id) return 0;
+    taken[static_cast<size_t>(id - kFirstWindowMenuId)] = true;
+    OpenProjects.lastWindowMenuId = id;
+    return id;
 }
 
 // A failed menu call is reported and does not stop what called it.
@@ -185,20 +199,17 @@ int32_t Project::NextMenuId(int screenKind)
     case SCREEN_SCENE: serial = &sceneMenuSerial, list = &scenes, base = kSceneMenuIdBase, last = kSceneMenuIdLast; break;
     default: return 0;
     }
-    // A deleted document's id is free again; the block ends where the next
-    // kind's commands start, so a full block gives no id at all.
+    // The block ends where the next kind's commands start, so a full block
+    // gives no id at all.
     std::vector<bool> used(static_cast<size_t>(last - base), false);
     for (NamedItem* item = list->first; item; item = item->next) {
         const int32_t id = static_cast<EditableScreen*>(item)->menuId;
         if (id > base && id <= last) used[static_cast<size_t>(id - base - 1)] = true;
     }
-    for (size_t i = 0; i < used.size(); i++) {
-        if (used[i]) continue;
-        const int32_t id = base + 1 + static_cast<int32_t>(i);
-        *serial = std::max(*serial, id - base);
-        return id;
-    }
-    return 0;
+    const int32_t id = NextIdInBlock(base + *serial, base + 1, last,
+                                     [&](int32_t i) { return used[static_cast<size_t>(i - base - 1)]; });
+    if (id) *serial = id - base;
+    return id;
 }
 
 void Project::NumberMenuIds()

@@ -113,9 +113,10 @@ public:
     // (null: none).
     void SetTexturePlacementComponent(Animatable* component);
     void SetEditedScreen(EditableScreen* screen);
-    // The lowest menu command id of the kind's block that no document of the
-    // kind holds; 0 for an unknown kind or when the block is used up (the
-    // document then has no menu entry).
+    // The kind's next menu command id: the one after the id given last, even
+    // when documents were removed since; once that would leave the kind's
+    // block, the lowest id no document of the kind holds. 0 for an unknown
+    // kind or when the block is used up (the document then has no menu entry).
     int32_t NextMenuId(int screenKind);
     // Gives every document that has no menu id yet (read from a file) the
     // next of its kind, in list order.
@@ -331,9 +332,11 @@ enum DocumentNotice : int {
 // Program-wide counters and the list of open projects.
 struct OpenProjectList {
     Project* first = nullptr;
-    // Which Window-menu ids projects hold, from kFirstWindowMenuId on; a
-    // closed project's id is given again.
+    // Which Window-menu ids projects hold, from kFirstWindowMenuId on, and
+    // the one given last: each new project takes the next, and a closed
+    // project's id is given again only once the ids reach the block's end.
     std::vector<bool> windowMenuIdTaken;
+    int32_t lastWindowMenuId = 0;
     int32_t projectCounter = 0;
     int32_t autosaveSerial = 0;
     bool firstProject = true;  // the program-wide objects are still to be made

@@ -19,6 +19,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "edit/GraphicsWindow.h"
 #include "foundation/Messages.h"
+#include "foundation/Version.h"
 #include "model/Project.h"
 #include "platform/GLContext.h"
 #include "platform/Input.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr const char* kProjectFilter = "Kestrix (*.vqm)|*.vqm";
 // The button-face colour dialogs are drawn on; the platform has no other.
 constexpr uint32_t kDialogBackground = 0x00C8D0D4;
-constexpr const char* kVersionText = "Kestrix, version 1.0";
+const std::string kVersionText = std::string("Kestrix, version ") + kProgramVersionText;
 constexpr const char* kBuildDate = "Built " __DATE__;
 constexpr const char* kNoticeLine = "Copyright (c) Tarnwick. All rights reserved.";
 
@@ -436,7 +437,7 @@ int32_t AboutDlgProc(BaseDialog* dialog, WinEvent* event)
 {
     if (!dialog || !event) return 0;
     if (event->kind == WE_INIT_DIALOG) {
-        dialog->SetControlText(1079, kVersionText);
+        dialog->SetControlText(1079, kVersionText.c_str());
         dialog->SetControlText(1080, kBuildDate);
         dialog->SetControlText(1081, kNoticeLine);
         return 1;

@@ -16,6 +16,7 @@
 #include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
+#include "app/ShaderSettings.h"
 #include "app/ShellServices.h"
 #include "app/SplashImageSet.h"
 #include "app/StatusWindow.h"
@@ -33,6 +34,7 @@
 #include "dialogs/PageSetupDialog.h"
 #include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
+#include "foundation/Version.h"
 #include "foundation/Trace.h"
 #include "mesh/MarkerMeshes.h"
 #include "mesh/MeshDrawArrays.h"
@@ -400,7 +402,7 @@ bool InitInstance(int showCommand)
     StartupTrace(" *** System information read ***\n");
     if (OScontainer* os = OS()) {
         const OSinfo& info = *os->info;
-        StartupTrace("        Kestrix = %s %s.\n", "1.0", __DATE__);
+        StartupTrace("        Kestrix = %s %s.\n", kProgramVersionText, __DATE__);
         StartupTrace("        OS = %s.\n", info.versionText.c_str());
         StartupTrace("        CPU = %s.\n", info.cpuText.c_str());
         StartupTrace("        numMonitors = %d.\n", info.monitorCount);
@@ -513,6 +515,8 @@ bool InitInstance(int showCommand)
     StartupTrace("call:  theOpenGL->Initialize().\n");
     StartupTrace("       theOpenGL->Initialize() successful.\n");
     gl->ReadExtensions();
+    // The shader choices of the settings: on or off, GLSL or ARB programs.
+    ApplyShaderSettings(gl);
 
     // 25. Fonts: the first on the OpenGL device alone.
     gl->CreateFont("SYSTEM-FIXED", FontHeight(100), 0, 400, 0);

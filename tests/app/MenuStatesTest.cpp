@@ -10,19 +10,26 @@
 #include "app/MaterialPane.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
+#include "app/ToolbarStates.h"
 #include "app/ViewPopupMenu.h"
 #include "edit/Edit3D.h"
 #include "edit/EditKx.h"
+#include "edit/GraphicsWindow.h"
+#include "edit/ViewPane.h"
+#include "app/WinEvent.h"
+#include "app/Settings.h"
 #include "model/Clipboard.h"
 #include "draw/Material.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Menu.h"
+#include "platform/MessageQueue.h"
 #include "platform/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,6 +247,134 @@ TEST_F(MenuStates, ViewPopupReadsOneViewInTheFourViewLayoutAndAllOtherwise)
         }
     }
     EXPECT_FALSE(thePopupMenuActive);
+}
+
+// A key whose menu item is greyed or disabled sends nothing, as choosing the
+// item cannot; the bar's states are brought up to date first, so a key pressed
+// before the menu was ever opened is judged by the present state. Commands no
+// menu item carries always go.
+TEST_F(MenuStates, AcceleratorsOfGreyedItemsSendNothing)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        const char* path;   // the project's path ("" never saved)
+        uint32_t disable;   // an item disabled (not greyed) by hand, 0 none
+        int32_t command;
+        bool sent;
+    } cases[] = {
+        {"save, never saved", EDIT_OBJECT, "", 0, 104, false},
+        {"save, saved before", EDIT_OBJECT, "/tmp/kx-saved.vqm", 0, 104, true},
+        {"save on the title screen", EDIT_TITLE, "/tmp/kx-saved.vqm", 0, 104, false},
+        {"undo with nothing to undo", EDIT_OBJECT, "", 0, 206, false},
+        {"print preview on the title screen", EDIT_TITLE, "", 0, 109, false},
+        {"materials", EDIT_OBJECT, "", 0, 701, true},
+        {"materials, disabled", EDIT_OBJECT, "", 701, 701, false},
+        {"frame view, no menu item", EDIT_OBJECT, "", 0, 10051, true},
+    };
+    for (const Case& c : cases) {
+        ChangeEditMode(c.mode, true);
+        CurrentProject->path = c.path;
+        if (c.disable) {
+            // An item no menu update touches stays disabled.
+            plat::EnableMenuItem(theMenus.installedBar, c.disable, plat::MF_BYCOMMAND | plat::MF_DISABLED);
+        }
+        EXPECT_EQ(AcceleratorCommandEnabled(c.command), c.sent) << c.name;
+        if (c.disable) plat::EnableMenuItem(theMenus.installedBar, c.disable, plat::MF_BYCOMMAND | plat::MF_ENABLED);
+    }
+    CurrentProject->path.clear();
+}
+
+// Ctrl+S on a project never saved: the key goes nowhere (no "Cannot write
+// project file."); once the project has a path the same key saves it.
+TEST_F(MenuStates, CtrlSOnANeverSavedProjectShowsNothingAndSavesOnceItHasAPath)
+{
+    EditKx* editor = Open(EDIT_OBJECT);
+    ASSERT_NE(editor, nullptr);
+    ViewPane* pane = theGraphicsWindow->currentPane;
+    constexpr int32_t kCtrlS = 19;
+    EXPECT_TRUE(editor->KeyPress(pane, kCtrlS, 0));
+    DrainQueue();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().text;
+
+    const std::string path = MakeTempFolder() + "/saved.vqm";
+    CurrentProject->path = path;
+    EXPECT_TRUE(editor->KeyPress(pane, kCtrlS, 0));
+    DrainQueue();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    CurrentProject->path.clear();
+}
+
+// Options > Tool Tips is the settings' tool-tip bit, which the toolbars'
+// hints read: the command flips it, and the check mark shows it.
+TEST_F(MenuStates, ToolTipsItemFlipsAndShowsTheSettingsBit)
+{
+    EditKx* editor = Open(EDIT_OBJECT);
+    ASSERT_NE(editor, nullptr);
+    theSettings.guiSettings |= GUI_TOOL_TIPS;
+    for (bool on : {false, true, false}) {
+        plat::SendMessage(main, plat::WM_COMMAND, CMD_OPTIONS_TOOL_TIPS, 0);
+        EXPECT_EQ((theSettings.guiSettings & GUI_TOOL_TIPS) != 0, on);
+        editor->UpdateMenus();
+        EXPECT_EQ(Checked(theMenus.object.options, CMD_OPTIONS_TOOL_TIPS), on);
+    }
+}
+
+// A left press on a view's name label opens the view popup of every editor
+// that has one, and reaches no tool; other presses there and presses beside
+// it do not open it.
+TEST_F(MenuStates, PressOnAViewsNameLabelOpensTheViewPopup)
+{
+    struct Press {
+        int dx, dy, button;
+        bool opens;
+    } presses[] = {{20, 15, 1, true}, {55, 15, 1, true}, {20, 15, 3, false}, {20, 5, 1, false}, {70, 15, 1, false}};
+    for (int mode : {EDIT_OBJECT, EDIT_BROWSER, EDIT_FIGURE, EDIT_SEQUENCE, EDIT_SCENE}) {
+        EditKx* editor = Open(mode);
+        ASSERT_NE(editor, nullptr);
+        ViewPane* pane = theGraphicsWindow->currentPane;
+        ASSERT_NE(pane, nullptr);
+        pane->labelWidth = 40;
+        for (const Press& p : presses) {
+            const size_t before = plat::Headless().shownPopups.size();
+            WinEvent event;
+            event.kind = WE_BUTTON_DOWN;
+            event.code = pane->left + p.dx;
+            event.extra = pane->top - p.dy;
+            event.buttons = p.button;
+            editor->HandleCommand(&event, pane);
+            event.kind = WE_BUTTON_UP;
+            editor->HandleCommand(&event, pane);
+            EXPECT_EQ(plat::Headless().shownPopups.size(), before + (p.opens ? 1 : 0))
+                << mode << " at " << p.dx << "," << p.dy << " button " << p.button;
+        }
+    }
+    EXPECT_FALSE(thePopupMenuActive);
+}
+
+// When the title screen gives way, the global toolbar shows the new editor's
+// states at once (its mode button down, the pane's shading down), not only
+// after the next event; the title screen itself sets none.
+TEST_F(MenuStates, ModeChangeBringsTheToolbarButtonsUpToDate)
+{
+    theFrame->SetEditMode(EDIT_TITLE, true);
+    theGlobalToolbar.buttons.clear();
+    theFrame->SetEditMode(EDIT_TITLE, true);
+    EXPECT_TRUE(theGlobalToolbar.buttons.empty());
+    struct Case {
+        int mode;
+        uint32_t modeButton;
+    } cases[] = {{EDIT_OBJECT, 301}, {EDIT_SCENE, 305}, {EDIT_FIGURE, 303}};
+    for (const Case& c : cases) {
+        theGlobalToolbar.buttons.clear();
+        theFrame->SetEditMode(c.mode, false);
+        EXPECT_EQ(theGlobalToolbar.GetState(c.modeButton), 1) << c.mode;
+        const int32_t shading = theGraphicsWindow->currentPane->shading;
+        ASSERT_GE(shading, 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(401 + shading), 1) << c.mode;
+        theFrame->SetEditMode(EDIT_TITLE, false);
+    }
 }
 
 } // namespace

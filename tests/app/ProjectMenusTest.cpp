@@ -28,6 +28,8 @@ protected:
         plat::ResetMenus();
         BuildMenuBars();
         InstallProjectMenuHooks();
+        // Window-menu ids count from the first for each test.
+        OpenProjects.lastWindowMenuId = 0;
     }
     void TearDown() override
     {
@@ -129,7 +131,7 @@ TEST_F(ProjectMenus, DocumentsReadFromAFileAreListedByTheirIds)
     EXPECT_EQ(fixture->menuPosition, 0);
 }
 
-TEST_F(ProjectMenus, WindowMenuGivesFreedIdsAgainAndRefusesAProjectPastItsBlock)
+TEST_F(ProjectMenus, WindowMenuGivesFreedIdsAgainOnlyPastItsBlockAndRefusesAProjectThere)
 {
     std::vector<Project*> projects;
     for (int i = 0; i < 98; i++) {
@@ -150,7 +152,8 @@ TEST_F(ProjectMenus, WindowMenuGivesFreedIdsAgainAndRefusesAProjectPastItsBlock)
     EXPECT_NE(Boxes().back().text.find("Too many projects"), std::string::npos);
     EXPECT_EQ(Texts(theMenus.window, 3).size(), 98u);
 
-    // A closed project's id is given to the next one, listed last.
+    // Past the block's end a closed project's id is given to the next one,
+    // listed last.
     CloseProject(projects[47]);
     Project* again = NewProject("again");
     ASSERT_NE(again, nullptr);

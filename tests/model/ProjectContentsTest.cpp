@@ -139,13 +139,14 @@ TEST_F(ProjectContentsTest, NewItemsTakeTheFirstFreeNameAndTheNextMenuId)
     EXPECT_EQ(Names(p->objects), (Strings{"object01", "object03", "object02"}));
     EXPECT_EQ(p->objectMenuSerial, 3);
 
-    // A removed object's id is given to the next one.
+    // A removed object's id is not given to the next one: ids follow the
+    // order the objects were made.
     ASSERT_TRUE(p->RemoveObject(one));
     delete one;
     EXPECT_EQ(p->FindObjectByMenuId(3008), nullptr);
-    EXPECT_EQ(p->NewObject()->menuId, 3008);
-    EXPECT_EQ(p->FindObjectByMenuId(3009)->name, "object03");
     EXPECT_EQ(p->NewObject()->menuId, 3011);
+    EXPECT_EQ(p->FindObjectByMenuId(3009)->name, "object03");
+    EXPECT_EQ(p->NewObject()->menuId, 3012);
 
     // The kinds count their own ids; a project that is not shown leaves the
     // menus alone.
@@ -180,10 +181,14 @@ TEST_F(ProjectContentsTest, ItemIdsStopAtTheEndOfTheirKindsBlock)
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(extra->menuId, 0);
     EXPECT_TRUE(TakeCalls().empty());
-    // A freed id is taken again.
-    ASSERT_TRUE(p->RemoveObject(objects[500]));
-    delete objects[500];
+    // Past the block's end the lowest freed ids are taken again, in order.
+    for (int i : {700, 500}) {
+        ASSERT_TRUE(p->RemoveObject(objects[i]));
+        delete objects[i];
+    }
     EXPECT_EQ(p->NewObject()->menuId, kObjectMenuIdBase + 501);
+    EXPECT_EQ(p->NewObject()->menuId, kObjectMenuIdBase + 701);
+    EXPECT_EQ(p->NewObject()->menuId, 0);
 }
 
 TEST_F(ProjectContentsTest, ClashingNamesBecomeTheirStemWithTheFirstFreeNumber)

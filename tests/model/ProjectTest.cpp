@@ -48,15 +48,15 @@ TEST_F(ProjectTest, EachProjectKeepsItsOwnWindowMenuIdNumberAndAutosaveName)
     Project* a = NewProject("a");
     Project* b = NewProject("b");
     CloseProject(a);
-    // A closed project's id is free for the next one.
+    // The next project takes the next id, whatever was closed in between.
     Project* c = NewProject("c");
     EXPECT_EQ(b->windowMenuId, 1004);
-    EXPECT_EQ(c->windowMenuId, 1003);
+    EXPECT_EQ(c->windowMenuId, 1005);
     EXPECT_EQ(b->number, 1);
     EXPECT_EQ(c->number, 2);
     EXPECT_EQ(b->autosaveName, "_autosave00070001.vqm");
     EXPECT_EQ(c->autosaveName, "_autosave00070002.vqm");
-    EXPECT_EQ(TakeCalls(), (Strings{"add a 1003", "add b 1004", "remove 1003", "add c 1003"}));
+    EXPECT_EQ(TakeCalls(), (Strings{"add a 1003", "add b 1004", "remove 1003", "add c 1005"}));
 
     // The name follows the path, whichever separators it uses.
     struct Case {
@@ -73,7 +73,7 @@ TEST_F(ProjectTest, EachProjectKeepsItsOwnWindowMenuIdNumberAndAutosaveName)
         EXPECT_EQ(c->path, k.path);
         EXPECT_EQ(c->name, k.name);
         EXPECT_FALSE(c->fresh);
-        EXPECT_EQ(TakeCalls(), (Strings{"rename " + std::string(k.name) + " 1003"}));
+        EXPECT_EQ(TakeCalls(), (Strings{"rename " + std::string(k.name) + " 1005"}));
     }
 }
 
@@ -100,9 +100,9 @@ TEST_F(ProjectTest, NewProjectFieldsAndTheirSetters)
     p->SetDefaultFontName("Verdana");
     EXPECT_EQ(p->typeface, "Verdana");
 
-    // Each kind's first free menu id: nothing holds one yet.
+    // Each kind's ids in the order they are given, from the first.
     EXPECT_EQ(p->NextMenuId(SCREEN_OBJECT), 3008);
-    EXPECT_EQ(p->NextMenuId(SCREEN_OBJECT), 3008);
+    EXPECT_EQ(p->NextMenuId(SCREEN_OBJECT), 3009);
     EXPECT_EQ(p->NextMenuId(SCREEN_FIGURE), 4008);
     EXPECT_EQ(p->NextMenuId(SCREEN_SEQUENCE), 5008);
     EXPECT_EQ(p->NextMenuId(SCREEN_SCENE), 6009);

@@ -3,6 +3,7 @@
 // a user's would. Without a display these tests are skipped, unless
 // KX_REQUIRE_DISPLAY=1 says one was promised.
 #include "platform/fltk/FltkBackend.h"
+#include "platform/fltk/FltkInternal.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Drawing2D.h"
 #include "platform/GLContext.h"
@@ -613,6 +614,25 @@ TEST_F(Fltk, DialogTextsAreNoWiderOnTheToolkitThanTheLayoutMeasures)
             checked++;
         }
     EXPECT_GT(checked, 0);
+}
+
+// The choosers show a type's patterns after its name themselves: the names
+// go to them without the brackets they carry in our lists, whatever the
+// patterns are.
+TEST(FltkFilter, TypeNamesReachTheChooserWithoutTheirPatterns)
+{
+    const struct {
+        const char* ours;
+        const char* toolkit;
+    } cases[] = {
+        {"Kestrix (*.vqm)|*.vqm", "Kestrix\t*.vqm\n"},
+        {"Png (*.png)|*.png;*.PNG|Any (*.*)|*.*", "Png\t{*.png,*.PNG}\nAny\t*\n"},
+        {"Images|*.bmp;*.jpg", "Images\t{*.bmp,*.jpg}\n"},
+        {"(*.txt)|*.txt", "(*.txt)\t*.txt\n"},
+        {"Tab\tName (*.a)|*.a", "Tab Name\t*.a\n"},
+        {"", "Any\t*\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::fltk::ToolkitFilter(c.ours), c.toolkit) << c.ours;
 }
 
 } // namespace

@@ -168,10 +168,9 @@ int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_
     return box.answer ? box.answer : box.closeAnswer;
 }
 
-namespace {
-
 // "Png (*.png)|*.png;*.PNG|Any (*.*)|*.*" becomes the toolkit's
-// "Png (*.png)\t{*.png,*.PNG}\nAny (*.*)\t*\n".
+// "Png\t{*.png,*.PNG}\nAny\t*\n". The choosers show each name followed by
+// its patterns in brackets, so the brackets our names carry are dropped.
 std::string ToolkitFilter(const char* filter)
 {
     std::string in = filter && *filter ? filter : "Any (*.*)|*.*";
@@ -198,6 +197,8 @@ std::string ToolkitFilter(const char* filter)
         }
         std::string name = parts[i];
         std::replace(name.begin(), name.end(), '\t', ' ');
+        const size_t open = name.rfind(" (");
+        if (open != std::string::npos && open > 0 && name.back() == ')') name.erase(open);
         out += name + "\t";
         if (patterns.size() == 1) {
             out += patterns[0];
@@ -210,8 +211,6 @@ std::string ToolkitFilter(const char* filter)
     }
     return out;
 }
-
-} // namespace
 
 std::string PickFile(PickMode mode, const char* title, const char* filter, const char* initialFolder,
                      int32_t* filterIndex)

@@ -24,6 +24,8 @@ public:
 int ShowMessageBox(Window* owner, const char* text, const char* caption, uint32_t style);
 std::string PickFile(PickMode mode, const char* title, const char* filter, const char* initialFolder,
                      int32_t* filterIndex);
+// A filter of ours ("Name (*.a)|*.a;*.b|...") in the toolkit choosers' form.
+std::string ToolkitFilter(const char* filter);
 bool ChooseFont(Window* owner, FontChoice* choice);
 // Page set-up and printing through the toolkit's printer (FltkPrint.cpp).
 PrintService& Printing();
