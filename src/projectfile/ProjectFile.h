@@ -16,6 +16,8 @@ class AttributeTree;
 class EditableScreen;
 class Material;
 class MaterialProperties;
+class NameTree;
+class NamedItem;
 class Project;
 class ProjectTexture;
 class SoundObject;
@@ -101,6 +103,13 @@ bool WriteObjectFile(EditableScreen* object, const char* path);
 bool WriteFigureFile(EditableScreen* figure, const char* path, bool withDependencies);
 bool WriteSequenceFile(EditableScreen* sequence, const char* path, bool withDependencies);
 bool WriteSceneFile(EditableScreen* scene, const char* path, bool withDependencies);
+
+// Adds an item read from the file to a project list, in the order read. A
+// name an earlier item of the list holds is changed as a second object of a
+// name is (the name without its trailing digits, emptyStem for none left,
+// then the first free "%02d" from 0), and the read tells the user once how
+// many were renamed. False only when no name could be found.
+bool AddReadItem(NameTree& list, NamedItem* item, const char* emptyStem);
 
 bool ReadHeader();
 bool ReadDescription(Project* project);

@@ -274,12 +274,13 @@ TEST_F(MainWindow, ADamagedFileShowsTheReadersMessageAndKeepsTheCurrentProject)
 TEST_F(MainWindow, CloseOnTheOnlyProjectLeavesAnUntitledOneOnTheTitleScreen)
 {
     CloseProject(CurrentProject);
-    Project* only = ChangedProject("only");
+    ChangedProject("only");
     ASSERT_EQ(CheckedModes(), std::vector<int>{301});
     Answer(plat::IDNO);
     Command(CMD_FILE_CLOSE);
     ASSERT_NE(CurrentProject, nullptr);
-    EXPECT_NE(CurrentProject, only);
+    // The untitled project may take the closed one's memory: compare names.
+    EXPECT_NE(CurrentProject->name, "only");
     EXPECT_TRUE(CurrentProject->fresh);
     EXPECT_EQ(OpenProjects.first, CurrentProject);
     EXPECT_EQ(CurrentProject->next, nullptr);
