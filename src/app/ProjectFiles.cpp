@@ -196,6 +196,17 @@ void TellOutOfMemory(const Project* project)
     }
 }
 
+// What follows a written file: the recent files and the caption. The save
+// stands even when there is no memory left for them.
+void AfterSaving(Project* project)
+{
+    try {
+        AddRecentFile(project->path.c_str());
+        if (project == CurrentProject) UpdateCurrentCaption();
+    } catch (const std::exception&) {
+    }
+}
+
 bool SaveToOwnPath(Project* project)
 {
     try {
@@ -209,13 +220,12 @@ bool SaveToOwnPath(Project* project)
             CannotWrite();
             return false;
         }
-        AddRecentFile(project->path.c_str());
-        if (project == CurrentProject) UpdateCurrentCaption();
-        return true;
     } catch (const std::exception&) {
         TellOutOfMemory(project);
         return false;
     }
+    AfterSaving(project);
+    return true;
 }
 
 bool SaveToChosenPath(Project* project, const char* title)
@@ -229,14 +239,20 @@ bool SaveToChosenPath(Project* project, const char* title)
             CannotWrite();
             return false;
         }
-        project->SetPath(path.c_str());
-        AddRecentFile(path.c_str());
-        if (project == CurrentProject) UpdateCurrentCaption();
-        return true;
+        try {
+            project->SetPath(path.c_str());
+        } catch (const std::exception&) {
+            // The file is written; the project keeps its changes until it
+            // knows where.
+            project->SetModified(true);
+            throw;
+        }
     } catch (const std::exception&) {
         TellOutOfMemory(project);
         return false;
     }
+    AfterSaving(project);
+    return true;
 }
 
 } // namespace
