@@ -92,6 +92,12 @@ std::string ChunkTrail::Path() const
     return path;
 }
 
+const std::string& ChunkTrail::Outermost() const
+{
+    static const std::string none;
+    return frames_.size() < 2 ? none : frames_[1].keyword;
+}
+
 const std::string& ChunkTrail::LastClosed() const
 {
     static const std::string none;
@@ -145,7 +151,7 @@ void ReadTrailClear()
     finishedKept.clear();
 }
 
-bool ReadTrailInsideChunk() { return readTrail.Depth() > 1; }
+bool ReadTrailInsideChunk() { return readTrail.Depth() > 1 && readTrail.Outermost() != "header"; }
 
 void ReadTrailKeep(std::string text)
 {

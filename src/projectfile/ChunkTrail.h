@@ -30,6 +30,8 @@ public:
     // A string value at the innermost chunk.
     void Text(std::string_view text);
     size_t Depth() const { return frames_.size(); }
+    // The keyword of the outermost open chunk; empty when none is open.
+    const std::string& Outermost() const;
     // The places of every open chunk, outermost first.
     std::string Path() const;
     // The place of the last chunk closed inside the innermost open one; empty
@@ -58,7 +60,8 @@ void ReadTrailOpen(const char* identifier);
 void ReadTrailClose();
 void ReadTrailText(const std::string& text);
 void ReadTrailClear();
-// Whether an unknown chunk starting at the current token is a sub-chunk.
+// Whether an unknown chunk starting at the current token is a sub-chunk to
+// keep (the header is written anew by every save, and keeps nothing).
 bool ReadTrailInsideChunk();
 // An unknown sub-chunk, from its keyword to its closing brace, read just now
 // in the innermost open chunk.

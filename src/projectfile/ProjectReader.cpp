@@ -290,12 +290,13 @@ bool SkipChunk()
     const bool skipped = SkipKeywordAndBody();
     keepingSubChunk = false;
     if (!skipped) return false;
-    // The token after the kept chunk was read while the trail looked away.
-    FollowTrail(Scanner(), Kind());
     std::string text;
     // Not kept, it would be missing from the next save without a word.
     if (!ReadInputBytes(start, Scanner()->previousTokenEnd, &text)) return ReadError(READ_ERROR_VALUE_MISSING);
     ReadTrailKeep(std::move(text));
+    // The token after the kept chunk was read while the trail looked away
+    // (it may close the chunk that holds it).
+    FollowTrail(Scanner(), Kind());
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -451,3 +452,59 @@ TEST_F(ProjectFileTest, AutosaveWritesThroughTheProjectWriter)
 }
 
 }  // namespace
+
+// Items whose name an earlier item of their kind holds are all kept, renamed
+// as a second object of a name is, and the user is told once how many; the
+// next save keeps them all. A file of thousands of one name reads quickly.
+TEST_F(ProjectFileTest, RepeatedNamesAreRenamedNotDropped)
+{
+    TextureWarningsEnabled = false;
+    const std::string data = std::string(KX_TEST_DATA_DIR) + "/duplicate-names.vqm";
+    size_t boxes = Boxes().size();
+    Project* p = ReadProjectFile(data.c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().text, "7 items of this file had a name already in use and were renamed.");
+
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (NamedItem* item = p->objects.first; item; item = item->next)
+        objects.emplace_back(item->name, static_cast<EditableScreen*>(item)->GetFolder());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"hull", "first"},   {"hull00", "second"}, {"hull01", "third"},    {"mast2", "fourth"},
+        {"mast00", "fifth"}, {"", "sixth"},        {"object00", "seventh"},
+    };
+    EXPECT_EQ(objects, expected);
+    std::vector<std::string> views, textures, sounds;
+    for (NamedItem* item = p->userViewpoints.first; item; item = item->next) views.push_back(item->name);
+    for (NamedItem* item = p->textures.first; item; item = item->next) textures.push_back(item->name);
+    for (NamedItem* item = p->sounds.first; item; item = item->next) sounds.push_back(item->name);
+    EXPECT_EQ(views, (std::vector<std::string>{"front", "front00"}));
+    EXPECT_EQ(textures, (std::vector<std::string>{kChecksTextureName, "sky", "sky00"}));
+    EXPECT_EQ(sounds, (std::vector<std::string>{"drum", "drum00"}));
+    EXPECT_EQ(p->textureCount, 3);
+    EXPECT_EQ(p->soundCount, 2);
+
+    // Saved and read again: every item is there, and nothing is renamed.
+    ASSERT_TRUE(WriteProjectFile(p, Path("renamed.vqm").c_str(), false));
+    CloseProject(p);
+    boxes = Boxes().size();
+    Project* again = ReadProjectFile(Path("renamed.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(again->objects.Count(), 7);
+    EXPECT_EQ(again->userViewpoints.Count(), 2);
+    CloseProject(again);
+
+    std::string many = "header { version { \"1.01.1395\" } }\r\n";
+    for (int i = 0; i < 5000; i++) many += "object { \"o\" }\r\n";
+    WriteWhole(Path("many.vqm"), many);
+    const auto start = std::chrono::steady_clock::now();
+    Project* crowded = ReadProjectFile(Path("many.vqm").c_str(), nullptr, READ_EVERYTHING);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(crowded, nullptr);
+    EXPECT_EQ(crowded->objects.Count(), 5000);
+    EXPECT_NE(crowded->objects.Find("o4998"), nullptr);
+    EXPECT_EQ(Boxes().back().text, "4999 items of this file had a name already in use and were renamed.");
+    EXPECT_LT(seconds, 10.0);
+    CloseProject(crowded);
+}
