@@ -10,6 +10,7 @@
 #include "draw/Material.h"
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
+#include "platform/FileAccess.h"
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectReader.h"
 
@@ -507,4 +508,39 @@ TEST_F(ProjectFileTest, RepeatedNamesAreRenamedNotDropped)
     EXPECT_EQ(Boxes().back().text, "4999 items of this file had a name already in use and were renamed.");
     EXPECT_LT(seconds, 10.0);
     CloseProject(crowded);
+}
+
+// What an interrupted save left goes when the project is opened again, not
+// only at its next save: temporaries of ours for that file, from a process
+// that has gone. A save that fails removes its own at once.
+TEST_F(ProjectFileTest, OpeningRemovesTemporariesOfInterruptedSaves)
+{
+    Project* p = MakeFullProject();
+    ASSERT_TRUE(WriteProjectFile(p, Path("keep.vqm").c_str(), false));
+    const std::string prefix = plat::kReplacementPrefix;
+    const std::string stale[] = {prefix + "keep.vqm.99999999-1", "keep.vqm.kx99999999-2"};
+    const std::string kept[] = {prefix + "other.vqm.99999999-1", prefix + "keep.vqm.1-3"};
+    for (const std::string& name : stale) WriteWhole(Path(name), "left");
+    for (const std::string& name : kept) WriteWhole(Path(name), "left");
+    for (const std::string& name : FolderEntries()) {
+        struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+        if (name != "keep.vqm") ASSERT_EQ(utimes(Path(name).c_str(), times), 0);
+    }
+    Project* read = ReadProjectFile(Path("keep.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+
+    // A failed save (here one past the file-size limit) leaves
+    // nothing of its own.
+    for (const std::string& name : kept) std::filesystem::remove(Path(name));
+    const std::vector<std::string> before = FolderEntries();
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_FALSE(WriteProjectFile(read, Path("keep.vqm").c_str(), false));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(FolderEntries(), before);
 }
