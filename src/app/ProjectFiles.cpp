@@ -180,7 +180,8 @@ bool MayReplaceOwnFile(Project* project)
         if (!AskYesNo(question.c_str(), "Do you want to replace it anyway?")) return false;
     }
     if (project->diskStamp.exists && !now.SameContents(project->diskStamp)) {
-        const std::string question = "\"" + project->path + "\" has been changed on the disk since it was read or saved.";
+        const std::string question =
+            "\"" + project->path + "\" has been changed on the disk since it was read or saved.";
         if (!AskYesNo(question.c_str(), "Do you want to replace it with this project?")) return false;
     }
     return true;

@@ -111,7 +111,8 @@ struct NewFileMode {
 NewFileMode ReplacementMode(const std::string& destination)
 {
     struct stat st;
-    if (stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return {static_cast<mode_t>(st.st_mode & 0777), true};
+    if (stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return {static_cast<mode_t>(st.st_mode & 0777), true};
     if (stat(FolderOf(destination).c_str(), &st) == 0 && (st.st_mode & 077) == 0) return {0600, false};
     return {};
 }
