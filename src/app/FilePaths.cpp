@@ -45,17 +45,26 @@ std::string PickFile(const char* filter, const char* defaultExtension, int mode,
     }
     if (mode != PICK_OPEN && mode != PICK_SAVE) return std::string();
     int32_t index = filterIndex ? *filterIndex : 0;
-    std::string path = plat::PickFile(mode == PICK_OPEN ? plat::PickMode::Open : plat::PickMode::Save, nullptr,
-                                      title ? title : "Pick a File:", filter ? filter : "Any (*.*)|*.*",
-                                      initialFolder, &index);
-    if (path.empty()) return path;
-    if (mode == PICK_SAVE && defaultExtension && *defaultExtension) {
-        std::string extension;
-        SplitPath(path.c_str(), nullptr, nullptr, &extension);
-        if (extension.empty() && path.back() != '.') path += std::string(".") + defaultExtension;
+    for (;;) {
+        std::string path = plat::PickFile(mode == PICK_OPEN ? plat::PickMode::Open : plat::PickMode::Save, nullptr,
+                                          title ? title : "Pick a File:", filter ? filter : "Any (*.*)|*.*",
+                                          initialFolder, &index);
+        if (path.empty()) return path;
+        if (mode == PICK_SAVE && defaultExtension && *defaultExtension) {
+            std::string extension;
+            SplitPath(path.c_str(), nullptr, nullptr, &extension);
+            if (extension.empty() && path.back() != '.') path += std::string(".") + defaultExtension;
+        }
+        // The question is asked here, about the name that will really be
+        // written (a typed name gets its extension only above), whatever the
+        // picker asked; No shows the picker again.
+        if (mode == PICK_SAVE && plat::GetFileKind(path.c_str()) != plat::FILE_MISSING) {
+            const std::string question = "\"" + path + "\" already exists.";
+            if (!AskYesNo(question.c_str(), "Do you want to replace it?")) continue;
+        }
+        if (filterIndex) *filterIndex = index;
+        return path;
     }
-    if (filterIndex) *filterIndex = index;
-    return path;
 }
 
 // ---- Program-wide folders ----

@@ -13,7 +13,8 @@ enum PickFileMode { PICK_OPEN = 0, PICK_SAVE = 1, PICK_FOLDER = 2 };
 
 // Asks the user for a file or a folder; the chosen path, or empty when the user
 // cancels or the picker fails (nothing is reported). mode: PICK_OPEN (the file
-// must exist), PICK_SAVE (asks before overwriting), PICK_FOLDER (always titled
+// must exist), PICK_SAVE (asks before replacing a file of the name, the
+// default extension added; No shows the picker again), PICK_FOLDER (always titled
 // "Pick a Directory:", owned by the frame, starting in the home folder); any
 // other mode gives empty at once. filter: "name|patterns|name|patterns" with
 // patterns joined by ';' (null: "Any (*.*)|*.*"). A saved name typed without an

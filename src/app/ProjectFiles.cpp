@@ -12,6 +12,7 @@
 #include "app/ShellState.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "platform/FileAccess.h"
 #include "formats/ImportExport.h"
 #include "projectfile/ProjectFile.h"
 
@@ -151,9 +152,10 @@ bool OpenProjectFile(const char* path)
 
 namespace {
 
-void StoreGridIntoCurrentProject()
+void StoreGridIntoProject(Project* project)
 {
-    if (CurrentProject) CurrentProject->StoreGridSettings();
+    // The program's grid belongs to the project shown; the others keep theirs.
+    if (project == CurrentProject) project->StoreGridSettings();
 }
 
 void UpdateCurrentCaption()
@@ -166,38 +168,124 @@ void CannotWrite()
     ShowMessage("Cannot write project file.");
 }
 
+// Before a save replaces the project's own file: a file without write
+// permission, or one that someone else (another copy of the program) wrote
+// since this project read or saved it, is replaced only when the user says so.
+bool MayReplaceOwnFile(Project* project)
+{
+    const plat::FileStamp now = plat::StampOfFile(project->path.c_str());
+    if (!now.exists) return true;
+    if (now.readOnly) {
+        const std::string question = "\"" + project->path + "\" is read-only.";
+        if (!AskYesNo(question.c_str(), "Do you want to replace it anyway?")) return false;
+    }
+    if (project->diskStamp.exists && !now.SameContents(project->diskStamp)) {
+        const std::string question =
+            "\"" + project->path + "\" has been changed on the disk since it was read or saved.";
+        if (!AskYesNo(question.c_str(), "Do you want to replace it with this project?")) return false;
+    }
+    return true;
+}
+
+// Running out of memory anywhere in a save (the writer tells the user of its
+// own part) leaves the project open and, unless its file was written, modified.
+void TellOutOfMemory(const Project* project)
+{
+    try {
+        ShowMessage2("Not enough memory to save file:", project->path.c_str());
+    } catch (const std::exception&) {
+    }
+}
+
+// What follows a written file: the recent files and the caption. The save
+// stands even when there is no memory left for them.
+void AfterSaving(Project* project)
+{
+    try {
+        AddRecentFile(project->path.c_str());
+        if (project == CurrentProject) UpdateCurrentCaption();
+    } catch (const std::exception&) {
+    }
+}
+
+bool SaveToOwnPath(Project* project)
+{
+    try {
+        StoreGridIntoProject(project);
+        if (project->path.empty()) {
+            CannotWrite();
+            return false;
+        }
+        if (!MayReplaceOwnFile(project)) return false;
+        if (!WriteProjectFile(project, nullptr, false)) {
+            CannotWrite();
+            return false;
+        }
+    } catch (const std::exception&) {
+        TellOutOfMemory(project);
+        return false;
+    }
+    AfterSaving(project);
+    return true;
+}
+
+bool SaveToChosenPath(Project* project, const char* title)
+{
+    try {
+        StoreGridIntoProject(project);
+        const std::string path =
+            PickFile(kProjectFilter, "vqm", PICK_SAVE, nullptr, GetWorkingDirectory().c_str(), title);
+        if (path.empty()) return false;
+        if (!WriteProjectFile(project, path.c_str(), false)) {
+            CannotWrite();
+            return false;
+        }
+        try {
+            project->SetPath(path.c_str());
+        } catch (const std::exception&) {
+            // The file is written; the project keeps its changes until it
+            // knows where.
+            project->SetModified(true);
+            throw;
+        }
+    } catch (const std::exception&) {
+        TellOutOfMemory(project);
+        return false;
+    }
+    AfterSaving(project);
+    return true;
+}
+
 } // namespace
 
 bool SaveProject()
 {
     Project* project = CurrentProject;
-    if (!project) return false;
-    StoreGridIntoCurrentProject();
-    if (project->path.empty() || !WriteProjectFile(project, nullptr, false)) {
-        CannotWrite();
-        return false;
-    }
-    AddRecentFile(project->path.c_str());
-    UpdateCurrentCaption();
-    return true;
+    return project && SaveToOwnPath(project);
 }
 
 bool SaveProjectAs()
 {
     Project* project = CurrentProject;
-    if (!project) return false;
-    StoreGridIntoCurrentProject();
-    const std::string path =
-        PickFile(kProjectFilter, "vqm", PICK_SAVE, nullptr, GetWorkingDirectory().c_str(), nullptr);
-    if (path.empty()) return false;
-    if (!WriteProjectFile(project, path.c_str(), false)) {
-        CannotWrite();
-        return false;
+    return project && SaveToChosenPath(project, nullptr);
+}
+
+int SaveAllProjects()
+{
+    int saved = 0;
+    for (Project* project = OpenProjects.first; project; project = project->next) {
+        if (!project->modified || project->fresh) continue;
+        bool done = false;
+        if (project->path.empty()) {
+            // The picker names the project it asks for: several may wait.
+            const std::string title = "Save \"" + project->name + "\" As";
+            done = SaveToChosenPath(project, title.c_str());
+        } else {
+            done = SaveToOwnPath(project);
+        }
+        if (done) saved++;
     }
-    project->SetPath(path.c_str());
-    AddRecentFile(path.c_str());
-    UpdateCurrentCaption();
-    return true;
+    return saved;
 }
 
 int CloseCurrentProject()

@@ -14,11 +14,20 @@ class EditableScreen;
 // project then stays as it was.
 bool OpenProjectFile(const char* path);
 // Writes the current project to its own path; false (with "Cannot write
-// project file.") when it has none or the write failed.
+// project file.") when it has none or the write failed. A file without write
+// permission, or one written by someone else since the project read or saved
+// it, is replaced only when the user says Yes (false otherwise, nothing
+// written). Running out of memory fails the save with a message; the project
+// stays open and modified.
 bool SaveProject();
 // Asks for a path and writes the current project there; false when the user
 // cancelled or the write failed.
 bool SaveProjectAs();
+// Saves every open project that has changes: one with a path as SaveProject
+// does, one without through a picker titled with its name, as SaveProjectAs
+// does. A save that fails or is cancelled leaves that project modified and
+// goes on with the next. The number saved.
+int SaveAllProjects();
 enum CloseAnswer { CLOSE_SAVED = 1, CLOSE_DISCARDED = 0, CLOSE_CANCELLED = 2 };
 // Closes the current project, asking to save a changed one. A save that
 // fails or is cancelled keeps the project open and answers CLOSE_CANCELLED.

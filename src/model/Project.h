@@ -8,6 +8,7 @@
 #include "foundation/NamedItem.h"
 #include "model/UserViewpoint.h"
 #include "model/RenderImageSize.h"
+#include "platform/FileAccess.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +85,14 @@ struct KeptChunk {
     int32_t place = 0;
     std::string afterName;
     std::string text;  // from its keyword up to its closing brace
+};
+
+// A chunk inside a known chunk that the reader did not know, kept to be
+// written back in its place (projectfile/ChunkTrail.h says how places read).
+struct KeptSubChunk {
+    std::string path;   // the places of the chunks around it, outermost first
+    std::string after;  // the place of the chunk before it; empty: none
+    std::string text;   // from its keyword up to its closing brace
 };
 
 class Project {
@@ -249,6 +258,9 @@ public:
 
     Project* next = nullptr;
     std::string path;         // empty: never read or saved
+    // The file at path as this project last read or wrote it: a save asks
+    // before it replaces what someone else wrote there since.
+    plat::FileStamp diskStamp;
     std::string name;
     int32_t windowMenuId = 0;
     int32_t number = 0;
@@ -302,6 +314,7 @@ public:
     std::string typeface = "Arial";
     // In the order read.
     std::vector<KeptChunk> keptChunks;
+    std::vector<KeptSubChunk> keptSubChunks;
 
 private:
     bool AddDocument(int kind, EditableScreen* item);

@@ -12,7 +12,9 @@ namespace plat {
 enum class PickMode { Open, Save, Folder };
 
 // The chosen path, or empty when cancelled. filterIndex (1-based, may be null)
-// gives the type shown first and receives the type chosen.
+// gives the type shown first and receives the type chosen. A save picker
+// never asks about replacing a file: its caller asks, once it knows the whole
+// name (with the extension it may add).
 std::string PickFile(PickMode mode, Window* owner, const char* title, const char* filter,
                      const char* initialFolder, int32_t* filterIndex);
 

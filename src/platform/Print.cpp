@@ -3,6 +3,7 @@
 #include "platform/Backend.h"
 #include "platform/FileAccess.h"
 #include "platform/FilePicker.h"
+#include "platform/MessageBox.h"
 
 #include <zlib.h>
 
@@ -318,12 +319,18 @@ std::unique_ptr<PrintDevice> PrintService::PrintDialog(Window* owner, PrinterSet
 {
     if (!printer) return nullptr;
     int32_t type = EndsWithPdf(printer->outputFile) || printer->outputFile.empty() ? 1 : 2;
-    std::string path = PickFile(PickMode::Save, owner, "Print to File", "PDF (*.pdf)|*.pdf|PostScript (*.ps)|*.ps",
-                                "", &type);
-    if (path.empty()) return nullptr;
-    const size_t slash = path.find_last_of('/');
-    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-        path += type == 2 ? ".ps" : ".pdf";
+    std::string path;
+    for (;;) {
+        path = PickFile(PickMode::Save, owner, "Print to File", "PDF (*.pdf)|*.pdf|PostScript (*.ps)|*.ps", "", &type);
+        if (path.empty()) return nullptr;
+        const size_t slash = path.find_last_of('/');
+        if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+            path += type == 2 ? ".ps" : ".pdf";
+        // Asked about the name with its extension: the picker never asks.
+        if (!StampOfFile(path.c_str()).exists) break;
+        const std::string question = "\"" + path + "\" already exists.\nDo you want to replace it?";
+        if (MessageBox(owner, question.c_str(), "Print to File", MB_YESNO | MB_ICONQUESTION) == IDYES) break;
+    }
     printer->printer.clear();
     printer->outputFile = path;
     return NewFilePrintDevice(path, printer->paperWidth, printer->paperHeight);

@@ -223,6 +223,7 @@ LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
     case CMD_FILE_CLOSE: CloseCommand(); return 1;
     case CMD_FILE_SAVE: SaveProject(); return 1;
     case CMD_FILE_SAVE_AS: SaveProjectAs(); return 1;
+    case CMD_FILE_SAVE_ALL: SaveAllProjects(); return 1;
     case CMD_FILE_PAGE_SETUP: RunPageSetup(window); return 1;
     case CMD_FILE_PRINT_PREVIEW: ShowMessage("No Print Preview Available"); return 1;
     case CMD_FILE_PRINT: ShowMessage("No Print Available"); return 1;

@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
+#include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include "model/MorphTarget.h"
@@ -72,14 +73,6 @@ void ReadObjectBody(Object* object, UnnamedMaterialList* unnamed)
     }
 }
 
-// Adds an item to a project list in insertion order; false when the name is taken.
-bool AddToProjectList(NameTree& list, NamedItem* item)
-{
-    if (!list.Insert(item)) return false;
-    AppendToItemChain(list.first, item);
-    return true;
-}
-
 }  // namespace
 
 void ReadObjectDocument(Project* project)
@@ -87,8 +80,8 @@ void ReadObjectDocument(Project* project)
     AdvanceToken();
     std::unique_ptr<Object> object{ReadObject(project)};
     if (!object || !ReadIsGood()) return;
-    // A name already taken leaves the object out.
-    if (AddToProjectList(project->objects, object.get())) object.release();
+    // A name already taken is changed: no object of the file is left out.
+    if (AddReadItem(project->objects, object.get(), "object")) object.release();
 }
 
 void WriteObjectDocument(EditableScreen* document) { WriteObject(static_cast<Object*>(document)); }

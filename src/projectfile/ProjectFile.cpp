@@ -14,12 +14,15 @@
 #include "model/UserViewpoint.h"
 #include "platform/FileAccess.h"
 #include "projectfile/ChunkHelpers.h"
+#include "projectfile/ChunkTrail.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 #include "projectfile/ProjectWriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
@@ -50,14 +53,6 @@ NameTree& DocumentList(Project* project, int kind)
     }
 }
 
-// Adds an item to a project list, keeping the insertion order; false (and
-// nothing changed) when the name is taken.
-bool AddToList(NameTree& list, NamedItem* item)
-{
-    if (!list.Insert(item)) return false;
-    AppendToItemChain(list.first, item);
-    return true;
-}
 
 // "1.01.1395": the leading number times 100, then the first two digits after
 // the first point as tens and units.
@@ -99,6 +94,12 @@ KeptAnchor keptAnchor;
 // The last document of each kind added by this read, so the next one is found
 // without walking the whole list.
 NamedItem* lastDocument[DOC_KIND_COUNT] = {};
+
+// Per list and stem of this read: the number the search for a free name
+// goes on from. Names only join the lists while a file is read, so every
+// number below it stays taken, and renaming n items costs n lookups.
+std::map<std::pair<const NameTree*, std::string>, int64_t> renameCursors;
+int32_t renamedItems = 0;
 
 void Built(int32_t place, const std::string& name = std::string())
 {
@@ -148,7 +149,7 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
         std::string name;
         if (ReadUserView(&view, &name)) {
             auto viewpoint = std::make_unique<UserViewpoint>(name.c_str(), view);
-            if (AddToList(project->userViewpoints, viewpoint.get())) {
+            if (AddReadItem(project->userViewpoints, viewpoint.get(), "view")) {
                 Built(KEPT_AFTER_VIEW, viewpoint.release()->name);
             }
         }
@@ -158,7 +159,7 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
         if (!(kindMask & READ_TEXTURES)) break;
         AdvanceToken();
         if (std::unique_ptr<ProjectTexture> texture{ReadTexture()}) {
-            if (AddToList(project->textures, texture.get())) {
+            if (AddReadItem(project->textures, texture.get(), "texture")) {
                 project->textureCount++;
                 Built(KEPT_AFTER_TEXTURE, texture.release()->name);
             }
@@ -167,7 +168,7 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
     case KW_SOUND: {
         AdvanceToken();
         if (std::unique_ptr<SoundObject> sound{ReadSound(project)}) {
-            if (AddToList(project->sounds, sound.get())) {
+            if (AddReadItem(project->sounds, sound.get(), "sound")) {
                 project->soundCount++;
                 Built(KEPT_AFTER_SOUND, sound.release()->name);
             }
@@ -254,6 +255,16 @@ private:
 
 namespace {
 
+// Once a read: how many items had a name that an earlier one of their kind
+// held, and were given a new one.
+void TellRenamedItems(int32_t count)
+{
+    if (count <= 0) return;
+    ShowMessagef(count == 1 ? "%d item of this file had a name already in use and was renamed."
+                            : "%d items of this file had a name already in use and were renamed.",
+                 static_cast<int>(count));
+}
+
 // One question for the image files that could not be found, after the read.
 void TellMissingTextures(const std::vector<std::string>& files)
 {
@@ -268,6 +279,32 @@ void TellMissingTextures(const std::vector<std::string>& files)
 }
 
 }  // namespace
+
+bool AddReadItem(NameTree& list, NamedItem* item, const char* emptyStem)
+{
+    if (!item) return false;
+    if (!list.Insert(item)) {
+        // The rule of a second object of a name: the name without its
+        // trailing digits, then the first free two-digit number from 00.
+        std::string stem = item->name;
+        while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
+        if (stem.empty()) stem = emptyStem ? emptyStem : "item";
+        int64_t& number = renameCursors[{&list, stem}];
+        char digits[24];
+        std::string name;
+        for (;; number++) {
+            if (number > INT32_MAX) return false;
+            std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(number));
+            name = stem + digits;
+            if (!list.Find(name.c_str())) break;
+        }
+        item->SetName(name.c_str());
+        if (!list.Insert(item)) return false;
+        renamedItems++;
+    }
+    AppendToItemChain(list.first, item);
+    return true;
+}
 
 bool ReadHeader()
 {
@@ -378,6 +415,9 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         ShowMessage2("Can't open file:", text.c_str());
         return nullptr;
     }
+    // What crashed saves of this file left beside it goes now.
+    plat::RemoveStaleReplacements(path);
+    const plat::FileStamp stamp = plat::StampOfStream(stream);
     std::unique_ptr<char[]> streamBuffer;
     std::unique_ptr<GPScan> scanner;
     ReadProgress progress;
@@ -401,6 +441,8 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         ProjectReader.SubdivisionLevelNoticePending = true;
         keptAnchor = KeptAnchor{};
         std::fill(std::begin(lastDocument), std::end(lastDocument), nullptr);
+        renameCursors.clear();
+        renamedItems = 0;
 
         progress.BindFile(stream, path);
         progress.SetFilePath(path);
@@ -417,6 +459,7 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
 
             ReadTopLevelChunks(project, kindMask, progress);
             succeeded = ReadIsGood() && CurrentToken() == GPScan::EOF_SY;
+            if (succeeded) project->keptSubChunks = TakeKeptSubChunks();
         }
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(path, scanner.get());
@@ -431,8 +474,10 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     scanner.reset();
     std::fclose(stream);
 
+    renameCursors.clear();
     if (succeeded) {
         try {
+            TellRenamedItems(renamedItems);
             TellMissingTextures(missingTextures);
             FinishReadProject(project);
         } catch (const std::bad_alloc&) {
@@ -450,6 +495,7 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         return nullptr;
     }
     project->ClearModified();
+    project->diskStamp = stamp;
     if (previous && previous != project) {
         if (!previousModified) previous->SetModified(false);
         if (previousFresh) previous->fresh = true;
@@ -503,6 +549,11 @@ void WriteMarkedMaterials(Material* first)
 
 void WriteProjectChunks(Project* project, bool copy)
 {
+    // The sub-chunks the reader did not know go back where they stood.
+    struct Placed {
+        explicit Placed(const Project* project) { PlaceKeptSubChunks(&project->keptSubChunks); }
+        ~Placed() { PlaceKeptSubChunks(nullptr); }
+    } placed(project);
     KeptChunkWriter kept(project);
     kept.After(KEPT_AT_START);
     WriteHeader();
@@ -568,26 +619,54 @@ bool CanWriteEveryDocument(Project* project)
 
 }  // namespace
 
+namespace {
+
+// Tells why a save failed; the message itself may find no memory left.
+void TellSaveFailed(const char* headline, const std::string& target, int error)
+{
+    try {
+        std::string text = target;
+        if (error) text += "\n\n" + plat::FileErrorText(error);
+        ShowMessage2(headline, text.c_str());
+    } catch (const std::exception&) {
+        DebugPrint("*** %s %s ***\n", headline, target.c_str());
+    }
+}
+
+}  // namespace
+
 bool WriteProjectFile(Project* project, const char* path, bool copy)
 {
     if (!project) return false;
-    std::string target = path && *path ? path : project->path;
-    if (target.empty()) return false;
-    bool written = CanWriteEveryDocument(project) && BeginProjectFile(target.c_str());
-    if (written) {
-        // The flags wait until the file is in place.
-        WriteProjectChunks(project, true);
-        written = FinishProjectFile(true);
+    std::string target;
+    bool written = false;
+    // Running out of memory part way fails the save as a full disk does: the
+    // new file is removed, the old one stays, the project keeps its changes.
+    try {
+        target = path && *path ? path : project->path;
+        if (target.empty()) return false;
+        written = CanWriteEveryDocument(project) && BeginProjectFile(target.c_str());
+        if (written) {
+            // The flags wait until the file is in place.
+            WriteProjectChunks(project, true);
+            written = FinishProjectFile(true);
+        }
+    } catch (const std::exception&) {
+        // bad_alloc, or a size no container can hold (length_error).
+        FinishProjectFile(false);
+        TellSaveFailed("Not enough memory to save file:", target, 0);
+        return false;
     }
     if (!written) {
         // The system's reason, when there is one: a full disk, a file-size
         // limit, a folder without write permission.
-        std::string text = target;
-        if (int error = ProjectFileError()) text += "\n\n" + plat::FileErrorText(error);
-        ShowMessage2("Can't save file:", text.c_str());
+        TellSaveFailed("Can't save file:", target, ProjectFileError());
         return false;
     }
-    if (!copy) project->ClearModified();
+    if (!copy) {
+        project->ClearModified();
+        project->diskStamp = ProjectFilePlacedStamp();
+    }
     return true;
 }
 
@@ -595,8 +674,14 @@ bool WriteProjectCopy(Project* project, FILE* stream)
 {
     if (!project || !stream || !CanWriteEveryDocument(project)) return false;
     BeginProjectWrite(stream);
-    WriteProjectChunks(project, true);
-    bool good = !std::ferror(stream);
+    bool good = false;
+    // A copy that runs out of memory is only a failed copy.
+    try {
+        WriteProjectChunks(project, true);
+        good = !std::ferror(stream);
+    } catch (const std::exception&) {
+        good = false;
+    }
     ProjectWriter = ProjectWriterState{};
     return good;
 }
@@ -623,6 +708,8 @@ void ClearMarks(Project* project)
         for (NamedItem* item = DocumentList(project, kind).first; item; item = item->next) item->tag = 0;
 }
 
+void WritePartialChunks(int kind, EditableScreen* document, Project* project, bool withDependencies);
+
 // Header, the marked textures and materials (in the order the kind wants),
 // the marked documents of the kinds before it, and the document itself.
 bool WritePartialFile(int kind, EditableScreen* document, const char* path, bool withDependencies)
@@ -630,6 +717,18 @@ bool WritePartialFile(int kind, EditableScreen* document, const char* path, bool
     if (!path || !*path || !document || !DocumentChunks[kind].write) return false;
     Project* project = CurrentProject;
     if (!BeginProjectFile(path)) return false;
+    try {
+        WritePartialChunks(kind, document, project, withDependencies);
+    } catch (const std::exception&) {
+        // Out of memory: the new file goes, the old one stays.
+        FinishProjectFile(false);
+        return false;
+    }
+    return FinishProjectFile(true);
+}
+
+void WritePartialChunks(int kind, EditableScreen* document, Project* project, bool withDependencies)
+{
     WriteHeader();
     if (withDependencies && project) {
         ClearMarks(project);
@@ -644,7 +743,6 @@ bool WritePartialFile(int kind, EditableScreen* document, const char* path, bool
         }
     }
     DocumentChunks[kind].write(document);
-    return FinishProjectFile(true);
 }
 
 }  // namespace

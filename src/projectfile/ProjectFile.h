@@ -16,6 +16,8 @@ class AttributeTree;
 class EditableScreen;
 class Material;
 class MaterialProperties;
+class NameTree;
+class NamedItem;
 class Project;
 class ProjectTexture;
 class SoundObject;
@@ -77,16 +79,19 @@ extern const char* const kProjectBuildDate;    // "2021.1.5"
 // A new project read from path, or null when the file cannot be opened (with
 // "Can't open file:", the path and the system's reason; anything but a
 // regular file is refused), holds an error or cannot be held in memory (the
-// half-read project is closed, the current project stays as it was). name
+// half-read project is closed, the current project stays as it was). What
+// interrupted saves of the file left beside it is removed first. name
 // null: a free unnamed name. kindMask: ReadKind bits of the documents and
 // textures taken.
 Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask);
 // Writes the project to path (null: its own path) through a new file that
 // replaces the old one only once complete on the disk. Without copy, the
 // modified flags are cleared on success, and temporaries that crashed saves
-// of the file left beside it are removed. On failure the old file is left as
-// it was and the user is told why ("Can't save file:", the path and the
-// system's reason). True when the file is in place.
+// of the file left beside it are removed; the project remembers the file's
+// stamp (diskStamp). On failure, running out of memory included, the old file
+// is left as it was, the new one removed, and the user is told why ("Can't
+// save file:", the path and the system's reason, or "Not enough memory to
+// save file:" and the path). True when the file is in place.
 bool WriteProjectFile(Project* project, const char* path, bool copy);
 // The body of a project file, written to the write under way.
 void WriteProjectChunks(Project* project, bool copy);
@@ -101,6 +106,13 @@ bool WriteObjectFile(EditableScreen* object, const char* path);
 bool WriteFigureFile(EditableScreen* figure, const char* path, bool withDependencies);
 bool WriteSequenceFile(EditableScreen* sequence, const char* path, bool withDependencies);
 bool WriteSceneFile(EditableScreen* scene, const char* path, bool withDependencies);
+
+// Adds an item read from the file to a project list, in the order read. A
+// name an earlier item of the list holds is changed as a second object of a
+// name is (the name without its trailing digits, emptyStem for none left,
+// then the first free "%02d" from 0), and the read tells the user once how
+// many were renamed. False only when no name could be found.
+bool AddReadItem(NameTree& list, NamedItem* item, const char* emptyStem);
 
 bool ReadHeader();
 bool ReadDescription(Project* project);

@@ -2,6 +2,7 @@
 
 #include "foundation/GPScan.h"
 #include "foundation/Trace.h"
+#include "projectfile/ChunkTrail.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <cerrno>
@@ -17,6 +18,10 @@ namespace {
 // Offset in the underlying file of the scanner's byte 0; -1 when the input
 // cannot be read again at an offset (a pipe, a terminal).
 int64_t inputBase = -1;
+// The kind of the token before the current one; while an unknown sub-chunk
+// is skipped to be kept, the trail does not follow its chunks.
+int32_t previousKind = 0;
+bool keepingSubChunk = false;
 
 GPScan* Scanner() { return ProjectReader.scanner; }
 int32_t Kind() { return ProjectReader.scanner->kind; }
@@ -134,6 +139,15 @@ std::string ErrorReason(int32_t code)
     }
 }
 
+// The chunks around the reader, for the sub-chunks it keeps: the token just
+// read opens one, closes one or labels one.
+void FollowTrail(const GPScan* s, int32_t kind)
+{
+    if (kind == GPScan::LBRACE_SY) ReadTrailOpen(previousKind == GPScan::IDENT_SY ? s->identText : "");
+    else if (kind == GPScan::RBRACE_SY) ReadTrailClose();
+    else if (kind == GPScan::SCONST_SY) ReadTrailText(ProjectReader.stringText);
+}
+
 } // namespace
 
 bool ReadInputBytes(int64_t start, int64_t end, std::string* bytes)
@@ -168,6 +182,9 @@ void BeginProjectRead(GPScan* scanner)
     scanner->errorUserData = 0;
     scanner->maxTokenLength = kMaxProjectTokenBytes;
     inputBase = -1;
+    previousKind = 0;
+    keepingSubChunk = false;
+    ReadTrailClear();
     if (scanner->inputIsStream && scanner->stream) {
         long position = std::ftell(scanner->stream);
         if (position >= 0) inputBase = position - scanner->totalRead;
@@ -205,6 +222,8 @@ int32_t AdvanceToken()
         // save: fail the read instead.
         if (!KeepStringToken(s)) ReadError(READ_ERROR_VALUE_MISSING);
     }
+    if (!keepingSubChunk) FollowTrail(s, kind);
+    previousKind = kind;
     return kind;
 }
 
@@ -264,12 +283,37 @@ bool SkipChunkBody()
     return true;
 }
 
-bool SkipChunk()
+namespace {
+
+bool SkipKeywordAndBody()
 {
     AdvanceToken();
     if (Kind() != GPScan::LBRACE_SY) return ReadError(READ_ERROR_SKIP_NO_BRACE);
     AdvanceToken();
     return SkipChunkBody();
+}
+
+} // namespace
+
+bool SkipChunk()
+{
+    // A chunk inside a known one that this version does not know (a newer
+    // version wrote it) is kept, to be written back where it stood.
+    if (Kind() != GPScan::IDENT_SY || !ReadTrailInsideChunk() || LookupKeyword() != KW_NOT_A_KEYWORD)
+        return SkipKeywordAndBody();
+    const int64_t start = Scanner()->tokenStart;
+    keepingSubChunk = true;
+    const bool skipped = SkipKeywordAndBody();
+    keepingSubChunk = false;
+    if (!skipped) return false;
+    std::string text;
+    // Not kept, it would be missing from the next save without a word.
+    if (!ReadInputBytes(start, Scanner()->previousTokenEnd, &text)) return ReadError(READ_ERROR_VALUE_MISSING);
+    ReadTrailKeep(std::move(text));
+    // The token after the kept chunk was read while the trail looked away
+    // (it may close the chunk that holds it).
+    FollowTrail(Scanner(), Kind());
+    return true;
 }
 
 bool ReadChunkBody(const std::function<bool(int32_t keyword)>& handle)

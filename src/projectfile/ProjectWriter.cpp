@@ -1,6 +1,7 @@
 #include "projectfile/ProjectWriter.h"
 
 #include "platform/FileAccess.h"
+#include "projectfile/ChunkTrail.h"
 #include "projectfile/FormatNumber.h"
 #include "projectfile/ProjectKeywords.h"
 
@@ -19,6 +20,7 @@ namespace {
 plat::ReplacementFile pending;
 // The reason the last BeginProjectFile or FinishProjectFile failed.
 int lastFileError = 0;
+plat::FileStamp lastPlacedStamp;
 
 void Put(std::string_view text)
 {
@@ -62,11 +64,14 @@ bool FinishProjectFile(bool commit)
     ProjectWriter = ProjectWriterState{};
     bool placed = plat::FinishReplacement(&pending, commit);
     lastFileError = placed ? 0 : pending.error;
+    lastPlacedStamp = placed ? pending.placed : plat::FileStamp{};
     pending = {};
     return placed;
 }
 
 int ProjectFileError() { return lastFileError; }
+
+plat::FileStamp ProjectFilePlacedStamp() { return lastPlacedStamp; }
 
 // ---------------------------------------------------------------- layout
 
@@ -83,9 +88,10 @@ void EndLine()
     ProjectWriter.column = 0;
 }
 
-void WriteVerbatim(std::string_view text)
+void WriteVerbatim(std::string_view text, bool indented)
 {
     EndLine();
+    if (indented) WriteIndent();
     Put(text);
     size_t lineEnd = text.find_last_of("\r\n");
     size_t last = lineEnd == std::string_view::npos ? text.size() : text.size() - lineEnd - 1;
@@ -127,23 +133,28 @@ void OpenChunk(const char* keyword)
     ProjectWriter.level++;
     WriteToken(keyword ? keyword : "");
     WriteToken(" {");
+    WriteTrailOpen(keyword);
 }
 
 void OpenChunk(int32_t keyword) { OpenChunk(ProjectKeywordText(keyword)); }
 
 void CloseChunk()
 {
+    WriteTrailBeforeClose();
     WriteSeparator();
     ProjectWriter.level--;
     WriteToken("}");
+    WriteTrailAfterClose();
 }
 
 void CloseChunkOnNewLine()
 {
+    WriteTrailBeforeClose();
     ProjectWriter.level--;
     EndLine();
     WriteIndent();
     WriteToken("}");
+    WriteTrailAfterClose();
 }
 
 // ---------------------------------------------------------------- quoting
@@ -193,7 +204,11 @@ std::string QuoteWideString(std::u16string_view text)
     return out;
 }
 
-void WriteQuotedString(std::string_view text) { WriteToken(QuoteString(text)); }
+void WriteQuotedString(std::string_view text)
+{
+    WriteToken(QuoteString(text));
+    WriteTrailText(text);
+}
 
 void WriteQuotedString(const char* text) { WriteQuotedString(std::string_view(text ? text : "")); }
 

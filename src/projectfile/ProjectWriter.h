@@ -9,6 +9,7 @@
 #pragma once
 
 #include "foundation/Math3D.h"
+#include "platform/FileAccess.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,8 @@ bool FinishProjectFile(bool commit);
 // Why the last BeginProjectFile or FinishProjectFile failed: a system error
 // number (plat::FileErrorText gives its words), 0 when it did not fail.
 int ProjectFileError();
+// The file the last FinishProjectFile put in place, as it stood then.
+plat::FileStamp ProjectFilePlacedStamp();
 
 // Layout primitives.
 void WriteIndent();
@@ -49,8 +52,9 @@ void EndLine();
 void WriteSeparator();
 void WriteToken(std::string_view text);
 // Text written exactly as given (a chunk kept from a file read), starting on
-// a line of its own; the column follows what its last line holds.
-void WriteVerbatim(std::string_view text);
+// a line of its own (indented to the open chunks when asked); the column
+// follows what its last line holds.
+void WriteVerbatim(std::string_view text, bool indented = false);
 
 // Chunk brackets: every chunk starts on a line of its own with its keyword
 // and " {". A chunk of values closes on its line, one of sub-chunks on a line

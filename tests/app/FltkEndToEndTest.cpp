@@ -670,3 +670,58 @@ TEST_F(FltkEndToEnd, AMenuMnemonicIsNotAlsoTheEditorsKey)
     PumpFor(800, [&] { return Editor()->state.tool != toolBefore; });
     EXPECT_NE(Editor()->state.tool, toolBefore);
 }
+
+// File > Save As with a name typed without ".vqm" where that file exists: the
+// program asks about the file it would really write before replacing it, and
+// No keeps the file and shows the picker again (closed here).
+TEST_F(FltkEndToEnd, SaveAsOverAnExistingFileAsksFirst)
+{
+    ASSERT_TRUE(StartProgram());
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    PumpFor(800);
+    ASSERT_NE(CurrentProject, nullptr);
+    CurrentProject->AddObject(new Object("mine"));
+    CurrentProject->SetModified(true);
+
+    const std::string folder = MakeTempFolder();
+    const std::string existing = folder + "/model.vqm";
+    {
+        Project* other = NewProject("theirs");
+        other->AddObject(new Object("theirs"));
+        ASSERT_TRUE(WriteProjectFile(other, existing.c_str(), false));
+        CloseProject(other);
+    }
+    const std::string before = FileBytes(existing);
+    Shell("xdotool mousemove " + By({0, 60, 0}, 0, 0) + " click 1");
+    PumpFor(500);
+
+    setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string picker = "--onlyvisible --name '^Pick a File:$'";
+    const std::string question = "--onlyvisible --name '^Yes or No[?]$'";
+    ScriptedUser user(300, kFocus + "; xdotool key alt+f; " + WaitForPopupMenus() +
+                               "; xdotool key a; timeout 20 xdotool search --sync " + picker +
+                               " >/dev/null; sleep 1.5; timeout 10 xdotool search " + picker +
+                               " windowfocus --sync; xdotool key End type --delay 20 'model'; sleep 0.3; "
+                               "xdotool key Return; timeout 20 xdotool search --sync " + question +
+                               " >/dev/null || exit 1; touch '" + folder + "/asked'; sleep 0.8; " +
+                               ScreenshotCommand("e2e-7-replace-question") +
+                               "; for i in $(seq 10); do xdotool search " + question +
+                               " windowfocus --sync key Escape >/dev/null 2>&1; sleep 0.5; xdotool search " +
+                               question + " >/dev/null 2>&1 || break; done; timeout 20 xdotool search --sync " +
+                               picker + " >/dev/null; sleep 1; for i in $(seq 10); do xdotool search " + picker +
+                               " windowfocus --sync key Escape >/dev/null 2>&1; sleep 0.5; xdotool search " + picker +
+                               " >/dev/null 2>&1 || exit 0; done");
+    PumpFor(60000, [&] { return user.Ran(); });
+    user.Finish();
+    PumpFor(300);
+    unsetenv("KESTRIX_TOOLKIT_CHOOSER");
+    std::filesystem::current_path(workingFolder);
+
+    EXPECT_TRUE(std::filesystem::exists(folder + "/asked")) << "no question before replacing the file";
+    EXPECT_EQ(FileBytes(existing), before);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_TRUE(CurrentProject->path.empty());
+    EXPECT_TRUE(CurrentProject->modified);
+}

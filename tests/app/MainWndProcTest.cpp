@@ -10,6 +10,7 @@
 #include "program/MainWndProc.h"
 #include "app/MenuBars.h"
 #include "app/MouseDrag.h"
+#include "app/ProjectFiles.h"
 #include "app/RecentFiles.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <sys/stat.h>
 
 namespace {
 
@@ -682,4 +684,169 @@ TEST_F(MainWindow, ConfigureUIWritesTheSettingsOnOK)
     EXPECT_EQ(stored() & GUI_SHOW_LABELS, 0);
     theSettings.guiSettings = savedBits;
     theGuiOptions = savedOptions;
+}
+
+// --- Saving ------------------------------------------------------------------------
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool BoxShown(const std::vector<plat::MessageBoxRecord>& boxes, const std::string& text)
+{
+    for (const plat::MessageBoxRecord& box : boxes)
+        if (box.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+// A name typed without ".vqm" is checked with the extension it gets: the
+// question comes whatever the picker did, No shows the picker again (here
+// cancelled), and only Yes replaces the file.
+TEST_F(MainWindow, SaveAsAsksBeforeReplacingTheNameWithItsExtension)
+{
+    const std::string existing = WriteProject("boat", "old");
+    const std::string before = FileBytes(existing);
+    Project* project = ChangedProject("raft");
+
+    plat::Headless().shownBoxes.clear();
+    plat::Headless().shownPickers.clear();
+    plat::Headless().QueuePick(folder + "/boat");
+    Answer(plat::IDNO);
+    Command(CMD_FILE_SAVE_AS);
+    EXPECT_TRUE(BoxShown(Boxes(), "\"" + existing + "\" already exists.")) << (Boxes().empty() ? "" : Boxes()[0].text);
+    EXPECT_EQ(FileBytes(existing), before);
+    EXPECT_TRUE(project->path.empty());
+    EXPECT_TRUE(project->modified);
+    EXPECT_EQ(plat::Headless().shownPickers.size(), 2u) << "No shows the picker again";
+
+    plat::Headless().shownBoxes.clear();
+    plat::Headless().QueuePick(folder + "/boat");
+    Answer(plat::IDYES);
+    Command(CMD_FILE_SAVE_AS);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(project->path, existing);
+    EXPECT_FALSE(project->modified);
+    EXPECT_NE(FileBytes(existing).find("\"edited\""), std::string::npos);
+
+    // A new name is not asked about.
+    plat::Headless().shownBoxes.clear();
+    project->SetModified(true);
+    plat::Headless().QueuePick(folder + "/dinghy");
+    Command(CMD_FILE_SAVE_AS);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    EXPECT_EQ(project->path, folder + "/dinghy.vqm");
+}
+
+// Save All (Ctrl+Shift+S) saves every changed project: one with a file in
+// place, one never saved through a picker named after it. Unchanged projects
+// are not written.
+TEST_F(MainWindow, SaveAllSavesEveryChangedProject)
+{
+    const std::string firstPath = WriteProject("first", "old");
+    const std::string keptPath = WriteProject("kept", "old");
+    ASSERT_TRUE(OpenProjectFile(keptPath.c_str()));
+    Project* kept = CurrentProject;
+    ASSERT_NE(kept, nullptr);
+    const std::string keptBefore = FileBytes(keptPath);
+    struct stat keptStat;
+    ASSERT_EQ(stat(keptPath.c_str(), &keptStat), 0);
+
+    Project* first = ChangedProject("first", firstPath);
+    Project* second = ChangedProject("second");
+    plat::Headless().shownPickers.clear();
+    plat::Headless().QueuePick(folder + "/second");
+    Command(CMD_FILE_SAVE_ALL);
+
+    EXPECT_FALSE(first->modified);
+    EXPECT_FALSE(second->modified);
+    EXPECT_EQ(second->path, folder + "/second.vqm");
+    EXPECT_NE(FileBytes(firstPath).find("\"edited\""), std::string::npos);
+    EXPECT_NE(FileBytes(second->path).find("\"edited\""), std::string::npos);
+    ASSERT_EQ(plat::Headless().shownPickers.size(), 1u);
+    EXPECT_EQ(plat::Headless().shownPickers[0].title, "Save \"second\" As");
+    struct stat keptAfter;
+    ASSERT_EQ(stat(keptPath.c_str(), &keptAfter), 0);
+    EXPECT_EQ(keptAfter.st_ino, keptStat.st_ino) << "an unchanged project is not written";
+    EXPECT_EQ(FileBytes(keptPath), keptBefore);
+    EXPECT_FALSE(kept->modified);
+
+    // A cancelled picker leaves that project changed and saves the others.
+    first->SetModified(true);
+    second->path.clear();
+    second->SetModified(true);
+    plat::Headless().QueuePick("");
+    Command(CMD_FILE_SAVE_ALL);
+    EXPECT_FALSE(first->modified);
+    EXPECT_TRUE(second->modified);
+}
+
+// Save replaces its own file only when the user agrees where the file is
+// read-only or someone else wrote it since it was read or saved; No writes
+// nothing and keeps the changes. Save As to another name always works.
+TEST_F(MainWindow, SaveAsksBeforeReplacingAReadOnlyOrChangedFile)
+{
+    const struct {
+        const char* name;
+        const char* question;
+        bool readOnly;
+    } cases[] = {
+        {"locked", "is read-only.", true},
+        {"shared", "has been changed on the disk since it was read or saved.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteProject(c.name, "old");
+        ASSERT_TRUE(OpenProjectFile(path.c_str()));
+        Project* project = CurrentProject;
+        ASSERT_EQ(project->path, path);
+        project->AddObject(new Object("edited"));
+        project->SetModified(true);
+        if (c.readOnly) {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        } else {
+            // Another copy of the program saved the file meanwhile.
+            std::ofstream(path, std::ios::binary | std::ios::app) << "object { \"theirs\" }\r\n";
+        }
+        const std::string before = FileBytes(path);
+
+        plat::Headless().shownBoxes.clear();
+        Answer(plat::IDNO);
+        Command(CMD_FILE_SAVE);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_NE(Boxes()[0].text.find(c.question), std::string::npos) << Boxes()[0].text;
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_TRUE(project->modified);
+
+        plat::Headless().shownBoxes.clear();
+        Answer(plat::IDYES);
+        Command(CMD_FILE_SAVE);
+        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_FALSE(project->modified);
+        EXPECT_NE(FileBytes(path).find("\"edited\""), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        if (c.readOnly) EXPECT_EQ(st.st_mode & 0777, 0444u) << "the file keeps its permissions";
+
+        // Saved by this copy: the next save asks nothing more (a read-only
+        // file still is asked about).
+        plat::Headless().shownBoxes.clear();
+        project->SetModified(true);
+        Command(CMD_FILE_SAVE);
+        EXPECT_EQ(Boxes().size(), c.readOnly ? 1u : 0u);
+
+        // Save As to another name: no question.
+        plat::Headless().shownBoxes.clear();
+        project->SetModified(true);
+        plat::Headless().QueuePick(folder + "/" + c.name + "-copy");
+        Command(CMD_FILE_SAVE_AS);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_FALSE(project->modified);
+        chmod(path.c_str(), 0644);
+    }
 }

@@ -277,3 +277,44 @@ TEST_F(OpenAndSaveTest, DamagedFileMessageNamesTheFileAndTheLine)
 }
 
 }  // namespace
+
+// Chunks of a newer version inside chunks this one knows (the environment, an
+// object, a material's surface, components, a mesh) come back where they
+// stood, nested ones whole; those at the start of a chunk come back after its
+// name. An object deleted takes its own with it.
+TEST_F(OpenAndSaveTest, UnknownSubChunksStayWhereTheyStood)
+{
+    TextureWarningsEnabled = false;
+    const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/../../fuzz/seeds/projectfile/";
+    std::string file = ReadWhole(seeds + "objects-saved.vqm");
+    ASSERT_FALSE(file.empty());
+    file = InsertBefore(file, "  limitplayback { }", "  shadowquality { 3 }\r\n");
+    file = InsertBefore(file, "  attribute { \"mass\"", "  glowiness { 0.5 \"soft\" }\r\n");
+    file = InsertBefore(file, "    texgen {\r\n      mode { \"spherical\" }",
+                        "    newdata {\r\n      inner { \"x\" (1 2 3) }\r\n      level { 2 }\r\n    }\r\n");
+    file = InsertBefore(file, "    }\r\n  }\r\n  sphere {", "      sheen { 0.3 }\r\n");
+    file = InsertBefore(file, "  }\r\n  cylinder {", "    bevel { 1 }\r\n    bevelmore { 2 }\r\n");
+    EXPECT_EQ(OpenAndSave(file), file);
+
+    // First in its chunk: after the name that tells the chunk apart.
+    const std::string early = InsertBefore(file, "    name { \"ball\" }", "    future { }\r\n");
+    const std::string saved = OpenAndSave(early);
+    EXPECT_NE(saved.find("    name { \"ball\" }\r\n    future { }\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(OpenAndSave(saved), saved);
+
+    // Two objects with sub-chunks of their own; the first one deleted.
+    const std::string second = "object { \"second\"\r\n  later { 1 }\r\n}\r\n";
+    WriteWhole(Path("two.vqm"), file + second);
+    Project* p = ReadProjectFile(Path("two.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->keptSubChunks.size(), 7u);
+    auto* fixture = static_cast<EditableScreen*>(p->objects.Find("fixture"));
+    ASSERT_TRUE(p->RemoveObject(fixture));
+    delete fixture;
+    ASSERT_TRUE(WriteProjectFile(p, Path("edited.vqm").c_str(), false));
+    CloseProject(p);
+    const std::string edited = ReadWhole(Path("edited.vqm"));
+    EXPECT_NE(edited.find("  shadowquality { 3 }\r\n"), std::string::npos);
+    EXPECT_NE(edited.find(second), std::string::npos) << edited;
+    for (const char* gone : {"glowiness", "newdata", "sheen", "bevel"}) EXPECT_EQ(edited.find(gone), std::string::npos);
+}

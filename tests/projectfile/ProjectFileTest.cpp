@@ -10,12 +10,14 @@
 #include "draw/Material.h"
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
+#include "platform/FileAccess.h"
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectReader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -451,3 +453,94 @@ TEST_F(ProjectFileTest, AutosaveWritesThroughTheProjectWriter)
 }
 
 }  // namespace
+
+// Items whose name an earlier item of their kind holds are all kept, renamed
+// as a second object of a name is, and the user is told once how many; the
+// next save keeps them all. A file of thousands of one name reads quickly.
+TEST_F(ProjectFileTest, RepeatedNamesAreRenamedNotDropped)
+{
+    TextureWarningsEnabled = false;
+    const std::string data = std::string(KX_TEST_DATA_DIR) + "/duplicate-names.vqm";
+    size_t boxes = Boxes().size();
+    Project* p = ReadProjectFile(data.c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().text, "7 items of this file had a name already in use and were renamed.");
+
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (NamedItem* item = p->objects.first; item; item = item->next)
+        objects.emplace_back(item->name, static_cast<EditableScreen*>(item)->GetFolder());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"hull", "first"},   {"hull00", "second"}, {"hull01", "third"},    {"mast2", "fourth"},
+        {"mast00", "fifth"}, {"", "sixth"},        {"object00", "seventh"},
+    };
+    EXPECT_EQ(objects, expected);
+    std::vector<std::string> views, textures, sounds;
+    for (NamedItem* item = p->userViewpoints.first; item; item = item->next) views.push_back(item->name);
+    for (NamedItem* item = p->textures.first; item; item = item->next) textures.push_back(item->name);
+    for (NamedItem* item = p->sounds.first; item; item = item->next) sounds.push_back(item->name);
+    EXPECT_EQ(views, (std::vector<std::string>{"front", "front00"}));
+    EXPECT_EQ(textures, (std::vector<std::string>{kChecksTextureName, "sky", "sky00"}));
+    EXPECT_EQ(sounds, (std::vector<std::string>{"drum", "drum00"}));
+    EXPECT_EQ(p->textureCount, 3);
+    EXPECT_EQ(p->soundCount, 2);
+
+    // Saved and read again: every item is there, and nothing is renamed.
+    ASSERT_TRUE(WriteProjectFile(p, Path("renamed.vqm").c_str(), false));
+    CloseProject(p);
+    boxes = Boxes().size();
+    Project* again = ReadProjectFile(Path("renamed.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(again->objects.Count(), 7);
+    EXPECT_EQ(again->userViewpoints.Count(), 2);
+    CloseProject(again);
+
+    std::string many = "header { version { \"1.01.1395\" } }\r\n";
+    for (int i = 0; i < 5000; i++) many += "object { \"o\" }\r\n";
+    WriteWhole(Path("many.vqm"), many);
+    const auto start = std::chrono::steady_clock::now();
+    Project* crowded = ReadProjectFile(Path("many.vqm").c_str(), nullptr, READ_EVERYTHING);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(crowded, nullptr);
+    EXPECT_EQ(crowded->objects.Count(), 5000);
+    EXPECT_NE(crowded->objects.Find("o4998"), nullptr);
+    EXPECT_EQ(Boxes().back().text, "4999 items of this file had a name already in use and were renamed.");
+    EXPECT_LT(seconds, 10.0);
+    CloseProject(crowded);
+}
+
+// What an interrupted save left goes when the project is opened again, not
+// only at its next save: temporaries of ours for that file, from a process
+// that has gone. A save that fails removes its own at once.
+TEST_F(ProjectFileTest, OpeningRemovesTemporariesOfInterruptedSaves)
+{
+    Project* p = MakeFullProject();
+    ASSERT_TRUE(WriteProjectFile(p, Path("keep.vqm").c_str(), false));
+    const std::string prefix = plat::kReplacementPrefix;
+    const std::string stale[] = {prefix + "keep.vqm.99999999-1", "keep.vqm.kx99999999-2"};
+    const std::string kept[] = {prefix + "other.vqm.99999999-1", prefix + "keep.vqm.1-3"};
+    for (const std::string& name : stale) WriteWhole(Path(name), "left");
+    for (const std::string& name : kept) WriteWhole(Path(name), "left");
+    for (const std::string& name : FolderEntries()) {
+        struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+        if (name != "keep.vqm") ASSERT_EQ(utimes(Path(name).c_str(), times), 0);
+    }
+    Project* read = ReadProjectFile(Path("keep.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+
+    // A failed save (here one past the file-size limit) leaves
+    // nothing of its own.
+    for (const std::string& name : kept) std::filesystem::remove(Path(name));
+    const std::vector<std::string> before = FolderEntries();
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_FALSE(WriteProjectFile(read, Path("keep.vqm").c_str(), false));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(FolderEntries(), before);
+}

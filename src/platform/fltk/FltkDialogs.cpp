@@ -224,7 +224,9 @@ std::string PickFile(PickMode mode, const char* title, const char* filter, const
     case PickMode::Open: chooser.type(Fl_Native_File_Chooser::BROWSE_FILE); break;
     case PickMode::Save:
         chooser.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
-        chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
+        // No overwrite question here: the caller asks about the name it will
+        // really write, which may yet get an extension.
+        chooser.options(Fl_Native_File_Chooser::NEW_FOLDER);
         break;
     case PickMode::Folder: chooser.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY); break;
     }

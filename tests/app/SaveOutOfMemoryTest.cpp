@@ -1,0 +1,145 @@
+// A save that runs out of memory part way: each allocation of a save of a
+// small project fails in turn. The process lives, the old file stays as it
+// was, no temporary file is left beside it, and the project keeps its
+// changes (unless the file was written whole before the failure).
+//
+// The test replaces the global operator new of this executable: it counts
+// and, when armed on the test's thread, throws at the chosen allocation.
+#include "ShellFixture.h"
+
+#include "app/ProjectFiles.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/FileAccess.h"
+#include "projectfile/ProjectFile.h"
+#include "SettingsFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Allocations counted on this thread while armed; the one numbered failAt
+// (from 1) throws. 0: count only.
+thread_local bool armed = false;
+thread_local long counted = 0;
+thread_local long failAt = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (armed && ++counted == failAt) {
+        armed = false;
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SaveOutOfMemory : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        folder = MakeTempFolder();
+        settings = std::make_unique<SettingsFolders>(folder);
+    }
+    void TearDown() override
+    {
+        armed = false;
+        while (CurrentProject) CloseProject(CurrentProject);
+        settings.reset();
+        ShellTest::TearDown();
+    }
+    // Temporaries of saves left in the folder.
+    int Temporaries() const
+    {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(plat::kReplacementPrefix, 0) == 0) found++;
+        return found;
+    }
+    // SaveProject with the allocation numbered n failing (0: none); the
+    // number of allocations counted.
+    long SaveFailingAt(long n, bool* saved)
+    {
+        counted = 0;
+        failAt = n;
+        armed = true;
+        *saved = SaveProject();
+        armed = false;
+        return counted;
+    }
+
+    std::string folder;
+    std::unique_ptr<SettingsFolders> settings;
+};
+
+} // namespace
+
+TEST_F(SaveOutOfMemory, EachFailedAllocationKeepsTheOldFileAndTheChanges)
+{
+    // The fixture with a component of every kind, opened as a user opens it.
+    const std::string path = folder + "/ark.vqm";
+    for (const char* name : {"objects.vqm", "backdrop.bmp"})
+        std::filesystem::copy_file(std::string(KX_TEST_DATA_DIR) + "/" + name, folder + "/" + name);
+    std::filesystem::rename(folder + "/objects.vqm", path);
+    ASSERT_TRUE(OpenProjectFile(path.c_str()));
+    Project* project = CurrentProject;
+    ASSERT_NE(project, nullptr);
+    project->AddObject(new Object("sail"));
+    project->SetModified(true);
+
+    bool saved = false;
+    plat::Headless().shownBoxes.clear();
+    const long total = SaveFailingAt(0, &saved);
+    ASSERT_TRUE(saved);
+    ASSERT_GT(total, 10);
+    const std::string newBytes = FileBytes(path);
+    ASSERT_NE(newBytes.find("\"sail\""), std::string::npos);
+
+    // Every allocation up to a few hundred, then a sample spread over the rest.
+    const long step = total > 400 ? total / 200 : 1;
+    int failures = 0;
+    for (long n = 1; n <= total; n += n < 200 ? 1 : step) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        project->AddObject(new Object(("extra" + std::to_string(n)).c_str()));
+        project->SetModified(true);
+        const std::string before = FileBytes(path);
+        plat::Headless().shownBoxes.clear();
+        SaveFailingAt(n, &saved);
+        EXPECT_EQ(Temporaries(), 0);
+        EXPECT_EQ(CurrentProject, project);
+        // A failure after the file was put in place (the recent files, the
+        // caption) does not undo the save.
+        EXPECT_EQ(saved, !project->modified);
+        if (saved) {
+            EXPECT_NE(FileBytes(path).find("extra" + std::to_string(n)), std::string::npos);
+            continue;
+        }
+        failures++;
+        EXPECT_TRUE(project->modified);
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_FALSE(Boxes().empty()) << "the user is told";
+    }
+    EXPECT_GT(failures, 0);
+}
