@@ -120,6 +120,10 @@ public:
     // Redraws the views and presents them, not before the tick targetTick
     // (0: at once).
     void DrawGraphicsWindows(uint32_t targetTick);
+    // A step of an overlay (the rubber band): the views' kept picture put back
+    // and the overlay drawn over it, presented; a full redraw when nothing is
+    // kept (the first step, or a back end that cannot read back).
+    void DrawGraphicsOverlay();
     void SwapBuffers();
     void InvalidateTrackWindow();
     void InvalidateSoundWindow();
@@ -206,6 +210,7 @@ public:
     // Counts of direct redraws (diagnostics and tests).
     int statusRedraws = 0;
     int graphicsRedraws = 0;
+    int overlayRedraws = 0;
     // Set by Invalidate: the next paint of the frame redraws the panes too,
     // since a pane's picture is only ever drawn by the program.
     bool panesInvalid = false;

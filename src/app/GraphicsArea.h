@@ -61,6 +61,12 @@ public:
     virtual int32_t PaneShading() const { return -1; }
     virtual bool PaneClay() const { return false; }
 
+    // While set (a rubber band is dragged), a full draw of the views leaves
+    // the overlay out, keeps the picture, then draws the overlay over it, so
+    // the overlay's steps can redraw it alone.
+    virtual void DrawOverlays(Draw3D* drawer) { (void)drawer; }
+    bool overlaysApart = false;
+
     int32_t editMode = EDIT_TITLE;
     int32_t viewLayout = 0;
 };

@@ -220,6 +220,10 @@ void DrawViews(GraphicsArea* g, Draw3D* view)
     g->BeginDrawing(view, kBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
     view->BeginDraw(window);
     g->Draw(view, 0);
+    if (g->overlaysApart) {
+        view->KeepFrame(g->left, g->bottom, g->right, g->top);
+        g->DrawOverlays(view);
+    }
     view->EndDraw(window);
     g->EndDrawing(kBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
 }
@@ -242,6 +246,31 @@ void FrameWindow::DrawGraphicsWindows(uint32_t targetTick)
     DrawViews(g, ViewBackEnd());
     graphicsRedraws++;
     if (targetTick != 0) WaitForTick(targetTick);
+    SwapBuffers();
+    SelectDrawBuffer(g, 1);
+}
+
+void FrameWindow::DrawGraphicsOverlay()
+{
+    GraphicsArea* g = graphicsWindow.get();
+    Draw3D* view = theDrawers.openGLDrawing ? ViewBackEnd() : nullptr;
+    if (!g || !view || !g->overlaysApart) {
+        DrawGraphicsWindows(0);
+        return;
+    }
+    SelectDrawBuffer(g, 0);
+    plat::Window* window = g->GetHwnd();
+    g->BeginDrawing(view, kBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
+    view->BeginDraw(window);
+    const bool restored = view->RestoreFrame(g->left, g->bottom, g->right, g->top);
+    if (restored) g->DrawOverlays(view);
+    view->EndDraw(window);
+    g->EndDrawing(kBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
+    if (!restored) {
+        DrawGraphicsWindows(0);
+        return;
+    }
+    overlayRedraws++;
     SwapBuffers();
     SelectDrawBuffer(g, 1);
 }

@@ -242,6 +242,14 @@ public:
     virtual void Begin2D(int left, int bottom, int right, int top);
     virtual void End2D();
     virtual void SwapBuffers();
+    // The views' last picture kept apart from what is drawn over it, so that a
+    // step of a rubber band redraws only the band: KeepFrame copies the back
+    // buffer's colour over the rectangle, RestoreFrame puts the copy back
+    // (false when nothing of that size is kept, and the caller draws in full),
+    // DropKeptFrame forgets it. A back end that cannot read back keeps nothing.
+    virtual bool KeepFrame(int left, int bottom, int right, int top);
+    virtual bool RestoreFrame(int left, int bottom, int right, int top);
+    virtual void DropKeptFrame();
     virtual void EnableAlphaBlend();
     virtual bool QueryRasteriser();
     virtual bool HasShaderSupport();

@@ -192,6 +192,9 @@ void Draw3D::DrawMarker3DAlt(float x, float y, float z)
 // --- 2D overlay, images and text ---------------------------------------------------
 
 void Draw3D::CopyToScreen(int, int, int, int) {}
+bool Draw3D::KeepFrame(int, int, int, int) { return false; }
+bool Draw3D::RestoreFrame(int, int, int, int) { return false; }
+void Draw3D::DropKeptFrame() {}
 bool Draw3D::IsSoftDrawer() { return false; }
 void Draw3D::MoveTo2D(int, int) {}
 void Draw3D::LineTo2D(int, int) {}

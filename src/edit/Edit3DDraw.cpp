@@ -137,7 +137,8 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     DrawViewOverlay(drawer, pane);
     drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
     if (current) {
-        if (pane->rubberBandVisible) {
+        // While the band is an overlay of its own, the frame draws it over the kept views.
+        if (pane->rubberBandVisible && !theGraphicsWindow->overlaysApart) {
             int32_t band[4];
             pane->GetRubberBandRect(band);
             drawer->SetColourAlt(GuiColor(GC_HIGHLIGHT_TEXT));

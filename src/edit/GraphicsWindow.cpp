@@ -1,6 +1,7 @@
 #include "edit/GraphicsWindow.h"
 
 #include "app/AppState.h"
+#include "app/GuiColors.h"
 #include "app/FrameWindow.h"
 #include "app/MainProcedure.h"
 #include "app/MenuBars.h"
@@ -347,6 +348,18 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     drawer->BeginFrame(&first);
     DrawViews(drawer);
     drawer->EndFrame();
+}
+
+void GraphicsWindow::DrawOverlays(Draw3D* drawer)
+{
+    ViewPane* pane = currentPane;
+    if (!drawer || !pane || !pane->rubberBandVisible) return;
+    int32_t band[4];
+    pane->GetRubberBandRect(band);
+    drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
+    drawer->SetColourAlt(GuiColor(GC_HIGHLIGHT_TEXT));
+    drawer->FrameRect2D(band[0], band[1], band[2], band[3]);
+    drawer->End2D();
 }
 
 void GraphicsWindow::DrawGraphicsWindows()

@@ -63,6 +63,8 @@ public:
     void DrawGraphicsWindows();
     void DrawViews(Draw3D* drawer);
     void DrawViewSeparators(Draw3D* drawer);
+    // The rubber band of the current pane, drawn over the kept views.
+    void DrawOverlays(Draw3D* drawer) override;
     // The index 0..3 of a pane of this window, or -1.
     int32_t PaneIndex(const ViewPane* pane) const;
     ViewPane* GetPane(int index) const;

@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/GraphicsArea.h"
+#include "draw/Draw3D.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/ViewPane.h"
 
@@ -26,7 +28,8 @@ void SelectRectangleCB::Drag(int x, int y)
     pane->rubberBand[1] = y0;
     pane->rubberBand[2] = x;
     pane->rubberBand[3] = y;
-    if (theFrame) theFrame->DrawGraphicsWindows(0);
+    // Only the band moved: the views' kept picture is put back under it.
+    if (theFrame) theFrame->DrawGraphicsOverlay();
 }
 
 void SelectRectangleCB::Release(int x, int y)
@@ -46,11 +49,17 @@ bool ViewPane::TrackSelectRectangle(int x, int y, int button, int32_t out[4])
 {
     SelectRectangleCB callback(this);
     if (theFrame) theFrame->BeginInteractiveDrag();
+    // The band's steps redraw the band alone over the views as the first step draws them.
+    Draw3D* back = ViewBackEnd();
+    if (theGraphicsWindow) theGraphicsWindow->overlaysApart = true;
+    if (back) back->DropKeptFrame();
     theMouseDrag.activeCallback = &callback;
     theMouseDrag.activeHook = nullptr;
     int px = x, py = y;
     const bool inside = TrackMouseDown(theGraphicsWindow, &px, &py, button, TrackRect{left, bottom, right, top});
     if (theFrame) theFrame->EndInteractiveDrag();
+    if (theGraphicsWindow) theGraphicsWindow->overlaysApart = false;
+    if (back) back->DropKeptFrame();
     // The loop may not have run (no window to capture): the band goes anyway.
     rubberBandVisible = false;
     if (!inside) return false;

@@ -5,6 +5,9 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "edit/EditKxViews.h"
 #include "edit/EditPreview.h"
+#include "edit/RubberBand.h"
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
 #include "edit/ViewPane.h"
 #include "model/Project.h"
 #include "platform/GLContext.h"
@@ -177,4 +180,66 @@ TEST_F(GraphicsWindowDrawTest, PaintSwapsAndPrintPreviewUsesTheGdiBackEnd)
     EXPECT_EQ(gdi.Count("BeginPaint"), 1);
     EXPECT_EQ(gdi.Count("SwapBuffers"), 1);
     SetScreenDrawer(nullptr);
+}
+
+// A rubber band's steps put the views' kept picture back and draw the band
+// over it, without drawing the views again: each step's picture is the one a
+// full redraw with the band there gives, and the band's old place shows the
+// views again.
+TEST_F(GraphicsWindowDrawTest, BandStepsRedrawOnlyTheBandOverTheKeptViews)
+{
+    plat::GLContext* context = plat::CreateOffscreenGLContext(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    Draw3DOpenGL::renderingContext = context;
+    {
+        Draw3DOpenGL drawer(nullptr, nullptr);
+        SetScreenDrawer(&drawer);
+        FrameWindow frame(plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 400, 300}, true));
+        GraphicsWindow* g = graphics.get();
+        frame.graphicsWindow = std::move(graphics);
+        theFrame = &frame;
+        g->SetViewLayout(LAYOUT_TWO);
+        g->SetRect(0, 0, kWidth, kHeight);
+        ViewPane* pane = g->panes[0].get();
+        g->currentPane = pane;
+        auto read = [&] {
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+            return rgba;
+        };
+        frame.DrawGraphicsWindows(0);
+        const std::vector<uint8_t> views = read();
+
+        g->overlaysApart = true;
+        drawer.DropKeptFrame();
+        SelectRectangleCB band(pane);
+        band.Press(10, 10);
+        band.Drag(60, 80);  // nothing kept yet: a full redraw, which keeps the views
+        EXPECT_EQ(frame.graphicsRedraws, 2);
+        EXPECT_EQ(frame.overlayRedraws, 0);
+        const std::vector<uint8_t> first = read();
+        EXPECT_NE(first, views);
+        band.Drag(40, 50);
+        band.Drag(30, 40);
+        EXPECT_EQ(frame.graphicsRedraws, 2);
+        EXPECT_EQ(frame.overlayRedraws, 2);
+        const std::vector<uint8_t> step = read();
+
+        // The same band drawn by a full redraw.
+        frame.DrawGraphicsWindows(0);
+        EXPECT_EQ(read(), step);
+        // Without the band the views are as before it.
+        pane->rubberBandVisible = false;
+        frame.DrawGraphicsOverlay();
+        EXPECT_EQ(read(), views);
+
+        band.Finish();
+        g->overlaysApart = false;
+        theFrame = nullptr;
+        graphics.reset(static_cast<GraphicsWindow*>(frame.graphicsWindow.release()));
+        SetScreenDrawer(nullptr);
+    }
+    Draw3DOpenGL::renderingContext = nullptr;
+    plat::DestroyGLContext(context);
 }

@@ -182,6 +182,9 @@ public:
     void DrawMarker3D(float x, float y, float z) override;
     void DrawMarker3DAlt(float x, float y, float z) override;
     void CopyToScreen(int left, int bottom, int right, int top) override;
+    bool KeepFrame(int left, int bottom, int right, int top) override;
+    bool RestoreFrame(int left, int bottom, int right, int top) override;
+    void DropKeptFrame() override;
     void MoveTo2D(int x, int y) override;
     void LineTo2D(int x, int y) override;
     void FrameRect2D(int x0, int y0, int x1, int y1) override;
@@ -243,6 +246,10 @@ public:
     Capabilities caps;
 
 private:
+    // The picture KeepFrame read back, rows bottom-up, and where it came from.
+    std::vector<uint8_t> keptFrame;
+    int keptRect[4] = {0, 0, 0, 0};
+
     // A display-list font's glyphs are rendered when first measured or drawn:
     // fonts made at start-up that no view draws cost nothing.
     struct GlyphSource {

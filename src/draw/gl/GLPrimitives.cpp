@@ -244,6 +244,43 @@ void Draw3DOpenGL::CopyToScreen(int left, int bottom, int right, int top)
     current->SetDrawToFront(kept);
 }
 
+bool Draw3DOpenGL::KeepFrame(int left, int bottom, int right, int top)
+{
+    keptFrame.clear();
+    const int w = right - left, h = top - bottom;
+    if (w <= 0 || h <= 0) return false;
+    keptFrame.resize(size_t(w) * size_t(h) * 4u);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(left, bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    keptRect[0] = left, keptRect[1] = bottom, keptRect[2] = right, keptRect[3] = top;
+    return true;
+}
+
+bool Draw3DOpenGL::RestoreFrame(int left, int bottom, int right, int top)
+{
+    if (keptFrame.empty() || keptRect[0] != left || keptRect[1] != bottom || keptRect[2] != right ||
+        keptRect[3] != top)
+        return false;
+    // Straight pixels: no blend, depth or texture acts on them.
+    Begin2D(left, bottom, right, top);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelZoom(1.0f, 1.0f);
+    glRasterPos2f(left - 0.5f, bottom - 0.5f);
+    glDrawPixels(right - left, top - bottom, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    if (blend) glEnable(GL_BLEND);
+    End2D();
+    return true;
+}
+
+void Draw3DOpenGL::DropKeptFrame()
+{
+    keptFrame = std::vector<uint8_t>();
+}
+
 void Draw3DOpenGL::MoveTo2D(int x, int y)
 {
     st.penX = x, st.penY = y;

@@ -1,0 +1,211 @@
+// Band and hover steps of the object editor on a grid of 10^5 quads in four
+// views (OSMesa, 1024x768): one step of a rubber band as it was (every view
+// redrawn) and as it is (the kept picture put back, the band drawn over it),
+// the software GL driver's share of the step (putting the picture back and
+// presenting it) measured apart, and one hover step (the pick the pointer
+// runs, and the redraw it asks for when the highlight changes).
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "draw/DrawerRoles.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "edit/Edit3D.h"
+#include "edit/GraphicsWindow.h"
+#include "edit/RubberBand.h"
+#include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/GLContext.h"
+#include "platform/Platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+// The object editor in four views on an off-screen context, editing one
+// object in Point Edit: a grid of side x side quads across 200 units, in the x-y and x-z
+// planes alike (a fold), so every view shows it.
+struct Views {
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<Draw3DOpenGL> drawer;
+    std::unique_ptr<FrameWindow> frame;
+    GraphicsWindow* graphics = nullptr;
+    Project project;
+    Object* object = nullptr;
+
+    explicit Views(int side)
+    {
+        plat::SetUIThread();
+        plat::ResetWindows();
+        CreateOSContainer();
+        plat::RegisterClass("Kestrix", plat::DefWindowProc);
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        context = plat::CreateOffscreenGLContext(kWidth, kHeight);
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        SetScreenDrawer(drawer.get());
+        frame = std::make_unique<FrameWindow>(
+            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true));
+        theFrame = frame.get();
+        plat::Window* window =
+            plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
+        frame->graphicsWindow = std::make_unique<GraphicsWindow>(window, nullptr);
+        graphics = theGraphicsWindow;
+        object = new Object("grid");
+        auto* component = new MeshCom();
+        component->mesh = std::make_unique<SimpleSolid>();
+        SimpleSolid& mesh = *component->mesh;
+        const float step = 200.0f / float(side);
+        for (int j = 0; j <= side; j++)
+            for (int i = 0; i <= side; i++) {
+                const float v = j * step - 100.0f;
+                mesh.AddPoint(Point3{i * step - 100.0f, v > 0 ? 0.0f : v, v > 0 ? v : 0.0f});
+            }
+        for (int j = 0; j < side; j++)
+            for (int i = 0; i < side; i++) {
+                const int p = j * (side + 1) + i;
+                mesh.OpenFace(0, 0);
+                mesh.VertexN(p);
+                mesh.VertexN(p + side + 1);
+                mesh.VertexN(p + side + 2);
+                mesh.VertexN(p + 1);
+                mesh.CloseFace();
+            }
+        mesh.ComputeNormals();
+        object->AddComponent(component);
+        component->Select();
+        component->Build();
+        project.AddObject(object);
+        graphics->SetProject(&project);
+        graphics->SetEditMode(EDIT_OBJECT, false);
+        graphics->SetViewLayout(LAYOUT_FOUR);
+        graphics->SetRect(0, 0, kWidth, kHeight);
+        graphics->currentPane = graphics->panes[0].get();
+        if (graphics->objectEditor->state.object != object) std::abort();
+        // Point Edit, where the views draw every point, edge and face.
+        graphics->objectEditor->SetMode(MODE_POINT_EDIT, 1);
+        frame->DrawGraphicsWindows(0);  // the draw arrays are made once
+        if (const char* path = std::getenv("KX_BENCH_PICTURE")) WritePicture(path);
+    }
+    ~Views()
+    {
+        graphics->SetProject(nullptr);
+        theFrame = nullptr;
+        frame.reset();
+        SetScreenDrawer(nullptr);
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        plat::DestroyGLContext(context);
+        plat::ResetWindows();
+        DestroyOSContainer();
+    }
+    // The views as a PPM file, to look at what is timed.
+    void WritePicture(const char* path) const
+    {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
+        FILE* f = std::fopen(path, "wb");
+        if (!f) return;
+        std::fprintf(f, "P6 %d %d 255\n", w, h);
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
+        std::fclose(f);
+    }
+    ViewPane* Pane() const { return graphics->currentPane; }
+};
+
+// The step as it was: the band moves and every view is drawn again.
+void BM_BandStepRedrawingEveryView(benchmark::State& state)
+{
+    Views views(int(state.range(0)));
+    ViewPane* pane = views.Pane();
+    SelectRectangleCB band(pane);
+    band.Press(pane->left + 20, pane->bottom + 20);
+    int k = 0;
+    for (auto _ : state) {
+        k = (k + 1) % 100;
+        pane->rubberBand[2] = pane->left + 100 + k;
+        pane->rubberBand[3] = pane->bottom + 100 + k;
+        views.frame->DrawGraphicsWindows(0);
+    }
+    band.Finish();
+    state.counters["faces"] = double(state.range(0) * state.range(0));
+}
+
+// The step as it is, and the driver's share of it timed apart in the same
+// loop: putting the kept picture back and presenting it.
+void BM_BandStep(benchmark::State& state)
+{
+    Views views(int(state.range(0)));
+    ViewPane* pane = views.Pane();
+    views.graphics->overlaysApart = true;
+    views.drawer->DropKeptFrame();
+    SelectRectangleCB band(pane);
+    band.Press(pane->left + 20, pane->bottom + 20);
+    band.Drag(pane->left + 100, pane->bottom + 100);  // the full draw that keeps the views
+    const int full = views.frame->graphicsRedraws;
+    double driver = 0.0;
+    int k = 0;
+    GraphicsWindow* g = views.graphics;
+    for (auto _ : state) {
+        k = (k + 1) % 100;
+        band.Drag(pane->left + 100 + k, pane->bottom + 100 + k);
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        views.drawer->BeginDraw(nullptr);
+        views.drawer->RestoreFrame(g->left, g->bottom, g->right, g->top);
+        views.drawer->SwapBuffers();
+        views.drawer->EndDraw(nullptr);
+        driver += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    band.Finish();
+    views.graphics->overlaysApart = false;
+    state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
+    state.counters["driver ms"] = driver / double(state.iterations());
+    state.counters["faces"] = double(state.range(0) * state.range(0));
+}
+
+// One hover step in Point Edit: the pick of the point, edge or face under the
+// pointer, alternating between two faces so the highlight changes every
+// step, then the redraw it asks for.
+void HoverSteps(benchmark::State& state, bool redraw)
+{
+    Views views(int(state.range(0)));
+    Edit3D* editor = views.graphics->objectEditor.get();
+    editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
+    ViewPane* pane = views.Pane();
+    const int cx = (pane->left + pane->right) / 2, cy = (pane->bottom + pane->top) / 2;
+    views.frame->DrawGraphicsWindows(0);
+    int k = 0;
+    for (auto _ : state) {
+        k ^= 1;
+        editor->MouseMove(pane, cx + 40 * k, cy - 30 - 10 * k, 0);
+        if (redraw && editor->redrawViews) {
+            editor->redrawViews = false;
+            views.frame->DrawGraphicsWindows(0);
+        }
+    }
+    state.counters["faces"] = double(state.range(0) * state.range(0));
+}
+
+void BM_HoverPick(benchmark::State& state) { HoverSteps(state, false); }
+void BM_HoverStepWithRedraw(benchmark::State& state) { HoverSteps(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandStep)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverPick)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStepWithRedraw)->Arg(317)->Unit(benchmark::kMillisecond);
