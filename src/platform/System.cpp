@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -200,11 +201,10 @@ std::string CleanAbsolutePath(const std::string& path)
 
 std::string Resolved(const std::string& path)
 {
-    char* resolved = realpath(path.c_str(), nullptr);
+    // Freed even when copying it runs out of memory.
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) return {};
-    std::string text = resolved;
-    std::free(resolved);
-    return text;
+    return std::string(resolved.get());
 }
 
 } // namespace
