@@ -81,17 +81,9 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
 {
     ASSERT_TRUE(StartProgram());
     GridSnap = false;
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
+    Edit3D* editor = ObjectEditorInFrontView();
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
-    ASSERT_NE(object, nullptr);
-    ViewPane* pane = theGraphicsWindow->currentPane;
-    ASSERT_NE(pane, nullptr);
-    pane->SetViewType(VIEW_FRONT);
-    pane->UpdateMatrices();
-    PumpFor(300);
 
     // A sphere and a cube, each sized by the drag.
     const Point3 left{-30, 0, 0}, right{30, 0, 0};

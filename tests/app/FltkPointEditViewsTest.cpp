@@ -53,16 +53,9 @@ std::vector<int> Selection(const SimpleSolid& m)
 TEST_F(FltkPointEditViews, WireViewsHoverAsTheClickAndBevelUndoKeepsTheSelection)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
+    Edit3D* editor = ObjectEditorInFrontView();
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
-    ASSERT_NE(object, nullptr);
-    ViewPane* pane = theGraphicsWindow->currentPane;
-    ASSERT_NE(pane, nullptr);
-    pane->SetViewType(VIEW_FRONT);
-    pane->UpdateMatrices();
 
     // A cube of side 20 about the origin, in views of their own (smooth) style.
     auto mesh = std::make_unique<SimpleSolid>();

@@ -59,17 +59,10 @@ protected:
 TEST_F(FltkShapeTools, AddSphereAndCubeByDragging)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
-    PumpFor(800);
-    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
+    Edit3D* editor = ObjectEditorInFrontView();
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
-    ASSERT_NE(object, nullptr);
     ViewPane* pane = theGraphicsWindow->currentPane;
-    ASSERT_NE(pane, nullptr);
-    pane->SetViewType(VIEW_FRONT);
-    pane->UpdateMatrices();
-    PumpFor(300);
 
     // Add Sphere: 60 pixels to the right makes a sphere of twice that
     // distance across, centred on the press point; the tool goes back to Select.

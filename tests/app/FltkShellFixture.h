@@ -69,6 +69,20 @@ protected:
         PumpFor(800);
         return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     }
+    // Shows the object editor with the current pane looking from the front:
+    // that editor, or null without an editor, its object or a current pane.
+    Edit3D* ObjectEditorInFrontView()
+    {
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        PumpFor(800);
+        auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
+        ViewPane* pane = theGraphicsWindow->currentPane;
+        if (!editor || !editor->state.object || !pane) return nullptr;
+        pane->SetViewType(VIEW_FRONT);
+        pane->UpdateMatrices();
+        PumpFor(300);
+        return editor;
+    }
     // Starts the program as main does and waits until "Kestrix" is on screen.
     ::testing::AssertionResult StartProgram()
     {

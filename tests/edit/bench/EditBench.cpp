@@ -12,6 +12,8 @@
 #include "model/Object.h"
 #include "model/UndoList.h"
 
+#include "GridMesh.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,19 +28,7 @@ namespace {
 // A grid of side x side quads, normals made.
 std::unique_ptr<SimpleSolid> BuildGrid(int side)
 {
-    auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= side; j++)
-        for (int i = 0; i <= side; i++) mesh->AddPoint(Point3{float(i), float(j), 0.0f});
-    for (int j = 0; j < side; j++)
-        for (int i = 0; i < side; i++) {
-            const int p = j * (side + 1) + i;
-            mesh->OpenFace(0, 0);
-            mesh->VertexN(p);
-            mesh->VertexN(p + side + 1);
-            mesh->VertexN(p + side + 2);
-            mesh->VertexN(p + 1);
-            mesh->CloseFace();
-        }
+    auto mesh = BuildGridMesh(side);
     mesh->ComputeNormals();
     return mesh;
 }

@@ -5,6 +5,8 @@
 #include "model/MeshCom.h"
 #include "model/Object.h"
 
+#include "GridMesh.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,20 +19,7 @@ constexpr int kSide = 1000;  // 10^6 quads
 // point selected.
 std::unique_ptr<Object> BuildObject()
 {
-    auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= kSide; j++)
-        for (int i = 0; i <= kSide; i++) mesh->AddPoint(Point3{float(i), float(j), 0.0f});
-    for (int j = 0; j < kSide; j++) {
-        for (int i = 0; i < kSide; i++) {
-            const int p = j * (kSide + 1) + i;
-            mesh->OpenFace(0, 0);
-            mesh->VertexN(p);
-            mesh->VertexN(p + kSide + 1);
-            mesh->VertexN(p + kSide + 2);
-            mesh->VertexN(p + 1);
-            mesh->CloseFace();
-        }
-    }
+    auto mesh = BuildGridMesh(kSide);
     mesh->ComputeNormals();
     int selected = 0;
     for (int n = 0; n < mesh->pointCount && selected < 100000; n += 10, selected++) mesh->SelectPoint(n);

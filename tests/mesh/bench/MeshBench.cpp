@@ -6,6 +6,8 @@
 
 #include "platform/System.h"
 
+#include "GridMesh.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,24 +15,7 @@
 
 namespace {
 
-std::unique_ptr<SimpleSolid> BuildGrid(int side)
-{
-    auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= side; j++)
-        for (int i = 0; i <= side; i++) mesh->AddPoint(Point3{float(i), float(j), 0.0f});
-    for (int j = 0; j < side; j++) {
-        for (int i = 0; i < side; i++) {
-            const int p = j * (side + 1) + i;
-            mesh->OpenFace(0, 0);
-            mesh->VertexN(p);
-            mesh->VertexN(p + side + 1);
-            mesh->VertexN(p + side + 2);
-            mesh->VertexN(p + 1);
-            mesh->CloseFace();
-        }
-    }
-    return mesh;
-}
+std::unique_ptr<SimpleSolid> BuildGrid(int side) { return BuildGridMesh(side); }
 
 int SideFor(int64_t faces) { return static_cast<int>(std::lround(std::sqrt(double(faces)))); }
 
