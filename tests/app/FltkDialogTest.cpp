@@ -161,14 +161,21 @@ TEST_F(FltkDialog, EscapeCancels)
         where = plat::GetWindowRect(GetDialogWindow(&dialog));
         opened = true;
     };
+    std::atomic<bool> ended{false};
     std::thread user([&] {
         for (int i = 0; i < 200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // A click on a label gives the dialog the keyboard, and nothing else.
-        Shell("xdotool mousemove --sync " + At(where, plat::Rect{10, 10, 20, 20}, 3, 3) + " click 1 key Escape");
+        // A key sent before the dialog has the keyboard is lost on a busy
+        // machine: press again while it stays open.
+        for (int i = 0; i < 10 && !ended; i++) {
+            Shell("xdotool mousemove --sync " + At(where, plat::Rect{10, 10, 20, 20}, 3, 3) + " click 1 key Escape");
+            for (int j = 0; j < 20 && !ended; j++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
     EXPECT_EQ(RunDialog(&dialog, nullptr), 2);
+    ended = true;
     user.join();
 }
 
