@@ -4,6 +4,7 @@
 // operation deletes what they replace before the drag starts, so the mesh is
 // consistent throughout the drag.
 #include "foundation/Messages.h"
+#include "foundation/OperationProgress.h"
 #include "mesh/DragOperation.h"
 #include "mesh/MeshDragShapes.h"
 #include "mesh/MeshEdgeIndex.h"
@@ -219,6 +220,8 @@ bool SimpleSolid::Bevel(MeshEditMap& record) const
     std::vector<int32_t> newFaces;
     std::vector<int32_t> corners;
     for (int f = 0; f < faceCount; f++) {
+        // Stopped by the user: the clone goes and the mesh stays as it was.
+        if (!ProgressTick()) return DropDragClone(record);
         const int n = faces[f].edgeCount;
         if (n < 1 || faces[f].faceBase < 0 || faces[f].faceBase + n > indexCount) continue;
         corners.clear();

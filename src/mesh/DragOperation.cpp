@@ -3,6 +3,7 @@
 #include "mesh/DragOperation.h"
 
 #include "foundation/Messages.h"
+#include "foundation/OperationProgress.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/OffsetDirections.h"
 #include "mesh/SSEditorCB.h"
@@ -38,7 +39,14 @@ MeshDragComponent* MeshDrag::GetComponent(int i) const
 int MeshDrag::Start(const std::vector<MeshDragComponent*>& components)
 {
     if (finished || !entries.empty() || !operation) return 0;
+    // Over a large mesh the operations report progress and may be stopped:
+    // then every clone is dropped and the meshes stay as they were.
+    int64_t elements = 0;
+    for (MeshDragComponent* component : components)
+        if (SimpleSolid* mesh = component ? component->GetDragMesh() : nullptr) elements += mesh->faceCount;
+    ProgressScope progress("Building", elements);
     for (MeshDragComponent* component : components) {
+        if (progress.Cancelled()) break;
         SimpleSolid* current = component ? component->GetDragMesh() : nullptr;
         if (!current) continue;
 
@@ -50,7 +58,7 @@ int MeshDrag::Start(const std::vector<MeshDragComponent*>& components)
             slide->worldMatrix = component->GetWorldMatrix();
 
         // A false result drops the record with whatever mesh it holds.
-        if (!operation(*current, *record) || !record->mesh) continue;
+        if (!operation(*current, *record) || !record->mesh || progress.Cancelled()) continue;
 
         if (component->IsSubdivisionCage()) {
             record->mesh->DeleteFaces(true, false, 0);
@@ -60,6 +68,10 @@ int MeshDrag::Start(const std::vector<MeshDragComponent*>& components)
         entries.push_back(Entry{component, std::move(record)});
     }
     lastAmount = 0.0f;
+    if (progress.Cancelled()) {
+        Cancel();
+        return 0;
+    }
     return GetRecordCount();
 }
 

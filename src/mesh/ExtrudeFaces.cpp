@@ -1,5 +1,6 @@
 // Drag operations that treat every selected face on its own: extrude, inset,
 // peak, and moving isolated faces along their normals.
+#include "foundation/OperationProgress.h"
 #include "mesh/DragOperation.h"
 #include "mesh/MeshEditMap.h"
 #include "mesh/OffsetDirections.h"
@@ -82,6 +83,8 @@ bool BuildSingleFaces(const SimpleSolid& current, MeshEditMap& record, Builder b
     std::vector<int32_t> A, B, T, M, quad;
     std::vector<Point3> P;
     for (const int f : selected) {
+        // Stopped by the user: the clone goes and the mesh stays as it was.
+        if (!ProgressTick()) return DropDragClone(record);
         const FaceKind kind = ClassifyFace(current, f, M);
         if (kind == FaceKind::LeftAlone) continue;
         mesh.SetFaceMark(f, true);

@@ -1,4 +1,5 @@
 // Spinning the edge between two quads to the next diagonal of their hexagon.
+#include "foundation/OperationProgress.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
@@ -55,6 +56,8 @@ int SimpleSolid::SpinQuads()
     const int oldEdges = edgeCount;
     std::vector<int32_t> diagonals; // point pairs
     for (int e = 1; e < oldEdges; e++) {
+        // Stopped by the user: the caller puts back the mesh it copied.
+        if (!ProgressTick()) return 0;
         if (!(edges[e].flags & EDGE_SELECTED) || uses[e] != 2 || second[e] < 0) continue;
         const int fa = first[e], fb = second[e];
         if (faces[fa].edgeCount != 4 || faces[fb].edgeCount != 4) continue;

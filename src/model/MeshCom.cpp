@@ -1,5 +1,7 @@
 #include "model/MeshCom.h"
 
+#include "foundation/OperationProgress.h"
+
 #include "anim/curves/Bezier.h"
 #include "draw/TextLabel.h"
 #include "model/ComponentDialogs.h"
@@ -141,9 +143,20 @@ int MeshCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t 
 int MeshCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo)
 {
     if (!mesh || !operation) return 0;
+    // Over a large mesh the operation reports progress and may be stopped
+    // midway: it works on the mesh while a copy taken first waits to put it
+    // back exactly, selection and all, with no undo step.
+    ProgressScope progress("Editing mesh", int64_t{mesh->pointCount} + mesh->edgeCount + mesh->faceCount);
+    std::unique_ptr<SimpleSolid> untouched;
+    if (progress.Active()) untouched = mesh->Clone();
     std::unique_ptr<UndoEditMesh> record;
     if (undo) record = std::make_unique<UndoEditMesh>(this);
     int result = operation(mesh.get(), a, b, 0);
+    if (progress.Cancelled() && untouched) {
+        mesh = std::move(untouched);
+        rebuild = 1;
+        return 0;
+    }
     // A count without a change to the model is no change (degenerate faces).
     if (record && result >= 1 && record->meshBefore && mesh->SameModelAs(*record->meshBefore)) result = 0;
     if (record && result >= 1) {
