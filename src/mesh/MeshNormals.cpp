@@ -116,6 +116,12 @@ bool SimpleSolid::GetFaceNormal(int face, Point3& out)
     out = Point3{1.0f, 0.0f, 0.0f};
     if (!ValidFace(face)) return false;
     ComputeFaceNormal(face);
+    return StoredFaceNormal(face, out);
+}
+
+bool SimpleSolid::StoredFaceNormal(int face, Point3& out) const
+{
+    if (face < 0 || face >= faceCount) return false;
     const SSFace& f = faces[face];
     if (!(f.flags & FACE_HAS_FACE_NORMAL) || f.normalIndex < 0 || f.normalIndex >= normalCount) return false;
     out = normals[f.normalIndex];
@@ -286,40 +292,26 @@ std::vector<PointFaceRecord> SimpleSolid::BuildPointFaceLists() const
     return records;
 }
 
+uint32_t SimpleSolid::EdgeKindOf(int e, int uses, int first, int second, double cosLimit) const
+{
+    if (uses == 1) return EDGE_KIND_BORDER;
+    if (uses == 0) return EDGE_KIND_UNUSED;
+    if (uses != 2) return EDGE_KIND_SHARED;
+    Point3 n1, n2;
+    // A face without a normal (fewer than three corners) shades hard against its neighbour.
+    if (!StoredFaceNormal(first, n1) || !StoredFaceNormal(second, n2)) return EDGE_KIND_HARD;
+    const double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
+    return cosLimit > dot || (edges[e].flags & EDGE_CREASED) ? EDGE_KIND_HARD : EDGE_KIND_SMOOTH;
+}
+
 void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
                                 const std::vector<int32_t>& uses)
 {
     const double c = std::cos(smoothingAngle * 3.14159265358979 / 180.0);
-    auto faceNormal = [this](int f, Point3& n) {
-        if (f < 0 || f >= faceCount) return false;
-        const SSFace& face = faces[f];
-        if (!(face.flags & FACE_HAS_FACE_NORMAL) || face.normalIndex < 0 || face.normalIndex >= normalCount) return false;
-        n = normals[face.normalIndex];
-        return true;
-    };
     const int last = std::min(edgeCount, static_cast<int>(uses.size()));
     ParallelFor(last, [&](int64_t begin, int64_t end) {
         for (int e = std::max(int(begin), 1); e < int(end); e++) {
-            uint32_t kind;
-            if (uses[e] == 2) {
-                Point3 n1, n2;
-                // A face without a normal (fewer than three corners) shades hard against its neighbour.
-                if (!faceNormal(first[e], n1) || !faceNormal(second[e], n2)) {
-                    kind = EDGE_KIND_HARD;
-                } else {
-                    const double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
-                    if (c > dot || (edges[e].flags & EDGE_CREASED))
-                        kind = EDGE_KIND_HARD;
-                    else
-                        kind = EDGE_KIND_SMOOTH;
-                }
-            } else if (uses[e] == 1) {
-                kind = EDGE_KIND_BORDER;
-            } else if (uses[e] == 0) {
-                kind = EDGE_KIND_UNUSED;
-            } else {
-                kind = EDGE_KIND_SHARED;
-            }
+            const uint32_t kind = EdgeKindOf(e, uses[e], first[e], second[e], c);
             edges[e].flags = (edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
         }
     });

@@ -163,30 +163,8 @@ void SimpleSolid::UpdateNormalsAroundPoints(const int32_t* moved, int count)
         }
     }
     const double c = std::cos(smoothingAngle * 3.14159265358979 / 180.0);
-    auto faceNormal = [this](int f, Point3& n) {
-        if (f < 0 || f >= faceCount) return false;
-        const SSFace& face = faces[f];
-        if (!(face.flags & FACE_HAS_FACE_NORMAL) || face.normalIndex < 0 || face.normalIndex >= normalCount) return false;
-        n = normals[face.normalIndex];
-        return true;
-    };
     for (const auto& [e, ef] : edgeFaces) {
-        uint32_t kind;
-        if (ef.uses == 2) {
-            Point3 n1, n2;
-            if (!faceNormal(ef.first, n1) || !faceNormal(ef.second, n2)) {
-                kind = EDGE_KIND_HARD;
-            } else {
-                const double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
-                kind = c > dot || (edges[e].flags & EDGE_CREASED) ? EDGE_KIND_HARD : EDGE_KIND_SMOOTH;
-            }
-        } else if (ef.uses == 1) {
-            kind = EDGE_KIND_BORDER;
-        } else if (ef.uses == 0) {
-            kind = EDGE_KIND_UNUSED;
-        } else {
-            kind = EDGE_KIND_SHARED;
-        }
+        const uint32_t kind = EdgeKindOf(e, ef.uses, ef.first, ef.second, c);
         edges[e].flags = (edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
     }
 
@@ -261,7 +239,7 @@ void SimpleSolid::UpdateNormalsAroundPoints(const int32_t* moved, int count)
                 const SSFace& face = faces[order[size_t(j)]];
                 if (slot < 0) slot = indexPool[face.normalBase + corner[size_t(j)]];
                 Point3 v;
-                if (!faceNormal(order[size_t(j)], v)) continue;
+                if (!StoredFaceNormal(order[size_t(j)], v)) continue;
                 sx += v.x;
                 sy += v.y;
                 sz += v.z;

@@ -424,6 +424,8 @@ public:
     void ComputeFaceNormal(int face);
     void ComputeFaceNormals();
     bool GetFaceNormal(int face, Point3& out);
+    // The face's normal as held, not computed: false when it has none.
+    bool StoredFaceNormal(int face, Point3& out) const;
     int GetFaceNormalIndex(int face) const;
     void ComputeFaceBinormal(int face);
     // faceCount + 1 entries: the average corner point of each face.
@@ -433,6 +435,10 @@ public:
     std::vector<PointFaceRecord> BuildPointFaceLists() const;
     void ClassifyEdges(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
                        const std::vector<int32_t>& uses);
+    // The shading kind of edge e used uses times by the faces first and
+    // second: smooth between two faces closer than the smoothing angle
+    // (cosLimit its cosine) and not creased, else hard, border, unused or shared.
+    uint32_t EdgeKindOf(int e, int uses, int first, int second, double cosLimit) const;
     // faceVectors, when given, computes the faces' own vectors: it runs on
     // another thread while the points' fans are gathered, which do not need
     // them, and is done before the edges are classified.

@@ -63,8 +63,9 @@ public:
     void SetSegments(int32_t count);
     // The bound component's mesh, moved into this frame and deformed.
     void DeformBoundMesh();
-    // A mesh component holding a copy of the deformed mesh (deformed first
-    // when it is not yet), or null when nothing is bound.
+    // A mesh component holding a copy of the deformed mesh, placed where the
+    // bound component sits; the bound mesh is deformed first if no deformed
+    // mesh is held. Null when nothing is bound.
     MeshCom* BuildDeformedShape();
 
     float diameter = 10.0f;

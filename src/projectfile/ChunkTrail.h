@@ -79,7 +79,8 @@ void PlaceKeptSubChunks(const std::vector<KeptSubChunk>* chunks);
 // a chunk's closing brace.
 void WriteTrailOpen(const char* keyword);
 void WriteTrailText(std::string_view text);
-// Before the innermost chunk's "}": the kept texts for it not yet written.
+// Before the innermost chunk's "}": writes every kept sub-chunk of that chunk
+// still waiting for its place (those whose neighbours this save no longer has).
 void WriteTrailBeforeClose();
 // After its "}": the trail forgets it, and the kept texts that followed it
 // are written.
