@@ -8,7 +8,7 @@
 #include "draw/gl/ShaderPrograms.h"
 #include "model/ViewParams.h"
 #include "platform/GLContext.h"
-#include "support/Headless.h"
+#include "draw/OffscreenDrawerTest.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -19,33 +19,21 @@
 
 namespace {
 
-constexpr int kSize = 32;
-
-class ShaderSettings : public HeadlessTest {
+class ShaderSettings : public OffscreenDrawerTest {
 protected:
     void SetUp() override
     {
-        HeadlessTest::SetUp();
         savedOptions = theViewOptions;
-        context = plat::CreateOffscreenGLContext(kSize, kSize);
-        ASSERT_NE(context, nullptr);
-        Draw3DOpenGL::renderingContext = context;
-        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
-        drawer->BeginDraw(nullptr);
-        ASSERT_TRUE(drawer->IsInitialised());
-        drawer->ReadExtensions();
+        OffscreenDrawerTest::SetUp();
+        if (HasFatalFailure()) return;
         ClearShaderDeletionQueues();
         InstallShaderServices();
     }
     void TearDown() override
     {
-        if (drawer) drawer->EndDraw(nullptr);
-        drawer.reset();
-        Draw3DOpenGL::renderingContext = nullptr;
-        if (context) plat::DestroyGLContext(context);
+        OffscreenDrawerTest::TearDown();
         theMaterialServices.queueGLDeletion = nullptr;
         theViewOptions = savedOptions;
-        HeadlessTest::TearDown();
     }
 
     // A new drawing with one shaded frame and a plain material applied.
@@ -64,8 +52,6 @@ protected:
         glFinish();
     }
 
-    plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> drawer;
     ViewOptionSets savedOptions;
 };
 

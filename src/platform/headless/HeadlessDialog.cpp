@@ -73,14 +73,7 @@ void HeadlessBackend::HideModeless(Dialog& dialog)
 void HeadlessBackend::RunDialog(Dialog& dialog)
 {
     const size_t index = shownDialogs.size();
-    DialogRecord record;
-    record.templateName = dialog.Template().name;
-    record.caption = GetWindowText(dialog.GetWindow());
-    record.window = dialog.GetWindow();
-    record.owner = dialog.Owner();
-    record.rect = GetWindowRect(dialog.GetWindow());
-    record.opened = dialog.Snapshot();
-    shownDialogs.push_back(std::move(record));
+    shownDialogs.push_back(Opening(dialog));
     // Shown, it is painted once (owner-drawn areas draw themselves then).
     dialog.Perform(DialogAction::Repaint());
 
