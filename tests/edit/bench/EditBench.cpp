@@ -120,6 +120,20 @@ void BM_OnePointMoveCommit(benchmark::State& state)
     state.counters["faces"] = scene->component->mesh->faceCount;
 }
 
+// Times the Undo of the scene's last step with the rebuild it leaves; the
+// Redo that sets up the next round is not timed.
+void TimeUndo(benchmark::State& state, Scene& scene)
+{
+    for (auto _ : state) {
+        scene.undo.Undo(nullptr);
+        scene.component->RebuildIfNeeded();
+        state.PauseTiming();
+        scene.undo.Redo(nullptr);
+        scene.component->RebuildIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
 void BM_OnePointMoveUndo(benchmark::State& state)
 {
     const int side = int(state.range(0));
@@ -127,14 +141,7 @@ void BM_OnePointMoveUndo(benchmark::State& state)
     const int point = (side / 2) * (side + 1) + side / 2;
     MovePoint(*scene, point, 0.5f);
     scene->component->RebuildIfNeeded();
-    for (auto _ : state) {
-        scene->undo.Undo(nullptr);
-        scene->component->RebuildIfNeeded();
-        state.PauseTiming();
-        scene->undo.Redo(nullptr);
-        scene->component->RebuildIfNeeded();
-        state.ResumeTiming();
-    }
+    TimeUndo(state, *scene);
     state.counters["faces"] = scene->component->mesh->faceCount;
 }
 
@@ -195,14 +202,7 @@ void BM_ExtrudeUndo(benchmark::State& state)
     SelectBlock(*scene->component->mesh, side, block);
     Extrude(*scene);
     scene->component->RebuildIfNeeded();
-    for (auto _ : state) {
-        scene->undo.Undo(nullptr);
-        scene->component->RebuildIfNeeded();
-        state.PauseTiming();
-        scene->undo.Redo(nullptr);
-        scene->component->RebuildIfNeeded();
-        state.ResumeTiming();
-    }
+    TimeUndo(state, *scene);
     state.counters["faces"] = scene->component->mesh->faceCount;
     state.counters["extruded"] = block * block;
 }
