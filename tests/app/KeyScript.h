@@ -84,15 +84,19 @@ inline std::vector<std::pair<int, int>> PumpKeyEvents(int height)
     return events;
 }
 
+// Injects one stroke on the headless back end.
+inline void InjectKeyStroke(const KeyStroke& stroke)
+{
+    bool altHeld = false;
+    for (auto [vk, down] : stroke.keys) {
+        const bool isAlt = vk == plat::VK_MENU;
+        plat::DeliverKey(nullptr, vk, down, isAlt, altHeld && !isAlt, 0);
+        if (isAlt) altHeld = down && stroke.alt;
+    }
+}
+
 // Injects the script on the headless back end.
 inline void InjectKeyScript()
 {
-    for (const KeyStroke& stroke : KeyScript()) {
-        bool altHeld = false;
-        for (auto [vk, down] : stroke.keys) {
-            const bool isAlt = vk == plat::VK_MENU;
-            plat::DeliverKey(nullptr, vk, down, isAlt, altHeld && !isAlt, 0);
-            if (isAlt) altHeld = down && stroke.alt;
-        }
-    }
+    for (const KeyStroke& stroke : KeyScript()) InjectKeyStroke(stroke);
 }

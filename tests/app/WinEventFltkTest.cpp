@@ -70,23 +70,35 @@ TEST_F(FltkKeys, TypedKeysGiveTheSameEventsAsInjectedOnes)
     Shell("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
     Settle(200);
 
-    std::string keys;
-    for (const KeyStroke& stroke : KeyScript()) keys += std::string(" ") + stroke.xdotool;
-    ASSERT_EQ(Shell("xdotool key --delay 30" + keys), 0);
-    const std::vector<std::pair<int, int>> expected = KeyScriptEvents();
-    std::vector<std::pair<int, int>> typed;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (typed.size() < expected.size() && std::chrono::steady_clock::now() < end) {
-        for (auto e : PumpKeyEvents(200)) typed.push_back(e);
-        CurrentBackend().PumpToolkitEvents(true, 10);
+    // One stroke at a time, each waited for: a loaded server can otherwise
+    // hand a burst of synthetic keys over out of order. What each stroke must
+    // give is what injecting it alone gives.
+    std::vector<std::pair<int, int>> expected, typed;
+    for (const KeyStroke& stroke : KeyScript()) {
+        InjectKeyStroke(stroke);
+        const auto want = PumpKeyEvents(200);
+        expected.insert(expected.end(), want.begin(), want.end());
+        const size_t goal = typed.size() + want.size();
+        ASSERT_EQ(Shell(std::string("xdotool key --delay 30 ") + stroke.xdotool), 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        do {
+            CurrentBackend().PumpToolkitEvents(true, 10);
+            for (auto e : PumpKeyEvents(200)) typed.push_back(e);
+        } while (typed.size() < goal && std::chrono::steady_clock::now() < end);
+        // Anything more the stroke gave (it would be a fault) shows up here.
+        for (int i = 0; i < 3; ++i) {
+            CurrentBackend().PumpToolkitEvents(true, 10);
+            for (auto e : PumpKeyEvents(200)) typed.push_back(e);
+        }
     }
+    EXPECT_EQ(expected, KeyScriptEvents());
     EXPECT_EQ(typed, expected);
     EXPECT_FALSE(theKeyState.shift || theKeyState.ctrl || theKeyState.alt) << "every modifier was released";
 
     // The same script injected into the same window.
     SetFocus(top);
     InjectKeyScript();
-    EXPECT_EQ(PumpKeyEvents(200), expected);
+    EXPECT_EQ(PumpKeyEvents(200), KeyScriptEvents());
 }
 
 } // namespace
