@@ -3,16 +3,26 @@
 // curves). This is the part the frame lays out and routes events to.
 #pragma once
 
+#include "anim/tracks/TimelineView.h"
 #include "app/BaseWindow.h"
 
 #include <cstdint>
 
-class TrackWindow : public WindowObject {
+// The track rows read the window's frames and rectangle and the row colours
+// through its TimelineView side; it is the installed view while it exists.
+class TrackWindow : public WindowObject, public TimelineView {
 public:
-    TrackWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "TrackWindow"; }
+    TrackWindow(plat::Window* window, TopLevelWindow* owner);
+    ~TrackWindow() override;
     const char* GetClassName() const override { return "TrackWindow"; }
     // Places its rows and its split bar in the current rectangle.
-    void UpdateLayout() {}
+    void UpdateLayout();
+
+    bool HasTrackWindow() const override { return true; }
+    uint32_t RowColour(int entry) const override;
+    bool ShowFrameInSeconds() const override;
+    Draw3D* RowDrawer() const override { return drawContext; }
+
     // Tells its split bar where the pointer is; true when that changed.
     bool UpdateBarHover(int x, int y)
     {

@@ -139,23 +139,6 @@ std::unique_ptr<TBBitmap24> DrawWithSoftware(const ViewSetup& v)
     return image;
 }
 
-// The finished GL picture as an image of the program (rows bottom-up).
-std::unique_ptr<TBBitmap24> ReadBack(plat::GLContext* context)
-{
-    glFinish();
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return nullptr;
-    auto image = std::make_unique<TBBitmap24>(w, h, nullptr, 24);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const uint8_t* s = &rgba[(size_t(y) * w + x) * 4];
-            uint8_t* p = image->Row(y) + 3 * x;
-            p[0] = s[2], p[1] = s[1], p[2] = s[0];
-        }
-    return image;
-}
-
 uint32_t Rgb(const TBBitmap24& image, int x, int y)
 {
     const uint8_t* p = image.Row(y) + 3 * size_t(x);
@@ -230,7 +213,7 @@ protected:
         drawer->SetDepthTest(false);
         DrawLines(*drawer);
         drawer->EndFrame();
-        return ReadBack(context);
+        return ReadPicture();
     }
 
     DrawerGlobals saved;
@@ -335,7 +318,7 @@ TEST_F(DrawerCompare, LabelBitmapDrawsThroughItsDisplayList)
     EXPECT_TRUE(glIsList(list));
     EXPECT_EQ(label.GetDisplayList(), list);
 
-    auto picture = ReadBack(context);
+    auto picture = ReadPicture();
     ASSERT_TRUE(picture);
     int lit = 0, wrong = 0;
     for (int y = 0; y < kHeight; y++)

@@ -4,12 +4,21 @@
 #pragma once
 
 #include "draw/gl/Draw3DOpenGL.h"
+#include "model/Bitmap.h"
 #include "platform/GLContext.h"
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>
 
+// The tests that include this header also call the extension entry points.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
+#include <GL/gl.h>
+
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class OffscreenDrawerTest : public HeadlessTest {
 protected:
@@ -44,6 +53,24 @@ protected:
         view.x0 = 0, view.y0 = 0, view.x1 = width_, view.y1 = height_;
         view.scale = 100.0f;
         drawer->BeginFrame(&view);
+    }
+
+    // The finished picture as an image of the program (rows bottom-up);
+    // null when the context cannot be read.
+    std::unique_ptr<TBBitmap24> ReadPicture()
+    {
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return nullptr;
+        auto image = std::make_unique<TBBitmap24>(w, h, nullptr, 24);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint8_t* s = &rgba[(size_t(y) * w + x) * 4];
+                uint8_t* p = image->Row(y) + 3 * x;
+                p[0] = s[2], p[1] = s[1], p[2] = s[0];
+            }
+        return image;
     }
 
     plat::GLContext* context = nullptr;
