@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one reader for a number of seconds under AddressSanitizer and
 # UndefinedBehaviorSanitizer:  fuzz/run.sh TARGET SECONDS [JOBS]
-# Targets: projectfile gpscan bmp gif png jpeg settings wave. Crashing inputs land in
+# Targets: projectfile gpscan bmp gif png jpeg settings wav. Crashing inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/data/fuzz/TARGET/ once
 # its cause is fixed, where the replay test reads it on every test run.
 set -euo pipefail

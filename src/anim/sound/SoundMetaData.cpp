@@ -1,0 +1,268 @@
+#include "anim/sound/SoundMetaData.h"
+
+#include "foundation/Trace.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+void PutLe32(uint8_t* p, uint32_t value)
+{
+    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutLe16(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The header is looked for in the first bytes of the file; the chunks
+// between the format and the data are walked through the file.
+constexpr size_t kHeadBytes = 1024;
+// A file with more chunks than this before its data is not a sound we read;
+// the walk stays short on any input.
+constexpr int kMostChunks = 4096;
+// Sample rates beyond this are refused: the readers buffer a second of samples.
+constexpr uint32_t kHighestSampleRate = 1000000;
+
+bool ReadAt(FILE* file, int64_t offset, uint8_t* out, size_t size)
+{
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file) == size;
+}
+
+} // namespace
+
+int32_t SoundMetaData::Invalid(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    DebugPrint("%s", text);
+    message = text;
+    error = SOUND_FORMAT_INVALID;
+    valid = false;
+    fileName.clear();
+    return 1;
+}
+
+int32_t SoundMetaData::ReadHeader(FILE* file, const char* name)
+{
+    error = SOUND_FORMAT_OK;
+    message.clear();
+    fileName = name ? name : "";
+    const std::string shown = fileName;
+    const char* n = shown.c_str();
+    ClearBuffer();
+    uint8_t head[kHeadBytes];
+    size_t got = 0;
+    if (file && std::fseek(file, 0, SEEK_SET) == 0) got = std::fread(head, 1, sizeof head, file);
+    // A short file is read when the chunks it needs lie in what it holds.
+    if (got < 12) return Invalid("File '%s' read failed.\n", n);
+    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return Invalid("File '%s' not wave file.\n", n);
+    if (got < 36 || std::memcmp(head + 12, "fmt ", 4) != 0 || Le32(head + 16) < 16)
+        return Invalid("File '%s' missing format chunk.\n", n);
+
+    // Any chunk between the format and the data (LIST, INFO, fact, ...) is
+    // skipped by its size, padded to an even length, within the file.
+    int64_t offset = 20 + int64_t(Le32(head + 16));
+    bool found = false;
+    for (int chunks = 0; chunks < kMostChunks && !found; chunks++) {
+        uint8_t chunk[8];
+        if (offset + 8 <= int64_t(got)) std::memcpy(chunk, head + offset, 8);
+        else if (!ReadAt(file, offset, chunk, 8)) break;
+        const uint32_t size = Le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            dataSize = size;
+            dataOffset = offset + 8;
+            found = true;
+        } else {
+            offset += 8 + int64_t(size) + (size & 1);
+        }
+    }
+    if (!found) return Invalid("File '%s' missing data chunk.\n", n);
+
+    const int bits = Le16(head + 34), channelCount = Le16(head + 22);
+    if (bits != 8 && bits != 16) return Invalid("File '%s' unsupported sample size %d.\n", n, bits);
+    if (channelCount != 1 && channelCount != 2)
+        return Invalid("File '%s' unsupported number of channels %d.\n", n, channelCount);
+    if (Le16(head + 20) != 1) return Invalid("File '%s' compressed formats not supported.\n", n);
+    const uint32_t rate = Le32(head + 24), byteRate = Le32(head + 28);
+    if (rate < 1 || rate > kHighestSampleRate) return Invalid("File '%s' unsupported sample rate %u.\n", n, rate);
+    // The duration divides by the byte rate.
+    if (byteRate == 0) return Invalid("File '%s' has a byte rate of 0.\n", n);
+
+    SetFields(static_cast<int32_t>(rate), channelCount, bits);
+    duration = static_cast<int32_t>(std::min<int64_t>(dataSize * 1000 / byteRate, INT32_MAX));
+    valid = true;
+    return 0;
+}
+
+void SoundMetaData::SetFields(int32_t rate, int32_t channelCount, int32_t bits)
+{
+    bitsPerSample = bits;
+    channels = channelCount;
+    blockAlign = bits * channelCount / 8;
+    sampleRate = rate;
+}
+
+void SoundMetaData::BuildHeader(uint8_t* header, int64_t size) const
+{
+    const uint32_t data = static_cast<uint32_t>(size);
+    std::memcpy(header, "RIFF", 4);
+    PutLe32(header + 4, 36 + data);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLe32(header + 16, 16);
+    PutLe16(header + 20, 1);
+    PutLe16(header + 22, static_cast<uint32_t>(channels));
+    PutLe32(header + 24, static_cast<uint32_t>(sampleRate));
+    PutLe32(header + 28, static_cast<uint32_t>(int64_t(sampleRate) * bitsPerSample * channels / 8));
+    PutLe16(header + 32, static_cast<uint32_t>(blockAlign));
+    PutLe16(header + 34, static_cast<uint32_t>(bitsPerSample));
+    std::memcpy(header + 36, "data", 4);
+    PutLe32(header + 40, data);
+}
+
+bool SoundMetaData::CreateFile(FILE* file, const char* name, int32_t rate, int32_t channelCount, int32_t bits,
+                               int32_t frames)
+{
+    error = SOUND_FORMAT_OK;
+    fileName = name ? name : "";
+    SetFields(rate, channelCount, bits);
+    frameRate = frames;
+    duration = 0;
+    dataOffset = kWaveHeaderSize;
+    dataSize = 0;
+    valid = false;
+    ClearBuffer();
+    uint8_t header[kWaveHeaderSize];
+    BuildHeader(header, 0);
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file) != sizeof header) {
+        DebugPrint("File '%s' write failed.\n", fileName.c_str());
+        error = SOUND_FORMAT_INVALID;
+        return false;
+    }
+    return true;
+}
+
+bool SoundMetaData::SetFormat(FILE* file, int32_t rate, int32_t channelCount, int32_t bits)
+{
+    SetFields(rate, channelCount, bits);
+    uint8_t header[kWaveHeaderSize];
+    BuildHeader(header, 0);
+    if (!file) {
+        error = SOUND_FORMAT_INVALID;
+        return false;
+    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) DebugPrint("SoundMetaData::SetFormat() fseek#2 failed '%s'\n", fileName.c_str());
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) {
+        DebugPrint("SoundMetaData::SetFormat() '%s' write failed.\n", fileName.c_str());
+        error = SOUND_FORMAT_INVALID;
+        return false;
+    }
+    return true;
+}
+
+bool SoundMetaData::WriteDataSize(FILE* file, int64_t size)
+{
+    uint8_t field[4];
+    PutLe32(field, static_cast<uint32_t>(36 + size));
+    if (!file || std::fseek(file, 4, SEEK_SET) != 0 || std::fwrite(field, 1, 4, file) != 4) {
+        DebugPrint("SoundMetaData::WriteDataSize(): WAVE ChunkSize write failed.\n");
+        return false;
+    }
+    PutLe32(field, static_cast<uint32_t>(size));
+    if (std::fseek(file, 40, SEEK_SET) != 0 || std::fwrite(field, 1, 4, file) != 4) {
+        DebugPrint("SoundMetaData::WriteDataSize(): \"data\" SubChunkSize write failed.\n");
+        return false;
+    }
+    return true;
+}
+
+bool SoundMetaData::AppendData(FILE* file, const void* samples, int32_t frameCount, int64_t atFrame)
+{
+    const int64_t bytes = int64_t(channels) * bitsPerSample * frameCount / 8;
+    const int64_t at = int64_t(channels) * bitsPerSample * atFrame / 8;
+    WriteDataSize(file, at + bytes);
+    if (!file || bytes < 0 || fseeko(file, static_cast<off_t>(kWaveHeaderSize + at), SEEK_SET) != 0 ||
+        std::fwrite(samples, 1, static_cast<size_t>(bytes), file) != static_cast<size_t>(bytes)) {
+        DebugPrint("SoundMetaData::AppendData(): \"data\" SubChunkSize write failed.\n");
+        return false;
+    }
+    return true;
+}
+
+void SoundMetaData::ClearBuffer()
+{
+    bufferFirst = 0;
+    bufferEnd = -1;
+    currentFrame = -1;
+}
+
+int32_t SoundMetaData::Seek(FILE* file, int64_t frame)
+{
+    // Frames before the data are none of its samples.
+    if (frameRate < 1 || !file || frame < 0 || blockAlign < 1) return error = SOUND_FORMAT_SEEK;
+    if (fseeko(file, static_cast<off_t>(dataOffset + int64_t(blockAlign) * frame), SEEK_SET) != 0)
+        return error = SOUND_FORMAT_SEEK;
+    currentFrame = frame;
+    return error = SOUND_FORMAT_OK;
+}
+
+bool SoundMetaData::Reserve(int32_t frames)
+{
+    if (frames < 0 || blockAlign < 1) return false;
+    if (frames != bufferCapacity) {
+        buffer.assign(size_t(frames) * blockAlign, 0);
+        bufferCapacity = frames;
+    }
+    return true;
+}
+
+int32_t SoundMetaData::Fill(FILE* file, int32_t frames)
+{
+    if (!Reserve(frames)) return error = SOUND_FORMAT_INVALID;
+    // Only the data's own bytes are samples: what follows it is other chunks.
+    const int64_t left = std::max<int64_t>(dataSize / std::max(blockAlign, 1) - currentFrame, 0);
+    const size_t wanted = size_t(std::min<int64_t>(frames, left)) * blockAlign;
+    const size_t got = wanted > 0 && file ? std::fread(buffer.data(), 1, wanted, file) : 0;
+    if (got / blockAlign == 0) {
+        bufferFirst = bufferEnd = currentFrame = -1;
+        return error = SOUND_FORMAT_END;
+    }
+    bufferFirst = currentFrame;
+    bufferEnd = currentFrame + int64_t(got / blockAlign);
+    return error = SOUND_FORMAT_OK;
+}
+
+void SoundMetaData::GetFrame(FILE* file, int64_t frame, uint8_t* out)
+{
+    if ((frame < bufferFirst || frame >= bufferEnd) && Seek(file, frame) == SOUND_FORMAT_OK) Fill(file, 10000);
+    if (frame >= bufferFirst && frame < bufferEnd) {
+        std::memcpy(out, buffer.data() + (frame - bufferFirst) * blockAlign, size_t(blockAlign));
+        return;
+    }
+    if (bitsPerSample == 8) std::memset(out, 128, size_t(std::max(blockAlign, 0)));
+    else std::memset(out, 0, size_t(std::max(blockAlign, 0)));
+}
+
+int32_t SoundMetaData::GetSample(FILE* file, int64_t frame)
+{
+    if (!valid || blockAlign < 1) return 128;
+    uint8_t bytes[4];
+    if ((frame < bufferFirst || frame >= bufferEnd) && Seek(file, frame) == SOUND_FORMAT_OK) Fill(file, 10000);
+    if (frame < bufferFirst || frame >= bufferEnd) return 128;
+    std::memcpy(bytes, buffer.data() + (frame - bufferFirst) * blockAlign, size_t(blockAlign));
+    if (bitsPerSample == 8) return channels == 2 ? (bytes[0] + bytes[1]) >> 1 : bytes[0];
+    const int32_t left = int16_t(Le16(bytes));
+    return channels == 2 ? (left + int16_t(Le16(bytes + 2))) >> 1 : left;
+}
