@@ -186,7 +186,9 @@ void RunWav(const uint8_t* data, size_t size)
     format.frameRate = 30;
     uint8_t frame[4];
     for (int64_t at : {int64_t(-1), int64_t(0), format.dataSize, int64_t(INT32_MAX) * 4}) format.GetFrame(file.get(), at, frame);
-    for (int64_t at = 0; at < 20000; at++) format.GetSample(file.get(), at);
+    for (int64_t at = 0; at < 2000; at++) format.GetSample(file.get(), at);
+    int32_t lo = 0, hi = 0;
+    format.SampleRange(file.get(), 0, 30000, &lo, &hi);
 }
 
 } // namespace

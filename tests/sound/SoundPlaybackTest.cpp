@@ -4,6 +4,7 @@
 #include "SoundTestSupport.h"
 
 #include "anim/sound/SoundObject.h"
+#include "foundation/Trace.h"
 #include "platform/Sound.h"
 #include "platform/System.h"
 
@@ -113,6 +114,45 @@ TEST_F(SoundPlayback, PlayersSpeakToTheOneDevice)
     ASSERT_TRUE(test.Open(tone.c_str()));
     EXPECT_EQ(test.timeFormat, 0);
     test.Stop();
+}
+
+// The trace reads as media command lines; KxSound_WAV writes the commands
+// only while its trace flag is set.
+TEST_F(SoundPlayback, TracesCommandsAsText)
+{
+    const std::string tone = Path("a tone.wav");
+    ASSERT_TRUE(MakeTone(tone, "-r 8000 -b 8 -c 1", "0.1 sine 440"));
+    silent().SetLength(tone, 100);
+    const int32_t flags = TraceFlags;
+    TraceFlags = TRACE_CONSOLE;
+    testing::internal::CaptureStderr();
+    {
+        KxSound_WAV player;
+        player.Open(tone.c_str());
+        player.Play(20, 80);
+        player.GetPosition();
+        player.trace = false;
+        player.Pause();
+    }
+    const std::string text = testing::internal::GetCapturedStderr();
+    TraceFlags = flags;
+    EXPECT_EQ(text, "Opening file: " + tone + "\n"
+                    "MCI command: open \"" + tone + "\" alias MEDIAFILE\n"
+                    "MCI result:  SUCCESS\n"
+                    "MCI command: set MEDIAFILE time format milliseconds\n"
+                    "MCI result:  SUCCESS\n"
+                    "Setting time format to milliseconds\n"
+                    "MCI command: status MEDIAFILE time format\n"
+                    "MCI result:  SUCCESS\n"
+                    "Time format: milliseconds\n"
+                    "MCI command: status MEDIAFILE length\n"
+                    "MCI result:  SUCCESS\n"
+                    "Duration: 100 msec.\n"
+                    "MCI command: play MEDIAFILE from 20 to 80\n"
+                    "MCI result:  SUCCESS\n"
+                    "MCI command: status MEDIAFILE position\n"
+                    "MCI result:  SUCCESS\n"
+                    "---mcidata = \"20\".\n");
 }
 
 TEST_F(SoundPlayback, OpensOnlySoundFilesThatExist)

@@ -119,6 +119,49 @@ TEST_F(SoundReference, EnvelopeSlotsSplitTheFrames)
     EXPECT_EQ(first, 4410);
 }
 
+// Each slot holds the extremes of the frames' values (a stereo frame's the
+// mean of its two samples) among the samples sox reads from the file.
+TEST_F(SoundReference, EnvelopeHoldsTheExtremesOfEachSlot)
+{
+    struct Case {
+        const char* format;
+        int channels, bits;
+    };
+    for (const Case& c : {Case{"-r 44100 -b 16 -c 2", 2, 16}, Case{"-r 22050 -b 16 -c 1", 1, 16},
+                          Case{"-r 8000 -b 8 -c 2", 2, 8}}) {
+        SCOPED_TRACE(c.format);
+        const std::string path = Path("tone.wav");
+        ASSERT_TRUE(MakeTone(path, c.format, "1.3 sine 300 square 110"));
+        const std::string raw = SoxRaw(path);
+        const int frameBytes = c.channels * c.bits / 8;
+        const int64_t frames = int64_t(raw.size()) / frameBytes;
+        const auto Value = [&](int64_t j) {
+            const auto Sample = [&](int k) {
+                const size_t at = size_t(j) * frameBytes + size_t(k) * (c.bits / 8);
+                return c.bits == 8 ? int(uint8_t(raw[at])) : int(int16_t(uint8_t(raw[at]) | uint8_t(raw[at + 1]) << 8));
+            };
+            return c.channels == 2 ? (Sample(0) + Sample(1)) >> 1 : Sample(0);
+        };
+        auto sound = OpenedSound(path, 1300);
+        SoundEl reference("ref01", 0, 24);
+        reference.SetSound(sound.get());
+        ASSERT_EQ(reference.slotCount, 24 * 1300 * 8 / 1000);
+        const int64_t rate = sound->GetSampleRate();
+        for (int s = 0; s < reference.slotCount; s++) {
+            const int64_t a = rate * s / 192, b = std::max(rate * (s + 1) / 192, a + 1);
+            int lo = 1 << 20, hi = -(1 << 20);
+            for (int64_t j = a; j < b; j++) {
+                const int v = j < frames ? Value(j) : 128;  // past the data: 128, as a sample read fails
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (c.bits == 16) lo = (lo + 32768) >> 8, hi = (hi + 32768) >> 8;
+            ASSERT_EQ(reference.minimum[size_t(s)], lo) << s;
+            ASSERT_EQ(reference.maximum[size_t(s)], hi) << s;
+        }
+    }
+}
+
 // Long sounds: slot boundaries past 2^31 / 44100 frames (about 203 seconds
 // at 30 frames a second) still fall on the sound.
 TEST_F(SoundReference, LongSoundsKeepAFullEnvelope)

@@ -148,6 +148,20 @@ TEST_F(WavFile, SkipsAnyChunkBeforeTheData)
     }
 }
 
+// A file whose data is cut short reads what it holds, then silence.
+TEST_F(WavFile, DataCutShortReadsAsSilence)
+{
+    const std::string whole = std::string(KX_TEST_DATA_DIR) + "/sound/tone.wav";
+    const std::string cut = std::string(KX_TEST_DATA_DIR) + "/sound/tone-truncated.wav";
+    SoundMetaData format;
+    const std::string frames = ReadAllFrames(cut, &format);
+    EXPECT_EQ(format.duration, 250);  // as its header says
+    const size_t held = Bytes(cut).size() - 44;
+    ASSERT_EQ(frames.size(), 4000u);
+    EXPECT_EQ(frames.substr(0, held), ReadAllFrames(whole).substr(0, held));
+    EXPECT_EQ(frames.substr(held), std::string(4000 - held, '\0'));
+}
+
 // Files we cannot read are refused with their reason, never read past their
 // end; their waveform is flat.
 TEST_F(WavFile, RefusesWhatItCannotRead)

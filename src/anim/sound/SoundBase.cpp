@@ -248,12 +248,8 @@ bool SoundBase::ReadEnvelope(uint8_t* minimum, uint8_t* maximum, int32_t frameRa
         int64_t a = rate * firstSlot / d;
         for (int32_t slot = 0; slot < count; slot++) {
             const int64_t b = rate * (int64_t(firstSlot) + slot + 1) / d;
-            int32_t lo = format.GetSample(sampleFile, a), hi = lo;
-            for (int64_t j = a + 1; j < b; j++) {
-                const int32_t value = format.GetSample(sampleFile, j);
-                lo = std::min(lo, value);
-                hi = std::max(hi, value);
-            }
+            int32_t lo = 0, hi = 0;
+            format.SampleRange(sampleFile, a, std::max(b, a + 1), &lo, &hi);
             minimum[slot] = static_cast<uint8_t>(sixteen ? (lo + 32768) >> 8 : lo);
             maximum[slot] = static_cast<uint8_t>(sixteen ? (hi + 32768) >> 8 : hi);
             a = b;

@@ -26,6 +26,9 @@ void PutLe16(uint8_t* p, uint32_t value)
 // The header is looked for in the first bytes of the file; the chunks
 // between the format and the data are walked through the file.
 constexpr size_t kHeadBytes = 1024;
+// Frames read at once while a waveform walks the whole sound: few reads of
+// the file, at most 1 MB of buffer.
+constexpr int32_t kRunFrames = 1 << 18;
 // A file with more chunks than this before its data is not a sound we read;
 // the walk stays short on any input.
 constexpr int kMostChunks = 4096;
@@ -221,7 +224,8 @@ int32_t SoundMetaData::Seek(FILE* file, int64_t frame)
 bool SoundMetaData::Reserve(int32_t frames)
 {
     if (frames < 0 || blockAlign < 1) return false;
-    if (frames != bufferCapacity) {
+    // Grown only: single frames and long runs read through the same buffer.
+    if (frames > bufferCapacity) {
         buffer.assign(size_t(frames) * blockAlign, 0);
         bufferCapacity = frames;
     }
@@ -253,6 +257,131 @@ void SoundMetaData::GetFrame(FILE* file, int64_t frame, uint8_t* out)
     }
     if (bitsPerSample == 8) std::memset(out, 128, size_t(std::max(blockAlign, 0)));
     else std::memset(out, 0, size_t(std::max(blockAlign, 0)));
+}
+
+namespace {
+
+// The frame values of a run of frames in the buffer, as GetSample gives
+// them (two channels: their mean, halved downward). One loop per layout, so
+// that the compiler keeps it tight.
+template <typename Value, int Channels>
+int32_t FrameValue(const uint8_t* bytes, int64_t i)
+{
+    Value s[Channels];
+    std::memcpy(s, bytes + i * int64_t(sizeof s), sizeof s);
+    return Channels == 2 ? (int32_t(s[0]) + int32_t(s[Channels - 1])) >> 1 : int32_t(s[0]);
+}
+
+// 16-bit frames four at a time, each frame one 32-bit lane: a stereo
+// frame's two samples are its low and high halves, sign-extended.
+typedef int32_t Lanes __attribute__((vector_size(16)));
+typedef uint32_t UnsignedLanes __attribute__((vector_size(16)));
+
+template <int Channels>
+int64_t RangeOf16Lanes(const uint8_t* bytes, int64_t frames, int32_t* lo, int32_t* hi)
+{
+    constexpr int kStep = Channels == 2 ? 4 : 8;  // frames a step
+    if (frames < kStep) return 0;
+    // Two pairs of running extremes, so that a step need not wait on the last.
+    Lanes low[2], high[2];
+    low[0] = low[1] = Lanes{*lo, *lo, *lo, *lo};
+    high[0] = high[1] = Lanes{*hi, *hi, *hi, *hi};
+    const auto Take = [&](int pair, Lanes v) {
+        const Lanes below = v < low[pair], above = v > high[pair];
+        low[pair] = (v & below) | (low[pair] & ~below);
+        high[pair] = (v & above) | (high[pair] & ~above);
+    };
+    const auto Step = [&](int64_t at, int pair) {
+        UnsignedLanes u;
+        std::memcpy(&u, bytes + at * 2 * Channels, sizeof u);
+        const Lanes first = Lanes(u << 16) >> 16, second = Lanes(u) >> 16;
+        if (Channels == 2) {
+            Take(pair, (first + second) >> 1);
+        } else {
+            Take(0, first);
+            Take(1, second);
+        }
+    };
+    int64_t i = 0;
+    for (; i + 2 * kStep <= frames; i += 2 * kStep) {
+        Step(i, 0);
+        Step(i + kStep, 1);
+    }
+    for (; i + kStep <= frames; i += kStep) Step(i, 0);
+    for (int pair = 0; pair < 2; pair++)
+        for (int k = 0; k < 4; k++) *lo = std::min(*lo, low[pair][k]), *hi = std::max(*hi, high[pair][k]);
+    return i;
+}
+
+template <typename Value, int Channels>
+void RangeOf(const uint8_t* bytes, int64_t frames, int32_t* lo, int32_t* hi)
+{
+    if constexpr (sizeof(Value) == 2) {
+        const int64_t done = RangeOf16Lanes<Channels>(bytes, frames, lo, hi);
+        bytes += done * 2 * Channels;
+        frames -= done;
+    }
+    // Eight running pairs, so that no comparison waits on the one before.
+    constexpr int kLanes = 8;
+    int32_t low[kLanes], high[kLanes];
+    for (int k = 0; k < kLanes; k++) low[k] = *lo, high[k] = *hi;
+    int64_t i = 0;
+    for (; i + kLanes <= frames; i += kLanes) {
+        for (int k = 0; k < kLanes; k++) {
+            const int32_t v = FrameValue<Value, Channels>(bytes, i + k);
+            low[k] = v < low[k] ? v : low[k];
+            high[k] = v > high[k] ? v : high[k];
+        }
+    }
+    for (; i < frames; i++) {
+        const int32_t v = FrameValue<Value, Channels>(bytes, i);
+        low[0] = v < low[0] ? v : low[0];
+        high[0] = v > high[0] ? v : high[0];
+    }
+    for (int k = 0; k < kLanes; k++) *lo = std::min(*lo, low[k]), *hi = std::max(*hi, high[k]);
+}
+
+} // namespace
+
+void SoundMetaData::SampleRange(FILE* file, int64_t first, int64_t end, int32_t* lo, int32_t* hi)
+{
+    *lo = *hi = GetSample(file, first);
+    const auto Silent = [&] {
+        *lo = std::min(*lo, 128);
+        *hi = std::max(*hi, 128);
+    };
+    for (int64_t j = first + 1; j < end;) {
+        if (!valid || blockAlign < 1) {
+            Silent();
+            return;
+        }
+        if (j < 0) {
+            // Before the data: silence up to its first frame.
+            Silent();
+            j = 0;
+            continue;
+        }
+        if (j < bufferFirst || j >= bufferEnd) {
+            // Outside the buffer: a block from here on; nothing left to
+            // read means silence to the end.
+            if (Seek(file, j) == SOUND_FORMAT_OK) Fill(file, kRunFrames);
+            if (j < bufferFirst || j >= bufferEnd) {
+                Silent();
+                return;
+            }
+        }
+        const int64_t run = std::min(end, bufferEnd) - j;
+        const uint8_t* bytes = buffer.data() + (j - bufferFirst) * blockAlign;
+        if (bitsPerSample == 8) {
+            if (channels == 2) RangeOf<uint8_t, 2>(bytes, run, lo, hi);
+            else RangeOf<uint8_t, 1>(bytes, run, lo, hi);
+        } else if (channels == 2) {
+            RangeOf<int16_t, 2>(bytes, run, lo, hi);
+        } else {
+            RangeOf<int16_t, 1>(bytes, run, lo, hi);
+        }
+        j += run;
+    }
 }
 
 int32_t SoundMetaData::GetSample(FILE* file, int64_t frame)

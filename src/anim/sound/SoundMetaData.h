@@ -44,6 +44,9 @@ public:
     // One value of the frame: 0..255 for 8-bit, signed for 16-bit sounds, the
     // mean of two channels; silence (128) when anything failed.
     int32_t GetSample(FILE* file, int64_t frame);
+    // The smallest and largest GetSample of frames first..end-1 (end > first),
+    // read a block at a time: waveforms of long sounds read them all.
+    void SampleRange(FILE* file, int64_t first, int64_t end, int32_t* lo, int32_t* hi);
 
     // Silence of one sample: 128 for 8-bit, 0 for 16-bit sounds.
     int32_t Silence() const { return bitsPerSample == 8 ? 128 : 0; }
