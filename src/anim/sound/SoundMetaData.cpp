@@ -105,6 +105,9 @@ int32_t SoundMetaData::ReadHeader(FILE* file, const char* name)
     if (byteRate == 0) return Invalid("File '%s' has a byte rate of 0.\n", n);
 
     SetFields(static_cast<int32_t>(rate), channelCount, bits);
+    // A data size past the end of the file (a cut or still growing file) is
+    // kept; reads stop where the file does.
+    fileSize = fseeko(file, 0, SEEK_END) == 0 ? std::max<int64_t>(ftello(file), 0) : 0;
     duration = static_cast<int32_t>(std::min<int64_t>(dataSize * 1000 / byteRate, INT32_MAX));
     valid = true;
     return 0;
@@ -234,10 +237,13 @@ bool SoundMetaData::Reserve(int32_t frames)
 
 int32_t SoundMetaData::Fill(FILE* file, int32_t frames)
 {
+    // Only the data's own bytes are samples: what follows it is other
+    // chunks. The buffer holds no more than the data has left.
+    const int64_t held = std::min(dataSize, std::max<int64_t>(fileSize - dataOffset, 0));
+    const int64_t left = std::max<int64_t>(held / std::max(blockAlign, 1) - currentFrame, 0);
+    frames = static_cast<int32_t>(std::min<int64_t>(frames, left));
     if (!Reserve(frames)) return error = SOUND_FORMAT_INVALID;
-    // Only the data's own bytes are samples: what follows it is other chunks.
-    const int64_t left = std::max<int64_t>(dataSize / std::max(blockAlign, 1) - currentFrame, 0);
-    const size_t wanted = size_t(std::min<int64_t>(frames, left)) * blockAlign;
+    const size_t wanted = size_t(frames) * blockAlign;
     const size_t got = wanted > 0 && file ? std::fread(buffer.data(), 1, wanted, file) : 0;
     if (got / blockAlign == 0) {
         bufferFirst = bufferEnd = currentFrame = -1;

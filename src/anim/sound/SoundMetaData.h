@@ -60,6 +60,7 @@ public:
     int32_t duration = 0;  // milliseconds
     int64_t dataOffset = 0;
     int64_t dataSize = 0;
+    int64_t fileSize = 0;  // bytes of the file when its header was read
     bool valid = false;
     int32_t error = SOUND_FORMAT_OK;
     std::string message;  // why the last header was refused, as traced
