@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "anim/sound/SoundMetaData.h"
 #include "foundation/GPScan.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
@@ -13,14 +14,15 @@
 #include "model/TextureObject.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
-#include "platform/Sound.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <sys/stat.h>
@@ -172,10 +174,21 @@ void RunSettings(const uint8_t* data, size_t size)
     plat::CheckSettingsText(std::string(reinterpret_cast<const char*>(data), size), &values);
 }
 
-void RunWave(const uint8_t* data, size_t size)
+void RunWav(const uint8_t* data, size_t size)
 {
-    plat::WaveData wave;
-    plat::ParseWave(data, size, &wave);
+    if (size == 0) return;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fmemopen(const_cast<uint8_t*>(data), size, "rb"), &std::fclose);
+    if (!file) return;
+    SoundMetaData format;
+    if (format.ReadHeader(file.get(), "fuzz.wav") != 0) return;
+    // The samples as waveforms and the mixer read them: in order, and a few
+    // frames before, inside and past the data.
+    format.frameRate = 30;
+    uint8_t frame[4];
+    for (int64_t at : {int64_t(-1), int64_t(0), format.dataSize, int64_t(INT32_MAX) * 4}) format.GetFrame(file.get(), at, frame);
+    for (int64_t at = 0; at < 2000; at++) format.GetSample(file.get(), at);
+    int32_t lo = 0, hi = 0;
+    format.SampleRange(file.get(), 0, 30000, &lo, &hi);
 }
 
 } // namespace
@@ -188,7 +201,7 @@ const FuzzTarget FuzzTargets[] = {
     {"png", RunPNG},
     {"jpeg", RunJPEG},
     {"settings", RunSettings},
-    {"wave", RunWave},
+    {"wav", RunWav},
     {nullptr, nullptr},
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one reader for a number of seconds under AddressSanitizer and
 # UndefinedBehaviorSanitizer:  fuzz/run.sh TARGET SECONDS [JOBS]
-# Targets: projectfile gpscan bmp gif png jpeg settings wave. Crashing inputs land in
+# Targets: projectfile gpscan bmp gif png jpeg settings wav. Crashing inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/data/fuzz/TARGET/ once
 # its cause is fixed, where the replay test reads it on every test run.
 set -euo pipefail
@@ -51,6 +51,10 @@ limits=(-timeout=30 -rss_limit_mb=2048)
 case $target in
     projectfile) limits=(-timeout=10 -rss_limit_mb=2048 -max_len=$((320 * 1024))) ;;
     bmp | gif | png | jpeg) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=128) ;;
+    # A WAV header is read from its first kilobyte and its samples at most
+    # 1 MB at a time, never more than the file holds: no input needs a block
+    # of more (the limit leaves room for the program's own start).
+    wav) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=16) ;;
 esac
 "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
     "${parallel[@]}" -print_final_stats=1 -close_fd_mask=1 \

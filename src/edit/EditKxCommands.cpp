@@ -1,5 +1,6 @@
 // The command table every editor shares, named undo steps, the script-file
 // commands, the selection and missing-item notices and the status setters.
+#include "anim/sound/SoundBase.h"
 #include "anim/sound/SoundObject.h"
 #include "app/AppState.h"
 #include "app/FilePaths.h"
@@ -184,12 +185,11 @@ void SoundCommand(int32_t command)
                                       theSettings.sound.current.empty() ? "." : theSettings.sound.current.c_str(), nullptr);
     if (path.empty()) return;
     if (command == 2048) {
-        PlaySoundTest(path.c_str());
+        PlaySoundFileTest(path.c_str());
         return;
     }
     SoundObject sound("-- NoName --");
-    sound.SetFileName(path.c_str());
-    if (!sound.Open()) {
+    if (!sound.SetFileName(path.c_str())) {
         ShowMessagef("Can't open sound file \"%s\"", path.c_str());
         return;
     }
@@ -197,7 +197,11 @@ void SoundCommand(int32_t command)
         ShowMessagef("Can't play sound file \"%s\"", path.c_str());
         return;
     }
-    if (WaitForSoundEnd(sound) != SOUND_FINISHED) ShowMessagef("Error playing sound file \"%s\"", path.c_str());
+    const SoundWaitLimit limit(sound.GetDuration());
+    while (sound.UpdateState() == SOUND_PLAYING && !limit.Passed()) SleepToNextWholeSecond(sound.GetPlayPosition());
+    const int32_t state = sound.GetState();
+    sound.Close();
+    if (state != SOUND_FINISHED) ShowMessagef("Error playing sound file \"%s\"", path.c_str());
 }
 
 } // namespace

@@ -49,6 +49,8 @@ GLContext* Backend::NewWindowContext(Window* window, const GLPixelFormat& format
     return CreateOffscreenGLContext(std::max(1, client.Width()), std::max(1, client.Height()), format);
 }
 
+SoundPlayer& Backend::Sound() { return MixerSoundPlayer(); }
+
 PrintService& Backend::Printing()
 {
     static PrintService toFiles;

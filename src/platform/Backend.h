@@ -15,6 +15,7 @@ namespace plat {
 
 class Dialog;
 class PrintService;
+class SoundPlayer;
 
 class Backend {
 public:
@@ -69,6 +70,8 @@ public:
     virtual GLContext* NewWindowContext(Window* window, const GLPixelFormat& format);
     // Page set-up and printing; the base knows no printer and prints to files.
     virtual PrintService& Printing();
+    // The player of sound files; the base plays through SDL2_mixer.
+    virtual SoundPlayer& Sound();
 };
 
 // The back end in use: headless when there is no display or KESTRIX_HEADLESS=1.

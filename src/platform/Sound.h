@@ -1,62 +1,85 @@
-// Sound in place of the system's media commands: a WAV file read with our own
-// bounds-checked reader and played on the default audio device through SDL
-// (the dummy driver where there is no device). Without SDL in the build, or
-// without a device, a sound opens but never starts playing.
+// Sound playback: one sound file (WAV or MP3) open at a time, played on the
+// audio device, polled for its position. Every call is typed and answers a
+// result code (0 success); a path is passed as it stands and never becomes
+// part of a command text.
+//
+// Back ends: SDL2_mixer, loaded when a sound is first opened (the dummy
+// driver where no device exists), and the headless back end's silent player,
+// whose clock follows real time or, frozen, the test that advances it.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace plat {
 
-// The format and the sample bytes of a PCM WAV file.
-struct WaveData {
-    int channels = 0;
-    int sampleRate = 0;
-    int bitsPerSample = 0;
-    std::vector<uint8_t> samples;
-    int64_t BytesPerSecond() const { return int64_t(channels) * sampleRate * (bitsPerSample / 8); }
-    int64_t LengthMs() const;
+enum SoundResult : uint32_t {
+    SOUND_OK = 0,
+    SOUND_BUSY = 1,          // another sound is open
+    SOUND_CANNOT_OPEN = 2,   // missing, unreadable or not a sound we decode
+    SOUND_NOT_OPEN = 3,      // no sound is open
+    SOUND_NO_DEVICE = 4,     // no audio device takes the sound
+    SOUND_BAD_POSITION = 5,  // a position outside the sound
 };
 
-// Reads an uncompressed PCM WAV file (8 or 16 bits, 1 or 2 channels); false,
-// with the reason, for anything else or a damaged file.
-bool ReadWaveFile(const std::string& path, WaveData* out, std::string* why = nullptr);
-bool ParseWave(const uint8_t* data, size_t size, WaveData* out, std::string* why = nullptr);
-
-// One sound playing from start to end.
-class SoundPlayback {
+// The player of the one open sound. Times are milliseconds from the start of
+// the sound. Playing runs on while the caller polls Position; it stops at
+// the end of the range played.
+class SoundPlayer {
 public:
-    enum State { Closed, Opened, Playing, Finished, Failed };
+    SoundPlayer() = default;
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+    virtual ~SoundPlayer() = default;
 
-    SoundPlayback() = default;
-    ~SoundPlayback();
-    SoundPlayback(const SoundPlayback&) = delete;
-    SoundPlayback& operator=(const SoundPlayback&) = delete;
+    // SOUND_BUSY while a sound is open: Close it first.
+    uint32_t Open(const std::string& path);
+    uint32_t Length(int32_t* ms);
+    uint32_t Position(int32_t* ms);
+    // From the current position to the end.
+    uint32_t Play();
+    // From one position to another; playing stops at the second.
+    uint32_t PlayRange(int32_t fromMs, int32_t toMs);
+    // Pause and Seek stop playing; the position stays (or moves) for the next Play.
+    uint32_t Pause();
+    uint32_t Seek(int32_t ms);
+    uint32_t Stop();
+    uint32_t Close();
+    bool IsOpen() const { return open; }
+    // The text of the last failure (the code's meaning and what the device said).
+    const std::string& LastError() const { return lastError; }
 
-    bool Open(const std::string& path);
-    // Starts playing an opened sound; false when no audio device takes it.
-    bool Play();
-    // Playing until the device has played every sample, then Finished.
-    State Update();
-    // Milliseconds played, -1 when not opened.
-    int64_t PositionMs() const;
-    int64_t LengthMs() const { return wave.LengthMs(); }
-    void Close();
-    State GetState() const { return state; }
+protected:
+    // What a back end does for the shared bookkeeping above.
+    // Loads the file; its length on success, the device's reason otherwise.
+    virtual bool Load(const std::string& path, int32_t* lengthMs, std::string* why) = 0;
+    virtual void Unload() = 0;
+    // Starts the sound at fromMs, to stop by itself at toMs.
+    virtual bool StartOutput(int32_t fromMs, int32_t toMs, std::string* why) = 0;
+    virtual void StopOutput() = 0;
+    // False once the device has played to the end of the range.
+    virtual bool OutputRunning() = 0;
+    // A millisecond clock the position runs on.
+    virtual int64_t Now() = 0;
 
 private:
-    WaveData wave;
-    State state = Closed;
-    uint32_t device = 0;
-    uint32_t startTick = 0;
+    uint32_t Fail(uint32_t result, const std::string& why = std::string());
+    void Halt();
+
+    bool open = false;
+    bool playing = false;
+    int32_t length = 0;
+    int32_t position = 0;  // while stopped; while playing, where it started
+    int32_t end = 0;       // where the range being played stops
+    int64_t startedAt = 0;
+    std::string lastError;
 };
 
-// True when sounds can be played here (SDL built in and an audio driver that
-// opens).
-bool AudioAvailable();
-// True when the build plays sounds through SDL (loaded when first used).
-bool AudioBuiltIn();
+// The back end's player (headless: the silent one).
+SoundPlayer& TheSoundPlayer();
+// The player over SDL2_mixer, whichever back end runs.
+SoundPlayer& MixerSoundPlayer();
+// True when SDL2_mixer was found by the build and loads here.
+bool MixerAvailable();
 
 } // namespace plat

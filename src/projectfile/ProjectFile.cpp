@@ -387,10 +387,10 @@ void FinishReadProject(Project* project)
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {
             auto* sound = static_cast<SoundObject*>(item);
-            if (sound->channels > 0) {
-                project->channels = sound->channels;
-                project->bitsPerSample = sound->bitsPerSample;
-                project->sampleRate = sound->sampleRate;
+            if (sound->GetChannels() > 0) {
+                project->channels = sound->GetChannels();
+                project->bitsPerSample = sound->GetBitsPerSample();
+                project->sampleRate = sound->GetSampleRate();
                 break;
             }
         }

@@ -203,7 +203,7 @@ void WriteTexGen(const TexGen& generator)
     CloseChunkOnNewLine();
 }
 
-SoundObject* ReadSound(Project* project)
+SoundObject* ReadSound(Project*)
 {
     if (CurrentToken() != GPScan::LBRACE_SY) {
         ReadError(READ_ERROR_OPEN_BRACE);
@@ -222,8 +222,8 @@ SoundObject* ReadSound(Project* project)
     });
     if (!haveName || !haveFile) return nullptr;
     auto sound = std::make_unique<SoundObject>(name.c_str());
+    // Opened to learn its sample format, closed at once.
     sound->SetFileName(file.c_str());
-    sound->SetFrameRate(project->frameRate);
     sound->Close();
     return sound.release();
 }

@@ -24,7 +24,6 @@
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
-#include "platform/Sound.h"
 #include "render/Renderer.h"
 #include "render/ScanlineBase.h"
 #include "support/Headless.h"
@@ -247,31 +246,34 @@ TEST_F(DialogCommands, AASetupRunsTheCurrentRenderersFilter)
     CurrentRendererIndex = savedIndex;
 }
 
-// The developers' play command: a file that is no WAV file and one that is
-// (made by another program) through the dummy audio driver.
+// The developers' play commands on the silent player: a file that does not
+// open, and one that plays to its end.
 TEST_F(DialogCommands, PlaySoundReportsWhatWentWrong)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string damaged = std::string(KX_TEST_DATA_DIR) + "/sound/tone-truncated.wav";
-    plat::Headless().QueuePick(damaged);
+    const std::string missing = std::string(KX_TEST_DATA_DIR) + "/sound/missing.wav";
+    plat::Headless().QueuePick(missing);
     Command(2049);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Can't open sound file \"" + damaged + "\"");
+    EXPECT_EQ(Boxes()[0].text, "Can't open sound file \"" + missing + "\"");
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
     EXPECT_EQ(plat::Headless().shownPickers.back().filter, "WAV (*.wav)|*.wav");
 
     const std::string tone = std::string(KX_TEST_DATA_DIR) + "/sound/tone.wav";
+    plat::Headless().sound.SetLength(tone, 250);
     plat::Headless().QueuePick(tone);
     Command(2049);
-    if (plat::AudioAvailable()) EXPECT_EQ(Boxes().size(), 1u);
-    else EXPECT_EQ(Boxes().back().text, "Can't play sound file \"" + tone + "\"");
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_FALSE(plat::Headless().sound.IsOpen());
 
-    // The sound test says nothing, whatever the file; a cancelled pick plays nothing.
-    const size_t boxes = Boxes().size();
-    plat::Headless().QueuePick(damaged);
+    // The sound test shows why a file does not open, and plays one that does.
+    plat::Headless().QueuePick(missing);
+    Command(2048);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].text, "Can't open sound file \"" + missing + "\".\n");
+    plat::Headless().QueuePick(tone);
     Command(2048);
     plat::Headless().QueuePick("");
     Command(2048);
-    EXPECT_EQ(Boxes().size(), boxes);
-    EXPECT_EQ(plat::Headless().shownPickers.back().filter, "WAV (*.wav)|*.wav");
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(plat::Headless().sound.opens, 2);
 }

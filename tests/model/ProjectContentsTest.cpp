@@ -443,18 +443,19 @@ TEST_F(ProjectContentsTest, SoundFormatChangesRebuildTheScenesOnlyWhenItDiffers)
     auto* silent = new SoundObject("silent");
     ASSERT_TRUE(p->AddSound(silent));
     EXPECT_EQ(p->channels, 0);  // nothing loaded yet
+    // 16-bit mono at 8000 Hz, opened on the silent player to read its format.
     auto* drum = new SoundObject("drum");
-    drum->bitsPerSample = 16;
-    drum->channels = 2;
-    drum->sampleRate = 44100;
+    ASSERT_TRUE(drum->SetFileName((std::string(KX_TEST_DATA_DIR) + "/sound/tone.wav").c_str()));
+    drum->Close();
     ASSERT_TRUE(p->AddSound(drum));
     EXPECT_EQ(p->soundCount, 2);
-    EXPECT_EQ(p->sampleRate, 44100);
+    EXPECT_EQ(p->sampleRate, 8000);
+    EXPECT_EQ(p->channels, 1);
     EXPECT_EQ(rebuilt, 2);
 
-    p->SetSoundSpec(16, 2, 44100);
+    p->SetSoundSpec(16, 1, 8000);
     EXPECT_EQ(rebuilt, 2);
-    p->SetSoundSpec(8, 2, 44100);
+    p->SetSoundSpec(8, 1, 8000);
     EXPECT_EQ(rebuilt, 4);
     EXPECT_EQ(p->bitsPerSample, 8);
 }

@@ -1,5 +1,6 @@
-// A sound of a project: a name and the WAV file its samples come from, and
-// while it is opened for playing, the playback through the platform layer.
+// A sound of a project: a name and the sound file (WAV or MP3) it plays,
+// through a KxSound_WAV player made on the first open. A sound is also what
+// the scene's soundtrack mixer writes as a WAV file.
 #pragma once
 
 #include "model/ProjectSound.h"
@@ -7,18 +8,29 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-namespace plat {
-class SoundPlayback;
-}
+class SoundBase;
 
-// The states of a sound's playback.
+// The playback states of a sound (there is no 5). Scene playback sets 4, 6
+// and 1 itself while it drives the player.
 enum SoundState : int32_t {
-    SOUND_ERROR = 1,
+    SOUND_NEW = 0,
+    SOUND_ERROR = 1,     // a position query failed while playing
+    SOUND_NAMED = 2,     // the file is named
     SOUND_OPENED = 3,
     SOUND_PLAYING = 4,
     SOUND_FINISHED = 6,
     SOUND_CLOSED = 7,
+};
+
+// The states of a sound being written as a WAV file.
+enum SoundWriteState : int32_t {
+    SOUND_WRITE_NONE = 0,
+    SOUND_WRITE_ERROR = 1,
+    SOUND_WRITE_CREATED = 2,
+    SOUND_WRITE_CLOSED = 7,
+    SOUND_WRITE_OPEN = 8,
 };
 
 class SoundObject : public ProjectSound {
@@ -26,46 +38,87 @@ public:
     explicit SoundObject(const char* name);
     ~SoundObject() override;
 
-    // Stores the file name; the samples are read when the sound is opened.
-    bool SetFileName(const char* path)
-    {
-        fileName = path ? path : "";
-        return !fileName.empty();
-    }
+    // Names the file and opens it; false for an empty path or when it does
+    // not open. An opened sound's sample format is read when its file is a
+    // PCM WAV file.
+    bool SetFileName(const char* path);
     const char* GetFileName() const { return fileName.c_str(); }
-    void SetFrameRate(int32_t rate) { frameRate = rate; }
-
-    // Opens the file for playing and takes its format; false (state error)
-    // when it is not a WAV file we can play.
+    // In states 2 and 7 opens the file on a player (made when missing);
+    // states 3 to 6 are already open.
     bool Open();
-    // In the opened state starts playing; false otherwise or when no audio
-    // device takes the sound.
+    // Starts an opened sound from its current position.
     bool Play();
-    // While playing asks the platform: an error gives SOUND_ERROR, the end
-    // of the sound SOUND_FINISHED.
+    // While playing, asks the player: 1 when the query fails, 6 at the end.
     int32_t UpdateState();
-    // Milliseconds played; -1 when not opened.
-    int64_t GetPlayPosition() const;
-    void Close();
+    // Milliseconds, -1 without a player.
+    int32_t GetPlayPosition() const;
+    // Closes the sample file and the player's sound; the player stays for
+    // the next Open. False without a player.
+    bool Close();
     int32_t GetState() const { return state; }
-    SoundSampleFormat GetSampleFormat() const override { return {bitsPerSample, channels, sampleRate}; }
-    int64_t GetLength() const;  // milliseconds; 0 when not opened
+    int32_t GetWriteState() const { return writeState; }
+    SoundBase* GetPlayer() const { return player.get(); }
 
-    std::string fileName;
-    int32_t frameRate = 30;
-    // Sample format, 0 while unknown.
-    int32_t bitsPerSample = 0;
-    int32_t channels = 0;
-    int32_t sampleRate = 0;
+    // The player's sample format; 0 without a player or before a header was read.
+    int32_t GetChannels() const;
+    int32_t GetBitsPerSample() const;
+    int32_t GetSampleRate() const;
+    // The player's length in milliseconds, -1 without a player.
+    int32_t GetDuration() const;
+    SoundSampleFormat GetSampleFormat() const override { return {GetBitsPerSample(), GetChannels(), GetSampleRate()}; }
+
+    // Writing a WAV file: a new player creates it with a 44-byte header.
+    bool CreateWavFile(const char* path, int32_t sampleRate, int32_t channels, int32_t bitsPerSample,
+                       int32_t frameRate);
+    bool SetFormat(int32_t sampleRate, int32_t channels, int32_t bitsPerSample);
+    // Appends frameCount frames in the sound's format.
+    bool AppendWAVEdata(const void* samples, int32_t frameCount);
+    // Writes a data size of 0 and starts writing over from the first frame.
+    bool ResetDataSize();
+    // Stores count float samples (-1 <= x < 1) of sourceChannels channels
+    // in the sound's own format (16-bit without a player) at destination.
+    void StoreFloatSamples(void* destination, const float* left, const float* right, int32_t count,
+                           int32_t sourceChannels) const;
+
+    // Outside code (scene playback) sets the state while it drives the player.
+    void SetState(int32_t value) { state = value; }
+    void SetWriteState(int32_t value) { writeState = value; }
 
 private:
-    int32_t state = SOUND_CLOSED;
-    std::unique_ptr<plat::SoundPlayback> playback;
+    bool ReopenForWriting();
+
+    int32_t state = SOUND_NEW;
+    int32_t writeState = SOUND_WRITE_NONE;
+    std::string fileName;
+    std::unique_ptr<SoundBase> player;
 };
 
-// Waits while the sound plays, waking at each next whole second of its play
-// position; answers the state it ended in.
-int32_t WaitForSoundEnd(SoundObject& sound);
-// Plays a sound file from start to end, waiting to each next whole second
-// of play position while it plays (the developers' sound test).
-void PlaySoundTest(const char* path);
+// Converts count sample frames between PCM layouts (8-bit unsigned or
+// 16-bit signed, one or two channels interleaved).
+void ConvertSamples(void* destination, const void* source, int32_t count, int32_t destinationChannels,
+                    int32_t destinationBits, int32_t sourceChannels, int32_t sourceBits);
+
+// A moving window over the samples of one sound, read sample by sample as
+// values in -1..1 while mixing. Positions are sample frames; a fraction is
+// cut off.
+class SoundSampleReader {
+public:
+    explicit SoundSampleReader(SoundObject* sound) : sound(sound) {}
+    float GetLeft(double position);
+    // The second channel; the first on a one-channel sound.
+    float GetRight(double position);
+    bool Fill(int64_t index);
+    void Allocate();
+
+    SoundObject* sound;
+    int32_t windowExtra = 1;
+    int32_t bufferLength = 0;
+    int32_t halfExtra = 0;
+    bool needsAllocation = true;
+    int64_t first = 0;
+    int64_t last = -1;
+    std::vector<uint8_t> raw;
+
+private:
+    float Sample(double position, int channel);
+};

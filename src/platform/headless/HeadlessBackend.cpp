@@ -124,6 +124,7 @@ void HeadlessBackend::Reset()
     modelessRecords.clear();
     dialogScriptErrors.clear();
     beeps = 0;
+    sound.Reset();
 }
 
 HeadlessBackend& Headless()

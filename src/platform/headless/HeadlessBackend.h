@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Dialog.h"
+#include "platform/headless/SilentSoundPlayer.h"
 
 #include <deque>
 #include <optional>
@@ -53,6 +54,9 @@ public:
     void PresentPicture(Window* window) override { presented.push_back(window); }
     std::vector<Window*> invalidated;
     int beeps = 0;
+    // Sounds play silently, on a clock tests may freeze and advance.
+    SoundPlayer& Sound() override { return sound; }
+    SilentSoundPlayer sound;
     // Dialogs play a script of user actions, in order, whichever dialog is
     // running takes the next (so a pressed button that opens a nested dialog
     // hands the following actions to it). A dialog left with no action is
