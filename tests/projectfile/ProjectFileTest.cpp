@@ -524,7 +524,8 @@ TEST_F(ProjectFileTest, OpeningRemovesTemporariesOfInterruptedSaves)
     for (const std::string& name : kept) WriteWhole(Path(name), "left");
     for (const std::string& name : FolderEntries()) {
         struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
-        if (name != "keep.vqm") ASSERT_EQ(utimes(Path(name).c_str(), times), 0);
+        if (name == "keep.vqm") continue;
+        ASSERT_EQ(utimes(Path(name).c_str(), times), 0);
     }
     Project* read = ReadProjectFile(Path("keep.vqm").c_str(), nullptr, READ_EVERYTHING);
     ASSERT_NE(read, nullptr);
