@@ -165,3 +165,45 @@ TEST_F(Controllers, SelectionAndKeyMarks)
 }
 
 } // namespace
+
+namespace {
+
+// Records which key dialog a controller opens.
+class RecordingKeyDialogs : public ControllerKeyDialogs {
+public:
+    int32_t Run(const char* templateName, Element*, Scene*, Controller* controller, int32_t frame) override
+    {
+        opened.push_back(std::string(templateName) + " " + controller->fullName + " " + std::to_string(frame));
+        return 1;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(Controllers, KeyDialogsByChannelType)
+{
+    RecordingKeyDialogs dialogs;
+    ControllerKeyDialogs* previous = theControllerKeyDialogs.Install(&dialogs);
+    for (const char* name : {"position", "scale", "visibility", "orientation"})
+        EXPECT_EQ(element.NewChannelController(name, false, nullptr, 0)->EditKey(nullptr, 7), 1);
+    theControllerKeyDialogs.Install(previous);
+    EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"EditKeyPoint3 position 7", "EditKeyFloat scale 7",
+                                                        "EditKeyFloat visibility 7", "EditKeyPoint3 orientation 7"}));
+    // Without dialogs nothing opens.
+    EXPECT_EQ(element.controllers->EditKey(nullptr, 1), 0);
+}
+
+TEST_F(Controllers, JointControllersResortOnlyWhenChanged)
+{
+    Bone a("a"), b("b");
+    TestElement figure("f", ELEMENT_FIGURE);
+    figure.CreateController("joint.b-X", CT_FLOAT, nullptr, nullptr, nullptr, true, &b, 'X');
+    figure.CreateController("joint.a-X", CT_FLOAT, nullptr, nullptr, nullptr, true, &a, 'X');
+    figure.controllersChanged = false;
+    Element::SortJointControllersIfChanged(&figure, nullptr, true);
+    EXPECT_EQ(figure.controllers->fullName, "joint.b-X");
+    Element::SortJointControllersIfChanged(&figure, nullptr, false);
+    EXPECT_EQ(figure.controllers->fullName, "joint.a-X");
+    EXPECT_FALSE(figure.controllersChanged);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
+#include "model/LightParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,85 @@ TEST_F(Placement, ShadowLists)
     EXPECT_EQ(e.shadowLists[2]->lightIndex, 2);
     e.AllocShadowDrawLists(0);
     EXPECT_TRUE(e.shadowLists.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A light kind and a shadow-casting kind for the light passes.
+class TestLight : public TestElement {
+public:
+    TestLight() : TestElement("light", ELEMENT_LIGHT) {}
+    LightParameters* GetLightParameters() override { return &parameters; }
+    void SetLightNumber(int32_t n) override { number = n; }
+    int32_t GetLightNumber() override { return number; }
+    LightParameters parameters;
+    int32_t number = -1;
+};
+
+class TestCaster : public TestElement {
+public:
+    TestCaster() : TestElement("caster", ELEMENT_OBJECT) {}
+    void BuildShadowList(const Point3& light, bool directional, int32_t index) override
+    {
+        built.push_back({light, directional, index});
+    }
+    struct Built {
+        Point3 light;
+        bool directional;
+        int32_t index;
+    };
+    std::vector<Built> built;
+};
+
+TEST_F(Placement, LightsAndTheirShadowLists)
+{
+    TestElement root("world");
+    TestLight light1, light2;
+    TestCaster caster;
+    light1.SetParent(&root);
+    light2.SetParent(&root);
+    caster.SetParent(&root);
+    light1.position = {0, 10, 0};
+    light2.position = {0, 0, 5};
+    caster.position = {2, 0, 0};
+    caster.scale = 2.0f;
+    caster.castsShadows = true;
+    Element::EvaluateTreeAtFrame(&root, 0);
+
+    int32_t counter = 0;
+    for (Element* e : {static_cast<Element*>(&root), static_cast<Element*>(&light1), static_cast<Element*>(&light2),
+                       static_cast<Element*>(&caster)})
+        Element::NumberLights(e, &counter);
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(light2.number, 1);
+
+    RecordingDrawer d;
+    Element::SetupLightsInTree(&d, &root);
+    ASSERT_EQ(d.Count("SetLight"), 2);
+    EXPECT_EQ(d.Calls("SetLight")[0].args, (std::vector<double>{0, 10, 0}));
+
+    // Only casting lights that are not soft build lists.
+    Element::BuildShadowListsForLight(&light1, &root);
+    EXPECT_TRUE(caster.built.empty());
+    light1.parameters.castShadow = true;
+    light1.parameters.direction = {0, -1, 0};
+    Element::BuildShadowListsForLight(&light1, &root);
+    ASSERT_EQ(caster.built.size(), 1u);
+    EXPECT_TRUE(caster.built[0].directional);
+    ExpectNear(caster.built[0].light, {0, 1, 0});
+    EXPECT_EQ(caster.built[0].index, 0);
+    light2.parameters.castShadow = true;
+    light2.parameters.kind = LIGHT_LOCAL;
+    Element::BuildShadowListsForLight(&light2, &root);
+    ASSERT_EQ(caster.built.size(), 2u);
+    EXPECT_FALSE(caster.built[1].directional);
+    ExpectNear(caster.built[1].light, {-1, 0, 2.5f}); // (-2, 0, 5) in the caster's scaled frame
+    EXPECT_EQ(caster.built[1].index, 1);
+    light2.parameters.soft = true;
+    Element::BuildShadowListsForLight(&light2, &root);
+    EXPECT_EQ(caster.built.size(), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // snapshots and the walkers.
 #include "TestElement.h"
 
+#include "model/MorphTarget.h"
 #include "support/Headless.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,27 @@ TEST_F(Elements, PhonemeReferencesStayInStartOrder)
     list.Clear();
     EXPECT_EQ(list.first, nullptr);
     EXPECT_EQ(list.last, nullptr);
+}
+
+// An element whose instance has morph targets.
+class MorphedElement : public TestElement {
+public:
+    MorphedElement() : TestElement("face", ELEMENT_OBJECT) { targets.Insert(new MorphTarget("AA")); }
+    NameTree* GetMorphTargetTree() override { return &targets; }
+    MorphTargetTree targets;
+};
+
+TEST_F(Elements, PhonemeReferencesBindToMorphTargetsByName)
+{
+    MorphedElement face;
+    PhonemeRef aa("AA", 0, 3), oo("OO", 0, 3);
+    EXPECT_TRUE(aa.BindElement(&face));
+    EXPECT_EQ(aa.morphTarget, face.targets.FindTarget("AA"));
+    EXPECT_FALSE(oo.BindElement(&face));
+    EXPECT_EQ(oo.element, &face);
+    TestElement plain;
+    EXPECT_FALSE(aa.BindElement(&plain));
+    EXPECT_EQ(aa.morphTarget, nullptr);
 }
 
 TEST_F(Elements, EditShowsItsNotice)

@@ -23,6 +23,7 @@
 
 class Element;
 class KeyframeClipboard;
+struct LightParameters;
 class Scene;
 
 enum ElementKind : int32_t {
@@ -123,6 +124,35 @@ public:
     // element's topmost ancestor when null).
     virtual int32_t CheckScriptDependencies(Element* root = nullptr);
     virtual bool IsReferenceMissing(Project*) { return false; }
+    virtual void CheckRenderRebuild(int32_t, int32_t) {}
+    virtual void ResolveReference(Project*) {}
+    virtual void ResolveFigureReference(Project*) {}
+    virtual void ResolveSequenceReferences(Project*) {}
+    virtual void BindIKControllers(Project*) {}
+    virtual void ApplySequences() {}
+    virtual int32_t ReportMissingReference() { return 0; }
+    virtual void RenameBoneReference(void*) {}
+    virtual void RenameMorphTargetReference(void*, const char*, const char*) {}
+    virtual void DeleteMorphTargetReference(void*, const char*) {}
+    virtual void IndexMorphTargets() {}
+    virtual int32_t CreateMorphControllers() { return 0; }
+    virtual void SyncInstanceLayers() {}
+    virtual bool SetOption(int32_t, bool) { return false; }
+    virtual bool GetOption(int32_t) { return false; }
+    // A light element's parameters; null for the other kinds.
+    virtual LightParameters* GetLightParameters() { return nullptr; }
+    // The number the scene gives a light (its shadow list's index).
+    virtual void SetLightNumber(int32_t) {}
+    virtual int32_t GetLightNumber() { return -1; }
+    // Object and figure elements fill their shadow list of a light from the
+    // light given in their own frame (a direction toward the light, or its
+    // position).
+    virtual void BuildShadowList(const Point3& light, bool directional, int32_t index)
+    {
+        (void)light;
+        (void)directional;
+        (void)index;
+    }
     virtual NameTree* GetMorphTargetTree() { return nullptr; }
     // The rows a kind links under its summary row; the chain unchanged here.
     virtual Track* AppendTrackRows(Track* rows, Track* parent, bool expandAll);
@@ -255,6 +285,17 @@ public:
     // children gave one. The box is six zeros when none was.
     static int32_t GetBoundsInTree(Element* first, const Float4x4* parentMatrix, float box[6], bool skipHidden,
                                    bool onlySelected);
+    // Gives each light element the next number of the counter.
+    static int32_t NumberLights(Element* element, int32_t* counter);
+    // Fills the shadow lists of the casting object and figure elements of the
+    // tree for one shadow-casting (not soft) light element.
+    static void BuildShadowListsForLight(Element* light, Element* first);
+    // Hands every light element's world position and parameters to the drawer.
+    static void SetupLightsInTree(Draw3D* drawer, Element* first);
+    // Scene callbacks: rebuilds render data; re-sorts the joint controllers of
+    // object and figure elements when they changed (or always, onlyChanged off).
+    static int32_t CallCheckRenderRebuild(Element* element);
+    static int32_t SortJointControllersIfChanged(Element* element, void* unused, bool onlyChanged);
 
     Scene* scene = nullptr;
     Element* parent = nullptr;

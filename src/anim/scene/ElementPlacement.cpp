@@ -6,6 +6,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
+#include "model/LightParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,4 +266,60 @@ void Element::DrawDrawLists(Draw3D* drawer, int mode, int pass)
         drawer->PopMatrix();
     }
     if (parent) drawer->PopMatrix();
+}
+
+int32_t Element::NumberLights(Element* element, int32_t* counter)
+{
+    if (element->GetLightParameters()) element->SetLightNumber((*counter)++);
+    return 0;
+}
+
+void Element::BuildShadowListsForLight(Element* light, Element* first)
+{
+    const LightParameters* p = light ? light->GetLightParameters() : nullptr;
+    if (!p || !p->castShadow || p->soft) return;
+    if (p->kind != LIGHT_INFINITE && p->kind != LIGHT_LOCAL && p->kind != LIGHT_SPOT) return;
+    const bool directional = p->kind == LIGHT_INFINITE;
+    const Point3 lightPosition = light->GetWorldPosition();
+    for (Element* e = first; e; e = e->NextSibling()) {
+        if ((e->kind == ELEMENT_OBJECT || e->kind == ELEMENT_FIGURE) && e->castsShadows) {
+            Point3 local;
+            if (directional) {
+                // Toward the light, in the element's frame.
+                local = Rotated(e->worldOrientation.Inverse(), -p->direction);
+            } else {
+                local = Rotated(e->worldOrientation.Inverse(), lightPosition - e->GetWorldPosition());
+                if (e->scale != 0.0f) local = {local.x / e->scale, local.y / e->scale, local.z / e->scale};
+            }
+            e->BuildShadowList(local, directional, light->GetLightNumber());
+        }
+        BuildShadowListsForLight(light, e->firstChild);
+    }
+}
+
+void Element::SetupLightsInTree(Draw3D* drawer, Element* first)
+{
+    for (Element* e = first; e; e = e->NextSibling()) {
+        SetupLightsInTree(drawer, e->firstChild);
+        if (LightParameters* p = e->GetLightParameters()) {
+            const Point3 at = e->GetWorldPosition();
+            drawer->SetLight(at.x, at.y, at.z, p);
+        }
+    }
+}
+
+int32_t Element::CallCheckRenderRebuild(Element* element)
+{
+    element->CheckRenderRebuild(0, 0);
+    return 1;
+}
+
+int32_t Element::SortJointControllersIfChanged(Element* element, void*, bool onlyChanged)
+{
+    if (element->kind != ELEMENT_OBJECT && element->kind != ELEMENT_FIGURE) return 0;
+    if (element->controllersChanged || !onlyChanged) {
+        SortJointControllers(&element->controllers);
+        element->controllersChanged = false;
+    }
+    return 0;
 }

@@ -1,5 +1,8 @@
 #include "anim/scene/PhonemeRef.h"
 
+#include "anim/scene/Element.h"
+#include "model/MorphTarget.h"
+
 #include <cstring>
 
 PhonemeRef::PhonemeRef(const char* name, int32_t frame, int32_t length)
@@ -16,6 +19,15 @@ PhonemeRef* PhonemeRef::Clone() const
     copy->value = value;
     copy->endValue = endValue;
     return copy;
+}
+
+bool PhonemeRef::BindElement(Element* e)
+{
+    morphTarget = nullptr;
+    element = e;
+    NameTree* targets = e ? e->GetMorphTargetTree() : nullptr;
+    if (targets) morphTarget = dynamic_cast<MorphTarget*>(targets->Find(GetName()));
+    return morphTarget != nullptr;
 }
 
 bool PhonemeRefList::InsertSorted(PhonemeRef* reference)

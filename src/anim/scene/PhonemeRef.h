@@ -21,6 +21,9 @@ public:
     // not selected.
     PhonemeRef* Clone() const;
     PhonemeRef* Next() const { return static_cast<PhonemeRef*>(next); }
+    // Binds the reference to the element and to its morph target of the same
+    // name; true when there is such a target.
+    bool BindElement(Element* element);
 
     int32_t End() const { return frame + length - 1; }
     int32_t LeadInFrame() const { return frame - lead; }

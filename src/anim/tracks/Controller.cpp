@@ -7,6 +7,7 @@
 #include <cstring>
 
 Installed<ControllerScripts> theControllerScripts;
+Installed<ControllerKeyDialogs> theControllerKeyDialogs;
 
 Controller::Controller(const char* name, Element* element, int32_t type, ChannelApply apply, ChannelGet get,
                        ChannelSet set)
@@ -131,6 +132,13 @@ void Controller::MarkKeyFrame(int32_t frame)
         row->frameFlags[size_t(frame)] |= FRAME_KEY;
         row->changed = true;
     }
+}
+
+int32_t Controller::EditKey(Scene* scene, int32_t frame)
+{
+    // The scene records the change for undo once scenes exist.
+    const bool vectors = channelType == CT_POINT3 || channelType == CT_ROTATION;
+    return theControllerKeyDialogs->Run(vectors ? "EditKeyPoint3" : "EditKeyFloat", element, scene, this, frame);
 }
 
 void Controller::SetBezier(std::unique_ptr<Bezier> curve, int32_t type)

@@ -22,7 +22,29 @@
 
 class Bone;
 class ChannelGroup;
+class Controller;
 class Element;
+class Scene;
+
+// The key dialogs of a channel, which the dialogs install: point3 and
+// rotation keys in the dialog of the template "EditKeyPoint3", float and bool
+// keys in "EditKeyFloat". The result is 1 when the user confirmed a change;
+// the base opens nothing and answers 0.
+class ControllerKeyDialogs {
+public:
+    virtual ~ControllerKeyDialogs() = default;
+    virtual int32_t Run(const char* templateName, Element* element, Scene* scene, Controller* controller,
+                        int32_t frame)
+    {
+        (void)templateName;
+        (void)element;
+        (void)scene;
+        (void)controller;
+        (void)frame;
+        return 0;
+    }
+};
+extern Installed<ControllerKeyDialogs> theControllerKeyDialogs;
 
 // A frame range a sequence reference attached to the channel; ends included.
 struct SequenceRange {
@@ -61,6 +83,8 @@ public:
     void SetInitialKey(const ChannelValue& value);
     // Sets the key bit of the frame in the track and its parent row.
     void MarkKeyFrame(int32_t frame);
+    // Opens the key dialog of the channel type at the frame; its result.
+    int32_t EditKey(Scene* scene, int32_t frame);
 
     // The track takes the curve (and owns it); its other curves are deleted.
     void SetBezier(std::unique_ptr<Bezier> curve, int32_t type);
