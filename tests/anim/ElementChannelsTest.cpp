@@ -227,6 +227,29 @@ TEST_F(Channels, CurvesHandedToChannels)
     EXPECT_NE(Boxes()[0].text.find("Can't find controller:"), std::string::npos);
 }
 
+void ApplyMorph(Element*, void*, TrackVariable*, int32_t) {}
+
+// An object element kind with a morph channel.
+class MorphingElement : public TestElement {
+public:
+    MorphingElement() : TestElement("obj", ELEMENT_OBJECT) {}
+    ChannelApply GetMorphApplier() override { return ApplyMorph; }
+};
+
+TEST_F(Channels, MorphControllersOfAnyNameLength)
+{
+    MorphingElement e;
+    const std::string longName(300, 'm');
+    Controller* c = e.NewMorphController(longName.c_str(), ELEMENT_OBJECT);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->fullName, "morph." + longName);
+    EXPECT_EQ(c->shortName, longName);
+    EXPECT_EQ(c->channelType, CT_FLOAT);
+    EXPECT_EQ(e.NewMorphController("AA", ELEMENT_CAMERA), nullptr);
+    TestElement plain;
+    EXPECT_EQ(plain.NewMorphController("AA", ELEMENT_OBJECT), nullptr);
+}
+
 TEST_F(Channels, KeyingEveryChannelAtAFrame)
 {
     TestElement e;
