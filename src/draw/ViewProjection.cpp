@@ -117,3 +117,18 @@ void ViewProjection::SetupDrawer(const ViewProjection* view, Draw3D* drawer, int
     if (view->projectionScale > 0.0f)
         drawer->SetFieldOfView(2.0 * std::atan(1.0 / view->projectionScale) * kRadiansToDegrees);
 }
+
+void ViewProjection::GetScreenAxes(float& distance, Point3& viewDirection, Point3& screenUp) const
+{
+    Float4x4 inverse;
+    if (!inverse.Invert(modelView)) return;
+    const auto row = [&](int r) { return Point3{inverse.At(r, 0), inverse.At(r, 1), inverse.At(r, 2)}; };
+    const auto normalise = [](Point3& v) {
+        if (v.Length() >= 1e-10f) v = v * (1.0f / v.Length());
+    };
+    viewDirection = row(2) * -1.0f;
+    screenUp = row(1);
+    normalise(viewDirection);
+    normalise(screenUp);
+    distance = Dot(row(3), viewDirection);
+}

@@ -32,6 +32,9 @@ public:
     // The eye's orientation in the world: modelView's rotation inverted, each
     // axis normalised (the identity when an axis has length 0).
     void GetInverseRotation(Float4x4& out) const;
+    // World unit vectors into the screen and screen up, and the eye's distance
+    // along the view direction; nothing written without an inverse.
+    void GetScreenAxes(float& distance, Point3& viewDirection, Point3& screenUp) const;
     // Pixels relative to the pane's own lower-left corner and the clip depth,
     // through modelView and projection; answers the clip outcode (0 inside).
     int WorldToScreen(const Point3& point, float& x, float& y, float& depth) const;

@@ -5,7 +5,7 @@
 #include "edit/GraphicsWindow.h"
 #include "edit/EditKx.h"
 #include "model/EditingSettings.h"
-#include "edit/TrackBall.h"
+#include "draw/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "model/UserViewpoint.h"

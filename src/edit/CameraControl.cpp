@@ -44,7 +44,7 @@ void CameraControl::BuildGeometry()
     geometryDirty = false;
 }
 
-void CameraControl::DrawAndDrag(Draw3D* drawer, ViewPane*)
+void CameraControl::DrawAndDrag(Draw3D* drawer, ViewProjection*)
 {
     if (!drawer) return;
     if (geometryDirty) BuildGeometry();

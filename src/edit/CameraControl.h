@@ -3,7 +3,7 @@
 // arrows are drawn in the camera's own space.
 #pragma once
 
-#include "edit/Widget.h"
+#include "draw/Widget.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ public:
     CameraControl();
     ~CameraControl() override;
 
-    void DrawAndDrag(Draw3D* drawer, ViewPane* view) override;
+    void DrawAndDrag(Draw3D* drawer, ViewProjection* view) override;
     // The highlight of part 7, 8 or 9; false for any other part.
     bool GetPartFlag(int part) override;
     // Answers whether the value differs from the one before; other parts

@@ -2,7 +2,7 @@
 
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
-#include "edit/Widget.h"
+#include "draw/Widget.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 

@@ -8,7 +8,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "model/EditingSettings.h"
-#include "edit/Widget.h"
+#include "draw/Widget.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -17,16 +17,6 @@
 ViewPaneGlobals theViewPanes;
 
 namespace {
-
-Point3 Row(const Float4x4& m, int r)
-{
-    return {m.At(r, 0), m.At(r, 1), m.At(r, 2)};
-}
-
-void NormalizeIfLong(Point3& v)
-{
-    if (v.Length() >= 1e-10f) v = v * (1.0f / v.Length());
-}
 
 // The output image's aspect that camera panes fit: the project's film size,
 // 400 x 300 when it has none.
@@ -241,17 +231,6 @@ void ViewPane::GetScreenScaleMatrix(Float4x4& out, float sx, float sy, float sz)
     scale.At(1, 1) = sy;
     scale.At(2, 2) = sz;
     out = Float4x4::Multiply(Float4x4::Multiply(modelView, scale), inverse);
-}
-
-void ViewPane::GetScreenAxes(float& distance, Point3& viewDirection, Point3& screenUp) const
-{
-    Float4x4 inverse;
-    if (!inverse.Invert(modelView)) return;
-    viewDirection = Row(inverse, 2) * -1.0f;
-    screenUp = Row(inverse, 1);
-    NormalizeIfLong(viewDirection);
-    NormalizeIfLong(screenUp);
-    distance = Dot(Row(inverse, 3), viewDirection);
 }
 
 namespace {

@@ -109,9 +109,6 @@ public:
     // modelView · diag(sx, sy, sz, 1) · modelView⁻¹: a world matrix scaling
     // along screen right, screen up and depth; the identity without inverse.
     void GetScreenScaleMatrix(Float4x4& out, float sx, float sy, float sz) const;
-    // World unit vectors into the screen and screen up, and the eye's distance
-    // along the view direction; nothing written without an inverse.
-    void GetScreenAxes(float& distance, Point3& viewDirection, Point3& screenUp) const;
     // The axes of a rotate drag by the coordinate system (button 1: first and
     // second, other buttons: third and zero).
     void GetRotateAxes(Point3& axis1, Point3& axis2, int button, bool applyAxisToggles,

@@ -5,7 +5,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/ViewOverlays.h"
 #include "model/EditingSettings.h"
-#include "edit/TrackBall.h"
+#include "draw/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "model/EditableScreen.h"
 

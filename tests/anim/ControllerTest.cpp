@@ -72,8 +72,10 @@ TEST_F(Controllers, MarkingRangesInTheFlagBytes)
 
 TEST_F(Controllers, JointControllersSortByBoneAndAxis)
 {
-    Bone a("a"), b("b");
+    Bone a("a"), b("b"), foldered("c");
+    foldered.folder = "arms";
     element.NewUserController("first", CT_FLOAT);
+    element.CreateController("joint.c-X", CT_FLOAT, nullptr, nullptr, nullptr, true, &foldered, 'X');
     element.CreateController("joint.b-Y", CT_FLOAT, nullptr, nullptr, nullptr, true, &b, 'Y');
     element.NewUserController("second", CT_FLOAT);
     element.CreateController("joint.a-Z", CT_FLOAT, nullptr, nullptr, nullptr, true, &a, 'Z');
@@ -82,8 +84,9 @@ TEST_F(Controllers, JointControllersSortByBoneAndAxis)
     SortJointControllers(&element.controllers);
     std::vector<std::string> order;
     for (Controller* c = element.controllers; c; c = c->Next()) order.push_back(c->fullName);
-    EXPECT_EQ(order, (std::vector<std::string>{"joint.a-X", "joint.a-Z", "joint.b-Y", "first", "second",
-                                               "joint.none-X"}));
+    // By folder (the empty one first), then bone name, then axis.
+    EXPECT_EQ(order, (std::vector<std::string>{"joint.a-X", "joint.a-Z", "joint.b-Y", "joint.c-X", "first",
+                                               "second", "joint.none-X"}));
     EXPECT_EQ(element.controllers->track->kind, CK_JOINT_ANGLE);
 }
 

@@ -257,9 +257,9 @@ TEST_F(NamedObjectComTest, PaintingMovesWeightTowardsTheDisplayedBone)
     EXPECT_FLOAT_EQ(f.Weight(1), 0.0f);
 
     // Colours mix the bones' colours by weight.
-    f.second->colour[0] = 200;
-    f.second->colour[1] = 0;
-    f.second->colour[2] = 0;
+    f.second->color[0] = 200;
+    f.second->color[1] = 0;
+    f.second->color[2] = 0;
     f.named->SetWeightDisplayBone(false, nullptr);
     f.Instance().BuildWeightColours(f.named);
     EXPECT_EQ(f.Instance().colours.at(0), 0xFF0000C8u);
@@ -276,7 +276,7 @@ TEST_F(NamedObjectComTest, PosedBonesCarryTheSkinAndTheRecordRestoresTheSettings
     ASSERT_NE(table, nullptr);
     table->bones = {1, 0, 0, 0};
     table->weights = {1, 0, 0, 0};
-    f.second->root = true;
+    f.second->MakeRoot();
     f.second->orientation = Turn({0, 0, 1}, 90);
     Placement moved;
     moved.origin = {1, 0, 0};  // the point sits one unit along x in the owner's frame
@@ -366,7 +366,7 @@ TEST_F(NamedObjectComTest, MorphNormalsTurnTheNormalsWithTheirPoints)
     Figure figure;
     Bone* owner = figure.AddBone(std::make_unique<Bone>("owner"));
     Bone* turner = figure.AddBone(std::make_unique<Bone>("turner"));
-    turner->root = true;
+    turner->MakeRoot();
     turner->orientation = Turn({0, 0, 1}, 90);
     NamedObjectCom named;
     named.object = &object;

@@ -27,11 +27,14 @@ TEST_F(NamedObjectSkinningTest, FiveInfluencesKeepTheFourStrongestSummingToOne)
 {
     NamedObjectCom named;
     named.SetSkinningMode(SKINNING_INFLUENCE);
-    // Bone j reaches the origin with influence 1 - 1/(2 + j): the first is weakest.
+    // Bone j reaches the point with influence about 1 - 1/(2 + j): a capsule
+    // starting at the base with a vanishing inner radius and the outer radius
+    // 2 + j. The first is weakest.
     Bone bones[5];
     for (int j = 0; j < 5; ++j) {
         bones[j].name = "b" + std::to_string(j);
-        bones[j].influenceRadius = 2.0f + static_cast<float>(j);
+        const float outer = 2.0f + static_cast<float>(j);
+        ASSERT_TRUE(bones[j].SetInfluence({0, 1e-4f, outer, 0.0f, 1e-4f, outer, 1.0f}));
         ASSERT_TRUE(named.AddWeightedByBone(&bones[j]));
     }
     EXPECT_FALSE(named.AddWeightedByBone(&bones[2]));

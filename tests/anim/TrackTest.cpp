@@ -270,7 +270,7 @@ TEST_F(TrackKeys, JointAngleTrackAxisAndBone)
     EXPECT_EQ(track.axis, 'Z');
 
     Bone bone("arm");
-    bone.jointAngle[2] = 30.0f;
+    bone.dofZ.angle = 30.0f;
     track.SetBone(&bone);
     EXPECT_FALSE(track.unbound);
     EXPECT_EQ(track.GetBoneAngle(), 30.0f);

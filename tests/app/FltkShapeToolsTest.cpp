@@ -62,7 +62,6 @@ TEST_F(FltkShapeTools, AddSphereAndCubeByDragging)
     Edit3D* editor = ObjectEditorInFrontView();
     ASSERT_NE(editor, nullptr);
     Object* object = editor->state.object;
-    ViewPane* pane = theGraphicsWindow->currentPane;
 
     // Add Sphere: 60 pixels to the right makes a sphere of twice that
     // distance across, centred on the press point; the tool goes back to Select.

@@ -831,7 +831,9 @@ TEST_F(MainWindow, SaveAsksBeforeReplacingAReadOnlyOrChangedFile)
         EXPECT_NE(FileBytes(path).find("\"edited\""), std::string::npos);
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
-        if (c.readOnly) EXPECT_EQ(st.st_mode & 0777, 0444u) << "the file keeps its permissions";
+        if (c.readOnly) {
+            EXPECT_EQ(st.st_mode & 0777, 0444u) << "the file keeps its permissions";
+        }
 
         // Saved by this copy: the next save asks nothing more (a read-only
         // file still is asked about).

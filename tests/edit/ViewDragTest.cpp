@@ -13,7 +13,7 @@
 #include "edit/Edit3DState.h"
 #include "model/EditingSettings.h"
 #include "edit/RubberBand.h"
-#include "edit/TrackBall.h"
+#include "draw/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "draw/Material.h"

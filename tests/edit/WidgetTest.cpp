@@ -4,7 +4,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/CameraControl.h"
-#include "edit/TrackBall.h"
+#include "draw/TrackBall.h"
 #include "edit/ViewPane.h"
 #include "support/RecordingDrawer.h"
 

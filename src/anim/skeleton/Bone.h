@@ -1,40 +1,220 @@
-// Bone: one joint of a figure's skeleton. Only what the skinning of named
-// objects reads lives here so far: the hierarchy, the rest orientation, the
-// joint angles, the colour, the selection, the rest-pose figure matrix and the
-// influence volume.
+// Bone: one segment of a figure's skeleton. Bones form a tree under the
+// figure's root bone; each has a length along its own +Y axis, a rest
+// orientation relative to its parent's tip, up to three joint axes (X, Y, Z)
+// with limits and a current angle, an influence capsule that weights mesh
+// points for skinning, a display colour, two drawing shapes, a track ball and
+// the components it carries.
+//
+// Ownership: a bone deletes neither its children nor its components; the
+// figure's bone-name and component-name trees own them.
+//
+// Frames are Float4x4 used with row vectors (p' = p · M): rows 0..2 are the
+// frame's X, Y and Z axes, row 3 its origin; a local turn pre-multiplies
+// (M := R · M). Two posing orders exist: the joint order (X, then Z, then Y
+// by -angle) that drawing and skinning use, and the listed order (X, Y, Z by
+// their angles) of GetPoseFrame, GetBounds and the silhouettes. They agree
+// while at most one non-Y angle is set.
 #pragma once
 
+#include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
-class Bone {
+class ComRec;
+class Figure;
+class IKChain;
+class SimpleSolid;
+class TrackBall;
+class ViewProjection;
+
+// One rotational degree of freedom, angles in degrees.
+struct JointDOF {
+    float minAngle = 0.0f;
+    float defaultAngle = 0.0f;
+    float maxAngle = 0.0f;
+    float angle = 0.0f;
+    bool unlimited = false;
+    bool enabled = false;
+    bool locked = false;
+};
+
+// The skinning capsule: a sphere at baseOffset and one at endOffset (fractions
+// of the length along the bone), joined by a cone; full weight inside the
+// inner radii, none outside the outer ones.
+struct BoneInfluence {
+    int32_t edited = 0;  // 1: set explicitly; 0: follows the length
+    float baseInner = 1.5f;
+    float baseOuter = 4.0f;
+    float baseOffset = 0.25f;
+    float endInner = 1.5f;
+    float endOuter = 4.0f;
+    float endOffset = 0.75f;
+};
+
+// The colours a bone gives its children in turn (R, G, B; alpha is 255).
+extern const uint8_t kBoneColorTable[8][3];
+
+class Bone : public Animatable {
 public:
-    explicit Bone(const char* boneName = nullptr) : name(boneName ? boneName : "") {}
+    explicit Bone(const char* name = nullptr);
+    ~Bone() override;
 
-    // A copy of the rest-pose world matrix.
+    // ---- Animatable ----
+    Animatable* GetChildren() override;
+    const char* GetClassName() override;
+    const char* GetKindName() override;
+    // A new bone of the same name in no figure: size, orientation, joint
+    // records (current angles too), influence and folder; not the colour,
+    // selection, children or components.
+    Bone* Clone() override;
+    void AddLayerToMask(uint32_t* mask) override;
+    bool UpdateLayerState(const LayerTable* table) override;
+    int CountTree() override;
+    void CollectTree(Animatable** array, int* count) override;
+    void Draw(Draw3D* drawer, int mode, int pass) override;
+    using Animatable::SetSelected;
+
+    // ---- Settings ----
+    void MakeRoot();
+    void SetLength(float value);
+    // Resizes the markers; the children's base widths follow.
+    void SetDiameter(float value);
+    // Stored normalised; a zero quaternion (a damaged file can hold one)
+    // stores the identity.
+    void SetOrientation(const Quaternion& q);
+    void SetFolder(const char* text);
+    // An unlimited record stores 0 as both limits.
+    void SetJointDOFX(const JointDOF& record);
+    void SetJointDOFY(const JointDOF& record);
+    void SetJointDOFZ(const JointDOF& record);
+    // The record of 'X', 'Y' or 'Z' when that axis is enabled (and, for the
+    // unlocked form, not locked); null otherwise or for another letter.
+    JointDOF* GetJointDOF(char axis);
+    JointDOF* GetUnlockedJointDOF(char axis);
+    // Enables the axis ('Y', 'Z', any other letter X), clearing the record
+    // first when it was disabled.
+    JointDOF* EnableJointDOF(char axis);
+    // Clamps into the limits, or on an unlimited axis brings the angle back
+    // into [-360, 360] by 720. Any letter but 'Y' and 'Z' means X.
+    void SetJointAngle(char axis, float degrees);
+    // Every enabled axis of the chain and its descendants to its default
+    // angle, or to 0.
+    static void ResetJointAngles(Bone* chain, bool useDefault);
+    // Stores the capsule when both inner radii are positive and no outer one
+    // is smaller than its inner one; answers whether it did.
+    bool SetInfluence(const BoneInfluence& record);
+    void MarkInfluenceEdited();
+
+    // ---- Hierarchy ----
+    void AddChild(Bone* child);
+    bool IsAncestorOf(const Bone* other) const;
+    bool IsDescendantOf(const Bone* other) const;
+    // Length and diameter from a tree of the same shape, pairing children
+    // in order.
+    void CopySizesFrom(const Bone* other);
+    // Children cycle through the colour table after this bone's own entry,
+    // never taking it.
+    void AssignChildColors();
+
+    // ---- Selection and highlight ----
+    // The number of changes (a cleared IK highlight counts); components are
+    // visited only when recursive.
+    int SetSelected(bool select, bool recursive, bool components);
+    bool SetHighlighted(bool on);
+    bool SetTrackBallPartFlag(int part, bool value);
+    int HideSelected();
+    int UnhideAll();
+
+    // ---- Walkers over a sibling chain and its descendants ----
+    static int CountBones(Bone* chain);
+    static int CountSelected(Bone* chain);
+    static int CountHidden(Bone* chain);
+    // Depth first: a bone, its children, then its next sibling.
+    static Bone* FindFirstSelected(Bone* chain);
+    static int CollectBones(std::vector<Bone*>& out, Bone* chain, bool selectedOnly);
+    // Over this bone and its descendants (not its siblings); the sums of
+    // the results.
+    using BoneFunction = int (*)(Bone* bone, void* a, void* b);
+    using ComponentFunction = int (ComRec::*)();
+    using ComponentMember = int (ComRec::*)(void* a, void* b);
+    int ForEachBone(BoneFunction function, void* a, void* b);
+    int ForEachComponent(ComponentFunction function);
+    int ForEachComponentArgs(ComponentMember function, void* a, void* b);
+    static int ClearIKChain(Bone* bone, void*, void*);
+    // The chains the tree's bones end (non-null ikChain), this bone first.
+    std::vector<IKChain*> CollectIKChains();
+
+    // ---- Transforms (figure space) ----
+    // Rest-pose forward kinematics of a sibling chain and its descendants,
+    // parentTip being the parent's tip frame: writes matrix and basePosition.
+    static void UpdateMatrices(Bone* chain, const Float4x4& parentTip);
     Float4x4 GetMatrix() const { return matrix; }
-    // The strength of the bone's influence at a point of its rest frame: 1 on
-    // the bone's axis (y, from 0 to the length), falling to 0 at the influence
-    // radius; 0 or less outside.
-    static float GetInfluence(const Bone* bone, const Point3& point);
-    void SetSelected(bool on) { selected = on; }
-    // The bone's posed matrix in figure space from the root down: the enabled
-    // joint angles (about Y negated, then Z, then X), then the orientation,
-    // then the parent's frame at the parent's tip; a root bone has only its
-    // orientation. With toTip the frame is moved to the bone's tip.
-    static void BuildMatrix(const Bone* bone, Float4x4& out, bool toTip);
+    // The posed frame in joint order, moved to the tip with toTip. upToAxis
+    // stops before an axis's turn: 'X' before every joint turn, 'Z' after X,
+    // 'Y' after X and Z, ' ' complete. The root has only its orientation.
+    static void BuildMatrix(const Bone* bone, Float4x4* out, bool toTip, char upToAxis = ' ');
+    static Quaternion* GetJointOrientation(Quaternion* out, const Bone* bone, char upToAxis);
+    static Point3* GetBasePosition(Point3* out, const Bone* bone);
+    static Point3* GetTipPosition(Point3* out, const Bone* bone);
+    // Rest orientations in figure space; the parent's is the identity for
+    // the root.
+    Quaternion GetFigureOrientation() const;
+    Quaternion GetParentFigureOrientation() const;
+    // The three current angles (enabled or not) as one rotation, XZY.
+    Quaternion* GetJointRotation(Quaternion* out) const;
+    // The posed base frame in listed order; the root's orientation is not
+    // applied.
+    Float4x4* GetPoseFrame(Float4x4* out) const;
+    // Min x, y, z then max x, y, z of the bones (all, or the selected ones)
+    // and their components, posed in listed order; zeroed first. Answers
+    // whether anything was merged.
+    static bool GetBounds(Bone* chain, float box[6], const Float4x4* parentTip, int filter, bool selectedOnly);
+    // The unit screen direction in which a drag on a track ball part turns
+    // the bone: along the ring segment for the rings (4, 5, 6), else the
+    // screen projection of an axis; (1, 0, 0) when the segment is missing or
+    // clipped.
+    Point3* GetTrackBallRotation(Point3* out, const ViewProjection* view, int part, int index);
+    // Which rings the bone's track ball offers: mode 1 resets every ring;
+    // otherwise the editing settings' coordinate system and axis toggles, the
+    // unlocked axes and (with one unlocked axis in the screen system) the
+    // view's direction decide. Returns 0.
+    static int SetupTrackBall(Bone* bone, const ViewProjection* view, int mode);
 
-    std::string name;
+    // ---- Skinning ----
+    // The weight, 0 to 1, of a point of the bone's rest frame (origin at the
+    // base, +Y along the bone) in the influence capsule.
+    float GetInfluenceWeight(const Point3& p) const;
+
+    Figure* figure = nullptr;
     Bone* parent = nullptr;
-    bool root = false;
-    Quaternion orientation;
-    float jointAngle[3] = {0.0f, 0.0f, 0.0f};  // degrees about X, Y, Z
-    bool jointEnabled[3] = {false, false, false};
-    uint8_t colour[3] = {255, 255, 255};
-    bool selected = false;
+    Bone* firstChild = nullptr;  // further children through next
+    std::string folder;
+    bool isRoot = false;
+    bool ikHighlighted = false;
+    bool needsReskin = false;
+    bool highlighted = false;
+    bool inactive = false;
+    char pickedAxis = ' ';
     float length = 10.0f;
-    float influenceRadius = 5.0f;
-    Float4x4 matrix;  // rest pose, in the figure
+    float diameter = 1.0f;
+    Quaternion orientation;  // rest, relative to the parent's tip frame
+    Point3 basePosition;     // rest, in the figure
+    Float4x4 matrix;         // rest frame, in the figure
+    ComRec* components = nullptr;  // through the components' next links
+    JointDOF dofX, dofY, dofZ;
+    BoneInfluence influence;
+    uint8_t color[4] = {0, 0, 0, 255};
+    std::unique_ptr<SimpleSolid> boneShape;
+    std::unique_ptr<SimpleSolid> jointShape;
+    std::unique_ptr<TrackBall> trackBall;
+    IKChain* ikChain = nullptr;
+
+private:
+    JointDOF& DOF(char axis);
+    void DeriveInfluence();
+    Bone* NextBone() const { return static_cast<Bone*>(next); }
 };

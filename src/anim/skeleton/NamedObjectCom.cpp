@@ -132,7 +132,7 @@ void InstanceMesh::ComputeBoneWeights(NamedObjectCom* named)
             for (int32_t i = 0; i < pointCount; ++i) {
                 Point3 p;
                 baseMesh->GetPoint(i, p);
-                const float v = Bone::GetInfluence(bone, x.TransformPoint(p));
+                const float v = bone->GetInfluenceWeight(x.TransformPoint(p));
                 if (v > 0.0f) InsertInfluence(&pointWeights[4 * static_cast<size_t>(i)], &pointBones[4 * static_cast<size_t>(i)], v, j);
             }
         }

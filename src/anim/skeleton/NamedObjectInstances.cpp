@@ -134,7 +134,7 @@ void InstanceMesh::BuildWeightColours(NamedObjectCom* named)
         if (ii < displayValues.size()) {
             const float d = displayValues[ii];
             if (shown)
-                for (int c = 0; c < 3; ++c) rgb[c] = d * shown->colour[c];
+                for (int c = 0; c < 3; ++c) rgb[c] = d * shown->color[c];
             f = 1.0f - d;
         }
         for (int k = 0; k < 4; ++k) {
@@ -143,7 +143,7 @@ void InstanceMesh::BuildWeightColours(NamedObjectCom* named)
             if (!(amount > 0.0f) || b < 0 || b >= boneCount) continue;
             const Bone* bone = named->weightedByBones[static_cast<size_t>(b)];
             if (!bone) continue;
-            for (int c = 0; c < 3; ++c) rgb[c] += amount * bone->colour[c];
+            for (int c = 0; c < 3; ++c) rgb[c] += amount * bone->color[c];
         }
         uint32_t packed = 0xFF000000u;
         for (int c = 0; c < 3; ++c)
@@ -568,7 +568,7 @@ void NamedObjectCom::UpdateBoneMatrices(Bone* owner)
 {
     if (!owner) return;
     Float4x4 o, oInverse;
-    Bone::BuildMatrix(owner, o, false);
+    Bone::BuildMatrix(owner, &o, false);
     o.Inverse(oInverse);
     const Float4x4 w = owner->GetMatrix();
     for (size_t j = 0; j < weightedByBones.size(); ++j) {
@@ -580,7 +580,7 @@ void NamedObjectCom::UpdateBoneMatrices(Bone* owner)
         }
         Float4x4 cInverse, p;
         bone->GetMatrix().Inverse(cInverse);
-        Bone::BuildMatrix(bone, p, false);
+        Bone::BuildMatrix(bone, &p, false);
         boneMatrices[j] = Float4x4::Multiply(Float4x4::Multiply(Float4x4::Multiply(w, cInverse), p), oInverse);
     }
     for (auto& instance : instances) instance->BuildBoneMatrices(this);
@@ -632,7 +632,7 @@ void NamedObjectCom::SelectWeightBones()
 {
     if (skinningMode == SKINNING_NONE) return;
     for (Bone* bone : weightedByBones)
-        if (bone) bone->SetSelected(true);
+        if (bone) bone->SetSelected(true, false, false);
 }
 
 void NamedObjectCom::SetWeightDisplayBone(bool show, Bone* bone)

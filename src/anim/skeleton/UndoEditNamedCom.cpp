@@ -44,7 +44,7 @@ void UndoEditNamedCom::Restore(bool after)
     for (Bone* bone : coming) {
         if (!bone) continue;
         namedObject->AddWeightedByBone(bone);
-        bone->SetSelected(true);
+        bone->SetSelected(true, false, false);
     }
     namedObject->SetScale(after ? scaleAfter : scaleBefore);
     const int32_t mode = after ? skinningAfter : skinningBefore;

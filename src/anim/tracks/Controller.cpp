@@ -469,4 +469,4 @@ void LinkControllerListNodes(Controller* list, ItemListNode* parent, std::vector
 
 int32_t BoneRowGroup(const Bone*) { return -1; }
 
-const char* BoneFolder(const Bone*) { return ""; }
+const char* BoneFolder(const Bone* bone) { return bone ? bone->folder.c_str() : ""; }

@@ -385,8 +385,12 @@ void TrackVarBone::SetBone(Bone* newBone)
 float TrackVarBone::GetBoneAngle() const
 {
     if (!bone) return 0.0f;
-    const int32_t index = axis == 'X' ? 0 : axis == 'Y' ? 1 : axis == 'Z' ? 2 : -1;
-    return index < 0 ? 0.0f : bone->jointAngle[index];
+    switch (axis) {
+    case 'X': return bone->dofX.angle;
+    case 'Y': return bone->dofY.angle;
+    case 'Z': return bone->dofZ.angle;
+    default: return 0.0f;
+    }
 }
 
 float PointComponent(const Point3& point, int32_t index)

@@ -1,7 +1,7 @@
-#include "edit/TrackBall.h"
+#include "draw/TrackBall.h"
 
 #include "draw/Draw3D.h"
-#include "edit/ViewPane.h"
+#include "draw/ViewProjection.h"
 
 #include <cmath>
 
@@ -254,7 +254,7 @@ bool TrackBall::GetPartSegment(int part, int segment, Point3& a, Point3& b)
     }
 }
 
-void TrackBall::DrawAndDrag(Draw3D* drawer, ViewPane* view)
+void TrackBall::DrawAndDrag(Draw3D* drawer, ViewProjection* view)
 {
     if (!drawer) return;
     // 1. The axes and the screen's directions in the ball's frame.

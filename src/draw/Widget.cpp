@@ -1,8 +1,8 @@
-#include "edit/Widget.h"
+#include "draw/Widget.h"
 
 #include "draw/DrawerRoles.h"
 
-void Widget::DrawAndDrag(Draw3D* drawer, ViewPane*)
+void Widget::DrawAndDrag(Draw3D* drawer, ViewProjection*)
 {
     if (!drawer) return;
     drawer->SetColourAlt(0xC00080);

@@ -7,7 +7,7 @@
 #include "draw/PickHit.h"
 
 class Draw3D;
-class ViewPane;
+class ViewProjection;
 
 class Widget {
 public:
@@ -15,7 +15,7 @@ public:
     virtual ~Widget() = default;
     // The base draws a purple cross of 20 units at the origin of the current
     // matrix; the view is what the derived widget needs of the pane, if any.
-    virtual void DrawAndDrag(Draw3D* drawer, ViewPane* view);
+    virtual void DrawAndDrag(Draw3D* drawer, ViewProjection* view);
     // The state flag of a numbered part; the base has no parts.
     virtual bool GetPartFlag(int part);
     virtual bool SetPartFlag(int part, bool value);

@@ -11,7 +11,7 @@
 // of the drawer, centred on its origin.
 #pragma once
 
-#include "edit/Widget.h"
+#include "draw/Widget.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
@@ -97,7 +97,7 @@ public:
     // disc's plane (then false), or the handle's axis in the ball's frame.
     bool GetPartSegment(int part, int segment, Point3& a, Point3& b);
 
-    void DrawAndDrag(Draw3D* drawer, ViewPane* view) override;
+    void DrawAndDrag(Draw3D* drawer, ViewProjection* view) override;
 
     int32_t pickPass = 0;  // 13 a bone's, 14 a pane's overlay; 0 never
     void* owner = nullptr;
