@@ -19,6 +19,14 @@ struct EditKxDisplayState {
     bool showLengthLabels = false;
     // Command 2063: rotation curves drawn as axis traces; off at start.
     bool showRotationTrace = false;
+    // "Show Path  <P>" (command 11014): motion paths of selected scene elements.
+    bool showPath = true;
+    // The editors' orientation-curve toggle: selected elements draw the axis
+    // traces of their "orientation" curve.
+    bool showOrientationCurves = false;
+    // Set while a selected group, object instance or object element draws its
+    // members: they draw as selected.
+    bool inheritedSelection = false;
 
     // ---- Mesh editing: the object editor's point and edge selection
     // switches; they also decide which read-outs a mesh labels.

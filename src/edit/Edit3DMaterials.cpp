@@ -203,7 +203,7 @@ int32_t Edit3D::HandleMaterialCommand(int32_t id, WinEvent* event)
     switch (id) {
     case 216:
         if (MaterialWindow* pane = Pane())
-            if (Material* m = pane->GetSelectedMaterial()) CopyMaterialToClipboard(m);
+            if (Material* m = pane->GetSelectedMaterial()) SetMaterialClipboard(m);
         return 1;
     case 217: PasteMaterial(); return 1;
     case 224: DeleteUnreferencedMaterials(); return 1;

@@ -10,7 +10,7 @@
 #include "edit/ViewPane.h"
 #include "foundation/Animatable.h"
 #include "foundation/OSLayer.h"
-#include "model/Clipboard.h"
+#include "anim/scene/Clipboards.h"
 #include "model/ComRec.h"
 #include "model/EditableScreen.h"
 #include "foundation/LayerTable.h"

@@ -4,7 +4,7 @@
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
-#include "model/Clipboard.h"
+#include "anim/scene/Clipboards.h"
 #include "model/EditableScreen.h"
 
 EditScene::EditScene()

@@ -17,7 +17,7 @@ public:
     ObjClipboard() = default;
     ~ObjClipboard() override { Clear(); }
 
-    bool HasContents() const override { return components != nullptr; }
+    bool HasContents() const override { return components != nullptr || materials != nullptr; }
     // Frees the components and materials; the offset goes back to zero.
     void Clear();
     // Takes both chains over.

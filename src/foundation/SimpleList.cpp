@@ -9,7 +9,9 @@ void NamedListEl::SetName(const char* text)
     name = DupString(text);
 }
 
-SimpleList::~SimpleList()
+SimpleList::~SimpleList() { DeleteAll(); }
+
+void SimpleList::DeleteAll()
 {
     SimpleListEl* element = first;
     first = last = nullptr;

@@ -33,6 +33,9 @@ public:
     SimpleList& operator=(const SimpleList&) = delete;
     virtual ~SimpleList();
 
+    // Deletes every element, first to last; the list becomes empty.
+    void DeleteAll();
+
     // Links element before position, an element of this list. A null position
     // appends at the tail (the only choice for an empty list).
     void InsertBefore(SimpleListEl* element, SimpleListEl* position);

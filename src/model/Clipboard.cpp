@@ -4,13 +4,11 @@
 
 #include <memory>
 
-KeyframeClipboard* theKeyframeClipboard = nullptr;
-
 namespace {
 std::unique_ptr<Material> theMaterialClipboard;
 }
 
-void CopyMaterialToClipboard(const Material* material)
+void SetMaterialClipboard(const Material* material)
 {
     theMaterialClipboard = material ? material->Clone() : nullptr;
 }

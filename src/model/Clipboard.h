@@ -1,5 +1,6 @@
 // The program's own clipboards for copy and paste inside the program (not the
-// system clipboard). The editors fill and read them.
+// system clipboard). The editors fill and read them; the animation
+// clipboards live with the animation data (anim/scene/Clipboards.h).
 #pragma once
 
 class Clipboard {
@@ -12,18 +13,8 @@ public:
     virtual bool HasContents() const { return false; }
 };
 
-// Copied animation tracks, shared by the animation editors.
-class KeyframeClipboard : public Clipboard {
-public:
-    KeyframeClipboard() = default;
-};
-
-// The one keyframe clipboard; the editors make it with the first of them and
-// delete it with the last.
-extern KeyframeClipboard* theKeyframeClipboard;
-
 class Material;
 // The program-wide material clipboard: a copy of one material, or nothing.
-// Copying replaces what it held; null empties it.
-void CopyMaterialToClipboard(const Material* material);
+// Setting replaces what it held; null empties it.
+void SetMaterialClipboard(const Material* material);
 const Material* GetClipboardMaterial();

@@ -362,6 +362,7 @@ void InstallProgramTop()
     InstallMainProcedure();
     theMaterialDialog.Install(&theMaterialDialogs);
     InstallPageSetupDialog();
+    theControllerScripts.Install(&theScriptObjectMaker);
 }
 
 void ConnectProjectsToFrame()

@@ -167,7 +167,7 @@ TEST_F(MenuStates, CopyMaterialNeedsAChosenMaterialAndPasteACopiedOne)
     auto* object = static_cast<Object*>(editor->object);
     MaterialWindow* pane = theFrame->materials();
     ASSERT_NE(pane, nullptr);
-    CopyMaterialToClipboard(nullptr);
+    SetMaterialClipboard(nullptr);
     pane->objectList = true;
     pane->objectSelection = 0;
 
@@ -181,12 +181,12 @@ TEST_F(MenuStates, CopyMaterialNeedsAChosenMaterialAndPasteACopiedOne)
     EXPECT_FALSE(Greyed(theMenus.object.edit, 216));
     EXPECT_TRUE(Greyed(theMenus.object.edit, 217)) << "nothing copied yet";
 
-    CopyMaterialToClipboard(pane->GetSelectedMaterial());
+    SetMaterialClipboard(pane->GetSelectedMaterial());
     pane->objectSelection = 1; // the "New" row
     editor->UpdateMenus();
     EXPECT_TRUE(Greyed(theMenus.object.edit, 216));
     EXPECT_FALSE(Greyed(theMenus.object.edit, 217));
-    CopyMaterialToClipboard(nullptr);
+    SetMaterialClipboard(nullptr);
     pane->objectSelection = 0;
 }
 

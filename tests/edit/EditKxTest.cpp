@@ -1,3 +1,4 @@
+#include "anim/scene/Clipboards.h"
 #include "app/AppState.h"
 #include "app/AutoSaveLock.h"
 #include "app/FileTypeList.h"

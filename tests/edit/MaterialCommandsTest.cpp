@@ -69,7 +69,7 @@ protected:
     void TearDown() override
     {
         theMaterialUndoServices.Install(nullptr);
-        CopyMaterialToClipboard(nullptr);
+        SetMaterialClipboard(nullptr);
         editor->project = nullptr;
         CurrentProject = keptProject;
         project.currentObject = project.editedScreen = nullptr;
@@ -132,7 +132,7 @@ TEST_F(MaterialCommands, PasteOverAGlobalNameIsUndoneToTheOriginal)
     AddMaterialToList(project.globalMaterials, old);
     Material copied("brick");
     copied.front->diffuseColor = {200, 100, 50, 255};
-    CopyMaterialToClipboard(&copied);
+    SetMaterialClipboard(&copied);
     frame->materials()->objectList = false;
 
     // The dialog refuses a taken name, so the add is driven directly.
@@ -154,7 +154,7 @@ TEST_F(MaterialCommands, PasteOverAGlobalNameIsUndoneToTheOriginal)
 TEST_F(MaterialCommands, PasteIntoTheObjectAndCancel)
 {
     Material copied("glass");
-    CopyMaterialToClipboard(&copied);
+    SetMaterialClipboard(&copied);
     frame->materials()->objectList = true;
     Script({DialogAction::PressButton(2)});
     Command(217);
@@ -177,7 +177,7 @@ TEST_F(MaterialCommands, UndoingAGlobalAddSendsThePaneItsCommand)
     materials->objectList = true;
     materials->fileSelection = 3;
     Material copied("glass");
-    CopyMaterialToClipboard(&copied);
+    SetMaterialClipboard(&copied);
     materials->objectList = false;
     Script({DialogAction::PressButton(1)});
     Command(217);

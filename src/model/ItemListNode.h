@@ -1,0 +1,60 @@
+// ItemListNode: one row of an item tree (the item list and the track window's
+// labels): a named item's row with its links, connector flags, depth and
+// rectangle. Controllers, bones, scene elements and documents embed one; the
+// owners link the rows, and the operations below give a whole tree its
+// connector lines and rectangles. Rectangles are window pixels with y
+// counting up, laid out downward from a top edge.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ItemListNode {
+public:
+    static constexpr int32_t kRowHeight = 18;
+
+    ItemListNode() = default;
+    explicit ItemListNode(const char* text) { SetLabel(text); }
+    ItemListNode(const ItemListNode&) = delete;
+    ItemListNode& operator=(const ItemListNode&) = delete;
+
+    // A copy of the text; null leaves the row without label.
+    void SetLabel(const char* text);
+    // Detaches from links, connector and layout flags (line from above, has
+    // next, has children, last row, hidden, needs redraw) and sets depth 0;
+    // label, selected, locked and expanded stay.
+    void ResetLinks();
+    // Appends row as the last child, with the connector flags an owner sets
+    // and depth one below this row.
+    void AppendChild(ItemListNode* row);
+
+    // The connector fields of a whole tree; called with (root, true, 0, 0).
+    static void SetTreeLines(ItemListNode* first, bool allLast, uint32_t mask, int32_t depth);
+    // Rectangles (left, top - height, right, top) for the rows of expanded
+    // branches, downward from top; collapsed branches are hidden. The top left
+    // below the last row laid out.
+    static int32_t AssignRows(ItemListNode* first, int32_t left, int32_t right, int32_t top);
+    // Hides a list and every row under it, with an empty vertical extent.
+    static void HideSubtree(ItemListNode* first);
+
+    bool hasLabel = false;
+    std::string label;
+    ItemListNode* next = nullptr;
+    ItemListNode* firstChild = nullptr;
+    bool lineFromAbove = false;
+    bool hasNext = false;
+    bool hasChildren = false;
+    bool expanded = false;
+    bool selected = false;
+    bool lastRow = false;
+    bool hidden = false;
+    bool disabled = false;
+    bool dimmed = false;  // the locked look
+    bool changed = false; // needs redraw
+    bool unbound = false;
+    bool locked = false;
+    int32_t rowHeight = kRowHeight;
+    int32_t depth = 0;
+    uint32_t ancestorMask = 0;
+    int32_t left = 0, bottom = 0, right = 0, top = 0;
+};
