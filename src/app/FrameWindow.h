@@ -117,6 +117,8 @@ public:
     void DrawStatusWindow();
     void DrawMaterialWindow();
     void DrawBrowserWindow();
+    void DrawTimeSliderWindow();
+    void DrawGrowWindow();
     // Redraws the views and presents them, not before the tick targetTick
     // (0: at once).
     void DrawGraphicsWindows(uint32_t targetTick);

@@ -37,6 +37,7 @@ public:
         fixedHeight = true;
     }
     const char* GetClassName() const override { return "GrowWindow"; }
+    void Draw(Draw3D* context, int) override { DrawBar(context); }
     int32_t KxWinProc(WinEvent* event) override;
     void Update() override;
     // The track height and its limits, written by the frame's layout.

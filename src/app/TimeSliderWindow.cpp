@@ -140,6 +140,10 @@ TimeSliderWindow::TimeSliderWindow(plat::Window* window, TopLevelWindow* owner)
         label->SetAlignment(ValueLabel::ALIGN_RIGHT);
         label->SetFormat(ValueLabel::FORMAT_TIME);
     }
+    // The labels show the frames the window starts with until a document sets them.
+    currentFrameLabel->value = currentFrame;
+    rangeStartLabel->value = rangeStart;
+    rangeEndLabel->value = rangeEnd;
 }
 
 TimeSliderWindow::~TimeSliderWindow() = default;
