@@ -362,6 +362,28 @@ TEST_F(TimelinePanes, TiedDragKeepsBothLabelColumnsEqualWithinTheLimits)
     }
 }
 
+std::vector<int> splitReports;
+SplitWindow* reportingWindow = nullptr;
+void RecordSplit(Draw3D*, BaseWindow* window)
+{
+    if (window == reportingWindow) splitReports.push_back(reportingWindow->split.size);
+}
+
+TEST_F(TimelinePanes, GraphEditorBarDragReportsEachNewSize)
+{
+    std::vector<std::string> log;
+    auto graph = MakePane<SplitWindow>(600, 100, frame.get(), &log, "graph");
+    graph->split.SetSize(175);
+    reportingWindow = graph.get();
+    splitReports.clear();
+    // Up and down only, then right by 20 twice, then far past the right edge.
+    Script(graph.get(), {{178, 40}, {198, 40}, {198, 60}, {900, 60}});
+    graph->split.BeginDrag(178, 20, RecordSplit);
+    EXPECT_EQ(splitReports, (std::vector<int>{175, 195, 594}));
+    EXPECT_FALSE(graph->split.hover || graph->split.dragging);
+    reportingWindow = nullptr;
+}
+
 // --- Time slider -------------------------------------------------------------------
 
 class TimeSlider : public TimelinePanes {
