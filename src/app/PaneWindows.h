@@ -117,6 +117,10 @@ public:
     void SetRangeStart(int32_t frame);
     void SetRangeEnd(int32_t frame);
     void Layout();
+    // Shows the document's frames, range and current frame (null: keeps
+    // what is shown); the scene and sequence editors call it when they
+    // become active.
+    void ShowDocument(EditableScreen* screen);
 
     void DrawRuler(Draw3D* context);
     // Presses of the left and right buttons: on the slider a scrub (the right

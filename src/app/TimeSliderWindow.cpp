@@ -217,6 +217,19 @@ void TimeSliderWindow::SetRangeEnd(int32_t frame)
     Layout();
 }
 
+void TimeSliderWindow::ShowDocument(EditableScreen* screen)
+{
+    SetScreen(screen);
+    if (!screen) return;
+    int32_t first = 0, last = 0;
+    screen->GetFrameRange(&first, &last);
+    ResetFirstFrame(0);
+    SetLastFrame(std::max(screen->GetFrameCount() - 1, 0));
+    SetRangeStart(first);
+    SetRangeEnd(last);
+    SetFrame(screen->GetCurrentFrame());
+}
+
 void TimeSliderWindow::SetSize(int w, int h)
 {
     WindowObject::SetSize(w, h);

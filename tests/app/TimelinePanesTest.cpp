@@ -435,6 +435,24 @@ TEST_F(TimeSlider, RangeThumbsSitAlongTheBand)
     EXPECT_EQ(slider->slider->maximum, 41);
 }
 
+TEST_F(TimeSlider, ShowsTheDocumentItIsGiven)
+{
+    struct RangedDocument : FramedDocument {
+        void GetFrameRange(int32_t* first, int32_t* last) override { *first = 10, *last = 40; }
+    } other;
+    other.frames = 61;
+    other.frame = 25;
+    slider->ShowDocument(&other);
+    EXPECT_EQ(slider->editedScreen, &other);
+    EXPECT_EQ((std::vector<int>{slider->firstFrame, slider->lastFrame, slider->rangeStart, slider->rangeEnd,
+                                slider->currentFrame, slider->slider->value}),
+              (std::vector<int>{0, 60, 10, 40, 25, 25}));
+    EXPECT_EQ(slider->rangeEndLabel->value, 40);
+    // Without a document what is shown stays.
+    slider->ShowDocument(nullptr);
+    EXPECT_EQ(slider->lastFrame, 60);
+}
+
 TEST_F(TimeSlider, RulerSubStepsFollowTheFrameRate)
 {
     struct Case {
