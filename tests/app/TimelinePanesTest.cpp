@@ -256,7 +256,8 @@ TEST_F(TimelinePanes, SliderPressPagesOnceAndGreysThePagedSideUntilRelease)
         // Drawn at the press with the paged side grey and the thumb pressed,
         // then once more at the release without.
         std::vector<DrawCall> fills = gdi.Calls("SetColourRGB");
-        const long greys = std::count_if(fills.begin(), fills.end(), [](const DrawCall& d) { return d.args[0] == grey; });
+        const long greys =
+            std::count_if(fills.begin(), fills.end(), [](const DrawCall& d) { return d.args[0] == grey; });
         EXPECT_EQ(greys, 1) << c.x;
         EXPECT_EQ(s.pageDirection, 0);
         EXPECT_EQ(s.pressed, WIDGET_UP);
