@@ -21,5 +21,8 @@ extern std::string theHelpFilePath;
 
 // The program's default shading of a new pane (0 wireframe, 1 flat, 2 smooth).
 extern int32_t theDefaultPaneShading;
+// Scene playback runs: the key map ignores some keys, the toolbar greys and
+// the time slider takes no presses.
+extern bool ScenePlaybackRunning;
 // True while a view popup menu is tracked; the panes ignore the mouse then.
 extern bool thePopupMenuActive;

@@ -253,9 +253,9 @@ void FrameWindow::SetRect(int x, int y, int w, int h)
     // Time slider.
     if (timeSliderShown && timeSliderWindow) {
         Place(timeSliderWindow.get(), X, Y, W, kTimeSliderHeight);
+        // Placing it sizes it, which gives its slider the frame range and the
+        // current frame and lays it out.
         timeSliderExtent = kTimeSliderHeight;
-        timeSliderWindow->UpdateRange(currentFrame);
-        timeSliderWindow->Layout();
         Y += kTimeSliderHeight + 1;
         H = AtLeast0(H - (kTimeSliderHeight + 1));
     } else {

@@ -117,6 +117,8 @@ public:
     void DrawStatusWindow();
     void DrawMaterialWindow();
     void DrawBrowserWindow();
+    void DrawTimeSliderWindow();
+    void DrawGrowWindow();
     // Redraws the views and presents them, not before the tick targetTick
     // (0: at once).
     void DrawGraphicsWindows(uint32_t targetTick);
@@ -205,8 +207,6 @@ public:
 
     // The graphics window's mode, mirrored here when the frame switches it.
     int32_t editMode = 0;
-    // The current frame of the document, which the time slider shows.
-    int32_t currentFrame = 0;
     // Counts of direct redraws (diagnostics and tests).
     int statusRedraws = 0;
     int graphicsRedraws = 0;

@@ -79,6 +79,8 @@ void FrameWindow::Paint()
         DrawStatusWindow();
         DrawMaterialWindow();
         DrawBrowserWindow();
+        DrawTimeSliderWindow();
+        DrawGrowWindow();
         if (theDrawers.openGLDrawing) DrawGraphicsWindows(0);
     }
 }
@@ -206,6 +208,13 @@ void FrameWindow::DrawMaterialWindow()
 }
 
 void FrameWindow::DrawBrowserWindow() { RedrawPane(browserWindow.get(), browserShown, nullptr); }
+
+void FrameWindow::DrawTimeSliderWindow()
+{
+    RedrawPane(timeSliderWindow.get(), timeSliderShown, "FrameWindow::DrawTimeSliderWindow");
+}
+
+void FrameWindow::DrawGrowWindow() { RedrawPane(growWindow.get(), growShown, nullptr); }
 
 // --- Views -------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "anim/tracks/TimelineView.h"
 #include "app/BaseWindow.h"
+#include "app/SplitPane.h"
 
 #include <cstdint>
 
@@ -31,10 +32,20 @@ public:
         return false;
     }
 
+    void SetScreen(EditableScreen* screen) override { document = screen; }
+    // A document is shown and its row is open: the grow bar may size the window.
+    bool DocumentRowOpen() const { return document && !rootCollapsed; }
+    // The label column: its split, which the sound window's follows.
+    SplitPaneLayout* GetSplitLayout() override { return &split; }
+    void SetSplitSize(int size) override { split.SetSize(size); }
+
+    // The document shown, or null.
+    EditableScreen* document = nullptr;
     // A document is shown whose root row is collapsed: one row high.
     bool rootCollapsed = false;
     // The root of the item tree exists and is expanded.
     bool itemTreeExpanded = false;
+    SplitPaneLayout split{this};
 };
 
 class SoundWindow : public WindowObject {
@@ -43,9 +54,14 @@ public:
     const char* GetClassName() const override { return "SoundWindow"; }
 
     bool HasSounds() const { return soundCount > 0; }
+    // The label column, kept as wide as the track window's.
+    SplitPaneLayout* GetSplitLayout() override { return &split; }
+    void SetSplitSize(int size) override { split.SetSize(size); }
+
     int32_t soundCount = 0;
     // 0, or 17 while the phoneme row shows.
     int32_t extraRowHeight = 0;
+    SplitPaneLayout split{this};
 };
 
 class NewTrackWindow : public WindowObject {

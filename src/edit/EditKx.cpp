@@ -19,7 +19,6 @@
 #include "render/Renderer.h"
 
 int32_t CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
-bool ScenePlaybackRunning = false;
 GlobalToolbarStates theGlobalToolbar;
 ToolbarOptions theToolbarOptions;
 

@@ -306,8 +306,8 @@ public:
 
 // The coordinate command the program is in (World, Object or Screen).
 extern int32_t CurrentCoordinateCommand;
-// Scene playback runs: the key map ignores some keys and the toolbar greys.
-extern bool ScenePlaybackRunning;
+// Scene playback runs (ScenePlaybackRunning, app/AppState.h): the key map
+// ignores some keys and the toolbar greys.
 
 // Sets the selection filters point, edge and face from bits 1, 2 and 4 of the
 // mask; answers the previous mask.

@@ -1,6 +1,9 @@
 #include "edit/EditScene.h"
 
 #include "edit/GraphicsWindow.h"
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/PaneWindows.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
@@ -15,6 +18,8 @@ EditScene::EditScene()
 void EditScene::Activate()
 {
     ActivateDocument();
+    // The time slider shows this document's frames.
+    if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
 }
 
 void EditScene::Deactivate()

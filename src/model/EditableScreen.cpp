@@ -38,6 +38,7 @@ void EditableScreen::GetFrameRange(int32_t* first, int32_t* last)
 int EditableScreen::CountSelectable(int) { return 0; }
 int EditableScreen::CountHidden() { return 0; }
 void EditableScreen::SetCurrentFrame(int32_t) {}
+int32_t EditableScreen::GetCurrentFrame() { return 0; }
 Animatable* EditableScreen::GetItems2() { return nullptr; }
 
 bool EditableScreen::GetKeyRange(int32_t* first, int32_t* last)

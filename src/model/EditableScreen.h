@@ -69,7 +69,9 @@ public:
     virtual int CountHidden();
     // The first item of the document's item tree (an Animatable sibling chain).
     virtual Animatable* GetItems() = 0;
+    // The frame shown; documents without a timeline stay at 0.
     virtual void SetCurrentFrame(int32_t frame);
+    virtual int32_t GetCurrentFrame();
     // The first item of a second list, when the document keeps one.
     virtual Animatable* GetItems2();
     // The selected key range; false, with both 0, when there is none.

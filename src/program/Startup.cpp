@@ -383,6 +383,11 @@ void ConnectProjectsToFrame()
         {
             if (theFrame) theFrame->SetTitleText(text);
         }
+        // The edited document: the time slider shows its frames.
+        void ShowItemList(EditableScreen* screen) override
+        {
+            if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->SetScreen(screen);
+        }
     } projectFrame;
     theProjectFrame.Install(&projectFrame);
     InstallProjectMenuHooks();
