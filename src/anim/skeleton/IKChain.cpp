@@ -52,6 +52,9 @@ void IKChain::SetSolverKind(int32_t kind)
 {
     solverKind = kind == IK_SOLVER_JACOBIAN_INVERSE || kind == IK_SOLVER_JACOBIAN_TRANSPOSE ? kind
                                                                                           : IK_SOLVER_MONTE_CARLO;
+    solver = solverKind == IK_SOLVER_JACOBIAN_INVERSE     ? &SolveJacobianInverse
+             : solverKind == IK_SOLVER_JACOBIAN_TRANSPOSE ? &SolveJacobianTranspose
+                                                          : &SolveMonteCarlo;
 }
 
 std::vector<Bone*> IKChain::WalkBones() const

@@ -3,8 +3,9 @@
 // (and optionally turns toward a goal orientation). The figure owns its
 // chains through its IK-name tree and lists them in the order added.
 //
-// This holds the chain's record, its joint list and its copies; the solvers
-// come with the figure element that runs them.
+// Three solvers change the current angles of the chain's joint axes: a
+// Jacobian pseudo-inverse iteration, a Jacobian-transpose gradient iteration
+// and a randomised annealing search (drawing from theRandom15).
 #pragma once
 
 #include "foundation/Math3D.h"
@@ -40,6 +41,16 @@ struct IKJoint {
     bool flag = false;
 };
 
+class IKChain;
+using IKSolver = float (*)(IKChain* chain);
+
+// Per joint i: the angle moves by (J[i] · direction) × gain × weights[i]
+// radians (in degrees), is brought into [-360, 360] by 720 and, unless the
+// axis is unlimited, clamped to its limits; angles[i] is the new angle and
+// deltas[i] the change. The joint's and its axis record's angles follow.
+void ApplyAngleIncrements(std::vector<IKJoint>& joints, const Point3& direction, const Point3* columns, int count,
+                          float gain, const float* weights, float* deltas, float* angles);
+
 class IKChain : public NamedItem {
 public:
     explicit IKChain(const char* name = nullptr);
@@ -66,7 +77,21 @@ public:
     // (unless only the direction is locked), then again for the direction.
     void BuildJointList();
     void Reset();
+    // The kind and its solver together: 0 jacobianinverse, 1 jacobiantranspose,
+    // any other value montecarlo.
     void SetSolverKind(int32_t kind);
+    // The tip (scaled) and the end bone's posed orientation; the error: the
+    // tip's distance to target, or 10 × the orientation error when the first
+    // joint serves the direction goal. Sets resultCost (an unlimited axis
+    // adds no limit penalty).
+    float Evaluate(Point3* tip, Quaternion* orientation);
+    float Solve() { return solver(this); }
+    // Each returns the final error; callers build the joint list and set
+    // target (and the goal orientations) first.
+    static float SolveJacobianInverse(IKChain* chain);
+    static float SolveJacobianTranspose(IKChain* chain);
+    // An unlimited axis is searched 180 degrees either side of its angle.
+    static float SolveMonteCarlo(IKChain* chain);
     // Every joint's bone marked as part of a highlighted chain, and selected
     // alone with alsoSelect.
     void SetJointsHighlighted(bool on, bool alsoSelect);
@@ -76,6 +101,7 @@ public:
     Bone* startBone = nullptr;
     Bone* endBone = nullptr;
     int32_t solverKind = IK_SOLVER_JACOBIAN_TRANSPOSE;
+    IKSolver solver = &IKChain::SolveJacobianTranspose;
     float scaleFactor = 1.0f;
     bool rotateChildren = false;
     bool temporary = false;
