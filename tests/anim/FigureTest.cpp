@@ -9,6 +9,7 @@
 #include "model/GlobalData.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/UndoComRec.h"
 #include "model/UndoList.h"
 #include "support/ComponentFixtures.h"
 
@@ -605,4 +606,27 @@ TEST_F(FigureTest, ChainRecordsMakeChainsAgainAndFindThemByName)
     remove.Undo(nullptr);
     edit.Undo(nullptr);
     ASSERT_NE(figure.FindIKChain("arm"), nullptr);
+}
+
+TEST_F(FigureTest, UndoingAPlacementOfANamedObjectReskinsItsFigure)
+{
+    SkinFixture f;
+    f.upper->EnableJointDOF('Z')->angle = 90;
+    f.figure.RefreshSkins();
+    const Point3 before = f.Skinned(18, 0);
+
+    UndoSetComProperties record(f.named);
+    Placement moved = f.named->GetBase();
+    moved.origin = {2, 0, 0};
+    f.named->SetBase(moved);
+    record.CaptureAfter(f.named);
+    record.Redo(nullptr);
+    const Point3 shifted = f.Skinned(18, 0);
+    EXPECT_GT((shifted - before).Length(), 1.0f);
+
+    record.Undo(nullptr);
+    const Point3 back = f.Skinned(18, 0);
+    EXPECT_NEAR(back.x, before.x, 1e-3);
+    EXPECT_NEAR(back.y, before.y, 1e-3);
+    EXPECT_NEAR(back.z, before.z, 1e-3);
 }
