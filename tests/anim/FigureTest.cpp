@@ -630,3 +630,27 @@ TEST_F(FigureTest, UndoingAPlacementOfANamedObjectReskinsItsFigure)
     EXPECT_NEAR(back.y, before.y, 1e-3);
     EXPECT_NEAR(back.z, before.z, 1e-3);
 }
+
+TEST_F(FigureTest, MaterialRenamesReachTheBonesComponents)
+{
+    Figure figure;
+    Bone* a = AddBone(figure, figure.root, "a");
+    Bone* b = AddBone(figure, a, "b");
+    auto* first = new TestShape;
+    first->SetMaterialName("skin");
+    a->AddComponent(first);
+    auto* second = new TestShape;
+    second->SetMaterialName("skin");
+    b->AddComponent(second);
+    figure.AddMaterial(std::make_unique<Material>("skin"));
+
+    EXPECT_EQ(figure.RenameMaterial("skin", "hide"), 3);  // the material and two uses
+    ASSERT_NE(figure.FindMaterial("hide"), nullptr);
+    const char* name = nullptr;
+    second->GetMaterialName(&name);
+    EXPECT_STREQ(name, "hide");
+    // A project material's rename passes the figure's own of that name by.
+    EXPECT_EQ(figure.GlobalMaterialRenamed(nullptr, "hide", "fur"), 0);
+    figure.RemoveMaterial("hide");
+    EXPECT_EQ(figure.GlobalMaterialRenamed(nullptr, "hide", "fur"), 2);
+}

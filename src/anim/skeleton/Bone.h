@@ -199,6 +199,9 @@ public:
     static int UpdateObjectReferences(Bone* chain);
     static int SyncWeightTables(Bone* chain);
     int CheckRenderRebuild(void* a, void* b);
+    // This bone and its descendants: components using the old material name
+    // take the new one; how many did.
+    int RenameMaterialReferences(const char* oldName, const char* newName);
     // This bone's named objects whose object the project lacks, deleted.
     int RemoveMissingObjectComponents(Project* project);
     // Components of the tree that miss their object; while *keepAsking the

@@ -224,6 +224,14 @@ int Bone::CheckRenderRebuild(void* a, void* b)
     return sum;
 }
 
+int Bone::RenameMaterialReferences(const char* oldName, const char* newName)
+{
+    int sum = 0;
+    for (ComRec* c = components; c; c = NextComponent(c)) sum += c->ReplaceMaterialName(oldName, newName);
+    for (Bone* child = firstChild; child; child = SiblingOf(child)) sum += child->RenameMaterialReferences(oldName, newName);
+    return sum;
+}
+
 int Bone::RemoveMissingObjectComponents(Project* project)
 {
     int deleted = 0;

@@ -9,6 +9,7 @@
 #include "foundation/ProgramSwitches.h"
 #include "model/ComRec.h"
 #include "model/GlobalData.h"
+#include "model/Object.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -83,6 +84,37 @@ void Figure::Draw(Draw3D* drawer, int shadingMode, int pass)
 void Figure::ResolveMaterials(Project* project)
 {
     if (root) root->ResolveMaterials(project ? project->globalMaterials : nullptr, materials);
+    ResolveMaterialChainTextures(materials, project);
+}
+
+int32_t Figure::RenameMaterial(const char* oldName, const char* newName)
+{
+    if (!oldName || !newName) return 0;
+    const std::string from = oldName, to = newName;  // the names may be the material's own
+    const int32_t own = RenameOwnMaterial(from.c_str(), to.c_str()) ? 1 : 0;
+    return own + (root ? root->RenameMaterialReferences(from.c_str(), to.c_str()) : 0);
+}
+
+bool Figure::RenameOwnMaterial(const char* oldName, const char* newName)
+{
+    Material* m = oldName && newName ? FindMaterial(oldName) : nullptr;
+    if (!m) return false;
+    m->SetName(std::string(newName).c_str());
+    return true;
+}
+
+void Figure::RenameUsedMaterials(const MaterialRenames& renames)
+{
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, root, false);
+    for (Bone* b : bones)
+        for (ComRec* c = b->components; c; c = static_cast<ComRec*>(c->next)) c->ReplaceMaterialNames(renames);
+}
+
+int Figure::GlobalMaterialRenamed(Project*, const char* oldName, const char* newName)
+{
+    if (!oldName || !newName || FindMaterial(oldName) || !root) return 0;
+    return root->RenameMaterialReferences(oldName, newName);
 }
 
 void Figure::ResolveObjectReferences(Project* project)
@@ -334,19 +366,7 @@ int Figure::SetMaterialOfSelected(Material* material)
 
 int Figure::CountMaterialsUsingTexture(const TextureObject* texture)
 {
-    if (!texture) return 0;
-    int count = 0;
-    const auto uses = [texture](const MaterialProperties* p) {
-        if (!p) return false;
-        for (int i = 0; i < kTextureChannelCount; i++)
-            if (p->GetTexture(i) == texture) return true;
-        return false;
-    };
-    for (Material* m = materials; m; m = m->next) {
-        if (uses(m->front.get())) count++;
-        if (m->back && uses(m->back.get())) count++;
-    }
-    return count;
+    return CountSurfacesUsingTexture(materials, texture);
 }
 
 ComRec* Figure::FindComponent(const char* name) const { return static_cast<ComRec*>(componentNames.Find(name)); }

@@ -38,6 +38,13 @@ public:
     Material* GetMaterials() override;
     int32_t AddMaterial(std::unique_ptr<Material> material) override;
     void RemoveMaterial(const char* name) override;
+    // The figure's own material of that name and the components' references.
+    int32_t RenameMaterial(const char* oldName, const char* newName) override;
+    bool RenameOwnMaterial(const char* oldName, const char* newName) override;
+    void RenameUsedMaterials(const MaterialRenames& renames) override;
+    // References follow a project material's new name unless the figure has
+    // a material of the old name.
+    int GlobalMaterialRenamed(Project* project, const char* oldName, const char* newName) override;
     int GetBounds(float* box, const Float4x4* matrix, int mode, int flag1, int flag2) override;
     int CheckRenderRebuild() override;
     void Draw(Draw3D* drawer, int shadingMode, int pass) override;
