@@ -498,6 +498,7 @@ int ComRec::ComputeFacing(const Float4x4& viewMatrix, bool perspective)
 }
 
 int ComRec::CheckRenderRebuild(void*, void*) { return 0; }
+void ComRec::PlacementRestored() {}
 void ComRec::Write(void*) {}
 int ComRec::SelectPointsInRect(ViewProjection*, const Float4x4&, bool, Object*) { return 0; }
 int ComRec::DeselectAllPoints() { return mesh ? mesh->DeselectAllPoints() : 0; }

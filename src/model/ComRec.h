@@ -201,6 +201,10 @@ public:
     virtual int ConvertEdgesToPaths(Object* object, ComRec** out, bool force);
     virtual int ComputeFacing(const Float4x4& viewMatrix, bool perspective);
     virtual int CheckRenderRebuild(void* a, void* b);
+    // After an undo step put back the component's placement and scale: a
+    // component whose owner derives its shape from it (a named object on a
+    // figure's bone) brings the owner up to date. The base does nothing.
+    virtual void PlacementRestored();
     // The component's chunk of the project file; the writer grows it.
     virtual void Write(void* file);
     virtual int SelectPointsInRect(ViewProjection* view, const Float4x4& matrix, bool select, Object* object);

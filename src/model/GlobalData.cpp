@@ -174,19 +174,44 @@ void DefaultMaterials::SetModelingClay(const Material* material)
     currentClay = user ? user : GetMaterial(MATERIAL_MODELING_CLAY);
 }
 
-FigureDisplayMaterials::FigureDisplayMaterials()
+BoneMaterialSet* theBoneMaterials = nullptr;
+
+BoneMaterialSet::BoneMaterialSet()
 {
+    struct Row {
+        uint8_t r, g, b;
+        float specular;
+    };
+    static const Row kRows[kCount] = {
+        {36, 86, 157, 0.7f}, {255, 132, 0, 0.7f}, {229, 229, 229, 0.3f}, {229, 229, 25, 0.3f}, {255, 0, 0, 0.5f},
+    };
     for (int i = 0; i < kCount; i++) {
-        surfaces[i] = std::make_unique<MaterialProperties>();
-        materials[i] = std::make_unique<Material>(nullptr, *surfaces[i], surfaces[i].get());
+        auto p = std::make_unique<MaterialProperties>();
+        p->ambientColor = p->diffuseColor = {kRows[i].r, kRows[i].g, kRows[i].b, 255};
+        p->ambientFactor = 0.2f;
+        p->diffuseFactor = 0.5f;
+        p->specularFactor = kRows[i].specular;
+        p->emissiveFactor = 0.0f;
+        p->phongSize = 32.0f;
+        for (bool& flag : p->inherit) flag = false;
+        surfaces[i] = std::move(p);
     }
+    for (int i = 0; i < kCount; i++) materials[i] = std::make_unique<Material>(nullptr, *surfaces[i], surfaces[i].get());
+    theBoneMaterials = this;
+}
+
+BoneMaterialSet::~BoneMaterialSet()
+{
+    if (theBoneMaterials == this) theBoneMaterials = nullptr;
+    for (auto& p : surfaces) p.reset();
+    for (auto& m : materials) m.reset();
 }
 
 // ---------------------------------------------------------------- GlobalData
 
 GlobalData::GlobalData()
 {
-    figureMaterials = std::make_unique<FigureDisplayMaterials>();
+    boneMaterials = std::make_unique<BoneMaterialSet>();
     builtInMaterials = std::make_unique<DefaultMaterials>();
     modifierRegistry = std::make_unique<ModifierRegistry>();
     RegisterModifierKinds();
@@ -194,7 +219,7 @@ GlobalData::GlobalData()
 
 GlobalData::~GlobalData()
 {
-    figureMaterials.reset();
+    boneMaterials.reset();
     builtInMaterials.reset();
     modifierRegistry.reset();
 }

@@ -88,19 +88,27 @@ private:
     Material* previousArrayMaterials[6] = {};
 };
 
-// The figure editor's bone drawing: five surface records and five unnamed
-// materials made from them.
-struct FigureDisplayMaterials {
+// The five materials bones are drawn with (0 normal, 1 hover, 2 selected,
+// 3 IK, 4 weights), each unnamed and made from its own surface record. While
+// it lives the set is the program-wide one (theBoneMaterials).
+class BoneMaterialSet {
+public:
     static constexpr int kCount = 5;
-    FigureDisplayMaterials();
+    BoneMaterialSet();
+    ~BoneMaterialSet();
+    BoneMaterialSet(const BoneMaterialSet&) = delete;
+    BoneMaterialSet& operator=(const BoneMaterialSet&) = delete;
 
     std::unique_ptr<MaterialProperties> surfaces[kCount];
     std::unique_ptr<Material> materials[kCount];
 };
 
+// The set GlobalData made, null without one.
+extern BoneMaterialSet* theBoneMaterials;
+
 class GlobalData {
 public:
-    // The figure display materials, the built-in table, then a fresh modifier
+    // The bone materials, the built-in table, then a fresh modifier
     // registry (made current) holding the five modifier kinds.
     GlobalData();
     virtual ~GlobalData();
@@ -108,7 +116,7 @@ public:
     GlobalData& operator=(const GlobalData&) = delete;
 
     std::unique_ptr<DefaultMaterials> builtInMaterials;
-    std::unique_ptr<FigureDisplayMaterials> figureMaterials;
+    std::unique_ptr<BoneMaterialSet> boneMaterials;
     std::unique_ptr<ModifierRegistry> modifierRegistry;
 };
 

@@ -333,3 +333,10 @@ extern Installed<MorphMenuChecks> theMorphMenuChecks;
 
 // The first Morph menu id of a target: item 2306 + number.
 constexpr int32_t kMorphMenuTargetBase = 2306;
+
+// Material chains of documents (an object's, a figure's): per material, 1
+// when its front surface uses the texture and 1 more when its back does.
+int CountSurfacesUsingTexture(const Material* chain, const TextureObject* texture);
+// Every surface of the chain finds its textures in the project; a material
+// whose textures changed has its sample drawn again.
+void ResolveMaterialChainTextures(Material* chain, Project* project);

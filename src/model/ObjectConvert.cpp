@@ -82,15 +82,17 @@ void SelectOnlyTagged(ComRec* first)
 
 } // namespace
 
-void Object::ResolveTextures(Project* project)
+void ResolveMaterialChainTextures(Material* chain, Project* project)
 {
     const ProjectTextures lookup(project);
-    for (Material* m = container.materials; m; m = m->next) {
+    for (Material* m = chain; m; m = m->next) {
         int changed = m->front ? m->front->ResolveTextures(lookup) : 0;
         if (m->hasBack && m->back) changed += m->back->ResolveTextures(lookup);
         if (changed) m->sampleOutOfDate = true;
     }
 }
+
+void Object::ResolveTextures(Project* project) { ResolveMaterialChainTextures(container.materials, project); }
 
 void Object::ReplaceConverted(ComRec* old, ComRec* made)
 {
@@ -278,15 +280,20 @@ int Object::MaterialChanged(Material* material)
     return n;
 }
 
-int Object::CountTextureUses(const TextureObject* texture)
+int CountSurfacesUsingTexture(const Material* chain, const TextureObject* texture)
 {
     if (!texture) return 0;
     int n = 0;
-    for (Material* m = container.materials; m; m = m->next) {
+    for (const Material* m = chain; m; m = m->next) {
         n += UsesTexture(m->front.get(), texture) ? 1 : 0;
         if (m->hasBack) n += UsesTexture(m->back.get(), texture) ? 1 : 0;
     }
     return n;
+}
+
+int Object::CountTextureUses(const TextureObject* texture)
+{
+    return CountSurfacesUsingTexture(container.materials, texture);
 }
 
 int Object::ApplyMaterialToSelected(Material* material)

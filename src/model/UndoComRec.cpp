@@ -104,6 +104,7 @@ void UndoSetComProperties::Restore(const Point3& origin, const Quaternion& orien
     component->SetScale(scale);
     component->SetPivot(pivotPlacement);
     component->Select();
+    component->PlacementRestored();
 }
 
 int32_t UndoSetComProperties::Undo(Project*)

@@ -1,6 +1,7 @@
 #include "app/MaterialPane.h"
 #include "program/Startup.h"
 
+#include "anim/skeleton/FigureDocuments.h"
 #include "app/AppState.h"
 #include "app/AutoSaveLock.h"
 #include "app/DynamicMenus.h"
@@ -64,6 +65,7 @@ void InstallProgramServices()
     InstallTextureMaterialServices();
     InstallShaderServices();
     InstallProjectFileWriter();
+    InstallAnimationDocuments();
     InstallMeshArrayDrawing();
     InstallShellServices();
     InstallProgramTop();

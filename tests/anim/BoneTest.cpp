@@ -4,6 +4,7 @@
 #include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
 #include "model/EditingSettings.h"
+#include "support/ComponentFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -256,8 +257,15 @@ TEST(Bone, SelectionCountsChangesAndClearsThePickState)
 {
     Chain chain(2);
     Bone* b = chain[1];
+    TestShape shape;
+    b->AddComponent(&shape);
     EXPECT_EQ(b->SetSelected(true, false, true), 1);
     EXPECT_EQ(b->SetSelected(true, false, true), 0);
+    EXPECT_FALSE(shape.IsSelected());  // components only when recursive
+    EXPECT_EQ(b->SetSelected(true, true, true), 2);  // the child and the component
+    EXPECT_TRUE(shape.IsSelected());
+    EXPECT_EQ(chain[2]->SetSelected(false, false, false), 1);
+    b->RemoveComponent(&shape);
     b->pickedAxis = 'Y';
     b->ikHighlighted = true;
     EXPECT_EQ(b->SetSelected(false, false, false), 1);

@@ -48,6 +48,15 @@ std::vector<std::string> InstanceNames(const NamedObjectCom& named)
     return out;
 }
 
+// A bone of the figure, under its root.
+Bone* AddBone(Figure& figure, const char* name)
+{
+    auto* bone = new Bone(name);
+    figure.RegisterBone(bone);
+    figure.root->AddChild(bone);
+    return bone;
+}
+
 // A named object on a figure whose instance is one point at the origin,
 // weighted by two bones.
 struct PaintFixture {
@@ -65,14 +74,13 @@ struct PaintFixture {
         point->mesh->AddPoint({0, 0, 0});
         point->rebuild = 0;
         object.AddComponent(point);
-        first = figure.AddBone(std::make_unique<Bone>("first"));
-        second = figure.AddBone(std::make_unique<Bone>("second"));
+        first = AddBone(figure, "first");
+        second = AddBone(figure, "second");
         named->SetName("skin");
         named->objectName = "dot";
         named->object = &object;
         named->figure = &figure;
-        named->ownerBone = first;
-        figure.AddComponent(named);
+        first->AddComponent(named);
         named->AddWeightedByBone(first);
         named->AddWeightedByBone(second);
         named->UpdateFromObject();
@@ -269,21 +277,20 @@ TEST_F(NamedObjectComTest, PosedBonesCarryTheSkinAndTheRecordRestoresTheSettings
 {
     PaintFixture f;
     f.named->SetSkinningMode(SKINNING_PAINTED);
-    f.named->ComputeBindMatrices(f.first);
+    f.named->Skin(f.first);
 
     // Everything on the second bone, which turns a quarter about z.
     WeightTable* table = f.named->FindWeightTable("point");
     ASSERT_NE(table, nullptr);
     table->bones = {1, 0, 0, 0};
     table->weights = {1, 0, 0, 0};
-    f.second->MakeRoot();
-    f.second->orientation = Turn({0, 0, 1}, 90);
+    f.second->EnableJointDOF('Z')->angle = 90;
     Placement moved;
     moved.origin = {1, 0, 0};  // the point sits one unit along x in the owner's frame
     f.named->SetBase(moved);
     f.named->instanceDirty = 1;
     f.named->UpdateFromObject();
-    f.named->UpdateBoneMatrices(f.first);
+    f.named->UpdatePoseMatrices(&f.figure, f.first);
     f.Instance().Deform(f.named);
     ASSERT_NE(f.Instance().skinnedMesh, nullptr);
     Point3 p;
@@ -364,10 +371,9 @@ TEST_F(NamedObjectComTest, MorphNormalsTurnTheNormalsWithTheirPoints)
     Object object("box");
     AddShape(object, "cube", {0, 0, 0});
     Figure figure;
-    Bone* owner = figure.AddBone(std::make_unique<Bone>("owner"));
-    Bone* turner = figure.AddBone(std::make_unique<Bone>("turner"));
-    turner->MakeRoot();
-    turner->orientation = Turn({0, 0, 1}, 90);
+    Bone* owner = AddBone(figure, "owner");
+    Bone* turner = AddBone(figure, "turner");
+    turner->EnableJointDOF('Z')->angle = 90;
     NamedObjectCom named;
     named.object = &object;
     named.figure = &figure;
@@ -377,7 +383,7 @@ TEST_F(NamedObjectComTest, MorphNormalsTurnTheNormalsWithTheirPoints)
     InstanceMesh& instance = *named.instances.at(0);
     instance.ComputeBoneWeights(&named);
     // Nothing lies in the turner's influence: every point falls back to bone 0, the turner.
-    named.UpdateBoneMatrices(owner);
+    named.UpdatePoseMatrices(&figure, owner);
 
     for (bool morph : {false, true}) {
         theSkinDisplay.morphNormals = morph;

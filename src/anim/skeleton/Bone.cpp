@@ -1,5 +1,7 @@
 #include "anim/skeleton/Bone.h"
 
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/IKChain.h"
 #include "draw/TrackBall.h"
 #include "draw/ViewProjection.h"
 #include "foundation/LayerTable.h"
@@ -481,15 +483,14 @@ void TurnJointOrder(Float4x4& m, const Bone* b, char upToAxis)
     if (b->dofY.enabled && upToAxis == ' ') Turn(m, 'Y', -b->dofY.angle);
 }
 
-// The enabled joint turns in listed order: X, Y, Z by their angles.
-void TurnListedOrder(Float4x4& m, const Bone* b)
-{
-    if (b->dofX.enabled) Turn(m, 'X', b->dofX.angle);
-    if (b->dofY.enabled) Turn(m, 'Y', b->dofY.angle);
-    if (b->dofZ.enabled) Turn(m, 'Z', b->dofZ.angle);
-}
-
 }  // namespace
+
+void Bone::TurnInListedOrder(Float4x4& m) const
+{
+    if (dofX.enabled) Turn(m, 'X', dofX.angle);
+    if (dofY.enabled) Turn(m, 'Y', dofY.angle);
+    if (dofZ.enabled) Turn(m, 'Z', dofZ.angle);
+}
 
 void Bone::BuildMatrix(const Bone* bone, Float4x4* out, bool toTip, char upToAxis)
 {
@@ -569,7 +570,7 @@ Float4x4* Bone::GetPoseFrame(Float4x4* out) const
     parent->GetPoseFrame(out);
     if (!parent->isRoot) MoveAlongY(*out, parent->length);
     TurnByOrientation(*out, orientation);
-    TurnListedOrder(*out, this);
+    TurnInListedOrder(*out);
     return out;
 }
 
@@ -580,7 +581,7 @@ bool Bone::GetBounds(Bone* chain, float box[6], const Float4x4* parentTip, int f
     for (Bone* b = chain; b; b = b->NextBone()) {
         Float4x4 w = parentTip ? *parentTip : Float4x4{};
         TurnByOrientation(w, b->orientation);
-        TurnListedOrder(w, b);
+        b->TurnInListedOrder(w);
         float part[6];
         if (b->components &&
             GetComRecListBoundingBox(b->components, part, &w, filter != 0, selectedOnly, false) > 0)
@@ -695,4 +696,55 @@ float Bone::GetInfluenceWeight(const Point3& p) const
     if (r2 <= inner * inner) return 1.0f;
     if (r2 >= outer * outer) return 0.0f;
     return 1.0f - (std::sqrt(r2) - inner) / (outer - inner);
+}
+
+// ---- Copies and IK -------------------------------------------------------------------------
+
+void Bone::CopyChildrenFrom(const Bone* source)
+{
+    if (!source) return;
+    for (const Bone* c = source->firstChild; c; c = static_cast<const Bone*>(c->next)) {
+        Bone* n = const_cast<Bone*>(c)->Clone();
+        if (figure) figure->RegisterBone(n);
+        for (ComRec* k = c->components; k; k = static_cast<ComRec*>(k->next))
+            if (ComRec* copy = static_cast<ComRec*>(k->Clone())) n->AddComponent(copy);
+        AddChild(n);
+        n->CopyChildrenFrom(c);
+    }
+}
+
+void Bone::AppendIKJoints(std::vector<IKJoint>& joints, int32_t goal)
+{
+    const char letters[3] = {'X', 'Y', 'Z'};
+    JointDOF* records[3] = {&dofX, &dofY, &dofZ};
+    for (int i = 0; i < 3; i++) {
+        if (!records[i]->enabled) continue;
+        IKJoint j;
+        j.bone = this;
+        j.dof = records[i];
+        j.startAngle = j.angle = records[i]->angle;
+        j.axis = letters[i];
+        j.goal = goal;
+        joints.push_back(j);
+    }
+}
+
+IKChain* Bone::FindIKChain()
+{
+    if (!figure) return nullptr;
+    for (IKChain* c = figure->ikChains; c; c = static_cast<IKChain*>(c->next)) {
+        if (c->startBone == this || c->endBone == this) return c;
+        if (c->startBone && c->startBone->IsAncestorOf(this) && IsAncestorOf(c->endBone)) return c;
+    }
+    return nullptr;
+}
+
+bool Bone::SetIKHandleHighlight(int part, bool on)
+{
+    if (!ikChain) return false;
+    const int v = on ? part : 0;
+    const int previous = ikChain->hoveredPart;
+    ikChain->hoveredPart = v;
+    if (v >= 3 && v <= 7) return (v != previous && on) || (v == previous && !on);
+    return on;
 }

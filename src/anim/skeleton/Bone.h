@@ -27,9 +27,15 @@
 class ComRec;
 class Figure;
 class IKChain;
+class Material;
+class Project;
+class ShapeDrawList;
 class SimpleSolid;
 class TrackBall;
+class UndoList;
 class ViewProjection;
+struct IKJoint;
+struct LightParameters;
 
 // One rotational degree of freedom, angles in degrees.
 struct JointDOF {
@@ -77,6 +83,13 @@ public:
     void CollectTree(Animatable** array, int* count) override;
     void Draw(Draw3D* drawer, int mode, int pass) override;
     using Animatable::SetSelected;
+    // Passed on to the owned components, then (where the scope says so) to
+    // the children.
+    void ResolveObjectReferences(Project* project) override;
+    void ResolveMaterials(Material* projectMaterials, Material* figureMaterials) override;
+    void RenameObjectReference(Project* project, const char* oldName, const char* newName) override;
+    void MarkMaterialsUsed(bool force) override;
+    uint32_t GetDrawPasses(Draw3D* drawer, bool which, int option) override;
 
     // ---- Settings ----
     void MakeRoot();
@@ -113,6 +126,10 @@ public:
     void AddChild(Bone* child);
     bool IsAncestorOf(const Bone* other) const;
     bool IsDescendantOf(const Bone* other) const;
+    // Copies the subtree below source under this bone: each child cloned,
+    // given a free "bone%02d" name when its own is empty or taken in this
+    // bone's figure, registered there, its components cloned onto it.
+    void CopyChildrenFrom(const Bone* source);
     // Length and diameter from a tree of the same shape, pairing children
     // in order.
     void CopySizesFrom(const Bone* other);
@@ -126,6 +143,9 @@ public:
     int SetSelected(bool select, bool recursive, bool components);
     bool SetHighlighted(bool on);
     bool SetTrackBallPartFlag(int part, bool value);
+    // Sets the IK handle part shown highlighted on the bone's chain; false
+    // without a chain.
+    bool SetIKHandleHighlight(int part, bool on);
     int HideSelected();
     int UnhideAll();
 
@@ -147,6 +167,61 @@ public:
     static int ClearIKChain(Bone* bone, void*, void*);
     // The chains the tree's bones end (non-null ikChain), this bone first.
     std::vector<IKChain*> CollectIKChains();
+    // One joint per enabled axis, X, Y, Z, serving the goal (0 position,
+    // 1 direction).
+    void AppendIKJoints(std::vector<IKJoint>& joints, int32_t goal);
+    // The first chain of the figure that starts or ends at this bone or runs
+    // through it; null when none.
+    IKChain* FindIKChain();
+
+    // ---- Owned components ----
+    // Appended after the last one; named uniquely in the figure and entered
+    // in its component-name tree; an "Add Bone Com" step while the figure
+    // records undo.
+    void AddComponent(ComRec* component);
+    // Off the list and the figure's tree, not deleted; null when not owned.
+    ComRec* RemoveComponent(ComRec* component);
+    // Every selected owned component of the chain and its descendants taken
+    // out: kept alive by a "Delete Bone Com" step with an undo list, deleted
+    // without one. Returns how many.
+    static int DeleteSelectedComponents(Bone* chain, UndoList* undo);
+    static Bone* FindComponentOwner(Bone* chain, const ComRec* component);
+    static int CountSelectedComponents(Bone* chain);
+    static int CountHiddenComponents(Bone* chain);
+    // Each component's selected parts, with the owning bone at the same index.
+    static int CollectSelectedComponents(std::vector<ComRec*>& out, std::vector<Bone*>& owners, Bone* chain);
+    // Every selected owned component but named objects; how many.
+    static int SetMaterialOfSelected(Bone* chain, Material* material, UndoList* undo);
+    static int CountObjectReferencesInTree(Bone* chain, NamedItem* referenced, bool* ask);
+    static int CountMaterialReferencesInTree(Bone* chain, Material* material, bool* ask);
+    // Named objects rebuilt from their objects (or waiting to be bound again)
+    // are bound; the count.
+    static int UpdateObjectReferences(Bone* chain);
+    static int SyncWeightTables(Bone* chain);
+    int CheckRenderRebuild(void* a, void* b);
+    // This bone and its descendants: components using the old material name
+    // take the new one; how many did.
+    int RenameMaterialReferences(const char* oldName, const char* newName);
+    // This bone's named objects whose object the project lacks, deleted.
+    int RemoveMissingObjectComponents(Project* project);
+    // Components of the tree that miss their object; while *keepAsking the
+    // user is told and may stop the telling.
+    int ReportMissingObjects(bool* keepAsking);
+    // Weight lists of the named objects of this bone and its descendants.
+    void ResolveWeightBones(Figure* inFigure);
+    void DropMissingWeightBones(Figure* inFigure);
+    // This bone's own components only: the stored names follow renamed bones.
+    int UpdateWeightBoneNames();
+    static int RemoveBoneWeights(Bone* chain, Bone* removed);
+
+    // ---- Skinning ----
+    void BindObjects();
+    static void BindOwnedObjects(Bone* chain);
+    static void SkinOwnedObjects(Bone* chain);
+    static int SubdivideOwnedObjects(Bone* chain);
+    // The components' silhouettes under the frames posed in listed order.
+    static int BuildSilhouettes(Bone* chain, const Float4x4& parentTip, ShapeDrawList* list, const Point3& light,
+                                const LightParameters* lightRecord);
 
     // ---- Transforms (figure space) ----
     // Rest-pose forward kinematics of a sibling chain and its descendants,
@@ -164,6 +239,9 @@ public:
     // the root.
     Quaternion GetFigureOrientation() const;
     Quaternion GetParentFigureOrientation() const;
+    // The enabled joint turns in listed order (X, Y, Z by their angles),
+    // applied in the frame's own space.
+    void TurnInListedOrder(Float4x4& m) const;
     // The three current angles (enabled or not) as one rotation, XZY.
     Quaternion* GetJointRotation(Quaternion* out) const;
     // The posed base frame in listed order; the root's orientation is not

@@ -1,77 +1,408 @@
 #include "anim/skeleton/Figure.h"
 
-#include "model/ComRec.h"
+#include "anim/skeleton/IKChain.h"
+#include "anim/skeleton/UndoFigure.h"
+#include "draw/Draw3D.h"
+#include "draw/SelectionBox.h"
 #include "foundation/LayerTable.h"
+#include "foundation/Messages.h"
+#include "foundation/ProgramSwitches.h"
+#include "model/ComRec.h"
+#include "model/GlobalData.h"
+#include "model/Object.h"
+#include "model/Project.h"
 
-Figure::Figure(const char* name) : EditableScreen(name) { SetLayerTable(std::make_unique<LayerTable>()); }
-Figure::~Figure() = default;
+#include <algorithm>
+#include <set>
+
+Figure::Figure(const char* name) : EditableScreen(name)
+{
+    boneMaterials = theBoneMaterials;
+    root = new Bone("root");
+    root->MakeRoot();
+    root->figure = this;
+    boneNames.Insert(root);
+    SetLayerTable(std::make_unique<LayerTable>());
+}
+
+Figure::~Figure()
+{
+    FreeMaterialList(materials);
+    ikChainNames.DeleteAll();
+    ikChains = nullptr;
+    componentNames.DeleteAll();
+    boneNames.DeleteAll();
+    root = nullptr;
+}
+
+// ---- The document --------------------------------------------------------------------
 
 int Figure::GetScreenKind() { return SCREEN_FIGURE; }
 const char* Figure::GetClassName() { return "Figure"; }
 
 int Figure::DeselectAll()
 {
-    int count = 0;
-    for (NamedItem* c = components.first; c; c = c->next) count += static_cast<ComRec*>(c)->Deselect() ? 1 : 0;
-    return count;
+    int changes = allSelected ? 1 : 0;
+    allSelected = false;
+    if (root) changes += root->SetSelected(false, true, true);
+    for (IKChain* c = ikChains; c; c = static_cast<IKChain*>(c->next)) {
+        if (c->selected) changes++;
+        c->selected = false;
+    }
+    return changes;
 }
 
-Animatable* Figure::GetItems() { return static_cast<ComRec*>(components.first); }
+int Figure::CountSelectable(int) { return Bone::CountSelected(root) + Bone::CountSelectedComponents(root); }
+int Figure::CountHidden() { return Bone::CountHidden(root) + Bone::CountHiddenComponents(root); }
+Animatable* Figure::GetItems() { return root; }
+
+Material* Figure::FindMaterial(const char* name) { return FindMaterialByName(materials, name); }
+Material* Figure::GetMaterials() { return materials; }
+
+int32_t Figure::AddMaterial(std::unique_ptr<Material> material)
+{
+    return material ? AddMaterialToList(materials, material.release()) : 0;
+}
+
+void Figure::RemoveMaterial(const char* name) { RemoveMaterialFromList(materials, name); }
+
+int Figure::GetBounds(float* box, const Float4x4* matrix, int mode, int, int flag2)
+{
+    return box && Bone::GetBounds(root, box, matrix, mode, flag2 != 0) ? 1 : 0;
+}
+
+int Figure::CheckRenderRebuild() { return root ? root->CheckRenderRebuild(nullptr, nullptr) : 0; }
 
 void Figure::Draw(Draw3D* drawer, int shadingMode, int pass)
 {
-    for (NamedItem* c = components.first; c; c = c->next) static_cast<ComRec*>(c)->Draw(drawer, shadingMode, pass);
+    if (!drawer) return;
+    drawer->PushMatrix();
+    for (Bone* b = root; b; b = static_cast<Bone*>(b->next)) b->Draw(drawer, shadingMode, pass);
+    drawer->PopMatrix();
 }
 
-void Figure::ResolveMaterials(Project*) {}
+void Figure::ResolveMaterials(Project* project)
+{
+    if (root) root->ResolveMaterials(project ? project->globalMaterials : nullptr, materials);
+    ResolveMaterialChainTextures(materials, project);
+}
+
+int32_t Figure::RenameMaterial(const char* oldName, const char* newName)
+{
+    if (!oldName || !newName) return 0;
+    const std::string from = oldName, to = newName;  // the names may be the material's own
+    const int32_t own = RenameOwnMaterial(from.c_str(), to.c_str()) ? 1 : 0;
+    return own + (root ? root->RenameMaterialReferences(from.c_str(), to.c_str()) : 0);
+}
+
+bool Figure::RenameOwnMaterial(const char* oldName, const char* newName)
+{
+    Material* m = oldName && newName ? FindMaterial(oldName) : nullptr;
+    if (!m) return false;
+    m->SetName(std::string(newName).c_str());
+    return true;
+}
+
+void Figure::RenameUsedMaterials(const MaterialRenames& renames)
+{
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, root, false);
+    for (Bone* b : bones)
+        for (ComRec* c = b->components; c; c = static_cast<ComRec*>(c->next)) c->ReplaceMaterialNames(renames);
+}
+
+int Figure::GlobalMaterialRenamed(Project*, const char* oldName, const char* newName)
+{
+    if (!oldName || !newName || FindMaterial(oldName) || !root) return 0;
+    return root->RenameMaterialReferences(oldName, newName);
+}
 
 void Figure::ResolveObjectReferences(Project* project)
 {
-    for (NamedItem* c = components.first; c; c = c->next) static_cast<ComRec*>(c)->ResolveObjectReferences(project);
+    if (root) root->ResolveObjectReferences(project);
 }
 
 void Figure::ResolveFigureReferences(Project*) {}
 void Figure::ResolveSequenceReferences(Project*) {}
 
-int Figure::ReportMissingReferences(bool* keepAsking)
+void Figure::RenameObjectReference(Project* project, const char* oldName, const char* newName)
 {
-    int count = 0;
-    for (NamedItem* c = components.first; c; c = c->next) count += static_cast<ComRec*>(c)->CountMissingObjects(keepAsking);
-    return count;
+    Animatable::TreeRenameObjectReference(root, project, oldName, newName);
 }
+
+int Figure::ReportMissingReferences(bool* keepAsking) { return root ? root->ReportMissingObjects(keepAsking) : 0; }
 
 int Figure::CountObjectReferences(NamedItem* referenced, bool* ask)
 {
+    return Bone::CountObjectReferencesInTree(root, referenced, ask);
+}
+
+int Figure::CountMaterialReferences(Material* material, bool* ask)
+{
+    return Bone::CountMaterialReferencesInTree(root, material, ask);
+}
+
+void Figure::DropDanglingObjectReferences(Project* project)
+{
+    // Children before their parent, then the next sibling.
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, root, false);
+    for (auto b = bones.rbegin(); b != bones.rend(); ++b) (*b)->RemoveMissingObjectComponents(project);
+}
+
+// ---- Copies ----------------------------------------------------------------------------
+
+Figure* Figure::Clone()
+{
+    auto* copy = new Figure(GetName());
+    copy->root->CopyChildrenFrom(root);
+    for (IKChain* c = ikChains; c; c = static_cast<IKChain*>(c->next)) copy->AddIKChain(c->CloneInto(copy));
+    return copy;
+}
+
+void Figure::CopyBoneSizesFrom(const Figure* other)
+{
+    if (!other || !root || !other->root) return;
+    if (root->length != other->root->length) root->SetLength(other->root->length);
+    if (root->diameter != other->root->diameter) root->SetDiameter(other->root->diameter);
+    const Bone* o = other->root->firstChild;
+    for (Bone* c = root->firstChild; c && o; c = static_cast<Bone*>(c->next), o = static_cast<const Bone*>(o->next))
+        c->CopySizesFrom(o);
+}
+
+// ---- Bones -------------------------------------------------------------------------------
+
+std::string Figure::NewBoneName() const { return boneNames.UniqueName("bone"); }
+
+void Figure::RegisterBone(Bone* bone)
+{
+    if (!bone) return;
+    if (bone->name.empty() || boneNames.Find(bone->GetName())) bone->SetName(NewBoneName().c_str());
+    bone->figure = this;
+    boneNames.Insert(bone);
+    if (root) root->AssignChildColors();
+}
+
+Bone* Figure::FindBone(const char* name) const { return static_cast<Bone*>(boneNames.Find(name)); }
+
+bool Figure::RenameBone(Project* project, Bone* bone, const char* newName)
+{
+    if (!bone || !newName) return false;
+    if (boneNames.Find(newName)) {
+        ShowMessage2("Bone name already exists in figure", newName);
+        return false;
+    }
+    const std::string oldName = bone->name;
+    boneNames.Remove(bone);
+    bone->SetName(newName);
+    boneNames.Insert(bone);
+    ForEachBone([](Bone* b, void*, void*) { return b->UpdateWeightBoneNames(); }, nullptr, nullptr);
+    if (project) project->RenameBoneReferences(this, oldName.c_str(), newName);
+    return true;
+}
+
+bool Figure::InsertBone(Bone* reference, Bone* n, bool aboveReference, UndoList* undo)
+{
+    if (!reference || !n) return false;
+    // Above the root there is no place to link a bone: refuse before the
+    // bone is registered, so no unlinked bone is left in the tree.
+    if (aboveReference && (reference->isRoot || !reference->parent)) return false;
+    RegisterBone(n);
+    if (aboveReference) {
+        Bone* p = reference->parent;
+        int32_t index = 0;
+        for (Bone* c = p->firstChild; c && c != reference; c = static_cast<Bone*>(c->next)) index++;
+        reference->RemoveFromList(&p->firstChild);
+        p->AddChild(n);
+        n->AddChild(reference);
+        if (undo) {
+            undo->Add(std::make_unique<UndoAddBone>(this, p, n));
+            undo->Add(std::make_unique<UndoMoveBone>(this, p, n, reference, index));
+        }
+    } else {
+        if (undo) undo->Add(std::make_unique<UndoAddBone>(this, reference, n));
+        // Each child leaves from the front, so undone in reverse each goes
+        // back to the front and the old order returns.
+        while (Bone* c = reference->firstChild) {
+            c->RemoveFromList(&reference->firstChild);
+            n->AddChild(c);
+            if (undo) undo->Add(std::make_unique<UndoMoveBone>(this, reference, n, c, 0));
+        }
+        reference->AddChild(n);
+    }
+    if (root) root->AssignChildColors();
+    return true;
+}
+
+void Figure::DetachBone(Bone* bone)
+{
+    if (!bone) return;
+    Bone::RemoveBoneWeights(root, bone);
+    if (bone->parent) bone->RemoveFromList(&bone->parent->firstChild);
+    boneNames.Remove(bone);
+    if (root) root->AssignChildColors();
+}
+
+bool Figure::DeleteBone(Bone* bone)
+{
+    // A bone with children would leave them (and their components) owned by
+    // the tree but linked nowhere.
+    if (!bone || bone == root || bone->firstChild || !boneNames.Contains(bone)) return false;
+    DetachBone(bone);
+    delete bone;
+    if (root) root->AssignChildColors();
+    return true;
+}
+
+int Figure::ForEachBone(Bone::BoneFunction function, void* a, void* b)
+{
+    if (!root || !function) return 0;
+    int sum = function(root, a, b);
+    for (Bone* c = root->firstChild; c; c = static_cast<Bone*>(c->next)) sum += c->ForEachBone(function, a, b);
+    return sum;
+}
+
+std::vector<std::string> Figure::CollectBoneFolders()
+{
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, root, false);
+    std::set<std::string> folders;
+    for (Bone* b : bones)
+        if (!b->folder.empty()) folders.insert(b->folder);
+    return {folders.begin(), folders.end()};
+}
+
+int Figure::CountBones() { return Bone::CountBones(root); }
+int Figure::CountSelectedBones() { return Bone::CountSelected(root); }
+Bone* Figure::FindFirstSelectedBone() { return Bone::FindFirstSelected(root); }
+
+Bone* Figure::GetFirstSelectedBone()
+{
+    if (!root) return nullptr;
+    if (root->selected) return root;
+    return Bone::FindFirstSelected(root->firstChild);
+}
+
+// ---- IK chains -----------------------------------------------------------------------------
+
+std::string Figure::NewIKChainName() const { return ikChainNames.UniqueName("IKchain"); }
+
+void Figure::AddIKChain(IKChain* chain)
+{
+    if (!chain) return;
+    if (chain->name.empty() || ikChainNames.Find(chain->GetName())) chain->SetName(NewIKChainName().c_str());
+    chain->figure = this;
+    ikChainNames.Insert(chain);
+    AppendToItemChain(ikChains, chain);
+}
+
+void Figure::DetachIKChain(IKChain* chain)
+{
+    if (!chain) return;
+    ikChainNames.Remove(chain);
+    chain->RemoveFromList(&ikChains);
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, root, false);
+    for (Bone* b : bones)
+        if (b->ikChain == chain) b->ikChain = nullptr;
+}
+
+void Figure::RemoveIKChain(IKChain* chain)
+{
+    if (!chain) return;
+    DetachIKChain(chain);
+    delete chain;
+}
+
+IKChain* Figure::FindIKChain(const char* name) const { return static_cast<IKChain*>(ikChainNames.Find(name)); }
+
+bool Figure::RenameIKChain(IKChain* chain, const char* newName)
+{
+    if (!chain || !newName) return false;
+    if (ikChainNames.Find(newName)) {
+        ShowMessage2("IK name already exists in figure", newName);
+        return false;
+    }
+    ikChainNames.Remove(chain);
+    chain->SetName(newName);
+    ikChainNames.Insert(chain);
+    return true;
+}
+
+void Figure::PrepareIKChains()
+{
+    if (!root) return;
+    root->ikChain = nullptr;
+    ForEachBone(Bone::ClearIKChain, nullptr, nullptr);
+    for (IKChain* c = ikChains; c; c = static_cast<IKChain*>(c->next)) {
+        if (c->endBone && !c->endBone->ikChain) c->endBone->ikChain = c;
+        c->Invalidate();
+        c->resultError = -1.0f;
+        c->BuildJointList();
+    }
+}
+
+int Figure::CollectSelectedIKChains(std::vector<IKChain*>& chains, std::vector<Bone*>& endBones, int max)
+{
     int count = 0;
-    for (NamedItem* c = components.first; c; c = c->next)
-        count += static_cast<ComRec*>(c)->CountObjectReferences(referenced, ask);
+    for (IKChain* c = ikChains; c && count < max; c = static_cast<IKChain*>(c->next))
+        if (c->selected) {
+            chains.push_back(c);
+            endBones.push_back(c->endBone);
+            count++;
+        }
     return count;
 }
 
-int Figure::CountMaterialReferences(Material*, bool*) { return 0; }
-void Figure::DropDanglingObjectReferences(Project*) {}
+// ---- Selection, visibility, materials --------------------------------------------------------
 
-Bone* Figure::AddBone(std::unique_ptr<Bone> bone)
+int Figure::HideSelected() { return root ? root->HideSelected() : 0; }
+int Figure::UnhideAll() { return root ? root->UnhideAll() : 0; }
+
+int Figure::SetMaterialOfSelected(Material* material)
 {
-    bones.push_back(std::move(bone));
-    return bones.back().get();
+    return Bone::SetMaterialOfSelected(root, material, GetActiveUndoList());
 }
 
-Bone* Figure::FindBone(const char* name) const
+int Figure::CountMaterialsUsingTexture(const TextureObject* texture)
 {
-    if (!name) return nullptr;
-    for (const auto& b : bones)
-        if (b->name == name) return b.get();
-    return nullptr;
+    return CountSurfacesUsingTexture(materials, texture);
 }
 
-void Figure::AddComponent(ComRec* c)
+ComRec* Figure::FindComponent(const char* name) const { return static_cast<ComRec*>(componentNames.Find(name)); }
+
+// ---- Transforms and skins ------------------------------------------------------------------
+
+void Figure::UpdateBoneMatrices()
 {
-    if (!c) return;
-    c->next = c->greater = c->smaller = nullptr;
-    if (c->name.empty() || components.Find(c->GetName())) c->SetName(components.UniqueName(c->GetKindName()).c_str());
-    components.Insert(c);
-    AppendToItemChain(components.first, static_cast<NamedItem*>(c));
+    Bone::UpdateMatrices(root, Float4x4{});
+    Bone::BindOwnedObjects(root);
 }
 
-ComRec* Figure::FindComponent(const char* name) const { return static_cast<ComRec*>(components.Find(name)); }
+int Figure::RefreshSkins()
+{
+    ClearMorphTargetOffsets();
+    Bone::SkinOwnedObjects(root);
+    Bone::SubdivideOwnedObjects(root);
+    return 0;
+}
+
+void Figure::ClearMorphTargetOffsets()
+{
+    if (root) root->ForEachComponent(&ComRec::ClearMorphTargetOffsets);
+}
+
+void Figure::BeginEditMorphTarget()
+{
+    if (root) root->ForEachComponent(&ComRec::BeginEditMorphTarget);
+}
+
+void Figure::DrawBoundingBox(Draw3D* drawer, bool selected)
+{
+    float box[6];
+    if (!drawer || !Bone::GetBounds(root, box, nullptr, 0, false)) return;
+    uint32_t colour = 0xFFFFFF;
+    if (selected) colour = kHighlightRed | (kHighlightGreen << 8) | (kHighlightBlue << 16);
+    else if (Diagnostics.useManualBackground) colour = 0x00F0F0;
+    DrawSelectionBox(drawer, {box[0], box[1], box[2]}, {box[3], box[4], box[5]}, colour);
+}

@@ -1,46 +1,136 @@
-// Figure: the document of a skeleton of bones with components on them. Only
-// what the named objects on its bones read lives here so far: the bones found
-// by name, the component-name tree (which owns the components) and the layer
-// table.
+// Figure: the skeleton document. A tree of bones under one root bone "root",
+// the components the bones carry, the IK chains defined on the bones and the
+// figure's own materials. Three name trees own the bones, the components and
+// the chains; names are unique within each tree, and a missing or taken name
+// becomes the first free "bone%02d", kind name plus two digits, or
+// "IKchain%02d" as each registry says.
 #pragma once
 
 #include "anim/skeleton/Bone.h"
 #include "model/EditableScreen.h"
 
-#include <memory>
+#include <string>
 #include <vector>
 
+class BoneMaterialSet;
 class ComRec;
+class IKChain;
+class TextureObject;
 
 class Figure : public EditableScreen {
 public:
-    // An empty figure with a fresh layer table.
+    // The root bone "root" in the bone-name tree, a fresh layer table, the
+    // program's bone materials.
     explicit Figure(const char* name = nullptr);
+    // Materials, then chains, components and bones.
     ~Figure() override;
 
+    // ---- The document ----
     int GetScreenKind() override;
     const char* GetClassName() override;
+    // Bones (recursively, with their components) and chains deselected; the
+    // number of changes.
     int DeselectAll() override;
+    int CountSelectable(int mode) override;
+    int CountHidden() override;
     Animatable* GetItems() override;
+    Material* FindMaterial(const char* name) override;
+    Material* GetMaterials() override;
+    int32_t AddMaterial(std::unique_ptr<Material> material) override;
+    void RemoveMaterial(const char* name) override;
+    // The figure's own material of that name and the components' references.
+    int32_t RenameMaterial(const char* oldName, const char* newName) override;
+    bool RenameOwnMaterial(const char* oldName, const char* newName) override;
+    void RenameUsedMaterials(const MaterialRenames& renames) override;
+    // References follow a project material's new name unless the figure has
+    // a material of the old name.
+    int GlobalMaterialRenamed(Project* project, const char* oldName, const char* newName) override;
+    int GetBounds(float* box, const Float4x4* matrix, int mode, int flag1, int flag2) override;
+    int CheckRenderRebuild() override;
     void Draw(Draw3D* drawer, int shadingMode, int pass) override;
     void ResolveMaterials(Project* project) override;
     void ResolveObjectReferences(Project* project) override;
     void ResolveFigureReferences(Project* project) override;
     void ResolveSequenceReferences(Project* project) override;
+    void RenameObjectReference(Project* project, const char* oldName, const char* newName) override;
     int ReportMissingReferences(bool* keepAsking) override;
     int CountObjectReferences(NamedItem* referenced, bool* ask) override;
     int CountMaterialReferences(Material* material, bool* ask) override;
+    // Named objects whose object the project lacks are deleted.
     void DropDanglingObjectReferences(Project* project) override;
 
-    // Takes the bone; returns it.
-    Bone* AddBone(std::unique_ptr<Bone> bone);
-    // The bone of that name, or null.
+    // ---- Copies ----
+    // The bones (unique names) with their components, and the chains; not
+    // the root's own components, not the materials.
+    Figure* Clone();
+    void CopyBoneSizesFrom(const Figure* other);
+
+    // ---- Bones ----
+    std::string NewBoneName() const;
+    // Named (when empty or taken), entered in the bone-name tree, coloured;
+    // not linked to a parent.
+    void RegisterBone(Bone* bone);
     Bone* FindBone(const char* name) const;
-    // Gives the component a name unique in the figure and hands it to the
-    // component-name tree, which owns it.
-    void AddComponent(ComRec* component);
+    // Refused with a message when the name is taken (its own name too).
+    bool RenameBone(Project* project, Bone* bone, const char* newName);
+    // aboveReference: newBone goes between the reference and its parent
+    // (refused for the root); else between the reference and its children.
+    // Undo steps go to the list when one is given. False when refused.
+    bool InsertBone(Bone* reference, Bone* newBone, bool aboveReference, UndoList* undo);
+    // Only for a bone without children (a bone just added); false for a bone
+    // with children or for the root. The bone is deleted.
+    bool DeleteBone(Bone* bone);
+    // Takes a bone out of the tree and the registry without deleting it
+    // (weights of it removed, colours reassigned).
+    void DetachBone(Bone* bone);
+    int ForEachBone(Bone::BoneFunction function, void* a, void* b);
+    // The distinct non-empty folder names, sorted.
+    std::vector<std::string> CollectBoneFolders();
+    int CountBones();
+    int CountSelectedBones();
+    Bone* FindFirstSelectedBone();
+    Bone* GetFirstSelectedBone();
+
+    // ---- IK chains ----
+    std::string NewIKChainName() const;
+    void AddIKChain(IKChain* chain);
+    // Taken out and deleted.
+    void RemoveIKChain(IKChain* chain);
+    // Taken out of the tree and the list, not deleted.
+    void DetachIKChain(IKChain* chain);
+    IKChain* FindIKChain(const char* name) const;
+    bool RenameIKChain(IKChain* chain, const char* newName);
+    // Each end bone records the first chain that ends there; each chain's
+    // joint list is rebuilt.
+    void PrepareIKChains();
+    int CollectSelectedIKChains(std::vector<IKChain*>& chains, std::vector<Bone*>& endBones, int max);
+
+    // ---- Selection, visibility, materials ----
+    int HideSelected();
+    int UnhideAll();
+    int SetMaterialOfSelected(Material* material);
+    int CountMaterialsUsingTexture(const TextureObject* texture);
+
+    // ---- Components ----
     ComRec* FindComponent(const char* name) const;
 
-    std::vector<std::unique_ptr<Bone>> bones;
-    NameTree components;
+    // ---- Transforms and skins ----
+    // Rest pose from the root, then every bone's named objects bound.
+    void UpdateBoneMatrices();
+    // Skins posed again: morph offsets cleared, then skinned and subdivided.
+    int RefreshSkins();
+    void ClearMorphTargetOffsets();
+    void BeginEditMorphTarget();
+    void DrawBoundingBox(Draw3D* drawer, bool selected);
+
+    BoneMaterialSet* boneMaterials = nullptr;
+    NameTree boneNames;       // owns the bones
+    NameTree componentNames;  // owns the bone-owned components
+    NameTree ikChainNames;    // owns the chains
+    IKChain* ikChains = nullptr;  // in the order added, through next
+    Material* materials = nullptr;
+    Bone* root = nullptr;
+    bool allSelected = false;
+    bool shownInScene = false;
+    void* sceneElement = nullptr;  // the figure element posing it
 };

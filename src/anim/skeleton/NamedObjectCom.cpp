@@ -281,7 +281,7 @@ bool NamedObjectCom::AddWeightedByBone(Bone* bone)
     return true;
 }
 
-bool NamedObjectCom::RemoveWeightedByName(const char* name)
+bool NamedObjectCom::RemoveWeightBoneByName(const char* name)
 {
     for (size_t j = 0; j < weightedByNames.size(); ++j)
         if (weightedByNames[j] == (name ? name : "")) {
@@ -333,7 +333,7 @@ int32_t NamedObjectCom::ValidateWeightTables()
     return mended;
 }
 
-void NamedObjectCom::ComputeBindMatrices(Bone* owner)
+void NamedObjectCom::Skin(Bone* owner)
 {
     if (skinningMode == SKINNING_NONE || !owner) return;
     const Float4x4 w = owner->GetMatrix();

@@ -164,6 +164,9 @@ public:
     int ConvertToMesh(Object* object, ComRec** out, bool force) override;
     int ConvertEdgesToPaths(Object* object, ComRec** out, bool force) override;
     int CheckRenderRebuild(void* a, void* b) override;
+    // On a figure: the instances rebuilt, then the figure posed, bound and
+    // skinned again.
+    void PlacementRestored() override;
     int SetSharedWeights(void* a, void* b) override;
     int ClearMorphTargetOffsets() override;
     // Each instance's newest mesh seen from the light: the instance's source
@@ -188,8 +191,11 @@ public:
     // Rebuilds the instances when the object, this component or the dirty
     // flag says so; whether it rebuilt.
     bool UpdateFromObject();
-    // Pose-time bone matrices from the bones' posed matrices.
-    void UpdateBoneMatrices(Bone* owner);
+    // Pose-time bone matrices: the figure posed at rest from its root, then
+    // each weight bone's matrix from its rest frame to its posed frame (joint
+    // order), relative to the owning bone. Null figure: the rest frames as
+    // they stand.
+    void UpdatePoseMatrices(Figure* inFigure, Bone* owner);
     // Copies the referenced subdivision components' levels into the
     // instances; whether one changed.
     bool UpdateSubdivisionLevels();
@@ -215,7 +221,7 @@ public:
 
     bool AddWeightedByName(const char* name);
     bool AddWeightedByBone(Bone* bone);
-    bool RemoveWeightedByName(const char* name);
+    bool RemoveWeightBoneByName(const char* name);
     bool IsWeightedByBone(const Bone* bone) const;
     int32_t WeightedByCount() const { return static_cast<int32_t>(weightedByNames.size()); }
     int32_t WeightedByIndex(const Bone* bone) const;
@@ -227,7 +233,7 @@ public:
     int32_t ValidateWeightTables();
     // Bind-time matrices: the owner's rest matrix times the inverse of each
     // bone's rest matrix.
-    void ComputeBindMatrices(Bone* ownerBone);
+    void Skin(Bone* ownerBone);
 
     std::string objectName;
     Object* object = nullptr;
@@ -252,6 +258,9 @@ public:
     int32_t seenObjectCounter = -1;
     std::vector<std::unique_ptr<InstanceMesh>> instances;
     int32_t instanceDirty = 1;
+    uint8_t changed = 0;        // the skin was deformed again
+    uint8_t bound = 0;          // bind matrices taken
+    uint8_t rebindPending = 0;  // bind again at the next reference update
 
 private:
     void BuildInstances(ComRec* list, std::vector<std::unique_ptr<InstanceMesh>>& old);

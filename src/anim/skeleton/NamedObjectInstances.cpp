@@ -10,6 +10,7 @@
 #include "draw/Draw3D.h"
 #include "draw/SelectionBox.h"
 #include "anim/skeleton/UndoEditNamedCom.h"
+#include "anim/skeleton/UndoFigure.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentDrawOptions.h"
@@ -564,9 +565,17 @@ void NamedObjectCom::ResolveWeightBones(Figure* inFigure)
     for (size_t j = 0; j < weightedByNames.size(); ++j) weightedByBones[j] = inFigure->FindBone(weightedByNames[j].c_str());
 }
 
-void NamedObjectCom::UpdateBoneMatrices(Bone* owner)
+void NamedObjectCom::PlacementRestored()
+{
+    if (!figure) return;
+    UpdateFromObject();
+    UndoRefreshFigure(figure, 2, 6);
+}
+
+void NamedObjectCom::UpdatePoseMatrices(Figure* inFigure, Bone* owner)
 {
     if (!owner) return;
+    if (inFigure && inFigure->root) Bone::UpdateMatrices(inFigure->root, Float4x4{});
     Float4x4 o, oInverse;
     Bone::BuildMatrix(owner, &o, false);
     o.Inverse(oInverse);

@@ -1,5 +1,6 @@
 #include "anim/skeleton/UndoEditNamedCom.h"
 
+#include "anim/skeleton/UndoFigure.h"
 #include "anim/skeleton/Bone.h"
 
 UndoEditNamedCom::UndoEditNamedCom(Figure* inFigure, Bone* owner, NamedObjectCom* named)
@@ -58,6 +59,7 @@ int32_t UndoEditNamedCom::Undo(Project* project)
 {
     UndoEditComRec::Undo(project);
     Restore(false);
+    UndoRefreshFigure(figure);
     return 1;
 }
 
@@ -65,5 +67,6 @@ int32_t UndoEditNamedCom::Redo(Project* project)
 {
     UndoEditComRec::Redo(project);
     Restore(true);
+    UndoRefreshFigure(figure);
     return 1;
 }

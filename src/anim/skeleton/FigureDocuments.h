@@ -1,0 +1,17 @@
+// The documents of subsystem anim that a project makes and tells through its
+// ProjectDocuments seam: new figures, and the figures' IK chains rebuilt when
+// the project says chains changed. Sequences and scenes are not made here yet
+// (the base answers for them: none made, nothing told).
+#pragma once
+
+#include "model/Project.h"
+
+class AnimationDocuments : public ProjectDocuments {
+public:
+    EditableScreen* MakeDocument(int kind, const char* name) override;
+    int TellDocument(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
+                     const char* b) override;
+};
+
+// Installs the program's one AnimationDocuments (start-up does).
+void InstallAnimationDocuments();

@@ -1,0 +1,139 @@
+// Skinning: one figure refresh after a joint change for a figure whose four
+// bones carry a named object of 10^5 points bound by influence weights,
+// beside a plain loop that blends the same four matrices over the same
+// points with the same weights. IK: each solver on a chain of ten bones with
+// three axes each, toward a reachable target.
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/IKChain.h"
+#include "anim/skeleton/NamedObjectCom.h"
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPoints = 100000;
+
+// A tube of kPoints points along the four bones (lengths 10, from y = 0 to
+// 40), owned by the root and weighted by the four bones' capsules.
+struct SkinnedFigure {
+    Object object{"tube"};
+    Figure figure{"figure"};
+    std::vector<Bone*> bones;
+    NamedObjectCom* named = new NamedObjectCom;
+
+    SkinnedFigure()
+    {
+        auto mesh = std::make_unique<SimpleSolid>();
+        for (int i = 0; i < kPoints; i++) {
+            const float a = float(i % 16) * 0.3926991f;
+            mesh->AddPoint({std::cos(a), 40.0f * float(i) / float(kPoints), std::sin(a)});
+        }
+        auto* shape = new MeshCom;
+        shape->SetName("tube");
+        shape->mesh = std::move(mesh);
+        object.AddComponent(shape);
+        Bone* parent = figure.root;
+        for (int i = 0; i < 4; i++) {
+            auto* b = new Bone(("b" + std::to_string(i)).c_str());
+            figure.RegisterBone(b);
+            parent->AddChild(b);
+            b->EnableJointDOF('Z');
+            bones.push_back(b);
+            parent = b;
+        }
+        named->objectName = "tube";
+        named->object = &object;
+        figure.root->AddComponent(named);
+        for (Bone* b : bones) named->AddWeightedByBone(b);
+        named->SetSkinningMode(SKINNING_INFLUENCE);
+        figure.UpdateBoneMatrices();
+        figure.RefreshSkins();
+    }
+};
+
+void BM_FigureRefreshSkins(benchmark::State& state)
+{
+    SkinnedFigure f;
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle = angle > 40.0f ? 0.0f : angle + 1.0f;
+        f.bones[2]->dofZ.angle = angle;
+        f.figure.RefreshSkins();
+        benchmark::DoNotOptimize(f.named->instances[0]->skinnedMesh.get());
+    }
+    state.counters["points"] = kPoints;
+}
+BENCHMARK(BM_FigureRefreshSkins)->Unit(benchmark::kMillisecond);
+
+// The same four matrices blended over the same points with the same weights,
+// written as one plain loop.
+void BM_PlainFourMatrixBlend(benchmark::State& state)
+{
+    SkinnedFigure f;
+    f.bones[2]->dofZ.angle = 20.0f;
+    f.figure.RefreshSkins();
+    const InstanceMesh& instance = *f.named->instances[0];
+    const std::vector<Float4x4>& matrices = f.named->boneMatrices;
+    std::vector<Point3> points(kPoints), out(kPoints);
+    for (int i = 0; i < kPoints; i++) instance.baseMesh->GetPoint(i, points[size_t(i)]);
+    const float* weights = instance.pointWeights.data();
+    const int32_t* boneOf = instance.pointBones.data();
+    for (auto _ : state) {
+        for (size_t i = 0; i < size_t(kPoints); i++) {
+            Point3 sum;
+            for (size_t k = 0; k < 4; k++) {
+                const float w = weights[4 * i + k];
+                if (w == 0.0f) continue;
+                sum += matrices[size_t(boneOf[4 * i + k])].TransformPoint(points[i]) * w;
+            }
+            out[i] = sum;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["points"] = kPoints;
+}
+BENCHMARK(BM_PlainFourMatrixBlend)->Unit(benchmark::kMillisecond);
+
+// Ten bones of length 10 up +Y, each with X, Y and Z limited to -90..90.
+void BM_IKSolve(benchmark::State& state)
+{
+    Figure figure;
+    Bone* parent = figure.root;
+    std::vector<Bone*> bones;
+    for (int i = 0; i < 10; i++) {
+        auto* b = new Bone(("b" + std::to_string(i)).c_str());
+        figure.RegisterBone(b);
+        parent->AddChild(b);
+        for (char axis : {'X', 'Y', 'Z'}) {
+            JointDOF* dof = b->EnableJointDOF(axis);
+            dof->minAngle = -90.0f;
+            dof->maxAngle = 90.0f;
+        }
+        bones.push_back(b);
+        parent = b;
+    }
+    auto* chain = new IKChain("spine");
+    chain->SetBones(&figure, bones.front(), bones.back(), false);
+    chain->SetSolverKind(int32_t(state.range(0)));
+    figure.AddIKChain(chain);
+    for (auto _ : state) {
+        Bone::ResetJointAngles(figure.root, false);
+        chain->target = {30.0f, 60.0f, 20.0f};
+        chain->Reset();
+        benchmark::DoNotOptimize(chain->Solve());
+    }
+    state.SetLabel(state.range(0) == 0 ? "jacobianinverse" : state.range(0) == 1 ? "jacobiantranspose" : "montecarlo");
+}
+BENCHMARK(BM_IKSolve)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+
+}  // namespace
+
+BENCHMARK_MAIN();
