@@ -541,7 +541,7 @@ TEST_F(Fltk, PopupMenuReturnsTheChosenId)
     ScreenPoint(top, 50, 50, sx, sy);
     // A key typed while the menu opens is lost, as it would be to a person: the
     // user waits to see it.
-    ScriptedUser user(0, WaitForPopupMenus() + "; " + ScreenshotCommand("popup-menu") + "; xdotool key --delay 100 b");
+    ScriptedUser user(0, WaitForPopupMenus() + "; " + ScreenshotCommand("popup-menu") + "; " + KeyWhilePopupMenuShows("b"));
     uint32_t id = plat::TrackPopupMenu(popup, plat::TPM_RETURNCMD, sx, sy, top);
     user.Finish();
     EXPECT_EQ(id, 622u);

@@ -112,10 +112,24 @@ private:
 
 // The shell words that wait (ten seconds at most) until the toolkit shows
 // this many popup menus, unnamed windows of its own.
+inline std::string PopupMenuCount()
+{
+    return "$(xwininfo -root -children | grep '(has no name): ()' | grep -vc ' 1x1+')";
+}
+
 inline std::string WaitForPopupMenus(int count = 1)
 {
-    return "for i in $(seq 100); do [ $(xwininfo -root -children | grep '(has no name): ()' | grep -vc ' 1x1+') -ge " +
-           std::to_string(count) + " ] && break; sleep 0.1; done";
+    return "for i in $(seq 100); do [ " + PopupMenuCount() + " -ge " + std::to_string(count) +
+           " ] && break; sleep 0.1; done";
+}
+
+// Shell words that press a key while a popup menu shows, again each half
+// second until it closes: on a loaded server the menu can be mapped before it
+// takes the keyboard, and a person would press again.
+inline std::string KeyWhilePopupMenuShows(const std::string& key)
+{
+    return "for i in $(seq 20); do [ " + PopupMenuCount() + " -ge 1 ] || break; xdotool key " + key +
+           "; sleep 0.5; done";
 }
 
 // xdotool words that click a control of the dialog found first (as %1): the
