@@ -57,6 +57,20 @@ void BaseWindow::Draw(Draw3D* context, int)
     context->SetClipRect(kept);
 }
 
+void BaseWindow::DrawAndPresent(const char* label)
+{
+    Draw3D* gdi = theDrawers.gdiDrawer;
+    if (!gdi || !hwnd) return;
+    BeginDrawing(gdi, label ? "src/app/BaseWindow.cpp" : "", label ? __LINE__ : -1, label);
+    gdi->BeginDraw(hwnd);
+    gdi->Begin2D(left, bottom, right - 1, top - 1);
+    Draw(gdi, 0);
+    gdi->End2D();
+    gdi->EndDraw(hwnd);
+    EndDrawing(label ? "src/app/BaseWindow.cpp" : "", label ? __LINE__ : -1, label);
+    plat::PresentWindowPicture(hwnd);
+}
+
 void BaseWindow::Redraw()
 {
     if (drawContext)

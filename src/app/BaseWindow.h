@@ -36,6 +36,10 @@ public:
     virtual void Paint();
     virtual void Draw(Draw3D* context, int flag);
     virtual void Redraw();
+    // Draws the whole window now with the GDI drawer, in 2D over its own
+    // rectangle, and puts the picture on screen; label names the bracket in
+    // the trace (null: unnamed). Nothing without a drawer or a window.
+    void DrawAndPresent(const char* label);
     virtual void SetRect(int x, int y, int width, int height);
     virtual int32_t KxWinProc(WinEvent* event);
     plat::Window* GetHwnd() const override { return hwnd; }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kBracketFile = "src/app/GrowWindow.cpp";
 // The height of a track window that shows only its collapsed document row.
 constexpr int32_t kCollapsedHeight = 18;
 
@@ -92,20 +91,7 @@ void GrowWindow::MouseDown(int x, int y, int button, bool down)
 int32_t GrowWindow::KxWinProc(WinEvent* event)
 {
     switch (event->kind) {
-    case WE_PAINT: {
-        Draw3D* gdi = theDrawers.gdiDrawer;
-        if (gdi && hwnd) {
-            BeginDrawing(gdi, kBracketFile, __LINE__, "GrowWindow::KxWinProc");
-            gdi->BeginDraw(hwnd);
-            gdi->Begin2D(left, bottom, right - 1, top - 1);
-            DrawBar(gdi);
-            gdi->End2D();
-            gdi->EndDraw(hwnd);
-            EndDrawing(kBracketFile, __LINE__, "GrowWindow::KxWinProc");
-            plat::PresentWindowPicture(hwnd);
-        }
-        return 0;
-    }
+    case WE_PAINT: DrawAndPresent("GrowWindow::KxWinProc"); return 0;
     case WE_BUTTON_DOWN:
         MouseDown(event->code, static_cast<int32_t>(event->extra), event->buttons, true);
         return 1;

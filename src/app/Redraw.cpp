@@ -171,17 +171,7 @@ void FrameWindow::DrawFrameLines(Draw3D* context)
 
 void FrameWindow::RedrawPane(WindowObject* pane, bool shown, const char* label)
 {
-    Draw3D* gdi = theDrawers.gdiDrawer;
-    if (!shown || !pane || !gdi) return;
-    plat::Window* window = pane->GetHwnd();
-    pane->BeginDrawing(gdi, label ? kBracketFile : "", label ? __LINE__ : -1, label);
-    gdi->BeginDraw(window);
-    gdi->Begin2D(pane->left, pane->bottom, pane->right - 1, pane->top - 1);
-    pane->Draw(gdi, 0);
-    gdi->End2D();
-    gdi->EndDraw(window);
-    pane->EndDrawing(label ? kBracketFile : "", label ? __LINE__ : -1, label);
-    if (window) plat::PresentWindowPicture(window);
+    if (shown && pane) pane->DrawAndPresent(label);
 }
 
 void FrameWindow::DrawToolbarWindow()

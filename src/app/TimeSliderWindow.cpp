@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kBracketFile = "src/app/TimeSliderWindow.cpp";
 // The command a scrub sends the main window when the document's frame changed.
 constexpr int32_t kFrameChangedCommand = 14004;
 // The label font and the ruler's font.
@@ -469,20 +468,7 @@ void TimeSliderWindow::DragRangeThumb(int x, int y, bool)
 int32_t TimeSliderWindow::KxWinProc(WinEvent* event)
 {
     switch (event->kind) {
-    case WE_PAINT: {
-        Draw3D* gdi = theDrawers.gdiDrawer;
-        if (gdi && hwnd) {
-            BeginDrawing(gdi, kBracketFile, __LINE__, "TimeSliderWindow::KxWinProc");
-            gdi->BeginDraw(hwnd);
-            gdi->Begin2D(left, bottom, right - 1, top - 1);
-            Draw(gdi, 0);
-            gdi->End2D();
-            gdi->EndDraw(hwnd);
-            EndDrawing(kBracketFile, __LINE__, "TimeSliderWindow::KxWinProc");
-            plat::PresentWindowPicture(hwnd);
-        }
-        return 0;
-    }
+    case WE_PAINT: DrawAndPresent("TimeSliderWindow::KxWinProc"); return 0;
     case WE_BUTTON_DOWN:
         MouseButton(event->code, static_cast<int32_t>(event->extra), event->buttons, true);
         return 1;

@@ -491,20 +491,7 @@ bool ToolbarWindow::ScrollBySteps(int32_t steps)
 int32_t ToolbarWindow::KxWinProc(WinEvent* event)
 {
     switch (event->kind) {
-    case WE_PAINT: {
-        Draw3D* gdi = theDrawers.gdiDrawer;
-        if (gdi && hwnd) {
-            BeginDrawing(gdi, kBracketFile, __LINE__, "ToolbarWindow::KxWinProc");
-            gdi->BeginDraw(hwnd);
-            gdi->Begin2D(left, bottom, right - 1, top - 1);
-            DrawButtons(gdi);
-            gdi->End2D();
-            gdi->EndDraw(hwnd);
-            EndDrawing(kBracketFile, __LINE__, "ToolbarWindow::KxWinProc");
-            plat::PresentWindowPicture(hwnd);
-        }
-        return 0;
-    }
+    case WE_PAINT: DrawAndPresent("ToolbarWindow::KxWinProc"); return 0;
     case WE_BUTTON_DOWN: {
         if (theKeyState.ctrl && theKeyState.shift) return 1;
         const int x = event->code, y = int(event->extra), mouseButton = event->buttons;

@@ -39,6 +39,15 @@ void RestoreOrientation(Bone* bone, const Quaternion& q) { bone->SetOrientation(
 
 void SelectAlone(Bone* bone) { bone->SetSelected(true, false, true); }
 
+// The end of a length or orientation step: the figure refreshed around the
+// restored bone, which is selected alone.
+int32_t RefreshedAndSelected(Bone* bone)
+{
+    UndoRefreshFigure(bone->figure);
+    SelectAlone(bone);
+    return 1;
+}
+
 // Puts a bone back at the end of its parent's children, renamed when its
 // name was taken meanwhile.
 void PutBoneBack(Figure* figure, Bone* parent, Bone* bone)
@@ -71,17 +80,13 @@ UndoSetBoneZeroOrientation::UndoSetBoneZeroOrientation(Bone* b, const Quaternion
 int32_t UndoSetBoneZeroOrientation::Undo(Project*)
 {
     RestoreOrientation(bone, orientationBefore);
-    UndoRefreshFigure(bone->figure);
-    SelectAlone(bone);
-    return 1;
+    return RefreshedAndSelected(bone);
 }
 
 int32_t UndoSetBoneZeroOrientation::Redo(Project*)
 {
     RestoreOrientation(bone, orientationAfter);
-    UndoRefreshFigure(bone->figure);
-    SelectAlone(bone);
-    return 1;
+    return RefreshedAndSelected(bone);
 }
 
 UndoSetBoneLength::UndoSetBoneLength(Bone* b, float before, float after) : bone(b), lengthBefore(before), lengthAfter(after)
@@ -92,17 +97,13 @@ UndoSetBoneLength::UndoSetBoneLength(Bone* b, float before, float after) : bone(
 int32_t UndoSetBoneLength::Undo(Project*)
 {
     RestoreLength(bone, lengthBefore);
-    UndoRefreshFigure(bone->figure);
-    SelectAlone(bone);
-    return 1;
+    return RefreshedAndSelected(bone);
 }
 
 int32_t UndoSetBoneLength::Redo(Project*)
 {
     RestoreLength(bone, lengthAfter);
-    UndoRefreshFigure(bone->figure);
-    SelectAlone(bone);
-    return 1;
+    return RefreshedAndSelected(bone);
 }
 
 // ---- Adding, deleting and moving bones --------------------------------------------------
