@@ -196,6 +196,7 @@ public:
         bool depthWrite = true;
         bool depthTest = true;
         bool depthPassOnEqual = false;  // a fragment as near as the stored depth passes too
+        bool keepFrameDepth = false;    // KeepFrame keeps the depth with the colour
         bool colorMaterial = false;
         bool polygonOffset = false;
         int32_t polygonMode = 0;  // 0 filled, non-zero lines
@@ -245,10 +246,12 @@ public:
     virtual void SwapBuffers();
     // The views' last picture kept apart from what is drawn over it, so that a
     // step of a rubber band or of the hover highlight redraws only that:
-    // KeepFrame copies the back buffer's colour and depth over the rectangle,
-    // RestoreFrame puts both back (false when nothing of that size is kept,
-    // and the caller draws in full), DropKeptFrame forgets them. A back end
-    // that cannot read back keeps nothing.
+    // KeepFrame copies the back buffer's colour over the rectangle, and its
+    // depth while KeepDepthWithFrame is on (the highlight is depth-tested, a
+    // band is not); RestoreFrame puts back what was kept (false when nothing
+    // of that size is kept, and the caller draws in full); DropKeptFrame
+    // forgets it. A back end that cannot read back keeps nothing.
+    void KeepDepthWithFrame(bool on) { st.keepFrameDepth = on; }
     virtual bool KeepFrame(int left, int bottom, int right, int top);
     virtual bool RestoreFrame(int left, int bottom, int right, int top);
     virtual void DropKeptFrame();

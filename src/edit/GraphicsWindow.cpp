@@ -351,6 +351,8 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     // The hover highlight is drawn over the views' kept picture, not in it.
     EditKx* hoverApart = currentEditor && currentEditor->DrawsHoverApart() ? currentEditor : nullptr;
     if (hoverApart) hoverApart->ShowHoverInMeshes(false);
+    // The highlight is depth-tested against the kept views; a band alone is not.
+    drawer->KeepDepthWithFrame(hoverApart != nullptr);
     DrawViewSeparators(drawer);
     const FrameView first = panes[0]->GetFrameView();
     drawer->BeginFrame(&first);

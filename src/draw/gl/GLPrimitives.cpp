@@ -251,12 +251,14 @@ bool Draw3DOpenGL::KeepFrame(int left, int bottom, int right, int top)
     const int w = right - left, h = top - bottom;
     if (w <= 0 || h <= 0) return false;
     keptFrame.resize(size_t(w) * size_t(h) * 4u);
-    keptDepth.resize(size_t(w) * size_t(h));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_BACK);
     glReadPixels(left, bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
-    // Whole words: a depth read and written back as such comes back exact.
-    glReadPixels(left, bottom, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, keptDepth.data());
+    if (st.keepFrameDepth) {
+        // Whole words: a depth read and written back as such comes back exact.
+        keptDepth.resize(size_t(w) * size_t(h));
+        glReadPixels(left, bottom, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, keptDepth.data());
+    }
     keptRect[0] = left, keptRect[1] = bottom, keptRect[2] = right, keptRect[3] = top;
     return true;
 }

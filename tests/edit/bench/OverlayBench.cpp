@@ -7,6 +7,7 @@
 // was, the highlight alone over the kept views as it is).
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/MouseDrag.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
@@ -158,6 +159,7 @@ void BM_BandStep(benchmark::State& state)
     ViewPane* pane = views.Pane();
     views.graphics->overlaysApart = true;
     views.drawer->DropKeptFrame();
+    theMouseDrag.running = true;  // as the band's tracking loop runs
     SelectRectangleCB band(pane);
     band.Press(pane->left + 20, pane->bottom + 20);
     band.Drag(pane->left + 100, pane->bottom + 100);  // the full draw that keeps the views
@@ -178,6 +180,7 @@ void BM_BandStep(benchmark::State& state)
         state.ResumeTiming();
     }
     band.Finish();
+    theMouseDrag.running = false;
     views.graphics->overlaysApart = false;
     state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
     state.counters["driver ms"] = driver / double(state.iterations());
