@@ -141,7 +141,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
     if (current) {
         // While the band is an overlay of its own, the frame draws it over the kept views.
-        if (pane->rubberBandVisible && !theGraphicsWindow->OverlaysApart()) {
+        if (pane->rubberBandVisible && !theGraphicsWindow->overlaysApart) {
             int32_t band[4];
             pane->GetRubberBandRect(band);
             drawer->SetColourAlt(GuiColor(GC_HIGHLIGHT_TEXT));
