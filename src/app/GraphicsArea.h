@@ -61,11 +61,13 @@ public:
     virtual int32_t PaneShading() const { return -1; }
     virtual bool PaneClay() const { return false; }
 
-    // While set (a rubber band is dragged), a full draw of the views leaves
-    // the overlay out, keeps the picture, then draws the overlay over it, so
-    // the overlay's steps can redraw it alone.
+    // While OverlaysApart answers true (a rubber band is dragged, or the
+    // current editor draws its hover highlight apart), a full draw of the
+    // views leaves the overlays out, keeps the picture, then draws the
+    // overlays over it, so the overlays' steps can redraw them alone.
     virtual void DrawOverlays(Draw3D* drawer) { (void)drawer; }
-    bool overlaysApart = false;
+    virtual bool OverlaysApart() const { return overlaysApart; }
+    bool overlaysApart = false;  // set while a rubber band is dragged
 
     int32_t editMode = EDIT_TITLE;
     int32_t viewLayout = 0;

@@ -219,7 +219,7 @@ void DrawViews(GraphicsArea* g, Draw3D* view)
     g->BeginDrawing(view, kBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
     view->BeginDraw(window);
     g->Draw(view, 0);
-    if (g->overlaysApart) {
+    if (g->OverlaysApart()) {
         view->KeepFrame(g->left, g->bottom, g->right, g->top);
         g->DrawOverlays(view);
     }
@@ -253,7 +253,7 @@ void FrameWindow::DrawGraphicsOverlay()
 {
     GraphicsArea* g = graphicsWindow.get();
     Draw3D* view = theDrawers.openGLDrawing ? ViewBackEnd() : nullptr;
-    if (!g || !view || !g->overlaysApart) {
+    if (!g || !view || !g->OverlaysApart()) {
         DrawGraphicsWindows(0);
         return;
     }

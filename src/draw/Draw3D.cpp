@@ -416,6 +416,7 @@ bool Draw3D::SetDrawToFront(bool front)
 
 bool Draw3D::SetDepthWrite(bool on) { return Swap(st.depthWrite, on); }
 bool Draw3D::SetDepthTest(bool on) { return Swap(st.depthTest, on); }
+bool Draw3D::SetDepthPassOnEqual(bool on) { return Swap(st.depthPassOnEqual, on); }
 bool Draw3D::SetLighting(bool on) { return Swap(st.lighting, on); }
 bool Draw3D::SetPolygonStipple(bool on) { return Swap(st.polygonStipple, on); }
 bool Draw3D::SetLineStipple(bool on) { return Swap(st.lineStipple, on); }

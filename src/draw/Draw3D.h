@@ -195,6 +195,8 @@ public:
         bool fog = false;
         bool depthWrite = true;
         bool depthTest = true;
+        bool depthPassOnEqual = false;  // a fragment as near as the stored depth passes too
+        bool keepFrameDepth = false;    // KeepFrame keeps the depth with the colour
         bool colorMaterial = false;
         bool polygonOffset = false;
         int32_t polygonMode = 0;  // 0 filled, non-zero lines
@@ -243,10 +245,13 @@ public:
     virtual void End2D();
     virtual void SwapBuffers();
     // The views' last picture kept apart from what is drawn over it, so that a
-    // step of a rubber band redraws only the band: KeepFrame copies the back
-    // buffer's colour over the rectangle, RestoreFrame puts the copy back
-    // (false when nothing of that size is kept, and the caller draws in full),
-    // DropKeptFrame forgets it. A back end that cannot read back keeps nothing.
+    // step of a rubber band or of the hover highlight redraws only that:
+    // KeepFrame copies the back buffer's colour over the rectangle, and its
+    // depth while KeepDepthWithFrame is on (the highlight is depth-tested, a
+    // band is not); RestoreFrame puts back what was kept (false when nothing
+    // of that size is kept, and the caller draws in full); DropKeptFrame
+    // forgets it. A back end that cannot read back keeps nothing.
+    void KeepDepthWithFrame(bool on) { st.keepFrameDepth = on; }
     virtual bool KeepFrame(int left, int bottom, int right, int top);
     virtual bool RestoreFrame(int left, int bottom, int right, int top);
     virtual void DropKeptFrame();
@@ -297,6 +302,10 @@ public:
     virtual bool SetDrawToFront(bool front);
     virtual bool SetDepthWrite(bool on);
     virtual bool SetDepthTest(bool on);
+    // Lets a fragment exactly as near as what is stored pass the depth test,
+    // so that an element drawn again over a kept picture shows where it showed
+    // before; every frame begins with it off. Answers the previous setting.
+    virtual bool SetDepthPassOnEqual(bool on);
     virtual bool SetLighting(bool on);
     virtual bool SetPolygonStipple(bool on);
     virtual bool SetLineStipple(bool on);

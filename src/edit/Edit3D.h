@@ -69,6 +69,15 @@ public:
     // Drops the hover highlight; true when there was one.
     bool ClearHighlight() override;
     void ClearHover() override { ClearHighlight(); }
+    // In Point Edit with every view in wire and the draw caches on, a hover
+    // over the points, edges and faces of the object's own mesh components
+    // redraws only the highlight (Edit3DDraw.cpp).
+    bool DrawsHoverApart() const override;
+    void ShowHoverInMeshes(bool shown) override;
+    void DrawHoverOverlay(Draw3D* drawer) override;
+    // The mesh component (of the object's top level, not in a group) whose own
+    // mesh holds the element the identity names; null for anything else.
+    ComRec* HoverMeshComponent(const PickIdentity& identity) const;
     // The pick names the component under the pointer (true) or nothing.
     bool PickComponentIdentity(ViewPane* pane, int32_t x, int32_t y, PickIdentity& pick);
     // The Select tool: a click applies the button's action to the component

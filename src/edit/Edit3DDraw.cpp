@@ -4,6 +4,8 @@
 #include "edit/Edit3D.h"
 
 #include "edit/GraphicsWindow.h"
+#include "app/MouseDrag.h"
+#include "edit/HoverItem.h"
 #include "app/GuiColors.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
@@ -14,6 +16,7 @@
 #include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/MeshDraw.h"
+#include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
@@ -192,4 +195,81 @@ void Edit3D::DrawCadAnnotations(Draw3D* drawer, ViewPane* pane)
     pane->GetOverlayPane(overlay);
     DrawViewReadouts(&readouts, drawer, overlay);
     state.alignTool.Draw(drawer, pane);
+}
+
+// --- The hover highlight drawn apart ----------------------------------------------------
+
+bool Edit3D::DrawsHoverApart() const
+{
+    const bool meshHover = FastSelect ? state.hoverMeshFast : state.hoverMeshNormal;
+    if (mode != MODE_POINT_EDIT || !meshHover || widgetMode || !state.object || tool == ToolTopoKnife) return false;
+    // The highlight is drawn from the wire view's draw cache, as that view draws it.
+    if (!Diagnostics.drawCaches || !theMeshCacheDrawing.wireframe || theMeshDrawFlags.perMaterialFaces) return false;
+    // Labels of selected points take the highlight's colour: while any show,
+    // the views are drawn again with them.
+    if (CadAnnotations && AnnotationsFor(mode, tool, ComponentSelectMask()).points)
+        for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent())
+            if (c->kind != SHAPE_PATH && c->CountSelectedPoints() > 0) return false;
+    // A drag draws the views at every step anyway.
+    if (theMouseDrag.running) return false;
+    if (!theGraphicsWindow) return false;
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++)
+        if (EffectiveShading(theGraphicsWindow->panes[i].get()) != 0) return false;
+    return true;
+}
+
+ComRec* Edit3D::HoverMeshComponent(const PickIdentity& identity) const
+{
+    if (!state.object || !identity.mesh || identity.kind < PICK_POINT || identity.kind > PICK_FACE) return nullptr;
+    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent())
+        if (c->kind == SHAPE_MESH && c->mesh.get() == identity.mesh) return c;
+    return nullptr;
+}
+
+void Edit3D::ShowHoverInMeshes(bool shown)
+{
+    if (!hover->highlighted || !HoverMeshComponent(hover->identity)) return;
+    if (shown)
+        hover->identity.Highlight();
+    else
+        hover->identity.Unhighlight();
+}
+
+void Edit3D::DrawHoverOverlay(Draw3D* drawer)
+{
+    if (!drawer || !hover->highlighted || !theGraphicsWindow) return;
+    ComRec* component = HoverMeshComponent(hover->identity);
+    MeshElementList lit;
+    if (!component || !hover->identity.GetHighlightedElements(lit)) return;
+    // Each view set up as DrawPane sets it up for the wire view, without
+    // clearing: the highlight lands on the kept picture at the depths the
+    // whole view drew. The views share one frame's end, so that the driver
+    // flushes the few lines and points once rather than once a view.
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        ViewPane* pane = theGraphicsWindow->panes[i].get();
+        if (!pane) continue;
+        theViewPanes.editingMode = EDIT_OBJECT;
+        pane->UpdateMatrices();
+        pane->SetupDrawer(drawer, theViewOptions.workspace);
+        const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
+        if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+        const FrameView frame = pane->GetFrameView();
+        drawer->BeginUnlitFrame(&frame);
+        PassContext context;
+        context.view = pane;
+        context.drawnDocument = context.editedDocument = object;
+        context.clay = pane->clay;
+        drawer->SetupPass(&context, 0, 0);
+        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
+        theMeshDrawFlags.pointsShown = true;
+        const bool equalPasses = drawer->SetDepthPassOnEqual(true);
+        if (component->DrawSetup(drawer, 1)) {
+            component->mesh->DrawWireHighlight(drawer, lit);
+            drawer->PopMatrix();
+        }
+        drawer->SetDepthPassOnEqual(equalPasses);
+        theMeshDrawFlags.pointsShown = savedPointsShown;
+        drawer->SetDepthRange(savedNear, savedFar);
+    }
+    drawer->EndUnlitFrame();
 }

@@ -131,16 +131,19 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
 
     bool changed = false;
     ComRec* before = hover->highlighted && hover->identity.kind == PICK_COMPONENT ? hover->identity.component : nullptr;
+    // Whether only mesh elements drawn apart lose or take the highlight.
+    bool onlyApart = DrawsHoverApart() && (!hover->highlighted || HoverMeshComponent(hover->identity));
     if (hover->highlighted && !hover->identity.Equals(pick)) {
         hover->identity.Unhighlight();
         hover->Clear();
         changed = true;
     }
-    if (pick.kind != PICK_NOTHING) {
+    if (pick.kind != PICK_NOTHING && !hover->highlighted) {
         hover->identity = pick;
         hover->highlighted = true;
         pick.Highlight();
         changed = true;
+        onlyApart = onlyApart && HoverMeshComponent(pick);
     }
     ComRec* now = hover->highlighted && hover->identity.kind == PICK_COMPONENT ? hover->identity.component : nullptr;
     if (now && now != before) {
@@ -148,7 +151,10 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         SetStatusRight("%s", "");
         redrawStatus = true;
     }
-    if (changed) redrawViews = true;
+    if (changed && onlyApart)
+        redrawHighlight = true;
+    else if (changed)
+        redrawViews = true;
     return 1;
 }
 

@@ -31,8 +31,9 @@ int RunOnEditable(Object* obj, SSMeshOperation operation, intptr_t a = 0)
 }
 
 // Each editable mesh component runs the operation with its own "Edit Mesh"
-// record while the step records; the number that changed.
-int EditEachMesh(Object* obj, SSMeshOperation operation)
+// record while the step records; the number that changed. Over a large mesh
+// the status line shows progressText and Escape stops the operation.
+int EditEachMesh(Object* obj, SSMeshOperation operation, const char* progressText)
 {
     std::vector<SimpleSolid*> meshes;
     std::vector<ComRec*> components;
@@ -41,7 +42,7 @@ int EditEachMesh(Object* obj, SSMeshOperation operation)
     int changed = 0;
     for (ComRec* c : components)
         if (auto* meshCom = dynamic_cast<MeshCom*>(c)) {
-            if (meshCom->ApplyMeshOperation(operation, 0, 0, undo) > 0) {
+            if (meshCom->ApplyMeshOperation(operation, 0, 0, undo, progressText) > 0) {
                 meshCom->rebuild = 1;
                 changed++;
             }
@@ -103,6 +104,12 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         EndUndo();
         if (count > 0) Changed();
         return count;
+    };
+    // A placed operation on every editable mesh as one named step, its
+    // progress shown under its own name.
+    auto placed = [&](const char* name, Object::PlacedMeshOperation operation, int argument,
+                      const char* progressText) {
+        return edit(name, [&] { return obj->ApplyToEditableMeshes(operation, argument, progressText); });
     };
     auto selectionChanged = [&](int count) {
         if (count > 0) redrawViews = true;
@@ -259,24 +266,25 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
     case 238: {
         int32_t axis = 3;
         if (RunEditFlattenDialog(axis) != 1) return 1;
-        edit("flatten faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::FlattenSelected, axis); });
+        placed("flatten faces", &SimpleSolid::FlattenSelected, axis, "Flattening faces");
         return 1;
     }
-    case 239: edit("merge faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::MergeSelectedFaces, 1); }); return 1;
+    case 239: placed("merge faces", &SimpleSolid::MergeSelectedFaces, 1, "Merging faces"); return 1;
     case 250:
-        edit("connect edges", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::ConnectSelectedEdges, 0); });
+        placed("connect edges", &SimpleSolid::ConnectSelectedEdges, 0, "Connecting edges");
         return 1;
     case 251:
-        edit("cut edges", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::CutSelectedEdges, 0); });
+        placed("cut edges", &SimpleSolid::CutSelectedEdges, 0, "Cutting edges");
         return 1;
     case 252:
-        edit("subdivide faces", [&] { return obj->ApplyToEditableMeshes(&SimpleSolid::SubdivideSelectedFaces, 0); });
+        placed("subdivide faces", &SimpleSolid::SubdivideSelectedFaces, 0, "Subdividing faces");
         return 1;
     case 253:
     case 824: edit("loop cut", [&] { return obj->LoopCutOrSplitSolids(); }); return 1;
-    case 260: edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf); }); return 1;
+    case 260: edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf, "Spinning quads"); }); return 1;
     case 265:
-        edit("intersect edges (2D)", [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdges2DCB); });
+        edit("intersect edges (2D)",
+             [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdges2DCB, "Intersecting edges"); });
         return 1;
     case 11041:
     case 11042:

@@ -85,6 +85,14 @@ public:
     virtual void UpdateCaption();
     virtual void ClearHover() {}
     virtual bool ClearHighlight() { return false; }
+    // Whether a hover step that only moves the highlight between mesh
+    // elements redraws the highlight alone over the views' kept picture. While
+    // it answers true the views are drawn with the hover highlight left out of
+    // the meshes (ShowHoverInMeshes(false) around their drawing), and
+    // DrawHoverOverlay draws it over them in every view.
+    virtual bool DrawsHoverApart() const { return false; }
+    virtual void ShowHoverInMeshes(bool shown) { (void)shown; }
+    virtual void DrawHoverOverlay(Draw3D* drawer) { (void)drawer; }
     virtual void SetScreenFlag(bool flag);
     virtual void RebuildDynamicMenu(int32_t value) { (void)value; }
     virtual void ShowToolbar(int32_t scheme) = 0;
@@ -239,6 +247,9 @@ public:
     int32_t ngonSides = 6;
     bool widgetMode = false;
     bool redrawViews = false;
+    // Only the hover highlight changed: the views' kept picture and the
+    // highlight over it (the views in full when nothing is kept).
+    bool redrawHighlight = false;
     bool updateToolbar = false;
     bool updateTimeline = false;
     bool redrawTrack = false;

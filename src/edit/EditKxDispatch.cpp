@@ -132,7 +132,10 @@ void EditKx::ApplyRefreshFlags()
         if (theFrame) theFrame->InvalidateTrackWindow();
     }
     if (redrawViews) {
-        redrawViews = false;
+        redrawViews = redrawHighlight = false;
         if (theFrame) theFrame->DrawGraphicsWindows(0);
+    } else if (redrawHighlight) {
+        redrawHighlight = false;
+        if (theFrame) theFrame->DrawGraphicsOverlay();
     }
 }

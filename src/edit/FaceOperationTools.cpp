@@ -90,7 +90,7 @@ void PointSSEditor3DCB::StartDrag(int, int)
         if (pickedOnly && c != pickedComponent) continue;
         if (auto* mesh = dynamic_cast<MeshCom*>(c)) candidates.push_back(mesh);
     }
-    drag = std::make_unique<MeshDrag>(operation, operationFlag ? 1 : 0, slideCallback);
+    drag = std::make_unique<MeshDrag>(operation, operationFlag ? 1 : 0, slideCallback, progressText);
     drag->Start(candidates);
     if (showReadout) ShowReadout();
     RedrawViewsNow();
@@ -171,6 +171,7 @@ int32_t Edit3D::RunFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t b
     cb.Setup(this, pane, obj, row.shell ? nullptr : &pick, row.operation, row.byViewSize, row.byDepth,
              row.amountScale, row.flag);
     cb.readoutLabel = row.label;
+    cb.progressText = row.progressText;
     cb.showReadout = row.label != nullptr;
     cb.pickedOnly = row.pickedComponent != nullptr;
     cb.pickedComponent = row.pickedComponent;
@@ -213,22 +214,35 @@ int32_t Edit3D::StartFaceOperation(ViewPane* pane, int32_t x, int32_t y, int32_t
         row = {theKeyState.shift && !theKeyState.ctrl ? MeshDragOperation(&SimpleSolid::MoveFacesAlongNormals)
                                                       : MeshDragOperation(&SimpleSolid::ExtrudeFaces),
                1.0f, true, true, "Length", false, false, "extrude faces"};
+        row.progressText = theKeyState.shift && !theKeyState.ctrl ? "Moving faces" : "Extruding faces";
         break;
     case ToolExtrudeFacesConnected:
         row = {&SimpleSolid::ExtrudeConnectedFaces, 1.0f, true, true, "Length", false, false,
                "extrude connected faces"};
+        row.progressText = "Extruding connected faces";
         break;
-    case ToolPeakFaces: row = {&SimpleSolid::PeakFaces, 1.0f, true, true, "Height", false, false, "peak faces"}; break;
-    case ToolBevel: row = {&SimpleSolid::Bevel, 10.0f, false, false, nullptr, false, false, "bevel"}; break;
-    case ToolBump: row = {&SimpleSolid::BumpFaces, 0.25f, true, false, nullptr, false, false, "bump faces"}; break;
+    case ToolPeakFaces:
+        row = {&SimpleSolid::PeakFaces, 1.0f, true, true, "Height", false, false, "peak faces"};
+        row.progressText = "Peaking faces";
+        break;
+    case ToolBevel:
+        row = {&SimpleSolid::Bevel, 10.0f, false, false, nullptr, false, false, "bevel"};
+        row.progressText = "Bevelling";
+        break;
+    case ToolBump:
+        row = {&SimpleSolid::BumpFaces, 0.25f, true, false, nullptr, false, false, "bump faces"};
+        row.progressText = "Bumping faces";
+        break;
     case ToolInset: {
         const bool shift = theKeyState.shift;
         row = {&SimpleSolid::InsetFaces, shift ? 2.0f : 0.1f * (pane ? pane->view.size : 1.0f), false, false,
                nullptr, shift, false, "inset faces"};
+        row.progressText = "Insetting faces";
         break;
     }
     case ToolExtrudeEdges:
         row = {&SimpleSolid::ExtrudeEdges, 0.1f, true, true, "Width", false, true, "extrude edges"};
+        row.progressText = "Extruding edges";
         break;
     case ToolShell: return StartShell(pane, x, y, button, down);
     case ToolSlide: return StartSlide(pane, x, y, button, down);
@@ -278,6 +292,7 @@ int32_t Edit3D::StartShell(ViewPane* pane, int32_t x, int32_t y, int32_t button,
     FaceOperationSetup row{&SimpleSolid::Shell, 0.1f, true, true, "Thickness", false, true, "shell"};
     row.shell = true;
     row.pickedComponent = picked;
+    row.progressText = "Making a shell";
     return RunFaceOperation(pane, x, y, button, row);
 }
 
@@ -310,5 +325,6 @@ int32_t Edit3D::StartSlide(ViewPane* pane, int32_t x, int32_t y, int32_t button,
     slide.SetPoint(point);
     FaceOperationSetup row{&SimpleSolid::SlidePoints, 0.1f, true, true, nullptr, false, true, "slide points"};
     row.slide = &slide;
+    row.progressText = "Sliding points";
     return RunFaceOperation(pane, x, y, button, row);
 }

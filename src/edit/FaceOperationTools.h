@@ -29,6 +29,7 @@ struct FaceOperationSetup {
     bool shell = false;           // no Ctrl or fast-select handling
     ComRec* pickedComponent = nullptr;  // only this one is operated on
     SSEditorCB* slide = nullptr;
+    const char* progressText = nullptr;  // names the building of a large mesh in the status line
 };
 
 // The status read-out of an amount: "0" when it is not finite or its size is
@@ -59,6 +60,7 @@ public:
     int RecordCount() const { return drag ? drag->GetRecordCount() : 0; }
     float RecordAmount(int i) const;
 
+    const char* progressText = nullptr;  // the drag's, while it builds a large mesh
     const char* readoutLabel = nullptr;  // null: no label
     bool showReadout = false;
     PickIdentity* pick = nullptr;

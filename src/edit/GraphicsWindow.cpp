@@ -340,20 +340,33 @@ void GraphicsWindow::DrawViews(Draw3D* drawer)
 }
 
 
+bool GraphicsWindow::OverlaysApart() const
+{
+    return overlaysApart || (currentEditor && currentEditor->DrawsHoverApart());
+}
+
 void GraphicsWindow::Draw(Draw3D* drawer, int)
 {
     if (!drawer) return;
+    // The hover highlight is drawn over the views' kept picture, not in it.
+    EditKx* hoverApart = currentEditor && currentEditor->DrawsHoverApart() ? currentEditor : nullptr;
+    if (hoverApart) hoverApart->ShowHoverInMeshes(false);
+    // The highlight is depth-tested against the kept views; a band alone is not.
+    drawer->KeepDepthWithFrame(hoverApart != nullptr);
     DrawViewSeparators(drawer);
     const FrameView first = panes[0]->GetFrameView();
     drawer->BeginFrame(&first);
     DrawViews(drawer);
     drawer->EndFrame();
+    if (hoverApart) hoverApart->ShowHoverInMeshes(true);
 }
 
 void GraphicsWindow::DrawOverlays(Draw3D* drawer)
 {
+    if (!drawer) return;
+    if (currentEditor && currentEditor->DrawsHoverApart()) currentEditor->DrawHoverOverlay(drawer);
     ViewPane* pane = currentPane;
-    if (!drawer || !pane || !pane->rubberBandVisible) return;
+    if (!pane || !pane->rubberBandVisible) return;
     int32_t band[4];
     pane->GetRubberBandRect(band);
     drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
@@ -369,6 +382,7 @@ void GraphicsWindow::DrawGraphicsWindows()
     BeginDrawing(drawer, "..\\src\\WindowObject", __LINE__, "GraphicsWindow::DrawGraphicsWindows");
     drawer->BeginDraw(hwnd);
     Draw(drawer, 0);
+    if (OverlaysApart()) DrawOverlays(drawer);
     drawer->EndDraw(hwnd);
     EndDrawing("..\\src\\WindowObject", __LINE__, "GraphicsWindow::DrawGraphicsWindows");
 }

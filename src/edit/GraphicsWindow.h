@@ -64,7 +64,10 @@ public:
     void DrawViews(Draw3D* drawer);
     void DrawViewSeparators(Draw3D* drawer);
     // The rubber band of the current pane, drawn over the kept views.
+    // The rubber band, and the current editor's hover highlight while it
+    // draws that apart.
     void DrawOverlays(Draw3D* drawer) override;
+    bool OverlaysApart() const override;
     // The index 0..3 of a pane of this window, or -1.
     int32_t PaneIndex(const ViewPane* pane) const;
     ViewPane* GetPane(int index) const;

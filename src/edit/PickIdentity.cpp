@@ -1,5 +1,9 @@
 #include "edit/PickIdentity.h"
 
+#include "mesh/MeshDraw.h"
+
+#include <cstdlib>
+
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
 #include "draw/Widget.h"
@@ -132,6 +136,31 @@ bool PickIdentity::Select(bool deselect)
         return deselect ? component->Deselect() : component->Select();
     default: return false;
     }
+}
+
+bool PickIdentity::GetHighlightedElements(MeshElementList& out) const
+{
+    out = MeshElementList{};
+    if (!mesh || kind < PICK_POINT || kind > PICK_FACE) return false;
+    // The twin of a mirrored mesh lights up with it, as SetHighlight does.
+    auto withTwin = [&](std::vector<int32_t>& list, int32_t element, int32_t twin, int32_t none) {
+        list.push_back(element);
+        if (mesh->mirrored && twin != none && twin != element) list.push_back(twin);
+    };
+    if (kind == PICK_POINT) {
+        withTwin(out.points, index, mesh->mirrored ? mesh->GetMirrorPoint(index) : -1, -1);
+    } else if (kind == PICK_EDGE) {
+        // An edge number names the edge either way round.
+        auto edgeOf = [&](int32_t e) { return std::abs(e) < mesh->edgeCount ? std::abs(e) : 0; };
+        const int32_t edge = edgeOf(index);
+        if (edge == 0) return false;
+        withTwin(out.edges, edge, mesh->mirrored ? edgeOf(mesh->GetMirrorEdge(index)) : 0, 0);
+        for (int32_t e : out.edges)
+            for (int32_t p : {mesh->edges[e].p, mesh->edges[e].q}) out.points.push_back(p);
+    } else {
+        withTwin(out.faces, index, mesh->mirrored ? mesh->GetMirrorFace(index) : -1, -1);
+    }
+    return !out.Empty();
 }
 
 bool PickIdentity::SetHighlight(bool on)

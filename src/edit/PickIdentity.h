@@ -14,6 +14,7 @@ class ComRec;
 class Element;
 class SimpleSolid;
 class Widget;
+struct MeshElementList;
 
 enum PickKind : int32_t {
     PICK_NOTHING = 0,
@@ -73,6 +74,10 @@ struct PickIdentity {
     // true when anything changed.
     bool Highlight() { return SetHighlight(true); }
     bool Unhighlight() { return SetHighlight(false); }
+    // The mesh elements the highlight of a point, edge or face lights: the
+    // element and its mirror twin, and an edge's end points. False (the list
+    // empty) for the other kinds.
+    bool GetHighlightedElements(MeshElementList& out) const;
 
 private:
     bool SetHighlight(bool on);

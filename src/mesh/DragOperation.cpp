@@ -16,8 +16,9 @@
 
 MeshDragComponent::~MeshDragComponent() = default;
 
-MeshDrag::MeshDrag(MeshDragOperation operation, uint8_t modeFlag, SSEditorCB* hook)
-    : operation(std::move(operation)), modeFlag(modeFlag), hook(hook)
+MeshDrag::MeshDrag(MeshDragOperation operation, uint8_t modeFlag, SSEditorCB* hook, const char* progressText)
+    : operation(std::move(operation)), progressText(progressText ? progressText : "Building"), modeFlag(modeFlag),
+      hook(hook)
 {
 }
 
@@ -44,7 +45,7 @@ int MeshDrag::Start(const std::vector<MeshDragComponent*>& components)
     int64_t elements = 0;
     for (MeshDragComponent* component : components)
         if (SimpleSolid* mesh = component ? component->GetDragMesh() : nullptr) elements += mesh->faceCount;
-    ProgressScope progress("Building", elements);
+    ProgressScope progress(progressText, elements);
     for (MeshDragComponent* component : components) {
         if (progress.Cancelled()) break;
         SimpleSolid* current = component ? component->GetDragMesh() : nullptr;
@@ -204,7 +205,7 @@ static int EdgeOf(const SimpleSolid& mesh, int signedEdge)
     return e >= 1 && e < mesh.edgeCount ? e : 0;
 }
 
-void FinishDragMesh(SimpleSolid& mesh, const MeshEditMap& record)
+void FinishDragMesh(SimpleSolid& mesh, MeshEditMap& record)
 {
     if (record.clonedPointCount < 0 || record.clonedFaceCount < 0 || record.clonedFaceCount > mesh.faceCount) {
         FinishDragMesh(mesh);
@@ -233,6 +234,7 @@ void FinishDragMesh(SimpleSolid& mesh, const MeshEditMap& record)
             if (e) touched[size_t(mesh.edges[e].p)] = touched[size_t(mesh.edges[e].q)] = 1;
         }
     }
+    record.Reset();
     mesh.DeleteFaces(true, false, 0);
     mesh.DeleteEdges(true, false, 0);
     const int pointsBefore = mesh.pointCount;

@@ -64,8 +64,11 @@ public:
 // One drag over the components of an object.
 class MeshDrag {
 public:
-    // modeFlag and hook are copied into every record before the operation runs.
-    explicit MeshDrag(MeshDragOperation operation, uint8_t modeFlag = 0, SSEditorCB* hook = nullptr);
+    // modeFlag and hook are copied into every record before the operation runs;
+    // progressText names the operation in the status line while it builds a
+    // large mesh.
+    explicit MeshDrag(MeshDragOperation operation, uint8_t modeFlag = 0, SSEditorCB* hook = nullptr,
+                      const char* progressText = "Building");
     // A drag neither committed nor cancelled is cancelled.
     ~MeshDrag();
     MeshDrag(const MeshDrag&) = delete;
@@ -100,6 +103,7 @@ private:
     };
 
     MeshDragOperation operation;
+    const char* progressText;
     uint8_t modeFlag = 0;
     SSEditorCB* hook = nullptr;
     std::vector<Entry> entries;
@@ -156,5 +160,7 @@ bool AbandonDrag(MeshEditMap& record, const char* notice);
 void FinishDragMesh(SimpleSolid& mesh);
 // The same for the record's mesh, whose normals outside what the operation
 // added, moved or marked are those of the mesh it was cloned from: they are
-// made again only around those points (all of them when points go).
-void FinishDragMesh(SimpleSolid& mesh, const MeshEditMap& record);
+// made again only around those points (all of them when points go). The
+// drag is over: the record's moved points and texture maps are freed once
+// read, before the normals take room of their own.
+void FinishDragMesh(SimpleSolid& mesh, MeshEditMap& record);

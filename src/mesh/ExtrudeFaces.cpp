@@ -6,6 +6,8 @@
 #include "mesh/OffsetDirections.h"
 #include "mesh/SimpleSolid.h"
 
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -77,6 +79,23 @@ bool BuildSingleFaces(const SimpleSolid& current, MeshEditMap& record, Builder b
     const std::vector<int32_t> selected = DragFaces(current);
     if (selected.empty()) return false;
     SimpleSolid& mesh = StoreDragClone(current, record);
+    // What the faces add, sized once: a corner point (an apex for peak), a
+    // side face and two edges at each corner, a cap, and twice all that on a
+    // mirrored mesh. Arrays grown by halves would hold up to half as much
+    // again, and each growth both copies at once.
+    int64_t corners = 0;
+    for (const int f : selected) corners += current.faces[f].edgeCount;
+    const int64_t twice = current.mirrored ? 2 : 1;
+    const int64_t newPoints = twice * (builder == Builder::Peak ? int64_t(selected.size()) : corners);
+    const int64_t newFaces = twice * (corners + (builder == Builder::Peak ? 0 : int64_t(selected.size())));
+    const int64_t newCorners = twice * (builder == Builder::Peak ? 3 * corners : 5 * corners);
+    const int64_t limit = INT32_MAX / 2;
+    if (mesh.pointCount + newPoints < limit && mesh.edgeCount + 2 * twice * corners < limit &&
+        mesh.faceCount + newFaces < limit && mesh.indexCount + newCorners < limit) {
+        mesh.ReserveCapacity(int(mesh.pointCount + newPoints), int(mesh.edgeCount + 2 * twice * corners),
+                             int(mesh.faceCount + newFaces), int(mesh.indexCount + newCorners));
+        record.ReserveMoved(int(newPoints));
+    }
     const bool insetToCentre = builder == Builder::Inset && record.modeFlag == 1;
     const float offset = builder == Builder::Inset ? kInsetStartOffset : kExtrudeStartOffset;
 

@@ -1,6 +1,7 @@
 // Splitting selected loose edges where they cross one another.
 #include "foundation/Messages.h"
 #include "mesh/CleanupSelection.h"
+#include "foundation/OperationProgress.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
@@ -108,6 +109,8 @@ int SimpleSolid::IntersectEdges2D()
     std::vector<Crossing> crossings;
     const int count = static_cast<int>(records.size());
     for (int i = 0; i < count; i++) {
+        // Stopped by the user before anything changed: the mesh stays as it is.
+        if (!ProgressTick()) return 0;
         for (int j = i + 1; j < count; j++) {
             const EdgeCrossingRecord &ri = records[i], &rj = records[j];
             const Vec w = ri.start - rj.start;

@@ -1,6 +1,7 @@
 // Drawing a mesh: the wireframe, shaded faces material by material, the
 // overlay outline and point markers, and the items of picking passes.
 #include "mesh/MeshDraw.h"
+#include "mesh/MeshDrawArrays.h"
 
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
@@ -223,6 +224,18 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
     else
         DrawShadedFaces(drawer, clay, pass);
     drawer->EndMesh();
+}
+
+void SimpleSolid::DrawWireHighlight(Draw3D* drawer, const MeshElementList& lit)
+{
+    if (!drawer || lit.Empty() || PickMode() != 0) return;
+    // The wire view draws through the smoothed-normals cache; without caches
+    // the caller draws the view in full.
+    MeshDrawArrays* cache = Diagnostics.drawCaches ? GetSmoothDrawCache() : nullptr;
+    if (!cache) return;
+    drawer->SetLineWidth(theGuiOptions.WireWidth());
+    cache->DrawHighlight(drawer, lit);
+    drawer->SetLineWidth(1.0f);
 }
 
 // --- Wireframe ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Draw3D;
 class Material;
@@ -42,6 +43,13 @@ struct MeshDrawFlags {
     bool perMaterialFaces = false;
 };
 extern MeshDrawFlags theMeshDrawFlags;
+
+// Elements of one mesh shown highlighted (under the pointer): point, edge and
+// face numbers.
+struct MeshElementList {
+    std::vector<int32_t> points, edges, faces;
+    bool Empty() const { return points.empty() && edges.empty() && faces.empty(); }
+};
 
 // Display materials of the program-wide data used by mesh drawing besides
 // those of theMeshMaterialDefaults.

@@ -461,9 +461,6 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
     const MeshArrayMaterials& built = theMeshArrayMaterials;
     if (triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
         const bool seeThrough = theGuiOptions.transparentFaces;
-        Material* first = seeThrough ? built.blueTransparent : built.unlitBlue;
-        Material* second = seeThrough ? built.yellowTransparent : built.unlitYellow;
-        Material* third = seeThrough ? built.activeTransparent : theMeshMaterialDefaults.activeFaces;
         bool oldBlend = false, oldDepthWrite = true;
         if (seeThrough) {
             oldBlend = drawer->SetBlend(true);
@@ -471,22 +468,9 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
         }
         const int selectedEnd = rangeEnds.empty() ? 0 : rangeEnds[0];
         const int activeEnd = rangeEnds.size() > 1 ? rangeEnds[1] : selectedEnd;
-        if (selectedEnd > 0) {
-            // Back faces of the selection in one colour, front faces in the other.
-            drawer->SetCullFace(false);
-            drawer->SetTextureUnitMode(0);
-            drawer->SetupLighting(2);
-            drawer->SetMaterialBoth(nullptr);
-            drawer->CullFrontOneSided();
-            drawer->ApplyMaterial(first);
-            drawer->DrawMesh(arrays, DRAW_TRIANGLES, 0, 3 * selectedEnd);
-            drawer->SetCullFace(false);
-            drawer->ApplyMaterial(second);
-            drawer->DrawMesh(arrays, DRAW_TRIANGLES, 0, 3 * selectedEnd);
-            drawer->SetCullFace(true);
-        }
+        DrawSelectedFill(drawer, arrays, selectedEnd);
         if (activeEnd > selectedEnd) {
-            drawer->ApplyMaterial(third);
+            drawer->ApplyMaterial(ActiveFaceMaterial());
             drawer->DrawMesh(arrays, DRAW_TRIANGLES, 3 * selectedEnd, 3 * activeEnd);
         }
         if (seeThrough) {
@@ -520,6 +504,99 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
     if (theMeshDrawFlags.pointsShown) {
         drawer->SetPointSize(theDrawers.markSize);
         drawer->DrawMesh(arrays, DRAW_POINTS, 0, pointCount);
+    }
+}
+
+Material* MeshDrawArrays::ActiveFaceMaterial()
+{
+    return theGuiOptions.transparentFaces ? theMeshArrayMaterials.activeTransparent
+                                          : theMeshMaterialDefaults.activeFaces;
+}
+
+void MeshDrawArrays::DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd)
+{
+    if (selectedEnd <= 0) return;
+    const MeshArrayMaterials& built = theMeshArrayMaterials;
+    const bool seeThrough = theGuiOptions.transparentFaces;
+    // Back faces of the selection in one colour, front faces in the other.
+    drawer->SetCullFace(false);
+    drawer->SetTextureUnitMode(0);
+    drawer->SetupLighting(2);
+    drawer->SetMaterialBoth(nullptr);
+    drawer->CullFrontOneSided();
+    drawer->ApplyMaterial(seeThrough ? built.blueTransparent : built.unlitBlue);
+    if (arrays) drawer->DrawMesh(arrays, DRAW_TRIANGLES, 0, 3 * selectedEnd);
+    drawer->SetCullFace(false);
+    drawer->ApplyMaterial(seeThrough ? built.yellowTransparent : built.unlitYellow);
+    if (arrays) drawer->DrawMesh(arrays, DRAW_TRIANGLES, 0, 3 * selectedEnd);
+    drawer->SetCullFace(true);
+}
+
+void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
+{
+    if (!drawer || !mesh) return;
+    // Lists of their own: the copied positions are those the whole display
+    // drew, so every fragment lands where it did and at the same depth.
+    std::vector<Point3> at, normalsAt;
+    std::vector<uint32_t> colours;
+    std::vector<int32_t> order;
+    auto lists = [&] {
+        DrawArrayLists own;
+        own.vertexCount = static_cast<int32_t>(at.size());
+        own.positions = at.data();
+        own.normals = normalsAt.size() == at.size() && !at.empty() ? normalsAt.data() : nullptr;
+        own.lineColours = own.pointColours = colours.data();
+        own.lineIndices = own.pointIndices = own.triangleIndices = order.data();
+        own.lineIndexCount = own.pointIndexCount = own.triangleIndexCount = static_cast<int32_t>(order.size());
+        return own;
+    };
+    auto take = [&](int32_t position, bool withNormal) {
+        order.push_back(static_cast<int32_t>(at.size()));
+        at.push_back(positions[size_t(position)]);
+        colours.push_back(kMeshOrange);
+        if (withNormal) normalsAt.push_back(position < vertexCount && size_t(position) < normals.size()
+                                                ? normals[size_t(position)]
+                                                : Point3{});
+    };
+    auto clear = [&] {
+        at.clear(), normalsAt.clear(), colours.clear(), order.clear();
+    };
+
+    for (int32_t e : lit.edges) {
+        if (e < 1 || e >= lineCount) continue;
+        const int32_t i = lineIndices[size_t(e) * 2], j = lineIndices[size_t(e) * 2 + 1];
+        if (i < 0 || j < 0 || i >= positionCount || j >= positionCount) continue;
+        take(i, false);
+        take(j, false);
+    }
+    if (!order.empty()) {
+        const DrawArrayLists own = lists();
+        drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
+    }
+
+    const bool oldOffset = drawer->SetPolygonOffset(true);
+    if (!lit.faces.empty() && triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
+        clear();
+        for (int t = 0; t < triangleCount; t++)
+            if (std::find(lit.faces.begin(), lit.faces.end(), triangleFaces[size_t(t)]) != lit.faces.end())
+                for (int k = 0; k < 3; k++) take(triangleIndices[size_t(t) * 3 + k], true);
+        // The state the selection's fill leaves behind, without drawing it again.
+        DrawSelectedFill(drawer, nullptr, rangeEnds.empty() ? 0 : rangeEnds[0]);
+        if (!order.empty()) {
+            drawer->ApplyMaterial(ActiveFaceMaterial());
+            const DrawArrayLists own = lists();
+            drawer->DrawMesh(&own, DRAW_TRIANGLES, 0, own.triangleIndexCount);
+        }
+    }
+    drawer->SetPolygonOffset(oldOffset);
+
+    if (theMeshDrawFlags.pointsShown && !lit.points.empty()) {
+        clear();
+        for (int32_t p : lit.points)
+            if (p >= 0 && p < pointCount && p < positionCount) take(p, false);
+        drawer->SetPointSize(theDrawers.markSize);
+        const DrawArrayLists own = lists();
+        drawer->DrawMesh(&own, DRAW_POINTS, 0, own.pointIndexCount);
     }
 }
 

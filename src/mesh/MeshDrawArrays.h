@@ -23,6 +23,7 @@
 class Draw3D;
 class Material;
 class SimpleSolid;
+struct MeshElementList;
 
 // Built-in display materials the cache draws the editing display with. The
 // program-wide data fills them in; a null one draws with the drawer's
@@ -64,6 +65,11 @@ public:
     void Refresh(bool edgeMode, bool highlightAll);
     // Edges, the selected and active faces, and the points when shown.
     void DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlightAll);
+    // The listed elements alone as the edit display draws them highlighted
+    // (orange edges and points, faces in the active material), with the state
+    // the display's own drawing leaves before each part. Draws from the arrays
+    // as they are, without refreshing their colours or groups.
+    void DrawHighlight(Draw3D* drawer, const MeshElementList& lit);
     // The triangles of one group with its material (the clay material for
     // groups from 2 on when override is set).
     void DrawGroup(Draw3D* drawer, bool override, int group);
@@ -104,6 +110,12 @@ public:
     bool hasBinormals = false;
 
 private:
+    // The active faces' material: opaque, or see-through with transparent faces.
+    static Material* ActiveFaceMaterial();
+    // The selection's fill of the first selectedEnd triangles, back faces then
+    // front faces, and the state it leaves (arrays null: the state alone).
+    static void DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd);
+
     DrawArrayLists lists;
 };
 

@@ -34,6 +34,15 @@ void MeshEditMap::GrowMoved()
     Regrow(directions, movedCount, movedCapacity);
 }
 
+void MeshEditMap::ReserveMoved(int count)
+{
+    if (count <= movedCapacity) return;
+    movedCapacity = count;
+    Regrow(movedPoints, movedCount, movedCapacity);
+    Regrow(basePositions, movedCount, movedCapacity);
+    Regrow(directions, movedCount, movedCapacity);
+}
+
 void MeshEditMap::GrowMaps()
 {
     mapCapacity = mapCount * 3 / 2 + 8;

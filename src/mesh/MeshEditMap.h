@@ -31,6 +31,9 @@ public:
     // Both append to parallel arrays that grow to count * 3 / 2 + 8 when full.
     // Indices refer to the record's mesh.
     void AddMovedPoint(int point, const Point3& base, const Point3& direction);
+    // Room for count moved points in all, so that an operation that knows
+    // how many it adds grows the arrays once, not by halves.
+    void ReserveMoved(int count);
     void AddTextureMap(int point, int texCoord, const TextureMapRow& uRow, const TextureMapRow& vRow);
 
     // a = amount * scale clamped to lowerLimit..upperLimit; every moved point

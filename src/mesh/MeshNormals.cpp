@@ -400,9 +400,13 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     }
     if (alongside.thread.joinable()) alongside.thread.join();
     if (failed) std::rethrow_exception(failed);
-    std::vector<int32_t> first, second, uses;
-    BuildEdgeFaceTable(first, second, uses);
-    ClassifyEdges(first, second, uses);
+    {
+        // The edge-face table serves the edge kinds alone: it goes before
+        // the vectors are made, which on a large mesh need room of their own.
+        std::vector<int32_t> first, second, uses;
+        BuildEdgeFaceTable(first, second, uses);
+        ClassifyEdges(first, second, uses);
+    }
 
     auto runOf = [binormals](SSFace& face) -> int32_t& { return binormals ? face.binormalBase : face.normalBase; };
     // The face's own vector, -1 when it has none.
@@ -567,6 +571,10 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             std::copy(w.corner.begin(), w.corner.begin() + count, fanCorner.get() + fanStart[p]);
         }
     });
+    // The corner table served the grouping alone: it goes before the vectors
+    // grow.
+    cornerEdges.reset();
+    cornerFirst = std::vector<int32_t>();
     const int vectorsBefore = binormals ? binormalCount : normalCount;
     firstVector[0] = vectorsBefore;
     for (int p = 0; p < pointCount; p++) {

@@ -26,6 +26,7 @@
 class Draw3D;
 class Material;
 class MeshDrawArrays;
+struct MeshElementList;
 class MeshEdgeIndex;
 class SimpleSolid;
 
@@ -545,6 +546,12 @@ public:
     // Returns how many faces of the slot it skipped as selected or highlighted.
     int DrawMaterialFaces(Draw3D* drawer, bool useClay, Material* material, int slot);
     void DrawHighlightedFaces(Draw3D* drawer);
+    // The listed elements alone, in the highlight colours and with the state
+    // the wire view (shading 0, draw caches on) gives them, over a kept
+    // picture of the view drawn without them: the edges' lines, the faces'
+    // fill, then the points' markers. The caller sets up the view and the
+    // component's matrix as for Draw.
+    void DrawWireHighlight(Draw3D* drawer, const MeshElementList& lit);
     void DrawOutline(Draw3D* drawer);
     void DrawPointMarkers(Draw3D* drawer);
     void DrawFacesForPicking(Draw3D* drawer);

@@ -1,6 +1,8 @@
 // The face-splitting engine shared by connect, cut, subdivide and the knife.
 #include "mesh/SplitFaces.h"
 
+#include "foundation/OperationProgress.h"
+
 #include "mesh/MeshEdgeIndex.h"
 #include "mesh/SimpleSolid.h"
 
@@ -116,6 +118,8 @@ int SimpleSolid::SplitFaces(const std::vector<float>& fractions, int mode, int p
     std::vector<uint8_t> edgeOnFace(oldEdges, 0);
     std::vector<int32_t> rebuild;
     for (int f = 0; f < oldFaces; f++) {
+        // Stopped by the user: the caller puts back the mesh it copied.
+        if (!ProgressTick()) return 0;
         int markedCount = 0, specialEnds = 0;
         for (int k = 0; k < faces[f].edgeCount; k++) {
             const int e = std::abs(FaceEdgeAt(f, k));

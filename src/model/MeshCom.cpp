@@ -140,23 +140,26 @@ int MeshCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t 
     return mesh && operation ? operation(mesh.get(), a, b, c) : 0;
 }
 
-int MeshCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo)
+int MeshCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo,
+                                const char* progressText)
 {
     if (!mesh || !operation) return 0;
     // Over a large mesh the operation reports progress and may be stopped
-    // midway: it works on the mesh while a copy taken first waits to put it
-    // back exactly, selection and all, with no undo step.
-    ProgressScope progress("Editing mesh", int64_t{mesh->pointCount} + mesh->edgeCount + mesh->faceCount);
-    std::unique_ptr<SimpleSolid> untouched;
-    if (progress.Active()) untouched = mesh->Clone();
+    // midway. The record's copy of the mesh before is the one copy taken: it
+    // serves Undo, tells whether anything changed, and puts the mesh back on
+    // a stop, selection and all, with no undo step.
+    ProgressScope progress(progressText ? progressText : "Editing mesh",
+                           int64_t{mesh->pointCount} + mesh->edgeCount + mesh->faceCount);
     std::unique_ptr<UndoEditMesh> record;
-    if (undo) record = std::make_unique<UndoEditMesh>(this);
+    if (undo || progress.Active()) record = std::make_unique<UndoEditMesh>(this);
     int result = operation(mesh.get(), a, b, 0);
-    if (progress.Cancelled() && untouched) {
-        mesh = std::move(untouched);
+    if (progress.Cancelled() && record && record->meshBefore) {
+        if (record->selectionBefore) record->selectionBefore->Apply(*record->meshBefore);
+        mesh = std::move(record->meshBefore);
         rebuild = 1;
         return 0;
     }
+    if (!undo) return result;
     // A count without a change to the model is no change (degenerate faces).
     if (record && result >= 1 && record->meshBefore && mesh->SameModelAs(*record->meshBefore)) result = 0;
     if (record && result >= 1) {

@@ -87,8 +87,12 @@ public:
 
     // ---- Operations MeshCom adds ----
     // Runs the operation with an "Edit Mesh" record: appended when the count
-    // is 1 or more, dropped otherwise.
-    virtual int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo);
+    // is 1 or more, dropped otherwise. Over a large mesh the status line shows
+    // progressText with the percentage, and Escape stops the operation: the
+    // mesh is put back as it was from the record's copy, with no undo step,
+    // and the answer is 0.
+    virtual int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo,
+                                   const char* progressText = "Editing mesh");
     // Turning on rebuilds the mesh symmetric about the object's x = 0 plane
     // from its positive half and moves the placement into the points; turning
     // off keeps the geometry and drops the pairing.

@@ -215,8 +215,11 @@ public:
     // Moves the selected faces of every editable mesh into one new selected
     // component (a subdivision one when they all came from subdivisions).
     void DetachFaces();
-    // The operation on every editable mesh; returns how many changed.
-    int ApplyToEditableMeshes(PlacedMeshOperation operation, int argument);
+    // The operation on every editable mesh; returns how many changed. Over
+    // large meshes the status line shows progressText and Escape stops it,
+    // putting every mesh back as it was with nothing recorded (answer 0).
+    int ApplyToEditableMeshes(PlacedMeshOperation operation, int argument,
+                              const char* progressText = "Editing mesh");
     // Every editable mesh falls apart into its pieces joined across
     // unselected edges; each further piece becomes a new selected component.
     // Returns the number of meshes split.
@@ -317,8 +320,10 @@ private:
     // Runs the edit on every editable mesh with its component; an edit that
     // answers true changed the mesh, which then gets its normals again, a
     // rebuild flag and, while recording, an "Edit Mesh" record of the state
-    // before. Answers how many changed.
-    int EditEditableMeshes(const std::function<bool(class SimpleSolid* mesh, ComRec* component)>& edit);
+    // before. Answers how many changed. Stopped by the user (see
+    // ApplyToEditableMeshes), every mesh gets back the copy taken before.
+    int EditEditableMeshes(const std::function<bool(class SimpleSolid* mesh, ComRec* component)>& edit,
+                           const char* progressText = "Editing mesh");
 };
 
 // The Morph menu as objects tick their current target in it; the shell's

@@ -4,6 +4,7 @@
 #include "model/Object.h"
 
 #include "model/UndoEditMesh.h"
+#include "foundation/OperationProgress.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/SubDivisionCom.h"
@@ -96,40 +97,63 @@ void Object::DetachFaces()
     }
 }
 
-int Object::EditEditableMeshes(const std::function<bool(SimpleSolid* mesh, ComRec* component)>& edit)
+int Object::EditEditableMeshes(const std::function<bool(SimpleSolid* mesh, ComRec* component)>& edit,
+                               const char* progressText)
 {
     UndoList* undo = GetActiveUndoList();
     std::vector<SimpleSolid*> meshes;
     std::vector<ComRec*> components;
     CollectEditableMeshes(meshes, components);
-    int count = 0;
-    for (size_t i = 0; i < meshes.size(); i++) {
+    int64_t elements = 0;
+    for (const SimpleSolid* mesh : meshes) elements += int64_t{mesh->pointCount} + mesh->edgeCount + mesh->faceCount;
+    ProgressScope progress(progressText ? progressText : "Editing mesh", elements);
+    struct Edited {
+        SimpleSolid* mesh;
+        ComRec* component;
+        std::unique_ptr<SimpleSolid> copy;
+    };
+    std::vector<Edited> edited;
+    for (size_t i = 0; i < meshes.size() && !progress.Cancelled(); i++) {
         SimpleSolid* mesh = meshes[i];
-        ComRec* component = components[i];
         // The copy also tells whether the edit changed the model: an
         // operation may report work on degenerate faces and change nothing.
         std::unique_ptr<SimpleSolid> copy = mesh->Clone();
-        if (!edit(mesh, component) || mesh->SameModelAs(*copy)) continue;
-        if (!undo) copy.reset();
-        mesh->ComputeNormals(false);
-        mesh->FixNormals();
-        RecordMeshEdit(undo, component, copy);
-        component->rebuild = 1;
-        count++;
+        const bool changed = edit(mesh, components[i]);
+        if (progress.Cancelled() || (changed && !mesh->SameModelAs(*copy)))
+            edited.push_back(Edited{mesh, components[i], std::move(copy)});
     }
-    return count;
+    if (progress.Cancelled()) {
+        // Stopped: every mesh touched so far takes back its copy.
+        for (Edited& e : edited) {
+            if (e.component->mesh.get() != e.mesh) continue;
+            std::unique_ptr<SimpleSolid> stopped(e.component->mesh.release());
+            e.component->SetMeshPointer(e.copy.release());
+            e.component->rebuild = 1;
+        }
+        return 0;
+    }
+    for (Edited& e : edited) {
+        if (!undo) e.copy.reset();
+        e.mesh->ComputeNormals(false);
+        e.mesh->FixNormals();
+        RecordMeshEdit(undo, e.component, e.copy);
+        e.component->rebuild = 1;
+    }
+    return static_cast<int>(edited.size());
 }
 
-int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument)
+int Object::ApplyToEditableMeshes(PlacedMeshOperation operation, int argument, const char* progressText)
 {
     if (!operation) return 0;
-    return EditEditableMeshes([&](SimpleSolid* mesh, ComRec* component) {
-        Float4x4 global;
-        component->GetGlobalTransform(global);
-        if ((mesh->*operation)(global, argument) == 0) return false;
-        component->TakeMeshMaterial();
-        return true;
-    });
+    return EditEditableMeshes(
+        [&](SimpleSolid* mesh, ComRec* component) {
+            Float4x4 global;
+            component->GetGlobalTransform(global);
+            if ((mesh->*operation)(global, argument) == 0) return false;
+            component->TakeMeshMaterial();
+            return true;
+        },
+        progressText);
 }
 
 int Object::LoopCutOrSplitSolids()

@@ -152,10 +152,11 @@ bool SubDivisionCom::GetMeshBounds(float box[6])
     return true;
 }
 
-int SubDivisionCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo)
+int SubDivisionCom::ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo,
+                                       const char* progressText)
 {
     int total = subdivided && operation ? operation(subdivided.get(), a, b, 0) : 0;
-    total += MeshCom::ApplyMeshOperation(operation, a, b, undo);
+    total += MeshCom::ApplyMeshOperation(operation, a, b, undo, progressText);
     rebuild = 1;
     return total;
 }

@@ -26,7 +26,8 @@ public:
                              bool useControl) override;
     int UpdateBounds() override;
     bool GetMeshBounds(float box[6]) override;
-    int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo) override;
+    int ApplyMeshOperation(SSMeshOperation operation, intptr_t a, intptr_t b, UndoList* undo,
+                           const char* progressText = "Editing mesh") override;
     // The subdivided mesh, built first when out of date.
     SimpleSolid* RebuildIfNeeded() override;
     void SetMeshPointer(SimpleSolid* newMesh) override;

@@ -9,6 +9,8 @@
 #include "edit/GraphicsWindow.h"
 #include "edit/HoverItem.h"
 #include "edit/ViewPane.h"
+#include "mesh/MeshDraw.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -52,6 +54,13 @@ std::vector<int> Selection(const SimpleSolid& m)
 
 TEST_F(FltkPointEditViews, WireViewsHoverAsTheClickAndBevelUndoKeepsTheSelection)
 {
+    // Meshes draw through their caches, as the program's main sets up.
+    const MeshCacheDrawing savedCaches = theMeshCacheDrawing;
+    InstallMeshArrayDrawing();
+    struct Restore {
+        MeshCacheDrawing caches;
+        ~Restore() { theMeshCacheDrawing = caches; }
+    } restore{savedCaches};
     ASSERT_TRUE(StartProgram());
     Edit3D* editor = ObjectEditorInFrontView();
     ASSERT_NE(editor, nullptr);
@@ -108,11 +117,17 @@ TEST_F(FltkPointEditViews, WireViewsHoverAsTheClickAndBevelUndoKeepsTheSelection
     Key("v");
     editor->SelectTool(ToolSelect, 1);
     const auto [cx, cy] = OnScreen({10, 10, 10});
+    // The hover redraws the highlight alone over the kept views.
+    PumpFor(300);
+    const int fullDraws = theFrame->graphicsRedraws, overlays = theFrame->overlayRedraws;
     Shell("xdotool mousemove " + std::to_string(cx + 40) + " " + std::to_string(cy - 30) + " sleep 0.2 mousemove " +
           std::to_string(cx + 12) + " " + std::to_string(cy));
     PumpFor(800, [&] { return editor->hover->highlighted; });
     ASSERT_TRUE(editor->hover->highlighted);
     EXPECT_EQ(editor->hover->identity.kind, PICK_POINT);
+    EXPECT_TRUE(editor->DrawsHoverApart());
+    EXPECT_GT(theFrame->overlayRedraws, overlays);
+    EXPECT_EQ(theFrame->graphicsRedraws, fullDraws);
     const int hovered = editor->hover->identity.index;
     Point3 at;
     ASSERT_TRUE(cube->mesh->GetPoint(hovered, at));

@@ -5,6 +5,7 @@
 #include "mesh/DragOperation.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
+#include "model/Object.h"
 #include "model/UndoList.h"
 
 #include "support/ComponentFixtures.h"
@@ -86,7 +87,9 @@ TEST_F(OperationProgressTest, FaceOperationsReportProgressAndACancelKeepsTheMesh
     const struct {
         const char* name;
         MeshDragOperation operation;
-    } operations[] = {{"extrude", &SimpleSolid::ExtrudeFaces}, {"bevel", &SimpleSolid::Bevel}};
+        const char* text;
+    } operations[] = {{"extrude", &SimpleSolid::ExtrudeFaces, "Extruding faces"},
+                      {"bevel", &SimpleSolid::Bevel, "Bevelling"}};
     for (const auto& row : operations) {
         SCOPED_TRACE(row.name);
         for (const bool cancel : {false, true}) {
@@ -97,8 +100,9 @@ TEST_F(OperationProgressTest, FaceOperationsReportProgressAndACancelKeepsTheMesh
             const auto before = component.own->Clone();
             SimpleSolid* own = component.own.get();
 
-            MeshDrag drag(row.operation);
+            MeshDrag drag(row.operation, 0, nullptr, row.text);
             const int started = drag.Start({&component});
+            EXPECT_EQ(progress.text, row.text);
             EXPECT_EQ(progress.begun, 1);
             EXPECT_EQ(progress.ended, 1);
             EXPECT_EQ(progress.total, 400);
@@ -167,8 +171,9 @@ TEST_F(OperationProgressTest, MeshCommandsReportProgressAndACancelKeepsTheMeshWi
             const auto before = com.mesh->Clone();
             UndoList list;
             list.Begin(row.name);
-            const int changed = com.ApplyMeshOperation(row.operation, 0, 0, &list);
+            const int changed = com.ApplyMeshOperation(row.operation, 0, 0, &list, row.name);
             const bool recorded = list.End();
+            EXPECT_EQ(progress.text, row.name);
             EXPECT_EQ(progress.begun, 1);
             EXPECT_EQ(progress.ended, 1);
             EXPECT_FALSE(progress.steps.empty());
@@ -181,6 +186,67 @@ TEST_F(OperationProgressTest, MeshCommandsReportProgressAndACancelKeepsTheMeshWi
                 EXPECT_GE(changed, 1);
                 EXPECT_TRUE(recorded);
                 EXPECT_FALSE(com.mesh->SameModelAs(*before));
+            }
+        }
+    }
+}
+
+// Without an undo list a stopped command still puts the mesh back.
+TEST_F(OperationProgressTest, AStoppedCommandWithoutUndoKeepsTheMesh)
+{
+    progress.cancelAtStep = 2;
+    MeshCom com;
+    com.SetMesh(SelectedGrid().release());
+    const auto before = com.mesh->Clone();
+    EXPECT_EQ(com.ApplyMeshOperation(ShiftPoints, 0, 0, nullptr), 0);
+    EXPECT_EQ(progress.text, "Editing mesh");
+    ExpectSameMesh(*before, *com.mesh);
+}
+
+// The commands that split faces (subdivide, connect, cut) and the other
+// placed operations report under their own names; a stop puts every mesh
+// back, the one it stopped in and those done before it, and records nothing.
+TEST_F(OperationProgressTest, PlacedMeshCommandsStopAndKeepEveryMesh)
+{
+    const struct {
+        const char* name;
+        Object::PlacedMeshOperation operation;
+    } commands[] = {{"Subdividing faces", &SimpleSolid::SubdivideSelectedFaces},
+                    {"Cutting edges", &SimpleSolid::CutSelectedEdges}};
+    for (const auto& row : commands) {
+        SCOPED_TRACE(row.name);
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(cancel ? "cancelled" : "run through");
+            progress = RecordingProgress{};
+            Object object;
+            std::vector<MeshCom*> components;
+            std::vector<std::unique_ptr<SimpleSolid>> before;
+            for (int i = 0; i < 2; i++) {
+                auto grid = SelectedGrid();
+                for (int e = 1; e < grid->edgeCount; e += 3) grid->SelectEdge(e, false);
+                before.push_back(grid->Clone());
+                auto* com = new MeshCom;
+                com->SetMesh(grid.release());
+                object.AddComponent(com);
+                components.push_back(com);
+            }
+            // The second mesh is stopped in, after the first one changed.
+            progress.cancelAtStep = cancel ? int(progress.steps.size()) + 60 : -1;
+            object.undoEnabled = true;
+            object.undoList->Begin(row.name);
+            const int changed = object.ApplyToEditableMeshes(row.operation, 0, row.name);
+            const bool recorded = object.undoList->End();
+            object.undoEnabled = false;
+            EXPECT_EQ(progress.text, row.name);
+            EXPECT_EQ(progress.begun, 1);
+            if (cancel) {
+                EXPECT_EQ(changed, 0);
+                EXPECT_FALSE(recorded);
+                for (int i = 0; i < 2; i++) ExpectSameMesh(*before[size_t(i)], *components[size_t(i)]->mesh);
+            } else {
+                EXPECT_EQ(changed, 2);
+                EXPECT_TRUE(recorded);
+                EXPECT_FALSE(components[0]->mesh->SameModelAs(*before[0]));
             }
         }
     }

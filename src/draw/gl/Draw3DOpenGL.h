@@ -90,6 +90,7 @@ public:
     void CullFrontOneSided() override;
     bool SetDrawToFront(bool front) override;
     bool SetDepthWrite(bool on) override;
+    bool SetDepthPassOnEqual(bool on) override;
     bool SetDepthTest(bool on) override;
     bool SetLighting(bool on) override;
     bool SetPolygonStipple(bool on) override;
@@ -246,8 +247,10 @@ public:
     Capabilities caps;
 
 private:
-    // The picture KeepFrame read back, rows bottom-up, and where it came from.
+    // The picture KeepFrame read back, rows bottom-up, its depth values in the
+    // same order, and where they came from.
     std::vector<uint8_t> keptFrame;
+    std::vector<uint32_t> keptDepth;
     int keptRect[4] = {0, 0, 0, 0};
 
     // A display-list font's glyphs are rendered when first measured or drawn:

@@ -90,6 +90,7 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
     SetDrawToFront(!st.offScreen);
     // Nearer points get larger depth: Clear writes 0.
     glDepthFunc(GL_GREATER);
+    st.depthPassOnEqual = false;
     glDepthRange(100.0, -100.0);
     glEnable(GL_DEPTH_TEST);
     st.depthTest = true;
@@ -264,6 +265,14 @@ bool Draw3DOpenGL::SetDepthWrite(bool on)
     const bool old = st.depthWrite;
     if (on != old) glDepthMask(on ? GL_TRUE : GL_FALSE);
     st.depthWrite = on;
+    return old;
+}
+
+bool Draw3DOpenGL::SetDepthPassOnEqual(bool on)
+{
+    const bool old = st.depthPassOnEqual;
+    if (on != old) glDepthFunc(on ? GL_GEQUAL : GL_GREATER);
+    st.depthPassOnEqual = on;
     return old;
 }
 

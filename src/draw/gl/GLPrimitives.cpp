@@ -247,12 +247,18 @@ void Draw3DOpenGL::CopyToScreen(int left, int bottom, int right, int top)
 bool Draw3DOpenGL::KeepFrame(int left, int bottom, int right, int top)
 {
     keptFrame.clear();
+    keptDepth.clear();
     const int w = right - left, h = top - bottom;
     if (w <= 0 || h <= 0) return false;
     keptFrame.resize(size_t(w) * size_t(h) * 4u);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_BACK);
     glReadPixels(left, bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    if (st.keepFrameDepth) {
+        // Whole words: a depth read and written back as such comes back exact.
+        keptDepth.resize(size_t(w) * size_t(h));
+        glReadPixels(left, bottom, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, keptDepth.data());
+    }
     keptRect[0] = left, keptRect[1] = bottom, keptRect[2] = right, keptRect[3] = top;
     return true;
 }
@@ -271,6 +277,19 @@ bool Draw3DOpenGL::RestoreFrame(int left, int bottom, int right, int top)
     glPixelZoom(1.0f, 1.0f);
     glRasterPos2f(left - 0.5f, bottom - 0.5f);
     glDrawPixels(right - left, top - bottom, GL_RGBA, GL_UNSIGNED_BYTE, keptFrame.data());
+    // Then the depth alone, written whatever is there.
+    if (!keptDepth.empty()) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glRasterPos2f(left - 0.5f, bottom - 0.5f);
+        glDrawPixels(right - left, top - bottom, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, keptDepth.data());
+        glDepthFunc(GL_GREATER);
+        glDisable(GL_DEPTH_TEST);
+        if (!st.depthWrite) glDepthMask(GL_FALSE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
     if (blend) glEnable(GL_BLEND);
     End2D();
     return true;
@@ -279,6 +298,7 @@ bool Draw3DOpenGL::RestoreFrame(int left, int bottom, int right, int top)
 void Draw3DOpenGL::DropKeptFrame()
 {
     keptFrame = std::vector<uint8_t>();
+    keptDepth = std::vector<uint32_t>();
 }
 
 void Draw3DOpenGL::MoveTo2D(int x, int y)

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -227,8 +228,19 @@ long ResidentKb()
     return 0;
 }
 
+// The bytes of the arrays CopyArrays copies.
+double MeshMb(const SimpleSolid& mesh)
+{
+    const size_t bytes = size_t(mesh.pointCount) * (sizeof(Point3) + 1) + size_t(mesh.edgeCount) * sizeof(SSEdge) +
+                         size_t(mesh.faceCount) * sizeof(SSFace) + size_t(mesh.indexCount) * 4 +
+                         size_t(mesh.normalCount) * sizeof(Point3);
+    return double(bytes) / 1048576.0;
+}
+
 // Every face extruded, committed with undo: the time, and the peak resident
-// memory it added over what the mesh and its normals held before.
+// memory it added over what the mesh and its normals held before, in all and
+// at each stage (the drag's start, its first step, the commit, the rebuild
+// the next frame asks for), beside the size of the mesh before and after.
 void BM_ExtrudeAllFaces(benchmark::State& state)
 {
     const int side = int(state.range(0));
@@ -237,18 +249,37 @@ void BM_ExtrudeAllFaces(benchmark::State& state)
         auto scene = BuildScene(side);
         SimpleSolid& mesh = *scene->component->mesh;
         for (int f = 0; f < mesh.faceCount; f++) mesh.SelectFace(f);
-        std::vector<char> copy;
-        CopyArrays(mesh, copy);
-        const double meshMb = double(copy.size()) / 1048576.0;
-        copy = std::vector<char>();
-        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const double meshMb = MeshMb(mesh);
+        auto reset = [] { std::ofstream("/proc/self/clear_refs") << "5"; };
+        reset();
         const long before = ResidentKb();
+        double stagePeak[4] = {0, 0, 0, 0};
+        auto stage = [&](int i) {
+            stagePeak[i] = double(PeakResidentKb() - before) / 1024.0;
+            reset();
+        };
         state.ResumeTiming();
-        Extrude(*scene);
+        MeshDrag drag([](SimpleSolid& m, MeshEditMap& record) { return m.ExtrudeFaces(record); });
+        drag.Start({scene->component});
+        stage(0);
+        drag.Step(2.0f);
         scene->component->RebuildIfNeeded();
+        stage(1);
+        scene->undo.Begin("extrude");
+        scene->component->dragUndoList = &scene->undo;
+        drag.Commit(true);
+        scene->component->dragUndoList = nullptr;
+        scene->undo.End();
+        stage(2);
+        scene->component->RebuildIfNeeded();
+        stage(3);
         state.PauseTiming();
         state.counters["mesh MB"] = meshMb;
-        state.counters["peak added MB"] = double(PeakResidentKb() - before) / 1024.0;
+        state.counters["result MB"] = MeshMb(*scene->component->mesh);
+        state.counters["peak added MB"] = *std::max_element(stagePeak, stagePeak + 4);
+        state.counters["start MB"] = stagePeak[0];
+        state.counters["step MB"] = stagePeak[1];
+        state.counters["commit MB"] = stagePeak[2];
         scene.reset();
         state.ResumeTiming();
     }

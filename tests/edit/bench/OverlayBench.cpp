@@ -3,16 +3,20 @@
 // redrawn) and as it is (the kept picture put back, the band drawn over it),
 // the software GL driver's share of the step (putting the picture back and
 // presenting it) measured apart, and one hover step (the pick the pointer
-// runs, and the redraw it asks for when the highlight changes).
+// runs, and the drawing a change of the highlight asks for: every view as it
+// was, the highlight alone over the kept views as it is).
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/MouseDrag.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
+#include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/RubberBand.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -38,6 +42,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 struct Views {
     plat::GLContext* context = nullptr;
     std::unique_ptr<Draw3DOpenGL> drawer;
+    Pick3DGDI picker;
     std::unique_ptr<FrameWindow> frame;
     GraphicsWindow* graphics = nullptr;
     Project project;
@@ -47,6 +52,7 @@ struct Views {
     {
         plat::SetUIThread();
         plat::ResetWindows();
+        InstallMeshArrayDrawing();  // as start-up does: meshes draw through their caches
         CreateOSContainer();
         plat::RegisterClass("Kestrix", plat::DefWindowProc);
         plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
@@ -54,6 +60,7 @@ struct Views {
         Draw3DOpenGL::renderingContext = context;
         drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
         SetScreenDrawer(drawer.get());
+        theDrawers.pickingDrawer = &picker;  // as start-up does: hover and clicks pick through it
         frame = std::make_unique<FrameWindow>(
             plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true));
         theFrame = frame.get();
@@ -103,6 +110,7 @@ struct Views {
         theFrame = nullptr;
         frame.reset();
         SetScreenDrawer(nullptr);
+        theDrawers.pickingDrawer = nullptr;
         drawer.reset();
         Draw3DOpenGL::renderingContext = nullptr;
         plat::DestroyGLContext(context);
@@ -151,6 +159,7 @@ void BM_BandStep(benchmark::State& state)
     ViewPane* pane = views.Pane();
     views.graphics->overlaysApart = true;
     views.drawer->DropKeptFrame();
+    theMouseDrag.running = true;  // as the band's tracking loop runs
     SelectRectangleCB band(pane);
     band.Press(pane->left + 20, pane->bottom + 20);
     band.Drag(pane->left + 100, pane->bottom + 100);  // the full draw that keeps the views
@@ -171,6 +180,7 @@ void BM_BandStep(benchmark::State& state)
         state.ResumeTiming();
     }
     band.Finish();
+    theMouseDrag.running = false;
     views.graphics->overlaysApart = false;
     state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
     state.counters["driver ms"] = driver / double(state.iterations());
@@ -179,33 +189,75 @@ void BM_BandStep(benchmark::State& state)
 
 // One hover step in Point Edit: the pick of the point, edge or face under the
 // pointer, alternating between two faces so the highlight changes every
-// step, then the redraw it asks for.
-void HoverSteps(benchmark::State& state, bool redraw)
+// step, then the drawing it asks for: none (the pick alone), every view drawn
+// again (as it was), or the highlight alone over the kept views (as it is),
+// with the software GL driver's share of that (putting the kept picture back
+// and presenting it) timed apart in the same loop.
+enum class HoverDrawing { none, everyView, highlightOnly };
+
+void HoverSteps(benchmark::State& state, HoverDrawing drawing)
 {
     Views views(int(state.range(0)));
     Edit3D* editor = views.graphics->objectEditor.get();
     editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
     ViewPane* pane = views.Pane();
     const int cx = (pane->left + pane->right) / 2, cy = (pane->bottom + pane->top) / 2;
+    views.drawer->DropKeptFrame();
     views.frame->DrawGraphicsWindows(0);
+    const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
+    GraphicsWindow* g = views.graphics;
+    double driver = 0.0, pick = 0.0, overlay = 0.0;
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     int k = 0;
     for (auto _ : state) {
         k ^= 1;
+        const auto moved = Clock::now();
         editor->MouseMove(pane, cx + 40 * k, cy - 30 - 10 * k, 0);
-        if (redraw && editor->redrawViews) {
-            editor->redrawViews = false;
+        pick += since(moved);
+        const bool asked = editor->redrawViews || editor->redrawHighlight;
+        if (drawing == HoverDrawing::everyView && asked) {
+            editor->redrawViews = editor->redrawHighlight = false;
             views.frame->DrawGraphicsWindows(0);
+        } else if (drawing == HoverDrawing::highlightOnly) {
+            const auto drawn = Clock::now();
+            editor->ApplyRefreshFlags();
+            overlay += since(drawn);
+            state.PauseTiming();
+            const auto start = Clock::now();
+            views.drawer->BeginDraw(nullptr);
+            views.drawer->RestoreFrame(g->left, g->bottom, g->right, g->top);
+            views.drawer->SwapBuffers();
+            views.drawer->EndDraw(nullptr);
+            driver += since(start);
+            state.ResumeTiming();
+        } else {
+            editor->redrawViews = editor->redrawHighlight = false;
         }
     }
+    const double steps = double(state.iterations());
+    state.counters["pick ms"] = pick / steps;
+    if (drawing == HoverDrawing::highlightOnly) {
+        state.counters["drawing ms"] = overlay / steps;
+        state.counters["driver ms"] = driver / steps;
+    }
+    state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
+    state.counters["highlight redraws"] = double(views.frame->overlayRedraws - overlays);
     state.counters["faces"] = double(state.range(0) * state.range(0));
+    if (drawing == HoverDrawing::highlightOnly)
+        if (const char* path = std::getenv("KX_BENCH_HOVER_PICTURE")) views.WritePicture(path);
 }
 
-void BM_HoverPick(benchmark::State& state) { HoverSteps(state, false); }
-void BM_HoverStepWithRedraw(benchmark::State& state) { HoverSteps(state, true); }
+void BM_HoverPick(benchmark::State& state) { HoverSteps(state, HoverDrawing::none); }
+void BM_HoverStepRedrawingEveryView(benchmark::State& state) { HoverSteps(state, HoverDrawing::everyView); }
+void BM_HoverStep(benchmark::State& state) { HoverSteps(state, HoverDrawing::highlightOnly); }
 
 } // namespace
 
 BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandStep)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverPick)->Arg(317)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverStepWithRedraw)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStep)->Arg(317)->Unit(benchmark::kMillisecond);

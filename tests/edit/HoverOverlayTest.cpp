@@ -1,0 +1,263 @@
+// Hover steps in Point Edit redraw only the highlight over the views' kept
+// picture: no mesh is drawn again, and the picture is the one a full redraw
+// with the highlight drawn in the mesh gives.
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/MouseDrag.h"
+#include "draw/DrawerRoles.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "draw/pick/Pick3DGDI.h"
+#include "edit/Edit3D.h"
+#include "edit/GraphicsWindow.h"
+#include "edit/HoverItem.h"
+#include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
+#include "foundation/ProgramSwitches.h"
+#include "mesh/MeshDraw.h"
+#include "mesh/MeshDrawArrays.h"
+#include "mesh/SimpleSolid.h"
+#include "model/EditingSettings.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/GLContext.h"
+#include "platform/Platform.h"
+#include "support/Headless.h"
+#include "support/MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+// The GL drawer, counting the meshes it is asked to draw.
+class CountingDrawer : public Draw3DOpenGL {
+public:
+    CountingDrawer() : Draw3DOpenGL(nullptr, nullptr) {}
+    void BeginMesh(const void* mesh) override
+    {
+        meshes++;
+        Draw3DOpenGL::BeginMesh(mesh);
+    }
+    int meshes = 0;
+};
+
+// The object editor in four views on an off-screen context, in Point Edit
+// over a cube 60 units across, drawn as the program draws (through the draw
+// caches) with the program's picking drawer.
+class HoverOverlayTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        savedDrawers = theDrawers;
+        savedCaches = theMeshCacheDrawing;
+        savedDiagnostics = Diagnostics;
+        InstallMeshArrayDrawing();
+        Diagnostics.drawCaches = true;
+        CreateOSContainer();
+        plat::RegisterClass("Kestrix", plat::DefWindowProc);
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        context = plat::CreateOffscreenGLContext(kWidth, kHeight);
+        ASSERT_NE(context, nullptr);
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<CountingDrawer>();
+        SetScreenDrawer(drawer.get());
+        theDrawers.pickingDrawer = &picker;
+        frame = std::make_unique<FrameWindow>(
+            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true));
+        theFrame = frame.get();
+        plat::Window* window =
+            plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
+        frame->graphicsWindow = std::make_unique<GraphicsWindow>(window, nullptr);
+        graphics = theGraphicsWindow;
+
+        object = new Object("object01");
+        cube = new MeshCom();
+        auto mesh = MakeCube();
+        for (int p = 0; p < mesh->pointCount; p++) mesh->points[p] = mesh->points[p] * 30.0f;
+        mesh->ComputeBounds();
+        cube->SetMeshPointer(mesh.release());
+        object->AddComponent(cube);
+        cube->Select();
+        cube->Build();
+        ASSERT_TRUE(project.AddObject(object));
+        graphics->SetProject(&project);
+        graphics->SetEditMode(EDIT_OBJECT, false);
+        graphics->SetViewLayout(LAYOUT_FOUR);
+        graphics->SetRect(0, 0, kWidth, kHeight);
+        pane = graphics->panes[0].get();
+        graphics->currentPane = pane;
+        editor = graphics->objectEditor.get();
+        ASSERT_EQ(editor->state.object, object);
+        editor->SetMode(MODE_POINT_EDIT, 1);
+        editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
+        editor->redrawViews = editor->redrawHighlight = false;
+    }
+    void TearDown() override
+    {
+        theMouseDrag.running = false;
+        graphics->SetProject(nullptr);
+        theFrame = nullptr;
+        frame.reset();
+        SetScreenDrawer(nullptr);
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        plat::DestroyGLContext(context);
+        DestroyOSContainer();
+        theDrawers = savedDrawers;
+        theMeshCacheDrawing = savedCaches;
+        Diagnostics = savedDiagnostics;
+        HeadlessTest::TearDown();
+    }
+
+    std::vector<uint8_t> Picture() const
+    {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        return rgba;
+    }
+    // The pixels where two pictures differ, as "x,y:r/g/b vs r/g/b" texts (at
+    // most 8); with orangeAllowed, those where b is highlight orange are left out.
+    static std::vector<std::string> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                                bool orangeAllowed)
+    {
+        std::vector<std::string> out;
+        if (a.size() != b.size()) return {"sizes differ"};
+        for (size_t i = 0; i < a.size() && out.size() < 8; i += 4)
+            if ((a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) &&
+                !(orangeAllowed && b[i] == 255 && b[i + 1] == 132 && b[i + 2] == 0))
+                out.push_back(std::to_string((i / 4) % kWidth) + "," + std::to_string((i / 4) / kWidth) + ":" +
+                              std::to_string(a[i]) + "/" + std::to_string(a[i + 1]) + "/" + std::to_string(a[i + 2]) +
+                              " vs " + std::to_string(b[i]) + "/" + std::to_string(b[i + 1]) + "/" +
+                              std::to_string(b[i + 2]));
+        return out;
+    }
+    // The pixel the cube's point (in component space) shows at in the pane.
+    std::pair<int, int> PixelOf(const Point3& p) const
+    {
+        float out[3];
+        EXPECT_TRUE(pane->WorldToScreen(p, out));
+        return {int(std::lround(out[0])), int(std::lround(out[1]))};
+    }
+    // The picture a full redraw gives with the highlight drawn in the mesh,
+    // as it is while a drag runs.
+    std::vector<uint8_t> FullRedrawWithHighlightInTheMesh()
+    {
+        theMouseDrag.running = true;
+        EXPECT_FALSE(editor->DrawsHoverApart());
+        frame->DrawGraphicsWindows(0);
+        theMouseDrag.running = false;
+        std::vector<uint8_t> picture = Picture();
+        // The kept views are drawn again, without the highlight.
+        frame->DrawGraphicsWindows(0);
+        return picture;
+    }
+
+    DrawerGlobals savedDrawers;
+    MeshCacheDrawing savedCaches;
+    DiagnosticSwitches savedDiagnostics;
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<CountingDrawer> drawer;
+    Pick3DGDI picker;
+    std::unique_ptr<FrameWindow> frame;
+    GraphicsWindow* graphics = nullptr;
+    Project project;
+    Object* object = nullptr;
+    MeshCom* cube = nullptr;
+    Edit3D* editor = nullptr;
+    ViewPane* pane = nullptr;
+};
+
+} // namespace
+
+// A point, an edge and a face under the pointer in turn: each step draws the
+// highlight alone, no mesh, and the picture equals a full redraw with that
+// highlight; the pointer on empty space gives the views back as they were.
+TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
+{
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    frame->DrawGraphicsWindows(0);
+    EXPECT_GT(drawer->meshes, 0);
+    const std::vector<uint8_t> views = Picture();
+    const SimpleSolid& mesh = *cube->mesh;
+
+    // The front view looks down -z: face 1 (4, 7, 6, 5) faces it, its
+    // corner 4 at (-30, -30, 30).
+    const auto corner = PixelOf({-30, -30, 30});
+    const auto midEdge = PixelOf({0, -30, 30});
+    const auto middle = PixelOf({5, 10, 30});
+    const struct {
+        std::pair<int, int> at;
+        int32_t kind;
+    } steps[] = {{corner, PICK_POINT}, {midEdge, PICK_EDGE}, {middle, PICK_FACE}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.kind);
+        const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
+        editor->MouseMove(pane, step.at.first, step.at.second, 0);
+        ASSERT_TRUE(editor->hover->highlighted);
+        EXPECT_EQ(editor->hover->identity.kind, step.kind);
+        EXPECT_TRUE(editor->redrawHighlight);
+        EXPECT_FALSE(editor->redrawViews);
+        editor->ApplyRefreshFlags();
+        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+        EXPECT_EQ(frame->overlayRedraws, overlays + 1);
+        EXPECT_EQ(drawer->meshes, meshes);
+        const std::vector<uint8_t> highlighted = Picture();
+        EXPECT_NE(highlighted, views);
+        // A full redraw of the same state gives the same picture.
+        frame->DrawGraphicsWindows(0);
+        EXPECT_EQ(Differences(Picture(), highlighted, false), std::vector<std::string>{});
+        // Drawn in the mesh, the highlight loses the pixels it shares with
+        // lines drawn before it at the same depth; over the kept picture it
+        // keeps them. Nothing else differs.
+        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, true), std::vector<std::string>{});
+        // The full draw leaves the highlight out of the picture it keeps and
+        // puts it back on the mesh.
+        MeshElementList lit;
+        ASSERT_TRUE(editor->hover->identity.GetHighlightedElements(lit));
+        if (!lit.points.empty()) {
+            EXPECT_TRUE(mesh.GetPointFlags(lit.points[0]) & SP_HIGHLIGHT);
+        }
+        if (!lit.faces.empty()) {
+            EXPECT_TRUE(mesh.faces[lit.faces[0]].flags & FACE_HIGHLIGHT);
+        }
+    }
+
+    const int fullDraws = frame->graphicsRedraws;
+    editor->MouseMove(pane, pane->left + 3, pane->top - 3, 0);
+    EXPECT_FALSE(editor->hover->highlighted);
+    editor->ApplyRefreshFlags();
+    EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+    EXPECT_EQ(Picture(), views);
+}
+
+// Where the highlight cannot be drawn apart, a change of it redraws the
+// views: a shaded view, or a hover over the component rather than its points.
+TEST_F(HoverOverlayTest, AHoverTheOverlayCannotDrawRedrawsTheViews)
+{
+    const auto corner = PixelOf({-30, -30, 30});
+    const int32_t wire = theObjectEditorDisplay.effectiveDrawStyle;
+    theObjectEditorDisplay.effectiveDrawStyle = 2;
+    EXPECT_FALSE(editor->DrawsHoverApart());
+    editor->MouseMove(pane, corner.first, corner.second, 0);
+    EXPECT_TRUE(editor->hover->highlighted);
+    EXPECT_TRUE(editor->redrawViews);
+    EXPECT_FALSE(editor->redrawHighlight);
+    theObjectEditorDisplay.effectiveDrawStyle = wire;
+    editor->redrawViews = false;
+
+    // The same pixel again asks for nothing.
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    editor->MouseMove(pane, corner.first + 1, corner.second, 0);
+    editor->MouseMove(pane, corner.first, corner.second, 0);
+    EXPECT_FALSE(editor->redrawViews);
+}
