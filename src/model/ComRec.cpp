@@ -568,6 +568,8 @@ int ComRec::CopySavedMeshFrom(ComRec*) { return 0; }
 int ComRec::CollectMorphTargetNames(void*, void*) { return 0; }
 int ComRec::IsAnimated(void*, void*) { return 0; }
 int ComRec::UpdateForFrame(void*, void*) { return 0; }
+void ComRec::ResolveTextures(Project*) {}
+int ComRec::MarkMorphTargetChanged(void*, void*) { return 0; }
 
 // ---- Placements as matrices ----
 

@@ -251,6 +251,13 @@ public:
     virtual int CollectMorphTargetNames(void* a, void* b);
     virtual int IsAnimated(void* a, void* b);
     virtual int UpdateForFrame(void* a, void* b);
+    // The project's textures changed: a group passes it on to its members;
+    // other kinds hold no texture names of their own and do nothing.
+    virtual void ResolveTextures(Project* project);
+    // A morph target changed (a: its Object*, null for any object; b: the
+    // target's name): a component holding copies of the target's offsets
+    // marks them for renewal. 1 when it marked them.
+    virtual int MarkMorphTargetChanged(void* a, void* b);
 
     // ---- Non-virtual operations ----
     const Placement& GetBase() const { return base; }

@@ -245,6 +245,11 @@ int GroupCom::MarkTexturesUsed()
     return ComRec::MarkTexturesUsed() + SumMembers(members, [](ComRec* m) { return m->MarkTexturesUsed(); });
 }
 
+void GroupCom::ResolveTextures(Project* project)
+{
+    ForMembers(members, [project](ComRec* m) { m->ResolveTextures(project); });
+}
+
 int GroupCom::DeselectIfUneditable()
 {
     if (IsEditable()) return 0;

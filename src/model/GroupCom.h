@@ -43,6 +43,7 @@ public:
     int CountMissingObjects(bool* ask) override;
     void RenameMaterial(const char* oldName, const char* newName) override;
     int MarkTexturesUsed() override;
+    void ResolveTextures(Project* project) override;
     int DeselectIfUneditable() override;
     void SetMaterialName(const char* text) override;
     int GetMaterialName(const char** out) override;

@@ -5,10 +5,14 @@
 #include "anim/skeleton/NamedObjectCom.h"
 #include "anim/skeleton/UndoEditNamedCom.h"
 #include "anim/skeleton/UndoFigure.h"
+#include "draw/Material.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GlobalData.h"
+#include "model/GroupCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/ProjectTexture.h"
+#include "model/TextureObject.h"
 #include "model/UndoComRec.h"
 #include "model/UndoList.h"
 #include "support/ComponentFixtures.h"
@@ -653,4 +657,202 @@ TEST_F(FigureTest, MaterialRenamesReachTheBonesComponents)
     EXPECT_EQ(figure.GlobalMaterialRenamed(nullptr, "hide", "fur"), 0);
     figure.RemoveMaterial("hide");
     EXPECT_EQ(figure.GlobalMaterialRenamed(nullptr, "hide", "fur"), 2);
+}
+
+// ---- Work passed on through the bone tree ----
+
+namespace {
+
+// A shape that counts how often it was asked to resolve its textures.
+struct TextureCountingShape : TestShape {
+    void ResolveTextures(Project*) override { resolved++; }
+    int resolved = 0;
+};
+
+// A mesh shape carrying the offsets of one morph target.
+struct MorphingShape : TestShape {
+    MorphingShape() : TestShape(SHAPE_MESH, 1.0f) { offsets.Append(0, {0, 1, 0}); }
+    void* GetMorphTargetOffsets() override { return &offsets; }
+    MorphTargetOffsets offsets{"smile"};
+};
+
+class OneTexture : public TextureLookup {
+public:
+    explicit OneTexture(TextureObject* t) : texture(t) {}
+    TextureObject* FindTexture(const char*) const override { return texture; }
+    TextureObject* texture;
+};
+
+NamedObjectCom* PlaceObject(Bone* bone, Object* object)
+{
+    auto* named = new NamedObjectCom;
+    named->objectName = object->name;
+    named->object = object;
+    bone->AddComponent(named);
+    return named;
+}
+
+// A figure root - a - b with a sibling c of a; each bone owns what a test
+// gives it.
+struct BranchFixture {
+    Figure figure{"figure"};
+    Bone* a = AddBone(figure, figure.root, "a");
+    Bone* b = AddBone(figure, a, "b");
+    Bone* c = AddBone(figure, figure.root, "c");
+};
+
+}  // namespace
+
+TEST_F(FigureTest, TexturesAreResolvedByEveryComponentOfABoneAndItsDescendants)
+{
+    TextureCountingShape member;  // a group does not own its members
+    BranchFixture f;
+    auto* group = new GroupCom;
+    group->AddMember(&member);
+    f.a->AddComponent(group);
+    auto* below = new TextureCountingShape;
+    f.b->AddComponent(below);
+    auto* beside = new TextureCountingShape;
+    f.c->AddComponent(beside);
+
+    f.a->ResolveTextures(nullptr);
+    EXPECT_EQ(member.resolved, 1);  // the group passed it on
+    EXPECT_EQ(below->resolved, 1);
+    EXPECT_EQ(beside->resolved, 0);  // a sibling is not a descendant
+}
+
+TEST_F(FigureTest, ObjectsOfTheNamedObjectsAndTheirTexturesAreMarkedOnce)
+{
+    const auto savedMark = theMaterialServices.markTextureUsed;
+    InstallTextureMaterialServices();
+    TextureObject skin("skin", std::make_unique<TBBitmap24>(2, 2));
+    TextureObject bark("bark", std::make_unique<TBBitmap24>(2, 2));
+    Material skinned("skinned"), barked("barked");
+    skinned.front->SetTextureName(CHANNEL_DIFFUSE, "skin");
+    skinned.front->ResolveTextures(OneTexture(&skin));
+    barked.front->SetTextureName(CHANNEL_DIFFUSE, "bark");
+    barked.front->ResolveTextures(OneTexture(&bark));
+
+    Object body("body"), tree("tree");
+    TestShape* bodyShape = MeshShape("shape", std::make_unique<SimpleSolid>());
+    bodyShape->material = &skinned;
+    body.AddComponent(bodyShape);
+    TestShape* treeShape = MeshShape("shape", std::make_unique<SimpleSolid>());
+    treeShape->material = &barked;
+    tree.AddComponent(treeShape);
+
+    BranchFixture f;
+    NamedObjectCom* first = PlaceObject(f.a, &body);
+    NamedObjectCom* second = PlaceObject(f.b, &body);  // the same object twice below a
+    PlaceObject(f.c, &tree);
+    f.a->AddComponent(new TestShape);  // not a named object: passed by
+
+    EXPECT_EQ(f.a->MarkUsedMaterials(), 1);
+    EXPECT_TRUE(skin.referenced);
+    EXPECT_FALSE(bark.referenced);
+    EXPECT_EQ(f.a->MarkUsedMaterials(), 0);
+
+    EXPECT_EQ(f.a->MarkReferencedObjects(), 1);
+    EXPECT_EQ(body.tag, 1);
+    EXPECT_EQ(tree.tag, 0);
+    EXPECT_EQ(f.a->MarkReferencedObjects(), 0);
+    EXPECT_EQ(f.figure.root->MarkReferencedObjects(), 1);  // the root's tree holds the tree too
+    EXPECT_EQ(tree.tag, 1);
+
+    // Named objects whose object is unresolved mark nothing.
+    body.tag = 0;
+    skin.referenced = false;
+    first->object = nullptr;
+    second->object = nullptr;
+    EXPECT_EQ(f.a->MarkReferencedObjects(), 0);
+    EXPECT_EQ(f.a->MarkUsedMaterials(), 0);
+    EXPECT_EQ(body.tag, 0);
+    theMaterialServices.markTextureUsed = savedMark;
+}
+
+TEST_F(FigureTest, RelinkingGivesEachInstanceTheLayerOfItsPart)
+{
+    SkinFixture f;
+    ASSERT_EQ(f.named->instances.size(), 1u);
+    ComRec* part = f.object.FirstComponent();
+    part->layer = 3;
+    EXPECT_EQ(Bone::RelinkObjectParts(f.figure.root), 0);
+    EXPECT_EQ(f.named->instances[0]->layer, 3);
+
+    // An instance whose part is gone takes layer 0.
+    f.named->instances[0]->name = "gone";
+    Bone::RelinkObjectParts(f.figure.root);
+    EXPECT_EQ(f.named->instances[0]->layer, 0);
+}
+
+TEST_F(FigureTest, AChangedMorphTargetRenewsTheNamedObjectsCarryingIt)
+{
+    Object face("face");
+    auto* shape = new MorphingShape;
+    shape->SetName("head");
+    shape->mesh = std::make_unique<SimpleSolid>();
+    shape->mesh->AddPoint({0, 0, 0});
+    shape->rebuild = 0;
+    face.AddComponent(shape);
+    Object other("other");
+
+    BranchFixture f;
+    NamedObjectCom* named = PlaceObject(f.b, &face);
+    f.a->AddComponent(new TestShape);  // answers 0
+    ASSERT_TRUE(named->UpdateFromObject());
+    ASSERT_EQ(named->instanceDirty, 0);
+    ASSERT_NE(named->instances.at(0)->FindMorphTarget("smile"), nullptr);
+
+    EXPECT_EQ(f.figure.MarkMorphTargetChanged("frown"), 0);
+    EXPECT_EQ(named->instanceDirty, 0);
+    // Another object's target of the same name is not the one carried.
+    EXPECT_EQ(named->MarkMorphTargetChanged(&other, const_cast<char*>("smile")), 0);
+    EXPECT_EQ(named->instanceDirty, 0);
+
+    EXPECT_EQ(f.figure.MarkMorphTargetChanged("smile"), 1);
+    EXPECT_EQ(named->instanceDirty, 1);
+    shape->offsets.offsets[0] = {0, 2, 0};
+    EXPECT_TRUE(named->UpdateFromObject());  // the copies are taken again
+    EXPECT_NEAR(named->instances.at(0)->FindMorphTarget("smile")->offsets[0].y, 2.0f, 1e-6);
+}
+
+TEST_F(FigureTest, ResolvingMaterialsReachesTheComponentsAndTheFiguresOwnTextures)
+{
+    Project project;
+    auto* marble = new ProjectTexture(std::make_unique<TextureObject>("marble", std::make_unique<TBBitmap24>(2, 2)));
+    ASSERT_TRUE(project.AddTexture(marble));
+    BranchFixture f;
+    auto own = std::make_unique<Material>("stone");
+    own->front->SetTextureName(CHANNEL_DIFFUSE, "marble");
+    Material* stone = own.get();
+    f.figure.AddMaterial(std::move(own));
+    auto* plain = new TestShape;
+    plain->SetMaterialName("stone");
+    f.b->AddComponent(plain);
+
+    stone->sampleOutOfDate = false;
+    f.figure.ResolveMaterials(&project);
+    EXPECT_EQ(plain->material, stone);
+    EXPECT_EQ(stone->front->GetTexture(CHANNEL_DIFFUSE), marble->texture.get());
+    EXPECT_TRUE(stone->sampleOutOfDate);
+}
+
+TEST_F(FigureTest, WeightListsAreResolvedAndDroppedOnlyBelowTheBoneAskedFirst)
+{
+    BranchFixture f;
+    Object body("body");
+    NamedObjectCom* below = PlaceObject(f.b, &body);
+    NamedObjectCom* beside = PlaceObject(f.c, &body);
+    for (NamedObjectCom* named : {below, beside}) {
+        named->AddWeightedByName("a");
+        named->AddWeightedByName("ghost");
+    }
+
+    f.a->ResolveWeightBones(&f.figure);
+    EXPECT_EQ(below->weightedByBones[0], f.a);
+    EXPECT_EQ(beside->weightedByBones[0], nullptr);  // a sibling's subtree is not a's
+
+    f.a->DropMissingWeightBones(&f.figure);
+    EXPECT_EQ(below->WeightedByCount(), 1);
+    EXPECT_EQ(beside->WeightedByCount(), 2);
 }

@@ -213,6 +213,18 @@ public:
     // This bone's own components only: the stored names follow renamed bones.
     int UpdateWeightBoneNames();
     static int RemoveBoneWeights(Bone* chain, Bone* removed);
+    // This bone and its descendants: every owned component resolves its
+    // textures against the project's.
+    void ResolveTextures(Project* project);
+    // This bone and its descendants, for writing what a figure needs: the
+    // textures used by the objects that the named objects refer to, and those
+    // objects themselves (their tag), are marked; each answers how many it
+    // newly marked.
+    int MarkUsedMaterials();
+    int MarkReferencedObjects();
+    // A sibling chain and its descendants: each named object's instances
+    // linked again to their parts of the referenced object. Returns 0.
+    static int RelinkObjectParts(Bone* chain);
 
     // ---- Skinning ----
     void BindObjects();

@@ -30,19 +30,31 @@ int SumOverBones(Bone* chain, F f)
     return sum;
 }
 
-// Calls f(bone, component) on every owned component; the sum.
+// Calls f(bone, component) on every component one bone owns; the sum.
+template <class F>
+int SumOverOwned(Bone* b, F& f)
+{
+    int sum = 0;
+    for (ComRec* c = b->components; c;) {
+        ComRec* next = NextComponent(c);  // f may take c out
+        sum += f(b, c);
+        c = next;
+    }
+    return sum;
+}
+
+// The same over every bone of a sibling chain and their descendants.
 template <class F>
 int SumOverComponents(Bone* chain, F f)
 {
-    return SumOverBones(chain, [&f](Bone* b) {
-        int sum = 0;
-        for (ComRec* c = b->components; c;) {
-            ComRec* next = NextComponent(c);  // f may take c out
-            sum += f(b, c);
-            c = next;
-        }
-        return sum;
-    });
+    return SumOverBones(chain, [&f](Bone* b) { return SumOverOwned(b, f); });
+}
+
+// The same over one bone and its descendants, leaving its siblings out.
+template <class F>
+int SumOverSubtreeComponents(Bone* bone, F f)
+{
+    return SumOverOwned(bone, f) + SumOverComponents(bone->firstChild, f);
 }
 
 }  // namespace
@@ -269,7 +281,7 @@ int Bone::ReportMissingObjects(bool* keepAsking)
 
 void Bone::ResolveWeightBones(Figure* inFigure)
 {
-    SumOverComponents(this, [inFigure](Bone*, ComRec* c) {
+    SumOverSubtreeComponents(this, [inFigure](Bone*, ComRec* c) {
         if (NamedObjectCom* named = AsNamed(c); named && named->WeightedByCount() > 0)
             named->ResolveWeightBones(inFigure);
         return 0;
@@ -278,7 +290,7 @@ void Bone::ResolveWeightBones(Figure* inFigure)
 
 void Bone::DropMissingWeightBones(Figure* inFigure)
 {
-    SumOverComponents(this, [inFigure](Bone*, ComRec* c) {
+    SumOverSubtreeComponents(this, [inFigure](Bone*, ComRec* c) {
         NamedObjectCom* named = AsNamed(c);
         if (!named || !inFigure) return 0;
         for (size_t j = 0; j < named->weightedByNames.size();) {
@@ -314,6 +326,46 @@ int Bone::RemoveBoneWeights(Bone* chain, Bone* removed)
     return SumOverComponents(chain, [removed](Bone*, ComRec* c) {
         return c->RemoveWeightsOf(removed) + ForEachComRecRemoveWeights(c->GetChildComponents(), removed);
     });
+}
+
+// ---- Textures, marks and links -------------------------------------------------------------------
+
+void Bone::ResolveTextures(Project* project)
+{
+    SumOverSubtreeComponents(this, [project](Bone*, ComRec* c) {
+        c->ResolveTextures(project);
+        return 0;
+    });
+}
+
+int Bone::MarkUsedMaterials()
+{
+    return SumOverSubtreeComponents(this, [](Bone*, ComRec* c) {
+        NamedObjectCom* named = AsNamed(c);
+        if (!named || !named->object) return 0;
+        int marked = 0;
+        for (ComRec* k = named->object->FirstComponent(); k; k = k->NextComponent()) marked += k->MarkTexturesUsed();
+        return marked;
+    });
+}
+
+int Bone::MarkReferencedObjects()
+{
+    return SumOverSubtreeComponents(this, [](Bone*, ComRec* c) {
+        NamedObjectCom* named = AsNamed(c);
+        if (!named || !named->object || named->object->tag) return 0;
+        named->object->tag = 1;
+        return 1;
+    });
+}
+
+int Bone::RelinkObjectParts(Bone* chain)
+{
+    SumOverComponents(chain, [](Bone*, ComRec* c) {
+        if (NamedObjectCom* named = AsNamed(c)) named->RelinkParts();
+        return 0;
+    });
+    return 0;
 }
 
 // ---- Binding and skinning ------------------------------------------------------------------------

@@ -397,6 +397,12 @@ void Figure::BeginEditMorphTarget()
     if (root) root->ForEachComponent(&ComRec::BeginEditMorphTarget);
 }
 
+int Figure::MarkMorphTargetChanged(const char* name)
+{
+    return root && name ? root->ForEachComponentArgs(&ComRec::MarkMorphTargetChanged, nullptr, const_cast<char*>(name))
+                        : 0;
+}
+
 void Figure::DrawBoundingBox(Draw3D* drawer, bool selected)
 {
     float box[6];

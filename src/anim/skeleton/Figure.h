@@ -121,6 +121,9 @@ public:
     int RefreshSkins();
     void ClearMorphTargetOffsets();
     void BeginEditMorphTarget();
+    // The named objects that carry the target (of any object) renew their
+    // copies of it at their next update; how many will.
+    int MarkMorphTargetChanged(const char* name);
     void DrawBoundingBox(Draw3D* drawer, bool selected);
 
     BoneMaterialSet* boneMaterials = nullptr;

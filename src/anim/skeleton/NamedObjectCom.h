@@ -187,6 +187,9 @@ public:
     int ApplyMorphTarget(void* a, void* b) override;
     // Runs CollectMorphTargetNames over the referenced object's components.
     int CollectMorphTargetNames(void* a, void* b) override;
+    // b: the name. For the referenced object (or a null a) and a target the
+    // instances carry: their copies are taken again at the next update.
+    int MarkMorphTargetChanged(void* a, void* b) override;
 
     // Rebuilds the instances when the object, this component or the dirty
     // flag says so; whether it rebuilt.
@@ -207,6 +210,9 @@ public:
     WeightTableList* GetWeightTables();
     // Painted mode kept in step with the instances; the tables made.
     int32_t SyncWeightTables();
+    // Each instance linked again to the referenced object's component of its
+    // name: it takes that component's layer (0 when there is none).
+    void RelinkParts();
     void SelectWeightBones();
     void SetWeightDisplayBone(bool show, Bone* bone);
     std::vector<PaintData> GetPaintData();

@@ -523,6 +523,14 @@ int NamedObjectCom::CollectMorphTargetNames(void* a, void* b)
     return object ? ForEachComRecArgs(object->FirstComponent(), &ComRec::CollectMorphTargetNames, a, b) : 0;
 }
 
+int NamedObjectCom::MarkMorphTargetChanged(void* owner, void* name)
+{
+    if (!object || (owner && static_cast<Object*>(owner) != object)) return 0;
+    if (!name || !morphTargetNames.Find(static_cast<const char*>(name))) return 0;
+    instanceDirty = 1;
+    return 1;
+}
+
 int NamedObjectCom::BuildSilhouette(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,
                                     const LightParameters* lightRecord)
 {
@@ -631,10 +639,18 @@ int32_t NamedObjectCom::SyncWeightTables()
         table->Resize(instance->pointCount);
         table->bones = instance->pointBones;
         table->weights = instance->pointWeights;
-        ComRec* source = object ? static_cast<ComRec*>(object->container.components.Find(instance->name.c_str())) : nullptr;
+    }
+    RelinkParts();
+    return made;
+}
+
+void NamedObjectCom::RelinkParts()
+{
+    for (auto& instance : instances) {
+        const auto* source =
+            object ? static_cast<const ComRec*>(object->container.components.Find(instance->name.c_str())) : nullptr;
         instance->layer = source ? source->layer : 0;
     }
-    return made;
 }
 
 void NamedObjectCom::SelectWeightBones()
