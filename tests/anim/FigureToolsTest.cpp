@@ -96,12 +96,14 @@ protected:
 
 TEST_F(FigureTools, DeletingBonesMovesTheirChildrenUpAndUndoes)
 {
+    Add(spine, "tail");
     const std::string before = Tree(figure->root);
     chest->selected = 1;
     int removed = 0;
     Step("Delete", [&] { removed = figure->DeleteSelectedBones(); });
     EXPECT_EQ(removed, 1);
-    EXPECT_EQ(Tree(figure->root), "root(spine(neck arm(hand)))");
+    // Both children, in order, after the parent's own.
+    EXPECT_EQ(Tree(figure->root), "root(spine(tail neck arm(hand)))");
     EXPECT_EQ(figure->FindBone("chest"), nullptr);
     Undo().Undo(nullptr);
     EXPECT_EQ(Tree(figure->root), before);
@@ -111,7 +113,7 @@ TEST_F(FigureTools, DeletingBonesMovesTheirChildrenUpAndUndoes)
     arm->selected = chest->selected = 1;
     Step("Delete", [&] { removed = figure->DeleteSelectedBones(); });
     EXPECT_EQ(removed, 2);
-    EXPECT_EQ(Tree(figure->root), "root(spine(neck hand))");
+    EXPECT_EQ(Tree(figure->root), "root(spine(tail neck hand))");
     Undo().Undo(nullptr);
     EXPECT_EQ(Tree(figure->root), before);
 }

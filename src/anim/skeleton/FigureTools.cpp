@@ -231,7 +231,11 @@ int DeleteBonesIn(Bone* bone, UndoList* undo)
     }
 
     // 3, 4. Out of the tree and the registry.
-    if (undo) undo->Add(std::make_unique<UndoDeleteBone>(figure, parent, bone));
+    if (undo) {
+        int32_t index = 0;
+        for (Bone* c = parent->firstChild; c && c != bone; c = static_cast<Bone*>(c->next)) index++;
+        undo->Add(std::make_unique<UndoDeleteBone>(figure, parent, bone, index));
+    }
     figure->DetachBone(bone);
     bone->parent = nullptr;
 
