@@ -14,6 +14,7 @@
 #include "foundation/Messages.h"
 #include "model/CylinderCom.h"
 #include "model/Object.h"
+#include "model/Project.h"
 #include "model/SphereCom.h"
 #include "model/UndoList.h"
 
@@ -213,15 +214,19 @@ int DeleteBonesIn(Bone* bone, UndoList* undo)
     Bone* parent = bone->parent;
     if (!bone->selected || bone->isRoot || !figure || !parent) return removed;
 
-    // 1. Every chain that starts or ends here goes, each with its record.
+    // 1. Every chain that starts or ends here goes, each with its record;
+    // the project's documents then bind their IK data again.
+    bool chainsRemoved = false;
     for (IKChain* c = figure->ikChains; c;) {
         IKChain* next = static_cast<IKChain*>(c->next);
         if (c->startBone == bone || c->endBone == bone) {
             if (undo) undo->Add(std::make_unique<UndoAddIKChain>(c, true));
             figure->RemoveIKChain(c);
+            chainsRemoved = true;
         }
         c = next;
     }
+    if (chainsRemoved && CurrentProject && CurrentProject->figures.Contains(figure)) CurrentProject->UpdateIKChains();
 
     // 2. The children, in order, to the end of the parent's children.
     while (Bone* child = bone->firstChild) {
