@@ -258,10 +258,6 @@ void Bone::CollectTree(Animatable** array, int* count)
     if (firstChild) firstChild->CollectTree(array, count);
 }
 
-// Bone drawing comes with the figure editor's drawing; until then a bone
-// shows nothing of its own.
-void Bone::Draw(Draw3D*, int, int) {}
-
 // ---- Hierarchy -----------------------------------------------------------------------
 
 void Bone::AddChild(Bone* child)

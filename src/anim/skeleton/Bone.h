@@ -25,6 +25,7 @@
 #include <vector>
 
 class ComRec;
+class Draw3D;
 class Figure;
 class IKChain;
 class Material;
@@ -60,6 +61,9 @@ struct BoneInfluence {
     float endOuter = 4.0f;
     float endOffset = 0.75f;
 };
+
+// The dashed arrow at one angle of an axis's limit arc, in the current colour.
+void DrawJointAngleArrow(Draw3D* drawer, char axis, float degrees, float radius);
 
 // The colours a bone gives its children in turn (R, G, B; alpha is 255).
 extern const uint8_t kBoneColorTable[8][3];
@@ -186,6 +190,12 @@ public:
     // without one. Returns how many.
     static int DeleteSelectedComponents(Bone* chain, UndoList* undo);
     static Bone* FindComponentOwner(Bone* chain, const ComRec* component);
+    // Every selected bone but the root removed, children first: its
+    // children move to its parent, every chain starting or ending at it is
+    // removed and the chains through it rebuilt. With an undo list the
+    // records keep the bones; without one the bones and their components
+    // are deleted. Returns how many.
+    static int DeleteSelectedBones(Bone* chain, UndoList* undo);
     static int CountSelectedComponents(Bone* chain);
     static int CountHiddenComponents(Bone* chain);
     // Each component's selected parts, with the owning bone at the same index.
@@ -273,6 +283,22 @@ public:
     // unlocked axes and (with one unlocked axis in the screen system) the
     // view's direction decide. Returns 0.
     static int SetupTrackBall(Bone* bone, const ViewProjection* view, int mode);
+
+    // ---- Drawing (BoneDraw.cpp) ----
+    // The limit arcs of the enabled axes in joint order, each in the frame
+    // the earlier axes' turns make; axis ' ' draws all of them.
+    void DrawJointLimits(Draw3D* drawer, char axis, float radius);
+    // Sizes (a fixed number of pixels), colours and orients the track ball
+    // and has it draw itself in the bone's posed frame.
+    void DrawTrackBall(Draw3D* drawer);
+    // One influence capsule along +Y from y0 to y1; which is 0 for the inner
+    // capsule, 1 for the outer. Its handle marks are parts which, which + 2
+    // and, for the inner one, 4 and 5.
+    void DrawInfluenceCapsule(Draw3D* drawer, float y0, float y1, float r0, float r1, int which);
+    // The end handle, the target (a fixed pixel size) with its axes and the
+    // dashed goal line of the chain ending at this bone.
+    void DrawIKHandles(Draw3D* drawer, int mode, int pass, bool drawEndHandle, bool drawTargetAxes,
+                       bool drawTarget);
 
     // ---- Skinning ----
     // The weight, 0 to 1, of a point of the bone's rest frame (origin at the

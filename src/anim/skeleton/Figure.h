@@ -14,8 +14,13 @@
 
 class BoneMaterialSet;
 class ComRec;
+class CylinderCom;
 class IKChain;
+class Object;
+class SphereCom;
 class TextureObject;
+class ViewProjection;
+struct DrawRect;
 
 class Figure : public EditableScreen {
 public:
@@ -105,6 +110,61 @@ public:
     void PrepareIKChains();
     int CollectSelectedIKChains(std::vector<IKChain*>& chains, std::vector<Bone*>& endBones, int max);
 
+    // ---- Picking (FigureTools.cpp) ----
+    // Each draws the figure in passes through the picking drawer set up for
+    // the pane and leaves the drawer, the display switches and the pick mode
+    // as it found them. Null (kind and part 0) when nothing was hit.
+    // Bones, their parts and IK handles in a 9x9 box; with preferSelected a
+    // selected item wins.
+    Animatable* PickBone(ViewProjection* pane, int x, int y, bool preferSelected);
+    // The bone whose IK handle is under the pointer; null while Show Bones
+    // is off.
+    Animatable* PickIKHandle(ViewProjection* pane, int x, int y);
+    // An IK handle first (gotIK true, also when nothing was hit), else a bone
+    // with the selected ones preferred (gotIK false).
+    Animatable* PickBoneOrIKHandle(ViewProjection* pane, int x, int y, bool* gotIK);
+    // A bone's influence handle: part 0..5 as the capsules number them.
+    Animatable* PickBonePart(ViewProjection* pane, int x, int y, int* part);
+    // A 3x3 box, widened to 9x9 when it misses; an owned object or IK handle
+    // (kind 3 or 4) wins over a bone. kind is the hit's kind word.
+    Animatable* PickBoneOrObject(ViewProjection* pane, int x, int y, int* kind);
+    // An owned object, drawn without bones.
+    Animatable* PickObject(ViewProjection* pane, int x, int y);
+    // Every owned object in the rectangle that is neither hidden nor locked.
+    std::vector<Animatable*> PickObjectsInRect(ViewProjection* pane, const DrawRect& rect);
+    // Over the current hit list: an object hit (kind word 3 or 4) beats any
+    // other, kind 4 beats kind 3, otherwise the nearer hit wins.
+    static Animatable* ChooseBoneOrObjectHit(Draw3D* drawer, int* kind);
+
+    // ---- Bone tools (FigureTools.cpp) ----
+    // On the active undo list when there is one.
+    int DeleteSelectedBones();
+    int DeleteSelectedComponents();
+    using SelectedBoneFunction = int (*)(Figure* figure, Bone* bone, void* arg);
+    // The function on each selected bone of the chain and its descendants,
+    // the root refused with a message; the number of calls.
+    int ForEachSelectedBone(Bone* chain, SelectedBoneFunction function, void* arg);
+    // arg: the Object, the SphereCom or the CylinderCom template.
+    static int AddObjectToBone(Figure* figure, Bone* bone, void* object);
+    static int AddSphereToBone(Figure* figure, Bone* bone, void* sphere);
+    static int AddCylinderToBone(Figure* figure, Bone* bone, void* cylinder);
+    // The object to the first selected bone only (the others are deselected).
+    int AddObjectToSelectedBones(Object* object);
+    // A template edited in its dialog, then a copy to every selected bone;
+    // nothing when the dialog is cancelled.
+    int AddSphereToSelectedBones();
+    int AddCylinderToSelectedBones();
+    // Each selected bone's selected subtree copied beside it, mirrored in X;
+    // the number of top-level copies.
+    int MirrorSelectedBones();
+    // The end bones of the active chains that moving the bone affects;
+    // noneBelow when none of them lies above it. False when there are none.
+    bool CollectIKChainsForBone(Bone* moved, std::vector<Bone*>& ends, bool* noneBelow);
+    // Figure::ForEachBone callbacks of the sequence and scene editors.
+    static int SetBoneInactive(Bone* bone, void* ignored, void* active);
+    static int FindFirstActiveBone(Bone* bone, void* found, void* ignored);
+    static int FindFirstSelectedBoneCB(Bone* bone, void* found, void* ignored);
+
     // ---- Selection, visibility, materials ----
     int HideSelected();
     int UnhideAll();
@@ -136,4 +196,9 @@ public:
     bool allSelected = false;
     bool shownInScene = false;
     void* sceneElement = nullptr;  // the figure element posing it
+    // Where the figure element that poses the figure stands in the world
+    // while shownInScene: the element sets them before it draws or solves.
+    Point3 scenePosition;
+    Quaternion sceneOrientation;
+    float sceneScale = 1.0f;
 };

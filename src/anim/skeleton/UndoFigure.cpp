@@ -67,6 +67,26 @@ void MoveBone(Bone* bone, Bone* from, Bone* to)
     SelectAlone(bone);
 }
 
+// From the end of the parent's children to the index (-1: stays there).
+void PlaceAtIndex(Bone* bone, Bone* parent, int32_t index)
+{
+    if (index < 0 || !parent) return;
+    bone->RemoveFromList(&parent->firstChild);
+    Bone* before = nullptr;  // the child it follows
+    for (int32_t i = 0; i < index; i++) {
+        Bone* nextChild = before ? static_cast<Bone*>(before->next) : parent->firstChild;
+        if (!nextChild) break;
+        before = nextChild;
+    }
+    if (before) {
+        bone->next = before->next;
+        before->next = bone;
+    } else {
+        bone->next = parent->firstChild;
+        parent->firstChild = bone;
+    }
+}
+
 }  // namespace
 
 // ---- Orientation and length ------------------------------------------------------------
@@ -132,7 +152,10 @@ int32_t UndoAddBone::Redo(Project*)
     return 1;
 }
 
-UndoDeleteBone::UndoDeleteBone(Figure* f, Bone* p, Bone* b) : figure(f), parent(p), bone(b) { size = 352; }
+UndoDeleteBone::UndoDeleteBone(Figure* f, Bone* p, Bone* b, int32_t i) : figure(f), parent(p), bone(b), index(i)
+{
+    size = 352;
+}
 
 UndoDeleteBone::~UndoDeleteBone()
 {
@@ -142,6 +165,7 @@ UndoDeleteBone::~UndoDeleteBone()
 int32_t UndoDeleteBone::Undo(Project*)
 {
     PutBoneBack(figure, parent, bone);
+    PlaceAtIndex(bone, parent, index);
     SelectAlone(bone);
     flag = 1;
     return 1;
@@ -164,22 +188,7 @@ int32_t UndoMoveBone::Undo(Project*)
 {
     if (!bone || !oldParent) return 1;
     MoveBone(bone, newParent, oldParent);
-    if (oldIndex < 0) return 1;
-    // From the end of the list to its old place.
-    bone->RemoveFromList(&oldParent->firstChild);
-    Bone* before = nullptr;  // the child it follows
-    for (int32_t i = 0; i < oldIndex; i++) {
-        Bone* nextChild = before ? static_cast<Bone*>(before->next) : oldParent->firstChild;
-        if (!nextChild) break;
-        before = nextChild;
-    }
-    if (before) {
-        bone->next = before->next;
-        before->next = bone;
-    } else {
-        bone->next = oldParent->firstChild;
-        oldParent->firstChild = bone;
-    }
+    PlaceAtIndex(bone, oldParent, oldIndex);
     return 1;
 }
 

@@ -68,10 +68,11 @@ public:
 };
 
 // Made after the bone was taken out (flag 0); Undo puts it back without the
-// refresh pass, so the pose waits for the next refresh.
+// refresh pass, so the pose waits for the next refresh, at index among the
+// parent's children (at the end when -1).
 class UndoDeleteBone : public UndoObj {
 public:
-    UndoDeleteBone(Figure* figure, Bone* parent, Bone* bone);
+    UndoDeleteBone(Figure* figure, Bone* parent, Bone* bone, int32_t index = -1);
     ~UndoDeleteBone() override;
     const char* GetName() const override { return "Delete Bone"; }
     int32_t Undo(Project* project) override;
@@ -80,6 +81,7 @@ public:
     Figure* figure;
     Bone* parent;
     Bone* bone;
+    int32_t index;
     int32_t flag = 0;  // 1 while the bone is in the figure
 };
 
