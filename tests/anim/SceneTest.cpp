@@ -10,6 +10,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
 #include "draw/ViewProjection.h"
+#include "mesh/SimpleSolid.h"
 #include "model/EditingSettings.h"
 #include "model/Project.h"
 #include "model/ViewParams.h"
@@ -484,6 +485,9 @@ TEST_F(SceneTest, FogBackgroundAndGridFollowTheView)
     ProgramGridSettings.sceneSpacing = 25.0f;
     scene->DrawInPasses(&drawer, &context, 0);
     EXPECT_EQ(scene->groundGridSpacing, 25.0f);
+    float box[6];
+    ASSERT_TRUE(scene->groundGridMesh->BoundsUnderMatrix(box, Float4x4{}, false));
+    EXPECT_FLOAT_EQ(box[3] - box[0], 20 * 25.0f);  // twenty cells of the spacing
     ProgramGridSettings.sceneSpacing = saved;
 }
 

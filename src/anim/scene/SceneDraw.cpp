@@ -8,6 +8,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
+#include "draw/ViewOverlays.h"
 #include "draw/ViewProjection.h"
 #include "mesh/CheckerFloor.h"
 #include "mesh/SimpleSolid.h"
@@ -146,7 +147,11 @@ void Scene::DrawInPasses(Draw3D* drawer, PassContext* context, int mode)
         if (!theSceneViews->UseDefaultLighting()) Element::SetupLightsInTree(drawer, root);
     }
     if (groundGrid && (!groundGridMesh || groundGridSpacing != CurrentGridSpacing())) {
+        // The floor's cells are the grid spacing's.
+        const float savedCell = theGridOptions.floorCellSize;
+        theGridOptions.floorCellSize = CurrentGridSpacing();
         groundGridMesh = MakeCheckerFloor(gridMaterials[0].get(), gridMaterials[1].get());
+        theGridOptions.floorCellSize = savedCell;
         groundGridSpacing = CurrentGridSpacing();
     }
     const bool savedCamera = ShowCamera, savedAxes = ShowAxes;
