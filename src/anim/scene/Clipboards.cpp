@@ -4,6 +4,7 @@
 #include "anim/scene/Element.h"
 
 KeyframeClipboard* theKeyframeClipboard = nullptr;
+ElementClipboard* theElementClipboard = nullptr;
 
 void KeyframeClipboard::Clear()
 {
@@ -98,4 +99,10 @@ void ElementClipboard::CopyElements(void* from, Element* const* originals, int32
 Element* ElementClipboard::GetElement(int32_t index) const
 {
     return index >= 0 && index < count ? elements[size_t(index)].get() : nullptr;
+}
+
+void ElementClipboard::PurgeMissing(Project* project)
+{
+    std::erase_if(elements, [project](const std::unique_ptr<Element>& e) { return !e || e->IsReferenceMissing(project); });
+    count = int32_t(elements.size());
 }

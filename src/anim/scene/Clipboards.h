@@ -15,6 +15,7 @@
 
 class Bezier;
 class Element;
+class Project;
 
 class KeyframeClipboard : public Clipboard {
 public:
@@ -53,6 +54,9 @@ public:
 // The one keyframe clipboard; the editors make it with the first of them and
 // delete it with the last.
 extern KeyframeClipboard* theKeyframeClipboard;
+class ElementClipboard;
+// The one element clipboard, made and deleted like the keyframe clipboard.
+extern ElementClipboard* theElementClipboard;
 
 class ElementClipboard : public Clipboard {
 public:
@@ -65,6 +69,9 @@ public:
     void CopyElements(void* from, Element* const* elements, int32_t number);
     // Null outside 0..count - 1.
     Element* GetElement(int32_t index) const;
+    // Drops the elements whose object, figure or sequence the project no
+    // longer has, keeping the order of the rest.
+    void PurgeMissing(Project* project);
 
     std::vector<std::unique_ptr<Element>> elements;
     int32_t count = 0;

@@ -2,6 +2,8 @@
 // the item list and the track window, selection, snapshots and the walkers.
 #include "anim/scene/Element.h"
 
+#include "anim/scene/Scene.h"
+
 #include "foundation/Messages.h"
 
 #include <algorithm>
@@ -407,7 +409,7 @@ bool Element::DeselectPhonemeRefs()
 int32_t Element::SceneFrameCount() const
 {
     // Elements outside a scene have no frame count of their own.
-    return 0;
+    return scene ? scene->GetFrameCount() : 0;
 }
 
 // ---- Walkers ----

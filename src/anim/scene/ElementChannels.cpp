@@ -3,6 +3,8 @@
 // frame, frame insertion and deletion, and copying keys.
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/Element.h"
+#include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
 
 #include "foundation/Messages.h"
 
@@ -145,6 +147,7 @@ Controller* Element::CreateController(const char* name, int32_t type, ChannelApp
         c->frameCount = SceneFrameCount();
         c->track->SetLength(c->frameCount);
         c->valuesChanged = true;
+        scene->RebuildTrackRows();
     }
     return c;
 }
@@ -193,6 +196,7 @@ bool Element::DeleteController(const char* name)
     Controller* c = FindController(name);
     if (!c) return false;
     RemoveController(c);
+    if (scene) scene->RebuildTrackRows();
     return true;
 }
 
@@ -229,6 +233,7 @@ namespace {
 template <typename Curve, typename Give>
 void HandCurveToChannel(Element* e, const char* name, std::unique_ptr<Curve> curve, int32_t type, Give give)
 {
+    ControllerEditScope undo(e, name);
     if (Controller* c = e->FindController(name)) {
         if (curve)
             give(c, std::move(curve));
@@ -298,7 +303,10 @@ void Element::SetChannelOpenValue(const char* name, bool isJoint, float value)
 
 void Element::SetPosition(const Point3& p)
 {
-    if (Controller* c = FindController("position")) c->track->OffsetPointKeys(p - position);
+    if (Controller* c = FindController("position")) {
+        ControllerEditScope undo(this, "position");
+        c->track->OffsetPointKeys(p - position);
+    }
     position = p;
 }
 
@@ -327,6 +335,7 @@ Controller* Element::KeyedController(const char* name, int32_t frame)
 
 void Element::SetPositionKeyed(int32_t frame, const Point3& p)
 {
+    ControllerEditScope undo(this, "position");
     if (Controller* c = KeyedController("position", frame)) {
         c->SetPointKey(frame, p);
         c->MarkKeyFrame(frame);
@@ -336,6 +345,7 @@ void Element::SetPositionKeyed(int32_t frame, const Point3& p)
 
 void Element::SetVisibilityKeyed(int32_t frame, bool on)
 {
+    ControllerEditScope undo(this, "visibility");
     if (Controller* c = KeyedController("visibility", frame)) {
         c->SetBoolKey(frame, on ? 1 : 0);
         c->MarkKeyFrame(frame);
@@ -345,6 +355,7 @@ void Element::SetVisibilityKeyed(int32_t frame, bool on)
 
 void Element::SetScaleKeyed(int32_t frame, float value)
 {
+    ControllerEditScope undo(this, "scale");
     if (Controller* c = KeyedController("scale", frame)) {
         c->track->SetKey(frame, value, true);
         c->MarkKeyFrame(frame);
@@ -354,6 +365,7 @@ void Element::SetScaleKeyed(int32_t frame, float value)
 
 void Element::SetOrientationKeyed(int32_t frame, const Quaternion& q)
 {
+    ControllerEditScope undo(this, "orientation");
     if (Controller* c = KeyedController("orientation", frame)) {
         c->SetRotationKey(frame, q);
         c->MarkKeyFrame(frame);

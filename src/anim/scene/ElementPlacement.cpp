@@ -203,7 +203,10 @@ bool Element::BeginDraw(Draw3D* drawer, bool skipInvisible, int32_t pass)
 {
     if (hidden || (!visible && skipInvisible)) return false;
     drawer->PushMatrix();
-    if (theDrawers.pickMode == kPickElements) drawer->CurrentPick().object = this;
+    if (theDrawers.pickMode == kPickElements) {
+        drawer->CurrentPick().object = this;
+        drawer->SetPickRecording(true);
+    }
     const bool drawnSelected = selected || EditKxDisplay.inheritedSelection;
     if (EditKxDisplay.showPath && drawnSelected && pass == kFinalPass) {
         if (Controller* path = FindController("position")) {

@@ -1,6 +1,8 @@
 #include "anim/tracks/Controller.h"
 
 #include "anim/scene/Element.h"
+#include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
 #include "anim/skeleton/Bone.h"
 
 #include <algorithm>
@@ -136,9 +138,20 @@ void Controller::MarkKeyFrame(int32_t frame)
 
 int32_t Controller::EditKey(Scene* scene, int32_t frame)
 {
-    // The scene records the change for undo once scenes exist.
+    // A recording scene keeps the channel as it was; the record goes on the
+    // list only when the dialog changed something.
+    UndoList* list = scene ? scene->RecordingList() : nullptr;
+    std::unique_ptr<UndoEditController> record;
+    if (list) record = std::make_unique<UndoEditController>(scene, element, this, fullName.c_str());
+    Element* owner = element;
     const bool vectors = channelType == CT_POINT3 || channelType == CT_ROTATION;
-    return theControllerKeyDialogs->Run(vectors ? "EditKeyPoint3" : "EditKeyFloat", element, scene, this, frame);
+    const int32_t result =
+        theControllerKeyDialogs->Run(vectors ? "EditKeyPoint3" : "EditKeyFloat", owner, scene, this, frame);
+    if (record && result == 1) {
+        record->CaptureAfter();
+        list->Add(std::move(record));
+    }
+    return result;
 }
 
 void Controller::SetBezier(std::unique_ptr<Bezier> curve, int32_t type)

@@ -2,7 +2,9 @@
 // bones carry a named object of 10^5 points bound by influence weights,
 // beside a plain loop that blends the same four matrices over the same
 // points with the same weights. IK: each solver on a chain of ten bones with
-// three axes each, toward a reachable target.
+// three axes each, toward a reachable target. Scenes: one evaluation of a
+// scene of 1,000 targets, cameras and lights in ten levels, keyed or not.
+#include "anim/scene/Scene.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
 #include "anim/skeleton/NamedObjectCom.h"
@@ -133,6 +135,53 @@ void BM_IKSolve(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "jacobianinverse" : state.range(0) == 1 ? "jacobiantranspose" : "montecarlo");
 }
 BENCHMARK(BM_IKSolve)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+
+// 100 chains ten elements deep under the root, the kinds taking turns; with
+// keys, every element has keyed position, orientation and scale at frames 0
+// and 71, and every third faces the top of the next chain.
+void BM_SceneEvaluate(benchmark::State& state)
+{
+    const bool keyed = state.range(0) != 0;
+    Scene scene(nullptr, "bench");
+    std::vector<Element*> tops;
+    std::vector<Element*> all;
+    for (int chain = 0; chain < 100; chain++) {
+        Element* parent = nullptr;
+        for (int level = 0; level < 10; level++) {
+            const int n = chain * 10 + level;
+            Element* e = n % 3 == 0 ? static_cast<Element*>(new Target)
+                         : n % 3 == 1 ? static_cast<Element*>(new Camera)
+                                      : static_cast<Element*>(new Light);
+            scene.AddElement(e);
+            if (parent) e->SetParent(parent);
+            if (!parent) tops.push_back(e);
+            parent = e;
+            all.push_back(e);
+        }
+    }
+    for (size_t i = 0; i < all.size() && keyed; i++) {
+        Element* e = all[i];
+        const float f = float(i);
+        e->SetPositionKeyed(0, {f, 10.0f, 0.0f});
+        e->SetPositionKeyed(71, {0.0f, f, 10.0f});
+        e->SetOrientationKeyed(0, Quaternion{});
+        e->SetOrientationKeyed(71, Quaternion{0.0f, 0.38268343f, 0.0f, 0.92387953f});
+        e->SetScaleKeyed(0, 1.0f);
+        e->SetScaleKeyed(71, 1.5f);
+        if (i % 3 == 0) {
+            e->SetTargetName(tops[(i / 10 + 1) % tops.size()]->GetName());
+            e->facesTarget = true;
+        }
+    }
+    scene.ResolveElementTargets();
+    int32_t frame = 0;
+    for (auto _ : state) {
+        scene.EvaluateAtFrame(frame);
+        frame = (frame + 7) % 72;
+    }
+    state.SetLabel(keyed ? "keyed" : "no controllers");
+}
+BENCHMARK(BM_SceneEvaluate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
 }  // namespace
 

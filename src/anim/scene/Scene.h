@@ -1,0 +1,205 @@
+// Scene: the document the scene editor edits. Cameras, lights, targets and
+// object and figure elements hang in one tree under the root target "world";
+// every element, the root included, is also in the scene's element name tree,
+// which owns them. The scene keeps the frame count (the length of its summary
+// track), the current frame, the selected and play ranges, the render
+// settings (background, fog, ground grid, clip planes, lighting levels) and
+// its sound references.
+//
+// Drawing, picking and camera switching are in SceneDraw.cpp, the timeline
+// rows in SceneRows.cpp.
+#pragma once
+
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/SceneServices.h"
+#include "anim/sound/SoundList.h"
+#include "model/EditableScreen.h"
+#include "model/SceneBackground.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Camera;
+class Light;
+class Material;
+struct MaterialProperties;
+class Project;
+class SimpleSolid;
+class Target;
+class ViewProjection;
+
+struct SceneLighting {
+    float lightLevel = 1.0f;
+    float ambientLevel = 0.2f;
+    bool useProjectDefault = true;
+};
+
+class Scene : public EditableScreen {
+public:
+    // An empty scene of 72 frames holding only "world"; no camera yet (the
+    // project's maker adds it through EnsureCamera).
+    Scene(Project* project, const char* name);
+    ~Scene() override;
+
+    // A new scene as the project makes it: its camera, not switched.
+    static Scene* MakeNew(Project* project, const char* name);
+
+    // ---- EditableScreen ----
+    const char* SetName(const char* text) override;
+    int GetScreenKind() override { return SCREEN_SCENE; }
+    const char* GetClassName() override { return "Scene"; }
+    void SetModified(bool flag) override;
+    int32_t GetFrameCount() override;
+    void SetFrameRange(int32_t first, int32_t last) override;
+    void GetFrameRange(int32_t* first, int32_t* last) override;
+    int DeselectAll() override;
+    int CountSelectable(int mode) override;
+    int CountHidden() override;
+    Animatable* GetItems() override { return root; }
+    void SetCurrentFrame(int32_t frame) override;
+    int32_t GetCurrentFrame() override { return currentFrame; }
+    bool GetKeyRange(int32_t* first, int32_t* last) override;
+    int GetBounds(float* box, const Float4x4* matrix, int mode, int flag1, int flag2) override;
+    int CheckRenderRebuild() override;
+    void DrawInPasses(Draw3D* drawer, PassContext* context, int shadingMode) override;
+    void Draw(Draw3D* drawer, int shadingMode, int pass) override;
+    void ResolveMaterials(Project*) override {}
+    void ResolveObjectReferences(Project* project) override;
+    void ResolveFigureReferences(Project* project) override;
+    void ResolveSequenceReferences(Project* project) override;
+    int ReportMissingReferences(bool* keepAsking) override;
+    int CountObjectReferences(NamedItem* referenced, bool* ask) override;
+    int CountMaterialReferences(Material* material, bool* ask) override;
+    void DropDanglingObjectReferences(Project* project) override { PurgeMissingObjects(project); }
+    void DropDanglingFigureReferences(Project* project) override { PurgeMissingFigures(project); }
+    bool HasSounds() override { return soundList.first != nullptr; }
+
+    // ---- Frames ----
+    void SetFrameCount(int32_t count);
+    // Whether the arguments differ from the stored range; first > last clears it.
+    bool SetSelectedFrameRange(int32_t first, int32_t last);
+    // Mode 2 evaluates without invalidating the windows.
+    void SetCurrentFrame(int32_t frame, int32_t mode, bool force);
+    void EvaluateAtFrame(int32_t frame);
+
+    // ---- Elements ----
+    // Counts and numbers a camera, names the element uniquely, records undo,
+    // and makes it the last child of the root.
+    void AddElement(Element* element);
+    // Takes the element and its subtree out: every pointer to them cleared,
+    // kept whole in an undo record while recording, else destroyed. False
+    // when the element is not the scene's (or is the root).
+    bool DeleteElement(Element* element);
+    // Takes the element (with its subtree) out of the tree and the name tree
+    // without destroying it; the targets of the rest are bound again.
+    void DetachElement(Element* element);
+    // DetachElement without the row rebuild and evaluation; undo records use it.
+    void RemoveElement(Element* element);
+    // function(element, a, b) on every element of the sibling chain and their
+    // subtrees, children before their element; the sum of the results.
+    using ElementFunction = int32_t (*)(Element* element, void* a, void* b);
+    static int32_t ForEachElement(Element* first, ElementFunction function, void* a, void* b);
+    Camera* GetActiveCamera();
+    static Camera* FindCamera(Element* first, int32_t number);
+    void ShiftCameraNumbers(int32_t from, int32_t to, int32_t delta);
+    static Light* FindLight(Element* first, int32_t index);
+    void NumberLights();
+    void ResolveElementTargets();
+    int32_t CreateMorphControllers();
+    void UpdateElementControllers();
+    int32_t MarkReferencedItems(bool mark);
+    std::vector<std::string> GetFolderNames();
+    Element* FindElement(const char* name) const;
+    // True when the element is in the scene's name tree.
+    bool Holds(const Element* element) const;
+
+    // ---- Selection ----
+    int32_t SelectAll();
+    int32_t ClearSelection(bool keepSelf);
+    Element* GetFirstSelectedElement();
+    Element* GetFirstSelectedFigureElement();
+    // Every selected element but the root, children before their element.
+    std::vector<Element*> CollectSelectedElements();
+
+    // ---- References ----
+    void PurgeMissingObjects(Project* project);
+    void PurgeMissingFigures(Project* project);
+
+    // ---- Rows (SceneRows.cpp) ----
+    void BuildTrackTree(bool all);
+    void LayoutTrackRows();
+    void RebuildTrackRows();
+    int32_t SyncTrackRowSelection();
+    void UpdateAllControllers(bool rebuildFolders);
+    // The rows as the scene adds and deletes elements: the tree without
+    // collapsed children, connector lines, layout.
+    void RefreshRows();
+
+    // ---- Drawing, picking and cameras (SceneDraw.cpp) ----
+    uint32_t BlendFogColor(uint32_t colour) const;
+    bool EnsureCamera();
+    void SetupCameraSwitching(bool remove);
+    Element* PickElement(ViewProjection* view, int32_t x, int32_t y);
+    bool PickElementPart(ViewProjection* view, int32_t x, int32_t y, int32_t* part, Animatable** item,
+                         bool skipSelected, bool bonePass);
+    bool PickElementPartPreferSelected(ViewProjection* view, int32_t x, int32_t y, int32_t* part, Animatable** item);
+    bool PickBone(ViewProjection* view, int32_t x, int32_t y, Element** figureElement, Bone** bone, int32_t* hitId);
+    Animatable* PickInMode(ViewProjection* view, int32_t x, int32_t y, int32_t kind, int32_t* part, float* depth,
+                           int32_t* id);
+    Animatable* PickIKHandle(ViewProjection* view, int32_t x, int32_t y, int32_t* hitKind);
+    // Every element hit in the rectangle (left, bottom, right, top), in hit order.
+    std::vector<Animatable*> PickElementsInRect(ViewProjection* view, const int32_t rect[4]);
+
+    // ---- Undo ----
+    // The list to record into, or null.
+    UndoList* RecordingList() { return GetActiveUndoList(); }
+
+    Project* project = nullptr;
+    bool sceneRowSelected = false;
+    int32_t currentFrame = 0;
+    int32_t selectedFirst = -1, selectedLast = -1;
+    int32_t playFirst = -1, playLast = -1;
+    NameTree elementNames;
+    Target* root = nullptr;
+    ItemListNode itemRow;
+    Track sceneTrack{CK_SUMMARY};
+    SceneLighting lighting;
+    uint32_t backgroundColour = 0x999999;
+    SceneBackground background;
+    std::unique_ptr<SimpleSolid> groundGridMesh;
+    float groundGridSpacing = -1.0f;
+    std::unique_ptr<MaterialProperties> gridColours[2];
+    std::unique_ptr<Material> gridMaterials[2];
+    uint32_t fogColour = 0x999999;
+    int32_t fogPercent = 100;
+    float fogStart = 500.0f;
+    float fogEnd = 1000.0f;
+    bool fogOn = false;
+    bool fogRadial = false;
+    bool lightsDirty = true;
+    bool groundGrid = true;
+    int32_t lightCount = 0;
+    float shadowBias = 0.001f;
+    float nearPlane = 50.0f;
+    float farPlane = 10000.0f;
+    bool clipPlanesSet = false;
+    int32_t cameraCount = 0;
+    bool cameraSwitching = false;
+    PassContext* drawingView = nullptr;
+    SoundList soundList;
+    SimpleList lipSyncList;
+    bool soundtrackDirty = false;
+
+private:
+    // DeleteElement's steps for one element; with rebuild, the rows and
+    // cameras are brought up to date after it.
+    bool RemoveAndDispose(Element* element, bool rebuild);
+    // The targets of every element pointing into the subtree are cleared.
+    void ClearPointersInto(Element* subtreeRoot);
+    void AfterRemoval();
+};
+
+// The kind name elements are named after ("camera", "light", ...).
+const char* ElementKindName(Element* element);

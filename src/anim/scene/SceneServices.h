@@ -1,0 +1,108 @@
+// What scenes and their elements ask of the parts of the program above them:
+// the timeline windows (track window, sound window, time slider, status
+// window), the views being drawn (their type, preferences and the camera they
+// look through), the scene editor's state and the element dialogs. Each seam
+// is installed by the part that answers it; every base body does what a
+// scene does with none installed.
+#pragma once
+
+#include "foundation/Installed.h"
+#include "foundation/Math3D.h"
+
+#include <cstdint>
+#include <memory>
+
+class Element;
+struct PassContext;
+class ViewProjection;
+class Widget;
+struct ViewParams;
+
+// The windows that show a scene's frames. The base keeps a window of its own:
+// its current frame clamped to the frames it was given.
+class SceneWindows {
+public:
+    virtual ~SceneWindows() = default;
+
+    // Track window, sound window and time slider take the frame count and
+    // play range.
+    virtual void SetFrameCount(int32_t count, int32_t playFirst, int32_t playLast);
+    // Moves the windows to the frame; answers the track window's resulting
+    // current frame.
+    virtual int32_t MoveToFrame(int32_t frame);
+    // The status window's frame and selected range.
+    virtual void ShowFrame(int32_t frame, int32_t first, int32_t last) { (void)frame, (void)first, (void)last; }
+    virtual void ShowRange(int32_t first, int32_t last) { (void)first, (void)last; }
+    // The graphics, track, graph, slider, sound, status and floating windows.
+    virtual void InvalidateAll() {}
+    // The Scene menu from its ninth entry on lists the project's scenes again.
+    virtual void RebuildSceneMenu() {}
+    virtual void UpdateEditorCaption() {}
+    // The track window's label column, its rectangle (left, bottom, width,
+    // height), and its vertical scroll bar for the content height: answers
+    // the scroll offset and whether the bar shows.
+    virtual int32_t LabelWidth();
+    virtual void GetTrackRect(int32_t* left, int32_t* bottom, int32_t* width, int32_t* height);
+    virtual int32_t SetContentHeight(int32_t contentHeight, int32_t visibleHeight, bool* barShown);
+
+    int32_t frameCount = 1;
+    int32_t currentFrame = 0;
+    int32_t contentHeight = 0;
+    int32_t scrollOffset = 0;
+};
+extern Installed<SceneWindows> theSceneWindows;
+
+// What a scene reads of the view it is drawn in and of the editor.
+class SceneViews {
+public:
+    virtual ~SceneViews() = default;
+
+    // The view type (13 Left Eye, 14 Right Eye, 15 Camera, ...); 12
+    // (perspective) in the base.
+    virtual int32_t ViewType(PassContext* view) { return (void)view, 12; }
+    virtual bool FogPreference(PassContext* view) { return (void)view, false; }
+    virtual bool ShadowsPreference(PassContext* view) { return (void)view, false; }
+    // The camera element the pane looks through, or null.
+    virtual Element* LooksThrough(PassContext* view) { return (void)view, nullptr; }
+    // The graphics window's current view set (1..7) and its panes' matrices
+    // recomputed after a camera moved.
+    virtual int32_t CurrentViewSet() { return 1; }
+    virtual void UpdatePanes() {}
+    // "&Use Default Lighting", the "Bounding Boxes" setting, the manual
+    // background option, the current scene tool (2: move).
+    virtual bool UseDefaultLighting() { return false; }
+    virtual bool BoundingBoxes() { return false; }
+    virtual bool ManualBackground() { return false; }
+    virtual int32_t CurrentTool() { return 0; }
+    // The world distance one pixel spans at the point in the view.
+    virtual float PixelSize(PassContext* view, const Point3& at) { return (void)view, (void)at, 1.0f; }
+    // The output image's height / width.
+    virtual float OutputAspect() { return 0.75f; }
+    // The eye-to-point-of-interest distance of the view.
+    virtual float InterestDistance(PassContext* view) { return (void)view, 500.0f; }
+};
+extern Installed<SceneViews> theSceneViews;
+
+// The element dialogs ("EditTarget", "EditCamera", "EditLight"); the base
+// opens nothing and answers 0; the camera control made for new cameras.
+class ElementDialogs {
+public:
+    virtual ~ElementDialogs() = default;
+    virtual int32_t Run(const char* templateName, Element* element)
+    {
+        return (void)templateName, (void)element, 0;
+    }
+    // The on-screen control a new camera owns (the editors' camera control);
+    // the base makes the plain widget.
+    virtual std::unique_ptr<Widget> MakeCameraControl();
+};
+extern Installed<ElementDialogs> theElementDialogs;
+
+// "Show Bones  <B>" and the bone-pick state; "Show Camera  <C>" and the axes
+// are the editing settings' ShowCamera and ShowAxes.
+struct SceneDisplayState {
+    bool showBones = true;
+    // Set while a bone pass picks.
+    bool bonePick = false;
+};
+extern SceneDisplayState SceneDisplay;

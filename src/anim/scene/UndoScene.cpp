@@ -1,0 +1,300 @@
+#include "anim/scene/UndoScene.h"
+
+#include "anim/scene/Scene.h"
+#include "model/Project.h"
+
+namespace {
+
+// Records put the scene back without recording what they do themselves.
+class SuspendRecording {
+public:
+    explicit SuspendRecording(Scene* scene) : scene(scene)
+    {
+        if (scene) scene->undoSuspended++;
+    }
+    ~SuspendRecording()
+    {
+        if (scene) scene->undoSuspended--;
+    }
+    SuspendRecording(const SuspendRecording&) = delete;
+    SuspendRecording& operator=(const SuspendRecording&) = delete;
+
+private:
+    Scene* scene;
+};
+
+void Evaluate(Scene* scene) { scene->EvaluateAtFrame(scene->currentFrame); }
+
+// Every top-level element binds its path and targets by name again.
+void Relink(Scene* scene) { scene->ResolveElementTargets(); }
+
+void SortElements(Scene* scene)
+{
+    if (scene->root) scene->root->SortChildren(false);
+}
+
+void DeleteSubtree(Element* e)
+{
+    for (Element* c = e->firstChild; c;) {
+        Element* next = c->NextSibling();
+        DeleteSubtree(c);
+        c = next;
+    }
+    e->firstChild = nullptr;
+    e->parent = nullptr;
+    e->target = nullptr;
+    delete e;
+}
+
+} // namespace
+
+// ---- UndoEditScene ----
+
+UndoEditScene::UndoEditScene(Scene* s)
+    : scene(s), nameBefore(s->GetName()), folderBefore(s->GetFolder()), frameCountBefore(s->GetFrameCount()),
+      frameCountAfter(frameCountBefore)
+{
+    size = 1052;
+}
+
+void UndoEditScene::CaptureAfter(Scene* s, bool nameChange, bool folderChange)
+{
+    frameCountAfter = s->GetFrameCount();
+    if (nameChange) nameAfter = s->GetName(), nameChanged = true;
+    if (folderChange) folderAfter = s->GetFolder(), folderChanged = true;
+}
+
+void UndoEditScene::Apply(int32_t frames, const std::string& sceneName, const std::string& folder)
+{
+    scene->SetFrameCount(frames);
+    if (nameChanged) {
+        Project* p = scene->project;
+        // A name another scene took meanwhile stays with that scene.
+        const bool taken = p && p->scenes.Find(sceneName.c_str()) && sceneName != scene->name;
+        if (!taken) {
+            if (p && p->scenes.Contains(scene)) {
+                p->scenes.Remove(scene);
+                scene->SetName(sceneName.c_str());
+                p->scenes.Insert(scene);
+                theProjectMenuEntries->RenameItemMenuEntry(SCREEN_SCENE, scene->GetName(), scene->menuId);
+            } else {
+                scene->SetName(sceneName.c_str());
+            }
+        }
+        theSceneWindows->UpdateEditorCaption();
+    }
+    if (folderChanged) scene->SetFolder(folder.c_str());
+    if (nameChanged || folderChanged) theSceneWindows->RebuildSceneMenu();
+}
+
+int32_t UndoEditScene::Undo(Project*)
+{
+    Apply(frameCountBefore, nameBefore, folderBefore);
+    undone = 1;
+    return 1;
+}
+
+int32_t UndoEditScene::Redo(Project*)
+{
+    Apply(frameCountAfter, nameAfter, folderAfter);
+    undone = 0;
+    return 1;
+}
+
+// ---- Element records ----
+
+UndoBaseElement::UndoBaseElement(Scene* s, Element* e, int32_t isRemoved, int32_t st)
+    : scene(s), element(e), removed(isRemoved), state(st)
+{
+}
+
+UndoBaseElement::~UndoBaseElement()
+{
+    if (removed == 1 && element) DeleteSubtree(element);
+}
+
+void UndoBaseElement::TakeOut(int32_t newState)
+{
+    SuspendRecording quiet(scene);
+    scene->RemoveElement(element);
+    scene->RefreshRows();
+    Evaluate(scene);
+    removed = 1;
+    state = newState;
+}
+
+void UndoBaseElement::PutBack(int32_t newState)
+{
+    SuspendRecording quiet(scene);
+    // The subtree comes back whole: every descendant enters the name tree
+    // again under its own name (renamed when the name was taken meanwhile).
+    std::vector<Element*> rest;
+    for (Element* c = element->firstChild; c; c = c->NextSibling()) rest.push_back(c);
+    element->firstChild = nullptr;
+    scene->AddElement(element);
+    const auto putChildren = [this](Element* parent, std::vector<Element*> children, auto& self) -> void {
+        for (Element* c : children) {
+            std::vector<Element*> grand;
+            for (Element* g = c->firstChild; g; g = g->NextSibling()) grand.push_back(g);
+            c->firstChild = nullptr;
+            c->parent = nullptr;
+            c->next = nullptr;
+            scene->AddElement(c);
+            c->SetParent(parent);
+            self(c, grand, self);
+        }
+    };
+    putChildren(element, rest, putChildren);
+    Relink(scene);
+    scene->RefreshRows();
+    Evaluate(scene);
+    element->SetSelectedTree(true, false, true);
+    SortElements(scene);
+    removed = 0;
+    state = newState;
+}
+
+UndoAddElement::UndoAddElement(Scene* s, Element* e) : UndoBaseElement(s, e, 0, 1) { size = 1032; }
+
+int32_t UndoAddElement::Undo(Project*)
+{
+    TakeOut(0);
+    return 1;
+}
+
+int32_t UndoAddElement::Redo(Project*)
+{
+    PutBack(1);
+    return 1;
+}
+
+UndoDeleteElement::UndoDeleteElement(Scene* s, Element* e) : UndoBaseElement(s, e, 1, 1) { size = 1032; }
+
+int32_t UndoDeleteElement::Undo(Project*)
+{
+    PutBack(0);
+    return 1;
+}
+
+int32_t UndoDeleteElement::Redo(Project*)
+{
+    TakeOut(1);
+    return 1;
+}
+
+// ---- UndoEditElement ----
+
+UndoEditElement::UndoEditElement(Scene* s, Element* e)
+    : UndoBaseElement(s, e, 0, 0), nameBefore(e->GetName()), parentBefore(e->parent), parentAfter(e->parent),
+      stateBefore(e->MakeTempState()), folderBefore(e->folder)
+{
+    size = 1076;
+}
+
+UndoEditElement::~UndoEditElement() = default;
+
+void UndoEditElement::CaptureAfter(Element* e)
+{
+    if (e->name != nameBefore) nameAfter = e->GetName(), nameChanged = true;
+    parentAfter = e->parent;
+    parentChanged = parentAfter != parentBefore;
+    stateAfter = e->MakeTempState();
+    if (e->folder != folderBefore) folderAfter = e->folder, folderChanged = true;
+    size += 1000;
+}
+
+void UndoEditElement::Apply(const std::string& newName, ElementTempState* st, const std::string& folder)
+{
+    SuspendRecording quiet(scene);
+    if (nameChanged && newName != element->name) {
+        Animatable::TreeRenameElementReference(scene->root, scene->project, element->GetName(), newName.c_str());
+        if (scene->elementNames.Rename(element, newName.c_str())) element->SetName(newName.c_str());
+    }
+    if (st) st->Restore(scene, element);
+    element->SetSelectedTree(true, false, true);
+    if (folderChanged) {
+        element->SetFolder(folder.c_str());
+        Scene::ForEachElement(scene->root, [](Element* e, void*, void*) { return e->RebuildFolderGroups(); }, nullptr,
+                              nullptr);
+        scene->RefreshRows();
+    }
+    Relink(scene);
+    element->UpdateControllers();
+    SortElements(scene);
+    Evaluate(scene);
+}
+
+int32_t UndoEditElement::Undo(Project*)
+{
+    Apply(nameBefore, stateBefore.get(), folderBefore);
+    state = 1;
+    return 1;
+}
+
+int32_t UndoEditElement::Redo(Project*)
+{
+    Apply(nameAfter, stateAfter.get(), folderAfter);
+    state = 0;
+    return 1;
+}
+
+// ---- UndoEditController ----
+
+UndoEditController::UndoEditController(Scene* s, Element* e, Controller* c, const char* channel)
+    : scene(s), element(e), controller(c), channelName(channel ? channel : ""),
+      snapshotBefore(e->SaveControllerSnapshot(channelName.c_str()))
+{
+    size = 1056;
+}
+
+UndoEditController::~UndoEditController() = default;
+
+void UndoEditController::CaptureAfter()
+{
+    snapshotAfter = element->SaveControllerSnapshot(channelName.c_str());
+    size += 1000;
+}
+
+void UndoEditController::Apply(ControllerSnapshot* snapshot)
+{
+    SuspendRecording quiet(scene);
+    if (snapshot) snapshot->Restore(nullptr, element, nullptr);
+    // The figure element binds its joint controllers again once it exists.
+    scene->RebuildTrackRows();
+    scene->DeselectAll();
+    element->SetSelectedTree(!keepUnselected, false, false);
+    element->UpdateControllers();
+    SortElements(scene);
+    Evaluate(scene);
+    scene->LayoutTrackRows();
+}
+
+int32_t UndoEditController::Undo(Project*)
+{
+    Apply(snapshotBefore.get());
+    undone = 1;
+    return 1;
+}
+
+int32_t UndoEditController::Redo(Project*)
+{
+    Apply(snapshotAfter.get());
+    undone = 0;
+    return 1;
+}
+
+ControllerEditScope::ControllerEditScope(Element* element, const char* channelName)
+{
+    Scene* scene = element ? element->scene : nullptr;
+    list = scene ? scene->RecordingList() : nullptr;
+    if (list)
+        record = std::make_unique<UndoEditController>(scene, element, element->FindController(channelName),
+                                                      channelName);
+}
+
+ControllerEditScope::~ControllerEditScope()
+{
+    if (!record) return;
+    record->CaptureAfter();
+    list->Add(std::move(record));
+}

@@ -1,0 +1,132 @@
+// Undo records of scenes, their elements and the elements' controllers. They
+// sit with the scene because the scene's own operations (adding and deleting
+// elements) and the elements' keyed setters make them. An element record that
+// took its element out of the scene owns it (with its subtree) while it is out
+// and deletes it when destroyed then.
+#pragma once
+
+#include "model/UndoList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Bone;
+class Controller;
+class ControllerSnapshot;
+class Element;
+class ElementTempState;
+class Scene;
+
+class UndoEditScene : public UndoObj {
+public:
+    explicit UndoEditScene(Scene* scene);
+    const char* GetName() const override { return "Edit Scene"; }
+    void CaptureAfter(Scene* scene, bool nameChanged, bool folderChanged);
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    Scene* scene;
+    std::string nameBefore, nameAfter, folderBefore, folderAfter;
+    int32_t frameCountBefore = 0, frameCountAfter = 0;
+    int32_t undone = 0;
+    bool nameChanged = false, folderChanged = false;
+
+private:
+    void Apply(int32_t frames, const std::string& name, const std::string& folder);
+};
+
+class UndoBaseElement : public UndoObj {
+public:
+    UndoBaseElement(Scene* scene, Element* element, int32_t removed, int32_t state);
+    // Deletes the element (and its subtree) while it is out of the scene.
+    ~UndoBaseElement() override;
+    const char* GetName() const override { return "Add Base Element"; }
+
+    Scene* scene;
+    Element* element;
+    int32_t removed;
+    int32_t state;
+
+protected:
+    void TakeOut(int32_t newState);
+    void PutBack(int32_t newState);
+};
+
+class UndoAddElement : public UndoBaseElement {
+public:
+    UndoAddElement(Scene* scene, Element* element);
+    const char* GetName() const override { return "Add Element"; }
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+};
+
+// Made after the element left the scene; it owns the element from then on.
+class UndoDeleteElement : public UndoBaseElement {
+public:
+    UndoDeleteElement(Scene* scene, Element* element);
+    const char* GetName() const override { return "Delete Element"; }
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+};
+
+class UndoEditElement : public UndoBaseElement {
+public:
+    UndoEditElement(Scene* scene, Element* element);
+    ~UndoEditElement() override;
+    const char* GetName() const override { return "Edit Element"; }
+    void CaptureAfter(Element* element);
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    std::string nameBefore, nameAfter;
+    bool nameChanged = false;
+    Element* parentBefore = nullptr;
+    Element* parentAfter = nullptr;
+    bool parentChanged = false;
+    std::unique_ptr<ElementTempState> stateBefore, stateAfter;
+    bool folderChanged = false;
+    std::string folderBefore, folderAfter;
+
+private:
+    void Apply(const std::string& name, ElementTempState* state, const std::string& folder);
+};
+
+class UndoEditController : public UndoObj {
+public:
+    // The channel's state now; controller is null when it has none.
+    UndoEditController(Scene* scene, Element* element, Controller* controller, const char* channelName);
+    ~UndoEditController() override;
+    const char* GetName() const override { return "Edit Controller"; }
+    void CaptureAfter();
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    Scene* scene;
+    Element* element;
+    Controller* controller;
+    std::string channelName;
+    std::unique_ptr<ControllerSnapshot> snapshotBefore, snapshotAfter;
+    int32_t undone = 0;
+    int32_t bindJointControllers = 0;
+    Bone* bone = nullptr;
+    bool keepUnselected = false;
+
+private:
+    void Apply(ControllerSnapshot* snapshot);
+};
+
+// The record of one controller change while the element's scene records:
+// made before the change, given the after state and appended when the
+// scope ends. Nothing while the scene does not record.
+class ControllerEditScope {
+public:
+    ControllerEditScope(Element* element, const char* channelName);
+    ~ControllerEditScope();
+    ControllerEditScope(const ControllerEditScope&) = delete;
+    ControllerEditScope& operator=(const ControllerEditScope&) = delete;
+
+private:
+    std::unique_ptr<UndoEditController> record;
+    UndoList* list = nullptr;
+};

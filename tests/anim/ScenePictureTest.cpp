@@ -1,0 +1,154 @@
+// A scene drawn by the GL drawer off screen: a selected camera, a selected
+// spotlight, an infinite light, two targets and the ground grid, once in a
+// perspective view and once through the camera with fog. Both pictures are
+// written as PNGs that another tool reads.
+#include "anim/scene/Scene.h"
+#include "draw/DrawerRoles.h"
+#include "model/EditingSettings.h"
+#include "model/ImageFiles.h"
+#include "model/ProjectedView.h"
+
+#include "draw/OffscreenDrawerTest.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+class PictureViews : public SceneViews {
+public:
+    int32_t ViewType(PassContext*) override { return type; }
+    bool FogPreference(PassContext*) override { return true; }
+    Element* LooksThrough(PassContext*) override { return through; }
+
+    int32_t type = VIEW_PERSPECTIVE;
+    Element* through = nullptr;
+};
+
+class ScenePicture : public OffscreenDrawerTest {
+protected:
+    ScenePicture() : OffscreenDrawerTest(kWidth, kHeight) {}
+
+    void SetUp() override
+    {
+        OffscreenDrawerTest::SetUp();
+        saved = theDrawers;
+        savedShowCamera = ShowCamera;
+        theDrawers.screenDrawer = drawer.get();
+        theDrawers.openGLDrawing = true;
+        ShowCamera = true;
+        theSceneViews.Install(&views);
+    }
+    void TearDown() override
+    {
+        theSceneViews.Install(nullptr);
+        ShowCamera = savedShowCamera;
+        theDrawers = saved;
+        OffscreenDrawerTest::TearDown();
+    }
+
+    std::unique_ptr<TBBitmap24> Draw(Scene& scene, const Point3& eye, const Point3& at, float fov)
+    {
+        ProjectedView pane;
+        pane.SetPaneSize(kWidth, kHeight);
+        pane.view.Reset(6, views.type);
+        pane.view.eyepoint = eye;
+        pane.view.center = at;
+        pane.view.SetFOV(fov);
+        pane.shading = 2;
+        pane.ComputeMatrices();
+        const FrameView frame = pane.GetFrameView();
+        drawer->BeginFrame(&frame);
+        ViewOptions options;
+        options.shading = 2;
+        options.fog = true;
+        pane.SetupDrawer(drawer.get(), options);
+        drawer->Clear(0x999999, true, true);
+        PassContext context;
+        context.view = &pane;
+        context.drawnDocument = &scene;
+        scene.DrawInPasses(drawer.get(), &context, 2);
+        drawer->EndFrame();
+        return ReadPicture();
+    }
+
+    static uint32_t Packed(const TBBitmap24& image, int x, int y)
+    {
+        const uint8_t* p = image.Row(y) + 3 * x;
+        return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+    }
+    static int CountColour(const TBBitmap24& image, uint32_t colour)
+    {
+        int n = 0;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++) n += Packed(image, x, y) == colour;
+        return n;
+    }
+    void Write(const TBBitmap24& image, const char* name)
+    {
+        // KX_PICTURE_DIR keeps the pictures for a look.
+        const char* keep = std::getenv("KX_PICTURE_DIR");
+        const std::string path = (keep ? std::string(keep) : MakeTempFolder()) + "/" + name;
+        ASSERT_TRUE(WriteFilePNG(image, path, false, 0.0f));
+        std::printf("picture: %s\n", path.c_str());
+        FILE* identify = popen(("identify -format '%m %w %h' '" + path + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(identify, nullptr);
+        char answer[64] = {};
+        const size_t got = fread(answer, 1, sizeof answer - 1, identify);
+        if (pclose(identify) != 0 || got == 0) GTEST_SKIP() << "identify is not installed";
+        EXPECT_STREQ(answer, "PNG 400 300");
+    }
+
+    PictureViews views;
+    DrawerGlobals saved;
+    bool savedShowCamera = false;
+};
+
+TEST_F(ScenePicture, CamerasLightsAndTheGridInAPerspectiveAndACameraView)
+{
+    Scene scene(nullptr, "picture");
+    scene.EnsureCamera();
+    Camera* camera = scene.GetActiveCamera();
+    camera->selected = true;
+    auto* spot = new Light;
+    spot->parameters.kind = LIGHT_SPOT;
+    spot->parameters.innerRadius = 50.0f;
+    spot->parameters.outerRadius = 180.0f;
+    Quaternion down;
+    down.SetLookAt({-120.0f, 160.0f, 0.0f}, {-40.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    spot->SetPositionValue({-120.0f, 160.0f, 0.0f});
+    spot->SetOrientationValue(down);
+    spot->selected = true;
+    scene.AddElement(spot);
+    scene.AddElement(new Light);
+    for (const Point3& p : {Point3{60.0f, 10.0f, 40.0f}, Point3{-60.0f, 30.0f, -60.0f}}) {
+        auto* t = new Target;
+        t->SetPositionValue(p);
+        scene.AddElement(t);
+    }
+    scene.fogOn = true;
+    scene.fogColour = 0xFFFFFF;
+    scene.fogStart = 100.0f;
+    scene.fogEnd = 400.0f;
+    scene.EvaluateAtFrame(0);
+
+    views.type = VIEW_PERSPECTIVE;
+    std::unique_ptr<TBBitmap24> perspective = Draw(scene, {500.0f, 400.0f, 600.0f}, {0.0f, 40.0f, 0.0f}, 45.0f);
+    ASSERT_NE(perspective, nullptr);
+    // The frustum and the spotlight's inner cone are pure green.
+    EXPECT_GT(CountColour(*perspective, 0x00FF00), 50);
+    Write(*perspective, "scene-perspective.png");
+
+    views.type = VIEW_CAMERA;
+    views.through = camera;
+    std::unique_ptr<TBBitmap24> through =
+        Draw(scene, camera->GetWorldPosition(), {0.0f, 20.0f, 0.0f}, camera->fieldOfView);
+    ASSERT_NE(through, nullptr);
+    // No frustum of the camera looked through; the far grid fades into white.
+    EXPECT_LT(CountColour(*through, 0x00FF00), CountColour(*perspective, 0x00FF00));
+    Write(*through, "scene-camera-fog.png");
+}
+
+} // namespace
