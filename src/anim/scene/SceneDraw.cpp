@@ -5,6 +5,7 @@
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
@@ -85,20 +86,6 @@ void SkipUnusable(Scene* scene, Draw3D* drawer, bool skipSelected)
         auto* item = static_cast<Animatable*>(hits[i].object);
         if (Unusable(scene, hits[i]) || (skipSelected && item && item->selected)) hits[i].skip = 1;
     }
-}
-
-// Object hits (kinds 3 and 4) before bone hits, kind 4 before 3, otherwise
-// the larger depth.
-PickHit* ChooseBoneOrObjectHit(PickHit* hits, int count)
-{
-    PickHit* best = nullptr;
-    const auto rank = [](const PickHit& h) { return h.indexWord == 4 ? 2 : h.indexWord == 3 ? 1 : 0; };
-    for (int i = 0; i < count; i++) {
-        PickHit& h = hits[i];
-        if (h.skip) continue;
-        if (!best || rank(h) > rank(*best) || (rank(h) == rank(*best) && h.hitDepth > best->hitDepth)) best = &h;
-    }
-    return best;
 }
 
 } // namespace
@@ -335,7 +322,7 @@ Animatable* Scene::PickIKHandle(ViewProjection* view, int32_t x, int32_t y, int3
         if (!d) return nullptr;
         FilterPickHits();
         SkipUnusable(this, d, false);
-        return ChooseBoneOrObjectHit(d->GetPickHits(), d->GetPickHitCount());
+        return Figure::BestBoneOrObjectHit(d->GetPickHits(), d->GetPickHitCount());
     };
     PickHit* hit = choose();
     if (!hit) {

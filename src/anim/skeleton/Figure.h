@@ -21,6 +21,7 @@ class SphereCom;
 class TextureObject;
 class ViewProjection;
 struct DrawRect;
+struct PickHit;
 
 class Figure : public EditableScreen {
 public:
@@ -135,6 +136,10 @@ public:
     // Over the current hit list: an object hit (kind word 3 or 4) beats any
     // other, kind 4 beats kind 3, otherwise the nearer hit wins.
     static Animatable* ChooseBoneOrObjectHit(Draw3D* drawer, int* kind);
+    // The hit a bone-or-object pick takes among hits not skipped: object hits
+    // (kinds 3 and 4) before bone hits, kind 4 before 3, else the larger
+    // depth; null when none is left.
+    static PickHit* BestBoneOrObjectHit(PickHit* hits, int count);
 
     // ---- Bone tools (FigureTools.cpp) ----
     // On the active undo list when there is one.

@@ -138,15 +138,12 @@ Animatable* Figure::PickBonePart(ViewProjection* pane, int x, int y, int* part)
     return HitItem(hit);
 }
 
-Animatable* Figure::ChooseBoneOrObjectHit(Draw3D* drawer, int* kind)
+PickHit* Figure::BestBoneOrObjectHit(PickHit* hits, int count)
 {
-    if (kind) *kind = 0;
-    if (!drawer) return nullptr;
-    const PickHit* chosen = nullptr;
+    PickHit* chosen = nullptr;
     const auto isObject = [](const PickHit* h) { return h->indexWord == 3 || h->indexWord == 4; };
-    const PickHit* hits = drawer->GetPickHits();
-    for (int i = 0; i < drawer->GetPickHitCount(); i++) {
-        const PickHit* h = &hits[i];
+    for (int i = 0; hits && i < count; i++) {
+        PickHit* h = &hits[i];
         if (h->skip) continue;
         bool take;
         if (!chosen) take = true;
@@ -156,6 +153,14 @@ Animatable* Figure::ChooseBoneOrObjectHit(Draw3D* drawer, int* kind)
         else take = h->hitDepth > chosen->hitDepth;
         if (take) chosen = h;
     }
+    return chosen;
+}
+
+Animatable* Figure::ChooseBoneOrObjectHit(Draw3D* drawer, int* kind)
+{
+    if (kind) *kind = 0;
+    if (!drawer) return nullptr;
+    const PickHit* chosen = BestBoneOrObjectHit(drawer->GetPickHits(), drawer->GetPickHitCount());
     if (!chosen) return nullptr;
     if (kind) *kind = chosen->indexWord;
     return HitItem(chosen);
