@@ -66,6 +66,27 @@ protected:
         scene->undoList->Begin("op");
         return *scene->undoList;
     }
+    // "p" holding the child "c", and "w" facing "c", targets resolved.
+    struct Watched {
+        Target* parent;
+        Target* watcher;
+    };
+    Watched AddWatchedChild(Element* child)
+    {
+        auto* parent = new Target;
+        parent->SetName("p");
+        scene->AddElement(parent);
+        child->SetName("c");
+        scene->AddElement(child);
+        child->SetParent(parent);
+        auto* watcher = new Target;
+        watcher->SetName("w");
+        scene->AddElement(watcher);
+        watcher->SetTargetName("c");
+        watcher->facesTarget = true;
+        scene->ResolveElementTargets();
+        return {parent, watcher};
+    }
     Camera* AddCamera(const char* name = "")
     {
         auto* c = new Camera;
@@ -183,19 +204,8 @@ TEST_F(SceneTest, ATakenNameRenamesTheNewElement)
 TEST_F(SceneTest, DeletingWhileRecordingKeepsTheSubtreeForUndo)
 {
     AddCamera();  // so that deleting makes no camera of its own
-    auto* parent = new Target;
-    parent->SetName("p");
-    scene->AddElement(parent);
     auto* child = new Target;
-    child->SetName("c");
-    scene->AddElement(child);
-    child->SetParent(parent);
-    auto* watcher = new Target;
-    watcher->SetName("w");
-    scene->AddElement(watcher);
-    watcher->SetTargetName("c");
-    watcher->facesTarget = true;
-    scene->ResolveElementTargets();
+    auto [parent, watcher] = AddWatchedChild(child);
     ASSERT_EQ(watcher->target, child);
 
     UndoList& list = Record();
@@ -218,19 +228,7 @@ TEST_F(SceneTest, DeletingWhileRecordingKeepsTheSubtreeForUndo)
 
 TEST_F(SceneTest, DeletingWithoutRecordingDestroysTheSubtreeAndItsLinks)
 {
-    auto* parent = new Target;
-    parent->SetName("p");
-    scene->AddElement(parent);
-    auto* child = new Light;
-    child->SetName("c");
-    scene->AddElement(child);
-    child->SetParent(parent);
-    auto* watcher = new Target;
-    watcher->SetName("w");
-    scene->AddElement(watcher);
-    watcher->SetTargetName("c");
-    watcher->facesTarget = true;
-    scene->ResolveElementTargets();
+    auto [parent, watcher] = AddWatchedChild(new Light);
     ASSERT_TRUE(scene->DeleteElement(parent));
     EXPECT_EQ(scene->FindElement("c"), nullptr);
     EXPECT_EQ(watcher->target, nullptr);
