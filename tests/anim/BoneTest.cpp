@@ -1,5 +1,8 @@
 #include "anim/skeleton/Bone.h"
 
+#include "anim/scene/JointAngle.h"
+#include "anim/tracks/TrackVariable.h"
+
 #include "draw/TrackBall.h"
 #include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
@@ -251,6 +254,43 @@ TEST(Bone, HierarchyAndWalkers)
     chain.Root()->CopySizesFrom(other.Root());
     EXPECT_EQ(chain[2]->length, 25.0f);
     EXPECT_EQ(chain[3]->diameter, 3.0f);
+}
+
+TEST(Bone, JointChannelsListEveryEnabledAxisBoneBeforeChildren)
+{
+    Chain chain(2);  // root - b1 - b2
+    Bone side("side");
+    chain[1]->AddChild(&side);  // b1 has b2 and side
+    chain[1]->EnableJointDOF('Z');
+    chain[1]->EnableJointDOF('X');
+    chain[2]->EnableJointDOF('Y');
+    chain[2]->dofY.defaultAngle = 15;
+    side.EnableJointDOF('X');
+
+    JointAngle* tail = nullptr;
+    JointAngle* head = chain.Root()->AppendJointAngles(nullptr, &tail);
+    std::vector<std::string> rows;
+    for (JointAngle* j = head; j; j = j->next) {
+        rows.push_back(j->row.label);
+        ASSERT_TRUE(j->track);
+        EXPECT_EQ(j->track->name, j->row.label);
+        EXPECT_EQ(j->track->GetBone(), j->bone);
+        EXPECT_EQ(j->track->axis, j->axisLetter);
+    }
+    ASSERT_NE(head, nullptr);
+    JointAngle* last = head;
+    while (last->next) last = last->next;
+    EXPECT_EQ(last, tail);
+    const std::string b1 = chain[1]->GetName(), b2 = chain[2]->GetName();
+    EXPECT_EQ(rows, (std::vector<std::string>{b1 + "-X", b1 + "-Z", b2 + "-Y", "side-X"}));
+    EXPECT_EQ(head->next->next->defaultAngle, 15.0f);
+
+    // A second walk goes on at the end of the same list.
+    JointAngle* same = side.AppendJointAngles(head, &tail);
+    EXPECT_EQ(same, head);
+    EXPECT_EQ(tail->row.label, "side-X");
+    EXPECT_NE(tail, head->next->next->next);
+    DeleteJointAngles(head);
 }
 
 TEST(Bone, SelectionCountsChangesAndClearsThePickState)

@@ -1,7 +1,10 @@
 #include "anim/skeleton/Bone.h"
 
+#include "anim/scene/JointAngle.h"
+
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
+#include "anim/tracks/TrackVariable.h"
 #include "draw/TrackBall.h"
 #include "draw/ViewProjection.h"
 #include "foundation/LayerTable.h"
@@ -723,6 +726,30 @@ void Bone::AppendIKJoints(std::vector<IKJoint>& joints, int32_t goal)
         j.goal = goal;
         joints.push_back(j);
     }
+}
+
+JointAngle* Bone::AppendJointAngles(JointAngle* head, JointAngle** tail)
+{
+    // Without a tail given, or with a stale one, the end is found from the head.
+    JointAngle* last = tail && *tail ? *tail : head;
+    while (last && last->next) last = last->next;
+    for (Bone* bone = this; bone; bone = bone->NextBone()) {
+        for (char axis : {'X', 'Y', 'Z'}) {
+            const JointDOF& dof = bone->DOF(axis);
+            if (!dof.enabled) continue;
+            auto* joint = new JointAngle(bone->GetName(), bone, axis);
+            joint->track = std::make_unique<TrackVarBone>(bone, axis);
+            joint->track->name = std::string(bone->GetName()) + "-" + axis;
+            joint->track->SetBone(bone);
+            joint->defaultAngle = dof.defaultAngle;
+            if (last) last->next = joint;
+            else head = joint;
+            last = joint;
+        }
+        if (bone->firstChild) head = bone->firstChild->AppendJointAngles(head, &last);
+    }
+    if (tail) *tail = last;
+    return head;
 }
 
 IKChain* Bone::FindIKChain()

@@ -32,6 +32,7 @@ class Material;
 class Project;
 class ShapeDrawList;
 class SimpleSolid;
+class JointAngle;
 class TrackBall;
 class UndoList;
 class ViewProjection;
@@ -177,6 +178,12 @@ public:
     // The first chain of the figure that starts or ends at this bone or runs
     // through it; null when none.
     IKChain* FindIKChain();
+    // Appends one joint channel for every enabled axis (X, then Y, then Z) of
+    // this bone and its following siblings, each bone before its children:
+    // a joint-angle track "<bone>-<axis>" bound to the bone, the axis' default
+    // angle. The list's head (the first record when it was empty) is returned
+    // and *tail is kept at its last record.
+    JointAngle* AppendJointAngles(JointAngle* head, JointAngle** tail);
 
     // ---- Owned components ----
     // Appended after the last one; named uniquely in the figure and entered
