@@ -244,6 +244,25 @@ TEST(ItemRows, DrawingSkipsHiddenRowsAndNamesUnlabelledOnes)
     EXPECT_FALSE(parent.changed);
 }
 
+TEST_F(TrackPanes, RedrawTrackItemTreeDrawsTheChangedTopRowsWithTheirSubtrees)
+{
+    TrackWindow* tw = frame->track();
+    tw->SetRect(0, 0, 400, 100);
+    ItemListNode first("first"), child("child"), second("second");
+    first.AppendChild(&child);
+    first.next = &second;
+    first.expanded = true;
+    ItemListNode::SetTreeLines(&first, true, 0, 0);
+    ItemListNode::AssignRows(&first, 0, 175, 100);
+    first.changed = true;
+    gdi.ClearCalls();
+    RedrawTrackItemTree(&first);
+    std::vector<std::string> texts;
+    for (const DrawCall& c : gdi.Calls("DrawText")) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "child"}));
+    EXPECT_FALSE(first.changed);
+}
+
 // An item of a document with children of its own.
 class ListItem : public Animatable {
 public:
