@@ -444,7 +444,7 @@ int32_t TrackWindow::KxWinProc(WinEvent* event)
     const int32_t x = event->code, y = static_cast<int32_t>(event->extra);
     switch (event->kind) {
     case WE_PAINT:
-        DrawNow(this, "TrackWindow::KxWinProc", [&](Draw3D* c) { Draw(c, 0); });
+            DrawNow(this, "TrackWindow::KxWinProc", [&](Draw3D* c) { Draw(c, 0); });
         return 0;
     case WE_BUTTON_DOWN:
         MouseDown(x, y, event->buttons, true, (event->wParam & plat::MK_SHIFT) != 0);
