@@ -118,6 +118,7 @@ public:
     void DrawMaterialWindow();
     void DrawBrowserWindow();
     void DrawTimeSliderWindow();
+    void DrawTrackWindow();
     void DrawGrowWindow();
     // Redraws the views and presents them, not before the tick targetTick
     // (0: at once).

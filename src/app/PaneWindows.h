@@ -11,6 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class Animatable;
+class ItemListNode;
 
 class Draw3D;
 
@@ -163,10 +167,28 @@ private:
     void ApplySliderRange();
 };
 
+// The item list: a top-level window, created hidden, that shows the items of
+// the document being edited as a tree under a root row with the document's
+// name. It is its own owner; closing it only asks the frame to toggle it.
 class ItemListWindow : public TopLevelWindow {
 public:
-    explicit ItemListWindow(plat::Window* window) : TopLevelWindow(window) { name = "ItemList"; }
-    const char* GetClassName() const override { return "ItemListWindow"; }
+    explicit ItemListWindow(plat::Window* window);
+    ~ItemListWindow() override;
+    void Draw(Draw3D* context, int flag) override;
+    void SetRect(int x, int y, int width, int height) override;
+    int32_t KxWinProc(WinEvent* event) override;
+    // Sends 254 to the frame and keeps the window.
+    bool GetFlag() const override;
+    // Rebuilds the rows from the document's items (null: "Empty").
+    void SetScreen(EditableScreen* screen) override;
+    void Update() override;
+
+    EditableScreen* document = nullptr;
+    std::unique_ptr<ItemListNode> root;
+
+private:
+    void AppendItems(ItemListNode* parent, Animatable* first);
+    std::vector<std::unique_ptr<ItemListNode>> rows;  // every row under the root
 };
 
 class ContainerWindow : public TopLevelWindow {

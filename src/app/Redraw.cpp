@@ -80,6 +80,7 @@ void FrameWindow::Paint()
         DrawMaterialWindow();
         DrawBrowserWindow();
         DrawTimeSliderWindow();
+        DrawTrackWindow();
         DrawGrowWindow();
         if (theDrawers.openGLDrawing) DrawGraphicsWindows(0);
     }
@@ -202,6 +203,11 @@ void FrameWindow::DrawBrowserWindow() { RedrawPane(browserWindow.get(), browserS
 void FrameWindow::DrawTimeSliderWindow()
 {
     RedrawPane(timeSliderWindow.get(), timeSliderShown, "FrameWindow::DrawTimeSliderWindow");
+}
+
+void FrameWindow::DrawTrackWindow()
+{
+    RedrawPane(trackWindow.get(), trackShown && trackFloatId == 0, "FrameWindow::DrawTrackWindow");
 }
 
 void FrameWindow::DrawGrowWindow() { RedrawPane(growWindow.get(), growShown, nullptr); }

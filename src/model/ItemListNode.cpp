@@ -1,5 +1,9 @@
 #include "model/ItemListNode.h"
 
+#include "draw/Draw3D.h"
+
+#include <algorithm>
+
 void ItemListNode::SetLabel(const char* text)
 {
     hasLabel = text != nullptr;
@@ -68,4 +72,104 @@ void ItemListNode::HideSubtree(ItemListNode* first)
         row->bottom = row->top = 0;
         HideSubtree(row->firstChild);
     }
+}
+
+bool ItemListNode::InExpandBox(int x, int y) const
+{
+    const int32_t d = Indent();
+    return d + 3 <= x && x <= d + 11 && bottom + 5 <= y && y <= bottom + 13;
+}
+
+namespace {
+
+constexpr int kRowFont = 5;
+
+void Line(Draw3D* c, int x0, int y0, int x1, int y1)
+{
+    c->MoveTo2D(x0, y0);
+    c->LineTo2D(x1, y1);
+}
+
+} // namespace
+
+void ItemListNode::Draw(Draw3D* c, const ItemRowInks& inks)
+{
+    const DrawRect saved = c->GetState().overlay;
+    if (hidden || bottom >= saved.top || top <= saved.bottom) return;
+    const int32_t b = std::max(bottom, saved.bottom), t = std::min(top, saved.top);
+    c->SetClipRect({left, b, right, t});
+    c->SetColourRGB(inks.fill);
+    c->FillRect2D(left, b, right, t);
+    if (lastRow) {
+        c->SetColourRGB(0);
+        Line(c, left, bottom, right, bottom);
+    }
+    const int32_t D = Indent();
+    c->SetColourRGB(inks.text);
+    for (int32_t i = 0; i < depth && i < 32; ++i)
+        if (ancestorMask & (1u << i)) Line(c, 7 + 14 * i, bottom, 7 + 14 * i, top);
+    c->FrameRect2D(D + 17, bottom + 5, D + 25, bottom + 13);
+    if (hasChildren) {
+        Line(c, D + 12, bottom + 9, D + 17, bottom + 9);
+        c->FrameRect2D(D + 3, bottom + 5, D + 11, bottom + 13);
+        Line(c, D + 5, bottom + 9, D + 10, bottom + 9);
+        if (expanded)
+            Line(c, D + 21, bottom, D + 21, bottom + 5);
+        else
+            Line(c, D + 7, bottom + 7, D + 7, bottom + 12);
+        if (lineFromAbove) Line(c, D + 7, top, D + 7, bottom + 12);
+        if (hasNext) Line(c, D + 7, bottom, D + 7, bottom + 5);
+    } else {
+        Line(c, D + 8, bottom + 9, D + 17, bottom + 9);
+        if (!lineFromAbove && depth == 0) {
+            if (hasNext) Line(c, D + 7, bottom, D + 7, bottom + 9);
+        } else {
+            Line(c, D + 7, hasNext ? bottom : bottom + 9, D + 7, top);
+        }
+    }
+    uint32_t ink = selected ? inks.selected : inks.text;
+    if (disabled)
+        ink = inks.disabled;
+    else if (dimmed)
+        ink = selected ? inks.dimmedSelected : inks.disabled;
+    c->SetColourRGB(ink);
+    c->SelectFont(kRowFont);
+    c->SetRasterPos2D(D + 29, bottom + 4);
+    c->DrawText(hasLabel ? label.c_str() : "No-name");
+    c->SetClipRect(saved);
+    changed = false;
+}
+
+void ItemListNode::DrawItemTree(Draw3D* context, ItemListNode* first, const ItemRowInks& inks)
+{
+    for (ItemListNode* row = first; row; row = row->next) {
+        row->Draw(context, inks);
+        DrawItemTree(context, row->firstChild, inks);
+    }
+}
+
+ItemListNode* ItemListNode::HitTest(ItemListNode* first, int x, int y, bool* onLabel)
+{
+    for (ItemListNode* row = first; row; row = row->next) {
+        if (!row->hidden && row->left <= x && x < row->right && row->bottom <= y && y < row->top) {
+            if (onLabel) *onLabel = x > row->Indent() + 11;
+            return row;
+        }
+        if (row->expanded)
+            if (ItemListNode* hit = HitTest(row->firstChild, x, y, onLabel)) return hit;
+    }
+    if (onLabel) *onLabel = false;
+    return nullptr;
+}
+
+ItemListNode* ItemListNode::Click(ItemListNode* first, int x, int y, bool* onLabel, bool* toggled)
+{
+    if (toggled) *toggled = false;
+    ItemListNode* row = HitTest(first, x, y, onLabel);
+    if (row && row->InExpandBox(x, y)) {
+        row->expanded = !row->expanded;
+        if (onLabel) *onLabel = false;
+        if (toggled) *toggled = true;
+    }
+    return row;
 }

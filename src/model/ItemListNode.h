@@ -9,6 +9,18 @@
 #include <cstdint>
 #include <string>
 
+class Draw3D;
+
+// The inks of a row's drawing: the row's fill, its lines and the label inks
+// by state (the shell passes its colour scheme's entries 1, 7, 6, 8 and 9).
+struct ItemRowInks {
+    uint32_t fill = 0xC0C0C0;
+    uint32_t text = 0x000000;     // lines and unselected labels
+    uint32_t selected = 0xFFFFFF; // selected labels
+    uint32_t disabled = 0x808080; // disabled, and dimmed unselected, labels
+    uint32_t dimmedSelected = 0xA0A0A0;
+};
+
 class ItemListNode {
 public:
     static constexpr int32_t kRowHeight = 18;
@@ -36,6 +48,23 @@ public:
     static int32_t AssignRows(ItemListNode* first, int32_t left, int32_t right, int32_t top);
     // Hides a list and every row under it, with an empty vertical extent.
     static void HideSubtree(ItemListNode* first);
+
+    // Horizontal geometry from the window's left edge: D = 14 x depth.
+    int32_t Indent() const { return 14 * depth; }
+    // The expand box, edges included.
+    bool InExpandBox(int x, int y) const;
+    // Draws the row (not its children) inside the context's clip, then
+    // clears changed. Hidden rows and rows outside the clip draw nothing.
+    void Draw(Draw3D* context, const ItemRowInks& inks);
+    // Every row of the list and of the subtrees under it, in order.
+    static void DrawItemTree(Draw3D* context, ItemListNode* first, const ItemRowInks& inks);
+    // The row under (x, y): the list in order, each row's own rectangle,
+    // then its children when expanded. onLabel: the point lies right of the
+    // expand box. Null (onLabel false) when no row holds the point.
+    static ItemListNode* HitTest(ItemListNode* first, int x, int y, bool* onLabel);
+    // HitTest that opens or closes a row whose expand box holds the point
+    // (toggled true, onLabel false).
+    static ItemListNode* Click(ItemListNode* first, int x, int y, bool* onLabel, bool* toggled);
 
     bool hasLabel = false;
     std::string label;

@@ -385,10 +385,12 @@ void ConnectProjectsToFrame()
         {
             if (theFrame) theFrame->SetTitleText(text);
         }
-        // The edited document: the time slider shows its frames.
+        // The edited document: the time slider shows its frames, the item
+        // list its items.
         void ShowItemList(EditableScreen* screen) override
         {
             if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->SetScreen(screen);
+            if (ItemListWindow* list = theFrame ? theFrame->itemList() : nullptr) list->SetScreen(screen);
         }
     } projectFrame;
     theProjectFrame.Install(&projectFrame);
