@@ -1,5 +1,7 @@
 #include "app/BaseWindow.h"
 
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
 #include "app/MainProcedure.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
@@ -151,4 +153,11 @@ void TopLevelWindow::SetOuterRect(int l, int t, int w, int h)
     outerTop = t;
     outerRight = l + w;
     outerBottom = t + h;
+}
+
+bool WindowObject::TellFrameOfPointer(int32_t x, int32_t y)
+{
+    if (!theFrame) return false;
+    theFrame->UpdateSplitterHover(GetHwnd(), x + originX, y + originY);
+    return true;
 }

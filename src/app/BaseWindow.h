@@ -95,6 +95,9 @@ public:
     virtual int32_t GetHeight() const { return top - bottom; }
     virtual void SetUserData(int32_t value) { preferredHeight = value; }
     virtual void SetFirstVisibleFrame(int32_t frame) { (void)frame; }
+    // Hands a pointer move at (x, y) of this pane to the frame, whose pass
+    // lights the splitter bar under it; false without a frame.
+    bool TellFrameOfPointer(int32_t x, int32_t y);
 
     TopLevelWindow* owner = nullptr;
     bool fixedHeight = false;

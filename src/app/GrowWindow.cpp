@@ -97,10 +97,7 @@ int32_t GrowWindow::KxWinProc(WinEvent* event)
         return 1;
     case WE_BUTTON_UP: return 1;
     case WE_MOUSE_MOVE:
-        if (theFrame) {
-            const int32_t y = static_cast<int32_t>(event->extra);
-            theFrame->UpdateSplitterHover(GetHwnd(), event->code + originX, y + originY);
-        }
+        TellFrameOfPointer(event->code, static_cast<int32_t>(event->extra));
         return 1;
     default: break;
     }

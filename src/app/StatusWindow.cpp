@@ -97,7 +97,7 @@ int32_t StatusWindow::KxWinProc(WinEvent* event)
     case WE_DOUBLE_CLICK:
     case WE_BUTTON_UP: return 1;
     case WE_MOUSE_MOVE:
-        if (theFrame) theFrame->UpdateSplitterHover(GetHwnd(), event->code + originX, event->extra + originY);
+        TellFrameOfPointer(event->code, static_cast<int32_t>(event->extra));
         return 1;
     default: break;
     }

@@ -476,10 +476,7 @@ int32_t TimeSliderWindow::KxWinProc(WinEvent* event)
         MouseButton(event->code, static_cast<int32_t>(event->extra), event->buttons, false);
         return 1;
     case WE_MOUSE_MOVE:
-        if (theFrame) {
-            const int32_t y = static_cast<int32_t>(event->extra);
-            theFrame->UpdateSplitterHover(GetHwnd(), event->code + originX, y + originY);
-        }
+        TellFrameOfPointer(event->code, static_cast<int32_t>(event->extra));
         return 1;
     default: break;
     }

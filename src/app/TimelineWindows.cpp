@@ -455,10 +455,7 @@ int32_t TrackWindow::KxWinProc(WinEvent* event)
     case WE_BUTTON_UP: return 1;
     case WE_MOUSE_MOVE:
         // The frame's pass tells every pane's bar, this one included.
-        if (theFrame)
-            theFrame->UpdateSplitterHover(GetHwnd(), x + originX, y + originY);
-        else
-            UpdateBarHover(x, y);
+        if (!TellFrameOfPointer(x, y)) UpdateBarHover(x, y);
         return 1;
     case WE_WHEEL:
         if (thePopupMenuActive) break;

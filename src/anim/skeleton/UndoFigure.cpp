@@ -284,7 +284,15 @@ int32_t UndoEditBoneWeights::Redo(Project*)
 
 // ---- Bone components ---------------------------------------------------------------------------
 
-UndoAddBoneCom::UndoAddBoneCom(Bone* b, ComRec* c) : bone(b), component(c) { size = 28; }
+UndoBoneComBase::UndoBoneComBase(Bone* b, ComRec* c) : bone(b), component(c) { size = 28; }
+
+void UndoBoneComBase::PutBack()
+{
+    bone->AddComponent(component);
+    component->Select();
+}
+
+void UndoBoneComBase::TakeOut() { bone->RemoveComponent(component); }
 
 UndoAddBoneCom::~UndoAddBoneCom()
 {
@@ -293,20 +301,17 @@ UndoAddBoneCom::~UndoAddBoneCom()
 
 int32_t UndoAddBoneCom::Undo(Project*)
 {
-    bone->RemoveComponent(component);
+    TakeOut();
     flag = 0;
     return 1;
 }
 
 int32_t UndoAddBoneCom::Redo(Project*)
 {
-    bone->AddComponent(component);
-    component->Select();
+    PutBack();
     flag = 1;
     return 1;
 }
-
-UndoDeleteBoneCom::UndoDeleteBoneCom(Bone* b, ComRec* c) : bone(b), component(c) { size = 28; }
 
 UndoDeleteBoneCom::~UndoDeleteBoneCom()
 {
@@ -315,15 +320,14 @@ UndoDeleteBoneCom::~UndoDeleteBoneCom()
 
 int32_t UndoDeleteBoneCom::Undo(Project*)
 {
-    bone->AddComponent(component);
-    component->Select();
+    PutBack();
     flag = 0;
     return 1;
 }
 
 int32_t UndoDeleteBoneCom::Redo(Project*)
 {
-    bone->RemoveComponent(component);
+    TakeOut();
     flag = 1;
     return 1;
 }

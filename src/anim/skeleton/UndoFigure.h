@@ -146,31 +146,40 @@ public:
     std::vector<std::unique_ptr<WeightTable>> weightsBefore, weightsAfter;
 };
 
-// Made after Bone::AddComponent.
-class UndoAddBoneCom : public UndoObj {
+// A component going into or out of a bone's list; the two records below say
+// which way is Undo.
+class UndoBoneComBase : public UndoObj {
 public:
-    UndoAddBoneCom(Bone* bone, ComRec* component);
+    Bone* bone;
+    ComRec* component;
+
+protected:
+    UndoBoneComBase(Bone* bone, ComRec* component);
+    void PutBack();  // the bone owns it again, selected
+    void TakeOut();
+};
+
+// Made after Bone::AddComponent.
+class UndoAddBoneCom : public UndoBoneComBase {
+public:
+    UndoAddBoneCom(Bone* bone, ComRec* component) : UndoBoneComBase(bone, component) {}
     ~UndoAddBoneCom() override;
     const char* GetName() const override { return "Add Bone Com"; }
     int32_t Undo(Project* project) override;
     int32_t Redo(Project* project) override;
 
-    Bone* bone;
-    ComRec* component;
     int32_t flag = 1;  // 1 while the bone owns the component
 };
 
 // Made by the figure's deletion of bone components, after the component left.
-class UndoDeleteBoneCom : public UndoObj {
+class UndoDeleteBoneCom : public UndoBoneComBase {
 public:
-    UndoDeleteBoneCom(Bone* bone, ComRec* component);
+    UndoDeleteBoneCom(Bone* bone, ComRec* component) : UndoBoneComBase(bone, component) {}
     ~UndoDeleteBoneCom() override;
     const char* GetName() const override { return "Delete Bone Com"; }
     int32_t Undo(Project* project) override;
     int32_t Redo(Project* project) override;
 
-    Bone* bone;
-    ComRec* component;
     int32_t flag = 1;  // 1 while the bone does not own the component
 };
 
