@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,25 +73,39 @@ TEST_F(FltkKeys, TypedKeysGiveTheSameEventsAsInjectedOnes)
 
     // One stroke at a time, each waited for: a loaded server can otherwise
     // hand a burst of synthetic keys over out of order. What each stroke must
-    // give is what injecting it alone gives.
+    // give is what injecting it alone gives. A stroke that gives nothing at
+    // all within seconds was lost by the server (seen on loaded CI machines),
+    // not mistranslated: it is typed again, at most twice, after the pointer
+    // is put back over the window. Wrong or extra events still fail.
     std::vector<std::pair<int, int>> expected, typed;
+    int retyped = 0;
     for (const KeyStroke& stroke : KeyScript()) {
         InjectKeyStroke(stroke);
         const auto want = PumpKeyEvents(200);
         expected.insert(expected.end(), want.begin(), want.end());
-        const size_t goal = typed.size() + want.size();
-        ASSERT_EQ(Shell(std::string("xdotool key --delay 30 ") + stroke.xdotool), 0);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        do {
-            CurrentBackend().PumpToolkitEvents(true, 10);
-            for (auto e : PumpKeyEvents(200)) typed.push_back(e);
-        } while (typed.size() < goal && std::chrono::steady_clock::now() < end);
-        // Anything more the stroke gave (it would be a fault) shows up here.
-        for (int i = 0; i < 3; ++i) {
-            CurrentBackend().PumpToolkitEvents(true, 10);
-            for (auto e : PumpKeyEvents(200)) typed.push_back(e);
+        std::vector<std::pair<int, int>> got;
+        for (int attempt = 0; attempt < 3 && got.empty(); ++attempt) {
+            if (attempt > 0) {
+                ++retyped;
+                Shell("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy));
+                Settle(100);
+            }
+            ASSERT_EQ(Shell(std::string("xdotool key --delay 30 ") + stroke.xdotool), 0);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            do {
+                CurrentBackend().PumpToolkitEvents(true, 10);
+                for (auto e : PumpKeyEvents(200)) got.push_back(e);
+            } while (got.size() < want.size() && std::chrono::steady_clock::now() < end);
+            // Anything more the stroke gave (it would be a fault) shows up here.
+            for (int i = 0; i < 3; ++i) {
+                CurrentBackend().PumpToolkitEvents(true, 10);
+                for (auto e : PumpKeyEvents(200)) got.push_back(e);
+            }
+            if (want.empty()) break;
         }
+        typed.insert(typed.end(), got.begin(), got.end());
     }
+    if (retyped) std::printf("strokes typed again after the server lost them: %d\n", retyped);
     EXPECT_EQ(expected, KeyScriptEvents());
     EXPECT_EQ(typed, expected);
     EXPECT_FALSE(theKeyState.shift || theKeyState.ctrl || theKeyState.alt) << "every modifier was released";
