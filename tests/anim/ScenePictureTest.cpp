@@ -59,12 +59,13 @@ protected:
         pane.view.SetFOV(fov);
         pane.shading = 2;
         pane.ComputeMatrices();
-        const FrameView frame = pane.GetFrameView();
-        drawer->BeginFrame(&frame);
+        // The pane's matrices reach the drawer before the frame begins.
         ViewOptions options;
         options.shading = 2;
         options.fog = true;
         pane.SetupDrawer(drawer.get(), options);
+        const FrameView frame = pane.GetFrameView();
+        drawer->BeginFrame(&frame);
         drawer->Clear(0x999999, true, true);
         PassContext context;
         context.view = &pane;

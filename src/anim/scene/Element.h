@@ -111,7 +111,9 @@ public:
     // Selects or deselects the element (and its children, its controllers and
     // group rows); how many flags changed.
     virtual int32_t SetSelectedTree(bool on, bool children, bool keys);
-    virtual void MarkReferenceChanged() {}
+    // Marks the object, figure and sequences the element uses in the given
+    // project (what a partial save or an import must carry along); how many.
+    virtual int32_t MarkReferenceChanged(Project*) { return 0; }
     virtual int32_t ClearSelectionTree(bool keepSelf);
     int32_t HideSelected();
     int32_t UnhideAll();

@@ -394,10 +394,12 @@ void Scene::UpdateElementControllers()
     ForEachElement(root, [](Element* e, void*, void*) { return e->UpdateControllers(), 0; }, nullptr, nullptr);
 }
 
-int32_t Scene::MarkReferencedItems(bool)
+int32_t Scene::MarkReferencedItems(Project* project)
 {
     // Object and figure elements mark what they use; the plain kinds use nothing.
-    return 0;
+    return ForEachElement(
+        root, [](Element* e, void* p, void*) { return e->MarkReferenceChanged(static_cast<Project*>(p)); }, project,
+        nullptr);
 }
 
 std::vector<std::string> Scene::GetFolderNames()

@@ -109,7 +109,7 @@ public:
     void ResolveElementTargets();
     int32_t CreateMorphControllers();
     void UpdateElementControllers();
-    int32_t MarkReferencedItems(bool mark);
+    int32_t MarkReferencedItems(Project* project);
     std::vector<std::string> GetFolderNames();
     Element* FindElement(const char* name) const;
     // True when the element is in the scene's name tree.
