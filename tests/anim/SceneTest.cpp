@@ -226,6 +226,40 @@ TEST_F(SceneTest, DeletingWhileRecordingKeepsTheSubtreeForUndo)
     EXPECT_EQ(scene->FindElement("c"), nullptr);
 }
 
+TEST_F(SceneTest, UndoingACameraDeletionGivesItsNumberBack)
+{
+    // Cameras 1..4; camera 3 hangs under camera 2, so deleting camera 2 takes
+    // two numbers out of the middle.
+    Camera* c1 = AddCamera();
+    Camera* c2 = AddCamera();
+    Camera* c3 = AddCamera();
+    Camera* c4 = AddCamera();
+    c3->SetParent(c2);
+    UndoList& list = Record();
+    ASSERT_TRUE(scene->DeleteElement(c2));
+    list.End();
+    EXPECT_EQ(c1->cameraNumber, 1);
+    EXPECT_EQ(c4->cameraNumber, 2);
+    EXPECT_EQ(scene->cameraCount, 2);
+
+    ASSERT_TRUE(list.Undo(nullptr));
+    EXPECT_EQ(std::vector<int32_t>({c1->cameraNumber, c2->cameraNumber, c3->cameraNumber, c4->cameraNumber}),
+              std::vector<int32_t>({1, 2, 3, 4}));
+    EXPECT_EQ(scene->cameraCount, 4);
+    EXPECT_EQ(c3->parent, c2);
+    ASSERT_TRUE(list.Redo(nullptr));
+    EXPECT_EQ(c4->cameraNumber, 2);
+    EXPECT_EQ(scene->cameraCount, 2);
+    // A camera added and its addition undone leaves the count as it was.
+    ASSERT_TRUE(list.Undo(nullptr));
+    Camera* c5 = AddCamera();
+    EXPECT_EQ(c5->cameraNumber, 5);
+    list.End();
+    ASSERT_TRUE(list.Undo(nullptr));
+    EXPECT_EQ(scene->cameraCount, 4);
+    EXPECT_EQ(scene->FindCamera(scene->root, 4), c4);
+}
+
 TEST_F(SceneTest, DeletingWithoutRecordingDestroysTheSubtreeAndItsLinks)
 {
     auto [parent, watcher] = AddWatchedChild(new Light);

@@ -192,6 +192,25 @@ void Scene::AddElement(Element* element)
         auto* camera = static_cast<Camera*>(element);
         if (camera->cameraNumber == 0) camera->cameraNumber = cameraCount;
     }
+    AddElementNamed(element);
+}
+
+void Scene::PutBackElement(Element* element)
+{
+    // A camera coming back takes its old number again: the cameras that
+    // moved down when it left move up past it.
+    if (element->kind == ELEMENT_CAMERA) {
+        auto* camera = static_cast<Camera*>(element);
+        const int32_t number = camera->cameraNumber;
+        cameraCount++;
+        if (number >= 1 && number < cameraCount) ShiftCameraNumbers(number, cameraCount - 1, 1);
+        else camera->cameraNumber = cameraCount;
+    }
+    AddElementNamed(element);
+}
+
+void Scene::AddElementNamed(Element* element)
+{
     if (element->name.empty() || elementNames.Find(element->GetName())) {
         const char* base = element->GetKindName();
         char text[300];
@@ -254,6 +273,18 @@ void Scene::RemoveElement(Element* element)
     element->SetParent(nullptr);
     std::vector<Element*> subtree;
     CollectSubtree(element, subtree);
+    // Cameras of the subtree leave the numbering; each keeps its own number
+    // so that putting it back (undo) can give it its place again.
+    // Highest number first, so each shift counts in the numbers as they stand.
+    std::vector<Camera*> cameras;
+    for (Element* e : subtree)
+        if (e->kind == ELEMENT_CAMERA && elementNames.Contains(e)) cameras.push_back(static_cast<Camera*>(e));
+    std::sort(cameras.begin(), cameras.end(),
+              [](const Camera* a, const Camera* b) { return a->cameraNumber > b->cameraNumber; });
+    for (Camera* c : cameras) {
+        ShiftCameraNumbers(c->cameraNumber + 1, cameraCount, -1);
+        cameraCount--;
+    }
     for (Element* e : subtree) elementNames.Remove(e);
     // Children keep their links to the element: the subtree leaves whole.
     element->SetParent(nullptr);
@@ -273,13 +304,6 @@ bool Scene::RemoveAndDispose(Element* element, bool rebuild)
     if (!Holds(element) || element == root) return false;
     std::vector<Element*> subtree;
     CollectSubtree(element, subtree);
-    // Cameras of the subtree leave the numbering.
-    for (Element* e : subtree)
-        if (e->kind == ELEMENT_CAMERA) {
-            const int32_t number = static_cast<Camera*>(e)->cameraNumber;
-            ShiftCameraNumbers(number + 1, cameraCount, -1);
-            cameraCount--;
-        }
     RemoveElement(element);
     if (UndoList* list = RecordingList()) {
         list->Add(std::make_unique<UndoDeleteElement>(this, element));

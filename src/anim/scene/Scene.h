@@ -95,6 +95,9 @@ public:
     // Takes the element (with its subtree) out of the tree and the name tree
     // without destroying it; the targets of the rest are bound again.
     void DetachElement(Element* element);
+    // AddElement for an element that was in the scene before (undo puts it
+    // back): a camera regains its old number.
+    void PutBackElement(Element* element);
     // DetachElement without the row rebuild and evaluation; undo records use it.
     void RemoveElement(Element* element);
     // function(element, a, b) on every element of the sibling chain and their
@@ -104,6 +107,9 @@ public:
     Camera* GetActiveCamera();
     static Camera* FindCamera(Element* first, int32_t number);
     void ShiftCameraNumbers(int32_t from, int32_t to, int32_t delta);
+    // Names the element (a free name when its own is taken), records its
+    // addition and hangs it under the root.
+    void AddElementNamed(Element* element);
     static Light* FindLight(Element* first, int32_t index);
     void NumberLights();
     void ResolveElementTargets();

@@ -1,7 +1,10 @@
 #include "anim/scene/UndoScene.h"
 
+#include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "model/Project.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -127,24 +130,32 @@ void UndoBaseElement::PutBack(int32_t newState)
 {
     SuspendRecording quiet(scene);
     // The subtree comes back whole: every descendant enters the name tree
-    // again under its own name (renamed when the name was taken meanwhile).
-    std::vector<Element*> rest;
-    for (Element* c = element->firstChild; c; c = c->NextSibling()) rest.push_back(c);
-    element->firstChild = nullptr;
-    scene->AddElement(element);
-    const auto putChildren = [this](Element* parent, std::vector<Element*> children, auto& self) -> void {
-        for (Element* c : children) {
-            std::vector<Element*> grand;
-            for (Element* g = c->firstChild; g; g = g->NextSibling()) grand.push_back(g);
-            c->firstChild = nullptr;
-            c->parent = nullptr;
-            c->next = nullptr;
-            scene->AddElement(c);
-            c->SetParent(parent);
-            self(c, grand, self);
-        }
+    // again under its own name (renamed when the name was taken meanwhile),
+    // cameras in ascending number so each regains its place.
+    std::vector<Element*> order;
+    const auto collect = [&order](Element* e, auto& self) -> void {
+        order.push_back(e);
+        for (Element* c = e->firstChild; c; c = c->NextSibling()) self(c, self);
     };
-    putChildren(element, rest, putChildren);
+    collect(element, collect);
+    std::vector<std::pair<Element*, std::vector<Element*>>> links;
+    for (Element* e : order) {
+        std::vector<Element*> children;
+        for (Element* c = e->firstChild; c; c = c->NextSibling()) children.push_back(c);
+        links.push_back({e, children});
+    }
+    for (Element* e : order) {
+        e->firstChild = nullptr;
+        if (e != element) e->parent = nullptr, e->next = nullptr;
+    }
+    std::stable_sort(order.begin(), order.end(), [](Element* a, Element* b) {
+        const int32_t na = a->kind == ELEMENT_CAMERA ? static_cast<Camera*>(a)->cameraNumber : 0;
+        const int32_t nb = b->kind == ELEMENT_CAMERA ? static_cast<Camera*>(b)->cameraNumber : 0;
+        return na < nb;
+    });
+    for (Element* e : order) scene->PutBackElement(e);
+    for (auto& [parent, children] : links)
+        for (Element* c : children) c->SetParent(parent);
     Relink(scene);
     scene->RefreshRows();
     Evaluate(scene);
