@@ -7,6 +7,7 @@
 #include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
+#include "edit/SceneEditorServices.h"
 #include "app/GuiColors.h"
 #include "program/MainWndProc.h"
 #include "app/ItemMenus.h"
@@ -66,6 +67,7 @@ void InstallProgramServices()
     InstallShaderServices();
     InstallProjectFileWriter();
     InstallAnimationDocuments();
+    InstallSceneEditorServices();
     InstallMeshArrayDrawing();
     InstallShellServices();
     InstallProgramTop();
