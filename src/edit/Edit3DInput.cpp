@@ -118,7 +118,9 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
     // the knife hovers only where it may cut next.
     const bool knifeTool = mode == MODE_POINT_EDIT && tool == ToolTopoKnife;
     if (meshHover && pick.kind == PICK_NOTHING && mode == MODE_POINT_EDIT && !knifeTool) {
-        UpdateFacingForPick(pane);
+        // The pick brings the facing up to date itself while one face side
+        // only takes part; once a step is enough.
+        if (!FaceSideFilter()) UpdateFacingForPick(pane);
         PickMeshElement(pane, x, y, &pick);
     } else if (meshHover && pick.kind == PICK_NOTHING && (state.hoverElementMask & 3)) {
         PickMeshPointOrEdge(state.object, pane, x, y, nullptr, pick, state.hoverElementMask & 3);

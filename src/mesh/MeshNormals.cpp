@@ -700,7 +700,10 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
 
 void SimpleSolid::ComputeFacing(const Float4x4& matrix, bool perspective)
 {
-    std::vector<Point2> screen(pointCount);
+    // Hover runs this at every pointer step: the screen positions reuse one
+    // buffer rather than ask the system for fresh zeroed pages each time.
+    thread_local std::vector<Point2> screen;
+    if (screen.size() < size_t(pointCount)) screen.resize(size_t(pointCount));
     for (int i = 0; i < pointCount; i++) {
         const Point3& p = points[i];
         const float* m = matrix.m;
