@@ -244,7 +244,10 @@ void ReadFigureDocument(Project* project)
     AdvanceToken();
     std::unique_ptr<Figure> figure{ReadFigure(project)};
     if (!figure || !ReadIsGood()) return;
-    if (AddReadItem(project->figures, figure.get(), "figure")) figure.release();
+    if (!AddReadItem(project->figures, figure.get(), "figure")) return;
+    // The first figure of the file is the one the figure editor shows.
+    if (!project->currentFigure) project->currentFigure = figure.get();
+    figure.release();
 }
 
 void WriteFigureDocument(EditableScreen* document) { WriteFigure(static_cast<Figure*>(document)); }

@@ -239,6 +239,7 @@ TEST_F(FigureChunksTest, SavedReadAndSavedAgainGivesTheSameBytesAndTheSameFigure
     Figure* figure = FirstFigure(read);
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(Dump(figure), expected);
+    EXPECT_EQ(read->currentFigure, figure);
     auto* sleeve = static_cast<NamedObjectCom*>(figure->FindComponent("sleeve"));
     ASSERT_NE(sleeve, nullptr);
     EXPECT_EQ(sleeve->object, read->objects.Find("arm"));  // bound after the read
