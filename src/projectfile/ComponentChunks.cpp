@@ -3,6 +3,7 @@
 // groups.
 #include "foundation/Messages.h"
 #include "foundation/ReadProgress.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "model/Bitmap.h"
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
@@ -20,6 +21,7 @@
 #include "model/TextCom.h"
 #include "model/TextureObject.h"
 #include "projectfile/ChunkHelpers.h"
+#include "projectfile/FigureChunks.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 
@@ -251,6 +253,7 @@ void WriteComponent(ComRec* c)
     case SHAPE_MESH:
     case SHAPE_SUBDIVISION: WriteMeshCom(static_cast<MeshCom*>(c)); return;
     case SHAPE_PATH: WritePathCom(static_cast<PathCom*>(c)); return;
+    case SHAPE_NAMED: WriteNamedObject(static_cast<NamedObjectCom*>(c)); return;
     case SHAPE_TEXT: {
         auto* t = static_cast<TextCom*>(c);
         OpenComponentChunk(KW_TEXTCOM);

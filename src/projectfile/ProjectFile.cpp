@@ -15,6 +15,7 @@
 #include "platform/FileAccess.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ChunkTrail.h"
+#include "projectfile/FigureChunks.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 #include "projectfile/ProjectWriter.h"
@@ -32,6 +33,7 @@
 
 DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
     {ReadObjectDocument, WriteObjectDocument, MarkObjectDependencies},
+    {ReadFigureDocument, WriteFigureDocument, MarkFigureDependencies},
 };
 void (*ResolveReadProject)(Project* project) = nullptr;
 
@@ -383,6 +385,7 @@ void FinishReadProject(Project* project)
 {
     // The documents were listed as read; the item menus know them by id.
     project->NumberMenuIds();
+    ResolveReadFigures(project);
     if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {

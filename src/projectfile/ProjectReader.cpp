@@ -135,6 +135,8 @@ std::string ErrorReason(int32_t code)
     case READ_ERROR_NUMBER_TOO_LONG: return "A number longer than " + limit;
     case READ_ERROR_NAME_TOO_LONG: return "A name longer than " + limit;
     case READ_ERROR_COMMENT_UNCLOSED: return "A comment that is never closed (the file may be cut short)";
+    case READ_ERROR_KEY_FRAME: return "A key past frame " + std::to_string(kMaxKeyFrame);
+    case READ_ERROR_TOO_MANY_FRAMES: return "More animated frames than a file may hold";
     default: return {};
     }
 }

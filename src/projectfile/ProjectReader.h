@@ -40,6 +40,8 @@ enum ProjectReadError : int32_t {
     READ_ERROR_NUMBER_TOO_LONG = 14,
     READ_ERROR_NAME_TOO_LONG = 15,
     READ_ERROR_COMMENT_UNCLOSED = 16, // a "/*" without its "*/": the file was cut short
+    READ_ERROR_KEY_FRAME = 17,        // a key past the last frame a channel may reach
+    READ_ERROR_TOO_MANY_FRAMES = 18,  // keys lengthened the read's channels past kMaxTrackFramesPerRead
     READ_ERROR_SOUND_FORMAT = 9999,
 };
 
@@ -53,6 +55,14 @@ constexpr int32_t kMaxComponentNesting = 1000;
 // endless token is refused when the token passes this, not after reading
 // all of it into memory.
 constexpr int64_t kMaxProjectTokenBytes = int64_t(16) << 20;
+
+// Keys are refused past this frame: a damaged file must not make a channel of
+// billions of frames.
+constexpr int32_t kMaxKeyFrame = 999999;
+// Every channel keeps a byte per frame up to its last key: the frames the
+// keys of one read may add up to, so that a damaged file of many far keys
+// fails instead of taking all the memory.
+constexpr int64_t kMaxTrackFramesPerRead = int64_t(1) << 28;
 
 // One per program: only one read can be under way at a time.
 struct ProjectReaderState {
@@ -75,6 +85,8 @@ struct ProjectReaderState {
 
     // Component chunks open around the current token.
     int32_t componentDepth = 0;
+    // Frames the keys of this read lengthened their channels by.
+    int64_t trackFrames = 0;
     // The listing of the first error (the lines ReportReadError traces),
     // for the message that tells the user; empty while there is none.
     std::string errorListing;

@@ -81,15 +81,18 @@ TEST_F(OpenAndSaveTest, ChunksTheReaderDoesNotBuildAreWrittenBackInTheirPlace)
     ASSERT_NE(canonical, "(not read)");
     EXPECT_EQ(OpenAndSave(canonical), canonical);  // the writer's own file
 
+    // A figure is a document, written where documents go; the sub-chunk it
+    // does not know stays in its bone.
     const std::string figure =
-        "figure { \"walker\"\r\n  bone {\r\n    name { \"hip\" }   /* kept { as } is */\r\n  }\r\n}\r\n";
+        "figure { \"walker\"\r\n  bone { \"root\"\r\n    length { 10 }\r\n    gait { \"}{\" 1 }\r\n  }\r\n}\r\n";
     const std::string sequence = "sequence { \"walk\"\r\n  figure { \"walker\" }\r\n}\r\n";
     const std::string scene = "scene { \"stage\"\r\n  objectelement { name { \"}{\" } }\r\n}\r\n";
     const std::string gadget = "gadget {\tfuture { 1 2 3 } \"\\\"\" }\r\n";
     std::string file = canonical;
     file = InsertBefore(file, "environment {", gadget);
-    file = InsertBefore(file, "object { \"second\"", figure);
-    file += sequence + scene + "widget { }\r\n";
+    const std::string gizmo = "gizmo { /* kept { as } is */ }\r\n";
+    file = InsertBefore(file, "object { \"second\"", gizmo);
+    file += figure + sequence + scene + "widget { }\r\n";
     EXPECT_EQ(OpenAndSave(file), file);
 
     // Kept chunks do not disturb what is read around them.
@@ -98,6 +101,7 @@ TEST_F(OpenAndSaveTest, ChunksTheReaderDoesNotBuildAreWrittenBackInTheirPlace)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->objects.Count(), 2);
     EXPECT_EQ(p->frameRate, 24);
+    EXPECT_EQ(p->figures.Count(), 1);
     EXPECT_EQ(p->keptChunks.size(), 5u);
 
     // The object a chunk followed is gone: the chunk still is saved, after
@@ -108,14 +112,15 @@ TEST_F(OpenAndSaveTest, ChunksTheReaderDoesNotBuildAreWrittenBackInTheirPlace)
     ASSERT_TRUE(WriteProjectFile(p, Path("edited.vqm").c_str(), false));
     CloseProject(p);
     const std::string edited = ReadWhole(Path("edited.vqm"));
-    EXPECT_NE(edited.find("\r\n" + figure), std::string::npos) << edited;
-    EXPECT_LT(edited.find("object { \"second\""), edited.find(figure));
+    EXPECT_NE(edited.find("\r\n" + gizmo), std::string::npos) << edited;
+    EXPECT_LT(edited.find("object { \"second\""), edited.find(gizmo));
+    EXPECT_LT(edited.find(gizmo), edited.find(figure));
     EXPECT_EQ(OpenAndSave(edited), edited);
 
     // An import that leaves out figures leaves them out of the project too.
     Project* objectsOnly = ReadProjectFile(Path("kept.vqm").c_str(), nullptr, READ_OBJECTS | READ_TEXTURES);
     ASSERT_NE(objectsOnly, nullptr);
-    EXPECT_EQ(objectsOnly->keptChunks.size(), 2u);  // gadget and widget
+    EXPECT_EQ(objectsOnly->keptChunks.size(), 3u);  // gadget, gizmo and widget
     CloseProject(objectsOnly);
 }
 

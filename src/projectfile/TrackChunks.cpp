@@ -1,0 +1,341 @@
+// Key and track chunks: reading a track chunk into a new channel and writing a
+// channel's curve back, key by key.
+#include "projectfile/TrackChunks.h"
+
+#include "anim/curves/Bezier.h"
+#include "anim/curves/BezierB.h"
+#include "anim/curves/BezierQ.h"
+#include "anim/tracks/Controller.h"
+#include "anim/tracks/TrackVariable.h"
+#include "projectfile/ChunkHelpers.h"
+#include "projectfile/ProjectKeywords.h"
+
+#include <string>
+
+namespace {
+
+// What one key chunk carries.
+struct KeyChunk {
+    int32_t frame = 0;
+    KnotMode mode = KnotMode::Smooth;
+    Point3 value, outTangent, inTangent, step;
+    Quaternion rotation, rotationStep;
+    int32_t boolValue = 0;
+    bool outGiven = false, inGiven = false, stepGiven = false;
+};
+
+bool StartsNumber()
+{
+    const int32_t kind = CurrentToken();
+    return kind == GPScan::ICONST_SY || kind == GPScan::RCONST_SY || kind == GPScan::PLUS_SY ||
+           kind == GPScan::MINUS_SY;
+}
+
+// A value of the key's kind: keyword is the key chunk's.
+bool ReadKeyValue(int32_t keyword, Point3* point, Quaternion* q, int32_t* boolValue)
+{
+    switch (keyword) {
+    case KW_FLOATKEY: return ReadFloat(&point->x);
+    case KW_POINTKEY: return ReadPoint(point);
+    case KW_QKEY: return ReadQuaternion(q);
+    default: return ReadInt(boolValue);
+    }
+}
+
+bool CanStartValue(int32_t keyword)
+{
+    return keyword == KW_FLOATKEY ? StartsNumber() : CurrentToken() == GPScan::LPAREN_SY;
+}
+
+int32_t StepKeyword(int32_t keyword)
+{
+    switch (keyword) {
+    case KW_FLOATKEY: return KW_STEP;
+    case KW_POINTKEY: return KW_STEPPOINT;
+    case KW_QKEY: return KW_STEPQ;
+    default: return KW_NOT_A_KEYWORD;
+    }
+}
+
+// With "{" current, the key keyword consumed.
+bool ReadKeyChunk(int32_t keyword, KeyChunk* key)
+{
+    if (!ExpectOpenBrace()) return false;
+    if (!ReadInt(&key->frame)) return false;
+    if (!ReadKeyValue(keyword, &key->value, &key->rotation, &key->boolValue)) return false;
+    if (keyword == KW_FLOATKEY || keyword == KW_POINTKEY) {
+        Point3* tangents[2] = {&key->outTangent, &key->inTangent};
+        bool* given[2] = {&key->outGiven, &key->inGiven};
+        for (int i = 0; i < 2 && CanStartValue(keyword); i++) {
+            if (!ReadKeyValue(keyword, tangents[i], nullptr, nullptr)) return false;
+            *given[i] = true;
+        }
+    }
+    if (CurrentToken() == GPScan::SCONST_SY) {
+        key->mode = ParseKeyMode(ProjectReader.stringText.c_str());
+        AdvanceToken();
+    }
+    if (keyword == KW_BOOLEANKEY) key->mode = KnotMode::Step;
+    const int32_t stepKeyword = StepKeyword(keyword);
+    while (ReadIsGood() && CurrentToken() == GPScan::IDENT_SY) {
+        if (LookupKeyword() != stepKeyword) {
+            SkipChunk();
+            continue;
+        }
+        AdvanceToken();
+        bool read = keyword == KW_FLOATKEY   ? ReadFloatValue(&key->step.x)
+                    : keyword == KW_POINTKEY ? ReadPointValue(&key->step)
+                                             : ReadQuaternionValue(&key->rotationStep);
+        if (read) key->stepGiven = true;
+    }
+    if (!ReadIsGood() || !ExpectCloseBrace()) return false;
+    // Past the last frame a channel may reach, the file is damaged.
+    if (key->frame > kMaxKeyFrame) return ReadError(READ_ERROR_KEY_FRAME);
+    return true;
+}
+
+// A key lengthens its channel to reach it: what a read may make in all is
+// bounded, so a damaged file of many far keys fails instead of taking the
+// memory.
+bool TakeFrames(const TrackVariable& track, int32_t frame)
+{
+    if (frame < track.length) return true;
+    ProjectReader.trackFrames += int64_t(frame) + 1 - track.length;
+    if (ProjectReader.trackFrames <= kMaxTrackFramesPerRead) return true;
+    return ReadError(READ_ERROR_TOO_MANY_FRAMES);
+}
+
+// The curve a key of the keyword goes to, or null when the channel has none.
+BezierBase* CurveFor(const TrackVariable& track, int32_t keyword)
+{
+    switch (keyword) {
+    case KW_FLOATKEY:
+    case KW_POINTKEY: return track.pointCurve.get();
+    case KW_QKEY: return track.rotationCurve.get();
+    default: return track.boolCurve.get();
+    }
+}
+
+std::unique_ptr<TrackVariable> MakeChannel(int32_t keyword, bool jointChannel)
+{
+    switch (keyword) {
+    case KW_BOOLEANKEY: return std::make_unique<TrackVariable>(CK_CURVE, CT_BOOL);
+    case KW_FLOATKEY:
+        if (jointChannel) return std::make_unique<TrackVarBone>();
+        return std::make_unique<TrackVariable>(CK_CURVE, CT_FLOAT);
+    case KW_POINTKEY: return std::make_unique<TrackVariable>(CK_CURVE, CT_POINT3);
+    default: return std::make_unique<TrackVariable>(CK_CURVE, CT_ROTATION);
+    }
+}
+
+void ApplyKey(TrackVariable& track, int32_t keyword, const KeyChunk& key, bool jointAngle)
+{
+    const int32_t f = key.frame;
+    switch (keyword) {
+    case KW_BOOLEANKEY:
+        track.SetBoolKey(f, key.boolValue);
+        track.SetKnotMode(f, KnotMode::Step, true);
+        return;
+    case KW_QKEY:
+        track.SetRotationKey(f, key.rotation);
+        track.SetKnotMode(f, key.mode, true);
+        if (key.stepGiven) track.SetRotationStepValue(f, key.rotationStep);
+        return;
+    case KW_POINTKEY:
+        track.SetPointKey(f, key.value, false);
+        track.SetKnotMode(f, key.mode, true);
+        if (key.outGiven) track.SetPointOutTangent(f, key.outTangent);
+        if (key.inGiven) track.SetPointInTangent(f, key.inTangent);
+        if (key.stepGiven) track.SetPointStepValue(f, key.step);
+        return;
+    default: {
+        const bool automatic = !key.outGiven && !key.inGiven;
+        track.SetKey(f, key.value.x, jointAngle || automatic);
+        track.SetKnotMode(f, key.mode, jointAngle ? automatic : true);
+        if (key.outGiven) track.SetFloatOutTangent(f, key.outTangent.x);
+        if (key.inGiven) track.SetFloatInTangent(f, key.inTangent.x);
+        if (key.stepGiven) track.SetFloatStepValue(f, key.step.x);
+        return;
+    }
+    }
+}
+
+bool IsKeyKeyword(int32_t keyword)
+{
+    return keyword == KW_FLOATKEY || keyword == KW_POINTKEY || keyword == KW_QKEY || keyword == KW_BOOLEANKEY;
+}
+
+// Holds the curve's recompute while its keys go in one by one; the release
+// recomputes once.
+class HeldCurve {
+public:
+    void Hold(BezierBase* curve)
+    {
+        if (curve_ || !curve) return;
+        curve_ = curve;
+        curve_->HoldRecompute();
+    }
+    ~HeldCurve()
+    {
+        if (curve_) curve_->ReleaseRecompute();
+    }
+
+private:
+    BezierBase* curve_ = nullptr;
+};
+
+// The track loop shared by both readers. joint: only float keys count, applied
+// as joint angles.
+template <class Channel, class Make>
+bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
+{
+    HeldCurve held;
+    if (*track) held.Hold((*track)->curve);
+    bool read = ReadChunkBody([&](int32_t keyword) {
+        if (!IsKeyKeyword(keyword) || (joint && keyword != KW_FLOATKEY)) return false;
+        AdvanceToken();
+        if (!*track) {
+            *track = make(keyword);
+            held.Hold((*track)->curve);
+        }
+        KeyChunk key;
+        if (!ReadKeyChunk(keyword, &key)) {
+            // A point without its "(": what stands there is no key.
+            if (ReadIsGood()) ReadError(READ_ERROR_VALUE_MISSING);
+            return true;
+        }
+        // A key of another kind than the channel's has no curve to go to.
+        if (!CurveFor(**track, keyword)) return true;
+        if (TakeFrames(**track, key.frame)) ApplyKey(**track, keyword, key, joint);
+        return true;
+    });
+    if (*track && ReadIsGood()) {
+        // Rotation curves keep no tangents in the file: their automatic ones
+        // follow the keys as read, modes included.
+        if (BezierQ* q = (*track)->rotationCurve.get())
+            for (int32_t i = 0; i < q->knotCount; i++) q->UpdateKnotTangents(i);
+        (*track)->needsRecompute = true;
+    }
+    return read && ReadIsGood();
+}
+
+bool InsideRange(const Controller* controller, int32_t frame)
+{
+    if (!controller) return false;
+    for (const SequenceRange& r : controller->sequenceRanges)
+        if (r.start <= frame && frame <= r.end) return true;
+    return false;
+}
+
+void PutPointToken(const Point3& p)
+{
+    WriteSeparator();
+    WritePoint3(p.x, p.y, p.z);
+}
+
+void OpenKey(int32_t keyword, int32_t frame)
+{
+    OpenChunk(keyword);
+    PutIntToken(frame);
+}
+
+// The mode letter and the closing brace; a step key holds its step chunk on
+// a line of its own between them.
+template <class WriteStep>
+void CloseKey(KnotMode mode, WriteStep writeStep)
+{
+    WriteSeparator();
+    WriteQuotedString(KnotModeLetter(mode));
+    if (mode != KnotMode::Step) {
+        CloseChunk();
+        return;
+    }
+    writeStep();
+    CloseChunkOnNewLine();
+}
+
+}  // namespace
+
+KnotMode ParseKeyMode(const char* letters)
+{
+    switch (letters ? letters[0] : '\0') {
+    case 'C': return KnotMode::Corner;
+    case 'L': return KnotMode::Limit;
+    case 'T': return KnotMode::Step;
+    default: return KnotMode::Smooth;
+    }
+}
+
+bool ReadTrackChunk(std::unique_ptr<TrackVariable>* track, bool jointChannel)
+{
+    track->reset();
+    bool read = ReadTrackKeys(track, false, [jointChannel](int32_t keyword) { return MakeChannel(keyword, jointChannel); });
+    if (*track && read) (*track)->Recompute();
+    return read;
+}
+
+bool ReadJointAngleTrack(std::unique_ptr<TrackVarBone>* track)
+{
+    bool read = ReadTrackKeys(track, true, [](int32_t) { return std::make_unique<TrackVarBone>(); });
+    if (*track && read) (*track)->Recompute();
+    return read;
+}
+
+void WriteFloatTrack(const Bezier& curve, const Controller* controller)
+{
+    OpenChunk(KW_TRACK);
+    for (int32_t i = 0; i < curve.knotCount; i++) {
+        const PKnot& k = curve.knots[static_cast<size_t>(i)];
+        if (k.generated || InsideRange(controller, k.frame)) continue;
+        OpenKey(KW_FLOATKEY, k.frame);
+        PutNumberToken(k.value.x);
+        PutNumberToken(k.outTangent.x);
+        PutNumberToken(k.inTangent.x);
+        CloseKey(k.mode, [&] { WriteFloatChunk(KW_STEP, k.stepValue.x); });
+    }
+    CloseChunkOnNewLine();
+}
+
+void WritePointTrack(const Bezier& curve, const Controller* controller)
+{
+    OpenChunk(KW_TRACK);
+    for (int32_t i = 0; i < curve.knotCount; i++) {
+        const PKnot& k = curve.knots[static_cast<size_t>(i)];
+        if (InsideRange(controller, k.frame)) continue;
+        OpenKey(KW_POINTKEY, k.frame);
+        PutPointToken(k.value);
+        PutPointToken(k.outTangent);
+        PutPointToken(k.inTangent);
+        CloseKey(k.mode, [&] { WritePointChunk(KW_STEPPOINT, k.stepValue); });
+    }
+    CloseChunkOnNewLine();
+}
+
+void WriteRotationTrack(const BezierQ& curve, const Controller* controller)
+{
+    OpenChunk(KW_TRACK);
+    for (int32_t i = 0; i < curve.knotCount; i++) {
+        const QKnot& k = curve.knots[static_cast<size_t>(i)];
+        if (InsideRange(controller, k.frame)) continue;
+        OpenKey(KW_QKEY, k.frame);
+        WriteSeparator();
+        WriteQuaternion(k.value.x, k.value.y, k.value.z, k.value.w);
+        CloseKey(k.mode, [&] { WriteQuaternionChunk(KW_STEPQ, k.stepValue); });
+    }
+    CloseChunkOnNewLine();
+}
+
+void WriteBooleanTrack(const BezierB& curve, const Controller* controller)
+{
+    OpenChunk(KW_TRACK);
+    for (int32_t i = 0; i < curve.knotCount; i++) {
+        const BKnot& k = curve.knots[static_cast<size_t>(i)];
+        if (InsideRange(controller, k.frame)) continue;
+        OpenKey(KW_BOOLEANKEY, k.frame);
+        PutIntToken(k.value);
+        WriteSeparator();
+        WriteQuotedString("T");
+        CloseChunk();
+    }
+    CloseChunkOnNewLine();
+}

@@ -1,0 +1,505 @@
+// Figures in project files: a figure of every kind of bone content saved and
+// read back, hand-written figure, bone, IK chain and named-object chunks,
+// partial figure files, and damaged figures.
+#include "model/ProjectTestSupport.h"
+
+#include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/IKChain.h"
+#include "anim/skeleton/NamedObjectCom.h"
+#include "draw/Material.h"
+#include "foundation/Trace.h"
+#include "model/CubeCom.h"
+#include "model/Bitmap.h"
+#include "model/GroupCom.h"
+#include "model/Object.h"
+#include "model/SphereCom.h"
+#include "projectfile/ProjectFile.h"
+#include "projectfile/FigureChunks.h"
+#include "projectfile/ProjectReader.h"
+#include "ProjectFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Numbers(std::initializer_list<float> values)
+{
+    std::string text;
+    for (float v : values) text += " " + Format("%.4g", v);
+    return text;
+}
+
+// What the file carries of a figure, one line per item.
+std::string Dump(Figure* figure)
+{
+    std::string out = "figure " + figure->name + " folder " + figure->GetFolder() + "\n";
+    for (Material* m = figure->materials; m; m = m->next) out += "material " + m->name + "\n";
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, figure->root, false);
+    for (Bone* b : bones) {
+        out += "bone " + b->name + " parent " + (b->parent ? b->parent->name : "-") + " folder " + b->folder +
+               " size" + Numbers({b->length, b->diameter}) + " orientation" +
+               Numbers({b->orientation.x, b->orientation.y, b->orientation.z, b->orientation.w}) + " locked " +
+               std::to_string(b->locked) + " layer " + std::to_string(b->layer) + "\n";
+        for (auto [axis, d] : {std::pair{'X', &b->dofX}, {'Y', &b->dofY}, {'Z', &b->dofZ}})
+            if (d->enabled)
+                out += std::string("  dof ") + axis + Numbers({d->minAngle, d->defaultAngle, d->maxAngle}) +
+                       (d->locked ? " locked" : "") + (d->unlimited ? " unlimited" : "") + "\n";
+        const BoneInfluence& i = b->influence;
+        if (i.edited)
+            out += "  influence" + Numbers({i.baseOffset, i.baseInner, i.baseOuter, i.endOffset, i.endInner, i.endOuter}) + "\n";
+        for (ComRec* c = b->components; c; c = static_cast<ComRec*>(c->next)) {
+            out += std::string("  ") + c->GetKindName() + " " + c->name + " material " + c->materialName + "\n";
+            if (c->kind == SHAPE_SPHERE) out += "    diameter" + Numbers({static_cast<SphereCom*>(c)->diameter}) + "\n";
+            if (c->kind != SHAPE_NAMED) continue;
+            auto* n = static_cast<NamedObjectCom*>(c);
+            out += "    object " + n->objectName + " scale" + Numbers({n->scale}) + " mode " +
+                   std::to_string(n->skinningMode) + "\n";
+            for (const std::string& w : n->weightedByNames) out += "    weightedby " + w + "\n";
+            for (const auto& t : n->weightTables) {
+                out += "    weights " + t->meshName;
+                for (int32_t p = 0; p < t->Count(); p++)
+                    for (int k = 0; k < 4; k++)
+                        if (t->weights[size_t(4 * p + k)] > 0)
+                            out += " " + std::to_string(t->bones[size_t(4 * p + k)]) + ":" +
+                                   Format("%.3f", t->weights[size_t(4 * p + k)]);
+                out += "\n";
+            }
+        }
+    }
+    for (IKChain* c = figure->ikChains; c; c = static_cast<IKChain*>(c->next))
+        out += "ikchain " + c->name + " " + c->startBone->name + " " + c->endBone->name + " offset" +
+               Numbers({c->handleOffset.x, c->handleOffset.y, c->handleOffset.z}) + " rotate " +
+               std::to_string(c->rotateChildren) + " scale" + Numbers({c->scaleFactor}) + " solver " +
+               std::to_string(c->solverKind) + "\n";
+    return out;
+}
+
+Bone* AddBone(Figure* figure, Bone* parent, const char* name, float length)
+{
+    auto* bone = new Bone(name);
+    figure->RegisterBone(bone);
+    parent->AddChild(bone);
+    bone->SetLength(length);
+    return bone;
+}
+
+JointDOF Dof(float minimum, float standard, float maximum, bool locked = false, bool unlimited = false)
+{
+    JointDOF d;
+    d.minAngle = minimum;
+    d.defaultAngle = standard;
+    d.maxAngle = maximum;
+    d.enabled = true;
+    d.locked = locked;
+    d.unlimited = unlimited;
+    return d;
+}
+
+class FigureChunksTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        folder = MakeTempFolder();
+    }
+
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    Project* ReadText(const std::string& text)
+    {
+        WriteWhole(Path("case.vqm"), text);
+        return ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
+    }
+
+    // A project of an object "arm" (a cube "box") and a figure "walker" of
+    // every kind of bone content.
+    static Project* MakeProject()
+    {
+        Project* p = NewProject("walker");
+        auto* paint = new Material("paint");
+        paint->front->diffuseColor = {200, 10, 20, 255};
+        p->AddGlobalMaterial(paint);
+        auto* arm = new Object("arm");
+        auto* box = new CubeCom;
+        box->SetName("box");
+        box->SetSize(2, 6, 2);
+        box->SetMaterialName("paint");
+        arm->AddComponent(box);
+        EXPECT_TRUE(p->AddObject(arm));
+
+        auto* f = new Figure("walker");
+        f->SetFolder("people");
+        auto* skin = new Material("skin");
+        skin->front->diffuseColor = {230, 190, 160, 255};
+        f->AddMaterial(std::unique_ptr<Material>(skin));
+        Bone* root = f->root;
+        root->SetLength(4);
+        Bone* spine = AddBone(f, root, "spine", 12);
+        spine->SetFolder("torso");
+        spine->SetJointDOFX(Dof(-90, 0, 90));
+        spine->SetJointDOFY(Dof(-45, 10, 45, true));
+        spine->SetJointDOFZ(Dof(0, 5, 0, false, true));
+        spine->SetDiameter(1.5f);
+        Bone* neck = AddBone(f, spine, "neck", 3);
+        neck->SetOrientation({0, 0.6f, 0, 0.8f});
+        neck->SetLocked(true);
+        neck->SetLayer(2);
+        BoneInfluence wide;
+        wide.baseInner = 1;
+        wide.baseOuter = 2.5f;
+        wide.endInner = 0.5f;
+        wide.endOuter = 1.25f;
+        wide.baseOffset = 0.1f;
+        wide.endOffset = 0.9f;
+        EXPECT_TRUE(neck->SetInfluence(wide));
+        Bone* leg = AddBone(f, root, "leg", 9);
+        leg->SetFolder("legs");
+        Bone* foot = AddBone(f, leg, "foot", 3);
+        foot->SetJointDOFX(Dof(-30, 0, 60, true, false));
+
+        auto* head = new SphereCom;
+        head->SetName("head");
+        head->diameter = 5;
+        head->SetMaterialName("skin");
+        neck->AddComponent(head);
+        auto* sleeve = new NamedObjectCom;
+        sleeve->objectName = "arm";
+        sleeve->SetName("sleeve");
+        sleeve->SetScale(1.5f);
+        spine->AddComponent(sleeve);
+        sleeve->AddWeightedByBone(spine);
+        sleeve->AddWeightedByBone(neck);
+        sleeve->skinningMode = SKINNING_PAINTED;
+        auto table = std::make_unique<WeightTable>();
+        table->meshName = "box";
+        table->Resize(8);
+        for (int32_t i = 0; i < 8; i++) {
+            table->bones[size_t(4 * i)] = i % 2;
+            table->weights[size_t(4 * i)] = i < 4 ? 1.0f : 0.75f;
+            if (i >= 4) {
+                table->bones[size_t(4 * i + 1)] = 1 - i % 2;
+                table->weights[size_t(4 * i + 1)] = 0.25f;
+            }
+        }
+        sleeve->weightTables.push_back(std::move(table));
+        auto* hips = new NamedObjectCom;
+        hips->objectName = "arm";
+        leg->AddComponent(hips);
+        hips->AddWeightedByBone(leg);
+        hips->skinningMode = SKINNING_INFLUENCE;
+
+        auto* reach = new IKChain("reach");
+        reach->SetBones(f, spine, neck, false);
+        reach->handleOffset = {0, 5, 0};
+        reach->SetSolverKind(IK_SOLVER_MONTE_CARLO);
+        reach->rotateChildren = true;
+        f->AddIKChain(reach);
+        auto* step = new IKChain("step");
+        step->SetBones(f, leg, foot, false);
+        step->scaleFactor = 2;
+        step->SetSolverKind(IK_SOLVER_JACOBIAN_INVERSE);
+        f->AddIKChain(step);
+        EXPECT_TRUE(p->AddFigure(f));
+        return p;
+    }
+
+    std::string folder;
+};
+
+Figure* FirstFigure(Project* p) { return p ? static_cast<Figure*>(p->figures.first) : nullptr; }
+
+// The fixture tests/data/figure.vqm is this project as the writer writes it.
+TEST_F(FigureChunksTest, SavedReadAndSavedAgainGivesTheSameBytesAndTheSameFigure)
+{
+    Project* built = MakeProject();
+    const std::string expected = Dump(FirstFigure(built));
+    ASSERT_TRUE(WriteProjectFile(built, Path("first.vqm").c_str(), true));
+    CloseProject(built);
+    const std::string first = ReadWhole(Path("first.vqm"));
+
+    Project* read = ReadProjectFile(Path("first.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    Figure* figure = FirstFigure(read);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(Dump(figure), expected);
+    EXPECT_EQ(read->currentFigure, figure);
+    auto* sleeve = static_cast<NamedObjectCom*>(figure->FindComponent("sleeve"));
+    ASSERT_NE(sleeve, nullptr);
+    EXPECT_EQ(sleeve->object, read->objects.Find("arm"));  // bound after the read
+    EXPECT_EQ(sleeve->ownerBone, figure->FindBone("spine"));
+    EXPECT_EQ(sleeve->weightedByBones[1], figure->FindBone("neck"));
+    EXPECT_EQ(figure->FindBone("foot")->ikChain, figure->FindIKChain("step"));
+    EXPECT_FALSE(figure->modified);
+    ASSERT_TRUE(WriteProjectFile(read, Path("second.vqm").c_str(), false));
+    CloseProject(read);
+    EXPECT_TRUE(ReadWhole(Path("second.vqm")) == first);
+
+    // The joint limits keep their narrow format.
+    EXPECT_NE(first.find("dof { \"X\" -90  0 90 }"), std::string::npos) << first;
+    const std::string fixture = std::string(KX_TEST_DATA_DIR) + "/figure.vqm";
+    if (std::getenv("KX_WRITE_FIXTURES")) WriteWhole(fixture, first);
+    EXPECT_TRUE(ReadWhole(fixture) == first) << "tests/data/figure.vqm is out of date (KX_WRITE_FIXTURES=1)";
+}
+
+// Hand-written figures, each read and checked.
+TEST_F(FigureChunksTest, HandWrittenFiguresReadAsTheirChunksSay)
+{
+    struct Case {
+        const char* text;
+        std::function<void(Figure*)> check;
+    };
+    const Case cases[] = {
+        {"figure { \"f\" bone { \"hips\" length { 12 } bone { \"thigh\" } } }",
+         [](Figure* f) {
+             EXPECT_EQ(f->root->name, "hips");
+             EXPECT_EQ(f->root->length, 12.0f);
+             ASSERT_NE(f->root->firstChild, nullptr);
+             EXPECT_EQ(f->root->firstChild->name, "thigh");
+             EXPECT_EQ(f->root->firstChild->next, nullptr);
+             EXPECT_EQ(f->root->firstChild->figure, f);
+         }},
+        {"figure { \"f\" bone { bone { \"a\" } bone { \"a\" } bone { } } }",
+         [](Figure* f) {
+             Bone* a = f->root->firstChild;
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->name, "a");
+             ASSERT_NE(a->next, nullptr);
+             EXPECT_EQ(a->next->name, "bone01");
+             ASSERT_NE(a->next->next, nullptr);
+             EXPECT_EQ(a->next->next->name, "bone02");
+             EXPECT_EQ(f->boneNames.Count(), 4);
+         }},
+        {"figure { \"f\" bone { dof { \"Y\" -45 0 45 locked { } } dof { \"Z\" 10 0 20 unlimited } dof { \"W\" 1 2 3 } } }",
+         [](Figure* f) {
+             const JointDOF& y = f->root->dofY;
+             EXPECT_TRUE(y.enabled && y.locked && !y.unlimited);
+             EXPECT_EQ(y.minAngle, -45.0f);
+             EXPECT_EQ(y.maxAngle, 45.0f);
+             const JointDOF& z = f->root->dofZ;
+             EXPECT_TRUE(z.enabled && z.unlimited);
+             EXPECT_EQ(z.minAngle, 0.0f);
+             EXPECT_EQ(z.maxAngle, 0.0f);
+             EXPECT_FALSE(f->root->dofX.enabled);
+         }},
+        {"figure { \"f\" bone { \"r\" bone { \"b\" length { 10 } influence { 0.25 2 1 0.75 1 2 } } } }",
+         [](Figure* f) {
+             Bone* b = f->FindBone("b");
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->influence.edited, 1);
+             EXPECT_FLOAT_EQ(b->influence.baseInner, 1.5f);  // the default capsule of a bone of length 10
+             EXPECT_FLOAT_EQ(b->influence.baseOuter, 4.0f);
+         }},
+        {"figure { \"f\" bone { bone { \"a\" } } ikchain { \"lost\" start { \"a\" } end { \"nobody\" } } "
+         "ikchain { \"odd\" start { \"root\" } end { \"a\" } solver { \"quantum\" } } ikchain { start { \"root\" } end { \"a\" } } }",
+         [](Figure* f) {
+             EXPECT_EQ(f->FindIKChain("lost"), nullptr);
+             IKChain* odd = f->FindIKChain("odd");
+             ASSERT_NE(odd, nullptr);
+             EXPECT_EQ(odd->solverKind, IK_SOLVER_JACOBIAN_TRANSPOSE);
+             IKChain* plain = f->FindIKChain("noname");
+             ASSERT_NE(plain, nullptr);
+             EXPECT_EQ(plain->solverKind, IK_SOLVER_JACOBIAN_TRANSPOSE);
+             EXPECT_EQ(plain->handleOffset.x, 10.0f);
+         }},
+        {"figure { \"f\" bone { sphere { name { \"ball\" } diameter { 3 } } group { name { \"g\" } sphere { } } } }",
+         [](Figure* f) {
+             ComRec* ball = f->FindComponent("ball");
+             ASSERT_NE(ball, nullptr);
+             EXPECT_EQ(ball->kind, SHAPE_SPHERE);
+             ASSERT_EQ(f->root->components, ball);
+             auto* g = static_cast<GroupCom*>(f->FindComponent("g"));
+             ASSERT_NE(g, nullptr);
+             EXPECT_EQ(g->members, nullptr);
+         }},
+        {"figure { \"f\" bone { bone { \"a\" namedobject { \"arm\" weightedby { \"a\" } weightedby { \"ghost\" } "
+         "weightedby { \"root\" } } } } }",
+         [](Figure* f) {
+             auto* n = static_cast<NamedObjectCom*>(f->FindBone("a")->components);
+             ASSERT_NE(n, nullptr);
+             EXPECT_EQ(n->weightedByNames, (std::vector<std::string>{"a", "root"}));
+             EXPECT_EQ(n->weightedByBones[1], f->root);
+         }},
+        {"figure { Walker folder { \"x\" } bone { locked layer { 9 } } future { 1 } }",
+         [](Figure* f) {
+             EXPECT_EQ(f->name, "Walker");
+             EXPECT_STREQ(f->GetFolder(), "x");
+             EXPECT_TRUE(f->root->locked);
+             EXPECT_EQ(f->root->layer, 7);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Project* p = ReadText(c.text);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(FirstFigure(p), nullptr);
+        c.check(FirstFigure(p));
+        CloseProject(p);
+    }
+}
+
+TEST_F(FigureChunksTest, NamedObjectsReadTheirSkinning)
+{
+    auto named = [&](const std::string& body, const std::function<void(NamedObjectCom*)>& check) {
+        SCOPED_TRACE(body);
+        Project* p = ReadText("figure { \"f\" bone { bone { \"a\" namedobject { \"arm\" " + body + " } } } }");
+        ASSERT_NE(p, nullptr);
+        auto* n = static_cast<NamedObjectCom*>(FirstFigure(p)->FindBone("a")->components);
+        ASSERT_NE(n, nullptr);
+        check(n);
+        CloseProject(p);
+    };
+    named("weightedby { \"a\" }", [](NamedObjectCom* n) { EXPECT_EQ(n->skinningMode, SKINNING_INFLUENCE); });
+    named("weightedby { \"a\" } weights { \"m\" (1 (0 1)) (0) }", [](NamedObjectCom* n) {
+        EXPECT_EQ(n->skinningMode, SKINNING_PAINTED);
+        ASSERT_EQ(n->weightTables.size(), 1u);
+        EXPECT_EQ(n->weightTables[0]->Count(), 2);
+    });
+    named("weightedby { \"a\" } weights { \"m\" (1 (0 1)) (1 (0 1)) (1 (0 1)) } weights { \"m\" (1 (0 0.5)) }",
+          [](NamedObjectCom* n) {
+              ASSERT_EQ(n->weightTables.size(), 1u);
+              ASSERT_EQ(n->weightTables[0]->Count(), 1);
+              EXPECT_EQ(n->weightTables[0]->weights[0], 0.5f);
+          });
+    named("weightedby { \"a\" } weights { \"m\" (5 (0 0.2) (0 0.2) (0 0.2) (0 0.2) (0 0.2)) }", [](NamedObjectCom* n) {
+        ASSERT_EQ(n->weightTables[0]->Count(), 1);
+        EXPECT_EQ(n->weightTables[0]->weights[3], 0.2f);
+    });
+    named("material { \"steel\" } scale { 2 }", [](NamedObjectCom* n) {
+        EXPECT_EQ(n->materialName, NamedObjectCom().materialName);
+        EXPECT_EQ(n->scale, 2.0f);
+        EXPECT_EQ(n->skinningMode, SKINNING_NONE);
+    });
+
+    // Painted mode without bones writes neither list and reads back unbound.
+    Project* p = MakeProject();
+    auto* sleeve = static_cast<NamedObjectCom*>(FirstFigure(p)->FindComponent("sleeve"));
+    sleeve->weightedByNames.clear();
+    sleeve->weightedByBones.clear();
+    sleeve->boneMatrices.clear();
+    ASSERT_TRUE(WriteProjectFile(p, Path("unbound.vqm").c_str(), true));
+    CloseProject(p);
+    const std::string text = ReadWhole(Path("unbound.vqm"));
+    EXPECT_EQ(text.find("weights"), std::string::npos);
+    p = ReadProjectFile(Path("unbound.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<NamedObjectCom*>(FirstFigure(p)->FindComponent("sleeve"))->skinningMode, SKINNING_NONE);
+    CloseProject(p);
+}
+
+// A bone the figure lacks leaves the weighted-by list; the weights of the
+// bones after it keep pointing at them.
+TEST_F(FigureChunksTest, WeightsFollowTheirBonesWhenAMissingBoneIsDropped)
+{
+    Project* p = ReadText(
+        "figure { \"f\" bone { bone { \"a\" namedobject { \"arm\" weightedby { \"ghost\" } weightedby { \"a\" } "
+        "weightedby { \"root\" } weights { \"m\" (2 (2 0.750) (1 0.250)) (1 (0 1)) (1 (9 1)) } } } } }");
+    ASSERT_NE(p, nullptr);
+    auto* n = static_cast<NamedObjectCom*>(FirstFigure(p)->FindBone("a")->components);
+    ASSERT_EQ(n->weightedByNames, (std::vector<std::string>{"a", "root"}));
+    const WeightTable& t = *n->weightTables[0];
+    ASSERT_EQ(t.Count(), 3);
+    EXPECT_EQ(t.bones[0], 1);  // "root"
+    EXPECT_FLOAT_EQ(t.weights[0], 0.75f);
+    EXPECT_EQ(t.bones[1], 0);  // "a"
+    EXPECT_FLOAT_EQ(t.weights[1], 0.25f);
+    for (int point : {1, 2}) {  // a dropped or unknown bone leaves no weight on any bone
+        for (int k = 0; k < 4; k++) {
+            EXPECT_GE(t.bones[size_t(4 * point + k)], 0);
+            EXPECT_LT(t.bones[size_t(4 * point + k)], 2);
+        }
+    }
+    CloseProject(p);
+}
+
+TEST_F(FigureChunksTest, AFigureFileCarriesTheObjectsMaterialsAndTexturesItUses)
+{
+    Project* source = MakeProject();
+    auto* unused = new Object("unused");
+    unused->AddComponent(new SphereCom);
+    source->AddObject(unused);
+    source->AddGlobalMaterial(new Material("spare"));
+    SetCurrentProject(source);
+    source->ResolveMaterials();
+    Figure* figure = FirstFigure(source);
+    figure->ResolveObjectReferences(source);
+    const std::string expected = Dump(figure);
+    ASSERT_TRUE(WriteFigureFile(figure, Path("walker.vqm").c_str(), true));
+    const std::string text = ReadWhole(Path("walker.vqm"));
+    EXPECT_LT(text.find("material { \"paint\""), text.find("object { \"arm\""));
+    EXPECT_LT(text.find("object { \"arm\""), text.find("figure { \"walker\""));
+    EXPECT_EQ(text.find("unused"), std::string::npos);
+    EXPECT_EQ(text.find("spare"), std::string::npos);
+
+    Project* read = ReadProjectFile(Path("walker.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Dump(FirstFigure(read)), expected);
+    EXPECT_NE(read->objects.Find("arm"), nullptr);
+    EXPECT_NE(FindMaterialByName(read->globalMaterials, "paint"), nullptr);
+    CloseProject(read);
+
+    ASSERT_TRUE(WriteFigureFile(figure, Path("alone.vqm").c_str(), false));
+    const std::string alone = ReadWhole(Path("alone.vqm"));
+    EXPECT_EQ(alone.find("\r\nobject {"), std::string::npos);
+    EXPECT_NE(alone.find("figure { \"walker\""), std::string::npos);
+    CloseProject(source);
+}
+
+// Every prefix of the fixture, and figures nested or spread past what a file
+// of people holds, end in a clean failure or a project: never a crash or a
+// wait.
+TEST_F(FigureChunksTest, DamagedFiguresFailCleanly)
+{
+    const std::string whole = ReadWhole(std::string(KX_TEST_DATA_DIR) + "/figure.vqm");
+    ASSERT_FALSE(whole.empty());
+    TextureWarningsEnabled = false;
+    const int32_t traces = TraceFlags;
+    TraceFlags = 0;
+    // Every prefix of the figure chunk through the figure reader, and a
+    // sample of the whole file's prefixes through the project reader.
+    const std::string chunk = whole.substr(whole.find("figure {") + std::strlen("figure"));
+    for (size_t cut = 0; cut < chunk.size(); cut++) {
+        TestRead reading(chunk.substr(0, cut));
+        delete ReadFigure(nullptr);
+        EXPECT_TRUE(cut + 2 >= chunk.size() || reading.Errors() > 0) << cut;
+    }
+    for (size_t cut = 0; cut < whole.size(); cut += 17) {
+        Project* p = ReadText(whole.substr(0, cut));
+        if (p) CloseProject(p);
+        plat::Headless().Reset();
+    }
+
+    std::string deep = "figure { \"deep\" bone { ";
+    for (int i = 0; i < 5000; i++) deep += "bone { ";
+    Project* p = ReadText(deep);
+    EXPECT_EQ(p, nullptr);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().text.find("nested too deeply"), std::string::npos) << Boxes().back().text;
+
+    std::string wide = "figure { \"wide\" bone { ";
+    for (int i = 0; i < 3000; i++) wide += "bone { sphere { } } ";
+    p = ReadText(wide + "} }");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(FirstFigure(p)->boneNames.Count(), 3001);
+    EXPECT_EQ(FirstFigure(p)->componentNames.Count(), 3000);
+    CloseProject(p);
+    TraceFlags = traces;
+}
+
+}  // namespace
