@@ -22,7 +22,11 @@
 #include <vector>
 
 class Camera;
+class EFigure;
+class EObject;
+class Figure;
 class Light;
+class Object;
 class Material;
 struct MaterialProperties;
 class Project;
@@ -95,6 +99,9 @@ public:
     // Takes the element (with its subtree) out of the tree and the name tree
     // without destroying it; the targets of the rest are bound again.
     void DetachElement(Element* element);
+    // A new element of the object (named after it) or of the figure, added.
+    EObject* AddObjectElement(Object* object);
+    EFigure* AddFigureElement(Figure* figure);
     // DetachElement without the row rebuild and evaluation; undo records use it.
     void RemoveElement(Element* element);
     // function(element, a, b) on every element of the sibling chain and their
