@@ -361,6 +361,21 @@ TEST_F(SceneElements, RebindingDropsThePositionChannelsOfAVanishedChain)
         ASSERT_NE(e->NewChannelController(n, false, nullptr, 0), nullptr) << n;
     e->BindIKControllers(&project);
     EXPECT_EQ(e->FindController("ikpos.reach")->userField, e->FindController("ikpos.reach"));
+    // The channels reach the instance's chain of their name.
+    IKChain* own = e->instance->FindIKChain("reach");
+    own->goalPosition = {1, 2, 3};
+    int32_t type = 0;
+    ChannelGet get = nullptr;
+    ASSERT_TRUE(e->GetChannelGetter("ikpos.reach", &type, &get));
+    ChannelValue value;
+    get(e, e->FindController("ikpos.reach"), &value);
+    EXPECT_EQ(value.point, (Point3{1, 2, 3}));
+    ChannelSet set = nullptr;
+    ASSERT_TRUE(e->GetChannelSetter("ikdac.reach", &type, &set));
+    value.flag = 1;
+    set(e, e->FindController("ikdac.reach"), value);
+    EXPECT_TRUE(own->lockOrientation);
+    EXPECT_FALSE(chain->lockOrientation);
 
     walker->RemoveIKChain(chain);
     e->BindIKControllers(&project);

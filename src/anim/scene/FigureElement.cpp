@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -54,61 +55,25 @@ IKChain* ChainOf(Element* e, void* user, TrackVariable* t)
     return f->instance && chain ? f->instance->FindIKChain(chain) : nullptr;
 }
 
-void ApplyIKPos(Element* e, void* u, TrackVariable* t, int32_t frame)
+// One IK channel: the chain's field, the track's reader of its type and the
+// value record's member.
+template <auto Field, auto Read>
+void ApplyIK(Element* e, void* u, TrackVariable* t, int32_t frame)
 {
-    if (IKChain* c = ChainOf(e, u, t)) c->goalPosition = t->GetPointValue(frame);
+    if (IKChain* c = ChainOf(e, u, t)) c->*Field = (t->*Read)(frame);
 }
-void GetIKPos(Element* e, void* u, ChannelValue* v)
+template <auto Field, auto Value, int32_t Type>
+void GetIK(Element* e, void* u, ChannelValue* v)
 {
-    v->type = CT_POINT3;
+    using Stored = std::remove_reference_t<decltype(v->*Value)>;
+    v->type = Type;
     IKChain* c = ChainOf(e, u, nullptr);
-    v->point = c ? c->goalPosition : Point3{};
+    v->*Value = c ? Stored(c->*Field) : Stored{};
 }
-void SetIKPos(Element* e, void* u, const ChannelValue& v)
+template <auto Field, auto Value>
+void SetIK(Element* e, void* u, const ChannelValue& v)
 {
-    if (IKChain* c = ChainOf(e, u, nullptr)) c->goalPosition = v.point;
-}
-void ApplyIKDir(Element* e, void* u, TrackVariable* t, int32_t frame)
-{
-    if (IKChain* c = ChainOf(e, u, t)) c->goalOrientation = t->GetRotationValue(frame);
-}
-void GetIKDir(Element* e, void* u, ChannelValue* v)
-{
-    v->type = CT_ROTATION;
-    IKChain* c = ChainOf(e, u, nullptr);
-    v->rotation = c ? c->goalOrientation : Quaternion{};
-}
-void SetIKDir(Element* e, void* u, const ChannelValue& v)
-{
-    if (IKChain* c = ChainOf(e, u, nullptr)) c->goalOrientation = v.rotation;
-}
-void ApplyIKAct(Element* e, void* u, TrackVariable* t, int32_t frame)
-{
-    if (IKChain* c = ChainOf(e, u, t)) c->lockPosition = t->GetBoolValue(frame);
-}
-void GetIKAct(Element* e, void* u, ChannelValue* v)
-{
-    v->type = CT_BOOL;
-    IKChain* c = ChainOf(e, u, nullptr);
-    v->flag = c && c->lockPosition ? 1 : 0;
-}
-void SetIKAct(Element* e, void* u, const ChannelValue& v)
-{
-    if (IKChain* c = ChainOf(e, u, nullptr)) c->lockPosition = v.flag != 0;
-}
-void ApplyIKDac(Element* e, void* u, TrackVariable* t, int32_t frame)
-{
-    if (IKChain* c = ChainOf(e, u, t)) c->lockOrientation = t->GetBoolValue(frame);
-}
-void GetIKDac(Element* e, void* u, ChannelValue* v)
-{
-    v->type = CT_BOOL;
-    IKChain* c = ChainOf(e, u, nullptr);
-    v->flag = c && c->lockOrientation ? 1 : 0;
-}
-void SetIKDac(Element* e, void* u, const ChannelValue& v)
-{
-    if (IKChain* c = ChainOf(e, u, nullptr)) c->lockOrientation = v.flag != 0;
+    if (IKChain* c = ChainOf(e, u, nullptr)) c->*Field = v.*Value;
 }
 
 // ---- Morph channels ----
@@ -156,11 +121,23 @@ Lookup LookUpChannel(const char* name, FigureChannel* out)
         const char* prefix;
         FigureChannel channel;
     };
+    constexpr auto pos = &IKChain::goalPosition;
+    constexpr auto dir = &IKChain::goalOrientation;
+    constexpr auto act = &IKChain::lockPosition;
+    constexpr auto dac = &IKChain::lockOrientation;
     static const IKRow rows[] = {
-        {"ikpos", {CT_POINT3, ApplyIKPos, GetIKPos, SetIKPos}},
-        {"ikdir", {CT_ROTATION, ApplyIKDir, GetIKDir, SetIKDir}},
-        {"ikact", {CT_BOOL, ApplyIKAct, GetIKAct, SetIKAct}},
-        {"ikdac", {CT_BOOL, ApplyIKDac, GetIKDac, SetIKDac}},
+        {"ikpos",
+         {CT_POINT3, ApplyIK<pos, &TrackVariable::GetPointValue>,
+          GetIK<pos, &ChannelValue::point, CT_POINT3>, SetIK<pos, &ChannelValue::point>}},
+        {"ikdir",
+         {CT_ROTATION, ApplyIK<dir, &TrackVariable::GetRotationValue>,
+          GetIK<dir, &ChannelValue::rotation, CT_ROTATION>, SetIK<dir, &ChannelValue::rotation>}},
+        {"ikact",
+         {CT_BOOL, ApplyIK<act, &TrackVariable::GetBoolValue>,
+          GetIK<act, &ChannelValue::flag, CT_BOOL>, SetIK<act, &ChannelValue::flag>}},
+        {"ikdac",
+         {CT_BOOL, ApplyIK<dac, &TrackVariable::GetBoolValue>,
+          GetIK<dac, &ChannelValue::flag, CT_BOOL>, SetIK<dac, &ChannelValue::flag>}},
     };
     for (const IKRow& r : rows)
         if (ParseIKChannelName(name, r.prefix)) {
