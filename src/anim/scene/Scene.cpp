@@ -2,11 +2,14 @@
 
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/ObjectElement.h"
 #include "anim/scene/UndoScene.h"
 #include "draw/Widget.h"
 #include "anim/tracks/TimelineView.h"
 #include "draw/Material.h"
 #include "mesh/SimpleSolid.h"
+#include "model/Object.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -177,6 +180,8 @@ void Scene::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
 
 void Scene::EvaluateAtFrame(int32_t frame)
 {
+    // Instances of objects and figures changed since are made again first.
+    ForEachElement(root, [](Element* e, void*, void*) { return e->RefreshInstance(), 0; }, nullptr, nullptr);
     Element::EvaluateTreeAtFrame(root, frame);
     if (Camera* camera = GetActiveCamera()) camera->UpdateViews();
     NumberLights();
@@ -228,6 +233,22 @@ void Scene::AddElementNamed(Element* element)
     RefreshRows();
     // The root comes with the scene: no change of it.
     if (element != root) SetModified(true);
+}
+
+EObject* Scene::AddObjectElement(Object* object)
+{
+    auto* element = new EObject(object ? object->GetName() : "");
+    element->object = object;
+    AddElement(element);
+    element->RefreshInstance();
+    return element;
+}
+
+EFigure* Scene::AddFigureElement(Figure* figure)
+{
+    auto* element = new EFigure(figure);
+    AddElement(element);
+    return element;
 }
 
 bool Scene::Holds(const Element* element) const { return element && elementNames.Contains(element); }
@@ -529,7 +550,7 @@ int Scene::ReportMissingReferences(bool* keepAsking)
     std::vector<Element*> all;
     CollectSubtree(root, all);
     for (Element* e : all)
-        if (!keepAsking || *keepAsking) count += e->ReportMissingReference();
+        count += e->ReportMissingReference(keepAsking);
     return count;
 }
 

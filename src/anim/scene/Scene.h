@@ -22,7 +22,11 @@
 #include <vector>
 
 class Camera;
+class EFigure;
+class EObject;
+class Figure;
 class Light;
+class Object;
 class Material;
 struct MaterialProperties;
 class Project;
@@ -98,6 +102,9 @@ public:
     // AddElement for an element that was in the scene before (undo puts it
     // back): a camera regains its old number.
     void PutBackElement(Element* element);
+    // A new element of the object (named after it) or of the figure, added.
+    EObject* AddObjectElement(Object* object);
+    EFigure* AddFigureElement(Figure* figure);
     // DetachElement without the row rebuild and evaluation; undo records use it.
     void RemoveElement(Element* element);
     // function(element, a, b) on every element of the sibling chain and their

@@ -480,6 +480,6 @@ void LinkControllerListNodes(Controller* list, ItemListNode* parent, std::vector
     }
 }
 
-int32_t BoneRowGroup(const Bone*) { return -1; }
+int32_t BoneRowGroup(const Bone* bone) { return bone ? bone->rowGroup : -1; }
 
 const char* BoneFolder(const Bone* bone) { return bone ? bone->folder.c_str() : ""; }

@@ -197,7 +197,7 @@ Track* LinkControllerTrackRows(Controller* list, Track* rows, Track* parent,
 // under their bone's group row).
 void LinkControllerListNodes(Controller* list, ItemListNode* parent, std::vector<std::unique_ptr<ChannelGroup>>* groups);
 
-// The row group of a bone's folder in its figure element, -1 when none
-// (figure elements will number their bone folders); and the bone's folder.
+// The row group of a bone's folder in its figure element, -1 when none; and
+// the bone's folder.
 int32_t BoneRowGroup(const Bone* bone);
 const char* BoneFolder(const Bone* bone);
