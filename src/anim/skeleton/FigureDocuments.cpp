@@ -1,11 +1,13 @@
 #include "anim/skeleton/FigureDocuments.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
 
 EditableScreen* AnimationDocuments::MakeDocument(int kind, const char* name)
 {
     if (kind == SCREEN_FIGURE) return new Figure(name);
+    if (kind == SCREEN_SEQUENCE) return new Sequence(name);
     if (kind == SCREEN_SCENE) return Scene::MakeNew(nullptr, name);
     return ProjectDocuments::MakeDocument(kind, name);
 }

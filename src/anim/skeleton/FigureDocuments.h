@@ -1,9 +1,8 @@
 // The documents of subsystem anim that a project makes and tells through its
-// ProjectDocuments seam: new figures and scenes (a scene with its camera),
-// the figures' IK chains rebuilt when the project says chains changed, the
-// scenes' element targets bound again, and a scene entering a project taking
-// it as its owner. Sequences are not made here yet (the base answers for
-// them: none made, nothing told).
+// ProjectDocuments seam: new figures, sequences and scenes (a scene with its
+// camera), the figures' IK chains rebuilt when the project says chains
+// changed, the scenes' element targets bound again, and a scene entering a
+// project taking it as its owner.
 #pragma once
 
 #include "model/Project.h"
