@@ -106,6 +106,30 @@ TEST_F(SequenceTest, BindingAFigureListsItsEnabledAxesOnce)
     EXPECT_EQ(x->track->name, "arm-X");
 }
 
+TEST_F(SequenceTest, JointAnglesSortByFolderThenBoneThenAxis)
+{
+    // "leg" sits in folder "lower", after the unfoldered bones; "arm" gains Y.
+    auto* leg = new Bone("leg");
+    figure->RegisterBone(leg);
+    figure->root->AddChild(leg);
+    leg->SetFolder("lower");
+    leg->EnableJointDOF('Y');
+    auto* hand = new Bone("hand");
+    figure->RegisterBone(hand);
+    figure->FindBone("arm")->AddChild(hand);
+    hand->EnableJointDOF('X');
+    figure->FindBone("arm")->EnableJointDOF('Y');
+    sequence->SetFigure(figure.get());
+    EXPECT_EQ(Channels(*sequence), "arm-X arm-Y arm-Z hand-X leg-Y");
+    // The tracks and rows follow the list's order.
+    std::string rows;
+    for (const ItemListNode* r = sequence->itemRow.firstChild; r; r = r->next) rows += r->label + " ";
+    EXPECT_EQ(rows, "arm-X arm-Y arm-Z hand-X leg-Y ");
+    std::string tracks;
+    for (const ::Track* t = sequence->sequenceTrack.firstChild; t; t = t->next) tracks += t->name + " ";
+    EXPECT_EQ(tracks, rows);
+}
+
 TEST_F(SequenceTest, AnAxisNoLongerEnabledStaysOnlyWithKeys)
 {
     sequence->SetFigure(figure.get());
@@ -231,14 +255,24 @@ TEST_F(SequenceTest, CopiedKeysCarryTheBoneAndAxisAndPasteBackOnlyIntoJoints)
 
 TEST_F(SequenceTest, TheProjectMakesSequencesAndBindsTheirFigure)
 {
+    struct Shown : SceneWindows {
+        void ShowTrackTree(::Track* root, ItemListNode* labels) override { shown = root, rows = labels; }
+        ::Track* shown = nullptr;
+        ItemListNode* rows = nullptr;
+    } shown;
+    theSceneWindows.Install(&shown);
     Project project;
     InstallAnimationDocuments();
     EditableScreen* made = project.NewSequence();
-    theProjectDocuments.Install(nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->name, "sequence01");
     auto* s = static_cast<Sequence*>(made);
     EXPECT_EQ(s->figure, nullptr);
+    // Made current, it shows its rows in the track window.
+    project.SelectSequence(s);
+    theProjectDocuments.Install(nullptr);
+    EXPECT_EQ(shown.shown, &s->sequenceTrack);
+    EXPECT_EQ(shown.rows, &s->itemRow);
     bool ask = true;
     Answer(plat::IDCANCEL);
     EXPECT_EQ(s->ReportMissingReferences(&ask), 1);
@@ -256,6 +290,7 @@ TEST_F(SequenceTest, TheProjectMakesSequencesAndBindsTheirFigure)
     project.RemoveFigure(f);
     EXPECT_EQ(s->figure, nullptr);
     delete f;
+    theSceneWindows.Install(&windows);
 }
 
 TEST_F(SequenceTest, UndoBringsBackKeysFramesAndTheNameThroughTheProject)

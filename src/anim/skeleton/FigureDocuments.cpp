@@ -26,6 +26,14 @@ int AnimationDocuments::TellDocument(EditableScreen* screen, int notice, Editabl
     return ProjectDocuments::TellDocument(screen, notice, subject, a, b);
 }
 
+void AnimationDocuments::DocumentSelected(int kind, EditableScreen* screen)
+{
+    if (kind != SCREEN_SEQUENCE || !screen || screen->GetScreenKind() != SCREEN_SEQUENCE) return;
+    auto* sequence = static_cast<Sequence*>(screen);
+    sequence->ShowInTrackWindow();
+    sequence->LayoutTrackRows();
+}
+
 void AnimationDocuments::SceneAdded(Project* project, EditableScreen* screen)
 {
     if (!screen || screen->GetScreenKind() != SCREEN_SCENE) return;

@@ -12,6 +12,8 @@ public:
     EditableScreen* MakeDocument(int kind, const char* name) override;
     int TellDocument(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
                      const char* b) override;
+    // A sequence made current shows its rows in the track window.
+    void DocumentSelected(int kind, EditableScreen* screen) override;
     void SceneAdded(Project* project, EditableScreen* scene) override;
 };
 
