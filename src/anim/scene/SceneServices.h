@@ -57,6 +57,10 @@ public:
 };
 extern Installed<SceneWindows> theSceneWindows;
 
+// A document's selected frame range set and shown in the status window:
+// first > last clears it (both -1). Whether the arguments differed from it.
+bool StoreSelectedFrameRange(int32_t* selectedFirst, int32_t* selectedLast, int32_t first, int32_t last);
+
 // What a scene reads of the view it is drawn in and of the editor.
 class SceneViews {
 public:

@@ -124,15 +124,7 @@ void Sequence::SetFrameCount(int32_t count)
 
 bool Sequence::SetSelectedFrameRange(int32_t first, int32_t last)
 {
-    const bool differs = first != selectedFirst || last != selectedLast;
-    if (first > last) {
-        selectedFirst = selectedLast = -1;
-        theSceneWindows->ShowRange(-1, -1);
-    } else {
-        selectedFirst = first, selectedLast = last;
-        theSceneWindows->ShowRange(first, last);
-    }
-    return differs;
+    return StoreSelectedFrameRange(&selectedFirst, &selectedLast, first, last);
 }
 
 void Sequence::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
