@@ -152,17 +152,18 @@ void Scene::SetFrameCount(int32_t count)
     theSceneWindows->SetFrameCount(n, playFirst, playLast);
 }
 
+bool StoreSelectedFrameRange(int32_t* selectedFirst, int32_t* selectedLast, int32_t first, int32_t last)
+{
+    const bool differs = first != *selectedFirst || last != *selectedLast;
+    if (first > last) first = last = -1;
+    *selectedFirst = first, *selectedLast = last;
+    theSceneWindows->ShowRange(first, last);
+    return differs;
+}
+
 bool Scene::SetSelectedFrameRange(int32_t first, int32_t last)
 {
-    const bool differs = first != selectedFirst || last != selectedLast;
-    if (first > last) {
-        selectedFirst = selectedLast = -1;
-        theSceneWindows->ShowRange(-1, -1);
-    } else {
-        selectedFirst = first, selectedLast = last;
-        theSceneWindows->ShowRange(first, last);
-    }
-    return differs;
+    return StoreSelectedFrameRange(&selectedFirst, &selectedLast, first, last);
 }
 
 void Scene::SetCurrentFrame(int32_t frame) { SetCurrentFrame(frame, 0, false); }

@@ -1,6 +1,7 @@
 #include "anim/skeleton/FigureDocuments.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
 #include "model/MorphTargetReferences.h"
 #include "model/Object.h"
@@ -83,6 +84,7 @@ private:
 EditableScreen* AnimationDocuments::MakeDocument(int kind, const char* name)
 {
     if (kind == SCREEN_FIGURE) return new Figure(name);
+    if (kind == SCREEN_SEQUENCE) return new Sequence(name);
     if (kind == SCREEN_SCENE) return Scene::MakeNew(nullptr, name);
     return ProjectDocuments::MakeDocument(kind, name);
 }
@@ -96,6 +98,14 @@ int AnimationDocuments::TellDocument(EditableScreen* screen, int notice, Editabl
     }
     if (screen && screen->GetScreenKind() == SCREEN_SCENE) return TellScene(static_cast<Scene*>(screen), notice, subject, a, b);
     return ProjectDocuments::TellDocument(screen, notice, subject, a, b);
+}
+
+void AnimationDocuments::DocumentSelected(int kind, EditableScreen* screen)
+{
+    if (kind != SCREEN_SEQUENCE || !screen || screen->GetScreenKind() != SCREEN_SEQUENCE) return;
+    auto* sequence = static_cast<Sequence*>(screen);
+    sequence->ShowInTrackWindow();
+    sequence->LayoutTrackRows();
 }
 
 void AnimationDocuments::SceneAdded(Project* project, EditableScreen* screen)
