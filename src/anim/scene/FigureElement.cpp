@@ -8,6 +8,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/LayerTable.h"
+#include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/Object.h"
@@ -415,7 +416,20 @@ void EFigure::FinishInstanceMeshes()
 
 void EFigure::ResetInstanceMorphs()
 {
-    if (instance) instance->ClearMorphTargetOffsets();
+    if (!instance || !instance->root) return;
+    if (morphTargets.first) {
+        instance->ClearMorphTargetOffsets();
+        return;
+    }
+    // Without targets nothing was morphed: the skinned copies are kept and
+    // skinned again in place rather than made anew every frame; only the
+    // subdivided surfaces made from them are made again.
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, instance->root, false);
+    for (Bone* b : bones)
+        for (ComRec* c = b->components; c; c = c->NextComponent())
+            if (auto* named = dynamic_cast<NamedObjectCom*>(c))
+                for (auto& mesh : named->instances) mesh->subdividedMesh.reset();
 }
 
 int32_t EFigure::SetSelectedTree(bool on, bool children, bool keys)
