@@ -592,17 +592,8 @@ void EFigure::SyncInstanceLayers()
 
 bool EFigure::FindChannel(const char* channel, int32_t* type)
 {
-    FigureChannel c;
-    switch (LookUpChannel(channel, &c)) {
-    case Lookup::Found:
-        if (type) *type = c.type;
-        return true;
-    case Lookup::None:
-        return false;
-    case Lookup::Base:
-        break;
-    }
-    return Element::FindChannel(channel, type);
+    ChannelApply ignored = nullptr;
+    return Answer(channel, type, &ignored, &FigureChannel::apply, [&] { return Element::FindChannel(channel, type); });
 }
 
 bool EFigure::GetChannelApplier(const char* channel, int32_t* type, ChannelApply* out)
