@@ -67,6 +67,28 @@ private:
     size_t next = 0;
 };
 
+// A point curve's values along increasing frames, as GetValueAtFrame gives
+// them, walking the segments once instead of from the start at every frame.
+class PointCurveReader {
+public:
+    PointCurveReader(const Bezier& curve, const std::vector<int32_t>& frames) : curve(curve), frames(frames) {}
+    Point3 At(int32_t f)
+    {
+        const int32_t n = curve.knotCount;
+        if (n == 0) return Point3();
+        if (f < curve.startFrame) return curve.knots[0].value;
+        while (index < n && f >= frames[size_t(index)] + curve.knots[size_t(index)].segmentLength - 1) index++;
+        const PKnot& k = curve.knots[size_t(std::min(index, n - 1))];
+        const int32_t entry = index < n ? f - frames[size_t(index)] : k.segmentLength - 1;
+        return entry >= 0 && size_t(entry) < k.frameTable.size() ? k.frameTable[size_t(entry)] : Point3();
+    }
+
+private:
+    const Bezier& curve;
+    const std::vector<int32_t>& frames;
+    int32_t index = 0;
+};
+
 Point3 EulerDegrees(const Quaternion& q)
 {
     Point3 a;
@@ -127,8 +149,11 @@ void NewTrackWindow::Draw(Draw3D* c, int flag)
         c->SelectFont(kLabelFont);
         if (element) {
             for (const auto& row : channels) {
+                // Rows scrolled out of the list are clipped away: skip their text.
+                const int32_t y = top - row->top + listScroll;
+                if (y > top + kRowStep || y < bottom + kButtonStrip - kRowStep) continue;
                 c->SetColourRGB(row->InkColour());
-                Text(c, left + 14, top - row->top + listScroll, row->label.c_str());
+                Text(c, left + 14, y, row->label.c_str());
             }
         }
         if (frameCount > 0) {
@@ -294,12 +319,13 @@ void NewTrackWindow::DrawPointCurve(Draw3D* c, const GraphChannel& row, Bezier& 
     const uint32_t phonemeInk = GuiColor(row.selected ? GC_CURVE : GC_CURVE_2);
     const std::vector<int32_t> frames = KeyFrames(curve);
     KeyCursor keys(frames);
+    PointCurveReader values(curve, frames);
     bool phoneme = false;
     c->SetColourRGB(ink);
-    c->MoveTo2D(XOfFrame(firstVisibleFrame), YOfValue(curve.GetValueAtFrame(firstVisibleFrame)[comp]));
+    c->MoveTo2D(XOfFrame(firstVisibleFrame), YOfValue(values.At(firstVisibleFrame)[comp]));
     for (int32_t f = firstVisibleFrame; f <= lastVisibleFrame; f++) {
         c->SetColourRGB(phoneme ? phonemeInk : ink);
-        const float v = curve.GetValueAtFrame(f)[comp];
+        const float v = values.At(f)[comp];
         const int32_t x = XOfFrame(f), y = YOfValue(v);
         const int32_t i = keys.At(f);
         const PKnot* k = i >= 0 ? &curve.knots[size_t(i)] : nullptr;

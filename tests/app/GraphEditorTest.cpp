@@ -405,6 +405,13 @@ TEST_F(GraphEditor, CurvesStepsHandlesAndTheSelectedOnTop)
     ASSERT_GE(ys.size(), 2u);
     EXPECT_EQ(ys[0], graph->YOfValue(5.0f));
     EXPECT_EQ(ys[1], graph->YOfValue(1.0f));
+    // Every frame's point lies on the curve's value there.
+    for (int f = 0; f < 30; f++) {
+        bool on = false;
+        for (const DrawCall& l : d.Calls("LineTo2D"))
+            on |= l.args[0] == graph->XOfFrame(f) && l.args[1] == graph->YOfValue(curve.GetValueAtFrame(f).x);
+        EXPECT_TRUE(on) << f;
+    }
 
     // Handles of a selected step key hang from two points, 30 pixels each.
     curve.knots[1].graphSelectionMask = 1;
