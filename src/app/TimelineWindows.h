@@ -5,6 +5,7 @@
 
 #include "anim/tracks/TimelineView.h"
 #include "app/BaseWindow.h"
+#include "app/GraphEditorWindow.h"
 #include "app/SplitPane.h"
 
 #include <cstdint>
@@ -158,16 +159,4 @@ public:
     // 0, or 17 while the phoneme row shows.
     int32_t extraRowHeight = 0;
     SplitPaneLayout split{this};
-};
-
-class NewTrackWindow : public WindowObject {
-public:
-    NewTrackWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "GraphEditor"; }
-    const char* GetClassName() const override { return "GraphEditor"; }
-    bool UpdateBarHover(int x, int y)
-    {
-        (void)x;
-        (void)y;
-        return false;
-    }
 };

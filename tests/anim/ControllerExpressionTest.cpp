@@ -97,6 +97,9 @@ TEST_F(Expressions, WithoutALanguageTheTextIsKeptUnused)
     float v = -1;
     EXPECT_FALSE(c->EvalFloatExpression(v, 0));
     EXPECT_EQ(v, 0.0f);
+    // Keying reads the channel as the track does: the curve, not a zero.
+    ASSERT_TRUE(c->GetFloatValue(0, v));
+    EXPECT_FLOAT_EQ(v, 3.0f);
     EXPECT_EQ(c->MakeDefaultExpression(ChannelValue()), nullptr);
     theControllerScripts.Install(&maker);
 }
