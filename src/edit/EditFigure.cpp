@@ -649,13 +649,20 @@ bool EditFigure::PickIKHandleOrBone(ViewPane* pane, int32_t x, int32_t y, PickId
     return true;
 }
 
-bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
+namespace {
+
+// A bone handle, else (withBones) a bone, else an owned object.
+bool PickHandleThenObject(Figure* figure, ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick, bool withBones)
 {
     pick->SetNothing();
     if (!figure || !pane) return false;
     int part = 0;
     if (Bone* bone = PickHandle(figure, pane, x, y, &part)) {
         pick->MakeBone(PICK_BONE_HANDLE, bone, part);
+        return true;
+    }
+    if (Bone* bone = withBones ? AsBone(figure->PickBone(pane, x, y, false)) : nullptr) {
+        pick->MakeBone(PICK_BONE, bone, 0);
         return true;
     }
     if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) {
@@ -665,24 +672,16 @@ bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickId
     return false;
 }
 
+}  // namespace
+
+bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
+{
+    return PickHandleThenObject(figure, pane, x, y, pick, false);
+}
+
 bool EditFigure::PickHandleBoneOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
 {
-    pick->SetNothing();
-    if (!figure || !pane) return false;
-    int part = 0;
-    if (Bone* bone = PickHandle(figure, pane, x, y, &part)) {
-        pick->MakeBone(PICK_BONE_HANDLE, bone, part);
-        return true;
-    }
-    if (Bone* bone = AsBone(figure->PickBone(pane, x, y, false))) {
-        pick->MakeBone(PICK_BONE, bone, 0);
-        return true;
-    }
-    if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) {
-        pick->SetComponent(object);
-        return true;
-    }
-    return false;
+    return PickHandleThenObject(figure, pane, x, y, pick, true);
 }
 
 // ---- Menus -------------------------------------------------------------------------------
