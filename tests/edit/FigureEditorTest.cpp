@@ -4,6 +4,7 @@
 
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
+#include "dialogs/DocumentDialogs.h"
 #include "dialogs/FigureDialogs.h"
 #include "model/Object.h"
 
@@ -545,4 +546,24 @@ TEST_F(FigureEditorTest, HoverHighlightsNamesTheItemAndSkipsAnUnmovedPointer)
     editor->SelectTool(FIGURE_TOOL_DRAG_SELECT, 1);
     editor->MouseMove(pane, x, y, 0);
     EXPECT_FALSE(upper->highlighted);
+}
+
+TEST_F(FigureEditorTest, PropertiesRenameTheFigureUnlessTheNameIsTaken)
+{
+    auto* other = new Figure("other");
+    ASSERT_TRUE(project.AddFigure(other));
+    std::string wanted = "walker";
+    SetDialogResponder([&](const char* name, void* subject) {
+        if (std::string(name) != "EditFigure") return 2;
+        static_cast<DocumentDialogSubject*>(subject)->name = wanted;
+        return 1;
+    });
+    Command(4003);
+    EXPECT_STREQ(figure->GetName(), "walker");
+    EXPECT_EQ(frame->title.rfind("Figure: walker", 0), 0u);
+    wanted = "other";  // taken: the name stays, silently
+    const size_t boxes = Boxes().size();
+    Command(4003);
+    EXPECT_STREQ(figure->GetName(), "walker");
+    EXPECT_EQ(Boxes().size(), boxes);
 }
