@@ -9,8 +9,6 @@
 #include "anim/skeleton/IKChain.h"
 #include "anim/skeleton/NamedObjectCom.h"
 #include "draw/Material.h"
-#include "foundation/Attribute.h"
-#include "foundation/LayerTable.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -158,19 +156,8 @@ int32_t SolverKind(const std::string& name)
 
 Figure* ReadFigure(Project* project)
 {
-    if (CurrentToken() != GPScan::LBRACE_SY) {
-        ReadError(READ_ERROR_OPEN_BRACE);
-        return nullptr;
-    }
-    AdvanceToken();
-    std::string name = "Unnamed";
-    if (CurrentToken() == GPScan::SCONST_SY) {
-        name = ProjectReader.stringText;
-        AdvanceToken();
-    } else if (CurrentToken() == GPScan::IDENT_SY) {
-        name = ProjectReader.scanner->identText;
-        AdvanceToken();
-    }
+    std::string name;
+    if (!ReadDocumentOpening(&name)) return nullptr;
     auto figure = std::make_unique<Figure>(name.c_str());
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;
@@ -191,23 +178,7 @@ Figure* ReadFigure(Project* project)
             AdvanceToken();
             ReadIKChain(figure.get());
             return true;
-        case KW_ATTRIBUTE:
-            AdvanceToken();
-            if (Attribute* attribute = ReadAttribute()) {
-                if (!figure->attributes.Add(attribute)) delete attribute;
-            }
-            return true;
-        case KW_LAYERS:
-            AdvanceToken();
-            if (LayerTable* table = ReadLayers()) figure->SetLayerTable(std::unique_ptr<LayerTable>(table));
-            return true;
-        case KW_FOLDER: {
-            AdvanceToken();
-            std::string folder;
-            if (ReadStringValue(&folder)) figure->SetFolder(folder.c_str());
-            return true;
-        }
-        default: return false;
+        default: return ReadDocumentKey(keyword, figure.get());
         }
     });
     ProjectBeingRead = outer;
@@ -226,12 +197,7 @@ Figure* ReadFigure(Project* project)
 
 void WriteFigure(Figure* figure)
 {
-    OpenChunk(KW_FIGURE);
-    WriteSeparator();
-    WriteQuotedString(figure->GetName());
-    if (figure->GetFolder()[0]) WriteStringChunk(KW_FOLDER, figure->GetFolder());
-    WriteAttributes(figure->attributes.First());
-    WriteLayers(figure->GetLayerTable());
+    WriteDocumentOpening(KW_FIGURE, figure);
     for (Material* m = figure->materials; m; m = m->next) WriteMaterial(m);
     if (figure->root) WriteBone(figure->root);
     for (IKChain* c = figure->ikChains; c; c = static_cast<IKChain*>(c->next))
