@@ -17,6 +17,7 @@
 #include "projectfile/ProjectKeywords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -431,10 +432,13 @@ void WriteDof(char axis, const JointDOF& record)
     WriteSeparator();
     const char name[2] = {axis, '\0'};
     WriteQuotedString(name);
-    // The limits keep their own narrow format, not the project's numbers.
+    // The limits keep their own narrow format, not the project's numbers; an
+    // angle that is no number is written as 0, as every number of the file
+    // is, so the file stays readable.
+    auto angle = [](float value) { return std::isfinite(value) ? double(value) : 0.0; };
     char angles[3 * 48];
-    std::snprintf(angles, sizeof angles, "%2g %2g %2g", double(record.minAngle), double(record.defaultAngle),
-                  double(record.maxAngle));
+    std::snprintf(angles, sizeof angles, "%2g %2g %2g", angle(record.minAngle), angle(record.defaultAngle),
+                  angle(record.maxAngle));
     WriteSeparator();
     WriteToken(angles);
     if (record.locked) WriteFlagChunk(KW_LOCKED);
