@@ -5,6 +5,7 @@
 #include "FakeControllerScript.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/Bone.h"
 #include "anim/tracks/Controller.h"
 #include "support/Headless.h"
 
@@ -262,6 +263,15 @@ TEST_F(Expressions, RenameJointReferencesLeavesLongerNamesAndOtherWords)
     EXPECT_EQ(c->expressionText, "$u = $joint.hand_X + $joint.armrest_X + $arm_X + $joint.hand_X;");
     EXPECT_TRUE(c->expressionCompiled);
     EXPECT_EQ(ExpressionIdentifier("joint.left arm-Z"), "joint.left_arm_Z");
+
+    // Renaming the bone of a joint channel renames its references.
+    Bone bone("arm");
+    Controller* joint = e->CreateController("joint.arm-X", CT_FLOAT, nullptr, nullptr, nullptr, true, &bone, 'X');
+    joint->SetExpression("$joint.arm_X * 2 + $joint.arm_Y;", nullptr);
+    joint->RenameBone("arm", "hand");
+    EXPECT_EQ(joint->fullName, "joint.hand-X");
+    EXPECT_EQ(joint->expressionText, "$joint.hand_X * 2 + $joint.arm_Y;");
+    e->DeleteController("joint.hand-X");
 }
 
 TEST_F(Expressions, ValueOnlyExpressionsFillTheUserValue)
