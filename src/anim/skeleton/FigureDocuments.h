@@ -14,6 +14,10 @@ public:
     int TellDocument(EditableScreen* screen, int notice, EditableScreen* subject, const char* a,
                      const char* b) override;
     void SceneAdded(Project* project, EditableScreen* scene) override;
+    // The project's sounds or sound format changed: the scene's merged
+    // soundtrack is to be rebuilt, its references bound again.
+    void RebuildSceneSoundTrack(EditableScreen* scene) override;
+    void RebindSceneSounds(EditableScreen* scene) override;
 };
 
 // Installs the program's one AnimationDocuments (start-up does).
