@@ -11,6 +11,7 @@
 #include "app/GuiColors.h"
 #include "app/MouseDrag.h"
 #include "app/SoundWindow.h"
+#include "app/TimelineWindows.h"
 #include "app/ToolbarWindow.h"
 #include "draw/DrawerRoles.h"
 #include "model/Project.h"
@@ -323,4 +324,73 @@ TEST_F(SoundPane, PhonemeCellsSelectAndTheTrackButtonsStepThroughTracks)
     gdi.ClearCalls();
     w->Paint(&gdi);
     EXPECT_EQ(w->trackCount, 1);
+}
+
+// The bar of the sound window moves the track window's label column with it.
+TEST_F(SoundPane, ItsLabelBarDragMovesTheTrackWindowsToo)
+{
+    SoundWindow* w = Make(900);
+    TrackWindow* track = frame->track();
+    track->SetRect(0, 0, 900, 120);
+    const int barX = w->split.barLeft + 2;
+    Script({{barX + 100, 20}, {barX + 125, 20}});
+    w->MouseDown(barX, 20, 1);
+    EXPECT_EQ(w->GetLabelWidth(), 300);
+    EXPECT_EQ(track->split.size, 300);
+    EXPECT_EQ(w->FramesLeft(), 306);
+    EXPECT_EQ(w->lastVisibleFrame, (900 - 306) / 8 - 1);
+}
+
+namespace {
+
+class RemovingDialogs : public SoundWindowDialogs {
+public:
+    int32_t EditSoundRef(Scene*, SoundEl* reference, bool* remove) override
+    {
+        seen = reference->GetName();
+        *remove = true;
+        return answer;
+    }
+    std::string seen;
+    int32_t answer = 1;
+};
+
+} // namespace
+
+TEST_F(SoundPane, HoverMarksAReferenceAndADoubleClickCanDeleteIt)
+{
+    SoundWindow* w = Make(kBarRight + 100 * 8);
+    SoundEl* r = Reference("voice", 5, 9);
+    w->MouseMove(FrameX(6), 40);
+    EXPECT_EQ(w->hoverSound, r);
+    EXPECT_TRUE(r->highlighted);
+    gdi.ClearCalls();
+    w->Paint(&gdi);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"voice"});
+    WinEvent leave;
+    leave.kind = WE_MOUSE_LEAVE;
+    w->KxWinProc(&leave);
+    EXPECT_EQ(w->hoverSound, nullptr);
+    EXPECT_FALSE(r->highlighted);
+
+    RemovingDialogs dialogs;
+    theSoundWindowDialogs.Install(&dialogs);
+    scene->undoEnabled = true;
+    scene->undoList = std::make_unique<UndoList>();
+    dialogs.answer = 0;  // cancelled: nothing happens
+    w->DoubleClick(FrameX(7), 40);
+    EXPECT_EQ(scene->soundList.First(), r);
+    dialogs.answer = 1;
+    w->DoubleClick(FrameX(7), 40);
+    theSoundWindowDialogs.Install(nullptr);
+    EXPECT_EQ(dialogs.seen, "voice");
+    EXPECT_EQ(scene->soundList.First(), nullptr);
+    EXPECT_FALSE(w->HasSounds());
+    ASSERT_GE(Sent().size(), 2u);
+    EXPECT_EQ(Sent().back().first, SoundWindow::CMD_SOUND_CHANGED);
+    // One undo step brings it back where it was.
+    ASSERT_TRUE(scene->undoList->Undo(project.get()));
+    ASSERT_NE(scene->soundList.Find("voice"), nullptr);
+    EXPECT_EQ(scene->soundList.Find("voice")->startFrame, 5);
+    EXPECT_TRUE(w->HasSounds());
 }
