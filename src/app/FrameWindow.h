@@ -119,6 +119,7 @@ public:
     void DrawBrowserWindow();
     void DrawTimeSliderWindow();
     void DrawTrackWindow();
+    void DrawSoundWindow();
     void DrawGrowWindow();
     // Redraws the views and presents them, not before the tick targetTick
     // (0: at once).

@@ -81,6 +81,7 @@ void FrameWindow::Paint()
         DrawBrowserWindow();
         DrawTimeSliderWindow();
         DrawTrackWindow();
+        DrawSoundWindow();
         DrawGrowWindow();
         if (theDrawers.openGLDrawing) DrawGraphicsWindows(0);
     }
@@ -208,6 +209,11 @@ void FrameWindow::DrawTimeSliderWindow()
 void FrameWindow::DrawTrackWindow()
 {
     RedrawPane(trackWindow.get(), trackShown && trackFloatId == 0, "FrameWindow::DrawTrackWindow");
+}
+
+void FrameWindow::DrawSoundWindow()
+{
+    RedrawPane(soundWindow.get(), soundShown && soundFloatId == 0, "FrameWindow::DrawSoundWindow");
 }
 
 void FrameWindow::DrawGrowWindow() { RedrawPane(growWindow.get(), growShown, nullptr); }

@@ -6,6 +6,7 @@
 #include "anim/tracks/TimelineView.h"
 #include "app/BaseWindow.h"
 #include "app/GraphEditorWindow.h"
+#include "app/SoundWindow.h"
 #include "app/SplitPane.h"
 
 #include <cstdint>
@@ -141,22 +142,3 @@ ItemListNode* ClickItemTree(ItemListNode* first, WindowObject* window, int x, in
 // changed and, under it, its children with all their subtrees.
 void RedrawTrackItemTree(ItemListNode* first);
 
-class SoundWindow : public WindowObject {
-public:
-    SoundWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "SoundWindow"; }
-    const char* GetClassName() const override { return "SoundWindow"; }
-
-    bool HasSounds() const { return soundCount > 0; }
-    // The label column, kept as wide as the track window's.
-    SplitPaneLayout* GetSplitLayout() override { return &split; }
-    void SetSplitSize(int size) override { split.SetSize(size); }
-
-    void SetFirstVisibleFrame(int32_t frame) override { firstVisibleFrame = frame; }
-
-    int32_t soundCount = 0;
-    // Kept equal to the track window's.
-    int32_t firstVisibleFrame = 0;
-    // 0, or 17 while the phoneme row shows.
-    int32_t extraRowHeight = 0;
-    SplitPaneLayout split{this};
-};

@@ -8,6 +8,8 @@
 #include "draw/Draw3D.h"
 #include "edit/EditKxViews.h"
 #include "anim/scene/Clipboards.h"
+#include "anim/scene/Scene.h"
+#include "app/TimelineWindows.h"
 #include "model/EditableScreen.h"
 
 EditScene::EditScene()
@@ -20,6 +22,17 @@ void EditScene::Activate()
     ActivateDocument();
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
+    ShowSounds();
+}
+
+void EditScene::ShowSounds()
+{
+    SoundWindow* window = theFrame ? theFrame->sound() : nullptr;
+    if (!window) return;
+    auto* shown = dynamic_cast<Scene*>(scene);
+    if (window->scene != shown) window->SetScene(shown);
+    else if (shown) shown->UpdateSoundWindow();
+    if (shown) window->SetCurrentFrame(shown->currentFrame);
 }
 
 void EditScene::Deactivate()
@@ -31,6 +44,7 @@ void EditScene::SetScene(EditableScreen* document)
 {
     scene = document;
     DocumentChanged();
+    ShowSounds();
 }
 
 void EditScene::SetScreenFlag(bool flag)

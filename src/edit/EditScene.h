@@ -23,4 +23,8 @@ public:
     bool IsSceneEditor() const override { return true; }
     // The scene's length.
     int32_t GetFrameLimit() const override;
+
+private:
+    // The sound window shows this scene's sounds and lip-sync tracks.
+    void ShowSounds();
 };
