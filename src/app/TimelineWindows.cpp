@@ -2,6 +2,7 @@
 
 #include "anim/tracks/Track.h"
 #include "app/AppState.h"
+#include "app/ContainerWindow.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/MouseDrag.h"
@@ -30,8 +31,14 @@ void Line(Draw3D* c, int x0, int y0, int x1, int y1)
 // Runs f between the GDI drawer's brackets over the whole window, then shows
 // the picture.
 template <class F>
-void DrawNow(BaseWindow* w, const char* function, F f)
+void DrawNow(WindowObject* w, const char* function, F f)
 {
+    // Held in the floating container, the pane is drawn whole into the
+    // container's window: its own is hidden.
+    if (w->inContainer) {
+        if (ContainerWindow* container = theFrame ? theFrame->floating() : nullptr) container->DrawPane(w);
+        return;
+    }
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!gdi || !w->GetHwnd()) return;
     w->BeginDrawing(gdi, kBracketFile, __LINE__, function);
@@ -136,6 +143,7 @@ void TrackWindow::Send(int32_t id, intptr_t parameter)
 
 void TrackWindow::SetUserData(int32_t value)
 {
+    WindowObject::SetUserData(value);
     floatingHeight = value;
     theSettings.floatingTrackWindowSizeY = value;
 }
@@ -154,6 +162,8 @@ void TrackWindow::SetSize(int w, int h)
     WindowObject::SetSize(w, h);
     split.Layout();
     labelWidth = split.size;
+    // The rectangle may have moved too (into or out of the floating container).
+    PlaceScrollBar();
     UpdateLayout();
 }
 

@@ -9,6 +9,7 @@
 #include "edit/EditKxViews.h"
 #include "anim/scene/Clipboards.h"
 #include "model/EditableScreen.h"
+#include "model/Project.h"
 
 EditScene::EditScene()
 {
@@ -17,6 +18,23 @@ EditScene::EditScene()
 
 void EditScene::Activate()
 {
+    // The project's current scene is the one edited; a project without one
+    // gets a new one.
+    EditableScreen* document = scene;
+    if (project) {
+        if (!document) document = project->currentScene;
+        if (!document) {
+            // Made for the editor, not by the user: the project is no more
+            // changed than it was.
+            const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
+            document = project->NewScene();
+            if (document) document->ClearModified();
+            project->modified = modified;
+            project->fresh = fresh;
+            project->autosavePending = autosave;
+        }
+    }
+    SetScene(document);
     ActivateDocument();
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
@@ -24,13 +42,18 @@ void EditScene::Activate()
 
 void EditScene::Deactivate()
 {
+    // The floating panes come back into the frame with the editor's end.
+    if (theFrame) theFrame->UpdateFloatingWindowFor(nullptr);
     LeaveMode();
 }
 
 void EditScene::SetScene(EditableScreen* document)
 {
     scene = document;
+    if (project && document) project->SelectScene(document);
     DocumentChanged();
+    if (theFrame && theGraphicsWindow && theGraphicsWindow->currentEditor == this)
+        theFrame->UpdateFloatingWindowFor(scene);
 }
 
 void EditScene::SetScreenFlag(bool flag)
