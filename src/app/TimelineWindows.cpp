@@ -263,6 +263,38 @@ void TrackWindow::SetCurrentFrame(int32_t frame)
     if (theFrame && theFrame->sound()) theFrame->sound()->SetFirstVisibleFrame(firstVisibleFrame);
 }
 
+void TrackWindow::ShowFrame(int32_t frame)
+{
+    const int32_t oldFrame = currentFrame, oldFirst = firstVisibleFrame;
+    SetCurrentFrame(frame);
+    if (currentFrame == oldFrame) return;
+    DrawNow(this, "TrackWindow::ShowFrame", [&](Draw3D* c) { DrawFrameChange(c, oldFrame, oldFirst); });
+}
+
+void TrackWindow::DrawFrameChange(Draw3D* c, int32_t oldFrame, int32_t oldFirst)
+{
+    if (firstVisibleFrame != oldFirst) Draw(c, 0);
+    else DrawFrameColumns(c, oldFrame, currentFrame);
+}
+
+void TrackWindow::DrawFrameColumns(Draw3D* c, int32_t a, int32_t b)
+{
+    const DrawRect saved = c->GetState().overlay;
+    const int32_t framesLeft = left + labelWidth + kFramesOffset;
+    for (int32_t f : {a, b}) {
+        if (f < firstVisibleFrame || f > lastVisibleFrame) continue;
+        // The frame's band is 9 pixels wide from its tick; a pixel more each
+        // side takes in the key marks' edges.
+        const int32_t x = framesLeft + (f - firstVisibleFrame) * kFrameWidth;
+        const DrawRect column{std::max(x - 1, framesLeft), bottom, std::min(x + kFrameWidth + 2, right), top};
+        c->SetClipRect(column);
+        c->SetColourRGB(GuiColor(GC_TIMELINE_1));
+        c->FillRect2D(column.left, column.bottom, column.right, column.top);
+        for (Track* row = track; row; row = row->next) row->DrawRow(c, currentFrame, firstVisibleFrame);
+    }
+    c->SetClipRect(saved);
+}
+
 void TrackWindow::Update()
 {
     if (theFrame) theFrame->InvalidateTrackWindow();
