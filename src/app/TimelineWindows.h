@@ -76,6 +76,16 @@ public:
     void SetScreenName(const char* text) { screenName = text ? text : ""; }
     void SetLabelWidth(int32_t width);
     void SetCurrentFrame(int32_t frame);
+    // The current frame moves to the frame and what that changed is drawn
+    // at once: the whole window when the visible frames scrolled, else only
+    // the columns of the old and the new frame.
+    void ShowFrame(int32_t frame);
+    // ShowFrame's drawing into an open bracket of c, after SetCurrentFrame
+    // moved the current frame from oldFrame with oldFirst the first visible.
+    void DrawFrameChange(Draw3D* c, int32_t oldFrame, int32_t oldFirst);
+    // The frames area's columns of the two frames (those visible), each row
+    // drawn again inside them.
+    void DrawFrameColumns(Draw3D* c, int32_t a, int32_t b);
     void SetFirstFrame(int32_t frame);
     void UpdateLastFrame();
     // Places the label rows, runs the row layout, counts the rows' height

@@ -1,10 +1,11 @@
 // The track window over 200 element rows with 5 keyed channel rows each
 // (1,200 rows, 1,000 frames) in a 1920 x 400 pane, drawn by the software GDI
 // drawer into an image: one full paint, and one scrub step (the current
-// frame moves; the track window and the time slider are drawn again). The
-// graph editor showing 100 keyed point3 channels (300 rows, All on) of a
-// 1,000-frame scene in a 1600 x 600 pane: one paint; and one paint of a
-// single rotation row over 10,000 frames, whose Euler table every paint builds.
+// frame moves; the track window draws what that changed, the time slider is
+// drawn again). The graph editor showing 100 keyed point3 channels (300 rows,
+// All on) of a 1,000-frame scene in a 1600 x 600 pane: one paint; and one
+// paint of a single rotation row over 10,000 frames, whose Euler table every
+// paint builds.
 #include "anim/scene/Scene.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/Track.h"
@@ -123,9 +124,13 @@ void BM_ScrubStep(benchmark::State& state)
         int32_t frame = 0;
         for (auto _ : state) {
             frame = (frame + 1) % kFrames;
+            const int32_t oldFrame = p.track.currentFrame, oldFirst = p.track.firstVisibleFrame;
             p.track.SetCurrentFrame(frame);
             p.slider.SetFrame(frame);
-            p.Paint();
+            // What the track window draws again for the move (ShowFrame's drawing).
+            p.drawer.Begin2D(0, 0, kWidth - 1, kHeight - 1);
+            p.track.DrawFrameChange(&p.drawer, oldFrame, oldFirst);
+            p.drawer.End2D();
             p.drawer.Begin2D(0, 0, kWidth - 1, 39);
             p.slider.Draw(&p.drawer, 0);
             p.drawer.End2D();
