@@ -1,6 +1,7 @@
 #include "app/SoundWindow.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
 #include "anim/scene/UndoSound.h"
 #include "anim/sound/SoundList.h"
 #include "app/AppState.h"
@@ -288,14 +289,6 @@ int32_t SoundWindow::ButtonAtPoint(int x, int y) const
     return 0;
 }
 
-PhonemeRef* SoundWindow::PhonemeAtFrame(Element* element, int32_t frame)
-{
-    if (!element) return nullptr;
-    for (PhonemeRef* r = element->phonemes.First(); r; r = r->Next())
-        if (r->frame <= frame && frame < r->frame + r->length) return r;
-    return nullptr;
-}
-
 bool SoundWindow::SetHoverSoundRef(SoundEl* reference)
 {
     bool changed = false;
@@ -499,7 +492,7 @@ void SoundWindow::MouseDown(int x, int y, int button)
     if (currentTrack && InRect(phonemeTrackRect, x, y)) {
         const int32_t frame = FrameAtPoint(x, y);
         Element* element = currentTrack->element;
-        if (PhonemeRef* p = PhonemeAtFrame(element, frame)) {
+        if (PhonemeRef* p = element ? element->FindPhonemeRefAt(frame) : nullptr) {
             // Left: this one alone; middle: none; right: this one added.
             if (button != 3) element->DeselectPhonemeRefs();
             if (button != 2) p->selected = true;
@@ -555,8 +548,10 @@ void SoundWindow::DoubleClick(int x, int y)
 {
     const int32_t frame = FrameAtPoint(x, y);
     if (frame < 0 || !scene) return;
-    // Phonemes are edited through their own dialog, with the phoneme records.
-    if (currentTrack && InRect(phonemeTrackRect, x, y)) return;
+    if (currentTrack && InRect(phonemeTrackRect, x, y)) {
+        EditPhonemeAt(frame);
+        return;
+    }
     SoundEl* reference = SoundRefAtFrame(frame);
     if (!reference) return;
     auto record = std::make_unique<UndoEditSoundRef>(scene, reference);
@@ -580,6 +575,29 @@ void SoundWindow::DoubleClick(int x, int y)
     Send(CMD_SOUND_CHANGED, 0);
 }
 
+void SoundWindow::EditPhonemeAt(int32_t frame)
+{
+    Element* element = currentTrack ? currentTrack->element : nullptr;
+    if (!element) return;
+    PhonemeRef* before = element->FindPhonemeRefAt(frame);
+    auto record = std::make_unique<UndoEditPhonemeRef>(scene, element, before);
+    if (theSoundWindowDialogs->EditPhonemeTrack(scene, element, frame) != 1) return;
+    if (hoverPhoneme == before) hoverPhoneme = nullptr;
+    // What the dialog left at the frame: the edited or added reference, or
+    // none when it deleted the one there (the pointer taken before may be gone).
+    PhonemeRef* after = element->FindPhonemeRefAt(frame);
+    if (UndoList* list = scene->RecordingList()) {
+        list->Begin("edit phoneme reference");
+        if (after) record->CaptureAfter(after);
+        else if (before) record->isDelete = true;
+        if (after || before) list->Add(std::move(record));
+        list->End();
+    }
+    Send(CMD_PHONEMES_CHANGED, 0);
+    Send(CMD_SOUND_CHANGED, 0);
+    Update();
+}
+
 void SoundWindow::MouseMove(int x, int y)
 {
     bool changed = false;
@@ -590,7 +608,7 @@ void SoundWindow::MouseMove(int x, int y)
     PhonemeRef* phoneme = nullptr;
     SoundEl* reference = nullptr;
     if (frame >= 0 && frame < frameCount) {
-        if ((track = LipSyncAtPoint(x, y))) phoneme = PhonemeAtFrame(track->element, frame);
+        if ((track = LipSyncAtPoint(x, y))) phoneme = track->element ? track->element->FindPhonemeRefAt(frame) : nullptr;
         else reference = SoundRefAtFrame(frame);
     }
     if (track != hoverTrack) hoverTrack = track, changed = true;

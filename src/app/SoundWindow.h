@@ -38,6 +38,12 @@ public:
     {
         return (void)scene, (void)reference, (void)remove, 0;
     }
+    // The phoneme dialog on the element's phoneme track at the frame: it
+    // edits, adds or deletes the reference there; 1 when accepted.
+    virtual int32_t EditPhonemeTrack(Scene* scene, Element* element, int32_t frame)
+    {
+        return (void)scene, (void)element, (void)frame, 0;
+    }
 };
 extern Installed<SoundWindowDialogs> theSoundWindowDialogs;
 
@@ -54,6 +60,7 @@ public:
         CMD_PHONEME_FRAME = 14003,  // the frame of a clicked phoneme cell
         CMD_SOUND_CHANGED = 152,
         CMD_SOUND_DELETED = 153,
+        CMD_PHONEMES_CHANGED = 10999,
     };
 
     SoundWindow(plat::Window* window, TopLevelWindow* owner);
@@ -109,8 +116,6 @@ public:
     int32_t ButtonAtPoint(int x, int y) const;
     // Moves the hover mark; true when a mark changed.
     bool SetHoverSoundRef(SoundEl* reference);
-    // The phoneme of the track's element whose frames hold the frame, or null.
-    static PhonemeRef* PhonemeAtFrame(Element* element, int32_t frame);
     // The first frame column's left edge.
     int32_t FramesLeft() const { return left + split.barRight; }
 
@@ -118,6 +123,8 @@ public:
     void Paint(Draw3D* context);
     void MouseDown(int x, int y, int button);
     void DoubleClick(int x, int y);
+    // The phoneme dialog on the current track at the frame, with its undo step.
+    void EditPhonemeAt(int32_t frame);
     void MouseMove(int x, int y);
     // Drags the label column's bar with the track window's tied to it.
     void DragLabelBar(int x, int y, int button);

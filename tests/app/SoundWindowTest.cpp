@@ -394,3 +394,55 @@ TEST_F(SoundPane, HoverMarksAReferenceAndADoubleClickCanDeleteIt)
     EXPECT_EQ(scene->soundList.Find("voice")->startFrame, 5);
     EXPECT_TRUE(w->HasSounds());
 }
+
+namespace {
+
+// A phoneme dialog that adds "O" at the frame when none is there, and
+// otherwise deletes the reference there.
+struct PhonemeDialogs : SoundWindowDialogs {
+    int32_t EditPhonemeTrack(Scene*, Element* element, int32_t frame) override
+    {
+        if (PhonemeRef* there = element->FindPhonemeRefAt(frame)) {
+            element->phonemes.Unlink(there);
+            delete there;
+        } else {
+            element->phonemes.InsertSorted(new PhonemeRef("O", frame, 2));
+        }
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST_F(SoundPane, ADoubleClickOnThePhonemeRowEditsThePhonemeAsOneUndoStep)
+{
+    auto* face = new Target;
+    face->SetName("face");
+    scene->AddElement(face);
+    SoundWindow* w = Make(kBarRight + 100 * 8);
+    Reference("r", 0, 9);
+    scene->AddPhonemeTrack(face);
+    scene->undoEnabled = true;
+    scene->undoList = std::make_unique<UndoList>();
+    PhonemeDialogs dialogs;
+    theSoundWindowDialogs.Install(&dialogs);
+    w->DoubleClick(FrameX(4), 5);  // adds "O" at 4
+    ASSERT_NE(face->phonemes.First(), nullptr);
+    EXPECT_STREQ(face->phonemes.First()->GetName(), "O");
+    w->MouseMove(FrameX(4), 5);
+    EXPECT_EQ(w->hoverPhoneme, face->phonemes.First());
+    w->DoubleClick(FrameX(5), 5);  // deletes it again, hovered as it was
+    theSoundWindowDialogs.Install(nullptr);
+    EXPECT_EQ(face->phonemes.First(), nullptr);
+    EXPECT_EQ(w->hoverPhoneme, nullptr);
+    EXPECT_EQ(Sent().back().first, SoundWindow::CMD_SOUND_CHANGED);
+
+    ASSERT_TRUE(scene->undoList->Undo(project.get()));  // the deletion
+    ASSERT_NE(face->phonemes.First(), nullptr);
+    EXPECT_EQ(face->phonemes.First()->frame, 4);
+    ASSERT_TRUE(scene->undoList->Undo(project.get()));  // the addition
+    EXPECT_EQ(face->phonemes.First(), nullptr);
+    ASSERT_TRUE(scene->undoList->Redo(project.get()));
+    ASSERT_NE(face->phonemes.First(), nullptr);
+    EXPECT_STREQ(face->phonemes.First()->GetName(), "O");
+}
