@@ -158,19 +158,8 @@ int32_t SolverKind(const std::string& name)
 
 Figure* ReadFigure(Project* project)
 {
-    if (CurrentToken() != GPScan::LBRACE_SY) {
-        ReadError(READ_ERROR_OPEN_BRACE);
-        return nullptr;
-    }
-    AdvanceToken();
-    std::string name = "Unnamed";
-    if (CurrentToken() == GPScan::SCONST_SY) {
-        name = ProjectReader.stringText;
-        AdvanceToken();
-    } else if (CurrentToken() == GPScan::IDENT_SY) {
-        name = ProjectReader.scanner->identText;
-        AdvanceToken();
-    }
+    std::string name;
+    if (!ReadDocumentChunkName(&name)) return nullptr;
     auto figure = std::make_unique<Figure>(name.c_str());
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;

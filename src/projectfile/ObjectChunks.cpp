@@ -132,20 +132,8 @@ void WriteMorphTarget(const MorphTarget* target)
 
 Object* ReadObject(Project* project)
 {
-    if (CurrentToken() != GPScan::LBRACE_SY) {
-        ReadError(READ_ERROR_OPEN_BRACE);
-        return nullptr;
-    }
-    AdvanceToken();
-    std::string name = "Unnamed";
-    if (CurrentToken() == GPScan::SCONST_SY) {
-        name = ProjectReader.stringText;
-        AdvanceToken();
-    } else if (CurrentToken() == GPScan::IDENT_SY) {
-        // An unquoted name, even one that is a keyword.
-        name = ProjectReader.scanner->identText;
-        AdvanceToken();
-    }
+    std::string name;
+    if (!ReadDocumentChunkName(&name)) return nullptr;
     auto* object = new Object(name.c_str());
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;

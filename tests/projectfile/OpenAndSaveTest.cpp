@@ -132,7 +132,7 @@ TEST_F(OpenAndSaveTest, WriterFilesSaveToTheSameBytes)
     TextureWarningsEnabled = false;
     const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/../../fuzz/seeds/projectfile/";
     for (const char* name : {"objects-saved.vqm", "project-saved.vqm", "keptchunks.vqm", "materials.vqm",
-                             "bigmesh.vqm", "subdivision.vqm", "deep.vqm", "manyobjects.vqm"}) {
+                             "bigmesh.vqm", "subdivision.vqm", "deep.vqm", "manyobjects.vqm", "scene.vqm"}) {
         SCOPED_TRACE(name);
         const std::string original = ReadWhole(seeds + name);
         ASSERT_FALSE(original.empty());

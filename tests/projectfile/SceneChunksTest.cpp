@@ -1,0 +1,528 @@
+// Scenes in project files: a scene of every element and controller kind saved
+// and read back, hand-written scene, element and controller chunks, partial
+// scene files, scenes kept as text, and damaged scenes.
+#include "model/ProjectTestSupport.h"
+
+#include "anim/curves/Bezier.h"
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/Scene.h"
+#include "anim/tracks/Controller.h"
+#include "model/Project.h"
+#include "projectfile/ProjectFile.h"
+#include "projectfile/ProjectReader.h"
+#include "projectfile/SceneChunks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string N(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, " %.4g", v);
+    return text;
+}
+
+std::string P(const Point3& p) { return N(p.x) + N(p.y) + N(p.z); }
+std::string Q(const Quaternion& q) { return N(q.x) + N(q.y) + N(q.z) + N(q.w); }
+
+std::string DumpController(Controller* c)
+{
+    std::string out = "  controller " + c->fullName + " type " + std::to_string(c->channelType) +
+                      (c->locked ? " locked" : "") + (c->valueOnly ? " user" : "") +
+                      (c->hasExpression ? " expression[" + c->expressionText + "]" : "") +
+                      (c->hasOpenValue ? " open" + N(c->openValue) : "") + "\n";
+    TrackVariable* t = c->track.get();
+    if (t->pointCurve)
+        for (int32_t i = 0; i < t->pointCurve->knotCount; i++) {
+            const PKnot& k = t->pointCurve->knots[size_t(i)];
+            out += "    key " + std::to_string(k.frame) + P(k.value) + " " + KnotModeLetter(k.mode) + "\n";
+        }
+    if (t->boolCurve)
+        for (int32_t i = 0; i < t->boolCurve->knotCount; i++)
+            out += "    key " + std::to_string(t->boolCurve->knots[size_t(i)].frame) + " " +
+                   std::to_string(t->boolCurve->knots[size_t(i)].value) + "\n";
+    if (t->rotationCurve)
+        for (int32_t i = 0; i < t->rotationCurve->knotCount; i++)
+            out += "    key " + std::to_string(t->rotationCurve->knots[size_t(i)].frame) +
+                   Q(t->rotationCurve->knots[size_t(i)].value) + "\n";
+    return out;
+}
+
+void DumpElement(Element* e, std::string& out)
+{
+    out += std::string(e->GetKindName()) + " " + e->name + " parent " + (e->parent ? e->parent->name : "-") +
+           " folder " + e->folder + " at" + P(e->position) + Q(e->orientation) + " modes " +
+           std::to_string(e->facesPath) + std::to_string(e->facesTarget) + std::to_string(e->orientsLikeTarget) +
+           " target " + (e->target ? e->target->name : "-") + " roll " + std::to_string(e->rollEnabled) +
+           " scale" + N(e->scale) + " visible " + std::to_string(e->visible) + " locked " +
+           std::to_string(e->locked) + " layer " + std::to_string(e->layer) + "\n";
+    if (e->kind == ELEMENT_CAMERA) {
+        auto* c = static_cast<Camera*>(e);
+        out += "  fov" + N(c->fieldOfView) + " number " + std::to_string(c->cameraNumber) + "\n";
+    }
+    if (e->kind == ELEMENT_LIGHT) {
+        auto* l = static_cast<Light*>(e);
+        const LightParameters& p = l->parameters;
+        out += "  light " + std::to_string(p.kind) + N(p.intensity) + " colour " + std::to_string(l->Red()) + " " +
+               std::to_string(l->Green()) + " " + std::to_string(l->Blue()) + " radii" + N(p.innerRadius) +
+               N(p.outerRadius) + " angles" + N(p.spotInnerAngle) + N(p.spotOuterAngle) + " shadow " +
+               std::to_string(p.castShadow) + std::to_string(p.rayTracedShadow) + std::to_string(p.soft) +
+               std::to_string(p.monteCarlo) + " " + std::to_string(p.percentShadow) + N(p.softSize) + " " +
+               std::to_string(p.minSamples) + " " + std::to_string(p.maxSamples) + "\n";
+    }
+    for (Controller* c = e->controllers; c; c = c->Next()) out += DumpController(c);
+    for (Element* child = e->firstChild; child; child = child->NextSibling()) DumpElement(child, out);
+}
+
+// What the file carries of a scene.
+std::string Dump(Scene* s)
+{
+    const SceneBackground& b = s->background;
+    std::string out = "scene " + s->name + " folder " + s->GetFolder() + " frames " +
+                      std::to_string(s->GetFrameCount()) + " grid " + std::to_string(s->groundGrid) + " bias" +
+                      N(s->shadowBias) + " background " + std::to_string(s->backgroundColour) + "\n";
+    out += "image " + b.imageFile + " " + std::to_string(b.image) + std::to_string(b.panorama) +
+           std::to_string(b.cubeMap) + std::to_string(b.lambert) + N(b.longitudeMin) + N(b.longitudeMax) +
+           N(b.latitudeMin) + N(b.latitudeMax) + " cube " + b.cubeMapName + "\n";
+    out += "fog " + std::to_string(s->fogOn) + " " + std::to_string(s->fogColour) + N(s->fogStart) + N(s->fogEnd) +
+           " " + std::to_string(s->fogPercent) + " " + std::to_string(s->fogRadial) + " clip " +
+           std::to_string(s->clipPlanesSet) + N(s->nearPlane) + N(s->farPlane) + " lighting" +
+           N(s->lighting.lightLevel) + N(s->lighting.ambientLevel) + " " +
+           std::to_string(s->lighting.useProjectDefault) + "\n";
+    DumpElement(s->root, out);
+    return out;
+}
+
+Controller* Channel(Element* e, const char* name)
+{
+    Controller* c = e->FindController(name);
+    if (!c) c = e->NewChannelController(name, false, nullptr, 0);
+    return c;
+}
+
+class SceneChunksTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        folder = MakeTempFolder();
+    }
+
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    Project* ReadText(const std::string& text)
+    {
+        WriteWhole(Path("case.vqm"), text);
+        return ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
+    }
+
+    // The one scene of a file holding the text as its scene chunk.
+    Scene* ReadScene(const std::string& chunk, const char* version = "1.01")
+    {
+        project = ReadText(std::string("header { version { \"") + version + "\" } }\r\n" + chunk);
+        if (!project) return nullptr;
+        return static_cast<Scene*>(project->scenes.first);
+    }
+
+    std::string Save(Project* p, const char* name)
+    {
+        EXPECT_TRUE(WriteProjectFile(p, Path(name).c_str(), true));
+        return ReadWhole(Path(name));
+    }
+
+    // A scene of every element kind and controller kind.
+    static Project* MakeProject()
+    {
+        Project* p = NewProject("stage");
+        Scene* s = Scene::MakeNew(p, "stage");
+        s->SetFolder("acts");
+        s->SetFrameCount(120);
+        s->groundGrid = false;
+        s->shadowBias = 0.01f;
+        s->backgroundColour = 0x666699;  // 153, 102, 102
+        s->background.SetImageName("sky.bmp");
+        s->background.panorama = true;
+        s->background.lambert = true;
+        s->background.longitudeMin = -120;
+        s->background.latitudeMax = 45;
+        s->fogOn = true;
+        s->fogPercent = 99;
+        s->fogColour = 0x102030;
+        s->fogRadial = true;
+        s->clipPlanesSet = true;
+        s->nearPlane = 2;
+        s->farPlane = 900;
+        s->lighting = {0.8f, 0.3f, false};
+
+        auto* second = new Camera;
+        second->SetName("side");
+        second->cameraNumber = 2;
+        second->fieldOfView = 35;
+        second->SetPositionValue({300, 50, 0});
+        s->AddElement(second);
+        Controller* fov = Channel(second, "fov");
+        fov->track->SetKey(0, 35, true);
+        fov->track->SetKey(60, 20, true);
+        fov->locked = true;
+
+        auto* spot = new Light;
+        spot->SetName("spot");
+        spot->parameters.kind = LIGHT_SPOT;
+        spot->parameters.SetSpotInnerAngle(20);
+        spot->parameters.SetSpotOuterAngle(35);
+        spot->parameters.intensity = 1.5f;
+        spot->parameters.soft = true;
+        spot->parameters.softSize = 4;
+        spot->parameters.monteCarlo = true;
+        spot->SetFlag2(true);
+        spot->SetColorRGB(250, 200, 100);
+        spot->SetTargetName("pivot");
+        spot->facesTarget = true;
+        s->AddElement(spot);
+        Controller* colour = Channel(spot, "color");
+        colour->SetPointKey(0, {250, 200, 100});
+        colour->SetPointKey(30, {10, 20, 30});
+
+        auto* bulb = new Light;
+        bulb->SetName("bulb");
+        bulb->parameters.kind = LIGHT_LOCAL;
+        bulb->parameters.innerRadius = 40;
+        bulb->parameters.outerRadius = 400;
+        bulb->parameters.rayTracedShadow = true;
+        bulb->parameters.percentShadow = 30;
+        bulb->SetLayer(3);
+        s->AddElement(bulb);
+
+        auto* pivot = new Target;
+        pivot->SetName("pivot");
+        pivot->SetFolder("rig");
+        pivot->SetPositionValue({0, 10, 0});
+        pivot->scale = 2;
+        s->AddElement(pivot);
+        auto* tip = new Target;
+        tip->SetName("tip");
+        tip->SetOrientationValue({0, 0.6f, 0, 0.8f});
+        tip->SetTargetName("pivot");
+        tip->orientsLikeTarget = true;
+        tip->SetLocked(true);
+        s->AddElement(tip);
+        tip->SetParent(pivot);
+        Controller* turn = Channel(tip, "orientation");
+        turn->SetRotationKey(0, {0, 0, 0, 1});
+        turn->SetRotationKey(24, {0, 0.6f, 0, 0.8f});
+        Controller* shown = Channel(tip, "visibility");
+        shown->SetBoolKey(0, 1);
+        shown->SetBoolKey(12, 0);
+        Controller* grow = Channel(pivot, "scale");
+        grow->hasExpression = true;
+        grow->expressionText = "$scale = 2.0;\r\n";
+        grow->openValue = 0;
+        grow->hasOpenValue = true;
+
+        Controller* wind = s->root->NewUserController("wind", CT_FLOAT);
+        wind->track->SetKey(10, 3, true);
+        auto* first = static_cast<Camera*>(Scene::FindCamera(s->root, 1));
+        first->SetChannelOpenValue("fov", false, 40);
+
+        s->SetupCameraSwitching(false);
+        s->ResolveElementTargets();
+        EXPECT_TRUE(p->AddScene(s));
+        return p;
+    }
+
+    std::string folder;
+    Project* project = nullptr;
+};
+
+// A scene of every kind of element and controller comes back as it was
+// built, and the file it saves to saves to the same bytes.
+TEST_F(SceneChunksTest, SceneSavedAndReadBackIsTheSceneBuilt)
+{
+    Project* built = MakeProject();
+    const std::string file = Save(built, "stage.vqm");
+    const std::string expected = Dump(static_cast<Scene*>(built->scenes.first));
+    Project* read = ReadProjectFile(Path("stage.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->scenes.Count(), 1);
+    auto* scene = static_cast<Scene*>(read->scenes.first);
+    EXPECT_EQ(Dump(scene), expected);
+    EXPECT_EQ(read->currentScene, scene);
+    EXPECT_FALSE(scene->modified);
+    EXPECT_EQ(Save(read, "again.vqm"), file);
+
+    // What the writer leaves out and how it orders what it writes.
+    EXPECT_NE(file.find("background { 153 102 102 }"), std::string::npos);
+    EXPECT_LT(file.find("image {"), file.find("panorama {"));
+    EXPECT_NE(file.find("percent { 99 }"), std::string::npos);
+    EXPECT_NE(file.find("local { }"), std::string::npos);
+    EXPECT_EQ(file.find("inangle", file.find("local { }")), std::string::npos);
+    EXPECT_LT(file.find("frames {"), file.find("camera {"));
+    for (const auto& box : Boxes()) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+// A partial scene file read into an empty project gives the same scene.
+TEST_F(SceneChunksTest, SceneFileReadOnItsOwnGivesTheSameScene)
+{
+    Project* built = MakeProject();
+    auto* scene = static_cast<Scene*>(built->scenes.first);
+    for (bool dependencies : {true, false}) {
+        ASSERT_TRUE(WriteSceneFile(scene, Path("part.vqm").c_str(), dependencies));
+        Project* read = ReadProjectFile(Path("part.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->scenes.Count(), 1);
+        EXPECT_EQ(Dump(static_cast<Scene*>(read->scenes.first)), Dump(scene));
+        CloseProject(read);
+    }
+}
+
+struct ChunkCase {
+    const char* what;
+    const char* chunk;
+    std::function<void(Scene*)> check;
+    const char* version = "1.01";
+};
+
+// Hand-written scene, element and controller chunks.
+TEST_F(SceneChunksTest, ChunksReadAsWritten)
+{
+    auto element = [](Scene* s, const char* name) { return s->FindElement(name); };
+    const ChunkCase cases[] = {
+        {"a scene of only its name", "scene { \"bare\" }",
+         [](Scene* s) {
+             EXPECT_EQ(s->name, "bare");
+             EXPECT_EQ(s->GetFrameCount(), 72);
+             EXPECT_TRUE(s->groundGrid);
+             EXPECT_FLOAT_EQ(s->shadowBias, 0.001f);
+             EXPECT_EQ(s->backgroundColour, 0x999999u);
+             EXPECT_FALSE(s->fogOn);
+             ASSERT_NE(s->GetActiveCamera(), nullptr);
+             EXPECT_TRUE(s->cameraSwitching);
+         }},
+        {"folder then frames", "scene { \"s\" folder { \"acts\" } frames { 30 } }",
+         [](Scene* s) {
+             EXPECT_STREQ(s->GetFolder(), "acts");
+             EXPECT_EQ(s->GetFrameCount(), 30);
+         }},
+        {"fog of its defaults", "scene { \"s\" fog { } }",
+         [](Scene* s) {
+             EXPECT_TRUE(s->fogOn);
+             EXPECT_EQ(s->fogPercent, 100);
+             EXPECT_FLOAT_EQ(s->fogStart, 500);
+             EXPECT_FLOAT_EQ(s->fogEnd, 1000);
+         }},
+        {"image then panorama", "scene { \"s\" image { \"a.bmp\" } panorama { (-90 90 -30 30) lambert { } } }",
+         [](Scene* s) {
+             EXPECT_FALSE(s->background.image);
+             EXPECT_TRUE(s->background.panorama);
+             EXPECT_TRUE(s->background.lambert);
+         }},
+        {"cube map after image", "scene { \"s\" image { \"a.bmp\" } cubemap { \"box\" } }",
+         [](Scene* s) {
+             EXPECT_FALSE(s->background.image);
+             EXPECT_TRUE(s->background.cubeMap);
+             EXPECT_EQ(s->background.cubeMapName, "box");
+         }},
+        {"scene-level controllers and elements belong to world",
+         "scene { \"s\" controller { \"wind\" user { } type { \"float\" } openvalue { 2 } } null { \"n\" } }",
+         [element](Scene* s) {
+             Controller* c = s->root->FindController("wind");
+             ASSERT_NE(c, nullptr);
+             EXPECT_TRUE(c->valueOnly);
+             EXPECT_FLOAT_EQ(c->openValue, 2);
+             EXPECT_EQ(element(s, "n")->parent, s->root);
+         }},
+        {"a null of only its name", "scene { \"s\" null { \"n\" } }",
+         [element](Scene* s) {
+             Element* n = element(s, "n");
+             ASSERT_NE(n, nullptr);
+             EXPECT_EQ(n->kind, ELEMENT_TARGET);
+             EXPECT_EQ(P(n->position), P({0, 0, 0}));
+             EXPECT_EQ(Q(n->orientation), Q({}));
+         }},
+        {"target without mode, then orienttarget",
+         "scene { \"s\" null { \"a\" target { \"b\" } } null { \"b\" target { \"a\" } orienttarget { } } }",
+         [element](Scene* s) {
+             EXPECT_TRUE(element(s, "a")->facesTarget);
+             EXPECT_TRUE(element(s, "b")->orientsLikeTarget);
+             EXPECT_FALSE(element(s, "b")->facesTarget);
+             EXPECT_EQ(element(s, "a")->target, element(s, "b"));
+         }},
+        {"a target naming no element", "scene { \"s\" null { \"a\" target { \"nobody\" } } }",
+         [element](Scene* s) { EXPECT_EQ(element(s, "a")->target, nullptr); }},
+        {"field of view of a 0.80 file", "scene { \"s\" camera { \"c\" fov { 60 } } }",
+         [element](Scene* s) { EXPECT_NEAR(static_cast<Camera*>(element(s, "c"))->fieldOfView, 32.2, 0.05); },
+         "0.80"},
+        {"field of view of a 1.01 file", "scene { \"s\" camera { \"c\" fov { 60 } } }",
+         [element](Scene* s) {
+             auto* c = static_cast<Camera*>(element(s, "c"));
+             EXPECT_FLOAT_EQ(c->fieldOfView, 60);
+             EXPECT_EQ(c->cameraNumber, 1);
+         }},
+        {"infinite light of a 0.60 file", "scene { \"s\" light { \"l\" infinite { } } }",
+         [element](Scene* s) {
+             Element* l = element(s, "l");
+             EXPECT_TRUE(l->facesTarget);
+             EXPECT_EQ(l->target, s->root);
+             EXPECT_EQ(Q(l->orientation), Q({}));
+         },
+         "0.60"},
+        {"roll and layers",
+         "scene { \"s\" null { \"a\" roll { 5 } layer { 9 } } null { \"b\" roll { 0 } layer { -3 } } }",
+         [element](Scene* s) {
+             EXPECT_TRUE(element(s, "a")->rollEnabled);
+             EXPECT_EQ(element(s, "a")->layer, 7);
+             EXPECT_FALSE(element(s, "b")->rollEnabled);
+             EXPECT_EQ(element(s, "b")->layer, 0);
+         }},
+        {"a nested element is a child and in the scene", "scene { \"s\" null { \"a\" light { \"b\" } } }",
+         [element](Scene* s) {
+             ASSERT_NE(element(s, "b"), nullptr);
+             EXPECT_EQ(element(s, "b")->parent, element(s, "a"));
+         }},
+        {"light colour entries", "scene { \"s\" light { \"a\" rgb { 1 2 259 } } light { \"b\" color { (300 -4 7.9) } } }",
+         [element](Scene* s) {
+             auto* a = static_cast<Light*>(element(s, "a"));
+             auto* b = static_cast<Light*>(element(s, "b"));
+             EXPECT_EQ(a->Blue(), 3);
+             EXPECT_EQ(b->Red(), 255);
+             EXPECT_EQ(b->Green(), 0);
+             EXPECT_EQ(b->Blue(), 7);
+         }},
+        {"knots of an old path element, the first before any bezier",
+         "scene { \"s\" path { \"p\" knot { (0 0 0) 10 } bezier { knot { (5 0 0) } } } }",
+         [element](Scene* s) {
+             Element* p = element(s, "p");
+             Controller* c = p->FindController("position");
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->track->pointCurve->knotCount, 2);
+             EXPECT_TRUE(p->facesPath);
+         }},
+        {"a controller without script clears the expression",
+         "scene { \"s\" null { \"a\" controller { \"scale\" script { \"$scale = 1;\" } } "
+         "controller { \"scale\" openvalue { 3 } } } }",
+         [element](Scene* s) {
+             Controller* c = element(s, "a")->FindController("scale");
+             ASSERT_NE(c, nullptr);
+             EXPECT_FALSE(c->hasExpression);
+             EXPECT_FLOAT_EQ(c->openValue, 3);
+         }},
+        {"a channel of keys of another type", "scene { \"s\" null { \"a\" controller { \"visibility\" "
+                                              "track { floatkey { 0 1 } } } } }",
+         [element](Scene* s) {
+             Controller* c = element(s, "a")->FindController("visibility");
+             EXPECT_TRUE(c == nullptr || c->channelType == CT_BOOL);
+         }},
+    };
+    for (const ChunkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene* scene = ReadScene(c.chunk, c.version);
+        ASSERT_NE(scene, nullptr);
+        c.check(scene);
+        // Whatever was read saves to a file that reads back to the same scene.
+        const std::string once = Save(project, "once.vqm");
+        Project* again = ReadProjectFile(Path("once.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Save(again, "twice.vqm"), once);
+        CloseProject(again);
+        CloseProject(project);
+        project = nullptr;
+    }
+}
+
+// What is written back of elements and controllers as they were read.
+TEST_F(SceneChunksTest, WrittenBackAsTheyCarrySomething)
+{
+    Scene* scene = ReadScene("scene { \"s\" null { \"n\" } null { \"r\" roll { 5 } } "
+                             "light { \"l\" local { } } "
+                             "null { \"a\" controller { \"scale\" openvalue { 0 } } "
+                             "controller { \"scale\" openvalue { 0 } script { \"$scale = 1;\" } } } }");
+    ASSERT_NE(scene, nullptr);
+    const std::string file = Save(project, "back.vqm");
+    EXPECT_NE(file.find("null { \"n\"\r\n    loc { (0 0 0) }\r\n  }"), std::string::npos) << file;
+    EXPECT_EQ(file.find("roll {"), file.find("roll { 0 }"));
+    EXPECT_EQ(file.find("roll { 0 }", file.find("\"r\"")), file.find("roll { 0 }", file.find("\"l\"")));
+    // The expression is kept through its open value of 0.
+    EXPECT_NE(file.find("$scale = 1;"), std::string::npos);
+    CloseProject(project);
+}
+
+// A scene holding what this version cannot build yet is written back whole.
+TEST_F(SceneChunksTest, ScenesOfKindsNotBuiltAreKeptAsText)
+{
+    const std::string header = "header {\r\n  version { \"1.01.1395\" }\r\n  builddate { \"2021.1.5\" }\r\n}\r\n";
+    for (const char* chunk :
+         {"scene { \"a\"\r\n  null { \"n\"\r\n    objectelement { \"o\" \"box\" }\r\n  }\r\n}\r\n",
+          "scene { \"b\"\r\n  figureelement { \"f\" \"walker\" namedsequence { \"walk\" 3 } }\r\n}\r\n",
+          "scene { \"c\"\r\n  soundref {\r\n    name { \"r\" }\r\n    soundname { \"s\" }\r\n  }\r\n}\r\n"}) {
+        SCOPED_TRACE(chunk);
+        Project* p = ReadText(header + chunk);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->scenes.Count(), 0);
+        ASSERT_EQ(p->keptChunks.size(), 1u);
+        const std::string saved = Save(p, "kept.vqm");
+        EXPECT_NE(saved.find(chunk), std::string::npos) << saved;
+        CloseProject(p);
+    }
+}
+
+// Damaged scenes: each is refused with a message or read, never a crash.
+TEST_F(SceneChunksTest, DamagedScenesAreRefusedOrRead)
+{
+    const std::string data = std::string(KX_TEST_DATA_DIR) + "/scenes/";
+    const struct {
+        const char* file;
+        bool reads;
+    } rows[] = {
+        {"controller-without-name.vqm", false},
+        {"controller-type-unknown.vqm", false},
+        {"element-cut-short.vqm", false},
+        {"element-without-brace.vqm", false},
+        {"key-past-last-frame.vqm", false},
+        {"panorama-without-braces.vqm", false},
+        {"keys-of-other-channel-types.vqm", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        Project* p = ReadProjectFile((data + row.file).c_str(), nullptr, READ_EVERYTHING);
+        EXPECT_EQ(p != nullptr, row.reads);
+        if (p) {
+            Save(p, "damaged.vqm");
+            CloseProject(p);
+        }
+    }
+
+    // Elements nested deeper than any scene: refused, not read by recursion
+    // down the stack.
+    std::string deep = "scene { \"s\"\r\n";
+    for (int i = 0; i < 200000; i++) deep += "null {\r\n";
+    EXPECT_EQ(ReadText(deep), nullptr);
+
+    // The scene file cut at every seventh byte: an error or a scene, never a
+    // crash.
+    Project* built = MakeProject();
+    const std::string file = Save(built, "whole.vqm");
+    const size_t start = file.find("scene {");
+    for (size_t cut = start; cut < file.size(); cut += 7) {
+        Project* p = ReadText(file.substr(0, cut));
+        if (p) CloseProject(p);
+    }
+}
+
+}  // namespace
