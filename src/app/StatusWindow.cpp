@@ -10,7 +10,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Version.h"
 #include "model/Project.h"
-#include "projectfile/FormatNumber.h"
+#include "foundation/FormatNumber.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -2,6 +2,7 @@
 // commands, the selection and missing-item notices and the status setters.
 #include "anim/sound/SoundBase.h"
 #include "anim/sound/SoundObject.h"
+#include "anim/skeleton/UndoFigure.h"
 #include "app/AppState.h"
 #include "app/FilePaths.h"
 #include "app/FileTypeList.h"
@@ -89,7 +90,7 @@ struct DeveloperOptions {
     bool lockedRendering = false, sceneDrawingA = false, sceneDrawingB = false, movieRendering = false;
     bool morphNormals = false, dummy3dsKeyData = false, split3dsPoints = false;
     bool blackGrid = false, offsets3ds = false, logImport = false, boundingBoxes = false;
-    bool showDefaultPose = false, defaultLighting = false, loopPlayback = false;
+    bool defaultLighting = false, loopPlayback = false;
     int32_t debugCounter[4] = {0, 0, 0, 0};  // D, C, B, A
 };
 DeveloperOptions theDeveloperOptions;
@@ -336,7 +337,7 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         if (!theToolbarOptions.numericLabels) labelsShown = false;
         redrawViews = updateToolbar = true;
         return true;
-    case 721: theDeveloperOptions.showDefaultPose = !theDeveloperOptions.showDefaultPose; return true;
+    case 721: JointResetUsesDefaultAngles = !JointResetUsesDefaultAngles; return true;
     case 724: theDeveloperOptions.defaultLighting = !theDeveloperOptions.defaultLighting; return true;
     case 725:
         theSettings.showFrameInSeconds = !theSettings.showFrameInSeconds;
@@ -857,7 +858,7 @@ void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
     check(704, thePaneOptions.timeSlider);
     check(708, theToolbarOptions.graphEditor);
     enable(708, document && document->GetScreenKind() == SCREEN_SCENE);
-    check(721, theDeveloperOptions.showDefaultPose);
+    check(721, JointResetUsesDefaultAngles);
     check(723, theSettings.floatTimeTrack);
     check(724, theDeveloperOptions.defaultLighting);
     check(725, theSettings.showFrameInSeconds);

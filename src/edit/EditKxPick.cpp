@@ -2,6 +2,8 @@
 // drawer, selection of what a pick names, and the hover highlight.
 #include "edit/EditKx.h"
 
+#include "anim/skeleton/Bone.h"
+
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
@@ -97,8 +99,10 @@ bool EditKx::SelectPickedItemWithStatus(int32_t selectMode, PickIdentity& identi
 {
     const bool changed = SelectPickedItem(selectMode, identity);
     std::string text;
-    if (identity.kind == PICK_COMPONENT && identity.component && identity.IsSelected()) {
-        Animatable* item = identity.component;
+    Animatable* item = nullptr;
+    if (identity.kind == PICK_COMPONENT) item = identity.component;
+    else if (identity.kind >= PICK_BONE && identity.kind <= PICK_BONE_HANDLE) item = identity.bone;
+    if (item && identity.IsSelected()) {
         // The kind, as hover names it ("cube: cube01"), not the class.
         text = std::string(item->GetKindName()) + ": " + item->GetName();
     }

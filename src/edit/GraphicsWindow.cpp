@@ -13,6 +13,7 @@
 #include "edit/Edit3D.h"
 #include "edit/EditBrowser.h"
 #include "edit/EditFigure.h"
+#include "edit/HoverItem.h"
 #include "edit/EditPreview.h"
 #include "edit/EditScene.h"
 #include "edit/EditSequence.h"
@@ -119,6 +120,11 @@ void GraphicsWindow::ClearDocuments()
         status->frame = 0;
         status->frameShown = false;
     }
+    // The project's documents are going: nothing the figure editor names may
+    // be reached again.
+    figureEditor->hover->Clear();
+    figureEditor->weightBone = nullptr;
+    figureEditor->weightObject = nullptr;
     figureEditor->figure = nullptr;
     if (editMode == EDIT_FIGURE && theFrame) theFrame->SetTitleText("Figure: ");
     sequenceEditor->SetSequence(nullptr);

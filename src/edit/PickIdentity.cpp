@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "anim/curves/Bezier.h"
+#include "anim/skeleton/Bone.h"
+#include "anim/skeleton/IKChain.h"
 #include "anim/curves/Knots.h"
 #include "draw/Widget.h"
 #include "mesh/SimpleSolid.h"
@@ -77,14 +79,18 @@ bool PickIdentity::Equals(const PickIdentity& o) const
 }
 
 // ---- Selection and highlight by kind ----
-// Bones and scene elements are not pickable items yet: their kinds report no
-// selection and change nothing. A segment is named by the knot it starts at.
+// Scene elements are not pickable items yet: their kinds report no selection
+// and change nothing. A segment is named by the knot it starts at. A bone and
+// a part of its track ball select the bone; a bone handle (an IK handle of
+// the chain ending at the bone) selects the chain.
 
 void* PickIdentity::GetItem() const
 {
     switch (kind) {
     case PICK_COMPONENT: return component;
-    case PICK_BONE: return bone;
+    case PICK_BONE:
+    case PICK_TRACKBALL_PART:
+    case PICK_BONE_HANDLE: return bone;
     case PICK_ELEMENT:
     case PICK_ELEMENT_PART: return element;
     default: return nullptr;
@@ -104,6 +110,9 @@ bool PickIdentity::IsSelected() const
         if (const PKnot* knot = spline ? spline->GetKnot(index) : nullptr) return knot->segmentSelected;
         return false;
     case PICK_COMPONENT: return component && component->selected;
+    case PICK_BONE:
+    case PICK_TRACKBALL_PART: return bone && bone->selected;
+    case PICK_BONE_HANDLE: return bone && bone->ikChain && bone->ikChain->selected;
     default: return false;
     }
 }
@@ -134,6 +143,15 @@ bool PickIdentity::Select(bool deselect)
     case PICK_COMPONENT:
         if (!component) return false;
         return deselect ? component->Deselect() : component->Select();
+    case PICK_BONE:
+    case PICK_TRACKBALL_PART:
+        return bone && bone->SetSelected(!deselect, false, false) > 0;
+    case PICK_BONE_HANDLE: {
+        IKChain* chain = bone ? bone->ikChain : nullptr;
+        if (!chain || chain->selected == !deselect) return false;
+        chain->selected = !deselect;
+        return true;
+    }
     default: return false;
     }
 }
@@ -190,6 +208,15 @@ bool PickIdentity::SetHighlight(bool on)
         break;
     case PICK_COMPONENT:
         if (component) changed = component->SetDisplayFlag(on ? 1 : 0);
+        break;
+    case PICK_BONE:
+        if (bone) changed = bone->SetHighlighted(on);
+        break;
+    case PICK_TRACKBALL_PART:
+        if (bone) changed = bone->SetTrackBallPartFlag(index, on);
+        break;
+    case PICK_BONE_HANDLE:
+        if (bone) changed = bone->SetIKHandleHighlight(index, on);
         break;
     case PICK_WIDGET_PART:
         if (widget) changed = widget->GetPartFlag(index) != on && widget->SetPartFlag(index, on);

@@ -14,6 +14,10 @@ bool CadAnnotations = false;
 bool UseOriginalArcRotate = false;
 bool ShowCamera = false;
 bool ShowAxes = true;
+bool SavedShowBones = true;
+bool SavedShowIKControls = false;
+float WeightBrushStrength = 0.1f;
+float WeightBrushRadius = 25.0f;
 
 int32_t ComponentSelectMask()
 {

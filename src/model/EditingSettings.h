@@ -45,6 +45,14 @@ extern bool UseOriginalArcRotate;
 extern bool ShowCamera;
 // The world axes in the editors' views; on at start.
 extern bool ShowAxes;
+// The user's own choice of Show Bones and Show IK Controls, which tools may
+// switch for their duration (the switches themselves are FigureDisplay's).
+extern bool SavedShowBones;         // on at start
+extern bool SavedShowIKControls;    // off at start
+// The weight brush of the animation editors: the paint added at each step
+// (0.1 at start) and the circle's radius in pixels (25 at start).
+extern float WeightBrushStrength;
+extern float WeightBrushRadius;
 
 // A size or diameter just scaled, put on the grid while snapping is on and the
 // step is at least 1e-6: the nearest multiple of the step (halves up) above

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "foundation/GPScan.h"
-#include "projectfile/FormatNumber.h"
+#include "foundation/FormatNumber.h"
 #include "projectfile/ProjectReader.h"
 #include "projectfile/ProjectWriter.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/FileAccess.h"
 #include "projectfile/ChunkTrail.h"
-#include "projectfile/FormatNumber.h"
+#include "foundation/FormatNumber.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 inline void ExpectNear(const Point3& a, const Point3& b, float eps = 1e-4f)
 {
@@ -38,4 +39,12 @@ inline void BuildOutline(Bezier& curve, std::initializer_list<Point3> points, Kn
     curve.SetClosed(closed);
     for (int i = 0; i < curve.knotCount; i++) curve.UpdateKnotTangents(i);
     curve.Recompute();
+}
+
+// The frames of a curve's keys, in order (none for a null curve).
+inline std::vector<int32_t> KeyFrames(const BezierBase* curve)
+{
+    std::vector<int32_t> frames;
+    for (int32_t i = 0; curve && i < curve->knotCount; i++) frames.push_back(curve->GetKnotFrame(i));
+    return frames;
 }

@@ -2,9 +2,20 @@
 // spotlight, an infinite light, two targets and the ground grid, once in a
 // perspective view and once through the camera with fog. Both pictures are
 // written as PNGs that another tool reads.
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/FigureDisplay.h"
+#include "anim/skeleton/IKChain.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "draw/DrawerRoles.h"
+#include "model/CubeCom.h"
+#include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
+#include "model/GlobalData.h"
+#include "model/Object.h"
+#include "model/Project.h"
 #include "model/ImageFiles.h"
 #include "model/ProjectedView.h"
 
@@ -70,6 +81,7 @@ protected:
         PassContext context;
         context.view = &pane;
         context.drawnDocument = &scene;
+        scene.DrawPrePass(drawer.get());
         scene.DrawInPasses(drawer.get(), &context, 2);
         drawer->EndFrame();
         return ReadPicture();
@@ -150,6 +162,83 @@ TEST_F(ScenePicture, CamerasLightsAndTheGridInAPerspectiveAndACameraView)
     // No frustum of the camera looked through; the far grid fades into white.
     EXPECT_LT(CountColour(*through, 0x00FF00), CountColour(*perspective, 0x00FF00));
     Write(*through, "scene-camera-fog.png");
+}
+
+TEST_F(ScenePicture, AFigureElementPosedByItsChannelsBesideAnObjectElement)
+{
+    Project project;
+    // The skin: a cylinder along the two bones, weighted by their influences.
+    auto* pillar = new Object("pillar");
+    auto* cylinder = new CylinderCom();
+    cylinder->SetLength(54.0f);
+    cylinder->topDiameter = cylinder->diameter = 6.0f;
+    cylinder->SetLatitudeDivisions(12);
+    pillar->AddComponent(cylinder);
+    project.objects.Insert(pillar);
+    auto* crate = new Object("crate");
+    auto* cube = new CubeCom();
+    cube->SetSize(20.0f, 20.0f, 20.0f);
+    crate->AddComponent(cube);
+    project.objects.Insert(crate);
+
+    auto* figure = new Figure("arm");
+    auto* upper = new Bone("upper");
+    figure->RegisterBone(upper);
+    figure->root->AddChild(upper);
+    auto* lower = new Bone("lower");
+    figure->RegisterBone(lower);
+    upper->AddChild(lower);
+    upper->SetLength(30.0f), lower->SetLength(24.0f);
+    upper->SetDiameter(2.0f), lower->SetDiameter(1.5f);
+    JointDOF dof;
+    dof.enabled = true;
+    dof.minAngle = -60, dof.maxAngle = 80;
+    for (Bone* b : {upper, lower}) b->SetJointDOFX(dof), b->SetJointDOFZ(dof);
+    auto* skin = new NamedObjectCom;
+    skin->SetName("skin");
+    skin->objectName = "pillar";
+    skin->figure = figure;
+    upper->AddComponent(skin);
+    skin->AddWeightedByBone(upper);
+    skin->AddWeightedByBone(lower);
+    skin->SetSkinningMode(SKINNING_INFLUENCE);
+    auto* chain = new IKChain("reach");
+    chain->SetBones(figure, upper, lower, false);
+    figure->AddIKChain(chain);
+    project.figures.Insert(figure);
+    figure->ResolveObjectReferences(&project);
+    figure->UpdateBoneMatrices();
+
+    Scene scene(&project, "elements");
+    scene.EnsureCamera();
+    scene.AddElement(new Light);
+    EFigure* posed = scene.AddFigureElement(figure);
+    posed->ResolveFigureReference(&project);
+    posed->BindIKControllers(&project);
+    posed->SetPositionValue({-20.0f, 0.0f, 0.0f});
+    posed->FindController("joint.upper-Z")->track->SetKey(0, 25.0f, true);
+    posed->FindController("joint.lower-Z")->track->SetKey(0, -50.0f, true);
+    posed->FindController("joint.lower-X")->track->SetKey(0, 20.0f, true);
+    EObject* box = scene.AddObjectElement(crate);
+    box->SetPositionValue({35.0f, 10.0f, 0.0f});
+    scene.EvaluateAtFrame(0);
+    Bone* drawnLower = posed->instance->FindBone("lower");
+    EXPECT_FLOAT_EQ(drawnLower->GetJointDOF('Z')->angle, -50.0f);
+    drawnLower->selected = 1;
+    IKChain* drawnChain = posed->instance->FindIKChain("reach");
+    drawnChain->active = drawnChain->selected = true;
+    drawnChain->target = {-25, 30, 0};
+    FigureDisplay.showAxis = FigureDisplay.influenceDisplay = FigureDisplay.trackBallTool = true;
+    FigureDisplay.showIKControls = true;
+
+    // The first frame after the project was made comes out empty on some
+    // off-screen contexts: the picture is the second.
+    Draw(scene, {120.0f, 110.0f, 260.0f}, {5.0f, 25.0f, 0.0f}, 30.0f);
+    std::unique_ptr<TBBitmap24> picture = Draw(scene, {120.0f, 110.0f, 260.0f}, {5.0f, 25.0f, 0.0f}, 30.0f);
+    FigureDisplay = FigureDisplayState{};
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LT(CountColour(*picture, 0x999999), kWidth * kHeight * 9 / 10);
+    Write(*picture, "scene-elements.png");
 }
 
 } // namespace

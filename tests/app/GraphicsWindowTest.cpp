@@ -1,3 +1,4 @@
+#include "anim/skeleton/Figure.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
@@ -350,9 +351,10 @@ TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
 TEST_F(GraphicsWindowTest, ClearDocumentsDropsEveryEditorsDocument)
 {
     Object object("object01");
+    Figure figure("figure01");
     graphics->SetEditMode(4, false);
     graphics->objectEditor->object = &object;
-    graphics->figureEditor->figure = &object;
+    graphics->figureEditor->figure = &figure;
     graphics->ClearDocuments();
     EXPECT_EQ(graphics->objectEditor->object, nullptr);
     EXPECT_EQ(graphics->figureEditor->figure, nullptr);

@@ -1,4 +1,4 @@
-#include "projectfile/FormatNumber.h"
+#include "foundation/FormatNumber.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <gtest/gtest.h>

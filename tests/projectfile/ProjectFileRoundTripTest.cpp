@@ -1,5 +1,5 @@
 #include "ProjectFileTestSupport.h"
-#include "projectfile/FormatNumber.h"
+#include "foundation/FormatNumber.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <gtest/gtest.h>

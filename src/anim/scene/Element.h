@@ -22,9 +22,12 @@
 #include <vector>
 
 class Element;
+class Figure;
 class KeyframeClipboard;
 struct LightParameters;
+class Object;
 class Scene;
+class UndoList;
 
 enum ElementKind : int32_t {
     ELEMENT_CAMERA = 1,
@@ -132,11 +135,18 @@ public:
     virtual void ResolveSequenceReferences(Project*) {}
     virtual void BindIKControllers(Project*) {}
     virtual void ApplySequences() {}
-    virtual int32_t ReportMissingReference() { return 0; }
-    virtual void RenameBoneReference(void*) {}
-    virtual void RenameMorphTargetReference(void*, const char*, const char*) {}
-    virtual void DeleteMorphTargetReference(void*, const char*) {}
-    virtual void IndexMorphTargets() {}
+    // Counts the element's missing references; while *keepAsking (a null
+    // pointer counts as cleared) the user is asked about each one and may
+    // stop the asking.
+    virtual int32_t ReportMissingReference(bool* keepAsking) { return (void)keepAsking, 0; }
+    // The figure's bone oldName is now newName.
+    virtual int32_t RenameBoneReference(Figure*, const char*, const char*) { return 0; }
+    virtual int32_t RenameMorphTargetReference(Object*, const char*, const char*) { return 0; }
+    virtual int32_t DeleteMorphTargetReference(Object*, const char*) { return 0; }
+    // The names of the morph targets the element's channels can drive, in
+    // tree order.
+    virtual std::vector<std::string> GetMorphTargetNames() { return {}; }
+    virtual int32_t IndexMorphTargets() { return 0; }
     virtual int32_t CreateMorphControllers() { return 0; }
     virtual void SyncInstanceLayers() {}
     virtual bool SetOption(int32_t, bool) { return false; }
@@ -266,8 +276,28 @@ public:
     bool BeginDraw(Draw3D* drawer, bool skipInvisible, int32_t pass);
     void AllocShadowDrawLists(int32_t count);
 
-    // ---- Phoneme references ----
+    // ---- Phoneme references (ElementPhonemes.cpp) ----
     bool DeselectPhonemeRefs();
+    // The first reference holding the frame (frame <= f < frame + length).
+    PhonemeRef* FindPhonemeRefAt(int32_t frame);
+    // name: a phoneme or its morph channel name. The first reference of that
+    // name with a key of its own at the frame (lead-in, start, end or tail).
+    PhonemeRef* FindPhonemeRefKeyAt(const char* name, int32_t frame);
+    // The first reference of that name whose span (lead-in to tail) holds the frame.
+    PhonemeRef* FindPhonemeRefCovering(const char* name, int32_t frame);
+    // Whether a reference of the list with the same name has a span that
+    // overlaps the reference's (spans that only touch do not).
+    bool HasOverlappingPhonemeRef(const PhonemeRef* reference);
+    // Every such reference (the given one too when listed) is recorded as
+    // deleted on the list, stripped of its keys and deleted; how many.
+    int32_t DeleteOverlappingPhonemeRefs(const PhonemeRef* reference, UndoList* undo);
+    // The generated keys of the reference's span on its morph channel.
+    void ClearPhonemeRefKeys(const PhonemeRef* reference);
+    // The generated keys of first - 1 .. first + count on the morph channel.
+    void ClearMorphKeys(const char* targetName, int32_t first, int32_t count);
+    // Keys of the morph channels built from the bound references; true when
+    // a morph controller had to be made.
+    bool BuildPhonemeKeys();
 
     // ---- Tree walkers over a sibling chain and its subtrees ----
     static int32_t CountSelectedInTree(Element* first, bool onlyEditable);

@@ -589,6 +589,12 @@ int32_t Element::CheckScriptDependencies(Element* root)
             }
             if (cycle) {
                 circular++;
+                // Left running, the two expressions would read each other at
+                // every evaluation: the text stays (and is saved), unused.
+                c->RemoveExpressionDependencies();
+                c->expressionCompiled = false;
+                c->track->expression = false;
+                c->track->expressionController = nullptr;
                 const std::string detail = c->element->name + " to " + referred;
                 ShowMessage2("Script dependency causes a circular reference in:", detail.c_str());
                 break;

@@ -146,6 +146,8 @@ void Element::ResolveTarget(Element* root)
     if (target) Animatable::RemoveDependency(target, "position", this, "orientation");
     target = found;
     if (target) Animatable::AddDependency(target, "position", this, "orientation");
+    for (Controller* c = controllers; c; c = c->Next())
+        if (c->ExpressionUsable()) AddExpressionDependencies(c, scene, this);
 }
 
 void Element::EvaluateTreeAtFrame(Element* first, int32_t frame)

@@ -2,11 +2,14 @@
 
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/ObjectElement.h"
 #include "anim/scene/UndoScene.h"
 #include "draw/Widget.h"
 #include "anim/tracks/TimelineView.h"
 #include "draw/Material.h"
 #include "mesh/SimpleSolid.h"
+#include "model/Object.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -149,17 +152,18 @@ void Scene::SetFrameCount(int32_t count)
     theSceneWindows->SetFrameCount(n, playFirst, playLast);
 }
 
+bool StoreSelectedFrameRange(int32_t* selectedFirst, int32_t* selectedLast, int32_t first, int32_t last)
+{
+    const bool differs = first != *selectedFirst || last != *selectedLast;
+    if (first > last) first = last = -1;
+    *selectedFirst = first, *selectedLast = last;
+    theSceneWindows->ShowRange(first, last);
+    return differs;
+}
+
 bool Scene::SetSelectedFrameRange(int32_t first, int32_t last)
 {
-    const bool differs = first != selectedFirst || last != selectedLast;
-    if (first > last) {
-        selectedFirst = selectedLast = -1;
-        theSceneWindows->ShowRange(-1, -1);
-    } else {
-        selectedFirst = first, selectedLast = last;
-        theSceneWindows->ShowRange(first, last);
-    }
-    return differs;
+    return StoreSelectedFrameRange(&selectedFirst, &selectedLast, first, last);
 }
 
 void Scene::SetCurrentFrame(int32_t frame) { SetCurrentFrame(frame, 0, false); }
@@ -177,6 +181,8 @@ void Scene::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
 
 void Scene::EvaluateAtFrame(int32_t frame)
 {
+    // Instances of objects and figures changed since are made again first.
+    ForEachElement(root, [](Element* e, void*, void*) { return e->RefreshInstance(), 0; }, nullptr, nullptr);
     Element::EvaluateTreeAtFrame(root, frame);
     if (Camera* camera = GetActiveCamera()) camera->UpdateViews();
     NumberLights();
@@ -228,6 +234,22 @@ void Scene::AddElementNamed(Element* element)
     RefreshRows();
     // The root comes with the scene: no change of it.
     if (element != root) SetModified(true);
+}
+
+EObject* Scene::AddObjectElement(Object* object)
+{
+    auto* element = new EObject(object ? object->GetName() : "");
+    element->object = object;
+    AddElement(element);
+    element->RefreshInstance();
+    return element;
+}
+
+EFigure* Scene::AddFigureElement(Figure* figure)
+{
+    auto* element = new EFigure(figure);
+    AddElement(element);
+    return element;
 }
 
 bool Scene::Holds(const Element* element) const { return element && elementNames.Contains(element); }
@@ -529,7 +551,7 @@ int Scene::ReportMissingReferences(bool* keepAsking)
     std::vector<Element*> all;
     CollectSubtree(root, all);
     for (Element* e : all)
-        if (!keepAsking || *keepAsking) count += e->ReportMissingReference();
+        count += e->ReportMissingReference(keepAsking);
     return count;
 }
 

@@ -22,12 +22,18 @@
 #include <vector>
 
 class Camera;
+class EFigure;
+class EObject;
+class Figure;
+class KeyframeClipboard;
 class Light;
+class Object;
 class Material;
 struct MaterialProperties;
 class Project;
 class SimpleSolid;
 class Target;
+class UndoEditController;
 class ViewProjection;
 
 struct SceneLighting {
@@ -98,6 +104,9 @@ public:
     // AddElement for an element that was in the scene before (undo puts it
     // back): a camera regains its old number.
     void PutBackElement(Element* element);
+    // A new element of the object (named after it) or of the figure, added.
+    EObject* AddObjectElement(Object* object);
+    EFigure* AddFigureElement(Figure* figure);
     // DetachElement without the row rebuild and evaluation; undo records use it.
     void RemoveElement(Element* element);
     // function(element, a, b) on every element of the sibling chain and their
@@ -162,6 +171,33 @@ public:
     // The list to record into, or null.
     UndoList* RecordingList() { return GetActiveUndoList(); }
 
+    // ---- Keying and the key clipboard (SceneKeys.cpp) ----
+    // Each keys the value at the frame (a negative frame: the current one) on
+    // the element's channel, making the channel's controller (keyed at frame
+    // 0 with the channel's value before) when it has none; the controller is
+    // selected. With an undo list, one "Edit Controller" record is appended.
+    // False, with nothing keyed, for a channel the element does not have.
+    bool KeyPoint3Channel(UndoList* undo, Element* element, const char* channel, const Point3& value, int32_t frame,
+                          void* user);
+    bool KeyBoolChannel(UndoList* undo, Element* element, const char* channel, uint8_t value, int32_t frame,
+                        void* user);
+    bool KeyRotationChannel(UndoList* undo, Element* element, const char* channel, int32_t frame,
+                            const Quaternion& value);
+    // (value, 0, 0) on the camera's "fov" channel at the current frame.
+    bool KeyFieldOfView(UndoList* undo, Camera* camera, float value);
+    // The selected channels' keys of the selected range (or of the current
+    // frame) of every element, an element before its children.
+    void CopyKeys(KeyframeClipboard* clipboard);
+    // The copied curves land at the current frame on the channels of the same
+    // element, name and type, cut at the last frame (tracks copied from a
+    // sequence's joints land nowhere); copied phoneme references follow,
+    // refused before frame 0 and asking before they replace overlapped ones.
+    void PasteKeys(KeyframeClipboard* clipboard);
+    // The channels a paste would write whose sequence ranges it overlaps;
+    // with remove, the sequence references over the pasted frames go (keys
+    // kept, one "Edit Element" record per element while recording).
+    int32_t CountPasteConflicts(KeyframeClipboard* clipboard, bool remove);
+
     Project* project = nullptr;
     bool sceneRowSelected = false;
     int32_t currentFrame = 0;
@@ -205,7 +241,20 @@ private:
     // The targets of every element pointing into the subtree are cleared.
     void ClearPointersInto(Element* subtreeRoot);
     void AfterRemoval();
+    // The keying operations' shared steps: the controller found or made and
+    // selected, the record begun; then the key marked and the record added.
+    Controller* BeginChannelKey(UndoList* undo, Element* element, const char* channel, int32_t* frame, void* user,
+                                std::unique_ptr<UndoEditController>* record);
+    bool EndChannelKey(UndoList* undo, Controller* controller, int32_t frame,
+                       std::unique_ptr<UndoEditController> record);
+    // The controller a copied track pastes into, or null.
+    Controller* PasteTarget(const KeyframeClipboard& clipboard, int32_t index, Element** element);
 };
 
 // The kind name elements are named after ("camera", "light", ...).
 const char* ElementKindName(Element* element);
+// Lays a document's root row out at the top of the track window (its open
+// rows under it, a scroll bar when they do not fit) and its summary track
+// over the frames beside it; answers the frame area's left edge and the
+// window's width.
+void LayoutTimelineRoot(ItemListNode& row, Track& track, int32_t* frameLeft, int32_t* windowWidth);

@@ -286,9 +286,11 @@ bool Scene::PickBone(ViewProjection* view, int32_t x, int32_t y, Element** figur
     if (!hit) return false;
     auto* item = static_cast<Animatable*>(hit->object);
     if (hitId) *hitId = hit->indexWord;
-    // Bones belong to the instance of a figure element; the elements that
-    // instance figures say which bone is theirs once they exist.
-    if (bone) *bone = static_cast<Bone*>(item);
+    // Bones belong to the instance of a figure element, which names its element.
+    auto* hitBone = dynamic_cast<Bone*>(item);
+    if (bone) *bone = hitBone;
+    if (figureElement && hitBone && hitBone->figure && hitBone->figure->shownInScene)
+        *figureElement = static_cast<Element*>(hitBone->figure->sceneElement);
     return item != nullptr;
 }
 

@@ -40,27 +40,34 @@ void Scene::BuildTrackTree(bool all)
     sceneTrack.firstChild = Element::BuildTrackRows(root, &sceneTrack, all);
 }
 
-void Scene::LayoutTrackRows()
+void LayoutTimelineRoot(ItemListNode& row, Track& track, int32_t* frameLeft, int32_t* windowWidth)
 {
     int32_t width = theSceneWindows->LabelWidth();
-    int32_t left = 0, bottom = 0, windowWidth = 0, height = 0;
-    theSceneWindows->GetTrackRect(&left, &bottom, &windowWidth, &height);
-    const int32_t content = itemRow.rowHeight + (itemRow.expanded ? VisibleRowsHeight(itemRow.firstChild) : 0);
+    int32_t left = 0, bottom = 0, height = 0;
+    *windowWidth = 0;
+    theSceneWindows->GetTrackRect(&left, &bottom, windowWidth, &height);
+    const int32_t content = row.rowHeight + (row.expanded ? VisibleRowsHeight(row.firstChild) : 0);
     bool barShown = false;
     const int32_t offset = theSceneWindows->SetContentHeight(content, height, &barShown);
     if (barShown) width -= 16;
-    itemRow.top = height + offset;
-    itemRow.bottom = itemRow.top - itemRow.rowHeight;
-    itemRow.left = left;
-    itemRow.right = left + width;
-    itemRow.hidden = false;
-    if (itemRow.expanded && itemRow.firstChild)
-        ItemListNode::AssignRows(itemRow.firstChild, itemRow.left, itemRow.right, itemRow.bottom);
+    row.top = height + offset;
+    row.bottom = row.top - row.rowHeight;
+    row.left = left;
+    row.right = left + width;
+    row.hidden = false;
+    if (row.expanded && row.firstChild)
+        ItemListNode::AssignRows(row.firstChild, row.left, row.right, row.bottom);
     else
-        ItemListNode::HideSubtree(itemRow.firstChild);
-    int32_t frameLeft = left + theSceneWindows->LabelWidth();
-    sceneTrack.rowRect = {frameLeft, itemRow.bottom, windowWidth, itemRow.top};
-    sceneTrack.expanded = itemRow.expanded;
+        ItemListNode::HideSubtree(row.firstChild);
+    *frameLeft = left + theSceneWindows->LabelWidth();
+    track.rowRect = {*frameLeft, row.bottom, *windowWidth, row.top};
+    track.expanded = row.expanded;
+}
+
+void Scene::LayoutTrackRows()
+{
+    int32_t frameLeft = 0, windowWidth = 0;
+    LayoutTimelineRoot(itemRow, sceneTrack, &frameLeft, &windowWidth);
     ForEachElement(
         root,
         [](Element* e, void* l, void* r) {

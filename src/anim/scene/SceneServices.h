@@ -13,6 +13,8 @@
 #include <memory>
 
 class Element;
+class ItemListNode;
+class Track;
 struct PassContext;
 class ViewProjection;
 class Widget;
@@ -37,6 +39,9 @@ public:
     virtual void InvalidateAll() {}
     // The Scene menu from its ninth entry on lists the project's scenes again.
     virtual void RebuildSceneMenu() {}
+    // The track window shows a sequence's rows: its summary track as the root
+    // of the track rows and its item row as the root of the labels, redrawn.
+    virtual void ShowTrackTree(Track* root, ItemListNode* labels) { (void)root, (void)labels; }
     virtual void UpdateEditorCaption() {}
     // The track window's label column, its rectangle (left, bottom, width,
     // height), and its vertical scroll bar for the content height: answers
@@ -51,6 +56,10 @@ public:
     int32_t scrollOffset = 0;
 };
 extern Installed<SceneWindows> theSceneWindows;
+
+// A document's selected frame range set and shown in the status window:
+// first > last clears it (both -1). Whether the arguments differed from it.
+bool StoreSelectedFrameRange(int32_t* selectedFirst, int32_t* selectedLast, int32_t first, int32_t last);
 
 // What a scene reads of the view it is drawn in and of the editor.
 class SceneViews {

@@ -1,7 +1,9 @@
 #include "anim/scene/UndoScene.h"
 
 #include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/Figure.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -270,10 +272,20 @@ void UndoEditController::Apply(ControllerSnapshot* snapshot)
 {
     SuspendRecording quiet(scene);
     if (snapshot) snapshot->Restore(nullptr, element, nullptr);
-    // The figure element binds its joint controllers again once it exists.
+    auto* figure = dynamic_cast<EFigure*>(element);
+    if (bindJointControllers && figure) figure->BindJointControllers();
     scene->RebuildTrackRows();
     scene->DeselectAll();
     element->SetSelectedTree(!keepUnselected, false, false);
+    Bone* bone = figure && figure->instance && !boneName.empty() ? figure->instance->FindBone(boneName.c_str()) : nullptr;
+    if (bone) {
+        bone->SetSelected(!keepUnselected, false, false);
+        for (char axis : {'X', 'Y', 'Z'})
+            if (Controller* c = figure->FindJointController(bone, axis)) {
+                c->selected = true;
+                c->track->SetSelected(true, false);
+            }
+    }
     element->UpdateControllers();
     SortElements(scene);
     Evaluate(scene);
@@ -308,4 +320,105 @@ ControllerEditScope::~ControllerEditScope()
     if (!record) return;
     record->CaptureAfter();
     list->Add(std::move(record));
+}
+
+// ---- Phoneme references ----
+
+namespace {
+
+UndoEditPhonemeRef::Values ValuesOf(const PhonemeRef* r)
+{
+    UndoEditPhonemeRef::Values v;
+    if (!r) return v;
+    v.name = r->GetName();
+    v.frame = r->frame, v.length = r->length, v.lead = r->lead, v.tail = r->tail;
+    v.value = r->value, v.endValue = r->endValue;
+    return v;
+}
+
+void Assign(PhonemeRef* r, const UndoEditPhonemeRef::Values& v)
+{
+    r->frame = v.frame, r->length = v.length, r->lead = v.lead, r->tail = v.tail;
+    r->value = v.value, r->endValue = v.endValue;
+}
+
+// The reference the record saved: the one starting at the frame under the
+// name; else the one reference whose range holds the frame (none when
+// several do, as overlapping references would make the choice a guess).
+PhonemeRef* FindSaved(Element* e, const UndoEditPhonemeRef::Values& v)
+{
+    for (PhonemeRef* r = e->phonemes.First(); r; r = r->Next())
+        if (r->frame == v.frame && v.name == r->GetName()) return r;
+    PhonemeRef* found = nullptr;
+    for (PhonemeRef* r = e->phonemes.First(); r; r = r->Next())
+        if (r->frame <= v.frame && v.frame < r->frame + r->length) {
+            if (found) return nullptr;
+            found = r;
+        }
+    return found;
+}
+
+} // namespace
+
+UndoEditPhonemeRef::UndoEditPhonemeRef(Scene* s, Element* e, const PhonemeRef* reference) : scene(s), element(e)
+{
+    if (reference)
+        before = after = ValuesOf(reference);
+    else
+        isAdd = true;
+}
+
+const char* UndoEditPhonemeRef::GetName() const
+{
+    return isDelete ? "Delete Phoneme Reference" : isAdd ? "Add Phoneme Reference" : "Edit Phoneme Reference";
+}
+
+void UndoEditPhonemeRef::CaptureAfter(const PhonemeRef* reference)
+{
+    if (!reference) return;
+    after = ValuesOf(reference);
+    if (!isAdd) nameChanged = before.name != after.name;
+}
+
+void UndoEditPhonemeRef::Apply(const Values& from, const Values& to, bool create, bool remove,
+                               const std::string& selectName)
+{
+    if (create) {
+        auto* r = new PhonemeRef(to.name.c_str(), to.frame, to.length);
+        Assign(r, to);
+        element->phonemes.InsertSorted(r);
+        r->BindElement(element);
+    } else if (PhonemeRef* r = FindSaved(element, from)) {
+        element->ClearPhonemeRefKeys(r);
+        if (remove) {
+            element->phonemes.Unlink(r);
+            delete r;
+        } else {
+            Assign(r, to);
+            if (nameChanged) {
+                r->SetName(to.name.c_str());
+                r->BindElement(element);
+            }
+        }
+    }
+    if (Controller* c = element->FindController(("morph." + selectName).c_str())) {
+        c->selected = true;
+        c->track->SetSelected(true, false);
+        element->SetSelectedTree(true, false, false);
+    }
+    element->BuildPhonemeKeys();
+    if (scene) scene->RebuildTrackRows();
+    theSceneWindows->InvalidateAll();
+}
+
+int32_t UndoEditPhonemeRef::Undo(Project*)
+{
+    Apply(after, before, isDelete, isAdd, before.name.empty() ? after.name : before.name);
+    return 1;
+}
+
+int32_t UndoEditPhonemeRef::Redo(Project*)
+{
+    Apply(before, after, isAdd, isDelete, after.name.empty() ? before.name : after.name);
+    return 1;
 }

@@ -16,6 +16,7 @@ class Controller;
 class ControllerSnapshot;
 class Element;
 class ElementTempState;
+class PhonemeRef;
 class Scene;
 
 class UndoEditScene : public UndoObj {
@@ -108,12 +109,45 @@ public:
     std::string channelName;
     std::unique_ptr<ControllerSnapshot> snapshotBefore, snapshotAfter;
     int32_t undone = 0;
+    // Set by the appending code: a figure element binds its joint
+    // controllers again after the restore, and the bone (kept by name, as
+    // the element's instance may be made again meanwhile) is selected with
+    // its joint channels.
     int32_t bindJointControllers = 0;
-    Bone* bone = nullptr;
+    std::string boneName;
     bool keepUnselected = false;
 
 private:
     void Apply(ControllerSnapshot* snapshot);
+};
+
+// A phoneme reference added, deleted (the deleting code sets isDelete) or
+// edited. It keeps no reference: it finds the reference again by its start
+// frame and name, or by the one reference whose range holds that frame.
+class UndoEditPhonemeRef : public UndoObj {
+public:
+    // reference: the one about to change, null for one about to be added.
+    UndoEditPhonemeRef(Scene* scene, Element* element, const PhonemeRef* reference);
+    const char* GetName() const override;
+    void CaptureAfter(const PhonemeRef* reference);
+    int32_t Undo(Project* project) override;
+    int32_t Redo(Project* project) override;
+
+    struct Values {
+        std::string name;
+        int32_t frame = 0, length = 0, lead = 0, tail = 0;
+        float value = 1.0f, endValue = 1.0f;
+    };
+
+    Scene* scene;
+    Element* element;
+    Values before, after;
+    bool isAdd = false, isDelete = false, nameChanged = false;
+
+private:
+    // Makes a reference of the values, or finds the one saved and deletes it
+    // or gives it the values.
+    void Apply(const Values& from, const Values& to, bool create, bool remove, const std::string& selectName);
 };
 
 // The record of one controller change while the element's scene records:

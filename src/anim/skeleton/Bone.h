@@ -322,6 +322,9 @@ public:
     bool highlighted = false;
     bool inactive = false;
     char pickedAxis = ' ';
+    // The row group of the bone's folder in the figure element posing it; -1
+    // when none.
+    int32_t rowGroup = -1;
     float length = 10.0f;
     float diameter = 1.0f;
     Quaternion orientation;  // rest, relative to the parent's tip frame

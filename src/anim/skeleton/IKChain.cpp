@@ -1,5 +1,8 @@
 #include "anim/skeleton/IKChain.h"
 
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
 #include "mesh/SimpleSolid.h"
@@ -111,4 +114,32 @@ void IKChain::SetJointsHovered(bool on)
 {
     for (int32_t i = 0; i < jointCount; i++)
         if (Bone* b = joints[size_t(i)].bone) b->SetHighlighted(on);
+}
+
+int32_t IKChain::KeyJointAngles(Scene* scene, EFigure* element, UndoList* undo)
+{
+    if (!element) return 0;
+    const int32_t frame = scene ? scene->GetCurrentFrame() : 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < jointCount && size_t(i) < joints.size(); i++) {
+        IKJoint& joint = joints[size_t(i)];
+        if (!joint.bone || joint.goal != 0) continue;
+        JointDOF* dof = joint.bone->GetUnlockedJointDOF(joint.axis);
+        Controller* c = dof ? element->FindJointController(joint.bone, joint.axis) : nullptr;
+        if (!c) continue;
+        std::unique_ptr<UndoEditController> record;
+        if (undo) {
+            record = std::make_unique<UndoEditController>(scene, element, nullptr, c->fullName.c_str());
+            record->bindJointControllers = 1;
+            record->boneName = joint.bone->name;
+        }
+        joint.track = c->track.get();
+        c->track->SetKey(frame, dof->angle, true);
+        count++;
+        if (record) {
+            record->CaptureAfter();
+            undo->Add(std::move(record));
+        }
+    }
+    return count;
 }

@@ -17,7 +17,10 @@
 #include <vector>
 
 class Bone;
+class EFigure;
 class Figure;
+class Scene;
+class UndoList;
 class SimpleSolid;
 class Track;
 struct JointDOF;
@@ -96,6 +99,11 @@ public:
     // alone with alsoSelect.
     void SetJointsHighlighted(bool on, bool alsoSelect);
     void SetJointsHovered(bool on);
+    // Keys each position-goal joint's current angle at the scene's frame on
+    // the element's joint channel of its axis (locked axes and axes without
+    // a channel are skipped), one "Edit Controller" record per key on the
+    // list when one is given. The number of keys.
+    int32_t KeyJointAngles(Scene* scene, EFigure* element, UndoList* undo);
 
     Figure* figure = nullptr;
     Bone* startBone = nullptr;

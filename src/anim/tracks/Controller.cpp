@@ -5,7 +5,13 @@
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/Bone.h"
 
+#include "foundation/FormatNumber.h"
+#include "foundation/Messages.h"
+#include "model/Project.h"
+
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 
 Installed<ControllerScripts> theControllerScripts;
@@ -61,15 +67,17 @@ void Controller::SetNames(const char* text)
 
 bool Controller::RenameBone(const char* oldName, const char* newName)
 {
-    (void)oldName;
     if (isBoneJoint) {
         const std::string joint = std::string("joint.") + (newName ? newName : "") + "-" + char(axis);
         SetName(joint.c_str());
         NamedItem::SetName(joint.c_str());
         shortName = joint.substr(6);
         listNode->SetLabel(shortName.c_str());
-        // Expressions name joints by identifiers; renaming them in the text
-        // comes with the expression language.
+        if (hasExpression) {
+            const std::string letter(1, char(axis));
+            RenameJointReferences(ExpressionIdentifier(std::string(oldName ? oldName : "") + "-" + letter).c_str(),
+                                  ExpressionIdentifier(std::string(newName ? newName : "") + "-" + letter).c_str());
+        }
     } else {
         SetName(newName);
         NamedItem::SetName(newName);
@@ -261,14 +269,155 @@ std::unique_ptr<ControllerSnapshot> Controller::TakeSnapshot()
     return snapshot;
 }
 
-float Controller::EvalFloatExpression(int32_t) { return 0.0f; }
-Point3 Controller::EvalPointExpression(int32_t) { return Point3(); }
-Quaternion Controller::EvalRotationExpression(int32_t) { return Quaternion(); }
-int32_t Controller::EvalBoolExpression(int32_t) { return 0; }
+namespace {
+
+bool IsIdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// The scene whose elements an expression reads: its element's, else the
+// current project's current scene.
+Scene* ExpressionScene(const Element* element)
+{
+    if (element && element->scene) return element->scene;
+    EditableScreen* screen = CurrentProject ? CurrentProject->currentScene : nullptr;
+    return screen && screen->GetScreenKind() == SCREEN_SCENE ? static_cast<Scene*>(screen) : nullptr;
+}
+
+Element* SceneElement(Scene* scene, const char* name)
+{
+    return scene && scene->root ? Element::FindElementByName(scene->root, name) : nullptr;
+}
+
+// The channel type a reference of the script type reads.
+int32_t WantedChannelType(int32_t scriptType)
+{
+    switch (scriptType) {
+    case ControllerScript::TYPE_INT: return CT_BOOL;
+    case ControllerScript::TYPE_FLOAT3: return CT_POINT3;
+    case ControllerScript::TYPE_QUATERNION: return CT_ROTATION;
+    default: return CT_FLOAT;
+    }
+}
+
+// The kind SetReferenceValue takes for a channel type.
+int32_t ReferenceKind(int32_t channelType)
+{
+    switch (channelType) {
+    case CT_BOOL: return ControllerScript::RESULT_INT;
+    case CT_POINT3: return ControllerScript::RESULT_FLOAT3;
+    case CT_ROTATION: return ControllerScript::RESULT_QUATERNION;
+    default: return ControllerScript::RESULT_FLOAT;
+    }
+}
+
+// The result type an expression is compiled for.
+int32_t ResultType(int32_t channelType) { return ReferenceKind(channelType); }
+
+// A value brought into [-360, 360) when it lies beyond a whole turn either way.
+float WrapAngle(float v)
+{
+    if (v <= 360.0f && v >= -360.0f) return v;
+    float r = std::fmod(v + 360.0f, 720.0f);
+    if (r < 0.0f) r += 720.0f;
+    return r - 360.0f;
+}
+
+// Zero numbers read "0.0", as the expression language wants a float literal.
+std::string ExpressionNumber(float v) { return v == 0.0f ? std::string("0.0") : FormatNumber(5, v); }
+
+} // namespace
+
+std::string ExpressionIdentifier(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') c = '_';
+    return out;
+}
+
+bool Controller::RunExpression(int32_t frame)
+{
+    if (!ExpressionUsable() || evaluating) return false;
+    evaluating = true;
+    BindExpressionInputs(frame);
+    expressionScript->Run();
+    evaluating = false;
+    return true;
+}
+
+bool Controller::EvalFloatExpression(float& out, int32_t frame)
+{
+    out = 0.0f;
+    if (!RunExpression(frame)) return false;
+    const ControllerScript& s = *expressionScript;
+    out = s.GetResultType() == ControllerScript::TYPE_FLOAT ? scale * s.GetFloatResult() : 0.0f;
+    if (angleChannel) out = WrapAngle(out);
+    return true;
+}
+
+bool Controller::EvalPointExpression(Point3& out, int32_t frame)
+{
+    out = Point3();
+    if (!RunExpression(frame)) return false;
+    const Point3 p = expressionScript->GetFloat3Result();
+    out = {scale * p.x, scale * p.y, scale * p.z};
+    return true;
+}
+
+bool Controller::EvalRotationExpression(Quaternion& out, int32_t frame)
+{
+    out = Quaternion();
+    if (!RunExpression(frame)) return false;
+    out = expressionScript->GetQuaternionResult();
+    return true;
+}
+
+bool Controller::EvalBoolExpression(int32_t& out, int32_t frame)
+{
+    out = 0;
+    if (!RunExpression(frame)) return false;
+    const ControllerScript& s = *expressionScript;
+    out = s.GetResultType() == ControllerScript::TYPE_INT ? s.GetIntResult() : 0;
+    return true;
+}
+
+float Controller::EvalFloatExpression(int32_t frame)
+{
+    float v = 0.0f;
+    EvalFloatExpression(v, frame);
+    return v;
+}
+
+Point3 Controller::EvalPointExpression(int32_t frame)
+{
+    Point3 v;
+    EvalPointExpression(v, frame);
+    return v;
+}
+
+Quaternion Controller::EvalRotationExpression(int32_t frame)
+{
+    Quaternion v;
+    EvalRotationExpression(v, frame);
+    return v;
+}
+
+int32_t Controller::EvalBoolExpression(int32_t frame)
+{
+    int32_t v = 0;
+    EvalBoolExpression(v, frame);
+    return v;
+}
 
 bool Controller::GetPointValue(int32_t frame, Point3& out)
 {
     if (channelType != CT_POINT3) return false;
+    if (hasExpression) {
+        EvalPointExpression(out, frame);
+        return true;
+    }
     track->Recompute();
     out = track->GetPointValue(frame);
     return true;
@@ -277,25 +426,260 @@ bool Controller::GetPointValue(int32_t frame, Point3& out)
 bool Controller::GetRotationValue(int32_t frame, Quaternion& out)
 {
     if (channelType != CT_ROTATION) return false;
+    if (hasExpression) {
+        EvalRotationExpression(out, frame);
+        return true;
+    }
     track->Recompute();
     out = track->GetRotationValue(frame);
     return true;
 }
 
-void Controller::RunValueOnlyExpression(int32_t frame)
+bool Controller::GetFloatValue(int32_t frame, float& out)
 {
-    userValue.type = channelType;
-    userValue.number = EvalFloatExpression(frame);
+    if (channelType != CT_FLOAT) return false;
+    if (hasExpression) {
+        EvalFloatExpression(out, frame);
+        return true;
+    }
+    track->Recompute();
+    out = track->GetFloatValue(frame);
+    return true;
 }
 
-void Controller::ClearExpression()
+bool Controller::GetBoolValue(int32_t frame, int32_t& out)
 {
-    expressionText.clear();
+    if (channelType != CT_BOOL) return false;
+    if (hasExpression) {
+        EvalBoolExpression(out, frame);
+        return true;
+    }
+    track->Recompute();
+    out = track->GetBoolValue(frame) ? 1 : 0;
+    return true;
+}
+
+void Controller::GetValueRange(Point3& minimum, Point3& maximum)
+{
+    if (!ExpressionUsable()) {
+        minimum = maximum = Point3();
+        track->Recompute();
+        if (track->pointCurve) track->pointCurve->GetValueBounds(minimum, maximum);
+        return;
+    }
+    if (!valuesChanged) {
+        minimum = rangeMin;
+        maximum = rangeMax;
+        return;
+    }
+    valueCache.assign(size_t(std::max(frameCount, 0)), Point3());
+    rangeMin = rangeMax = Point3();
+    for (int32_t f = 0; f < frameCount; f++) {
+        Point3 v;
+        if (channelType == CT_FLOAT)
+            v = {EvalFloatExpression(f), 0.0f, 0.0f};
+        else
+            EvalPointExpression(v, f);
+        valueCache[size_t(f)] = v;
+        for (int k = 0; k < 3; k++) {
+            rangeMin[k] = f == 0 ? v[k] : std::min(rangeMin[k], v[k]);
+            rangeMax[k] = f == 0 ? v[k] : std::max(rangeMax[k], v[k]);
+        }
+    }
+    valuesChanged = false;
+    minimum = rangeMin;
+    maximum = rangeMax;
+}
+
+bool Controller::BindExpressionInputs(int32_t frame)
+{
+    if (!expressionScript) return true;
+    ControllerScript& script = *expressionScript;
+    Scene* scene = ExpressionScene(element);
+    for (int32_t i = 0; i < script.CountReferences(); i++) {
+        const int32_t wanted = WantedChannelType(script.GetReferenceType(i));
+        const char* channel = script.GetReferenceChannel(i);
+        ChannelValue v;
+        v.type = wanted;
+        Element* source = SceneElement(scene, script.GetReferenceElement(i));
+        if (!source) {
+            // A missing element reads the zero of the kind (the identity rotation).
+            script.SetReferenceValue(i, v, ReferenceKind(wanted));
+            continue;
+        }
+        if (Controller* c = source->FindController(channel)) {
+            bool got = false;
+            switch (wanted) {
+            case CT_BOOL: got = c->GetBoolValue(frame, v.flag); break;
+            case CT_POINT3: got = c->GetPointValue(frame, v.point); break;
+            case CT_ROTATION: got = c->GetRotationValue(frame, v.rotation); break;
+            default: got = c->GetFloatValue(frame, v.number); break;
+            }
+            if (got) script.SetReferenceValue(i, v, ReferenceKind(wanted));
+            continue;
+        }
+        int32_t type = -1;
+        ChannelGet get = nullptr;
+        if (!source->GetChannelGetter(channel, &type, &get) || !get || type != wanted) continue;
+        ChannelValue got;
+        got.type = type;
+        get(source, nullptr, &got);
+        if (got.type == wanted) script.SetReferenceValue(i, got, ReferenceKind(wanted));
+    }
+    return true;
+}
+
+bool Controller::RunValueOnlyExpression(int32_t frame)
+{
+    if (!RunExpression(frame)) return false;
+    const ControllerScript& s = *expressionScript;
+    switch (channelType) {
+    case CT_POINT3: userValue.point = s.GetFloat3Result(); break;
+    case CT_FLOAT: userValue.number = s.GetFloatResult(); break;
+    case CT_BOOL: userValue.flag = s.GetIntResult() != 0 ? 1 : 0; break;
+    case CT_ROTATION: userValue.rotation = s.GetQuaternionResult(); break;
+    default: break;
+    }
+    userValue.type = channelType;
+    return true;
+}
+
+bool Controller::CheckExpressionDependencies()
+{
+    Scene* scene = element ? element->scene : nullptr;
+    if (!scene || !scene->root || !hasExpression || !expressionScript) return true;
+    const ControllerScript& script = *expressionScript;
+    for (int32_t i = 0; i < script.CountReferences(); i++) {
+        const char* referred = script.GetReferenceElement(i);
+        Element* found = SceneElement(scene, referred);
+        if (!found) continue;
+        bool cycle = found == element;
+        if (!cycle) {
+            Animatable::ForEachInTree(scene->root, &Animatable::ResetVisitState, nullptr, nullptr);
+            element->visitState = 1;
+            cycle = found->HasCircularDependency();
+        }
+        if (cycle) {
+            const std::string detail = element->name + " to " + referred;
+            ShowMessage2("Script dependency causes a circular reference in:", detail.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void Controller::RemoveExpressionDependencies()
+{
+    if (!expressionScript || !element) return;
+    Scene* scene = element->scene;
+    const ControllerScript& script = *expressionScript;
+    for (int32_t i = 0; i < script.CountReferences(); i++)
+        if (Element* source = SceneElement(scene, script.GetReferenceElement(i)))
+            Animatable::RemoveDependency(source, script.GetReferenceChannel(i), element, fullName.c_str());
+}
+
+bool Controller::SetExpression(const char* text, int32_t* errorLine)
+{
+    RemoveExpressionDependencies();
     expressionScript.reset();
-    hasExpression = false;
+    expressionText.clear();
     expressionCompiled = false;
+    valuesChanged = true;
+    if (!text) {
+        hasExpression = false;
+        track->expressionController = nullptr;
+        track->expression = false;
+        return true;
+    }
+    hasExpression = true;
+    expressionText = text;
+    expressionScript = theControllerScripts->MakeControllerScript();
+    if (expressionScript) {
+        expressionScript->SetControllerName(fullName.c_str(), ResultType(channelType));
+        expressionCompiled = expressionScript->CompileString(expressionText.c_str());
+    }
+    if (expressionCompiled) {
+        track->expressionController = this;
+        if (errorLine) *errorLine = -1;
+        if (CheckExpressionDependencies()) {
+            track->expression = true;
+            // Linked at once, so that a second expression reading this
+            // element back is refused by its own check.
+            if (element) AddExpressionDependencies(this, element->scene, element);
+            return true;
+        }
+        expressionCompiled = false;
+    }
     track->expressionController = nullptr;
     track->expression = false;
+    if (errorLine) *errorLine = expressionScript ? expressionScript->errorLine : 1;
+    return false;
+}
+
+const char* Controller::MakeDefaultExpression(const ChannelValue& v)
+{
+    std::string text = "$" + ExpressionIdentifier(fullName) + " = ";
+    switch (v.type) {
+    case CT_POINT3:
+        if (v.point.x == 0.0f && v.point.y == 0.0f && v.point.z == 0.0f)
+            text += "(0.0, 0.0, 0.0)";
+        else
+            text += "(" + FormatNumber(5, v.point.x) + ", " + FormatNumber(5, v.point.y) + ", " +
+                    FormatNumber(5, v.point.z) + ")";
+        break;
+    case CT_FLOAT: text += ExpressionNumber(v.number); break;
+    case CT_BOOL: text += v.flag != 0 ? "1" : "0"; break;
+    case CT_ROTATION: text += "(0.0, 0.0, 0.0, 1.0)"; break;
+    default: break;
+    }
+    text += ";";
+    return SetExpression(text.c_str(), nullptr) ? expressionText.c_str() : nullptr;
+}
+
+void Controller::RenameJointReferences(const char* oldText, const char* newText)
+{
+    const std::string from = oldText ? oldText : "", to = newText ? newText : "";
+    if (from.empty() || expressionText.empty()) return;
+    static const std::string kJoint = "$joint.";
+    const std::string& in = expressionText;
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        if (in[i] != '$') {
+            out += in[i++];
+            continue;
+        }
+        const size_t name = i + kJoint.size();
+        if (in.compare(i, kJoint.size(), kJoint) == 0 && in.compare(name, from.size(), from) == 0 &&
+            (name + from.size() >= in.size() || !IsIdentifierChar(in[name + from.size()]))) {
+            out += kJoint + to;
+            i = name + from.size();
+            continue;
+        }
+        // Any other "$" word is copied whole.
+        out += in[i++];
+        while (i < in.size() && IsIdentifierChar(in[i]) && in[i] != '$') out += in[i++];
+    }
+    if (out == in) return;
+    // The script names the channels it reads: compile the new text.
+    if (hasExpression) SetExpression(out.c_str(), nullptr);
+    else expressionText = out;
+}
+
+void Controller::ClearExpression() { SetExpression(nullptr, nullptr); }
+
+void AddExpressionDependencies(Controller* controller, Scene* scene, Element* dependent)
+{
+    if (!controller || !controller->expressionScript || !dependent) return;
+    const ControllerScript& script = *controller->expressionScript;
+    for (int32_t i = 0; i < script.CountReferences(); i++) {
+        const char* elementName = script.GetReferenceElement(i);
+        const char* channel = script.GetReferenceChannel(i);
+        if (!elementName || !*elementName || !channel || !*channel) continue;
+        if (Element* source = SceneElement(scene, elementName))
+            Animatable::AddDependency(source, channel, dependent, controller->fullName.c_str());
+    }
 }
 
 ControllerSnapshot::ControllerSnapshot(const char* name, ChannelSet set) : name(name ? name : ""), set(set)
@@ -338,14 +722,7 @@ bool ControllerSnapshot::Restore(void*, Element* e, void* user)
         break;
     }
     if (Controller* c = e->FindController(name.c_str())) {
-        if (hasExpression) {
-            // Setting an expression compiles it; without the language the
-            // text is kept and the channel reads its curve.
-            c->expressionText = expressionText;
-            c->hasExpression = true;
-        } else {
-            c->ClearExpression();
-        }
+        c->SetExpression(hasExpression ? expressionText.c_str() : nullptr, nullptr);
     }
     return true;
 }
@@ -480,6 +857,6 @@ void LinkControllerListNodes(Controller* list, ItemListNode* parent, std::vector
     }
 }
 
-int32_t BoneRowGroup(const Bone*) { return -1; }
+int32_t BoneRowGroup(const Bone* bone) { return bone ? bone->rowGroup : -1; }
 
 const char* BoneFolder(const Bone* bone) { return bone ? bone->folder.c_str() : ""; }

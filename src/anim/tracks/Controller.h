@@ -102,19 +102,53 @@ public:
     // The channel's state for undo.
     std::unique_ptr<class ControllerSnapshot> TakeSnapshot();
 
-    // The expression's value at a frame: 0, (0, 0, 0), the identity or 0
-    // while the expression has no compiled script.
+    // Values at a frame: the expression's when one is usable (its failure
+    // value when the run fails), else the track's. False, with out untouched,
+    // when the channel has another type.
+    bool GetPointValue(int32_t frame, Point3& out);
+    bool GetRotationValue(int32_t frame, Quaternion& out);
+    bool GetFloatValue(int32_t frame, float& out);
+    bool GetBoolValue(int32_t frame, int32_t& out);
+    // The least and greatest value over the frames: the point curve's bounds,
+    // or those of the expression's values, cached until the expression or the
+    // frame count changes. (0, 0, 0) for both without frames or a curve.
+    void GetValueRange(Point3& minimum, Point3& maximum);
+
+    // Replaces the expression; null removes it. A text that does not compile
+    // or that would make the element depend on itself is kept but unused:
+    // false, with the script's error line (-1 when it compiled) when asked.
+    bool SetExpression(const char* text, int32_t* errorLine);
+    // Sets "$name = value;" for the value and answers the expression text,
+    // or null when it is unusable.
+    const char* MakeDefaultExpression(const ChannelValue& value);
+    // False (with a notice) when a channel the expression reads leads back
+    // to the controller's own element.
+    bool CheckExpressionDependencies();
+    // Gives each channel the script reads its value at the frame.
+    bool BindExpressionInputs(int32_t frame);
+    // The expression's value at a frame; false, with 0, 0.0, (0, 0, 0) or the
+    // identity in out, without a usable expression or while the expression is
+    // already being evaluated (two expressions reading each other).
+    bool EvalFloatExpression(float& out, int32_t frame);
+    bool EvalPointExpression(Point3& out, int32_t frame);
+    bool EvalRotationExpression(Quaternion& out, int32_t frame);
+    bool EvalBoolExpression(int32_t& out, int32_t frame);
+    // The same, answering the value alone.
     float EvalFloatExpression(int32_t frame);
     Point3 EvalPointExpression(int32_t frame);
     Quaternion EvalRotationExpression(int32_t frame);
     int32_t EvalBoolExpression(int32_t frame);
-    // The track's value at a frame; false when the channel has another type.
-    bool GetPointValue(int32_t frame, Point3& out);
-    bool GetRotationValue(int32_t frame, Quaternion& out);
-    // Evaluates a value-only controller's expression into userValue.
-    void RunValueOnlyExpression(int32_t frame);
+    // Evaluates a value-only controller's expression into userValue; false
+    // without a usable expression.
+    bool RunValueOnlyExpression(int32_t frame);
+    // Renames "$joint.old" to "$joint.new" in the text where old ends at a
+    // character that cannot continue an identifier.
+    void RenameJointReferences(const char* oldText, const char* newText);
     // Forgets the expression: text, script and the track's expression state.
     void ClearExpression();
+    bool ExpressionUsable() const { return hasExpression && expressionCompiled && expressionScript; }
+    // Drops the dependency links the script's references made.
+    void RemoveExpressionDependencies();
 
     std::string fullName;
     std::string shortName;
@@ -146,9 +180,14 @@ public:
     int32_t axis = 0;
     bool hasOpenValue = false;
     float openValue = 0.0f;
+    // Set while the expression runs: a read that comes back to it fails.
+    bool evaluating = false;
 
 private:
     void Init(const char* name);
+    // Binds the inputs and runs the script; false without a usable
+    // expression or on a read that comes back to this one.
+    bool RunExpression(int32_t frame);
 };
 
 // The saved state of one channel: a copy of its curve, its value at frame 0
@@ -174,6 +213,14 @@ public:
     bool hasOpenValue = false;
 };
 
+// Links each element the controller's expression reads (by name in the
+// scene's tree) as a source of the dependent element, so that the scene
+// evaluates it first.
+void AddExpressionDependencies(Controller* controller, Scene* scene, Element* dependent);
+// The text with every character but a digit, a letter, '_' and '.' made '_':
+// how a channel name reads in an expression.
+std::string ExpressionIdentifier(const std::string& name);
+
 // The first controller of the list whose full name is the text, or null.
 Controller* FindController(Controller* list, const char* fullName);
 // Every controller gives its element its value at the frame.
@@ -197,7 +244,7 @@ Track* LinkControllerTrackRows(Controller* list, Track* rows, Track* parent,
 // under their bone's group row).
 void LinkControllerListNodes(Controller* list, ItemListNode* parent, std::vector<std::unique_ptr<ChannelGroup>>* groups);
 
-// The row group of a bone's folder in its figure element, -1 when none
-// (figure elements will number their bone folders); and the bone's folder.
+// The row group of a bone's folder in its figure element, -1 when none; and
+// the bone's folder.
 int32_t BoneRowGroup(const Bone* bone);
 const char* BoneFolder(const Bone* bone);

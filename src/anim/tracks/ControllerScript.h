@@ -3,6 +3,12 @@
 // scripting language's ScriptObject derives from it; scripts are made through
 // theControllerScripts, which the scripting layer installs. Until it does,
 // none is made and no expression compiles.
+//
+// Expressions come from project files and run at every evaluation and at
+// every frame the graph editor paints, so a controller expression reaches
+// channel values and arithmetic only: it opens no file (other than the
+// console), starts no process and makes no window. This interface gives it
+// no such entry, and the script executor keeps this kind to that sandbox.
 #pragma once
 
 #include "anim/tracks/ChannelValue.h"

@@ -3,7 +3,10 @@
 // beside a plain loop that blends the same four matrices over the same
 // points with the same weights. IK: each solver on a chain of ten bones with
 // three axes each, toward a reachable target. Scenes: one evaluation of a
-// scene of 1,000 targets, cameras and lights in ten levels, keyed or not.
+// scene of 1,000 targets, cameras and lights in ten levels, keyed or not;
+// one evaluation of ten figure elements of a 30-bone figure, each posing,
+// solving and skinning its own copy.
+#include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
@@ -11,6 +14,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
+#include "model/Project.h"
 
 #include <benchmark/benchmark.h>
 
@@ -182,6 +186,73 @@ void BM_SceneEvaluate(benchmark::State& state)
     state.SetLabel(keyed ? "keyed" : "no controllers");
 }
 BENCHMARK(BM_SceneEvaluate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+
+// Ten figure elements of a figure of 30 bones in one line (10 units each)
+// whose first bone carries a named object of 10^4 points along them, bound
+// by the 30 bones' influences; each element keys the goal of the chain of
+// the last five bones, which is active, to a point it moves toward.
+void BM_FigureElementsEvaluate(benchmark::State& state)
+{
+    constexpr int kSkinPoints = 10000, kBones = 30, kElements = 10;
+    Project project;
+    auto* object = new Object("tube");
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int i = 0; i < kSkinPoints; i++) {
+        const float a = float(i % 16) * 0.3926991f;
+        mesh->AddPoint({std::cos(a), 10.0f * kBones * float(i) / float(kSkinPoints), std::sin(a)});
+    }
+    auto* shape = new MeshCom;
+    shape->SetName("tube");
+    shape->mesh = std::move(mesh);
+    object->AddComponent(shape);
+    project.objects.Insert(object);
+    auto* figure = new Figure("line");
+    std::vector<Bone*> bones;
+    Bone* parent = figure->root;
+    for (int i = 0; i < kBones; i++) {
+        auto* b = new Bone(("b" + std::to_string(i)).c_str());
+        figure->RegisterBone(b);
+        parent->AddChild(b);
+        for (char axis : {'X', 'Z'}) {
+            JointDOF* dof = b->EnableJointDOF(axis);
+            dof->minAngle = -90.0f;
+            dof->maxAngle = 90.0f;
+        }
+        bones.push_back(b);
+        parent = b;
+    }
+    auto* named = new NamedObjectCom;
+    named->objectName = "tube";
+    named->object = object;
+    named->figure = figure;
+    bones[0]->AddComponent(named);
+    for (Bone* b : bones) named->AddWeightedByBone(b);
+    named->SetSkinningMode(SKINNING_INFLUENCE);
+    auto* chain = new IKChain("reach");
+    chain->SetBones(figure, bones[kBones - 5], bones[kBones - 1], false);
+    figure->AddIKChain(chain);
+    figure->UpdateBoneMatrices();
+    project.figures.Insert(figure);
+
+    Scene scene(&project, "bench");
+    for (int i = 0; i < kElements; i++) {
+        EFigure* e = scene.AddFigureElement(figure);
+        e->SetPositionValue({40.0f * float(i), 0.0f, 0.0f});
+        e->ResolveFigureReference(&project);
+        Controller* goal = e->NewChannelController("ikpos.reach", false, nullptr, 0);
+        goal->SetPointKey(0, {40.0f * float(i) + 20.0f, 270.0f, 0.0f});
+        goal->SetPointKey(71, {40.0f * float(i) - 20.0f, 280.0f, 10.0f});
+        e->NewChannelController("ikact.reach", false, nullptr, 0)->SetBoolKey(0, 1);
+        e->BindIKControllers(&project);
+    }
+    int32_t frame = 0;
+    for (auto _ : state) {
+        scene.EvaluateAtFrame(frame);
+        frame = (frame + 7) % 72;
+    }
+    state.counters["elements"] = kElements;
+}
+BENCHMARK(BM_FigureElementsEvaluate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
 }  // namespace
 

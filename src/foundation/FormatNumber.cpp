@@ -1,4 +1,4 @@
-#include "projectfile/FormatNumber.h"
+#include "foundation/FormatNumber.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,171 @@
+// The figure editor in the running program on a real X display: Mode >
+// Figure, a click selects a bone, the Rotate Bone tool turns it by a ring of
+// its track ball, the Move tool moves the cylinder the bone owns, and Edit >
+// Undo takes both back. Screenshots go to KX_SCREENSHOT_DIR when it is set.
+#include "FltkShellFixture.h"
+
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/FigureDisplay.h"
+#include "anim/skeleton/FigureDocuments.h"
+#include "app/EditMode.h"
+#include "edit/EditFigure.h"
+#include "model/CylinderCom.h"
+#include "model/EditingSettings.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr const char* kOneCube = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
+object { "box"
+  cube { name { "cube" } base { origin { (0 0 0) } orientation { (0 0 0 1) } } scale { 10 10 10 } }
+}
+)";
+
+class FltkFigureEditor : public FltkShellTest {
+protected:
+    void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
+    std::string By(const Point3& p, int dx, int dy)
+    {
+        const auto [x, y] = OnScreen(p);
+        return std::to_string(x + dx) + " " + std::to_string(y + dy);
+    }
+    std::string AtPixel(int x, int y)
+    {
+        int sx = x, sy = theFrame->graphicsHeight - 1 - y;
+        plat::ClientToScreen(theGraphicsWindow->GetHwnd(), sx, sy);
+        return std::to_string(sx) + " " + std::to_string(sy);
+    }
+    // A left drag from the graphics-window pixel by (dx, dy) screen pixels
+    // (y down) in four steps, with a screenshot while the button is held.
+    void DragPixel(int x, int y, int dx, int dy, const char* during)
+    {
+        int sx = x, sy = theFrame->graphicsHeight - 1 - y;
+        plat::ClientToScreen(theGraphicsWindow->GetHwnd(), sx, sy);
+        auto at = [&](int ox, int oy) { return std::to_string(sx + ox) + " " + std::to_string(sy + oy); };
+        std::string script = "xdotool mousemove " + at(40, 40) + " sleep 0.1 mousemove " + at(0, 0) +
+                             " sleep 0.1 mousedown 1 sleep 0.2";
+        for (int step = 1; step <= 4; step++) script += " mousemove " + at(dx * step / 4, dy * step / 4) + " sleep 0.2";
+        script += " && " + ScreenshotCommand(during) + " && xdotool mouseup 1";
+        ScriptedUser user(0, script);
+        PumpFor(8000, [&] { return user.Ran(); });
+        user.Finish();
+        PumpFor(300);
+    }
+    void Undo()
+    {
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+        PumpFor(800);
+    }
+};
+
+}  // namespace
+
+TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
+{
+    ASSERT_TRUE(StartProgram());
+    InstallAnimationDocuments();  // as main does
+    CoordinateSystem = COORDINATES_WORLD;
+    ASSERT_NE(OpenInObjectEditor(kOneCube, "box.vqm"), nullptr);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_FIGURE);
+    PumpFor(800);
+    auto* editor = dynamic_cast<EditFigure*>(theGraphicsWindow->currentEditor);
+    ASSERT_NE(editor, nullptr);
+    Figure* figure = editor->figure;
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(theFrame->title.rfind("Figure: ", 0), 0u);
+
+    // Two bones, the first owning a cylinder (the project file keeps no
+    // figures yet, so the test builds them).
+    auto* upper = new Bone("upper");
+    figure->RegisterBone(upper);
+    figure->root->AddChild(upper);
+    upper->SetLength(40.0f);
+    auto* lower = new Bone("lower");
+    figure->RegisterBone(lower);
+    upper->AddChild(lower);
+    lower->SetLength(30.0f);
+    Quaternion bent;
+    bent.SetAxisAngle({0, 0, 1}, -0.7f);
+    lower->SetOrientation(bent);
+    auto* cylinder = new CylinderCom();
+    cylinder->SetName("cylinder");
+    cylinder->diameter = cylinder->topDiameter = 8.0f;
+    cylinder->SetLength(40.0f);
+    upper->AddComponent(cylinder);
+    editor->SetFigure(figure);
+    ViewPane* pane = theGraphicsWindow->currentPane;
+    ASSERT_NE(pane, nullptr);
+    pane->SetViewType(VIEW_FRONT);
+    pane->SetViewSize(160.0f);
+    pane->SetCenter({0, 30, 0});
+    pane->SetEye({0, 30, 500});
+    pane->UpdateMatrices();
+    theFrame->DrawGraphicsWindows(0);
+    PumpFor(500);
+    Screenshot("figure-0-before");
+
+    // A click on the lower bone selects it.
+    Point3 lowerBase, lowerTip;
+    Bone::GetBasePosition(&lowerBase, lower);
+    Bone::GetTipPosition(&lowerTip, lower);
+    const Point3 middle = (lowerBase + lowerTip) * 0.5f;
+    Shell("xdotool mousemove " + By(middle, 30, 30) + " sleep 0.1 mousemove " + At(middle) + " click 1");
+    PumpFor(2000, [&] { return lower->selected != 0; });
+    ASSERT_TRUE(lower->selected);
+
+    // Rotate Bone: find a pixel on one of the bone's rings, then drag along it.
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 10041, 0);
+    PumpFor(500);
+    ASSERT_EQ(editor->tool, FIGURE_TOOL_ROTATE_BONE);
+    Point3 base;
+    Bone::GetBasePosition(&base, lower);
+    float centre[3] = {};
+    ASSERT_TRUE(pane->WorldToScreen(base, centre));
+    int ringX = -1, ringY = -1;
+    for (int r = 8; r < 120 && ringX < 0; r += 2) {
+        for (int a = 0; a < 72 && ringX < 0; a++) {
+            const int x = int(centre[0] + r * std::cos(a * 0.0872665)), y = int(centre[1] + r * std::sin(a * 0.0872665));
+            void* item = nullptr;
+            int32_t id = 0, part = 0, extra = 0;
+            if (editor->PickItemAt(pane, x, y, kPickBoneHover, &item, &id, &part, &extra) && item == lower &&
+                (part == 4 || part == 5 || part == 6 || part == 10))
+                ringX = x, ringY = y;
+        }
+    }
+    ASSERT_GE(ringX, 0) << "no ring of the track ball under any pixel";
+    const Quaternion start = lower->orientation;
+    DragPixel(ringX, ringY, 30, 30, "figure-1-turning");
+    const float turned = std::fabs(lower->orientation.Dot(start));
+    EXPECT_LT(turned, 0.9999f) << "the bone turned";
+    Screenshot("figure-2-turned");
+    const Quaternion afterTurn = lower->orientation;
+
+    // Move: select the cylinder with the Select tool, then drag it.
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 10028, 0);
+    PumpFor(300);
+    const Point3 grip{3, 20, 0};
+    Shell("xdotool mousemove " + By(grip, 30, 30) + " sleep 0.1 mousemove " + At(grip) + " click 1");
+    PumpFor(2000, [&] { return cylinder->selected != 0; });
+    ASSERT_TRUE(cylinder->selected);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 10015, 0);
+    PumpFor(300);
+    const Point3 origin = cylinder->base.origin;
+    const auto [gx, gy] = OnScreen(grip);
+    int cx = gx, cy = gy;
+    plat::ScreenToClient(theGraphicsWindow->GetHwnd(), cx, cy);
+    DragPixel(cx, theFrame->graphicsHeight - 1 - cy, 60, 0, "figure-3-moving");
+    EXPECT_GT(cylinder->base.origin.x, origin.x + 5.0f);
+    Screenshot("figure-4-moved");
+
+    // Undo takes the move back, then the turn.
+    Undo();
+    EXPECT_NEAR(cylinder->base.origin.x, origin.x, 1e-4f);
+    EXPECT_NEAR(lower->orientation.Dot(afterTurn), 1.0f, 1e-5f);
+    Undo();
+    EXPECT_NEAR(std::fabs(lower->orientation.Dot(start)), 1.0f, 1e-5f);
+    theFrame->DrawGraphicsWindows(0);
+    PumpFor(300);
+    Screenshot("figure-5-undone");
+}

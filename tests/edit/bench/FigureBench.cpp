@@ -1,0 +1,114 @@
+// One step of the figure editor's Rotate Bone drag on a figure of 60 bones
+// whose root carries a named object of about 10^5 faces with painted weights
+// (four bones a point): the whole recompute the step runs (bone matrices,
+// binding, skinning, subdivision), beside the skinning pass alone.
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/NamedObjectCom.h"
+#include "edit/FigureRotateBone.h"
+#include "edit/ViewPane.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+
+#include "GridMesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 317;  // 100,489 quads
+constexpr int kBones = 60;
+
+struct PaintedFigure {
+    Object object{"sheet"};
+    Figure figure{"figure"};
+    std::vector<Bone*> bones;
+    NamedObjectCom* named = new NamedObjectCom;
+    ViewPane pane;
+
+    PaintedFigure()
+    {
+        auto* shape = new MeshCom;
+        shape->SetName("sheet");
+        shape->mesh = BuildGridMesh(kSide);
+        object.AddComponent(shape);
+        const float step = float(kSide) / kBones;
+        Bone* parent = figure.root;
+        for (int i = 0; i < kBones; i++) {
+            auto* b = new Bone(("b" + std::to_string(i)).c_str());
+            figure.RegisterBone(b);
+            parent->AddChild(b);
+            b->SetLength(step);
+            bones.push_back(b);
+            parent = b;
+        }
+        named->objectName = "sheet";
+        named->object = &object;
+        figure.root->AddComponent(named);
+        for (Bone* b : bones) named->AddWeightedByBone(b);
+        named->SetSkinningMode(SKINNING_PAINTED);
+        figure.UpdateBoneMatrices();
+        figure.RefreshSkins();
+        named->SyncWeightTables();
+        // Each point: the bone at its height and the next three, 0.4 to 0.1.
+        for (auto& table : *named->GetWeightTables()) {
+            const int count = table->Count();
+            for (int p = 0; p < count; p++) {
+                const int row = p / (kSide + 1);
+                const int first = std::min(kBones - 4, int(float(row) / step));
+                const float w[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+                for (int k = 0; k < 4; k++) {
+                    table->bones[4 * p + k] = first + k;
+                    table->weights[4 * p + k] = w[k];
+                }
+            }
+        }
+        named->RestoreWeightTables(nullptr);
+        figure.RefreshSkins();
+        pane.SetPaneSize(800, 600);
+        pane.SetViewType(VIEW_FRONT);
+        pane.SetViewSize(400.0f);
+        pane.SetCenter({150, 150, 0});
+        pane.SetEye({150, 150, 500});
+        pane.UpdateMatrices();
+    }
+};
+
+void BM_RotateBoneStep(benchmark::State& state)
+{
+    PaintedFigure f;
+    ArrowRotateBoneFigCB cb;
+    cb.Setup(nullptr, &f.pane, &f.figure, &f.figure, f.bones[kBones / 2], 2, 'Z', false);
+    cb.useParentFrame = true;
+    cb.figureDocument = &f.figure;
+    cb.Begin(1);
+    cb.Press(400, 300);
+    int dx = 10;
+    for (auto _ : state) {
+        dx = dx > 60 ? 10 : dx + 1;
+        cb.Drag(400 + dx, 300);
+    }
+    cb.FinishRotation(nullptr, false);
+    state.counters["faces"] = double(kSide) * kSide;
+}
+BENCHMARK(BM_RotateBoneStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+void BM_SkinningPassAlone(benchmark::State& state)
+{
+    PaintedFigure f;
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle = angle > 40.0f ? 0.0f : angle + 1.0f;
+        Quaternion q;
+        q.SetAxisAngle({0, 0, 1}, angle * 0.0174533f);
+        f.bones[kBones / 2]->SetOrientation(q);
+        Bone::SkinOwnedObjects(f.figure.root);
+    }
+}
+BENCHMARK(BM_SkinningPassAlone)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+}  // namespace
