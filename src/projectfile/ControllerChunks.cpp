@@ -2,6 +2,7 @@
 // (a track chunk) or their open value, lock, user channel type and
 // expression text.
 #include "anim/scene/Element.h"
+#include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/tracks/Controller.h"
@@ -21,30 +22,12 @@ const char* const kTypeNames[] = {"point3", "float", "bool", "rotation"};
 
 // Expressions are compiled as they are read. Without a scripting language
 // nothing compiles: the text is kept (and written back) and nobody is told,
-// as when a language refuses it.
-// False, with the script's error line, when a language refused the text.
+// as when a language refuses it. False, with the script's error line, when a
+// language refused the text.
 bool SetReadExpression(Controller* controller, const std::string* text, int32_t* errorLine)
 {
-    controller->ClearExpression();
-    if (!text) return true;
-    controller->hasExpression = true;
-    controller->expressionText = *text;
-    std::unique_ptr<ControllerScript> script = theControllerScripts->MakeControllerScript();
-    if (!script) return true;
-    static const int32_t kResultTypes[] = {ControllerScript::RESULT_FLOAT3, ControllerScript::RESULT_FLOAT,
-                                           ControllerScript::RESULT_INT, ControllerScript::RESULT_QUATERNION};
-    const int32_t type = controller->channelType;
-    script->SetControllerName(controller->fullName.c_str(),
-                              type >= 0 && type < 4 ? kResultTypes[type] : ControllerScript::RESULT_FLOAT);
-    if (!script->CompileString(text->c_str())) {
-        *errorLine = script->errorLine;
-        return !theControllerScripts->CanCompile();
-    }
-    controller->expressionScript = std::move(script);
-    controller->expressionCompiled = true;
-    controller->track->expressionController = controller;
-    controller->track->expression = true;
-    return true;
+    if (controller->SetExpression(text ? text->c_str() : nullptr, errorLine)) return true;
+    return !theControllerScripts->CanCompile();
 }
 
 void TellExpressionError(Scene* scene, Element* element, const std::string& name, int32_t line)
@@ -82,25 +65,6 @@ bool KeepController(Controller* c)
 
 }  // namespace
 
-bool ParseJointChannelName(const std::string& name, std::string* bone, char* axis)
-{
-    const std::string prefix = "joint.";
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string rest = name.substr(prefix.size());
-    if (rest.size() < 3 || rest[rest.size() - 2] != '-') return false;
-    *bone = rest.substr(0, rest.size() - 2);
-    *axis = rest.back();
-    return true;
-}
-
-bool ParseIKPosChannelName(const std::string& name, std::string* chain)
-{
-    const std::string prefix = "ikpos.";
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    *chain = name.substr(prefix.size());
-    return true;
-}
-
 bool ReadControllerChunk(ControllerChunk* chunk)
 {
     *chunk = ControllerChunk{};
@@ -108,10 +72,8 @@ bool ReadControllerChunk(ControllerChunk* chunk)
     if (CurrentToken() != GPScan::SCONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
     chunk->name = ProjectReader.stringText;
     AdvanceToken();
-    std::string bone, chain;
-    char axis = 0;
-    if (ParseJointChannelName(chunk->name, &bone, &axis)) chunk->joint = true;
-    else if (ParseIKPosChannelName(chunk->name, &chain)) chunk->flat = true;
+    if (ParseJointChannelName(chunk->name.c_str(), nullptr, nullptr)) chunk->joint = true;
+    else if (ParseIKChannelName(chunk->name.c_str(), "ikpos")) chunk->flat = true;
     bool read = ReadChunkRest([&](int32_t keyword) {
         switch (keyword) {
         case KW_FLAT:

@@ -1,9 +1,12 @@
-// Element chunks: cameras, null targets and lights of a scene, each with the
+// Element chunks: cameras, null targets, lights, and object and figure
+// elements of a scene, each with the
 // entries every element shares (place, orientation mode, target, flags,
 // controllers, attributes, child elements) and those of its kind; and the
 // path element of old files, read into a target moving along its curve.
 #include "anim/curves/Bezier.h"
 #include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
 #include "foundation/Attribute.h"
 #include "projectfile/ChunkHelpers.h"
@@ -253,6 +256,42 @@ bool ReadPathEntry(Element* e, PathReading* path, int32_t keyword)
     }
 }
 
+// Phoneme tracks and placed sequences are not built yet: the scene that
+// holds them is kept as text.
+bool ReadInstanceEntry(int32_t keyword, bool figure, bool* unbuilt)
+{
+    if (keyword != KW_PHONEMETRACK && !(figure && keyword == KW_NAMEDSEQUENCE)) return false;
+    *unbuilt = true;
+    SkipChunk();
+    return true;
+}
+
+// The names after "{" of an object or figure element: null, with code 0 for a
+// figure element without both, when none can be made.
+Element* MakeInstanceElement(int32_t keyword)
+{
+    std::string names[2];
+    int32_t count = 0;
+    while (count < 2 && CurrentToken() == GPScan::SCONST_SY) {
+        names[count++] = ProjectReader.stringText;
+        AdvanceToken();
+    }
+    if (keyword == KW_FIGUREELEMENT) {
+        if (count < 2) {
+            ReadError(READ_ERROR_VALUE_MISSING);
+            return nullptr;
+        }
+        auto* figure = new EFigure(names[0].c_str(), names[1].c_str());
+        // Only the file's entries set them.
+        figure->SetFlag1(false);
+        figure->SetFlag2(false);
+        return figure;
+    }
+    auto* object = new EObject(count > 0 ? names[0].c_str() : "Unnamed");
+    if (count > 1) object->SetObjectName(names[1].c_str());
+    return object;
+}
+
 Element* MakeElement(int32_t keyword)
 {
     switch (keyword) {
@@ -282,15 +321,26 @@ void WriteOrientation(Element* e, bool always)
     else if (e->orientsLikeTarget) WriteFlagChunk(KW_ORIENTTARGET);
 }
 
-// Name to target, the entries every kind writes first.
-void WriteElementStart(const char* keyword, Element* e, bool alwaysOrientation)
+// Folder to roll.
+void WritePlacement(Element* e, bool alwaysOrientation = false)
 {
-    OpenElement(keyword, e);
     if (!e->folder.empty()) WriteStringChunk(KW_FOLDER, e->folder.c_str());
     WritePointChunk(KW_LOC, e->position);
     WriteOrientation(e, alwaysOrientation);
     if (!e->rollEnabled) WriteIntChunk(KW_ROLL, 0);
+}
+
+void WriteTarget(Element* e)
+{
     if (e->target) WriteStringChunk(KW_TARGET, e->target->GetName());
+}
+
+// Name to target, the entries the plain kinds write first.
+void WriteElementStart(const char* keyword, Element* e, bool alwaysOrientation)
+{
+    OpenElement(keyword, e);
+    WritePlacement(e, alwaysOrientation);
+    WriteTarget(e);
 }
 
 void WriteLockAndLayer(Element* e)
@@ -348,14 +398,9 @@ Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
     case KW_CAMERA:
     case KW_NULL:
     case KW_LIGHT:
-    case KW_PATH: break;
+    case KW_PATH:
     case KW_OBJECTELEMENT:
-    case KW_FIGUREELEMENT:
-        // Kinds this version does not build: the caller keeps the scene's
-        // text whole.
-        *unbuilt = true;
-        SkipChunk();
-        return nullptr;
+    case KW_FIGUREELEMENT: break;
     default: return nullptr;
     }
     AdvanceToken();
@@ -366,12 +411,14 @@ Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
         ReadError(READ_ERROR_TOO_DEEP);
         return nullptr;
     }
-    Element* e = MakeElement(keyword);
+    const bool instance = keyword == KW_OBJECTELEMENT || keyword == KW_FIGUREELEMENT;
+    Element* e = instance ? MakeInstanceElement(keyword) : MakeElement(keyword);
+    if (!e) return nullptr;
     // Known to its scene from the start: channels made while it is read take
     // the scene's frames.
     e->scene = scene;
     e->SetFrameCount(scene->GetFrameCount());
-    if (CurrentToken() == GPScan::SCONST_SY) {
+    if (!instance && CurrentToken() == GPScan::SCONST_SY) {
         e->SetName(ProjectReader.stringText.c_str());
         AdvanceToken();
     }
@@ -384,6 +431,8 @@ Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
         case KW_CAMERA: return ReadCameraEntry(static_cast<Camera*>(e), entry);
         case KW_LIGHT: return ReadLightEntry(static_cast<Light*>(e), entry);
         case KW_PATH: return ReadPathEntry(e, &path, entry);
+        case KW_OBJECTELEMENT:
+        case KW_FIGUREELEMENT: return ReadInstanceEntry(entry, keyword == KW_FIGUREELEMENT, unbuilt);
         default: return false;
         }
     });
@@ -419,6 +468,21 @@ void WriteElement(Element* e)
         WriteLightEntries(static_cast<Light*>(e));
         WriteLockAndLayer(e);
         break;
+    case ELEMENT_OBJECT:
+    case ELEMENT_FIGURE: {
+        const bool figure = e->kind == ELEMENT_FIGURE;
+        OpenElement(figure ? "figureelement" : "objectelement", e);
+        WriteSeparator();
+        WriteQuotedString(figure ? static_cast<EFigure*>(e)->figureName : static_cast<EObject*>(e)->objectName);
+        WritePlacement(e);
+        if (!e->visible) WriteIntChunk(KW_VISIBILITY, 0);
+        WriteTarget(e);
+        if (e->scale != 1.0f) WriteFloatChunk(KW_SCALE, e->scale);
+        if (e->castsShadows) WriteFlagChunk(KW_CASTSHADOW);
+        if (e->receivesShadows) WriteFlagChunk(KW_RECEIVESHADOWS);
+        WriteLockAndLayer(e);
+        break;
+    }
     default:
         WriteElementStart("null", e, false);
         if (e->scale != 1.0f) WriteFloatChunk(KW_SCALE, e->scale);

@@ -36,7 +36,7 @@
 DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
     {ReadObjectDocument, WriteObjectDocument, MarkObjectDependencies},
     {ReadFigureDocument, WriteFigureDocument, MarkFigureDependencies},
-    {},
+    {ReadSequenceDocument, WriteSequenceDocument, MarkSequenceDependencies},
     {ReadSceneDocument, WriteSceneDocument, MarkSceneDependencies},
 };
 void (*ResolveReadProject)(Project* project) = nullptr;

@@ -289,6 +289,8 @@ void MarkSceneDependencies(Project* project, EditableScreen* document)
 
 void ResolveReadScenes(Project* project)
 {
+    for (NamedItem* item = project->sequences.first; item; item = item->next)
+        static_cast<EditableScreen*>(item)->ResolveFigureReferences(project);
     for (NamedItem* item = project->scenes.first; item; item = item->next) {
         auto* scene = static_cast<Scene*>(item);
         scene->ResolveObjectReferences(project);

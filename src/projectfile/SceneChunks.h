@@ -1,7 +1,8 @@
-// The chunks of a scene document: the scene's own settings, the controller
-// chunks that animate the channels of its elements, and one chunk per element
-// (camera, null target, light, and the old path element, read only), children
-// nested in their parent's chunk.
+// The chunks of the animation documents: a sequence's joint angles; a scene's
+// own settings, the controller chunks that animate the channels of its
+// elements, and one chunk per element (camera, null target, light, object and
+// figure element, and the old path element, read only), children nested in
+// their parent's chunk.
 //
 // Readers start at the scanner's current token and report errors through the
 // lexical layer; writers write to the write under way.
@@ -31,18 +32,19 @@ bool ReadFogChunk(Scene* scene);
 void ReadSceneDocument(Project* project);
 void WriteSceneDocument(EditableScreen* document);
 void MarkSceneDependencies(Project* project, EditableScreen* document);
-// After a whole read: every scene's elements bound to the project's objects,
-// figures and sequences, and to their targets by name.
+// After a whole read: every sequence bound to its figure, and every scene's
+// elements to the project's objects, figures and sequences and to their
+// targets by name.
 void ResolveReadScenes(Project* project);
 
 // -------------------------------------------------------------- elements
 
-// With an element keyword current (camera, null, light, path): the new
-// element, added to the scene under parent (the root "world" when null); null,
-// consuming nothing, for any other keyword, and after consuming the keyword
-// when "{" is missing. The keywords of element kinds this version cannot
-// build yet (objectelement, figureelement) are skipped with their chunk and
-// set *unbuilt.
+// With an element keyword current (camera, null, light, objectelement,
+// figureelement, path): the new element, added to the scene under parent (the
+// root "world" when null); null, consuming nothing, for any other keyword, and
+// after consuming the keyword when "{" or a required name is missing. Entries
+// this version cannot build yet (phoneme tracks, placed sequences) are skipped
+// with their chunk and set *unbuilt.
 Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt);
 // The element's chunk with its children.
 void WriteElement(Element* element);
@@ -73,8 +75,20 @@ void ApplyControllerChunk(Scene* scene, Element* element);
 // The chunks of the element's controllers that carry something of their own.
 void WriteControllers(Element* element);
 
-// "joint.bone-X": the bone's name, with the axis letter; false for any other
-// name.
-bool ParseJointChannelName(const std::string& name, std::string* bone, char* axis);
-// "ikpos.chain": the chain's name; false for any other name.
-bool ParseIKPosChannelName(const std::string& name, std::string* chain);
+// -------------------------------------------------------------- sequences
+
+class JointAngle;
+class Sequence;
+
+// Called with the keyword sequence consumed and "{" current. The sequence
+// read, also after an error (the caller then discards it); null only when "{"
+// is missing.
+Sequence* ReadSequenceChunk();
+void WriteSequence(Sequence* sequence);
+// With the keyword jointangle consumed: the joint angle read (or found, its
+// keys added) and sized to frames when above 0; null for an empty chunk.
+JointAngle* ReadJointAngleChunk(Sequence* sequence, int32_t frames);
+// The sequence hooks of the whole-project reader and writer (DocumentChunks).
+void ReadSequenceDocument(Project* project);
+void WriteSequenceDocument(EditableScreen* document);
+void MarkSequenceDependencies(Project* project, EditableScreen* document);

@@ -5,7 +5,14 @@
 
 #include "anim/curves/Bezier.h"
 #include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
+#include "model/CubeCom.h"
+#include "model/Object.h"
 #include "anim/tracks/Controller.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
@@ -44,6 +51,8 @@ std::string Q(const Quaternion& q) { return N(q.x) + N(q.y) + N(q.z) + N(q.w); }
 
 std::string DumpController(Controller* c)
 {
+    // Channels an element makes for itself, holding nothing, are not the file's.
+    if (c->track->CountKeys() == 0 && !c->hasOpenValue && !c->hasExpression && !c->locked && !c->valueOnly) return "";
     std::string out = "  controller " + c->fullName + " type " + std::to_string(c->channelType) +
                       (c->locked ? " locked" : "") + (c->valueOnly ? " user" : "") +
                       (c->hasExpression ? " expression[" + c->expressionText + "]" : "") +
@@ -73,6 +82,10 @@ void DumpElement(Element* e, std::string& out)
            " target " + (e->target ? e->target->name : "-") + " roll " + std::to_string(e->rollEnabled) +
            " scale" + N(e->scale) + " visible " + std::to_string(e->visible) + " locked " +
            std::to_string(e->locked) + " layer " + std::to_string(e->layer) + "\n";
+    if (e->kind == ELEMENT_OBJECT || e->kind == ELEMENT_FIGURE)
+        out += "  instances " +
+               (e->kind == ELEMENT_OBJECT ? static_cast<EObject*>(e)->objectName : static_cast<EFigure*>(e)->figureName) +
+               " shadows " + std::to_string(e->castsShadows) + std::to_string(e->receivesShadows) + "\n";
     if (e->kind == ELEMENT_CAMERA) {
         auto* c = static_cast<Camera*>(e);
         out += "  fov" + N(c->fieldOfView) + " number " + std::to_string(c->cameraNumber) + "\n";
@@ -107,6 +120,22 @@ std::string Dump(Scene* s)
            N(s->lighting.lightLevel) + N(s->lighting.ambientLevel) + " " +
            std::to_string(s->lighting.useProjectDefault) + "\n";
     DumpElement(s->root, out);
+    return out;
+}
+
+// What the file carries of a sequence: its joint angles with keys.
+std::string Dump(Sequence* q)
+{
+    std::string out = "sequence " + q->name + " figure " + (q->figure ? q->figure->name : "-") + " frames " +
+                      std::to_string(q->GetFrameCount()) + "\n";
+    for (JointAngle* a = q->jointAngles; a; a = a->next) {
+        const Bezier* curve = a->track ? a->track->pointCurve.get() : nullptr;
+        if (!curve || curve->knotCount == 0) continue;
+        out += "  joint " + a->boneName + " " + a->axisLetter + " length " + std::to_string(a->track->length) + "\n";
+        for (int32_t i = 0; i < curve->knotCount; i++)
+            out += "    key " + std::to_string(curve->knots[size_t(i)].frame) + N(curve->knots[size_t(i)].value.x) +
+                   " " + KnotModeLetter(curve->knots[size_t(i)].mode) + "\n";
+    }
     return out;
 }
 
@@ -241,8 +270,47 @@ protected:
         auto* first = static_cast<Camera*>(Scene::FindCamera(s->root, 1));
         first->SetChannelOpenValue("fov", false, 40);
 
+        // An object and a figure, placed in the scene, and a sequence of the figure.
+        auto* box = new Object("box");
+        box->AddComponent(new CubeCom);
+        EXPECT_TRUE(p->AddObject(box));
+        auto* walker = new Figure("walker");
+        auto* spine = new Bone("spine");
+        walker->RegisterBone(spine);
+        walker->root->AddChild(spine);
+        spine->SetLength(10);
+        JointDOF dof;
+        dof.enabled = true;
+        dof.minAngle = -45;
+        dof.maxAngle = 45;
+        spine->SetJointDOFX(dof);
+        spine->SetJointDOFZ(dof);
+        EXPECT_TRUE(p->AddFigure(walker));
+        auto* walk = new Sequence("walk");
+        walk->figureName = "walker";
+        walk->SetFrameCount(50);
+        walk->SetFigure(walker);
+        TrackVarBone* bend = walk->FindJointAngle("spine", 'X')->track.get();
+        bend->SetKey(0, 10, true);
+        bend->SetKey(20, -30, true);
+        bend->SetKnotMode(20, KnotMode::Step, true);
+        walk->FindJointAngle("spine", 'Z')->track->SetKey(5, 12, true);
+        EXPECT_TRUE(p->AddSequence(walk));
+
+        auto* prop = new EObject("box");
+        prop->SetName("prop");
+        prop->SetFlag2(true);
+        prop->visible = false;
+        s->AddElement(prop);
+        auto* hero = new EFigure("hero", "walker");
+        hero->SetFlag1(false);
+        s->AddElement(hero);
+        hero->SetChannelOpenValue("joint.spine-X", true, 10);
+
         s->SetupCameraSwitching(false);
         s->ResolveElementTargets();
+        s->ResolveFigureReferences(p);
+        s->ResolveObjectReferences(p);
         EXPECT_TRUE(p->AddScene(s));
         return p;
     }
@@ -266,6 +334,8 @@ TEST_F(SceneChunksTest, SceneSavedAndReadBackIsTheSceneBuilt)
     EXPECT_EQ(read->currentScene, scene);
     EXPECT_FALSE(scene->modified);
     EXPECT_EQ(Save(read, "again.vqm"), file);
+    ASSERT_EQ(read->sequences.Count(), 1);
+    EXPECT_EQ(Dump(static_cast<Sequence*>(read->sequences.first)), Dump(static_cast<Sequence*>(built->sequences.first)));
 
     // What the writer leaves out and how it orders what it writes.
     EXPECT_NE(file.find("background { 153 102 102 }"), std::string::npos);
@@ -423,6 +493,22 @@ TEST_F(SceneChunksTest, ChunksReadAsWritten)
              EXPECT_FALSE(c->hasExpression);
              EXPECT_FLOAT_EQ(c->openValue, 3);
          }},
+        {"object elements of one name and of none", "scene { \"s\" objectelement { \"box\" } objectelement { } }",
+         [element](Scene* s) {
+             auto* box = static_cast<EObject*>(element(s, "box"));
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->objectName, "box");
+             auto* unnamed = static_cast<EObject*>(element(s, "Unnamed"));
+             ASSERT_NE(unnamed, nullptr);
+             EXPECT_EQ(unnamed->objectName, "Unnamed");
+         }},
+        {"a figure element without shadow entries", "scene { \"s\" figureelement { \"f\" \"walker\" } }",
+         [element](Scene* s) {
+             Element* f = element(s, "f");
+             ASSERT_NE(f, nullptr);
+             EXPECT_FALSE(f->castsShadows);
+             EXPECT_FALSE(f->receivesShadows);
+         }},
         {"a channel of keys of another type", "scene { \"s\" null { \"a\" controller { \"visibility\" "
                                               "track { floatkey { 0 1 } } } } }",
          [element](Scene* s) {
@@ -463,12 +549,78 @@ TEST_F(SceneChunksTest, WrittenBackAsTheyCarrySomething)
     CloseProject(project);
 }
 
+// Expressions compile as they are read. A language that refuses one is told
+// with the place of the fault, however long its names; without a language
+// the text is kept without a word. Either way it is written back.
+TEST_F(SceneChunksTest, ExpressionsThatDoNotCompileAreKeptAndToldWhenALanguageRefusesThem)
+{
+    class Refusing : public ControllerScript {
+    public:
+        bool CompileString(const char*) override
+        {
+            errorLine = 3;
+            return false;
+        }
+    };
+    class Language : public ControllerScripts {
+    public:
+        std::unique_ptr<ControllerScript> MakeControllerScript() override { return std::make_unique<Refusing>(); }
+        bool CanCompile() override { return true; }
+    } language;
+    const std::string longName(300, 'n');
+    const std::string chunk = "scene { \"s\" null { \"" + longName +
+                              "\" controller { \"scale\" script { \"$scale = ;\" } } } }";
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        ControllerScripts* before = theControllerScripts.Install(installed ? &language : nullptr);
+        const size_t boxes = Boxes().size();
+        Scene* scene = ReadScene(chunk);
+        theControllerScripts.Install(before);
+        ASSERT_NE(scene, nullptr);
+        Controller* c = scene->FindElement(longName.c_str())->FindController("scale");
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->hasExpression);
+        EXPECT_FALSE(c->track->expression);
+        if (installed) {
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_NE(Boxes().back().text.find("line 3 of s." + longName + ".scale"), std::string::npos);
+        } else {
+            EXPECT_EQ(Boxes().size(), boxes);
+        }
+        EXPECT_NE(Save(project, "kept.vqm").find("\"$scale = ;\""), std::string::npos);
+        CloseProject(project);
+    }
+}
+
+// Sequence chunks as written by hand: joint angles of one bone and axis join,
+// frames size the tracks read after them, empty joint angles and unbound
+// figures.
+TEST_F(SceneChunksTest, SequenceChunksReadAsWritten)
+{
+    project = ReadText("sequence { \"walk\" figure { \"nobody\" } frames { 30 } layers { }\r\n"
+                       "  jointangle { \"spine\" \"X\" track { floatkey { 0 1 } } }\r\n"
+                       "  jointangle { }\r\n"
+                       "  jointangle { \"spine\" \"X\" track { floatkey { 10 2 } } }\r\n}\r\n");
+    ASSERT_NE(project, nullptr);
+    auto* walk = static_cast<Sequence*>(project->sequences.first);
+    ASSERT_NE(walk, nullptr);
+    JointAngle* spine = walk->FindJointAngle("spine", 'X');
+    ASSERT_NE(spine, nullptr);
+    EXPECT_EQ(spine->track->pointCurve->knotCount, 2);
+    EXPECT_EQ(spine->track->length, 30);
+    EXPECT_EQ(walk->figureName, "nobody");
+    const std::string file = Save(project, "walk.vqm");
+    EXPECT_EQ(file.find("figure {"), std::string::npos) << file;
+    EXPECT_NE(file.find("jointangle { \"spine\" \"X\""), std::string::npos) << file;
+    CloseProject(project);
+}
+
 // A scene holding what this version cannot build yet is written back whole.
 TEST_F(SceneChunksTest, ScenesOfKindsNotBuiltAreKeptAsText)
 {
     const std::string header = "header {\r\n  version { \"1.01.1395\" }\r\n  builddate { \"2021.1.5\" }\r\n}\r\n";
     for (const char* chunk :
-         {"scene { \"a\"\r\n  null { \"n\"\r\n    objectelement { \"o\" \"box\" }\r\n  }\r\n}\r\n",
+         {"scene { \"a\"\r\n  null { \"n\"\r\n    objectelement { \"o\" \"box\" phonemetrack { } }\r\n  }\r\n}\r\n",
           "scene { \"b\"\r\n  figureelement { \"f\" \"walker\" namedsequence { \"walk\" 3 } }\r\n}\r\n",
           "scene { \"c\"\r\n  soundref {\r\n    name { \"r\" }\r\n    soundname { \"s\" }\r\n  }\r\n}\r\n"}) {
         SCOPED_TRACE(chunk);
