@@ -11,6 +11,7 @@
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
+#include "draw/Material.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"
 #include "anim/tracks/Controller.h"
@@ -369,6 +370,43 @@ struct ChunkCase {
     const char* version = "1.01";
 };
 
+// Sequence and scene files carry the global materials their objects use, or
+// those objects would come back in the default material.
+TEST_F(SceneChunksTest, PartialFilesCarryTheGlobalMaterialsTheirObjectsUse)
+{
+    Project* built = MakeProject();
+    SetCurrentProject(built);
+    auto* paint = new Material("paint");
+    built->AddGlobalMaterial(paint);
+    built->AddGlobalMaterial(new Material("unused"));
+    auto* box = static_cast<Object*>(built->objects.Find("box"));
+    box->FirstComponent()->SetMaterialName("paint");
+    auto* head = new CubeCom;
+    head->SetMaterialName("paint");
+    auto* walker = static_cast<Figure*>(built->figures.Find("walker"));
+    walker->root->AddComponent(head);
+    built->ResolveMaterials();
+    const struct {
+        EditableScreen* document;
+        bool (*write)(EditableScreen*, const char*, bool);
+    } partials[] = {{built->sequences.first ? static_cast<EditableScreen*>(built->sequences.first) : nullptr,
+                     WriteSequenceFile},
+                    {static_cast<EditableScreen*>(built->scenes.first), WriteSceneFile}};
+    for (const auto& partial : partials) {
+        ASSERT_NE(partial.document, nullptr);
+        SCOPED_TRACE(partial.document->name);
+        ASSERT_TRUE(partial.write(partial.document, Path("part.vqm").c_str(), true));
+        Project* read = ReadProjectFile(Path("part.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->globalMaterials, nullptr);
+        EXPECT_EQ(read->globalMaterials->name, "paint");
+        EXPECT_EQ(read->globalMaterials->next, nullptr);
+        EXPECT_NE(read->figures.Find("walker"), nullptr);
+        EXPECT_EQ(read->sequences.Count(), partial.write == WriteSequenceFile ? 1 : 0);
+        CloseProject(read);
+    }
+}
+
 // Hand-written scene, element and controller chunks.
 TEST_F(SceneChunksTest, ChunksReadAsWritten)
 {
@@ -590,6 +628,35 @@ TEST_F(SceneChunksTest, ExpressionsThatDoNotCompileAreKeptAndToldWhenALanguageRe
         EXPECT_NE(Save(project, "kept.vqm").find("\"$scale = ;\""), std::string::npos);
         CloseProject(project);
     }
+}
+
+// Controllers of a figure element's joints and IK chains: a joint's open
+// value is kept unless it is the joint's rest angle; a chain's position keys
+// make a flat curve, written back flat.
+TEST_F(SceneChunksTest, FigureElementJointAndIKControllers)
+{
+    Scene* scene = ReadScene(
+        "figure { \"walker\" bone { \"root\" length { 4 } bone { \"spine\" length { 10 } dof { \"X\" -45 5 45 } } }\r\n"
+        "  ikchain { \"reach\" start { \"root\" } end { \"spine\" } } }\r\n"
+        "scene { \"s\"\r\n"
+        "  figureelement { \"hero\" \"walker\" controller { \"joint.spine-X\" openvalue { 10 } }\r\n"
+        "    controller { \"ikpos.reach\" track { pointkey { 0 (1 2 3) } pointkey { 10 (4 5 6) } } } }\r\n"
+        "  figureelement { \"rest\" \"walker\" controller { \"joint.spine-X\" openvalue { 5 } } } }\r\n");
+    ASSERT_NE(scene, nullptr);
+    Controller* joint = scene->FindElement("hero")->FindController("joint.spine-X");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_TRUE(joint->isBoneJoint);
+    EXPECT_FLOAT_EQ(joint->openValue, 10);
+    Controller* reach = scene->FindElement("hero")->FindController("ikpos.reach");
+    ASSERT_NE(reach, nullptr);
+    EXPECT_TRUE(reach->track->curve->flatten);
+    const std::string file = Save(project, "joints.vqm");
+    const size_t rest = file.find("figureelement { \"rest\"");
+    ASSERT_NE(rest, std::string::npos);
+    EXPECT_EQ(file.find("joint.spine-X", rest), std::string::npos) << file;
+    EXPECT_NE(file.find("flat { }"), std::string::npos) << file;
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back().text;
+    CloseProject(project);
 }
 
 // Sequence chunks as written by hand: joint angles of one bone and axis join,
