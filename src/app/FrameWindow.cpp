@@ -6,8 +6,11 @@
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
+#include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
 #include "draw/DrawerRoles.h"
+#include "model/EditableScreen.h"
+#include "model/Project.h"
 #include "app/TimelineWindows.h"
 #include "foundation/OSLayer.h"
 
@@ -233,18 +236,14 @@ void FrameWindow::SetRect(int x, int y, int w, int h)
         Hide(trackWindow.get());
     }
 
-    // Sound window.
+    // Sound window; while it floats the container draws it, and its own
+    // window stays hidden.
     if (soundWindow) {
         if (soundShown && soundFloatId == 0) {
             const int S = 32 + soundWindow->extraRowHeight;
             Place(soundWindow.get(), X, Y, W, S);
             Y += S + 1;
             H = AtLeast0(H - (S + 1));
-        } else if (soundShown) {
-            if (soundWindow->shownState != 1) {
-                ShowPaneWindow(soundWindow->GetHwnd(), true);
-                soundWindow->shownState = 1;
-            }
         } else {
             Hide(soundWindow.get());
         }
@@ -392,7 +391,7 @@ int32_t FrameWindow::KxWinProc(WinEvent* event)
             toolToolbarShown ? toolToolbarWindow.get() : nullptr,
             materialShown ? materialWindow.get() : nullptr,
             trackShown && trackFloatId == 0 ? trackWindow.get() : nullptr,
-            soundShown ? soundWindow.get() : nullptr,
+            soundShown && soundFloatId == 0 ? soundWindow.get() : nullptr,
             browserShown ? browserWindow.get() : nullptr,
             growShown ? growWindow.get() : nullptr,
         };
@@ -456,14 +455,21 @@ int32_t FrameWindow::DispatchToGraphEditor(WinEvent* event)
 
 int32_t FrameWindow::DispatchToFloatingWindow(WinEvent* event)
 {
-    return floatingShown && floatingContainer ? Deliver(floatingContainer.get(), event) : PassOn(event);
+    // A drag on the container runs its loop through the hook, shown or not.
+    const bool takes = floatingContainer && (floatingShown || floatingContainer->eventHook);
+    return takes ? Deliver(floatingContainer.get(), event) : PassOn(event);
 }
 
 bool FrameWindow::UpdateSplitterHover(plat::Window* window, int x, int y)
 {
     // The point in the bar's own window: only panes with the same owner share
     // a coordinate system.
-    auto ownerOf = [](plat::Window* w) { return w ? plat::GetParent(w) : nullptr; };
+    // The container's own window counts as the owner of the panes inside it.
+    plat::Window* container = floatingContainer ? floatingContainer->GetHwnd() : nullptr;
+    auto ownerOf = [container](plat::Window* w) {
+        if (w && w == container) return w;
+        return w ? plat::GetParent(w) : nullptr;
+    };
     auto local = [&](const BaseWindow* bar, int& bx, int& by) {
         if (bar && bar->GetHwnd() && ownerOf(window) == ownerOf(bar->GetHwnd())) {
             bx = x - bar->originX;
@@ -490,6 +496,95 @@ bool FrameWindow::UpdateSplitterHover(plat::Window* window, int x, int y)
     }
     if (floatingShown && floatingContainer) changed |= floatingContainer->UpdateBarHover(window, x, y);
     return changed;
+}
+
+// --- The floating timeline ---------------------------------------------------------
+
+void FrameWindow::UpdateFloatingWindow(Project* project)
+{
+    UpdateFloatingWindowFor(project ? project->editedScreen : nullptr);
+}
+
+void FrameWindow::UpdateFloatingWindowFor(EditableScreen* screen)
+{
+    const bool timeTrack = theSettings.floatTimeTrack;
+    bool graph = false, track = false, sound = false;
+    switch (screen ? screen->GetScreenKind() : -1) {
+    case SCREEN_SEQUENCE: track = timeTrack; break;
+    case SCREEN_SCENE:
+        graph = theToolbarOptions.graphEditor;
+        track = timeTrack;
+        sound = timeTrack && screen->HasSounds();
+        break;
+    default: break;
+    }
+    ShowFloatingWindow(graph || track || sound, screen);
+    FloatGraphEditor(graph);
+    FloatTrackWindow(track);
+    FloatSoundWindow(sound);
+    if (ContainerWindow* c = floatingContainer.get()) {
+        plat::Window* window = c->GetHwnd();
+        if (window && plat::IsWindow(window)) {
+            const plat::Rect client = plat::GetClientRect(window);
+            c->SetRect(0, 0, client.Width(), client.Height());
+        } else {
+            c->Relayout();
+        }
+        if (floatingShown) c->DrawNow();
+    }
+    Invalidate(nullptr);
+}
+
+void FrameWindow::ShowFloatingWindow(bool show, EditableScreen* screen)
+{
+    floatingShown = show;
+    ContainerWindow* c = floatingContainer.get();
+    if (!c) return;
+    c->SetScreen(screen);
+    const int32_t state = show ? 1 : 0;
+    if (c->shownState == state) return;
+    ShowPaneWindow(c->GetHwnd(), show);
+    c->shownState = state;
+}
+
+void FrameWindow::FloatPane(WindowObject* pane, int32_t order, int32_t* floatId, bool on)
+{
+    ContainerWindow* c = floatingContainer.get();
+    if (!pane || !c || on == (*floatId != 0)) return;
+    Draw3D* gdi = theDrawers.gdiDrawer;
+    auto reparent = [&](plat::Window* parent) {
+        plat::Window* own = pane->GetHwnd();
+        if (!own || !parent) return;
+        if (gdi) gdi->SetParentWindow(own, parent);
+        else plat::SetParent(own, parent);
+    };
+    if (on) {
+        *floatId = c->AddPane(pane, order);
+        reparent(c->GetHwnd());
+        // The container draws the pane and hands it its events: its own
+        // window never shows there.
+        Hide(pane);
+        pane->owner = c;
+    } else {
+        c->RemovePane(*floatId);
+        *floatId = 0;
+        reparent(hwnd);
+        pane->owner = this;
+    }
+    Relayout();
+}
+
+void FrameWindow::FloatTrackWindow(bool on) { FloatPane(trackWindow.get(), kTrackPaneOrder, &trackFloatId, on); }
+
+void FrameWindow::FloatSoundWindow(bool on) { FloatPane(soundWindow.get(), kSoundPaneOrder, &soundFloatId, on); }
+
+void FrameWindow::FloatGraphEditor(bool on)
+{
+    if (!graphEditorWindow || on == (graphEditorFloatId != 0)) return;
+    FloatPane(graphEditorWindow.get(), kGraphPaneOrder, &graphEditorFloatId, on);
+    graphEditorShown = on;
+    // Docked, the graph editor is not shown at all.
+    if (!on) Hide(graphEditorWindow.get());
 }
 
 // --- Titles ------------------------------------------------------------------------

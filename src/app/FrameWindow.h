@@ -21,6 +21,8 @@
 class BrowserWindow;
 class ContainerWindow;
 class Draw3D;
+class EditableScreen;
+class Project;
 class GraphicsArea;
 class GrowWindow;
 class ItemListWindow;
@@ -92,6 +94,25 @@ public:
     int32_t DispatchToGraphEditor(WinEvent* event);
     int32_t DispatchToFloatingWindow(WinEvent* event);
 
+    // --- The floating timeline ---
+    // The panes' places in the floating container, from the bottom up.
+    enum : int32_t { kTrackPaneOrder = 1, kSoundPaneOrder = 2, kGraphPaneOrder = 3 };
+    // Decides, for the document the project edits, which timeline panes
+    // float: in a sequence the track window with Float Time Track; in a scene
+    // also the graph editor with Graph Editor Window and the sound window
+    // when the scene has sounds and Float Time Track is on; otherwise, and
+    // without a project or document, none. Shows the container exactly
+    // when a pane floats, moves the panes and lays both windows out.
+    void UpdateFloatingWindow(Project* project);
+    void UpdateFloatingWindowFor(EditableScreen* screen);
+    // Shows or hides the container, giving it the document.
+    void ShowFloatingWindow(bool show, EditableScreen* screen);
+    // Moves one pane into the container (true) or back into the frame;
+    // nothing when it is already there.
+    void FloatTrackWindow(bool on);
+    void FloatSoundWindow(bool on);
+    void FloatGraphEditor(bool on);
+
     // Tells the split bars where the pointer is: window is the pane that saw
     // the move, (x, y) the pointer in its owner's coordinates. True when a
     // bar's hover state changed.
@@ -119,6 +140,7 @@ public:
     void DrawBrowserWindow();
     void DrawTimeSliderWindow();
     void DrawTrackWindow();
+    void DrawSoundWindow();
     void DrawGrowWindow();
     // Redraws the views and presents them, not before the tick targetTick
     // (0: at once).
@@ -220,6 +242,7 @@ private:
     void Place(WindowObject* pane, int x, int y, int w, int h);
     void Hide(WindowObject* pane);
     void RedrawPane(WindowObject* pane, bool shown, const char* label);
+    void FloatPane(WindowObject* pane, int32_t order, int32_t* floatId, bool on);
 };
 
 // "Reading: %s" with the name as the status text, progress shown from 0.

@@ -167,8 +167,15 @@ bool TrackMouseDown(BaseWindow* window, int* x, int* y, int button, const TrackR
 {
     MouseDragState& s = theMouseDrag;
     // 1. The windows, the rectangle and the points.
-    s.trackedWindow = window;
     BaseWindow* capture = window ? window : static_cast<BaseWindow*>(theFrame);
+    // A pane held in the floating container shows through the container's
+    // window, in the container's coordinates: that window takes the mouse
+    // and paints while the drag runs.
+    if (window && window->IsWindowObject()) {
+        auto* pane = static_cast<WindowObject*>(window);
+        if (pane->inContainer && pane->owner) capture = window = pane->owner;
+    }
+    s.trackedWindow = window;
     s.rect = rect;
     s.previousX = s.previousY = -1;
     s.currentX = *x;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "app/ContainerWindow.h"
 #include "app/MaterialPane.h"
 #include "app/MouseDrag.h"
 
@@ -189,19 +190,4 @@ public:
 private:
     void AppendItems(ItemListNode* parent, Animatable* first);
     std::vector<std::unique_ptr<ItemListNode>> rows;  // every row under the root
-};
-
-class ContainerWindow : public TopLevelWindow {
-public:
-    explicit ContainerWindow(plat::Window* window) : TopLevelWindow(window) { name = "ContainerWindow"; }
-    const char* GetClassName() const override { return "ContainerWindow"; }
-    // Tells the container's split bars where the pointer is; true when a
-    // bar's hover state changed.
-    bool UpdateBarHover(plat::Window* window, int x, int y)
-    {
-        (void)window;
-        (void)x;
-        (void)y;
-        return false;
-    }
 };

@@ -81,6 +81,7 @@ void FrameWindow::Paint()
         DrawBrowserWindow();
         DrawTimeSliderWindow();
         DrawTrackWindow();
+        DrawSoundWindow();
         DrawGrowWindow();
         if (theDrawers.openGLDrawing) DrawGraphicsWindows(0);
     }
@@ -139,8 +140,8 @@ void FrameWindow::DrawFrameLines(Draw3D* context)
         const StatusWindow* s = statusWindow.get();
         line(s->left - 10, s->top, s->right, s->top);
     }
-    if (trackShown && trackWindow) over(trackWindow.get());
-    if (soundShown && soundWindow) over(soundWindow.get());
+    if (trackShown && trackFloatId == 0 && trackWindow) over(trackWindow.get());
+    if (soundShown && soundFloatId == 0 && soundWindow) over(soundWindow.get());
     if (timeSliderShown && timeSliderWindow) over(timeSliderWindow.get());
     if (growShown && growWindow) {
         const GrowWindow* g = growWindow.get();
@@ -207,7 +208,13 @@ void FrameWindow::DrawTimeSliderWindow()
 
 void FrameWindow::DrawTrackWindow()
 {
-    RedrawPane(trackWindow.get(), trackShown && trackFloatId == 0, "FrameWindow::DrawTrackWindow");
+    if (trackShown && trackFloatId != 0 && floatingContainer) floatingContainer->DrawPane(trackWindow.get());
+    else RedrawPane(trackWindow.get(), trackShown, "FrameWindow::DrawTrackWindow");
+}
+
+void FrameWindow::DrawSoundWindow()
+{
+    RedrawPane(soundWindow.get(), soundShown && soundFloatId == 0, "FrameWindow::DrawSoundWindow");
 }
 
 void FrameWindow::DrawGrowWindow() { RedrawPane(growWindow.get(), growShown, nullptr); }

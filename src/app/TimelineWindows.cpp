@@ -2,6 +2,7 @@
 
 #include "anim/tracks/Track.h"
 #include "app/AppState.h"
+#include "app/ContainerWindow.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/MouseDrag.h"
@@ -30,8 +31,14 @@ void Line(Draw3D* c, int x0, int y0, int x1, int y1)
 // Runs f between the GDI drawer's brackets over the whole window, then shows
 // the picture.
 template <class F>
-void DrawNow(BaseWindow* w, const char* function, F f)
+void DrawNow(WindowObject* w, const char* function, F f)
 {
+    // Held in the floating container, the pane is drawn whole into the
+    // container's window: its own is hidden.
+    if (w->inContainer) {
+        if (ContainerWindow* container = theFrame ? theFrame->floating() : nullptr) container->DrawPane(w);
+        return;
+    }
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!gdi || !w->GetHwnd()) return;
     w->BeginDrawing(gdi, kBracketFile, __LINE__, function);
@@ -136,6 +143,7 @@ void TrackWindow::Send(int32_t id, intptr_t parameter)
 
 void TrackWindow::SetUserData(int32_t value)
 {
+    WindowObject::SetUserData(value);
     floatingHeight = value;
     theSettings.floatingTrackWindowSizeY = value;
 }
@@ -154,6 +162,8 @@ void TrackWindow::SetSize(int w, int h)
     WindowObject::SetSize(w, h);
     split.Layout();
     labelWidth = split.size;
+    // The rectangle may have moved too (into or out of the floating container).
+    PlaceScrollBar();
     UpdateLayout();
 }
 
@@ -251,6 +261,38 @@ void TrackWindow::SetCurrentFrame(int32_t frame)
         first = frame == old + 1 ? frame : frame / s / w * s * w;
     if (first != firstVisibleFrame) SetFirstFrame(first);
     if (theFrame && theFrame->sound()) theFrame->sound()->SetFirstVisibleFrame(firstVisibleFrame);
+}
+
+void TrackWindow::ShowFrame(int32_t frame)
+{
+    const int32_t oldFrame = currentFrame, oldFirst = firstVisibleFrame;
+    SetCurrentFrame(frame);
+    if (currentFrame == oldFrame) return;
+    DrawNow(this, "TrackWindow::ShowFrame", [&](Draw3D* c) { DrawFrameChange(c, oldFrame, oldFirst); });
+}
+
+void TrackWindow::DrawFrameChange(Draw3D* c, int32_t oldFrame, int32_t oldFirst)
+{
+    if (firstVisibleFrame != oldFirst) Draw(c, 0);
+    else DrawFrameColumns(c, oldFrame, currentFrame);
+}
+
+void TrackWindow::DrawFrameColumns(Draw3D* c, int32_t a, int32_t b)
+{
+    const DrawRect saved = c->GetState().overlay;
+    const int32_t framesLeft = left + labelWidth + kFramesOffset;
+    for (int32_t f : {a, b}) {
+        if (f < firstVisibleFrame || f > lastVisibleFrame) continue;
+        // The frame's band is 9 pixels wide from its tick; a pixel more each
+        // side takes in the key marks' edges.
+        const int32_t x = framesLeft + (f - firstVisibleFrame) * kFrameWidth;
+        const DrawRect column{std::max(x - 1, framesLeft), bottom, std::min(x + kFrameWidth + 2, right), top};
+        c->SetClipRect(column);
+        c->SetColourRGB(GuiColor(GC_TIMELINE_1));
+        c->FillRect2D(column.left, column.bottom, column.right, column.top);
+        for (Track* row = track; row; row = row->next) row->DrawRow(c, currentFrame, firstVisibleFrame);
+    }
+    c->SetClipRect(saved);
 }
 
 void TrackWindow::Update()

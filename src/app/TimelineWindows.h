@@ -5,6 +5,8 @@
 
 #include "anim/tracks/TimelineView.h"
 #include "app/BaseWindow.h"
+#include "app/GraphEditorWindow.h"
+#include "app/SoundWindow.h"
 #include "app/SplitPane.h"
 
 #include <cstdint>
@@ -74,6 +76,16 @@ public:
     void SetScreenName(const char* text) { screenName = text ? text : ""; }
     void SetLabelWidth(int32_t width);
     void SetCurrentFrame(int32_t frame);
+    // The current frame moves to the frame and what that changed is drawn
+    // at once: the whole window when the visible frames scrolled, else only
+    // the columns of the old and the new frame.
+    void ShowFrame(int32_t frame);
+    // ShowFrame's drawing into an open bracket of c, after SetCurrentFrame
+    // moved the current frame from oldFrame with oldFirst the first visible.
+    void DrawFrameChange(Draw3D* c, int32_t oldFrame, int32_t oldFirst);
+    // The frames area's columns of the two frames (those visible), each row
+    // drawn again inside them.
+    void DrawFrameColumns(Draw3D* c, int32_t a, int32_t b);
     void SetFirstFrame(int32_t frame);
     void UpdateLastFrame();
     // Places the label rows, runs the row layout, counts the rows' height
@@ -140,34 +152,3 @@ ItemListNode* ClickItemTree(ItemListNode* first, WindowObject* window, int x, in
 // changed and, under it, its children with all their subtrees.
 void RedrawTrackItemTree(ItemListNode* first);
 
-class SoundWindow : public WindowObject {
-public:
-    SoundWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "SoundWindow"; }
-    const char* GetClassName() const override { return "SoundWindow"; }
-
-    bool HasSounds() const { return soundCount > 0; }
-    // The label column, kept as wide as the track window's.
-    SplitPaneLayout* GetSplitLayout() override { return &split; }
-    void SetSplitSize(int size) override { split.SetSize(size); }
-
-    void SetFirstVisibleFrame(int32_t frame) override { firstVisibleFrame = frame; }
-
-    int32_t soundCount = 0;
-    // Kept equal to the track window's.
-    int32_t firstVisibleFrame = 0;
-    // 0, or 17 while the phoneme row shows.
-    int32_t extraRowHeight = 0;
-    SplitPaneLayout split{this};
-};
-
-class NewTrackWindow : public WindowObject {
-public:
-    NewTrackWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "GraphEditor"; }
-    const char* GetClassName() const override { return "GraphEditor"; }
-    bool UpdateBarHover(int x, int y)
-    {
-        (void)x;
-        (void)y;
-        return false;
-    }
-};

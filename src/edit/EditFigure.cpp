@@ -448,15 +448,7 @@ void EditFigure::SetFigure(Figure* document)
     RebuildUserViewMenu(figure);
 }
 
-void EditFigure::RecomputeFigure()
-{
-    if (!figure || !figure->root) return;
-    Bone::UpdateMatrices(figure->root, Float4x4{});
-    Bone::BindOwnedObjects(figure->root);
-    figure->ClearMorphTargetOffsets();
-    Bone::SkinOwnedObjects(figure->root);
-    Bone::SubdivideOwnedObjects(figure->root);
-}
+void EditFigure::RecomputeFigure() { UndoRefreshFigure(figure, 2, 6); }
 
 // ---- Highlight and weight state ----------------------------------------------------------
 
@@ -535,7 +527,11 @@ uint32_t ViewBackgroundColour() { return theGuiColors.current ? GuiColor(GC_VIEW
 
 }  // namespace
 
-void EditFigure::DrawView(Draw3D* drawer, ViewPane* pane)
+void EditFigure::DrawView(Draw3D* drawer, ViewPane* pane) { DrawPane(drawer, pane, false); }
+
+void EditFigure::DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane) { DrawPane(drawer, pane, true); }
+
+void EditFigure::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
 {
     if (!drawer || !pane) return;
     const bool current = theGraphicsWindow && theGraphicsWindow->currentPane == pane;
@@ -546,50 +542,28 @@ void EditFigure::DrawView(Draw3D* drawer, ViewPane* pane)
     const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
     if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
     const FrameView frame = pane->GetFrameView();
-    drawer->BeginUnlitFrame(&frame);
+    if (shadedPass) drawer->BeginFrame(&frame);
+    else drawer->BeginUnlitFrame(&frame);
     drawer->Clear(ViewBackgroundColour(), true, true);
     if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
-    if (ShowAxes && !(current && alt)) DrawAxes(drawer);
-    if (pane->GetViewType() >= 0 && pane->GetViewType() <= 5) DrawWorldAxisLines(drawer);
+    // The lit pass leaves the axes to the unlit one.
+    if (!shadedPass) {
+        if (ShowAxes && !(current && alt)) DrawAxes(drawer);
+        if (pane->GetViewType() >= 0 && pane->GetViewType() <= 5) DrawWorldAxisLines(drawer);
+    }
     if (figure) {
         PassContext context;
         context.view = pane;
         context.drawnDocument = context.editedDocument = figure;
         context.clay = pane->clay;
-        figure->DrawInPasses(drawer, &context, 0);
-    } else {
+        if (shadedPass) figure->DrawPrePass(drawer);
+        figure->DrawInPasses(drawer, &context, shadedPass ? EffectiveShading(pane) : 0);
+    } else if (!shadedPass) {
         DrawColouredBox(drawer, 0);
     }
     if (current && alt && !UseOriginalArcRotate) pane->DrawOverlayObject(drawer);
-    drawer->EndUnlitFrame();
-    drawer->SetDepthRange(savedNear, savedFar);
-    DrawOverlay2D(drawer, pane, current);
-}
-
-void EditFigure::DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane)
-{
-    if (!drawer || !pane) return;
-    const bool current = theGraphicsWindow && theGraphicsWindow->currentPane == pane;
-    const bool alt = widgetMode;
-    theViewPanes.editingMode = EDIT_FIGURE;
-    pane->UpdateMatrices();
-    pane->SetupDrawer(drawer, theViewOptions.workspace);
-    const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
-    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
-    const FrameView frame = pane->GetFrameView();
-    drawer->BeginFrame(&frame);
-    drawer->Clear(ViewBackgroundColour(), true, true);
-    if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
-    if (figure) {
-        PassContext context;
-        context.view = pane;
-        context.drawnDocument = context.editedDocument = figure;
-        context.clay = pane->clay;
-        figure->DrawPrePass(drawer);
-        figure->DrawInPasses(drawer, &context, EffectiveShading(pane));
-    }
-    if (current && alt && !UseOriginalArcRotate) pane->DrawOverlayObject(drawer);
-    drawer->EndFrame();
+    if (shadedPass) drawer->EndFrame();
+    else drawer->EndUnlitFrame();
     drawer->SetDepthRange(savedNear, savedFar);
     DrawOverlay2D(drawer, pane, current);
 }
@@ -675,13 +649,20 @@ bool EditFigure::PickIKHandleOrBone(ViewPane* pane, int32_t x, int32_t y, PickId
     return true;
 }
 
-bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
+namespace {
+
+// A bone handle, else (withBones) a bone, else an owned object.
+bool PickHandleThenObject(Figure* figure, ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick, bool withBones)
 {
     pick->SetNothing();
     if (!figure || !pane) return false;
     int part = 0;
     if (Bone* bone = PickHandle(figure, pane, x, y, &part)) {
         pick->MakeBone(PICK_BONE_HANDLE, bone, part);
+        return true;
+    }
+    if (Bone* bone = withBones ? AsBone(figure->PickBone(pane, x, y, false)) : nullptr) {
+        pick->MakeBone(PICK_BONE, bone, 0);
         return true;
     }
     if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) {
@@ -691,24 +672,16 @@ bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickId
     return false;
 }
 
+}  // namespace
+
+bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
+{
+    return PickHandleThenObject(figure, pane, x, y, pick, false);
+}
+
 bool EditFigure::PickHandleBoneOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
 {
-    pick->SetNothing();
-    if (!figure || !pane) return false;
-    int part = 0;
-    if (Bone* bone = PickHandle(figure, pane, x, y, &part)) {
-        pick->MakeBone(PICK_BONE_HANDLE, bone, part);
-        return true;
-    }
-    if (Bone* bone = AsBone(figure->PickBone(pane, x, y, false))) {
-        pick->MakeBone(PICK_BONE, bone, 0);
-        return true;
-    }
-    if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) {
-        pick->SetComponent(object);
-        return true;
-    }
-    return false;
+    return PickHandleThenObject(figure, pane, x, y, pick, true);
 }
 
 // ---- Menus -------------------------------------------------------------------------------

@@ -327,6 +327,7 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         // The graph editor shows only scenes.
         if (!document || document->GetScreenKind() != SCREEN_SCENE) theToolbarOptions.graphEditor = false;
         theSettings.showGraphEditor = theToolbarOptions.graphEditor;
+        if (theFrame) theFrame->UpdateFloatingWindowFor(document);
         if (theFrame) theFrame->RefreshLayout();
         redrawViews = updateToolbar = redrawStatus = redrawToolWindow = redrawTrack = true;
         return true;

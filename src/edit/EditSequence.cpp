@@ -9,6 +9,7 @@
 #include "edit/EditKxViews.h"
 #include "anim/scene/Clipboards.h"
 #include "model/EditableScreen.h"
+#include "model/Project.h"
 
 EditSequence::EditSequence()
 {
@@ -17,6 +18,8 @@ EditSequence::EditSequence()
 
 void EditSequence::Activate()
 {
+    if (!sequence && project && project->currentSequence) SetSequence(project->currentSequence);
+    else if (theFrame) theFrame->UpdateFloatingWindowFor(sequence);
     ActivateDocument();
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(sequence);
@@ -24,13 +27,18 @@ void EditSequence::Activate()
 
 void EditSequence::Deactivate()
 {
+    // The floating panes come back into the frame with the editor's end.
+    if (theFrame) theFrame->UpdateFloatingWindowFor(nullptr);
     LeaveMode();
 }
 
 void EditSequence::SetSequence(EditableScreen* document)
 {
     sequence = document;
+    if (project && document) project->SelectSequence(document);
     DocumentChanged();
+    if (theFrame && theGraphicsWindow && theGraphicsWindow->currentEditor == this)
+        theFrame->UpdateFloatingWindowFor(sequence);
 }
 
 void EditSequence::SetScreenFlag(bool flag)

@@ -193,17 +193,10 @@ void ArrowRotateBoneKxCB::StartDrag(int, int)
 
 void ArrowRotateBoneKxCB::Drag(int x, int y)
 {
-    if (!started) StartDrag(x, y);
-    previousX = currentX;
-    previousY = currentY;
     previousAngle = angle;
     previousAngleDegrees = angleDegrees;
     previousLength = length;
-    currentX = x;
-    currentY = y;
-    deltaX = x - x0;
-    deltaY = y - y0;
-    started = true;
+    TrackMouseDownCB::Drag(x, y);
     const float dx = static_cast<float>(deltaX), dy = static_cast<float>(deltaY);
 
     double degrees = 0.0, radians = 0.0;
@@ -259,16 +252,7 @@ void ArrowRotateBoneFigCB::StartDrag(int x, int y)
     if (showAxis && bone) bone->pickedAxis = axisLetter;
 }
 
-void ArrowRotateBoneFigCB::EvaluateFigure()
-{
-    Figure* f = figureDocument ? figureDocument : figure;
-    if (!f || !f->root) return;
-    Bone::UpdateMatrices(f->root, Float4x4{});
-    Bone::BindOwnedObjects(f->root);
-    f->ClearMorphTargetOffsets();
-    Bone::SkinOwnedObjects(f->root);
-    Bone::SubdivideOwnedObjects(f->root);
-}
+void ArrowRotateBoneFigCB::EvaluateFigure() { UndoRefreshFigure(figureDocument ? figureDocument : figure, 2, 6); }
 
 void ArrowRotateBoneFigCB::ApplyRotation()
 {

@@ -46,6 +46,13 @@ PickIdentity PickIdentity::MakeBone(int32_t k, Bone* b, int32_t i)
     return *this;
 }
 
+PickIdentity PickIdentity::MakeElement(int32_t k, Element* e, int32_t part)
+{
+    *this = PickIdentity{};
+    element = e, kind = k, index = part;
+    return *this;
+}
+
 PickIdentity PickIdentity::SetWidgetPart(Widget* w, int32_t part, int32_t segment)
 {
     *this = PickIdentity{};

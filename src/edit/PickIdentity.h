@@ -54,6 +54,8 @@ struct PickIdentity {
     PickIdentity SetSplineElement(int32_t kind, Bezier* spline, ComRec* component, int32_t index);
     PickIdentity SetComponent(ComRec* component);
     PickIdentity MakeBone(int32_t kind, Bone* bone, int32_t index);
+    // A scene element (kind 10) or one of its parts (kind 12, the part in index).
+    PickIdentity MakeElement(int32_t kind, Element* element, int32_t part);
     // A part of a widget with the segment under the pointer in extra.
     PickIdentity SetWidgetPart(Widget* widget, int32_t part, int32_t segment);
     // Copies all nine words, extra included.

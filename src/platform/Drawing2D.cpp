@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -236,8 +237,34 @@ void DrawingContext::FillRect(int left, int top, int right, int bottom, Paint b)
     top = std::max(top, clipT);
     right = std::min(right, clipR);
     bottom = std::min(bottom, clipB);
-    for (int y = top; y < bottom; y++)
-        for (int x = left; x < right; x++) Plot(x, y, b.colour);
+    // Row by row rather than pixel by pixel: whole panes are filled at every paint.
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, target.width);
+    bottom = std::min(bottom, target.height);
+    if (left >= right || top >= bottom || !target.bits) return;
+    const uint8_t red = b.colour & 0xFF, green = (b.colour >> 8) & 0xFF, blue = (b.colour >> 16) & 0xFF;
+    const int step = target.bitsPerPixel / 8;
+    for (int y = top; y < bottom; y++) {
+        uint8_t* p = target.At(left, target.height - 1 - y);
+        if (!p) continue;
+        if (rop == RasterOp::Xor) {
+            for (int x = left; x < right; x++, p += step) {
+                p[0] ^= blue;
+                p[1] ^= green;
+                p[2] ^= red;
+            }
+        } else if (step == 4) {
+            const uint32_t pixel = uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16 | 0xFF000000u;
+            for (int x = left; x < right; x++, p += 4) std::memcpy(p, &pixel, 4);
+        } else {
+            for (int x = left; x < right; x++, p += 3) {
+                p[0] = blue;
+                p[1] = green;
+                p[2] = red;
+            }
+        }
+    }
 }
 
 void DrawingContext::Polygon(const int* xy, int count)

@@ -39,13 +39,42 @@ struct Resolved {
     FT_Face face = nullptr;
 };
 
-// Every face opened and every name resolved, kept for the run.
+// What a face gives at one size, kept so that panes drawn again and again
+// neither set the size (which runs the face's hinting program) nor hint and
+// render the same glyphs anew each time.
+struct SizedFace {
+    bool metricsKnown = false;
+    FontMetrics metrics;
+    FT_Pos grown = 0, ascender = 0, descender = 0;
+    bool extentKnown = false;
+    std::map<uint32_t, FT_Pos> advances;  // -1: the glyph does not load
+    std::map<std::pair<uint32_t, int>, std::unique_ptr<GlyphBitmap>> glyphs;  // null: none
+};
+
+// Every face opened and every name resolved, kept for the run; the sized
+// glyphs until too many are kept.
 struct FontCache {
+    static constexpr size_t kMostSizedEntries = 16384;
+
     std::mutex lock;
     FT_Library library = nullptr;
     bool started = false;
     std::map<std::pair<std::string, int>, FT_Face> files;
     std::map<std::pair<std::string, int>, Resolved> names;
+    std::map<std::pair<const Resolved*, FT_F26Dot6>, SizedFace> sized;
+    size_t sizedEntries = 0;
+
+    // The entry of a face at a height, or null for a height of no pixels.
+    SizedFace* Sized(const Resolved* resolved, double pixelHeight)
+    {
+        const auto size = static_cast<FT_F26Dot6>(std::lround(pixelHeight * 64));
+        if (size <= 0) return nullptr;
+        if (sizedEntries > kMostSizedEntries) {
+            sized.clear();
+            sizedEntries = 0;
+        }
+        return &sized[{resolved, size}];
+    }
 };
 
 FontCache& Cache()
@@ -281,31 +310,45 @@ bool GetTextExtent(const char* text, const char* typeface, int style, double pix
     FontCache& cache = Cache();
     std::lock_guard<std::mutex> hold(cache.lock);
     const Resolved* resolved = Lookup(cache, typeface, style);
-    if (!resolved || !SetPixelHeight(resolved->face, pixelHeight)) return false;
+    SizedFace* sized = resolved ? cache.Sized(resolved, pixelHeight) : nullptr;
+    if (!sized) return false;
     FT_Face face = resolved->face;
-    FT_Pos grown = resolved->info.syntheticBold ? ScaledStrength(face) : 0;
+    bool sizeSet = false;
+    auto setSize = [&] { return sizeSet || (sizeSet = SetPixelHeight(face, pixelHeight)); };
+    if (!sized->extentKnown) {
+        if (!setSize()) return false;
+        sized->grown = resolved->info.syntheticBold ? ScaledStrength(face) : 0;
+        sized->ascender = face->size->metrics.ascender;
+        sized->descender = face->size->metrics.descender;
+        sized->extentKnown = true;
+    }
     FT_Pos width = 0;
     for (uint32_t code : DecodeText(text)) {
-        // Characters the face lacks show its missing-glyph box (glyph 0).
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) continue;
-        width += face->glyph->advance.x + grown;
+        auto known = sized->advances.find(code);
+        if (known == sized->advances.end()) {
+            if (!setSize()) return false;
+            // Characters the face lacks show its missing-glyph box (glyph 0).
+            const bool loads =
+                FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0;
+            known = sized->advances.emplace(code, loads ? face->glyph->advance.x : -1).first;
+            cache.sizedEntries++;
+        }
+        if (known->second >= 0) width += known->second + sized->grown;
     }
     TextExtent result;
     result.width = static_cast<int>((width + 32) / 64);
-    result.ascent = static_cast<int>((face->size->metrics.ascender + 63) / 64);
-    result.descent = static_cast<int>((-face->size->metrics.descender + 63) / 64);
+    result.ascent = static_cast<int>((sized->ascender + 63) / 64);
+    result.descent = static_cast<int>((-sized->descender + 63) / 64);
     result.height = result.ascent + result.descent;
     if (extent) *extent = result;
     return true;
 }
 
-bool GetGlyphBitmap(uint32_t code, const char* typeface, int style, double pixelHeight, GlyphBitmapFormat format,
-                    GlyphBitmap* bitmap)
+namespace {
+
+// The glyph rendered by FreeType at the face's current size.
+bool RenderGlyph(const Resolved* resolved, uint32_t code, GlyphBitmapFormat format, GlyphBitmap* bitmap)
 {
-    FontCache& cache = Cache();
-    std::lock_guard<std::mutex> hold(cache.lock);
-    const Resolved* resolved = Lookup(cache, typeface, style);
-    if (!resolved || code > 0x10FFFF || !SetPixelHeight(resolved->face, pixelHeight)) return false;
     FT_Face face = resolved->face;
     FT_UInt glyph = FT_Get_Char_Index(face, code);
     if (glyph == 0) return false;
@@ -338,12 +381,42 @@ bool GetGlyphBitmap(uint32_t code, const char* typeface, int style, double pixel
     return true;
 }
 
+} // namespace
+
+bool GetGlyphBitmap(uint32_t code, const char* typeface, int style, double pixelHeight, GlyphBitmapFormat format,
+                    GlyphBitmap* bitmap)
+{
+    FontCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    const Resolved* resolved = Lookup(cache, typeface, style);
+    SizedFace* sized = resolved && code <= 0x10FFFF ? cache.Sized(resolved, pixelHeight) : nullptr;
+    if (!sized) return false;
+    const auto key = std::make_pair(code, static_cast<int>(format));
+    auto known = sized->glyphs.find(key);
+    if (known == sized->glyphs.end()) {
+        if (!SetPixelHeight(resolved->face, pixelHeight)) return false;
+        auto made = std::make_unique<GlyphBitmap>();
+        if (!RenderGlyph(resolved, code, format, made.get())) made.reset();
+        known = sized->glyphs.emplace(key, std::move(made)).first;
+        cache.sizedEntries++;
+    }
+    if (!known->second) return false;
+    if (bitmap) *bitmap = *known->second;
+    return true;
+}
+
 bool GetFontMetrics(const char* typeface, int style, double pixelHeight, FontMetrics* metrics)
 {
     FontCache& cache = Cache();
     std::lock_guard<std::mutex> hold(cache.lock);
     const Resolved* resolved = Lookup(cache, typeface, style);
-    if (!resolved || !SetPixelHeight(resolved->face, pixelHeight)) return false;
+    SizedFace* sized = resolved ? cache.Sized(resolved, pixelHeight) : nullptr;
+    if (!sized) return false;
+    if (sized->metricsKnown) {
+        if (metrics) *metrics = sized->metrics;
+        return true;
+    }
+    if (!SetPixelHeight(resolved->face, pixelHeight)) return false;
     FT_Face face = resolved->face;
     const FT_Size_Metrics& size = face->size->metrics;
     FT_Pos grown = resolved->info.syntheticBold ? ScaledStrength(face) : 0;
@@ -359,6 +432,8 @@ bool GetFontMetrics(const char* typeface, int style, double pixelHeight, FontMet
     } else if (FT_Load_Char(face, 'x', FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
         result.averageWidth = static_cast<int>((face->glyph->advance.x + grown + 32) / 64);
     }
+    sized->metrics = result;
+    sized->metricsKnown = true;
     if (metrics) *metrics = result;
     return true;
 }

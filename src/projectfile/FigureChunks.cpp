@@ -9,8 +9,6 @@
 #include "anim/skeleton/IKChain.h"
 #include "anim/skeleton/NamedObjectCom.h"
 #include "draw/Material.h"
-#include "foundation/Attribute.h"
-#include "foundation/LayerTable.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -19,6 +17,7 @@
 #include "projectfile/ProjectKeywords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -159,7 +158,7 @@ int32_t SolverKind(const std::string& name)
 Figure* ReadFigure(Project* project)
 {
     std::string name;
-    if (!ReadDocumentChunkName(&name)) return nullptr;
+    if (!ReadDocumentOpening(&name)) return nullptr;
     auto figure = std::make_unique<Figure>(name.c_str());
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;
@@ -180,23 +179,7 @@ Figure* ReadFigure(Project* project)
             AdvanceToken();
             ReadIKChain(figure.get());
             return true;
-        case KW_ATTRIBUTE:
-            AdvanceToken();
-            if (Attribute* attribute = ReadAttribute()) {
-                if (!figure->attributes.Add(attribute)) delete attribute;
-            }
-            return true;
-        case KW_LAYERS:
-            AdvanceToken();
-            if (LayerTable* table = ReadLayers()) figure->SetLayerTable(std::unique_ptr<LayerTable>(table));
-            return true;
-        case KW_FOLDER: {
-            AdvanceToken();
-            std::string folder;
-            if (ReadStringValue(&folder)) figure->SetFolder(folder.c_str());
-            return true;
-        }
-        default: return false;
+        default: return ReadDocumentKey(keyword, figure.get());
         }
     });
     ProjectBeingRead = outer;
@@ -215,12 +198,7 @@ Figure* ReadFigure(Project* project)
 
 void WriteFigure(Figure* figure)
 {
-    OpenChunk(KW_FIGURE);
-    WriteSeparator();
-    WriteQuotedString(figure->GetName());
-    if (figure->GetFolder()[0]) WriteStringChunk(KW_FOLDER, figure->GetFolder());
-    WriteAttributes(figure->attributes.First());
-    WriteLayers(figure->GetLayerTable());
+    WriteDocumentOpening(KW_FIGURE, figure);
     for (Material* m = figure->materials; m; m = m->next) WriteMaterial(m);
     if (figure->root) WriteBone(figure->root);
     for (IKChain* c = figure->ikChains; c; c = static_cast<IKChain*>(c->next))
@@ -454,10 +432,13 @@ void WriteDof(char axis, const JointDOF& record)
     WriteSeparator();
     const char name[2] = {axis, '\0'};
     WriteQuotedString(name);
-    // The limits keep their own narrow format, not the project's numbers.
+    // The limits keep their own narrow format, not the project's numbers; an
+    // angle that is no number is written as 0, as every number of the file
+    // is, so the file stays readable.
+    auto angle = [](float value) { return std::isfinite(value) ? double(value) : 0.0; };
     char angles[3 * 48];
-    std::snprintf(angles, sizeof angles, "%2g %2g %2g", double(record.minAngle), double(record.defaultAngle),
-                  double(record.maxAngle));
+    std::snprintf(angles, sizeof angles, "%2g %2g %2g", angle(record.minAngle), angle(record.defaultAngle),
+                  angle(record.maxAngle));
     WriteSeparator();
     WriteToken(angles);
     if (record.locked) WriteFlagChunk(KW_LOCKED);

@@ -52,23 +52,9 @@ void ReadObjectBody(Object* object, UnnamedMaterialList* unnamed)
             AdvanceToken();
             ReadMorphTarget(object);
             break;
-        case KW_ATTRIBUTE:
-            AdvanceToken();
-            if (Attribute* attribute = ReadAttribute()) {
-                if (!object->attributes.Add(attribute)) delete attribute;
-            }
+        default:
+            if (!ReadDocumentKey(ProjectReader.keyword, object)) SkipChunk();
             break;
-        case KW_LAYERS:
-            AdvanceToken();
-            if (LayerTable* table = ReadLayers()) object->SetLayerTable(std::unique_ptr<LayerTable>(table));
-            break;
-        case KW_FOLDER: {
-            AdvanceToken();
-            std::string folder;
-            if (ReadStringValue(&folder)) object->SetFolder(folder.c_str());
-            break;
-        }
-        default: SkipChunk(); break;
         }
     }
 }
@@ -130,10 +116,59 @@ void WriteMorphTarget(const MorphTarget* target)
 
 }  // namespace
 
+bool ReadDocumentOpening(std::string* name)
+{
+    if (CurrentToken() != GPScan::LBRACE_SY) return ReadError(READ_ERROR_OPEN_BRACE);
+    AdvanceToken();
+    *name = "Unnamed";
+    if (CurrentToken() == GPScan::SCONST_SY) {
+        *name = ProjectReader.stringText;
+        AdvanceToken();
+    } else if (CurrentToken() == GPScan::IDENT_SY) {
+        // An unquoted name, even one that is a keyword.
+        *name = ProjectReader.scanner->identText;
+        AdvanceToken();
+    }
+    return true;
+}
+
+bool ReadDocumentKey(int32_t keyword, EditableScreen* document)
+{
+    switch (keyword) {
+    case KW_ATTRIBUTE:
+        AdvanceToken();
+        if (Attribute* attribute = ReadAttribute()) {
+            if (!document->attributes.Add(attribute)) delete attribute;
+        }
+        return true;
+    case KW_LAYERS:
+        AdvanceToken();
+        if (LayerTable* table = ReadLayers()) document->SetLayerTable(std::unique_ptr<LayerTable>(table));
+        return true;
+    case KW_FOLDER: {
+        AdvanceToken();
+        std::string folder;
+        if (ReadStringValue(&folder)) document->SetFolder(folder.c_str());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void WriteDocumentOpening(int32_t keyword, EditableScreen* document)
+{
+    OpenChunk(keyword);
+    WriteSeparator();
+    WriteQuotedString(document->GetName());
+    if (document->GetFolder()[0]) WriteStringChunk(KW_FOLDER, document->GetFolder());
+    WriteAttributes(document->attributes.First());
+    WriteLayers(document->GetLayerTable());
+}
+
 Object* ReadObject(Project* project)
 {
     std::string name;
-    if (!ReadDocumentChunkName(&name)) return nullptr;
+    if (!ReadDocumentOpening(&name)) return nullptr;
     auto* object = new Object(name.c_str());
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;
@@ -150,12 +185,7 @@ Object* ReadObject(Project* project)
 
 void WriteObject(Object* object)
 {
-    OpenChunk(KW_OBJECT);
-    WriteSeparator();
-    WriteQuotedString(object->GetName());
-    if (object->GetFolder()[0]) WriteStringChunk(KW_FOLDER, object->GetFolder());
-    WriteAttributes(object->attributes.First());
-    WriteLayers(object->GetLayerTable());
+    WriteDocumentOpening(KW_OBJECT, object);
     for (Material* m = object->container.materials; m; m = m->next) WriteMaterial(m);
     // Meshes are written in their base shape; the switch records no undo and
     // touches no menu, and the target in use comes back afterwards.

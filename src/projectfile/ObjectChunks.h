@@ -12,6 +12,7 @@
 #include "projectfile/ProjectFile.h"
 
 #include <cstdint>
+#include <string>
 
 class Bezier;
 class ComRec;
@@ -23,6 +24,18 @@ class Parameter;
 class PathCom;
 class Project;
 class SimpleSolid;
+
+// ------------------------------------------------------------ documents
+
+// With "{" current: consumes it and the document's name (a string, or an
+// unquoted name even when it is a keyword; "Unnamed" when neither stands
+// there). False, reported, when "{" is missing.
+bool ReadDocumentOpening(std::string* name);
+// The keys every document chunk holds (attribute, layers, folder), with the
+// keyword current; false, nothing consumed, for any other.
+bool ReadDocumentKey(int32_t keyword, EditableScreen* document);
+// The keyword, the name, the folder, the attributes and the layer table.
+void WriteDocumentOpening(int32_t keyword, EditableScreen* document);
 
 // ---------------------------------------------------------------- objects
 

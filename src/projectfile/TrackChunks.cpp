@@ -219,6 +219,16 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
     return read && ReadIsGood();
 }
 
+// The curve's tables and the key marks of the frames, as the track window
+// shows them.
+void FinishChannel(TrackVariable& track)
+{
+    // A channel of one frame has its flag byte too.
+    if (!track.HasFrameFlags()) track.ResizeFrameFlags(track.length);
+    track.Recompute();
+    track.RebuildKeyFlags();
+}
+
 bool InsideRange(const Controller* controller, int32_t frame)
 {
     if (!controller) return false;
@@ -270,14 +280,14 @@ bool ReadTrackChunk(std::unique_ptr<TrackVariable>* track, bool jointChannel)
 {
     track->reset();
     bool read = ReadTrackKeys(track, false, [jointChannel](int32_t keyword) { return MakeChannel(keyword, jointChannel); });
-    if (*track && read) (*track)->Recompute();
+    if (*track && read) FinishChannel(**track);
     return read;
 }
 
 bool ReadJointAngleTrack(std::unique_ptr<TrackVarBone>* track)
 {
     bool read = ReadTrackKeys(track, true, [](int32_t) { return std::make_unique<TrackVarBone>(); });
-    if (*track && read) (*track)->Recompute();
+    if (*track && read) FinishChannel(**track);
     return read;
 }
 

@@ -5,6 +5,7 @@
 #include "FakeControllerScript.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/Bone.h"
 #include "anim/tracks/Controller.h"
 #include "support/Headless.h"
 
@@ -97,6 +98,9 @@ TEST_F(Expressions, WithoutALanguageTheTextIsKeptUnused)
     float v = -1;
     EXPECT_FALSE(c->EvalFloatExpression(v, 0));
     EXPECT_EQ(v, 0.0f);
+    // Keying reads the channel as the track does: the curve, not a zero.
+    ASSERT_TRUE(c->GetFloatValue(0, v));
+    EXPECT_FLOAT_EQ(v, 3.0f);
     EXPECT_EQ(c->MakeDefaultExpression(ChannelValue()), nullptr);
     theControllerScripts.Install(&maker);
 }
@@ -259,6 +263,15 @@ TEST_F(Expressions, RenameJointReferencesLeavesLongerNamesAndOtherWords)
     EXPECT_EQ(c->expressionText, "$u = $joint.hand_X + $joint.armrest_X + $arm_X + $joint.hand_X;");
     EXPECT_TRUE(c->expressionCompiled);
     EXPECT_EQ(ExpressionIdentifier("joint.left arm-Z"), "joint.left_arm_Z");
+
+    // Renaming the bone of a joint channel renames its references.
+    Bone bone("arm");
+    Controller* joint = e->CreateController("joint.arm-X", CT_FLOAT, nullptr, nullptr, nullptr, true, &bone, 'X');
+    joint->SetExpression("$joint.arm_X * 2 + $joint.arm_Y;", nullptr);
+    joint->RenameBone("arm", "hand");
+    EXPECT_EQ(joint->fullName, "joint.hand-X");
+    EXPECT_EQ(joint->expressionText, "$joint.hand_X * 2 + $joint.arm_Y;");
+    e->DeleteController("joint.hand-X");
 }
 
 TEST_F(Expressions, ValueOnlyExpressionsFillTheUserValue)

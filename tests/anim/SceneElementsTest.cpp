@@ -17,6 +17,7 @@
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
+#include "model/UndoMorphTarget.h"
 
 #include "support/ComponentFixtures.h"
 #include "support/RecordingDrawer.h"
@@ -689,4 +690,42 @@ TEST_F(SceneElements, ABonePickNamesTheFigureElement)
     EXPECT_FALSE(scene->PickBone(&pane, 160, 150, &owner, &bone, &id));
     EXPECT_EQ(owner, nullptr);
     theDrawers = saved;
+}
+
+TEST_F(SceneElements, UndoingARenameInTheObjectTakesTheChannelBack)
+{
+    AddSmile();
+    EnterProject();
+    EObject* e = scene->AddObjectElement(face);
+    e->CreateMorphControllers();
+    face->undoList = std::make_unique<UndoList>();
+    face->undoEnabled = true;
+    face->undoList->Begin("rename");
+    face->undoList->Add(std::make_unique<UndoMorphTarget>(face, face->FindMorphTarget("smile"), "grin", MORPH_RENAME));
+    RenameMorphTargetReferences(&project, face, "smile", "grin");
+    ASSERT_TRUE(face->RenameMorphTarget("smile", "grin"));
+    face->undoList->End();
+    EXPECT_NE(e->FindController("morph.grin"), nullptr);
+    face->undoList->Undo(&project);
+    EXPECT_NE(e->FindController("morph.smile"), nullptr);
+    EXPECT_EQ(e->FindController("morph.grin"), nullptr);
+    face->SelectMorphTargetQuietly(nullptr);
+}
+
+TEST_F(SceneElements, BoneFoldersBecomeChannelGroups)
+{
+    arm->SetFolder("limbs");
+    EFigure* e = AddFigureElement();
+    e->RebuildBoneGroups();
+    ASSERT_EQ(e->channelGroups.size(), 1u);
+    EXPECT_EQ(e->channelGroups[0]->name, "limbs");
+    EXPECT_EQ(e->instance->FindBone("arm")->rowGroup, 0);
+    EXPECT_EQ(e->instance->FindBone("hand")->rowGroup, -1);
+    EXPECT_GT(e->SelectBoneGroup(e->channelGroups[0].get(), 1), 0);
+    EXPECT_TRUE(e->instance->FindBone("arm")->selected);
+    EXPECT_TRUE(e->FindController("joint.arm-X")->selected);
+    EXPECT_FALSE(e->FindController("joint.hand-X")->selected);
+    e->SelectBoneGroup(e->channelGroups[0].get(), 0);
+    EXPECT_FALSE(e->FindController("joint.arm-Z")->selected);
+    EXPECT_FALSE(e->instance->FindBone("arm")->selected);
 }

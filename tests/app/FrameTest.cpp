@@ -80,7 +80,7 @@ protected:
         theSettings.trackWindowSizeY = 123;
         FrameWindow* frame = Build(w, h);
         frame->toolToolbar()->wrapWidth = 61;
-        frame->sound()->soundCount = 1;
+        frame->sound()->hasSounds = true;
         return frame;
     }
     WindowObject* PaneOf(FrameWindow* f, int pane)

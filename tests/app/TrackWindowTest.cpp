@@ -338,6 +338,8 @@ TEST_F(TrackPanes, GeometryAndCurrentFrameScrolling)
     struct Step {
         int32_t frame, first;
     } steps[] = {{200, 180}, {89, 0}, {90, 90}, {89, 0}, {999, 990}, {-5, 0}};
+    // The scene's frames, as the scene editor gives them to the sound window.
+    frame->sound()->SetFrameCount(1000);
     for (const Step& s : steps) {
         if (s.frame == 90) track->SetCurrentFrame(89);
         track->SetCurrentFrame(s.frame);

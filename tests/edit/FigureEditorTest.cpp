@@ -4,6 +4,7 @@
 
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
+#include "dialogs/DocumentDialogs.h"
 #include "dialogs/FigureDialogs.h"
 #include "model/Object.h"
 
@@ -486,4 +487,83 @@ TEST_F(FigureEditorTest, UndoKeepsTheWeightBoneOnlyWhileItIsInTheFigure)
     Command(207);  // deleted again: the editor keeps nothing of it
     EXPECT_EQ(editor->weightBone, nullptr);
     EXPECT_EQ(editor->hover->identity.kind, PICK_NOTHING);
+}
+
+TEST_F(FigureEditorTest, ADoubleClickOnAnIKHandleEditsOrDeletesTheChain)
+{
+    auto* chain = new IKChain("arm");
+    chain->SetBones(figure, upper, lower, false);
+    figure->AddIKChain(chain);
+    figure->PrepareIKChains();
+    editor->RecomputeFigure();
+    // The views draw in wire: the handle's cube is picked on its outline.
+    const auto [cx, cy] = Pixel(Tip(lower) + chain->handleOffset);
+    const int x = cx - 12, y = cy;
+    bool deleteIt = false;
+    SetDialogResponder([&](const char* name, void* subject) {
+        if (std::string(name) != "EditIKChain") return 2;
+        auto* s = static_cast<IKChainDialogSubject*>(subject);
+        s->rotateChildren = true;
+        s->deletePressed = deleteIt;
+        return 1;
+    });
+    // Without Show IK Controls the handle is not there to edit.
+    FigureDisplay.showIKControls = false;
+    editor->DoubleClick(pane, x, y, 1);
+    EXPECT_EQ(StepCount(), 0);
+
+    FigureDisplay.showIKControls = true;
+    editor->DoubleClick(pane, x, y, 1);
+    EXPECT_EQ(NewestStep(), "edit IK chain");
+    EXPECT_TRUE(chain->rotateChildren);
+
+    deleteIt = true;
+    editor->DoubleClick(pane, x, y, 1);
+    EXPECT_EQ(NewestStep(), "delete IK chain");
+    EXPECT_EQ(figure->FindIKChain("arm"), nullptr);
+    Command(206);
+    EXPECT_NE(figure->FindIKChain("arm"), nullptr);
+}
+
+TEST_F(FigureEditorTest, HoverHighlightsNamesTheItemAndSkipsAnUnmovedPointer)
+{
+    editor->SelectTool(FIGURE_TOOL_SELECT, 1);
+    const auto [x, y] = Pixel({0, 5, 0});
+    editor->redrawViews = false;
+    editor->MouseMove(pane, x, y, 0);
+    EXPECT_TRUE(upper->highlighted);
+    EXPECT_TRUE(editor->redrawViews);
+    EXPECT_EQ(frame->GetStatusWindow()->leftText, std::string(upper->GetKindName()) + ": upper");
+    // The same pixel again picks nothing anew.
+    editor->redrawViews = false;
+    editor->MouseMove(pane, x, y, 0);
+    EXPECT_FALSE(editor->redrawViews);
+    // Off the bone the highlight goes.
+    editor->MouseMove(pane, x + 200, y, 0);
+    EXPECT_FALSE(upper->highlighted);
+    EXPECT_TRUE(editor->redrawViews);
+    // Drag Select hovers over nothing: the base's readout runs instead.
+    editor->SelectTool(FIGURE_TOOL_DRAG_SELECT, 1);
+    editor->MouseMove(pane, x, y, 0);
+    EXPECT_FALSE(upper->highlighted);
+}
+
+TEST_F(FigureEditorTest, PropertiesRenameTheFigureUnlessTheNameIsTaken)
+{
+    auto* other = new Figure("other");
+    ASSERT_TRUE(project.AddFigure(other));
+    std::string wanted = "walker";
+    SetDialogResponder([&](const char* name, void* subject) {
+        if (std::string(name) != "EditFigure") return 2;
+        static_cast<DocumentDialogSubject*>(subject)->name = wanted;
+        return 1;
+    });
+    Command(4003);
+    EXPECT_STREQ(figure->GetName(), "walker");
+    EXPECT_EQ(frame->title.rfind("Figure: walker", 0), 0u);
+    wanted = "other";  // taken: the name stays, silently
+    const size_t boxes = Boxes().size();
+    Command(4003);
+    EXPECT_STREQ(figure->GetName(), "walker");
+    EXPECT_EQ(Boxes().size(), boxes);
 }

@@ -43,6 +43,12 @@ TEST(PickIdentity, SettersOverwriteEveryWord)
     p.MakeBone(PICK_BONE_HANDLE, Fake<Bone>(4), 2);
     EXPECT_EQ(p.bone, Fake<Bone>(4));
     EXPECT_EQ(p.component, nullptr);
+    const PickIdentity part = p.MakeElement(PICK_ELEMENT_PART, Fake<Element>(5), 3);
+    EXPECT_EQ(p.bone, nullptr);
+    EXPECT_EQ(p.element, Fake<Element>(5));
+    EXPECT_EQ(p.index, 3);
+    EXPECT_TRUE(part.Equals(p));
+    EXPECT_FALSE(part.Equals(PickIdentity{}.MakeElement(PICK_ELEMENT_PART, Fake<Element>(6), 3)));
     p.SetNothing();
     EXPECT_TRUE(p.Equals(PickIdentity{}));
 }

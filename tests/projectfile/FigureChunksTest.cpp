@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -459,6 +461,17 @@ TEST_F(FigureChunksTest, AFigureFileCarriesTheObjectsMaterialsAndTexturesItUses)
     EXPECT_EQ(alone.find("\r\nobject {"), std::string::npos);
     EXPECT_NE(alone.find("figure { \"walker\""), std::string::npos);
     CloseProject(source);
+}
+
+// Limits that are no numbers (a division gone wrong) still write a file
+// that reads.
+TEST_F(FigureChunksTest, JointLimitsThatAreNoNumbersWriteAsZero)
+{
+    Bone bone("b");
+    bone.SetJointDOFX(Dof(-std::numeric_limits<float>::infinity(), std::nanf(""), 1e-7f));
+    TestWrite writing;
+    WriteDof('X', bone.dofX);
+    EXPECT_EQ(writing.Text(), "dof { \"X\"  0  0 1e-07 }");
 }
 
 // Every prefix of the fixture, and figures nested or spread past what a file

@@ -96,6 +96,7 @@ TEST_F(TrackChunksTest, KeyChunksMakeKeysOfTheirKindAndMode)
             EXPECT_EQ(PointKnot(*r.track, 0).value.x, c.value);
         }
         EXPECT_EQ(r.track->length, c.frame + 1);  // lengthened to reach the key
+        EXPECT_TRUE(r.track->IsKeyFrame(c.frame));
     }
     // Float keys of a joint channel make a joint-angle track.
     TrackRead joint = ReadTrackText("{ floatkey { 0 1 } }", true);

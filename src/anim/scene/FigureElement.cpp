@@ -8,6 +8,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/LayerTable.h"
+#include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/ComponentDrawOptions.h"
 #include "model/Object.h"
@@ -415,7 +416,20 @@ void EFigure::FinishInstanceMeshes()
 
 void EFigure::ResetInstanceMorphs()
 {
-    if (instance) instance->ClearMorphTargetOffsets();
+    if (!instance || !instance->root) return;
+    if (morphTargets.first) {
+        instance->ClearMorphTargetOffsets();
+        return;
+    }
+    // Without targets nothing was morphed: the skinned copies are kept and
+    // skinned again in place rather than made anew every frame; only the
+    // subdivided surfaces made from them are made again.
+    std::vector<Bone*> bones;
+    Bone::CollectBones(bones, instance->root, false);
+    for (Bone* b : bones)
+        for (ComRec* c = b->components; c; c = c->NextComponent())
+            if (auto* named = dynamic_cast<NamedObjectCom*>(c))
+                for (auto& mesh : named->instances) mesh->subdividedMesh.reset();
 }
 
 int32_t EFigure::SetSelectedTree(bool on, bool children, bool keys)
@@ -584,17 +598,8 @@ void EFigure::SyncInstanceLayers()
 
 bool EFigure::FindChannel(const char* channel, int32_t* type)
 {
-    FigureChannel c;
-    switch (LookUpChannel(channel, &c)) {
-    case Lookup::Found:
-        if (type) *type = c.type;
-        return true;
-    case Lookup::None:
-        return false;
-    case Lookup::Base:
-        break;
-    }
-    return Element::FindChannel(channel, type);
+    ChannelApply ignored = nullptr;
+    return Answer(channel, type, &ignored, &FigureChannel::apply, [&] { return Element::FindChannel(channel, type); });
 }
 
 bool EFigure::GetChannelApplier(const char* channel, int32_t* type, ChannelApply* out)

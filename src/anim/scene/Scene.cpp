@@ -1,12 +1,14 @@
 #include "anim/scene/Scene.h"
 
 #include "anim/scene/Clipboards.h"
+#include "anim/scene/SoundTrackView.h"
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/UndoScene.h"
 #include "draw/Widget.h"
 #include "anim/tracks/TimelineView.h"
+#include "anim/sound/SoundObject.h"
 #include "draw/Material.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Object.h"
@@ -84,6 +86,8 @@ Scene::~Scene()
     // the base destroys after the elements; clear it first.
     if (undoList) undoList->Clear();
     if (setAsideUndoList) setAsideUndoList->Clear();
+    DiscardSoundTrack();
+    theSoundTrackView->ForgetScene(this);
     elementNames.DeleteAll();
 }
 
@@ -308,6 +312,7 @@ void Scene::RemoveElement(Element* element)
         cameraCount--;
     }
     for (Element* e : subtree) elementNames.Remove(e);
+    ReleaseLipSyncElements(subtree, false);
     // Children keep their links to the element: the subtree leaves whole.
     element->SetParent(nullptr);
     ResolveElementTargets();
@@ -330,6 +335,7 @@ bool Scene::RemoveAndDispose(Element* element, bool rebuild)
     if (UndoList* list = RecordingList()) {
         list->Add(std::make_unique<UndoDeleteElement>(this, element));
     } else {
+        ReleaseLipSyncElements(subtree, true);
         for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
             (*it)->firstChild = nullptr;
             (*it)->parent = nullptr;

@@ -15,6 +15,7 @@
 #include "anim/sound/SoundList.h"
 #include "model/EditableScreen.h"
 #include "model/SceneBackground.h"
+#include "platform/FileAccess.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,10 @@ class Light;
 class Object;
 class Material;
 struct MaterialProperties;
+class PhonemeRef;
 class Project;
 class SimpleSolid;
+class SoundObject;
 class Target;
 class UndoEditController;
 class ViewProjection;
@@ -167,6 +170,45 @@ public:
     // Every element hit in the rectangle (left, bottom, right, top), in hit order.
     std::vector<Animatable*> PickElementsInRect(ViewProjection* view, const int32_t rect[4]);
 
+    // ---- Sounds and lip-sync tracks (SceneSound.cpp) ----
+    // Inserts after the references that start at the same frame or earlier;
+    // the merged soundtrack is to be rebuilt. Always true.
+    bool AddSoundRef(SoundEl* reference);
+    // Unlinks and destroys the reference.
+    void RemoveSoundRef(SoundEl* reference);
+    // The start frames the reference may move to without touching the
+    // references before and after it (overlapping ones do not count).
+    void GetSoundRefRange(SoundEl* reference, int32_t* first, int32_t* last);
+    SoundEl* FindOverlappingSoundRef(SoundEl* reference);
+    // Asks for a WAV file and makes it one of the project's sounds, named
+    // uniquely in the project; the sound, with the chosen path, or null when
+    // cancelled or failed.
+    SoundObject* LoadSoundFile(std::string* path);
+    // References bind the project's sound of their sound name (keeping the
+    // name when there is none yet); lip-sync entries without an element take
+    // the scene's element of their name.
+    void BindSoundsAndLipSync(Project* project);
+    void BindLipSyncEntries();
+    void BindPhonemeRefs();
+    // False when the element already has an entry.
+    bool AddPhonemeTrack(Element* element);
+    void RemovePhonemeTrack(const char* elementName);
+    LipSyncEl* FindLipSyncEntry(const Element* element) const;
+    // Lip-sync entries of elements leaving the scene let go of them (they
+    // bind again by name when the elements come back); with drop, entries
+    // of those names that hold no element go (the elements are destroyed).
+    void ReleaseLipSyncElements(const std::vector<Element*>& leaving, bool drop);
+    int32_t CountLipSyncEntries() const;
+    // The sound window shows the lists; its track buttons follow.
+    void UpdateSoundWindow();
+    // Mixes the references into one WAV file in the project's sound format,
+    // when flagged and there is a format.
+    void BuildSoundTrack();
+    // The merged soundtrack and its file (a file of the private temporary
+    // folder that this scene made), or null.
+    SoundObject* GetSoundTrack() const { return soundtrack.get(); }
+    const std::string& GetSoundTrackFile() const { return soundtrackFile; }
+
     // ---- Undo ----
     // The list to record into, or null.
     UndoList* RecordingList() { return GetActiveUndoList(); }
@@ -233,6 +275,8 @@ public:
     SoundList soundList;
     SimpleList lipSyncList;
     bool soundtrackDirty = false;
+    // The folder of the last sound file loaded, for the next file dialog.
+    static std::string lastSoundFolder;
 
 private:
     // DeleteElement's steps for one element; with rebuild, the rows and
@@ -249,6 +293,16 @@ private:
                        std::unique_ptr<UndoEditController> record);
     // The controller a copied track pastes into, or null.
     Controller* PasteTarget(const KeyframeClipboard& clipboard, int32_t index, Element** element);
+    // Closes, deletes (only the file this scene made) and destroys it.
+    void DiscardSoundTrack();
+    std::string MakeSoundTrackFile();
+
+    std::unique_ptr<SoundObject> soundtrack;
+    std::string soundtrackFile;
+    // The file as this scene last left it: another file in its place is
+    // never deleted.
+    plat::FileStamp soundtrackStamp;
+
 };
 
 // The kind name elements are named after ("camera", "light", ...).

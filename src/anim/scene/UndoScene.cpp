@@ -115,7 +115,16 @@ UndoBaseElement::UndoBaseElement(Scene* s, Element* e, int32_t isRemoved, int32_
 
 UndoBaseElement::~UndoBaseElement()
 {
-    if (removed == 1 && element) DeleteSubtree(element);
+    if (removed != 1 || !element) return;
+    // Lip-sync entries waiting for the element to come back go with it.
+    std::vector<Element*> subtree;
+    const auto collect = [&subtree](Element* e, auto& self) -> void {
+        subtree.push_back(e);
+        for (Element* c = e->firstChild; c; c = c->NextSibling()) self(c, self);
+    };
+    collect(element, collect);
+    if (scene) scene->ReleaseLipSyncElements(subtree, true);
+    DeleteSubtree(element);
 }
 
 void UndoBaseElement::TakeOut(int32_t newState)
@@ -159,6 +168,7 @@ void UndoBaseElement::PutBack(int32_t newState)
     for (auto& [parent, children] : links)
         for (Element* c : children) c->SetParent(parent);
     Relink(scene);
+    scene->BindLipSyncEntries();
     scene->RefreshRows();
     Evaluate(scene);
     element->SetSelectedTree(true, false, true);

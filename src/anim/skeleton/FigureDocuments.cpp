@@ -118,6 +118,19 @@ void AnimationDocuments::SceneAdded(Project* project, EditableScreen* screen)
         scene->root, nullptr);
 }
 
+void AnimationDocuments::RebuildSceneSoundTrack(EditableScreen* screen)
+{
+    if (screen && screen->GetScreenKind() == SCREEN_SCENE) static_cast<Scene*>(screen)->soundtrackDirty = true;
+}
+
+void AnimationDocuments::RebindSceneSounds(EditableScreen* screen)
+{
+    if (!screen || screen->GetScreenKind() != SCREEN_SCENE) return;
+    auto* scene = static_cast<Scene*>(screen);
+    scene->BindSoundsAndLipSync(scene->project);
+    scene->soundtrackDirty = true;
+}
+
 void InstallAnimationDocuments()
 {
     static AnimationDocuments documents;

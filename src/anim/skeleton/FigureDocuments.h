@@ -15,6 +15,10 @@ public:
     // A sequence made current shows its rows in the track window.
     void DocumentSelected(int kind, EditableScreen* screen) override;
     void SceneAdded(Project* project, EditableScreen* scene) override;
+    // The project's sounds or sound format changed: the scene's merged
+    // soundtrack is to be rebuilt, its references bound again.
+    void RebuildSceneSoundTrack(EditableScreen* scene) override;
+    void RebindSceneSounds(EditableScreen* scene) override;
 };
 
 // Installs the program's one AnimationDocuments (start-up does).

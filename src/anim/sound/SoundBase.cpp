@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Trace.h"
 #include "platform/FileAccess.h"
+#include "platform/PrivateFiles.h"
 #include "platform/MessageQueue.h"
 #include "platform/Sound.h"
 #include "platform/System.h"
@@ -202,7 +203,9 @@ bool SoundBase::OpenSampleFile(const char* mode)
         int error = 0;
         sampleFile = plat::OpenRegularFileForReading(fileName.c_str(), &error);
     } else {
-        sampleFile = std::fopen(fileName.c_str(), mode);
+        // Writing replaces the contents of our own regular file only: never
+        // through a link, never another user's file or a pipe.
+        sampleFile = plat::OpenOwnFileForWriting(fileName.c_str());
     }
     sampleFileOpen = sampleFile != nullptr;
     return sampleFileOpen;

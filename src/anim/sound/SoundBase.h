@@ -46,7 +46,8 @@ public:
     virtual bool GetPosition() = 0;
 
     // The sample file, opened directly: "rb" for reading (never waiting on
-    // what is not a regular file), "wb" for writing.
+    // what is not a regular file), "wb" for writing (our own regular file,
+    // never through a link).
     bool OpenSampleFile(const char* mode);
     bool CloseSampleFile();
     // Writing a WAV file.

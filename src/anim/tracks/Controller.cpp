@@ -414,7 +414,7 @@ int32_t Controller::EvalBoolExpression(int32_t frame)
 bool Controller::GetPointValue(int32_t frame, Point3& out)
 {
     if (channelType != CT_POINT3) return false;
-    if (hasExpression) {
+    if (ExpressionUsable()) {
         EvalPointExpression(out, frame);
         return true;
     }
@@ -426,7 +426,7 @@ bool Controller::GetPointValue(int32_t frame, Point3& out)
 bool Controller::GetRotationValue(int32_t frame, Quaternion& out)
 {
     if (channelType != CT_ROTATION) return false;
-    if (hasExpression) {
+    if (ExpressionUsable()) {
         EvalRotationExpression(out, frame);
         return true;
     }
@@ -438,7 +438,7 @@ bool Controller::GetRotationValue(int32_t frame, Quaternion& out)
 bool Controller::GetFloatValue(int32_t frame, float& out)
 {
     if (channelType != CT_FLOAT) return false;
-    if (hasExpression) {
+    if (ExpressionUsable()) {
         EvalFloatExpression(out, frame);
         return true;
     }
@@ -450,7 +450,7 @@ bool Controller::GetFloatValue(int32_t frame, float& out)
 bool Controller::GetBoolValue(int32_t frame, int32_t& out)
 {
     if (channelType != CT_BOOL) return false;
-    if (hasExpression) {
+    if (ExpressionUsable()) {
         EvalBoolExpression(out, frame);
         return true;
     }

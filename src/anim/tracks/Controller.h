@@ -103,8 +103,9 @@ public:
     std::unique_ptr<class ControllerSnapshot> TakeSnapshot();
 
     // Values at a frame: the expression's when one is usable (its failure
-    // value when the run fails), else the track's. False, with out untouched,
-    // when the channel has another type.
+    // value when the run fails), else the track's, as the track reads it: an
+    // expression kept but unusable leaves the curve in charge. False, with
+    // out untouched, when the channel has another type.
     bool GetPointValue(int32_t frame, Point3& out);
     bool GetRotationValue(int32_t frame, Quaternion& out);
     bool GetFloatValue(int32_t frame, float& out);

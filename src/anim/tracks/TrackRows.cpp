@@ -165,7 +165,11 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
     const TimelineView* view = theTimelineView.Get();
     const int32_t rate = std::max(TimelineFrameRate(), 1);
     const int32_t b = std::max(B, saved.bottom), t = std::min(T, saved.top);
-    d->SetClipRect({L + kMargin, b, R, t});
+    // Inside the caller's clip too: a redraw of a few frames' columns
+    // touches nothing beside them.
+    const int32_t l = std::max(L + kMargin, saved.left), r = std::min(R, saved.right);
+    if (l > r) return;
+    d->SetClipRect({l, b, r, t});
     const uint32_t rowColour = view->RowColour(unbound || emphasised ? ROW_TICKS_UNBOUND : ROW_TICKS);
     const int32_t e = std::min(s + (R - L) / kFrameWidth, length);
     auto x = [&](int32_t f) { return L + kMargin + (f - s) * kFrameWidth; };

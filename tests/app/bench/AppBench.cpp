@@ -1,8 +1,15 @@
 // The track window over 200 element rows with 5 keyed channel rows each
 // (1,200 rows, 1,000 frames) in a 1920 x 400 pane, drawn by the software GDI
 // drawer into an image: one full paint, and one scrub step (the current
-// frame moves; the track window and the time slider are drawn again).
+// frame moves; the track window draws what that changed, the time slider is
+// drawn again). The graph editor showing 100 keyed point3 channels (300 rows,
+// All on) of a 1,000-frame scene in a 1600 x 600 pane: one paint; and one
+// paint of a single rotation row over 10,000 frames, whose Euler table every
+// paint builds.
+#include "anim/scene/Scene.h"
+#include "anim/tracks/Controller.h"
 #include "anim/tracks/Track.h"
+#include "app/GraphEditorWindow.h"
 #include "app/GuiColors.h"
 #include "app/PaneWindows.h"
 #include "app/TimelineWindows.h"
@@ -10,10 +17,12 @@
 #include "render/Scanline.h"
 #include "model/Bitmap.h"
 #include "model/ItemListNode.h"
+#include "model/Project.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,9 +124,13 @@ void BM_ScrubStep(benchmark::State& state)
         int32_t frame = 0;
         for (auto _ : state) {
             frame = (frame + 1) % kFrames;
+            const int32_t oldFrame = p.track.currentFrame, oldFirst = p.track.firstVisibleFrame;
             p.track.SetCurrentFrame(frame);
             p.slider.SetFrame(frame);
-            p.Paint();
+            // What the track window draws again for the move (ShowFrame's drawing).
+            p.drawer.Begin2D(0, 0, kWidth - 1, kHeight - 1);
+            p.track.DrawFrameChange(&p.drawer, oldFrame, oldFirst);
+            p.drawer.End2D();
             p.drawer.Begin2D(0, 0, kWidth - 1, 39);
             p.slider.Draw(&p.drawer, 0);
             p.drawer.End2D();
@@ -126,6 +139,83 @@ void BM_ScrubStep(benchmark::State& state)
     FreeGuiColorSchemes();
 }
 BENCHMARK(BM_ScrubStep)->Unit(benchmark::kMillisecond);
+
+// A scene of the frame count whose one selected element has the channels,
+// and a graph editor w x h over it, drawn by the software drawer.
+struct GraphPane {
+    Scene scene{nullptr, "s"};
+    NewTrackWindow graph{nullptr, nullptr};
+    int32_t height;
+    Draw3DGDI drawer{&height};
+    Scanline engine;
+    TBBitmap24 image;
+
+    GraphPane(int w, int h, int32_t frames, void (*fill)(Element*, int32_t)) : height(h), image(w, h, nullptr, 24)
+    {
+        scene.SetFrameCount(frames);
+        auto* e = new Target;
+        e->SetName("e");
+        scene.AddElement(e);
+        e->selected = 1;
+        fill(e, frames);
+        graph.SetRect(0, 0, w, h);
+        graph.SetScreen(&scene);
+        graph.showAll = true;
+        graph.UpdateValueScale();
+        drawer.SetViewport(0, 0, w - 1, h - 1);
+        drawer.BeginImage(&image);
+        drawer.SetRasteriser(&engine);
+    }
+    ~GraphPane()
+    {
+        drawer.EndImage();
+        drawer.SetRasteriser(nullptr);
+    }
+    void Paint()
+    {
+        drawer.Begin2D(0, 0, image.width - 1, height - 1);
+        graph.Draw(&drawer, 0);
+        drawer.End2D();
+    }
+};
+
+void BM_GraphEditorPaint(benchmark::State& state)
+{
+    CreateGuiColorSchemes(true);
+    {
+        GraphPane p(1600, 600, kFrames, [](Element* e, int32_t frames) {
+            for (int c = 0; c < 100; c++) {
+                Controller* channel = e->NewUserController(("channel" + std::to_string(c)).c_str(), CT_POINT3);
+                for (int32_t f = c % 7; f < frames; f += 50)
+                    channel->SetPointKey(f, {float(f % 13), float(c % 5), float((f + c) % 11)});
+            }
+        });
+        for (auto _ : state) p.Paint();
+        state.counters["rows"] = double(p.graph.channelCount);
+    }
+    FreeGuiColorSchemes();
+}
+BENCHMARK(BM_GraphEditorPaint)->Unit(benchmark::kMillisecond);
+
+void BM_GraphEditorRotationRow(benchmark::State& state)
+{
+    CreateGuiColorSchemes(true);
+    {
+        GraphPane p(1600, 600, 10000, [](Element* e, int32_t frames) {
+            Controller* turn = e->NewChannelController("orientation", false, nullptr, 0);
+            for (int32_t f = 0; f < frames; f += 100) {
+                Quaternion q;
+                q.FromAnglesZXY(float(f % 90), float(f % 170), 0.0f);
+                turn->SetRotationKey(f, q);
+            }
+            turn->selected = true;
+        });
+        p.graph.showAll = false;
+        for (auto _ : state) p.Paint();
+    }
+    FreeGuiColorSchemes();
+}
+BENCHMARK(BM_GraphEditorRotationRow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
