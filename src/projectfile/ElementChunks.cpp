@@ -256,11 +256,87 @@ bool ReadPathEntry(Element* e, PathReading* path, int32_t keyword)
     }
 }
 
-// Phoneme tracks and placed sequences are not built yet: the scene that
-// holds them is kept as text.
-bool ReadInstanceEntry(int32_t keyword, bool figure, bool* unbuilt)
+// With "{" current: one phoneme, or null (the chunk read) when it has no
+// name or no frame.
+bool ReadPhoneme(std::unique_ptr<PhonemeRef>* out)
 {
-    if (keyword != KW_PHONEMETRACK && !(figure && keyword == KW_NAMEDSEQUENCE)) return false;
+    std::string name;
+    bool named = false, framed = false;
+    int32_t frame = 0, length = 1, lead = 2, tail = 2;
+    float value = 1.0f, endValue = 1.0f;
+    bool read = ReadChunkBody([&](int32_t keyword) {
+        int32_t* integer = nullptr;
+        float* number = nullptr;
+        switch (keyword) {
+        case KW_NAME:
+            AdvanceToken();
+            if (ReadStringValue(&name)) named = true;
+            return true;
+        case KW_FRAME:
+            AdvanceToken();
+            if (ReadIntValue(&frame)) framed = true;
+            return true;
+        case KW_LENGTH: integer = &length; break;
+        case KW_LEAD: integer = &lead; break;
+        case KW_TAIL: integer = &tail; break;
+        case KW_VALUE: number = &value; break;
+        case KW_ENDVALUE: number = &endValue; break;
+        default: return false;
+        }
+        AdvanceToken();
+        if (integer) ReadIntValue(integer);
+        else ReadFloatValue(number);
+        return true;
+    });
+    if (!read || !named || !framed || name.empty()) return read;
+    *out = std::make_unique<PhonemeRef>(name.c_str(), frame, length);
+    (*out)->lead = lead;
+    (*out)->tail = tail;
+    (*out)->value = value;
+    (*out)->endValue = endValue;
+    return true;
+}
+
+bool ReadPhonemeTrack(Element* e)
+{
+    AdvanceToken();
+    if (CurrentToken() != GPScan::LBRACE_SY) return ReadError(READ_ERROR_OPEN_BRACE);
+    e->hasPhonemeTrack = true;
+    return ReadChunkBody([&](int32_t keyword) {
+        if (keyword != KW_PHONEME) return false;
+        AdvanceToken();
+        std::unique_ptr<PhonemeRef> phoneme;
+        if (ReadPhoneme(&phoneme) && phoneme) e->phonemes.InsertSorted(phoneme.release());
+        return true;
+    });
+}
+
+void WritePhonemeTrack(const PhonemeRefList& list)
+{
+    OpenChunk(KW_PHONEMETRACK);
+    for (PhonemeRef* p = list.First(); p; p = p->Next()) {
+        OpenChunk(KW_PHONEME);
+        if (!p->name.empty()) WriteStringChunk(KW_NAME, p->name.c_str());
+        WriteIntChunk(KW_FRAME, p->frame);
+        WriteIntChunk(KW_LENGTH, p->length);
+        WriteFloatChunk(KW_VALUE, p->value);
+        WriteFloatChunk(KW_ENDVALUE, p->endValue);
+        WriteIntChunk(KW_LEAD, p->lead);
+        WriteIntChunk(KW_TAIL, p->tail);
+        CloseChunkOnNewLine();
+    }
+    CloseChunkOnNewLine();
+}
+
+// Placed sequences are not built yet: the scene that holds them is kept as
+// text.
+bool ReadInstanceEntry(Element* e, int32_t keyword, bool figure, bool* unbuilt)
+{
+    if (keyword == KW_PHONEMETRACK) {
+        ReadPhonemeTrack(e);
+        return true;
+    }
+    if (!(figure && keyword == KW_NAMEDSEQUENCE)) return false;
     *unbuilt = true;
     SkipChunk();
     return true;
@@ -349,11 +425,13 @@ void WriteLockAndLayer(Element* e)
     if (e->layer != 0) WriteIntChunk(KW_LAYER, e->layer);
 }
 
-// Controllers, attributes and children, then the closing brace.
+// Controllers, attributes, the phoneme track and children, then the closing
+// brace.
 void WriteElementEnd(Element* e)
 {
     WriteControllers(e);
     WriteAttributes(e->attributes.First());
+    if (e->hasPhonemeTrack) WritePhonemeTrack(e->phonemes);
     for (Element* child = e->firstChild; child; child = child->NextSibling()) WriteElement(child);
     CloseChunkOnNewLine();
 }
@@ -432,7 +510,7 @@ Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
         case KW_LIGHT: return ReadLightEntry(static_cast<Light*>(e), entry);
         case KW_PATH: return ReadPathEntry(e, &path, entry);
         case KW_OBJECTELEMENT:
-        case KW_FIGUREELEMENT: return ReadInstanceEntry(entry, keyword == KW_FIGUREELEMENT, unbuilt);
+        case KW_FIGUREELEMENT: return ReadInstanceEntry(e, entry, keyword == KW_FIGUREELEMENT, unbuilt);
         default: return false;
         }
     });
@@ -447,6 +525,7 @@ Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
     // Added also after an error: the scene owns it, and goes with the read.
     scene->AddElement(e);
     if (parent) e->SetParent(parent);
+    if (e->hasPhonemeTrack) scene->AddPhonemeTrack(e);
     return e;
 }
 

@@ -348,21 +348,6 @@ bool ExpectOpenBrace()
     return ReadIsGood();
 }
 
-bool ReadDocumentChunkName(std::string* name)
-{
-    if (!ExpectOpenBrace()) return false;
-    *name = "Unnamed";
-    if (Kind() == GPScan::SCONST_SY) {
-        *name = ProjectReader.stringText;
-        AdvanceToken();
-    } else if (Kind() == GPScan::IDENT_SY) {
-        // An unquoted name, even one that is a keyword.
-        *name = Scanner()->identText;
-        AdvanceToken();
-    }
-    return true;
-}
-
 bool ExpectCloseBrace()
 {
     if (Kind() != GPScan::RBRACE_SY) return ReadError(READ_ERROR_CLOSE_MISSING);

@@ -142,10 +142,6 @@ bool ReadChunkBody(const std::function<bool(int32_t keyword)>& handle);
 bool ReadChunkRest(const std::function<bool(int32_t keyword)>& handle);
 
 bool ExpectOpenBrace();
-// The start of a document chunk, after its keyword: "{" (code 2 when it is
-// missing: false), then the name, a string or a bare identifier, either
-// consumed; "Unnamed", consuming nothing, when neither stands there.
-bool ReadDocumentChunkName(std::string* name);
 bool ExpectCloseBrace();
 bool ExpectCloseParen();
 

@@ -71,6 +71,47 @@ void ReadBackgroundImage(Scene* scene, bool panoramaRead)
     if (std::unique_ptr<TBBitmap24> image = LoadTextureImage(path, folder, false)) b.SetImage(std::move(image));
 }
 
+// A reference of a name to a sound of a name, placed at its frame; the length
+// it was written with is the program's own bookkeeping and not read.
+bool ReadSoundRef(Scene* scene)
+{
+    AdvanceToken();
+    std::string name, sound;
+    bool named = false, sounded = false;
+    int32_t frame = 0, length = 0;
+    bool read = ReadChunkBody([&](int32_t keyword) {
+        switch (keyword) {
+        case KW_NAME:
+        case KW_SOUNDNAME:
+            AdvanceToken();
+            if (ReadStringValue(keyword == KW_NAME ? &name : &sound)) (keyword == KW_NAME ? named : sounded) = true;
+            return true;
+        case KW_FRAME:
+        case KW_LENGTH:
+            AdvanceToken();
+            ReadIntValue(keyword == KW_FRAME ? &frame : &length);
+            return true;
+        default: return false;
+        }
+    });
+    if (!read || !named || !sounded) return read;
+    const int32_t rate = scene->project ? scene->project->frameRate : 30;
+    auto reference = std::make_unique<SoundEl>(name.c_str(), frame, rate);
+    reference->SetSoundName(sound.c_str());
+    scene->AddSoundRef(reference.release());
+    return true;
+}
+
+void WriteSoundRef(const SoundEl* reference)
+{
+    OpenChunk(KW_SOUNDREF);
+    if (!reference->name.empty()) WriteStringChunk(KW_NAME, reference->name.c_str());
+    if (!reference->soundName.empty()) WriteStringChunk(KW_SOUNDNAME, reference->soundName.c_str());
+    WriteIntChunk(KW_FRAME, reference->startFrame);
+    WriteIntChunk(KW_LENGTH, reference->length);
+    CloseChunkOnNewLine();
+}
+
 }  // namespace
 
 bool ReadFogChunk(Scene* scene)
@@ -107,7 +148,7 @@ bool ReadFogChunk(Scene* scene)
 Scene* ReadSceneChunk(Project* project, bool* unbuilt)
 {
     std::string name;
-    if (!ReadDocumentChunkName(&name)) return nullptr;
+    if (!ReadDocumentOpening(&name)) return nullptr;
     auto scene = std::make_unique<Scene>(project, name.c_str());
     int32_t frames = scene->GetFrameCount();
     bool panoramaRead = false;
@@ -166,32 +207,12 @@ Scene* ReadSceneChunk(Project* project, bool* unbuilt)
             scene->lighting.useProjectDefault = lighting.useDefaults;
             return true;
         }
-        case KW_ATTRIBUTE:
-            AdvanceToken();
-            if (Attribute* attribute = ReadAttribute()) {
-                if (!scene->attributes.Add(attribute)) delete attribute;
-            }
-            return true;
-        case KW_LAYERS:
-            AdvanceToken();
-            if (LayerTable* table = ReadLayers()) scene->SetLayerTable(std::unique_ptr<LayerTable>(table));
-            return true;
-        case KW_FOLDER: {
-            AdvanceToken();
-            std::string folder;
-            if (ReadStringValue(&folder)) scene->SetFolder(folder.c_str());
-            return true;
-        }
         case KW_CONTROLLER:
             AdvanceToken();
             ApplyControllerChunk(scene.get(), scene->root);
             return true;
-        case KW_SOUNDREF:
-            // Sound references are not built yet: the scene is kept as text.
-            *unbuilt = true;
-            SkipChunk();
-            return true;
-        default: return false;
+        case KW_SOUNDREF: ReadSoundRef(scene.get()); return true;
+        default: return ReadDocumentKey(keyword, scene.get());
         }
     });
     if (ReadIsGood()) scene->SetFrameCount(frames);
@@ -251,6 +272,7 @@ void WriteScene(Scene* scene)
     WriteLayers(scene->GetLayerTable());
     WriteControllers(scene->root);
     for (Element* e = scene->root->firstChild; e; e = e->NextSibling()) WriteElement(e);
+    for (const SoundEl* s = scene->soundList.First(); s; s = SoundList::Next(s)) WriteSoundRef(s);
     CloseChunkOnNewLine();
 }
 

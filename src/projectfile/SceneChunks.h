@@ -1,8 +1,8 @@
 // The chunks of the animation documents: a sequence's joint angles; a scene's
 // own settings, the controller chunks that animate the channels of its
 // elements, and one chunk per element (camera, null target, light, object and
-// figure element, and the old path element, read only), children nested in
-// their parent's chunk.
+// figure element with its phoneme track, and the old path element, read
+// only), children nested in their parent's chunk, and its sound references.
 //
 // Readers start at the scanner's current token and report errors through the
 // lexical layer; writers write to the write under way.
@@ -43,8 +43,8 @@ void ResolveReadScenes(Project* project);
 // figureelement, path): the new element, added to the scene under parent (the
 // root "world" when null); null, consuming nothing, for any other keyword, and
 // after consuming the keyword when "{" or a required name is missing. Entries
-// this version cannot build yet (phoneme tracks, placed sequences) are skipped
-// with their chunk and set *unbuilt.
+// this version cannot build yet (placed sequences) are skipped with their
+// chunk and set *unbuilt.
 Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt);
 // The element's chunk with its children.
 void WriteElement(Element* element);

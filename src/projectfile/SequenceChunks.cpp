@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/FigureChunks.h"
+#include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 #include "projectfile/SceneChunks.h"
 #include "projectfile/TrackChunks.h"
@@ -79,7 +80,7 @@ JointAngle* ReadJointAngleChunk(Sequence* sequence, int32_t frames)
 Sequence* ReadSequenceChunk()
 {
     std::string name;
-    if (!ReadDocumentChunkName(&name)) return nullptr;
+    if (!ReadDocumentOpening(&name)) return nullptr;
     auto sequence = std::make_unique<Sequence>(name.c_str());
     int32_t frames = 0;
     bool framesSeen = false;
@@ -102,24 +103,10 @@ Sequence* ReadSequenceChunk()
                 framesSeen = true;
             }
             return true;
-        case KW_ATTRIBUTE:
-            AdvanceToken();
-            if (Attribute* attribute = ReadAttribute()) {
-                if (!sequence->attributes.Add(attribute)) delete attribute;
-            }
-            return true;
-        case KW_LAYERS:
-            // Written with the sequence, so read back with it.
-            AdvanceToken();
-            if (LayerTable* table = ReadLayers()) sequence->SetLayerTable(std::unique_ptr<LayerTable>(table));
-            return true;
-        case KW_FOLDER: {
-            AdvanceToken();
-            std::string folder;
-            if (ReadStringValue(&folder)) sequence->SetFolder(folder.c_str());
-            return true;
-        }
-        default: return false;
+        default:
+            // Attributes, folder, and the layer table: written with the
+            // sequence, so read back with it.
+            return ReadDocumentKey(keyword, sequence.get());
         }
     });
     if (framesSeen) sequence->SetFrameCount(frames);

@@ -102,6 +102,10 @@ void DumpElement(Element* e, std::string& out)
                std::to_string(p.minSamples) + " " + std::to_string(p.maxSamples) + "\n";
     }
     for (Controller* c = e->controllers; c; c = c->Next()) out += DumpController(c);
+    if (e->hasPhonemeTrack) out += "  phonemetrack\n";
+    for (PhonemeRef* r = e->phonemes.First(); r; r = r->Next())
+        out += "    phoneme " + r->name + " " + std::to_string(r->frame) + " " + std::to_string(r->length) + " " +
+               std::to_string(r->lead) + " " + std::to_string(r->tail) + N(r->value) + N(r->endValue) + "\n";
     for (Element* child = e->firstChild; child; child = child->NextSibling()) DumpElement(child, out);
 }
 
@@ -121,6 +125,8 @@ std::string Dump(Scene* s)
            N(s->lighting.lightLevel) + N(s->lighting.ambientLevel) + " " +
            std::to_string(s->lighting.useProjectDefault) + "\n";
     DumpElement(s->root, out);
+    for (SoundEl* r = s->soundList.First(); r; r = SoundList::Next(r))
+        out += "soundref " + r->name + " " + r->soundName + " " + std::to_string(r->startFrame) + "\n";
     return out;
 }
 
@@ -303,6 +309,17 @@ protected:
         prop->SetFlag2(true);
         prop->visible = false;
         s->AddElement(prop);
+        prop->hasPhonemeTrack = true;
+        auto* late = new PhonemeRef("AA", 20, 3);
+        late->lead = 1;
+        prop->phonemes.InsertSorted(late);
+        prop->phonemes.InsertSorted(new PhonemeRef("EE", 10, 2));
+        s->AddPhonemeTrack(prop);
+        for (const char* reference : {"intro", "line"}) {
+            auto* sound = new SoundEl(reference, reference[0] == 'i' ? 0 : 30, p->frameRate);
+            sound->SetSoundName("voice");
+            s->AddSoundRef(sound);
+        }
         auto* hero = new EFigure("hero", "walker");
         hero->SetFlag1(false);
         s->AddElement(hero);
@@ -312,6 +329,7 @@ protected:
         s->ResolveElementTargets();
         s->ResolveFigureReferences(p);
         s->ResolveObjectReferences(p);
+        s->BindSoundsAndLipSync(p);
         EXPECT_TRUE(p->AddScene(s));
         return p;
     }
@@ -547,6 +565,44 @@ TEST_F(SceneChunksTest, ChunksReadAsWritten)
              EXPECT_FALSE(f->castsShadows);
              EXPECT_FALSE(f->receivesShadows);
          }},
+        {"phonemes in the order of their frames",
+         "scene { \"s\" objectelement { \"o\" phonemetrack { phoneme { name { \"AA\" } frame { 20 } }\r\n"
+         "phoneme { name { \"EE\" } frame { 10 } length { 3 } lead { 1 } tail { 4 } value { 0.5 } endvalue { 0.25 } }\r\n"
+         "phoneme { frame { 5 } } phoneme { name { \"\" } frame { 6 } } } }\r\n"
+         "objectelement { \"quiet\" phonemetrack { } } }",
+         [element](Scene* s) {
+             Element* o = element(s, "o");
+             ASSERT_NE(o, nullptr);
+             PhonemeRef* first = o->phonemes.First();
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->name, "EE");
+             EXPECT_EQ(first->length, 3);
+             EXPECT_EQ(first->lead, 1);
+             EXPECT_EQ(first->tail, 4);
+             EXPECT_FLOAT_EQ(first->endValue, 0.25f);
+             PhonemeRef* second = first->Next();
+             ASSERT_NE(second, nullptr);
+             EXPECT_EQ(second->name, "AA");
+             EXPECT_EQ(second->frame, 20);
+             EXPECT_EQ(second->length, 1);
+             EXPECT_EQ(second->lead, 2);
+             EXPECT_EQ(second->tail, 2);
+             EXPECT_FLOAT_EQ(second->value, 1.0f);
+             EXPECT_EQ(second->Next(), nullptr);
+             EXPECT_NE(s->FindLipSyncEntry(element(s, "quiet")), nullptr);
+             EXPECT_TRUE(element(s, "quiet")->hasPhonemeTrack);
+         }},
+        {"sound references with and without a name",
+         "scene { \"s\" soundref { soundname { \"voice\" } frame { 5 } }\r\n"
+         "soundref { name { \"line\" } soundname { \"voice\" } frame { 5 } length { 999 } } }",
+         [](Scene* s) {
+             SoundEl* only = s->soundList.First();
+             ASSERT_NE(only, nullptr);
+             EXPECT_EQ(only->name, "line");
+             EXPECT_EQ(only->soundName, "voice");
+             EXPECT_EQ(only->startFrame, 5);
+             EXPECT_EQ(SoundList::Next(only), nullptr);
+         }},
         {"a channel of keys of another type", "scene { \"s\" null { \"a\" controller { \"visibility\" "
                                               "track { floatkey { 0 1 } } } } }",
          [element](Scene* s) {
@@ -687,9 +743,7 @@ TEST_F(SceneChunksTest, ScenesOfKindsNotBuiltAreKeptAsText)
 {
     const std::string header = "header {\r\n  version { \"1.01.1395\" }\r\n  builddate { \"2021.1.5\" }\r\n}\r\n";
     for (const char* chunk :
-         {"scene { \"a\"\r\n  null { \"n\"\r\n    objectelement { \"o\" \"box\" phonemetrack { } }\r\n  }\r\n}\r\n",
-          "scene { \"b\"\r\n  figureelement { \"f\" \"walker\" namedsequence { \"walk\" 3 } }\r\n}\r\n",
-          "scene { \"c\"\r\n  soundref {\r\n    name { \"r\" }\r\n    soundname { \"s\" }\r\n  }\r\n}\r\n"}) {
+         {"scene { \"b\"\r\n  figureelement { \"f\" \"walker\" namedsequence { \"walk\" 3 } }\r\n}\r\n"}) {
         SCOPED_TRACE(chunk);
         Project* p = ReadText(header + chunk);
         ASSERT_NE(p, nullptr);
