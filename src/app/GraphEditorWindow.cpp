@@ -187,7 +187,7 @@ void NewTrackWindow::SetScreen(EditableScreen* newScreen)
     }
     screen = newScreen;
     isScene = screen && screen->GetScreenKind() == SCREEN_SCENE;
-    scene = isScene ? static_cast<Scene*>(screen) : nullptr;
+    scene = isScene ? dynamic_cast<Scene*>(screen) : nullptr;
     RebuildChannels();
 }
 

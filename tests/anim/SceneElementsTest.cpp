@@ -4,6 +4,7 @@
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/UndoScene.h"
+#include "anim/scene/UndoSound.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "anim/skeleton/IKChain.h"
@@ -661,6 +662,29 @@ TEST_F(LipSync, UndoOfAnAddedReferenceTakesBackThatOne)
     int count = 0;
     for (PhonemeRef* r = element->phonemes.First(); r; r = r->Next()) count++;
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(LipSync, AddingAndRemovingAPhonemeTrackBuildsAndTakesItsKeys)
+{
+    Add("smile", 10, 5);
+    scene->AddPhonemeTrack(element);
+    EXPECT_FALSE(scene->RebuildLipSyncKeys());  // the channel was there
+    EXPECT_EQ(Keys("morph.smile"), "8:0G 10:1GE 14:1GE 16:0G");
+    // The user's own key in the span stays through everything below.
+    Bezier& curve = *element->FindController("morph.smile")->track->pointCurve;
+    curve.SetKey(12, Point3{0.5f, 0, 0}, true);
+    for (PKnot& k : curve.knots)
+        if (k.frame == 12) k.mode = KnotMode::Limit;
+
+    UndoList& undo = Record();
+    undo.Add(std::make_unique<UndoAddPhonemeTrack>(scene.get(), element, element->phonemes.First(), true));
+    undo.End();
+    undo.Undo(nullptr);  // the track goes, and its generated keys with it
+    EXPECT_EQ(element->phonemes.First(), nullptr);
+    EXPECT_EQ(Keys("morph.smile"), "12:0.5");
+    undo.Redo(nullptr);
+    ASSERT_NE(element->phonemes.First(), nullptr);
+    EXPECT_EQ(Keys("morph.smile"), "8:0G 10:1GE 12:0.5 14:1GE 16:0G");
 }
 
 TEST_F(SceneElements, ABonePickNamesTheFigureElement)

@@ -365,7 +365,7 @@ TEST_F(FloatingTimeline, AScenesPanesStackAndGoBackAsTheDocumentChanges)
 {
     FrameWindow* frame = BuildFloating(true, true);
     EnterMode(frame, EDIT_SCENE);
-    frame->sound()->soundCount = 1;
+    frame->sound()->hasSounds = true;
     KindDocument scene(SCREEN_SCENE, true);
     frame->UpdateFloatingWindowFor(&scene);
 
@@ -380,7 +380,7 @@ TEST_F(FloatingTimeline, AScenesPanesStackAndGoBackAsTheDocumentChanges)
     // The last sound goes: the sound window returns to the main window,
     // whose sound strip is not shown.
     scene.sounds = false;
-    frame->sound()->soundCount = 0;
+    frame->sound()->hasSounds = false;
     frame->UpdateFloatingWindowFor(&scene);
     EXPECT_EQ(Held(frame), (std::vector<WindowObject*>{frame->track(), frame->graphEditor()}));
     EXPECT_EQ(frame->soundFloatId, 0);

@@ -190,6 +190,9 @@ public:
     void BindSoundsAndLipSync(Project* project);
     void BindLipSyncEntries();
     void BindPhonemeRefs();
+    // Every lip-sync element builds its phoneme keys again, then the rows;
+    // whether a morph channel had to be made.
+    bool RebuildLipSyncKeys();
     // False when the element already has an entry.
     bool AddPhonemeTrack(Element* element);
     void RemovePhonemeTrack(const char* elementName);

@@ -151,6 +151,16 @@ void Scene::BindPhonemeRefs()
     }
 }
 
+bool Scene::RebuildLipSyncKeys()
+{
+    bool made = false;
+    for (auto* entry = static_cast<LipSyncEl*>(lipSyncList.first); entry;
+         entry = static_cast<LipSyncEl*>(entry->next))
+        if (entry->element) made |= entry->element->BuildPhonemeKeys();
+    RebuildTrackRows();
+    return made;
+}
+
 // ---- Lip-sync tracks ----
 
 LipSyncEl* Scene::FindLipSyncEntry(const Element* element) const

@@ -133,6 +133,9 @@ void UndoAddPhonemeTrack::AddTrack()
 void UndoAddPhonemeTrack::RemoveTrack()
 {
     element->hasPhonemeTrack = false;
+    // The keys the references made go with them: generated keys are never
+    // saved, so keys left behind would drive the morphs until the next load.
+    for (PhonemeRef* r = element->phonemes.First(); r; r = r->Next()) element->ClearPhonemeRefKeys(r);
     element->phonemes.Clear();
     scene->RemovePhonemeTrack(element->GetName());
     Refresh();
@@ -141,6 +144,7 @@ void UndoAddPhonemeTrack::RemoveTrack()
 void UndoAddPhonemeTrack::Refresh()
 {
     scene->UpdateSoundWindow();
+    element->BuildPhonemeKeys();
     scene->RebuildTrackRows();
     theSceneWindows->InvalidateAll();
 }
