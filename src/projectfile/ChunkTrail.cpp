@@ -170,6 +170,13 @@ std::vector<KeptSubChunk> TakeKeptSubChunks()
     return taken;
 }
 
+size_t ReadTrailKeptCount() { return finishedKept.size(); }
+
+void ReadTrailDropKeptFrom(size_t count)
+{
+    if (count < finishedKept.size()) finishedKept.resize(count);
+}
+
 // ------------------------------------------------------------ writing
 
 namespace {

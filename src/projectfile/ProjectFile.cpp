@@ -2,6 +2,7 @@
 // writing a whole project, and writing one document with what it needs.
 #include "projectfile/ProjectFile.h"
 
+#include "anim/scene/Scene.h"
 #include "anim/sound/SoundObject.h"
 #include "foundation/Messages.h"
 #include "foundation/GPScan.h"
@@ -19,6 +20,7 @@
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 #include "projectfile/ProjectWriter.h"
+#include "projectfile/SceneChunks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +36,8 @@
 DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
     {ReadObjectDocument, WriteObjectDocument, MarkObjectDependencies},
     {ReadFigureDocument, WriteFigureDocument, MarkFigureDependencies},
+    {ReadSequenceDocument, WriteSequenceDocument, MarkSequenceDependencies},
+    {ReadSceneDocument, WriteSceneDocument, MarkSceneDependencies},
 };
 void (*ResolveReadProject)(Project* project) = nullptr;
 
@@ -114,17 +118,24 @@ void Built(int32_t place, const std::string& name = std::string())
 void KeepChunk(Project* project)
 {
     const int64_t start = ProjectReader.scanner->tokenStart;
-    if (!SkipChunk()) return;
+    if (SkipChunk()) KeepReadChunk(project, start);
+}
+
+}  // namespace
+
+bool KeepReadChunk(Project* project, int64_t start)
+{
     KeptChunk kept;
-    if (!ReadInputBytes(start, ProjectReader.scanner->previousTokenEnd, &kept.text)) {
-        // Not kept, it would be missing from the next save without a word.
-        ReadError(READ_ERROR_VALUE_MISSING);
-        return;
-    }
+    // Not kept, it would be missing from the next save without a word.
+    if (!ReadInputBytes(start, ProjectReader.scanner->previousTokenEnd, &kept.text))
+        return ReadError(READ_ERROR_VALUE_MISSING);
     kept.place = keptAnchor.place;
     kept.afterName = keptAnchor.name;
     project->keptChunks.push_back(std::move(kept));
+    return true;
 }
+
+namespace {
 
 void ReadTopLevelChunk(Project* project, int32_t kindMask)
 {
@@ -386,6 +397,7 @@ void FinishReadProject(Project* project)
     // The documents were listed as read; the item menus know them by id.
     project->NumberMenuIds();
     ResolveReadFigures(project);
+    ResolveReadScenes(project);
     if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {
@@ -398,6 +410,8 @@ void FinishReadProject(Project* project)
             }
         }
     }
+    // Scenes bind their sound references by name.
+    project->RebindSounds();
 }
 
 }  // namespace
@@ -718,7 +732,9 @@ void WritePartialChunks(int kind, EditableScreen* document, Project* project, bo
 bool WritePartialFile(int kind, EditableScreen* document, const char* path, bool withDependencies)
 {
     if (!path || !*path || !document || !DocumentChunks[kind].write) return false;
+    // A scene knows its project; the other kinds are the current project's.
     Project* project = CurrentProject;
+    if (kind == DOC_SCENE && static_cast<Scene*>(document)->project) project = static_cast<Scene*>(document)->project;
     if (!BeginProjectFile(path)) return false;
     try {
         WritePartialChunks(kind, document, project, withDependencies);
@@ -738,7 +754,9 @@ void WritePartialChunks(int kind, EditableScreen* document, Project* project, bo
         if (DocumentChunks[kind].markDependencies) DocumentChunks[kind].markDependencies(project, document);
         if (kind == DOC_FIGURE) WriteMarkedMaterials(project->globalMaterials);
         WriteMarkedTextures(project);
-        if (kind == DOC_OBJECT) WriteMarkedMaterials(project->globalMaterials);
+        // The global materials the objects use, or their components would
+        // take the default material when the file is read on its own.
+        if (kind != DOC_FIGURE) WriteMarkedMaterials(project->globalMaterials);
         for (int before = 0; before < kind; before++) {
             if (!DocumentChunks[before].write) continue;
             for (NamedItem* item = DocumentList(project, before).first; item; item = item->next)

@@ -54,6 +54,13 @@ struct DocumentChunkHooks {
 };
 extern DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT];
 
+// For a document hook that cannot build all of what its chunk holds: the
+// top-level chunk just read, from its keyword (at offset start) to the token
+// before the current one, kept as text and written back where it stood, as
+// a chunk of an unknown keyword is. False, with an error reported, when the
+// input cannot give the bytes again.
+bool KeepReadChunk(Project* project, int64_t start);
+
 // Where a kept chunk (Project::keptChunks) stands: after which top-level
 // chunk, in the order the writer writes them.
 enum KeptChunkPlace : int32_t {

@@ -81,18 +81,25 @@ TEST_F(OpenAndSaveTest, ChunksTheReaderDoesNotBuildAreWrittenBackInTheirPlace)
     ASSERT_NE(canonical, "(not read)");
     EXPECT_EQ(OpenAndSave(canonical), canonical);  // the writer's own file
 
-    // A figure is a document, written where documents go; the sub-chunk it
-    // does not know stays in its bone.
+    // A figure, a sequence and a scene are documents, written where
+    // documents go; the sub-chunk the figure does not know stays in its bone.
     const std::string figure =
         "figure { \"walker\"\r\n  bone { \"root\"\r\n    length { 10 }\r\n    gait { \"}{\" 1 }\r\n  }\r\n}\r\n";
-    const std::string sequence = "sequence { \"walk\"\r\n  figure { \"walker\" }\r\n}\r\n";
-    const std::string scene = "scene { \"stage\"\r\n  objectelement { name { \"}{\" } }\r\n}\r\n";
+    const std::string sequence = "sequence { \"walk\"\r\n  figure { \"walker\" }\r\n  frames { 40 }\r\n}\r\n";
+    const std::string scene = "scene { \"stage\"\r\n  objectelement { \"prop\" \"second\" }\r\n}\r\n";
     const std::string gadget = "gadget {\tfuture { 1 2 3 } \"\\\"\" }\r\n";
     std::string file = canonical;
     file = InsertBefore(file, "environment {", gadget);
     const std::string gizmo = "gizmo { /* kept { as } is */ }\r\n";
     file = InsertBefore(file, "object { \"second\"", gizmo);
     file += figure + sequence + scene + "widget { }\r\n";
+    // The scene comes back in the writer's layout (with the camera every
+    // scene has); from then on every save is the same.
+    const std::string saved = OpenAndSave(file);
+    EXPECT_EQ(saved.substr(0, saved.find("scene {")), file.substr(0, file.find("scene {")));
+    EXPECT_NE(saved.find("objectelement { \"prop\" \"second\""), std::string::npos);
+    EXPECT_LT(saved.find("scene {"), saved.find("widget { }"));
+    file = saved;
     EXPECT_EQ(OpenAndSave(file), file);
 
     // Kept chunks do not disturb what is read around them.
@@ -102,7 +109,9 @@ TEST_F(OpenAndSaveTest, ChunksTheReaderDoesNotBuildAreWrittenBackInTheirPlace)
     EXPECT_EQ(p->objects.Count(), 2);
     EXPECT_EQ(p->frameRate, 24);
     EXPECT_EQ(p->figures.Count(), 1);
-    EXPECT_EQ(p->keptChunks.size(), 5u);
+    EXPECT_EQ(p->sequences.Count(), 1);
+    EXPECT_EQ(p->scenes.Count(), 1);
+    EXPECT_EQ(p->keptChunks.size(), 3u);
 
     // The object a chunk followed is gone: the chunk still is saved, after
     // the last object.
@@ -132,7 +141,7 @@ TEST_F(OpenAndSaveTest, WriterFilesSaveToTheSameBytes)
     TextureWarningsEnabled = false;
     const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/../../fuzz/seeds/projectfile/";
     for (const char* name : {"objects-saved.vqm", "project-saved.vqm", "keptchunks.vqm", "materials.vqm",
-                             "bigmesh.vqm", "subdivision.vqm", "deep.vqm", "manyobjects.vqm"}) {
+                             "bigmesh.vqm", "subdivision.vqm", "deep.vqm", "manyobjects.vqm", "scene.vqm"}) {
         SCOPED_TRACE(name);
         const std::string original = ReadWhole(seeds + name);
         ASSERT_FALSE(original.empty());

@@ -84,5 +84,9 @@ public:
     // A new script of the controller-expression kind; null when no language
     // is installed.
     virtual std::unique_ptr<ControllerScript> MakeControllerScript() { return nullptr; }
+    // Whether the scripts made compile expressions at all: until a language
+    // does, a text that does not compile is no fault of the text (a project
+    // file's expressions are kept without a word).
+    virtual bool CanCompile() { return false; }
 };
 extern Installed<ControllerScripts> theControllerScripts;

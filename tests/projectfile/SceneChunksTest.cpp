@@ -1,0 +1,801 @@
+// Scenes in project files: a scene of every element and controller kind saved
+// and read back, hand-written scene, element and controller chunks, partial
+// scene files, scenes kept as text, and damaged scenes.
+#include "model/ProjectTestSupport.h"
+
+#include "anim/curves/Bezier.h"
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/ObjectElement.h"
+#include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
+#include "draw/Material.h"
+#include "model/CubeCom.h"
+#include "model/Object.h"
+#include "anim/tracks/Controller.h"
+#include "model/Project.h"
+#include "projectfile/ProjectFile.h"
+#include "projectfile/ProjectReader.h"
+#include "projectfile/SceneChunks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string N(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, " %.4g", v);
+    return text;
+}
+
+std::string P(const Point3& p) { return N(p.x) + N(p.y) + N(p.z); }
+std::string Q(const Quaternion& q) { return N(q.x) + N(q.y) + N(q.z) + N(q.w); }
+
+std::string DumpController(Controller* c)
+{
+    // Channels an element makes for itself, holding nothing, are not the file's.
+    if (c->track->CountKeys() == 0 && !c->hasOpenValue && !c->hasExpression && !c->locked && !c->valueOnly) return "";
+    std::string out = "  controller " + c->fullName + " type " + std::to_string(c->channelType) +
+                      (c->locked ? " locked" : "") + (c->valueOnly ? " user" : "") +
+                      (c->hasExpression ? " expression[" + c->expressionText + "]" : "") +
+                      (c->hasOpenValue ? " open" + N(c->openValue) : "") + "\n";
+    TrackVariable* t = c->track.get();
+    if (t->pointCurve)
+        for (int32_t i = 0; i < t->pointCurve->knotCount; i++) {
+            const PKnot& k = t->pointCurve->knots[size_t(i)];
+            out += "    key " + std::to_string(k.frame) + P(k.value) + " " + KnotModeLetter(k.mode) + "\n";
+        }
+    if (t->boolCurve)
+        for (int32_t i = 0; i < t->boolCurve->knotCount; i++)
+            out += "    key " + std::to_string(t->boolCurve->knots[size_t(i)].frame) + " " +
+                   std::to_string(t->boolCurve->knots[size_t(i)].value) + "\n";
+    if (t->rotationCurve)
+        for (int32_t i = 0; i < t->rotationCurve->knotCount; i++)
+            out += "    key " + std::to_string(t->rotationCurve->knots[size_t(i)].frame) +
+                   Q(t->rotationCurve->knots[size_t(i)].value) + "\n";
+    return out;
+}
+
+void DumpElement(Element* e, std::string& out)
+{
+    out += std::string(e->GetKindName()) + " " + e->name + " parent " + (e->parent ? e->parent->name : "-") +
+           " folder " + e->folder + " at" + P(e->position) + Q(e->orientation) + " modes " +
+           std::to_string(e->facesPath) + std::to_string(e->facesTarget) + std::to_string(e->orientsLikeTarget) +
+           " target " + (e->target ? e->target->name : "-") + " roll " + std::to_string(e->rollEnabled) +
+           " scale" + N(e->scale) + " visible " + std::to_string(e->visible) + " locked " +
+           std::to_string(e->locked) + " layer " + std::to_string(e->layer) + "\n";
+    if (e->kind == ELEMENT_OBJECT || e->kind == ELEMENT_FIGURE)
+        out += "  instances " +
+               (e->kind == ELEMENT_OBJECT ? static_cast<EObject*>(e)->objectName : static_cast<EFigure*>(e)->figureName) +
+               " shadows " + std::to_string(e->castsShadows) + std::to_string(e->receivesShadows) + "\n";
+    if (e->kind == ELEMENT_CAMERA) {
+        auto* c = static_cast<Camera*>(e);
+        out += "  fov" + N(c->fieldOfView) + " number " + std::to_string(c->cameraNumber) + "\n";
+    }
+    if (e->kind == ELEMENT_LIGHT) {
+        auto* l = static_cast<Light*>(e);
+        const LightParameters& p = l->parameters;
+        out += "  light " + std::to_string(p.kind) + N(p.intensity) + " colour " + std::to_string(l->Red()) + " " +
+               std::to_string(l->Green()) + " " + std::to_string(l->Blue()) + " radii" + N(p.innerRadius) +
+               N(p.outerRadius) + " angles" + N(p.spotInnerAngle) + N(p.spotOuterAngle) + " shadow " +
+               std::to_string(p.castShadow) + std::to_string(p.rayTracedShadow) + std::to_string(p.soft) +
+               std::to_string(p.monteCarlo) + " " + std::to_string(p.percentShadow) + N(p.softSize) + " " +
+               std::to_string(p.minSamples) + " " + std::to_string(p.maxSamples) + "\n";
+    }
+    for (Controller* c = e->controllers; c; c = c->Next()) out += DumpController(c);
+    if (e->hasPhonemeTrack) out += "  phonemetrack\n";
+    for (PhonemeRef* r = e->phonemes.First(); r; r = r->Next())
+        out += "    phoneme " + r->name + " " + std::to_string(r->frame) + " " + std::to_string(r->length) + " " +
+               std::to_string(r->lead) + " " + std::to_string(r->tail) + N(r->value) + N(r->endValue) + "\n";
+    for (Element* child = e->firstChild; child; child = child->NextSibling()) DumpElement(child, out);
+}
+
+// What the file carries of a scene.
+std::string Dump(Scene* s)
+{
+    const SceneBackground& b = s->background;
+    std::string out = "scene " + s->name + " folder " + s->GetFolder() + " frames " +
+                      std::to_string(s->GetFrameCount()) + " grid " + std::to_string(s->groundGrid) + " bias" +
+                      N(s->shadowBias) + " background " + std::to_string(s->backgroundColour) + "\n";
+    out += "image " + b.imageFile + " " + std::to_string(b.image) + std::to_string(b.panorama) +
+           std::to_string(b.cubeMap) + std::to_string(b.lambert) + N(b.longitudeMin) + N(b.longitudeMax) +
+           N(b.latitudeMin) + N(b.latitudeMax) + " cube " + b.cubeMapName + "\n";
+    out += "fog " + std::to_string(s->fogOn) + " " + std::to_string(s->fogColour) + N(s->fogStart) + N(s->fogEnd) +
+           " " + std::to_string(s->fogPercent) + " " + std::to_string(s->fogRadial) + " clip " +
+           std::to_string(s->clipPlanesSet) + N(s->nearPlane) + N(s->farPlane) + " lighting" +
+           N(s->lighting.lightLevel) + N(s->lighting.ambientLevel) + " " +
+           std::to_string(s->lighting.useProjectDefault) + "\n";
+    DumpElement(s->root, out);
+    for (SoundEl* r = s->soundList.First(); r; r = SoundList::Next(r))
+        out += "soundref " + r->name + " " + r->soundName + " " + std::to_string(r->startFrame) + "\n";
+    return out;
+}
+
+// What the file carries of a sequence: its joint angles with keys.
+std::string Dump(Sequence* q)
+{
+    std::string out = "sequence " + q->name + " figure " + (q->figure ? q->figure->name : "-") + " frames " +
+                      std::to_string(q->GetFrameCount()) + "\n";
+    for (JointAngle* a = q->jointAngles; a; a = a->next) {
+        const Bezier* curve = a->track ? a->track->pointCurve.get() : nullptr;
+        if (!curve || curve->knotCount == 0) continue;
+        out += "  joint " + a->boneName + " " + a->axisLetter + " length " + std::to_string(a->track->length) + "\n";
+        for (int32_t i = 0; i < curve->knotCount; i++)
+            out += "    key " + std::to_string(curve->knots[size_t(i)].frame) + N(curve->knots[size_t(i)].value.x) +
+                   " " + KnotModeLetter(curve->knots[size_t(i)].mode) + "\n";
+    }
+    return out;
+}
+
+Controller* Channel(Element* e, const char* name)
+{
+    Controller* c = e->FindController(name);
+    if (!c) c = e->NewChannelController(name, false, nullptr, 0);
+    return c;
+}
+
+class SceneChunksTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        folder = MakeTempFolder();
+    }
+
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    Project* ReadText(const std::string& text)
+    {
+        WriteWhole(Path("case.vqm"), text);
+        return ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
+    }
+
+    // The one scene of a file holding the text as its scene chunk.
+    Scene* ReadScene(const std::string& chunk, const char* version = "1.01")
+    {
+        project = ReadText(std::string("header { version { \"") + version + "\" } }\r\n" + chunk);
+        if (!project) return nullptr;
+        return static_cast<Scene*>(project->scenes.first);
+    }
+
+    std::string Save(Project* p, const char* name)
+    {
+        EXPECT_TRUE(WriteProjectFile(p, Path(name).c_str(), true));
+        return ReadWhole(Path(name));
+    }
+
+    // A scene of every element kind and controller kind.
+    static Project* MakeProject()
+    {
+        Project* p = NewProject("stage");
+        Scene* s = Scene::MakeNew(p, "stage");
+        s->SetFolder("acts");
+        s->SetFrameCount(120);
+        s->groundGrid = false;
+        s->shadowBias = 0.01f;
+        s->backgroundColour = 0x666699;  // 153, 102, 102
+        s->background.SetImageName("sky.bmp");
+        s->background.panorama = true;
+        s->background.lambert = true;
+        s->background.longitudeMin = -120;
+        s->background.latitudeMax = 45;
+        s->fogOn = true;
+        s->fogPercent = 99;
+        s->fogColour = 0x102030;
+        s->fogRadial = true;
+        s->clipPlanesSet = true;
+        s->nearPlane = 2;
+        s->farPlane = 900;
+        s->lighting = {0.8f, 0.3f, false};
+
+        auto* second = new Camera;
+        second->SetName("side");
+        second->cameraNumber = 2;
+        second->fieldOfView = 35;
+        second->SetPositionValue({300, 50, 0});
+        s->AddElement(second);
+        Controller* fov = Channel(second, "fov");
+        fov->track->SetKey(0, 35, true);
+        fov->track->SetKey(60, 20, true);
+        fov->locked = true;
+
+        auto* spot = new Light;
+        spot->SetName("spot");
+        spot->parameters.kind = LIGHT_SPOT;
+        spot->parameters.SetSpotInnerAngle(20);
+        spot->parameters.SetSpotOuterAngle(35);
+        spot->parameters.intensity = 1.5f;
+        spot->parameters.soft = true;
+        spot->parameters.softSize = 4;
+        spot->parameters.monteCarlo = true;
+        spot->SetFlag2(true);
+        spot->SetColorRGB(250, 200, 100);
+        spot->SetTargetName("pivot");
+        spot->facesTarget = true;
+        s->AddElement(spot);
+        Controller* colour = Channel(spot, "color");
+        colour->SetPointKey(0, {250, 200, 100});
+        colour->SetPointKey(30, {10, 20, 30});
+
+        auto* bulb = new Light;
+        bulb->SetName("bulb");
+        bulb->parameters.kind = LIGHT_LOCAL;
+        bulb->parameters.innerRadius = 40;
+        bulb->parameters.outerRadius = 400;
+        bulb->parameters.rayTracedShadow = true;
+        bulb->parameters.percentShadow = 30;
+        bulb->SetLayer(3);
+        s->AddElement(bulb);
+
+        auto* pivot = new Target;
+        pivot->SetName("pivot");
+        pivot->SetFolder("rig");
+        pivot->SetPositionValue({0, 10, 0});
+        pivot->scale = 2;
+        s->AddElement(pivot);
+        auto* tip = new Target;
+        tip->SetName("tip");
+        tip->SetOrientationValue({0, 0.6f, 0, 0.8f});
+        tip->SetTargetName("pivot");
+        tip->orientsLikeTarget = true;
+        tip->SetLocked(true);
+        s->AddElement(tip);
+        tip->SetParent(pivot);
+        Controller* turn = Channel(tip, "orientation");
+        turn->SetRotationKey(0, {0, 0, 0, 1});
+        turn->SetRotationKey(24, {0, 0.6f, 0, 0.8f});
+        Controller* shown = Channel(tip, "visibility");
+        shown->SetBoolKey(0, 1);
+        shown->SetBoolKey(12, 0);
+        Controller* grow = Channel(pivot, "scale");
+        grow->hasExpression = true;
+        grow->expressionText = "$scale = 2.0;\r\n";
+        grow->openValue = 0;
+        grow->hasOpenValue = true;
+
+        Controller* wind = s->root->NewUserController("wind", CT_FLOAT);
+        wind->track->SetKey(10, 3, true);
+        auto* first = static_cast<Camera*>(Scene::FindCamera(s->root, 1));
+        first->SetChannelOpenValue("fov", false, 40);
+
+        // An object and a figure, placed in the scene, and a sequence of the figure.
+        auto* box = new Object("box");
+        box->AddComponent(new CubeCom);
+        EXPECT_TRUE(p->AddObject(box));
+        auto* walker = new Figure("walker");
+        auto* spine = new Bone("spine");
+        walker->RegisterBone(spine);
+        walker->root->AddChild(spine);
+        spine->SetLength(10);
+        JointDOF dof;
+        dof.enabled = true;
+        dof.minAngle = -45;
+        dof.maxAngle = 45;
+        spine->SetJointDOFX(dof);
+        spine->SetJointDOFZ(dof);
+        EXPECT_TRUE(p->AddFigure(walker));
+        auto* walk = new Sequence("walk");
+        walk->figureName = "walker";
+        walk->SetFrameCount(50);
+        walk->SetFigure(walker);
+        TrackVarBone* bend = walk->FindJointAngle("spine", 'X')->track.get();
+        bend->SetKey(0, 10, true);
+        bend->SetKey(20, -30, true);
+        bend->SetKnotMode(20, KnotMode::Step, true);
+        walk->FindJointAngle("spine", 'Z')->track->SetKey(5, 12, true);
+        EXPECT_TRUE(p->AddSequence(walk));
+
+        auto* prop = new EObject("box");
+        prop->SetName("prop");
+        prop->SetFlag2(true);
+        prop->visible = false;
+        s->AddElement(prop);
+        prop->hasPhonemeTrack = true;
+        auto* late = new PhonemeRef("AA", 20, 3);
+        late->lead = 1;
+        prop->phonemes.InsertSorted(late);
+        prop->phonemes.InsertSorted(new PhonemeRef("EE", 10, 2));
+        s->AddPhonemeTrack(prop);
+        for (const char* reference : {"intro", "line"}) {
+            auto* sound = new SoundEl(reference, reference[0] == 'i' ? 0 : 30, p->frameRate);
+            sound->SetSoundName("voice");
+            s->AddSoundRef(sound);
+        }
+        auto* hero = new EFigure("hero", "walker");
+        hero->SetFlag1(false);
+        s->AddElement(hero);
+        hero->SetChannelOpenValue("joint.spine-X", true, 10);
+
+        s->SetupCameraSwitching(false);
+        s->ResolveElementTargets();
+        s->ResolveFigureReferences(p);
+        s->ResolveObjectReferences(p);
+        s->BindSoundsAndLipSync(p);
+        EXPECT_TRUE(p->AddScene(s));
+        return p;
+    }
+
+    std::string folder;
+    Project* project = nullptr;
+};
+
+// A scene of every kind of element and controller comes back as it was
+// built, and the file it saves to saves to the same bytes.
+TEST_F(SceneChunksTest, SceneSavedAndReadBackIsTheSceneBuilt)
+{
+    Project* built = MakeProject();
+    const std::string file = Save(built, "stage.vqm");
+    const std::string expected = Dump(static_cast<Scene*>(built->scenes.first));
+    Project* read = ReadProjectFile(Path("stage.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->scenes.Count(), 1);
+    auto* scene = static_cast<Scene*>(read->scenes.first);
+    EXPECT_EQ(Dump(scene), expected);
+    EXPECT_EQ(read->currentScene, scene);
+    EXPECT_FALSE(scene->modified);
+    EXPECT_EQ(Save(read, "again.vqm"), file);
+    ASSERT_EQ(read->sequences.Count(), 1);
+    EXPECT_EQ(Dump(static_cast<Sequence*>(read->sequences.first)), Dump(static_cast<Sequence*>(built->sequences.first)));
+
+    // What the writer leaves out and how it orders what it writes.
+    EXPECT_NE(file.find("background { 153 102 102 }"), std::string::npos);
+    EXPECT_LT(file.find("image {"), file.find("panorama {"));
+    EXPECT_NE(file.find("percent { 99 }"), std::string::npos);
+    EXPECT_NE(file.find("local { }"), std::string::npos);
+    EXPECT_EQ(file.find("inangle", file.find("local { }")), std::string::npos);
+    EXPECT_LT(file.find("frames {"), file.find("camera {"));
+    for (const auto& box : Boxes()) ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+// A partial scene file read into an empty project gives the same scene.
+TEST_F(SceneChunksTest, SceneFileReadOnItsOwnGivesTheSameScene)
+{
+    Project* built = MakeProject();
+    auto* scene = static_cast<Scene*>(built->scenes.first);
+    for (bool dependencies : {true, false}) {
+        ASSERT_TRUE(WriteSceneFile(scene, Path("part.vqm").c_str(), dependencies));
+        Project* read = ReadProjectFile(Path("part.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->scenes.Count(), 1);
+        EXPECT_EQ(Dump(static_cast<Scene*>(read->scenes.first)), Dump(scene));
+        CloseProject(read);
+    }
+}
+
+struct ChunkCase {
+    const char* what;
+    const char* chunk;
+    std::function<void(Scene*)> check;
+    const char* version = "1.01";
+};
+
+// Sequence and scene files carry the global materials their objects use, or
+// those objects would come back in the default material.
+TEST_F(SceneChunksTest, PartialFilesCarryTheGlobalMaterialsTheirObjectsUse)
+{
+    Project* built = MakeProject();
+    SetCurrentProject(built);
+    auto* paint = new Material("paint");
+    built->AddGlobalMaterial(paint);
+    built->AddGlobalMaterial(new Material("unused"));
+    auto* box = static_cast<Object*>(built->objects.Find("box"));
+    box->FirstComponent()->SetMaterialName("paint");
+    auto* head = new CubeCom;
+    head->SetMaterialName("paint");
+    auto* walker = static_cast<Figure*>(built->figures.Find("walker"));
+    walker->root->AddComponent(head);
+    built->ResolveMaterials();
+    const struct {
+        EditableScreen* document;
+        bool (*write)(EditableScreen*, const char*, bool);
+    } partials[] = {{built->sequences.first ? static_cast<EditableScreen*>(built->sequences.first) : nullptr,
+                     WriteSequenceFile},
+                    {static_cast<EditableScreen*>(built->scenes.first), WriteSceneFile}};
+    for (const auto& partial : partials) {
+        ASSERT_NE(partial.document, nullptr);
+        SCOPED_TRACE(partial.document->name);
+        ASSERT_TRUE(partial.write(partial.document, Path("part.vqm").c_str(), true));
+        Project* read = ReadProjectFile(Path("part.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->globalMaterials, nullptr);
+        EXPECT_EQ(read->globalMaterials->name, "paint");
+        EXPECT_EQ(read->globalMaterials->next, nullptr);
+        EXPECT_NE(read->figures.Find("walker"), nullptr);
+        EXPECT_EQ(read->sequences.Count(), partial.write == WriteSequenceFile ? 1 : 0);
+        CloseProject(read);
+    }
+}
+
+// Hand-written scene, element and controller chunks.
+TEST_F(SceneChunksTest, ChunksReadAsWritten)
+{
+    auto element = [](Scene* s, const char* name) { return s->FindElement(name); };
+    const ChunkCase cases[] = {
+        {"a scene of only its name", "scene { \"bare\" }",
+         [](Scene* s) {
+             EXPECT_EQ(s->name, "bare");
+             EXPECT_EQ(s->GetFrameCount(), 72);
+             EXPECT_TRUE(s->groundGrid);
+             EXPECT_FLOAT_EQ(s->shadowBias, 0.001f);
+             EXPECT_EQ(s->backgroundColour, 0x999999u);
+             EXPECT_FALSE(s->fogOn);
+             ASSERT_NE(s->GetActiveCamera(), nullptr);
+             EXPECT_TRUE(s->cameraSwitching);
+         }},
+        {"folder then frames", "scene { \"s\" folder { \"acts\" } frames { 30 } }",
+         [](Scene* s) {
+             EXPECT_STREQ(s->GetFolder(), "acts");
+             EXPECT_EQ(s->GetFrameCount(), 30);
+         }},
+        {"fog of its defaults", "scene { \"s\" fog { } }",
+         [](Scene* s) {
+             EXPECT_TRUE(s->fogOn);
+             EXPECT_EQ(s->fogPercent, 100);
+             EXPECT_FLOAT_EQ(s->fogStart, 500);
+             EXPECT_FLOAT_EQ(s->fogEnd, 1000);
+         }},
+        {"image then panorama", "scene { \"s\" image { \"a.bmp\" } panorama { (-90 90 -30 30) lambert { } } }",
+         [](Scene* s) {
+             EXPECT_FALSE(s->background.image);
+             EXPECT_TRUE(s->background.panorama);
+             EXPECT_TRUE(s->background.lambert);
+         }},
+        {"cube map after image", "scene { \"s\" image { \"a.bmp\" } cubemap { \"box\" } }",
+         [](Scene* s) {
+             EXPECT_FALSE(s->background.image);
+             EXPECT_TRUE(s->background.cubeMap);
+             EXPECT_EQ(s->background.cubeMapName, "box");
+         }},
+        {"scene-level controllers and elements belong to world",
+         "scene { \"s\" controller { \"wind\" user { } type { \"float\" } openvalue { 2 } } null { \"n\" } }",
+         [element](Scene* s) {
+             Controller* c = s->root->FindController("wind");
+             ASSERT_NE(c, nullptr);
+             EXPECT_TRUE(c->valueOnly);
+             EXPECT_FLOAT_EQ(c->openValue, 2);
+             EXPECT_EQ(element(s, "n")->parent, s->root);
+         }},
+        {"a null of only its name", "scene { \"s\" null { \"n\" } }",
+         [element](Scene* s) {
+             Element* n = element(s, "n");
+             ASSERT_NE(n, nullptr);
+             EXPECT_EQ(n->kind, ELEMENT_TARGET);
+             EXPECT_EQ(P(n->position), P({0, 0, 0}));
+             EXPECT_EQ(Q(n->orientation), Q({}));
+         }},
+        {"target without mode, then orienttarget",
+         "scene { \"s\" null { \"a\" target { \"b\" } } null { \"b\" target { \"a\" } orienttarget { } } }",
+         [element](Scene* s) {
+             EXPECT_TRUE(element(s, "a")->facesTarget);
+             EXPECT_TRUE(element(s, "b")->orientsLikeTarget);
+             EXPECT_FALSE(element(s, "b")->facesTarget);
+             EXPECT_EQ(element(s, "a")->target, element(s, "b"));
+         }},
+        {"a target naming no element", "scene { \"s\" null { \"a\" target { \"nobody\" } } }",
+         [element](Scene* s) { EXPECT_EQ(element(s, "a")->target, nullptr); }},
+        {"field of view of a 0.80 file", "scene { \"s\" camera { \"c\" fov { 60 } } }",
+         [element](Scene* s) { EXPECT_NEAR(static_cast<Camera*>(element(s, "c"))->fieldOfView, 32.2, 0.05); },
+         "0.80"},
+        {"field of view of a 1.01 file", "scene { \"s\" camera { \"c\" fov { 60 } } }",
+         [element](Scene* s) {
+             auto* c = static_cast<Camera*>(element(s, "c"));
+             EXPECT_FLOAT_EQ(c->fieldOfView, 60);
+             EXPECT_EQ(c->cameraNumber, 1);
+         }},
+        {"infinite light of a 0.60 file", "scene { \"s\" light { \"l\" infinite { } } }",
+         [element](Scene* s) {
+             Element* l = element(s, "l");
+             EXPECT_TRUE(l->facesTarget);
+             EXPECT_EQ(l->target, s->root);
+             EXPECT_EQ(Q(l->orientation), Q({}));
+         },
+         "0.60"},
+        {"roll and layers",
+         "scene { \"s\" null { \"a\" roll { 5 } layer { 9 } } null { \"b\" roll { 0 } layer { -3 } } }",
+         [element](Scene* s) {
+             EXPECT_TRUE(element(s, "a")->rollEnabled);
+             EXPECT_EQ(element(s, "a")->layer, 7);
+             EXPECT_FALSE(element(s, "b")->rollEnabled);
+             EXPECT_EQ(element(s, "b")->layer, 0);
+         }},
+        {"a nested element is a child and in the scene", "scene { \"s\" null { \"a\" light { \"b\" } } }",
+         [element](Scene* s) {
+             ASSERT_NE(element(s, "b"), nullptr);
+             EXPECT_EQ(element(s, "b")->parent, element(s, "a"));
+         }},
+        {"light colour entries", "scene { \"s\" light { \"a\" rgb { 1 2 259 } } light { \"b\" color { (300 -4 7.9) } } }",
+         [element](Scene* s) {
+             auto* a = static_cast<Light*>(element(s, "a"));
+             auto* b = static_cast<Light*>(element(s, "b"));
+             EXPECT_EQ(a->Blue(), 3);
+             EXPECT_EQ(b->Red(), 255);
+             EXPECT_EQ(b->Green(), 0);
+             EXPECT_EQ(b->Blue(), 7);
+         }},
+        {"knots of an old path element, the first before any bezier",
+         "scene { \"s\" path { \"p\" knot { (0 0 0) 10 } bezier { knot { (5 0 0) } } } }",
+         [element](Scene* s) {
+             Element* p = element(s, "p");
+             Controller* c = p->FindController("position");
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->track->pointCurve->knotCount, 2);
+             EXPECT_TRUE(p->facesPath);
+         }},
+        {"a controller without script clears the expression",
+         "scene { \"s\" null { \"a\" controller { \"scale\" script { \"$scale = 1;\" } } "
+         "controller { \"scale\" openvalue { 3 } } } }",
+         [element](Scene* s) {
+             Controller* c = element(s, "a")->FindController("scale");
+             ASSERT_NE(c, nullptr);
+             EXPECT_FALSE(c->hasExpression);
+             EXPECT_FLOAT_EQ(c->openValue, 3);
+         }},
+        {"object elements of one name and of none", "scene { \"s\" objectelement { \"box\" } objectelement { } }",
+         [element](Scene* s) {
+             auto* box = static_cast<EObject*>(element(s, "box"));
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->objectName, "box");
+             auto* unnamed = static_cast<EObject*>(element(s, "Unnamed"));
+             ASSERT_NE(unnamed, nullptr);
+             EXPECT_EQ(unnamed->objectName, "Unnamed");
+         }},
+        {"a figure element without shadow entries", "scene { \"s\" figureelement { \"f\" \"walker\" } }",
+         [element](Scene* s) {
+             Element* f = element(s, "f");
+             ASSERT_NE(f, nullptr);
+             EXPECT_FALSE(f->castsShadows);
+             EXPECT_FALSE(f->receivesShadows);
+         }},
+        {"phonemes in the order of their frames",
+         "scene { \"s\" objectelement { \"o\" phonemetrack { phoneme { name { \"AA\" } frame { 20 } }\r\n"
+         "phoneme { name { \"EE\" } frame { 10 } length { 3 } lead { 1 } tail { 4 } value { 0.5 } endvalue { 0.25 } }\r\n"
+         "phoneme { frame { 5 } } phoneme { name { \"\" } frame { 6 } } } }\r\n"
+         "objectelement { \"quiet\" phonemetrack { } } }",
+         [element](Scene* s) {
+             Element* o = element(s, "o");
+             ASSERT_NE(o, nullptr);
+             PhonemeRef* first = o->phonemes.First();
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->name, "EE");
+             EXPECT_EQ(first->length, 3);
+             EXPECT_EQ(first->lead, 1);
+             EXPECT_EQ(first->tail, 4);
+             EXPECT_FLOAT_EQ(first->endValue, 0.25f);
+             PhonemeRef* second = first->Next();
+             ASSERT_NE(second, nullptr);
+             EXPECT_EQ(second->name, "AA");
+             EXPECT_EQ(second->frame, 20);
+             EXPECT_EQ(second->length, 1);
+             EXPECT_EQ(second->lead, 2);
+             EXPECT_EQ(second->tail, 2);
+             EXPECT_FLOAT_EQ(second->value, 1.0f);
+             EXPECT_EQ(second->Next(), nullptr);
+             EXPECT_NE(s->FindLipSyncEntry(element(s, "quiet")), nullptr);
+             EXPECT_TRUE(element(s, "quiet")->hasPhonemeTrack);
+         }},
+        {"sound references with and without a name",
+         "scene { \"s\" soundref { soundname { \"voice\" } frame { 5 } }\r\n"
+         "soundref { name { \"line\" } soundname { \"voice\" } frame { 5 } length { 999 } } }",
+         [](Scene* s) {
+             SoundEl* only = s->soundList.First();
+             ASSERT_NE(only, nullptr);
+             EXPECT_EQ(only->name, "line");
+             EXPECT_EQ(only->soundName, "voice");
+             EXPECT_EQ(only->startFrame, 5);
+             EXPECT_EQ(SoundList::Next(only), nullptr);
+         }},
+        {"a channel of keys of another type", "scene { \"s\" null { \"a\" controller { \"visibility\" "
+                                              "track { floatkey { 0 1 } } } } }",
+         [element](Scene* s) {
+             Controller* c = element(s, "a")->FindController("visibility");
+             EXPECT_TRUE(c == nullptr || c->channelType == CT_BOOL);
+         }},
+    };
+    for (const ChunkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene* scene = ReadScene(c.chunk, c.version);
+        ASSERT_NE(scene, nullptr);
+        c.check(scene);
+        // Whatever was read saves to a file that reads back to the same scene.
+        const std::string once = Save(project, "once.vqm");
+        Project* again = ReadProjectFile(Path("once.vqm").c_str(), nullptr, READ_EVERYTHING);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Save(again, "twice.vqm"), once);
+        CloseProject(again);
+        CloseProject(project);
+        project = nullptr;
+    }
+}
+
+// What is written back of elements and controllers as they were read.
+TEST_F(SceneChunksTest, WrittenBackAsTheyCarrySomething)
+{
+    Scene* scene = ReadScene("scene { \"s\" null { \"n\" } null { \"r\" roll { 5 } } "
+                             "light { \"l\" local { } } "
+                             "null { \"a\" controller { \"scale\" openvalue { 0 } } "
+                             "controller { \"scale\" openvalue { 0 } script { \"$scale = 1;\" } } } }");
+    ASSERT_NE(scene, nullptr);
+    const std::string file = Save(project, "back.vqm");
+    EXPECT_NE(file.find("null { \"n\"\r\n    loc { (0 0 0) }\r\n  }"), std::string::npos) << file;
+    EXPECT_EQ(file.find("roll {"), file.find("roll { 0 }"));
+    EXPECT_EQ(file.find("roll { 0 }", file.find("\"r\"")), file.find("roll { 0 }", file.find("\"l\"")));
+    // The expression is kept through its open value of 0.
+    EXPECT_NE(file.find("$scale = 1;"), std::string::npos);
+    CloseProject(project);
+}
+
+// Expressions compile as they are read. A language that refuses one is told
+// with the place of the fault, however long its names; without a language
+// the text is kept without a word. Either way it is written back.
+TEST_F(SceneChunksTest, ExpressionsThatDoNotCompileAreKeptAndToldWhenALanguageRefusesThem)
+{
+    class Refusing : public ControllerScript {
+    public:
+        bool CompileString(const char*) override
+        {
+            errorLine = 3;
+            return false;
+        }
+    };
+    class Language : public ControllerScripts {
+    public:
+        std::unique_ptr<ControllerScript> MakeControllerScript() override { return std::make_unique<Refusing>(); }
+        bool CanCompile() override { return true; }
+    } language;
+    const std::string longName(300, 'n');
+    const std::string chunk = "scene { \"s\" null { \"" + longName +
+                              "\" controller { \"scale\" script { \"$scale = ;\" } } } }";
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        ControllerScripts* before = theControllerScripts.Install(installed ? &language : nullptr);
+        const size_t boxes = Boxes().size();
+        Scene* scene = ReadScene(chunk);
+        theControllerScripts.Install(before);
+        ASSERT_NE(scene, nullptr);
+        Controller* c = scene->FindElement(longName.c_str())->FindController("scale");
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->hasExpression);
+        EXPECT_FALSE(c->track->expression);
+        if (installed) {
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_NE(Boxes().back().text.find("line 3 of s." + longName + ".scale"), std::string::npos);
+        } else {
+            EXPECT_EQ(Boxes().size(), boxes);
+        }
+        EXPECT_NE(Save(project, "kept.vqm").find("\"$scale = ;\""), std::string::npos);
+        CloseProject(project);
+    }
+}
+
+// Controllers of a figure element's joints and IK chains: a joint's open
+// value is kept unless it is the joint's rest angle; a chain's position keys
+// make a flat curve, written back flat.
+TEST_F(SceneChunksTest, FigureElementJointAndIKControllers)
+{
+    Scene* scene = ReadScene(
+        "figure { \"walker\" bone { \"root\" length { 4 } bone { \"spine\" length { 10 } dof { \"X\" -45 5 45 } } }\r\n"
+        "  ikchain { \"reach\" start { \"root\" } end { \"spine\" } } }\r\n"
+        "scene { \"s\"\r\n"
+        "  figureelement { \"hero\" \"walker\" controller { \"joint.spine-X\" openvalue { 10 } }\r\n"
+        "    controller { \"ikpos.reach\" track { pointkey { 0 (1 2 3) } pointkey { 10 (4 5 6) } } } }\r\n"
+        "  figureelement { \"rest\" \"walker\" controller { \"joint.spine-X\" openvalue { 5 } } } }\r\n");
+    ASSERT_NE(scene, nullptr);
+    Controller* joint = scene->FindElement("hero")->FindController("joint.spine-X");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_TRUE(joint->isBoneJoint);
+    EXPECT_FLOAT_EQ(joint->openValue, 10);
+    Controller* reach = scene->FindElement("hero")->FindController("ikpos.reach");
+    ASSERT_NE(reach, nullptr);
+    EXPECT_TRUE(reach->track->curve->flatten);
+    const std::string file = Save(project, "joints.vqm");
+    const size_t rest = file.find("figureelement { \"rest\"");
+    ASSERT_NE(rest, std::string::npos);
+    EXPECT_EQ(file.find("joint.spine-X", rest), std::string::npos) << file;
+    EXPECT_NE(file.find("flat { }"), std::string::npos) << file;
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back().text;
+    CloseProject(project);
+}
+
+// Sequence chunks as written by hand: joint angles of one bone and axis join,
+// frames size the tracks read after them, empty joint angles and unbound
+// figures.
+TEST_F(SceneChunksTest, SequenceChunksReadAsWritten)
+{
+    project = ReadText("sequence { \"walk\" figure { \"nobody\" } frames { 30 } layers { }\r\n"
+                       "  jointangle { \"spine\" \"X\" track { floatkey { 0 1 } } }\r\n"
+                       "  jointangle { }\r\n"
+                       "  jointangle { \"spine\" \"X\" track { floatkey { 10 2 } } }\r\n}\r\n");
+    ASSERT_NE(project, nullptr);
+    auto* walk = static_cast<Sequence*>(project->sequences.first);
+    ASSERT_NE(walk, nullptr);
+    JointAngle* spine = walk->FindJointAngle("spine", 'X');
+    ASSERT_NE(spine, nullptr);
+    EXPECT_EQ(spine->track->pointCurve->knotCount, 2);
+    EXPECT_EQ(spine->track->length, 30);
+    EXPECT_EQ(walk->figureName, "nobody");
+    const std::string file = Save(project, "walk.vqm");
+    EXPECT_EQ(file.find("figure {"), std::string::npos) << file;
+    EXPECT_NE(file.find("jointangle { \"spine\" \"X\""), std::string::npos) << file;
+    CloseProject(project);
+}
+
+// A scene holding what this version cannot build yet is written back whole.
+TEST_F(SceneChunksTest, ScenesOfKindsNotBuiltAreKeptAsText)
+{
+    const std::string header = "header {\r\n  version { \"1.01.1395\" }\r\n  builddate { \"2021.1.5\" }\r\n}\r\n";
+    for (const char* chunk :
+         {"scene { \"b\"\r\n  figureelement { \"f\" \"walker\" namedsequence { \"walk\" 3 } }\r\n}\r\n"}) {
+        SCOPED_TRACE(chunk);
+        Project* p = ReadText(header + chunk);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->scenes.Count(), 0);
+        ASSERT_EQ(p->keptChunks.size(), 1u);
+        const std::string saved = Save(p, "kept.vqm");
+        EXPECT_NE(saved.find(chunk), std::string::npos) << saved;
+        CloseProject(p);
+    }
+}
+
+// Damaged scenes: each is refused with a message or read, never a crash.
+TEST_F(SceneChunksTest, DamagedScenesAreRefusedOrRead)
+{
+    const std::string data = std::string(KX_TEST_DATA_DIR) + "/scenes/";
+    const struct {
+        const char* file;
+        bool reads;
+    } rows[] = {
+        {"controller-without-name.vqm", false},
+        {"controller-type-unknown.vqm", false},
+        {"element-cut-short.vqm", false},
+        {"element-without-brace.vqm", false},
+        {"key-past-last-frame.vqm", false},
+        {"panorama-without-braces.vqm", false},
+        {"keys-of-other-channel-types.vqm", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        Project* p = ReadProjectFile((data + row.file).c_str(), nullptr, READ_EVERYTHING);
+        EXPECT_EQ(p != nullptr, row.reads);
+        if (p) {
+            Save(p, "damaged.vqm");
+            CloseProject(p);
+        }
+    }
+
+    // Elements nested deeper than any scene: refused, not read by recursion
+    // down the stack.
+    std::string deep = "scene { \"s\"\r\n";
+    for (int i = 0; i < 200000; i++) deep += "null {\r\n";
+    EXPECT_EQ(ReadText(deep), nullptr);
+
+    // The scene file cut at every seventh byte: an error or a scene, never a
+    // crash.
+    Project* built = MakeProject();
+    const std::string file = Save(built, "whole.vqm");
+    const size_t start = file.find("scene {");
+    for (size_t cut = start; cut < file.size(); cut += 7) {
+        Project* p = ReadText(file.substr(0, cut));
+        if (p) CloseProject(p);
+    }
+}
+
+}  // namespace
