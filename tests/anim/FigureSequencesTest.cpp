@@ -73,7 +73,10 @@ protected:
         element->ResolveSequenceReferences(&project);
         return r;
     }
-    Controller* Joint(const char* bone) { return element->FindController(("joint." + std::string(bone) + "-X").c_str()); }
+    Controller* Joint(const char* bone)
+    {
+        return element->FindController(("joint." + std::string(bone) + "-X").c_str());
+    }
     static std::vector<int32_t> Keys(Controller* c)
     {
         std::vector<int32_t> frames;
