@@ -182,6 +182,29 @@ TEST_F(FigureSequences, TheReferenceBehindAChannelNeedsItsBoneAndFrames)
             << c.channel << " " << c.first << ".." << c.last;
 }
 
+TEST_F(FigureSequences, RemovingInARangeCountsTheChannelsAndKeepsTheKeys)
+{
+    Sequence* walk = MakeSequence("walk", 10, "arm", {0, 9});
+    Sequence* wave = MakeSequence("wave", 10, "hand", {0, 9});
+    Place(walk, 10);
+    Place(wave, 15);
+    Controller* arm = Joint("arm");
+    Controller* hand = Joint("hand");
+    for (Controller* c = element->controllers; c; c = c->Next())
+        c->selected = c == arm;
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, false, false, nullptr), 1);
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, false, true, nullptr), 2);
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, false, true, wave), 1);
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(30, 40, false, true, nullptr), 0);
+    EXPECT_EQ(element->sequenceReferences.size(), 2u);
+
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, true, true, wave), 1);
+    EXPECT_EQ(Starts(), (std::vector<int32_t>{10}));
+    EXPECT_EQ(Ranges(hand), "");
+    EXPECT_EQ(Keys(hand), (std::vector<int32_t>{15, 24}));
+    EXPECT_EQ(Ranges(arm), "10..19");
+}
+
 TEST_F(FigureSequences, KeyingAJointDetachesTheSequenceAndUndoBringsItBack)
 {
     Sequence* walk = MakeSequence("walk", 40, "arm", {0, 39});
