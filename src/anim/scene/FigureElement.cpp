@@ -455,11 +455,19 @@ int32_t EFigure::MarkReferenceChanged(Project* project)
 {
     // The figure is looked up by name in the project asked about: an import
     // marks what the scene uses in the file it comes from.
-    if (!project || figureName.empty()) return 0;
-    auto* named = static_cast<Figure*>(project->figures.Find(figureName.c_str()));
-    if (!named) return 0;
-    named->tag = 1;
-    return 1;
+    if (!project) return 0;
+    int32_t count = 0;
+    if (auto* named = figureName.empty() ? nullptr : project->figures.Find(figureName.c_str())) {
+        named->tag = 1;
+        count++;
+    }
+    for (auto& r : sequenceReferences) {
+        NamedItem* sequence = r->name.empty() ? nullptr : project->sequences.Find(r->name.c_str());
+        if (!sequence) continue;
+        sequence->tag = 1;
+        count++;
+    }
+    return count;
 }
 
 int32_t EFigure::ClearSelectionTree(bool keepSelf)

@@ -23,6 +23,17 @@
 class Bone;
 class Figure;
 class IKChain;
+class Sequence;
+
+// A sequence placed on a figure element's timeline. It is bound to the
+// project's sequence by name; an unbound one (no such sequence) covers its
+// start frame alone and writes nothing.
+struct SequenceReference {
+    Sequence* sequence = nullptr;
+    std::string name;
+    int32_t start = 0;
+    int32_t end = 0;  // start + frame count - 1, or start while unbound
+};
 
 class EFigure : public Element {
 public:
@@ -120,6 +131,45 @@ public:
     // The joint controllers of the chain's joints selected; how many were not.
     int32_t SelectIKChainJointControllers(IKChain* chain);
 
+    // ---- Placed sequences (FigureElementSequences.cpp) ----
+    // A new reference in front of the list; it writes no keys.
+    SequenceReference* AddSequenceReference(Sequence* sequence, int32_t start);
+    // Writes the reference's keys, shifted by its start, into the joint
+    // channels and records its range there; with refresh only the automatic
+    // tangents of those keys are recomputed. Callers write every reference
+    // before refreshing any, so that tangents see the neighbouring keys.
+    void ApplySequenceReference(SequenceReference* reference, bool refresh);
+    void ApplySequences() override;
+    void ResolveSequenceReferences(Project* project) override;
+    void RenameSequenceReference(Project* project, const char* oldName, const char* newName);
+    // The reference over the frames (first = last + 1 asks for one that holds
+    // first strictly inside) whose sequence animates the channel's bone.
+    SequenceReference* FindSequenceReference(const char* channel, int32_t first, int32_t last);
+    void* FindSequenceReferenceAt(const char* channel, int32_t first, int32_t last) override
+    {
+        return FindSequenceReference(channel, first, last);
+    }
+    void RemoveSequenceReference(void* reference, bool deleteKeys) override;
+    // False when the reference is not in the list. Its range leaves the joint
+    // channels; with deleteKeys the keys in its range go too.
+    bool RemoveSequenceReference(SequenceReference* reference, bool deleteKeys);
+    // The selected controllers (all with allChannels) holding a range over
+    // first..last and, with a sequence, keyed by it: how many; with remove
+    // the references behind them go, their keys kept.
+    int32_t RemoveSequenceReferencesInRange(int32_t first, int32_t last, bool remove, bool allChannels,
+                                            Sequence* sequence);
+    bool RemoveSequenceReferencesOfController(int32_t first, int32_t last, bool remove, Controller* controller);
+    // References at or after the frame move with the keys; one holding the
+    // frame (or, when deleting, starting inside the deleted span) is taken
+    // off, its keys kept.
+    int32_t InsertFrames(int32_t at, int32_t count, bool allChannels) override;
+    int32_t DeleteFrames(int32_t at, int32_t count, bool allChannels) override;
+    // Keys every float joint channel at the frame with its value there; a
+    // reference covering the frame on the channel is taken off first, so its
+    // keys become ordinary keys. How many keys.
+    int32_t KeyJointChannels(int32_t frame, bool onlySelected, bool onlyEditable, bool onlyWithSelectedBones) override;
+    std::unique_ptr<ElementTempState> MakeTempState() override;
+
     Figure* figure = nullptr;
     std::unique_ptr<Figure> instance;
     int32_t instanceCounter = 0;  // the figure's change counter when cloned
@@ -128,6 +178,8 @@ public:
     // Per bone name, the inverse of its remembered inactive mark, in the
     // order first toggled.
     std::vector<std::pair<std::string, bool>> boneFlags;
+    // Newest first.
+    std::vector<std::unique_ptr<SequenceReference>> sequenceReferences;
 
 private:
     void DropInstance();
@@ -136,6 +188,23 @@ private:
     // Joint controllers lose their bones (the rows show them unbound).
     void UnbindJointControllers();
     void SolveIK();
+    // Removes every reference over the controller's frames, keys kept, under
+    // one element undo record; how many.
+    int32_t DetachReferences(Controller* c, int32_t first, int32_t last);
+    // Moves references by delta from the frame; those holding it (and when
+    // deleting, those starting in the deleted span) are removed.
+    bool MoveReferences(int32_t at, int32_t count, bool deleting);
+};
+
+// What an element undo record keeps of a figure element: besides the base
+// state, the placed sequences and the frame ranges of its channels.
+class EFigureTempState : public ElementTempState {
+public:
+    explicit EFigureTempState(EFigure* figure);
+    bool Restore(Scene* scene, Element* element) override;
+
+    std::vector<SequenceReference> references;
+    std::vector<std::pair<std::string, std::vector<SequenceRange>>> ranges;
 };
 
 // "joint." followed by at least three bytes whose second-to-last is '-': the

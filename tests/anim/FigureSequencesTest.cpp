@@ -1,0 +1,267 @@
+// Sequences placed on a figure element: their keys written into the joint
+// channels with the ranges they cover, removal with and without the keys,
+// keying a joint inside a placement (and Undo of it), finding the placement
+// behind a channel, and inserting and deleting frames.
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Figure.h"
+#include "anim/tracks/TrackVariable.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
+#include "support/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The figure "walker": root -> arm (X, Z), hand (X) and "fore-arm" (X); a
+// scene of 100 frames with one element of it.
+class FigureSequences : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        theSceneWindows.Install(&windows);
+        walker = new Figure("walker");
+        AddBone("arm", "XZ");
+        AddBone("hand", "X");
+        AddBone("fore-arm", "X");
+        project.figures.Insert(walker);
+        scene = std::make_unique<Scene>(&project, "s");
+        scene->SetFrameCount(100);
+        element = scene->AddFigureElement(walker);
+        element->ResolveFigureReference(&project);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        theSceneWindows.Install(nullptr);
+        HeadlessTest::TearDown();
+    }
+    void AddBone(const char* name, const char* axes)
+    {
+        auto* b = new Bone(name);
+        walker->RegisterBone(b);
+        walker->root->AddChild(b);
+        for (const char* a = axes; *a; a++) {
+            JointDOF* dof = b->EnableJointDOF(*a);
+            dof->minAngle = -180.0f;
+            dof->maxAngle = 180.0f;
+        }
+    }
+    // A sequence of the figure with frames frames, whose bone's X axis is
+    // keyed at the frames (value: the frame plus one).
+    Sequence* MakeSequence(const char* name, int32_t frames, const char* bone, std::vector<int32_t> keys)
+    {
+        auto* s = new Sequence(name);
+        project.sequences.Insert(s);
+        s->SetFigure(walker);
+        s->SetFrameCount(frames);
+        for (int32_t f : keys)
+            s->FindJointAngle(bone, 'X')->track->SetKey(f, float(f) + 1.0f, true);
+        return s;
+    }
+    SequenceReference* Place(Sequence* s, int32_t start)
+    {
+        SequenceReference* r = element->AddSequenceReference(s, start);
+        element->ResolveSequenceReferences(&project);
+        return r;
+    }
+    Controller* Joint(const char* bone)
+    {
+        return element->FindController(("joint." + std::string(bone) + "-X").c_str());
+    }
+    static std::vector<int32_t> Keys(Controller* c)
+    {
+        std::vector<int32_t> frames;
+        for (int32_t i = 0; i < c->track->curve->knotCount; i++)
+            frames.push_back(c->track->curve->GetKnotFrame(i));
+        return frames;
+    }
+    static std::string Ranges(Controller* c)
+    {
+        std::string out;
+        for (const SequenceRange& r : c->sequenceRanges)
+            out += (out.empty() ? "" : " ") + std::to_string(r.start) + ".." + std::to_string(r.end);
+        return out;
+    }
+    std::vector<int32_t> Starts()
+    {
+        std::vector<int32_t> starts;
+        for (auto& r : element->sequenceReferences)
+            starts.push_back(r->start);
+        return starts;
+    }
+
+    SceneWindows windows;
+    Project project;
+    Figure* walker = nullptr;
+    std::unique_ptr<Scene> scene;
+    EFigure* element = nullptr;
+};
+
+TEST_F(FigureSequences, APlacedSequenceWritesItsKeysShiftedAndRecordsItsRange)
+{
+    Sequence* walk = MakeSequence("walk", 40, "arm", {0, 39});
+    SequenceReference* r = Place(walk, 10);
+    EXPECT_EQ(r->end, 49);
+    EXPECT_EQ(r->name, "walk");
+    Controller* x = Joint("arm");
+    EXPECT_EQ(Keys(x), (std::vector<int32_t>{10, 49}));
+    x->track->Recompute();
+    EXPECT_FLOAT_EQ(x->track->GetFloatValue(49), 40.0f);
+    EXPECT_EQ(Ranges(x), "10..49");
+    EXPECT_TRUE(x->angleChannel);
+    // A channel the sequence does not key gets no range.
+    EXPECT_EQ(Ranges(element->FindController("joint.arm-Z")), "");
+    // The figure and the sequence go along with the element.
+    EXPECT_EQ(element->MarkReferenceChanged(&project), 2);
+    EXPECT_EQ(walk->tag, 1);
+
+    // A sequence the project lacks leaves the reference unbound, covering
+    // its start frame alone.
+    r->name = "gone";
+    element->ResolveSequenceReferences(&project);
+    EXPECT_EQ(r->sequence, nullptr);
+    EXPECT_EQ(r->end, 10);
+}
+
+TEST_F(FigureSequences, RemovingAReferenceDeletesOnlyItsOwnKeysWhenAsked)
+{
+    Sequence* walk = MakeSequence("walk", 40, "arm", {0, 39});
+    SequenceReference* kept = Place(walk, 10);
+    Controller* x = Joint("arm");
+    x->track->SetKey(60, 5.0f, true);
+    x->track->SetKey(5, 5.0f, true);
+    EXPECT_EQ(x->CountStoredKeys(), 2);
+
+    EXPECT_TRUE(element->RemoveSequenceReference(kept, true));
+    EXPECT_EQ(Keys(x), (std::vector<int32_t>{5, 60}));
+    EXPECT_EQ(Ranges(x), "");
+    EXPECT_TRUE(element->sequenceReferences.empty());
+    EXPECT_FALSE(element->RemoveSequenceReference(kept, true));
+
+    // Without deleting, the keys stay and become the channel's own.
+    Place(walk, 20);
+    EXPECT_TRUE(element->RemoveSequenceReference(element->sequenceReferences.front().get(), false));
+    EXPECT_EQ(Keys(x), (std::vector<int32_t>{5, 20, 59, 60}));
+    EXPECT_EQ(x->CountStoredKeys(), 4);
+}
+
+TEST_F(FigureSequences, TheReferenceBehindAChannelNeedsItsBoneAndFrames)
+{
+    Sequence* walk = MakeSequence("walk", 40, "arm", {0, 39});
+    Sequence* reach = MakeSequence("reach", 10, "fore-arm", {0, 9});
+    SequenceReference* onArm = Place(walk, 10);
+    SequenceReference* onForeArm = Place(reach, 60);
+    const std::string longName = "joint." + std::string(300, 'a') + "-X";
+    struct Case {
+        std::string channel;
+        int32_t first, last;
+        SequenceReference* expected;
+    } cases[] = {
+        {"joint.arm-X", 20, 20, onArm},
+        {"joint.arm-Z", 20, 20, onArm},    // the bone alone decides
+        {"joint.hand-X", 20, 20, nullptr}, // not animated by the sequence
+        {"joint.arm-X", 50, 60, nullptr},
+        {"joint.arm-X", 0, 10, onArm},
+        {"joint.arm-X", 10, 9, nullptr},   // a frame strictly inside, not the start
+        {"joint.arm-X", 11, 10, onArm},
+        {"joint.fore-arm-X", 65, 65, onForeArm},
+        {"joint.a-X", 20, 20, nullptr},    // too short for a bone part
+        {longName, 20, 20, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(element->FindSequenceReference(c.channel.c_str(), c.first, c.last), c.expected)
+            << c.channel << " " << c.first << ".." << c.last;
+}
+
+TEST_F(FigureSequences, RemovingInARangeCountsTheChannelsAndKeepsTheKeys)
+{
+    Sequence* walk = MakeSequence("walk", 10, "arm", {0, 9});
+    Sequence* wave = MakeSequence("wave", 10, "hand", {0, 9});
+    Place(walk, 10);
+    Place(wave, 15);
+    Controller* arm = Joint("arm");
+    Controller* hand = Joint("hand");
+    for (Controller* c = element->controllers; c; c = c->Next())
+        c->selected = c == arm;
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, false, false, nullptr), 1);
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, false, true, nullptr), 2);
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, false, true, wave), 1);
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(30, 40, false, true, nullptr), 0);
+    EXPECT_EQ(element->sequenceReferences.size(), 2u);
+
+    EXPECT_EQ(element->RemoveSequenceReferencesInRange(12, 16, true, true, wave), 1);
+    EXPECT_EQ(Starts(), (std::vector<int32_t>{10}));
+    EXPECT_EQ(Ranges(hand), "");
+    EXPECT_EQ(Keys(hand), (std::vector<int32_t>{15, 24}));
+    EXPECT_EQ(Ranges(arm), "10..19");
+}
+
+TEST_F(FigureSequences, KeyingAJointDetachesTheSequenceAndUndoBringsItBack)
+{
+    Sequence* walk = MakeSequence("walk", 40, "arm", {0, 39});
+    Place(walk, 10);
+    Controller* x = Joint("arm");
+    scene->undoEnabled = true;
+    scene->undoList = std::make_unique<UndoList>();
+    scene->undoList->Begin("key");
+    for (Controller* c = element->controllers; c; c = c->Next())
+        c->selected = c == x;
+    EXPECT_EQ(element->KeyJointChannels(20, true, false, false), 1);
+    scene->undoList->End();
+    EXPECT_TRUE(element->sequenceReferences.empty());
+    EXPECT_EQ(Keys(x), (std::vector<int32_t>{10, 20, 49}));
+    EXPECT_EQ(Ranges(x), "");
+    EXPECT_EQ(x->CountStoredKeys(), 3);
+
+    scene->undoList->Undo(&project);
+    ASSERT_EQ(Starts(), (std::vector<int32_t>{10}));
+    EXPECT_EQ(element->sequenceReferences.front()->sequence, walk);
+    x = Joint("arm");
+    EXPECT_EQ(Keys(x), (std::vector<int32_t>{10, 49}));
+    EXPECT_EQ(Ranges(x), "10..49");
+
+    // Only with selected bones: nothing while neither the element nor a bone
+    // is selected.
+    element->selected = 0;
+    EXPECT_EQ(element->KeyJointChannels(30, false, false, true), 0);
+}
+
+TEST_F(FigureSequences, InsertingAndDeletingFramesMovesReferencesWithTheirKeysAndRanges)
+{
+    Sequence* tick = MakeSequence("tick", 1, "arm", {0});
+    Sequence* sweep = MakeSequence("sweep", 19, "hand", {0, 18});
+    Place(tick, 4);
+    Place(tick, 5);
+    Place(tick, 10);
+    Place(sweep, 2);  // 2..20 holds frame 5
+    Controller* arm = Joint("arm");
+    Controller* hand = Joint("hand");
+
+    element->InsertFrames(5, 3, false);
+    EXPECT_EQ(Starts(), (std::vector<int32_t>{13, 8, 4}));
+    EXPECT_EQ(Keys(arm), (std::vector<int32_t>{4, 8, 13}));
+    EXPECT_EQ(Ranges(arm), "13..13 8..8 4..4");
+    // The split placement is gone; its keys stay, moved with the frames.
+    EXPECT_EQ(Keys(hand), (std::vector<int32_t>{2, 23}));
+    EXPECT_EQ(Ranges(hand), "");
+    EXPECT_EQ(arm->CountStoredKeys(), 0);
+    EXPECT_EQ(hand->CountStoredKeys(), 2);
+
+    // Deleting 6..8 takes off the placement starting inside the span.
+    element->DeleteFrames(6, 3, false);
+    EXPECT_EQ(Starts(), (std::vector<int32_t>{10, 4}));
+    EXPECT_EQ(Ranges(arm), "10..10 4..4");
+    EXPECT_EQ(Keys(arm), (std::vector<int32_t>{4, 10}));
+    EXPECT_EQ(arm->CountStoredKeys(), 0);
+}
+
+} // namespace
