@@ -170,13 +170,6 @@ std::vector<KeptSubChunk> TakeKeptSubChunks()
     return taken;
 }
 
-size_t ReadTrailKeptCount() { return finishedKept.size(); }
-
-void ReadTrailDropKeptFrom(size_t count)
-{
-    if (count < finishedKept.size()) finishedKept.resize(count);
-}
-
 // ------------------------------------------------------------ writing
 
 namespace {

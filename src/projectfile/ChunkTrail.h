@@ -69,10 +69,6 @@ void ReadTrailKeep(std::string text);
 // The sub-chunks kept by the read so far, their places complete once every
 // chunk around them has closed; the list is emptied.
 std::vector<KeptSubChunk> TakeKeptSubChunks();
-// How many sub-chunks the read has kept so far; those kept after such a count
-// are forgotten (a top-level chunk kept whole as text keeps them in its text).
-size_t ReadTrailKeptCount();
-void ReadTrailDropKeptFrom(size_t count);
 
 // ---- writing
 

@@ -32,7 +32,7 @@ void SetMode(Element* e, int32_t keyword)
 
 // The entries every kind shares; false, consuming nothing, for any other
 // keyword.
-bool ReadElementEntry(Scene* scene, Element* e, int32_t keyword, bool* unbuilt)
+bool ReadElementEntry(Scene* scene, Element* e, int32_t keyword)
 {
     switch (keyword) {
     case KW_ORIENTATION: {
@@ -115,7 +115,7 @@ bool ReadElementEntry(Scene* scene, Element* e, int32_t keyword, bool* unbuilt)
     default: {
         // A child element.
         const int64_t at = ProjectReader.scanner->tokenStart;
-        ReadElementChunk(scene, e, unbuilt);
+        ReadElementChunk(scene, e);
         return !ReadIsGood() || ProjectReader.scanner->tokenStart != at;
     }
     }
@@ -328,17 +328,40 @@ void WritePhonemeTrack(const PhonemeRefList& list)
     CloseChunkOnNewLine();
 }
 
-// Placed sequences are not built yet: the scene that holds them is kept as
-// text.
-bool ReadInstanceEntry(Element* e, int32_t keyword, bool figure, bool* unbuilt)
+// With the keyword namedsequence current: { "name" start }, the sequence
+// placed on the figure element, bound later by name. Each goes to the front of
+// the element's list, as placing does.
+void ReadNamedSequence(EFigure* e)
+{
+    AdvanceToken();
+    if (!ExpectOpenBrace()) return;
+    if (CurrentToken() != GPScan::SCONST_SY) {
+        ReadError(READ_ERROR_VALUE_MISSING);
+        return;
+    }
+    const std::string name = ProjectReader.stringText;
+    AdvanceToken();
+    if (CurrentToken() != GPScan::ICONST_SY) {
+        ReadError(READ_ERROR_VALUE_MISSING);
+        return;
+    }
+    const int32_t start = static_cast<int32_t>(ProjectReader.scanner->intValue);
+    AdvanceToken();
+    if (!ExpectCloseBrace()) return;
+    auto reference = std::make_unique<SequenceReference>();
+    reference->name = name;
+    reference->start = reference->end = start;
+    e->sequenceReferences.insert(e->sequenceReferences.begin(), std::move(reference));
+}
+
+bool ReadInstanceEntry(Element* e, int32_t keyword, bool figure)
 {
     if (keyword == KW_PHONEMETRACK) {
         ReadPhonemeTrack(e);
         return true;
     }
     if (!(figure && keyword == KW_NAMEDSEQUENCE)) return false;
-    *unbuilt = true;
-    SkipChunk();
+    ReadNamedSequence(static_cast<EFigure*>(e));
     return true;
 }
 
@@ -469,7 +492,7 @@ void WriteLightEntries(Light* light)
 
 }  // namespace
 
-Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
+Element* ReadElementChunk(Scene* scene, Element* parent)
 {
     const int32_t keyword = LookupKeyword();
     switch (keyword) {
@@ -504,13 +527,13 @@ Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt)
     ProjectReader.componentDepth++;
     ReadChunkRest([&](int32_t entry) {
         if (CurrentToken() != GPScan::IDENT_SY) return false;
-        if (ReadElementEntry(scene, e, entry, unbuilt)) return true;
+        if (ReadElementEntry(scene, e, entry)) return true;
         switch (keyword) {
         case KW_CAMERA: return ReadCameraEntry(static_cast<Camera*>(e), entry);
         case KW_LIGHT: return ReadLightEntry(static_cast<Light*>(e), entry);
         case KW_PATH: return ReadPathEntry(e, &path, entry);
         case KW_OBJECTELEMENT:
-        case KW_FIGUREELEMENT: return ReadInstanceEntry(e, entry, keyword == KW_FIGUREELEMENT, unbuilt);
+        case KW_FIGUREELEMENT: return ReadInstanceEntry(e, entry, keyword == KW_FIGUREELEMENT);
         default: return false;
         }
     });
@@ -557,6 +580,15 @@ void WriteElement(Element* e)
         if (!e->visible) WriteIntChunk(KW_VISIBILITY, 0);
         WriteTarget(e);
         if (e->scale != 1.0f) WriteFloatChunk(KW_SCALE, e->scale);
+        if (figure)
+            for (const auto& r : static_cast<EFigure*>(e)->sequenceReferences) {
+                OpenChunk(KW_NAMEDSEQUENCE);
+                WriteSeparator();
+                WriteQuotedString(r->name);
+                WriteSeparator();
+                WriteToken(std::to_string(r->start));
+                CloseChunk();
+            }
         if (e->castsShadows) WriteFlagChunk(KW_CASTSHADOW);
         if (e->receivesShadows) WriteFlagChunk(KW_RECEIVESHADOWS);
         WriteLockAndLayer(e);

@@ -145,7 +145,7 @@ bool ReadFogChunk(Scene* scene)
     });
 }
 
-Scene* ReadSceneChunk(Project* project, bool* unbuilt)
+Scene* ReadSceneChunk(Project* project)
 {
     std::string name;
     if (!ReadDocumentOpening(&name)) return nullptr;
@@ -155,7 +155,7 @@ Scene* ReadSceneChunk(Project* project, bool* unbuilt)
     ReadChunkRest([&](int32_t keyword) {
         if (CurrentToken() != GPScan::IDENT_SY) return false;
         const int64_t at = ProjectReader.scanner->tokenStart;
-        ReadElementChunk(scene.get(), nullptr, unbuilt);
+        ReadElementChunk(scene.get(), nullptr);
         if (!ReadIsGood() || ProjectReader.scanner->tokenStart != at) return true;
         switch (keyword) {
         case KW_FRAMES:
@@ -278,19 +278,9 @@ void WriteScene(Scene* scene)
 
 void ReadSceneDocument(Project* project)
 {
-    const int64_t start = ProjectReader.scanner->tokenStart;
-    const size_t keptBefore = ReadTrailKeptCount();
     AdvanceToken();
-    bool unbuilt = false;
-    std::unique_ptr<Scene> scene{ReadSceneChunk(project, &unbuilt)};
+    std::unique_ptr<Scene> scene{ReadSceneChunk(project)};
     if (!scene || !ReadIsGood()) return;
-    if (unbuilt) {
-        // What this version cannot build is not lost: the scene's text is
-        // written back as it stood, with what it kept inside.
-        ReadTrailDropKeptFrom(keptBefore);
-        KeepReadChunk(project, start);
-        return;
-    }
     if (!AddReadItem(project->scenes, scene.get(), "scene")) return;
     if (!project->currentScene) project->currentScene = scene.get();
     scene.release()->SetModified(false);

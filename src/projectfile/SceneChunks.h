@@ -22,9 +22,8 @@ class TrackVariable;
 
 // Called with the keyword scene consumed and "{" current. The scene read,
 // also after an error (the caller then discards it); null only when "{" is
-// missing. *unbuilt is set when the chunk holds something this version
-// reads but cannot build yet (the caller then keeps the chunk as text).
-Scene* ReadSceneChunk(Project* project, bool* unbuilt);
+// missing.
+Scene* ReadSceneChunk(Project* project);
 void WriteScene(Scene* scene);
 // With the keyword fog consumed: turns fog on and reads its fields.
 bool ReadFogChunk(Scene* scene);
@@ -42,10 +41,8 @@ void ResolveReadScenes(Project* project);
 // With an element keyword current (camera, null, light, objectelement,
 // figureelement, path): the new element, added to the scene under parent (the
 // root "world" when null); null, consuming nothing, for any other keyword, and
-// after consuming the keyword when "{" or a required name is missing. Entries
-// this version cannot build yet (placed sequences) are skipped with their
-// chunk and set *unbuilt.
-Element* ReadElementChunk(Scene* scene, Element* parent, bool* unbuilt);
+// after consuming the keyword when "{" or a required name is missing.
+Element* ReadElementChunk(Scene* scene, Element* parent);
 // The element's chunk with its children.
 void WriteElement(Element* element);
 

@@ -87,6 +87,10 @@ void DumpElement(Element* e, std::string& out)
         out += "  instances " +
                (e->kind == ELEMENT_OBJECT ? static_cast<EObject*>(e)->objectName : static_cast<EFigure*>(e)->figureName) +
                " shadows " + std::to_string(e->castsShadows) + std::to_string(e->receivesShadows) + "\n";
+    if (e->kind == ELEMENT_FIGURE)
+        for (const auto& r : static_cast<EFigure*>(e)->sequenceReferences)
+            out += "  sequence " + r->name + " " + std::to_string(r->start) + ".." + std::to_string(r->end) +
+                   (r->sequence ? " bound" : " unbound") + "\n";
     if (e->kind == ELEMENT_CAMERA) {
         auto* c = static_cast<Camera*>(e);
         out += "  fov" + N(c->fieldOfView) + " number " + std::to_string(c->cameraNumber) + "\n";
@@ -328,6 +332,8 @@ protected:
         s->SetupCameraSwitching(false);
         s->ResolveElementTargets();
         s->ResolveFigureReferences(p);
+        hero->AddSequenceReference(walk, 60);
+        hero->ApplySequences();
         s->ResolveObjectReferences(p);
         s->BindSoundsAndLipSync(p);
         EXPECT_TRUE(p->AddScene(s));
@@ -376,7 +382,18 @@ TEST_F(SceneChunksTest, SceneFileReadOnItsOwnGivesTheSameScene)
         Project* read = ReadProjectFile(Path("part.vqm").c_str(), nullptr, READ_EVERYTHING);
         ASSERT_NE(read, nullptr);
         ASSERT_EQ(read->scenes.Count(), 1);
-        EXPECT_EQ(Dump(static_cast<Scene*>(read->scenes.first)), Dump(scene));
+        auto* again = static_cast<Scene*>(read->scenes.first);
+        if (dependencies) {
+            EXPECT_EQ(Dump(again), Dump(scene));
+        } else {
+            // Without its sequence the placement stays, unbound, and the
+            // sequence's keys (never written with the scene) are not there.
+            auto* hero = static_cast<EFigure*>(again->FindElement("hero"));
+            ASSERT_NE(hero, nullptr);
+            ASSERT_EQ(hero->sequenceReferences.size(), 1u);
+            EXPECT_EQ(hero->sequenceReferences[0]->name, "walk");
+            EXPECT_EQ(hero->sequenceReferences[0]->sequence, nullptr);
+        }
         CloseProject(read);
     }
 }
@@ -420,7 +437,8 @@ TEST_F(SceneChunksTest, PartialFilesCarryTheGlobalMaterialsTheirObjectsUse)
         EXPECT_EQ(read->globalMaterials->name, "paint");
         EXPECT_EQ(read->globalMaterials->next, nullptr);
         EXPECT_NE(read->figures.Find("walker"), nullptr);
-        EXPECT_EQ(read->sequences.Count(), partial.write == WriteSequenceFile ? 1 : 0);
+        // The scene's figure element plays the sequence: it comes along too.
+        EXPECT_EQ(read->sequences.Count(), 1);
         CloseProject(read);
     }
 }
@@ -738,20 +756,40 @@ TEST_F(SceneChunksTest, SequenceChunksReadAsWritten)
     CloseProject(project);
 }
 
-// A scene holding what this version cannot build yet is written back whole.
-TEST_F(SceneChunksTest, ScenesOfKindsNotBuiltAreKeptAsText)
+// Sequences placed on a figure element: each bound to the project's sequence
+// of its name once read, the file's order reversed as placing puts the newest
+// first; a missing start frame or a signed one is refused.
+TEST_F(SceneChunksTest, PlacedSequencesAreReadBoundAndWrittenBack)
 {
-    const std::string header = "header {\r\n  version { \"1.01.1395\" }\r\n  builddate { \"2021.1.5\" }\r\n}\r\n";
-    for (const char* chunk :
-         {"scene { \"b\"\r\n  figureelement { \"f\" \"walker\" namedsequence { \"walk\" 3 } }\r\n}\r\n"}) {
-        SCOPED_TRACE(chunk);
-        Project* p = ReadText(header + chunk);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->scenes.Count(), 0);
-        ASSERT_EQ(p->keptChunks.size(), 1u);
-        const std::string saved = Save(p, "kept.vqm");
-        EXPECT_NE(saved.find(chunk), std::string::npos) << saved;
-        CloseProject(p);
+    Project* built = MakeProject();
+    const std::string file = Save(built, "placed.vqm");
+    CloseProject(built);
+    EXPECT_NE(file.find("namedsequence { \"walk\" 60 }"), std::string::npos) << file;
+    std::string text = file;
+    const size_t at = text.find("namedsequence { \"walk\" 60 }");
+    text.insert(at, "namedsequence { \"gone\" 5 }\r\n      ");
+    project = ReadText(text);
+    ASSERT_NE(project, nullptr);
+    auto* hero = static_cast<EFigure*>(static_cast<Scene*>(project->scenes.first)->FindElement("hero"));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(hero->sequenceReferences.size(), 2u);
+    EXPECT_EQ(hero->sequenceReferences[0]->name, "walk");
+    EXPECT_NE(hero->sequenceReferences[0]->sequence, nullptr);
+    EXPECT_EQ(hero->sequenceReferences[0]->end, 60 + 50 - 1);
+    EXPECT_EQ(hero->sequenceReferences[1]->name, "gone");
+    EXPECT_EQ(hero->sequenceReferences[1]->sequence, nullptr);
+    EXPECT_EQ(hero->sequenceReferences[1]->end, 5);
+    const std::string again = Save(project, "again.vqm");
+    EXPECT_LT(again.find("namedsequence { \"walk\" 60 }"), again.find("namedsequence { \"gone\" 5 }")) << again;
+    CloseProject(project);
+    project = nullptr;
+
+    for (const char* bad : {"namedsequence { \"walk\" }", "namedsequence { \"walk\" -3 }", "namedsequence { 7 }"}) {
+        SCOPED_TRACE(bad);
+        Project* p = ReadText(std::string("header { version { \"1.01\" } }\r\nscene { \"b\"\r\n  figureelement { "
+                                          "\"f\" \"walker\" ") + bad + " }\r\n}\r\n");
+        EXPECT_EQ(p, nullptr);
+        if (p) CloseProject(p);
     }
 }
 
