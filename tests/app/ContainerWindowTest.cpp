@@ -13,6 +13,7 @@
 #include "model/ProjectTestSupport.h"
 #include "platform/Input.h"
 #include "support/Headless.h"
+#include "PaneProcs.h"
 
 #include <gtest/gtest.h>
 
@@ -54,17 +55,6 @@ public:
     std::vector<int32_t> kinds;
 };
 
-// The container's window: the container's drag hook while one runs, else its KxWinProc.
-LRESULT ContainerProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) return 0;
-    auto* object = reinterpret_cast<BaseWindow*>(GetWindowValue(w, 0));
-    if (!object) return DefWindowProc(w, message, wParam, lParam);
-    WinEvent e;
-    e.Translate(object->height, w, message, wParam, lParam);
-    return object->eventHook ? object->eventHook(&e) : object->KxWinProc(&e);
-}
-
 class Container : public HeadlessTest {
 protected:
     void SetUp() override
@@ -73,7 +63,7 @@ protected:
         FrameCommands().clear();
         theMouseDrag = MouseDragState{};
         RegisterClass("Kx-Main", RecordingFrameProc);
-        RegisterClass("Kx-Container", ContainerProc);
+        RegisterClass("Kx-Container", PaneProc);
         frame = std::make_unique<FrameWindow>();
         frame->SetHwnd(CreateWindow("Kx-Main", "Kestrix", nullptr, Rect{0, 0, 800, 600}, true));
         theFrame = frame.get();

@@ -20,6 +20,7 @@
 #include "model/Project.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
+#include "PaneProcs.h"
 
 #include <gtest/gtest.h>
 
@@ -32,21 +33,6 @@
 using namespace plat;
 
 namespace {
-
-std::vector<std::pair<int32_t, intptr_t>>& Sent()
-{
-    static std::vector<std::pair<int32_t, intptr_t>> sent;
-    return sent;
-}
-
-LRESULT FrameProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COMMAND) {
-        Sent().push_back({static_cast<int32_t>(wParam), static_cast<intptr_t>(lParam)});
-        return 0;
-    }
-    return DefWindowProc(w, message, wParam, lParam);
-}
 
 class GraphEditor : public HeadlessTest {
 protected:

@@ -17,37 +17,13 @@
 #include "model/Project.h"
 #include "platform/Input.h"
 #include "support/RecordingDrawer.h"
+#include "PaneProcs.h"
 
 #include <algorithm>
 
 using namespace plat;
 
 namespace {
-
-std::vector<std::pair<int32_t, intptr_t>>& Sent()
-{
-    static std::vector<std::pair<int32_t, intptr_t>> sent;
-    return sent;
-}
-
-LRESULT FrameProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COMMAND) {
-        Sent().push_back({static_cast<int32_t>(wParam), static_cast<intptr_t>(lParam)});
-        return 0;
-    }
-    return DefWindowProc(w, message, wParam, lParam);
-}
-
-LRESULT PaneProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) return 0;
-    auto* object = reinterpret_cast<BaseWindow*>(GetWindowValue(w, 0));
-    if (!object) return DefWindowProc(w, message, wParam, lParam);
-    WinEvent e;
-    e.Translate(object->height, w, message, wParam, lParam);
-    return object->eventHook ? object->eventHook(&e) : object->KxWinProc(&e);
-}
 
 // The x of frame f's column middle and the sound row's middle.
 constexpr int kBarRight = 175 + 6;

@@ -20,6 +20,7 @@
 #include "platform/Input.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
+#include "PaneProcs.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ public:
 
 // The main window: keeps the commands sent to it and, while a drag runs on
 // the frame, hands its events to the loop.
-LRESULT FrameProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
+LRESULT DragFrameProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     if (theFrame && theFrame->GetHwnd() == w && theFrame->eventHook) {
         WinEvent e;
@@ -61,18 +62,6 @@ LRESULT FrameProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
         return theFrame->eventHook(&e);
     }
     return RecordingFrameProc(w, message, wParam, lParam);
-}
-
-// A pane's window: the object's hook, else its KxWinProc. The windows
-// outlive their objects: the test's end destroys them.
-LRESULT PaneProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) return 0;
-    auto* object = reinterpret_cast<BaseWindow*>(GetWindowValue(w, 0));
-    if (!object) return DefWindowProc(w, message, wParam, lParam);
-    WinEvent e;
-    e.Translate(object->height, w, message, wParam, lParam);
-    return object->eventHook ? object->eventHook(&e) : object->KxWinProc(&e);
 }
 
 // A timeline window with a label column: records what the tied drag asks of it.
@@ -122,7 +111,7 @@ protected:
         CreateGuiColorSchemes(true);
         FrameCommands().clear();
         theMouseDrag = MouseDragState{};
-        RegisterClass("Kestrix", FrameProc);
+        RegisterClass("Kestrix", DragFrameProc);
         RegisterClass("Kx-Pane", PaneProc);
         frame = std::make_unique<FrameWindow>(CreateWindow("Kestrix", "Kestrix", nullptr, Rect{0, 0, 800, 600}, true));
         theFrame = frame.get();

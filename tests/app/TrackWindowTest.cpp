@@ -20,6 +20,7 @@
 #include "platform/Input.h"
 #include "support/Headless.h"
 #include "support/RecordingDrawer.h"
+#include "PaneProcs.h"
 
 #include <gtest/gtest.h>
 
@@ -34,33 +35,6 @@
 using namespace plat;
 
 namespace {
-
-// What the frame window was sent: (command, parameter).
-std::vector<std::pair<int32_t, intptr_t>>& Sent()
-{
-    static std::vector<std::pair<int32_t, intptr_t>> sent;
-    return sent;
-}
-
-LRESULT FrameProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COMMAND) {
-        Sent().push_back({static_cast<int32_t>(wParam), static_cast<intptr_t>(lParam)});
-        return 0;
-    }
-    return DefWindowProc(w, message, wParam, lParam);
-}
-
-// A pane's window: the object's hook, else its KxWinProc.
-LRESULT PaneProc(Window* w, uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) return 0;
-    auto* object = reinterpret_cast<BaseWindow*>(GetWindowValue(w, 0));
-    if (!object) return DefWindowProc(w, message, wParam, lParam);
-    WinEvent e;
-    e.Translate(object->height, w, message, wParam, lParam);
-    return object->eventHook ? object->eventHook(&e) : object->KxWinProc(&e);
-}
 
 // A pointer-sized item no 32-bit parameter could carry.
 void* const kItem = reinterpret_cast<void*>(static_cast<intptr_t>(0x7ABC12345678));
