@@ -31,8 +31,6 @@
 
 namespace {
 
-void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::string Format(const char* format, double value)
 {
     char text[64];
@@ -114,22 +112,8 @@ JointDOF Dof(float minimum, float standard, float maximum, bool locked = false, 
     return d;
 }
 
-class FigureChunksTest : public ProjectTest {
+class FigureChunksTest : public ProjectFolderTest {
 protected:
-    void SetUp() override
-    {
-        ProjectTest::SetUp();
-        folder = MakeTempFolder();
-    }
-
-    std::string Path(const char* name) const { return folder + "/" + name; }
-
-    Project* ReadText(const std::string& text)
-    {
-        WriteWhole(Path("case.vqm"), text);
-        return ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
-    }
-
     // A project of an object "arm" (a cube "box") and a figure "walker" of
     // every kind of bone content.
     static Project* MakeProject()
@@ -222,7 +206,6 @@ protected:
         return p;
     }
 
-    std::string folder;
 };
 
 Figure* FirstFigure(Project* p) { return p ? static_cast<Figure*>(p->figures.first) : nullptr; }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "foundation/GPScan.h"
+#include "model/ProjectTestSupport.h"
+#include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectReader.h"
 #include "projectfile/ProjectWriter.h"
 
@@ -67,4 +69,30 @@ private:
     char* buffer_ = nullptr;
     size_t size_ = 0;
     FILE* stream_ = nullptr;
+};
+
+inline void WriteWhole(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A project test with a temporary folder of its own: texts written there are
+// read back as project files the way the program reads them.
+class ProjectFolderTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        folder = MakeTempFolder();
+    }
+
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    Project* ReadText(const std::string& text)
+    {
+        WriteWhole(Path("case.vqm"), text);
+        return ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
+    }
+
+    std::string folder;
 };

@@ -20,6 +20,8 @@
 #include "projectfile/ProjectReader.h"
 #include "projectfile/SceneChunks.h"
 
+#include "ProjectFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,16 +31,6 @@
 #include <string>
 
 namespace {
-
-void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string N(double v)
 {
@@ -157,22 +149,8 @@ Controller* Channel(Element* e, const char* name)
     return c;
 }
 
-class SceneChunksTest : public ProjectTest {
+class SceneChunksTest : public ProjectFolderTest {
 protected:
-    void SetUp() override
-    {
-        ProjectTest::SetUp();
-        folder = MakeTempFolder();
-    }
-
-    std::string Path(const char* name) const { return folder + "/" + name; }
-
-    Project* ReadText(const std::string& text)
-    {
-        WriteWhole(Path("case.vqm"), text);
-        return ReadProjectFile(Path("case.vqm").c_str(), nullptr, READ_EVERYTHING);
-    }
-
     // The one scene of a file holding the text as its scene chunk.
     Scene* ReadScene(const std::string& chunk, const char* version = "1.01")
     {
@@ -340,7 +318,6 @@ protected:
         return p;
     }
 
-    std::string folder;
     Project* project = nullptr;
 };
 
