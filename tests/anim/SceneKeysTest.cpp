@@ -234,10 +234,19 @@ TEST_F(SceneKeysTest, PastedPhonemesAreRefusedBeforeFrameZeroAndAskOnOverlap)
               "Phoneme \"aa\" in frame 12 conflicts with existing phoneme(s)\nDelete existing phoneme(s)?");
     EXPECT_EQ(element->phonemes.First()->frame, 10);
     EXPECT_EQ(element->phonemes.First()->Next(), nullptr);
+    // Yes replaces it, in one step that Undo takes back whole.
+    scene->undoEnabled = true;
+    scene->undoList = std::make_unique<UndoList>();
+    scene->undoList->Begin("paste");
     Answer(plat::IDYES);
     scene->PasteKeys(&early);
+    scene->undoList->End();
     ASSERT_NE(element->phonemes.First(), nullptr);
     EXPECT_EQ(element->phonemes.First()->frame, 12);
+    EXPECT_EQ(element->phonemes.First()->Next(), nullptr);
+    ASSERT_TRUE(scene->undoList->Undo(nullptr));
+    ASSERT_NE(element->phonemes.First(), nullptr);
+    EXPECT_EQ(element->phonemes.First()->frame, 10);
     EXPECT_EQ(element->phonemes.First()->Next(), nullptr);
 }
 

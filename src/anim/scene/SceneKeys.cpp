@@ -23,35 +23,6 @@ void ForEachElementPreorder(Element* first, F f)
     }
 }
 
-// The lead-in to tail spans of two references of one phoneme overlap;
-// spans that only touch do not.
-bool PhonemeSpansOverlap(const PhonemeRef& a, const PhonemeRef& b)
-{
-    return a.name == b.name && a.LeadInFrame() < b.TailFrame() && a.TailFrame() > b.LeadInFrame();
-}
-
-bool HasOverlappingPhoneme(Element* element, const PhonemeRef& reference)
-{
-    for (PhonemeRef* r = element->phonemes.First(); r; r = r->Next())
-        if (r != &reference && PhonemeSpansOverlap(*r, reference)) return true;
-    return false;
-}
-
-int32_t DeleteOverlappingPhonemes(Element* element, const PhonemeRef& reference)
-{
-    int32_t count = 0;
-    for (PhonemeRef* r = element->phonemes.First(); r;) {
-        PhonemeRef* following = r->Next();
-        if (r != &reference && PhonemeSpansOverlap(*r, reference)) {
-            element->phonemes.Unlink(r);
-            delete r;
-            count++;
-        }
-        r = following;
-    }
-    return count;
-}
-
 std::string PhonemeText(const char* format, const std::string& name, int32_t frame)
 {
     char text[600];
@@ -193,18 +164,25 @@ void Scene::PasteKeys(KeyframeClipboard* clipboard)
                             .c_str());
             continue;
         }
-        if (HasOverlappingPhoneme(e, *copy)) {
+        if (e->HasOverlappingPhonemeRef(copy.get())) {
             const std::string question = PhonemeText(
                 "Phoneme \"%s\" in frame %d conflicts with existing phoneme(s)\nDelete existing phoneme(s)?",
                 copy->name, copy->frame);
             if (!AskYesNo(question.c_str())) continue;
-            DeleteOverlappingPhonemes(e, *copy);
+            e->DeleteOverlappingPhonemeRefs(copy.get(), undo);
         }
         PhonemeRef* placed = copy.release();
         e->phonemes.InsertSorted(placed);
         placed->BindElement(e);
+        if (undo) {
+            auto record = std::make_unique<UndoEditPhonemeRef>(this, e, nullptr);
+            record->CaptureAfter(placed);
+            undo->Add(std::move(record));
+        }
     }
-    RebuildTrackRows();
+    // The pasted references drive their morph channels from now on.
+    BindPhonemeRefs();
+    RebuildLipSyncKeys();
 }
 
 int32_t Scene::CountPasteConflicts(KeyframeClipboard* clipboard, bool remove)
