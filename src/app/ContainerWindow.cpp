@@ -97,7 +97,7 @@ void ContainerWindow::SetScreen(EditableScreen* document)
 {
     screen = document;
     isScene = document && document->GetScreenKind() == SCREEN_SCENE;
-    scene = isScene ? static_cast<Scene*>(document) : nullptr;
+    scene = isScene ? dynamic_cast<Scene*>(document) : nullptr;
     for (auto& pane : panes) pane->window->SetScreen(document);
 }
 
