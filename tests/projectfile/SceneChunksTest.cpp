@@ -770,6 +770,33 @@ TEST_F(SceneChunksTest, PlacedSequencesAreReadBoundAndWrittenBack)
     }
 }
 
+// Renaming the object, figure and sequence a scene uses: its elements follow,
+// and after a save and a read they still find them.
+TEST_F(SceneChunksTest, RenamedDocumentsAreFoundAgainAfterASave)
+{
+    Project* built = MakeProject();
+    EXPECT_TRUE(built->RenameObject(static_cast<EditableScreen*>(built->objects.Find("box")), "crate"));
+    EXPECT_TRUE(built->RenameFigure(static_cast<EditableScreen*>(built->figures.Find("walker")), "runner"));
+    EXPECT_TRUE(built->RenameSequence(static_cast<EditableScreen*>(built->sequences.Find("walk")), "stroll"));
+    Save(built, "renamed.vqm");
+    CloseProject(built);
+    project = ReadProjectFile(Path("renamed.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(project, nullptr);
+    auto* scene = static_cast<Scene*>(project->scenes.first);
+    auto* prop = static_cast<EObject*>(scene->FindElement("prop"));
+    auto* hero = static_cast<EFigure*>(scene->FindElement("hero"));
+    ASSERT_TRUE(prop && hero);
+    EXPECT_EQ(prop->objectName, "crate");
+    EXPECT_NE(prop->object, nullptr);
+    EXPECT_EQ(hero->figureName, "runner");
+    EXPECT_NE(hero->figure, nullptr);
+    ASSERT_EQ(hero->sequenceReferences.size(), 1u);
+    EXPECT_EQ(hero->sequenceReferences[0]->name, "stroll");
+    EXPECT_NE(hero->sequenceReferences[0]->sequence, nullptr);
+    CloseProject(project);
+    project = nullptr;
+}
+
 // Damaged scenes: each is refused with a message or read, never a crash.
 TEST_F(SceneChunksTest, DamagedScenesAreRefusedOrRead)
 {

@@ -454,6 +454,34 @@ int32_t Scene::MarkReferencedItems(Project* project)
         nullptr);
 }
 
+void Scene::RenameObjectReference(Project*, const char* oldName, const char* newName)
+{
+    if (!oldName) return;
+    std::vector<Element*> all;
+    CollectSubtree(root, all);
+    for (Element* e : all)
+        if (e->kind == ELEMENT_OBJECT && static_cast<EObject*>(e)->objectName == oldName)
+            static_cast<EObject*>(e)->objectName = newName ? newName : "";
+}
+
+void Scene::RenameFigureReference(Project*, const char* oldName, const char* newName)
+{
+    if (!oldName) return;
+    std::vector<Element*> all;
+    CollectSubtree(root, all);
+    for (Element* e : all)
+        if (e->kind == ELEMENT_FIGURE && static_cast<EFigure*>(e)->figureName == oldName)
+            static_cast<EFigure*>(e)->figureName = newName ? newName : "";
+}
+
+void Scene::RenameSequenceReference(Project* project, const char* oldName, const char* newName)
+{
+    std::vector<Element*> all;
+    CollectSubtree(root, all);
+    for (Element* e : all)
+        if (e->kind == ELEMENT_FIGURE) static_cast<EFigure*>(e)->RenameSequenceReference(project, oldName, newName);
+}
+
 std::vector<std::string> Scene::GetFolderNames()
 {
     std::vector<std::string> names;

@@ -128,6 +128,11 @@ public:
     int32_t CreateMorphControllers();
     void UpdateElementControllers();
     int32_t MarkReferencedItems(Project* project);
+    // A project document renamed: the elements that name it follow, so the
+    // scene still finds it after a save and a read.
+    void RenameObjectReference(Project* project, const char* oldName, const char* newName) override;
+    void RenameFigureReference(Project* project, const char* oldName, const char* newName) override;
+    void RenameSequenceReference(Project* project, const char* oldName, const char* newName) override;
     std::vector<std::string> GetFolderNames();
     Element* FindElement(const char* name) const;
     // True when the element is in the scene's name tree.
