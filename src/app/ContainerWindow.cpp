@@ -138,13 +138,20 @@ int32_t ContainerWindow::LayOutRun(const Run& run, int rx, int ry, int rw, int64
                                    bool keepHeights)
 {
     int32_t cursor = ry, used = 0;
+    // The minimums of the shared panes still to come: a share never eats into
+    // them, or the last pane would be pushed past the window's edge.
+    int64_t minimumsLeft = 0;
+    for (const ContainerPane* pane : run.panes)
+        if (!pane->fixedHeight) minimumsLeft += pane->minimumHeight;
     for (ContainerPane* pane : run.panes) {
         WindowObject* w = pane->window;
         const int32_t wanted = WantedHeight(*pane, keepHeights);
         int32_t h = wanted;
         if (!pane->fixedHeight) {
+            minimumsLeft -= pane->minimumHeight;
             // The share in 64 bits: preferred heights come from the settings file.
-            const int64_t share = total > 0 ? int64_t(wanted) * available / total : wanted;
+            int64_t share = total > 0 ? int64_t(wanted) * available / total : wanted;
+            share = std::min(share, available - minimumsLeft);
             h = static_cast<int32_t>(std::clamp<int64_t>(share, pane->minimumHeight, INT32_MAX / 4));
             available -= h;
             total -= wanted;

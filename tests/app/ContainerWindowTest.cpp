@@ -136,8 +136,10 @@ TEST_F(Container, PanesShareTheHeightByTheirPreferredHeights)
         {{0, 250}, 356, {100, 250}},    // no wish counts as 100
         {{100, 300}, 206, {100, 100}},
         // A hostile settings file: the share of a huge wish neither overflows
-        // nor takes more than the window has.
-        {{INT_MAX, 150}, 406, {399, 100}},
+        // nor takes the room the pane below it needs.
+        {{INT_MAX, 150}, 406, {300, 100}},
+        // A share never pushes a later pane's minimum past the window's edge.
+        {{600, 20}, 306, {200, 100}},
     };
     for (const Case& c : cases) {
         NewContainer();

@@ -11,9 +11,11 @@
 #include "edit/EditFigure.h"
 #include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
+#include "draw/TrackBall.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,9 +126,21 @@ TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
     float centre[3] = {};
     ASSERT_TRUE(pane->WorldToScreen(base, centre));
     int ringX = -1, ringY = -1;
-    for (int r = 8; r < 120 && ringX < 0; r += 2) {
-        for (int a = 0; a < 72 && ringX < 0; a++) {
-            const int x = int(centre[0] + r * std::cos(a * 0.0872665)), y = int(centre[1] + r * std::sin(a * 0.0872665));
+    // The outer circle stands at the ball's size around the base: look there
+    // first (each try is a whole pick, slow under the sanitizers), then wider.
+    ASSERT_NE(lower->trackBall, nullptr);
+    const float perPixel = pane->PixelWorldLength(base);
+    const int ring = perPixel > 0.0f ? int(lower->trackBall->size / perPixel + 0.5f) : 0;
+    std::vector<int> radii;
+    for (int d = 0; d <= 4; d++) {
+        if (ring - d >= 8) radii.push_back(ring - d);
+        if (d && ring + d < 120) radii.push_back(ring + d);
+    }
+    for (int r = 8; r < 120; r += 4) radii.push_back(r);
+    for (size_t i = 0; i < radii.size() && ringX < 0; i++) {
+        const int r = radii[i];
+        for (int a = 0; a < 36 && ringX < 0; a++) {
+            const int x = int(centre[0] + r * std::cos(a * 0.174533)), y = int(centre[1] + r * std::sin(a * 0.174533));
             void* item = nullptr;
             int32_t id = 0, part = 0, extra = 0;
             if (editor->PickItemAt(pane, x, y, kPickBoneHover, &item, &id, &part, &extra) && item == lower &&
