@@ -19,12 +19,25 @@
 
 namespace {
 
-constexpr const char* kOneCube = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
+// A cube, and a figure of two bones whose first owns a cylinder, the lower
+// bone bent by 0.7 radians about z.
+constexpr const char* kTwoBones = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
 object { "box"
   cube { name { "cube" } base { origin { (0 0 0) } orientation { (0 0 0 1) } } scale { 10 10 10 } }
 }
+figure { "arm"
+  bone { "root"
+    bone { "upper"
+      length { 40 }
+      cylinder { name { "cylinder" } length { 40 } diameter { 8 } topdiameter { 8 } }
+      bone { "lower"
+        length { 30 }
+        orientation { (0 0 -0.34290 0.93937) }
+      }
+    }
+  }
+}
 )";
-
 class FltkFigureEditor : public FltkShellTest {
 protected:
     void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
@@ -69,34 +82,20 @@ TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
     ASSERT_TRUE(StartProgram());
     InstallAnimationDocuments();  // as main does
     CoordinateSystem = COORDINATES_WORLD;
-    ASSERT_NE(OpenInObjectEditor(kOneCube, "box.vqm"), nullptr);
+    ASSERT_NE(OpenInObjectEditor(kTwoBones, "arm.vqm"), nullptr);
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_FIGURE);
     PumpFor(800);
     auto* editor = dynamic_cast<EditFigure*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
     Figure* figure = editor->figure;
     ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->name, "arm");  // the project's figure, read from the file
     EXPECT_EQ(theFrame->title.rfind("Figure: ", 0), 0u);
-
-    // Two bones, the first owning a cylinder (the project file keeps no
-    // figures yet, so the test builds them).
-    auto* upper = new Bone("upper");
-    figure->RegisterBone(upper);
-    figure->root->AddChild(upper);
-    upper->SetLength(40.0f);
-    auto* lower = new Bone("lower");
-    figure->RegisterBone(lower);
-    upper->AddChild(lower);
-    lower->SetLength(30.0f);
-    Quaternion bent;
-    bent.SetAxisAngle({0, 0, 1}, -0.7f);
-    lower->SetOrientation(bent);
-    auto* cylinder = new CylinderCom();
-    cylinder->SetName("cylinder");
-    cylinder->diameter = cylinder->topDiameter = 8.0f;
-    cylinder->SetLength(40.0f);
-    upper->AddComponent(cylinder);
-    editor->SetFigure(figure);
+    Bone* upper = figure->FindBone("upper");
+    Bone* lower = figure->FindBone("lower");
+    ASSERT_TRUE(upper && lower);
+    auto* cylinder = dynamic_cast<CylinderCom*>(upper->components);
+    ASSERT_NE(cylinder, nullptr);
     ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->SetViewType(VIEW_FRONT);
