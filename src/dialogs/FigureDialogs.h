@@ -38,8 +38,8 @@ struct IKChainDialogSubject {
     bool rotateChildren = false;
     bool deletePressed = false;
 };
-// On OK the chain takes the bones, the option and (for a chain not yet in
-// the figure) the name; an existing chain is renamed through the figure.
+// On OK the chain takes the bones and the option; a new chain takes the name
+// as it is, while a chain of the figure is renamed through the figure.
 int RunEditIKChainDialog(Figure* figure, IKChain* chain, bool* deletePressed);
 
 // "EditInsertBone": name (proposed: the figure's next free name), length

@@ -154,8 +154,8 @@ private:
     void EditBoneInfluence(Bone* bone);
     void EditIKChainOf(Bone* bone);
     void FreeToolbarLists();
-    // The unlit pass (with the axes, or the placeholder box without a
-    // figure) or the lit one, then the 2D overlay.
+    // The unlit pass (with the axes; a view without a figure shows the
+    // coloured box) or the lit one, then the 2D overlay.
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);
     void DrawOverlay2D(Draw3D* drawer, ViewPane* pane, bool current);
 };

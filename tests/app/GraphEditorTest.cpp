@@ -39,12 +39,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        CreateGuiColorSchemes(true);
-        Sent().clear();
-        RegisterClass("Kestrix", FrameProc);
-        RegisterClass("Kx-Pane", DefWindowProc);
-        frame = std::make_unique<FrameWindow>(CreateWindow("Kestrix", "Kestrix", nullptr, Rect{0, 0, 1000, 600}, true));
-        theFrame = frame.get();
+        frame = MakePaneTestFrame();
         keptSettings = theSettings;
         keptFrameRate = ProjectSettings.frameRate;
         ProjectSettings.frameRate = 30;

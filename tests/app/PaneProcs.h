@@ -3,10 +3,14 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "app/FrameWindow.h"
+#include "app/GuiColors.h"
+#include "app/MouseDrag.h"
 #include "app/WinEvent.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,3 +41,20 @@ inline plat::LRESULT PaneProc(plat::Window* w, uint32_t message, plat::WPARAM wP
     e.Translate(object->height, w, message, wParam, lParam);
     return object->eventHook ? object->eventHook(&e) : object->KxWinProc(&e);
 }
+
+// The frame of a pane test, 1000 x 600, made the program's frame: the light
+// colour scheme, nothing sent yet, no drag running, the frame's window
+// keeping what it is sent and panes' windows handing events to their objects.
+inline std::unique_ptr<FrameWindow> MakePaneTestFrame()
+{
+    CreateGuiColorSchemes(true);
+    Sent().clear();
+    theMouseDrag = MouseDragState{};
+    plat::RegisterClass("Kestrix", FrameProc);
+    plat::RegisterClass("Kx-Pane", PaneProc);
+    auto frame = std::make_unique<FrameWindow>(
+        plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 1000, 600}, true));
+    theFrame = frame.get();
+    return frame;
+}
+

@@ -36,14 +36,8 @@ protected:
     void SetUp() override
     {
         SoundFiles::SetUp();
-        CreateGuiColorSchemes(true);
-        Sent().clear();
-        theMouseDrag = MouseDragState{};
-        RegisterClass("Kestrix", FrameProc);
-        RegisterClass("Kx-Pane", PaneProc);
-        frame = std::make_unique<FrameWindow>(CreateWindow("Kestrix", "Kestrix", nullptr, Rect{0, 0, 1000, 600}, true));
+        frame = MakePaneTestFrame();
         frame->SetRect(0, 0, 1000, 600);
-        theFrame = frame.get();
         keptGdi = theDrawers.gdiDrawer;
         theDrawers.gdiDrawer = &gdi;
         project = std::make_unique<Project>();

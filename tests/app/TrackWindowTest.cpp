@@ -44,13 +44,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        CreateGuiColorSchemes(true);
-        Sent().clear();
-        theMouseDrag = MouseDragState{};
-        RegisterClass("Kestrix", FrameProc);
-        RegisterClass("Kx-Pane", PaneProc);
-        frame = std::make_unique<FrameWindow>(CreateWindow("Kestrix", "Kestrix", nullptr, Rect{0, 0, 1000, 600}, true));
-        theFrame = frame.get();
+        frame = MakePaneTestFrame();
         keptGdi = theDrawers.gdiDrawer;
         theDrawers.gdiDrawer = &gdi;
         keptSettings = theSettings;
