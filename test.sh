@@ -16,4 +16,11 @@ export KESTRIX_HEADLESS=1
 kx_start_xvfb
 export KX_REQUIRE_DISPLAY=1
 cd "$kx_root/build/asan"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# The display tests drive that server with synthetic input. Beside sanitizer
+# builds on every core a starved server can hold a window or a click back past
+# any wait a test can afford, so they run after the rest, one at a time (they
+# share the screen), and one that fails is run once more: a fault fails twice.
+status=0
+ctest --output-on-failure -j "$(nproc)" -E '/Fltk' "$@" || status=$?
+ctest --output-on-failure -R '/Fltk' --repeat until-pass:2 "$@" || status=$?
+exit "$status"

@@ -44,7 +44,7 @@ protected:
     }
     static std::string Find(const char* caption)
     {
-        return "timeout 10 xdotool search --sync --onlyvisible --name '^" + std::string(caption) + "$'";
+        return "timeout 30 xdotool search --sync --onlyvisible --name '^" + std::string(caption) + "$'";
     }
     // Double-clicks the world point, then, once the dialog is up, types the
     // text into the field, tabs out, photographs it and presses OK.
@@ -56,7 +56,7 @@ protected:
                                    ClickOn(templateName, field) + " key ctrl+a type '" + text +
                                    "' && xdotool key Tab && sleep 0.8 && " + ScreenshotCommand(shot) + " && " + Find(caption) +
                                    ClickOn(templateName, 1));
-        PumpFor(20000, [&] { return user.Ran(); });
+        PumpFor(60000, [&] { return user.Ran(); });
         user.Finish();
         EXPECT_TRUE(user.Ran());
         PumpFor(500);

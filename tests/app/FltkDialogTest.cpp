@@ -123,8 +123,8 @@ TEST_F(FltkDialog, EveryControlShowsAndTheUserTypesChecksChoosesAndPressesEnter)
     };
     const char* shots = std::getenv("KX_SCREENSHOT_DIR");
     std::thread user([&] {
-        for (int i = 0; i < 200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
+        for (int i = 0; i < 1200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Shell("xdotool mousemove --sync " + At(where, edit, 20, 10) + " click 1");
         Shell("xdotool type --delay 30 'Cube'");
@@ -163,8 +163,8 @@ TEST_F(FltkDialog, EscapeCancels)
     };
     std::atomic<bool> ended{false};
     std::thread user([&] {
-        for (int i = 0; i < 200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
+        for (int i = 0; i < 1200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // A click on a label gives the dialog the keyboard, and nothing else.
         // A key sent before the dialog has the keyboard is lost on a busy
@@ -211,11 +211,11 @@ TEST_F(FltkDialog, ANestedDialogOpensInFrontAndTheOneBelowGoesOnAfterIt)
     };
     const char* shots = std::getenv("KX_SCREENSHOT_DIR");
     std::thread user([&] {
-        for (int i = 0; i < 200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
+        for (int i = 0; i < 1200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Shell("xdotool mousemove --sync " + At(where, reset, 20, 10) + " click 1");
-        Shell("timeout 10 xdotool search --sync --onlyvisible --name '^About Kestrix$' >/dev/null");
+        Shell("timeout 30 xdotool search --sync --onlyvisible --name '^About Kestrix$' >/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (shots && *shots) Shell(std::string("import -window root '") + shots + "/dialog-nested-about.png'");
         // Into the About box (its top-left corner lies 25 pixels inside the one below).
