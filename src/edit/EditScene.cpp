@@ -210,15 +210,9 @@ const SceneHoverFilter& EditScene::ActiveFilter() const { return FastSelect ? fi
 
 // ---- Toolbar -----------------------------------------------------------------------------
 
-void EditScene::FreeToolbarLists()
-{
-    ToolbarWindow* tools = ToolColumn();
-    for (ToolButton** list : {&editButtons, &viewpointButtons}) {
-        if (tools && tools->buttons == *list) tools->buttons = nullptr;
-        FreeToolButtonList(*list);
-        *list = nullptr;
-    }
-}
+ToolListCache EditScene::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
+
+void EditScene::FreeToolbarLists() { ToolLists().Free(); }
 
 ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
 {
@@ -252,36 +246,22 @@ ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
 void EditScene::ShowToolbar(int32_t scheme)
 {
     const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    if (scheme != builtScheme || large != builtLarge) {
-        FreeToolbarLists();
-        builtScheme = scheme;
-        builtLarge = large;
-    }
+    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
     toolbarScheme = scheme;
     toolbarLarge = large;
-    if (!editButtons) editButtons = BuildToolbarButtons(0);
-    if (!viewpointButtons) viewpointButtons = BuildToolbarButtons(2);
     InstallToolbar();
 }
 
 void EditScene::InstallToolbar()
 {
-    ToolbarWindow* tools = ToolColumn();
-    ToolButton* list = mode == 2 ? viewpointButtons : editButtons;
-    if (!tools || !list) return;
-    tools->buttons = list;
-    tools->wrapWidth = ToolbarWidth;
-    tools->rightClicksAllowed = false;
-    tools->scroll = 0;
-    tools->Layout();
-    UpdateToolbar();
+    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
 }
 
 void EditScene::UpdateToolbar()
 {
     UpdateToolbarButtons();
     ToolbarWindow* tools = ToolColumn();
-    if (!tools || !tools->buttons || (tools->buttons != editButtons && tools->buttons != viewpointButtons)) return;
+    if (!ToolLists().Shown()) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
     tools->SetRadio(11031, 11033, CoordinateSystem, 0);
@@ -492,7 +472,10 @@ void EditScene::Activate()
     }
     RebindUserViews();
     SetMode(0, 1);
-    if (project) OutputImageSpec.SetSize(project->film.width, project->film.height);
+    // The movie output takes the project's render size (a project without
+    // one leaves it as it is).
+    if (project && project->film.width > 0 && project->film.height > 0)
+        OutputImageSpec.SetSize(project->film.width, project->film.height);
 }
 
 void EditScene::Deactivate()
@@ -559,7 +542,12 @@ void EditScene::SetScene(Scene* document)
         scene->SetCurrentFrame(scene->currentFrame, 2, true);
         scene->ClearSelection(false);
         scene->NumberLights();
-        scene->RebuildTrackRows();
+        Scene::ForEachElement(
+            scene->root, [](Element* element, void*, void*) { return element->IndexMorphTargets(); }, nullptr,
+            nullptr);
+        scene->BindPhonemeRefs();
+        // The lip-sync keys built again, then the track rows.
+        scene->RebuildLipSyncKeys();
     } else if (theGraphicsWindow && theGraphicsWindow->currentEditor == this && theFrame) {
         theFrame->SetTitleText("Scene: ");
     }
@@ -594,7 +582,7 @@ void EditScene::UpdateMenus()
     if (scene)
         for (Element* e : scene->CollectSelectedElements())
             if (!e->isRoot) selected = true;
-    UpdateSceneMenus(project, PlayerState == 1, selected, theElementClipboard && theElementClipboard->HasContents());
+    UpdateSceneMenus(project, ScenePlaybackRunning, selected, theElementClipboard && theElementClipboard->HasContents());
     if (plat::Window* main = MainWindowHandle()) plat::DrawMenuBar(main);
 }
 
@@ -683,13 +671,13 @@ void EditScene::BindUserView(int32_t index, void* element, const char* viewName)
 {
     if (index < 0 || index > 3) return;
     if (element || (!viewName && bindings[index].bound)) {
-        BindElementView(index, static_cast<Element*>(element), false);
+        BindElementView(index, static_cast<Element*>(element));
         return;
     }
     EditKx::BindUserView(index, nullptr, viewName);
 }
 
-void EditScene::BindElementView(int32_t index, Element* element, bool flag)
+void EditScene::BindElementView(int32_t index, Element* element)
 {
     if (index < 0 || index > 3) return;
     ViewPane* pane = GetViewPane(index);
@@ -703,7 +691,7 @@ void EditScene::BindElementView(int32_t index, Element* element, bool flag)
     if (element) {
         binding.name = element->GetName();
         binding.element = element;
-        binding.bound = flag || true;
+        binding.bound = true;
         if (pane) {
             pane->name = binding.name;
             pane->boundElement = element;
@@ -724,7 +712,7 @@ void EditScene::RebindUserViews()
         if (!bindings[i].bound) continue;
         Element* element = scene ? scene->FindElement(bindings[i].name.c_str()) : nullptr;
         if (element && element->kind != ELEMENT_CAMERA && !IsSpotlight(element)) element = nullptr;
-        BindElementView(i, element, element != nullptr);
+        BindElementView(i, element);
     }
 }
 

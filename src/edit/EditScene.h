@@ -21,6 +21,7 @@ class KeyframeClipboard;
 class Project;
 class Scene;
 class ToolButton;
+struct ToolListCache;
 class ToolbarWindow;
 
 // The tools the scene editor knows, as the base numbers them.
@@ -166,7 +167,7 @@ public:
     void DrawView(Draw3D* drawer, ViewPane* pane);
     void DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane);
     // Binds pane 0..3 to a camera or spotlight, or unbinds it (null).
-    void BindElementView(int32_t index, Element* element, bool flag);
+    void BindElementView(int32_t index, Element* element);
     // Keeps the bindings to an element whose name changes.
     void RenameViewBinding(const char* oldName, const char* newName);
     // The View menu's "Ot&her" submenu from the scene's cameras and
@@ -242,6 +243,8 @@ public:
 
 private:
     void FreeToolbarLists();
+    // The cached lists as one record.
+    static ToolListCache ToolLists();
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);
     // The sound window shows this scene's sounds and lip-sync tracks.
     void ShowSounds();
