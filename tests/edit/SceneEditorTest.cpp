@@ -331,6 +331,14 @@ TEST_F(SceneEditorTest, OtherViewsBindThePaneToACameraOrSpotlightByName)
     ASSERT_TRUE(project.GetViewpoint(&stored, 6, VIEW_USER1 + index));
     EXPECT_FLOAT_EQ(stored->eyepoint.z, camera->GetWorldPosition().z);
     EXPECT_TRUE(stored->camera);
+    // The pane looks from the camera, along its view axis, and keeps doing so
+    // as the camera moves.
+    EXPECT_FLOAT_EQ(pane->view.eyepoint.z, 300.0f);
+    camera->position = {10, 20, 250};
+    scene->EvaluateAtFrame(0);
+    frame->DrawGraphicsWindows(0);
+    EXPECT_FLOAT_EQ(pane->view.eyepoint.z, 250.0f);
+    EXPECT_FLOAT_EQ(pane->view.eyepoint.x, 10.0f);
 
     // A rename keeps the binding, and a re-binding finds it under the new name.
     const std::string oldName = camera->GetName();
