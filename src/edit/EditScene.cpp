@@ -189,7 +189,6 @@ EditScene::EditScene()
 {
     viewGrid = true;
     ResetToolDefaults();
-    if (!theKeyframeClipboard) theKeyframeClipboard = new KeyframeClipboard;
     keyframeClipboard = theKeyframeClipboard;
 }
 
