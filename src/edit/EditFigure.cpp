@@ -186,20 +186,13 @@ void EditFigure::UpdateToolbar()
     ToolbarWindow* tools = ToolColumn();
     if (!ToolLists().Shown()) return;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, 0);
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    ShowSharedToolStates(tools);
     int32_t command = FigureToolCommand(tool);
     if (!command) {
         if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
         command = 10028;
     }
     tools->SetRadio(10015, 10050, command, 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------

@@ -263,10 +263,7 @@ void EditScene::UpdateToolbar()
     if (!ToolLists().Shown()) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    ShowSharedToolStates(tools);
     int32_t command = SceneToolCommand(tool);
     if (!command) {
         Beep();
@@ -279,10 +276,6 @@ void EditScene::UpdateToolbar()
         player = 11022;
     }
     tools->SetRadio(11020, 11027, player, 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
     tools->SetButtonState(11014, EditKxDisplay.showPath ? 1 : 0);
     tools->SetButtonState(11013, ShowCamera ? 1 : 0);
     tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);

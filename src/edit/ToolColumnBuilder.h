@@ -6,6 +6,8 @@
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
+#include "anim/skeleton/FigureDisplay.h"
+#include "model/EditingSettings.h"
 
 #include <cstdint>
 
@@ -173,3 +175,17 @@ struct ToolListCache {
         return tools && tools->buttons && (tools->buttons == edit || tools->buttons == viewpoint);
     }
 };
+
+// The buttons the animation editors' columns share: the coordinate system,
+// the axis toggles and the bone display toggles.
+inline void ShowSharedToolStates(ToolbarWindow* tools)
+{
+    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
+    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
+    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
+    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
+    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
+    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
+    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
+}
