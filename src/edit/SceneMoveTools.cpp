@@ -59,16 +59,6 @@ void RefreshSceneGraphEditor(Scene* scene)
     theFrame->InvalidateGraphEditor();
 }
 
-void RefreshSceneTimelineWindows(Scene* scene)
-{
-    if (!scene) return;
-    scene->SyncTrackRowSelection();
-    scene->RebuildTrackRows();
-    if (theFrame) theFrame->InvalidateTrackWindow();
-    if (theFrame && theFrame->graphEditorShown)
-        if (NewTrackWindow* graph = theFrame->graphEditor()) graph->SetScreen(scene);
-}
-
 bool SelectSceneItemForDrag(EditScene* editor, Scene* scene, PickIdentity* pick)
 {
     if (!pick || pick->kind == PICK_NOTHING) return false;
@@ -99,7 +89,7 @@ void IKGoalShift::Init(Element* e, Scene* s, bool animating)
     const int32_t frames = scene->GetFrameCount();
     const int32_t current = scene->GetCurrentFrame();
     for (IKChain* chain : figure->CollectIKChains(true, false)) {
-        const std::string channel = std::string("ikpos.") + chain->GetName();
+        const std::string& channel = chain->positionChannel;
         Controller* c = e->FindController(channel.c_str());
         if (!c) continue;
         chains.push_back(chain);
@@ -250,7 +240,7 @@ void ArrowMoveSceneCB::StartDrag(int, int)
         ikReference = first->GetWorldPosition() + Rotated(Normalised(first->orientation), first->position) * first->scale;
     }
     if (!element && count == 1) element = elements[0];
-    RefreshSceneTimelineWindows(scene);
+    if (editor) editor->RefreshSceneTimelineWindows();
 }
 
 void ArrowMoveSceneCB::SetUpPartMode()

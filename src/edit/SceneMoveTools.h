@@ -162,10 +162,6 @@ Point3 SnapPointToGrid(const Point3& p, float step);
 // the scene again and repainted when it is shown.
 void RefreshSceneGraphEditor(Scene* scene);
 
-// After a selection change: the track rows follow the element selection
-// and are drawn again; the graph editor shows the scene's channels again.
-void RefreshSceneTimelineWindows(Scene* scene);
-
 // An unselected item under the press becomes the whole selection; either
 // way its hover highlight goes. True when the selection changed.
 bool SelectSceneItemForDrag(EditScene* editor, Scene* scene, PickIdentity* pick);

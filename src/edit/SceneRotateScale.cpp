@@ -116,7 +116,7 @@ void ArrowRotateSceneCB::StartDrag(int, int)
                                                            : nullptr);
     }
     if (count > 0) firstStart = startOrientations[0];
-    RefreshSceneTimelineWindows(scene);
+    if (editor) editor->RefreshSceneTimelineWindows();
 }
 
 Quaternion ArrowRotateSceneCB::Turned(int32_t i) const
@@ -227,7 +227,7 @@ void ArrowScaleSceneCB::StartDrag(int, int)
         Controller* c = e->FindController(channel);
         savedCurves.push_back(c && c->track->pointCurve ? std::make_unique<Bezier>(*c->track->pointCurve) : nullptr);
     }
-    RefreshSceneTimelineWindows(scene);
+    if (editor) editor->RefreshSceneTimelineWindows();
 }
 
 void ArrowScaleSceneCB::Apply(int32_t i, float value)
@@ -344,7 +344,7 @@ int32_t RunChannelDrag(EditScene* editor, const char* undoName, ViewPane* pane, 
         if (FastSelect) editor->SelectPickedItemWithStatus(button, pick, 0);
         break;
     }
-    RefreshSceneTimelineWindows(scene);
+    editor->RefreshSceneTimelineWindows();
     editor->redrawViews = editor->redrawTrack = true;
     cb.FreeBuffers();
     return 1;

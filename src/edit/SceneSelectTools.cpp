@@ -6,7 +6,6 @@
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/UndoScene.h"
-#include "app/DynamicMenus.h"
 #include "edit/DragCallback.h"
 #include "edit/EditScene.h"
 #include "edit/ViewPane.h"
@@ -18,29 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// The View menu's "Ot&her" submenu: the scene's cameras and spotlights.
-void RebuildOtherViews(Scene* scene)
-{
-    std::vector<OtherViewEntry> cameras, spotlights;
-    Scene::ForEachElement(
-        scene->root,
-        [](Element* e, void* c, void* s) {
-            if (e->kind == ELEMENT_CAMERA)
-                static_cast<std::vector<OtherViewEntry>*>(c)->push_back(
-                    {e->GetName(), static_cast<Camera*>(e)->cameraNumber});
-            else if (LightParameters* light = e->GetLightParameters(); light && light->kind == LIGHT_SPOT)
-                static_cast<std::vector<OtherViewEntry>*>(s)->push_back({e->GetName(), e->GetLightNumber()});
-            return 0;
-        },
-        &cameras, &spotlights);
-    BuildOtherViewsMenu(&cameras, &spotlights);
-}
-
-}  // namespace
-
-Scene* EditScene::EditedScene() const { return dynamic_cast<Scene*>(scene); }
+Scene* EditScene::EditedScene() const { return scene; }
 
 bool EditScene::PickElementAt(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
 {
@@ -72,7 +49,7 @@ void ArrowArrowSceneCB::Begin(int b)
     button = b;
     selectMode = b == 1 ? 3 : b;
     if (pick && editor && editor->SelectPickedItemWithStatus(b, *pick, 0)) {
-        RefreshSceneTimelineWindows(scene);
+        editor->RefreshSceneTimelineWindows();
         RedrawViewsNow();
     }
 }
@@ -94,7 +71,7 @@ void ArrowArrowSceneCB::Drag(int x, int y)
     if ((x == px && y == py) || !pick || !editor) return;
     editor->PickElementAt(view, x, y, pick);
     if (editor->SelectPickedItemWithStatus(selectMode, *pick, 0)) {
-        RefreshSceneTimelineWindows(scene);
+        editor->RefreshSceneTimelineWindows();
         RedrawViewsNow();
     }
 }
@@ -110,7 +87,7 @@ int32_t EditScene::ClickSelectElement(ViewPane* pane, int32_t x, int32_t y, int3
         ArrowArrowSceneCB sweep(this, pane, EditedScene(), &pick);
         RunPaneDrag(&sweep, pane, x, y, button);
     }
-    RefreshSceneTimelineWindows(EditedScene());
+    RefreshSceneTimelineWindows();
     redrawViews = redrawTrack = true;
     return 1;
 }
@@ -130,7 +107,7 @@ int32_t EditScene::DragSelectElements(ViewPane* pane, int32_t x, int32_t y, int3
     // lies inside the band itself.
     for (Animatable* item : hits)
         if (auto* e = dynamic_cast<Element*>(item); e && !e->isRoot) e->SetSelectedTree(button != 2, false, true);
-    RefreshSceneTimelineWindows(s);
+    RefreshSceneTimelineWindows();
     redrawViews = redrawTrack = true;
     return 1;
 }
@@ -169,7 +146,7 @@ int32_t EditScene::DragMoveElements(ViewPane* pane, int32_t x, int32_t y, int32_
         if (FastSelect) SelectPickedItemWithStatus(button, pick, 0);
         break;
     }
-    RefreshSceneTimelineWindows(s);
+    RefreshSceneTimelineWindows();
     redrawViews = redrawTrack = true;
     cb.FreeBuffers();
     return 1;
@@ -196,7 +173,7 @@ void EditScene::EditElementProperties(Element* element)
         s->RefreshRows();
         SetScreenFlag(true);
         redrawViews = redrawTrack = updateTimeline = true;
-        RebuildOtherViews(s);
+        RebuildOtherViews();
         RebindUserViews();
     }
     EndUndo();
