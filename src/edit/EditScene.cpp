@@ -465,11 +465,14 @@ void EditScene::Activate()
         project->fresh = fresh;
         project->autosavePending = autosave;
     }
+    // Entering clears the history, which may hold the only copy of what
+    // the hover item names.
+    ClearHighlight();
     EnterMode();
     if (theMenus.installedBar != theMenus.BarFor(EDIT_SCENE)) InstallMenuBar(theMenus.BarFor(EDIT_SCENE));
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
     SetScene(document);
-    ActivateDocument();
+    UpdateCaption();
     if (scene) {
         scene->SyncTrackRowSelection();
         scene->LayoutTrackRows();
@@ -761,7 +764,11 @@ void EditScene::UpdateUserView(ViewPane* pane)
         stored->perspective = true;
         stored->camera = isCamera;
         stored->displayFlag = !isCamera;
-        if (theFrame) theFrame->DrawGraphicsWindows(0);
+        // Called as the pane draws: it takes the view now, with no redraw.
+        ViewParams copy = *stored;
+        copy.viewType = VIEW_USER1 + i;
+        pane->SetView(copy);
+        pane->UpdateMatrices();
     }
 }
 

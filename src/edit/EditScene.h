@@ -108,6 +108,24 @@ int32_t SceneToolCommand(int32_t tool);
 // The sequence editor's toolbar has it too.
 void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y);
 
+class EditScene;
+
+// Where the deferred refresh sends the redraws its flags ask for, one call
+// each, in this order; the frame window's panes unless a test records them.
+class SceneRefreshTarget {
+public:
+    virtual ~SceneRefreshTarget() = default;
+    virtual void ToolbarButtons(EditScene* editor);
+    virtual void ToolToolbar();
+    virtual void Timeline(Scene* scene);
+    virtual void Status();
+    virtual void TrackWindow();
+    // The changed rows in place (the track window not redrawn whole).
+    virtual void TrackRows(Scene* scene);
+    virtual void SoundWindow();
+    virtual void Views();
+};
+
 class EditScene : public StandInEditor {
 public:
     EditScene();
@@ -191,6 +209,15 @@ public:
     // The player group shows the command (11020 Play, 11022 Stop, 11024
     // Pause).
     void ShowPlayerButton(int32_t command);
+    // "Ot&her" entries: the current pane looks through camera (8000 + n) or
+    // spotlight (8500 + n); nothing when there is none of that number.
+    void ViewThroughElement(int32_t command);
+    // "&Controllers ...": one "edit controllers" step, taken back on Cancel.
+    void EditControllers();
+    // The time slider moved the frame: the track window and status follow.
+    void FollowFrame();
+    // Null: the frame window.
+    SceneRefreshTarget* refreshTarget = nullptr;
 
     // ---- Editor state ----
     float savedNearClip = 0.0f;

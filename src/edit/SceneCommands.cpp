@@ -1,28 +1,352 @@
-// The scene editor's command table and its deferred refresh.
+// The scene editor's command table and its deferred refresh: every event
+// raises flags, and the redraws they ask for run once, in a fixed order, as
+// the event ends.
 #include "edit/EditScene.h"
 
+#include "anim/scene/Element.h"
+#include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/FigureDisplay.h"
 #include "app/FrameWindow.h"
+#include "app/GraphEditorWindow.h"
 #include "app/PaneWindows.h"
+#include "app/SoundWindow.h"
 #include "app/StatusWindow.h"
 #include "app/TimelineWindows.h"
+#include "app/ToolbarWindow.h"
+#include "dialogs/SceneDialogs.h"
+#include "draw/EditKxDisplay.h"
+#include "edit/EditKxViews.h"
+#include "edit/HoverItem.h"
+#include "edit/ViewPane.h"
+#include "model/EditingSettings.h"
+#include "model/LightParameters.h"
+#include "model/Project.h"
+#include "render/FrameSpec.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDialogOK = 1;
+
+ToolbarWindow* ToolColumn() { return theFrame ? theFrame->toolToolbar() : nullptr; }
+
+// The display toggles: the button command, its key command and the setting.
+struct DisplayToggle {
+    int32_t button;
+    int32_t key;
+    bool* setting;
+};
+
+const DisplayToggle* FindToggle(int32_t command)
+{
+    static const DisplayToggle kToggles[] = {
+        {11010, 11050, &FigureDisplay.showAxis},    {11011, 11051, &FigureDisplay.showBones},
+        {11012, 11052, &FigureDisplay.showObjects}, {11013, 11054, &ShowCamera},
+        {11014, 11055, &EditKxDisplay.showPath},    {11016, 11057, &FigureDisplay.showIKControls},
+    };
+    for (const DisplayToggle& t : kToggles)
+        if (t.button == command || t.key == command) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- The deferred refresh ------------------------------------------------------------------
+
+SceneRefreshTarget theSceneFrameRefresh;
+
+void SceneRefreshTarget::ToolbarButtons(EditScene* editor) { editor->UpdateToolbarButtons(); }
+
+void SceneRefreshTarget::ToolToolbar()
+{
+    if (theFrame) theFrame->DrawToolbarWindow();
+}
+
+void SceneRefreshTarget::Timeline(Scene* scene)
+{
+    if (!theFrame) return;
+    if (NewTrackWindow* graph = theFrame->graphEditor(); graph && theFrame->graphEditorShown) graph->SetScreen(scene);
+    if (TimeSliderWindow* slider = theFrame->timeSlider()) {
+        if (scene) slider->ShowDocument(scene);
+        slider->Layout();
+    }
+    theFrame->InvalidateTimeSlider();
+}
+
+void SceneRefreshTarget::Status()
+{
+    if (theFrame) theFrame->DrawStatusWindow();
+}
+
+void SceneRefreshTarget::TrackWindow()
+{
+    if (!theFrame) return;
+    theFrame->DrawTrackWindow();
+    theFrame->InvalidateTimeSlider();
+    if (theFrame->graphEditorShown) theFrame->InvalidateGraphEditor();
+    theFrame->InvalidateFloatingWindow();
+    theFrame->DrawFrameWindow();
+}
+
+void SceneRefreshTarget::TrackRows(Scene* scene)
+{
+    if (!theFrame) return;
+    ::TrackWindow* track = theFrame->track();
+    if (track && scene && theFrame->trackShown && !theFrame->trackFloatId) {
+        track->RedrawRows(&scene->sceneTrack);
+        RedrawTrackItemTree(&scene->itemRow);
+    } else {
+        theFrame->InvalidateTrackWindow();
+    }
+    if (theFrame->graphEditorShown) theFrame->InvalidateGraphEditor();
+}
+
+void SceneRefreshTarget::SoundWindow()
+{
+    if (theFrame) theFrame->DrawSoundWindow();
+}
+
+void SceneRefreshTarget::Views()
+{
+    if (theFrame) theFrame->DrawGraphicsWindows(0);
+}
+
+void EditScene::ApplySceneRefresh()
+{
+    SceneRefreshTarget& target = refreshTarget ? *refreshTarget : theSceneFrameRefresh;
+    if (updateToolbar) {
+        updateToolbar = false;
+        target.ToolbarButtons(this);
+    }
+    if (redrawToolWindow) {
+        redrawToolWindow = false;
+        target.ToolToolbar();
+    }
+    if (updateTimeline) {
+        updateTimeline = false;
+        target.Timeline(scene);
+    }
+    if (redrawStatus) {
+        redrawStatus = false;
+        target.Status();
+    }
+    if (redrawTrack) {
+        redrawTrack = redrawTrackRows = false;
+        target.TrackWindow();
+    }
+    if (redrawTrackRows) {
+        redrawTrackRows = false;
+        target.TrackRows(scene);
+    }
+    if (redrawSoundWindow) {
+        redrawSoundWindow = false;
+        target.SoundWindow();
+    }
+    // The scene editor draws its hover highlight with the views.
+    if (redrawViews || redrawHighlight) {
+        redrawViews = redrawHighlight = false;
+        target.Views();
+    }
+}
+
+// ---- Dispatch ------------------------------------------------------------------------------
 
 int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
 {
-    // The time slider moved the scene's frame: the track window follows.
-    if (event && event->kind == WE_COMMAND && event->code == kFrameChangedCommand) {
-        TrackWindow* track = theFrame ? theFrame->track() : nullptr;
-        if (!track || !scene) return 1;
-        const int32_t frame = scene->GetCurrentFrame();
-        track->ShowFrame(frame);
-        if (TimeSliderWindow* slider = theFrame->timeSlider()) slider->SetFrame(frame);
-        theFrame->DrawTimeSliderWindow();
-        if (StatusWindow* status = theFrame->GetStatusWindow()) {
-            status->frame = frame;
-            status->frameShown = true;
-            theFrame->DrawStatusWindow();
+    if (!event) return 0;
+    int32_t result = 1;
+    if (event->kind == WE_INIT_MENU) {
+        UpdateMenus();
+    } else if (event->kind != WE_COMMAND) {
+        result = EditKx::HandleCommand(event, pane);
+    } else {
+        const int32_t id = event->code;
+        if (id == 109 || id == 110) {
+            // Printing shows the scene as it stands at its current frame,
+            // whatever the views last drew.
+            if (scene) {
+                scene->EvaluateAtFrame(scene->currentFrame);
+                scene->SetCurrentFrame(scene->currentFrame, 2, true);
+            }
+            return EditKx::HandleCommand(event, pane);
         }
-        return 1;
+        if (id == 206 || id == 207) {
+            // Undo and Redo may free what the hover item names.
+            if (ClearHighlight()) redrawViews = true;
+            result = EditKx::HandleCommand(event, pane);
+        } else if (id >= 11031 && id <= 11036) {
+            result = EditKx::HandleCommand(event, pane);
+            if (scene) {
+                UpdateBoneTrackBalls(false);
+                redrawViews = true;
+            }
+        } else if ((id == 14001 || id == 14002)) {
+            if (SoundWindow* sound = theFrame ? theFrame->sound() : nullptr) sound->KxWinProc(event);
+        } else if (!HandleSceneCommand(id, event->extra, pane)) {
+            result = EditKx::HandleCommand(event, pane);
+            // A view type chosen for the pane ends its look through an element;
+            // a layout keeps it.
+            if (id >= 601 && id <= 652 && !(id >= 621 && id <= 624)) {
+                const int32_t index = GetCurrentPaneIndex();
+                if (bindings[index].bound) BindUserView(index, nullptr, nullptr);
+            }
+        }
     }
-    return StandInEditor::HandleCommand(event, pane);
+    ApplySceneRefresh();
+    return result;
+}
+
+bool EditScene::HandleSceneCommand(int32_t command, intptr_t, ViewPane*)
+{
+    ToolbarWindow* tools = ToolColumn();
+    if (command >= 8000 && command <= 8999) {
+        ViewThroughElement(command);
+        return true;
+    }
+    if (const DisplayToggle* toggle = FindToggle(command)) {
+        // A key flips its button first; then the button's state decides.
+        if (command == toggle->key && tools) tools->SetButtonState(toggle->button, *toggle->setting ? 0 : 1);
+        bool down = false;
+        if (!theFrame || !theFrame->GetToolButtonState(toggle->button, &down) || down == *toggle->setting)
+            return true;
+        *toggle->setting = down;
+        if (toggle->setting == &FigureDisplay.showBones) {
+            SceneDisplay.showBones = down;
+            rememberedShowBones = down;
+        }
+        if (toggle->setting == &FigureDisplay.showIKControls) SavedShowIKControls = down;
+        redrawViews = true;
+        return true;
+    }
+    switch (command) {
+    case 11009:
+        animate = !animate;
+        SceneAnimateSetting = animate;
+        if (tools) tools->SetButtonState(11009, animate ? 1 : 0);
+        redrawViews = true;
+        return true;
+    case 11022:
+    case 11024:
+        SetPlayerState(command == 11022 ? 0 : 2);
+        ShowPlayerButton(command);
+        return true;
+    case 11023:
+    case 11025: {
+        if (scene) {
+            int32_t first = 0, last = 0;
+            scene->GetPlayRange(&first, &last);
+            scene->SetCurrentFrame(command == 11023 ? first : last);
+        }
+        SetPlayerState(0);
+        ShowPlayerButton(11022);
+        redrawStatus = redrawTrack = redrawViews = updateTimeline = true;
+        return true;
+    }
+    case 670:
+    case 671:
+        UpdateBoneTrackBalls(false);
+        redrawViews = true;
+        return true;
+    case 11200:
+        if (mode == 0) PushSelectTool();
+        return true;
+    case 11201: PopTool(); return true;
+    case 255: EditControllers(); return true;
+    case 256: {
+        Element* element = scene ? scene->GetFirstSelectedElement() : nullptr;
+        if (!element) return true;
+        if (RunUserAttributesDialog(&element->attributes, "Element", element->GetName()) == kDialogOK) {
+            SetScreenFlag(true);
+            redrawViews = updateTimeline = redrawTrack = true;
+        }
+        return true;
+    }
+    case 901:
+    case 903:
+        if (!scene) return true;
+        if ((command == 901 ? RunEnvironmentDialog(scene) : RunLightingDialog(project, scene)) == kDialogOK) {
+            SetScreenFlag(true);
+            redrawViews = true;
+        }
+        return true;
+    case 902:
+        if (RunMovieImageSizeDialog(project) == kDialogOK && project) {
+            OutputImageSpec.SetSize(project->film.width, project->film.height);
+            for (int32_t i = 0; i < 4; i++)
+                if (ViewPane* p = GetViewPane(i)) p->UpdateMatrices();
+            SetScreenFlag(true);
+            redrawViews = true;
+        }
+        return true;
+    case 904: {
+        bool changed = false;
+        if (RunSoundSettingsDialog(project, &changed) == kDialogOK && changed) SetScreenFlag(true);
+        return true;
+    }
+    case 14000: {
+        Element* element = nullptr;
+        const PickIdentity& hovered = hover->identity;
+        if ((hovered.kind == PICK_ELEMENT || hovered.kind == PICK_ELEMENT_PART) && hovered.element &&
+            (hovered.element->kind == ELEMENT_FIGURE || hovered.element->kind == ELEMENT_OBJECT))
+            element = hovered.element;
+        else if (scene)
+            element = scene->GetFirstSelectedFigureElement();
+        RunAddPhonemeTrackDialog(project, scene, element);
+        return true;
+    }
+    case kFrameChangedCommand: FollowFrame(); return true;
+    default: return false;
+    }
+}
+
+void EditScene::ViewThroughElement(int32_t command)
+{
+    if (!scene || !scene->root) return;
+    Element* element = nullptr;
+    if (command < 8500) {
+        element = Scene::FindCamera(scene->root, command - 8000);
+    } else {
+        element = Scene::FindLight(scene->root, command - 8500);
+        LightParameters* light = element ? element->GetLightParameters() : nullptr;
+        if (!light || light->kind != LIGHT_SPOT) element = nullptr;
+    }
+    if (!element) return;
+    const int32_t index = GetCurrentPaneIndex();
+    SetCurrentViewType(VIEW_USER1 + index, true);
+    BindUserView(index, element, nullptr);
+    if (ViewPane* pane = GetViewPane(index)) UpdateUserView(pane);
+    redrawViews = true;
+}
+
+void EditScene::EditControllers()
+{
+    if (!scene) return;
+    BeginUndo("edit controllers");
+    Element* element = scene->GetFirstSelectedElement();
+    if (RunControllersDialog(scene, &element) == kDialogOK) {
+        EndUndo();
+        redrawViews = updateTimeline = redrawTrack = true;
+        SetScreenFlag(true);
+    } else {
+        // Only what this dialog recorded is taken back.
+        UndoAndDiscard();
+    }
+}
+
+void EditScene::FollowFrame()
+{
+    // The time slider moved the scene's frame: the track window follows.
+    TrackWindow* track = theFrame ? theFrame->track() : nullptr;
+    if (!track || !scene) return;
+    const int32_t frame = scene->GetCurrentFrame();
+    track->ShowFrame(frame);
+    if (TimeSliderWindow* slider = theFrame->timeSlider()) slider->SetFrame(frame);
+    theFrame->DrawTimeSliderWindow();
+    if (StatusWindow* status = theFrame->GetStatusWindow()) {
+        status->frame = frame;
+        status->frameShown = true;
+        redrawStatus = true;
+    }
 }

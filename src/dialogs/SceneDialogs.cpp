@@ -1,0 +1,464 @@
+#include "dialogs/SceneDialogs.h"
+
+#include "anim/scene/Element.h"
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/Scene.h"
+#include "anim/tracks/Controller.h"
+#include "app/DialogRunner.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/FigureDialogs.h"
+#include "dialogs/SoundDialogs.h"
+#include "foundation/Messages.h"
+#include "model/Project.h"
+
+#include <algorithm>
+
+// ---- Environment ----
+
+EnvironmentDialog::EnvironmentDialog(Scene* scene) : BaseDialog("EditEnvironment"), scene(scene)
+{
+    SetPositionGroup(theDialogPositions.general);
+    if (!scene) return;
+    backgroundColour = scene->backgroundColour;
+    fogColour = scene->fogColour;
+    fogPercent = scene->fogPercent;
+    fogStart = scene->fogStart;
+    fogEnd = scene->fogEnd;
+    fogOn = scene->fogOn;
+    fogRadial = scene->fogRadial;
+    groundGrid = scene->groundGrid;
+    shadowBias = scene->shadowBias;
+}
+
+void EnvironmentDialog::Fill() const
+{
+    SetCheck(1031, groundGrid);
+    SetCheck(1032, fogOn);
+    SetCheck(1033, fogRadial);
+    SetFloatText(1000, 0, 0, fogStart);
+    SetFloatText(1001, 0, 0, fogEnd);
+    SetIntText(1002, fogPercent);
+    SetFloatText(1003, 4, 0, shadowBias);
+    for (int id : {1000, 1001, 1002, 1089, 1033}) EnableControl(id, fogOn);
+}
+
+bool EnvironmentDialog::Read()
+{
+    const bool on = IsChecked(1032);
+    double start = fogStart, end = fogEnd;
+    int32_t percent = fogPercent;
+    if (on) {
+        if (ReadFloatChecked(1000, &start, true, "fog start", 0.01f, 1000000.0f) != 0) return false;
+        if (ReadFloatChecked(1001, &end, true, "fog end", 0.01f, 1000000.0f) != 0) return false;
+        if (start >= end) {
+            ShowMessage("Fog start must be less that fog end.");
+            return false;
+        }
+        if (ReadIntegerInRange(1002, &percent, 0, 100) < 0) {
+            ShowMessage("Max percent must be an integer between 0 and 100.");
+            return false;
+        }
+    }
+    double bias = shadowBias;
+    if (ReadFloatChecked(1003, &bias, true, "shadow bias", 0.0f, 0.01f) != 0) return false;
+    fogOn = on;
+    if (on) {
+        fogStart = static_cast<float>(start);
+        fogEnd = static_cast<float>(end);
+        fogPercent = percent;
+        fogRadial = IsChecked(1033);
+    }
+    groundGrid = IsChecked(1031);
+    shadowBias = static_cast<float>(bias);
+    return true;
+}
+
+void EnvironmentDialog::Store() const
+{
+    scene->backgroundColour = backgroundColour;
+    scene->fogColour = fogColour;
+    scene->fogOn = fogOn;
+    scene->groundGrid = groundGrid;
+    scene->shadowBias = shadowBias;
+    if (!fogOn) return;
+    scene->fogStart = fogStart;
+    scene->fogEnd = fogEnd;
+    scene->fogPercent = fogPercent;
+    scene->fogRadial = fogRadial;
+}
+
+int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
+{
+    if (IsCommand(event, 1032)) {
+        for (int id : {1000, 1001, 1002, 1089, 1033}) EnableControl(id, IsChecked(1032));
+        return 0;
+    }
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, 1000);
+}
+
+int RunEnvironmentDialog(Scene* scene)
+{
+    if (!scene) return DIALOG_CANCEL;
+    EnvironmentDialog dialog(scene);
+    const int result = LaunchDialog(dialog);
+    if (result == DIALOG_OK) dialog.Store();
+    return result;
+}
+
+// ---- Lighting ----
+
+LightingDialog::LightingDialog(Project* project, Scene* scene)
+    : BaseDialog("EditLighting"), project(project), scene(scene)
+{
+    SetPositionGroup(theDialogPositions.general);
+    if (project) {
+        projectIntensity = project->lighting.intensity;
+        projectAmbient = project->lighting.ambientIntensity;
+    }
+    if (scene) {
+        sceneIntensity = scene->lighting.lightLevel;
+        sceneAmbient = scene->lighting.ambientLevel;
+        useProject = scene->lighting.useProjectDefault;
+    }
+}
+
+void LightingDialog::Fill() const
+{
+    SetFloatText(1000, 3, 0, projectIntensity);
+    SetFloatText(1001, 3, 0, projectAmbient);
+    SetFloatText(1002, 3, 0, sceneIntensity);
+    SetFloatText(1003, 3, 0, sceneAmbient);
+    SetCheck(1031, useProject);
+    EnableControl(1002, !useProject);
+    EnableControl(1003, !useProject);
+}
+
+bool LightingDialog::Read()
+{
+    // The scene's pair is range-tested also while disabled.
+    double values[4] = {projectIntensity, projectAmbient, sceneIntensity, sceneAmbient};
+    const char* labels[4] = {"project intensity", "project ambienty", "scene intensity", "scene ambienty"};
+    for (int i = 0; i < 4; i++)
+        if (ReadFloatChecked(1000 + i, &values[i], true, labels[i], 0.0f, 10.0f) != 0) return false;
+    projectIntensity = static_cast<float>(values[0]);
+    projectAmbient = static_cast<float>(values[1]);
+    sceneIntensity = static_cast<float>(values[2]);
+    sceneAmbient = static_cast<float>(values[3]);
+    useProject = IsChecked(1031);
+    return true;
+}
+
+int32_t LightingDialog::HandleEvent(WinEvent* event)
+{
+    if (IsCommand(event, 1031)) {
+        EnableControl(1002, !IsChecked(1031));
+        EnableControl(1003, !IsChecked(1031));
+        return 0;
+    }
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, 1000);
+}
+
+int RunLightingDialog(Project* project, Scene* scene)
+{
+    if (!project || !scene) return DIALOG_CANCEL;
+    LightingDialog dialog(project, scene);
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    project->lighting.intensity = dialog.projectIntensity;
+    project->lighting.ambientIntensity = dialog.projectAmbient;
+    scene->lighting.lightLevel = dialog.sceneIntensity;
+    scene->lighting.ambientLevel = dialog.sceneAmbient;
+    scene->lighting.useProjectDefault = dialog.useProject;
+    return result;
+}
+
+// ---- Movie image size ----
+
+EditMovieImageSizeDialog::EditMovieImageSizeDialog(Project* project, RenderImageSize* record)
+    : BaseDialog("EditMovieImageSize"), project(project), record(record)
+{
+    SetPositionGroup(theDialogPositions.general);
+    if (record) size = *record;
+    if (project) {
+        frameRate = project->frameRate;
+        limitPlayback = project->limitPlayback;
+    }
+}
+
+void EditMovieImageSizeDialog::Fill() const
+{
+    SetIntText(1000, size.width);
+    SetIntText(1001, size.height);
+    const int rateButton = frameRate == 24 ? 1068 : frameRate == 25 ? 1069 : frameRate == 30 ? 1070 : 1071;
+    for (int id = 1068; id <= 1071; id++) SetCheck(id, id == rateButton);
+    SetIntText(1004, frameRate);
+    EnableControl(1004, rateButton == 1071);
+    SetCheck(1031, limitPlayback);
+}
+
+bool EditMovieImageSizeDialog::Read()
+{
+    int32_t width = size.width, height = size.height;
+    if (ReadIntegerInRange(1000, &width, 16, 4096) < 0 || ReadIntegerInRange(1001, &height, 16, 4096) < 0)
+        return false;
+    int32_t rate = IsChecked(1068) ? 24 : IsChecked(1069) ? 25 : IsChecked(1070) ? 30 : -1;
+    if (rate < 0) {
+        if (ReadInteger(1004, &rate) != 0) {
+            ShowMessage("frame rate: malformed number");
+            FocusControl(1004);
+            return false;
+        }
+        if (rate < 1 || rate > 60) {
+            ShowMessagef("frame rate must be between %d and %d", 1, 60);
+            FocusControl(1004);
+            return false;
+        }
+    }
+    size.width = width;
+    size.height = height;
+    frameRate = rate;
+    limitPlayback = IsChecked(1031);
+    return true;
+}
+
+int32_t EditMovieImageSizeDialog::HandleEvent(WinEvent* event)
+{
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, 1000);
+}
+
+int RunEditMovieImageSizeDialog(Project* project, RenderImageSize* record)
+{
+    if (!project || !record) return DIALOG_CANCEL;
+    EditMovieImageSizeDialog dialog(project, record);
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    *record = dialog.size;
+    project->frameRate = std::clamp(dialog.frameRate, 1, 60);
+    project->limitPlayback = dialog.limitPlayback;
+    return result;
+}
+
+// ---- Sound format ----
+
+namespace {
+
+constexpr int32_t kListedRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
+constexpr int kOtherRate = 1068;
+
+} // namespace
+
+EditSoundSpecDialog::EditSoundSpecDialog() : BaseDialog("EditSoundSpec")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+void EditSoundSpecDialog::ShowSampleRate(int32_t rate) const
+{
+    int checked = kOtherRate;
+    for (int i = 0; i < 6; i++)
+        if (kListedRates[i] == rate) checked = 1062 + i;
+    for (int id = 1062; id <= kOtherRate; id++) SetCheck(id, id == checked);
+    EnableControl(1000, checked == kOtherRate);
+    if (checked == kOtherRate) SetIntText(1000, rate);
+    else SetControlText(1000, "");
+}
+
+void EditSoundSpecDialog::Fill() const
+{
+    ShowSampleRate(sampleRate);
+    SetCheck(1069, channels == 1);
+    SetCheck(1070, channels != 1);
+    SetCheck(1071, bitsPerSample == 8);
+    SetCheck(1072, bitsPerSample != 8);
+}
+
+bool EditSoundSpecDialog::Read()
+{
+    int32_t rate = -1;
+    for (int i = 0; i < 6; i++)
+        if (IsChecked(1062 + i)) rate = kListedRates[i];
+    if (rate < 0) {
+        if (ReadInteger(1000, &rate) != 0) {
+            FocusControl(1000);
+            return false;
+        }
+        rate = std::clamp(rate, 8000, 48000);
+    }
+    sampleRate = rate;
+    channels = IsChecked(1069) ? 1 : 2;
+    bitsPerSample = IsChecked(1071) ? 8 : 16;
+    return true;
+}
+
+int32_t EditSoundSpecDialog::HandleEvent(WinEvent* event)
+{
+    if (event && event->kind == WE_COMMAND && event->code >= 1062 && event->code <= kOtherRate) {
+        const bool other = event->code == kOtherRate;
+        EnableControl(1000, other);
+        if (other) SetIntText(1000, sampleRate);
+        else SetControlText(1000, "");
+        return 0;
+    }
+    // Leaving the field: a number out of range is written back limited, and
+    // a listed rate typed there moves to its radio.
+    if (event && event->kind == WE_CONTROL_BLUR && event->code == 1000 && IsChecked(kOtherRate)) {
+        int32_t rate = 0;
+        if (ReadInteger(1000, &rate) != 0) {
+            ShowMessage("sample rate: invalid number");
+            FocusControl(1000);
+            return 0;
+        }
+        rate = std::clamp(rate, 8000, 48000);
+        sampleRate = rate;
+        ShowSampleRate(rate);
+        return 0;
+    }
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, kOK);
+}
+
+int RunEditSoundSpecDialog(Project* project, bool* changed)
+{
+    if (changed) *changed = false;
+    if (!project) return DIALOG_CANCEL;
+    EditSoundSpecDialog dialog;
+    if (project->channels != 0) {
+        dialog.channels = project->channels;
+        dialog.bitsPerSample = project->bitsPerSample;
+        dialog.sampleRate = project->sampleRate;
+    }
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    if (dialog.channels != project->channels || dialog.bitsPerSample != project->bitsPerSample ||
+        dialog.sampleRate != project->sampleRate) {
+        project->SetSoundSpec(dialog.bitsPerSample, dialog.channels, dialog.sampleRate);
+        if (changed) *changed = true;
+    }
+    return result;
+}
+
+// ---- Controllers ----
+
+EditControllerDialog::EditControllerDialog(Scene* scene, Element* element)
+    : BaseDialog("EditController"), scene(scene), element(element)
+{
+    SetPositionGroup(theDialogPositions.general);
+    if (!scene) return;
+    elements.push_back(scene->root);
+    // The walkers skip the root, which heads the list.
+    const int32_t count = Element::CountKindInTree(scene->root, 0);
+    if (count > 0) {
+        std::vector<Element*> found(static_cast<size_t>(count));
+        int32_t collected = 0;
+        Element::CollectKindInTree(scene->root, found.data(), &collected, count, 0);
+        found.resize(static_cast<size_t>(std::clamp(collected, 0, count)));
+        elements.insert(elements.end(), found.begin(), found.end());
+    }
+    if (!this->element) this->element = scene->root;
+}
+
+void EditControllerDialog::FillElements()
+{
+    ResetComboBox(1054);
+    int selected = -1;
+    for (size_t i = 0; i < elements.size(); i++) {
+        if (!elements[i]) continue;
+        const int row = AddComboString(1054, elements[i]->GetName());
+        SetComboItemData(1054, row, static_cast<uint32_t>(i));
+    }
+    // The rows are sorted: the element's row is found through its index.
+    for (int row = 0; row < static_cast<int>(elements.size()); row++) {
+        uint32_t index = 0;
+        if (GetComboItemData(1054, row, &index) && index < elements.size() && elements[index] == element) selected = row;
+    }
+    SetComboSelection(1054, selected);
+}
+
+void EditControllerDialog::FillControllers()
+{
+    ResetComboBox(1055);
+    controllers.clear();
+    for (Controller* c = element ? element->controllers : nullptr; c; c = c->Next()) controllers.push_back(c);
+    if (std::find(controllers.begin(), controllers.end(), controller) == controllers.end())
+        controller = controllers.empty() ? nullptr : controllers.front();
+    int selected = -1;
+    for (size_t i = 0; i < controllers.size(); i++) {
+        const int row = AddComboString(1055, controllers[i]->shortName.c_str());
+        SetComboItemData(1055, row, static_cast<uint32_t>(i));
+    }
+    for (int row = 0; row < static_cast<int>(controllers.size()); row++) {
+        uint32_t index = 0;
+        if (GetComboItemData(1055, row, &index) && index < controllers.size() && controllers[index] == controller)
+            selected = row;
+    }
+    SetComboSelection(1055, selected);
+}
+
+void EditControllerDialog::UpdateTypeButtons() const
+{
+    // The radios in channel-type order: 1063 point, 1062 float, 1064 bool,
+    // 1065 rotation.
+    static constexpr int kRadioOfType[4] = {1063, 1062, 1064, 1065};
+    const int32_t type = controller ? controller->channelType : CT_FLOAT;
+    EnableControl(1089, controller != nullptr);
+    for (int t = 0; t < 4; t++) {
+        SetCheck(kRadioOfType[t], t == type);
+        EnableControl(kRadioOfType[t], madeUserController);
+    }
+}
+
+int32_t EditControllerDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    if (event->kind == WE_INIT_DIALOG) {
+        FillElements();
+        FocusControl(1054);
+        if (std::find(elements.begin(), elements.end(), element) != elements.end()) FillControllers();
+        UpdateTypeButtons();
+        return 0;
+    }
+    if (event->kind == WE_SELECTION_CHANGED && (event->code == 1054 || event->code == 1055)) {
+        uint32_t index = 0;
+        const int row = GetComboSelection(event->code);
+        if (event->code == 1054) {
+            if (GetComboItemData(1054, row, &index) && index < elements.size()) element = elements[index];
+            FillControllers();
+        } else if (GetComboItemData(1055, row, &index) && index < controllers.size()) {
+            controller = controllers[index];
+        }
+        UpdateTypeButtons();
+        return 0;
+    }
+    if (event->kind == WE_PAINT) return 0;
+    // Every change is made as its button is pressed: OK and Cancel only close.
+    return DefaultDialogEvent(event);
+}
+
+int RunEditControllerDialog(Scene* scene, Element** element)
+{
+    if (!scene) return DIALOG_CANCEL;
+    EditControllerDialog dialog(scene, element ? *element : nullptr);
+    const int result = LaunchDialog(dialog);
+    if (result == DIALOG_OK && element) *element = dialog.element;
+    return result;
+}
+
+// ---- The scene editor's names ----
+
+int RunControllersDialog(Scene* scene, Element** element) { return RunEditControllerDialog(scene, element); }
+
+int RunUserAttributesDialog(AttributeTree* attributes, const char* kind, const char* owner)
+{
+    return RunEditUserAttributeDialog(attributes, kind, owner);
+}
+
+int RunMovieImageSizeDialog(Project* project)
+{
+    return RunEditMovieImageSizeDialog(project, project ? &project->film : nullptr);
+}
+
+int RunSoundSettingsDialog(Project* project, bool* changed) { return RunEditSoundSpecDialog(project, changed); }
+
+int RunAddPhonemeTrackDialog(Project* project, Scene* scene, Element* element)
+{
+    return RunEditAddPhonemeTrackDialog(project, scene, element);
+}

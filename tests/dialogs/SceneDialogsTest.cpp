@@ -1,0 +1,214 @@
+// The scene-wide dialogs run headless by a script of the user's actions:
+// what OK stores in the scene and the project, what it refuses, and that
+// Cancel stores nothing.
+#include "DialogScriptFixture.h"
+#include "anim/scene/ObjectElement.h"
+#include "anim/scene/Scene.h"
+#include "anim/tracks/Controller.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/SceneDialogs.h"
+#include "dialogs/SoundDialogs.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using plat::DialogAction;
+
+namespace {
+
+class SceneDialogs : public DialogScriptTest {
+protected:
+    void SetUp() override
+    {
+        DialogScriptTest::SetUp();
+        face = new Object("face");
+        project.objects.Insert(face);
+        scene = std::make_unique<Scene>(&project, "s");
+        scene->SetFrameCount(100);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        DialogScriptTest::TearDown();
+    }
+    std::string LastMessage() { return Boxes().empty() ? "" : Boxes().back().text; }
+    UndoList& Recording()
+    {
+        scene->undoEnabled = true;
+        if (!scene->undoList) scene->undoList = std::make_unique<UndoList>();
+        return *scene->undoList;
+    }
+
+    Project project;
+    Object* face = nullptr;
+    std::unique_ptr<Scene> scene;
+};
+
+} // namespace
+
+TEST_F(SceneDialogs, TemplatesHoldTheControlsTheirProceduresUse)
+{
+    struct Template {
+        const char* name;
+        std::vector<int> ids;
+    };
+    const std::vector<Template> templates = {
+        {"EditEnvironment", {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1031, 1032, 1033, 1034,
+                             1062, 1063, 1064, 1065, 1088, 1089, 1090, 1091, 1092, 1103, 1104, 2, 3}},
+        {"EditLighting", {1000, 1001, 1002, 1003, 1031, 2, 3}},
+        {"EditMovieImageSize", {1000, 1001, 1002, 1003, 1004, 1031, 1062, 1063, 1064, 1065, 1066, 1067, 1068, 1069,
+                                1070, 1071, 1088, 1096, 1097, 2, 3}},
+        {"EditSoundSpec", {1000, 1062, 1063, 1064, 1065, 1066, 1067, 1068, 1069, 1070, 1071, 1072, 2, 3}},
+        {"EditController", {1054, 1055, 1062, 1063, 1064, 1065, 1088, 1089, 2, 3}},
+        {"EDITADDPHONEMETRACK", {1079, 1054, 1088, 1089, 2, 3}},
+    };
+    for (const Template& t : templates) {
+        const plat::DialogTemplate* found = plat::FindDialogTemplate(t.name);
+        ASSERT_NE(found, nullptr) << t.name;
+        EXPECT_NE(found->Find(1), nullptr) << t.name;
+        for (int id : t.ids) EXPECT_NE(found->Find(id), nullptr) << t.name << " " << id;
+    }
+}
+
+// OK writes both lighting records; a refused field keeps the dialog open with
+// nothing stored; Cancel stores nothing.
+TEST_F(SceneDialogs, LightingStoresOnOkOnly)
+{
+    Script({DialogAction::TypeText(1001, "11"), DialogAction::PressButton(1),
+            DialogAction::TypeText(1001, "0.5"), DialogAction::SetCheck(1031, false),
+            DialogAction::Run([&](plat::Dialog& d) { EXPECT_TRUE(d.IsEnabled(1002)); }),
+            DialogAction::TypeText(1002, "2"), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunLightingDialog(&project, scene.get()), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(Opened(1000), "1");
+    EXPECT_EQ(Opened(1001), "0.200");
+    EXPECT_EQ(Shown().Opened(1002)->enabled, false);  // the scene uses the project's levels
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "project ambienty: out of range: 0 to 10");
+    EXPECT_FLOAT_EQ(project.lighting.ambientIntensity, 0.5f);
+    EXPECT_FLOAT_EQ(scene->lighting.lightLevel, 2.0f);
+    EXPECT_FALSE(scene->lighting.useProjectDefault);
+
+    Script({DialogAction::TypeText(1000, "3"), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunLightingDialog(&project, scene.get()), DIALOG_CANCEL);
+    EXPECT_FLOAT_EQ(project.lighting.intensity, 1.0f);
+}
+
+TEST_F(SceneDialogs, SoundFormatAppliesOnlyAChange)
+{
+    project.channels = 1;
+    project.bitsPerSample = 16;
+    project.sampleRate = 22050;
+    bool changed = true;
+    Script({DialogAction::PressButton(1)});
+    EXPECT_EQ(RunEditSoundSpecDialog(&project, &changed), DIALOG_OK);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(Shown().Opened(1063)->check, 1);
+    EXPECT_EQ(Shown().Opened(1000)->enabled, false);
+
+    // A listed rate typed into "Other" moves to its radio; 5000 is limited.
+    Script({DialogAction::SetCheck(1068), DialogAction::FocusOn(1000), DialogAction::TypeText(1000, "44100"),
+            DialogAction::FocusOn(1070),
+            DialogAction::Run([&](plat::Dialog& d) { EXPECT_EQ(d.GetCheck(1066), 1); }),
+            DialogAction::SetCheck(1068), DialogAction::FocusOn(1000), DialogAction::TypeText(1000, "5000"),
+            DialogAction::FocusOn(1070),
+            DialogAction::Run([&](plat::Dialog& d) { EXPECT_EQ(d.GetText(1000), "8000"); }),
+            DialogAction::SetCheck(1070), DialogAction::SetCheck(1071), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunSoundSettingsDialog(&project, &changed), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(project.sampleRate, 8000);
+    EXPECT_EQ(project.channels, 2);
+    EXPECT_EQ(project.bitsPerSample, 8);
+}
+
+TEST_F(SceneDialogs, MovieImageSizeClampsAndChecksTheRate)
+{
+    project.film.width = 400;
+    project.film.height = 300;
+    project.frameRate = 15;
+    Script({DialogAction::TypeText(1000, "10"), DialogAction::TypeText(1004, "61"), DialogAction::PressButton(1),
+            DialogAction::TypeText(1004, "12"), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunMovieImageSizeDialog(&project), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(Shown().Opened(1071)->check, 1);  // 15 is no listed rate
+    EXPECT_EQ(Opened(1004), "15");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"frame rate must be between 1 and 60"});
+    EXPECT_EQ(project.film.width, 16);
+    EXPECT_EQ(project.frameRate, 12);
+}
+
+// "world" heads the element list; OK hands back the element shown last.
+TEST_F(SceneDialogs, ControllerDialogListsTheElementsAndTheirControllers)
+{
+    EObject* box = scene->AddObjectElement(face);
+    box->NewUserController("glow", CT_FLOAT);
+    Element* shown = nullptr;
+    std::vector<std::string> rows;
+    Script({DialogAction::Run([&](plat::Dialog& d) {
+                for (int r = 0; r < d.RowCount(1054); r++) {
+                    std::string text;
+                    d.GetRow(1054, r, &text);
+                    rows.push_back(text);
+                }
+                EXPECT_EQ(d.GetSelection(1054), d.FindRowExact(1054, -1, "world"));
+                EXPECT_FALSE(d.IsEnabled(1089));  // "world" has no controller
+            }),
+            DialogAction::Select(1054, 0),
+            DialogAction::Run([&](plat::Dialog& d) {
+                EXPECT_EQ(d.RowCount(1055), 1);
+                EXPECT_TRUE(d.IsEnabled(1089));
+                EXPECT_EQ(d.GetCheck(1062), 1);  // a float
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunControllersDialog(scene.get(), &shown), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(rows, (std::vector<std::string>{"face", "world"}));
+    EXPECT_EQ(shown, box);
+}
+
+// Each track added or deleted is its own undo step at once; Cancel keeps it.
+TEST_F(SceneDialogs, PhonemeTrackAddAndDeleteAreStepsOfTheirOwn)
+{
+    EObject* box = scene->AddObjectElement(face);
+    UndoList& undo = Recording();
+    Script({DialogAction::Run([&](plat::Dialog& d) {
+                EXPECT_TRUE(d.IsEnabled(1088));
+                EXPECT_FALSE(d.IsEnabled(1089));
+            }),
+            DialogAction::PressButton(1088),
+            DialogAction::Run([&](plat::Dialog& d) {
+                EXPECT_FALSE(d.IsEnabled(1088));
+                EXPECT_TRUE(d.IsEnabled(1089));
+            }),
+            DialogAction::PressButton(2)});
+    EXPECT_EQ(RunAddPhonemeTrackDialog(&project, scene.get(), box), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_TRUE(box->hasPhonemeTrack);
+    EXPECT_NE(scene->FindLipSyncEntry(box), nullptr);
+    ASSERT_TRUE(undo.Undo(&project));
+    EXPECT_FALSE(box->hasPhonemeTrack);
+    ASSERT_TRUE(undo.Redo(&project));
+    EXPECT_TRUE(box->hasPhonemeTrack);
+
+    Answer(1);
+    Script({DialogAction::PressButton(1089), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunAddPhonemeTrackDialog(&project, scene.get(), box), DIALOG_OK);
+    EXPECT_FALSE(box->hasPhonemeTrack);
+    EXPECT_EQ(scene->FindLipSyncEntry(box), nullptr);
+    ASSERT_TRUE(undo.Undo(&project));
+    EXPECT_TRUE(box->hasPhonemeTrack);
+
+    // No element chosen: OK refuses.
+    Script({DialogAction::PressButton(1), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunAddPhonemeTrackDialog(&project, scene.get(), nullptr), DIALOG_CANCEL);
+    EXPECT_EQ(LastMessage(), "Please select a sound");
+}
