@@ -8,6 +8,7 @@
 #include "anim/scene/Scene.h"
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
 #include "anim/skeleton/UndoFigure.h"
 #include "app/FrameWindow.h"
