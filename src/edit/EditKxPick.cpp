@@ -2,6 +2,7 @@
 // drawer, selection of what a pick names, and the hover highlight.
 #include "edit/EditKx.h"
 
+#include "anim/scene/Element.h"
 #include "anim/skeleton/Bone.h"
 
 #include "app/AppState.h"
@@ -102,6 +103,7 @@ bool EditKx::SelectPickedItemWithStatus(int32_t selectMode, PickIdentity& identi
     Animatable* item = nullptr;
     if (identity.kind == PICK_COMPONENT) item = identity.component;
     else if (identity.kind >= PICK_BONE && identity.kind <= PICK_BONE_HANDLE) item = identity.bone;
+    else if (identity.kind == PICK_ELEMENT || identity.kind == PICK_ELEMENT_PART) item = identity.element;
     if (item && identity.IsSelected()) {
         // The kind, as hover names it ("cube: cube01"), not the class.
         text = std::string(item->GetKindName()) + ": " + item->GetName();

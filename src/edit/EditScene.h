@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+class Controller;
 class Element;
 class KeyframeClipboard;
 class Project;
@@ -93,6 +94,13 @@ extern bool SceneAnimateSetting;
 // the scene editor's tool, and while Rotate Bone is.
 extern bool SceneBoneToolActive;
 extern bool SceneRotateBoneActive;
+
+// The command the scene editor's own key map gives a key in the mode with
+// the player state (0 stopped, 1 playing, 2 paused): 0 when the base key map
+// decides, -1 when the key is swallowed, or one of the frame steps.
+constexpr int32_t kSceneNextFrame = -100;
+constexpr int32_t kScenePreviousFrame = -101;
+int32_t SceneKeyCommand(int32_t mode, int32_t key, int32_t player);
 
 // The command of a tool in the scene editor's tool radio range; 0 for a tool
 // without a button.
@@ -240,6 +248,46 @@ public:
     static int32_t builtScheme;
     static int32_t builtLarge;
     static int32_t ToolbarWidth;
+
+    // ---- Selection and element drags (SceneSelectTools.cpp, SceneMoveTools.cpp,
+    // SceneRotateScale.cpp) ----
+    // The edited scene, or null.
+    Scene* EditedScene() const;
+    // The tool handlers of a press in a pane: 1 when handled, 0 for a release
+    // or a button the tool does not use. Each commits its own undo step.
+    int32_t ClickSelectElement(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    int32_t DragSelectElements(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    int32_t DragMoveElements(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    int32_t DragRotateElements(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    int32_t DragScaleElements(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // The element drawn under the cursor as a pick of kind 10; false, the
+    // pick cleared, when there is none.
+    bool PickElementAt(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick);
+    // The element under the cursor when it is selected, else the first
+    // selected one (an element before its children); null when none is.
+    Element* FindDragElement(ViewPane* pane, int32_t x, int32_t y);
+    // The element's dialog as one "edit element" step; nothing is recorded
+    // when it is cancelled.
+    void EditElementProperties(Element* element);
+    // The key dialog of the controller at the current frame as one "edit
+    // controller" step.
+    void EditControllerKey(Controller* controller);
+    // ---- end of selection and element drags ----
+
+    // ---- Input (SceneInput.cpp) ----
+    // Hover highlights what the active filter set finds under the pointer
+    // and names it in the status line; a press starts the tool of the mode.
+    int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held) override;
+    int32_t MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
+    int32_t DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button) override;
+    bool KeyPress(ViewPane* pane, int32_t key, int32_t flags) override;
+    // What the hover finds at (x, y), in the order of the filters.
+    PickIdentity HoverPick(ViewPane* pane, int32_t x, int32_t y);
+    // The next or previous frame of the play range, wrapping at its ends.
+    void StepFrame(bool forward);
+    // The IK chain dialog of the handle under the pointer as one step.
+    void EditIKChainAt(ViewPane* pane, int32_t x, int32_t y);
+    // ---- end of input ----
 
 private:
     void FreeToolbarLists();

@@ -8,6 +8,7 @@
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/IKChain.h"
 #include "anim/curves/Knots.h"
+#include "anim/scene/Element.h"
 #include "draw/Widget.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
@@ -120,6 +121,8 @@ bool PickIdentity::IsSelected() const
     case PICK_BONE:
     case PICK_TRACKBALL_PART: return bone && bone->selected;
     case PICK_BONE_HANDLE: return bone && bone->ikChain && bone->ikChain->selected;
+    case PICK_ELEMENT:
+    case PICK_ELEMENT_PART: return element && element->selected;
     default: return false;
     }
 }
@@ -159,6 +162,9 @@ bool PickIdentity::Select(bool deselect)
         chain->selected = !deselect;
         return true;
     }
+    // An element goes alone, its channels with it; its children stay.
+    case PICK_ELEMENT:
+    case PICK_ELEMENT_PART: return element && element->SetSelectedTree(!deselect, false, true) > 0;
     default: return false;
     }
 }
@@ -227,6 +233,16 @@ bool PickIdentity::SetHighlight(bool on)
         break;
     case PICK_WIDGET_PART:
         if (widget) changed = widget->GetPartFlag(index) != on && widget->SetPartFlag(index, on);
+        break;
+    case PICK_ELEMENT:
+        if (element) {
+            changed = element->highlighted != on;
+            element->highlighted = on;
+        }
+        break;
+    // A part of an element's control (a camera's axis handle).
+    case PICK_ELEMENT_PART:
+        if (element) changed = element->SetOption(index, on);
         break;
     default: break;
     }

@@ -30,6 +30,10 @@ IKChain* IKChain::CloneInto(Figure* other) const
     copy->handleOffset = handleOffset;
     copy->handleScale = handleScale;
     copy->rotateChildren = rotateChildren;
+    // The goals the chain serves: a scene element's instance keys and moves
+    // them as the figure's chain says.
+    copy->lockPosition = lockPosition;
+    copy->lockOrientation = lockOrientation;
     copy->SetSolverKind(solverKind);
     return copy;
 }

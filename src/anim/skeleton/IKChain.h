@@ -64,7 +64,7 @@ public:
     NamedItem* GetSubItems() override { return nullptr; }
 
     // A copy for another figure, its bones found there by name (null when
-    // absent); not temporary.
+    // absent), with its goal flags; not temporary.
     IKChain* CloneInto(Figure* other) const;
     // Invalidates, then stores; no check that start is above end.
     void SetBones(Figure* inFigure, Bone* start, Bone* end, bool isTemporary);

@@ -1,0 +1,169 @@
+// The scene editor on a scene of 200 elements in four views (OSMesa,
+// 1024x768): one hover step (the pick and the highlight it moves, nothing
+// drawn), one step of a Move drag with all 200 selected (the scene evaluated,
+// the status line, the four views drawn), and one draw of the four views
+// alone beside them.
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/Scene.h"
+#include "anim/skeleton/FigureDocuments.h"
+#include "app/FrameWindow.h"
+#include "draw/DrawerRoles.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "draw/pick/Pick3DGDI.h"
+#include "edit/EditScene.h"
+#include "edit/GraphicsWindow.h"
+#include "edit/SceneMoveTools.h"
+#include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
+#include "mesh/MeshDrawArrays.h"
+#include "model/EditingSettings.h"
+#include "model/Project.h"
+#include "platform/GLContext.h"
+#include "platform/Platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kElements = 200;
+
+// 200 targets on a 20 x 10 grid 30 units apart, all selected, in the scene
+// editor's four views with the Move tool.
+struct SceneViews {
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<Draw3DOpenGL> drawer;
+    Pick3DGDI picker;
+    std::unique_ptr<FrameWindow> frame;
+    GraphicsWindow* graphics = nullptr;
+    Project project;
+    Scene* scene = nullptr;
+    EditScene* editor = nullptr;
+
+    SceneViews()
+    {
+        plat::SetUIThread();
+        plat::ResetWindows();
+        InstallMeshArrayDrawing();
+        InstallAnimationDocuments();
+        CreateOSContainer();
+        plat::RegisterClass("Kestrix", plat::DefWindowProc);
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        context = plat::CreateOffscreenGLContext(kWidth, kHeight);
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        SetScreenDrawer(drawer.get());
+        theDrawers.pickingDrawer = &picker;
+        frame = std::make_unique<FrameWindow>(
+            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true));
+        theFrame = frame.get();
+        plat::Window* window =
+            plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
+        frame->graphicsWindow = std::make_unique<GraphicsWindow>(window, nullptr);
+        graphics = theGraphicsWindow;
+        ShowCamera = true;
+        scene = static_cast<Scene*>(project.NewScene());
+        for (int i = 0; i < kElements; i++) {
+            auto* t = new Target();
+            t->SetName(("t" + std::to_string(i)).c_str());
+            t->SetPositionValue({float(i % 20) * 30.0f - 300.0f, float(i / 20) * 30.0f, 0.0f});
+            scene->AddElement(t);
+        }
+        graphics->SetProject(&project);
+        graphics->SetEditMode(EDIT_SCENE, false);
+        graphics->SetViewLayout(LAYOUT_FOUR);
+        graphics->SetRect(0, 0, kWidth, kHeight);
+        graphics->currentPane = graphics->panes[0].get();
+        editor = graphics->sceneEditor.get();
+        if (editor->scene != scene) std::abort();
+        editor->SelectTool(SCENE_TOOL_MOVE, 1);
+        scene->SelectAll();
+        ViewPane* front = Pane();
+        front->shading = 2;
+        front->SetViewType(VIEW_FRONT);
+        front->SetViewSize(700.0f);
+        front->SetCenter({0, 150, 0});
+        front->SetEye({0, 150, 500});
+        front->UpdateMatrices();
+        scene->EvaluateAtFrame(0);
+        frame->DrawGraphicsWindows(0);
+    }
+    ~SceneViews()
+    {
+        graphics->SetProject(nullptr);
+        theFrame = nullptr;
+        frame.reset();
+        SetScreenDrawer(nullptr);
+        theDrawers.pickingDrawer = nullptr;
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        plat::DestroyGLContext(context);
+        plat::ResetWindows();
+        DestroyOSContainer();
+    }
+    ViewPane* Pane() const { return graphics->currentPane; }
+    // The graphics-window pixel of a point in the current pane.
+    void Pixel(const Point3& p, int* x, int* y) const
+    {
+        float out[3] = {};
+        Pane()->WorldToScreen(p, out);
+        *x = int(out[0]);
+        *y = int(out[1]);
+    }
+};
+
+// The pointer goes back and forth between two elements, so the highlight
+// moves every step.
+void BM_SceneHoverStep(benchmark::State& state)
+{
+    SceneViews views;
+    views.editor->SelectTool(SCENE_TOOL_SELECT, 1);  // it hovers elements
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    views.Pixel(views.scene->FindElement("t45")->GetWorldPosition(), &ax, &ay);
+    views.Pixel(views.scene->FindElement("t46")->GetWorldPosition(), &bx, &by);
+    bool flip = false;
+    int found = 0;
+    for (auto _ : state) {
+        flip = !flip;
+        views.editor->MouseMove(views.Pane(), flip ? ax : bx, flip ? ay : by, 0);
+        found += views.editor->hover->highlighted ? 1 : 0;
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.counters["elements"] = kElements;
+}
+BENCHMARK(BM_SceneHoverStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+// One Move step with every element selected: the scene evaluated, the
+// elements placed, the status line and the four views drawn.
+void BM_SceneMoveStep(benchmark::State& state)
+{
+    SceneViews views;
+    ArrowMoveSceneCB cb;
+    cb.Setup(views.editor, views.Pane(), views.scene, nullptr);
+    PickIdentity nothing;
+    cb.pick = &nothing;
+    cb.Begin(1);
+    cb.Press(500, 400);
+    int dx = 10;
+    for (auto _ : state) {
+        dx = dx > 60 ? 10 : dx + 1;
+        cb.Drag(500 + dx, 400);
+    }
+    cb.Finish();
+    cb.Complete(nullptr, false);
+    state.counters["moved"] = kElements;
+}
+BENCHMARK(BM_SceneMoveStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+void BM_SceneDrawFourViews(benchmark::State& state)
+{
+    SceneViews views;
+    for (auto _ : state) views.frame->DrawGraphicsWindows(0);
+}
+BENCHMARK(BM_SceneDrawFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+}  // namespace
