@@ -3,15 +3,21 @@
 #include "anim/scene/Element.h"
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
+#include "anim/tracks/ChannelValue.h"
 #include "anim/tracks/Controller.h"
 #include "app/DialogRunner.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/FigureDialogs.h"
 #include "dialogs/SoundDialogs.h"
+#include "dialogs/NameDialogs.h"
 #include "foundation/Messages.h"
+#include "foundation/Strings.h"
 #include "model/Project.h"
+#include "model/UndoList.h"
 
 #include <algorithm>
+#include <memory>
 
 // ---- Environment ----
 
@@ -406,6 +412,86 @@ void EditControllerDialog::UpdateTypeButtons() const
     }
 }
 
+void EditControllerDialog::NewController()
+{
+    std::string typed;
+    if (RunNameDialog("Controller Name?", typed) != DIALOG_OK) return;
+    const std::string name = TrimString(typed.c_str());
+    if (name.empty() || !element) return;
+    UndoList* undo = scene->RecordingList();
+    if (element->FindController(name.c_str())) {
+        ShowMessage2("Controller already exists", name.c_str());
+        return;
+    }
+    std::unique_ptr<UndoEditController> record;
+    if (undo) record = std::make_unique<UndoEditController>(scene, element, nullptr, name.c_str());
+    int32_t type = 0;
+    Controller* made = nullptr;
+    if (element->FindChannel(name.c_str(), &type)) {
+        made = element->NewChannelController(name.c_str(), false, nullptr, 0);
+        // A new scale channel starts at its neutral value.
+        if (made && name == "scale") {
+            ChannelValue one;
+            one.type = made->channelType;
+            one.number = 1.0f;
+            one.point = Point3{1, 1, 1};
+            made->SetInitialKey(one);
+        }
+    } else {
+        made = element->NewUserController(name.c_str(), CT_FLOAT);
+        madeUserController = made != nullptr;
+    }
+    if (made) {
+        controller = made;
+        if (record) {
+            record->CaptureAfter();
+            undo->Add(std::move(record));
+        }
+        FillControllers();
+    }
+    UpdateTypeButtons();
+}
+
+void EditControllerDialog::DeleteController()
+{
+    if (!controller || !element) return;
+    const std::string shortName = controller->shortName;
+    if (!AskYesNo("Are you sure you want to delete:", shortName.c_str())) return;
+    // Recorded, so that the caller's step takes the deletion back with the rest.
+    UndoList* undo = scene->RecordingList();
+    const std::string name = controller->GetName();
+    std::unique_ptr<UndoEditController> record;
+    if (undo) record = std::make_unique<UndoEditController>(scene, element, controller, name.c_str());
+    element->DeleteController(name.c_str());
+    if (record) {
+        record->CaptureAfter();
+        undo->Add(std::move(record));
+    }
+    controller = element->controllers;
+    FillControllers();
+    UpdateTypeButtons();
+}
+
+void EditControllerDialog::ChangeType(int32_t type)
+{
+    if (!madeUserController || !controller || !controller->valueOnly || !element) {
+        UpdateTypeButtons();
+        return;
+    }
+    const std::string name = controller->GetName();
+    UndoList* undo = scene->RecordingList();
+    std::unique_ptr<UndoEditController> record;
+    if (undo) record = std::make_unique<UndoEditController>(scene, element, controller, name.c_str());
+    element->DeleteController(name.c_str());
+    controller = element->NewUserController(name.c_str(), type);
+    if (record) {
+        record->CaptureAfter();
+        undo->Add(std::move(record));
+    }
+    FillControllers();
+    UpdateTypeButtons();
+}
+
 int32_t EditControllerDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
@@ -429,6 +515,20 @@ int32_t EditControllerDialog::HandleEvent(WinEvent* event)
         return 0;
     }
     if (event->kind == WE_PAINT) return 0;
+    if (event->kind == WE_COMMAND) {
+        // The radios in the order of the channel types they stand for.
+        static constexpr int32_t kTypeOfRadio[4] = {CT_FLOAT, CT_POINT3, CT_BOOL, CT_ROTATION};
+        switch (event->code) {
+        case 1088: NewController(); return 0;
+        case 1089: DeleteController(); return 0;
+        case 1062:
+        case 1063:
+        case 1064:
+        case 1065: ChangeType(kTypeOfRadio[event->code - 1062]); return 0;
+        case kReset: UpdateTypeButtons(); return 1;
+        default: break;
+        }
+    }
     // Every change is made as its button is pressed: OK and Cancel only close.
     return DefaultDialogEvent(event);
 }

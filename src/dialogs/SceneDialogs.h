@@ -93,7 +93,9 @@ public:
 };
 
 // "EditController": the elements of a scene ("world" first) and the
-// controllers of one of them.
+// controllers of one of them. New, Delete and a type radio change the
+// element's controllers at once, each recorded in the undo step the caller
+// opened; OK and Cancel only close.
 class EditControllerDialog : public BaseDialog {
 public:
     EditControllerDialog(Scene* scene, Element* element);
@@ -101,6 +103,11 @@ public:
     void FillElements();
     void FillControllers();
     void UpdateTypeButtons() const;
+    void NewController();
+    void DeleteController();
+    // A controller made here that no channel takes is made again, empty, of
+    // the type.
+    void ChangeType(int32_t type);
 
     Scene* scene = nullptr;
     Element* element = nullptr;  // the element whose controllers are listed

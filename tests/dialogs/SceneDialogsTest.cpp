@@ -212,3 +212,45 @@ TEST_F(SceneDialogs, PhonemeTrackAddAndDeleteAreStepsOfTheirOwn)
     EXPECT_EQ(RunAddPhonemeTrackDialog(&project, scene.get(), nullptr), DIALOG_CANCEL);
     EXPECT_EQ(LastMessage(), "Please select a sound");
 }
+
+// New makes a channel's controller (scale keyed at 1.0) or a float user
+// controller whose type can change; each change is recorded in the caller's
+// step, so that undoing it takes all back, the deletion too.
+TEST_F(SceneDialogs, ControllerNewTypeAndDeleteAreRecorded)
+{
+    EObject* box = scene->AddObjectElement(face);
+    UndoList& undo = Recording();
+    undo.Begin("edit controllers");
+    Element* shown = box;
+    Script({DialogAction::PressButton(1088), DialogAction::TypeText(1000, "scale"), DialogAction::PressButton(1),
+            DialogAction::PressButton(1088), DialogAction::TypeText(1000, "scale"), DialogAction::PressButton(1),
+            DialogAction::PressButton(1088), DialogAction::TypeText(1000, "glow"), DialogAction::PressButton(1),
+            DialogAction::Run([&](plat::Dialog& d) { EXPECT_TRUE(d.IsEnabled(1063)); }),
+            DialogAction::SetCheck(1063),  // Point
+            DialogAction::PressButton(1089),  // deletes "glow", the one shown
+            DialogAction::PressButton(2)});
+    EXPECT_EQ(RunControllersDialog(scene.get(), &shown), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Controller already exists\n\nscale",
+                                                    "Are you sure you want to delete:\n\nglow"}));
+    Controller* scale = box->FindController("scale");
+    ASSERT_NE(scale, nullptr);
+    float value = 0.0f;
+    Point3 point;
+    EXPECT_TRUE(scale->GetFloatValue(0, value) ? value == 1.0f : scale->GetPointValue(0, point) && point.x == 1.0f);
+    EXPECT_EQ(box->FindController("glow"), nullptr);
+    ASSERT_TRUE(undo.End());
+    ASSERT_TRUE(undo.Undo(&project));
+    EXPECT_EQ(box->controllers, nullptr);
+}
+
+TEST_F(SceneDialogs, ControllerTypeChangeMakesAnEmptyControllerOfTheType)
+{
+    EObject* box = scene->AddObjectElement(face);
+    Element* shown = box;
+    Script({DialogAction::PressButton(1088), DialogAction::TypeText(1000, "glow"), DialogAction::PressButton(1),
+            DialogAction::SetCheck(1065), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunControllersDialog(scene.get(), &shown), DIALOG_OK);
+    ASSERT_NE(box->FindController("glow"), nullptr);
+    EXPECT_EQ(box->FindController("glow")->channelType, CT_ROTATION);
+}
