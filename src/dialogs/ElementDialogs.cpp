@@ -4,6 +4,7 @@
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/ObjectElement.h"
+#include "anim/scene/PhonemeRef.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/Figure.h"
@@ -306,6 +307,9 @@ void BaseLocationDialog::ApplyToElement()
         if (scene) {
             Animatable::TreeRenameElementReference(scene->root, project, oldName.c_str(), name.c_str());
             scene->elementNames.Rename(element, name.c_str());
+            // The lip-sync list names its elements: a track kept under the old
+            // name would be lost when the project is read again.
+            if (LipSyncEl* entry = scene->FindLipSyncEntry(element)) entry->elementName = name;
         }
         element->SetName(name.c_str());
         if (context.renameViewCamera) context.renameViewCamera(oldName.c_str(), name.c_str());

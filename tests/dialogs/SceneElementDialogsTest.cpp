@@ -5,6 +5,7 @@
 
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/ObjectElement.h"
+#include "anim/scene/PhonemeRef.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/SceneServices.h"
 #include "anim/tracks/Controller.h"
@@ -153,6 +154,7 @@ TEST_F(SceneElementDialogs, OkStoresTheTypedValues)
     b->position = Point3{10, 0, 0};
     a->position = Point3{1, 2, 3};
     a->orientation.FromAnglesZXY(0, 45, 0);
+    scene->AddPhonemeTrack(a);
     Script({DialogAction::TypeText(1000, " moved "), DialogAction::TypeText(1001, ""),
             DialogAction::TypeText(1117, "9"), DialogAction::SetCheck(1034),
             DialogAction::SetCheck(1065), DialogAction::TypeText(1008, "b"), DialogAction::PressButton(1)});
@@ -161,6 +163,7 @@ TEST_F(SceneElementDialogs, OkStoresTheTypedValues)
     EXPECT_EQ(Closed(1117), "7");
     EXPECT_STREQ(a->GetName(), "moved");
     EXPECT_EQ(scene->FindElement("moved"), a);
+    EXPECT_EQ(scene->FindLipSyncEntry(a)->elementName, "moved");
     EXPECT_EQ(a->GetLayer(), 7);
     EXPECT_TRUE(a->IsHidden());
     EXPECT_EQ(a->position, (Point3{0, 2, 3}));
