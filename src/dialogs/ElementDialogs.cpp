@@ -148,9 +148,10 @@ void BaseLocationDialog::FillControls()
     orientationEditable = !orientationAnimated || animate;
     float ax = 0, ay = 0, az = 0;
     orientation.ToAnglesZXY(ax, ay, az);
-    SetFloatText(1005, 3, 0, ax);
-    SetFloatText(1006, 3, 0, ay);
-    SetFloatText(1007, 3, 0, az);
+    // Adding zero shows a negative zero as "0.000".
+    SetFloatText(1005, 3, 0, ax + 0.0f);
+    SetFloatText(1006, 3, 0, ay + 0.0f);
+    SetFloatText(1007, 3, 0, az + 0.0f);
     for (int id = 1005; id <= 1007; id++) EnableControl(id, orientationEditable);
     const int mode = target ? (facesTarget ? 1065 : 1064) : (facesPath ? 1063 : 1062);
     for (int id = 1062; id <= 1065; id++) SetCheck(id, id == mode);
