@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 Installed<SoundWindowDialogs> theSoundWindowDialogs;
 
@@ -581,11 +582,16 @@ void SoundWindow::EditPhonemeAt(int32_t frame)
     if (!element) return;
     PhonemeRef* before = element->FindPhonemeRefAt(frame);
     auto record = std::make_unique<UndoEditPhonemeRef>(scene, element, before);
+    std::vector<const PhonemeRef*> listed;
+    for (PhonemeRef* r = element->phonemes.First(); r; r = r->Next()) listed.push_back(r);
     if (theSoundWindowDialogs->EditPhonemeTrack(scene, element, frame) != 1) return;
     if (hoverPhoneme == before) hoverPhoneme = nullptr;
-    // What the dialog left at the frame: the edited or added reference, or
-    // none when it deleted the one there (the pointer taken before may be gone).
-    PhonemeRef* after = element->FindPhonemeRefAt(frame);
+    // What the dialog left: the edited reference, found as itself (its frame
+    // may have moved), or the one added; none when it deleted the one there
+    // (the pointer taken before is then only compared, never followed).
+    PhonemeRef* after = nullptr;
+    for (PhonemeRef* r = element->phonemes.First(); r && !after; r = r->Next())
+        if (before ? r == before : std::find(listed.begin(), listed.end(), r) == listed.end()) after = r;
     if (UndoList* list = scene->RecordingList()) {
         list->Begin("edit phoneme reference");
         if (after) record->CaptureAfter(after);

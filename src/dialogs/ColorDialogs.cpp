@@ -366,9 +366,9 @@ void BaseColorDialog::DrawPicker()
     redrawPicture = redrawHexagon = false;
 }
 
-void BaseColorDialog::DrawColorSwatch(int control, uint8_t r, uint8_t g, uint8_t b, bool framed) const
+void DrawSwatch(const BaseDialog& dialog, int control, uint8_t r, uint8_t g, uint8_t b, bool framed)
 {
-    plat::Dialog* d = RunningDialog();
+    plat::Dialog* d = dialog.RunningDialog();
     plat::Window* area = d ? d->ControlWindow(control) : nullptr;
     plat::DrawingContext* dc = area ? plat::GetWindowContext(area) : nullptr;
     if (!dc) return;
@@ -376,6 +376,11 @@ void BaseColorDialog::DrawColorSwatch(int control, uint8_t r, uint8_t g, uint8_t
     dc->FillRect(0, 0, dc->Width(), dc->Height(), Brush(framed ? 0 : kDialogFaceColour));
     dc->FillRect(1, 1, dc->Width() - 1, dc->Height() - 1, Brush(Rgb(r, g, b)));
     plat::PresentWindowPicture(area);
+}
+
+void BaseColorDialog::DrawColorSwatch(int control, uint8_t r, uint8_t g, uint8_t b, bool framed) const
+{
+    DrawSwatch(*this, control, r, g, b, framed);
 }
 
 void BaseColorDialog::AfterEvent()

@@ -86,3 +86,7 @@ protected:
 
 // The dialogs' face colour (0x00BBGGRR), which the picture's margins take.
 constexpr uint32_t kDialogFaceColour = 0x00C0C0C0;
+
+// Fills an owner-drawn control of the running dialog with a colour inside a
+// one-pixel frame: black when framed, else the face colour.
+void DrawSwatch(const BaseDialog& dialog, int control, uint8_t r, uint8_t g, uint8_t b, bool framed);

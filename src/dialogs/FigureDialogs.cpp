@@ -102,11 +102,3 @@ int RunGetObjectDialog(Project* project, Object** object)
     return result;
 }
 
-int RunEditUserAttributeDialog(AttributeTree* attributes, const char* kind, const char* owner)
-{
-    UserAttributeSubject subject;
-    subject.attributes = attributes;
-    subject.kind = kind ? kind : "";
-    subject.owner = owner ? owner : "";
-    return LaunchDialog("EDITUSERATTRIBUTE", &subject) == DIALOG_OK ? DIALOG_OK : DIALOG_CANCEL;
-}

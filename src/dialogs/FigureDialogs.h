@@ -9,6 +9,8 @@
 // dialog is cancelled.
 #pragma once
 
+#include "dialogs/UserAttributeDialog.h"
+
 #include <string>
 
 class AttributeTree;
@@ -84,12 +86,3 @@ struct GetObjectSubject {
     Object* object = nullptr;
 };
 int RunGetObjectDialog(Project* project, Object** object);
-
-// "EDITUSERATTRIBUTE": the tree is edited in place by the responder; 1 for
-// OK, else 2.
-struct UserAttributeSubject {
-    AttributeTree* attributes = nullptr;
-    std::string kind;
-    std::string owner;
-};
-int RunEditUserAttributeDialog(AttributeTree* attributes, const char* kind, const char* owner);

@@ -3,17 +3,33 @@
 #include "anim/scene/Element.h"
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
+#include "anim/tracks/ChannelValue.h"
 #include "anim/tracks/Controller.h"
 #include "app/DialogRunner.h"
+#include "dialogs/ColorDialogs.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/FigureDialogs.h"
+#include "dialogs/ProjectDialogs.h"
 #include "dialogs/SoundDialogs.h"
+#include "dialogs/NameDialogs.h"
 #include "foundation/Messages.h"
+#include "foundation/Strings.h"
+#include "model/Bitmap.h"
 #include "model/Project.h"
+#include "model/UndoList.h"
 
 #include <algorithm>
+#include <memory>
 
 // ---- Environment ----
+
+namespace {
+
+// The controls the fog switch enables.
+constexpr int kFogControls[] = {1000, 1001, 1002, 1033};
+
+} // namespace
 
 EnvironmentDialog::EnvironmentDialog(Scene* scene) : BaseDialog("EditEnvironment"), scene(scene)
 {
@@ -28,9 +44,31 @@ EnvironmentDialog::EnvironmentDialog(Scene* scene) : BaseDialog("EditEnvironment
     fogRadial = scene->fogRadial;
     groundGrid = scene->groundGrid;
     shadowBias = scene->shadowBias;
+    const SceneBackground& b = scene->background;
+    image = b.image;
+    panorama = b.panorama;
+    cubeMap = b.cubeMap;
+    lambert = b.lambert;
+    left = b.longitudeMin;
+    right = b.longitudeMax;
+    low = b.latitudeMin;
+    high = b.latitudeMax;
+    openingImageName = imageName = b.imageFile;
+    openingCubeMapName = cubeMapName = b.cubeMapName;
 }
 
-void EnvironmentDialog::Fill() const
+EnvironmentDialog::~EnvironmentDialog() = default;
+
+void EnvironmentDialog::DrawSwatches() const
+{
+    auto draw = [this](int control, uint32_t c) {
+        DrawSwatch(*this, control, uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF), true);
+    };
+    draw(1103, backgroundColour);
+    draw(1104, fogColour);
+}
+
+void EnvironmentDialog::Refresh(bool opening) const
 {
     SetCheck(1031, groundGrid);
     SetCheck(1032, fogOn);
@@ -39,11 +77,26 @@ void EnvironmentDialog::Fill() const
     SetFloatText(1001, 0, 0, fogEnd);
     SetIntText(1002, fogPercent);
     SetFloatText(1003, 4, 0, shadowBias);
-    for (int id : {1000, 1001, 1002, 1089, 1033}) EnableControl(id, fogOn);
+    SetControlText(1004, imageName.c_str());
+    SetFloatText(1005, 1, 0, left);
+    SetFloatText(1006, 1, 0, right);
+    SetFloatText(1007, 1, 0, low);
+    SetFloatText(1008, 1, 0, high);
+    SetControlText(1009, cubeMapName.c_str());
+    for (int id : kFogControls) EnableControl(id, fogOn);
+    EnableControl(1004, image || panorama);
+    EnableControl(1090, image || panorama);
+    for (int id : {1005, 1006, 1007, 1008, 1034}) EnableControl(id, panorama);
+    SetCheck(1034, lambert);
+    EnableControl(1009, cubeMap);
+    const int kind = panorama ? 1064 : image ? 1063 : cubeMap ? 1065 : 1062;
+    for (int id = 1062; id <= 1065; id++) SetCheck(id, id == kind);
+    if (!opening) DrawSwatches();
 }
 
 bool EnvironmentDialog::Read()
 {
+    // 1. The fog, read only while it is on.
     const bool on = IsChecked(1032);
     double start = fogStart, end = fogEnd;
     int32_t percent = fogPercent;
@@ -54,13 +107,38 @@ bool EnvironmentDialog::Read()
             ShowMessage("Fog start must be less that fog end.");
             return false;
         }
+        // A number out of range is clamped and shown clamped, not refused.
         if (ReadIntegerInRange(1002, &percent, 0, 100) < 0) {
             ShowMessage("Max percent must be an integer between 0 and 100.");
             return false;
         }
     }
+    // 2. - 5. The kind and what it uses.
+    const bool readImage = IsChecked(1063), readPanorama = IsChecked(1064), readCubeMap = IsChecked(1065);
+    std::string readImageName = imageName, readCubeMapName = cubeMapName;
+    if (readImage || readPanorama) readImageName = TrimString(GetControlText(1004).c_str());
+    double l = left, r = right, lo = low, hi = high;
+    if (readPanorama) {
+        if (ReadFloatChecked(1005, &l, true, "left angle", -360.0f, 360.0f) != 0) return false;
+        if (ReadFloatChecked(1006, &r, true, "right angle", -360.0f, 360.0f) != 0) return false;
+        if (l >= r) {
+            ShowMessage("Left angle must be less that right angle");
+            return false;
+        }
+        // More than a full turn is recentred to exactly one.
+        if (r - l > 360.0) {
+            const int32_t middle = static_cast<int32_t>((l + r) * 0.5);
+            l = middle - 180.0;
+            r = l + 360.0;
+        }
+        if (ReadFloatChecked(1007, &lo, true, "low angle", -90.0f, 90.0f) != 0) return false;
+        if (ReadFloatChecked(1008, &hi, true, "high angle", -90.0f, 90.0f) != 0) return false;
+    }
+    if (readCubeMap) readCubeMapName = TrimString(GetControlText(1009).c_str());
+    // 6. The shadow bias.
     double bias = shadowBias;
     if (ReadFloatChecked(1003, &bias, true, "shadow bias", 0.0f, 0.01f) != 0) return false;
+
     fogOn = on;
     if (on) {
         fogStart = static_cast<float>(start);
@@ -68,32 +146,120 @@ bool EnvironmentDialog::Read()
         fogPercent = percent;
         fogRadial = IsChecked(1033);
     }
+    image = readImage;
+    panorama = readPanorama;
+    cubeMap = readCubeMap;
+    imageName = readImageName;
+    cubeMapName = readCubeMapName;
+    if (readPanorama) {
+        left = static_cast<float>(l);
+        right = static_cast<float>(r);
+        low = static_cast<float>(lo);
+        high = static_cast<float>(hi);
+        lambert = IsChecked(1034);
+    }
     groundGrid = IsChecked(1031);
     shadowBias = static_cast<float>(bias);
     return true;
 }
 
-void EnvironmentDialog::Store() const
+void EnvironmentDialog::Store()
 {
     scene->backgroundColour = backgroundColour;
     scene->fogColour = fogColour;
     scene->fogOn = fogOn;
     scene->groundGrid = groundGrid;
     scene->shadowBias = shadowBias;
-    if (!fogOn) return;
-    scene->fogStart = fogStart;
-    scene->fogEnd = fogEnd;
-    scene->fogPercent = fogPercent;
-    scene->fogRadial = fogRadial;
+    if (fogOn) {
+        scene->fogStart = fogStart;
+        scene->fogEnd = fogEnd;
+        scene->fogPercent = fogPercent;
+        scene->fogRadial = fogRadial;
+    }
+    // Values of a kind not chosen stay in the background untouched.
+    SceneBackground& b = scene->background;
+    b.image = image;
+    b.panorama = panorama;
+    b.cubeMap = cubeMap;
+    if (image || panorama) {
+        if (imageName != openingImageName) b.SetImageName(imageName.c_str());
+        if (loadedImage) b.SetImage(std::move(loadedImage));
+    }
+    if (cubeMap) {
+        if (cubeMapName != openingCubeMapName) b.SetCubeMapName(cubeMapName.c_str());
+        b.cubeMapPending = true;
+    }
+    if (panorama) {
+        b.longitudeMin = left;
+        b.longitudeMax = right;
+        b.latitudeMin = low;
+        b.latitudeMax = high;
+        b.lambert = lambert;
+    }
+}
+
+void EnvironmentDialog::LoadImage()
+{
+    std::string path;
+    std::unique_ptr<TBBitmap24> read = ChooseImageFile(path);
+    if (!read) return;
+    imageName = path;
+    SetControlText(1004, path.c_str());
+    loadedImage = std::move(read);
 }
 
 int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
 {
-    if (IsCommand(event, 1032)) {
-        for (int id : {1000, 1001, 1002, 1089, 1033}) EnableControl(id, IsChecked(1032));
+    if (!event) return 0;
+    switch (event->kind) {
+    case WE_INIT_DIALOG:
+        FocusControl(1000);
+        Refresh(true);
         return 0;
+    case WE_PAINT:
+        DrawSwatches();
+        return 0;
+    case WE_COMMAND:
+        switch (event->code) {
+        case 1062:
+        case 1063:
+        case 1064:
+        case 1065:
+            image = event->code == 1063;
+            panorama = event->code == 1064;
+            cubeMap = event->code == 1065;
+            Refresh(false);
+            return 0;
+        case 1032:
+            // The held flag changes only on OK.
+            for (int id : kFogControls) EnableControl(id, IsChecked(1032));
+            return 0;
+        case 1090:
+            LoadImage();
+            return 0;
+        case 1091:
+            RunEnvironmentDialogAdv(scene, nullptr);
+            return 0;
+        case kOK:
+            if (Read()) EndModalDialog(this, kOK);
+            return 1;
+        case kCancel:
+            EndModalDialog(this, kCancel);
+            return 1;
+        case kReset:
+            imageName = openingImageName;
+            cubeMapName = openingCubeMapName;
+            loadedImage.reset();
+            Refresh(false);
+            return 1;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
     }
-    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, 1000);
+    return DefaultDialogEvent(event);
 }
 
 int RunEnvironmentDialog(Scene* scene)
@@ -102,6 +268,21 @@ int RunEnvironmentDialog(Scene* scene)
     EnvironmentDialog dialog(scene);
     const int result = LaunchDialog(dialog);
     if (result == DIALOG_OK) dialog.Store();
+    return result;
+}
+
+int RunEnvironmentDialogAdv(Scene* scene, Project* project)
+{
+    if (!scene) return RunEnvironmentDialogAdv(project);
+    // The dialog holds the scene's own distances while it runs.
+    EnvironmentDialogAdv dialog(nullptr);
+    dialog.nearClip = scene->nearPlane;
+    dialog.farClip = scene->farPlane;
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    scene->nearPlane = dialog.nearClip;
+    scene->farPlane = dialog.farClip;
+    scene->clipPlanesSet = true;
     return result;
 }
 
@@ -406,6 +587,86 @@ void EditControllerDialog::UpdateTypeButtons() const
     }
 }
 
+void EditControllerDialog::NewController()
+{
+    std::string typed;
+    if (RunNameDialog("Controller Name?", typed) != DIALOG_OK) return;
+    const std::string name = TrimString(typed.c_str());
+    if (name.empty() || !element) return;
+    UndoList* undo = scene->RecordingList();
+    if (element->FindController(name.c_str())) {
+        ShowMessage2("Controller already exists", name.c_str());
+        return;
+    }
+    std::unique_ptr<UndoEditController> record;
+    if (undo) record = std::make_unique<UndoEditController>(scene, element, nullptr, name.c_str());
+    int32_t type = 0;
+    Controller* made = nullptr;
+    if (element->FindChannel(name.c_str(), &type)) {
+        made = element->NewChannelController(name.c_str(), false, nullptr, 0);
+        // A new scale channel starts at its neutral value.
+        if (made && name == "scale") {
+            ChannelValue one;
+            one.type = made->channelType;
+            one.number = 1.0f;
+            one.point = Point3{1, 1, 1};
+            made->SetInitialKey(one);
+        }
+    } else {
+        made = element->NewUserController(name.c_str(), CT_FLOAT);
+        madeUserController = made != nullptr;
+    }
+    if (made) {
+        controller = made;
+        if (record) {
+            record->CaptureAfter();
+            undo->Add(std::move(record));
+        }
+        FillControllers();
+    }
+    UpdateTypeButtons();
+}
+
+void EditControllerDialog::DeleteController()
+{
+    if (!controller || !element) return;
+    const std::string shortName = controller->shortName;
+    if (!AskYesNo("Are you sure you want to delete:", shortName.c_str())) return;
+    // Recorded, so that the caller's step takes the deletion back with the rest.
+    UndoList* undo = scene->RecordingList();
+    const std::string name = controller->GetName();
+    std::unique_ptr<UndoEditController> record;
+    if (undo) record = std::make_unique<UndoEditController>(scene, element, controller, name.c_str());
+    element->DeleteController(name.c_str());
+    if (record) {
+        record->CaptureAfter();
+        undo->Add(std::move(record));
+    }
+    controller = element->controllers;
+    FillControllers();
+    UpdateTypeButtons();
+}
+
+void EditControllerDialog::ChangeType(int32_t type)
+{
+    if (!madeUserController || !controller || !controller->valueOnly || !element) {
+        UpdateTypeButtons();
+        return;
+    }
+    const std::string name = controller->GetName();
+    UndoList* undo = scene->RecordingList();
+    std::unique_ptr<UndoEditController> record;
+    if (undo) record = std::make_unique<UndoEditController>(scene, element, controller, name.c_str());
+    element->DeleteController(name.c_str());
+    controller = element->NewUserController(name.c_str(), type);
+    if (record) {
+        record->CaptureAfter();
+        undo->Add(std::move(record));
+    }
+    FillControllers();
+    UpdateTypeButtons();
+}
+
 int32_t EditControllerDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
@@ -429,6 +690,20 @@ int32_t EditControllerDialog::HandleEvent(WinEvent* event)
         return 0;
     }
     if (event->kind == WE_PAINT) return 0;
+    if (event->kind == WE_COMMAND) {
+        // The radios in the order of the channel types they stand for.
+        static constexpr int32_t kTypeOfRadio[4] = {CT_FLOAT, CT_POINT3, CT_BOOL, CT_ROTATION};
+        switch (event->code) {
+        case 1088: NewController(); return 0;
+        case 1089: DeleteController(); return 0;
+        case 1062:
+        case 1063:
+        case 1064:
+        case 1065: ChangeType(kTypeOfRadio[event->code - 1062]); return 0;
+        case kReset: UpdateTypeButtons(); return 1;
+        default: break;
+        }
+    }
     // Every change is made as its button is pressed: OK and Cancel only close.
     return DefaultDialogEvent(event);
 }

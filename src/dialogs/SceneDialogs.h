@@ -12,27 +12,36 @@
 #include "model/RenderImageSize.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class AttributeTree;
+class TBBitmap24;
 class Controller;
 class Element;
 class Project;
 class Scene;
 
-// "EditEnvironment": the scene's background, ground grid, fog and shadow
-// bias. Colours are packed 0x00BBGGRR.
+// "EditEnvironment": the scene's background (solid colour, image, panorama
+// or cube-map texture), ground grid, fog and shadow bias. Colours are packed
+// 0x00BBGGRR. The held values are copied from the scene when it opens and
+// stored only by an accepted OK; its Advanced button changes the scene's
+// clip distances at once.
 class EnvironmentDialog : public BaseDialog {
 public:
     explicit EnvironmentDialog(Scene* scene);
+    ~EnvironmentDialog() override;
     int32_t HandleEvent(WinEvent* event) override;
-    void Fill() const;
+    // The controls from the held values; the swatches too unless opening.
+    void Refresh(bool opening) const;
+    void DrawSwatches() const;
     // Reads the fields in order; false after the first refusal (its message
     // shown), with nothing of the held values that the caller stores changed.
     bool Read();
-    // The scene (and its background) take the held values.
-    void Store() const;
+    // The scene and its background take the held values.
+    void Store();
+    void LoadImage();
 
     Scene* scene = nullptr;
     uint32_t backgroundColour = 0;
@@ -40,7 +49,12 @@ public:
     int32_t fogPercent = 100;
     float fogStart = 500.0f, fogEnd = 1000.0f;
     bool fogOn = false, fogRadial = false, groundGrid = true;
+    bool image = false, panorama = false, cubeMap = false, lambert = false;
     float shadowBias = 0.001f;
+    float left = -90.0f, right = 90.0f, low = -30.0f, high = 30.0f;
+    std::string openingImageName, imageName;
+    std::string openingCubeMapName, cubeMapName;
+    std::unique_ptr<TBBitmap24> loadedImage;
 };
 
 // "EditLighting": the project's global and ambient intensities and the
@@ -93,7 +107,9 @@ public:
 };
 
 // "EditController": the elements of a scene ("world" first) and the
-// controllers of one of them.
+// controllers of one of them. New, Delete and a type radio change the
+// element's controllers at once, each recorded in the undo step the caller
+// opened; OK and Cancel only close.
 class EditControllerDialog : public BaseDialog {
 public:
     EditControllerDialog(Scene* scene, Element* element);
@@ -101,6 +117,11 @@ public:
     void FillElements();
     void FillControllers();
     void UpdateTypeButtons() const;
+    void NewController();
+    void DeleteController();
+    // A controller made here that no channel takes is made again, empty, of
+    // the type.
+    void ChangeType(int32_t type);
 
     Scene* scene = nullptr;
     Element* element = nullptr;  // the element whose controllers are listed
@@ -112,6 +133,9 @@ public:
 
 // On OK the scene and its background take the values.
 int RunEnvironmentDialog(Scene* scene);
+// The near and far clip distances of the scene (which then has its own) or,
+// without a scene, of the project; changed only on OK.
+int RunEnvironmentDialogAdv(Scene* scene, Project* project);
 // On OK the project's and the scene's lighting records take the values.
 int RunLightingDialog(Project* project, Scene* scene);
 // On OK the record, the project's frame rate and its playback flag are

@@ -1,15 +1,30 @@
 #include "edit/SceneEditorServices.h"
 
+#include "anim/scene/Element.h"
+#include "anim/scene/Scene.h"
 #include "anim/scene/SceneServices.h"
 #include "anim/tracks/Controller.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/ElementDialogs.h"
 #include "edit/CameraControl.h"
+#include "edit/EditKx.h"
+#include "edit/GraphicsWindow.h"
 
 namespace {
 
 class EditorElementDialogs : public ElementDialogs {
 public:
-    int32_t Run(const char* templateName, Element* element) override { return LaunchDialog(templateName, element); }
+    // While a test plays the user, it answers with the element as the subject.
+    int32_t Run(const char* templateName, Element* element) override
+    {
+        if (HasDialogResponder() || !element) return LaunchDialog(templateName, element);
+        ElementDialogContext context;
+        context.scene = element->scene;
+        context.project = element->scene ? element->scene->project : nullptr;
+        EditKx* editor = theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr;
+        context.animate = editor && editor->animate;
+        return RunElementDialog(element, context);
+    }
     std::unique_ptr<Widget> MakeCameraControl() override { return std::make_unique<CameraControl>(); }
 };
 

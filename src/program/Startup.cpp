@@ -34,6 +34,7 @@
 #include "app/TimelineWindows.h"
 #include "dialogs/ModelDialogs.h"
 #include "dialogs/PageSetupDialog.h"
+#include "dialogs/SoundDialogs.h"
 #include "model/ViewParams.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Version.h"
@@ -63,6 +64,7 @@ void InstallProgramServices()
     plat::IgnoreFileSizeSignal();
     plat::KeepFreedMemoryForReuse();
     InstallModelDialogs();
+    InstallSoundDialogs();
     InstallTextureMaterialServices();
     InstallShaderServices();
     InstallProjectFileWriter();

@@ -416,3 +416,43 @@ TEST_F(SoundPane, ADoubleClickOnThePhonemeRowEditsThePhonemeAsOneUndoStep)
     ASSERT_NE(face->phonemes.First(), nullptr);
     EXPECT_STREQ(face->phonemes.First()->GetName(), "O");
 }
+
+namespace {
+
+// A phoneme dialog that moves the reference there to frame 20.
+struct MovingPhonemeDialog : SoundWindowDialogs {
+    int32_t EditPhonemeTrack(Scene*, Element* element, int32_t frame) override
+    {
+        PhonemeRef* there = element->FindPhonemeRefAt(frame);
+        if (!there) return 0;
+        element->phonemes.Unlink(there);
+        there->frame = 20;
+        element->phonemes.InsertSorted(there);
+        return 1;
+    }
+};
+
+} // namespace
+
+// A phoneme moved away from the clicked frame is an edit, not a deletion:
+// undo puts the one reference back where it was.
+TEST_F(SoundPane, APhonemeMovedByItsDialogUndoesAsAnEdit)
+{
+    auto* face = new Target;
+    face->SetName("face");
+    scene->AddElement(face);
+    SoundWindow* w = Make(kBarRight + 100 * 8);
+    Reference("r", 0, 9);
+    scene->AddPhonemeTrack(face);
+    face->phonemes.InsertSorted(new PhonemeRef("O", 4, 2));
+    scene->undoEnabled = true;
+    scene->undoList = std::make_unique<UndoList>();
+    MovingPhonemeDialog dialog;
+    theSoundWindowDialogs.Install(&dialog);
+    w->DoubleClick(FrameX(4), 5);
+    theSoundWindowDialogs.Install(nullptr);
+    ASSERT_TRUE(scene->undoList->Undo(project.get()));
+    ASSERT_NE(face->phonemes.First(), nullptr);
+    EXPECT_EQ(face->phonemes.First()->frame, 4);
+    EXPECT_EQ(face->phonemes.First()->Next(), nullptr);
+}

@@ -62,7 +62,7 @@ TEST_F(SceneDialogs, TemplatesHoldTheControlsTheirProceduresUse)
     };
     const std::vector<Template> templates = {
         {"EditEnvironment", {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1031, 1032, 1033, 1034,
-                             1062, 1063, 1064, 1065, 1088, 1089, 1090, 1091, 1092, 1103, 1104, 2, 3}},
+                             1062, 1063, 1064, 1065, 1090, 1091, 1103, 1104, 2, 3}},
         {"EditLighting", {1000, 1001, 1002, 1003, 1031, 2, 3}},
         {"EditMovieImageSize", {1000, 1001, 1002, 1003, 1004, 1031, 1062, 1063, 1064, 1065, 1066, 1067, 1068, 1069,
                                 1070, 1071, 1088, 1096, 1097, 2, 3}},
@@ -76,6 +76,55 @@ TEST_F(SceneDialogs, TemplatesHoldTheControlsTheirProceduresUse)
         EXPECT_NE(found->Find(1), nullptr) << t.name;
         for (int id : t.ids) EXPECT_NE(found->Find(id), nullptr) << t.name << " " << id;
     }
+}
+
+// The refusals of OK, in the order the fields are read; the fog fields are
+// read only while fog is on, and a fog percentage out of range is clamped.
+TEST_F(SceneDialogs, EnvironmentRefusesInOrderAndStoresOnOk)
+{
+    scene->fogOn = false;
+    scene->background.imageFile = "old.png";
+    // A kind chosen first: choosing one shows the held values again.
+    Script({DialogAction::SetCheck(1064), DialogAction::TypeText(1003, "0.02"), DialogAction::PressButton(1),
+            DialogAction::TypeText(1003, "0.002"), DialogAction::SetCheck(1032),
+            DialogAction::TypeText(1000, "900"), DialogAction::TypeText(1001, "800"), DialogAction::PressButton(1),
+            DialogAction::TypeText(1000, "100"), DialogAction::TypeText(1002, "150"),
+            DialogAction::TypeText(1005, "10"), DialogAction::TypeText(1006, "-10"),
+            DialogAction::PressButton(1), DialogAction::TypeText(1005, "-300"), DialogAction::TypeText(1006, "300"),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunEnvironmentDialog(scene.get()), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"shadow bias: out of range: 0 to 0.01",
+                                                    "Fog start must be less that fog end.",
+                                                    "Left angle must be less that right angle"}));
+    EXPECT_EQ(Closed(1002), "100");
+    EXPECT_TRUE(scene->fogOn);
+    EXPECT_FLOAT_EQ(scene->fogStart, 100.0f);
+    EXPECT_EQ(scene->fogPercent, 100);
+    EXPECT_FLOAT_EQ(scene->shadowBias, 0.002f);
+    EXPECT_TRUE(scene->background.panorama);
+    EXPECT_FLOAT_EQ(scene->background.longitudeMin, -180.0f);  // recentred to one turn
+    EXPECT_FLOAT_EQ(scene->background.longitudeMax, 180.0f);
+    EXPECT_EQ(scene->background.imageFile, "old.png");
+}
+
+// Cancel stores nothing, but the clip distances set through Advanced stay.
+TEST_F(SceneDialogs, EnvironmentCancelKeepsTheSceneButNotItsClipDistances)
+{
+    Script({DialogAction::SetCheck(1065), DialogAction::TypeText(1009, " sky "), DialogAction::PressButton(1091),
+            DialogAction::TypeText(1000, "5"), DialogAction::TypeText(1001, "5000"), DialogAction::PressButton(1),
+            DialogAction::PressButton(2)});
+    EXPECT_EQ(RunEnvironmentDialog(scene.get()), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_FALSE(scene->background.cubeMap);
+    EXPECT_TRUE(scene->clipPlanesSet);
+    EXPECT_FLOAT_EQ(scene->nearPlane, 5.0f);
+
+    Script({DialogAction::SetCheck(1065), DialogAction::TypeText(1009, " sky "), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunEnvironmentDialog(scene.get()), DIALOG_OK);
+    EXPECT_TRUE(scene->background.cubeMap);
+    EXPECT_EQ(scene->background.cubeMapName, "sky");
+    EXPECT_TRUE(scene->background.cubeMapPending);
 }
 
 // OK writes both lighting records; a refused field keeps the dialog open with
@@ -211,4 +260,46 @@ TEST_F(SceneDialogs, PhonemeTrackAddAndDeleteAreStepsOfTheirOwn)
     Script({DialogAction::PressButton(1), DialogAction::PressButton(2)});
     EXPECT_EQ(RunAddPhonemeTrackDialog(&project, scene.get(), nullptr), DIALOG_CANCEL);
     EXPECT_EQ(LastMessage(), "Please select a sound");
+}
+
+// New makes a channel's controller (scale keyed at 1.0) or a float user
+// controller whose type can change; each change is recorded in the caller's
+// step, so that undoing it takes all back, the deletion too.
+TEST_F(SceneDialogs, ControllerNewTypeAndDeleteAreRecorded)
+{
+    EObject* box = scene->AddObjectElement(face);
+    UndoList& undo = Recording();
+    undo.Begin("edit controllers");
+    Element* shown = box;
+    Script({DialogAction::PressButton(1088), DialogAction::TypeText(1000, "scale"), DialogAction::PressButton(1),
+            DialogAction::PressButton(1088), DialogAction::TypeText(1000, "scale"), DialogAction::PressButton(1),
+            DialogAction::PressButton(1088), DialogAction::TypeText(1000, "glow"), DialogAction::PressButton(1),
+            DialogAction::Run([&](plat::Dialog& d) { EXPECT_TRUE(d.IsEnabled(1063)); }),
+            DialogAction::SetCheck(1063),  // Point
+            DialogAction::PressButton(1089),  // deletes "glow", the one shown
+            DialogAction::PressButton(2)});
+    EXPECT_EQ(RunControllersDialog(scene.get(), &shown), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Controller already exists\n\nscale",
+                                                    "Are you sure you want to delete:\n\nglow"}));
+    Controller* scale = box->FindController("scale");
+    ASSERT_NE(scale, nullptr);
+    float value = 0.0f;
+    Point3 point;
+    EXPECT_TRUE(scale->GetFloatValue(0, value) ? value == 1.0f : scale->GetPointValue(0, point) && point.x == 1.0f);
+    EXPECT_EQ(box->FindController("glow"), nullptr);
+    ASSERT_TRUE(undo.End());
+    ASSERT_TRUE(undo.Undo(&project));
+    EXPECT_EQ(box->controllers, nullptr);
+}
+
+TEST_F(SceneDialogs, ControllerTypeChangeMakesAnEmptyControllerOfTheType)
+{
+    EObject* box = scene->AddObjectElement(face);
+    Element* shown = box;
+    Script({DialogAction::PressButton(1088), DialogAction::TypeText(1000, "glow"), DialogAction::PressButton(1),
+            DialogAction::SetCheck(1065), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunControllersDialog(scene.get(), &shown), DIALOG_OK);
+    ASSERT_NE(box->FindController("glow"), nullptr);
+    EXPECT_EQ(box->FindController("glow")->channelType, CT_ROTATION);
 }

@@ -1,0 +1,68 @@
+// The light dialog on the toolkit back end under an X display: its colour
+// swatch is drawn by the dialog's own code, and xdotool plays the user.
+// Without a display the test is skipped. With KX_SCREENSHOT_DIR set, the open
+// dialog is photographed there.
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/Scene.h"
+#include "app/DialogRunner.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/LightDialogs.h"
+#include "model/Project.h"
+#include "platform/Dialog.h"
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class FltkSceneDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KX_SKIP_WITHOUT_DISPLAY();
+        backend = InstallDisplayBackend();
+        ASSERT_NE(backend, nullptr) << "the display did not open";
+        SetDialogResponder(nullptr);
+        theDialogStack = DialogStack{};
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        plat::ResetWindows();
+        plat::ResetQueue();
+        plat::InstallBackend(&plat::Headless());
+    }
+
+    plat::Backend* backend = nullptr;
+};
+
+} // namespace
+
+// The user types a red component and confirms with Enter: the light takes
+// the colour as a plain value.
+TEST_F(FltkSceneDialogs, LightDialogTakesATypedColour)
+{
+    Project project;
+    auto scene = std::make_unique<Scene>(&project, "s");
+    auto* light = new Light;
+    light->SetName("lamp");
+    scene->AddElement(light);
+    light->SetColor(0xFF20A040);
+    ElementDialogContext context;
+    context.project = &project;
+    context.scene = scene.get();
+    ScriptedUser user(300, FindWindowWithCaption("Light Editor") + ClickOnControl("EditLight", 1010) +
+                               " key ctrl+a type 200" + " && sleep 0.3 && " +
+                               ScreenshotCommand("dialog-light") + " && xdotool key Return");
+    const int result = RunLightDialog(light, context);
+    user.Finish();
+    EXPECT_TRUE(user.Ran());
+    EXPECT_EQ(result, DIALOG_OK);
+    EXPECT_EQ(light->Red(), 200);
+    EXPECT_EQ(light->Green(), 0xA0);
+}
