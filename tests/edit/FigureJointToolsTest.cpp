@@ -5,6 +5,7 @@
 
 #include "anim/skeleton/NamedObjectCom.h"
 #include "app/Settings.h"
+#include "dialogs/FigureDialogs.h"
 #include "edit/FigureBoneTools.h"
 #include "edit/FigureRotateJoint.h"
 #include "model/CubeCom.h"
@@ -403,13 +404,25 @@ TEST(BoneToolNumbers, LengthsSnapAndNeverGoBelowOne)
     for (const Text& t : texts) EXPECT_EQ(BoneReadoutNumber(t.value), t.text) << t.value;
 }
 
-TEST(BoneToolNumbers, NewBonesTakeTheJointDefaultsAndDiameterOfTheSettings)
+TEST(BoneToolNumbers, NewBonesTakeTheJointDefaultsAndDiameterSetInTheirDialog)
 {
     const AppSettings saved = theSettings;
-    theSettings.jointDefaults[0] = {true, true, -30, 10, 45};   // limited
-    theSettings.jointDefaults[1] = {true, false, -90, 0, 90};   // free
-    theSettings.jointDefaults[2] = {true, true, 20, 10, 45};    // default outside the limits: off
-    theSettings.boneDiameter = 2.5f;
+    // The dialog shows the settings and writes them back on OK.
+    SetDialogResponder([](const char* name, void* subject) {
+        if (std::string(name) != "EditBoneDefault") return 2;
+        DefaultJointSettingsRecord& r = static_cast<BoneDefaultSubject*>(subject)->settings;
+        const bool shownAsSet = r.enabled[1] && !r.restricted[1] && r.diameter == theSettings.boneDiameter;
+        r.enabled[0] = r.restricted[0] = true;                      // limited
+        r.minimum[0] = -30, r.initial[0] = 10, r.maximum[0] = 45;
+        r.enabled[1] = true, r.restricted[1] = false;               // free
+        r.enabled[2] = r.restricted[2] = true;                      // default outside the limits: off
+        r.minimum[2] = 20, r.initial[2] = 10, r.maximum[2] = 45;
+        r.diameter = 2.5f;
+        return shownAsSet ? 1 : 2;
+    });
+    theSettings.jointDefaults[1] = {true, false, -90, 0, 90};
+    EXPECT_EQ(RunBoneDefaultDialog(nullptr), 1);
+    SetDialogResponder(nullptr);
     Bone bone("b");
     ApplyNewBoneDefaults(&bone);
     theSettings = saved;
