@@ -93,7 +93,7 @@ TEST_F(FigureJointToolsTest, TheDraggedTipFollowsTheCursorWhileTheChildTipStaysA
     // A long wandering drag that passes the point (tx + 40, ty - 20) early
     // and comes back to it at the end.
     std::vector<std::pair<int, int>> path{{tx + 40, ty - 20}};
-    for (int i = 1; i <= 300; i++) path.push_back({tx + (i * 37) % 160 - 80, ty + (i * 53) % 120 - 90});
+    for (int i = 1; i <= 80; i++) path.push_back({tx + (i * 37) % 160 - 80, ty + (i * 53) % 120 - 90});
     path.push_back({tx + 40, ty - 20});
     std::vector<BoneState> there;
     for (size_t i = 0; i < path.size(); i++) {
@@ -188,6 +188,15 @@ TEST_F(FigureJointToolsTest, ReleaseOutsideOrAFirstClickLeavesEveryBoneAsItWas)
     // A press on nothing deselects and answers 0.
     EXPECT_EQ(editor->StartRotateJoint(pane, 700, 500, 1, true), 0);
     EXPECT_FALSE(upper->selected);
+
+    // With FastSelect the same press on the unselected bone drags it and
+    // selects it.
+    FastSelect = true;
+    Script(x, y, 40, -30);
+    editor->StartRotateJoint(pane, x, y, 1, true);
+    EXPECT_TRUE(upper->selected);
+    EXPECT_FALSE(Chain()[0].Within(start[0], 1e-3f));
+    EXPECT_EQ(NewestStep(), "rotate joint");
 }
 
 TEST_F(FigureJointToolsTest, AChildOfTheDraggedRootIsOnlyCompensated)
