@@ -40,10 +40,18 @@ protected:
         user.Finish();
         PumpFor(300);
     }
+    // A click, sent again (at most twice more) while it changed nothing.
     void Click(const Point3& at, const std::function<bool()>& done)
     {
-        Shell("xdotool mousemove " + At(at + Point3{3, 3, 0}) + " sleep 0.1 mousemove " + At(at) + " click 1");
-        PumpFor(2000, done);
+        for (int attempt = 0; attempt < 3 && !done(); attempt++) {
+            Shell("xdotool mousemove " + At(at + Point3{3, 3, 0}) + " sleep 0.1 mousemove " + At(at) + " click 1");
+            PumpFor(2000, done);
+        }
+    }
+    // A drag, sent again (at most twice more) while nothing at all arrived.
+    void DragUntil(const Point3& from, int dx, int dy, const char* during, const std::function<bool()>& arrived)
+    {
+        for (int attempt = 0; attempt < 3 && !arrived(); attempt++) Drag(from, dx, dy, during);
     }
     Point3 Tip(const Bone* b)
     {
@@ -94,7 +102,8 @@ TEST_F(FltkFigureJointTools, AddBonesBuildsAChainAndRotateJointsBendsIt)
     const char* shots[] = {"joint-0-adding", "joint-1-adding", "joint-2-adding"};
     for (int i = 0; i < 3; i++) {
         const Point3 press = i == 0 ? Point3{0, 0, 0} : Point3{0, 10.0f * i - 5.0f, 0};
-        Drag(press, 0, -up, shots[i]);
+        const int bones = figure->CountBones();
+        DragUntil(press, 0, -up, shots[i], [&] { return figure->CountBones() != bones; });
         Bone* added = figure->FindBone(names[i]);
         ASSERT_NE(added, nullptr) << names[i];
         EXPECT_EQ(added->parent, parent) << names[i];
@@ -114,7 +123,8 @@ TEST_F(FltkFigureJointTools, AddBonesBuildsAChainAndRotateJointsBendsIt)
     ASSERT_EQ(editor->tool, FIGURE_TOOL_ROTATE_JOINTS);
     const Point3 lastTip = Tip(last), middleTip = Tip(middle);
     const int aside = static_cast<int>(std::lround(8.0f * perUnit));
-    Drag(middleTip - Point3{0, 3, 0}, aside, 0, "joint-4-dragging");
+    DragUntil(middleTip - Point3{0, 3, 0}, aside, 0, "joint-4-dragging",
+              [&] { return Tip(middle).NotEqual(middleTip); });
     EXPECT_GT(Tip(middle).x, middleTip.x + 6.0f);
     EXPECT_LT((Tip(last) - lastTip).Length(), 0.01f);
     Screenshot("joint-5-bent");
