@@ -25,19 +25,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Quaternion Normalised(const Quaternion& q)
-{
-    const float n = std::sqrt(q.Dot(q));
-    return n > 0.0f ? Quaternion{q.x / n, q.y / n, q.z / n, q.w / n} : Quaternion{};
-}
-
-Quaternion Product(const Quaternion& a, const Quaternion& b)
-{
-    Quaternion out;
-    a.Multiply(out, b);
-    return out;
-}
-
 Quaternion TurnZ(float radians)
 {
     Quaternion q;
@@ -140,7 +127,7 @@ bool ArrowAddBoneFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone* p, Bo
         figure->RegisterBone(bone);
         parent->AddChild(bone);
         bone->SetOrientation(changeDirection
-                                 ? Normalised(Product(Product(parentOrientation.Inverse(), V), TurnZ(-kPi / 2)))
+                                 ? UnitQuaternion(QuaternionProduct(QuaternionProduct(parentOrientation.Inverse(), V), TurnZ(-kPi / 2)))
                                  : Quaternion{});
         ApplyNewBoneDefaults(bone);
         isNewBone = true;
@@ -231,7 +218,7 @@ void ArrowAddBoneFigCB::Drag(int x, int y)
         if (AngleSnapping.angleSnap) a = SnapRadians(a, static_cast<float>(AngleSnapping.angleStep * kDegreesToRadians));
         if (AngleSnapping.rightAngles) a = SnapRadians(a, static_cast<float>(kPi / 2));
         const Quaternion V = viewInverse.Inverse();
-        turned = Product(Product(Product(Product(Product(parentOrientation.Inverse(), V), TurnZ(a - startAngle)),
+        turned = QuaternionProduct(QuaternionProduct(QuaternionProduct(QuaternionProduct(QuaternionProduct(parentOrientation.Inverse(), V), TurnZ(a - startAngle)),
                                          viewInverse),
                                  parentOrientation),
                          startOrientation);
@@ -243,7 +230,7 @@ void ArrowAddBoneFigCB::Drag(int x, int y)
     length = L;
     angle = a;
     if (changeLength) bone->SetLength(L);
-    if (changeDirection) bone->SetOrientation(Normalised(turned));
+    if (changeDirection) bone->SetOrientation(UnitQuaternion(turned));
     Refresh();
 
     if (editor) {
@@ -269,7 +256,7 @@ void ArrowAddBoneFigCB::Finish(UndoList* undoList, bool commit)
             TakeOutNewBone();
         } else {
             bone->SetLength(startLength);
-            bone->SetOrientation(Normalised(startOrientation));
+            bone->SetOrientation(UnitQuaternion(startOrientation));
         }
         if (editor) {
             editor->SetStatusLeft("%s", "");

@@ -12,19 +12,7 @@
 #include "model/EditingSettings.h"
 #include "model/UndoList.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
-
-namespace {
-
-Quaternion Normalised(const Quaternion& q)
-{
-    const float n = std::sqrt(q.Dot(q));
-    return n > 0.0f ? Quaternion{q.x / n, q.y / n, q.z / n, q.w / n} : Quaternion{};
-}
-
-}  // namespace
 
 void ArrowRotateJointFigCB::AimAtTarget()
 {
@@ -36,7 +24,7 @@ void ArrowRotateJointFigCB::AimAtTarget()
     s.Normalize();
     const Quaternion q = JointTurn(s, t, framedParent);
     q.Multiply(newOrientation, startOrientation);
-    bone->SetOrientation(Normalised(newOrientation));
+    bone->SetOrientation(UnitQuaternion(newOrientation));
     if (stretchBone) bone->SetLength(currentLength);
 }
 
@@ -49,10 +37,10 @@ void ArrowRotateJointFigCB::Finish(UndoList* undoList, bool commit)
 {
     if (bone) {
         if (!commit) {
-            bone->SetOrientation(Normalised(startOrientation));
+            bone->SetOrientation(UnitQuaternion(startOrientation));
             if (stretchBone) bone->SetLength(startLength);
         } else {
-            bone->SetOrientation(Normalised(newOrientation));
+            bone->SetOrientation(UnitQuaternion(newOrientation));
             if (undoList) {
                 undoList->Add(std::make_unique<UndoSetBoneZeroOrientation>(bone, startOrientation, newOrientation));
                 if (currentLength != startLength)

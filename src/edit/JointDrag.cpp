@@ -20,19 +20,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Quaternion Normalised(const Quaternion& q)
-{
-    const float n = std::sqrt(q.Dot(q));
-    return n > 0.0f ? Quaternion{q.x / n, q.y / n, q.z / n, q.w / n} : Quaternion{};
-}
-
-Quaternion Product(const Quaternion& a, const Quaternion& b)
-{
-    Quaternion out;
-    a.Multiply(out, b);
-    return out;
-}
-
 // Unit when it has a length; a (near) zero vector is left as it is.
 Point3 UnitOrAsIs(Point3 v)
 {
@@ -48,6 +35,19 @@ Point3 TipOf(const Bone* b)
 }
 
 }  // namespace
+
+Quaternion UnitQuaternion(const Quaternion& q)
+{
+    const float n = std::sqrt(q.Dot(q));
+    return n > 0.0f ? Quaternion{q.x / n, q.y / n, q.z / n, q.w / n} : Quaternion{};
+}
+
+Quaternion QuaternionProduct(const Quaternion& a, const Quaternion& b)
+{
+    Quaternion out;
+    a.Multiply(out, b);
+    return out;
+}
 
 float ScreenAngleAbout(float baseX, float baseY, float x, float y)
 {
@@ -147,18 +147,18 @@ void ArrowRotateJointKxCB::Begin(int b)
     restCopy = bone->orientation;
     if (editRestOrientation) {
         startOrientation = newOrientation = bone->orientation;
-        initialFigureOrientation = currentFigureOrientation = Product(dragRotation, bone->GetFigureOrientation());
+        initialFigureOrientation = currentFigureOrientation = QuaternionProduct(dragRotation, bone->GetFigureOrientation());
         parentOrientation = bone->GetParentFigureOrientation();
     } else {
         bone->GetJointRotation(&startOrientation);
         newOrientation = startOrientation;
         Quaternion joint;
         Bone::GetJointOrientation(&joint, bone, ' ');
-        initialFigureOrientation = currentFigureOrientation = Product(dragRotation, joint);
+        initialFigureOrientation = currentFigureOrientation = QuaternionProduct(dragRotation, joint);
         parentOrientation = Quaternion{};
         if (bone->parent && !bone->isRoot) Bone::GetJointOrientation(&parentOrientation, bone->parent, ' ');
     }
-    framedParent = Product(dragRotation, parentOrientation);
+    framedParent = QuaternionProduct(dragRotation, parentOrientation);
 
     stepX = stepY = Point3{};
     if (!projected) return;
@@ -244,8 +244,8 @@ void ArrowRotateJointKxCB::Drag(int x, int y)
     currentLength = candidate;
     AimAtTarget();
     target = dragMatrix.TransformPoint(TipOf(bone));
-    if (editRestOrientation) currentFigureOrientation = Product(framedParent, bone->orientation);
-    else currentFigureOrientation = Product(framedParent, newOrientation);
+    if (editRestOrientation) currentFigureOrientation = QuaternionProduct(framedParent, bone->orientation);
+    else currentFigureOrientation = QuaternionProduct(framedParent, newOrientation);
     for (int32_t i = 0; i < childCount; i++) children[i]->Update();
     RefreshPose();
     RedrawViewsNow();
@@ -282,7 +282,7 @@ bool ChildBoneDataKx::Init(ArrowRotateJointKxCB* d, Figure* f, Bone* b, bool isR
     if (!drag || !bone) return true;
 
     startOwn = own = bone->orientation;
-    startDragOrientation = dragOrientation = Product(drag->GetJointRotation(), bone->GetFigureOrientation());
+    startDragOrientation = dragOrientation = QuaternionProduct(drag->GetJointRotation(), bone->GetFigureOrientation());
     bone->GetJointRotation(&startJointRotation);
     jointRotation = startJointRotation;
     startAngleX = bone->dofX.angle;
@@ -315,17 +315,17 @@ void ChildBoneDataKx::Update()
 {
     if (!drag || !bone) return;
     const Quaternion F0 = drag->GetInitialFigureOrientation(), F = drag->GetCurrentFigureOrientation();
-    const Quaternion D = Product(F0.Inverse(), F);
+    const Quaternion D = QuaternionProduct(F0.Inverse(), F);
     if (parentIsRoot) {
-        own = Product(D.Inverse(), startOwn);
+        own = QuaternionProduct(D.Inverse(), startOwn);
     } else if (keepChildTips) {
         const Point3 w = startTip - drag->target;
         length = w.Length();
         const Point3 t = UnitOrAsIs(w), s = UnitOrAsIs(startTip - drag->tipStart);
-        own = Product(Product(JointTurn(s, t, F), D.Inverse()), startOwn);
+        own = QuaternionProduct(QuaternionProduct(JointTurn(s, t, F), D.Inverse()), startOwn);
     } else {
         const Quaternion J0 = drag->GetStartOrientation(), J = drag->GetNewOrientation();
-        jointRotation = Product(Product(Product(Product(startJointRotation, startOwn.Inverse()), J0), J.Inverse()),
+        jointRotation = QuaternionProduct(QuaternionProduct(QuaternionProduct(QuaternionProduct(startJointRotation, startOwn.Inverse()), J0), J.Inverse()),
                                 startOwn);
         if (jointRotation.Dot(startJointRotation) < 0.0f)
             jointRotation = {-jointRotation.x, -jointRotation.y, -jointRotation.z, -jointRotation.w};
@@ -334,11 +334,11 @@ void ChildBoneDataKx::Update()
     if (dumpCounter++ % 8 == 0) Dump();
     Apply();
 
-    dragOrientation = Product(drag->GetJointRotation(), bone->GetFigureOrientation());
-    const Quaternion G = Product(startDragOrientation.Inverse(), dragOrientation);
+    dragOrientation = QuaternionProduct(drag->GetJointRotation(), bone->GetFigureOrientation());
+    const Quaternion G = QuaternionProduct(startDragOrientation.Inverse(), dragOrientation);
     for (int32_t i = 0; i < grandchildCount; i++) {
-        currentGrandchild[i] = Product(G.Inverse(), savedGrandchild[i]);
-        grandchildren[i]->SetOrientation(Normalised(currentGrandchild[i]));
+        currentGrandchild[i] = QuaternionProduct(G.Inverse(), savedGrandchild[i]);
+        grandchildren[i]->SetOrientation(UnitQuaternion(currentGrandchild[i]));
     }
 }
 
@@ -346,7 +346,7 @@ void ChildBoneDataKx::Apply()
 {
     if (!bone) return;
     bone->SetLength(length);
-    bone->SetOrientation(Normalised(own));
+    bone->SetOrientation(UnitQuaternion(own));
 }
 
 void ChildBoneDataKx::Finish(UndoList* undoList, bool commit)
@@ -354,11 +354,11 @@ void ChildBoneDataKx::Finish(UndoList* undoList, bool commit)
     if (!bone) return;
     if (!commit) {
         bone->SetLength(startLength);
-        bone->SetOrientation(Normalised(startOwn));
+        bone->SetOrientation(UnitQuaternion(startOwn));
         for (int32_t i = 0; i < grandchildCount; i++)
-            grandchildren[i]->SetOrientation(Normalised(savedGrandchild[i]));
+            grandchildren[i]->SetOrientation(UnitQuaternion(savedGrandchild[i]));
     } else {
-        bone->SetOrientation(Normalised(own));
+        bone->SetOrientation(UnitQuaternion(own));
         if (undoList) {
             undoList->Add(std::make_unique<UndoSetBoneZeroOrientation>(bone, startOwn, own));
             if (length != startLength) undoList->Add(std::make_unique<UndoSetBoneLength>(bone, startLength, length));
@@ -373,7 +373,7 @@ void ChildBoneDataKx::Finish(UndoList* undoList, bool commit)
 void ChildBoneDataKx::Dump() const
 {
     const Quaternion F0 = drag->GetInitialFigureOrientation(), F = drag->GetCurrentFigureOrientation();
-    const Quaternion D = Product(F0.Inverse(), F);
+    const Quaternion D = QuaternionProduct(F0.Inverse(), F);
     const Quaternion& start = editRestOrientation ? startOwn : startJointRotation;
     const Quaternion& now = editRestOrientation ? own : jointRotation;
     auto line = [](const char* label, const Quaternion& q) {

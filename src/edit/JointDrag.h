@@ -23,6 +23,10 @@ class UndoList;
 class ViewPane;
 struct PickIdentity;
 
+// q divided by its length; the identity for a zero quaternion.
+Quaternion UnitQuaternion(const Quaternion& q);
+// a · b, the rotation that applies b first.
+Quaternion QuaternionProduct(const Quaternion& a, const Quaternion& b);
 // The screen angle of (x, y) about (baseX, baseY), both truncated to whole
 // pixels, in (-pi, pi].
 float ScreenAngleAbout(float baseX, float baseY, float x, float y);
