@@ -7,7 +7,9 @@
 //
 // State and drawing live in EditFigure.cpp, pointer input in
 // FigureInput.cpp, the command table in FigureCommands.cpp, the object tools
-// in FigureObjectTools.cpp and the bone rotation drag in FigureRotateBone.cpp.
+// in FigureObjectTools.cpp, the bone rotation drag in FigureRotateBone.cpp, the
+// joint drag in FigureRotateJoint.cpp and the bone building tools in
+// FigureBoneTools.cpp.
 #pragma once
 
 #include "edit/StandInEditor.h"
@@ -17,6 +19,7 @@
 class Bone;
 class ComRec;
 class Figure;
+class NamedObjectCom;
 class ToolButton;
 struct ToolListCache;
 
@@ -127,6 +130,17 @@ public:
     int32_t StartScaleObjects(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live);
     int32_t StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live, bool lengthTool,
                             bool useTrackBall);
+    // Rotate Joints (FigureRotateJoint.cpp): 1 once a picked bone was dealt
+    // with, 0 for a release or when no bone is picked.
+    int32_t StartRotateJoint(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // Add Bones and Bone Length (FigureBoneTools.cpp); notShift: Shift was
+    // not held at the press.
+    int32_t StartAddBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed, bool notShift);
+    int32_t StartScaleBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // Lets the bone deform the bone-owned named object and sets the object's
+    // skinning mode, with the bone's capsule kept from then on; one undo step
+    // under the name (FigureBoneTools.cpp).
+    void AllowBoneInfluence(NamedObjectCom* object, Bone* bone, int32_t skinningMode, const char* undoName);
 
     Figure* figure = nullptr;
     Bone* weightBone = nullptr;

@@ -137,8 +137,10 @@ int32_t EditFigure::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butt
     case FIGURE_TOOL_ROTATE_BONE_PLAIN: StartRotateBone(pane, x, y, button, pressed, false, false); break;
     case FIGURE_TOOL_EDIT_BONE: StartRotateBone(pane, x, y, button, pressed, true, true); break;
     case FIGURE_TOOL_ROTATE_BONE: StartRotateBone(pane, x, y, button, pressed, false, true); break;
-    // Add Bones, Bone Length, Rotate Joints and Multi-bone Skin start their
-    // drags with the bone building and weight tools.
+    case FIGURE_TOOL_ADD_BONES: StartAddBone(pane, x, y, button, pressed, !theKeyState.shift); break;
+    case FIGURE_TOOL_BONE_LENGTH: StartScaleBone(pane, x, y, button, pressed); break;
+    case FIGURE_TOOL_ROTATE_JOINTS: StartRotateJoint(pane, x, y, button, pressed); break;
+    // Multi-bone Skin starts its drags with the weight tools.
     default: break;
     }
     return 1;
