@@ -211,19 +211,8 @@ TEST_F(SceneEditorTest, ToolChoiceFollowsTheModeAndSetsTheHoverFilters)
 
 TEST_F(SceneEditorTest, RotateBoneShowsBonesAnimatesAndLeavesOnlyTheSelectedBonesJointChannels)
 {
-    auto* figure = new Figure("walker");
-    ASSERT_TRUE(project.AddFigure(figure));
-    auto* upper = new Bone("upper");
-    figure->RegisterBone(upper);
-    figure->root->AddChild(upper);
-    auto* lower = new Bone("lower");
-    figure->RegisterBone(lower);
-    upper->AddChild(lower);
-    for (Bone* b : {upper, lower}) b->dofX.enabled = b->dofY.enabled = b->dofZ.enabled = true;
-    EFigure* element = scene->AddFigureElement(figure);
-    ASSERT_NE(element, nullptr);
-    editor->SetScene(scene);
-    ASSERT_TRUE(element->instance);
+    EFigure* element = AddWalker();
+    ASSERT_TRUE(element && element->instance);
     Bone* shownLower = element->instance->FindBone("lower");
     ASSERT_NE(shownLower, nullptr);
     Controller* upperX = element->FindJointController(element->instance->FindBone("upper"), 'X');
@@ -293,24 +282,29 @@ TEST_F(SceneEditorTest, EachSceneKeepsItsOwnUndoHistory)
 
 TEST_F(SceneEditorTest, TheHoverItemIsForgottenBeforeSceneChangesAndUndo)
 {
-    Light* light = AddLight("lamp", LIGHT_LOCAL);
-    auto hoverOver = [&] {
+    EFigure* element = AddWalker();
+    ASSERT_TRUE(element && element->instance);
+    auto hoverOver = [&](Bone* bone) {
         PickIdentity pick;
-        pick.MakeElement(PICK_ELEMENT, light, 0);
+        pick.MakeBone(PICK_BONE, bone, 0);
         editor->SetHover(pick);
         ASSERT_TRUE(editor->hover->highlighted);
+        ASSERT_TRUE(bone->highlighted);
     };
-    // Making the current scene current again releases every instance.
-    hoverOver();
+    // Making the current scene current again releases every working
+    // instance: the hovered bone goes with it.
+    hoverOver(element->instance->FindBone("lower"));
     editor->SetScene(scene);
     EXPECT_FALSE(editor->hover->highlighted);
-    EXPECT_EQ(editor->hover->identity.element, nullptr);
+    EXPECT_EQ(editor->hover->identity.bone, nullptr);
     EXPECT_EQ(editor->lastHoverX, -1);
-    // Undo may delete the hovered element.
-    hoverOver();
+    ASSERT_TRUE(element->instance);
+    EXPECT_FALSE(element->instance->FindBone("lower")->highlighted);
+    // Undo may delete what the hover item names.
+    hoverOver(element->instance->FindBone("upper"));
     Command(206);
     EXPECT_FALSE(editor->hover->highlighted);
-    EXPECT_EQ(editor->hover->identity.element, nullptr);
+    EXPECT_EQ(editor->hover->identity.bone, nullptr);
 }
 
 // ---- Views through cameras and spotlights -------------------------------------------------
