@@ -155,7 +155,8 @@ public:
     void ShowToolbar(int32_t scheme) override;
     void SetMode(int32_t newMode, int32_t force) override;
     void SelectTool(int32_t newTool, int32_t force) override;
-    void ResetViewTypes() override { ResetToolDefaults(); }
+    // Front, Right, Top and Camera, pane 0 current.
+    void ResetViewTypes() override;
     void ResetToolDefaults();
     bool IsSceneEditor() const override { return true; }
     bool HasGraphEditor() const override { return true; }

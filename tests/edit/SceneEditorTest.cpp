@@ -267,6 +267,8 @@ TEST_F(SceneEditorTest, EachSceneKeepsItsOwnUndoHistory)
     ASSERT_NE(second, nullptr);
     AddTargetStep("add a", "a");
     editor->SetScene(second);
+    EXPECT_EQ(frame->track()->document, second);  // the rows follow the scene
+    EXPECT_EQ(project.currentScene, second);
     AddTargetStep("add b", "b");
     editor->SetScene(scene);
     EXPECT_EQ(NewestStep(scene), "add a");
