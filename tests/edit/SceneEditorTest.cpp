@@ -444,6 +444,16 @@ TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
     EXPECT_EQ(scene->currentFrame, 20);  // Next Tab went to the range's end
     EXPECT_EQ(PlayerState, 2);
 
+    // Printing shows the scene at its frame even when nothing evaluated it
+    // since its last change.
+    auto* target = new Target();
+    target->SetName("keyed");
+    scene->AddElement(target);
+    ASSERT_TRUE(scene->KeyPoint3Channel(nullptr, target, "position", {5, 0, 0}, 20, nullptr));
+    target->position = {99, 0, 0};
+    Command(110);
+    EXPECT_FLOAT_EQ(target->position.x, 5.0f);
+
     // Every flag raised: each redraw once, in the fixed order; the rows in
     // place give way to the whole track window.
     refresh.calls.clear();
