@@ -94,6 +94,13 @@ extern bool SceneAnimateSetting;
 extern bool SceneBoneToolActive;
 extern bool SceneRotateBoneActive;
 
+// The command of a tool in the scene editor's tool radio range; 0 for a tool
+// without a button.
+int32_t SceneToolCommand(int32_t tool);
+// The player group of a tool toolbar, two rows from *y; *y advances below it.
+// The sequence editor's toolbar has it too.
+void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y);
+
 // The families of the scene editor's command table, in the order their id
 // ranges are looked up (the first range holding an id decides).
 enum SceneCommandFamily : int32_t {
@@ -114,13 +121,6 @@ enum SceneCommandFamily : int32_t {
 // The family of an id the scene editor handles itself; false for an id it
 // leaves to the base (also inside the families' ranges).
 bool FindSceneCommandFamily(int32_t id, SceneCommandFamily* family);
-
-// The command of a tool in the scene editor's tool radio range; 0 for a tool
-// without a button.
-int32_t SceneToolCommand(int32_t tool);
-// The player group of a tool toolbar, two rows from *y; *y advances below it.
-// The sequence editor's toolbar has it too.
-void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y);
 
 class EditScene;
 
@@ -265,9 +265,9 @@ public:
 
 private:
     void FreeToolbarLists();
-    // The cached lists as one record.
-    static ToolListCache ToolLists();
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);
     // The sound window shows this scene's sounds and lip-sync tracks.
     void ShowSounds();
+    // The cached lists as one record.
+    static ToolListCache ToolLists();
 };
