@@ -382,6 +382,12 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
     if ((toolbarRedraw || force) && theFrame) theFrame->DrawToolbarWindow();
 }
 
+void EditScene::ResetViewTypes()
+{
+    EditKx::ResetViewTypes();
+    ResetToolDefaults();
+}
+
 void EditScene::ResetToolDefaults()
 {
     paneViewType[0] = VIEW_FRONT;
@@ -546,6 +552,9 @@ void EditScene::SetScene(Scene* document)
     DocumentChanged();
     ShowSounds();
     if (theFrame && theGraphicsWindow && theGraphicsWindow->currentEditor == this) {
+        // The timeline windows show the new scene.
+        ShowSceneRows(scene);
+        if (TimeSliderWindow* slider = theFrame->timeSlider()) slider->ShowDocument(scene);
         theFrame->UpdateFloatingWindowFor(scene);
         RebuildOtherViews();
         RebuildUserViewMenu(scene);
