@@ -6,6 +6,7 @@
 // (a target's marker spans 100 pixels), and a move in the world system goes
 // one unit a pixel.
 #include "edit/SceneEditorFixture.h"
+#include "support/GeometryAssertions.h"
 
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/IKChain.h"
@@ -17,19 +18,6 @@
 #include <utility>
 
 namespace {
-
-::testing::AssertionResult Near(const Point3& a, const Point3& b, float tolerance = 1e-3f)
-{
-    if ((a - b).Length() <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
-}
-
-float DegreesBetween(const Quaternion& a, const Quaternion& b)
-{
-    const float d = std::fabs(a.Dot(b)) / std::sqrt(a.Dot(a) * b.Dot(b));
-    return 2.0f * std::acos(std::fmin(1.0f, d)) * 180.0f / 3.14159265f;
-}
 
 // Frames and values of a point curve's keys.
 std::vector<std::pair<int32_t, Point3>> Keys(const Controller* c)
