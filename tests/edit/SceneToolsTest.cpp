@@ -44,6 +44,18 @@ public:
     int calls = 0;
 };
 
+// A key dialog that moves the key at the frame and confirms, or cancels.
+class MovingKeyDialogs : public ControllerKeyDialogs {
+public:
+    int32_t Run(const char*, Element*, Scene*, Controller* controller, int32_t frame) override
+    {
+        if (!confirm) return 0;
+        controller->SetPointKey(frame, {7, 7, 7});
+        return 1;
+    }
+    bool confirm = true;
+};
+
 class SceneToolsTest : public SceneEditorTest {
 protected:
     void SetUp() override
@@ -69,6 +81,7 @@ protected:
         GridSpacing = saved2.spacing;
         AngleSnapping = saved2.angles;
         theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
         SceneEditorTest::TearDown();
     }
 
@@ -523,3 +536,23 @@ TEST_F(SceneToolsTest, TheElementDialogIsOneStepWhenConfirmedAndNoneWhenCancelle
 }
 
 
+
+TEST_F(SceneToolsTest, TheKeyDialogIsOneStepWhenConfirmedAndNoneWhenCancelled)
+{
+    MovingKeyDialogs dialogs;
+    theControllerKeyDialogs.Install(&dialogs);
+    Target* t = AddTarget("t", {0, 0, 0});
+    t->SetPositionKeyed(0, {1, 1, 1});
+    scene->SetCurrentFrame(0);
+    Controller* c = t->FindController("position");
+    const int steps = StepCount();
+    dialogs.confirm = false;
+    editor->EditControllerKey(c);
+    EXPECT_EQ(StepCount(), steps);
+    dialogs.confirm = true;
+    editor->EditControllerKey(c);
+    EXPECT_EQ(StepCount(), steps + 1);
+    EXPECT_EQ(NewestStep(scene), "edit controller");
+    Command(206);
+    EXPECT_TRUE(Near(Keys(t->FindController("position"))[0].second, {1, 1, 1}));
+}
