@@ -307,6 +307,12 @@ public:
     // Highlights the identity as the hover item (undoing the previous one);
     // true when anything changed.
     bool SetHover(const PickIdentity& identity);
+    // The hover step of the animation editors: the old highlight goes when
+    // the pick names something else, what the pick names is lit, and an item
+    // newly under the pointer goes into the status line by kind and name.
+    // True when the views are to be drawn again (something found, or the
+    // highlight gone).
+    bool TakeHoverPick(const PickIdentity& pick);
     // ---- end of panes, views and picking ----
 
     // Editors alive; the shared clipboard and file types live while any does.

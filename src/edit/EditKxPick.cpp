@@ -125,6 +125,34 @@ bool EditKx::SetHover(const PickIdentity& identity)
     return changed;
 }
 
+bool EditKx::TakeHoverPick(const PickIdentity& pick)
+{
+    const void* before = hover->highlighted ? hover->identity.GetItem() : nullptr;
+    bool changed = false;
+    if (hover->highlighted && !hover->identity.Equals(pick)) {
+        hover->identity.Unhighlight();
+        hover->Clear();
+        changed = true;
+    }
+    if (pick.kind != PICK_NOTHING) {
+        hover->identity = pick;
+        if (!hover->highlighted) {
+            hover->identity.Highlight();
+            hover->highlighted = true;
+        }
+    }
+    if (void* item = pick.GetItem(); item && item != before) {
+        Animatable* named = pick.kind == PICK_COMPONENT ? static_cast<Animatable*>(pick.component)
+                            : pick.kind == PICK_ELEMENT || pick.kind == PICK_ELEMENT_PART
+                                ? static_cast<Animatable*>(pick.element)
+                                : static_cast<Animatable*>(pick.bone);
+        SetStatusLeft("%s: %s", named->GetKindName(), named->GetName());
+        SetStatusRight("%s", "");
+        redrawStatus = true;
+    }
+    return pick.kind != PICK_NOTHING || changed;
+}
+
 int32_t EditKx::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t)
 {
     if (widgetMode) {

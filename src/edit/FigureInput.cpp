@@ -90,29 +90,7 @@ int32_t EditFigure::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held
         if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) pick.SetComponent(object);
     }
 
-    const void* before = hover->highlighted ? hover->identity.GetItem() : nullptr;
-    bool changed = false;
-    if (hover->highlighted && !hover->identity.Equals(pick)) {
-        hover->identity.Unhighlight();
-        hover->Clear();
-        changed = true;
-    }
-    if (pick.kind != PICK_NOTHING) {
-        hover->identity = pick;
-        if (!hover->highlighted) {
-            hover->identity.Highlight();
-            hover->highlighted = true;
-        }
-    }
-    void* item = pick.GetItem();
-    if (item && item != before) {
-        Animatable* named = pick.kind == PICK_COMPONENT ? static_cast<Animatable*>(pick.component)
-                                                        : static_cast<Animatable*>(pick.bone);
-        SetStatusLeft("%s: %s", named->GetKindName(), named->GetName());
-        SetStatusRight("%s", "");
-        redrawStatus = true;
-    }
-    if (pick.kind != PICK_NOTHING || changed) redrawViews = true;
+    if (TakeHoverPick(pick)) redrawViews = true;
     return 1;
 }
 

@@ -118,31 +118,9 @@ int32_t EditScene::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
     if (x == lastHoverX && y == lastHoverY) return 1;
     lastHoverX = x;
     lastHoverY = y;
-    PickIdentity pick = HoverPick(pane, x, y);
+    const PickIdentity pick = HoverPick(pane, x, y);
 
-    const bool changed = hover->highlighted && !hover->identity.Equals(pick);
-    const void* before = hover->highlighted ? hover->identity.GetItem() : nullptr;
-    if (changed) {
-        hover->identity.Unhighlight();
-        hover->Clear();
-    }
-    if (pick.kind != PICK_NOTHING) {
-        hover->identity.Assign(pick);
-        if (!hover->highlighted) {
-            hover->identity.Highlight();
-            hover->highlighted = true;
-        }
-    }
-    if (void* item = pick.GetItem(); item && item != before) {
-        // Components, bones and elements all name themselves as Animatables.
-        Animatable* named = pick.kind == PICK_ELEMENT || pick.kind == PICK_ELEMENT_PART
-                                ? static_cast<Animatable*>(pick.element)
-                                : static_cast<Animatable*>(pick.bone);
-        SetStatusLeft("%s: %s", named->GetKindName(), named->GetName());
-        SetStatusRight("%s", "");
-        redrawStatus = true;
-    }
-    if (pick.kind != PICK_NOTHING || changed) redrawViews = true;
+    if (TakeHoverPick(pick)) redrawViews = true;
     return 1;
 }
 

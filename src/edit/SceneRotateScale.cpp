@@ -71,6 +71,31 @@ void SceneChannelDragCB::AfterStep()
     RedrawViewsNow();
 }
 
+void SceneChannelDragCB::Complete(UndoList* list, bool commit)
+{
+    if (!scene) return;
+    if (commit) {
+        for (int32_t i = 0; i < count; i++) {
+            Element* e = elements[i];
+            std::unique_ptr<UndoEditController> record;
+            if (list) record = std::make_unique<UndoEditController>(scene, e, e->FindController(channel), channel);
+            {
+                SceneRecordingPause quiet(scene);
+                ApplyFinal(i);
+            }
+            if (record) {
+                record->CaptureAfter();
+                list->Add(std::move(record));
+                if (Controller* c = e->FindController(channel)) c->Select();
+            }
+        }
+    }
+    if (animate) scene->RebuildTrackRows();
+    scene->UpdateElementControllers();
+    scene->EvaluateAtFrame(frame);
+    FreeBuffers();
+}
+
 void SceneChannelDragCB::RemoveMadeController(Element* e)
 {
     if (e->FindController(channel)) e->DeleteController(channel);
@@ -118,6 +143,8 @@ void ArrowRotateSceneCB::StartDrag(int, int)
     if (count > 0) firstStart = startOrientations[0];
     if (editor) editor->RefreshSceneTimelineWindows();
 }
+
+void ArrowRotateSceneCB::ApplyFinal(int32_t i) { Apply(i, Turned(i)); }
 
 Quaternion ArrowRotateSceneCB::Turned(int32_t i) const
 {
@@ -167,31 +194,6 @@ void ArrowRotateSceneCB::Finish()
     scene->EvaluateAtFrame(frame);
 }
 
-void ArrowRotateSceneCB::Complete(UndoList* list, bool commit)
-{
-    if (!scene) return;
-    if (commit) {
-        for (int32_t i = 0; i < count; i++) {
-            Element* e = elements[i];
-            std::unique_ptr<UndoEditController> record;
-            if (list) record = std::make_unique<UndoEditController>(scene, e, e->FindController(channel), channel);
-            {
-                SceneRecordingPause quiet(scene);
-                Apply(i, Turned(i));
-            }
-            if (record) {
-                record->CaptureAfter();
-                list->Add(std::move(record));
-                if (Controller* c = e->FindController(channel)) c->Select();
-            }
-        }
-    }
-    if (animate) scene->RebuildTrackRows();
-    scene->UpdateElementControllers();
-    scene->EvaluateAtFrame(frame);
-    FreeBuffers();
-}
-
 void ArrowRotateSceneCB::ShowStatus()
 {
     if (element) {
@@ -229,6 +231,8 @@ void ArrowScaleSceneCB::StartDrag(int, int)
     }
     if (editor) editor->RefreshSceneTimelineWindows();
 }
+
+void ArrowScaleSceneCB::ApplyFinal(int32_t i) { Apply(i, startScales[i] * factor); }
 
 void ArrowScaleSceneCB::Apply(int32_t i, float value)
 {
@@ -268,31 +272,6 @@ void ArrowScaleSceneCB::Finish()
     savedCurves.clear();
     scene->UpdateElementControllers();
     scene->EvaluateAtFrame(frame);
-}
-
-void ArrowScaleSceneCB::Complete(UndoList* list, bool commit)
-{
-    if (!scene) return;
-    if (commit) {
-        for (int32_t i = 0; i < count; i++) {
-            Element* e = elements[i];
-            std::unique_ptr<UndoEditController> record;
-            if (list) record = std::make_unique<UndoEditController>(scene, e, e->FindController(channel), channel);
-            {
-                SceneRecordingPause quiet(scene);
-                Apply(i, startScales[i] * factor);
-            }
-            if (record) {
-                record->CaptureAfter();
-                list->Add(std::move(record));
-                if (Controller* c = e->FindController(channel)) c->Select();
-            }
-        }
-    }
-    if (animate) scene->RebuildTrackRows();
-    scene->UpdateElementControllers();
-    scene->EvaluateAtFrame(frame);
-    FreeBuffers();
 }
 
 void ArrowScaleSceneCB::ShowStatus()

@@ -31,6 +31,10 @@ public:
 
     void Setup(EditScene* editor, ViewPane* view, Scene* scene, Element* element, PickIdentity* pick);
     virtual void FreeBuffers();
+    // After the loop (Finish has put the start state back): with commit, the
+    // last step's values applied again, one record per element into the list
+    // when there is one.
+    void Complete(UndoList* list, bool commit);
 
     EditScene* editor = nullptr;
     ViewPane* view = nullptr;
@@ -52,6 +56,8 @@ protected:
     void AfterStep();
     // A keyed drag's new controller goes again; otherwise nothing.
     void RemoveMadeController(Element* e);
+    // Element i takes the value of the last step.
+    virtual void ApplyFinal(int32_t i) = 0;
 
     const char* channel;
 };
@@ -66,7 +72,6 @@ public:
     void Finish() override;
     void FreeBuffers() override;
     void ShowStatus();
-    void Complete(UndoList* list, bool commit);
 
     std::vector<Quaternion> startOrientations;
     std::vector<std::unique_ptr<BezierQ>> savedCurves;
@@ -75,6 +80,9 @@ public:
     Quaternion newOrientation;
     Point3 axisH, axisV;
     bool useHorizontal = true, useVertical = true;
+
+protected:
+    void ApplyFinal(int32_t i) override;
 
 private:
     // dragRotation × the start, snapped when angle snapping is on.
@@ -91,11 +99,13 @@ public:
     void Finish() override;
     void FreeBuffers() override;
     void ShowStatus();
-    void Complete(UndoList* list, bool commit);
 
     std::vector<float> startScales;
     std::vector<std::unique_ptr<Bezier>> savedCurves;
     float factor = 1.0f;
+
+protected:
+    void ApplyFinal(int32_t i) override;
 
 private:
     void Apply(int32_t i, float value);

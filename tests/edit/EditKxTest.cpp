@@ -124,6 +124,10 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
         // preview has keys of its own (PreviewEditorTest).
         if (editor->GetKind() == EDITOR_KIND_TITLE || editor->GetKind() == EDITOR_KIND_PREVIEW) continue;
         for (const Case& c : cases) {
+            // The scene editor's own keys (Enter plays, Left steps a frame)
+            // come before the base map (SceneInputTest).
+            if (editor->GetKind() == EDITOR_KIND_SCENE && SceneKeyCommand(editor->mode, c.key, c.playing ? 1 : 0))
+                continue;
             FrameCommands().clear();
             ScenePlaybackRunning = c.playing;
             WinEvent key = Event(WE_KEY, c.key);

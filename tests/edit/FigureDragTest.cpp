@@ -2,6 +2,7 @@
 // own and the IK handles, and turning a bone, driven by mouse messages queued
 // on the graphics window before the drag loop takes them.
 #include "edit/FigureEditorFixture.h"
+#include "support/GeometryAssertions.h"
 
 #include "anim/skeleton/NamedObjectCom.h"
 #include "edit/FigureObjectTools.h"
@@ -14,20 +15,6 @@
 #include <cstring>
 
 namespace {
-
-::testing::AssertionResult Near(const Point3& a, const Point3& b, float tolerance = 1e-3f)
-{
-    if ((a - b).Length() <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
-}
-
-// The angle between two orientations in degrees, 0 to 180.
-float DegreesBetween(const Quaternion& a, const Quaternion& b)
-{
-    const float d = std::fabs(a.Dot(b)) / std::sqrt(a.Dot(a) * b.Dot(b));
-    return 2.0f * std::acos(std::fmin(1.0f, d)) * 180.0f / 3.14159265f;
-}
 
 bool SameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameBits(const Point3& a, const Point3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -166,3 +166,42 @@ TEST_F(SceneInputTest, EscapeInTheFaceTargetPickOnlyLeavesIt)
     EXPECT_EQ(editor->faceTargetPick, 0);
     EXPECT_EQ(PlayerState, 1);  // not stopped
 }
+
+TEST_F(SceneInputTest, RotateBoneHoversASelectedBonesRingBeforeTheBoneAndSelectNeverABone)
+{
+    auto* figure = new Figure("walker");
+    ASSERT_TRUE(project.AddFigure(figure));
+    auto* arm = new Bone("arm");
+    figure->RegisterBone(arm);
+    figure->root->AddChild(arm);
+    arm->SetLength(20.0f);
+    arm->dofX.enabled = arm->dofY.enabled = arm->dofZ.enabled = true;
+    EFigure* e = scene->AddFigureElement(figure);
+    editor->SetScene(scene);
+    ASSERT_TRUE(e && e->instance);
+    Bone* shown = e->instance->FindBone("arm");
+    e->SetSelectedTree(true, false, true);
+    shown->selected = true;
+    editor->SelectTool(SCENE_TOOL_ROTATE_BONE, 1);
+    scene->EvaluateAtFrame(0);
+    // A pixel where the ring and the bone are both drawn.
+    int px = -1, py = -1;
+    for (int y = 150; y <= 600 && px < 0; y += 3)
+        for (int x = 200; x <= 600 && px < 0; x += 3) {
+            Bone* b = nullptr;
+            if (scene->PickInMode(pane, x, y, 13, nullptr, nullptr, nullptr) &&
+                scene->PickBone(pane, x, y, nullptr, &b, nullptr) && b)
+                px = x, py = y;
+        }
+    ASSERT_GE(px, 0);
+    auto hoverKind = [&] {
+        editor->ClearHighlight();
+        editor->MouseMove(pane, px, py, 0);
+        return editor->hover->highlighted ? editor->hover->identity.kind : PICK_NOTHING;
+    };
+    EXPECT_EQ(hoverKind(), PICK_TRACKBALL_PART);
+    shown->selected = false;  // an unselected bone's ring is not taken
+    EXPECT_EQ(hoverKind(), PICK_BONE);
+    editor->SelectTool(SCENE_TOOL_SELECT, 1);
+    EXPECT_NE(hoverKind(), PICK_BONE);
+}

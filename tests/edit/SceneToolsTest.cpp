@@ -6,6 +6,7 @@
 // (a target's marker spans 100 pixels), and a move in the world system goes
 // one unit a pixel.
 #include "edit/SceneEditorFixture.h"
+#include "support/GeometryAssertions.h"
 
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/IKChain.h"
@@ -17,19 +18,6 @@
 #include <utility>
 
 namespace {
-
-::testing::AssertionResult Near(const Point3& a, const Point3& b, float tolerance = 1e-3f)
-{
-    if ((a - b).Length() <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
-}
-
-float DegreesBetween(const Quaternion& a, const Quaternion& b)
-{
-    const float d = std::fabs(a.Dot(b)) / std::sqrt(a.Dot(a) * b.Dot(b));
-    return 2.0f * std::acos(std::fmin(1.0f, d)) * 180.0f / 3.14159265f;
-}
 
 // Frames and values of a point curve's keys.
 std::vector<std::pair<int32_t, Point3>> Keys(const Controller* c)
@@ -54,6 +42,18 @@ public:
     bool confirm = true;
     const char* folder = nullptr;
     int calls = 0;
+};
+
+// A key dialog that moves the key at the frame and confirms, or cancels.
+class MovingKeyDialogs : public ControllerKeyDialogs {
+public:
+    int32_t Run(const char*, Element*, Scene*, Controller* controller, int32_t frame) override
+    {
+        if (!confirm) return 0;
+        controller->SetPointKey(frame, {7, 7, 7});
+        return 1;
+    }
+    bool confirm = true;
 };
 
 class SceneToolsTest : public SceneEditorTest {
@@ -81,6 +81,7 @@ protected:
         GridSpacing = saved2.spacing;
         AngleSnapping = saved2.angles;
         theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
         SceneEditorTest::TearDown();
     }
 
@@ -535,3 +536,23 @@ TEST_F(SceneToolsTest, TheElementDialogIsOneStepWhenConfirmedAndNoneWhenCancelle
 }
 
 
+
+TEST_F(SceneToolsTest, TheKeyDialogIsOneStepWhenConfirmedAndNoneWhenCancelled)
+{
+    MovingKeyDialogs dialogs;
+    theControllerKeyDialogs.Install(&dialogs);
+    Target* t = AddTarget("t", {0, 0, 0});
+    t->SetPositionKeyed(0, {1, 1, 1});
+    scene->SetCurrentFrame(0);
+    Controller* c = t->FindController("position");
+    const int steps = StepCount();
+    dialogs.confirm = false;
+    editor->EditControllerKey(c);
+    EXPECT_EQ(StepCount(), steps);
+    dialogs.confirm = true;
+    editor->EditControllerKey(c);
+    EXPECT_EQ(StepCount(), steps + 1);
+    EXPECT_EQ(NewestStep(scene), "edit controller");
+    Command(206);
+    EXPECT_TRUE(Near(Keys(t->FindController("position"))[0].second, {1, 1, 1}));
+}

@@ -3,28 +3,19 @@
 // drawn), one step of a Move drag with all 200 selected (the scene evaluated,
 // the status line, the four views drawn), and one draw of the four views
 // alone beside them.
+#include "OffscreenFrame.h"
+
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/FigureDocuments.h"
-#include "app/FrameWindow.h"
-#include "draw/DrawerRoles.h"
-#include "draw/gl/Draw3DOpenGL.h"
-#include "draw/pick/Pick3DGDI.h"
 #include "edit/EditScene.h"
-#include "edit/GraphicsWindow.h"
 #include "edit/SceneMoveTools.h"
-#include "edit/ViewPane.h"
-#include "foundation/OSLayer.h"
-#include "mesh/MeshDrawArrays.h"
 #include "model/EditingSettings.h"
 #include "model/Project.h"
-#include "platform/GLContext.h"
-#include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
@@ -34,37 +25,14 @@ constexpr int kElements = 200;
 
 // 200 targets on a 20 x 10 grid 30 units apart, all selected, in the scene
 // editor's four views with the Move tool.
-struct SceneViews {
-    plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> drawer;
-    Pick3DGDI picker;
-    std::unique_ptr<FrameWindow> frame;
-    GraphicsWindow* graphics = nullptr;
+struct SceneViews : OffscreenFrame {
     Project project;
     Scene* scene = nullptr;
     EditScene* editor = nullptr;
 
-    SceneViews()
+    SceneViews() : OffscreenFrame(kWidth, kHeight)
     {
-        plat::SetUIThread();
-        plat::ResetWindows();
-        InstallMeshArrayDrawing();
         InstallAnimationDocuments();
-        CreateOSContainer();
-        plat::RegisterClass("Kestrix", plat::DefWindowProc);
-        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
-        context = plat::CreateOffscreenGLContext(kWidth, kHeight);
-        Draw3DOpenGL::renderingContext = context;
-        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
-        SetScreenDrawer(drawer.get());
-        theDrawers.pickingDrawer = &picker;
-        frame = std::make_unique<FrameWindow>(
-            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true));
-        theFrame = frame.get();
-        plat::Window* window =
-            plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
-        frame->graphicsWindow = std::make_unique<GraphicsWindow>(window, nullptr);
-        graphics = theGraphicsWindow;
         ShowCamera = true;
         scene = static_cast<Scene*>(project.NewScene());
         for (int i = 0; i < kElements; i++) {
@@ -91,21 +59,9 @@ struct SceneViews {
         front->UpdateMatrices();
         scene->EvaluateAtFrame(0);
         frame->DrawGraphicsWindows(0);
+        if (const char* path = std::getenv("KX_BENCH_PICTURE")) WritePicture(path);
     }
-    ~SceneViews()
-    {
-        graphics->SetProject(nullptr);
-        theFrame = nullptr;
-        frame.reset();
-        SetScreenDrawer(nullptr);
-        theDrawers.pickingDrawer = nullptr;
-        drawer.reset();
-        Draw3DOpenGL::renderingContext = nullptr;
-        plat::DestroyGLContext(context);
-        plat::ResetWindows();
-        DestroyOSContainer();
-    }
-    ViewPane* Pane() const { return graphics->currentPane; }
+    ~SceneViews() { graphics->SetProject(nullptr); }
     // The graphics-window pixel of a point in the current pane.
     void Pixel(const Point3& p, int* x, int* y) const
     {

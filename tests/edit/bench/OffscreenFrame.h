@@ -1,0 +1,80 @@
+// The frame and graphics window of the editor benchmarks, as start-up builds
+// them but on an off-screen GL context: meshes drawn through their draw
+// caches, hover and clicks picked through the picking drawer.
+#pragma once
+
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "draw/DrawerRoles.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "draw/pick/Pick3DGDI.h"
+#include "edit/GraphicsWindow.h"
+#include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
+#include "mesh/MeshDrawArrays.h"
+#include "platform/GLContext.h"
+#include "platform/Platform.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+struct OffscreenFrame {
+    plat::GLContext* context = nullptr;
+    std::unique_ptr<Draw3DOpenGL> drawer;
+    Pick3DGDI picker;
+    std::unique_ptr<FrameWindow> frame;
+    GraphicsWindow* graphics = nullptr;
+
+    OffscreenFrame(int width, int height)
+    {
+        plat::SetUIThread();
+        plat::ResetWindows();
+        InstallMeshArrayDrawing();
+        CreateOSContainer();
+        plat::RegisterClass("Kestrix", plat::DefWindowProc);
+        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
+        context = plat::CreateOffscreenGLContext(width, height);
+        Draw3DOpenGL::renderingContext = context;
+        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        SetScreenDrawer(drawer.get());
+        theDrawers.pickingDrawer = &picker;
+        frame = std::make_unique<FrameWindow>(
+            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, width, height}, true));
+        theFrame = frame.get();
+        plat::Window* window =
+            plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, width, height}, true);
+        frame->graphicsWindow = std::make_unique<GraphicsWindow>(window, nullptr);
+        graphics = theGraphicsWindow;
+    }
+    // The owner lets the graphics window drop its project first.
+    ~OffscreenFrame()
+    {
+        theFrame = nullptr;
+        frame.reset();
+        SetScreenDrawer(nullptr);
+        theDrawers.pickingDrawer = nullptr;
+        drawer.reset();
+        Draw3DOpenGL::renderingContext = nullptr;
+        plat::DestroyGLContext(context);
+        plat::ResetWindows();
+        DestroyOSContainer();
+    }
+    OffscreenFrame(const OffscreenFrame&) = delete;
+    OffscreenFrame& operator=(const OffscreenFrame&) = delete;
+
+    // The views as a PPM file, to look at what is timed.
+    void WritePicture(const char* path) const
+    {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
+        FILE* f = std::fopen(path, "wb");
+        if (!f) return;
+        std::fprintf(f, "P6 %d %d 255\n", w, h);
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
+        std::fclose(f);
+    }
+    ViewPane* Pane() const { return graphics->currentPane; }
+};
