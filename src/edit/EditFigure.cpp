@@ -140,15 +140,9 @@ const FigureHoverFilter& EditFigure::ActiveFilter() const { return FastSelect ? 
 
 // ---- Toolbar -----------------------------------------------------------------------------
 
-void EditFigure::FreeToolbarLists()
-{
-    ToolbarWindow* tools = ToolColumn();
-    for (ToolButton** list : {&editButtons, &viewpointButtons}) {
-        if (tools && tools->buttons == *list) tools->buttons = nullptr;
-        FreeToolButtonList(*list);
-        *list = nullptr;
-    }
-}
+ToolListCache EditFigure::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
+
+void EditFigure::FreeToolbarLists() { ToolLists().Free(); }
 
 ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
 {
@@ -175,51 +169,30 @@ ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
 void EditFigure::ShowToolbar(int32_t scheme)
 {
     const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    if (scheme != builtScheme || large != builtLarge) {
-        FreeToolbarLists();
-        builtScheme = scheme;
-        builtLarge = large;
-    }
+    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
     toolbarScheme = scheme;
     toolbarLarge = large;
-    if (!editButtons) editButtons = BuildToolbarButtons(0);
-    if (!viewpointButtons) viewpointButtons = BuildToolbarButtons(2);
     InstallToolbar();
 }
 
 void EditFigure::InstallToolbar()
 {
-    ToolbarWindow* tools = ToolColumn();
-    ToolButton* list = mode == 2 ? viewpointButtons : editButtons;
-    if (!tools || !list) return;
-    tools->buttons = list;
-    tools->wrapWidth = ToolbarWidth;
-    tools->rightClicksAllowed = false;
-    tools->scroll = 0;
-    tools->Layout();
-    UpdateToolbar();
+    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
 }
 
 void EditFigure::UpdateToolbar()
 {
     UpdateToolbarButtons();
     ToolbarWindow* tools = ToolColumn();
-    if (!tools || !tools->buttons || (tools->buttons != editButtons && tools->buttons != viewpointButtons)) return;
+    if (!ToolLists().Shown()) return;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, 0);
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    ShowSharedToolStates(tools);
     int32_t command = FigureToolCommand(tool);
     if (!command) {
         if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
         command = 10028;
     }
     tools->SetRadio(10015, 10050, command, 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------

@@ -18,6 +18,7 @@ class Bone;
 class ComRec;
 class Figure;
 class ToolButton;
+struct ToolListCache;
 
 // The tools the figure editor knows, as the base numbers them.
 enum FigureTool : int32_t {
@@ -154,6 +155,8 @@ private:
     void EditBoneInfluence(Bone* bone);
     void EditIKChainOf(Bone* bone);
     void FreeToolbarLists();
+    // The cached lists as one record.
+    static ToolListCache ToolLists();
     // The unlit pass (with the axes; a view without a figure shows the
     // coloured box) or the lit one, then the 2D overlay.
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);

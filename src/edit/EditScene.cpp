@@ -189,7 +189,6 @@ EditScene::EditScene()
 {
     viewGrid = true;
     ResetToolDefaults();
-    if (!theKeyframeClipboard) theKeyframeClipboard = new KeyframeClipboard;
     keyframeClipboard = theKeyframeClipboard;
 }
 
@@ -210,15 +209,9 @@ const SceneHoverFilter& EditScene::ActiveFilter() const { return FastSelect ? fi
 
 // ---- Toolbar -----------------------------------------------------------------------------
 
-void EditScene::FreeToolbarLists()
-{
-    ToolbarWindow* tools = ToolColumn();
-    for (ToolButton** list : {&editButtons, &viewpointButtons}) {
-        if (tools && tools->buttons == *list) tools->buttons = nullptr;
-        FreeToolButtonList(*list);
-        *list = nullptr;
-    }
-}
+ToolListCache EditScene::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
+
+void EditScene::FreeToolbarLists() { ToolLists().Free(); }
 
 ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
 {
@@ -252,42 +245,25 @@ ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
 void EditScene::ShowToolbar(int32_t scheme)
 {
     const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    if (scheme != builtScheme || large != builtLarge) {
-        FreeToolbarLists();
-        builtScheme = scheme;
-        builtLarge = large;
-    }
+    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
     toolbarScheme = scheme;
     toolbarLarge = large;
-    if (!editButtons) editButtons = BuildToolbarButtons(0);
-    if (!viewpointButtons) viewpointButtons = BuildToolbarButtons(2);
     InstallToolbar();
 }
 
 void EditScene::InstallToolbar()
 {
-    ToolbarWindow* tools = ToolColumn();
-    ToolButton* list = mode == 2 ? viewpointButtons : editButtons;
-    if (!tools || !list) return;
-    tools->buttons = list;
-    tools->wrapWidth = ToolbarWidth;
-    tools->rightClicksAllowed = false;
-    tools->scroll = 0;
-    tools->Layout();
-    UpdateToolbar();
+    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
 }
 
 void EditScene::UpdateToolbar()
 {
     UpdateToolbarButtons();
     ToolbarWindow* tools = ToolColumn();
-    if (!tools || !tools->buttons || (tools->buttons != editButtons && tools->buttons != viewpointButtons)) return;
+    if (!ToolLists().Shown()) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    ShowSharedToolStates(tools);
     int32_t command = SceneToolCommand(tool);
     if (!command) {
         Beep();
@@ -300,10 +276,6 @@ void EditScene::UpdateToolbar()
         player = 11022;
     }
     tools->SetRadio(11020, 11027, player, 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
     tools->SetButtonState(11014, EditKxDisplay.showPath ? 1 : 0);
     tools->SetButtonState(11013, ShowCamera ? 1 : 0);
     tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);
@@ -410,6 +382,12 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
     if ((toolbarRedraw || force) && theFrame) theFrame->DrawToolbarWindow();
 }
 
+void EditScene::ResetViewTypes()
+{
+    EditKx::ResetViewTypes();
+    ResetToolDefaults();
+}
+
 void EditScene::ResetToolDefaults()
 {
     paneViewType[0] = VIEW_FRONT;
@@ -492,7 +470,10 @@ void EditScene::Activate()
     }
     RebindUserViews();
     SetMode(0, 1);
-    if (project) OutputImageSpec.SetSize(project->film.width, project->film.height);
+    // The movie output takes the project's render size (a project without
+    // one leaves it as it is).
+    if (project && project->film.width > 0 && project->film.height > 0)
+        OutputImageSpec.SetSize(project->film.width, project->film.height);
 }
 
 void EditScene::Deactivate()
@@ -559,13 +540,21 @@ void EditScene::SetScene(Scene* document)
         scene->SetCurrentFrame(scene->currentFrame, 2, true);
         scene->ClearSelection(false);
         scene->NumberLights();
-        scene->RebuildTrackRows();
+        Scene::ForEachElement(
+            scene->root, [](Element* element, void*, void*) { return element->IndexMorphTargets(); }, nullptr,
+            nullptr);
+        scene->BindPhonemeRefs();
+        // The lip-sync keys built again, then the track rows.
+        scene->RebuildLipSyncKeys();
     } else if (theGraphicsWindow && theGraphicsWindow->currentEditor == this && theFrame) {
         theFrame->SetTitleText("Scene: ");
     }
     DocumentChanged();
     ShowSounds();
     if (theFrame && theGraphicsWindow && theGraphicsWindow->currentEditor == this) {
+        // The timeline windows show the new scene.
+        ShowSceneRows(scene);
+        if (TimeSliderWindow* slider = theFrame->timeSlider()) slider->ShowDocument(scene);
         theFrame->UpdateFloatingWindowFor(scene);
         RebuildOtherViews();
         RebuildUserViewMenu(scene);
@@ -594,7 +583,7 @@ void EditScene::UpdateMenus()
     if (scene)
         for (Element* e : scene->CollectSelectedElements())
             if (!e->isRoot) selected = true;
-    UpdateSceneMenus(project, PlayerState == 1, selected, theElementClipboard && theElementClipboard->HasContents());
+    UpdateSceneMenus(project, ScenePlaybackRunning, selected, theElementClipboard && theElementClipboard->HasContents());
     if (plat::Window* main = MainWindowHandle()) plat::DrawMenuBar(main);
 }
 
@@ -683,13 +672,13 @@ void EditScene::BindUserView(int32_t index, void* element, const char* viewName)
 {
     if (index < 0 || index > 3) return;
     if (element || (!viewName && bindings[index].bound)) {
-        BindElementView(index, static_cast<Element*>(element), false);
+        BindElementView(index, static_cast<Element*>(element));
         return;
     }
     EditKx::BindUserView(index, nullptr, viewName);
 }
 
-void EditScene::BindElementView(int32_t index, Element* element, bool flag)
+void EditScene::BindElementView(int32_t index, Element* element)
 {
     if (index < 0 || index > 3) return;
     ViewPane* pane = GetViewPane(index);
@@ -703,7 +692,7 @@ void EditScene::BindElementView(int32_t index, Element* element, bool flag)
     if (element) {
         binding.name = element->GetName();
         binding.element = element;
-        binding.bound = flag || true;
+        binding.bound = true;
         if (pane) {
             pane->name = binding.name;
             pane->boundElement = element;
@@ -724,7 +713,7 @@ void EditScene::RebindUserViews()
         if (!bindings[i].bound) continue;
         Element* element = scene ? scene->FindElement(bindings[i].name.c_str()) : nullptr;
         if (element && element->kind != ELEMENT_CAMERA && !IsSpotlight(element)) element = nullptr;
-        BindElementView(i, element, element != nullptr);
+        BindElementView(i, element);
     }
 }
 

@@ -22,6 +22,7 @@ class KeyframeClipboard;
 class Project;
 class Scene;
 class ToolButton;
+struct ToolListCache;
 class ToolbarWindow;
 
 // The tools the scene editor knows, as the base numbers them.
@@ -108,6 +109,27 @@ int32_t SceneToolCommand(int32_t tool);
 // The sequence editor's toolbar has it too.
 void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y);
 
+// The families of the scene editor's command table, in the order their id
+// ranges are looked up (the first range holding an id decides).
+enum SceneCommandFamily : int32_t {
+    SCENE_FAMILY_SCENE_LIST,     // 6009-6999: the Scene menu's list of scenes
+    SCENE_FAMILY_OTHER_VIEWS,    // 8000-8999: views through cameras and spotlights
+    SCENE_FAMILY_NEW_SCENE,      // 6001
+    SCENE_FAMILY_TIMELINE,       // 1901-1975: notifications of the timeline windows
+    SCENE_FAMILY_SCENE_MENU,     // 6002-6007
+    SCENE_FAMILY_ANIMATE,        // 11009
+    SCENE_FAMILY_TOOLBAR,        // 11010-11201: toolbar, key and state commands
+    SCENE_FAMILY_PHONEME_TRACK,  // 14000
+    SCENE_FAMILY_SOUND_WINDOW,   // 14001-14004
+    SCENE_FAMILY_MOVIE,          // 1101
+    SCENE_FAMILY_BUILD,          // 807-904: the Build menu and the scene dialogs
+    SCENE_FAMILY_VIEW_CHANGED,   // 670, 671
+    SCENE_FAMILY_MENUS,          // 109-323: File, Edit, Frames and Keys menus
+};
+// The family of an id the scene editor handles itself; false for an id it
+// leaves to the base (also inside the families' ranges).
+bool FindSceneCommandFamily(int32_t id, SceneCommandFamily* family);
+
 class EditScene;
 
 // Where the deferred refresh sends the redraws its flags ask for, one call
@@ -141,7 +163,8 @@ public:
     void ShowToolbar(int32_t scheme) override;
     void SetMode(int32_t newMode, int32_t force) override;
     void SelectTool(int32_t newTool, int32_t force) override;
-    void ResetViewTypes() override { ResetToolDefaults(); }
+    // Front, Right, Top and Camera, pane 0 current.
+    void ResetViewTypes() override;
     void ResetToolDefaults();
     bool IsSceneEditor() const override { return true; }
     bool HasGraphEditor() const override { return true; }
@@ -174,7 +197,7 @@ public:
     void DrawView(Draw3D* drawer, ViewPane* pane);
     void DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane);
     // Binds pane 0..3 to a camera or spotlight, or unbinds it (null).
-    void BindElementView(int32_t index, Element* element, bool flag);
+    void BindElementView(int32_t index, Element* element);
     // Keeps the bindings to an element whose name changes.
     void RenameViewBinding(const char* oldName, const char* newName);
     // The View menu's "Ot&her" submenu from the scene's cameras and
@@ -293,4 +316,6 @@ private:
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);
     // The sound window shows this scene's sounds and lip-sync tracks.
     void ShowSounds();
+    // The cached lists as one record.
+    static ToolListCache ToolLists();
 };

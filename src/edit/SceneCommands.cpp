@@ -153,6 +153,41 @@ void EditScene::ApplySceneRefresh()
 
 // ---- Dispatch ------------------------------------------------------------------------------
 
+bool FindSceneCommandFamily(int32_t id, SceneCommandFamily* family)
+{
+    static const struct {
+        int32_t first, last;
+        SceneCommandFamily family;
+    } kRanges[] = {
+        {6009, 6999, SCENE_FAMILY_SCENE_LIST}, {8000, 8999, SCENE_FAMILY_OTHER_VIEWS},
+        {6001, 6001, SCENE_FAMILY_NEW_SCENE},  {1901, 1975, SCENE_FAMILY_TIMELINE},
+        {6002, 6007, SCENE_FAMILY_SCENE_MENU}, {11009, 11009, SCENE_FAMILY_ANIMATE},
+        {11010, 11201, SCENE_FAMILY_TOOLBAR},  {14000, 14000, SCENE_FAMILY_PHONEME_TRACK},
+        {14001, 14004, SCENE_FAMILY_SOUND_WINDOW}, {1101, 1101, SCENE_FAMILY_MOVIE},
+        {807, 904, SCENE_FAMILY_BUILD},        {670, 671, SCENE_FAMILY_VIEW_CHANGED},
+        {109, 323, SCENE_FAMILY_MENUS},
+    };
+    // Inside the ranges only these ids are the scene editor's.
+    static const int32_t kHandled[][2] = {
+        {109, 110},     {201, 205},     {208, 209},     {214, 217},     {220, 223},     {246, 247},
+        {255, 256},     {262, 263},     {322, 323},     {670, 671},     {807, 807},     {811, 815},
+        {817, 817},     {825, 825},     {901, 904},     {1101, 1101},   {1901, 1919},   {1950, 1952},
+        {1970, 1975},   {6001, 6007},   {6009, 6999},   {8000, 8999},   {11009, 11014}, {11016, 11016},
+        {11020, 11020}, {11022, 11026}, {11031, 11036}, {11050, 11052}, {11054, 11055}, {11057, 11057},
+        {11200, 11201}, {14000, 14004},
+    };
+    bool handled = false;
+    for (const auto& h : kHandled)
+        if (id >= h[0] && id <= h[1]) handled = true;
+    if (!handled) return false;
+    for (const auto& r : kRanges)
+        if (id >= r.first && id <= r.last) {
+            if (family) *family = r.family;
+            return true;
+        }
+    return false;
+}
+
 int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
 {
     if (!event) return 0;
@@ -163,28 +198,30 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
         result = EditKx::HandleCommand(event, pane);
     } else {
         const int32_t id = event->code;
-        if (id == 109 || id == 110) {
+        // Undo and Redo may free what the hover item names: it goes first.
+        if ((id == 206 || id == 207) && ClearHighlight()) redrawViews = true;
+        SceneCommandFamily family = SCENE_FAMILY_MENUS;
+        const bool routed = FindSceneCommandFamily(id, &family);
+        if (routed && (id == 109 || id == 110)) {
             // Printing shows the scene as it stands at its current frame,
-            // whatever the views last drew.
+            // whatever the views last drew; the refresh does not run.
             if (scene) {
                 scene->EvaluateAtFrame(scene->currentFrame);
                 scene->SetCurrentFrame(scene->currentFrame, 2, true);
             }
             return EditKx::HandleCommand(event, pane);
         }
-        if (id == 206 || id == 207) {
-            // Undo and Redo may free what the hover item names.
-            if (ClearHighlight()) redrawViews = true;
-            result = EditKx::HandleCommand(event, pane);
-        } else if (id >= 11031 && id <= 11036) {
+        if (routed && id >= 11031 && id <= 11036) {
             result = EditKx::HandleCommand(event, pane);
             if (scene) {
                 UpdateBoneTrackBalls(false);
                 redrawViews = true;
             }
-        } else if ((id == 14001 || id == 14002)) {
+        } else if (routed && (id == 14001 || id == 14002)) {
             if (SoundWindow* sound = theFrame ? theFrame->sound() : nullptr) sound->KxWinProc(event);
-        } else if (!HandleSceneCommand(id, event->extra, pane)) {
+        } else if (!routed || !HandleSceneCommand(id, event->extra, pane)) {
+            // Ids whose families are not the scene editor's own yet go to the
+            // base as every other id does.
             result = EditKx::HandleCommand(event, pane);
             // A view type chosen for the pane ends its look through an element;
             // a layout keeps it.

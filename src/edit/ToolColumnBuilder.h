@@ -3,8 +3,11 @@
 // buttons that flow and wrap at the column's width.
 #pragma once
 
+#include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
+#include "anim/skeleton/FigureDisplay.h"
+#include "model/EditingSettings.h"
 
 #include <cstdint>
 
@@ -118,3 +121,71 @@ public:
     int32_t x = 0, y = 0;
     bool rowHasButton = false;
 };
+
+// An editor's two cached lists, Edit and Viewpoint, and the colour scheme
+// and button size they were built for (the editor's program-wide members).
+struct ToolListCache {
+    ToolButton*& edit;
+    ToolButton*& viewpoint;
+    int32_t& builtScheme;
+    int32_t& builtLarge;
+
+    static ToolbarWindow* Column() { return theFrame ? theFrame->toolToolbar() : nullptr; }
+    // Both lists freed, taken out of the tool column first when shown there.
+    void Free()
+    {
+        ToolbarWindow* tools = Column();
+        for (ToolButton** list : {&edit, &viewpoint}) {
+            if (tools && tools->buttons == *list) tools->buttons = nullptr;
+            FreeToolButtonList(*list);
+            *list = nullptr;
+        }
+    }
+    // Lists of another scheme or size go; the missing ones are built (build
+    // takes the mode, 0 or 2).
+    template <class Build>
+    void Ensure(int32_t scheme, int32_t large, Build build)
+    {
+        if (scheme != builtScheme || large != builtLarge) {
+            Free();
+            builtScheme = scheme;
+            builtLarge = large;
+        }
+        if (!edit) edit = build(0);
+        if (!viewpoint) viewpoint = build(2);
+    }
+    // The mode's list in the tool column, laid out at the width; false when
+    // there is no column or list.
+    bool Install(int32_t mode, int32_t width) const
+    {
+        ToolbarWindow* tools = Column();
+        ToolButton* list = mode == 2 ? viewpoint : edit;
+        if (!tools || !list) return false;
+        tools->buttons = list;
+        tools->wrapWidth = width;
+        tools->rightClicksAllowed = false;
+        tools->scroll = 0;
+        tools->Layout();
+        return true;
+    }
+    // Whether the tool column shows one of the two lists.
+    bool Shown() const
+    {
+        ToolbarWindow* tools = Column();
+        return tools && tools->buttons && (tools->buttons == edit || tools->buttons == viewpoint);
+    }
+};
+
+// The buttons the animation editors' columns share: the coordinate system,
+// the axis toggles and the bone display toggles.
+inline void ShowSharedToolStates(ToolbarWindow* tools)
+{
+    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
+    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
+    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
+    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
+    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
+    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
+    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
+}

@@ -219,8 +219,10 @@ TEST_F(MenuStates, PlaybackLeavesOnlyTheAnimationEditorsOwnMode)
         {EDIT_SCENE, false, {}},
     };
     for (const Case& c : cases) {
+        // Entering the scene editor stops its player: playback is set after.
+        EditKx* editor = Open(c.mode);
         ScenePlaybackRunning = c.playing;
-        Open(c.mode);
+        if (editor) editor->UpdateMenus();
         EXPECT_EQ(GreyedOf(theMenus.mode, {301, 303, 304, 305, 306}), c.greyed) << c.mode << c.playing;
     }
     // The scene has no elements selected: its element entries are greyed.

@@ -9,6 +9,7 @@
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/FigureDisplay.h"
 #include "anim/skeleton/FigureDocuments.h"
@@ -136,6 +137,23 @@ protected:
         if (!current || !current->IsCheckpoint()) return "(open)";
         const std::string& name = static_cast<UndoCheckpoint*>(current)->name;
         return name.empty() ? "(none)" : name;
+    }
+    // A figure element of "walker": "upper" under the root and "lower" under
+    // it, each free to turn about X, Y and Z; the scene made current again.
+    EFigure* AddWalker()
+    {
+        auto* figure = new Figure("walker");
+        if (!project.AddFigure(figure)) return nullptr;
+        auto* upper = new Bone("upper");
+        figure->RegisterBone(upper);
+        figure->root->AddChild(upper);
+        auto* lower = new Bone("lower");
+        figure->RegisterBone(lower);
+        upper->AddChild(lower);
+        for (Bone* b : {upper, lower}) b->dofX.enabled = b->dofY.enabled = b->dofZ.enabled = true;
+        EFigure* element = scene->AddFigureElement(figure);
+        editor->SetScene(scene);
+        return element;
     }
     // One named step that adds a target to the scene.
     Element* AddTargetStep(const char* step, const char* name)

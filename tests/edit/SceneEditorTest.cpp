@@ -211,19 +211,8 @@ TEST_F(SceneEditorTest, ToolChoiceFollowsTheModeAndSetsTheHoverFilters)
 
 TEST_F(SceneEditorTest, RotateBoneShowsBonesAnimatesAndLeavesOnlyTheSelectedBonesJointChannels)
 {
-    auto* figure = new Figure("walker");
-    ASSERT_TRUE(project.AddFigure(figure));
-    auto* upper = new Bone("upper");
-    figure->RegisterBone(upper);
-    figure->root->AddChild(upper);
-    auto* lower = new Bone("lower");
-    figure->RegisterBone(lower);
-    upper->AddChild(lower);
-    for (Bone* b : {upper, lower}) b->dofX.enabled = b->dofY.enabled = b->dofZ.enabled = true;
-    EFigure* element = scene->AddFigureElement(figure);
-    ASSERT_NE(element, nullptr);
-    editor->SetScene(scene);
-    ASSERT_TRUE(element->instance);
+    EFigure* element = AddWalker();
+    ASSERT_TRUE(element && element->instance);
     Bone* shownLower = element->instance->FindBone("lower");
     ASSERT_NE(shownLower, nullptr);
     Controller* upperX = element->FindJointController(element->instance->FindBone("upper"), 'X');
@@ -278,6 +267,8 @@ TEST_F(SceneEditorTest, EachSceneKeepsItsOwnUndoHistory)
     ASSERT_NE(second, nullptr);
     AddTargetStep("add a", "a");
     editor->SetScene(second);
+    EXPECT_EQ(frame->track()->document, second);  // the rows follow the scene
+    EXPECT_EQ(project.currentScene, second);
     AddTargetStep("add b", "b");
     editor->SetScene(scene);
     EXPECT_EQ(NewestStep(scene), "add a");
@@ -293,24 +284,29 @@ TEST_F(SceneEditorTest, EachSceneKeepsItsOwnUndoHistory)
 
 TEST_F(SceneEditorTest, TheHoverItemIsForgottenBeforeSceneChangesAndUndo)
 {
-    Light* light = AddLight("lamp", LIGHT_LOCAL);
-    auto hoverOver = [&] {
+    EFigure* element = AddWalker();
+    ASSERT_TRUE(element && element->instance);
+    auto hoverOver = [&](Bone* bone) {
         PickIdentity pick;
-        pick.MakeElement(PICK_ELEMENT, light, 0);
+        pick.MakeBone(PICK_BONE, bone, 0);
         editor->SetHover(pick);
         ASSERT_TRUE(editor->hover->highlighted);
+        ASSERT_TRUE(bone->highlighted);
     };
-    // Making the current scene current again releases every instance.
-    hoverOver();
+    // Making the current scene current again releases every working
+    // instance: the hovered bone goes with it.
+    hoverOver(element->instance->FindBone("lower"));
     editor->SetScene(scene);
     EXPECT_FALSE(editor->hover->highlighted);
-    EXPECT_EQ(editor->hover->identity.element, nullptr);
+    EXPECT_EQ(editor->hover->identity.bone, nullptr);
     EXPECT_EQ(editor->lastHoverX, -1);
-    // Undo may delete the hovered element.
-    hoverOver();
+    ASSERT_TRUE(element->instance);
+    EXPECT_FALSE(element->instance->FindBone("lower")->highlighted);
+    // Undo may delete what the hover item names.
+    hoverOver(element->instance->FindBone("upper"));
     Command(206);
     EXPECT_FALSE(editor->hover->highlighted);
-    EXPECT_EQ(editor->hover->identity.element, nullptr);
+    EXPECT_EQ(editor->hover->identity.bone, nullptr);
 }
 
 // ---- Views through cameras and spotlights -------------------------------------------------
@@ -331,6 +327,14 @@ TEST_F(SceneEditorTest, OtherViewsBindThePaneToACameraOrSpotlightByName)
     ASSERT_TRUE(project.GetViewpoint(&stored, 6, VIEW_USER1 + index));
     EXPECT_FLOAT_EQ(stored->eyepoint.z, camera->GetWorldPosition().z);
     EXPECT_TRUE(stored->camera);
+    // The pane looks from the camera, along its view axis, and keeps doing so
+    // as the camera moves.
+    EXPECT_FLOAT_EQ(pane->view.eyepoint.z, 300.0f);
+    camera->position = {10, 20, 250};
+    scene->EvaluateAtFrame(0);
+    frame->DrawGraphicsWindows(0);
+    EXPECT_FLOAT_EQ(pane->view.eyepoint.z, 250.0f);
+    EXPECT_FLOAT_EQ(pane->view.eyepoint.x, 10.0f);
 
     // A rename keeps the binding, and a re-binding finds it under the new name.
     const std::string oldName = camera->GetName();
@@ -389,6 +393,31 @@ TEST_F(SceneEditorTest, TheCameraPaneOfTheOverlayPassClearsToTheScenesBackground
 
 // ---- Commands and the deferred refresh -----------------------------------------------------
 
+TEST(SceneCommandTable, IdsFindTheirFamilyAndTheRestGoToTheBase)
+{
+    const int32_t none = -1;
+    const struct {
+        int32_t id, family;
+    } cases[] = {
+        {6009, SCENE_FAMILY_SCENE_LIST},  {6999, SCENE_FAMILY_SCENE_LIST},  {6008, none},
+        {8000, SCENE_FAMILY_OTHER_VIEWS}, {8999, SCENE_FAMILY_OTHER_VIEWS}, {6001, SCENE_FAMILY_NEW_SCENE},
+        {1901, SCENE_FAMILY_TIMELINE},    {1919, SCENE_FAMILY_TIMELINE},    {1920, none},
+        {1952, SCENE_FAMILY_TIMELINE},    {1975, SCENE_FAMILY_TIMELINE},    {1976, none},
+        {6002, SCENE_FAMILY_SCENE_MENU},  {6007, SCENE_FAMILY_SCENE_MENU},  {11009, SCENE_FAMILY_ANIMATE},
+        {11016, SCENE_FAMILY_TOOLBAR},    {11015, none},                    {11021, none},
+        {11027, none},                    {11053, none},                    {11201, SCENE_FAMILY_TOOLBAR},
+        {14000, SCENE_FAMILY_PHONEME_TRACK}, {14004, SCENE_FAMILY_SOUND_WINDOW}, {1101, SCENE_FAMILY_MOVIE},
+        {807, SCENE_FAMILY_BUILD},        {808, none},                      {904, SCENE_FAMILY_BUILD},
+        {670, SCENE_FAMILY_VIEW_CHANGED}, {109, SCENE_FAMILY_MENUS},        {323, SCENE_FAMILY_MENUS},
+        {206, none},                      {601, none},                      {9000, none},
+    };
+    for (const auto& c : cases) {
+        SceneCommandFamily family = SCENE_FAMILY_MENUS;
+        const bool found = FindSceneCommandFamily(c.id, &family);
+        EXPECT_EQ(found ? static_cast<int32_t>(family) : none, c.family) << c.id;
+    }
+}
+
 TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
 {
     RecordingRefresh refresh;
@@ -414,6 +443,16 @@ TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
     }
     EXPECT_EQ(scene->currentFrame, 20);  // Next Tab went to the range's end
     EXPECT_EQ(PlayerState, 2);
+
+    // Printing shows the scene at its frame even when nothing evaluated it
+    // since its last change.
+    auto* target = new Target();
+    target->SetName("keyed");
+    scene->AddElement(target);
+    ASSERT_TRUE(scene->KeyPoint3Channel(nullptr, target, "position", {5, 0, 0}, 20, nullptr));
+    target->position = {99, 0, 0};
+    Command(110);
+    EXPECT_FLOAT_EQ(target->position.x, 5.0f);
 
     // Every flag raised: each redraw once, in the fixed order; the rows in
     // place give way to the whole track window.
