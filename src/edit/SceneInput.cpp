@@ -3,10 +3,8 @@
 // wheel and the editor's own keys with the frame step.
 #include "edit/EditScene.h"
 
-#include "anim/scene/ElementKinds.h"
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
-#include "anim/scene/UndoScene.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
