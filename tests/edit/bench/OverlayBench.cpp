@@ -24,6 +24,8 @@
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
 
+#include "OffscreenViews.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,40 +36,15 @@
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
-
 // The object editor in four views on an off-screen context, editing one
 // object in Point Edit: a grid of side x side quads across 200 units, in the x-y and x-z
 // planes alike (a fold), so every view shows it.
-struct Views {
-    plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> drawer;
-    Pick3DGDI picker;
-    std::unique_ptr<FrameWindow> frame;
-    GraphicsWindow* graphics = nullptr;
+struct Views : OffscreenViews {
     Project project;
     Object* object = nullptr;
 
     explicit Views(int side)
     {
-        plat::SetUIThread();
-        plat::ResetWindows();
-        InstallMeshArrayDrawing();  // as start-up does: meshes draw through their caches
-        CreateOSContainer();
-        plat::RegisterClass("Kestrix", plat::DefWindowProc);
-        plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
-        context = plat::CreateOffscreenGLContext(kWidth, kHeight);
-        Draw3DOpenGL::renderingContext = context;
-        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
-        SetScreenDrawer(drawer.get());
-        theDrawers.pickingDrawer = &picker;  // as start-up does: hover and clicks pick through it
-        frame = std::make_unique<FrameWindow>(
-            plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true));
-        theFrame = frame.get();
-        plat::Window* window =
-            plat::CreateWindow("Kestrix-OpenGL", "", nullptr, plat::Rect{0, 0, kWidth, kHeight}, true);
-        frame->graphicsWindow = std::make_unique<GraphicsWindow>(window, nullptr);
-        graphics = theGraphicsWindow;
         object = new Object("grid");
         auto* component = new MeshCom();
         component->mesh = std::make_unique<SimpleSolid>();
@@ -93,44 +70,14 @@ struct Views {
         component->Select();
         component->Build();
         project.AddObject(object);
-        graphics->SetProject(&project);
-        graphics->SetEditMode(EDIT_OBJECT, false);
-        graphics->SetViewLayout(LAYOUT_FOUR);
-        graphics->SetRect(0, 0, kWidth, kHeight);
-        graphics->currentPane = graphics->panes[0].get();
+        Show(&project, EDIT_OBJECT);
         if (graphics->objectEditor->state.object != object) std::abort();
         // Point Edit, where the views draw every point, edge and face.
         graphics->objectEditor->SetMode(MODE_POINT_EDIT, 1);
         frame->DrawGraphicsWindows(0);  // the draw arrays are made once
         if (const char* path = std::getenv("KX_BENCH_PICTURE")) WritePicture(path);
     }
-    ~Views()
-    {
-        graphics->SetProject(nullptr);
-        theFrame = nullptr;
-        frame.reset();
-        SetScreenDrawer(nullptr);
-        theDrawers.pickingDrawer = nullptr;
-        drawer.reset();
-        Draw3DOpenGL::renderingContext = nullptr;
-        plat::DestroyGLContext(context);
-        plat::ResetWindows();
-        DestroyOSContainer();
-    }
-    // The views as a PPM file, to look at what is timed.
-    void WritePicture(const char* path) const
-    {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
-        FILE* f = std::fopen(path, "wb");
-        if (!f) return;
-        std::fprintf(f, "P6 %d %d 255\n", w, h);
-        for (int y = h - 1; y >= 0; y--)
-            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
-        std::fclose(f);
-    }
-    ViewPane* Pane() const { return graphics->currentPane; }
+    ~Views() { graphics->SetProject(nullptr); }
 };
 
 // The step as it was: the band moves and every view is drawn again.
