@@ -463,7 +463,7 @@ void WriteLightEntries(Light* light)
 {
     const LightParameters& p = light->parameters;
     if (p.intensity != 1.0f) WriteFloatChunk(KW_INTENSITY, p.intensity);
-    WritePointChunk(KW_COLOR, Point3(light->Red(), light->Green(), light->Blue()));
+    WritePointChunk(KW_COLOR, Point3{float(light->Red()), float(light->Green()), float(light->Blue())});
     switch (p.kind) {
     case LIGHT_INFINITE: WriteFlagChunk(KW_INFINITE); break;
     case LIGHT_LOCAL:

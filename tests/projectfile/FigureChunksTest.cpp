@@ -17,6 +17,7 @@
 #include "projectfile/ProjectFile.h"
 #include "projectfile/FigureChunks.h"
 #include "projectfile/ProjectReader.h"
+#include "AnimationProjects.h"
 #include "ProjectFileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,183 +30,15 @@
 #include <functional>
 #include <string>
 
+using namespace animfixture;
+
 namespace {
-
-std::string Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string Numbers(std::initializer_list<float> values)
-{
-    std::string text;
-    for (float v : values) text += " " + Format("%.4g", v);
-    return text;
-}
-
-// What the file carries of a figure, one line per item.
-std::string Dump(Figure* figure)
-{
-    std::string out = "figure " + figure->name + " folder " + figure->GetFolder() + "\n";
-    for (Material* m = figure->materials; m; m = m->next) out += "material " + m->name + "\n";
-    std::vector<Bone*> bones;
-    Bone::CollectBones(bones, figure->root, false);
-    for (Bone* b : bones) {
-        out += "bone " + b->name + " parent " + (b->parent ? b->parent->name : "-") + " folder " + b->folder +
-               " size" + Numbers({b->length, b->diameter}) + " orientation" +
-               Numbers({b->orientation.x, b->orientation.y, b->orientation.z, b->orientation.w}) + " locked " +
-               std::to_string(b->locked) + " layer " + std::to_string(b->layer) + "\n";
-        for (auto [axis, d] : {std::pair{'X', &b->dofX}, {'Y', &b->dofY}, {'Z', &b->dofZ}})
-            if (d->enabled)
-                out += std::string("  dof ") + axis + Numbers({d->minAngle, d->defaultAngle, d->maxAngle}) +
-                       (d->locked ? " locked" : "") + (d->unlimited ? " unlimited" : "") + "\n";
-        const BoneInfluence& i = b->influence;
-        if (i.edited)
-            out += "  influence" + Numbers({i.baseOffset, i.baseInner, i.baseOuter, i.endOffset, i.endInner, i.endOuter}) + "\n";
-        for (ComRec* c = b->components; c; c = static_cast<ComRec*>(c->next)) {
-            out += std::string("  ") + c->GetKindName() + " " + c->name + " material " + c->materialName + "\n";
-            if (c->kind == SHAPE_SPHERE) out += "    diameter" + Numbers({static_cast<SphereCom*>(c)->diameter}) + "\n";
-            if (c->kind != SHAPE_NAMED) continue;
-            auto* n = static_cast<NamedObjectCom*>(c);
-            out += "    object " + n->objectName + " scale" + Numbers({n->scale}) + " mode " +
-                   std::to_string(n->skinningMode) + "\n";
-            for (const std::string& w : n->weightedByNames) out += "    weightedby " + w + "\n";
-            for (const auto& t : n->weightTables) {
-                out += "    weights " + t->meshName;
-                for (int32_t p = 0; p < t->Count(); p++)
-                    for (int k = 0; k < 4; k++)
-                        if (t->weights[size_t(4 * p + k)] > 0)
-                            out += " " + std::to_string(t->bones[size_t(4 * p + k)]) + ":" +
-                                   Format("%.3f", t->weights[size_t(4 * p + k)]);
-                out += "\n";
-            }
-        }
-    }
-    for (IKChain* c = figure->ikChains; c; c = static_cast<IKChain*>(c->next))
-        out += "ikchain " + c->name + " " + c->startBone->name + " " + c->endBone->name + " offset" +
-               Numbers({c->handleOffset.x, c->handleOffset.y, c->handleOffset.z}) + " rotate " +
-               std::to_string(c->rotateChildren) + " scale" + Numbers({c->scaleFactor}) + " solver " +
-               std::to_string(c->solverKind) + "\n";
-    return out;
-}
-
-Bone* AddBone(Figure* figure, Bone* parent, const char* name, float length)
-{
-    auto* bone = new Bone(name);
-    figure->RegisterBone(bone);
-    parent->AddChild(bone);
-    bone->SetLength(length);
-    return bone;
-}
-
-JointDOF Dof(float minimum, float standard, float maximum, bool locked = false, bool unlimited = false)
-{
-    JointDOF d;
-    d.minAngle = minimum;
-    d.defaultAngle = standard;
-    d.maxAngle = maximum;
-    d.enabled = true;
-    d.locked = locked;
-    d.unlimited = unlimited;
-    return d;
-}
 
 class FigureChunksTest : public ProjectFolderTest {
 protected:
     // A project of an object "arm" (a cube "box") and a figure "walker" of
     // every kind of bone content.
-    static Project* MakeProject()
-    {
-        Project* p = NewProject("walker");
-        auto* paint = new Material("paint");
-        paint->front->diffuseColor = {200, 10, 20, 255};
-        p->AddGlobalMaterial(paint);
-        auto* arm = new Object("arm");
-        auto* box = new CubeCom;
-        box->SetName("box");
-        box->SetSize(2, 6, 2);
-        box->SetMaterialName("paint");
-        arm->AddComponent(box);
-        EXPECT_TRUE(p->AddObject(arm));
-
-        auto* f = new Figure("walker");
-        f->SetFolder("people");
-        auto* skin = new Material("skin");
-        skin->front->diffuseColor = {230, 190, 160, 255};
-        f->AddMaterial(std::unique_ptr<Material>(skin));
-        Bone* root = f->root;
-        root->SetLength(4);
-        Bone* spine = AddBone(f, root, "spine", 12);
-        spine->SetFolder("torso");
-        spine->SetJointDOFX(Dof(-90, 0, 90));
-        spine->SetJointDOFY(Dof(-45, 10, 45, true));
-        spine->SetJointDOFZ(Dof(0, 5, 0, false, true));
-        spine->SetDiameter(1.5f);
-        Bone* neck = AddBone(f, spine, "neck", 3);
-        neck->SetOrientation({0, 0.6f, 0, 0.8f});
-        neck->SetLocked(true);
-        neck->SetLayer(2);
-        BoneInfluence wide;
-        wide.baseInner = 1;
-        wide.baseOuter = 2.5f;
-        wide.endInner = 0.5f;
-        wide.endOuter = 1.25f;
-        wide.baseOffset = 0.1f;
-        wide.endOffset = 0.9f;
-        EXPECT_TRUE(neck->SetInfluence(wide));
-        Bone* leg = AddBone(f, root, "leg", 9);
-        leg->SetFolder("legs");
-        Bone* foot = AddBone(f, leg, "foot", 3);
-        foot->SetJointDOFX(Dof(-30, 0, 60, true, false));
-
-        auto* head = new SphereCom;
-        head->SetName("head");
-        head->diameter = 5;
-        head->SetMaterialName("skin");
-        neck->AddComponent(head);
-        auto* sleeve = new NamedObjectCom;
-        sleeve->objectName = "arm";
-        sleeve->SetName("sleeve");
-        sleeve->SetScale(1.5f);
-        spine->AddComponent(sleeve);
-        sleeve->AddWeightedByBone(spine);
-        sleeve->AddWeightedByBone(neck);
-        sleeve->skinningMode = SKINNING_PAINTED;
-        auto table = std::make_unique<WeightTable>();
-        table->meshName = "box";
-        table->Resize(8);
-        for (int32_t i = 0; i < 8; i++) {
-            table->bones[size_t(4 * i)] = i % 2;
-            table->weights[size_t(4 * i)] = i < 4 ? 1.0f : 0.75f;
-            if (i >= 4) {
-                table->bones[size_t(4 * i + 1)] = 1 - i % 2;
-                table->weights[size_t(4 * i + 1)] = 0.25f;
-            }
-        }
-        sleeve->weightTables.push_back(std::move(table));
-        auto* hips = new NamedObjectCom;
-        hips->objectName = "arm";
-        leg->AddComponent(hips);
-        hips->AddWeightedByBone(leg);
-        hips->skinningMode = SKINNING_INFLUENCE;
-
-        auto* reach = new IKChain("reach");
-        reach->SetBones(f, spine, neck, false);
-        reach->handleOffset = {0, 5, 0};
-        reach->SetSolverKind(IK_SOLVER_MONTE_CARLO);
-        reach->rotateChildren = true;
-        f->AddIKChain(reach);
-        auto* step = new IKChain("step");
-        step->SetBones(f, leg, foot, false);
-        step->scaleFactor = 2;
-        step->SetSolverKind(IK_SOLVER_JACOBIAN_INVERSE);
-        f->AddIKChain(step);
-        EXPECT_TRUE(p->AddFigure(f));
-        return p;
-    }
-
+    static Project* MakeProject() { return MakeFigureProject(); }
 };
 
 Figure* FirstFigure(Project* p) { return p ? static_cast<Figure*>(p->figures.first) : nullptr; }

@@ -2,20 +2,26 @@
 // figure of 60 bones whose root carries a named object of about 10^5 faces
 // with painted weights (four bones a point): the whole recompute a step runs
 // (bone matrices, binding, skinning, subdivision; for the joint drag also the
-// child bone held in place), beside the skinning pass alone.
+// child bone held in place), Rotate Bone also with the drawing of the four
+// views the step asks for (the figure editor on an off-screen context), beside
+// the skinning pass alone.
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/NamedObjectCom.h"
+#include "edit/EditFigure.h"
 #include "edit/FigureRotateBone.h"
 #include "edit/FigureRotateJoint.h"
 #include "edit/ViewPane.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
+#include "model/Project.h"
 
 #include "GridMesh.h"
+#include "OffscreenFrame.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +32,9 @@ constexpr int kSide = 317;  // 100,489 quads
 constexpr int kBones = 60;
 
 struct PaintedFigure {
-    Object object{"sheet"};
-    Figure figure{"figure"};
+    Project project;
+    Object* object = new Object("sheet");
+    Figure* figure = new Figure("figure");
     std::vector<Bone*> bones;
     NamedObjectCom* named = new NamedObjectCom;
     ViewPane pane;
@@ -37,24 +44,28 @@ struct PaintedFigure {
         auto* shape = new MeshCom;
         shape->SetName("sheet");
         shape->mesh = BuildGridMesh(kSide);
-        object.AddComponent(shape);
+        object->AddComponent(shape);
+        project.AddObject(object);
+        object->ResolveMaterials(&project);  // as a read does: the mesh's faces get the default material
+        project.AddFigure(figure);
+        project.currentFigure = figure;
         const float step = float(kSide) / kBones;
-        Bone* parent = figure.root;
+        Bone* parent = figure->root;
         for (int i = 0; i < kBones; i++) {
             auto* b = new Bone(("b" + std::to_string(i)).c_str());
-            figure.RegisterBone(b);
+            figure->RegisterBone(b);
             parent->AddChild(b);
             b->SetLength(step);
             bones.push_back(b);
             parent = b;
         }
         named->objectName = "sheet";
-        named->object = &object;
-        figure.root->AddComponent(named);
+        named->object = object;
+        figure->root->AddComponent(named);
         for (Bone* b : bones) named->AddWeightedByBone(b);
         named->SetSkinningMode(SKINNING_PAINTED);
-        figure.UpdateBoneMatrices();
-        figure.RefreshSkins();
+        figure->UpdateBoneMatrices();
+        figure->RefreshSkins();
         named->SyncWeightTables();
         // Each point: the bone at its height and the next three, 0.4 to 0.1.
         for (auto& table : *named->GetWeightTables()) {
@@ -70,7 +81,7 @@ struct PaintedFigure {
             }
         }
         named->RestoreWeightTables(nullptr);
-        figure.RefreshSkins();
+        figure->RefreshSkins();
         pane.SetPaneSize(800, 600);
         pane.SetViewType(VIEW_FRONT);
         pane.SetViewSize(400.0f);
@@ -80,22 +91,30 @@ struct PaintedFigure {
     }
 };
 
-void BM_RotateBoneStep(benchmark::State& state)
+// Drag steps in the pane about the point (x, y), as the figure editor's
+// press handler runs them: each step turns the bone, recomputes the figure
+// and, while a frame exists, draws the views again.
+void RotateBoneSteps(benchmark::State& state, PaintedFigure& f, EditKx* editor, ViewPane* pane, int x, int y)
 {
-    PaintedFigure f;
     ArrowRotateBoneFigCB cb;
-    cb.Setup(nullptr, &f.pane, &f.figure, &f.figure, f.bones[kBones / 2], 2, 'Z', false);
+    cb.Setup(editor, pane, f.figure, f.figure, f.bones[kBones / 2], 2, 'Z', false);
     cb.useParentFrame = true;
-    cb.figureDocument = &f.figure;
+    cb.figureDocument = f.figure;
     cb.Begin(1);
-    cb.Press(400, 300);
+    cb.Press(x, y);
     int dx = 10;
     for (auto _ : state) {
         dx = dx > 60 ? 10 : dx + 1;
-        cb.Drag(400 + dx, 300);
+        cb.Drag(x + dx, y);
     }
     cb.FinishRotation(nullptr, false);
     state.counters["faces"] = double(kSide) * kSide;
+}
+
+void BM_RotateBoneStep(benchmark::State& state)
+{
+    PaintedFigure f;
+    RotateBoneSteps(state, f, nullptr, &f.pane, 400, 300);
 }
 BENCHMARK(BM_RotateBoneStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
@@ -119,6 +138,36 @@ void BM_RotateJointsStep(benchmark::State& state)
 }
 BENCHMARK(BM_RotateJointsStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
+// The same step with the figure editor's four views drawn after it
+// (1024x768, each view framing the sheet and the figure).
+void BM_RotateBoneStepWithFourViews(benchmark::State& state)
+{
+    OffscreenFrame views(1024, 768);
+    {
+        PaintedFigure f;
+        views.Show(&f.project, EDIT_FIGURE);
+        for (auto& pane : views.graphics->panes) {
+            if (pane->GetViewType() == VIEW_PERSPECTIVE) continue;
+            // Looking the same way at the middle of the sheet.
+            const Point3 middle{160, 160, 0};
+            const Point3 eye = middle + (pane->view.eyepoint - pane->view.center);
+            pane->SetViewSize(420.0f);
+            pane->SetCenter(middle);
+            pane->SetEye(eye);
+            pane->UpdateMatrices();
+        }
+        views.graphics->currentPane = views.graphics->panes[0].get();
+        ViewPane* pane = views.Pane();
+        views.frame->DrawGraphicsWindows(0);
+        RotateBoneSteps(state, f, views.graphics->figureEditor.get(), pane, (pane->left + pane->right) / 2,
+                        (pane->bottom + pane->top) / 2);
+        if (const char* path = std::getenv("KX_BENCH_PICTURE")) views.WritePicture(path);
+        state.counters["redraws"] = double(views.frame->graphicsRedraws) / double(state.iterations());
+        views.graphics->SetProject(nullptr);
+    }
+}
+BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
 void BM_SkinningPassAlone(benchmark::State& state)
 {
     PaintedFigure f;
@@ -128,7 +177,7 @@ void BM_SkinningPassAlone(benchmark::State& state)
         Quaternion q;
         q.SetAxisAngle({0, 0, 1}, angle * 0.0174533f);
         f.bones[kBones / 2]->SetOrientation(q);
-        Bone::SkinOwnedObjects(f.figure.root);
+        Bone::SkinOwnedObjects(f.figure->root);
     }
 }
 BENCHMARK(BM_SkinningPassAlone)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);

@@ -15,6 +15,7 @@
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -26,7 +27,9 @@ struct OffscreenFrame {
     std::unique_ptr<FrameWindow> frame;
     GraphicsWindow* graphics = nullptr;
 
-    OffscreenFrame(int width, int height)
+    int width = 0, height = 0;
+
+    OffscreenFrame(int width, int height) : width(width), height(height)
     {
         plat::SetUIThread();
         plat::ResetWindows();
@@ -62,6 +65,18 @@ struct OffscreenFrame {
     }
     OffscreenFrame(const OffscreenFrame&) = delete;
     OffscreenFrame& operator=(const OffscreenFrame&) = delete;
+
+    // The project in the editor of the mode (EDIT_OBJECT, EDIT_FIGURE, ...),
+    // four views over the whole area, the first one current. Whoever shows a
+    // project takes it out (SetProject(nullptr)) before the project goes.
+    void Show(Project* project, int32_t mode)
+    {
+        graphics->SetProject(project);
+        graphics->SetEditMode(mode, false);
+        graphics->SetViewLayout(LAYOUT_FOUR);
+        graphics->SetRect(0, 0, width, height);
+        graphics->currentPane = graphics->panes[0].get();
+    }
 
     // The views as a PPM file, to look at what is timed.
     void WritePicture(const char* path) const

@@ -26,6 +26,7 @@
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
 
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,8 +36,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kWidth = 1024, kHeight = 768;
 
 // The object editor in four views on an off-screen context, editing one
 // object in Point Edit: a grid of side x side quads across 200 units, in the x-y and x-z
@@ -72,11 +71,7 @@ struct Views : OffscreenFrame {
         component->Select();
         component->Build();
         project.AddObject(object);
-        graphics->SetProject(&project);
-        graphics->SetEditMode(EDIT_OBJECT, false);
-        graphics->SetViewLayout(LAYOUT_FOUR);
-        graphics->SetRect(0, 0, kWidth, kHeight);
-        graphics->currentPane = graphics->panes[0].get();
+        Show(&project, EDIT_OBJECT);
         if (graphics->objectEditor->state.object != object) std::abort();
         // Point Edit, where the views draw every point, edge and face.
         graphics->objectEditor->SetMode(MODE_POINT_EDIT, 1);

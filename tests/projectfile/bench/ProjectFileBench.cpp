@@ -2,7 +2,9 @@
 // quads with texture coordinates; the rate is given in bytes of file per
 // second, so a linear reader and writer show the same rate at both sizes.
 // The plain read of the same file (its bytes alone, from the page cache) is
-// the ceiling both are measured against.
+// the ceiling both are measured against. The animation cases write and read
+// a figure, a sequence and a scene holding 10^5 keys (AnimationProject.h).
+#include "AnimationProject.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -102,6 +104,39 @@ void Cases(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_WriteProject)->Apply(Cases);
 BENCHMARK(BM_ReadProject)->Apply(Cases);
 BENCHMARK(BM_PlainRead)->Apply(Cases);
+
+void BM_WriteAnimation(benchmark::State& state)
+{
+    Project* project = MakeAnimationProject("bench");
+    const std::string path = BenchPath();
+    for (auto _ : state) benchmark::DoNotOptimize(WriteProjectFile(project, path.c_str(), true));
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    CloseProject(project);
+    unlink(path.c_str());
+}
+
+void BM_ReadAnimation(benchmark::State& state)
+{
+    Project* project = MakeAnimationProject("bench");
+    const std::string path = BenchPath();
+    WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    for (auto _ : state) {
+        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        if (!read || read->scenes.Count() != 1) state.SkipWithError("the file did not read");
+        if (read) CloseProject(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    state.counters["bytes"] = double(FileSize(path));
+    unlink(path.c_str());
+}
+
+void AnimationCases(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1.0)->MinTime(2.0)->Repetitions(3);
+}
+BENCHMARK(BM_WriteAnimation)->Apply(AnimationCases);
+BENCHMARK(BM_ReadAnimation)->Apply(AnimationCases);
 
 }  // namespace
 
