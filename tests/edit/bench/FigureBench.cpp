@@ -122,7 +122,7 @@ void BM_RotateJointsStep(benchmark::State& state)
 {
     PaintedFigure f;
     ArrowRotateJointFigCB cb;
-    cb.Setup(nullptr, &f.pane, &f.figure, f.bones[kBones / 2], 1, true, true, true, false);
+    cb.Setup(nullptr, &f.pane, f.figure, f.bones[kBones / 2], 1, true, true, true, false);
     cb.Begin(1);
     float tip[3] = {};
     f.pane.WorldToScreen(cb.tipPoint, tip);

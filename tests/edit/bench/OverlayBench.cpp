@@ -37,6 +37,8 @@
 
 namespace {
 
+constexpr int kWidth = 1024, kHeight = 768;
+
 // The object editor in four views on an off-screen context, editing one
 // object in Point Edit: a grid of side x side quads across 200 units, in the x-y and x-z
 // planes alike (a fold), so every view shows it.
