@@ -28,6 +28,7 @@
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Input.h"
+#include "render/FrameSpec.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ protected:
         bool savedBones = SavedShowBones, savedIK = SavedShowIKControls;
         int32_t player = PlayerState;
         bool animate = SceneAnimateSetting;
+        FrameSpec output = OutputImageSpec;
     };
 
     void SetUp() override
@@ -104,6 +106,7 @@ protected:
         SavedShowIKControls = saved.savedIK;
         SetPlayerState(saved.player);
         SceneAnimateSetting = saved.animate;
+        OutputImageSpec = saved.output;
         theKeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();

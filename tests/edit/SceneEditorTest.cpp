@@ -12,6 +12,7 @@
 #include "anim/tracks/Controller.h"
 #include "dialogs/NameDialogs.h"
 #include "platform/Menu.h"
+#include "render/FrameSpec.h"
 
 #include <algorithm>
 #include <map>
@@ -556,6 +557,39 @@ TEST_F(SceneEditorTest, ControllersCancelTakesBackOnlyWhatTheDialogRecorded)
     SetDialogResponder([](const char*, void*) { return 1; });
     Command(255);
     EXPECT_TRUE(scene->modified);
+}
+
+TEST_F(SceneEditorTest, SceneDialogsFlagTheSceneOnlyWhenConfirmed)
+{
+    project.film.width = 640;
+    project.film.height = 480;
+    OutputImageSpec.SetSize(400, 300);
+    struct Case {
+        int32_t command;
+        const char* dialog;
+        int answer;
+        bool modified;
+    } cases[] = {
+        {901, "EditEnvironment", 1, true},    {901, "EditEnvironment", 2, false},
+        {903, "EditLighting", 1, true},       {903, "EditLighting", 2, false},
+        {902, "EditMovieImageSize", 2, false}, {902, "EditMovieImageSize", 1, true},
+        {904, "EditSoundSpec", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        scene->SetModified(false);
+        std::string shown;
+        SetDialogResponder([&](const char* name, void*) {
+            shown = name;
+            return c.answer;
+        });
+        Command(c.command);
+        EXPECT_EQ(shown, c.dialog);
+        EXPECT_EQ(scene->modified, c.modified);
+    }
+    // The movie's frame takes the size confirmed.
+    EXPECT_EQ(OutputImageSpec.width, 640);
+    EXPECT_EQ(OutputImageSpec.height, 480);
 }
 
 // ---- Import --------------------------------------------------------------------------------
