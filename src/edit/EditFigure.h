@@ -7,7 +7,9 @@
 //
 // State and drawing live in EditFigure.cpp, pointer input in
 // FigureInput.cpp, the command table in FigureCommands.cpp, the object tools
-// in FigureObjectTools.cpp and the bone rotation drag in FigureRotateBone.cpp.
+// in FigureObjectTools.cpp, the bone rotation drag in FigureRotateBone.cpp,
+// the weight tool in FigureWeightPaint.cpp and the Figure menu's import and
+// export in FigureImportExport.cpp.
 #pragma once
 
 #include "edit/StandInEditor.h"
@@ -17,6 +19,8 @@
 class Bone;
 class ComRec;
 class Figure;
+class NamedObjectCom;
+class Project;
 class ToolButton;
 
 // The tools the figure editor knows, as the base numbers them.
@@ -126,6 +130,25 @@ public:
     int32_t StartScaleObjects(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live);
     int32_t StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live, bool lengthTool,
                             bool useTrackBall);
+
+    // ---- Multi-bone Skin (FigureWeightPaint.cpp) ----
+    // The tool's press: object and mode choice, bone choice, capsule and
+    // paint drags. Only the left and right buttons act.
+    int32_t StartMultiBoneSkin(ViewPane* pane, int32_t x, int32_t y, int32_t button);
+    // Object selection of the tool: the picked object (picked null: the one
+    // under the pointer) becomes the weight object, its mode asked on first use.
+    int32_t SelectSkinObject(ViewPane* pane, int32_t x, int32_t y, ComRec* picked);
+    // The bone joins the object's deforming bones under the skinning mode, as
+    // one undo step of that name.
+    void AllowBoneInfluence(NamedObjectCom* object, Bone* bone, int32_t skinningMode, const char* undoName);
+
+    // ---- Import and export (FigureImportExport.cpp) ----
+    // The Figure menu's Import (4005) and Export (4006).
+    void ImportFigureCommand();
+    void ExportFigureCommand();
+    // Merges the source's figures (and, when the user wants, the objects,
+    // materials and textures they use) into the project; how many were added.
+    int32_t ImportFigures(Project* source);
 
     Figure* figure = nullptr;
     Bone* weightBone = nullptr;
