@@ -274,6 +274,23 @@ namespace {
 
 const char kNotANamedObject[] = "Only Objects from the Object Editor can use bone weights";
 
+// Runs one of the tool's drags: committed as one named step when it moved,
+// ended inside and has something to record; put back otherwise.
+template <typename SkinDrag, typename Recordable>
+void RunSkinDrag(EditFigure* editor, SkinDrag* cb, ViewPane* pane, int32_t x, int32_t y, int32_t button,
+                 const char* stepName, Recordable recordable)
+{
+    const bool inside = RunPaneDrag(cb, pane, x, y, button);
+    if (OutcomeOf(inside, *cb) == DragOutcome::Committed && recordable()) {
+        editor->BeginUndo(stepName);
+        cb->Complete(editor->figure->GetActiveUndoList(), true);
+        editor->EndUndo();
+        editor->SetScreenFlag(true);
+    } else {
+        cb->Complete(nullptr, false);
+    }
+}
+
 }  // namespace
 
 int32_t EditFigure::StartMultiBoneSkin(ViewPane* pane, int32_t x, int32_t y, int32_t button)
@@ -292,6 +309,9 @@ int32_t EditFigure::StartMultiBoneSkin(ViewPane* pane, int32_t x, int32_t y, int
             Bone* bone = dynamic_cast<Bone*>(figure->PickBone(pane, x, y, false));
             if (!bone) {
                 if (!weightBone && button == 1) return SelectSkinObject(pane, x, y, nullptr);
+                brushShown = weightBone != nullptr;
+                cursorX = x;
+                cursorY = y;
                 return 1;
             }
             if (!named->IsWeightedByBone(bone)) {
@@ -319,15 +339,8 @@ int32_t EditFigure::StartMultiBoneSkin(ViewPane* pane, int32_t x, int32_t y, int
         cursorX = x;
         cursorY = y;
         brushShown = true;
-        const bool inside = RunPaneDrag(&cb, pane, x, y, button);
-        if (OutcomeOf(inside, cb) == DragOutcome::Committed && cb.undoRecord) {
-            BeginUndo("edit bone weights");
-            cb.Complete(figure->GetActiveUndoList(), true);
-            EndUndo();
-            SetScreenFlag(true);
-        } else {
-            cb.Complete(nullptr, false);
-        }
+        // Only a drag that made a before-state has anything to commit.
+        RunSkinDrag(this, &cb, pane, x, y, button, "edit bone weights", [&cb] { return cb.undoRecord != nullptr; });
         redrawViews = true;
         return 1;
     }
@@ -336,17 +349,8 @@ int32_t EditFigure::StartMultiBoneSkin(ViewPane* pane, int32_t x, int32_t y, int
         int part = 0;
         if (Bone* bone = dynamic_cast<Bone*>(figure->PickBonePart(pane, x, y, &part))) {
             ArrowBoneInfluenceFigCB cb;
-            if (cb.Setup(this, pane, figure, bone, part)) {
-                const bool inside = RunPaneDrag(&cb, pane, x, y, button);
-                if (OutcomeOf(inside, cb) == DragOutcome::Committed) {
-                    BeginUndo("edit bone influence");
-                    cb.Complete(figure->GetActiveUndoList(), true);
-                    EndUndo();
-                    SetScreenFlag(true);
-                } else {
-                    cb.Complete(nullptr, false);
-                }
-            }
+            if (cb.Setup(this, pane, figure, bone, part))
+                RunSkinDrag(this, &cb, pane, x, y, button, "edit bone influence", [] { return true; });
             redrawViews = true;
             return 1;
         }

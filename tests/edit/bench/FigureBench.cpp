@@ -1,10 +1,13 @@
 // One step of the figure editor's Rotate Bone drag on a figure of 60 bones
 // whose root carries a named object of about 10^5 faces with painted weights
 // (four bones a point): the whole recompute the step runs (bone matrices,
-// binding, skinning, subdivision), beside the skinning pass alone.
+// binding, skinning, subdivision), beside the skinning pass alone. One event
+// of the weight brush on the same object: projecting every point, the merge
+// of the painted ones and the skins deformed again.
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/NamedObjectCom.h"
 #include "edit/FigureRotateBone.h"
+#include "edit/FigureWeightPaint.h"
 #include "edit/ViewPane.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -96,6 +99,26 @@ void BM_RotateBoneStep(benchmark::State& state)
     state.counters["faces"] = double(kSide) * kSide;
 }
 BENCHMARK(BM_RotateBoneStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+// The brush (radius 50 pixels, 25 units in this pane: about 2,000 points)
+// moves 10 pixels an event along the middle of the sheet.
+void BM_PaintWeightEvent(benchmark::State& state)
+{
+    PaintedFigure f;
+    ArrowBonePaintWeightFigCB cb(nullptr, &f.pane, &f.figure, f.bones[kBones / 2], f.named, f.figure.root, 0.1f,
+                                 50.0f);
+    cb.Begin(1);
+    cb.Press(200, 300);
+    int x = 200;
+    for (auto _ : state) {
+        x = x > 600 ? 200 : x + 10;
+        cb.Drag(x, 300);
+    }
+    state.counters["brushed"] = cb.PaintPoints(400.0f, 300.0f, 0.0f);
+    cb.Complete(nullptr, false);
+    state.counters["points"] = double(kSide + 1) * (kSide + 1);
+}
+BENCHMARK(BM_PaintWeightEvent)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SkinningPassAlone(benchmark::State& state)
 {
