@@ -2,6 +2,7 @@
 
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
+#include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
 #include "model/EditingSettings.h"
 
@@ -86,9 +87,30 @@ int RunBoneDefaultDialog(Figure* figure)
 {
     BoneDefaultSubject subject;
     subject.figure = figure;
-    subject.settings = DefaultJointSettings;
+    // The program settings are what Add Bones gives a new bone and what is
+    // kept between sessions.
+    DefaultJointSettingsRecord& record = subject.settings;
+    for (int axis = 0; axis < 3; axis++) {
+        const JointAxisDefaults& joint = theSettings.jointDefaults[axis];
+        record.enabled[axis] = joint.enabled;
+        record.restricted[axis] = joint.restricted;
+        record.minimum[axis] = joint.minAngle;
+        record.initial[axis] = joint.defaultAngle;
+        record.maximum[axis] = joint.maxAngle;
+    }
+    record.diameter = theSettings.boneDiameter;
     const int result = LaunchDialog("EditBoneDefault", &subject);
-    if (result == DIALOG_OK) DefaultJointSettings = subject.settings;
+    if (result != DIALOG_OK) return result;
+    DefaultJointSettings = record;
+    for (int axis = 0; axis < 3; axis++) {
+        JointAxisDefaults& joint = theSettings.jointDefaults[axis];
+        joint.enabled = record.enabled[axis];
+        joint.restricted = record.restricted[axis];
+        joint.minAngle = record.minimum[axis];
+        joint.defaultAngle = record.initial[axis];
+        joint.maxAngle = record.maximum[axis];
+    }
+    theSettings.boneDiameter = record.diameter;
     return result;
 }
 

@@ -7,9 +7,10 @@
 //
 // State and drawing live in EditFigure.cpp, pointer input in
 // FigureInput.cpp, the command table in FigureCommands.cpp, the object tools
-// in FigureObjectTools.cpp, the bone rotation drag in FigureRotateBone.cpp,
-// the weight tool in FigureWeightPaint.cpp and the Figure menu's import and
-// export in FigureImportExport.cpp.
+// in FigureObjectTools.cpp, the bone rotation drag in FigureRotateBone.cpp, the
+// joint drag in FigureRotateJoint.cpp, the bone building tools in
+// FigureBoneTools.cpp, the weight tool in FigureWeightPaint.cpp and the
+// Figure menu's import and export in FigureImportExport.cpp.
 #pragma once
 
 #include "edit/StandInEditor.h"
@@ -130,6 +131,17 @@ public:
     int32_t StartScaleObjects(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live);
     int32_t StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live, bool lengthTool,
                             bool useTrackBall);
+    // Rotate Joints (FigureRotateJoint.cpp): 1 once a picked bone was dealt
+    // with, 0 for a release or when no bone is picked.
+    int32_t StartRotateJoint(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // Add Bones and Bone Length (FigureBoneTools.cpp); notShift: Shift was
+    // not held at the press.
+    int32_t StartAddBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed, bool notShift);
+    int32_t StartScaleBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // Lets the bone deform the bone-owned named object and sets the object's
+    // skinning mode, with the bone's capsule kept from then on; one undo step
+    // under the name (FigureBoneTools.cpp).
+    void AllowBoneInfluence(NamedObjectCom* object, Bone* bone, int32_t skinningMode, const char* undoName);
 
     // ---- Multi-bone Skin (FigureWeightPaint.cpp) ----
     // The tool's press: object and mode choice, bone choice, capsule and
@@ -138,10 +150,6 @@ public:
     // Object selection of the tool: the picked object (picked null: the one
     // under the pointer) becomes the weight object, its mode asked on first use.
     int32_t SelectSkinObject(ViewPane* pane, int32_t x, int32_t y, ComRec* picked);
-    // The bone joins the object's deforming bones under the skinning mode, as
-    // one undo step of that name.
-    void AllowBoneInfluence(NamedObjectCom* object, Bone* bone, int32_t skinningMode, const char* undoName);
-
     // ---- Import and export (FigureImportExport.cpp) ----
     // The Figure menu's Import (4005) and Export (4006).
     void ImportFigureCommand();

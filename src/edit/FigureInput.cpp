@@ -137,11 +137,12 @@ int32_t EditFigure::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butt
     case FIGURE_TOOL_ROTATE_BONE_PLAIN: StartRotateBone(pane, x, y, button, pressed, false, false); break;
     case FIGURE_TOOL_EDIT_BONE: StartRotateBone(pane, x, y, button, pressed, true, true); break;
     case FIGURE_TOOL_ROTATE_BONE: StartRotateBone(pane, x, y, button, pressed, false, true); break;
+    case FIGURE_TOOL_ADD_BONES: StartAddBone(pane, x, y, button, pressed, !theKeyState.shift); break;
+    case FIGURE_TOOL_BONE_LENGTH: StartScaleBone(pane, x, y, button, pressed); break;
+    case FIGURE_TOOL_ROTATE_JOINTS: StartRotateJoint(pane, x, y, button, pressed); break;
     case FIGURE_TOOL_MULTI_BONE_SKIN:
         if (pressed) StartMultiBoneSkin(pane, x, y, button);
         break;
-    // Add Bones, Bone Length and Rotate Joints start their drags with the
-    // bone building tools.
     default: break;
     }
     return 1;

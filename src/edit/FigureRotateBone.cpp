@@ -10,6 +10,7 @@
 #include "edit/DragCallback.h"
 #include "edit/EditFigure.h"
 #include "edit/EditKx.h"
+#include "edit/JointDrag.h"
 #include "edit/ViewPane.h"
 #include "foundation/KeyState.h"
 #include "model/EditableScreen.h"
@@ -20,8 +21,6 @@
 #include <memory>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // v expressed in the frame of q: the inverse rotation of q applied to v.
 Point3 InFrame(const Quaternion& q, const Point3& v)
@@ -97,17 +96,7 @@ void ArrowRotateBoneKxCB::SetRotationAxis(int32_t kind, const Point3& direction,
 
 float ArrowRotateBoneKxCB::ScreenAngle(float x, float y) const
 {
-    const int32_t dx = static_cast<int32_t>(x) - static_cast<int32_t>(baseOnScreen.x);
-    const int32_t dy = static_cast<int32_t>(y) - static_cast<int32_t>(baseOnScreen.y);
-    double a;
-    if (dx == 0) {
-        a = dy >= 0 ? kPi / 2 : -kPi / 2;
-    } else {
-        a = std::atan(static_cast<double>(dy) / dx);
-        if (dx < 0) a += kPi;
-    }
-    if (a > kPi) a -= 2 * kPi;
-    return static_cast<float>(a);
+    return ScreenAngleAbout(baseOnScreen.x, baseOnScreen.y, x, y);
 }
 
 float ArrowRotateBoneKxCB::SnapLength(float v)

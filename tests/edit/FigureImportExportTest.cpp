@@ -142,9 +142,12 @@ TEST_F(FigureImportExportTest, ANameThatExistsIsReplacedRenamedOrDropped)
     Run(4006, Path("figure.vqm"));
     AddBone(upper, "extra");  // tells the figure here from the one in the file
 
-    // Replace: the figure of the file takes the place of the one here.
+    // Replace: the figure of the file takes the place of the one here, and
+    // the editor forgets the bone it painted before that figure goes.
+    editor->SetWeightBone(upper);
     Answer(plat::IDYES);
     Run(4005, Path("figure.vqm"));
+    EXPECT_EQ(editor->weightBone, nullptr);
     ASSERT_EQ(FigureCount(project), 1);
     figure = static_cast<Figure*>(project.figures.first);
     EXPECT_EQ(figure->FindBone("extra"), nullptr);

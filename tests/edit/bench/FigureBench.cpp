@@ -1,12 +1,14 @@
-// One step of the figure editor's Rotate Bone drag on a figure of 60 bones
-// whose root carries a named object of about 10^5 faces with painted weights
-// (four bones a point): the whole recompute the step runs (bone matrices,
-// binding, skinning, subdivision), beside the skinning pass alone. One event
-// of the weight brush on the same object: projecting every point, the merge
-// of the painted ones and the skins deformed again.
+// One step of the figure editor's Rotate Bone and Rotate Joints drags on a
+// figure of 60 bones whose root carries a named object of about 10^5 faces
+// with painted weights (four bones a point): the whole recompute a step runs
+// (bone matrices, binding, skinning, subdivision; for the joint drag also the
+// child bone held in place), beside the skinning pass alone. One event of the
+// weight brush on the same object: projecting every point, the merge of the
+// painted ones and the skins deformed again.
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/NamedObjectCom.h"
 #include "edit/FigureRotateBone.h"
+#include "edit/FigureRotateJoint.h"
 #include "edit/FigureWeightPaint.h"
 #include "edit/ViewPane.h"
 #include "model/MeshCom.h"
@@ -99,6 +101,26 @@ void BM_RotateBoneStep(benchmark::State& state)
     state.counters["faces"] = double(kSide) * kSide;
 }
 BENCHMARK(BM_RotateBoneStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+void BM_RotateJointsStep(benchmark::State& state)
+{
+    PaintedFigure f;
+    ArrowRotateJointFigCB cb;
+    cb.Setup(nullptr, &f.pane, &f.figure, f.bones[kBones / 2], 1, true, true, true, false);
+    cb.Begin(1);
+    float tip[3] = {};
+    f.pane.WorldToScreen(cb.tipPoint, tip);
+    const int x = static_cast<int>(tip[0]), y = static_cast<int>(tip[1]);
+    cb.Press(x, y);
+    int dx = 10;
+    for (auto _ : state) {
+        dx = dx > 60 ? 10 : dx + 1;
+        cb.Drag(x + dx, y - dx / 2);
+    }
+    cb.Finish(nullptr, false);
+    state.counters["faces"] = double(kSide) * kSide;
+}
+BENCHMARK(BM_RotateJointsStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // The brush (radius 50 pixels, 25 units in this pane: about 2,000 points)
 // moves 10 pixels an event along the middle of the sheet.
