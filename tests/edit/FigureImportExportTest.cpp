@@ -60,14 +60,7 @@ protected:
         cube->SetSize(4, 4, 4);
         block->AddComponent(cube);
         EXPECT_TRUE(project.AddObject(block));
-        auto* named = new NamedObjectCom();
-        named->SetName("skin");
-        named->objectName = "block";
-        named->object = block;
-        named->figure = figure;
-        named->ownerBone = upper;
-        upper->AddComponent(named);
-        Bone::UpdateObjectReferences(figure->root);
+        NamedObjectCom* named = PlaceObject(upper, block);
         named->AddWeightedByBone(upper);
         named->AddWeightedByBone(lower);
         named->SetSkinningMode(SKINNING_PAINTED);

@@ -41,15 +41,7 @@ protected:
         loose->mesh->AddPoint({-40.5f, 3, 0});  // left of the pane, at pixel x -5
         loose->rebuild = 0;
         source->AddComponent(loose);
-        named = new NamedObjectCom();
-        named->SetName("skin");
-        named->objectName = "block";
-        named->object = source;
-        named->figure = figure;
-        named->ownerBone = upper;
-        upper->AddComponent(named);
-        named->selected = 0;
-        Bone::UpdateObjectReferences(figure->root);
+        named = PlaceObject(upper, source);
         project.ResolveMaterials();
         editor->RecomputeFigure();
         editor->SelectTool(FIGURE_TOOL_MULTI_BONE_SKIN, 1);
