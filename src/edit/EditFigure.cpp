@@ -432,7 +432,11 @@ void EditFigure::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
         context.drawnDocument = context.editedDocument = figure;
         context.clay = pane->clay;
         if (shadedPass) figure->DrawPrePass(drawer);
+        // Painted weights show as colours only in this editor's views.
+        const bool savedWeights = theSkinDisplay.showWeights;
+        theSkinDisplay.showWeights = FigureDisplay.weightDisplay;
         figure->DrawInPasses(drawer, &context, shadedPass ? EffectiveShading(pane) : 0);
+        theSkinDisplay.showWeights = savedWeights;
     } else if (!shadedPass) {
         DrawColouredBox(drawer, 0);
     }

@@ -8,8 +8,9 @@
 // State and drawing live in EditFigure.cpp, pointer input in
 // FigureInput.cpp, the command table in FigureCommands.cpp, the object tools
 // in FigureObjectTools.cpp, the bone rotation drag in FigureRotateBone.cpp, the
-// joint drag in FigureRotateJoint.cpp and the bone building tools in
-// FigureBoneTools.cpp.
+// joint drag in FigureRotateJoint.cpp, the bone building tools in
+// FigureBoneTools.cpp, the weight tool in FigureWeightPaint.cpp and the
+// Figure menu's import and export in FigureImportExport.cpp.
 #pragma once
 
 #include "edit/StandInEditor.h"
@@ -20,6 +21,7 @@ class Bone;
 class ComRec;
 class Figure;
 class NamedObjectCom;
+class Project;
 class ToolButton;
 struct ToolListCache;
 
@@ -141,6 +143,21 @@ public:
     // skinning mode, with the bone's capsule kept from then on; one undo step
     // under the name (FigureBoneTools.cpp).
     void AllowBoneInfluence(NamedObjectCom* object, Bone* bone, int32_t skinningMode, const char* undoName);
+
+    // ---- Multi-bone Skin (FigureWeightPaint.cpp) ----
+    // The tool's press: object and mode choice, bone choice, capsule and
+    // paint drags. Only the left and right buttons act.
+    int32_t StartMultiBoneSkin(ViewPane* pane, int32_t x, int32_t y, int32_t button);
+    // Object selection of the tool: the picked object (picked null: the one
+    // under the pointer) becomes the weight object, its mode asked on first use.
+    int32_t SelectSkinObject(ViewPane* pane, int32_t x, int32_t y, ComRec* picked);
+    // ---- Import and export (FigureImportExport.cpp) ----
+    // The Figure menu's Import (4005) and Export (4006).
+    void ImportFigureCommand();
+    void ExportFigureCommand();
+    // Merges the source's figures (and, when the user wants, the objects,
+    // materials and textures they use) into the project; how many were added.
+    int32_t ImportFigures(Project* source);
 
     Figure* figure = nullptr;
     Bone* weightBone = nullptr;

@@ -362,6 +362,8 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         redrawViews = true;
         return true;
     case 4002: DeleteFigure(); return true;
+    case 4005: ImportFigureCommand(); return true;
+    case 4006: ExportFigureCommand(); return true;
     case 4003: {
         if (!figure || !project) return true;
         std::string name, folder;

@@ -118,7 +118,9 @@ int32_t EditFigure::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butt
     case FIGURE_TOOL_ADD_BONES: StartAddBone(pane, x, y, button, pressed, !theKeyState.shift); break;
     case FIGURE_TOOL_BONE_LENGTH: StartScaleBone(pane, x, y, button, pressed); break;
     case FIGURE_TOOL_ROTATE_JOINTS: StartRotateJoint(pane, x, y, button, pressed); break;
-    // Multi-bone Skin starts its drags with the weight tools.
+    case FIGURE_TOOL_MULTI_BONE_SKIN:
+        if (pressed) StartMultiBoneSkin(pane, x, y, button);
+        break;
     default: break;
     }
     return 1;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class EditableScreen;
 class Project;
 class Object;
 
@@ -18,6 +19,13 @@ public:
     // project; null when nothing could be read.
     virtual Object* Import(Project* project, const char* path, const char* folder, const char* name,
                            const char* extension) = 0;
+    // Whether the format writes a figure; the formats that do override both.
+    virtual bool CanExportFigure() const { return false; }
+    // Writes the project's figure to the file; false when it could not.
+    virtual bool ExportFigure(const char* path, Project* project, EditableScreen* figure)
+    {
+        return (void)path, (void)project, (void)figure, false;
+    }
 };
 
 // The format that reads files of the extension (lower case, without the dot),

@@ -11,6 +11,7 @@
 #include "anim/skeleton/FigureDisplay.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "anim/skeleton/IKChain.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "anim/skeleton/UndoFigure.h"
 #include "app/StatusWindow.h"
 #include "dialogs/DialogLauncher.h"
@@ -23,6 +24,7 @@
 #include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
 #include "model/GlobalData.h"
+#include "model/Object.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Input.h"
@@ -123,6 +125,21 @@ protected:
         b->SetLength(length);
         Bone::UpdateMatrices(figure->root, Float4x4{});
         return b;
+    }
+    // A named object "skin" of the bone instancing the object, unselected,
+    // its instances built.
+    NamedObjectCom* PlaceObject(Bone* bone, Object* object)
+    {
+        auto* named = new NamedObjectCom();
+        named->SetName("skin");
+        named->objectName = object->GetName();
+        named->object = object;
+        named->figure = figure;
+        named->ownerBone = bone;
+        bone->AddComponent(named);
+        named->selected = 0;
+        Bone::UpdateObjectReferences(figure->root);
+        return named;
     }
     // A cylinder of the bone, selected.
     CylinderCom* AddCylinder(Bone* bone, const char* name)

@@ -219,8 +219,9 @@ public:
     void ApplyPaintedWeights();
     // A copy of the tables and their size in bytes (20 a table, 32 a point).
     WeightTableList CopyWeightTables(int32_t* size);
-    // Weights and bones copied back into the tables of the same mesh names;
-    // null only marks the weights changed.
+    // Weights and bones copied back into the tables of the same mesh names
+    // and into the instances of those names; null only marks the weights
+    // changed.
     void RestoreWeightTables(const WeightTableList* list);
     // Every instance's newest mesh under its source matrix; the caller owns it.
     std::unique_ptr<SimpleSolid> BuildCombinedMesh();

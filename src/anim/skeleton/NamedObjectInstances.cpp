@@ -753,7 +753,16 @@ void NamedObjectCom::RestoreWeightTables(const WeightTableList* list)
         }
     }
     weightsChanged = 1;
-    for (auto& instance : instances) instance->weightsChanged = 1;
+    // The instances deform with their own copies of the weights: they take
+    // the restored ones, or an undone paint step would still bend the skin.
+    for (auto& instance : instances) {
+        instance->weightsChanged = 1;
+        const WeightTable* table = list ? FindWeightTable(instance->name) : nullptr;
+        if (!table || table->Count() != instance->pointCount) continue;
+        instance->pointBones = table->bones;
+        instance->pointWeights = table->weights;
+        instance->BuildCornerWeights();
+    }
 }
 
 // ---- Drawing ----

@@ -4,12 +4,15 @@
 // (bone matrices, binding, skinning, subdivision; for the joint drag also the
 // child bone held in place), Rotate Bone also with the drawing of the four
 // views the step asks for (the figure editor on an off-screen context), beside
-// the skinning pass alone.
+// the skinning pass alone. One event of the weight brush on the same object:
+// projecting every point, the merge of the painted ones and the skins deformed
+// again.
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/NamedObjectCom.h"
 #include "edit/EditFigure.h"
 #include "edit/FigureRotateBone.h"
 #include "edit/FigureRotateJoint.h"
+#include "edit/FigureWeightPaint.h"
 #include "edit/ViewPane.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -167,6 +170,26 @@ void BM_RotateBoneStepWithFourViews(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+// The brush (radius 50 pixels, 25 units in this pane: about 2,000 points)
+// moves 10 pixels an event along the middle of the sheet.
+void BM_PaintWeightEvent(benchmark::State& state)
+{
+    PaintedFigure f;
+    ArrowBonePaintWeightFigCB cb(nullptr, &f.pane, f.figure, f.bones[kBones / 2], f.named, f.figure->root, 0.1f,
+                                 50.0f);
+    cb.Begin(1);
+    cb.Press(200, 300);
+    int x = 200;
+    for (auto _ : state) {
+        x = x > 600 ? 200 : x + 10;
+        cb.Drag(x, 300);
+    }
+    state.counters["brushed"] = cb.PaintPoints(400.0f, 300.0f, 0.0f);
+    cb.Complete(nullptr, false);
+    state.counters["points"] = double(kSide + 1) * (kSide + 1);
+}
+BENCHMARK(BM_PaintWeightEvent)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SkinningPassAlone(benchmark::State& state)
 {
