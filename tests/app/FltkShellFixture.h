@@ -111,5 +111,41 @@ protected:
         const auto [x, y] = OnScreen(p);
         return std::to_string(x) + " " + std::to_string(y);
     }
+    // xdotool's "x y" of the world point moved by (dx, dy) screen pixels.
+    std::string By(const Point3& p, int dx, int dy)
+    {
+        const auto [x, y] = OnScreen(p);
+        return std::to_string(x + dx) + " " + std::to_string(y + dy);
+    }
+    // xdotool's "x y" of a graphics-window pixel (y up).
+    std::string AtPixel(int x, int y)
+    {
+        int sx = x, sy = theFrame->graphicsHeight - 1 - y;
+        plat::ClientToScreen(theGraphicsWindow->GetHwnd(), sx, sy);
+        return std::to_string(sx) + " " + std::to_string(sy);
+    }
+    // A drag with the button from the graphics-window pixel (y up) by (dx,
+    // dy) screen pixels (y down) in four steps, with a screenshot while the
+    // button is held.
+    void DragPixel(int x, int y, int dx, int dy, const char* during, int button = 1)
+    {
+        int sx = x, sy = theFrame->graphicsHeight - 1 - y;
+        plat::ClientToScreen(theGraphicsWindow->GetHwnd(), sx, sy);
+        auto at = [&](int ox, int oy) { return std::to_string(sx + ox) + " " + std::to_string(sy + oy); };
+        const std::string b = std::to_string(button);
+        std::string script = "xdotool mousemove " + at(40, 40) + " sleep 0.1 mousemove " + at(0, 0) +
+                             " sleep 0.1 mousedown " + b + " sleep 0.2";
+        for (int step = 1; step <= 4; step++) script += " mousemove " + at(dx * step / 4, dy * step / 4) + " sleep 0.2";
+        script += " && " + ScreenshotCommand(during) + " && xdotool mouseup " + b;
+        ScriptedUser user(0, script);
+        PumpFor(8000, [&] { return user.Ran(); });
+        user.Finish();
+        PumpFor(300);
+    }
+    void Undo()
+    {
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+        PumpFor(800);
+    }
     plat::Backend* backend = nullptr;
 };
