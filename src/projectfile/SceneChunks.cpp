@@ -150,6 +150,8 @@ Scene* ReadSceneChunk(Project* project)
     std::string name;
     if (!ReadDocumentOpening(&name)) return nullptr;
     auto scene = std::make_unique<Scene>(project, name.c_str());
+    // The rows are built once, when the scene is whole.
+    Scene::RowUpdateHold rowsOnce(scene.get());
     int32_t frames = scene->GetFrameCount();
     bool panoramaRead = false;
     ReadChunkRest([&](int32_t keyword) {

@@ -462,6 +462,26 @@ TEST_F(SceneTest, RowsFollowTheTreeAndTheWindow)
     theTimelineView->rect = savedRect;
 }
 
+// A read holds the rows while it makes elements and controllers: nothing is
+// laid out until the last hold goes, then the rows cover all it made.
+TEST_F(SceneTest, HeldRowUpdatesRunOnceWhenTheLastHoldEnds)
+{
+    scene->RefreshRows();
+    const int before = VisibleRows(&scene->itemRow);
+    auto* t = new Target;
+    t->SetName("held");
+    {
+        Scene::RowUpdateHold outer(scene.get());
+        {
+            Scene::RowUpdateHold inner(scene.get());
+            scene->AddElement(t);
+            t->SetPositionKeyed(5, {1.0f, 0.0f, 0.0f});
+        }
+        EXPECT_EQ(VisibleRows(&scene->itemRow), before);
+    }
+    EXPECT_EQ(VisibleRows(&scene->itemRow), before + 1);
+}
+
 TEST_F(SceneTest, BlendFogColorMixesByThePercent)
 {
     struct Case {

@@ -159,6 +159,20 @@ public:
     // The rows as the scene adds and deletes elements: the tree without
     // collapsed children, connector lines, layout.
     void RefreshRows();
+    // While one lives, RefreshRows and RebuildTrackRows only note that they
+    // are due; the last one to go runs the one that covers them. A read
+    // making thousands of elements and controllers rebuilds the rows once,
+    // not once for each.
+    class RowUpdateHold {
+    public:
+        explicit RowUpdateHold(Scene* scene);
+        ~RowUpdateHold();
+        RowUpdateHold(const RowUpdateHold&) = delete;
+        RowUpdateHold& operator=(const RowUpdateHold&) = delete;
+
+    private:
+        Scene* scene;
+    };
 
     // ---- Drawing, picking and cameras (SceneDraw.cpp) ----
     uint32_t BlendFogColor(uint32_t colour) const;
@@ -287,6 +301,10 @@ public:
     static std::string lastSoundFolder;
 
 private:
+    // RowUpdateHold's count, and what came due while one lived: 1 the
+    // refresh, 2 the whole rebuild.
+    int32_t rowUpdateHolds = 0;
+    int32_t rowUpdateDue = 0;
     // DeleteElement's steps for one element; with rebuild, the rows and
     // cameras are brought up to date after it.
     bool RemoveAndDispose(Element* element, bool rebuild);

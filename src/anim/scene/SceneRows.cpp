@@ -3,6 +3,8 @@
 // window, and the selection copied into them.
 #include "anim/scene/Scene.h"
 
+#include <algorithm>
+
 namespace {
 
 // The height of the rows shown: every row of a list, and the children of
@@ -79,6 +81,10 @@ void Scene::LayoutTrackRows()
 
 void Scene::RefreshRows()
 {
+    if (rowUpdateHolds > 0) {
+        rowUpdateDue = std::max(rowUpdateDue, 1);
+        return;
+    }
     BuildTrackTree(false);
     ItemListNode::SetTreeLines(&itemRow, true, 0, 0);
     LayoutTrackRows();
@@ -86,10 +92,28 @@ void Scene::RefreshRows()
 
 void Scene::RebuildTrackRows()
 {
+    if (rowUpdateHolds > 0) {
+        rowUpdateDue = 2;
+        return;
+    }
     BuildTrackTree(true);
     RebuildKeyFlagsInChain(&sceneTrack);
     Element::MarkControllerRangesInTree(root);
     RefreshRows();
+}
+
+Scene::RowUpdateHold::RowUpdateHold(Scene* held) : scene(held)
+{
+    if (scene) scene->rowUpdateHolds++;
+}
+
+Scene::RowUpdateHold::~RowUpdateHold()
+{
+    if (!scene || --scene->rowUpdateHolds > 0) return;
+    const int32_t due = scene->rowUpdateDue;
+    scene->rowUpdateDue = 0;
+    if (due == 2) scene->RebuildTrackRows();
+    else if (due == 1) scene->RefreshRows();
 }
 
 int32_t Scene::SyncTrackRowSelection()

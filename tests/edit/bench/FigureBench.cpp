@@ -55,7 +55,7 @@ struct PaintedFigure {
         const float step = float(kSide) / kBones;
         Bone* parent = figure->root;
         for (int i = 0; i < kBones; i++) {
-            auto* b = new Bone(("b" + std::to_string(i)).c_str());
+            auto* b = new Bone((std::string("b") += std::to_string(i)).c_str());
             figure->RegisterBone(b);
             parent->AddChild(b);
             b->SetLength(step);
