@@ -21,6 +21,7 @@
 #include "edit/EditKxViews.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/HoverItem.h"
+#include "edit/ToolColumnBuilder.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "foundation/ProgramSwitches.h"
@@ -38,23 +39,7 @@ int32_t EditFigure::ToolbarWidth = 61;
 
 namespace {
 
-struct ButtonEntry {
-    const char* hint;
-    int32_t command;
-    int32_t icon;
-};
-
 const ButtonEntry kModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
-                                    {"Object Coordinates  <o>", 11032, 15},
-                                    {"Screen Coordinates  <j>", 11033, 16}};
-struct AxisEntry {
-    const char* hint;
-    int32_t command, secondCommand, icon;
-};
-const AxisEntry kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
-                           {"Enable Y axis  <y>", 11035, 11047, 12},
-                           {"Enable Z axis  <z>", 11036, 11048, 13}};
 const ButtonEntry kEditTools[] = {{"Select  <a>", 10028, 1},
                                   {"Drag Select  <d>", 10029, 21},
                                   {"Move  <m>", 10015, 4},
@@ -69,65 +54,6 @@ const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},
                                    {"Show IK Controls  <I>", 11016, 44}};
 const ButtonEntry kViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
 const ButtonEntry kViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
-
-constexpr int32_t kCaptionHeight = 18;
-
-// Lays the buttons out as the figure editor's column wants them: fixed rows
-// for the mode, coordinate and axis groups, then rows that flow and wrap at
-// the toolbar's width.
-class FigureListBuilder {
-public:
-    FigureListBuilder(bool large, int32_t width) : width(width)
-    {
-        big = large ? 45 : 30;
-        small = large ? 30 : 20;
-        gap = GuiColor(GC_FLAG_FLAT) == 0 ? 1 : 0;
-    }
-    void Caption(const char* text, int32_t atY)
-    {
-        auto* b = new ToolButton(TB_CAPTION, width, kCaptionHeight, text, -1);
-        b->MoveTo(0, atY);
-        list.AddButton(b);
-    }
-    ToolButton* Place(int32_t kind, int32_t side, int32_t px, int32_t py, int32_t command, int32_t second,
-                      int32_t icon, const char* hint)
-    {
-        auto* b = new ToolButton(kind, side, side, icon, hint);
-        b->downCommand = command;
-        b->upCommand = second;
-        b->MoveTo(px, py);
-        list.AddButton(b);
-        return b;
-    }
-    // A flowing button at (x, y); the flow moves right and wraps.
-    void Flow(int32_t kind, const ButtonEntry& e)
-    {
-        Place(kind, big, x, y, e.command, kind == TB_TOGGLE ? e.command : 0, e.icon, e.hint);
-        rowHasButton = true;
-        x += big + gap;
-        if (x >= width) {
-            x = 0;
-            y += big + gap;
-            rowHasButton = false;
-        }
-    }
-    // The y of the row below the flow's last row.
-    int32_t BelowFlow() const { return rowHasButton ? y + big + gap : y; }
-    // A caption below the flowing rows; the flow restarts under it.
-    void FlowCaption(const char* text)
-    {
-        const int32_t at = BelowFlow();
-        Caption(text, at);
-        x = 0;
-        y = at + gap + kCaptionHeight;
-        rowHasButton = false;
-    }
-
-    ToolbarWindow list{nullptr, nullptr, 0};
-    int32_t width, big = 30, small = 20, gap = 1;
-    int32_t x = 0, y = 0;
-    bool rowHasButton = false;
-};
 
 FigureHoverFilter FilterA(int32_t tool)
 {
@@ -227,34 +153,10 @@ void EditFigure::FreeToolbarLists()
 ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
 {
     const bool large = theSettings.largeToolbarButtons;
-    const int32_t gap = GuiColor(GC_FLAG_FLAT) == 0 ? 1 : 0;
-    ToolbarWidth = (large ? 90 : 60) + gap;
-    FigureListBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, S = b.small, g = b.gap;
-
-    b.Caption("Mode", 0);
-    int32_t row = g + kCaptionHeight;
-    b.Place(TB_RADIO, B, 0, row, kModes[0].command, 0, kModes[0].icon, kModes[0].hint);
-    b.Place(TB_RADIO, B, g + B, row, kModes[1].command, 0, kModes[1].icon, kModes[1].hint);
-
-    int32_t captionY = row + B + g;
-    b.Caption("Coord", captionY);
-    row = captionY + g + kCaptionHeight;
-    for (int i = 0; i < 3; i++)
-        b.Place(TB_TOGGLE, S, i * (g + S), row, kCoordinates[i].command, kCoordinates[i].command,
-                kCoordinates[i].icon, kCoordinates[i].hint);
-
-    captionY = row + S + g;
-    b.Caption("Axis", captionY);
-    row = captionY + g + kCaptionHeight;
-    for (int i = 0; i < 3; i++)
-        b.Place(TB_TOGGLE, S, i * (g + S), row, kAxes[i].command, kAxes[i].secondCommand, kAxes[i].icon,
-                kAxes[i].hint);
-
-    captionY = row + S + g;
-    b.Caption("Tools", captionY);
-    b.x = 0;
-    b.y = captionY + g + kCaptionHeight;
+    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
+    ToolColumnBuilder b(large, ToolbarWidth);
+    const int32_t B = b.big, g = b.gap;
+    b.ModeCoordinateAxisGroups(kModes);
     if (forMode == 2) {
         for (const ButtonEntry& e : kViewTools) b.Flow(TB_RADIO, e);
         const int32_t pushY = b.BelowFlow() + 10;

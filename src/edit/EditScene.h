@@ -1,33 +1,221 @@
-// The scene editor: objects, figures, lights and cameras over time.
+// The scene editor: elements (objects, figures, cameras, lights, targets) are
+// placed, moved, turned and scaled over time, the bones of figure elements
+// posed, keys set while Animate is on, and the scene played back. Two modes,
+// Scene/Edit and Scene/Viewpoint, each with its own tool; the program-wide
+// coordinate, axis and display settings are shared with the figure and
+// sequence editors.
+//
+// State, toolbars, activation, drawing and the views bound to cameras and
+// spotlights live in EditScene.cpp, the import of scenes in
+// SceneImport.cpp, and the command table with its deferred refresh in
+// SceneCommands.cpp.
 #pragma once
 
 #include "edit/StandInEditor.h"
 
+#include <cstdint>
+#include <string>
+
+class Element;
+class KeyframeClipboard;
+class Project;
+class Scene;
+class ToolButton;
+class ToolbarWindow;
+
+// The tools the scene editor knows, as the base numbers them.
+enum SceneTool : int32_t {
+    SCENE_TOOL_SELECT = 0,
+    SCENE_TOOL_DRAG_SELECT = 1,
+    SCENE_TOOL_MOVE = 2,  // Move View in Scene/Viewpoint
+    SCENE_TOOL_ROTATE = 3,  // Rotate View in Scene/Viewpoint
+    SCENE_TOOL_ZOOM_VIEW = 5,
+    SCENE_TOOL_SCALE = 6,
+    SCENE_TOOL_EDIT_PATH = 8,
+    SCENE_TOOL_ROTATE_BONE = 13,
+    SCENE_TOOL_ROTATE_JOINTS = 17,
+    SCENE_TOOL_INVERSE_KINEMATICS = 24,
+};
+
+// Which kinds of thing a hover pick looks for. The path-knot flag is one
+// flag of the editor, shared by both sets (`hoverPathKnots`).
+struct SceneHoverFilter {
+    bool elements = false;
+    bool bones = false;
+    bool trackBallParts = false;
+    bool ikHandles = false;
+    bool elementParts = false;
+
+    bool Any() const { return elements || bones || trackBallParts || ikHandles || elementParts; }
+};
+
+// A pane looking through a camera or spotlight: the element's name (the
+// binding survives scene changes and renames by it), the element, and
+// whether the pane is bound.
+struct SceneViewBinding {
+    std::string name;
+    Element* element = nullptr;
+    bool bound = false;
+};
+
+// What a movie being rendered keeps between its frames; filled and emptied
+// by the movie rendering.
+class MovieImageWriter;
+struct SceneMovieState {
+    int32_t firstFrame = 0;
+    int32_t currentFrame = 0;
+    int32_t lastFrame = 0;
+    std::string baseName;
+    std::string alphaName;
+    std::string depthName;
+    std::string imageName;
+    MovieImageWriter* imageWriter = nullptr;
+    MovieImageWriter* alphaWriter = nullptr;
+    MovieImageWriter* depthWriter = nullptr;
+    int32_t movieMode = 0;
+    bool jpeg = false;
+    bool png = false;
+    int32_t jpegQuality = 0;
+    float pixelDensity = 0.0f;
+    bool pngAlpha = false;
+    bool rendering = false;
+};
+
+// The player: 0 stopped, 1 playing, 2 paused. Set it through
+// SetPlayerState, which keeps ScenePlaybackRunning in step.
+extern int32_t PlayerState;
+void SetPlayerState(int32_t state);
+// The program-wide copy of the animate flag, restored into the editor on
+// every tool choice.
+extern bool SceneAnimateSetting;
+// Set while a bone tool (Rotate Bone, Rotate Joints, Inverse Kinematics) is
+// the scene editor's tool, and while Rotate Bone is.
+extern bool SceneBoneToolActive;
+extern bool SceneRotateBoneActive;
+
+// The command of a tool in the scene editor's tool radio range; 0 for a tool
+// without a button.
+int32_t SceneToolCommand(int32_t tool);
+// The player group of a tool toolbar, two rows from *y; *y advances below it.
+// The sequence editor's toolbar has it too.
+void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y);
+
 class EditScene : public StandInEditor {
 public:
     EditScene();
+    ~EditScene() override;
 
     int32_t GetKind() const override { return EDITOR_KIND_SCENE; }
+    EditableScreen* GetScreen() override;
     void Activate() override;
     void Deactivate() override;
-    // The time slider's frame change (14004) moves the track window along.
-    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
-    static constexpr int32_t kFrameChangedCommand = 14004;
-
-    EditableScreen* GetScreen() override { return scene; }
+    bool ClearHighlight() override;
+    void ClearHover() override { ClearHighlight(); }
     void SetScreenFlag(bool flag) override;
-    // The document being edited; null leaves none open.
-    void SetScene(EditableScreen* document);
-
-    EditableScreen* scene = nullptr;
-
-    Clipboard* GetClipboard() override;
-
+    void ShowToolbar(int32_t scheme) override;
+    void SetMode(int32_t newMode, int32_t force) override;
+    void SelectTool(int32_t newTool, int32_t force) override;
+    void ResetViewTypes() override { ResetToolDefaults(); }
+    void ResetToolDefaults();
     bool IsSceneEditor() const override { return true; }
+    bool HasGraphEditor() const override { return true; }
+    void DrawWireView(Draw3D* drawer, ViewPane* pane) override { DrawView(drawer, pane); }
+    void DrawShadedView(Draw3D* drawer, ViewPane* pane) override { DrawViewOverlayPass(drawer, pane); }
+    void RebindUserViews() override;
+    // Element null unbinds; viewName is the base's (a stored user view).
+    void BindUserView(int32_t index, void* element, const char* viewName) override;
+    void UpdateUserView(ViewPane* pane) override;
+    const char* GetUserViewName(int32_t index) const override;
+    int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
+    // The time slider's frame change (14004) moves the track window along.
+    static constexpr int32_t kFrameChangedCommand = 14004;
+    void UpdateMenus() override;
+    Clipboard* GetClipboard() override;
     // The scene's length.
     int32_t GetFrameLimit() const override;
 
+    // ---- State, drawing and views (EditScene.cpp) ----
+    // The button list of a mode (0 Scene/Edit, 2 Scene/Viewpoint) built
+    // afresh; the caller owns it.
+    ToolButton* BuildToolbarButtons(int32_t forMode);
+    void InstallToolbar();
+    void UpdateToolbar();
+    // Makes the scene (or none) the edited one. The hover item is forgotten
+    // first: it may name a bone or element the scene change frees.
+    void SetScene(Scene* document);
+    // The scene's background colour, 0x999999 without a scene.
+    uint32_t GetBackgroundColor() const;
+    void DrawView(Draw3D* drawer, ViewPane* pane);
+    void DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane);
+    // Binds pane 0..3 to a camera or spotlight, or unbinds it (null).
+    void BindElementView(int32_t index, Element* element, bool flag);
+    // Keeps the bindings to an element whose name changes.
+    void RenameViewBinding(const char* oldName, const char* newName);
+    // The View menu's "Ot&her" submenu from the scene's cameras and
+    // spotlights.
+    void RebuildOtherViews();
+    // The bound element of pane 0..3, or null.
+    Element* FindViewElement(int32_t index) const;
+    // Leaves only the selected bones' X, Y and Z joint channels selected;
+    // answers the number of bones.
+    int32_t SelectBoneJointChannels();
+    // Chooses the bone whose track ball shows; true when one is left showing.
+    bool UpdateTrackBallBone(bool exclusive);
+    // Every figure element refreshes (or hides) its bones' track balls.
+    void UpdateBoneTrackBalls(bool hide);
+    // The filter set in force: B with FastSelect, A otherwise.
+    const SceneHoverFilter& ActiveFilter() const;
+    // Track rows follow the element selection and the timeline windows are
+    // redrawn.
+    void RefreshSceneTimelineWindows();
+
+    // ---- Import (SceneImport.cpp) ----
+    // Moves the scenes of the source project into the current one, asking as
+    // it goes; answers the number added.
+    int32_t ImportScenes(Project* source);
+
+    // ---- Commands (SceneCommands.cpp) ----
+    // One command of the scene editor's table; false for an id it leaves to
+    // the base.
+    bool HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // Acts on the raised refresh flags in their fixed order, clearing each.
+    void ApplySceneRefresh();
+    // The player group shows the command (11020 Play, 11022 Stop, 11024
+    // Pause).
+    void ShowPlayerButton(int32_t command);
+
+    // ---- Editor state ----
+    float savedNearClip = 0.0f;
+    float savedFarClip = 0.0f;
+    Scene* scene = nullptr;
+    int32_t lastHoverX = -1;
+    int32_t lastHoverY = -1;
+    SceneHoverFilter filterA;
+    bool hoverPathKnots = false;
+    SceneHoverFilter filterB;
+    KeyframeClipboard* keyframeClipboard = nullptr;
+    uint8_t faceTargetPick = 0;
+    bool trackRowTreeRedraw = false;
+    bool rememberedShowBones = true;
+    SceneViewBinding bindings[4];
+    SceneMovieState movie;
+
+    // Two of the eight deferred refresh flags are the scene editor's own (the
+    // base holds the others): the track rows redrawn in place, and the sound
+    // window.
+    bool redrawTrackRows = false;
+    bool redrawSoundWindow = false;
+
+    // The cached button lists and the scheme and size they were built for.
+    static ToolButton* editButtons;
+    static ToolButton* viewpointButtons;
+    static int32_t builtScheme;
+    static int32_t builtLarge;
+    static int32_t ToolbarWidth;
+
 private:
+    void FreeToolbarLists();
+    void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);
     // The sound window shows this scene's sounds and lip-sync tracks.
     void ShowSounds();
 };

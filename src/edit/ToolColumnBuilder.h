@@ -1,0 +1,120 @@
+// The layout the animation editors' tool columns share: fixed rows for the
+// mode, coordinate and axis groups, captions of 18 pixels, then rows of
+// buttons that flow and wrap at the column's width.
+#pragma once
+
+#include "app/GuiColors.h"
+#include "app/ToolbarWindow.h"
+
+#include <cstdint>
+
+struct ButtonEntry {
+    const char* hint;
+    int32_t command;
+    int32_t icon;
+};
+
+constexpr int32_t kToolCaptionHeight = 18;
+
+class ToolColumnBuilder {
+public:
+    // The column's width for the button size: two big buttons and a gap.
+    static int32_t ColumnWidth(bool large) { return (large ? 90 : 60) + Gap(); }
+    static int32_t Gap() { return GuiColor(GC_FLAG_FLAT) == 0 ? 1 : 0; }
+
+    ToolColumnBuilder(bool large, int32_t width) : width(width)
+    {
+        big = large ? 45 : 30;
+        small = large ? 30 : 20;
+        gap = Gap();
+    }
+    void Caption(const char* text, int32_t atY)
+    {
+        auto* b = new ToolButton(TB_CAPTION, width, kToolCaptionHeight, text, -1);
+        b->MoveTo(0, atY);
+        list.AddButton(b);
+    }
+    ToolButton* Place(int32_t kind, int32_t w, int32_t h, int32_t px, int32_t py, int32_t command, int32_t second,
+                      int32_t icon, const char* hint)
+    {
+        auto* b = new ToolButton(kind, w, h, icon, hint);
+        b->downCommand = command;
+        b->upCommand = second;
+        b->MoveTo(px, py);
+        list.AddButton(b);
+        return b;
+    }
+    ToolButton* Place(int32_t kind, int32_t side, int32_t px, int32_t py, int32_t command, int32_t second,
+                      int32_t icon, const char* hint)
+    {
+        return Place(kind, side, side, px, py, command, second, icon, hint);
+    }
+    // The "Mode" radio pair, the "Coord" and "Axis" rows and the "Tools"
+    // caption; the flow starts under the caption.
+    void ModeCoordinateAxisGroups(const ButtonEntry (&modes)[2])
+    {
+        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
+                                                   {"Object Coordinates  <o>", 11032, 15},
+                                                   {"Screen Coordinates  <j>", 11033, 16}};
+        static const struct {
+            const char* hint;
+            int32_t command, secondCommand, icon;
+        } kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
+                     {"Enable Y axis  <y>", 11035, 11047, 12},
+                     {"Enable Z axis  <z>", 11036, 11048, 13}};
+        const int32_t B = big, S = small, g = gap;
+        Caption("Mode", 0);
+        int32_t row = g + kToolCaptionHeight;
+        Place(TB_RADIO, B, 0, row, modes[0].command, 0, modes[0].icon, modes[0].hint);
+        Place(TB_RADIO, B, g + B, row, modes[1].command, 0, modes[1].icon, modes[1].hint);
+
+        int32_t captionY = row + B + g;
+        Caption("Coord", captionY);
+        row = captionY + g + kToolCaptionHeight;
+        for (int i = 0; i < 3; i++)
+            Place(TB_TOGGLE, S, i * (g + S), row, kCoordinates[i].command, kCoordinates[i].command,
+                  kCoordinates[i].icon, kCoordinates[i].hint);
+
+        captionY = row + S + g;
+        Caption("Axis", captionY);
+        row = captionY + g + kToolCaptionHeight;
+        for (int i = 0; i < 3; i++)
+            Place(TB_TOGGLE, S, i * (g + S), row, kAxes[i].command, kAxes[i].secondCommand, kAxes[i].icon,
+                  kAxes[i].hint);
+
+        captionY = row + S + g;
+        Caption("Tools", captionY);
+        x = 0;
+        y = captionY + g + kToolCaptionHeight;
+        rowHasButton = false;
+    }
+    // A flowing button at (x, y); the flow moves right and wraps.
+    void Flow(int32_t kind, const ButtonEntry& e)
+    {
+        Place(kind, big, x, y, e.command, kind == TB_TOGGLE ? e.command : 0, e.icon, e.hint);
+        rowHasButton = true;
+        x += big + gap;
+        if (x >= width) {
+            x = 0;
+            y += big + gap;
+            rowHasButton = false;
+        }
+    }
+    // The y of the row below the flow's last row.
+    int32_t BelowFlow() const { return rowHasButton ? y + big + gap : y; }
+    // A caption below the flowing rows (and extra pixels lower); the flow
+    // restarts under it.
+    void FlowCaption(const char* text, int32_t extra = 0)
+    {
+        const int32_t at = BelowFlow() + extra;
+        Caption(text, at);
+        x = 0;
+        y = at + gap + kToolCaptionHeight;
+        rowHasButton = false;
+    }
+
+    ToolbarWindow list{nullptr, nullptr, 0};
+    int32_t width, big = 30, small = 20, gap = 1;
+    int32_t x = 0, y = 0;
+    bool rowHasButton = false;
+};
