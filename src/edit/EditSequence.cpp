@@ -36,10 +36,7 @@
 
 SequenceEditorSettings theSequenceSettings;
 
-ToolButton* EditSequence::editButtons = nullptr;
-ToolButton* EditSequence::viewpointButtons = nullptr;
-int32_t EditSequence::builtScheme = -1;
-int32_t EditSequence::builtLarge = -1;
+ToolColumnLists EditSequence::toolLists;
 int32_t EditSequence::ToolbarWidth = 61;
 
 namespace {
@@ -151,7 +148,7 @@ EditSequence::EditSequence()
 EditSequence::~EditSequence()
 {
     if (theShownSequence == sequence) theShownSequence = nullptr;
-    FreeToolbarLists();
+    toolLists.Free(ToolColumn());
 }
 
 EditableScreen* EditSequence::GetScreen() { return sequence; }
@@ -165,16 +162,6 @@ int32_t EditSequence::GetFrameLimit() const { return sequence ? sequence->GetFra
 const SequenceHoverFilter& EditSequence::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
 // ---- Toolbar -----------------------------------------------------------------------------
-
-void EditSequence::FreeToolbarLists()
-{
-    ToolbarWindow* tools = ToolColumn();
-    for (ToolButton** list : {&editButtons, &viewpointButtons}) {
-        if (tools && tools->buttons == *list) tools->buttons = nullptr;
-        FreeToolButtonList(*list);
-        *list = nullptr;
-    }
-}
 
 ToolButton* EditSequence::BuildToolbar(int32_t forMode)
 {
@@ -203,36 +190,24 @@ ToolButton* EditSequence::BuildToolbar(int32_t forMode)
 void EditSequence::ShowToolbar(int32_t scheme)
 {
     const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    if (scheme != builtScheme || large != builtLarge) {
-        FreeToolbarLists();
-        builtScheme = scheme;
-        builtLarge = large;
-    }
+    toolLists.Refresh(ToolColumn(), scheme, large);
     toolbarScheme = scheme;
     toolbarLarge = large;
-    if (!editButtons) editButtons = BuildToolbar(0);
-    if (!viewpointButtons) viewpointButtons = BuildToolbar(2);
+    if (!toolLists.edit) toolLists.edit = BuildToolbar(0);
+    if (!toolLists.viewpoint) toolLists.viewpoint = BuildToolbar(2);
     InstallToolbar();
 }
 
 void EditSequence::InstallToolbar()
 {
-    ToolbarWindow* tools = ToolColumn();
-    ToolButton* list = mode == 2 ? viewpointButtons : editButtons;
-    if (!tools || !list) return;
-    tools->buttons = list;
-    tools->wrapWidth = ToolbarWidth;
-    tools->rightClicksAllowed = false;
-    tools->scroll = 0;
-    tools->Layout();
-    UpdateToolbar();
+    if (toolLists.Install(ToolColumn(), mode, ToolbarWidth)) UpdateToolbar();
 }
 
 void EditSequence::UpdateToolbar()
 {
     UpdateToolbarButtons();
     ToolbarWindow* tools = ToolColumn();
-    if (!tools || !tools->buttons || (tools->buttons != editButtons && tools->buttons != viewpointButtons)) return;
+    if (!toolLists.Shown(tools)) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
     tools->SetRadio(11031, 11033, CoordinateSystem, 0);

@@ -22,6 +22,7 @@ class KeyframeClipboard;
 class Project;
 class Sequence;
 class ToolButton;
+struct ToolColumnLists;
 
 // The tools of the sequence editor, as the base numbers them.
 enum SequenceTool : int32_t {
@@ -157,14 +158,10 @@ public:
     int32_t framesPlayed = 0;
     uint32_t playMilliseconds = 0;
 
-    static ToolButton* editButtons;
-    static ToolButton* viewpointButtons;
-    static int32_t builtScheme;
-    static int32_t builtLarge;
+    static ToolColumnLists toolLists;
     static int32_t ToolbarWidth;
 
 private:
-    void FreeToolbarLists();
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);
     void DrawGhosts(Draw3D* drawer, void* context, int32_t shading);
     // After a change to the tracks: rows, pose, objects, the changed mark

@@ -102,19 +102,7 @@ int32_t EditSequence::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t he
     }
 
     const void* before = hover->highlighted ? hover->identity.GetItem() : nullptr;
-    bool changed = false;
-    if (hover->highlighted && !hover->identity.Equals(pick)) {
-        hover->identity.Unhighlight();
-        hover->Clear();
-        changed = true;
-    }
-    if (pick.kind != PICK_NOTHING) {
-        hover->identity = pick;
-        if (!hover->highlighted) {
-            hover->identity.Highlight();
-            hover->highlighted = true;
-        }
-    }
+    const bool changed = SetHover(pick);
     if (pick.bone && pick.bone != before) {
         SetStatusLeft("%s: %s", pick.bone->GetKindName(), pick.bone->GetName());
         SetStatusRight("%s", "");

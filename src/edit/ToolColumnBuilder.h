@@ -118,3 +118,46 @@ public:
     int32_t x = 0, y = 0;
     bool rowHasButton = false;
 };
+
+// The two button lists an animation editor keeps for its Edit and Viewpoint
+// modes, built for one colour scheme and button size.
+struct ToolColumnLists {
+    ToolButton* edit = nullptr;
+    ToolButton* viewpoint = nullptr;
+    int32_t scheme = -1, large = -1;
+
+    // Frees both lists, taking them out of the column first.
+    void Free(ToolbarWindow* column)
+    {
+        for (ToolButton** list : {&edit, &viewpoint}) {
+            if (column && column->buttons == *list) column->buttons = nullptr;
+            FreeToolButtonList(*list);
+            *list = nullptr;
+        }
+    }
+    // Lists built for another scheme or size go first.
+    void Refresh(ToolbarWindow* column, int32_t forScheme, int32_t forLarge)
+    {
+        if (forScheme == scheme && forLarge == large) return;
+        Free(column);
+        scheme = forScheme;
+        large = forLarge;
+    }
+    // Installs the mode's list in the column at the width and lays it out;
+    // false without a column or a list.
+    bool Install(ToolbarWindow* column, int32_t mode, int32_t width) const
+    {
+        ToolButton* list = mode == 2 ? viewpoint : edit;
+        if (!column || !list) return false;
+        column->buttons = list;
+        column->wrapWidth = width;
+        column->rightClicksAllowed = false;
+        column->scroll = 0;
+        column->Layout();
+        return true;
+    }
+    bool Shown(const ToolbarWindow* column) const
+    {
+        return column && column->buttons && (column->buttons == edit || column->buttons == viewpoint);
+    }
+};

@@ -124,6 +124,9 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
         // preview has keys of its own (PreviewEditorTest).
         if (editor->GetKind() == EDITOR_KIND_TITLE || editor->GetKind() == EDITOR_KIND_PREVIEW) continue;
         for (const Case& c : cases) {
+            // Enter plays and Left steps back a frame in the sequence
+            // editor (SequenceEditorTest).
+            if (editor->GetKind() == EDITOR_KIND_SEQUENCE && (c.key == 13 || c.key == -2)) continue;
             FrameCommands().clear();
             ScenePlaybackRunning = c.playing;
             WinEvent key = Event(WE_KEY, c.key);

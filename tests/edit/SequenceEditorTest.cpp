@@ -6,6 +6,7 @@
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
 #include "app/ToolbarWindow.h"
+#include "dialogs/DocumentDialogs.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
 
@@ -518,6 +519,25 @@ TEST_F(SequenceFilesTest, ANameClashAnsweredNoThenCancelAddsNothing)
     Command(5005);
     EXPECT_EQ(project.sequences.Count(), before);
     EXPECT_EQ(editor->sequence, sequence);
+
+    // A new name that is still taken asks again; the sequence is never added
+    // under it.
+    auto* taken = new Sequence("taken");
+    ASSERT_TRUE(project.AddSequence(taken));
+    int dialogs = 0;
+    SetDialogResponder([&](const char*, void* subject) {
+        static_cast<DocumentDialogSubject*>(subject)->name = ++dialogs == 1 ? "taken" : "fresh";
+        return 1;
+    });
+    plat::Headless().QueuePick(path);
+    Answer(plat::IDNO);  // the figures
+    Answer(plat::IDNO);  // replace seq01
+    Answer(plat::IDNO);  // replace taken
+    Command(5005);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(project.sequences.Find("taken"), taken);
+    ASSERT_NE(project.sequences.Find("fresh"), nullptr);
+    EXPECT_EQ(editor->sequence, static_cast<Sequence*>(project.sequences.Find("fresh")));
 }
 
 TEST_F(SequenceFilesTest, UnknownExtensionsAreRefused)
