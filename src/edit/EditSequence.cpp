@@ -28,8 +28,6 @@
 #include "foundation/ProgramSwitches.h"
 #include "model/EditingSettings.h"
 #include "model/Project.h"
-#include "platform/Menu.h"
-#include "platform/MessageQueue.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -574,7 +572,7 @@ void EditSequence::Play(bool fromCurrent)
     }
     UpdateToolbar();
     sequence->RecomputeTracks();
-    const uint32_t start = plat::GetTickCount();
+    const uint32_t start = PacingTick();
     const bool paced = project && project->limitPlayback && project->frameRate > 0;
     const uint32_t step = paced ? static_cast<uint32_t>(1000 / project->frameRate) : 0;
     uint32_t target = paced ? start : 0;
@@ -595,7 +593,7 @@ void EditSequence::Play(bool fromCurrent)
         if (paced) {
             // A frame that took longer than its step does not bank the delay:
             // the next one is due a step from now, never further.
-            const uint32_t now = plat::GetTickCount();
+            const uint32_t now = PacingTick();
             target += step;
             if (static_cast<int32_t>(target - now) < 0 || static_cast<int32_t>(target - now) > static_cast<int32_t>(step))
                 target = now + step;
@@ -605,7 +603,7 @@ void EditSequence::Play(bool fromCurrent)
         GetPlayRange(&first, &last);
         if (frame > last && LoopPlaybackOn() && PlayerState == 1) frame = first;
     }
-    playMilliseconds = plat::GetTickCount() - start;
+    playMilliseconds = PacingTick() - start;
     if (PlayerState == 1) SetPlayerState(0);
     SetStatusRight("%s", PlayRateText(framesPlayed, playMilliseconds).c_str());
     UpdateToolbar();
@@ -648,24 +646,4 @@ bool EditSequence::PickBoneAt(ViewPane* pane, int32_t x, int32_t y, int32_t butt
     sequence->SyncTrackRowSelection();
     redrawTrack = true;
     return true;
-}
-
-// ---- Menus -------------------------------------------------------------------------------
-
-void EditSequence::UpdateMenus()
-{
-    EditKx::UpdateMenus();
-    plat::Menu* bar = theMenus.installedBar;
-    if (!bar) return;
-    auto check = [bar](uint32_t id, bool on) {
-        plat::CheckMenuItem(bar, id, plat::MF_BYCOMMAND | (on ? plat::MF_CHECKED : plat::MF_UNCHECKED));
-    };
-    auto enable = [bar](uint32_t id, bool on) {
-        plat::EnableMenuItem(bar, id, plat::MF_BYCOMMAND | (on ? plat::MF_ENABLED : plat::MF_GRAYED));
-    };
-    const bool playing = PlayerState == 1;
-    for (uint32_t id : {301u, 303u, 305u, 306u}) enable(id, !playing);
-    enable(304, true);
-    if (ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr)
-        for (uint32_t id = 401; id <= 403; id++) check(id, pane->shading == static_cast<int32_t>(id) - 401);
 }

@@ -81,7 +81,6 @@ public:
     int32_t DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button) override;
     bool KeyPress(ViewPane* pane, int32_t key, int32_t flags) override;
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
-    void UpdateMenus() override;
     int32_t GetFrameLimit() const override;
 
     EditableScreen* GetScreen() override;

@@ -569,9 +569,7 @@ int32_t EditSequence::HandleCommand(WinEvent* event, ViewPane* pane)
 {
     if (!event) return 0;
     int32_t result = 1;
-    if (event->kind == WE_INIT_MENU) {
-        UpdateMenus();
-    } else if (event->kind == WE_COMMAND) {
+    if (event->kind == WE_COMMAND) {
         if (!HandleSequenceCommand(event->code, event->extra, pane)) result = EditKx::HandleCommand(event, pane);
     } else {
         result = EditKx::HandleCommand(event, pane);

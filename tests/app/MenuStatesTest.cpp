@@ -14,6 +14,7 @@
 #include "app/ViewPopupMenu.h"
 #include "edit/Edit3D.h"
 #include "edit/EditKx.h"
+#include "edit/EditScene.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/ViewPane.h"
 #include "app/WinEvent.h"
@@ -26,6 +27,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/headless/HeadlessBackend.h"
+
 
 #include <gtest/gtest.h>
 
@@ -219,10 +221,13 @@ TEST_F(MenuStates, PlaybackLeavesOnlyTheAnimationEditorsOwnMode)
         {EDIT_SCENE, false, {}},
     };
     for (const Case& c : cases) {
-        ScenePlaybackRunning = c.playing;
-        Open(c.mode);
+        // Activation stops the player: playback starts once the editor runs.
+        EditKx* editor = Open(c.mode);
+        SetPlayerState(c.playing ? 1 : 0);
+        if (editor) editor->UpdateMenus();
         EXPECT_EQ(GreyedOf(theMenus.mode, {301, 303, 304, 305, 306}), c.greyed) << c.mode << c.playing;
     }
+    SetPlayerState(0);
     // The scene has no elements selected: its element entries are greyed.
     EXPECT_EQ(GreyedOf(theMenus.scene.edit, {216, 214, 208, 256}), (std::vector<uint32_t>{216, 214, 208, 256}));
 }

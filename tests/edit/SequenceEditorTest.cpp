@@ -5,6 +5,7 @@
 
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
+#include "app/FrameWindow.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -211,6 +212,49 @@ TEST_F(SequenceEditorTest, PausedPlayResumesAtTheCurrentFrameAndThePlayRateNever
     EXPECT_EQ(EditSequence::PlayRateText(0, 0), "0 f/sec");
     EXPECT_EQ(EditSequence::PlayRateText(30, 0), "0 f/sec");
     EXPECT_EQ(EditSequence::PlayRateText(30, 1000), "30 f/sec");
+}
+
+namespace {
+
+// A clock that moves only when asked: each drawing costs drawMs, and a wait
+// moves it to its end.
+class StepClock : public PacingClock {
+public:
+    uint32_t Tick() override { return now; }
+    void Sleep(uint32_t ms) override
+    {
+        now += ms;
+        slept.push_back(ms);
+    }
+    uint32_t now = 1000;
+    std::vector<uint32_t> slept;
+};
+
+}  // namespace
+
+TEST_F(SequenceEditorTest, LimitedPlaybackWaitsAStepPerFrameAndBanksNoDelay)
+{
+    OpenSequence();
+    project.limitPlayback = true;
+    project.frameRate = 24;
+    sequence->SetSelectedFrameRange(0, 9);
+    StepClock clock;
+    PacingClock* previous = SetPacingClock(&clock);
+    editor->playFrameShown = nullptr;
+    Command(11020);
+    EXPECT_EQ(editor->framesPlayed, 10);
+    // 1000 / 24 = 41 ms a frame: the first is due at once.
+    EXPECT_EQ(editor->playMilliseconds, 9u * 41u);
+
+    // A frame slower than the step is not made up by rushing the next ones:
+    // each still gets its whole step.
+    clock.slept.clear();
+    editor->playFrameShown = [&](int32_t f) { clock.now += f == 0 ? 100 : 0; };
+    Command(11020);
+    EXPECT_EQ(clock.slept, std::vector<uint32_t>(9, 41u));
+    EXPECT_EQ(editor->playMilliseconds, 100u + 9u * 41u);
+    SetPacingClock(previous);
+    EXPECT_EQ(editor->PlayRateText(10, 1000), "10 f/sec");
 }
 
 TEST_F(SequenceEditorTest, PreviousAndNextGoToTheRangeEndsAndStopThePlayer)
