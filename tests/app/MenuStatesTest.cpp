@@ -28,7 +28,6 @@
 #include "platform/MessageQueue.h"
 #include "platform/headless/HeadlessBackend.h"
 
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
