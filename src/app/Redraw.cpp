@@ -39,6 +39,8 @@ void SelectDrawBuffer(WindowObject* window, int32_t buffer)
 uint32_t PacingClock::Tick() { return plat::GetTickCount(); }
 void PacingClock::Sleep(uint32_t milliseconds) { plat::Sleep(milliseconds); }
 
+uint32_t PacingTick() { return pacingClock->Tick(); }
+
 PacingClock* SetPacingClock(PacingClock* clock)
 {
     PacingClock* previous = pacingClock;

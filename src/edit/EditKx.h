@@ -326,6 +326,9 @@ extern int32_t CurrentCoordinateCommand;
 // Scene playback runs (ScenePlaybackRunning, app/AppState.h): the key map
 // ignores some keys and the toolbar greys.
 
+// Loop Sequence (command 11028): playback wraps at the end of its range.
+bool LoopPlaybackOn();
+
 // Sets the selection filters point, edge and face from bits 1, 2 and 4 of the
 // mask; answers the previous mask.
 int32_t SetSelectFilterMask(int32_t mask);

@@ -207,6 +207,8 @@ void SoundCommand(int32_t command)
 
 } // namespace
 
+bool LoopPlaybackOn() { return theDeveloperOptions.loopPlayback; }
+
 int32_t NextSelectFilterMask(int32_t mask)
 {
     switch (mask & 7) {

@@ -14,6 +14,7 @@
 #include "app/ViewPopupMenu.h"
 #include "edit/Edit3D.h"
 #include "edit/EditKx.h"
+#include "edit/EditScene.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/ViewPane.h"
 #include "app/WinEvent.h"
@@ -219,12 +220,13 @@ TEST_F(MenuStates, PlaybackLeavesOnlyTheAnimationEditorsOwnMode)
         {EDIT_SCENE, false, {}},
     };
     for (const Case& c : cases) {
-        // Entering the scene editor stops its player: playback is set after.
+        // Activation stops the player: playback starts once the editor runs.
         EditKx* editor = Open(c.mode);
-        ScenePlaybackRunning = c.playing;
+        SetPlayerState(c.playing ? 1 : 0);
         if (editor) editor->UpdateMenus();
         EXPECT_EQ(GreyedOf(theMenus.mode, {301, 303, 304, 305, 306}), c.greyed) << c.mode << c.playing;
     }
+    SetPlayerState(0);
     // The scene has no elements selected: its element entries are greyed.
     EXPECT_EQ(GreyedOf(theMenus.scene.edit, {216, 214, 208, 256}), (std::vector<uint32_t>{216, 214, 208, 256}));
 }

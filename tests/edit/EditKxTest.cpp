@@ -128,6 +128,9 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
             // come before the base map (SceneInputTest).
             if (editor->GetKind() == EDITOR_KIND_SCENE && SceneKeyCommand(editor->mode, c.key, c.playing ? 1 : 0))
                 continue;
+            // Enter plays and Left steps back a frame in the sequence
+            // editor (SequenceEditorTest).
+            if (editor->GetKind() == EDITOR_KIND_SEQUENCE && (c.key == 13 || c.key == -2)) continue;
             FrameCommands().clear();
             ScenePlaybackRunning = c.playing;
             WinEvent key = Event(WE_KEY, c.key);
