@@ -46,6 +46,8 @@ PacingClock* SetPacingClock(PacingClock* clock)
     return previous;
 }
 
+PacingClock& ThePacingClock() { return *pacingClock; }
+
 void WaitForTick(uint32_t target)
 {
     // Sleep to the due tick: the frame is shown at the same time as a spinning

@@ -207,6 +207,9 @@ void SoundCommand(int32_t command)
 
 } // namespace
 
+bool& LoopPlaybackSetting() { return theDeveloperOptions.loopPlayback; }
+bool& MergedSoundtrackSetting() { return theDeveloperOptions.mergedSoundtrack; }
+
 int32_t NextSelectFilterMask(int32_t mask)
 {
     switch (mask & 7) {
