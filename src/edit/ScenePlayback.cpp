@@ -216,7 +216,9 @@ void EditScene::PlayScene(bool fromCurrent)
                     const int32_t position = playbackSound->GetPlayPosition();
                     const int32_t soundFrame =
                         static_cast<int32_t>(int64_t(rate) * position / 1000) + current.start;
-                    if (frame < soundFrame) frame = soundFrame;
+                    // A sound ahead of the play range's end does not take
+                    // the loop to frames past it.
+                    if (frame < soundFrame) frame = std::min(soundFrame, last);
                     else if (frame > soundFrame + 1) frame -= 1;
                 }
             }

@@ -9,6 +9,7 @@
 #include "app/FrameWindow.h"
 #include "app/Settings.h"
 #include "edit/EditKx.h"
+#include "foundation/Trace.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/SilentSoundPlayer.h"
 
@@ -213,7 +214,16 @@ TEST_F(ScenePlaybackTest, TheLoopFollowsTheSoundsPosition)
     AddSound(0, 4000);
     // The sound runs two frames a frame: the loop jumps forward.
     host->soundAhead = 80;
+    const int32_t flags = TraceFlags;
+    TraceFlags = TRACE_CONSOLE;
+    testing::internal::CaptureStderr();
     Command(11020);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    TraceFlags = flags;
+    // One trace line for each jump.
+    EXPECT_NE(trace.find("frame <-- 2 -- skiped 1\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("frame <-- 3 "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("frame <-- 30 "), std::string::npos) << trace;  // past the play range
     const std::vector<int32_t> ahead = host->Frames();
     ASSERT_GE(ahead.size(), 3u);
     EXPECT_EQ(std::vector<int32_t>(ahead.begin(), ahead.begin() + 3), (std::vector<int32_t>{0, 2, 4}));
