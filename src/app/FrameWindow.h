@@ -258,8 +258,8 @@ public:
 };
 // Replaces the clock (null: the system's); returns the previous one.
 PacingClock* SetPacingClock(PacingClock* clock);
-// The tick of the clock in place.
-uint32_t PacingTick();
+// The clock in force.
+PacingClock& ThePacingClock();
 // Waits until the tick is no longer before target (compared as signed 32-bit
 // numbers), sleeping rather than spinning.
 void WaitForTick(uint32_t target);

@@ -39,14 +39,14 @@ void SelectDrawBuffer(WindowObject* window, int32_t buffer)
 uint32_t PacingClock::Tick() { return plat::GetTickCount(); }
 void PacingClock::Sleep(uint32_t milliseconds) { plat::Sleep(milliseconds); }
 
-uint32_t PacingTick() { return pacingClock->Tick(); }
-
 PacingClock* SetPacingClock(PacingClock* clock)
 {
     PacingClock* previous = pacingClock;
     pacingClock = clock ? clock : &systemClock;
     return previous;
 }
+
+PacingClock& ThePacingClock() { return *pacingClock; }
 
 void WaitForTick(uint32_t target)
 {

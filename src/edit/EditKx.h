@@ -325,9 +325,11 @@ public:
 extern int32_t CurrentCoordinateCommand;
 // Scene playback runs (ScenePlaybackRunning, app/AppState.h): the key map
 // ignores some keys and the toolbar greys.
+// The View menu's loop check item (11028) and the Debug menu's "Use &Merged
+// Soundtrack" (2047), as playback reads them.
+bool& LoopPlaybackSetting();
+bool& MergedSoundtrackSetting();
 
-// Loop Sequence (command 11028): playback wraps at the end of its range.
-bool LoopPlaybackOn();
 
 // Sets the selection filters point, edge and face from bits 1, 2 and 4 of the
 // mask; answers the previous mask.

@@ -207,7 +207,8 @@ void SoundCommand(int32_t command)
 
 } // namespace
 
-bool LoopPlaybackOn() { return theDeveloperOptions.loopPlayback; }
+bool& LoopPlaybackSetting() { return theDeveloperOptions.loopPlayback; }
+bool& MergedSoundtrackSetting() { return theDeveloperOptions.mergedSoundtrack; }
 
 int32_t NextSelectFilterMask(int32_t mask)
 {

@@ -508,6 +508,8 @@ void EditScene::SetScene(Scene* document)
     // The hover item may name a bone of a working instance released below,
     // or an element of a scene that goes.
     if (ClearHighlight()) redrawViews = true;
+    // Playback of a scene that goes stops, its sound closed while it is there.
+    if (playbackScene && playbackScene != document) StopPlaybackSound();
     // A scene that goes (closed with its project) is shown no longer.
     if (theShownScene && theShownScene != document) ShowSceneRows(nullptr);
     if (document && document->root) {

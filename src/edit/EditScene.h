@@ -131,6 +131,17 @@ enum SceneCommandFamily : int32_t {
 bool FindSceneCommandFamily(int32_t id, SceneCommandFamily* family);
 
 class EditScene;
+class SoundObject;
+
+// Where playback draws its frames and lets the interface run between them:
+// the frame window and the program's message pump unless a test records them.
+class ScenePlaybackHost {
+public:
+    virtual ~ScenePlaybackHost() = default;
+    // Renders the panes and swaps them once the tick is reached (0: at once).
+    virtual void DrawViews(uint32_t targetTick);
+    virtual void PumpMessages();
+};
 
 // Where the deferred refresh sends the redraws its flags ask for, one call
 // each, in this order; the frame window's panes unless a test records them.
@@ -242,6 +253,22 @@ public:
     // Null: the frame window.
     SceneRefreshTarget* refreshTarget = nullptr;
 
+    // ---- Playback (ScenePlayback.cpp) ----
+    // Plays the play range (repeatedly with looping on) while PlayerState is
+    // 1, from the current frame with fromCurrent; PlayerState is 0 after it
+    // unless playback was paused.
+    void PlayScene(bool fromCurrent);
+    // Shows one frame in the panes and timeline windows; the swap waits for
+    // the tick unless it is 0.
+    void ShowFrame(int32_t frame, uint32_t targetTick);
+    // Plays the slice of sound one frame covers and returns once it was heard.
+    void PlayFrameSound(int32_t frame);
+    // Playback stops and the sound it plays is closed: the scene is about to
+    // be switched or freed, or one of its sound references removed.
+    void StopPlaybackSound();
+    // Null: the frame window and the program's pump.
+    ScenePlaybackHost* playbackHost = nullptr;
+
     // ---- Editor state ----
     float savedNearClip = 0.0f;
     float savedFarClip = 0.0f;
@@ -263,6 +290,10 @@ public:
     // window.
     bool redrawTrackRows = false;
     bool redrawSoundWindow = false;
+
+    // What playback plays while its loop runs (the loop owns neither).
+    SoundObject* playbackSound = nullptr;
+    Scene* playbackScene = nullptr;
 
     // The cached button lists and the scheme and size they were built for.
     static ToolButton* editButtons;

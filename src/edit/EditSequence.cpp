@@ -575,7 +575,7 @@ void EditSequence::Play(bool fromCurrent)
     }
     UpdateToolbar();
     sequence->RecomputeTracks();
-    const uint32_t start = PacingTick();
+    const uint32_t start = ThePacingClock().Tick();
     const bool paced = project && project->limitPlayback && project->frameRate > 0;
     const uint32_t step = paced ? static_cast<uint32_t>(1000 / project->frameRate) : 0;
     uint32_t target = paced ? start : 0;
@@ -596,7 +596,7 @@ void EditSequence::Play(bool fromCurrent)
         if (paced) {
             // A frame that took longer than its step does not bank the delay:
             // the next one is due a step from now, never further.
-            const uint32_t now = PacingTick();
+            const uint32_t now = ThePacingClock().Tick();
             target += step;
             if (static_cast<int32_t>(target - now) < 0 || static_cast<int32_t>(target - now) > static_cast<int32_t>(step))
                 target = now + step;
@@ -604,9 +604,9 @@ void EditSequence::Play(bool fromCurrent)
         frame++;
         if (!sequence) break;
         GetPlayRange(&first, &last);
-        if (frame > last && LoopPlaybackOn() && PlayerState == 1) frame = first;
+        if (frame > last && LoopPlaybackSetting() && PlayerState == 1) frame = first;
     }
-    playMilliseconds = PacingTick() - start;
+    playMilliseconds = ThePacingClock().Tick() - start;
     if (PlayerState == 1) SetPlayerState(0);
     SetStatusRight("%s", PlayRateText(framesPlayed, playMilliseconds).c_str());
     UpdateToolbar();

@@ -10,6 +10,7 @@
 #include "app/FrameWindow.h"
 #include "app/GraphEditorWindow.h"
 #include "app/PaneWindows.h"
+#include "app/Settings.h"
 #include "app/SoundWindow.h"
 #include "app/StatusWindow.h"
 #include "app/TimelineWindows.h"
@@ -264,6 +265,20 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t, ViewPane*)
         if (tools) tools->SetButtonState(11009, animate ? 1 : 0);
         redrawViews = true;
         return true;
+    case 11020:
+    case 11026: {
+        // A play command that arrives while the loop pumps is not nested in it.
+        if (playbackScene) return true;
+        const bool fromCurrent = command == 11026 || PlayerState == 2;
+        ShowPlayerButton(11020);
+        SetPlayerState(1);
+        PlayScene(fromCurrent);
+        if (PlayerState != 2) {
+            SetPlayerState(0);
+            ShowPlayerButton(11022);
+        }
+        return true;
+    }
     case 11022:
     case 11024:
         SetPlayerState(command == 11022 ? 0 : 2);
@@ -333,7 +348,10 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t, ViewPane*)
         RunAddPhonemeTrackDialog(project, scene, element);
         return true;
     }
-    case kFrameChangedCommand: FollowFrame(); return true;
+    case kFrameChangedCommand:
+        FollowFrame();
+        if (scene && theSettings.playSound) PlayFrameSound(scene->GetCurrentFrame());
+        return true;
     default: return false;
     }
 }

@@ -247,6 +247,7 @@ bool EditScene::KeyPress(ViewPane* pane, int32_t key, int32_t flags)
     if (command == -1) return true;
     if (command == kSceneNextFrame || command == kScenePreviousFrame) {
         StepFrame(command == kSceneNextFrame);
+        if (scene) PlayFrameSound(scene->GetCurrentFrame());
         return true;
     }
     if (command > 0) {
