@@ -71,7 +71,8 @@ int32_t SequenceConflicts(Scene* scene, int32_t frame, bool convert)
         [](Element* e, void* a, void*) -> int32_t {
             auto* args = static_cast<Args*>(a);
             if (auto* f = dynamic_cast<EFigure*>(e))
-                args->count += f->RemoveSequenceReferencesInRange(args->frame, args->frame, args->convert, false, nullptr);
+                args->count +=
+                    f->RemoveSequenceReferencesInRange(args->frame, args->frame, args->convert, false, nullptr);
             return 0;
         },
         &args, nullptr);
@@ -143,7 +144,8 @@ void SequenceAxisKeyer::Begin(Bone* b, JointAngle* joint, char letter, bool anim
     startValues.assign(size_t(keyCount) + 1, 0.0f);
     if (keyCount > 0) keyCount = track->GetFloatKeys(0, INT32_MAX, keyFrames.data(), startValues.data());
     values = startValues;
-    noKeyAtFrame = std::find(keyFrames.begin(), keyFrames.begin() + keyCount, currentFrame) == keyFrames.begin() + keyCount;
+    const auto keysEnd = keyFrames.begin() + keyCount;
+    noKeyAtFrame = std::find(keyFrames.begin(), keysEnd, currentFrame) == keysEnd;
     startAngle = angle = dof->angle;
 
     if (dof->unlimited) {
@@ -381,7 +383,8 @@ bool ArrowRotateBoneSeqCB::Setup(EditKx* e, ViewPane* v, Sequence* s, Figure* f,
                             frameCount, currentFrame);
     ShowAngles(e, b);
     float start[3];
-    for (int i = 0; i < 3; i++) start[i] = axisKeyers[i].enabled ? axisKeyers[i].startAngle : (b ? DofAngle(b, i) : 0.0f);
+    for (int i = 0; i < 3; i++)
+        start[i] = axisKeyers[i].enabled ? axisKeyers[i].startAngle : (b ? DofAngle(b, i) : 0.0f);
     startJointRotation.FromAnglesXZY(start[0], start[1], start[2]);
     return true;
 }
