@@ -327,6 +327,14 @@ public:
     void EditControllerKey(Controller* controller);
     // ---- end of selection and element drags ----
 
+    // ---- Posing figure elements (SceneRotateJoint.cpp) ----
+    // The Rotate Joints press: 1 once a non-root bone was dragged or
+    // selected; 0 for a release, no bone or a root bone.
+    int32_t StartRotateJoint(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // The Rotate Bone press (PoseRotateBone.cpp): 1 whatever it found; 0 for
+    // a release.
+    int32_t StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+
     // ---- Input (SceneInput.cpp) ----
     // Hover highlights what the active filter set finds under the pointer
     // and names it in the status line; a press starts the tool of the mode.
