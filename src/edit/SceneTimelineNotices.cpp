@@ -63,8 +63,9 @@ ChannelGroup* FolderRowOf(Scene* scene, intptr_t parameter)
         scene->root,
         [](Element* element, void* a, void*) -> int32_t {
             auto* s = static_cast<Search*>(a);
-            for (const auto& group : element->channelGroups)
-                if (reinterpret_cast<intptr_t>(group.get()) == s->wanted) s->found = group.get();
+            for (const auto* groups : {&element->channelGroups, &element->folderGroups})
+                for (const auto& group : *groups)
+                    if (reinterpret_cast<intptr_t>(group.get()) == s->wanted) s->found = group.get();
             return 0;
         },
         &search, nullptr);

@@ -65,14 +65,22 @@ TEST_F(SceneMenuTest, DeletingTheOnlySceneMakesAnEmptyOneAndAsksWithTheName)
     const std::string longName(300, 'n');
     ASSERT_TRUE(project.RenameScene(scene, longName.c_str()));
     AddTargetStep("add target", "t1");
+    EFigure* walker = AddWalker();
     plat::Headless().QueueAnswer(plat::IDCANCEL);
     Command(6002);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Are you sure you want to delete:\n\n\"" + longName + "\"");
     EXPECT_EQ(editor->scene, scene);
 
+    // The hover item names a bone of the scene that goes: it is forgotten.
+    PickIdentity pick;
+    pick.MakeBone(PICK_BONE, walker->instance->FindBone("lower"), 0);
+    editor->SetHover(pick);
+    ASSERT_TRUE(editor->hover->highlighted);
     plat::Headless().QueueAnswer(plat::IDOK);
     Command(6002);
+    EXPECT_FALSE(editor->hover->highlighted);
+    EXPECT_EQ(editor->hover->identity.bone, nullptr);
     ASSERT_NE(editor->scene, nullptr);
     EXPECT_EQ(std::string(editor->scene->GetName()), "scene01");
     EXPECT_EQ(project.scenes.first, editor->scene);
@@ -273,4 +281,34 @@ TEST_F(SceneMenuTest, FrameAndRangeNotices)
     EXPECT_EQ(scene->currentFrame, 9);
     Command(1902, 12);
     EXPECT_EQ(scene->currentFrame, 12);
+}
+
+TEST_F(SceneMenuTest, FolderRowsSelectTheirBonesOrChildren)
+{
+    EFigure* walker = AddWalker();
+    Bone* upper = walker->instance->FindBone("upper");
+    Bone* lower = walker->instance->FindBone("lower");
+    upper->folder = "arm";
+    walker->RebuildBoneGroups();
+    ASSERT_EQ(walker->channelGroups.size(), 1u);
+    ChannelGroup* arm = walker->channelGroups[0].get();
+    Command(1917, reinterpret_cast<intptr_t>(arm));
+    EXPECT_TRUE(walker->selected);
+    EXPECT_TRUE(upper->selected);
+    EXPECT_FALSE(lower->selected);
+    for (char axis : {'X', 'Y', 'Z'}) EXPECT_TRUE(walker->FindJointController(upper, axis)->selected) << axis;
+    EXPECT_FALSE(walker->FindJointController(lower, 'X')->selected);
+    Command(1918, reinterpret_cast<intptr_t>(arm));
+    EXPECT_FALSE(upper->selected);
+    EXPECT_FALSE(walker->FindJointController(upper, 'X')->selected);
+
+    // Children filed under a folder of the scene's root.
+    Element* a = AddTargetStep("add", "a");
+    Element* b = AddTargetStep("add", "b");
+    a->SetFolder("props");
+    scene->root->RebuildFolderGroups();
+    ASSERT_EQ(scene->root->folderGroups.size(), 1u);
+    Command(1917, reinterpret_cast<intptr_t>(scene->root->folderGroups[0].get()));
+    EXPECT_TRUE(a->selected);
+    EXPECT_FALSE(b->selected);
 }
