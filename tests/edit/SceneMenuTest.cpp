@@ -1,6 +1,6 @@
 // The Scene menu of the scene editor and its answers to the timeline
 // windows' notifications, driven through the command dispatcher.
-#include "SceneEditorFixture.h"
+#include "edit/SceneEditorFixture.h"
 
 #include "anim/tracks/Controller.h"
 #include "app/FilePaths.h"
