@@ -2,9 +2,12 @@
 // windows' notifications, driven through the command dispatcher.
 #include "edit/SceneEditorFixture.h"
 
+#include "anim/scene/PhonemeRef.h"
+#include "anim/tracks/ChannelValue.h"
 #include "anim/tracks/Controller.h"
 #include "app/FilePaths.h"
 #include "dialogs/DocumentDialogs.h"
+#include "edit/SceneEditorServices.h"
 #include "platform/Constants.h"
 #include "platform/headless/HeadlessBackend.h"
 
@@ -311,4 +314,31 @@ TEST_F(SceneMenuTest, FolderRowsSelectTheirBonesOrChildren)
     Command(1917, reinterpret_cast<intptr_t>(scene->root->folderGroups[0].get()));
     EXPECT_TRUE(a->selected);
     EXPECT_FALSE(b->selected);
+}
+
+TEST_F(SceneMenuTest, ChannelRowDoubleClickOpensThePhonemeOrTheKeyDialog)
+{
+    Element* face = AddTargetStep("add", "face");
+    Controller* smile = face->NewUserController("morph.smile", CT_FLOAT);
+    ASSERT_NE(smile, nullptr);
+    auto* reference = new PhonemeRef("smile", 10, 4);
+    face->phonemes.InsertSorted(reference);
+    reference->BindElement(face);
+    scene->SetFrameCount(40);
+    InstallSceneEditorServices();  // the key dialogs as the program runs them
+    std::vector<std::string> opened;
+    SetDialogResponder([&](const char* name, void*) {
+        opened.push_back(name);
+        return int(DIALOG_CANCEL);
+    });
+    // The reference covers its lead-in to its tail: frames 8 to 15.
+    for (int32_t frame : {15, 16}) {
+        scene->SetCurrentFrame(frame);
+        Command(1915, reinterpret_cast<intptr_t>(smile));
+    }
+    ASSERT_EQ(opened.size(), 2u) << (opened.empty() ? "" : opened[0]);
+    EXPECT_EQ(opened[0], "EDITPHONEMETRACK");
+    EXPECT_EQ(opened[1], "EditKeyFloat");
+    EXPECT_TRUE(smile->selected);
+    EXPECT_EQ(NewestStep(scene), "add");
 }
