@@ -1,12 +1,18 @@
 #include "dialogs/DocumentDialogs.h"
 
+#include "anim/scene/Scene.h"
+#include "app/AppState.h"
 #include "app/DialogRunner.h"
+#include "app/FrameWindow.h"
 #include "foundation/Messages.h"
+#include "foundation/OSLayer.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "platform/Window.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -145,4 +151,89 @@ int RunFigureDialog(EditableScreen* figure, std::string* name, std::string* fold
 int RunSequenceDialog(EditableScreen* sequence, std::string* name, std::string* folder)
 {
     return RunDocumentDialog("EditSequence", sequence, name, folder);
+}
+
+SceneDialog::SceneDialog(Scene* s, NameTree* scenes)
+    : EditableScreenDialog("EditScene", s, scenes, "Scene name already taken"), scene(s)
+{
+    if (scene) {
+        length = scene->GetFrameCount();
+        frame = scene->GetCurrentFrame();
+    }
+}
+
+int32_t SceneDialog::HandleEvent(WinEvent* event)
+{
+    if (!event || !scene) return 0;
+    auto showFrames = [this] {
+        SetIntText(1001, scene->GetFrameCount());
+        SetIntText(1002, scene->GetCurrentFrame());
+        EnableControl(1091, scene->HasSounds());
+    };
+    if (event->kind == WE_INIT_DIALOG) {
+        EditableScreenDialog::HandleEvent(event);
+        showFrames();
+        return 0;
+    }
+    if (event->kind != WE_COMMAND) return EditableScreenDialog::HandleEvent(event);
+    switch (event->code) {
+    case 1088:
+    case 1089:
+    case 1090:
+    case 1091: {
+        static const int32_t kCommands[] = {901, 903, 902, 904};
+        if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, kCommands[event->code - 1088], 0);
+        return 1;
+    }
+    case kOK: {
+        std::string folder;
+        const bool chosen = ReadFolderSelection(&folder);
+        const std::string typed = GetControlText(1133);
+        const NamedItem* holder = documents ? documents->Find(typed.c_str()) : nullptr;
+        if (holder && holder != document) {
+            ShowMessage(takenMessage);
+            return 0;
+        }
+        int32_t newLength = length;
+        if (ReadIntegerInRange(1001, &newLength, 1, 99999) < 0) {
+            ShowMessage("Scene length: bad value");
+            return 0;
+        }
+        int32_t newFrame = frame;
+        if (ReadIntegerInRange(1002, &newFrame, 0, newLength) < 0) {
+            ShowMessage("Scene current frame: bad value");
+            return 0;
+        }
+        folderChosen = chosen;
+        chosenFolder = chosen ? folder : std::string();
+        newName = typed != document->GetName() ? typed : std::string();
+        length = newLength;
+        frame = newFrame;
+        EndModalDialog(this, kOK);
+        return 1;
+    }
+    case kReset:
+        EditableScreenDialog::HandleEvent(event);
+        showFrames();
+        return 1;
+    default: return EditableScreenDialog::HandleEvent(event);
+    }
+}
+
+int RunSceneDialog(Project* project, Scene* scene, SceneDialogAnswer* answer)
+{
+    if (!scene) return DIALOG_CANCEL;
+    const int32_t lengthBefore = scene->GetFrameCount();
+    SceneDialog dialog(scene, project ? &project->scenes : nullptr);
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    scene->SetFrameCount(std::max(dialog.length, 1));
+    scene->SetCurrentFrame(std::clamp(dialog.frame, 0, std::max(scene->GetFrameCount() - 1, 0)));
+    if (answer) {
+        answer->name = dialog.newName;
+        answer->folderChanged = dialog.folderChosen;
+        answer->folder = dialog.chosenFolder;
+        answer->changed = !dialog.newName.empty() || dialog.folderChosen || scene->GetFrameCount() != lengthBefore;
+    }
+    return result;
 }

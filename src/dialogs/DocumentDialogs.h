@@ -10,6 +10,8 @@
 
 class EditableScreen;
 class NameTree;
+class Project;
+class Scene;
 
 // What the dialog edits: it shows the document's name and folder and leaves
 // the texts the user confirmed in name and folder (empty: no change).
@@ -44,3 +46,29 @@ public:
 int RunObjectDialog(EditableScreen* object, std::string* name, std::string* folder);
 int RunFigureDialog(EditableScreen* figure, std::string* name, std::string* folder);
 int RunSequenceDialog(EditableScreen* sequence, std::string* name, std::string* folder);
+
+// "EditScene": the scene's name, folder, length (1001) and current frame
+// (1002); Environment, Global Lighting, Movie Image and Sound (1088-1091)
+// send 901, 903, 902 and 904 to the frame window while it is open. OK holds
+// the accepted values (a responder may set them in the user's place); the
+// launcher gives them to the scene.
+class SceneDialog : public EditableScreenDialog {
+public:
+    SceneDialog(Scene* scene, NameTree* scenes);
+    int32_t HandleEvent(WinEvent* event) override;
+
+    Scene* scene;
+    int32_t length = 1;
+    int32_t frame = 0;
+    bool folderChosen = false;  // chosenFolder holds the choice ("" for no folder)
+};
+
+// What the scene dialog's OK changed beside the length and frame it gives the
+// scene itself; changed is set when the name, the folder or the length did.
+struct SceneDialogAnswer {
+    std::string name;  // empty: unchanged
+    bool folderChanged = false;
+    std::string folder;
+    bool changed = false;
+};
+int RunSceneDialog(Project* project, Scene* scene, SceneDialogAnswer* answer);

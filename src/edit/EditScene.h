@@ -335,6 +335,37 @@ public:
     // a release.
     int32_t StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
 
+    // ---- Scene menu (SceneMenuCommands.cpp) ----
+    // 6001-6007, the scene list 6009-6999 and the previous and next scene
+    // (322, 323); false for any other id.
+    bool HandleSceneMenuCommand(int32_t command);
+    // A new scene made current, its properties opened at once.
+    void NewScene();
+    // Deletes the current scene after asking; the last one gives way to a new
+    // empty scene. The history is cleared.
+    void DeleteScene();
+    // The scene dialog as one "edit scene settings" step.
+    void EditSceneProperties();
+    void ImportSceneFile();
+    void ExportScene();
+    // The scene of the Scene menu's entry becomes the edited one.
+    void ShowListedScene(int32_t command);
+    // The next or previous scene of the project, wrapping at the ends.
+    void StepScene(bool forward);
+    void ShowOtherScene(Scene* other);
+    // ---- end of Scene menu ----
+
+    // ---- Timeline notifications (SceneTimelineNotices.cpp) ----
+    // 1901-1919, 1950-1952 and 1970-1975 from the timeline windows and the
+    // graph editor; the parameter names a row's item (element, controller or
+    // folder row) and is ignored unless it is one of the current scene's.
+    // False for any other id.
+    bool HandleTimelineNotice(int32_t command, intptr_t parameter);
+    // A double click on a channel row: the phoneme covering the current
+    // frame on that channel, else the channel's key there.
+    void EditRowKey(Controller* controller);
+    // ---- end of timeline notifications ----
+
     // ---- Input (SceneInput.cpp) ----
     // Hover highlights what the active filter set finds under the pointer
     // and names it in the status line; a press starts the tool of the mode.

@@ -8,7 +8,7 @@
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
-#include "dialogs/NameDialogs.h"
+#include "dialogs/DocumentDialogs.h"
 #include "foundation/Messages.h"
 #include "model/Project.h"
 
@@ -34,14 +34,16 @@ void ClearImportMarks(Project* source, Project* target)
     }
 }
 
-// Asks for another name until the project has no scene of it; false when
-// the user gives up.
-bool AskFreeSceneName(Project* project, std::string* name)
+// The scene dialog on the imported scene, for another name (and a folder);
+// false when the user cancels. The name is checked again as the scene joins
+// the project.
+bool AskSceneSettings(Project* project, Scene* imported)
 {
-    while (RunNameDialog("Scene name:", *name) == 1) {
-        if (!name->empty() && !project->scenes.Find(name->c_str())) return true;
-    }
-    return false;
+    SceneDialogAnswer answer;
+    if (RunSceneDialog(project, imported, &answer) != 1) return false;
+    if (!answer.name.empty()) imported->SetName(answer.name.c_str());
+    if (answer.folderChanged) imported->SetFolder(answer.folder.c_str());
+    return true;
 }
 
 }  // namespace
@@ -97,22 +99,17 @@ int32_t EditScene::ImportScenes(Project* source)
                 project->RemoveScene(existing);
                 delete existing;
             } else {
-                std::string name = imported->GetName();
-                if (!AskFreeSceneName(project, &name)) {
+                if (!AskSceneSettings(project, imported)) {
                     delete imported;
                     continue;
                 }
-                imported->SetName(name.c_str());
             }
         }
         imported->MarkReferencedItems(source);
         // A scene the project refuses (its name still taken) is never
         // counted nor edited: another name is asked for, or it goes.
-        while (!project->AddScene(imported)) {
-            std::string name = imported->GetName();
-            if (!AskFreeSceneName(project, &name)) break;
-            imported->SetName(name.c_str());
-        }
+        while (!project->AddScene(imported))
+            if (!AskSceneSettings(project, imported)) break;
         if (!project->scenes.Find(imported->GetName()) ||
             static_cast<Scene*>(project->scenes.Find(imported->GetName())) != imported) {
             delete imported;

@@ -116,7 +116,7 @@ TEST_F(FltkSequenceEditor, ArrowKeysStepGhostsShowAndEscStopsALoopedPlay)
     EXPECT_EQ(walk->currentFrame, 20);
 
     // Enter plays (looping, so only Esc ends it); Esc arrives while it runs.
-    const bool loop = LoopPlaybackOn();
+    const bool loop = LoopPlaybackSetting();
     if (!loop) plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11028, 0);
     int played = 0;
     const auto started = std::chrono::steady_clock::now();

@@ -10,7 +10,7 @@
 #include "edit/ToolColumnBuilder.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/tracks/Controller.h"
-#include "dialogs/NameDialogs.h"
+#include "dialogs/DocumentDialogs.h"
 #include "platform/Menu.h"
 #include "render/FrameSpec.h"
 
@@ -636,12 +636,12 @@ TEST_F(SceneEditorTest, AnImportedSceneRenamedToATakenNameIsAskedAgainOrDropped)
     const std::string takenName = taken->GetName();
     auto file = std::make_unique<Project>();
     file->AddScene(Scene::MakeNew(file.get(), scene->GetName()));
-    // Not replaced; the name first given is taken too, then the user gives up.
+    // Not replaced; the name first given in the scene dialog is taken too,
+    // then the user gives up.
     int asked = 0;
     SetDialogResponder([&](const char* name, void* subject) {
-        if (std::string(name) != "NameDialog") return 2;
-        auto* request = static_cast<NameDialogRequest*>(subject);
-        request->name = takenName;
+        if (std::string(name) != "EditScene") return 2;
+        static_cast<SceneDialog*>(subject)->newName = takenName;
         return asked++ == 0 ? 1 : 2;
     });
     Answer(plat::IDNO);

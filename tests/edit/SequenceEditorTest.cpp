@@ -169,7 +169,7 @@ TEST_F(SequenceEditorTest, LoopSequenceRepeatsTheSelectedRangeUntilStopped)
 {
     OpenSequence();
     sequence->SetSelectedFrameRange(10, 20);
-    const bool loop = LoopPlaybackOn();
+    const bool loop = LoopPlaybackSetting();
     if (!loop) Command(11028);
     std::vector<int32_t> shown;
     editor->playFrameShown = [&](int32_t f) {
@@ -185,7 +185,7 @@ TEST_F(SequenceEditorTest, LoopSequenceRepeatsTheSelectedRangeUntilStopped)
     // Without the loop the range plays once.
     shown.clear();
     editor->playFrameShown = [&](int32_t f) { shown.push_back(f); };
-    if (LoopPlaybackOn()) Command(11028);
+    if (LoopPlaybackSetting()) Command(11028);
     Command(11020);
     EXPECT_EQ(shown.size(), 11u);
     EXPECT_EQ(editor->framesPlayed, 11);
