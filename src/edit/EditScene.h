@@ -296,6 +296,11 @@ public:
     void EditControllerKey(Controller* controller);
     // ---- end of selection and element drags ----
 
+    // ---- Edit Path (ScenePathEdit.cpp) ----
+    // Selects knots and segments of the selected element's path, or drags a
+    // selected knot's value or tangent as one "edit path" step.
+    int32_t DragEditPath(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+
     // ---- Input (SceneInput.cpp) ----
     // Hover highlights what the active filter set finds under the pointer
     // and names it in the status line; a press starts the tool of the mode.

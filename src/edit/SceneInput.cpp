@@ -145,7 +145,8 @@ int32_t EditScene::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butto
     case SCENE_TOOL_MOVE: DragMoveElements(pane, x, y, button, pressed); break;
     case SCENE_TOOL_ROTATE: DragRotateElements(pane, x, y, button, pressed); break;
     case SCENE_TOOL_SCALE: DragScaleElements(pane, x, y, button, pressed); break;
-    // Edit Path and the bone, joint and IK drags start with their own tools.
+    case SCENE_TOOL_EDIT_PATH: DragEditPath(pane, x, y, button, pressed); break;
+    // The bone, joint and IK drags start with their own tools.
     default: break;
     }
     return 1;
