@@ -26,15 +26,8 @@ protected:
         savedSpacing = GridSpacing;
         GridSnap = false;
         GridSpacing = 1.0f;
-        ShowCamera = true;
-        pane->shading = 2;
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
+        UseFrontPane();
         scene->SetFrameCount(30);
-        if (!scene->undoList) scene->undoList = std::make_unique<UndoList>();
 
         target = new Target();
         target->SetName("walker");
@@ -54,12 +47,7 @@ protected:
         GridSpacing = savedSpacing;
         SceneEditorTest::TearDown();
     }
-    std::pair<int, int> Pixel(const Point3& p) const
-    {
-        float out[3] = {};
-        pane->WorldToScreen(p, out);
-        return {static_cast<int>(std::lround(out[0])), static_cast<int>(std::lround(out[1]))};
-    }
+    std::pair<int, int> Pixel(const Point3& p) const { return PanePixel(p); }
     void Post(uint32_t message, int x, int y, uintptr_t buttons)
     {
         plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
