@@ -9,7 +9,6 @@
 #include "app/StatusWindow.h"
 #include "edit/DragCallback.h"
 #include "edit/EditScene.h"
-#include "edit/HoverItem.h"
 #include "edit/PickIdentity.h"
 #include "edit/SceneMoveTools.h"
 #include "edit/ViewPane.h"
@@ -206,7 +205,6 @@ int32_t EditScene::DragEditPath(ViewPane* pane, int32_t x, int32_t y, int32_t bu
             redrawViews = true;
         }
     }
-    hover->Clear();
     ClearHighlight();
 
     if (armed) {

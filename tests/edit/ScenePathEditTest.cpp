@@ -107,7 +107,13 @@ TEST_F(ScenePathEditTest, AFirstClickSelectsTheKnotAloneAndASecondPressDragsItAs
     path->SelectSegment(0);
     path->SelectKnot(2);
     const auto before = Knots();
+    // A knot the hover lit is put out by the press.
+    PickIdentity lit;
+    lit.SetSplineElement(PICK_KNOT, path, nullptr, 1);
+    editor->TakeHoverPick(lit);
+    ASSERT_TRUE(path->knots[1].highlighted);
     Press({10, 0, 0});
+    EXPECT_FALSE(path->knots[1].highlighted);
     EXPECT_TRUE(path->knots[1].selected);
     EXPECT_FALSE(path->knots[2].selected);
     EXPECT_FALSE(path->knots[0].segmentSelected);
