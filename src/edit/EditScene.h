@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <string>
 
+class Bone;
 class Controller;
+class EFigure;
 class Element;
 class KeyframeClipboard;
 class Project;
@@ -365,6 +367,22 @@ public:
     // frame on that channel, else the channel's key there.
     void EditRowKey(Controller* controller);
     // ---- end of timeline notifications ----
+    // ---- Edit Path (ScenePathEdit.cpp) ----
+    // Selects knots and segments of the selected element's path, or drags a
+    // selected knot's value or tangent as one "edit path" step.
+    int32_t DragEditPath(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+
+    // ---- Controllers from the views (SceneElementControllers.cpp) ----
+    // Ends the face-target pick: every selected element but targets faces
+    // the element pressed on, unless that would close a dependency loop; one
+    // "face target" step. A press on nothing keeps the pick; a release does
+    // nothing (0).
+    int32_t PickFaceTarget(ViewPane* pane, int32_t x, int32_t y, bool pressed);
+    // The key dialog of the bone's joint controller of the button's axis
+    // (left X, middle Z, right Y; the first enabled axis when that one is off
+    // or locked), made after a question when missing; one "edit controller"
+    // step holding the new controller and its key.
+    void EditBoneAxisController(EFigure* element, Bone* bone, int32_t button);
 
     // ---- Input (SceneInput.cpp) ----
     // Hover highlights what the active filter set finds under the pointer

@@ -126,6 +126,7 @@ int32_t EditScene::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
 
 int32_t EditScene::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)
 {
+    if (faceTargetPick) return PickFaceTarget(pane, x, y, pressed);
     if (!pane) return 1;
     // A left press on the label opened the view menu already; nothing else
     // acts there.
@@ -147,7 +148,8 @@ int32_t EditScene::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butto
     case SCENE_TOOL_SCALE: DragScaleElements(pane, x, y, button, pressed); break;
     case SCENE_TOOL_ROTATE_JOINTS: StartRotateJoint(pane, x, y, button, pressed); break;
     case SCENE_TOOL_ROTATE_BONE: StartRotateBone(pane, x, y, button, pressed); break;
-    // Edit Path and the bone, joint and IK drags start with their own tools.
+    case SCENE_TOOL_EDIT_PATH: DragEditPath(pane, x, y, button, pressed); break;
+    // The IK drags start with their own tool.
     default: break;
     }
     return 1;
@@ -193,7 +195,7 @@ void EditScene::EditIKChainAt(ViewPane* pane, int32_t x, int32_t y)
     EndUndo();
 }
 
-int32_t EditScene::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t)
+int32_t EditScene::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t button)
 {
     if (PlayerState == 1 || mode != 0 || !scene || !pane) return 1;
     if (tool == SCENE_TOOL_INVERSE_KINEMATICS) {
@@ -203,6 +205,15 @@ int32_t EditScene::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t)
     // Edit Path's key dialogs and Rotate Bone's axis dialog come with their
     // tools; the element under the pointer opens its own dialog.
     if (tool == SCENE_TOOL_EDIT_PATH) return 1;
+    if (tool == SCENE_TOOL_ROTATE_BONE) {
+        Element* owner = nullptr;
+        Bone* bone = nullptr;
+        if (scene->PickBone(pane, x, y, &owner, &bone, nullptr) && bone)
+            if (auto* figure = dynamic_cast<EFigure*>(owner)) {
+                EditBoneAxisController(figure, bone, button);
+                return 1;
+            }
+    }
     Element* e = scene->PickElement(pane, x, y);
     if (e && (e->selected || tool == SCENE_TOOL_ROTATE_BONE)) EditElementProperties(e);
     return 1;

@@ -33,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SceneEditorTest : public ShellTest {
@@ -157,6 +160,27 @@ protected:
         EFigure* element = scene->AddFigureElement(figure);
         editor->SetScene(scene);
         return element;
+    }
+    // The pane looks at the origin from the front, 10 pixels a unit with the
+    // origin in its middle; element markers show and pick by their faces;
+    // the scene keeps a history.
+    void UseFrontPane()
+    {
+        ShowCamera = true;
+        pane->shading = 2;
+        pane->SetViewType(VIEW_FRONT);
+        pane->SetViewSize(80.0f);
+        pane->SetCenter({0, 0, 0});
+        pane->SetEye({0, 0, 500});
+        pane->UpdateMatrices();
+        if (!scene->undoList) scene->undoList = std::make_unique<UndoList>();
+    }
+    // The pane's pixel of a world point, rounded.
+    std::pair<int, int> PanePixel(const Point3& p) const
+    {
+        float out[3] = {};
+        pane->WorldToScreen(p, out);
+        return {static_cast<int>(std::lround(out[0])), static_cast<int>(std::lround(out[1]))};
     }
     // One named step that adds a target to the scene.
     Element* AddTargetStep(const char* step, const char* name)

@@ -24,14 +24,7 @@ protected:
     void SetUp() override
     {
         SceneEditorTest::SetUp();
-        ShowCamera = true;
-        pane->shading = 2;
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
-        if (!scene->undoList) scene->undoList = std::make_unique<UndoList>();
+        UseFrontPane();
         target = new Target();
         target->SetName("t");
         scene->AddElement(target);
