@@ -334,6 +334,24 @@ public:
     void SetFrameCountRecorded(int32_t count);
     // ---- end of element commands ----
 
+    // ---- Key commands (SceneKeyCommands.cpp) ----
+    // Cut, copy, paste and delete keys, select and clear all, keying, and
+    // inserting and deleting frames; false for an id that is not one of them.
+    bool HandleKeyCommand(int32_t command);
+    void CopyKeysCommand();
+    void DeleteKeysCommand(bool cut);
+    void PasteKeysCommand();
+    // 246, 247, 262 or 263 at the current frame.
+    void KeyCommand(int32_t command);
+    void InsertFramesCommand(bool all);
+    void DeleteFramesCommand(bool all);
+    // The selected frame range, or the current frame alone.
+    void KeyRange(int32_t* first, int32_t* last);
+    // Closes the step (when asked) and brings controllers, rows and views up
+    // to date.
+    void AfterKeyEdit(bool closeStep);
+    // ---- end of key commands ----
+
 private:
     void FreeToolbarLists();
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);

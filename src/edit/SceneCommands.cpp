@@ -237,7 +237,7 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
 
 bool EditScene::HandleSceneCommand(int32_t command, intptr_t, ViewPane*)
 {
-    if (HandleElementCommand(command)) return true;
+    if (HandleElementCommand(command) || HandleKeyCommand(command)) return true;
     ToolbarWindow* tools = ToolColumn();
     if (command >= 8000 && command <= 8999) {
         ViewThroughElement(command);
