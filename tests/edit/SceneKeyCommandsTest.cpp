@@ -3,6 +3,7 @@
 #include "SceneEditorFixture.h"
 
 #include "anim/scene/Clipboards.h"
+#include "anim/scene/Sequence.h"
 
 namespace {
 
@@ -172,6 +173,40 @@ TEST_F(SceneKeyCommands, InsertAndDeleteFrames)
     Command(220);
     EXPECT_EQ(scene->GetFrameCount(), 61);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 11, 59}));
+}
+
+}  // namespace
+
+namespace {
+
+// The frames removed start at the current frame: a placement there is asked
+// about even when the selected range lies elsewhere.
+TEST_F(SceneKeyCommands, DeleteFramesAsksAboutThePlacementsAtTheCurrentFrame)
+{
+    EFigure* walker = AddWalker();
+    auto* walk = new Sequence("walk");
+    project.sequences.Insert(walk);
+    walk->SetFigure(walker->figure);
+    walk->SetFrameCount(20);
+    walk->FindJointAngle("upper", 'X')->track->SetKey(0, 10.0f, true);
+    scene->SetFrameCount(60);
+    walker->AddSequenceReference(walk, 5);
+    scene->ResolveSequenceReferences(&project);
+    scene->SetCurrentFrame(5);
+    scene->SetSelectedFrameRange(30, 32);
+    const size_t boxes = Boxes().size();
+    Answer(plat::IDCANCEL);
+    Command(222);
+    EXPECT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(scene->GetFrameCount(), 60);
+    EXPECT_EQ(walker->sequenceReferences.size(), 1u);
+    Answer(plat::IDOK);
+    Command(222);
+    EXPECT_EQ(scene->GetFrameCount(), 57);
+    EXPECT_TRUE(walker->sequenceReferences.empty());
+    Command(206);
+    EXPECT_EQ(scene->GetFrameCount(), 60);
+    EXPECT_EQ(walker->sequenceReferences.size(), 1u);
 }
 
 }  // namespace
