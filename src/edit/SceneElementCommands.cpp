@@ -22,6 +22,7 @@
 #include "foundation/Messages.h"
 #include "model/Project.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -267,12 +268,18 @@ void EditScene::ShowAllElements()
 void EditScene::DeleteSelectedElements()
 {
     if (!scene) return;
-    // Children come before their parents, so no element is deleted after
-    // the subtree holding it went.
+    // Children come before their parents.
     const std::vector<Element*> doomed = scene->CollectSelectedElements();
     if (doomed.empty()) return;
     BeginUndo("delete");
-    for (Element* element : doomed) scene->DeleteElement(element);
+    for (Element* element : doomed) {
+        // A child whose parent goes too leaves with the parent's subtree, so
+        // that undo brings the subtree back whole, the child under its parent.
+        bool withParent = false;
+        for (Element* p = element->parent; p && !withParent; p = p->parent)
+            withParent = std::find(doomed.begin(), doomed.end(), p) != doomed.end();
+        if (!withParent) scene->DeleteElement(element);
+    }
     EndUndo();
     scene->EvaluateAtFrame(scene->GetCurrentFrame());
     scene->SyncTrackRowSelection();

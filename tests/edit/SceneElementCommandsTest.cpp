@@ -195,8 +195,9 @@ TEST_F(SceneElementCommands, DeleteTakesChildrenFirstAndLetsBoundPanesGo)
     EXPECT_EQ(NewestStep(scene), "delete");
     Command(206);
     EXPECT_EQ(ElementCount(), before);
-    EXPECT_NE(scene->FindElement("eye"), nullptr);
-    EXPECT_NE(scene->FindElement("parent"), nullptr);
+    Element* back = scene->FindElement("eye");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->parent, scene->FindElement("parent"));
 
     // Nothing selected: nothing happens.
     scene->ClearSelection(false);
