@@ -124,3 +124,23 @@ int RunGetObjectDialog(Project* project, Object** object)
     return result;
 }
 
+int RunGetFigureDialog(Project* project, Figure** figure)
+{
+    if (figure) *figure = nullptr;
+    GetFigureSubject subject;
+    subject.project = project;
+    const int result = LaunchDialog("GetFigure", &subject);
+    if (result == DIALOG_OK && figure) *figure = subject.figure;
+    return result;
+}
+
+int RunGetSequenceDialog(Project* project, Sequence** sequence)
+{
+    if (sequence) *sequence = nullptr;
+    GetSequenceSubject subject;
+    subject.project = project;
+    const int result = LaunchDialog("GetSequence", &subject);
+    if (result == DIALOG_OK && sequence) *sequence = subject.sequence;
+    return result;
+}
+

@@ -86,3 +86,17 @@ struct GetObjectSubject {
     Object* object = nullptr;
 };
 int RunGetObjectDialog(Project* project, Object** object);
+
+// "GetFigure" and "GetSequence": one of the project's figures or sequences,
+// chosen like an object.
+class Sequence;
+struct GetFigureSubject {
+    Project* project = nullptr;
+    Figure* figure = nullptr;
+};
+struct GetSequenceSubject {
+    Project* project = nullptr;
+    Sequence* sequence = nullptr;
+};
+int RunGetFigureDialog(Project* project, Figure** figure);
+int RunGetSequenceDialog(Project* project, Sequence** sequence);

@@ -11,6 +11,7 @@
 #include "foundation/Animatable.h"
 #include "foundation/OSLayer.h"
 #include "anim/scene/Clipboards.h"
+#include "anim/scene/Element.h"
 #include "model/ComRec.h"
 #include "model/EditableScreen.h"
 #include "foundation/LayerTable.h"
@@ -62,6 +63,7 @@ EditKx::EditKx() : hover(std::make_unique<HoverItem>())
     for (int32_t& s : savedShading) s = theDefaultPaneShading;
     UnderProgramLock([] {
         if (!theKeyframeClipboard) theKeyframeClipboard = new KeyframeClipboard;
+        if (!theElementClipboard) theElementClipboard = new ElementClipboard;
     });
     if (!scriptFileTypes) scriptFileTypes = MakeScriptFileTypes();
     instanceCount++;
@@ -76,6 +78,8 @@ EditKx::~EditKx()
     UnderProgramLock([] {
         delete theKeyframeClipboard;
         theKeyframeClipboard = nullptr;
+        delete theElementClipboard;
+        theElementClipboard = nullptr;
     });
 }
 

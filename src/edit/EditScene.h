@@ -399,6 +399,47 @@ public:
     void EditIKChainAt(ViewPane* pane, int32_t x, int32_t y);
     // ---- end of input ----
 
+    // ---- Element commands (SceneElementCommands.cpp) ----
+    // Adds, places, hides, deletes, copies and pastes elements; false for an
+    // id that is not one of them.
+    bool HandleElementCommand(int32_t command);
+    void AddObjectElementCommand();
+    void AddFigureElementCommand();
+    // The chosen sequence placed at the current frame on the one selected
+    // figure element, as one "add sequence" step.
+    void AddSequenceCommand();
+    // A light (813), camera (814) or target (815) with its dialog; Cancel
+    // leaves scene and history as they were.
+    void AddPlainElementCommand(int32_t command);
+    void StartFaceTarget();
+    void AddSoundReferenceCommand();
+    void HideSelectedElements();
+    void ShowAllElements();
+    void DeleteSelectedElements();
+    void CopySelectedElements();
+    void PasteElements();
+    // Sets the frame count with a record of it in the open step.
+    void SetFrameCountRecorded(int32_t count);
+    // ---- end of element commands ----
+
+    // ---- Key commands (SceneKeyCommands.cpp) ----
+    // Cut, copy, paste and delete keys, select and clear all, keying, and
+    // inserting and deleting frames; false for an id that is not one of them.
+    bool HandleKeyCommand(int32_t command);
+    void CopyKeysCommand();
+    void DeleteKeysCommand(bool cut);
+    void PasteKeysCommand();
+    // 246, 247, 262 or 263 at the current frame.
+    void KeyCommand(int32_t command);
+    void InsertFramesCommand(bool all);
+    void DeleteFramesCommand(bool all);
+    // The selected frame range, or the current frame alone.
+    void KeyRange(int32_t* first, int32_t* last);
+    // Closes the step (when asked) and brings controllers, rows and views up
+    // to date.
+    void AfterKeyEdit(bool closeStep);
+    // ---- end of key commands ----
+
 private:
     void FreeToolbarLists();
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);
@@ -406,4 +447,6 @@ private:
     void ShowSounds();
     // The cached lists as one record.
     static ToolListCache ToolLists();
+    void SelectOnlyNewElement(Element* element);
+    void AfterElementsChanged();
 };

@@ -238,7 +238,9 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
 
 bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane*)
 {
-    if (HandleSceneMenuCommand(command) || HandleTimelineNotice(command, parameter)) return true;
+    if (HandleSceneMenuCommand(command) || HandleTimelineNotice(command, parameter) || HandleElementCommand(command) ||
+        HandleKeyCommand(command))
+        return true;
     ToolbarWindow* tools = ToolColumn();
     if (command >= 8000 && command <= 8999) {
         ViewThroughElement(command);
