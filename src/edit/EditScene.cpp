@@ -270,12 +270,7 @@ void EditScene::UpdateToolbar()
         command = 10028;
     }
     tools->SetRadio(10015, 10042, command, locked);
-    int32_t player = PlayerState == 0 ? 11022 : PlayerState == 1 ? 11020 : PlayerState == 2 ? 11024 : 0;
-    if (!player) {
-        Beep();
-        player = 11022;
-    }
-    tools->SetRadio(11020, 11027, player, 0);
+    ShowPlayerState(tools, PlayerState);
     tools->SetButtonState(11014, EditKxDisplay.showPath ? 1 : 0);
     tools->SetButtonState(11013, ShowCamera ? 1 : 0);
     tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);

@@ -211,26 +211,14 @@ void EditSequence::UpdateToolbar()
     if (!ToolLists().Shown()) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    ShowSharedToolStates(tools);
     int32_t command = SequenceToolCommand(tool);
     if (!command) {
         Beep();
         command = 10028;
     }
     tools->SetRadio(10015, 10041, command, locked);
-    int32_t player = PlayerState == 0 ? 11022 : PlayerState == 1 ? 11020 : PlayerState == 2 ? 11024 : 0;
-    if (!player) {
-        Beep();
-        player = 11022;
-    }
-    tools->SetRadio(11020, 11027, player, 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
+    ShowPlayerState(tools, PlayerState);
     tools->SetButtonState(11015, theSequenceSettings.showGhosts ? 1 : 0);
     tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);
 }

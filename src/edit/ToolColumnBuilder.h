@@ -7,6 +7,7 @@
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
 #include "anim/skeleton/FigureDisplay.h"
+#include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
 
 #include <cstdint>
@@ -175,6 +176,18 @@ struct ToolListCache {
         return tools && tools->buttons && (tools->buttons == edit || tools->buttons == viewpoint);
     }
 };
+
+// The player group showing the player's state (0 stopped, 1 playing, 2
+// paused); a state it does not know beeps and shows Stop.
+inline void ShowPlayerState(ToolbarWindow* tools, int32_t state)
+{
+    int32_t player = state == 0 ? 11022 : state == 1 ? 11020 : state == 2 ? 11024 : 0;
+    if (!player) {
+        if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
+        player = 11022;
+    }
+    tools->SetRadio(11020, 11027, player, 0);
+}
 
 // The buttons the animation editors' columns share: the coordinate system,
 // the axis toggles and the bone display toggles.
