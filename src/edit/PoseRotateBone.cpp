@@ -42,20 +42,6 @@ void ShowAngles(EditKx* editor, Bone* bone)
     if (bone) ShowBoneJointAngles(editor, bone, bone->dofX.angle, bone->dofY.angle, bone->dofZ.angle);
 }
 
-// The placement of an element as a row-vector matrix: its scale, then its
-// world orientation, then its world position.
-Float4x4 PlacementOf(Element* element)
-{
-    Float4x4 m;
-    element->GetOrientation().ToMatrix(m);
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++) m.At(r, c) *= element->scale;
-    const Point3 p = element->GetWorldPosition();
-    m.At(3, 0) = p.x;
-    m.At(3, 1) = p.y;
-    m.At(3, 2) = p.z;
-    return m;
-}
 
 // Sequences placed on figure elements over the frame on a selected
 // controller: how many; with convert their references go, keys kept.
@@ -237,7 +223,7 @@ bool ArrowRotateBoneSceneCB::Setup(EditScene* e, ViewPane* v, Scene* s, EFigure*
     startJointRotation.FromAnglesXZY(jointAngles[0], jointAngles[1], jointAngles[2]);
     if (el) {
         placementRotation = el->GetOrientation();
-        placementMatrix = PlacementOf(el);
+        placementMatrix = ElementPlacementMatrix(el);
     }
     if (b) {
         ikChains = b->CollectIKChains();

@@ -27,9 +27,11 @@ namespace {
 
 constexpr char kAxes[3] = {'X', 'Y', 'Z'};
 
+}  // namespace
+
 // The element's placement as a row-vector matrix: scale, then its world
 // orientation, then its world position.
-Float4x4 ElementMatrix(Element* element)
+Float4x4 ElementPlacementMatrix(Element* element)
 {
     Float4x4 m;
     element->GetOrientation().ToMatrix(m);
@@ -41,8 +43,6 @@ Float4x4 ElementMatrix(Element* element)
     m.At(3, 2) = p.z;
     return m;
 }
-
-}  // namespace
 
 void SyncKeyerTrack(JointAxisKeyer* keyer)
 {
@@ -119,7 +119,7 @@ bool ArrowRotateJointSceneCB::Setup(EditScene* e, ViewPane* v, Scene* s, EFigure
     if (el && b) keyers.Begin(el, b, animated, frameCount, currentFrame);
     if (el) {
         dragRotation = el->GetOrientation();
-        dragMatrix = ElementMatrix(el);
+        dragMatrix = ElementPlacementMatrix(el);
     }
     return true;
 }

@@ -13,8 +13,13 @@
 
 class EditScene;
 class EFigure;
+class Element;
 class JointAxisKeyer;
 class Scene;
+
+// The element's placement as a row-vector matrix: its scale, then its world
+// orientation, then its world position.
+Float4x4 ElementPlacementMatrix(Element* element);
 
 // A keyer writes a channel's constant into its controller; the controller's
 // track, which the evaluation reads, takes it over here.
