@@ -87,8 +87,10 @@ void EditScene::DeleteScene()
     if (AskOKCancel(question.c_str()) != 1) return;
     // The hover item may name an element or a bone of the scene that goes.
     if (ClearHighlight()) redrawViews = true;
+    // The editor, the track window and playback let go of the scene before
+    // it goes: the rows they hold are its own.
     Scene* gone = scene;
-    scene = nullptr;
+    SetScene(nullptr);
     if (project->RemoveScene(gone)) delete gone;
     auto* next = static_cast<Scene*>(project->currentScene);
     bool automatic = false;
