@@ -37,12 +37,15 @@ TEST_F(FltkClose, TheCloseBoxWithAChangedProjectAsksAndEscapeKeepsEverything)
     std::thread answer([&] {
         const std::string box = "--onlyvisible --name '^Yes, No, or Cancel[?]$'";
         found = Shell("timeout 10 xdotool search --sync " + box + " >/dev/null");
-        // With no window manager the box has the keyboard only once it is
-        // given it: focus it and press Escape until it goes (a key sent
-        // before the box takes focus is lost, and the box would wait forever).
+        // With no window manager the box has the keyboard once the pointer
+        // is in it: point into it and press Escape until it goes (a key sent
+        // before the box takes the keyboard is lost, and the box would wait
+        // forever). Neither xdotool's windowfocus nor a key sent to a window
+        // is used: both leave the server in a state in which the next
+        // program's windows take no input.
         for (int attempt = 0; attempt < 20 && found == 0; attempt++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            Shell("xdotool search " + box + " windowfocus --sync key Escape >/dev/null 2>&1");
+            Shell("xdotool search " + box + " mousemove --window %1 --sync 12 12 >/dev/null 2>&1; xdotool key Escape");
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (Shell("xdotool search " + box + " >/dev/null 2>&1") != 0) break;
         }
