@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class Figure;
 class Clipboard;
 class ScriptObject;
 namespace plat { struct Menu; }
@@ -301,6 +302,11 @@ public:
     // Raw hit under (x, y): a tight pass, then a wider one.
     bool PickItemAt(ViewPane* pane, int32_t x, int32_t y, int32_t mask, void** item, int32_t* id, int32_t* part,
                     int32_t* subPart);
+    // The bone hover of the editors that show a figure: a ring part of a
+    // track ball, then a bone's handle, then an IK handle or bone (any, or a
+    // selected one only); nothing when none of these is wanted or found.
+    PickIdentity PickBoneHover(ViewPane* pane, Figure* figure, int32_t x, int32_t y, bool trackBallParts,
+                               bool handles, bool anyBone, bool selectedBonesOnly);
     // 1 replace, 2 remove, 3 add, 4 pick alone; true when anything changed.
     bool SelectPickedItem(int32_t selectMode, PickIdentity& identity);
     bool SelectPickedItemWithStatus(int32_t selectMode, PickIdentity& identity, int32_t unused);

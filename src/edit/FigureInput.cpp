@@ -66,8 +66,22 @@ int32_t EditFigure::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held
     hoverY = y;
     if (!figure || !pane) return 1;
 
+    PickIdentity pick = PickBoneHover(pane, figure, x, y, filter.trackBallParts, filter.boneHandles, filter.bones,
+                                      filter.selectedBonesOnly);
+    if (pick.kind == PICK_NOTHING && filter.objects) {
+        if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) pick.SetComponent(object);
+    }
+
+    if (TakeHoverPick(pick)) redrawViews = true;
+    return 1;
+}
+
+PickIdentity EditKx::PickBoneHover(ViewPane* pane, Figure* figure, int32_t x, int32_t y, bool trackBallParts,
+                                  bool handles, bool anyBone, bool selectedBonesOnly)
+{
     PickIdentity pick;
-    if (filter.trackBallParts) {
+    if (!figure || !pane) return pick;
+    if (trackBallParts) {
         void* item = nullptr;
         int32_t id = 0, part = 0, sub = 0;
         if (PickItemAt(pane, x, y, kPickBoneHover, &item, &id, &part, &sub)) {
@@ -75,23 +89,18 @@ int32_t EditFigure::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held
                 pick.MakeBone(PICK_TRACKBALL_PART, bone, part);
         }
     }
-    if (pick.kind == PICK_NOTHING && filter.boneHandles) {
+    if (pick.kind == PICK_NOTHING && handles) {
         int kind = 0;
         if (Bone* bone = dynamic_cast<Bone*>(figure->PickBoneOrObject(pane, x, y, &kind)); bone && kind >= 3)
             pick.MakeBone(PICK_BONE_HANDLE, bone, kind);
     }
-    if (pick.kind == PICK_NOTHING && (filter.bones || filter.selectedBonesOnly)) {
+    if (pick.kind == PICK_NOTHING && (anyBone || selectedBonesOnly)) {
         Animatable* item = figure->PickIKHandle(pane, x, y);
         if (!item) item = figure->PickBone(pane, x, y, true);
-        if (Bone* bone = dynamic_cast<Bone*>(item); bone && (filter.bones || bone->selected))
+        if (Bone* bone = dynamic_cast<Bone*>(item); bone && (anyBone || bone->selected))
             pick.MakeBone(PICK_BONE, bone, 0);
     }
-    if (pick.kind == PICK_NOTHING && filter.objects) {
-        if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) pick.SetComponent(object);
-    }
-
-    if (TakeHoverPick(pick)) redrawViews = true;
-    return 1;
+    return pick;
 }
 
 // ---- Press -------------------------------------------------------------------------------

@@ -230,7 +230,8 @@ void EditScene::AddSoundReferenceCommand()
     if (!scene) return;
     const std::string name = scene->soundList.MakeUniqueName("sound");
     auto reference = std::make_unique<SoundEl>(name.c_str(), scene->GetCurrentFrame(), project ? project->frameRate : 30);
-    // Delete in the dialog of a reference not yet added drops it, like Cancel.
+    // The reference is not in the scene yet: Delete in its dialog means it is
+    // never added, the same as Cancel.
     bool deleteRequested = false;
     if (RunEditSoundRefDialog(project, reference.get(), scene, &deleteRequested) != kDialogOK || deleteRequested)
         return;

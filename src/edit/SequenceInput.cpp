@@ -80,26 +80,8 @@ int32_t EditSequence::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t he
     Figure* figure = sequence ? sequence->figure : nullptr;
     if (!figure || !pane) return 1;
 
-    PickIdentity pick;
-    if (filter.trackBallParts) {
-        void* item = nullptr;
-        int32_t id = 0, part = 0, sub = 0;
-        if (PickItemAt(pane, x, y, kPickBoneHover, &item, &id, &part, &sub)) {
-            if (Bone* bone = dynamic_cast<Bone*>(static_cast<Animatable*>(item)))
-                pick.MakeBone(PICK_TRACKBALL_PART, bone, part);
-        }
-    }
-    if (pick.kind == PICK_NOTHING && filter.handles) {
-        int kind = 0;
-        if (Bone* bone = dynamic_cast<Bone*>(figure->PickBoneOrObject(pane, x, y, &kind)); bone && kind >= 3)
-            pick.MakeBone(PICK_BONE_HANDLE, bone, kind);
-    }
-    if (pick.kind == PICK_NOTHING && (filter.anyBone || filter.selectedBones)) {
-        Animatable* item = figure->PickIKHandle(pane, x, y);
-        if (!item) item = figure->PickBone(pane, x, y, true);
-        if (Bone* bone = dynamic_cast<Bone*>(item); bone && (filter.anyBone || bone->selected))
-            pick.MakeBone(PICK_BONE, bone, 0);
-    }
+    PickIdentity pick =
+        PickBoneHover(pane, figure, x, y, filter.trackBallParts, filter.handles, filter.anyBone, filter.selectedBones);
 
     const void* before = hover->highlighted ? hover->identity.GetItem() : nullptr;
     const bool changed = SetHover(pick);

@@ -366,7 +366,8 @@ bool AVIWriter::ReadyForChunk(int64_t chunkBytes)
         return false;
     }
     if (h.headerWritten) return true;
-    // Placeholders: Close writes the header again with the final counts.
+    // The header goes first with zero counts; Close writes it again in place
+    // with the final ones.
     const ChunkBytes header = h.BuildHeader(width, height, 0);
     errno = 0;
     if (std::fwrite(header.bytes.data(), 1, header.bytes.size(), h.file.stream) != header.bytes.size()) {

@@ -90,7 +90,9 @@ TEST_F(UserAttributeDialog, OrientationIsStoredWithWNotBelowZero)
         EXPECT_EQ(RunEditUserAttributeDialog(&tree, "Scene", "s"), DIALOG_OK);
         const Quaternion q = turn->GetQuaternion();
         EXPECT_GE(q.w, 0.0f) << angle;
-        if (std::string(angle) == "0") EXPECT_EQ(q, (Quaternion{0, 0, 0, 1}));
+        if (std::string(angle) == "0") {
+            EXPECT_EQ(q, (Quaternion{0, 0, 0, 1}));
+        }
     }
 }
 
