@@ -115,11 +115,20 @@ float JointAxisKeyer::SetAngle(float degrees)
         }
     } else {
         bone->SetJointAngle(axis, angle);
-        controller->openValue = angle;
-        controller->hasOpenValue = true;
-        controller->valuesChanged = true;
+        PutConstant(true, angle);
     }
     return angle;
+}
+
+void JointAxisKeyer::PutConstant(bool has, float value)
+{
+    controller->openValue = value;
+    controller->hasOpenValue = has;
+    controller->valuesChanged = true;
+    if (track->hasOpenValue == has && track->openValue == value) return;
+    track->hasOpenValue = has;
+    track->openValue = value;
+    track->Recompute();
 }
 
 void JointAxisKeyer::Finish(UndoList* list, bool commit)
@@ -149,7 +158,5 @@ void JointAxisKeyer::Finish(UndoList* list, bool commit)
         track->DeleteKey(frame);
         track->Recompute();
     }
-    controller->openValue = startOpenValue;
-    controller->hasOpenValue = startHasOpenValue;
-    controller->valuesChanged = true;
+    PutConstant(startHasOpenValue, startOpenValue);
 }

@@ -63,6 +63,9 @@ public:
     bool createdController = false;
 
 private:
+    // The channel's constant, in the controller and in its track (which the
+    // evaluation reads).
+    void PutConstant(bool has, float value);
     // The controller's constant as Begin found it.
     bool startHasOpenValue = false;
     float startOpenValue = 0.0f;

@@ -287,14 +287,10 @@ void ArrowRotateBoneSceneCB::ApplyRotation()
         for (int j = 0; j < 3; j++) jointAngles[j] = keyers[j] ? keyers[j]->startAngle : 0.0f;
         jointAngles[i] = SnapAngle(jointAngles[i] + d);
         if (keyers[i] && keyers[i]->Active()) keyers[i]->SetAngle(jointAngles[i]);
-        SyncKeyerTrack(keyers[i].get());
     } else {
         MapRotationToAngles(axis, d, startJointRotation, jointAngles);
         for (int i = 0; i < 3; i++)
-            if (keyers[i] && keyers[i]->Active()) {
-                keyers[i]->SetAngle(SnapAngle(jointAngles[i]));
-                SyncKeyerTrack(keyers[i].get());
-            }
+            if (keyers[i] && keyers[i]->Active()) keyers[i]->SetAngle(SnapAngle(jointAngles[i]));
     }
     RefreshSceneGraphEditor(scene);
     if (scene) Element::EvaluateTreeAtFrame(scene->root, scene->GetCurrentFrame());
@@ -311,10 +307,7 @@ void ArrowRotateBoneSceneCB::FinishRotation(UndoList* undoList, bool commit)
     }
     committed = commit;
     for (auto& k : keyers)
-        if (k) {
-            k->Finish(commit ? undoList : nullptr, commit);
-            SyncKeyerTrack(k.get());
-        }
+        if (k) k->Finish(commit ? undoList : nullptr, commit);
     if (commit && scene && element) {
         for (size_t i = 0; i < ikChains.size(); i++) {
             IKChain* chain = ikChains[i];

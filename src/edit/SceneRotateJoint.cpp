@@ -44,17 +44,6 @@ Float4x4 ElementPlacementMatrix(Element* element)
     return m;
 }
 
-void SyncKeyerTrack(JointAxisKeyer* keyer)
-{
-    if (!keyer || !keyer->controller || !keyer->controller->track) return;
-    TrackVariable* track = keyer->controller->track.get();
-    if (track->hasOpenValue == keyer->controller->hasOpenValue && track->openValue == keyer->controller->openValue)
-        return;
-    track->hasOpenValue = keyer->controller->hasOpenValue;
-    track->openValue = keyer->controller->openValue;
-    track->Recompute();
-}
-
 // ---- The keyers of one bone -------------------------------------------------------------------
 
 BoneAxisKeyers::BoneAxisKeyers() = default;
@@ -74,20 +63,14 @@ void BoneAxisKeyers::SetAngles(float x, float y, float z)
     const float wanted[3] = {x, y, z};
     for (int i = 0; i < 3; i++) {
         angle[i] = wanted[i];
-        if (keyer[i] && keyer[i]->Active()) {
-            keyer[i]->SetAngle(SnapAngle(wanted[i]));
-            SyncKeyerTrack(keyer[i].get());
-        }
+        if (keyer[i] && keyer[i]->Active()) keyer[i]->SetAngle(SnapAngle(wanted[i]));
     }
 }
 
 void BoneAxisKeyers::Finish(UndoList* undoList, bool commit)
 {
     for (auto& k : keyer)
-        if (k) {
-            k->Finish(undoList, commit);
-            SyncKeyerTrack(k.get());
-        }
+        if (k) k->Finish(undoList, commit);
 }
 
 void BoneAxisKeyers::Free()

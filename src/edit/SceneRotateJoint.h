@@ -21,9 +21,6 @@ class Scene;
 // orientation, then its world position.
 Float4x4 ElementPlacementMatrix(Element* element);
 
-// A keyer writes a channel's constant into its controller; the controller's
-// track, which the evaluation reads, takes it over here.
-void SyncKeyerTrack(JointAxisKeyer* keyer);
 
 // One keyer per axis X, Y, Z of one bone, and the angles of the last step.
 struct BoneAxisKeyers {
