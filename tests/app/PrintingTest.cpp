@@ -652,7 +652,10 @@ TEST(FltkPrinting, TheAbortBoxCancelsASlowJob)
                                ScreenshotCommand("print-abort-box") + "; " +
                                FindWindowWithCaption("Printing [.][.][.]") + ClickOnControl("ABORTPRINTDLG1", 2) +
                                "; sleep 0.3; " + ScreenshotCommand("print-abort-incoming") + "; " +
-                               FindWindowWithCaption("WM_COMMAND") + " windowfocus --sync key Return");
+                               // Pointed into, not focused: a key sent to a focused window
+                               // leaves the server losing the next program's keys.
+                               FindWindowWithCaption("WM_COMMAND") +
+                               " mousemove --window %1 --sync 20 20 >/dev/null; xdotool key Return");
     const auto start = std::chrono::steady_clock::now();
     PrintBitmap(nullptr, image.get(), false);
     user.Finish();
