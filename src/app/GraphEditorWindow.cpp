@@ -500,9 +500,10 @@ void NewTrackWindow::MouseDown(int x, int y, int button)
             splitterDragging = false;
         } else if (InSlider(*timeSlider, x, y)) {
             timeSlider->BeginDrag(x, y, reinterpret_cast<intptr_t>(this), this, TimeSliderChanged);
+        } else {
+            ClickGraph(x, y, button);
+            return;
         }
-        // A press anywhere else in the graph picks keys, which the key
-        // editing of the graph takes over.
         Repaint();
         return;
     }
@@ -577,7 +578,8 @@ int32_t NewTrackWindow::KxWinProc(WinEvent* event)
         MouseDown(x, y, event->buttons);
         return 1;
     case WE_DOUBLE_CLICK:
-        // Editing the key under the pointer belongs to the graph's key editing.
+        if (x >= split.size + kBarWidth) EditKeyAt(x, y);
+        else if (x < split.size) EditChannelKey(y);
         return 1;
     case WE_BUTTON_UP: return 1;
     case WE_MOUSE_MOVE: {

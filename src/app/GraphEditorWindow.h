@@ -22,6 +22,7 @@
 
 class BezierB;
 class BezierBase;
+class KnotBase;
 class BezierQ;
 class Bezier;
 class Controller;
@@ -54,6 +55,25 @@ public:
     uint32_t selectedColour = 0;
     int32_t channelType = 0;
 };
+
+// A key under a point of the graph (NewTrackWindow::HitTestKeys). part: 0 the
+// value (the one the curve leaves with), 1 the in handle's end, 2 the out
+// handle's end, 3 the arriving value of a step key; 4 and 7 the same two
+// values of a rotation key; 8 a boolean key's value.
+struct GraphKeyHit {
+    Controller* controller = nullptr;
+    KnotBase* knot = nullptr;
+    BezierBase* curve = nullptr;
+    int32_t component = 0;
+    int32_t index = -1;
+    int32_t part = 0;
+    int32_t channelType = 0;
+    int32_t frame = 0;
+};
+
+// Whether p lies within 4 pixels of the segment a-b, its foot on the segment;
+// never for a segment without length.
+bool PointNearSegment(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t px, int32_t py);
 
 // Takes out of the list the row with the component and the controller's
 // channel name; null when none.
@@ -116,6 +136,22 @@ public:
     Element* ShownElement() const;
 
     void MouseDown(int x, int y, int button);
+
+    // Key editing in the graph (GraphKeyEdit.cpp). Only selected rows are
+    // hit, the first in list order with a key under the point; each row test
+    // answers the part and the key's index, or -1.
+    bool HitTestKeys(int32_t x, int32_t y, GraphKeyHit& hit);
+    int32_t HitTestPointKeys(int32_t x, int32_t y, Bezier& curve, int32_t component, int32_t& part);
+    int32_t HitTestRotationKeys(int32_t x, int32_t y, BezierQ& curve, int32_t component, int32_t& part);
+    int32_t HitTestBoolKeys(int32_t x, int32_t y, BezierB& curve);
+    // A press in the graph (button 1 left, 2 middle, 3 right): picks, adds or
+    // drops the key's component, or drags a selected key as one undo step.
+    void ClickGraph(int32_t x, int32_t y, int32_t button);
+    // Double clicks: the key dialog of the key under the point (or the
+    // phoneme dialog of a generated key), and of a label's row at the
+    // current frame.
+    void EditKeyAt(int32_t x, int32_t y);
+    void EditChannelKey(int32_t y);
     // Wheel steps over the channel list; true when it scrolled.
     bool Wheel(int steps);
     // The option commands 1950..1952.
@@ -197,4 +233,8 @@ private:
     // The graph's height for the value scale: less the time slider's strip.
     int32_t GraphHeight() const;
     void SelectAllRows(bool on, bool& changed);
+    // The key drag of ClickGraph once the key is picked.
+    void DragKey(const GraphKeyHit& hit, int32_t x, int32_t y);
+    // Repaint and a redraw of the whole frame after a key edit.
+    void AfterKeyEdit();
 };

@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
+#include "app/SceneUndoStep.h"
 #include "app/TimelineWindows.h"
 #include "app/ToolbarWindow.h"
 #include "draw/Draw3D.h"
@@ -534,12 +535,9 @@ void SoundWindow::DragReference(SoundEl* reference, int x, int y, int button)
     if (cb.moved) {
         scene->soundtrackDirty = true;
         ShiftReference(reference, cb.currentStart);
-        if (UndoList* list = scene->RecordingList()) {
-            list->Begin("edit sound");
-            record->CaptureAfter(reference);
-            list->Add(std::move(record));
-            list->End();
-        }
+        SceneUndoStep step(scene, "edit sound");
+        record->CaptureAfter(reference);
+        step.Add(std::move(record));
         Send(CMD_SOUND_CHANGED, 0);
     }
     Update();
@@ -564,11 +562,10 @@ void SoundWindow::DoubleClick(int x, int y)
         reference = nullptr;
         SetSoundList(&scene->soundList);
     }
-    if (UndoList* list = scene->RecordingList()) {
-        list->Begin("edit sound");
+    {
+        SceneUndoStep step(scene, "edit sound");
         record->CaptureAfter(reference);
-        list->Add(std::move(record));
-        list->End();
+        step.Add(std::move(record));
     }
     Send(CMD_SOUND_DELETED, 0);
     if (scene->HasSounds()) Update();
@@ -576,29 +573,34 @@ void SoundWindow::DoubleClick(int x, int y)
     Send(CMD_SOUND_CHANGED, 0);
 }
 
-void SoundWindow::EditPhonemeAt(int32_t frame)
+bool EditPhonemeTrackStep(Scene* scene, Element* element, int32_t frame, const PhonemeRef** beforeOut)
 {
-    Element* element = currentTrack ? currentTrack->element : nullptr;
-    if (!element) return;
+    if (!scene || !element) return false;
     PhonemeRef* before = element->FindPhonemeRefAt(frame);
+    if (beforeOut) *beforeOut = before;
     auto record = std::make_unique<UndoEditPhonemeRef>(scene, element, before);
     std::vector<const PhonemeRef*> listed;
     for (PhonemeRef* r = element->phonemes.First(); r; r = r->Next()) listed.push_back(r);
-    if (theSoundWindowDialogs->EditPhonemeTrack(scene, element, frame) != 1) return;
-    if (hoverPhoneme == before) hoverPhoneme = nullptr;
+    if (theSoundWindowDialogs->EditPhonemeTrack(scene, element, frame) != 1) return false;
     // What the dialog left: the edited reference, found as itself (its frame
     // may have moved), or the one added; none when it deleted the one there
     // (the pointer taken before is then only compared, never followed).
     PhonemeRef* after = nullptr;
     for (PhonemeRef* r = element->phonemes.First(); r && !after; r = r->Next())
         if (before ? r == before : std::find(listed.begin(), listed.end(), r) == listed.end()) after = r;
-    if (UndoList* list = scene->RecordingList()) {
-        list->Begin("edit phoneme reference");
-        if (after) record->CaptureAfter(after);
-        else if (before) record->isDelete = true;
-        if (after || before) list->Add(std::move(record));
-        list->End();
-    }
+    SceneUndoStep step(scene, "edit phoneme reference");
+    if (after) record->CaptureAfter(after);
+    else if (before) record->isDelete = true;
+    if (after || before) step.Add(std::move(record));
+    return true;
+}
+
+void SoundWindow::EditPhonemeAt(int32_t frame)
+{
+    Element* element = currentTrack ? currentTrack->element : nullptr;
+    const PhonemeRef* before = nullptr;
+    if (!EditPhonemeTrackStep(scene, element, frame, &before)) return;
+    if (hoverPhoneme == before) hoverPhoneme = nullptr;
     Send(CMD_PHONEMES_CHANGED, 0);
     Send(CMD_SOUND_CHANGED, 0);
     Update();

@@ -47,6 +47,12 @@ public:
 };
 extern Installed<SoundWindowDialogs> theSoundWindowDialogs;
 
+// The phoneme dialog of the element at the frame, its result one "edit
+// phoneme reference" undo step on the scene; whether the user pressed OK.
+// *before, when given, receives the reference that stood at the frame (only
+// to compare: the dialog may have deleted it).
+bool EditPhonemeTrackStep(Scene* scene, Element* element, int32_t frame, const PhonemeRef** before);
+
 class SoundWindow : public WindowObject, public SoundTrackView {
 public:
     static constexpr int32_t kFrameWidth = 8;
