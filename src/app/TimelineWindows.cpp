@@ -188,6 +188,17 @@ void TrackWindow::SetTrack(Track* root)
     UpdateLayout();
 }
 
+Track* TrackWindow::RowAtY(int32_t y) const
+{
+    if (Track* row = Track::FindRowAtY(track, y)) return row;
+    // The element rows hang under the scene's (or sequence's) summary row,
+    // whose sub-list the row search does not open by itself.
+    for (Track* root = track; root; root = root->next)
+        if (root->kind == CK_SUMMARY && root->expanded && !root->hidden)
+            if (Track* row = Track::FindRowAtY(root->firstChild, y)) return row;
+    return nullptr;
+}
+
 void TrackWindow::SetLabelRoot(ItemListNode* root)
 {
     labelRoot = root;
@@ -425,7 +436,7 @@ void TrackWindow::MouseDown(int x, int y, int button, bool pressed, bool shift)
         if (theFrame) theFrame->EndInteractiveDrag();
         return;
     }
-    Track* row = Track::FindRowAtY(track, y);
+    Track* row = RowAtY(y);
     bool onLabel = false;
     if (x <= split.barLeft) {
         bool toggled = false;
@@ -433,7 +444,7 @@ void TrackWindow::MouseDown(int x, int y, int button, bool pressed, bool shift)
         if (toggled) {
             UpdateLayout();
             Update();
-            row = Track::FindRowAtY(track, y);
+            row = RowAtY(y);
         }
         if (!onLabel || !row) {
             Send(CMD_PRESS_DONE, 0);
@@ -469,7 +480,7 @@ void TrackWindow::MouseDown(int x, int y, int button, bool pressed, bool shift)
 void TrackWindow::DoubleClick(int x, int y)
 {
     if (!ContainsPoint(x, y)) return;
-    Track* row = Track::FindRowAtY(track, y);
+    Track* row = RowAtY(y);
     if (x <= split.barLeft) {
         bool onLabel = false;
         ItemListNode::HitTest(labelRoot, x, y, &onLabel);

@@ -71,6 +71,8 @@ public:
     // Shows a track tree (null: none, one frame); the current frame stays
     // inside the frames.
     void SetTrack(Track* root);
+    // The row under y: a root row, or a row of an open summary row's sub-list.
+    Track* RowAtY(int32_t y) const;
     // The label column's root row (not owned; null: none).
     void SetLabelRoot(ItemListNode* root);
     void SetScreenName(const char* text) { screenName = text ? text : ""; }

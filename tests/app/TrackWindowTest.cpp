@@ -375,6 +375,28 @@ TEST_F(TrackPanes, PressesSendTheRowsCommands)
     EXPECT_EQ(Sent().back(), (std::pair<int32_t, intptr_t>{1912, 0}));
 }
 
+// A scene's element rows hang under its summary row, not after it: clicks
+// and double clicks on their labels still reach them, and a closed summary
+// row hides them from both.
+TEST_F(TrackPanes, RowsUnderAnOpenSummaryRowTakeClicks)
+{
+    MakeTrackWindow(901, 120, 50);
+    summary->next = nullptr;
+    summary->firstChild = curve.get();
+    summary->expanded = true;
+    track->MouseDown(60, RowY(*curve), 1, true, false);
+    EXPECT_EQ(Sent().front(), (std::pair<int32_t, intptr_t>{1909, reinterpret_cast<intptr_t>(kItem)}));
+    EXPECT_TRUE(curve->selected);
+    Sent().clear();
+    track->DoubleClick(60, RowY(*curve));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1915, reinterpret_cast<intptr_t>(kItem)}}));
+    Sent().clear();
+    summary->expanded = false;
+    track->DoubleClick(60, RowY(*curve));
+    EXPECT_TRUE(Sent().empty());
+    summary->firstChild = nullptr;
+}
+
 TEST_F(TrackPanes, DoubleClicksAndTheWheel)
 {
     MakeTrackWindow(901, 120, 50);
