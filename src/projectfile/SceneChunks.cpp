@@ -219,7 +219,10 @@ Scene* ReadSceneChunk(Project* project)
     });
     if (ReadIsGood()) scene->SetFrameCount(frames);
     scene->EnsureCamera();
-    scene->SetupCameraSwitching(false);
+    // Switching needs two cameras: a lone camera gains no "active" channel
+    // (a scene written without one reads back as it was written), while a
+    // file's own channels stay as they were read.
+    if (Element::CountKindInTree(scene->root, ELEMENT_CAMERA) >= 2) scene->SetupCameraSwitching(false);
     return scene.release();
 }
 

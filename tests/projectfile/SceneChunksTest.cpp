@@ -170,7 +170,7 @@ TEST_F(SceneChunksTest, ChunksReadAsWritten)
              EXPECT_EQ(s->backgroundColour, 0x999999u);
              EXPECT_FALSE(s->fogOn);
              ASSERT_NE(s->GetActiveCamera(), nullptr);
-             EXPECT_TRUE(s->cameraSwitching);
+             EXPECT_FALSE(s->cameraSwitching);  // one camera: nothing to switch
          }},
         {"folder then frames", "scene { \"s\" folder { \"acts\" } frames { 30 } }",
          [](Scene* s) {
@@ -577,3 +577,45 @@ TEST_F(SceneChunksTest, DamagedScenesAreRefusedOrRead)
 }
 
 }  // namespace
+
+// Camera switching after a read: a lone camera gains no "active" channel, so
+// a scene exported, imported and exported again gives the same bytes; two
+// cameras each get one keyed at frame 0 with their active flag.
+TEST_F(SceneChunksTest, CamerasGainTheirSwitchingChannelOnlyInPairs)
+{
+    auto* empty = new Project;
+    Scene* scene = Scene::MakeNew(empty, "shot");
+    auto* mark = new Target;
+    mark->SetName("mark");
+    scene->AddElement(mark);
+    mark->NewChannelController("position", false, nullptr, 0)->SetPointKey(5, {1, 2, 3});
+    empty->AddScene(scene);
+    ASSERT_TRUE(WriteSceneFile(scene, Path("first.vqm").c_str(), true));
+    Project* read = ReadProjectFile(Path("first.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    auto* again = static_cast<Scene*>(read->scenes.first);
+    ASSERT_TRUE(WriteSceneFile(again, Path("second.vqm").c_str(), true));
+    const std::string first = ReadWhole(Path("first.vqm"));
+    EXPECT_EQ(ReadWhole(Path("second.vqm")), first);
+    EXPECT_EQ(first.find("\"active\""), std::string::npos);
+    CloseProject(read);
+
+    // A second camera: switching is set up on reading.
+    auto* other = new Camera;
+    other->SetName("other");
+    scene->AddElement(other);
+    ASSERT_TRUE(WriteSceneFile(scene, Path("two.vqm").c_str(), true));
+    read = ReadProjectFile(Path("two.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    int32_t switching = 0;
+    Scene::ForEachElement(
+        static_cast<Scene*>(read->scenes.first)->root,
+        [](Element* e, void* n, void*) {
+            if (e->kind == ELEMENT_CAMERA && e->FindController("active")) ++*static_cast<int32_t*>(n);
+            return 0;
+        },
+        &switching, nullptr);
+    EXPECT_EQ(switching, 2);
+    CloseProject(read);
+    CloseProject(empty);
+}
