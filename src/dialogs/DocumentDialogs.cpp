@@ -1,12 +1,15 @@
 #include "dialogs/DocumentDialogs.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Figure.h"
 #include "app/AppState.h"
 #include "app/DialogRunner.h"
 #include "app/FrameWindow.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/FigureDialogs.h"
 #include "dialogs/NameDialogs.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
@@ -28,10 +31,8 @@ std::string Trimmed(const std::string& text)
 int RunDocumentDialog(const char* templateName, EditableScreen* document, std::string* name, std::string* folder)
 {
     const bool figure = std::string(templateName) == "EditFigure";
-    // The sequence dialog's figure, length and frame fields are not built:
-    // it goes to the responder (or is cancelled) as before.
-    const bool built = figure || std::string(templateName) == "EditObject";
-    if (!HasDialogResponder() && document && built) {
+    const bool plain = figure || std::string(templateName) == "EditObject";
+    if (!HasDialogResponder() && document && plain) {
         NameTree* documents = CurrentProject ? (figure ? &CurrentProject->figures : &CurrentProject->objects) : nullptr;
         EditableScreenDialog dialog(templateName, document, documents,
                                     figure ? "Figure name already taken" : "Object name already taken");
@@ -150,7 +151,96 @@ int RunFigureDialog(EditableScreen* figure, std::string* name, std::string* fold
 
 int RunSequenceDialog(EditableScreen* sequence, std::string* name, std::string* folder)
 {
-    return RunDocumentDialog("EditSequence", sequence, name, folder);
+    return RunSequenceDialog(CurrentProject, sequence, name, folder);
+}
+
+int RunSequenceDialog(Project* project, EditableScreen* document, std::string* name, std::string* folder)
+{
+    auto* sequence = dynamic_cast<Sequence*>(document);
+    // A test's responder plays the user with the plain subject.
+    if (HasDialogResponder() || !sequence) return RunDocumentDialog("EditSequence", document, name, folder);
+    SequenceDialog dialog(project, sequence);
+    const int result = RunDialog(&dialog, plat::GetForegroundWindow());
+    if (result != DIALOG_OK) return result;
+    if (name) *name = dialog.newName;
+    if (folder) *folder = dialog.chosenFolder;
+    if (dialog.figure != sequence->figure) {
+        sequence->figureName = dialog.figure->GetName();
+        sequence->SetFigure(dialog.figure);
+    }
+    sequence->SetFrameCount(std::max(dialog.length, 1));
+    sequence->SetCurrentFrame(std::clamp(dialog.frame, 0, std::max(sequence->frameCount - 1, 0)));
+    return result;
+}
+
+SequenceDialog::SequenceDialog(Project* p, Sequence* s)
+    : EditableScreenDialog("EditSequence", s, p ? &p->sequences : nullptr, "Sequence name already taken"),
+      project(p),
+      sequence(s)
+{
+    if (sequence) {
+        figure = sequence->figure;
+        length = sequence->frameCount;
+        frame = sequence->currentFrame;
+    }
+}
+
+int32_t SequenceDialog::HandleEvent(WinEvent* event)
+{
+    if (!event || !sequence) return 0;
+    auto showFields = [this] {
+        SetControlText(1001, sequence->figure ? sequence->figure->GetName() : "");
+        SetIntText(1002, sequence->frameCount);
+        SetIntText(1003, sequence->currentFrame);
+    };
+    if (event->kind == WE_INIT_DIALOG) {
+        EditableScreenDialog::HandleEvent(event);
+        showFields();
+        return 0;
+    }
+    if (event->kind != WE_COMMAND) return EditableScreenDialog::HandleEvent(event);
+    switch (event->code) {
+    case 1088: {
+        Figure* picked = nullptr;
+        if (RunGetFigureDialog(project, &picked) == DIALOG_OK && picked) SetControlText(1001, picked->GetName());
+        return 1;
+    }
+    case kOK: {
+        std::string folder;
+        const bool chosen = ReadFolderSelection(&folder);
+        const std::string figureName = GetControlText(1001);
+        auto* named = project ? static_cast<Figure*>(project->figures.Find(figureName.c_str())) : nullptr;
+        if (!named) {
+            ShowMessage("No such Figure");
+            return 0;
+        }
+        int32_t newLength = length;
+        if (ReadIntegerInRange(1002, &newLength, 1, 99999) < 0) {
+            ShowMessage("Sequence length: bad value");
+            return 0;
+        }
+        int32_t newFrame = frame;
+        if (ReadIntegerInRange(1003, &newFrame, 0, newLength) < 0) {
+            ShowMessage("Current frame: bad value");
+            return 0;
+        }
+        // The name is not checked against the other sequences: the caller's
+        // rename refuses a taken one.
+        const std::string typed = GetControlText(1133);
+        chosenFolder = chosen ? folder : std::string();
+        newName = typed != document->GetName() ? typed : std::string();
+        figure = named;
+        length = newLength;
+        frame = newFrame;
+        EndModalDialog(this, kOK);
+        return 1;
+    }
+    case kReset:
+        EditableScreenDialog::HandleEvent(event);
+        showFields();
+        return 1;
+    default: return EditableScreenDialog::HandleEvent(event);
+    }
 }
 
 SceneDialog::SceneDialog(Scene* s, NameTree* scenes)

@@ -1,6 +1,6 @@
 // The properties dialogs of the documents a project lists: the user may give
 // the document another name and a menu folder. Templates "EditObject",
-// "EditFigure" and "EditSequence".
+// "EditFigure", "EditSequence" and "EditScene".
 #pragma once
 
 #include "app/BaseDialog.h"
@@ -9,9 +9,11 @@
 #include <vector>
 
 class EditableScreen;
+class Figure;
 class NameTree;
 class Project;
 class Scene;
+class Sequence;
 
 // What the dialog edits: it shows the document's name and folder and leaves
 // the texts the user confirmed in name and folder (empty: no change).
@@ -46,6 +48,25 @@ public:
 int RunObjectDialog(EditableScreen* object, std::string* name, std::string* folder);
 int RunFigureDialog(EditableScreen* figure, std::string* name, std::string* folder);
 int RunSequenceDialog(EditableScreen* sequence, std::string* name, std::string* folder);
+
+// "EditSequence": besides the name and folder, the sequence's figure by name
+// (1001, "..." 1088 picks one of the project's figures), its length (1002)
+// and current frame (1003). OK refuses a figure the project lacks and
+// unreadable numbers, clamps the others, and gives the sequence its figure,
+// length and frame itself (the caller renames it).
+class SequenceDialog : public EditableScreenDialog {
+public:
+    SequenceDialog(Project* project, Sequence* sequence);
+    int32_t HandleEvent(WinEvent* event) override;
+
+    Project* project;
+    Sequence* sequence;
+    Figure* figure = nullptr;  // the figure OK accepted
+    int32_t length = 1;
+    int32_t frame = 0;
+};
+// As RunSequenceDialog, with the project whose figures the sequence may use.
+int RunSequenceDialog(Project* project, EditableScreen* sequence, std::string* name, std::string* folder);
 
 // "EditScene": the scene's name, folder, length (1001) and current frame
 // (1002); Environment, Global Lighting, Movie Image and Sound (1088-1091)

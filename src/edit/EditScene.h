@@ -336,6 +336,9 @@ public:
     // The Rotate Bone press (PoseRotateBone.cpp): 1 whatever it found; 0 for
     // a release.
     int32_t StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // The Inverse Kinematics press (PoseIKDrag.cpp): 1 whatever it found; 0
+    // for a release or a button it does not use.
+    int32_t StartIKDrag(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
 
     // ---- Scene menu (SceneMenuCommands.cpp) ----
     // 6001-6007, the scene list 6009-6999 and the previous and next scene

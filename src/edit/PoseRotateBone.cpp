@@ -104,6 +104,25 @@ float SearchTurnLimit(const std::function<bool(float)>& within, float sign)
     return std::clamp(good, -360.0f, 360.0f);
 }
 
+bool KeyChainGoals(Scene* scene, EFigure* element, IKChain* chain, UndoList* undoList, int32_t frame)
+{
+    if (!scene || !element || !chain || !chain->endBone || (!chain->lockPosition && !chain->lockOrientation))
+        return false;
+    if (chain->lockPosition) {
+        Point3 goal;
+        element->GetBoneTipWorldPosition(&goal, chain->endBone);
+        scene->KeyPoint3Channel(undoList, element, chain->positionChannel.c_str(), goal, frame, nullptr);
+        chain->goalPosition = goal;
+    }
+    if (chain->lockOrientation) {
+        Quaternion goal;
+        element->GetBoneWorldOrientation(&goal, chain->endBone);
+        scene->KeyRotationChannel(undoList, element, chain->directionChannel.c_str(), frame, goal);
+        chain->goalOrientation = goal;
+    }
+    return true;
+}
+
 // ---- SequenceAxisKeyer ------------------------------------------------------------------------
 
 void SequenceAxisKeyer::Clear() { *this = SequenceAxisKeyer{}; }
@@ -311,19 +330,7 @@ void ArrowRotateBoneSceneCB::FinishRotation(UndoList* undoList, bool commit)
     if (commit && scene && element) {
         for (size_t i = 0; i < ikChains.size(); i++) {
             IKChain* chain = ikChains[i];
-            if (!chain->endBone || (!chain->lockPosition && !chain->lockOrientation)) continue;
-            if (chain->lockPosition) {
-                Point3 goal;
-                element->GetBoneTipWorldPosition(&goal, chain->endBone);
-                scene->KeyPoint3Channel(undoList, element, chain->positionChannel.c_str(), goal, currentFrame, nullptr);
-                chain->goalPosition = goal;
-            }
-            if (chain->lockOrientation) {
-                Quaternion goal;
-                element->GetBoneWorldOrientation(&goal, chain->endBone);
-                scene->KeyRotationChannel(undoList, element, chain->directionChannel.c_str(), currentFrame, goal);
-                chain->goalOrientation = goal;
-            }
+            if (!KeyChainGoals(scene, element, chain, undoList, currentFrame)) continue;
             if (undoList && ikUndo[i]) {
                 ikUndo[i]->CaptureAfter(chain);
                 undoList->Add(std::move(ikUndo[i]));

@@ -40,6 +40,11 @@ void MapRotationToAngles(const Point3& axis, float degrees, const Quaternion& st
 // step already fails.
 float SearchTurnLimit(const std::function<bool(float)>& within, float sign);
 
+// Keys the chain's locked goals where its end bone now stands in the world
+// (position and direction channels at the frame) and stores them as its
+// goals; false for a chain without a locked goal.
+bool KeyChainGoals(Scene* scene, EFigure* element, IKChain* chain, UndoList* undoList, int32_t frame);
+
 // One joint axis of one bone in a sequence.
 class SequenceAxisKeyer {
 public:

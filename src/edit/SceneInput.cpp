@@ -149,7 +149,7 @@ int32_t EditScene::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butto
     case SCENE_TOOL_ROTATE_JOINTS: StartRotateJoint(pane, x, y, button, pressed); break;
     case SCENE_TOOL_ROTATE_BONE: StartRotateBone(pane, x, y, button, pressed); break;
     case SCENE_TOOL_EDIT_PATH: DragEditPath(pane, x, y, button, pressed); break;
-    // The IK drags start with their own tool.
+    case SCENE_TOOL_INVERSE_KINEMATICS: StartIKDrag(pane, x, y, button, pressed); break;
     default: break;
     }
     return 1;

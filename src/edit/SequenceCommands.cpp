@@ -227,7 +227,7 @@ void EditSequence::EditSequenceParameters()
     Figure* figureBefore = sequence->figure;
     auto record = std::make_unique<UndoEditSequence>(sequence);
     std::string name, folder;
-    if (RunSequenceDialog(sequence, &name, &folder) != 1) return;
+    if (RunSequenceDialog(project, sequence, &name, &folder) != 1) return;
     BeginUndo("edit sequence parameters");
     const bool renamed =
         !name.empty() && name != sequence->GetName() && project->RenameSequence(sequence, name.c_str());

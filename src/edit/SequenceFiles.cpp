@@ -96,7 +96,7 @@ int32_t EditSequence::ImportSequences(Project* source)
                 continue;
             }
             std::string name, folder;
-            if (RunSequenceDialog(s, &name, &folder) != 1) {
+            if (RunSequenceDialog(project, s, &name, &folder) != 1) {
                 dropped = true;
                 break;
             }

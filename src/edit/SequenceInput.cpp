@@ -12,6 +12,8 @@
 #include "dialogs/FigureDialogs.h"
 #include "edit/EditScene.h"
 #include "edit/HoverItem.h"
+#include "edit/PoseIKDrag.h"
+#include "edit/PoseRotateBone.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
@@ -110,7 +112,15 @@ int32_t EditSequence::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t bu
         PickBoneAt(pane, x, y, button, pressed);
         return 1;
     }
-    // The bone rotation and IK drags start from the base until they come.
+    if (PlayerState == 1) return 1;
+    if (tool == SEQUENCE_TOOL_ROTATE_BONE) {
+        StartSequenceRotateBone(this, sequence, sequence ? sequence->figure : nullptr, pane, x, y, button, pressed);
+        return 1;
+    }
+    if (tool == SEQUENCE_TOOL_IK) {
+        StartSequenceIKDrag(this, sequence, pane, x, y, button, pressed);
+        return 1;
+    }
     return EditKx::MouseDown(pane, x, y, button, pressed);
 }
 

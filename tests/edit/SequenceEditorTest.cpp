@@ -5,12 +5,14 @@
 
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
+#include "anim/skeleton/IKChain.h"
 #include "app/FrameWindow.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -297,6 +299,96 @@ TEST_F(SequenceEditorTest, LeftClickReplacesRightAddsMiddleRemoves)
     // A click on nothing with the left button clears the selection.
     editor->MouseDown(pane, 50, 50, 1, true);
     EXPECT_FALSE(upper->selected);
+}
+
+// ---- Posing: Rotate Bone and IK drags ----------------------------------------------------
+
+namespace {
+
+std::pair<int, int> PixelOf(ViewPane* pane, const Point3& p)
+{
+    float out[3] = {};
+    pane->WorldToScreen(p, out);
+    return {int(std::lround(out[0])), int(std::lround(out[1]))};
+}
+
+// Queues a left drag from the pixel to the other in four steps, released
+// there or outside the pane.
+void QueueDrag(FrameWindow* frame, GraphicsWindow* graphics, ViewPane* pane, std::pair<int, int> from,
+               std::pair<int, int> to, bool outside, bool middle = false)
+{
+    const auto post = [&](uint32_t message, int x, int y) {
+        plat::PostMessage(graphics->GetHwnd(), message,
+                          plat::MouseKeyFlags() | (middle ? plat::MK_MBUTTON : plat::MK_LBUTTON),
+                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
+    };
+    for (int step = 1; step <= 4; step++)
+        post(plat::WM_MOUSEMOVE, from.first + (to.first - from.first) * step / 4,
+             from.second + (to.second - from.second) * step / 4);
+    if (outside) post(plat::WM_MOUSEMOVE, pane->right + 20, to.second);
+    post(middle ? plat::WM_MBUTTONUP : plat::WM_LBUTTONUP, outside ? pane->right + 20 : to.first, to.second);
+}
+
+}  // namespace
+
+TEST_F(SequenceEditorTest, RotateBoneTurnsTheSelectedBoneAndKeysTheFrameAsOneStep)
+{
+    OpenSequence();
+    editor->SelectTool(SEQUENCE_TOOL_ROTATE_BONE, 1);
+    editor->animate = true;
+    sequence->SetCurrentFrame(3);
+    upper->selected = true;
+    // The middle button turns about the bone's own Z, the one free axis.
+    const auto from = PixelOf(pane, {0, 5, 0});
+    QueueDrag(frame, graphics, pane, from, {from.first + 40, from.second}, false, true);
+    editor->MouseDown(pane, from.first, from.second, 2, true);
+    EXPECT_NE(upper->dofZ.angle, 0.0f);
+    EXPECT_EQ(KeyFrames(upper), std::vector<int32_t>{3});
+    EXPECT_EQ(NewestStep(), "rotate bone");
+}
+
+TEST_F(SequenceEditorTest, AnIKDragIsOneStepAndACancelPutsBackTheKeyThatWasThere)
+{
+    auto* chain = new IKChain("reach");
+    chain->SetBones(figure, upper, lower, false);
+    figure->AddIKChain(chain);
+    figure->PrepareIKChains();
+    OpenSequence();
+    ASSERT_EQ(lower->ikChain, chain);
+    editor->SelectTool(SEQUENCE_TOOL_IK, 1);
+    sequence->SetCurrentFrame(6);
+    Key(upper, 6, 0.0f);
+    Key(upper, 12, 30.0f);
+
+    // lower's middle dragged 10 right and 10 down: the tip follows.
+    const auto from = PixelOf(pane, {0, 15, 0});
+    QueueDrag(frame, graphics, pane, from, PixelOf(pane, {10, 5, 0}), false);
+    editor->MouseDown(pane, from.first, from.second, 1, true);
+    Point3 tip;
+    Bone::GetTipPosition(&tip, lower);
+    EXPECT_NEAR(tip.x, 10.0f, 0.5f);
+    EXPECT_NEAR(tip.y, 10.0f, 0.5f);
+    EXPECT_EQ(NewestStep(), "IK edit");
+    EXPECT_EQ(StepCount(), 1);
+    EXPECT_EQ(KeyFrames(lower), std::vector<int32_t>{6});
+    const float kept = Track(upper)->GetFloatValue(6);
+    EXPECT_NE(kept, 0.0f);
+
+    // Released outside: the key at the frame keeps the value it had, the
+    // pose is what it was.
+    const float before = upper->dofZ.angle;
+    Point3 joint;
+    Bone::GetTipPosition(&joint, upper);
+    const auto middle = PixelOf(pane, (joint + tip) * 0.5f);
+    QueueDrag(frame, graphics, pane, middle, PixelOf(pane, {-8, 8, 0}), true);
+    editor->MouseDown(pane, middle.first, middle.second, 1, true);
+    EXPECT_FLOAT_EQ(Track(upper)->GetFloatValue(6), kept);
+    EXPECT_FLOAT_EQ(upper->dofZ.angle, before);
+    EXPECT_EQ(StepCount(), 1);
+
+    Command(206);
+    EXPECT_EQ(KeyFrames(lower), std::vector<int32_t>{});
+    EXPECT_FLOAT_EQ(Track(upper)->GetFloatValue(6), 0.0f);
 }
 
 // ---- Keys and frames ---------------------------------------------------------------------

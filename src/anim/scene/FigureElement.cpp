@@ -345,7 +345,12 @@ void EFigure::SolveIK()
     const float s = scale != 0.0f ? scale : 1.0f;
     for (Bone* end : ends) {
         IKChain* chain = end->ikChain;
-        if (!chain) continue;
+        // A drag may have put a temporary chain in place of the bone's own.
+        if (chain && chain->temporary)
+            for (chain = instance->ikChains; chain && chain->endBone != end;)
+                chain = static_cast<IKChain*>(chain->next);
+        // A chain whose target is on is being dragged: the drag solves it.
+        if (!chain || chain->active) continue;
         Point3 local = chain->goalPosition - at;
         back.RotateVector(local);
         chain->Reset();
