@@ -241,6 +241,28 @@ TEST_F(SceneElementCommands, DeleteTakesChildrenFirstAndLetsBoundPanesGo)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->parent, scene->FindElement("parent"));
 
+    // The child alone (with a child of its own) comes back under its
+    // parent, after a Redo too; its own child stays under it.
+    Target* lens = AddTarget("lens", back);
+    scene->ClearSelection(false);
+    back->Select();
+    Command(214);
+    EXPECT_EQ(scene->FindElement("eye"), nullptr);
+    EXPECT_EQ(scene->FindElement("lens"), nullptr);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            Command(207);
+            ASSERT_EQ(scene->FindElement("eye"), nullptr);
+            Command(206);
+        } else {
+            Command(206);
+        }
+        ASSERT_EQ(scene->FindElement("eye"), back);
+        EXPECT_EQ(back->parent, scene->FindElement("parent"));
+        EXPECT_EQ(lens->parent, back);
+    }
+
     // Nothing selected: nothing happens.
     scene->ClearSelection(false);
     UndoObj* newest = scene->undoList->current;
