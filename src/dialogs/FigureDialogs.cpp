@@ -113,34 +113,3 @@ int RunBoneDefaultDialog(Figure* figure)
     theSettings.boneDiameter = record.diameter;
     return result;
 }
-
-int RunGetObjectDialog(Project* project, Object** object)
-{
-    if (object) *object = nullptr;
-    GetObjectSubject subject;
-    subject.project = project;
-    const int result = LaunchDialog("GetObject", &subject);
-    if (result == DIALOG_OK && object) *object = subject.object;
-    return result;
-}
-
-int RunGetFigureDialog(Project* project, Figure** figure)
-{
-    if (figure) *figure = nullptr;
-    GetFigureSubject subject;
-    subject.project = project;
-    const int result = LaunchDialog("GetFigure", &subject);
-    if (result == DIALOG_OK && figure) *figure = subject.figure;
-    return result;
-}
-
-int RunGetSequenceDialog(Project* project, Sequence** sequence)
-{
-    if (sequence) *sequence = nullptr;
-    GetSequenceSubject subject;
-    subject.project = project;
-    const int result = LaunchDialog("GetSequence", &subject);
-    if (result == DIALOG_OK && sequence) *sequence = subject.sequence;
-    return result;
-}
-

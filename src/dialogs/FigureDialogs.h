@@ -1,6 +1,7 @@
 // The dialogs of the figure editor: a bone's settings and influence, an IK
 // chain, the bone to insert, the weight brush, the default joint limits of
-// new bones, the object to attach and the user attributes of a document.
+// new bones and the user attributes of a document (the object to attach is
+// picked from a list: PickListDialogs.h).
 //
 // Each launcher fills a subject with the values the dialog edits and runs
 // the dialog by its template name; the subject's values are written back on
@@ -17,8 +18,6 @@ class AttributeTree;
 class Bone;
 class Figure;
 class IKChain;
-class Object;
-class Project;
 
 // "EditBone" and "EditBoneInfluence": the responder changes the bone itself.
 struct BoneDialogSubject {
@@ -78,25 +77,3 @@ struct BoneDefaultSubject {
     DefaultJointSettingsRecord settings;
 };
 int RunBoneDefaultDialog(Figure* figure);
-
-// "GetObject": one of the project's objects; *object stays null unless OK
-// picked one.
-struct GetObjectSubject {
-    Project* project = nullptr;
-    Object* object = nullptr;
-};
-int RunGetObjectDialog(Project* project, Object** object);
-
-// "GetFigure" and "GetSequence": one of the project's figures or sequences,
-// chosen like an object.
-class Sequence;
-struct GetFigureSubject {
-    Project* project = nullptr;
-    Figure* figure = nullptr;
-};
-struct GetSequenceSubject {
-    Project* project = nullptr;
-    Sequence* sequence = nullptr;
-};
-int RunGetFigureDialog(Project* project, Figure** figure);
-int RunGetSequenceDialog(Project* project, Sequence** sequence);

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kText = 1000;
 constexpr int kPrompt = 1079;
-constexpr int kList = 1021;
 
 } // namespace
 
@@ -50,38 +49,18 @@ int RunNameDialog(const char* prompt, std::string& name)
 
 // ---- Select string ----
 
-SelectStringDialog::SelectStringDialog(SelectStringRequest& request) : BaseDialog("SelectString"), request(request)
+SelectStringDialog::SelectStringDialog(SelectStringRequest& request)
+    : PickListDialog("SelectString"), request(request)
 {
-    SetPositionGroup(theDialogPositions.general);
+    names = request.strings;
 }
 
 int32_t SelectStringDialog::HandleEvent(WinEvent* event)
 {
-    if (!event) return 0;
-    if (event->kind == WE_INIT_DIALOG) {
-        SetControlText(kPrompt, request.prompt.c_str());
-        FillChoiceList(kList, request.strings);
-        return 0;
-    }
-    if (IsCommand(event, kOK)) {
-        std::string text;
-        if (!ChosenRow(kList, &text)) return 0;
-        EndModalDialog(this, kOK);
-        // The list is sorted: the row is found again by its text, so equal
-        // strings give the first of them.
-        for (size_t i = 0; i < request.strings.size(); i++)
-            if (request.strings[i] == text) {
-                request.chosen = static_cast<int>(i);
-                break;
-            }
-        return 1;
-    }
-    if (IsCommand(event, kCancel)) {
-        EndModalDialog(this, kCancel);
-        return 1;
-    }
-    if (IsCommand(event, kReset)) return 1;
-    return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
+    if (event && event->kind == WE_INIT_DIALOG) SetControlText(kPrompt, request.prompt.c_str());
+    const int32_t answer = PickListDialog::HandleEvent(event);
+    if (chosen >= 0) request.chosen = chosen;
+    return answer;
 }
 
 int RunSelectStringDialog(const char* prompt, const std::vector<std::string>& strings, int& chosen)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/BaseDialog.h"
+#include "dialogs/PickListDialogs.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ public:
 // The prompt in 1079 and the strings in the sorted list 1021. OK without a
 // selected row says "Selection required" and stays open; with one, the
 // answer is the first string equal to the row's text.
-class SelectStringDialog : public BaseDialog {
+class SelectStringDialog : public PickListDialog {
 public:
     explicit SelectStringDialog(SelectStringRequest& request);
     int32_t HandleEvent(WinEvent* event) override;

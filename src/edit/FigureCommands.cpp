@@ -13,6 +13,7 @@
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/FigureDialogs.h"
+#include "dialogs/PickListDialogs.h"
 #include "edit/HoverItem.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"

@@ -3,8 +3,11 @@
 #include "SceneEditorFixture.h"
 
 #include "anim/scene/Clipboards.h"
+#include "anim/scene/ObjectElement.h"
 #include "anim/scene/Sequence.h"
-#include "dialogs/FigureDialogs.h"
+#include "dialogs/PickListDialogs.h"
+#include "model/Object.h"
+#include "platform/Dialog.h"
 
 #include <cstring>
 #include <set>
@@ -34,8 +37,8 @@ protected:
     Sequence* AddSequence(const char* name, int32_t frames, Figure* figure)
     {
         auto* s = new Sequence(name);
-        project.sequences.Insert(s);
         s->SetFigure(figure);
+        project.AddSequence(s);
         s->SetFrameCount(frames);
         for (Bone* b = figure->root->firstChild; b; b = static_cast<Bone*>(b->next))
             if (JointAngle* j = s->FindJointAngle(b->GetName(), 'X')) j->track->SetKey(0, 10.0f, true);
@@ -128,6 +131,45 @@ TEST_F(SceneElementCommands, AddSequenceConversionAndPlacementUndoTogether)
     EXPECT_EQ(walker->sequenceReferences[0]->start, 0);
 }
 
+// Without a responder the pickers themselves run: the row the user picks
+// names the object, figure or sequence that Add Object, Add Figure and Add
+// Sequence add, each one step.
+TEST_F(SceneElementCommands, AddCommandsTakeWhatTheListPicks)
+{
+    EFigure* walker = AddWalker();
+    Sequence* walk = AddSequence("walk", 20, walker->figure);
+    auto* crate = new Object("crate");
+    ASSERT_TRUE(project.AddObject(crate));
+    scene->SetFrameCount(60);
+    auto pick = [](const char* name) {
+        plat::Headless().QueueDialogActions(
+            {plat::DialogAction::Run([name](plat::Dialog& d) { d.SetSelection(1021, d.FindRowExact(1021, -1, name)); }),
+             plat::DialogAction::PressButton(1)});
+    };
+    SetDialogResponder(nullptr);
+
+    pick("crate");
+    Command(807);
+    ASSERT_EQ(scene->GetFirstSelectedElement() ? scene->GetFirstSelectedElement()->kind : -1, ELEMENT_OBJECT);
+    EXPECT_EQ(static_cast<EObject*>(scene->GetFirstSelectedElement())->object, crate);
+    EXPECT_EQ(NewestStep(scene), "add object");
+
+    pick("walker");
+    Command(811);
+    ASSERT_EQ(scene->GetFirstSelectedElement() ? scene->GetFirstSelectedElement()->kind : -1, ELEMENT_FIGURE);
+    auto* added = static_cast<EFigure*>(scene->GetFirstSelectedElement());
+    EXPECT_NE(added, walker);
+    EXPECT_EQ(added->figure, walker->figure);
+    EXPECT_EQ(NewestStep(scene), "add figure");
+
+    pick("walk");
+    Command(812);
+    ASSERT_EQ(added->sequenceReferences.size(), 1u) << (Boxes().empty() ? "" : Boxes().back().text);
+    EXPECT_EQ(added->sequenceReferences[0]->sequence, walk);
+    EXPECT_EQ(NewestStep(scene), "add sequence");
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+}
+
 TEST_F(SceneElementCommands, AddSequenceRefusesUnlessOneFigureIsSelected)
 {
     EFigure* walker = AddWalker();
@@ -198,6 +240,28 @@ TEST_F(SceneElementCommands, DeleteTakesChildrenFirstAndLetsBoundPanesGo)
     Element* back = scene->FindElement("eye");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->parent, scene->FindElement("parent"));
+
+    // The child alone (with a child of its own) comes back under its
+    // parent, after a Redo too; its own child stays under it.
+    Target* lens = AddTarget("lens", back);
+    scene->ClearSelection(false);
+    back->Select();
+    Command(214);
+    EXPECT_EQ(scene->FindElement("eye"), nullptr);
+    EXPECT_EQ(scene->FindElement("lens"), nullptr);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            Command(207);
+            ASSERT_EQ(scene->FindElement("eye"), nullptr);
+            Command(206);
+        } else {
+            Command(206);
+        }
+        ASSERT_EQ(scene->FindElement("eye"), back);
+        EXPECT_EQ(back->parent, scene->FindElement("parent"));
+        EXPECT_EQ(lens->parent, back);
+    }
 
     // Nothing selected: nothing happens.
     scene->ClearSelection(false);

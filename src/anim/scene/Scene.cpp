@@ -331,9 +331,10 @@ bool Scene::RemoveAndDispose(Element* element, bool rebuild)
     if (!Holds(element) || element == root) return false;
     std::vector<Element*> subtree;
     CollectSubtree(element, subtree);
+    const std::string parentName = element->parent ? element->parent->GetName() : "";
     RemoveElement(element);
     if (UndoList* list = RecordingList()) {
-        list->Add(std::make_unique<UndoDeleteElement>(this, element));
+        list->Add(std::make_unique<UndoDeleteElement>(this, element, parentName.c_str()));
     } else {
         ReleaseLipSyncElements(subtree, true);
         for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

@@ -137,7 +137,7 @@ void UndoBaseElement::TakeOut(int32_t newState)
     state = newState;
 }
 
-void UndoBaseElement::PutBack(int32_t newState)
+void UndoBaseElement::PutBack(int32_t newState, const std::string& parentName)
 {
     SuspendRecording quiet(scene);
     // The subtree comes back whole: every descendant enters the name tree
@@ -167,6 +167,12 @@ void UndoBaseElement::PutBack(int32_t newState)
     for (Element* e : order) scene->PutBackElement(e);
     for (auto& [parent, children] : links)
         for (Element* c : children) c->SetParent(parent);
+    if (Element* parent = parentName.empty() ? nullptr : scene->FindElement(parentName.c_str())) {
+        // Never under itself: a name now worn inside its own subtree is no parent.
+        bool inside = false;
+        for (Element* e = parent; e && !inside; e = e->parent) inside = e == element;
+        if (!inside) element->SetParent(parent);
+    }
     Relink(scene);
     scene->BindLipSyncEntries();
     scene->RefreshRows();
@@ -191,11 +197,15 @@ int32_t UndoAddElement::Redo(Project*)
     return 1;
 }
 
-UndoDeleteElement::UndoDeleteElement(Scene* s, Element* e) : UndoBaseElement(s, e, 1, 1) { size = 1032; }
+UndoDeleteElement::UndoDeleteElement(Scene* s, Element* e, const char* parent)
+    : UndoBaseElement(s, e, 1, 1), parentName(parent ? parent : "")
+{
+    size = 1032;
+}
 
 int32_t UndoDeleteElement::Undo(Project*)
 {
-    PutBack(0);
+    PutBack(0, parentName);
     return 1;
 }
 

@@ -51,7 +51,9 @@ public:
 
 protected:
     void TakeOut(int32_t newState);
-    void PutBack(int32_t newState);
+    // parentName: the element the subtree goes back under when the scene
+    // still holds one of that name; empty or gone, the scene's root.
+    void PutBack(int32_t newState, const std::string& parentName = std::string());
 };
 
 class UndoAddElement : public UndoBaseElement {
@@ -63,12 +65,16 @@ public:
 };
 
 // Made after the element left the scene; it owns the element from then on.
+// Undo puts it back under the parent it had, found by name, since that
+// parent may have left and come back (or gone for good) in the meantime.
 class UndoDeleteElement : public UndoBaseElement {
 public:
-    UndoDeleteElement(Scene* scene, Element* element);
+    UndoDeleteElement(Scene* scene, Element* element, const char* parentName = nullptr);
     const char* GetName() const override { return "Delete Element"; }
     int32_t Undo(Project* project) override;
     int32_t Redo(Project* project) override;
+
+    std::string parentName;
 };
 
 class UndoEditElement : public UndoBaseElement {
