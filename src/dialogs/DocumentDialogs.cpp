@@ -10,6 +10,7 @@
 #include "foundation/OSLayer.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/FigureDialogs.h"
+#include "dialogs/PickListDialogs.h"
 #include "dialogs/NameDialogs.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"

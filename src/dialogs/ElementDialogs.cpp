@@ -65,8 +65,13 @@ void FolderCombo::HandleSelection()
     if (RunNameDialog("Folder Name?", typed) == DIALOG_OK) {
         const std::string folder = TrimString(typed.c_str());
         int found = folder.empty() ? FindComboString(control, "") : FindComboString(control, folder.c_str());
-        if (found < 0) found = AddComboString(control, folder.c_str());
-        // The sorted list may have moved the rows.
+        if (found < 0) {
+            // The sorted list may move the rows below the added one.
+            std::string initialText;
+            const bool known = GetComboItemText(control, initialRow, &initialText);
+            found = AddComboString(control, folder.c_str());
+            if (known) initialRow = std::max(FindComboString(control, initialText.c_str()), 0);
+        }
         newRow = FindComboString(control, kNewFolder);
         currentRow = found;
     }

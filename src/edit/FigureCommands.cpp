@@ -279,8 +279,9 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         if (!bone) return true;
         auto record = std::make_unique<UndoEditBone>(figure, bone);
         BeginUndo("edit bone settings");
-        if (RunBoneDialog(figure, bone) == 1) {
-            record->CaptureAfter(bone, false);
+        bool nameChanged = false;
+        if (RunBoneDialog(project, bone, figure, nullptr, &nameChanged, false) == 1) {
+            record->CaptureAfter(bone, nameChanged);
             AddUndoRecord(std::move(record));
             SetScreenFlag(true);
             redrawViews = true;
@@ -329,7 +330,7 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         bones.push_back(nullptr);
         auto* chain = new IKChain(figure->NewIKChainName().c_str());
         chain->SetBones(figure, bones[0], bones[1], false);
-        if (RunEditIKChainDialog(figure, chain, nullptr) != 1) {
+        if (RunEditIKChainDialog(figure, chain, nullptr, nullptr) != 1) {
             delete chain;
             return true;
         }

@@ -140,9 +140,10 @@ int32_t EditFigure::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t butt
 void EditFigure::EditBoneSettings(Bone* bone)
 {
     auto record = std::make_unique<UndoEditBone>(figure, bone);
-    if (RunBoneDialog(figure, bone) != 1) return;
+    bool nameChanged = false;
+    if (RunBoneDialog(project, bone, figure, nullptr, &nameChanged, false) != 1) return;
     BeginUndo("edit bone settings");
-    record->CaptureAfter(bone, false);
+    record->CaptureAfter(bone, nameChanged);
     AddUndoRecord(std::move(record));
     EndUndo();
     Bone::ResetJointAngles(figure->root, JointResetUsesDefaultAngles);
@@ -155,9 +156,10 @@ void EditFigure::EditBoneSettings(Bone* bone)
 void EditFigure::EditBoneInfluence(Bone* bone)
 {
     auto record = std::make_unique<UndoEditBone>(figure, bone);
-    if (RunBoneInfluenceDialog(figure, bone) != 1) return;
+    bool nameChanged = false;
+    if (RunBoneInfluenceDialog(project, bone, figure, &nameChanged) != 1) return;
     BeginUndo("edit bone influences");
-    record->CaptureAfter(bone, false);
+    record->CaptureAfter(bone, nameChanged);
     AddUndoRecord(std::move(record));
     EndUndo();
     RecomputeFigure();
@@ -197,7 +199,7 @@ void EditFigure::EditIKChainOf(Bone* bone)
     if (!chain) return;
     auto record = std::make_unique<UndoEditIKChain>(chain);
     bool deletePressed = false;
-    if (RunEditIKChainDialog(figure, chain, &deletePressed) == 1) {
+    if (RunEditIKChainDialog(figure, chain, nullptr, &deletePressed) == 1) {
         if (deletePressed) {
             BeginUndo("delete IK chain");
             AddUndoRecord(std::make_unique<UndoAddIKChain>(chain, true));

@@ -167,8 +167,7 @@ void EditScene::EditIKChainAt(ViewPane* pane, int32_t x, int32_t y)
     if (!chain || !element || !scene->Holds(element)) return;
     auto record = std::make_unique<UndoEditIKChain>(chain);
     BeginUndo("edit IK chain");
-    bool deletePressed = false;
-    if (RunEditIKChainDialog(bone->figure, chain, &deletePressed) == 1) {
+    if (RunEditIKChainSceneDialog(scene, chain) == 1) {
         UndoList* list = GetUndoList();
         const int32_t frame = scene->GetCurrentFrame();
         if (chain->active) {

@@ -252,7 +252,7 @@ void EditSequence::EditBoneInSequence(Bone* bone)
     auto tracks = std::make_unique<UndoEditSequence>(sequence);
     auto boneRecord = std::make_unique<UndoEditBone>(sequence->figure, bone);
     bool nameChanged = false;
-    const int answer = RunBoneDialog(sequence->figure, bone, &nameChanged);
+    const int answer = RunBoneDialog(project, bone, nullptr, sequence, &nameChanged, animate);
     const bool keysChanged = !SameJointKeys(tracks->jointAnglesBefore, sequence->jointAngles);
     if (answer != 1 && !keysChanged) return;
     BeginUndo("edit bone");
@@ -277,8 +277,11 @@ void EditSequence::EditJointAngleKeys(intptr_t channel)
     if (!sequence || !track) return;
     // Add Key and Delete Key act at once: the step is recorded whenever the
     // tracks changed, also when the dialog is cancelled.
+    JointAngle* joint = sequence->jointAngles;
+    while (joint && joint->track.get() != track) joint = joint->next;
+    if (!joint) return;
     auto record = std::make_unique<UndoEditSequence>(sequence);
-    const int answer = LaunchDialog("KeyJointAngle", track);
+    const int answer = RunKeyJointAngleDialog(joint, sequence);
     const bool changed = !SameJointKeys(record->jointAnglesBefore, sequence->jointAngles);
     if (changed) {
         BeginUndo("edit joint keys");

@@ -133,7 +133,7 @@ void EditSequence::EditIKChainAt(Bone* bone)
     if (!chain || !figure) return;
     auto record = std::make_unique<UndoEditIKChain>(chain);
     bool deletePressed = false;
-    if (RunEditIKChainDialog(figure, chain, &deletePressed) != 1) return;
+    if (RunEditIKChainDialog(figure, chain, nullptr, &deletePressed) != 1) return;
     SetScreenFlag(true);
     if (deletePressed) {
         BeginUndo("delete IK chain");

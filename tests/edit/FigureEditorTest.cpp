@@ -417,7 +417,7 @@ TEST_F(FigureEditorTest, InsertBoneMirrorDefaultPoseNewPropertiesAndAttributes)
     SetDialogResponder([](const char* name, void* subject) {
         const std::string n = name;
         if (n == "EditInsertBone") {
-            auto* s = static_cast<InsertBoneSubject*>(subject);
+            auto* s = static_cast<InsertBoneDialog*>(subject);
             s->name = "middle";
             s->length = 4.0f;
             s->asParent = true;
@@ -502,9 +502,9 @@ TEST_F(FigureEditorTest, ADoubleClickOnAnIKHandleEditsOrDeletesTheChain)
     bool deleteIt = false;
     SetDialogResponder([&](const char* name, void* subject) {
         if (std::string(name) != "EditIKChain") return 2;
-        auto* s = static_cast<IKChainDialogSubject*>(subject);
+        auto* s = static_cast<EditIKChainDialog*>(subject);
         s->rotateChildren = true;
-        s->deletePressed = deleteIt;
+        s->deleteRequested = deleteIt;
         return 1;
     });
     // Without Show IK Controls the handle is not there to edit.

@@ -419,14 +419,12 @@ TEST(BoneToolNumbers, NewBonesTakeTheJointDefaultsAndDiameterSetInTheirDialog)
     // The dialog shows the settings and writes them back on OK.
     SetDialogResponder([](const char* name, void* subject) {
         if (std::string(name) != "EditBoneDefault") return 2;
-        DefaultJointSettingsRecord& r = static_cast<BoneDefaultSubject*>(subject)->settings;
-        const bool shownAsSet = r.enabled[1] && !r.restricted[1] && r.diameter == theSettings.boneDiameter;
-        r.enabled[0] = r.restricted[0] = true;                      // limited
-        r.minimum[0] = -30, r.initial[0] = 10, r.maximum[0] = 45;
-        r.enabled[1] = true, r.restricted[1] = false;               // free
-        r.enabled[2] = r.restricted[2] = true;                      // default outside the limits: off
-        r.minimum[2] = 20, r.initial[2] = 10, r.maximum[2] = 45;
-        r.diameter = 2.5f;
+        auto* d = static_cast<BoneDialog*>(subject);
+        const bool shownAsSet = d->dof[1].enabled && d->dof[1].unlimited && d->diameter == theSettings.boneDiameter;
+        d->dof[0] = {-30, 10, 45, 0, false, true, false};  // limited
+        d->dof[1] = {0, 0, 0, 0, true, true, false};       // free
+        d->dof[2] = {20, 10, 45, 0, false, true, false};   // default outside the limits: off
+        d->diameter = 2.5f;
         return shownAsSet ? 1 : 2;
     });
     theSettings.jointDefaults[1] = {true, false, -90, 0, 90};

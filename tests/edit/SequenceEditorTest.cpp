@@ -9,6 +9,7 @@
 #include "app/FrameWindow.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
+#include "dialogs/FigureDialogs.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
 
@@ -547,8 +548,8 @@ TEST_F(SequenceEditorTest, TheBoneDialogLeavesAStepWhenItsKeysChangedEvenOnCance
 
     // The key dialog of a joint-angle row (a double click on it) likewise.
     SetDialogResponder([&](const char* name, void* subject) {
-        EXPECT_STREQ(name, "KeyJointAngle");
-        static_cast<TrackVariable*>(subject)->SetKey(30, 5.0f, true);
+        EXPECT_STREQ(name, "EditKeyJointAngle");
+        static_cast<KeyJointAngleDialog*>(subject)->track->SetKey(30, 5.0f, true);
         return 2;
     });
     Command(1914, reinterpret_cast<intptr_t>(Track(lower)));

@@ -209,6 +209,8 @@ UndoEditBone::State UndoEditBone::Capture(Bone* b)
     s.locked = b->IsLocked();
     s.influence = b->influence;
     s.layer = b->layer;
+    s.diameter = b->diameter;
+    s.folder = b->folder;
     return s;
 }
 
@@ -235,6 +237,8 @@ void UndoEditBone::Restore(Project* project, const State& s, const std::string& 
     bone->SetJointDOFY(s.joints[1]);
     bone->SetJointDOFZ(s.joints[2]);
     bone->SetLocked(s.locked);
+    if (bone->diameter != s.diameter) bone->SetDiameter(s.diameter);
+    bone->SetFolder(s.folder.c_str());
     if (nameChanged && figure) figure->RenameBone(project, bone, name.c_str());
     SelectAlone(bone);
     bone->influence = s.influence;

@@ -119,6 +119,8 @@ public:
         bool locked = false;
         BoneInfluence influence;
         int32_t layer = 0;
+        float diameter = 1.0f;
+        std::string folder;
     };
     Figure* figure;
     Bone* bone;

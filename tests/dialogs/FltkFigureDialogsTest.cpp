@@ -1,0 +1,102 @@
+// The bone, IK chain and joint-key dialogs on the toolkit back end under an X
+// display: each opens filled from its subject and a click on Cancel closes
+// it without a change. Without a display the test is skipped. With
+// KX_SCREENSHOT_DIR set, each open dialog is photographed there.
+#include "anim/scene/JointAngle.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/IKChain.h"
+#include "app/DialogRunner.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/FigureDialogs.h"
+#include "model/Project.h"
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/Display.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FltkFigureDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KX_SKIP_WITHOUT_DISPLAY();
+        backend = InstallDisplayBackend();
+        ASSERT_NE(backend, nullptr) << "the display did not open";
+        SetDialogResponder(nullptr);
+        theDialogStack = DialogStack{};
+    }
+    void TearDown() override
+    {
+        if (!backend) return;
+        plat::ResetWindows();
+        plat::ResetQueue();
+        plat::InstallBackend(&plat::Headless());
+    }
+
+    plat::Backend* backend = nullptr;
+};
+
+} // namespace
+
+TEST_F(FltkFigureDialogs, EachDialogShowsAndCancels)
+{
+    Project project;
+    auto* figure = new Figure("arm");
+    ASSERT_TRUE(project.AddFigure(figure));
+    auto* upper = new Bone("upper");
+    figure->RegisterBone(upper);
+    figure->root->AddChild(upper);
+    upper->SetLength(12.5f);
+    upper->SetJointDOFX({-45, 0, 60, 0, false, true, false});
+    upper->SetJointDOFZ({0, 0, 0, 0, true, true, false});
+    auto* chain = new IKChain("reach");
+    chain->SetBones(figure, figure->root, upper, false);
+    figure->AddIKChain(chain);
+    Sequence sequence("walk");
+    sequence.SetFrameCount(30);
+    sequence.SetFigure(figure);
+    JointAngle* joint = sequence.FindJointAngle("upper", 'X');
+    ASSERT_NE(joint, nullptr);
+
+    struct Shown {
+        const char* templateName;
+        const char* caption;
+        std::function<int()> run;
+    };
+    const std::vector<Shown> dialogs = {
+        {"EditBone", "Bone Editor", [&] { return RunBoneDialog(&project, upper, figure, nullptr, nullptr, false); }},
+        {"EditBoneDefault", "Default Joint Limits", [&] { return RunBoneDefaultDialog(figure); }},
+        {"EditBoneInfluence", "Bone Influence Editor",
+         [&] { return RunBoneInfluenceDialog(&project, upper, figure, nullptr); }},
+        {"EditBoneWeightBrush", "Bone Weight Brush Editor", [] { return RunBoneWeightBrushDialog(); }},
+        {"EditInsertBone", "Insert Bone",
+         [&] {
+             std::string name;
+             float length = 0;
+             bool asParent = false;
+             return RunInsertBoneDialog(figure, upper, &name, &length, &asParent);
+         }},
+        {"EditIKChain", "IK Chain Editor", [&] { return RunEditIKChainDialog(figure, chain, nullptr, nullptr); }},
+        {"EditIKChainScene", "IK Chain Scene Editor", [&] { return RunEditIKChainSceneDialog(nullptr, chain); }},
+        {"EditKeyJointAngle", "Key Joint Editor", [&] { return RunKeyJointAngleDialog(joint, &sequence); }},
+    };
+    for (const Shown& d : dialogs) {
+        const std::string find = FindWindowWithCaption(d.caption);
+        ScriptedUser user(200, find + " >/dev/null && sleep 0.3 && " + ScreenshotCommand(std::string("dialog-") +
+                                                                                           d.templateName) +
+                                   " && " + find + ClickOnControl(d.templateName, 2));
+        const int result = d.run();
+        user.Finish();
+        EXPECT_TRUE(user.Ran()) << d.templateName;
+        EXPECT_EQ(result, DIALOG_CANCEL) << d.templateName;
+    }
+    EXPECT_FLOAT_EQ(upper->length, 12.5f);
+    EXPECT_STREQ(chain->GetName(), "reach");
+}
