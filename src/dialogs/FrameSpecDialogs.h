@@ -14,6 +14,22 @@ public:
     FrameSpec spec;
 };
 
+// "EditMovieSpec": what a scene movie writes: its size, the channels, the
+// depth range, the file name and format (AVI, BMP, JPG or PNG), pixel density,
+// JPEG quality, RGB or RGBA, and all frames or a range.
+class MovieSpecDialog : public BaseDialog {
+public:
+    MovieSpecDialog();
+    int32_t HandleEvent(WinEvent* event) override;
+    FrameSpec spec;
+
+private:
+    void Fill() const;
+    void EnableDepthRange() const;
+    // The OK checks in order; the first failure is told and keeps the dialog.
+    bool Read();
+};
+
 // "EditFileImageSpec": the file name and format of a saved image.
 class ImageFileSpecDialog : public BaseDialog {
 public:
@@ -22,5 +38,6 @@ public:
     FrameSpec spec;
 };
 
+// A movie's spec (its movie flag set) opens "EditMovieSpec".
 int RunFrameSpecDialog(FrameSpec& spec);
 int RunImageFileSpecDialog(FrameSpec& spec);

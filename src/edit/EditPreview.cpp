@@ -265,10 +265,13 @@ bool EditPreview::StartRender()
     // One render at a time: the images and the progress record are the
     // running render's until it ends.
     if (IsRendering() || RenderInProgress()) return false;
-    FrameSpec& spec = printPreview ? PrintImageSpec : OutputImageSpec;
+    // A movie renders by the movie's spec, whose depth range its set-up took
+    // from the scene.
+    FrameSpec& spec = printPreview ? PrintImageSpec : sequenceMode ? MovieImageSpec : OutputImageSpec;
     const bool plain = !printPreview && !sequenceMode;
     const bool sceneEditor = requesterMode == EDIT_SCENE;
-    if (sceneEditor) {
+    if (sequenceMode) {
+    } else if (sceneEditor) {
         spec.nearDepth = 50.0f;
         spec.farDepth = 10000.0f;
     } else {

@@ -195,6 +195,7 @@ EditScene::EditScene()
 EditScene::~EditScene()
 {
     FreeToolbarLists();
+    for (AVIWriter* writer : {movie.imageWriter, movie.alphaWriter, movie.depthWriter}) DeleteAVIWriter(writer);
 }
 
 EditableScreen* EditScene::GetScreen() { return scene; }
@@ -468,7 +469,7 @@ void EditScene::Activate()
     // The movie output takes the project's render size (a project without
     // one leaves it as it is).
     if (project && project->film.width > 0 && project->film.height > 0)
-        OutputImageSpec.SetSize(project->film.width, project->film.height);
+        MovieImageSpec.SetSize(project->film.width, project->film.height);
 }
 
 void EditScene::Deactivate()

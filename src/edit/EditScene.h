@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Bone;
 class Controller;
@@ -63,19 +64,23 @@ struct SceneViewBinding {
 };
 
 // What a movie being rendered keeps between its frames; filled and emptied
-// by the movie rendering.
-class MovieImageWriter;
+// by the movie rendering (SceneMovie.cpp).
+class AVIWriter;
+class ViewPane;
 struct SceneMovieState {
     int32_t firstFrame = 0;
     int32_t currentFrame = 0;
     int32_t lastFrame = 0;
     std::string baseName;
+    // Movie mode: the three AVI files. Image mode: the colour and alpha
+    // images' names, each ending in "%04d." and the extension, where the
+    // frame number goes (the rest is taken as it stands).
+    std::string imageName;
     std::string alphaName;
     std::string depthName;
-    std::string imageName;
-    MovieImageWriter* imageWriter = nullptr;
-    MovieImageWriter* alphaWriter = nullptr;
-    MovieImageWriter* depthWriter = nullptr;
+    AVIWriter* imageWriter = nullptr;
+    AVIWriter* alphaWriter = nullptr;
+    AVIWriter* depthWriter = nullptr;
     int32_t movieMode = 0;
     bool jpeg = false;
     bool png = false;
@@ -83,7 +88,20 @@ struct SceneMovieState {
     float pixelDensity = 0.0f;
     bool pngAlpha = false;
     bool rendering = false;
+    // The pane rendered, the right eye's with a stereo pair.
+    ViewPane* view = nullptr;
+    ViewPane* secondView = nullptr;
+    bool stereo = false;
+    // Silence of 8- and 16-bit samples that each frame's sound is read into;
+    // kept between frames, grown when a frame needs more.
+    std::vector<uint8_t> silence8;
+    std::vector<int16_t> silence16;
 };
+// Closes the writer when it is open and frees it.
+void DeleteAVIWriter(AVIWriter* writer);
+// The image file of a frame: the name's last "%04d" replaced by the frame's
+// four-digit number; nothing else in the name is read as a format.
+std::string MovieFrameFileName(const std::string& pattern, int32_t frame);
 
 // The player: 0 stopped, 1 playing, 2 paused. Set it through
 // SetPlayerState, which keeps ScenePlaybackRunning in step.
@@ -270,6 +288,22 @@ public:
     void StopPlaybackSound();
     // Null: the frame window and the program's pump.
     ScenePlaybackHost* playbackHost = nullptr;
+
+    // ---- Movies (SceneMovie.cpp) ----
+    // Asks for the movie's spec, opens its writers and hands the frames to
+    // the preview editor. Whenever it returns without handing over, the
+    // player is stopped.
+    void RenderMovie();
+    // RenderMovie up to the hand-over: false (nothing open) on Cancel, an
+    // empty frame range or a writer that did not open.
+    bool PrepareMovie();
+    // The preview editor's frame events: -1 the view pane, -2 the right
+    // eye's, 0 start, 1 a frame rendered (value: its RenderImages), 2 end,
+    // 3 back to the scene editor. Answers 2 to go on, 1 when the last frame
+    // is done, 0 to abort.
+    int32_t HandleMovieFrame(int32_t event, void* value);
+    // The preview's callback; the context is the scene editor.
+    static int32_t MovieFrameCallback(void* context, int32_t event, void* value);
 
     // ---- Editor state ----
     float savedNearClip = 0.0f;

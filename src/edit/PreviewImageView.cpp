@@ -13,6 +13,7 @@
 #include "app/Printing.h"
 #include "app/StatusWindow.h"
 #include "edit/EditPreview.h"
+#include "edit/EditScene.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
@@ -292,8 +293,12 @@ bool EditPreview::KeyPress(ViewPane*, int32_t key, int32_t)
     case -14: send(2055); return true;
     case -7:
         if (IsRendering() || state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
-            state == PREVIEW_SECOND_EYE)
-            if (utils && theFrame) utils->PostCommandTo(theFrame, 2101, 0);
+            state == PREVIEW_SECOND_EYE) {
+            // A movie stops after the frame being rendered, which is still
+            // written; a second Esc cancels that frame too.
+            if (sequenceMode && PlayerState == 1) SetPlayerState(0);
+            else if (utils && theFrame) utils->PostCommandTo(theFrame, 2101, 0);
+        }
         return true;
     default: return false;
     }

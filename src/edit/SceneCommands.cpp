@@ -282,6 +282,11 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
         }
         return true;
     }
+    case 1101:
+        ShowPlayerButton(11020);
+        SetPlayerState(1);
+        RenderMovie();
+        return true;
     case 11022:
     case 11024:
         SetPlayerState(command == 11022 ? 0 : 2);
@@ -328,7 +333,7 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
         return true;
     case 902:
         if (RunMovieImageSizeDialog(project) == kDialogOK && project) {
-            OutputImageSpec.SetSize(project->film.width, project->film.height);
+            MovieImageSpec.SetSize(project->film.width, project->film.height);
             for (int32_t i = 0; i < 4; i++)
                 if (ViewPane* p = GetViewPane(i)) p->UpdateMatrices();
             SetScreenFlag(true);

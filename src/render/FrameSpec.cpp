@@ -11,7 +11,9 @@ FrameSpec PrintImageSpec = [] {
     return spec;
 }();
 
-FrameSpec::FrameSpec(int32_t specKind) : kind(specKind), bitsPerPixel(specKind == 1 ? 24 : 32) {}
+FrameSpec MovieImageSpec(1);
+
+FrameSpec::FrameSpec(int32_t specKind) : kind(specKind), bitsPerPixel(specKind == 1 ? 24 : 32), movie(specKind == 1) {}
 
 void FrameSpec::SetSize(int32_t newWidth, int32_t newHeight)
 {

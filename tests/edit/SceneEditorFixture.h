@@ -53,6 +53,7 @@ protected:
         int32_t player = PlayerState;
         bool animate = SceneAnimateSetting;
         FrameSpec output = OutputImageSpec;
+        FrameSpec movie = MovieImageSpec;
     };
 
     void SetUp() override
@@ -110,6 +111,7 @@ protected:
         SetPlayerState(saved.player);
         SceneAnimateSetting = saved.animate;
         OutputImageSpec = saved.output;
+        MovieImageSpec = saved.movie;
         theKeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();

@@ -563,7 +563,7 @@ TEST_F(SceneEditorTest, SceneDialogsFlagTheSceneOnlyWhenConfirmed)
 {
     project.film.width = 640;
     project.film.height = 480;
-    OutputImageSpec.SetSize(400, 300);
+    MovieImageSpec.SetSize(400, 300);
     struct Case {
         int32_t command;
         const char* dialog;
@@ -588,8 +588,8 @@ TEST_F(SceneEditorTest, SceneDialogsFlagTheSceneOnlyWhenConfirmed)
         EXPECT_EQ(scene->modified, c.modified);
     }
     // The movie's frame takes the size confirmed.
-    EXPECT_EQ(OutputImageSpec.width, 640);
-    EXPECT_EQ(OutputImageSpec.height, 480);
+    EXPECT_EQ(MovieImageSpec.width, 640);
+    EXPECT_EQ(MovieImageSpec.height, 480);
 }
 
 // ---- Import --------------------------------------------------------------------------------

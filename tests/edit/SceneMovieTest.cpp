@@ -1,0 +1,455 @@
+// Scene movies: the names of the files a movie writes, the frame range, the
+// player after a set-up that hands nothing over, the sound each frame adds,
+// halting, and the files themselves read by tools we did not write (ffprobe
+// and ffmpeg for the AVI files, ImageMagick for the numbered images). The
+// preview editor's frame events are played by the test, with images of its
+// own, so every frame is known.
+#include "SceneEditorFixture.h"
+
+#include "anim/sound/SoundList.h"
+#include "anim/sound/SoundObject.h"
+#include "app/FilePaths.h"
+#include "app/Settings.h"
+#include "dialogs/FrameSpecDialogs.h"
+#include "app/ToolbarWindow.h"
+#include "app/FrameWindow.h"
+#include "edit/EditKx.h"
+#include "model/Bitmap.h"
+#include "render/AVIWriter.h"
+#include "render/RenderDriver.h"
+#include "support/Headless.h"
+#include "platform/headless/SilentSoundPlayer.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+bool HasTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+class SceneMovieTest : public SceneEditorTest {
+protected:
+    void SetUp() override
+    {
+        SceneEditorTest::SetUp();
+        folder = MakeTempFolder();
+        savedImageFolder = GetImageDirectory();
+        SetImageDirectory(folder.c_str());
+        savedMerged = MergedSoundtrackSetting();
+        MergedSoundtrackSetting() = false;
+        project.frameRate = 25;
+        project.film.width = 320;
+        project.film.height = 240;
+        scene->SetFrameCount(40);
+        MovieImageSpec = FrameSpec(1);
+    }
+    void TearDown() override
+    {
+        MergedSoundtrackSetting() = savedMerged;
+        SetImageDirectory(savedImageFolder.c_str());
+        DropSounds();
+        SceneEditorTest::TearDown();
+    }
+
+    void DropSounds()
+    {
+        while (SoundEl* r = scene->soundList.First()) scene->RemoveSoundRef(r);
+        sounds.clear();
+    }
+    // The movie dialog answered OK with the spec as the case wants it.
+    void Spec(const std::function<void(FrameSpec&)>& edit)
+    {
+        SetDialogResponder([edit](const char* name, void* subject) {
+            if (std::string(name) != "EditMovieSpec") return 2;
+            edit(static_cast<MovieSpecDialog*>(subject)->spec);
+            return 1;
+        });
+    }
+    // What the preview editor does after the hand-over, with images of the
+    // movie's size whose colour, alpha and depth follow the frame number:
+    // start, one frame event after another while the answer is 2, end.
+    // stopAt halts (as Esc does) while that frame renders. Answers the
+    // frames rendered.
+    int32_t PlayFrames(int32_t stopAt = -1)
+    {
+        SetPlayerState(1);
+        EXPECT_EQ(editor->HandleMovieFrame(0, nullptr), 2);
+        int32_t frames = 0;
+        int32_t answer = 2;
+        while (answer == 2 && frames < 1000) {
+            RenderImages images;
+            const int32_t frame = editor->movie.currentFrame;
+            for (int i = 0; i < 3; i++) {
+                images.slot[i] = std::make_unique<TBBitmap24>(MovieImageSpec.width, MovieImageSpec.height, nullptr,
+                                                              i == 0 && MovieImageSpec.bitsPerPixel == 24 ? 24 : 32);
+                std::fill(images.slot[i]->pixels.begin(), images.slot[i]->pixels.end(),
+                          static_cast<uint8_t>(frame * 5 + i * 60));
+            }
+            if (frame == stopAt) SetPlayerState(0);
+            answer = editor->HandleMovieFrame(1, &images);
+            frames++;
+        }
+        editor->HandleMovieFrame(2, nullptr);
+        return frames;
+    }
+    // A WAV made by sox (a rising tone, so that every slice differs),
+    // referenced at the start frame.
+    SoundEl* AddSoxSound(const char* name, int32_t rate, int32_t channels, int32_t bits, double seconds, int32_t start)
+    {
+        const std::string path = folder + "/" + name + ".wav";
+        char command[512];
+        std::snprintf(command, sizeof command, "sox -n -r %d -c %d -b %d -e %s %s synth %.3f sine 300-3000 >/dev/null 2>&1",
+                      rate, channels, bits, bits == 8 ? "unsigned-integer" : "signed-integer", Quoted(path).c_str(),
+                      seconds);
+        EXPECT_EQ(std::system(command), 0);
+        // The silent player knows a sound's length only when told.
+        plat::Headless().sound.SetLength(path, static_cast<int32_t>(seconds * 1000));
+        auto sound = std::make_unique<SoundObject>(name);
+        EXPECT_TRUE(sound->SetFileName(path.c_str()));
+        sound->Close();
+        auto* reference = new SoundEl(name, start, project.frameRate);
+        reference->SetSound(sound.get());
+        EXPECT_TRUE(scene->AddSoundRef(reference));
+        sounds.push_back(std::move(sound));
+        return reference;
+    }
+    // The raw PCM of the WAV's samples, as sox gives them.
+    std::string RawOf(const std::string& wav, int32_t bits)
+    {
+        const std::string raw = folder + "/expected.raw";
+        std::system(("sox " + Quoted(wav) + " -t raw -e " + (bits == 8 ? "unsigned-integer" : "signed-integer") + " " +
+                     Quoted(raw) + " >/dev/null 2>&1")
+                        .c_str());
+        return ReadAll(raw);
+    }
+    // The movie's sound, taken out by ffmpeg in its own sample format.
+    std::string MovieSound(const std::string& avi, int32_t bits)
+    {
+        const std::string raw = folder + "/movie.raw";
+        std::remove(raw.c_str());
+        std::system(("ffmpeg -v quiet -y -i " + Quoted(avi) + " -vn -f " + (bits == 8 ? "u8" : "s16le") + " " +
+                     Quoted(raw))
+                        .c_str());
+        return ReadAll(raw);
+    }
+    std::string Probe(const std::string& avi, const char* stream, const char* entries)
+    {
+        return Output("ffprobe -v error -count_frames -select_streams " + std::string(stream) +
+                   " -show_entries stream=" + entries + " -of csv=p=0 " + Quoted(avi));
+    }
+
+    std::string folder;
+    std::string savedImageFolder;
+    bool savedMerged = false;
+    std::vector<std::unique_ptr<SoundObject>> sounds;
+};
+
+TEST_F(SceneMovieTest, FileNamesFollowTheNameTheFormatAndTheChannels)
+{
+    struct Case {
+        const char* name;
+        bool avi, jpeg, png, colour, alpha, depth;
+        const char* image;
+        const char* alphaName;
+        const char* depthName;
+    } cases[] = {
+        {"", true, false, false, true, true, true, "movie.avi", "moviea.avi", "movied.avi"},
+        {"walk.mov", true, false, false, true, false, true, "walk.avi", "", "walkd.avi"},
+        {"", false, false, true, true, false, false, "frame%04d.png", "", ""},
+        {"", false, false, true, true, true, false, "frame%04d.png", "framea%04d.png", ""},
+        {"shot.tga", false, false, true, true, true, false, "shot%04d.png", "shota%04d.png", ""},
+        {"run", false, true, true, true, false, false, "run%04d.jpg", "", ""},
+        {"", false, false, false, false, true, false, "", "frame%04d.bmp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.avi ? " avi" : " files"));
+        Spec([&c](FrameSpec& spec) {
+            spec.fileName = c.name;
+            spec.formatAvi = c.avi;
+            spec.jpeg = c.jpeg;
+            spec.png = c.png;
+            spec.wantColour = c.colour;
+            spec.wantAlpha = c.alpha;
+            spec.wantDepth = c.depth;
+        });
+        ASSERT_TRUE(editor->PrepareMovie());
+        EXPECT_EQ(BaseName(editor->movie.imageName), c.image);
+        EXPECT_EQ(BaseName(editor->movie.alphaName), c.alphaName);
+        EXPECT_EQ(BaseName(editor->movie.depthName), c.depthName);
+        if (c.avi) {
+            EXPECT_EQ(editor->movie.imageWriter != nullptr, c.colour);
+            EXPECT_EQ(editor->movie.depthWriter != nullptr, c.depth);
+        }
+        editor->HandleMovieFrame(2, nullptr);
+        EXPECT_EQ(editor->movie.imageWriter, nullptr);
+        EXPECT_TRUE(editor->movie.imageName.empty());
+    }
+}
+
+TEST_F(SceneMovieTest, TheRangeIsClampedToTheSceneAndARangePastItsEndRendersNothing)
+{
+    struct Case {
+        int32_t frames, first, last;
+        bool renders;
+        int32_t wantFirst, wantLast;
+    } cases[] = {
+        {240, 10, 500, true, 10, 239}, {120, 50, 400, true, 50, 119}, {120, -5, 3, true, 0, 3},
+        {120, 150, 160, false, 0, 0},  {120, 30, 20, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        scene->SetFrameCount(c.frames);
+        Spec([&c](FrameSpec& spec) {
+            spec.useFrameRange = true;
+            spec.firstFrame = c.first;
+            spec.lastFrame = c.last;
+            spec.formatAvi = false;
+            spec.png = true;
+        });
+        const size_t boxes = Boxes().size();
+        ASSERT_EQ(editor->PrepareMovie(), c.renders);
+        if (!c.renders) {
+            EXPECT_EQ(Boxes().size(), boxes + 1);  // it says why
+            continue;
+        }
+        EXPECT_EQ(editor->movie.firstFrame, c.wantFirst);
+        EXPECT_EQ(editor->movie.lastFrame, c.wantLast);
+        EXPECT_EQ(scene->GetCurrentFrame(), c.wantFirst);
+        editor->HandleMovieFrame(2, nullptr);
+    }
+}
+
+TEST_F(SceneMovieTest, ASetUpThatHandsNothingOverLeavesThePlayerStoppedAndTheHistoryAsItWas)
+{
+    UseFrontPane();
+    AddTargetStep("add target", "t1");
+    const std::string before = NewestStep(scene);
+    // Cancelled, an empty range, and a movie file that cannot be made.
+    const std::string missing = folder + "/no/such/folder/clip.avi";
+    const std::function<void(FrameSpec&)> specs[] = {
+        nullptr,
+        [](FrameSpec& spec) {
+            spec.useFrameRange = true;
+            spec.firstFrame = 100;
+            spec.lastFrame = 110;
+        },
+        [&missing](FrameSpec& spec) {
+            spec.useFrameRange = false;
+            spec.fileName = missing;
+        },
+    };
+    for (const auto& edit : specs) {
+        if (edit) Spec(edit);
+        else SetDialogResponder([](const char*, void*) { return 2; });
+        Command(1101);
+        EXPECT_EQ(PlayerState, 0);
+        bool down = false;
+        ASSERT_TRUE(frame->GetToolButtonState(11022, &down));
+        EXPECT_TRUE(down);  // the player group shows Stop
+        EXPECT_EQ(editor->movie.imageWriter, nullptr);
+        EXPECT_EQ(NewestStep(scene), before);
+        EXPECT_EQ(scene->setAsideUndoList, nullptr);
+    }
+    EXPECT_FALSE(Exists(missing));
+    // The failed file is told with the system's code.
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().text.find("Create image .avi failed"), std::string::npos);
+}
+
+TEST_F(SceneMovieTest, EachFrameAddsItsShareOfTheReferencesSamples)
+{
+    if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
+    struct Case {
+        int32_t fps, rate, channels, bits, frames;
+    } cases[] = {
+        {30, 44100, 2, 16, 6},  // 1470 sample frames, 5880 bytes each frame
+        {24, 22050, 1, 16, 6},  // 918 a frame; frame 1 reads 919 from 918
+        {30, 11025, 1, 8, 6},   // 367 a frame; frame 1 reads 368 from 367
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " at " + std::to_string(c.fps));
+        DropSounds();
+        project.frameRate = c.fps;
+        scene->SetFrameCount(c.frames);
+        SoundEl* reference = AddSoxSound("tone", c.rate, c.channels, c.bits, 1.0, 0);
+        Spec([this](FrameSpec& spec) { spec.fileName = folder + "/sound.avi"; });
+        ASSERT_TRUE(editor->PrepareMovie());
+        ASSERT_EQ(PlayFrames(), c.frames);
+        const std::string got = MovieSound(folder + "/sound.avi", c.bits);
+        const std::string wav = RawOf(reference->sound->GetFileName(), c.bits);
+        const int32_t perFrame = c.rate / c.fps;
+        const size_t frameBytes = size_t(c.channels) * (c.bits / 8);
+        ASSERT_EQ(got.size(), size_t(c.frames) * perFrame * frameBytes);
+        for (int32_t f = 0; f < c.frames; f++) {
+            // Frame f reads from f * rate / fps, truncated.
+            const size_t from = size_t(int64_t(f) * c.rate / c.fps) * frameBytes;
+            EXPECT_EQ(got.substr(size_t(f) * perFrame * frameBytes, perFrame * frameBytes),
+                      wav.substr(from, perFrame * frameBytes))
+                << "frame " << f;
+        }
+    }
+}
+
+TEST_F(SceneMovieTest, AReferenceOfAnotherFormatThanTheStreamGivesSilence)
+{
+    if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
+    scene->SetFrameCount(20);
+    AddSoxSound("stereo", 44100, 2, 16, 0.4, 0);  // frames 0-9: the stream's format
+    AddSoxSound("mono", 11025, 1, 8, 0.4, 10);     // frames 10-19
+    Spec([this](FrameSpec& spec) { spec.fileName = folder + "/mixed.avi"; });
+    ASSERT_TRUE(editor->PrepareMovie());
+    ASSERT_EQ(PlayFrames(), 20);
+    const std::string got = MovieSound(folder + "/mixed.avi", 16);
+    const size_t frameBytes = 1764 * 4;
+    ASSERT_EQ(got.size(), 20 * frameBytes);
+    EXPECT_NE(got.substr(0, frameBytes), std::string(frameBytes, '\0'));
+    EXPECT_EQ(got.substr(10 * frameBytes), std::string(10 * frameBytes, '\0'));
+}
+
+TEST_F(SceneMovieTest, AWalkMovieWithSoundAlphaAndDepthReadsBackInFfprobe)
+{
+    if (!HasTool("sox") || !HasTool("ffprobe")) GTEST_SKIP() << "sox, ffprobe and ffmpeg judge the movie";
+    SoundEl* reference = AddSoxSound("walk", 44100, 2, 16, 2.0, 0);
+    Spec([this](FrameSpec& spec) {
+        spec.fileName = folder + "/walk";
+        spec.wantAlpha = spec.wantDepth = true;
+    });
+    ASSERT_TRUE(editor->PrepareMovie());
+    ASSERT_EQ(PlayFrames(), 40);
+    for (const char* name : {"walk.avi", "walka.avi", "walkd.avi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Probe(folder + "/" + name, "v:0", "nb_read_frames,width,height,r_frame_rate"), "320,240,25/1,40");
+    }
+    EXPECT_EQ(Probe(folder + "/walk.avi", "a:0", "codec_name,sample_rate,channels"), "pcm_s16le,44100,2");
+    // 1.6 s of the WAV, 1764 sample frames (7056 bytes) a frame.
+    const std::string got = MovieSound(folder + "/walk.avi", 16);
+    EXPECT_EQ(got.size(), 40u * 7056u);
+    EXPECT_TRUE(got == RawOf(reference->sound->GetFileName(), 16).substr(0, 40 * 7056));
+}
+
+TEST_F(SceneMovieTest, EscapeWritesTheFrameBeingRenderedAndEndsAShorterMovie)
+{
+    if (!HasTool("ffprobe")) GTEST_SKIP() << "ffprobe reads the movie";
+    Spec([this](FrameSpec& spec) { spec.fileName = folder + "/halted.avi"; });
+    ASSERT_TRUE(editor->PrepareMovie());
+    EXPECT_EQ(PlayFrames(6), 7);
+    EXPECT_EQ(editor->movie.imageWriter, nullptr);  // closed at the end event
+    EXPECT_EQ(Probe(folder + "/halted.avi", "v:0", "nb_read_frames"), "7");
+}
+
+TEST_F(SceneMovieTest, NumberedImagesReadBackInImageMagick)
+{
+    if (!HasTool("identify")) GTEST_SKIP() << "ImageMagick reads the images";
+    // JPEG with alpha over frames 0-4, 150 pixels an inch.
+    Spec([](FrameSpec& spec) {
+        spec.fileName = "run.jpg";
+        spec.formatAvi = false;
+        spec.jpeg = true;
+        spec.wantAlpha = true;
+        spec.pixelDensity = 150;
+        spec.useFrameRange = true;
+        spec.firstFrame = 0;
+        spec.lastFrame = 4;
+    });
+    ASSERT_TRUE(editor->PrepareMovie());
+    ASSERT_EQ(PlayFrames(), 5);
+    for (int f = 0; f < 5; f++)
+        for (const char* stem : {"run", "runa"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s%04d.jpg", stem, f);
+            EXPECT_EQ(Output("identify -units PixelsPerInch -format '%w %h %x' " + Quoted(folder + "/" + name)),
+                      "320 240 150")
+                << name;
+        }
+    EXPECT_FALSE(Exists(folder + "/run0005.jpg"));
+    // PNG keeping the alpha channel, into a name holding printf's marks:
+    // the files carry the name as typed.
+    Spec([](FrameSpec& spec) {
+        spec.fileName = "%s%n.png";
+        spec.formatAvi = false;
+        spec.jpeg = spec.wantAlpha = false;
+        spec.png = true;
+        spec.alpha = true;
+        spec.bitsPerPixel = 32;
+        spec.useFrameRange = true;
+        spec.firstFrame = 2;
+        spec.lastFrame = 3;
+    });
+    ASSERT_TRUE(editor->PrepareMovie());
+    ASSERT_EQ(PlayFrames(), 2);
+    EXPECT_EQ(Output("identify -format '%w %h %[channels]' " + Quoted(folder + "/%s%n0002.png")), "320 240 srgba");
+    EXPECT_TRUE(Exists(folder + "/%s%n0003.png"));
+}
+
+TEST_F(SceneMovieTest, TheFirstImageThatCannotBeWrittenIsToldOnceAndHaltsTheRender)
+{
+    Spec([this](FrameSpec& spec) {
+        spec.fileName = folder + "/missing/shot.bmp";
+        spec.formatAvi = false;
+    });
+    ASSERT_TRUE(editor->PrepareMovie());
+    const size_t boxes = Boxes().size();
+    EXPECT_EQ(PlayFrames(), 1);
+    EXPECT_EQ(PlayerState, 0);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_NE(Boxes().back().text.find(folder + "/missing/shot0000.bmp"), std::string::npos);
+}
+
+TEST_F(SceneMovieTest, TheHandOverSetsTheHistoryAsideUntilThePreviewEnds)
+{
+    UseFrontPane();
+    AddTargetStep("add target", "t1");
+    UndoList* history = scene->undoList.get();
+    Spec([this](FrameSpec& spec) { spec.fileName = folder + "/handed.avi"; });
+    // Without a renderer the preview ends at once: its end event closes the
+    // movie, and 1113 brings the history back.
+    Command(1101);
+    DrainQueue();
+    EXPECT_EQ(editor->movie.imageWriter, nullptr);
+    EXPECT_FALSE(editor->movie.rendering);
+    EXPECT_EQ(scene->undoList.get(), history);
+    EXPECT_EQ(scene->setAsideUndoList, nullptr);
+    EXPECT_EQ(NewestStep(scene), "add target");
+    EXPECT_EQ(PlayerState, 0);
+}
