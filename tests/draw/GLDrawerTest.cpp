@@ -19,7 +19,9 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -669,4 +671,58 @@ TEST_F(GLDrawerTest, EdgesInsideSelectedFacesShowOverTheirFill)
         }
     theMeshCacheDrawing = savedCaches;
     Diagnostics = savedDiagnostics;
+}
+
+// Stippled triangle lists take the stipple from the stencil buffer: the
+// picture is the driver's own polygon stipple pixel for pixel (the pattern
+// anchored to the window, also in frames that start off its corner), and the
+// state afterwards is as before.
+TEST_F(GLDrawerTest, StippledMeshArraysMatchTheDriversStipple)
+{
+    auto grid = MakeGrid(20, 20);
+    grid->ComputeNormals();
+    MeshDrawArrays arrays;
+    arrays.Build(*grid, false);
+    Material red("red");
+    MakeMatteRed(red);
+
+    auto draw = [&](const FrameView& view, bool throughArrays) {
+        drawer->BeginFrame(&view);
+        drawer->Clear(0x000000, true, true);
+        drawer->ApplyMaterial(&red);
+        drawer->Scale(2.5, 2.5, 2.5);
+        drawer->Translate(-10.0f, -10.0f, 0.0f);
+        const bool was = drawer->SetPolygonStipple(true);
+        EXPECT_FALSE(was);
+        const DrawArrayLists* lists = arrays.Lists();
+        if (throughArrays)
+            drawer->DrawMesh(lists, DRAW_TRIANGLES, 0, lists->triangleIndexCount);
+        else
+            drawer->Draw3D::DrawMesh(lists, DRAW_TRIANGLES, 0, lists->triangleIndexCount);
+        EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE));
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+        drawer->SetPolygonStipple(false);
+        drawer->EndFrame();
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        return rgba;
+    };
+    for (const auto& corner : {std::array<int, 2>{0, 0}, std::array<int, 2>{5, 3}, std::array<int, 2>{2, 7}}) {
+        FrameView view;
+        view.x0 = corner[0], view.y0 = corner[1], view.x1 = corner[0] + 56, view.y1 = corner[1] + 56;
+        view.scale = 100.0f;
+        const std::vector<uint8_t> immediate = draw(view, false);
+        const std::vector<uint8_t> stencilled = draw(view, true);
+        ASSERT_EQ(immediate.size(), stencilled.size());
+        int lit = 0, differing = 0;
+        for (size_t i = 0; i < immediate.size(); i += 4) {
+            lit += immediate[i] > 20;
+            differing += std::memcmp(&immediate[i], &stencilled[i], 3) != 0;
+        }
+        EXPECT_EQ(differing, 0) << "frame at " << corner[0] << ", " << corner[1];
+        // The checkerboard: half of the grid's 28 x 28 pixels.
+        EXPECT_NEAR(lit, 392, 30);
+    }
 }

@@ -267,6 +267,9 @@ void Draw3DOpenGL::ReadExtensions()
     Trace("       GL_MAX_TEXTURE_SIZE = %d.\n", maxTextureSize);
 
     ParseVersion(version.c_str(), &majorVersion, &minorVersion);
+    value = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &value);
+    stencilBits = value;
     if (OS() && OS()->info) {
         OS()->info->openGLMajor = majorVersion;
         OS()->info->openGLMinor = minorVersion;
@@ -412,6 +415,7 @@ void Draw3DOpenGL::LookUpEntryPoints(GLEntryPoints* table, const char* ext, int 
         caps.glsl = all;
     }
     if (major >= 3) caps.mipmapGeneration = Lookup(e.GenerateMipmap, "glGenerateMipmap");
+    if (major > 1 || (major == 1 && minor >= 4)) Lookup(e.WindowPos2i, "glWindowPos2i");
 }
 
 void Draw3DOpenGL::ConnectTextureUpload()

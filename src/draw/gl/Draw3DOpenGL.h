@@ -279,6 +279,14 @@ private:
     void DiscardErrors();
     // Hands texture upload the limits and the GL calls it needs.
     void ConnectTextureUpload();
+    // With polygon stipple on, triangle lists take the stipple from the
+    // stencil buffer instead: the driver's stipple sends every triangle down
+    // its slow path, a stencil test costs nothing there. The stencil holds the
+    // same pattern in window coordinates over the frame, written at the
+    // frame's first such draw. False (and nothing changed) without stencil
+    // bits or window positions; GL polygon stipple then stays on.
+    bool BeginStencilStipple();
+    void EndStencilStipple();
 
     plat::Window* window;
     int32_t majorVersion = 1, minorVersion = 0;
@@ -302,4 +310,11 @@ private:
     int32_t environmentUnit = -1;
     int64_t drawCalls = 0;
     Point3 currentPoint;
+    // The stipple in the stencil: the bits the context has, the frame's
+    // rectangle (x0, y0, x1, y1 in window pixels) and whether the pattern is
+    // written over it.
+    int32_t stencilBits = 0;
+    int32_t stippleFrame[4] = {0, 0, 0, 0};
+    bool stippleMaskReady = false;
+    std::vector<uint8_t> stippleMask;
 };

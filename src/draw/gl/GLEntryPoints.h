@@ -79,4 +79,6 @@ struct GLEntryPoints {
     PFNGLUSEPROGRAMPROC UseProgram = nullptr;
     // Mipmap generation
     PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
+    // Raster positions in window coordinates (1.4)
+    PFNGLWINDOWPOS2IPROC WindowPos2i = nullptr;
 };

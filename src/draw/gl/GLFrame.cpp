@@ -96,6 +96,8 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
     st.depthTest = true;
     glPolygonStipple(kStipple.bytes);
     glViewport(view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0);
+    stippleFrame[0] = view.x0, stippleFrame[1] = view.y0, stippleFrame[2] = view.x1, stippleFrame[3] = view.y1;
+    stippleMaskReady = false;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(st.projection.m);
     glMatrixMode(GL_MODELVIEW);
@@ -298,6 +300,53 @@ bool Draw3DOpenGL::SetLighting(bool on) { return Switch(st.lighting, on, GL_LIGH
 bool Draw3DOpenGL::SetPolygonStipple(bool on) { return Switch(st.polygonStipple, on, GL_POLYGON_STIPPLE); }
 bool Draw3DOpenGL::SetLineStipple(bool on) { return Switch(st.lineStipple, on, GL_LINE_STIPPLE); }
 bool Draw3DOpenGL::SetColorMaterial(bool on) { return Switch(st.colorMaterial, on, GL_COLOR_MATERIAL); }
+
+bool Draw3DOpenGL::BeginStencilStipple()
+{
+    if (!st.polygonStipple || stencilBits <= 0 || !entry->WindowPos2i) return false;
+    const int x0 = stippleFrame[0], y0 = stippleFrame[1];
+    const int width = stippleFrame[2] - x0, height = stippleFrame[3] - y0;
+    if (width <= 0 || height <= 0) return false;
+    if (!stippleMaskReady) {
+        // The polygon stipple's bit for window pixel (x, y): row y mod 32,
+        // column x mod 32, the first byte's highest bit leftmost.
+        stippleMask.resize(size_t(width) * size_t(height));
+        for (int j = 0; j < height; j++) {
+            const GLubyte* row = &kStipple.bytes[((y0 + j) & 31) * 4];
+            uint8_t* out = &stippleMask[size_t(j) * size_t(width)];
+            for (int i = 0; i < width; i++) {
+                const int x = (x0 + i) & 31;
+                out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+        }
+        // Stencil values go straight to the buffer, inside the scissor only.
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPushAttrib(GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT | GL_CURRENT_BIT);
+        glPixelZoom(1.0f, 1.0f);
+        glStencilMask(0xFF);
+        entry->WindowPos2i(x0, y0);
+        glDrawPixels(width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stippleMask.data());
+        glPopAttrib();
+        glPopClientAttrib();
+        stippleMaskReady = true;
+    }
+    glDisable(GL_POLYGON_STIPPLE);
+    glPushAttrib(GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    return true;
+}
+
+void Draw3DOpenGL::EndStencilStipple()
+{
+    glPopAttrib();
+    glEnable(GL_POLYGON_STIPPLE);
+}
 
 int Draw3DOpenGL::SetLineStipplePattern(int pattern, int factor)
 {

@@ -115,8 +115,10 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), a.binormals);
         }
+        const bool stencilStipple = BeginStencilStipple();
         glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT, list + from);
         drawCalls++;
+        if (stencilStipple) EndStencilStipple();
         if (a.binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -121,14 +121,14 @@ void BM_RotateBoneStep(benchmark::State& state)
 }
 BENCHMARK(BM_RotateBoneStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
-void BM_RotateJointsStep(benchmark::State& state)
+// Rotate Joints steps on the middle bone from its tip, in the pane.
+void RotateJointsSteps(benchmark::State& state, PaintedFigure& f, EditKx* editor, ViewPane* pane)
 {
-    PaintedFigure f;
     ArrowRotateJointFigCB cb;
-    cb.Setup(nullptr, &f.pane, f.figure, f.bones[kBones / 2], 1, true, true, true, false);
+    cb.Setup(editor, pane, f.figure, f.bones[kBones / 2], 1, true, true, true, false);
     cb.Begin(1);
     float tip[3] = {};
-    f.pane.WorldToScreen(cb.tipPoint, tip);
+    pane->WorldToScreen(cb.tipPoint, tip);
     const int x = static_cast<int>(tip[0]), y = static_cast<int>(tip[1]);
     cb.Press(x, y);
     int dx = 10;
@@ -139,15 +139,23 @@ void BM_RotateJointsStep(benchmark::State& state)
     cb.Finish(nullptr, false);
     state.counters["faces"] = double(kSide) * kSide;
 }
+
+void BM_RotateJointsStep(benchmark::State& state)
+{
+    PaintedFigure f;
+    RotateJointsSteps(state, f, nullptr, &f.pane);
+}
 BENCHMARK(BM_RotateJointsStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
-// The same step with the figure editor's four views drawn after it
-// (1024x768, each view framing the sheet and the figure).
-void BM_RotateBoneStepWithFourViews(benchmark::State& state)
-{
-    OffscreenFrame views(1024, 768);
+// The figure editor's four views on an off-screen context (1024x768), each
+// framing the sheet and the figure, the first one current. The views go
+// before the figure: the graphics window lets go of the project first.
+struct FigureInFourViews {
+    OffscreenFrame views{1024, 768};
+    PaintedFigure f;
+
+    FigureInFourViews()
     {
-        PaintedFigure f;
         views.Show(&f.project, EDIT_FIGURE);
         for (auto& pane : views.graphics->panes) {
             if (pane->GetViewType() == VIEW_PERSPECTIVE) continue;
@@ -160,36 +168,78 @@ void BM_RotateBoneStepWithFourViews(benchmark::State& state)
             pane->UpdateMatrices();
         }
         views.graphics->currentPane = views.graphics->panes[0].get();
-        ViewPane* pane = views.Pane();
         views.frame->DrawGraphicsWindows(0);
-        RotateBoneSteps(state, f, views.graphics->figureEditor.get(), pane, (pane->left + pane->right) / 2,
-                        (pane->bottom + pane->top) / 2);
+    }
+    ~FigureInFourViews()
+    {
         if (const char* path = std::getenv("KX_BENCH_PICTURE")) views.WritePicture(path);
-        state.counters["redraws"] = double(views.frame->graphicsRedraws) / double(state.iterations());
         views.graphics->SetProject(nullptr);
     }
+    EditFigure* Editor() const { return views.graphics->figureEditor.get(); }
+    ViewPane* Pane() const { return views.Pane(); }
+    void CountRedraws(benchmark::State& state) const
+    {
+        state.counters["redraws"] = double(views.frame->graphicsRedraws) / double(std::max<int64_t>(state.iterations(), 1));
+    }
+};
+
+// Rotate Bone with the four views drawn after each step.
+void BM_RotateBoneStepWithFourViews(benchmark::State& state)
+{
+    FigureInFourViews v;
+    ViewPane* pane = v.Pane();
+    RotateBoneSteps(state, v.f, v.Editor(), pane, (pane->left + pane->right) / 2, (pane->bottom + pane->top) / 2);
+    v.CountRedraws(state);
 }
 BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
-// The brush (radius 50 pixels, 25 units in this pane: about 2,000 points)
-// moves 10 pixels an event along the middle of the sheet.
-void BM_PaintWeightEvent(benchmark::State& state)
+// Events of the weight brush (radius 50 pixels) moving 10 pixels an event
+// along the row y of the pane, from x0 to x1 and again.
+void PaintWeightEvents(benchmark::State& state, PaintedFigure& f, EditFigure* editor, ViewPane* pane, int x0, int x1,
+                       int y)
 {
-    PaintedFigure f;
-    ArrowBonePaintWeightFigCB cb(nullptr, &f.pane, f.figure, f.bones[kBones / 2], f.named, f.figure->root, 0.1f,
+    ArrowBonePaintWeightFigCB cb(editor, pane, f.figure, f.bones[kBones / 2], f.named, f.figure->root, 0.1f,
                                  50.0f);
     cb.Begin(1);
-    cb.Press(200, 300);
-    int x = 200;
+    cb.Press(x0, y);
+    int x = x0;
     for (auto _ : state) {
-        x = x > 600 ? 200 : x + 10;
-        cb.Drag(x, 300);
+        x = x > x1 ? x0 : x + 10;
+        cb.Drag(x, y);
     }
-    state.counters["brushed"] = cb.PaintPoints(400.0f, 300.0f, 0.0f);
+    state.counters["brushed"] = cb.PaintPoints(float(x0 + x1) / 2, float(y), 0.0f);
     cb.Complete(nullptr, false);
     state.counters["points"] = double(kSide + 1) * (kSide + 1);
 }
+
+// In this pane 50 pixels are 25 units: about 2,000 points under the brush.
+void BM_PaintWeightEvent(benchmark::State& state)
+{
+    PaintedFigure f;
+    PaintWeightEvents(state, f, nullptr, &f.pane, 200, 600, 300);
+}
 BENCHMARK(BM_PaintWeightEvent)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+// Rotate Joints and the weight brush with the four views drawn after each
+// event, as the figure editor redraws them (the brush across the front view's
+// sheet: about 5,300 points under it).
+void BM_RotateJointsStepWithFourViews(benchmark::State& state)
+{
+    FigureInFourViews v;
+    RotateJointsSteps(state, v.f, v.Editor(), v.Pane());
+    v.CountRedraws(state);
+}
+BENCHMARK(BM_RotateJointsStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+void BM_PaintWeightEventWithFourViews(benchmark::State& state)
+{
+    FigureInFourViews v;
+    ViewPane* pane = v.Pane();
+    const int middle = (pane->left + pane->right) / 2, y = (pane->bottom + pane->top) / 2;
+    PaintWeightEvents(state, v.f, v.Editor(), pane, middle - 150, middle + 150, y);
+    v.CountRedraws(state);
+}
+BENCHMARK(BM_PaintWeightEventWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SkinningPassAlone(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/ShaderSettings.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
@@ -40,6 +41,12 @@ struct OffscreenFrame {
         context = plat::CreateOffscreenGLContext(width, height);
         Draw3DOpenGL::renderingContext = context;
         drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        // What the driver offers is read as start-up reads it: without it the
+        // drawer knows no vertex arrays and sends every vertex by itself.
+        drawer->BeginDraw(nullptr);
+        drawer->ReadExtensions();
+        ApplyShaderSettings(drawer.get());
+        drawer->EndDraw(nullptr);
         SetScreenDrawer(drawer.get());
         theDrawers.pickingDrawer = &picker;
         frame = std::make_unique<FrameWindow>(
