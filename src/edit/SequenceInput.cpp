@@ -12,6 +12,7 @@
 #include "dialogs/FigureDialogs.h"
 #include "edit/EditScene.h"
 #include "edit/HoverItem.h"
+#include "edit/PoseRotateBone.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
@@ -110,7 +111,11 @@ int32_t EditSequence::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t bu
         PickBoneAt(pane, x, y, button, pressed);
         return 1;
     }
-    // The bone rotation and IK drags start from the base until they come.
+    if (tool == SEQUENCE_TOOL_ROTATE_BONE) {
+        if (sequence) StartSequenceRotateBone(this, sequence, sequence->figure, pane, x, y, button, pressed);
+        return 1;
+    }
+    // The IK drag starts from the base until it comes.
     return EditKx::MouseDown(pane, x, y, button, pressed);
 }
 
