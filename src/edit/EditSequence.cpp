@@ -386,6 +386,11 @@ void EditSequence::Activate()
         const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
         document = static_cast<Sequence*>(project->NewSequence());
         if (document) {
+            // Something to pose at once: the figure last edited, else the
+            // project's first (the sequence's properties can change it).
+            auto* figure = dynamic_cast<Figure*>(project->currentFigure);
+            if (!figure) figure = dynamic_cast<Figure*>(project->figures.first);
+            if (figure) document->SetFigure(figure);
             document->ClearModified();
             document->untouched = true;
         }

@@ -36,6 +36,9 @@ TEST_F(SequenceEditorTest, ActivationWithoutSequencesMakesAnAutomaticOne)
     frame->SetEditMode(EDIT_SEQUENCE, true);
     ASSERT_NE(editor->sequence, nullptr);
     EXPECT_STREQ(editor->sequence->GetName(), "sequence01");
+    // It poses the project's figure at once.
+    EXPECT_EQ(editor->sequence->figure, figure);
+    EXPECT_EQ(editor->sequence->figureName, "figure01");
     EXPECT_TRUE(editor->sequence->untouched);
     EXPECT_EQ(project.currentSequence, editor->sequence);
     EXPECT_FALSE(project.modified);
