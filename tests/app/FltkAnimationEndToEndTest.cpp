@@ -36,6 +36,7 @@
 #include "app/ToolbarWindow.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/FigureDialogs.h"
+#include "dialogs/PickListDialogs.h"
 #include "edit/Edit3D.h"
 #include "edit/EditFigure.h"
 #include "edit/EditScene.h"
