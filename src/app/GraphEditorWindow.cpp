@@ -146,7 +146,7 @@ void NewTrackWindow::Repaint()
 
 void NewTrackWindow::Update()
 {
-    if (theFrame && theFrame->graphEditorShown) theFrame->InvalidateGraphEditor();
+    if (theFrame && theFrame->graphEditorShown) Repaint();
 }
 
 bool NewTrackWindow::GetFlag() const
@@ -551,6 +551,7 @@ void NewTrackWindow::MouseDown(int x, int y, int button)
         UpdateValueScale();
         Send(CMD_ROWS_SYNC, 0);
         Send(CMD_REDRAW_VIEWS, 0);
+        Repaint();
     }
 }
 

@@ -173,8 +173,7 @@ void GraphKeyDragRecord::Changed()
 {
     if (Scene* scene = window->scene) scene->EvaluateAtFrame(scene->currentFrame);
     if (theFrame) {
-        theFrame->InvalidateGraphEditor();
-        window->Invalidate(nullptr);
+        window->Update();
         // The views are drawn at once so the scene follows the pointer.
         if (theGraphicsArea && theDrawers.openGLDrawing) theFrame->DrawGraphicsWindows(0);
     }

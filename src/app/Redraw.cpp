@@ -5,6 +5,7 @@
 #include "app/FrameWindow.h"
 
 #include "app/AppState.h"
+#include "app/ContainerWindow.h"
 #include "app/GraphicsArea.h"
 #include "foundation/Messages.h"
 #include "app/PaneWindows.h"
@@ -335,7 +336,12 @@ void FrameWindow::InvalidateTimeSlider()
 
 void FrameWindow::InvalidateGraphEditor()
 {
-    if (graphEditorShown && graphEditorWindow && graphEditorWindow->owner)
+    if (!graphEditorShown || !graphEditorWindow || !graphEditorWindow->owner) return;
+    // The floating container draws its panes into its own window; a repaint
+    // asked of it never reached the pane, so the pane is drawn at once.
+    if (auto* container = dynamic_cast<ContainerWindow*>(graphEditorWindow->owner))
+        container->DrawPane(graphEditorWindow.get());
+    else
         graphEditorWindow->owner->Invalidate(nullptr);
 }
 

@@ -1,8 +1,10 @@
-// The scene editor's track window in the running program on a real X
-// display, driven by xdotool: a click on an element's row label selects the
-// element, a double click opens its dialog (answered here by a recording
-// stand-in, so no box waits for a key). Screenshots go to KX_SCREENSHOT_DIR
-// when it is set.
+// The scene editor's timeline panes in the running program on a real X
+// display, driven by xdotool: a click on an element's row label in the track
+// window selects the element, a double click opens its dialog (answered here
+// by a recording stand-in, so no box waits for a key); in the floating graph
+// editor a key of an element moving along a keyed path is picked, dragged up
+// (the element follows) and the drag undone. Screenshots go to
+// KX_SCREENSHOT_DIR when it is set.
 #include "FltkShellFixture.h"
 
 #include "anim/scene/ElementKinds.h"
@@ -10,12 +12,16 @@
 #include "anim/scene/SceneServices.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
+#include "app/GraphEditorWindow.h"
+#include "app/ProjectFiles.h"
 #include "app/TimelineWindows.h"
 #include "draw/Widget.h"
 #include "edit/EditScene.h"
 #include "model/ItemListNode.h"
 #include "model/Project.h"
+#include "anim/tracks/Controller.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -97,4 +103,64 @@ TEST_F(FltkSceneTimeline, ClicksOnAnElementsRowLabelSelectItAndOpenItsDialog)
     EXPECT_EQ(dialogs.asked.front().second, mark);
     EXPECT_TRUE(mark->selected);
     Screenshot("scene-timeline-2-double-clicked");
+}
+
+TEST_F(FltkSceneTimeline, AGraphKeyDraggedUpMovesTheElementAndUndoes)
+{
+    ASSERT_TRUE(StartProgram());
+    InstallAnimationDocuments();  // as main does
+    ASSERT_TRUE(OpenProjectFile((std::string(KX_TEST_DATA_DIR) + "/walkpath.vqm").c_str()));
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+    PumpFor(800);
+    auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+    ASSERT_NE(editor, nullptr);
+    Scene* scene = editor->scene;
+    ASSERT_NE(scene, nullptr);
+    Element* walker = scene->FindElement("walker");
+    ASSERT_NE(walker, nullptr);
+    Controller* position = walker->FindController("position");
+    ASSERT_TRUE(position && position->track->pointCurve);
+    walker->selected = 1;
+    position->selected = true;
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 708, 0);  // Graph Editor Window
+    PumpFor(1000, [] { return theFrame->graphEditorShown; });
+    NewTrackWindow* graph = theFrame->graphEditor();
+    ASSERT_TRUE(graph && theFrame->graphEditorShown && graph->owner);
+    graph->RebuildChannels();
+    ASSERT_EQ(graph->elementName, "walker");
+    // A graph pixel (y up) on the screen.
+    auto at = [&](int x, int y) {
+        BaseWindow* host = graph->owner;
+        int sx = x, sy = host->height - 1 - y;
+        plat::ClientToScreen(host->GetHwnd(), sx, sy);
+        return std::to_string(sx) + " " + std::to_string(sy);
+    };
+    const int kx = graph->XOfFrame(0), ky = graph->YOfValue(0.0f);  // position.Y at frame 0
+    PKnot& key = position->track->pointCurve->knots[0];
+    for (int attempt = 0; attempt < 3 && !(key.graphSelectionMask & 2u); attempt++) {
+        Shell("xdotool mousemove " + at(kx + 20, ky + 20) + " sleep 0.1 mousemove " + at(kx, ky) + " click 1");
+        PumpFor(2000, [&] { return (key.graphSelectionMask & 2u) != 0; });
+    }
+    ASSERT_EQ(key.graphSelectionMask, 2u);
+    Screenshot("graph-key-1-picked");
+
+    // Up by 60 pixels: the key's Y rises by 60 / pixelsPerUnit and the walker with it.
+    const float expected = 60.0f / graph->pixelsPerUnit;
+    std::string script = "xdotool mousemove " + at(kx, ky) + " sleep 0.1 mousedown 1 sleep 0.2";
+    for (int step = 1; step <= 4; step++) script += " mousemove " + at(kx, ky + 15 * step) + " sleep 0.2";
+    script += " && " + ScreenshotCommand("graph-key-2-dragging") + " && xdotool mouseup 1";
+    {
+        ScriptedUser user(0, script);
+        PumpFor(8000, [&] { return user.Ran(); });
+        user.Finish();
+    }
+    PumpFor(500, [&] { return std::fabs(key.value.y - expected) < 1.0f; });
+    EXPECT_NEAR(position->track->pointCurve->knots[0].value.y, expected, 1.0f);
+    scene->EvaluateAtFrame(scene->currentFrame);
+    EXPECT_NEAR(walker->position.y, expected, 1.0f);
+    Screenshot("graph-key-3-kept");
+
+    Undo();
+    EXPECT_NEAR(position->track->pointCurve->knots[0].value.y, 0.0f, 1e-4f);
+    Screenshot("graph-key-4-undone");
 }

@@ -203,7 +203,6 @@ TEST_F(SoundPane, DraggingAReferenceStopsAtItsNeighbourAndIsOneUndoStep)
     Reference("left", 0, 9);
     SoundEl* r = Reference("moved", 20, 29);
     Reference("right", 40, 49);
-    scene->undoEnabled = true;
     scene->undoList = std::make_unique<UndoList>();
     const int y = 40;
 
@@ -345,7 +344,6 @@ TEST_F(SoundPane, HoverMarksAReferenceAndADoubleClickCanDeleteIt)
 
     RemovingDialogs dialogs;
     theSoundWindowDialogs.Install(&dialogs);
-    scene->undoEnabled = true;
     scene->undoList = std::make_unique<UndoList>();
     dialogs.answer = 0;  // cancelled: nothing happens
     w->DoubleClick(FrameX(7), 40);
@@ -392,7 +390,6 @@ TEST_F(SoundPane, ADoubleClickOnThePhonemeRowEditsThePhonemeAsOneUndoStep)
     SoundWindow* w = Make(kBarRight + 100 * 8);
     Reference("r", 0, 9);
     scene->AddPhonemeTrack(face);
-    scene->undoEnabled = true;
     scene->undoList = std::make_unique<UndoList>();
     PhonemeDialogs dialogs;
     theSoundWindowDialogs.Install(&dialogs);
@@ -445,7 +442,6 @@ TEST_F(SoundPane, APhonemeMovedByItsDialogUndoesAsAnEdit)
     Reference("r", 0, 9);
     scene->AddPhonemeTrack(face);
     face->phonemes.InsertSorted(new PhonemeRef("O", 4, 2));
-    scene->undoEnabled = true;
     scene->undoList = std::make_unique<UndoList>();
     MovingPhonemeDialog dialog;
     theSoundWindowDialogs.Install(&dialog);

@@ -5,11 +5,14 @@
 // drawn again). The graph editor showing 100 keyed point3 channels (300 rows,
 // All on) of a 1,000-frame scene in a 1600 x 600 pane: one paint; and one
 // paint of a single rotation row over 10,000 frames, whose Euler table every
-// paint builds.
+// paint builds. One key drag step on a float curve of 500 keys over 10,000
+// frames (the curve recomputed, the scene evaluated, the graph painted),
+// beside the paint alone.
 #include "anim/scene/Scene.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/Track.h"
 #include "app/GraphEditorWindow.h"
+#include "app/GraphKeyDrag.h"
 #include "app/GuiColors.h"
 #include "app/PaneWindows.h"
 #include "app/TimelineWindows.h"
@@ -216,6 +219,63 @@ void BM_GraphEditorRotationRow(benchmark::State& state)
     FreeGuiColorSchemes();
 }
 BENCHMARK(BM_GraphEditorRotationRow)->Unit(benchmark::kMillisecond);
+
+// A float channel of 500 keys over 10,000 frames, its row alone shown and
+// the key at frame 5,000 picked for a drag of its value.
+struct KeyDragPane : GraphPane {
+    Controller* channel = nullptr;
+    GraphKeyDragRecord drag;
+    int32_t x = 0, y = 0;
+
+    KeyDragPane()
+        : GraphPane(1600, 600, 10000, [](Element* e, int32_t frames) {
+              Controller* c = e->NewChannelController("scale", false, nullptr, 0);
+              for (int32_t f = 0; f < frames; f += 20) c->track->SetKey(f, float(f % 7), true);
+              c->selected = true;
+          })
+    {
+        graph.showAll = false;
+        graph.RebuildChannels();
+        x = graph.XOfFrame(5000);
+        y = graph.YOfValue(float(5000 % 7));
+        GraphKeyHit hit;
+        if (!graph.HitTestKeys(x, y, hit)) return;
+        channel = hit.controller;
+        drag.SetUp(&graph, hit, graph.timeScroll);
+        drag.Press(x, y);
+    }
+};
+
+void BM_GraphKeyDragStep(benchmark::State& state)
+{
+    CreateGuiColorSchemes(true);
+    {
+        KeyDragPane p;
+        if (!p.channel) state.SkipWithError("no key under the point");
+        int32_t step = 0;
+        for (auto _ : state) {
+            // Up and down by one pixel: every step changes the key.
+            const int32_t previous = p.y + (step & 1);
+            step++;
+            p.drag.Move(p.x, p.y + (step & 1), p.x, previous);
+            p.Paint();
+        }
+        p.drag.Restore();
+    }
+    FreeGuiColorSchemes();
+}
+BENCHMARK(BM_GraphKeyDragStep)->Unit(benchmark::kMillisecond);
+
+void BM_GraphKeyDragPaintOnly(benchmark::State& state)
+{
+    CreateGuiColorSchemes(true);
+    {
+        KeyDragPane p;
+        for (auto _ : state) p.Paint();
+    }
+    FreeGuiColorSchemes();
+}
+BENCHMARK(BM_GraphKeyDragPaintOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
