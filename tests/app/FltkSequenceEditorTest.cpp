@@ -44,7 +44,6 @@ protected:
     void FrontView()
     {
         ViewPane* pane = theGraphicsWindow->currentPane;
-        ASSERT_NE(pane, nullptr);
         pane->SetViewType(VIEW_FRONT);
         pane->SetViewSize(160.0f);
         pane->SetCenter({0, 35, 0});
@@ -69,6 +68,28 @@ protected:
         }
         return done();
     }
+    // The program started on the two-bone fixture; its project.
+    Project* OpenArm()
+    {
+        if (!StartProgram()) return nullptr;
+        InstallAnimationDocuments();  // as main does
+        const std::string path = MakeTempFolder() + "/arm.vqm";
+        std::ofstream(path) << kTwoBones;
+        return OpenProjectFile(path.c_str()) ? CurrentProject : nullptr;
+    }
+    // Mode > Sequence on the sequence, the front view set and the views
+    // given the keyboard by a click on empty space.
+    EditSequence* EnterSequenceEditor(Sequence* sequence)
+    {
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SEQUENCE);
+        PumpFor(800);
+        auto* editor = dynamic_cast<EditSequence*>(theGraphicsWindow->currentEditor);
+        if (!editor || editor->sequence != sequence || !theGraphicsWindow->currentPane) return nullptr;
+        FrontView();
+        Shell("xdotool mousemove " + At({60, 0, 0}) + " click 1");
+        PumpFor(300);
+        return editor;
+    }
     static std::string NewestStep(UndoList* list)
     {
         UndoObj* current = list ? list->current : nullptr;
@@ -92,15 +113,8 @@ protected:
 
 TEST_F(FltkSequenceEditor, ArrowKeysStepGhostsShowAndEscStopsALoopedPlay)
 {
-    ASSERT_TRUE(StartProgram());
-    InstallAnimationDocuments();  // as main does
-    Project* project = nullptr;
-    {
-        const std::string path = MakeTempFolder() + "/arm.vqm";
-        std::ofstream(path) << kTwoBones;
-        ASSERT_TRUE(OpenProjectFile(path.c_str()));
-        project = CurrentProject;
-    }
+    Project* project = OpenArm();
+    ASSERT_NE(project, nullptr);
     auto* figure = static_cast<Figure*>(project->figures.Find("arm"));
     ASSERT_NE(figure, nullptr);
     Bone* lower = figure->FindBone("lower");
@@ -117,23 +131,8 @@ TEST_F(FltkSequenceEditor, ArrowKeysStepGhostsShowAndEscStopsALoopedPlay)
     bend->track->SetKey(20, 60.0f, true);
     project->currentSequence = walk;
 
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SEQUENCE);
-    PumpFor(800);
-    auto* editor = dynamic_cast<EditSequence*>(theGraphicsWindow->currentEditor);
+    EditSequence* editor = EnterSequenceEditor(walk);
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->sequence, walk);
-    ViewPane* pane = theGraphicsWindow->currentPane;
-    ASSERT_NE(pane, nullptr);
-    pane->SetViewType(VIEW_FRONT);
-    pane->SetViewSize(160.0f);
-    pane->SetCenter({0, 35, 0});
-    pane->SetEye({0, 35, 500});
-    pane->UpdateMatrices();
-    theFrame->DrawGraphicsWindows(0);
-    PumpFor(500);
-    // A click on empty space gives the views the keyboard.
-    Shell("xdotool mousemove " + At({60, 0, 0}) + " click 1");
-    PumpFor(300);
     Screenshot("sequence-0-frame0");
     EXPECT_NEAR(lower->dofZ.angle, 0.0f, 1e-3f);
 
@@ -178,15 +177,8 @@ TEST_F(FltkSequenceEditor, ArrowKeysStepGhostsShowAndEscStopsALoopedPlay)
 
 TEST_F(FltkSequenceEditor, RotateBoneKeysTwoPosesThenTheSceneEditorPosesTheElementAndDragsAnIKGoal)
 {
-    ASSERT_TRUE(StartProgram());
-    InstallAnimationDocuments();  // as main does
-    Project* project = nullptr;
-    {
-        const std::string path = MakeTempFolder() + "/arm.vqm";
-        std::ofstream(path) << kTwoBones;
-        ASSERT_TRUE(OpenProjectFile(path.c_str()));
-        project = CurrentProject;
-    }
+    Project* project = OpenArm();
+    ASSERT_NE(project, nullptr);
     auto* figure = static_cast<Figure*>(project->figures.Find("arm"));
     ASSERT_NE(figure, nullptr);
     Bone* upper = figure->FindBone("upper");
@@ -207,14 +199,8 @@ TEST_F(FltkSequenceEditor, RotateBoneKeysTwoPosesThenTheSceneEditorPosesTheEleme
     walk->SetFigure(figure);
     project->currentSequence = walk;
 
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SEQUENCE);
-    PumpFor(800);
-    auto* editor = dynamic_cast<EditSequence*>(theGraphicsWindow->currentEditor);
+    EditSequence* editor = EnterSequenceEditor(walk);
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->sequence, walk);
-    FrontView();
-    Shell("xdotool mousemove " + At({60, 0, 0}) + " click 1");
-    PumpFor(300);
     ASSERT_TRUE(KeyUntil("shift+k", [&] { return editor->animate; }));
 
     // Rotate Bone: a click selects "lower", a middle drag turns it about Z.

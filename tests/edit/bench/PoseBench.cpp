@@ -114,15 +114,7 @@ struct PosedViews : OffscreenFrame {
         if (editor->scene != scene || !element || !element->instance) std::abort();
         editor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
         editor->animate = true;
-        for (auto& pane : graphics->panes) {
-            if (pane->GetViewType() == VIEW_PERSPECTIVE) continue;
-            const Point3 middle{160, 160, 0};
-            const Point3 eye = middle + (pane->view.eyepoint - pane->view.center);
-            pane->SetViewSize(420.0f);
-            pane->SetCenter(middle);
-            pane->SetEye(eye);
-            pane->UpdateMatrices();
-        }
+        FrameViews({160, 160, 0}, 420.0f);
         Pane()->SetViewType(VIEW_FRONT);
         Pane()->SetViewSize(420.0f);
         Pane()->SetCenter({160, 160, 0});
