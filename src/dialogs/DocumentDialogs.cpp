@@ -87,6 +87,20 @@ bool EditableScreenDialog::ReadFolderSelection(std::string* folder)
     return true;
 }
 
+bool EditableScreenDialog::ReadLengthAndFrame(int lengthControl, int frameControl, const char* badLength,
+                                              const char* badFrame, int32_t* length, int32_t* frame) const
+{
+    if (ReadIntegerInRange(lengthControl, length, 1, 99999) < 0) {
+        ShowMessage(badLength);
+        return false;
+    }
+    if (ReadIntegerInRange(frameControl, frame, 0, *length) < 0) {
+        ShowMessage(badFrame);
+        return false;
+    }
+    return true;
+}
+
 int32_t EditableScreenDialog::HandleEvent(WinEvent* event)
 {
     if (!event || !document) return 0;
@@ -215,16 +229,10 @@ int32_t SequenceDialog::HandleEvent(WinEvent* event)
             ShowMessage("No such Figure");
             return 0;
         }
-        int32_t newLength = length;
-        if (ReadIntegerInRange(1002, &newLength, 1, 99999) < 0) {
-            ShowMessage("Sequence length: bad value");
+        int32_t newLength = length, newFrame = frame;
+        if (!ReadLengthAndFrame(1002, 1003, "Sequence length: bad value", "Current frame: bad value", &newLength,
+                                &newFrame))
             return 0;
-        }
-        int32_t newFrame = frame;
-        if (ReadIntegerInRange(1003, &newFrame, 0, newLength) < 0) {
-            ShowMessage("Current frame: bad value");
-            return 0;
-        }
         // The name is not checked against the other sequences: the caller's
         // rename refuses a taken one.
         const std::string typed = GetControlText(1133);
@@ -285,16 +293,10 @@ int32_t SceneDialog::HandleEvent(WinEvent* event)
             ShowMessage(takenMessage);
             return 0;
         }
-        int32_t newLength = length;
-        if (ReadIntegerInRange(1001, &newLength, 1, 99999) < 0) {
-            ShowMessage("Scene length: bad value");
+        int32_t newLength = length, newFrame = frame;
+        if (!ReadLengthAndFrame(1001, 1002, "Scene length: bad value", "Scene current frame: bad value", &newLength,
+                                &newFrame))
             return 0;
-        }
-        int32_t newFrame = frame;
-        if (ReadIntegerInRange(1002, &newFrame, 0, newLength) < 0) {
-            ShowMessage("Scene current frame: bad value");
-            return 0;
-        }
         folderChosen = chosen;
         chosenFolder = chosen ? folder : std::string();
         newName = typed != document->GetName() ? typed : std::string();

@@ -34,6 +34,10 @@ public:
     void FillFolderCombo();
     // The chosen folder's text when another row than the initial one is selected.
     bool ReadFolderSelection(std::string* folder);
+    // A length (1 to 99999) and a frame (0 to the length) from their fields,
+    // clamped; false, with the message of the unreadable one, otherwise.
+    bool ReadLengthAndFrame(int lengthControl, int frameControl, const char* badLength, const char* badFrame,
+                            int32_t* length, int32_t* frame) const;
 
     EditableScreen* document;
     NameTree* documents;          // the project's documents of the kind; may be null

@@ -85,6 +85,43 @@ bool HasKeyAt(Track* track, int32_t frame)
     return variable && variable->curve && variable->curve->FindKnotAtFrame(frame) >= 0;
 }
 
+// Commit keeps the solved angle; revert puts back the start angle and, at
+// the frame, the key value there was or no key at all.
+void FinishJoint(IKJoint& joint, const IKJointStart& start, int32_t frame, bool commit)
+{
+    if (!joint.dof) return;
+    if (commit) {
+        joint.dof->angle = joint.angle;
+        return;
+    }
+    joint.dof->angle = joint.startAngle;
+    if (!joint.track) return;
+    if (joint.flag) {
+        joint.track->DeleteKey(frame);
+        joint.track->Recompute();
+    } else if (start.hadKey) {
+        joint.track->SetKey(frame, start.keyValue, true);
+    }
+}
+
+// After a solve: each joint takes its axis's angle, keyed where it has a track.
+void KeySolvedJoints(IKChain* chain, int32_t frame)
+{
+    for (int32_t i = 0; i < chain->jointCount; i++) {
+        IKJoint& joint = chain->joints[size_t(i)];
+        if (joint.dof) joint.angle = joint.dof->angle;
+        if (joint.track) joint.track->SetKey(frame, joint.angle, true);
+    }
+}
+
+void FinishJoints(IKChain* chain, int32_t count, const std::vector<IKJointStart>& starts, int32_t frame, bool commit)
+{
+    const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(chain->joints.size()));
+    for (int32_t i = 0; i < n; i++)
+        FinishJoint(chain->joints[size_t(i)], size_t(i) < starts.size() ? starts[size_t(i)] : IKJointStart{}, frame,
+                    commit);
+}
+
 Point3 Rotated(const Quaternion& q, Point3 v)
 {
     q.RotateVector(v);
@@ -191,23 +228,7 @@ void IKDragHandle::Finish(Scene* scene, EFigure* element, UndoList* undoList, bo
 {
     if (!chain) return;
     if (jointUndo.empty()) undoList = nullptr;
-    const int32_t n = std::min<int32_t>(jointCount, static_cast<int32_t>(chain->joints.size()));
-    for (int32_t i = 0; i < n; i++) {
-        IKJoint& joint = chain->joints[size_t(i)];
-        if (!joint.dof) continue;
-        if (commit) {
-            joint.dof->angle = joint.angle;
-        } else {
-            joint.dof->angle = joint.startAngle;
-            if (!joint.track) continue;
-            if (joint.flag) {
-                joint.track->DeleteKey(frame);
-                joint.track->Recompute();
-            } else if (size_t(i) < jointStart.size() && jointStart[size_t(i)].hadKey) {
-                joint.track->SetKey(frame, jointStart[size_t(i)].keyValue, true);
-            }
-        }
-    }
+    FinishJoints(chain, jointCount, jointStart, frame, commit);
     if (commit && undoList) {
         for (auto& record : jointUndo)
             if (record) {
@@ -327,11 +348,7 @@ void SceneArrowIKCB::Drag(int x, int y)
         if (!moved) continue;
         chain->Solve();
         handle->reached = chain->resultTip;
-        for (int32_t i = 0; i < chain->jointCount; i++) {
-            IKJoint& joint = chain->joints[size_t(i)];
-            joint.angle = joint.dof ? joint.dof->angle : joint.angle;
-            if (joint.track) joint.track->SetKey(currentFrame, joint.angle, true);
-        }
+        KeySolvedJoints(chain, currentFrame);
     }
     if (moveElement) {
         elementPosition = elementStartPosition - d;
@@ -541,36 +558,14 @@ void SequenceArrowIKCB::Drag(int x, int y)
     if (!first && x == px && y == py) return;
     chain->Solve();
     reached = chain->resultTip;
-    for (int32_t i = 0; i < chain->jointCount; i++) {
-        IKJoint& joint = chain->joints[size_t(i)];
-        joint.angle = joint.dof ? joint.dof->angle : joint.angle;
-        if (joint.track) joint.track->SetKey(currentFrame, joint.angle, true);
-    }
+    KeySolvedJoints(chain, currentFrame);
     if (figure) figure->RefreshSkins();
     RedrawViewsNow();
 }
 
 void SequenceArrowIKCB::FinishIK(UndoList* undoList, bool commit)
 {
-    if (chain) {
-        const int32_t n = std::min<int32_t>(jointCount, static_cast<int32_t>(chain->joints.size()));
-        for (int32_t i = 0; i < n; i++) {
-            IKJoint& joint = chain->joints[size_t(i)];
-            if (!joint.dof) continue;
-            if (commit) {
-                joint.dof->angle = joint.angle;
-                continue;
-            }
-            joint.dof->angle = joint.startAngle;
-            if (!joint.track) continue;
-            if (joint.flag) {
-                joint.track->DeleteKey(currentFrame);
-                joint.track->Recompute();
-            } else if (size_t(i) < jointStart.size() && jointStart[size_t(i)].hadKey) {
-                joint.track->SetKey(currentFrame, jointStart[size_t(i)].keyValue, true);
-            }
-        }
-    }
+    if (chain) FinishJoints(chain, jointCount, jointStart, currentFrame, commit);
     if (commit && undoList && sequenceUndo) {
         sequenceUndo->CaptureAfter(sequence, false);
         undoList->Add(std::move(sequenceUndo));

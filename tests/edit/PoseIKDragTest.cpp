@@ -212,3 +212,34 @@ TEST_F(PoseIKDragTest, TheGoalMovesInTheViewPlaneAlongDepthWithTheRightButtonAnd
     } cases[] = {{0, {1, 2, 3}}, {3, {1, 2, 3}}, {5, {1, 0, 0}}, {6, {0, 2, 0}}, {7, {0, 0, 3}}};
     for (const auto& c : cases) EXPECT_TRUE(Near(KeepHandleAxis({1, 2, 3}, c.part), c.kept, 0)) << c.part;
 }
+
+TEST_F(PoseIKDragTest, DraggingAChainsGoalHandleKeysTheGoalWhereTheTipEndsInTheSameStep)
+{
+    Figure* figure = AddChainFigure("arm", {"upper", "lower"});
+    ASSERT_NE(figure, nullptr);
+    auto* chain = new IKChain("reach");
+    chain->SetBones(figure, figure->FindBone("upper"), figure->FindBone("lower"), false);
+    chain->lockPosition = true;
+    figure->AddIKChain(chain);
+    FigureDisplay.showIKControls = true;
+    ASSERT_NE(Place("arm"), nullptr);
+    Bone* lower = InstanceBone("lower");
+    IKChain* reach = element->instance->FindIKChain("reach");
+    ASSERT_TRUE(lower && reach);
+    reach->goalPosition = Tip(lower);
+    scene->EvaluateAtFrame(0);
+    const Point3 start = Tip(lower);
+
+    // The goal's marker sits at the tip: dragged 8 right and 6 down.
+    ASSERT_EQ(Drag(start, start + Point3{8, -6, 0}), 1);
+    EXPECT_EQ(NewestStep(scene), "IK edit");
+    Controller* goal = element->FindController("ikpos.reach");
+    ASSERT_TRUE(goal && goal->track);
+    EXPECT_TRUE(Near(goal->track->GetPointValue(0), Tip(lower), 1e-2f));
+    EXPECT_TRUE(Near(Tip(lower), start + Point3{8, -6, 0}, 0.5f)) << Tip(lower).x << " " << Tip(lower).y;
+    EXPECT_FALSE(reach->active);
+
+    Command(206);
+    scene->EvaluateAtFrame(0);
+    EXPECT_TRUE(Near(Tip(lower), start, 1e-2f));
+}

@@ -157,16 +157,8 @@ struct FigureInFourViews {
     FigureInFourViews()
     {
         views.Show(&f.project, EDIT_FIGURE);
-        for (auto& pane : views.graphics->panes) {
-            if (pane->GetViewType() == VIEW_PERSPECTIVE) continue;
-            // Looking the same way at the middle of the sheet.
-            const Point3 middle{160, 160, 0};
-            const Point3 eye = middle + (pane->view.eyepoint - pane->view.center);
-            pane->SetViewSize(420.0f);
-            pane->SetCenter(middle);
-            pane->SetEye(eye);
-            pane->UpdateMatrices();
-        }
+        // Looking the same way at the middle of the sheet.
+        views.FrameViews({160, 160, 0}, 420.0f);
         views.graphics->currentPane = views.graphics->panes[0].get();
         views.frame->DrawGraphicsWindows(0);
     }

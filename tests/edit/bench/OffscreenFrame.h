@@ -85,6 +85,19 @@ struct OffscreenFrame {
         graphics->currentPane = graphics->panes[0].get();
     }
 
+    // Every view but the perspective one looks the way it did at the point,
+    // the size wide.
+    void FrameViews(const Point3& middle, float size)
+    {
+        for (auto& pane : graphics->panes) {
+            if (pane->GetViewType() == VIEW_PERSPECTIVE) continue;
+            const Point3 eye = middle + (pane->view.eyepoint - pane->view.center);
+            pane->SetViewSize(size);
+            pane->SetCenter(middle);
+            pane->SetEye(eye);
+            pane->UpdateMatrices();
+        }
+    }
     // The views as a PPM file, to look at what is timed.
     void WritePicture(const char* path) const
     {
