@@ -586,6 +586,11 @@ TEST_F(FltkAnimationEndToEnd, ASequenceKeyedOneWayAtTheStartAndTheOtherAtFrame29
                           [&] { return KeyAt(KeysOf(sequence, "lower"), 29) != 0; }));
     const float atEnd = KeyAt(KeysOf(sequence, "lower"), 29);
     EXPECT_LT(atStart * atEnd, 0.0f) << atStart << " at frame 0, " << atEnd << " at frame 29";
+    // Ctrl+Z takes the second turn back, Ctrl+Y brings it again.
+    ASSERT_TRUE(KeyUntil("ctrl+z", [&] { return KeyAt(KeysOf(sequence, "lower"), 29) == 0; }));
+    EXPECT_NEAR(KeyAt(KeysOf(sequence, "lower"), 0), atStart, 1e-4f);
+    ASSERT_TRUE(KeyUntil("ctrl+y", [&] { return KeyAt(KeysOf(sequence, "lower"), 29) != 0; }));
+    EXPECT_NEAR(KeyAt(KeysOf(sequence, "lower"), 29), atEnd, 1e-4f);
 
     // Ghosts on, played once through.
     ASSERT_TRUE(KeyUntil("shift+g", [] { return theSequenceSettings.showGhosts; }));
@@ -705,6 +710,11 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     ASSERT_TRUE(DragUntil(elementAt(), -static_cast<int>(80 * perUnit), 0, "anim-c2-moving",
                           [&] { return Holds(PositionKeyFrames(element), 29); }));
     const Point3 at29 = element->position;
+    // Ctrl+Z takes the second move back, Ctrl+Y brings it again.
+    ASSERT_TRUE(KeyUntil("ctrl+z", [&] { return !Holds(PositionKeyFrames(element), 29); }));
+    EXPECT_TRUE(Holds(PositionKeyFrames(element), 0));
+    ASSERT_TRUE(KeyUntil("ctrl+y", [&] { return Holds(PositionKeyFrames(element), 29); }));
+    EXPECT_LT((element->position - at29).Length(), 1e-3f);
     Redraw();
     Screenshot("anim-c3-keyed");
 
