@@ -288,6 +288,20 @@ void TrackWindow::DrawFrameChange(Draw3D* c, int32_t oldFrame, int32_t oldFirst)
     else DrawFrameColumns(c, oldFrame, currentFrame);
 }
 
+namespace {
+
+// Every row of the list and of the sub-lists below it (an element's or a
+// sequence's rows hang under their summary row); hidden rows draw nothing.
+void DrawRowTree(Track* first, Draw3D* c, int32_t current, int32_t firstVisible)
+{
+    for (Track* row = first; row; row = row->next) {
+        row->DrawRow(c, current, firstVisible);
+        if (row->firstChild) DrawRowTree(row->firstChild, c, current, firstVisible);
+    }
+}
+
+}  // namespace
+
 void TrackWindow::DrawFrameColumns(Draw3D* c, int32_t a, int32_t b)
 {
     const DrawRect saved = c->GetState().overlay;
@@ -301,7 +315,7 @@ void TrackWindow::DrawFrameColumns(Draw3D* c, int32_t a, int32_t b)
         c->SetClipRect(column);
         c->SetColourRGB(GuiColor(GC_TIMELINE_1));
         c->FillRect2D(column.left, column.bottom, column.right, column.top);
-        for (Track* row = track; row; row = row->next) row->DrawRow(c, currentFrame, firstVisibleFrame);
+        DrawRowTree(track, c, currentFrame, firstVisibleFrame);
     }
     c->SetClipRect(saved);
 }
@@ -336,7 +350,7 @@ void TrackWindow::Draw(Draw3D* c, int flag)
         Line(c, scrollBar->left, bottom, scrollBar->left, top);
         scrollBar->Draw(c);
     }
-    for (Track* row = track; row; row = row->next) row->DrawRow(c, currentFrame, firstVisibleFrame);
+    DrawRowTree(track, c, currentFrame, firstVisibleFrame);
     ItemListNode::DrawItemTree(c, labelRoot, CurrentItemRowInks());
     if (highlighted) {
         const int32_t middle = (bottom + top) / 2;

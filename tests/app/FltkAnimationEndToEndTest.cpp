@@ -46,6 +46,8 @@
 #include "model/Object.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -100,6 +102,19 @@ protected:
             PumpFor(1500, done);
         }
         return done();
+    }
+    // The arrow keys until the frame is current: many at once, then one at a
+    // time (a key can be lost on a loaded server).
+    bool StepTo(int32_t frame, const std::function<int32_t()>& current)
+    {
+        const int32_t from = current();
+        if (from != frame)
+            Shell(PointerInViews() + " key --delay 40 --repeat " + std::to_string(std::abs(frame - from)) +
+                  (frame > from ? " Right" : " Left"));
+        PumpFor(3000, [&] { return current() == frame; });
+        for (int guard = 0; guard < 40 && current() != frame; guard++)
+            KeyUntil(current() < frame ? "Right" : "Left", [&, was = current()] { return current() != was; });
+        return current() == frame;
     }
     // A menu of the bar by its Alt letter, then the item by its letter,
     // again while nothing came of it.
@@ -193,17 +208,29 @@ protected:
         plat::SyncScreen();
         return plat::CaptureScreen(x, y, pane->right - pane->left, pane->top - pane->bottom);
     }
-    // The track window's pixels in the column of the frame (the whole
-    // height), as the X server shows them.
-    std::vector<uint32_t> TrackColumn(int32_t frame)
+    // The share of near-black pixels (key marks, row lines) in the track
+    // window's column of the frame, as ImageMagick reads it from a grab of the
+    // screen; -1 when it cannot.
+    double DarkInTrackColumn(int32_t frame)
     {
         TrackWindow* track = theFrame->track();
         plat::Window* w = track->GetHwnd();
-        int x = track->labelWidth + 6 + (frame - track->firstVisibleFrame) * TrackWindow::kFrameWidth, y = 0;
+        int x = track->labelWidth + Track::kMargin + (frame - track->firstVisibleFrame) * TrackWindow::kFrameWidth,
+            y = 0;
         plat::ClientToScreen(w, x, y);
         const plat::Rect client = plat::GetClientRect(w);
-        plat::SyncScreen();
-        return plat::CaptureScreen(x, y, TrackWindow::kFrameWidth, client.Height());
+        const std::string grab = MakeTempFolder() + "/screen.png";
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ":0";
+        if (Shell("import -window root -display " + display + " '" + grab + "' 2>/dev/null") != 0) return -1;
+        const std::string command = "convert '" + grab + "' -crop " + std::to_string(TrackWindow::kFrameWidth) + "x" +
+                                    std::to_string(client.Height()) + "+" + std::to_string(x) + "+" +
+                                    std::to_string(y) + " -colorspace Gray -threshold 12% -format '%[fx:1-mean]' info:";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        char answer[64] = {};
+        const size_t got = fread(answer, 1, sizeof answer - 1, pipe);
+        pclose(pipe);
+        return got ? std::atof(answer) : -1;
     }
     static int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
@@ -549,11 +576,7 @@ TEST_F(FltkAnimationEndToEnd, ASequenceKeyedOneWayAtTheStartAndTheOtherAtFrame29
     const float atStart = KeyAt(KeysOf(sequence, "lower"), 0);
 
     // The arrow keys to frame 29, and a drag the other way.
-    Shell(PointerInViews() + " key --delay 40 --repeat 29 Right");
-    for (int guard = 0; guard < 40 && sequence->currentFrame != 29; guard++)
-        KeyUntil(sequence->currentFrame < 29 ? "Right" : "Left",
-                 [&, was = sequence->currentFrame] { return sequence->currentFrame != was; });
-    ASSERT_EQ(sequence->currentFrame, 29);
+    ASSERT_TRUE(StepTo(29, [&] { return sequence->currentFrame; }));
     const Point3 lowerNow = [&] {
         Point3 base, tip;
         Bone::GetBasePosition(&base, lower);
@@ -564,6 +587,11 @@ TEST_F(FltkAnimationEndToEnd, ASequenceKeyedOneWayAtTheStartAndTheOtherAtFrame29
                           [&] { return KeyAt(KeysOf(sequence, "lower"), 29) != 0; }));
     const float atEnd = KeyAt(KeysOf(sequence, "lower"), 29);
     EXPECT_LT(atStart * atEnd, 0.0f) << atStart << " at frame 0, " << atEnd << " at frame 29";
+    // Ctrl+Z takes the second turn back, Ctrl+Y brings it again.
+    ASSERT_TRUE(KeyUntil("ctrl+z", [&] { return KeyAt(KeysOf(sequence, "lower"), 29) == 0; }));
+    EXPECT_NEAR(KeyAt(KeysOf(sequence, "lower"), 0), atStart, 1e-4f);
+    ASSERT_TRUE(KeyUntil("ctrl+y", [&] { return KeyAt(KeysOf(sequence, "lower"), 29) != 0; }));
+    EXPECT_NEAR(KeyAt(KeysOf(sequence, "lower"), 29), atEnd, 1e-4f);
 
     // Ghosts on, played once through.
     ASSERT_TRUE(KeyUntil("shift+g", [] { return theSequenceSettings.showGhosts; }));
@@ -629,7 +657,8 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     FastSelect = false;
     GridSnap = false;
     CoordinateSystem = COORDINATES_WORLD;
-    // The figure with a sequence that bends its lower bone over 30 frames.
+    // The figure with a sequence that bends its lower bone over 40 frames
+    // (its keys mark the element's track row at frames 0 and 39).
     const std::string path = MakeTempFolder() + "/walk.vqm";
     std::ofstream(path) << kArm;
     ASSERT_TRUE(OpenProjectFile(path.c_str()));
@@ -638,13 +667,13 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     ASSERT_NE(figure, nullptr);
     auto* walk = new Sequence("walk");
     walk->figureName = "arm";
-    walk->SetFrameCount(30);
+    walk->SetFrameCount(40);
     ASSERT_TRUE(project->AddSequence(walk));
     walk->SetFigure(figure);
     JointAngle* bend = walk->FindJointAngle("lower", 'Z');
     ASSERT_TRUE(bend && bend->track);
     bend->track->SetKey(0, -40.0f, true);
-    bend->track->SetKey(29, 60.0f, true);
+    bend->track->SetKey(39, 60.0f, true);
 
     // Mode > Scene; Build > Add Figure, Add Sequence (on the new element),
     // Add Light with its dialog confirmed by Enter.
@@ -665,24 +694,28 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     Redraw();
     Screenshot("anim-c0-placed");
 
-    const std::vector<uint32_t> column29 = TrackColumn(29);
+    const double column29 = DarkInTrackColumn(29);
+    ASSERT_GE(column29, 0.0) << "ImageMagick's import or convert";
 
     // Animate on; Move from the tool column: the figure element dragged
     // right at frame 0, the arrow keys to frame 29, dragged left.
     ASSERT_TRUE(KeyUntil("shift+k", [&] { return editor->animate; }));
-    ASSERT_TRUE(ToolUntil(10015, [&] { return editor->tool == 2; }));
     const float perUnit = PixelsPerUnit();
     auto elementAt = [&] { return element->position + Point3{0, 20, 0}; };
+    ASSERT_TRUE(ToolUntil(10028, [&] { return editor->tool == SCENE_TOOL_SELECT; }));
+    ASSERT_TRUE(ClickUntil(elementAt(), [&] { return element->IsSelected(); }));
+    ASSERT_TRUE(ToolUntil(10015, [&] { return editor->tool == SCENE_TOOL_MOVE; }));
     ASSERT_TRUE(DragUntil(elementAt(), static_cast<int>(40 * perUnit), 0, "anim-c1-moving",
                           [&] { return Holds(PositionKeyFrames(element), 0); }));
-    Shell(PointerInViews() + " key --delay 40 --repeat 29 Right");
-    for (int guard = 0; guard < 40 && scene->currentFrame != 29; guard++)
-        KeyUntil(scene->currentFrame < 29 ? "Right" : "Left",
-                 [&, was = scene->currentFrame] { return scene->currentFrame != was; });
-    ASSERT_EQ(scene->currentFrame, 29);
+    ASSERT_TRUE(StepTo(29, [&] { return scene->currentFrame; }));
     ASSERT_TRUE(DragUntil(elementAt(), -static_cast<int>(80 * perUnit), 0, "anim-c2-moving",
                           [&] { return Holds(PositionKeyFrames(element), 29); }));
     const Point3 at29 = element->position;
+    // Ctrl+Z takes the second move back, Ctrl+Y brings it again.
+    ASSERT_TRUE(KeyUntil("ctrl+z", [&] { return !Holds(PositionKeyFrames(element), 29); }));
+    EXPECT_TRUE(Holds(PositionKeyFrames(element), 0));
+    ASSERT_TRUE(KeyUntil("ctrl+y", [&] { return Holds(PositionKeyFrames(element), 29); }));
+    EXPECT_LT((element->position - at29).Length(), 1e-3f);
     Redraw();
     Screenshot("anim-c3-keyed");
 
@@ -692,14 +725,14 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     Redraw();
     const std::vector<uint32_t> last = PanePixels();
     Screenshot("anim-c4-camera-29");
-    ASSERT_TRUE(KeyUntil("ctrl+Tab", [&] { return scene->currentFrame == 0; }));
+    ASSERT_TRUE(StepTo(0, [&] { return scene->currentFrame; })) << scene->currentFrame;
     const Point3 at0 = element->position;
     EXPECT_GT((at29 - at0).Length(), 20.0f);
     Redraw();
     const std::vector<uint32_t> first = PanePixels();
     Screenshot("anim-c5-camera-0");
     // The track window marks the new key at frame 29 and nothing between.
-    EXPECT_GT(Differing(TrackColumn(29), column29), 0) << "no key shown at frame 29";
+    EXPECT_GT(DarkInTrackColumn(29), column29) << "no key shown at frame 29";
     EXPECT_GT(Differing(first, last), 200) << "frames 0 and 29 look the same through the camera";
 
     // Played through.

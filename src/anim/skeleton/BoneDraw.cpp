@@ -167,7 +167,7 @@ void Bone::Draw(Draw3D* drawer, int mode, int pass)
             drawer->SetColourBytes(255, 127, 0);
             DrawInfluenceCapsule(drawer, influence.baseOffset * L, influence.endOffset * L, influence.baseOuter,
                                  influence.endOuter, 1);
-            drawer->SetPickRecording(false);
+            if (pickKind == kPickBones) drawer->SetPickRecording(false);
         }
     }
 
@@ -214,12 +214,14 @@ void Bone::Draw(Draw3D* drawer, int mode, int pass)
             drawer->SetShaderPrograms(savedShaders);
         }
         // The bone's name ends with its shapes: what follows names itself.
-        drawer->SetPickRecording(false);
+        // A pick that named something else (a whole figure element) goes on.
+        if (pickKind == kPickBones) drawer->SetPickRecording(false);
     }
 
     // 8. The IK handles of the chain ending here.
     if ((pass == 0 || pass == kLastDrawPass) && show.showIKControls && ikChain && (bonesVisible || objectsVisible)) {
-        if (pickKind == kPickBones || pickKind == kPickBoneHover) NameInPick(drawer, this, 0);
+        const bool naming = pickKind == kPickBones || pickKind == kPickBoneHover;
+        if (naming) NameInPick(drawer, this, 0);
         if (pass == 0) {
             DrawIKHandles(drawer, mode, 0, !ikChain->temporary, false, false);
         } else {
@@ -229,7 +231,7 @@ void Bone::Draw(Draw3D* drawer, int mode, int pass)
             drawer->SetDepthTest(depth);
         }
         drawer->CurrentPick().indexWord = 0;
-        drawer->SetPickRecording(false);
+        if (naming) drawer->SetPickRecording(false);
     }
 
     // 9.
