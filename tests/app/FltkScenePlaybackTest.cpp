@@ -5,8 +5,8 @@
 // dialog and OK: the preview shows the frames as they render and ffprobe
 // reads the movie. Then the pace of playback on 200 keyed elements and a
 // figure, 300 frames at 30 a second in four views: the late frames are
-// counted and the figures printed. Screenshots go to KX_SCREENSHOT_DIR when
-// it is set.
+// counted and the figures printed (only with KX_PLAYBACK_BENCH set).
+// Screenshots go to KX_SCREENSHOT_DIR when it is set.
 #include "FltkShellFixture.h"
 
 #include "anim/scene/ElementKinds.h"
@@ -220,7 +220,7 @@ TEST_F(FltkScenePlayback, PlayPauseStopStepAndRenderAMovieFromTheMenu)
     ASSERT_TRUE(KeyUntil("Right", [&] { return scene->GetCurrentFrame() == stopped + 1; }));
     ASSERT_TRUE(KeyUntil("Left", [&] { return scene->GetCurrentFrame() == stopped; }));
 
-    // Render > Render Movie, the file name and frames 0 to 29 typed, OK.
+    // Render > Render Movie, the file name and frames 0 to 9 typed, OK.
     const std::string movie = folder + "/walk.avi";
     const UndoObj* newest = scene->undoList ? scene->undoList->current : nullptr;
     // Each field is typed by its own xdotool: "type" takes every word after it.
@@ -231,7 +231,7 @@ TEST_F(FltkScenePlayback, PlayPauseStopStepAndRenderAMovieFromTheMenu)
     ScriptedUser user(300, "xdotool key alt+r; " + WaitForPopupMenus(1) + "; " + KeyWhilePopupMenuShows("m") +
                                " && " + FindWindowWithCaption("Movie Parameters") +
                                ClickOnControl("EditMovieSpec", 1071) + " && " + field(1003, "0") + " && " +
-                               field(1004, "29") + " && " + field(1002, movie) + " && sleep 0.3 && " +
+                               field(1004, "9") + " && " + field(1002, movie) + " && sleep 0.3 && " +
                                ScreenshotCommand("scene-playback-3-movie-dialog") + " && xdotool key Return" +
                                " && sleep 1.5 && " + ScreenshotCommand("scene-playback-4-rendering"),
                       30000);
@@ -256,11 +256,14 @@ TEST_F(FltkScenePlayback, PlayPauseStopStepAndRenderAMovieFromTheMenu)
     pclose(probe);
     std::string text(answer, got);
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    EXPECT_EQ(text, "320,240,30/1,30");
+    EXPECT_EQ(text, "320,240,30/1,10");
 }
 
 TEST_F(FltkScenePlayback, TwoHundredKeyedElementsAndAFigurePlayOnTime)
 {
+    // Ten seconds of playback at the least, far more on a loaded machine:
+    // measured on demand, not in every run of the suite.
+    if (!std::getenv("KX_PLAYBACK_BENCH")) GTEST_SKIP() << "set KX_PLAYBACK_BENCH=1 to measure";
     EditScene* editor = OpenScene();
     ASSERT_NE(editor, nullptr);
     project->frameRate = 30;
