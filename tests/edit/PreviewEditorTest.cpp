@@ -11,6 +11,7 @@
 #include "app/StatusWindow.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "edit/EditPreview.h"
+#include "edit/EditScene.h"
 #include "edit/PreviewImageView.h"
 #include "edit/ViewPane.h"
 #include "foundation/Trace.h"
@@ -466,6 +467,30 @@ TEST_F(PreviewEditor, KeysSendDebugCommandsAndEscapeCloses)
     EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
     FinishRenders();
     EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
+
+// In a movie, Esc lets the frame being rendered finish (the player stops,
+// which ends the movie after it); a second Esc cancels that frame too.
+TEST_F(PreviewEditor, EscapeInAMovieStopsAfterTheFrameThenCancels)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 3000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_EQ(preview->state, PREVIEW_RENDERING);
+    preview->sequenceMode = true;
+    SetPlayerState(1);
+    WinEvent key;
+    key.kind = WE_KEY;
+    key.code = -7;
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 1);
+    DrainQueue();
+    EXPECT_EQ(PlayerState, 0);
+    EXPECT_EQ(preview->state, PREVIEW_RENDERING);
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 1);
+    DrainQueue();
+    EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
+    preview->sequenceMode = false;
+    FinishRenders();
 }
 
 // The tool column: its eight buttons in order; after a render without

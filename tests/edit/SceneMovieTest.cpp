@@ -453,3 +453,27 @@ TEST_F(SceneMovieTest, TheHandOverSetsTheHistoryAsideUntilThePreviewEnds)
     EXPECT_EQ(NewestStep(scene), "add target");
     EXPECT_EQ(PlayerState, 0);
 }
+
+TEST_F(SceneMovieTest, TheMergedSoundtrackOfASceneNamedUpwardsStaysInThePrivateFolder)
+{
+    if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
+    scene->SetName("../../x");
+    scene->SetFrameCount(10);
+    MergedSoundtrackSetting() = true;
+    project.sampleRate = 44100;
+    project.channels = 2;
+    project.bitsPerSample = 16;
+    AddSoxSound("merged", 44100, 2, 16, 0.4, 0);
+    scene->soundtrackDirty = true;
+    Spec([this](FrameSpec& spec) { spec.fileName = folder + "/merged.avi"; });
+    ASSERT_TRUE(editor->PrepareMovie());
+    const std::string track = scene->GetSoundTrackFile();
+    ASSERT_FALSE(track.empty());
+    const std::string privateFolder = OS()->utils->GetTempDirectory();
+    EXPECT_EQ(track.compare(0, privateFolder.size(), privateFolder), 0) << track;
+    EXPECT_EQ(BaseName(track).find(".."), std::string::npos) << track;
+    ASSERT_EQ(PlayFrames(), 10);
+    // The movie's sound stream is the merged track's: 1764 stereo 16-bit
+    // sample frames a frame at 25 frames a second.
+    EXPECT_EQ(MovieSound(folder + "/merged.avi", 16).size(), 10u * 7056u);
+}
