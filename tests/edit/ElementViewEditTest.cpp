@@ -201,6 +201,27 @@ TEST_F(ElementViewEdits, TurningLooksAlongTheDraggedView)
     EXPECT_NEAR(ThirdAxis(camera->GetOrientation()).z, -1.0f, 1e-3f);
 }
 
+// While navigating, the middle-button drag over the camera's pane dollies
+// the camera itself, one "position" step; released outside the pane it
+// leaves camera and history alone.
+TEST_F(ElementViewEdits, NavigationDragDolliesTheCamera)
+{
+    const auto drag = [&](int toX, int releaseX) {
+        const int y = frame->graphicsHeight - 1 - 300;
+        plat::PostMessage(graphics->GetHwnd(), plat::WM_MOUSEMOVE, plat::MK_MBUTTON, plat::MakeLParam(toX, y));
+        plat::PostMessage(graphics->GetHwnd(), plat::WM_MBUTTONUP, 0, plat::MakeLParam(releaseX, y));
+        pane->TrackViewDrag(400, 300, 2, true);
+    };
+    const int32_t steps = StepCount();
+    drag(480, 900);
+    EXPECT_NEAR(camera->position.z, 80.0f, 1e-4f);
+    EXPECT_EQ(StepCount(), steps);
+    drag(480, 480);
+    EXPECT_LT(camera->position.z, 80.0f) << "80 pixels to the right take the camera forward";
+    EXPECT_EQ(NewestStep(scene), "position");
+    EXPECT_EQ(StepCount(), steps + 1);
+}
+
 // A hidden or locked camera is left alone by the wheel.
 TEST_F(ElementViewEdits, LockedCameraIsNotMoved)
 {
