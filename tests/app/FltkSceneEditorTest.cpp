@@ -57,13 +57,9 @@ TEST_F(FltkSceneEditor, OtherViewLooksThroughTheSceneCamera)
     Scene* scene = OpenBoxAndNewScene(40, &box);
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->AddObjectElement(box), nullptr);
-    Camera* camera = Scene::FindCamera(scene->root, 0);
-    ASSERT_NE(camera, nullptr);
-    // Looking along +z at the box from 300 units away.
-    camera->position = {0, 0, -300};
-    camera->orientation = Quaternion{};
     scene->groundGrid = false;
-    scene->EvaluateAtFrame(0);
+    Camera* camera = AimCameraAtOrigin(scene);  // the box in the middle
+    ASSERT_NE(camera, nullptr);
 
     EditScene* editor = EnterSceneEditor(scene);
     ASSERT_NE(editor, nullptr);

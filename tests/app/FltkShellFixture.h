@@ -6,6 +6,7 @@
 
 #include "ShellFixture.h"
 
+#include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
@@ -88,6 +89,20 @@ protected:
         if (!OpenInObjectEditor(text.c_str(), "box.vqm") || !CurrentProject) return nullptr;
         *box = static_cast<Object*>(CurrentProject->objects.Find("box"));
         return *box ? static_cast<Scene*>(CurrentProject->NewScene()) : nullptr;
+    }
+    // The scene's first camera, untargeted, looking along +z at the origin
+    // from 300 units away with a lens of 60 degrees; null without one.
+    Camera* AimCameraAtOrigin(Scene* scene)
+    {
+        Camera* camera = Scene::FindCamera(scene->root, 0);
+        if (!camera) return nullptr;
+        camera->facesTarget = false;
+        camera->target = nullptr;
+        camera->position = {0, 0, -300};
+        camera->orientation = Quaternion{};
+        camera->fieldOfView = 60.0f;
+        scene->EvaluateAtFrame(0);
+        return camera;
     }
     // Mode > Scene: the scene editor when it edits the scene, else null.
     EditScene* EnterSceneEditor(Scene* scene)

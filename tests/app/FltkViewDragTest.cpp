@@ -46,15 +46,8 @@ TEST_F(FltkViewDrag, ViewToolsAndWheelMoveTheCameraOneStepEach)
     Scene* scene = OpenBoxAndNewScene(40, &box);
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->AddObjectElement(box), nullptr);
-    Camera* camera = Scene::FindCamera(scene->root, 0);
+    Camera* camera = AimCameraAtOrigin(scene);  // the box in the middle
     ASSERT_NE(camera, nullptr);
-    // Looking along +z at the box from 300 units away.
-    camera->facesTarget = false;
-    camera->target = nullptr;
-    camera->position = {0, 0, -300};
-    camera->orientation = Quaternion{};
-    camera->fieldOfView = 60.0f;
-    scene->EvaluateAtFrame(0);
 
     EditScene* editor = EnterSceneEditor(scene);
     ASSERT_NE(editor, nullptr);
