@@ -3,6 +3,7 @@
 #include "SceneEditorFixture.h"
 
 #include "anim/tracks/Controller.h"
+#include "edit/ArcRotate.h"
 #include "edit/ElementViewEdit.h"
 
 #include <cmath>
@@ -220,6 +221,32 @@ TEST_F(ElementViewEdits, NavigationDragDolliesTheCamera)
     EXPECT_LT(camera->position.z, 80.0f) << "80 pixels to the right take the camera forward";
     EXPECT_EQ(NewestStep(scene), "position");
     EXPECT_EQ(StepCount(), steps + 1);
+}
+
+// The overlay track ball's Y ring over the camera's pane turns the camera:
+// released outside the pane nothing stays, inside it is one "orientation"
+// step.
+TEST_F(ElementViewEdits, TrackBallRingTurnsTheCamera)
+{
+    pane->UpdateOverlayTrackBall();
+    const Quaternion before = camera->orientation;
+    const int32_t steps = StepCount();
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside);
+        TrackArcRotateCB arc;
+        ASSERT_TRUE(arc.Setup(pane, editor, 5, 10, nullptr));
+        ASSERT_NE(arc.elementEdit, nullptr);
+        arc.screenDirection = {1, 0, 0};
+        const int x = (pane->left + pane->right) / 2, y = (pane->bottom + pane->top) / 2;
+        arc.Press(x, y);
+        arc.Drag(x + 75, y);  // a quarter turn at the slowest rate
+        EXPECT_LT(std::fabs(camera->orientation.Dot(before)), 0.99f) << "the camera turns with the drag";
+        arc.End(inside);
+    }
+    EXPECT_EQ(StepCount(), steps + 1);
+    EXPECT_EQ(NewestStep(scene), "orientation");
+    Command(206);
+    EXPECT_GT(std::fabs(camera->orientation.Dot(before)), 0.9999f);
 }
 
 // A hidden or locked camera is left alone by the wheel.
