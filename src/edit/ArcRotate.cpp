@@ -4,6 +4,8 @@
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/EditKx.h"
+#include "edit/EditScene.h"
+#include "edit/ElementViewEdit.h"
 #include "model/EditingSettings.h"
 #include "draw/TrackBall.h"
 #include "edit/ViewPane.h"
@@ -23,6 +25,9 @@ void Relayout()
 }
 
 } // namespace
+
+TrackArcRotateCB::TrackArcRotateCB() = default;
+TrackArcRotateCB::~TrackArcRotateCB() = default;
 
 bool TrackArcRotateCB::Setup(ViewPane* forPane, EditKx* owner, int pressedPart, int segment, UserViewpoint* bound)
 {
@@ -77,6 +82,11 @@ bool TrackArcRotateCB::Setup(ViewPane* forPane, EditKx* owner, int pressedPart, 
     startOffset = startEye - startCenter;
     startViewType = viewType = pane->view.viewType;
     paneIndex = editor ? editor->GetCurrentPaneIndex() : 0;
+    if (auto* sceneEditor = dynamic_cast<EditScene*>(editor)) {
+        bool refused = false;
+        elementEdit = sceneEditor->StartViewEdit(pane, elementKind, &refused);
+        if (refused) return false;
+    }
     return true;
 }
 
@@ -112,6 +122,10 @@ void TrackArcRotateCB::Drag(int x, int y)
         eye = startEye + moveAxis * (d * length);
     }
     WritePane();
+    if (elementEdit) {
+        elementEdit->TrackView();
+        elementEdit->Apply();
+    }
     if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 670, 0);
     if (theFrame) {
         theFrame->DrawGraphicsWindows(0);
@@ -143,8 +157,12 @@ void TrackArcRotateCB::End(bool releasedInside)
     if (!pane) return;
     if (releasedInside) {
         WritePane();
+        if (elementEdit) elementEdit->Finish();
+        elementEdit.reset();
         return;
     }
+    if (elementEdit) elementEdit->Revert();
+    elementEdit.reset();
     if (viewType != startViewType && editor) {
         if (paneIndex >= 0 && paneIndex < 4) editor->paneViewType[paneIndex] = startViewType;
         pane->SetViewType(startViewType);

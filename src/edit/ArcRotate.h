@@ -9,7 +9,9 @@
 #include "foundation/Math3D.h"
 
 #include <cstdint>
+#include <memory>
 
+class ElementViewEdit;
 class EditKx;
 class TrackBall;
 class UserViewpoint;
@@ -17,7 +19,8 @@ class ViewPane;
 
 class TrackArcRotateCB : public TrackMouseDownCB {
 public:
-    TrackArcRotateCB() = default;
+    TrackArcRotateCB();
+    ~TrackArcRotateCB() override;
 
     // part: 4, 5, 6 the rings X, Y, Z; 7, 8, 9 the handles; segment: the
     // ring segment under the press. False when the drag cannot run (no track
@@ -47,6 +50,9 @@ public:
     int32_t startViewType = 0, viewType = 0;
     int32_t paneIndex = 0;
     int32_t elementKind = 0;  // what a camera's edit would be told
+    // In the scene editor, the camera or spotlight the pane looks through
+    // follows the view, finished as one undo step or put back.
+    std::unique_ptr<ElementViewEdit> elementEdit;
 
 private:
     void WritePane();

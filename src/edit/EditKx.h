@@ -298,7 +298,7 @@ public:
     void ApplyViewRotation(ViewPane* pane, const Point3& eye);
     // The wheel over the pane at graphics-window pixel (x, y): steps 3-6 of
     // MouseWheel once the pane under the pointer is known.
-    void WheelZoom(ViewPane* pane, int32_t steps, int32_t x, int32_t y);
+    virtual void WheelZoom(ViewPane* pane, int32_t steps, int32_t x, int32_t y);
     // Raw hit under (x, y): a tight pass, then a wider one.
     bool PickItemAt(ViewPane* pane, int32_t x, int32_t y, int32_t mask, void** item, int32_t* id, int32_t* part,
                     int32_t* subPart);

@@ -14,6 +14,7 @@
 #include "edit/StandInEditor.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class Bone;
 class Controller;
 class EFigure;
 class Element;
+class ElementViewEdit;
 class KeyframeClipboard;
 class Project;
 class Scene;
@@ -236,6 +238,23 @@ public:
     void RebuildOtherViews();
     // The bound element of pane 0..3, or null.
     Element* FindViewElement(int32_t index) const;
+
+    // ---- Views that look through an element (ElementViewEdit.cpp) ----
+    // The camera or spotlight the pane looks through (the active camera for
+    // the Camera view); true when it can be edited through the pane. A found
+    // element of the wrong kind is still given, with false.
+    bool FindViewElement(ViewPane* pane, Element** element);
+    // An edit of the element the pane looks through (the active camera for
+    // the eye views), attached; null when there is none, with *refused set
+    // when that element is hidden or locked.
+    std::unique_ptr<ElementViewEdit> StartViewEdit(ViewPane* pane, int32_t mode, bool* refused);
+    // Over such a pane the view tools and the wheel move, turn and zoom the
+    // element, one undo step each; elsewhere the pane itself, as in every
+    // editor.
+    void DragMoveView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
+    void DragZoomView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
+    void DragRotateView(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
+    void WheelZoom(ViewPane* pane, int32_t steps, int32_t x, int32_t y) override;
     // Leaves only the selected bones' X, Y and Z joint channels selected;
     // answers the number of bones.
     int32_t SelectBoneJointChannels();

@@ -8,6 +8,8 @@
 #include "app/MouseDrag.h"
 #include "edit/ArcRotate.h"
 #include "edit/EditKx.h"
+#include "edit/EditScene.h"
+#include "edit/ElementViewEdit.h"
 #include "model/EditingSettings.h"
 #include "edit/HoverItem.h"
 #include "foundation/OSLayer.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 void ViewPane::Zoom(float factor)
 {
@@ -371,6 +374,8 @@ struct ViewToolDrag {
     UserViewpoint* userViewpoint = nullptr;
     Point3 screenLeft, direction;
     float inverseWidth = 1.0f;
+    // The camera or spotlight the pane looks through follows the view.
+    ElementViewEdit* edit = nullptr;
 } theViewTool;
 
 void FollowBoundView(ViewToolDrag& d)
@@ -450,7 +455,13 @@ int ViewToolHook(int code, int x, int y, int, int)
             const bool fine = d.pressClass == 0 && d.kind != 3;
             const float f = fine ? std::pow(2.0f, t / 0.33f) : std::pow(2.0f, 2.0f * t);
             d.eye = d.startEye;
-            if (!pane->view.perspective) {
+            if (d.edit) {
+                // The element's lens or place changes; the eye goes with it.
+                d.zoomFactor = d.kind == 3 ? std::pow(2.0f, 2.0f * t) : std::pow(2.0f, t / 0.33f);
+                d.edit->SetZoomFactor(d.zoomFactor);
+                if (d.edit->mode == VIEW_EDIT_DOLLY) d.eye = d.edit->position;
+                if (d.editor) d.editor->redrawStatus = true;
+            } else if (!pane->view.perspective) {
                 d.size = d.startSize * f;
                 pane->SetViewSize(d.size);
             } else {
@@ -479,6 +490,11 @@ int ViewToolHook(int code, int x, int y, int, int)
         pane->SetEye(d.eye);
         pane->SetCenter(d.center);
         pane->SetUp(d.up);
+        pane->UpdateMatrices();
+        if (d.edit) {
+            if (d.button != 2) d.edit->TrackView();
+            d.edit->Apply();
+        }
         FollowBoundView(d);
         pane->UpdateMatrices();
         d.moved = true;
@@ -548,7 +564,20 @@ void ViewPane::TrackViewDrag(int x, int y, int button, bool press)
         d.startType = d.viewType = view.viewType;
         d.kind = button == 2 ? (theKeyState.ctrl ? 3 : 0) : button == 3 ? 1 : 5;
         d.userViewpoint = BoundUserViewpoint(this);
+        // In the scene editor a pane that looks through a camera or
+        // spotlight drags that element; a hidden or locked one, nothing.
+        std::unique_ptr<ElementViewEdit> edit;
+        if (auto* sceneEditor = dynamic_cast<EditScene*>(owner)) {
+            bool refused = false;
+            edit = sceneEditor->StartViewEdit(this, d.kind, &refused);
+            if (refused) {
+                d.pane = nullptr;
+                return;
+            }
+        }
+        d.edit = edit.get();
         inside = RunHookDrag(this, ViewToolHook, x, y);
+        d.edit = nullptr;
         if (inside && d.moved) {
             SetViewType(d.viewType);
             SetEye(d.eye);
@@ -556,11 +585,16 @@ void ViewPane::TrackViewDrag(int x, int y, int button, bool press)
             SetUp(d.up);
             SetViewSize(d.size);
             if (view.perspective) SetFOV(d.fov);
-            if (owner && d.paneIndex >= 0 && d.paneIndex < 4) owner->paneViewType[d.paneIndex] = d.viewType;
+            // An element edit becomes one undo step; the pane then follows
+            // the element.
+            if (edit) edit->Finish();
+            else if (owner && d.paneIndex >= 0 && d.paneIndex < 4) owner->paneViewType[d.paneIndex] = d.viewType;
             UpdateMatrices();
             FollowBoundView(d);
         } else if (inside) {
             RedrawViewsNow();
+        } else if (edit) {
+            edit->Revert();
         }
         d.pane = nullptr;
     }

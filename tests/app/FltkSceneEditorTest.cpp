@@ -19,12 +19,6 @@
 
 namespace {
 
-constexpr const char* kBox = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
-object { "box"
-  cube { name { "cube" } base { origin { (0 0 0) } orientation { (0 0 0 1) } } scale { 40 40 40 } }
-}
-)";
-
 class FltkSceneEditor : public FltkShellTest {
 protected:
     // The colour of a graphics-window pixel (y up) on the X screen, as
@@ -58,29 +52,17 @@ protected:
 TEST_F(FltkSceneEditor, OtherViewLooksThroughTheSceneCamera)
 {
     ASSERT_TRUE(StartProgram());
-    InstallAnimationDocuments();  // as main does
     folder = MakeTempFolder();
-    ASSERT_NE(OpenInObjectEditor(kBox, "box.vqm"), nullptr);
-    Project* project = CurrentProject;
-    ASSERT_NE(project, nullptr);
-    auto* box = static_cast<Object*>(project->objects.Find("box"));
-    ASSERT_NE(box, nullptr);
-    auto* scene = static_cast<Scene*>(project->NewScene());
+    Object* box = nullptr;
+    Scene* scene = OpenBoxAndNewScene(40, &box);
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->AddObjectElement(box), nullptr);
-    Camera* camera = Scene::FindCamera(scene->root, 0);
-    ASSERT_NE(camera, nullptr);
-    // Looking along +z at the box from 300 units away.
-    camera->position = {0, 0, -300};
-    camera->orientation = Quaternion{};
     scene->groundGrid = false;
-    scene->EvaluateAtFrame(0);
+    Camera* camera = AimCameraAtOrigin(scene);  // the box in the middle
+    ASSERT_NE(camera, nullptr);
 
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
-    PumpFor(800);
-    auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+    EditScene* editor = EnterSceneEditor(scene);
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->scene, scene);
     ViewPane* pane = theGraphicsWindow->currentPane;
     ASSERT_NE(pane, nullptr);
     pane->shading = 2;

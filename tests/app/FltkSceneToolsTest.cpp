@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr const char* kBox = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
-object { "box"
-  cube { name { "cube" } base { origin { (0 0 0) } orientation { (0 0 0 1) } } scale { 10 10 10 } }
-}
-)";
-
 class FltkSceneTools : public FltkShellTest {
 protected:
     void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
@@ -49,14 +43,9 @@ protected:
 TEST_F(FltkSceneTools, SelectBandMoveRotateScaleKeyAndUndo)
 {
     ASSERT_TRUE(StartProgram());
-    InstallAnimationDocuments();  // as main does
     CoordinateSystem = COORDINATES_WORLD;
-    ASSERT_NE(OpenInObjectEditor(kBox, "box.vqm"), nullptr);
-    Project* project = CurrentProject;
-    ASSERT_NE(project, nullptr);
-    auto* box = static_cast<Object*>(project->objects.Find("box"));
-    ASSERT_NE(box, nullptr);
-    auto* scene = static_cast<Scene*>(project->NewScene());
+    Object* box = nullptr;
+    Scene* scene = OpenBoxAndNewScene(10, &box);
     ASSERT_NE(scene, nullptr);
     Element* boxes[3] = {};
     for (int i = 0; i < 3; i++) {
@@ -71,11 +60,8 @@ TEST_F(FltkSceneTools, SelectBandMoveRotateScaleKeyAndUndo)
     scene->groundGrid = false;
     scene->EvaluateAtFrame(0);
 
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
-    PumpFor(800);
-    auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+    EditScene* editor = EnterSceneEditor(scene);
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->scene, scene);
     ViewPane* pane = theGraphicsWindow->currentPane;
     pane->shading = 2;
     pane->SetViewType(VIEW_FRONT);

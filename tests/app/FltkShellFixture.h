@@ -6,11 +6,17 @@
 
 #include "ShellFixture.h"
 
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/Scene.h"
+#include "anim/skeleton/FigureDocuments.h"
+#include "app/EditMode.h"
 #include "app/FrameWindow.h"
 #include "edit/GraphicsWindow.h"
 #include "app/ProjectFiles.h"
 #include "edit/Edit3D.h"
+#include "edit/EditScene.h"
 #include "edit/ViewPane.h"
+#include "model/Object.h"
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
 #include "support/Display.h"
@@ -68,6 +74,43 @@ protected:
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
         PumpFor(800);
         return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
+    }
+    // A project holding the cube "box" of that side, opened in the object
+    // editor, and a new empty scene of it (with its camera): the scene, or
+    // null. *box is the box object.
+    Scene* OpenBoxAndNewScene(int side, Object** box)
+    {
+        InstallAnimationDocuments();  // as main does
+        const std::string s = std::to_string(side);
+        const std::string text = "header { version { \"1.01.1395\" } builddate { \"2021.1.5\" } }\nobject { \"box\"\n"
+                                 "  cube { name { \"cube\" } base { origin { (0 0 0) } orientation { (0 0 0 1) } } "
+                                 "scale { " + s + " " + s + " " + s + " } }\n}\n";
+        *box = nullptr;
+        if (!OpenInObjectEditor(text.c_str(), "box.vqm") || !CurrentProject) return nullptr;
+        *box = static_cast<Object*>(CurrentProject->objects.Find("box"));
+        return *box ? static_cast<Scene*>(CurrentProject->NewScene()) : nullptr;
+    }
+    // The scene's first camera, untargeted, looking along +z at the origin
+    // from 300 units away with a lens of 60 degrees; null without one.
+    Camera* AimCameraAtOrigin(Scene* scene)
+    {
+        Camera* camera = Scene::FindCamera(scene->root, 0);
+        if (!camera) return nullptr;
+        camera->facesTarget = false;
+        camera->target = nullptr;
+        camera->position = {0, 0, -300};
+        camera->orientation = Quaternion{};
+        camera->fieldOfView = 60.0f;
+        scene->EvaluateAtFrame(0);
+        return camera;
+    }
+    // Mode > Scene: the scene editor when it edits the scene, else null.
+    EditScene* EnterSceneEditor(Scene* scene)
+    {
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+        PumpFor(800);
+        auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+        return editor && editor->scene == scene ? editor : nullptr;
     }
     // Shows the object editor with the current pane looking from the front:
     // that editor, or null without an editor, its object or a current pane.
