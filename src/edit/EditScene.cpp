@@ -13,6 +13,7 @@
 #include "app/AppState.h"
 #include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
+#include "platform/Window.h"
 #include "app/GuiColors.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
@@ -470,6 +471,13 @@ void EditScene::Activate()
     // one leaves it as it is).
     if (project && project->film.width > 0 && project->film.height > 0)
         MovieImageSpec.SetSize(project->film.width, project->film.height);
+    // The frame shows, or comes first among the program's windows. The
+    // platform's foreground is the program's own record: no keyboard focus
+    // is taken from another program's window.
+    if (plat::Window* window = theFrame ? theFrame->GetHwnd() : nullptr) {
+        if (!plat::IsWindowVisible(window)) plat::ShowWindow(window, true);
+        else plat::SetForegroundWindow(window);
+    }
 }
 
 void EditScene::Deactivate()
@@ -534,10 +542,24 @@ void EditScene::SetScene(Scene* document)
         UpdateBoneTrackBalls(true);
         UpdateBoneTrackBalls(false);
         if (project) project->UpdateIKChains();
+        Scene::ForEachElement(
+            scene->root,
+            [](Element* element, void*, void*) -> int32_t {
+                element->SortControllers();
+                return 0;
+            },
+            nullptr, nullptr);
         scene->UpdateElementControllers();
         scene->SetCurrentFrame(scene->currentFrame, 2, true);
         scene->ClearSelection(false);
         scene->NumberLights();
+        Scene::ForEachElement(
+            scene->root,
+            [](Element* element, void*, void*) -> int32_t {
+                element->ApplySettingsToFigure();
+                return 0;
+            },
+            nullptr, nullptr);
         Scene::ForEachElement(
             scene->root, [](Element* element, void*, void*) { return element->IndexMorphTargets(); }, nullptr,
             nullptr);

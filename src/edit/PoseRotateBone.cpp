@@ -42,29 +42,6 @@ void ShowAngles(EditKx* editor, Bone* bone)
     if (bone) ShowBoneJointAngles(editor, bone, bone->dofX.angle, bone->dofY.angle, bone->dofZ.angle);
 }
 
-
-// Sequences placed on figure elements over the frame on a selected
-// controller: how many; with convert their references go, keys kept.
-int32_t SequenceConflicts(Scene* scene, int32_t frame, bool convert)
-{
-    struct Args {
-        int32_t frame;
-        bool convert;
-        int32_t count;
-    } args{frame, convert, 0};
-    Scene::ForEachElement(
-        scene->root,
-        [](Element* e, void* a, void*) -> int32_t {
-            auto* args = static_cast<Args*>(a);
-            if (auto* f = dynamic_cast<EFigure*>(e))
-                args->count +=
-                    f->RemoveSequenceReferencesInRange(args->frame, args->frame, args->convert, false, nullptr);
-            return 0;
-        },
-        &args, nullptr);
-    return args.count;
-}
-
 }  // namespace
 
 void ShowBoneJointAngles(EditKx* editor, Bone* bone, float x, float y, float z)
@@ -320,10 +297,8 @@ void ArrowRotateBoneSceneCB::FinishRotation(UndoList* undoList, bool commit)
 {
     // Only a drag that is kept asks: a click or a release outside changes
     // nothing, so there is nothing to convert.
-    if (commit && scene && SequenceConflicts(scene, currentFrame, false) > 0) {
-        if (AskConvertSequencesToKeys("Rotate Bone") == 1) SequenceConflicts(scene, currentFrame, true);
-        else commit = false;
-    }
+    if (commit && scene && !scene->ConvertSequenceConflicts(currentFrame, currentFrame, false, "Rotate Bone"))
+        commit = false;
     committed = commit;
     for (auto& k : keyers)
         if (k) k->Finish(commit ? undoList : nullptr, commit);

@@ -6,6 +6,7 @@
 #include "anim/tracks/Controller.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/ElementDialogs.h"
+#include "dialogs/KeyDialogs.h"
 #include "edit/CameraControl.h"
 #include "edit/EditKx.h"
 #include "edit/GraphicsWindow.h"
@@ -33,6 +34,8 @@ public:
     int32_t Run(const char* templateName, Element* element, Scene* scene, Controller* controller,
                 int32_t frame) override
     {
+        // While a test plays the user, it answers with the key as the subject.
+        if (!HasDialogResponder()) return RunControllerKeyDialog(templateName, element, scene, controller, frame);
         ControllerKeySubject subject{element, scene, controller, frame};
         return LaunchDialog(templateName, &subject);
     }

@@ -72,18 +72,6 @@ private:
     std::vector<std::unique_ptr<UndoEditController>> channels;
 };
 
-// The placements of figure elements over first..last (first = last + 1:
-// those straddling first) on every or the selected channels; with convert
-// they become keys.
-int32_t SequenceConflicts(Scene* scene, int32_t first, int32_t last, bool convert, bool all)
-{
-    int32_t count = 0;
-    for (Element* e : AllElements(scene))
-        if (e->kind == ELEMENT_FIGURE)
-            count += static_cast<EFigure*>(e)->RemoveSequenceReferencesInRange(first, last, convert, all, nullptr);
-    return count;
-}
-
 }  // namespace
 
 bool EditScene::HandleKeyCommand(int32_t command)
@@ -144,12 +132,12 @@ void EditScene::DeleteKeysCommand(bool cut)
     if (!scene) return;
     int32_t first = 0, last = 0;
     KeyRange(&first, &last);
-    const bool convert = SequenceConflicts(scene, first, last, false, false) > 0;
+    const bool convert = scene->SequenceConflicts(first, last, false, false) > 0;
     if (convert && AskConvertSequencesToKeys("Cut/Delete") != kOK) return;
     if (cut) CopyKeysCommand();
     BeginUndo(cut ? "cut keys" : "delete keys");
     KeyEditRecorder recorder(scene);
-    if (convert) SequenceConflicts(scene, first, last, true, false);
+    if (convert) scene->SequenceConflicts(first, last, true, false);
     Element::DeleteKeysInRangeInTree(scene->root, first, last);
     recorder.Finish(this);
     AfterKeyEdit(true);
@@ -219,12 +207,12 @@ void EditScene::InsertFramesCommand(bool all)
     KeyRange(&first, &last);
     const int32_t k = last - first + 1;
     BeginUndo(all ? "insert frames" : "insert frames selected");
-    if (SequenceConflicts(scene, c, c - 1, false, all) > 0) {
+    if (scene->SequenceConflicts(c, c - 1, false, all) > 0) {
         if (AskConvertSequencesToKeys("Insert") != kOK) {
             EndUndo();
             return;
         }
-        SequenceConflicts(scene, c, c - 1, true, all);
+        scene->SequenceConflicts(c, c - 1, true, all);
     }
     bool grow = all;
     if (!all) {
@@ -254,12 +242,12 @@ void EditScene::DeleteFramesCommand(bool all)
     BeginUndo(all ? "delete frames" : "delete frames selected");
     // The frames removed start at the current frame: the placements there
     // are the ones to ask about, wherever the selected range lies.
-    if (SequenceConflicts(scene, c, c + k - 1, false, all) > 0) {
+    if (scene->SequenceConflicts(c, c + k - 1, false, all) > 0) {
         if (AskConvertSequencesToKeys("Delete") != kOK) {
             EndUndo();
             return;
         }
-        SequenceConflicts(scene, c, c + k - 1, true, all);
+        scene->SequenceConflicts(c, c + k - 1, true, all);
     }
     KeyEditRecorder recorder(scene);
     Element::DeleteFramesInTree(scene->root, c, k, all);

@@ -1,14 +1,20 @@
-// The bone, IK chain and joint-key dialogs on the toolkit back end under an X
+// The bone, IK chain, joint-key and channel key dialogs on the toolkit back end under an X
 // display: each opens filled from its subject and a click on Cancel closes
 // it without a change. Without a display the test is skipped. With
 // KX_SCREENSHOT_DIR set, each open dialog is photographed there.
+#include "anim/curves/Bezier.h"
 #include "anim/scene/JointAngle.h"
+#include "anim/scene/ObjectElement.h"
+#include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
 #include "app/DialogRunner.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/FigureDialogs.h"
+#include "dialogs/KeyDialogs.h"
+#include "anim/tracks/Controller.h"
+#include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -16,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,12 +47,19 @@ protected:
         plat::InstallBackend(&plat::Headless());
     }
 
+    // Opens the dialogs from first up to (not including) end in turn.
+    void ShowAndCancel(size_t first, size_t end);
+
     plat::Backend* backend = nullptr;
 };
 
 } // namespace
 
-TEST_F(FltkFigureDialogs, EachDialogShowsAndCancels)
+// Two halves, so that each test stays short on a loaded display.
+TEST_F(FltkFigureDialogs, BoneDialogsShowAndCancel) { ShowAndCancel(0, 5); }
+TEST_F(FltkFigureDialogs, ChainAndKeyDialogsShowAndCancel) { ShowAndCancel(5, 9); }
+
+void FltkFigureDialogs::ShowAndCancel(size_t first, size_t end)
 {
     Project project;
     auto* figure = new Figure("arm");
@@ -64,6 +78,16 @@ TEST_F(FltkFigureDialogs, EachDialogShowsAndCancels)
     sequence.SetFigure(figure);
     JointAngle* joint = sequence.FindJointAngle("upper", 'X');
     ASSERT_NE(joint, nullptr);
+    auto* face = new Object("face");
+    project.objects.Insert(face);
+    Scene scene(&project, "s");
+    scene.SetFrameCount(20);
+    EObject* box = scene.AddObjectElement(face);
+    Controller* position = box->NewChannelController("position", false, nullptr, 0);
+    position->SetPointKey(0, {0, 0, 0});
+    position->SetPointKey(10, {10, 20, 30});
+    position->track->Recompute();
+    Bezier* path = position->track->pointCurve.get();
 
     struct Shown {
         const char* templateName;
@@ -86,10 +110,14 @@ TEST_F(FltkFigureDialogs, EachDialogShowsAndCancels)
         {"EditIKChain", "IK Chain Editor", [&] { return RunEditIKChainDialog(figure, chain, nullptr, nullptr); }},
         {"EditIKChainScene", "IK Chain Scene Editor", [&] { return RunEditIKChainSceneDialog(nullptr, chain); }},
         {"EditKeyJointAngle", "Key Joint Editor", [&] { return RunKeyJointAngleDialog(joint, &sequence); }},
+        {"EditElementPosSeg", "Element Position Segment Editor",
+         [&] { return RunElementPosSegmentDialog(box, &scene, path, path->GetKnot(0), path->GetKnot(1)); }},
     };
-    for (const Shown& d : dialogs) {
+    for (size_t i = first; i < end && i < dialogs.size(); i++) {
+        const Shown& d = dialogs[i];
         const std::string find = FindWindowWithCaption(d.caption);
-        ScriptedUser user(200, find + " >/dev/null && sleep 0.3 && " + ScreenshotCommand(std::string("dialog-") +
+        const bool photographed = std::getenv("KX_SCREENSHOT_DIR") != nullptr;
+        ScriptedUser user(100, find + (photographed ? " >/dev/null && sleep 0.3 && " : " >/dev/null && ") + ScreenshotCommand(std::string("dialog-") +
                                                                                            d.templateName) +
                                    " && " + find + ClickOnControl(d.templateName, 2));
         const int result = d.run();

@@ -12,6 +12,7 @@
 #include "anim/tracks/Controller.h"
 #include "dialogs/DocumentDialogs.h"
 #include "platform/Menu.h"
+#include "platform/Window.h"
 #include "render/FrameSpec.h"
 
 #include <algorithm>
@@ -652,4 +653,55 @@ TEST_F(SceneEditorTest, AnImportedSceneRenamedToATakenNameIsAskedAgainOrDropped)
     int count = 0;
     for (NamedItem* item = project.scenes.first; item; item = item->next) count++;
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(SceneEditorTest, SetSceneSortsJointControllersAndFigureElementsPassTheirSettingsOn)
+{
+    EFigure* element = AddWalker();
+    ASSERT_TRUE(element && element->instance);
+    element->EnsureJointControllers();
+    auto jointNames = [&] {
+        std::vector<std::string> names;
+        for (Controller* c = element->controllers; c; c = c->Next())
+            if (c->angleChannel) names.push_back(c->GetName());
+        return names;
+    };
+    std::vector<std::string> sorted = jointNames();
+    ASSERT_GE(sorted.size(), 2u);
+    std::sort(sorted.begin(), sorted.end());  // bone names, then axes
+    // The first joint controller moved to the end of the list, as an edit
+    // that does not sort might leave it.
+    Controller* previous = nullptr;
+    Controller* moved = element->controllers;
+    while (moved && !moved->angleChannel) previous = moved, moved = moved->Next();
+    ASSERT_NE(moved, nullptr);
+    if (previous) previous->next = moved->next;
+    else element->controllers = moved->Next();
+    Controller* last = element->controllers;
+    while (last->Next()) last = last->Next();
+    last->next = moved;
+    moved->next = nullptr;
+    ASSERT_NE(jointNames(), sorted);
+    editor->SetScene(scene);
+    EXPECT_EQ(jointNames(), sorted);
+
+    // The instance takes the element's place and bone marks.
+    element->boneFlags.push_back({"upper", false});
+    element->SetPosition({4, 5, 6});
+    element->ApplySettingsToFigure();
+    EXPECT_TRUE(element->instance->FindBone("upper")->inactive);
+    EXPECT_EQ(element->instance->scenePosition.x, element->GetWorldPosition().x);
+}
+
+TEST_F(SceneEditorTest, EnteringShowsAHiddenFrameAndPutsAShownOneFirst)
+{
+    plat::Window* window = frame->GetHwnd();
+    ASSERT_NE(window, nullptr);
+    frame->SetEditMode(EDIT_OBJECT, true);
+    plat::ShowWindow(window, false);
+    frame->SetEditMode(EDIT_SCENE, true);
+    EXPECT_TRUE(plat::IsWindowVisible(window));
+    frame->SetEditMode(EDIT_OBJECT, true);
+    frame->SetEditMode(EDIT_SCENE, true);
+    EXPECT_EQ(plat::GetForegroundWindow(), window);
 }

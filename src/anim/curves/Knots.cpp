@@ -98,6 +98,10 @@ void KnotBase::AssignBase(const KnotBase& o)
     segmentLength = o.segmentLength;
     userSegmentLength = o.userSegmentLength;
     graphSelectionMask = o.graphSelectionMask;
+    easeOutMode = o.easeOutMode;
+    easeOutFrames = o.easeOutFrames;
+    easeInMode = o.easeInMode;
+    easeInFrames = o.easeInFrames;
 }
 
 float KnotBase::GetArcLength(const KnotBase*)

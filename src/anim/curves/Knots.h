@@ -72,6 +72,11 @@ public:
     int32_t segmentLength = 0;
     int32_t userSegmentLength = 0;
     uint32_t graphSelectionMask = 0;
+    // How motion leaves this key into the next segment (0 steady, 3 ease
+    // out, 4 hard out) and arrives at it from the one before (0 steady, 1
+    // ease in, 2 hard in), each over a number of frames.
+    int32_t easeOutMode = 0, easeOutFrames = 0;
+    int32_t easeInMode = 0, easeInFrames = 0;
 
 protected:
     // Copies every field but the two hover highlights.

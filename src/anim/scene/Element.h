@@ -108,6 +108,12 @@ public:
     virtual void FinishInstanceMeshes() {}
     virtual void ReleaseInstance() {}
     virtual void RefreshInstance() {}
+    // A figure element hands its placement and bone marks to its instance
+    // and binds the named objects of its bones; nothing for other kinds.
+    virtual void ApplySettingsToFigure() {}
+    // Object and figure elements put their joint controllers in bone order,
+    // changed or not.
+    void SortControllers() { SortJointControllersIfChanged(this, nullptr, false); }
     virtual void ResetInstanceMorphs() {}
     virtual bool SetFlag1(bool flag) { return receivesShadows = flag; }
     virtual bool SetFlag2(bool flag) { return castsShadows = flag; }

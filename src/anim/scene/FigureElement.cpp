@@ -281,6 +281,15 @@ void EFigure::RefreshInstance()
     ApplyBoneFlags();
 }
 
+void EFigure::ApplySettingsToFigure()
+{
+    if (!instance) return;
+    PlaceInstance();
+    ApplyBoneFlags();
+    if (Project* p = ProjectOf(this)) instance->ResolveObjectReferences(p);
+    if (instance->root) Bone::UpdateObjectReferences(instance->root);
+}
+
 void EFigure::PlaceInstance()
 {
     if (!instance) return;

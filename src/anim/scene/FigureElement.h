@@ -66,6 +66,7 @@ public:
     void FinishInstanceMeshes() override;
     void ReleaseInstance() override { DropInstance(); }
     void RefreshInstance() override;
+    void ApplySettingsToFigure() override;
     void ResetInstanceMorphs() override;
     int32_t SetSelectedTree(bool on, bool children, bool keys) override;
     int32_t MarkReferenceChanged(Project* project) override;

@@ -261,6 +261,14 @@ public:
     // with remove, the sequence references over the pasted frames go (keys
     // kept, one "Edit Element" record per element while recording).
     int32_t CountPasteConflicts(KeyframeClipboard* clipboard, bool remove);
+    // The sequences placed on figure elements over first..last (first =
+    // last + 1: those straddling first), on every channel or the selected
+    // ones: how many; with convert their references go, keys kept.
+    int32_t SequenceConflicts(int32_t first, int32_t last, bool convert, bool all);
+    // A key edit over first..last that placed sequences cover asks (with the
+    // operation's name) to turn them into keys and does on OK; false when
+    // the user declined and the edit must not go on.
+    bool ConvertSequenceConflicts(int32_t first, int32_t last, bool all, const char* operation);
 
     Project* project = nullptr;
     bool sceneRowSelected = false;

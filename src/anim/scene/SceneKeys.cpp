@@ -3,6 +3,7 @@
 // phoneme references at the current frame, and the sequence references a
 // paste would overlap.
 #include "anim/scene/Clipboards.h"
+#include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/UndoScene.h"
 #include "foundation/Messages.h"
@@ -219,4 +220,32 @@ int32_t Scene::CountPasteConflicts(KeyframeClipboard* clipboard, bool remove)
         }
     }
     return count;
+}
+
+int32_t Scene::SequenceConflicts(int32_t first, int32_t last, bool convert, bool all)
+{
+    struct Args {
+        int32_t first, last;
+        bool convert, all;
+        int32_t count;
+    } args{first, last, convert, all, 0};
+    ForEachElement(
+        root,
+        [](Element* e, void* a, void*) -> int32_t {
+            auto* args = static_cast<Args*>(a);
+            if (e->kind == ELEMENT_FIGURE)
+                args->count += static_cast<EFigure*>(e)->RemoveSequenceReferencesInRange(
+                    args->first, args->last, args->convert, args->all, nullptr);
+            return 0;
+        },
+        &args, nullptr);
+    return args.count;
+}
+
+bool Scene::ConvertSequenceConflicts(int32_t first, int32_t last, bool all, const char* operation)
+{
+    if (SequenceConflicts(first, last, false, all) == 0) return true;
+    if (AskConvertSequencesToKeys(operation) != 1) return false;
+    SequenceConflicts(first, last, true, all);
+    return true;
 }
