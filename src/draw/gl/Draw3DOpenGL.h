@@ -316,5 +316,7 @@ private:
     int32_t stencilBits = 0;
     int32_t stippleFrame[4] = {0, 0, 0, 0};
     bool stippleMaskReady = false;
+    // The pattern's bytes over that rectangle, kept while frames keep it.
     std::vector<uint8_t> stippleMask;
+    int32_t stippleMaskRect[4] = {0, 0, 0, 0};
 };

@@ -305,18 +305,22 @@ bool Draw3DOpenGL::BeginStencilStipple()
 {
     if (!st.polygonStipple || stencilBits <= 0 || !entry->WindowPos2i) return false;
     const int x0 = stippleFrame[0], y0 = stippleFrame[1];
-    const int width = stippleFrame[2] - x0, height = stippleFrame[3] - y0;
-    if (width <= 0 || height <= 0) return false;
+    const int width = stippleFrame[2] - x0, rows = stippleFrame[3] - y0;
+    if (width <= 0 || rows <= 0) return false;
     if (!stippleMaskReady) {
         // The polygon stipple's bit for window pixel (x, y): row y mod 32,
-        // column x mod 32, the first byte's highest bit leftmost.
-        stippleMask.resize(size_t(width) * size_t(height));
-        for (int j = 0; j < height; j++) {
-            const GLubyte* row = &kStipple.bytes[((y0 + j) & 31) * 4];
-            uint8_t* out = &stippleMask[size_t(j) * size_t(width)];
-            for (int i = 0; i < width; i++) {
-                const int x = (x0 + i) & 31;
-                out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        // column x mod 32, the first byte's highest bit leftmost. The bytes
+        // stay for the next frame of the same rectangle.
+        if (!std::equal(stippleFrame, stippleFrame + 4, stippleMaskRect)) {
+            std::copy(stippleFrame, stippleFrame + 4, stippleMaskRect);
+            stippleMask.resize(size_t(width) * size_t(rows));
+            for (int j = 0; j < rows; j++) {
+                const GLubyte* row = &kStipple.bytes[((y0 + j) & 31) * 4];
+                uint8_t* out = &stippleMask[size_t(j) * size_t(width)];
+                for (int i = 0; i < width; i++) {
+                    const int x = (x0 + i) & 31;
+                    out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                }
             }
         }
         // Stencil values go straight to the buffer, inside the scissor only.
@@ -329,7 +333,7 @@ bool Draw3DOpenGL::BeginStencilStipple()
         glPixelZoom(1.0f, 1.0f);
         glStencilMask(0xFF);
         entry->WindowPos2i(x0, y0);
-        glDrawPixels(width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stippleMask.data());
+        glDrawPixels(width, rows, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stippleMask.data());
         glPopAttrib();
         glPopClientAttrib();
         stippleMaskReady = true;
