@@ -17,6 +17,8 @@
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/ImageFiles.h"
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
 #include "model/ProjectedView.h"
 
 #include "draw/OffscreenDrawerTest.h"
@@ -239,6 +241,81 @@ TEST_F(ScenePicture, AFigureElementPosedByItsChannelsBesideAnObjectElement)
     ASSERT_NE(picture, nullptr);
     EXPECT_LT(CountColour(*picture, 0x999999), kWidth * kHeight * 9 / 10);
     Write(*picture, "scene-elements.png");
+}
+
+// A square sheet bound with painted weights to a figure's one bone, drawn in
+// the scene through the figure element: it stands where the element stands.
+TEST_F(ScenePicture, AFigureElementDrawsItsSkinnedSheetWhereTheElementStands)
+{
+    struct Case {
+        float x;  // the element's position
+        bool left;  // where the sheet's pixels are expected
+        const char* picture;
+    };
+    for (const Case& c : {Case{-70.0f, true, "scene-sheet-left.png"}, Case{30.0f, false, "scene-sheet-right.png"}}) {
+        SCOPED_TRACE(c.picture);
+        Project project;
+        auto* sheet = new Object("sheet");
+        auto* shape = new MeshCom;
+        shape->SetName("sheet");
+        shape->mesh = std::make_unique<SimpleSolid>();
+        for (int j = 0; j <= 1; j++)
+            for (int i = 0; i <= 1; i++) shape->mesh->AddPoint(Point3{40.0f * i, 40.0f * j - 20.0f, 0.0f});
+        // Counter-clockwise seen from the eye on +z.
+        shape->mesh->OpenFace(0, 0);
+        for (int p : {0, 1, 3, 2}) shape->mesh->VertexN(p);
+        shape->mesh->CloseFace();
+        sheet->AddComponent(shape);
+        project.AddObject(sheet);
+        sheet->ResolveMaterials(&project);
+
+        auto* figure = new Figure("body");
+        project.AddFigure(figure);
+        auto* pelvis = new Bone("pelvis");
+        figure->RegisterBone(pelvis);
+        figure->root->AddChild(pelvis);
+        pelvis->SetLength(10.0f);
+        auto* skin = new NamedObjectCom;
+        skin->objectName = "sheet";
+        skin->object = sheet;
+        pelvis->AddComponent(skin);
+        skin->AddWeightedByBone(pelvis);
+        skin->SetSkinningMode(SKINNING_PAINTED);
+        figure->UpdateBoneMatrices();
+        figure->RefreshSkins();
+        skin->SyncWeightTables();
+        ASSERT_NE(skin->GetWeightTables(), nullptr);
+        for (auto& table : *skin->GetWeightTables())
+            for (int p = 0; p < table->Count(); p++)
+                for (int k = 0; k < 4; k++) {
+                    table->bones[size_t(4 * p + k)] = 0;
+                    table->weights[size_t(4 * p + k)] = k == 0 ? 1.0f : 0.0f;
+                }
+        skin->RestoreWeightTables(nullptr);
+
+        Scene scene(&project, "sheet");
+        EFigure* element = scene.AddFigureElement(figure);
+        ASSERT_NE(element, nullptr);
+        element->ResolveFigureReference(&project);
+        element->SetPositionValue({c.x, 0.0f, 0.0f});
+        scene.EvaluateAtFrame(0);
+        FigureDisplay.showBones = false;  // the sheet alone differs from the background
+
+        views.type = VIEW_PERSPECTIVE;
+        Draw(scene, {0.0f, 0.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, 45.0f);
+        std::unique_ptr<TBBitmap24> picture = Draw(scene, {0.0f, 0.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, 45.0f);
+        FigureDisplay = FigureDisplayState{};
+        ASSERT_NE(picture, nullptr);
+        // The sheet spans 40 of the about 250 units across the view.
+        int left = 0, right = 0;
+        for (int y = kHeight / 3; y < 2 * kHeight / 3; y++)
+            for (int x = 0; x < kWidth; x++)
+                if (Packed(*picture, x, y) != 0x999999) (x < kWidth / 2 ? left : right)++;
+        const int enough = kWidth / 2 * kHeight / 3 / 12;
+        EXPECT_GT(c.left ? left : right, enough);
+        EXPECT_EQ(c.left ? right : left, 0);
+        Write(*picture, c.picture);
+    }
 }
 
 } // namespace

@@ -53,6 +53,9 @@ struct PosedViews : OffscreenFrame {
         auto* shape = new MeshCom;
         shape->SetName("sheet");
         shape->mesh = BuildGridMesh(kSide);
+        // The grid's faces look down -z; the views look from +z, where
+        // one-sided faces seen from behind are not drawn.
+        shape->mesh->FlipFaces(false);
         object->AddComponent(shape);
         project.AddObject(object);
         object->ResolveMaterials(&project);
