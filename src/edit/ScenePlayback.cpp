@@ -11,6 +11,7 @@
 #include "anim/sound/SoundBase.h"
 #include "anim/sound/SoundList.h"
 #include "anim/sound/SoundObject.h"
+#include "app/ContainerWindow.h"
 #include "app/FrameWindow.h"
 #include "app/GraphEditorWindow.h"
 #include "app/PaneWindows.h"
@@ -143,9 +144,16 @@ void EditScene::ShowFrame(int32_t frame, uint32_t targetTick)
     redrawStatus = false;
     if (theFrame) {
         theFrame->DrawStatusWindow();
-        theFrame->InvalidateTrackWindow();
-        theFrame->InvalidateTimeSlider();
-        if (graph) theFrame->InvalidateGraphEditor();
+        // Drawn at once rather than invalidated: an invalidation of any pane
+        // of the frame repaints all of them, the views too, so the pump after
+        // the frame would draw and present the views a second time.
+        theFrame->DrawTimeSliderWindow();
+        theFrame->DrawTrackWindow();
+        theFrame->DrawSoundWindow();
+        if (graph) {
+            if (auto* container = dynamic_cast<ContainerWindow*>(graph->owner)) container->DrawPane(graph);
+            else graph->DrawAndPresent("EditScene::ShowFrame");
+        }
     }
 }
 

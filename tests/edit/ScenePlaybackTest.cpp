@@ -7,6 +7,7 @@
 #include "anim/sound/SoundList.h"
 #include "anim/sound/SoundObject.h"
 #include "app/FrameWindow.h"
+#include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "edit/EditKx.h"
 #include "foundation/Trace.h"
@@ -169,6 +170,37 @@ TEST_F(ScenePlaybackTest, UnpacedFramesFollowEachOtherAndTheReadOutShowsTheRate)
     Command(11020);
     EXPECT_EQ(host->shown.size(), 30u);
     EXPECT_NE(frame->GetStatusWindow()->rightText.find("f/sec"), std::string::npos);
+}
+
+// The frame's own drawing and message pump: the pump between frames must not
+// paint the views again (each frame drawn and presented once, paced or not),
+// while the status line and the timeline panes are drawn for every frame.
+TEST_F(ScenePlaybackTest, EachPlayedFrameDrawsTheViewsOnceAndTheTimelinePanesFollow)
+{
+    ScenePlaybackHost frameHost;
+    editor->playbackHost = &frameHost;
+    RecordingDrawer panes;
+    Draw3D* const savedGdi = theDrawers.gdiDrawer;
+    theDrawers.gdiDrawer = &panes;
+    frameHost.PumpMessages();  // whatever setting up left pending
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced);
+        project.limitPlayback = paced;
+        scene->SetCurrentFrame(0);
+        frameHost.PumpMessages();
+        const int draws = frame->graphicsRedraws, swaps = screen.Count("SwapBuffers");
+        const int statusDraws = frame->statusRedraws, paneDraws = panes.Count("BeginDraw");
+        Command(11020);
+        EXPECT_EQ(scene->GetCurrentFrame(), 29);
+        EXPECT_EQ(frame->graphicsRedraws - draws, 30);
+        EXPECT_EQ(screen.Count("SwapBuffers") - swaps, 30);
+        EXPECT_GE(frame->statusRedraws - statusDraws, 30);
+        // The status line, time slider and track pane at least, each frame.
+        EXPECT_GE(panes.Count("BeginDraw") - paneDraws, 3 * 30);
+        ASSERT_NE(frame->timeSlider(), nullptr);
+        EXPECT_EQ(frame->timeSlider()->currentFrame, 29);
+    }
+    theDrawers.gdiDrawer = savedGdi;
 }
 
 TEST_F(ScenePlaybackTest, StopDuringTheLoopPauseEndsPlaybackAndPauseResumesFromTheCurrentFrame)
