@@ -165,23 +165,36 @@ bool IsKeyKeyword(int32_t keyword)
     return keyword == KW_FLOATKEY || keyword == KW_POINTKEY || keyword == KW_QKEY || keyword == KW_BOOLEANKEY;
 }
 
-// Holds the curve's recompute while its keys go in one by one; the release
-// recomputes once.
+// Holds the curve's recompute while its keys go in one by one, and a rotation
+// curve's tangents too; the release updates the tangents and recomputes once.
 class HeldCurve {
 public:
-    void Hold(BezierBase* curve)
+    void Hold(TrackVariable& track)
     {
-        if (curve_ || !curve) return;
-        curve_ = curve;
+        if (curve_ || !track.curve) return;
+        curve_ = track.curve;
         curve_->HoldRecompute();
+        rotation_ = track.rotationCurve.get();
+        if (rotation_) rotation_->deferTangents = true;
     }
-    ~HeldCurve()
+    // Rotation curves keep no tangents in the file: their automatic ones
+    // follow the keys as read, modes included.
+    void Release()
     {
-        if (curve_) curve_->ReleaseRecompute();
+        if (!curve_) return;
+        if (rotation_) {
+            rotation_->deferTangents = false;
+            for (int32_t i = 0; i < rotation_->knotCount; i++) rotation_->UpdateKnotTangents(i);
+        }
+        curve_->ReleaseRecompute();
+        curve_ = nullptr;
+        rotation_ = nullptr;
     }
+    ~HeldCurve() { Release(); }
 
 private:
     BezierBase* curve_ = nullptr;
+    BezierQ* rotation_ = nullptr;
 };
 
 // The track loop shared by both readers. joint: only float keys count, applied
@@ -190,13 +203,13 @@ template <class Channel, class Make>
 bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
 {
     HeldCurve held;
-    if (*track) held.Hold((*track)->curve);
+    if (*track) held.Hold(**track);
     bool read = ReadChunkBody([&](int32_t keyword) {
         if (!IsKeyKeyword(keyword) || (joint && keyword != KW_FLOATKEY)) return false;
         AdvanceToken();
         if (!*track) {
             *track = make(keyword);
-            held.Hold((*track)->curve);
+            held.Hold(**track);
         }
         KeyChunk key;
         if (!ReadKeyChunk(keyword, &key)) {
@@ -209,13 +222,9 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
         if (TakeFrames(**track, key.frame)) ApplyKey(**track, keyword, key, joint);
         return true;
     });
-    if (*track && ReadIsGood()) {
-        // Rotation curves keep no tangents in the file: their automatic ones
-        // follow the keys as read, modes included.
-        if (BezierQ* q = (*track)->rotationCurve.get())
-            for (int32_t i = 0; i < q->knotCount; i++) q->UpdateKnotTangents(i);
-        (*track)->needsRecompute = true;
-    }
+    // The release recomputes the curve: the channel needs no second one.
+    held.Release();
+    if (*track) (*track)->needsRecompute = false;
     return read && ReadIsGood();
 }
 
