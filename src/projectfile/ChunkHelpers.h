@@ -20,7 +20,8 @@ inline void PutIntToken(int32_t value)
 inline void PutNumberToken(float value)
 {
     WriteSeparator();
-    WriteToken(FormatNumber(5, value));
+    char buffer[kFormatNumberSize];
+    WriteToken(FormatNumber(buffer, 5, value));
 }
 
 // "keyword { }": a flag that is set.

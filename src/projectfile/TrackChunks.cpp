@@ -10,7 +10,10 @@
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ProjectKeywords.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,12 +100,14 @@ bool ReadKeyChunk(int32_t keyword, KeyChunk* key)
 // A key lengthens its channel to reach it: what a read may make in all is
 // bounded, so a damaged file of many far keys fails instead of taking the
 // memory.
-bool TakeFrames(const TrackVariable& track, int32_t frame)
+// length: the channel's length as the keys read so far leave it.
+bool TakeFrames(int32_t* length, int32_t frame)
 {
-    if (frame < track.length) return true;
-    ProjectReader.trackFrames += int64_t(frame) + 1 - track.length;
-    if (ProjectReader.trackFrames <= kMaxTrackFramesPerRead) return true;
-    return ReadError(READ_ERROR_TOO_MANY_FRAMES);
+    if (frame < *length) return true;
+    ProjectReader.trackFrames += int64_t(frame) + 1 - *length;
+    if (ProjectReader.trackFrames > kMaxTrackFramesPerRead) return ReadError(READ_ERROR_TOO_MANY_FRAMES);
+    *length = std::max(frame + 1, 1);
+    return true;
 }
 
 // The curve a key of the keyword goes to, or null when the channel has none.
@@ -165,38 +170,77 @@ bool IsKeyKeyword(int32_t keyword)
     return keyword == KW_FLOATKEY || keyword == KW_POINTKEY || keyword == KW_QKEY || keyword == KW_BOOLEANKEY;
 }
 
-// Holds the curve's recompute while its keys go in one by one; the release
-// recomputes once.
+// Holds the curve's recompute while its keys go in one by one, and a rotation
+// curve's tangents too; the release updates the tangents and recomputes once.
 class HeldCurve {
 public:
-    void Hold(BezierBase* curve)
+    void Hold(TrackVariable& track)
     {
-        if (curve_ || !curve) return;
-        curve_ = curve;
+        if (curve_ || !track.curve) return;
+        curve_ = track.curve;
         curve_->HoldRecompute();
+        rotation_ = track.rotationCurve.get();
+        if (rotation_) rotation_->deferTangents = true;
     }
-    ~HeldCurve()
+    // Rotation curves keep no tangents in the file: their automatic ones
+    // follow the keys as read, modes included.
+    void Release()
     {
-        if (curve_) curve_->ReleaseRecompute();
+        if (!curve_) return;
+        if (rotation_) {
+            rotation_->deferTangents = false;
+            for (int32_t i = 0; i < rotation_->knotCount; i++) rotation_->UpdateKnotTangents(i);
+        }
+        curve_->ReleaseRecompute();
+        curve_ = nullptr;
+        rotation_ = nullptr;
     }
+    ~HeldCurve() { Release(); }
 
 private:
     BezierBase* curve_ = nullptr;
+    BezierQ* rotation_ = nullptr;
+};
+
+// Room for count more knots in the curve at once: grown one key at a time,
+// its knot array is copied and its new slots cleared several times over,
+// in memory the read has not touched before.
+template <class Knot>
+void MakeRoom(BezierBase& curve, std::vector<Knot>& knots, size_t count)
+{
+    // Point curves keep one spare slot past their knots.
+    const size_t needed = size_t(curve.knotCount) + count + 1;
+    if (needed <= size_t(curve.capacity) || needed > size_t(INT32_MAX)) return;
+    knots.resize(needed);
+    curve.capacity = int32_t(needed);
+}
+
+void MakeRoom(TrackVariable& track, size_t count)
+{
+    if (Bezier* p = track.pointCurve.get()) MakeRoom(*p, p->knots, count);
+    if (BezierQ* q = track.rotationCurve.get()) MakeRoom(*q, q->knots, count);
+    if (BezierB* b = track.boolCurve.get()) MakeRoom(*b, b->knots, count);
+}
+
+struct ReadKey {
+    int32_t keyword;
+    KeyChunk key;
 };
 
 // The track loop shared by both readers. joint: only float keys count, applied
-// as joint angles.
+// as joint angles. The keys are read first and applied once their number is
+// known.
 template <class Channel, class Make>
 bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
 {
-    HeldCurve held;
-    if (*track) held.Hold((*track)->curve);
+    std::vector<ReadKey> keys;
+    int32_t length = *track ? (*track)->length : 0;
     bool read = ReadChunkBody([&](int32_t keyword) {
         if (!IsKeyKeyword(keyword) || (joint && keyword != KW_FLOATKEY)) return false;
         AdvanceToken();
         if (!*track) {
             *track = make(keyword);
-            held.Hold((*track)->curve);
+            length = (*track)->length;
         }
         KeyChunk key;
         if (!ReadKeyChunk(keyword, &key)) {
@@ -206,16 +250,18 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
         }
         // A key of another kind than the channel's has no curve to go to.
         if (!CurveFor(**track, keyword)) return true;
-        if (TakeFrames(**track, key.frame)) ApplyKey(**track, keyword, key, joint);
+        if (TakeFrames(&length, key.frame)) keys.push_back({keyword, key});
         return true;
     });
-    if (*track && ReadIsGood()) {
-        // Rotation curves keep no tangents in the file: their automatic ones
-        // follow the keys as read, modes included.
-        if (BezierQ* q = (*track)->rotationCurve.get())
-            for (int32_t i = 0; i < q->knotCount; i++) q->UpdateKnotTangents(i);
-        (*track)->needsRecompute = true;
+    if (*track) {
+        HeldCurve held;
+        held.Hold(**track);
+        MakeRoom(**track, keys.size());
+        for (const ReadKey& k : keys) ApplyKey(**track, k.keyword, k.key, joint);
+        // The release recomputes the curve: the channel needs no second one.
+        held.Release();
     }
+    if (*track) (*track)->needsRecompute = false;
     return read && ReadIsGood();
 }
 

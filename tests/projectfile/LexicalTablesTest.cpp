@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,15 @@ TEST(FormatNumber, SameTextAsPrintf)
     std::vector<float> values = {0.5f, 1.5f, 2.5f, 0.125f, 0.0625f, 0.03125f, 999999.5f, 1e-30f, 3.4e38f};
     for (float v = 1e-7f; v < 1e12f; v *= 1.0137f) values.push_back(v);
     for (int i = 0; i < 20000; i++) values.push_back(float(i) * 0.00125f);
+    // Every mantissa pattern, not only round ones: floats of random bits from
+    // 2^-24 to 2^44, and halves of odd and even integers (exact ties).
+    uint32_t bits = 12345;
+    for (int i = 0; i < 60000; i++) {
+        bits = bits * 1664525u + 1013904223u;
+        const uint32_t exponent = 103 + (bits >> 9) % 68;
+        values.push_back(std::bit_cast<float>(exponent << 23 | (bits * 2654435761u) >> 9));
+    }
+    for (int i = 0; i < 200; i++) values.push_back(float(i) + 0.5f);
     int mismatches = 0;
     for (int mode = 0; mode < 7; mode++)
         for (float magnitude : values)

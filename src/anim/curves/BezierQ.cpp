@@ -56,6 +56,7 @@ void BezierQ::Grow() { GrowKnots(knots); }
 
 void BezierQ::UpdateKnotTangents(int32_t i)
 {
+    if (deferTangents) return;
     QKnot* k = GetKnot(i);
     if (!k) return;
     k->spatial = spatial;

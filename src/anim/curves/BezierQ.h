@@ -57,6 +57,10 @@ public:
                                         float lb, float bias = 0.0f, float continuity = 0.0f, float tension = 0.0f);
 
     std::vector<QKnot> knots; // capacity slots; those at and past knotCount hold no key
+    // While set, UpdateKnotTangents does nothing: a reader adding many keys one
+    // by one updates every knot's tangents once at the end instead (each
+    // knot's controls depend only on the keys around it, not on earlier ones).
+    bool deferTangents = false;
 
 private:
     void Grow();

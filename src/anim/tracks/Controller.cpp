@@ -221,9 +221,13 @@ int32_t Controller::CountStoredKeys() const
 {
     const BezierBase* curve = track->curve;
     if (!curve) return 0;
+    if (sequenceRanges.empty()) return curve->knotCount;
+    // The keys' frames walked along the segments (GetKnotFrame per key would
+    // walk them from the start each time).
     int32_t count = 0;
+    int32_t f = curve->startFrame;
     for (int32_t i = 0; i < curve->knotCount; i++) {
-        const int32_t f = curve->GetKnotFrame(i);
+        if (i > 0) f += curve->GetKnot(i - 1)->segmentLength - 1;
         const bool inRange = std::any_of(sequenceRanges.begin(), sequenceRanges.end(),
                                          [&](const SequenceRange& r) { return f >= r.start && f <= r.end; });
         if (!inRange) count++;
