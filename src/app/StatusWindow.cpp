@@ -56,8 +56,6 @@ int MeasuredOnce(Draw3D* context, int* kept, const char* sample)
     if (*kept <= 0) *kept = context->GetTextExtent(sample);
     return std::max(*kept, 0);
 }
-int frameSampleWidth = 0;
-int rangeSampleWidth = 0;
 
 int FramesPerSecond() { return CurrentProject ? CurrentProject->frameRate : ProjectSettings.frameRate; }
 

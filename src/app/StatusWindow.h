@@ -47,6 +47,10 @@ public:
     bool progressShown = false;
     bool frameShown = false;
     bool rangeShown = false;
+    // The widths of the frame and range samples, measured by this window's
+    // first drawing (each window draws with its own font).
+    int frameSampleWidth = 0;
+    int rangeSampleWidth = 0;
 
     void SetLeftText(const char* text) { leftText = text ? text : ""; }
     void SetTitle(const std::string& text) { title = text; }

@@ -12,7 +12,7 @@ bool AxisEnabledX = true, AxisEnabledY = true, AxisEnabledZ = true;
 bool FastSelect = false;
 bool CadAnnotations = false;
 bool UseOriginalArcRotate = false;
-bool ShowCamera = false;
+bool ShowCamera = true;
 bool ShowAxes = true;
 bool SavedShowBones = true;
 bool SavedShowIKControls = false;

@@ -40,8 +40,10 @@ extern bool CadAnnotations;  // the align widget is shown and takes clicks first
 // The arc rotation of a view through the pane's overlay track ball instead of
 // the rotate guide.
 extern bool UseOriginalArcRotate;
-// The scene editor's "Show Camera" toggle (11013); the views also outline the
-// output image in camera views while it is on.
+// The scene editor's "Show Camera" toggle (11013): the markers of cameras,
+// lights and targets, which are drawn and picked only while it is on, so it
+// is on at start (a target has nothing else to show or to be pointed at by).
+// The views also outline the output image in camera views while it is on.
 extern bool ShowCamera;
 // The world axes in the editors' views; on at start.
 extern bool ShowAxes;

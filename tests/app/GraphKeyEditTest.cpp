@@ -226,6 +226,19 @@ TEST_F(GraphKeys, DraggingAFloatValueIsOneUndoStepAndAReleaseOutsideKeepsIt)
     ASSERT_TRUE(History().Undo(project.get()));
     EXPECT_EQ(History().GetStatusText(), "Undo edit controller");
     EXPECT_FLOAT_EQ(scale->track->pointCurve->knots[1].value.x, 1.0f);
+    // The row the user had selected stays selected, and shown, after Undo
+    // and Redo; the others stay as they were.
+    for (bool undone : {true, false}) {
+        if (!undone) {
+            ASSERT_TRUE(History().Redo(project.get()));
+        }
+        EXPECT_TRUE(element->selected);
+        EXPECT_TRUE(scale->selected && scale->track->selected) << undone;
+        EXPECT_FALSE(position->selected) << undone;
+        graph->RebuildChannels();
+        for (const auto& row : graph->channels) EXPECT_EQ(row->selected, row->controller == scale) << undone;
+    }
+    ASSERT_TRUE(History().Undo(project.get()));
     EXPECT_FALSE(History().Undo(project.get()));
 }
 

@@ -468,6 +468,7 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
         {VIEW_USER1, true, true, true},   {VIEW_USER1, false, true, false}, {VIEW_SPECIAL, true, true, true},
         {VIEW_CAMERA, false, true, true}, {VIEW_CAMERA, false, false, false}, {VIEW_FRONT, true, true, false},
     };
+    const bool keptShowCamera = ShowCamera;
     for (const Case& c : cases) {
         pane->SetViewType(c.type);
         pane->view.camera = c.cameraFlag;
@@ -483,7 +484,7 @@ TEST_F(EditorViews, OverlayGridLabelsCameraOutlineAndGLVersion)
             EXPECT_EQ(frames[0].args[3] - frames[0].args[1], 296) << c.type;
         }
     }
-    ShowCamera = false;
+    ShowCamera = keptShowCamera;
 
     // The GL version, each number one digit, only while GL draws with the
     // new renderer.

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr const char* kCircular = "Dependancy on target element would cause circular definition";
+// The display the program starts with, before any test changes it.
+const bool kShowCameraAtStart = ShowCamera;
 
 // A float key dialog that keys the frame and confirms, or cancels.
 class KeyingDialogs : public ControllerKeyDialogs {
@@ -159,6 +161,24 @@ TEST_F(SceneElementControllersTest, FaceTargetSkipsTargetsKeepsThePickOnAMissAnd
     Command(207);
     EXPECT_TRUE(Faces(a, b));
     EXPECT_FALSE(b->CanAddDependency(scene->root, a));
+}
+
+TEST_F(SceneElementControllersTest, ACameraFacesATargetPointedAtWithTheDisplayTheProgramStartsWith)
+{
+    ShowCamera = kShowCameraAtStart;  // not as UseFrontPane sets it
+    auto* camera = new Camera();
+    camera->SetName("cam");
+    camera->SetPositionValue({0, 30, 0});
+    scene->AddElement(camera);
+    auto* target = new Target();
+    target->SetName("marker");
+    target->SetPositionValue({20, -10, 0});
+    scene->AddElement(target);
+    scene->EvaluateAtFrame(0);
+
+    FaceTarget({camera}, target);
+    EXPECT_TRUE(Faces(camera, target));
+    EXPECT_EQ(frame->status()->rightText, "");
 }
 
 TEST_F(SceneElementControllersTest, EscapeEndsTheFaceTargetPick)

@@ -7,6 +7,7 @@
 #include "model/Project.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -291,12 +292,23 @@ void UndoEditController::CaptureAfter()
 void UndoEditController::Apply(ControllerSnapshot* snapshot)
 {
     SuspendRecording quiet(scene);
+    // The element's channel rows the user had selected (those the graph
+    // editor shows) stay selected: the restore may make a controller anew.
+    std::vector<std::string> selectedChannels;
+    for (Controller* c = element->controllers; c; c = c->Next())
+        if (c->selected) selectedChannels.push_back(c->fullName);
     if (snapshot) snapshot->Restore(nullptr, element, nullptr);
     auto* figure = dynamic_cast<EFigure*>(element);
     if (bindJointControllers && figure) figure->BindJointControllers();
     scene->RebuildTrackRows();
     scene->DeselectAll();
     element->SetSelectedTree(!keepUnselected, false, false);
+    if (!keepUnselected)
+        for (const std::string& name : selectedChannels)
+            if (Controller* c = element->FindController(name.c_str())) {
+                c->selected = true;
+                c->track->SetSelected(true, false);
+            }
     Bone* bone = figure && figure->instance && !boneName.empty() ? figure->instance->FindBone(boneName.c_str()) : nullptr;
     if (bone) {
         bone->SetSelected(!keepUnselected, false, false);
