@@ -209,12 +209,12 @@ protected:
             ScriptedUser user(300, PointerInViews() + "; xdotool key alt+f; " +
                                        WaitForPopupMenus() + "; xdotool key a; "
                                        "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                                       "sleep " + std::string(settle) + "; "
+                                       "sleep " + std::string(settle) + "; " +
                                        PointInto(kPicker, 40, 12) + "; "
                                        "xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " + ScreenshotCommand(screenshot) +
                                        "; xdotool key Return; "
                                        "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                                       ">/dev/null || exit 0; sleep 0.5; done; "
+                                       ">/dev/null || exit 0; sleep 0.5; done; " +
                                        PointInto(kPicker, 40, 12) + "; xdotool key Escape Escape");
             PumpFor(40000, [&] { return user.Ran(); });
             user.Finish();

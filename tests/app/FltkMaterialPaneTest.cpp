@@ -122,7 +122,7 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
     {
         ScriptedUser user(0, "xdotool mousemove " + Pair(newX, newY) + " click --repeat 2 --delay 80 1; "
                              "timeout 10 xdotool search --sync --onlyvisible --name '^Material Editor$' >/dev/null; "
-                             "sleep 0.5; " + ScreenshotCommand("materials-0-editor") + "; "
+                             "sleep 0.5; " + ScreenshotCommand("materials-0-editor") + "; " +
                              PointInto("--onlyvisible --name '^Material Editor$'") + "; xdotool key End "
                              "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
                              "BackSpace type --delay 50 paint; sleep 0.3; xdotool key Return");
@@ -178,11 +178,11 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
     const std::string picker = "--onlyvisible --name '^Pick a File:$'";
     for (const char* settle : {"0.5", "1.5", "3"}) {
         ScriptedUser user(300, "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                               "sleep " + std::string(settle) + "; "
+                               "sleep " + std::string(settle) + "; " +
                                PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 'shapes.vqm'; sleep 0.3; " + ScreenshotCommand("materials-3-picker") +
                                "; xdotool key Return; "
                                "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                               ">/dev/null || exit 0; sleep 0.5; done; "
+                               ">/dev/null || exit 0; sleep 0.5; done; " +
                                PointInto(picker, 40, 12) + "; xdotool key Escape Escape");
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 105, 0);
         user.Finish();

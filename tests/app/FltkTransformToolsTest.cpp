@@ -210,11 +210,11 @@ TEST_F(FltkTransformTools, EditsMadeOnTheScreenAreSavedWhereTheScreenShowedThem)
     const std::string picker = "--onlyvisible --name '^Pick a File:$'";
     for (const char* settle : {"0.5", "1.5", "3"}) {
         ScriptedUser user(300, "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                               "sleep " + std::string(settle) + "; "
+                               "sleep " + std::string(settle) + "; " +
                                PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 'saved.vqm'; sleep 0.3; " + ScreenshotCommand("save-3-picker") +
                                "; xdotool key Return; "
                                "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                               ">/dev/null || exit 0; sleep 0.5; done; "
+                               ">/dev/null || exit 0; sleep 0.5; done; " +
                                PointInto(picker, 40, 12) + "; xdotool key Escape Escape");
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 105, 0);
         user.Finish();

@@ -575,12 +575,12 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
         // what is typed; the user then cancels and tries again, more slowly.
         for (const char* settle : {"0.3", "1.5", "3"}) {
             ScriptedUser user(800, "timeout 20 xdotool search --sync --onlyvisible --name '^Save as$' >/dev/null; "
-                                   "sleep " + std::string(settle) + "; "
+                                   "sleep " + std::string(settle) + "; " +
                                    PointInto("--onlyvisible --name '^Save as$'", 40, 12) +
                                    "; xdotool key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
                                    // still up ten seconds on (the keys were lost): cancelled, never a hang
                                    "for i in $(seq 20); do xdotool search --onlyvisible --name '^Save as$' "
-                                   ">/dev/null || exit 0; sleep 0.5; done; "
+                                   ">/dev/null || exit 0; sleep 0.5; done; " +
                                    PointInto("--onlyvisible --name '^Save as$'", 40, 12) + "; xdotool key Escape Escape");
             type = 2;
             picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
