@@ -19,7 +19,7 @@ using FltkFocus = FltkShellTest;
 TEST_F(FltkFocus, LosingTheKeyboardToAnotherProgramReleasesTheHeldKeys)
 {
     ASSERT_TRUE(StartProgram());
-    ASSERT_EQ(Shell(PointInto("--onlyvisible --name '^Kestrix$'", 30, 30)), 0);
+    ASSERT_EQ(Shell("xdotool search --onlyvisible --name '^Kestrix$' windowfocus --sync >/dev/null 2>&1"), 0);
     PumpFor(300);
     Shell("xdotool keydown ctrl keydown shift keydown alt");
     PumpFor(3000, [] { return theKeyState.alt && theKeyState.ctrlAndShift; });

@@ -19,7 +19,7 @@ using FltkOperationProgress = FltkShellTest;
 TEST_F(FltkOperationProgress, TheStatusLineShowsThePercentageAndEscapeStops)
 {
     ASSERT_TRUE(StartProgram());
-    Shell(PointerInViews());
+    Shell("timeout 10 xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync");
     PumpFor(300);
     StatusWindow* status = theFrame->GetStatusWindow();
     ASSERT_NE(status, nullptr);

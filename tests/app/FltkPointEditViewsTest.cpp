@@ -26,7 +26,8 @@ class FltkPointEditViews : public FltkShellTest {
 protected:
     void Key(const std::string& keys)
     {
-        ScriptedUser user(0, PointerInViews() + " key --delay 150 " + keys);
+        ScriptedUser user(0, "timeout 10 xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync; "
+                             "xdotool key --delay 150 " + keys);
         PumpFor(8000, [&] { return user.Ran(); });
         user.Finish();
         PumpFor(800);
