@@ -476,8 +476,8 @@ TEST_F(Fltk, MessageBoxesAnswerEnterAndEscapeWhileTimersGoOn)
         plat::SetTimer(top, kWatchdog, 8000);
         Shell("xdotool mousemove 1 1"); // the pointer away from where the box shows
         ScriptedUser user(600, ScreenshotCommand("message-box-" + std::to_string(c.style)) +
-                                   "; timeout 10 xdotool search --sync --onlyvisible --name '^Yes or No\\?$' >/dev/null; " +
-                                   PointInto("--onlyvisible --name '^Yes or No\\?$'") + "; xdotool key --delay 100 " + c.key);
+                                   "; xdotool search --sync --onlyvisible --name '^Yes or No\\?$' "
+                                   "windowfocus --sync key --delay 100 " + c.key);
         int answer = plat::MessageBox(top, "Save the changes?", "Yes or No?", c.style);
         user.Finish();
         EXPECT_EQ(answer, c.answer) << c.key;
@@ -552,7 +552,7 @@ TEST_F(Fltk, FontPickerStartsAtTheStandInOfAWindowsFace)
 {
     plat::FontChoice choice{"Arial", 120, true, false};
     ScriptedUser user(800, "timeout 10 xdotool search --sync --onlyvisible --name '^Font$' >/dev/null; sleep 0.3; " +
-                               ScreenshotCommand("font-picker") + "; " + PointInto("--onlyvisible --name '^Font$'") + "; xdotool key Return");
+                               ScreenshotCommand("font-picker") + "; xdotool search --onlyvisible --name '^Font$' windowfocus --sync key Return");
     bool ok = plat::ChooseFont(nullptr, &choice);
     user.Finish();
     ASSERT_TRUE(ok);
@@ -575,13 +575,13 @@ TEST_F(Fltk, SavePickerGivesTheTypedPathAndTheChosenType)
         // what is typed; the user then cancels and tries again, more slowly.
         for (const char* settle : {"0.3", "1.5", "3"}) {
             ScriptedUser user(800, "timeout 20 xdotool search --sync --onlyvisible --name '^Save as$' >/dev/null; "
-                                   "sleep " + std::string(settle) + "; " +
-                                   PointInto("--onlyvisible --name '^Save as$'", 40, 12) +
-                                   "; xdotool key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
+                                   "sleep " + std::string(settle) + "; "
+                                   "xdotool search --onlyvisible --name '^Save as$' windowfocus --sync "
+                                   "key ctrl+a type --delay 20 '" + path + "'; sleep 0.3; xdotool key Return; "
                                    // still up ten seconds on (the keys were lost): cancelled, never a hang
                                    "for i in $(seq 20); do xdotool search --onlyvisible --name '^Save as$' "
-                                   ">/dev/null || exit 0; sleep 0.5; done; " +
-                                   PointInto("--onlyvisible --name '^Save as$'", 40, 12) + "; xdotool key Escape Escape");
+                                   ">/dev/null || exit 0; sleep 0.5; done; "
+                                   "xdotool search --onlyvisible --name '^Save as$' windowfocus key Escape Escape");
             type = 2;
             picked = plat::PickFile(plat::PickMode::Save, nullptr, "Save as",
                                     "Text (*.txt)|*.txt|Kestrix project (*.vqm)|*.vqm", folder, &type);
