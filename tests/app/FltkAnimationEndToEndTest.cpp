@@ -73,15 +73,6 @@ protected:
         theFrame->DrawGraphicsWindows(0);
         PumpFor(300);
     }
-    // xdotool words that put the pointer into the graphics window, at a
-    // pixel of its own (y down): with no window manager the window under the
-    // pointer has the keyboard.
-    std::string PointerInViews(int x = 30, int y = 60)
-    {
-        int sx = x, sy = y;
-        plat::ClientToScreen(theGraphicsWindow->GetHwnd(), sx, sy);
-        return "xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " sleep 0.1";
-    }
     // The shell script run by a person beside the program while it pumps;
     // true once it ran and done() holds.
     bool UserDoes(const std::string& script, const std::function<bool()>& done, int ms = 15000)

@@ -45,11 +45,7 @@
 
 namespace {
 
-// The shell words that give the program's window the keys. Keys are then
-// typed by a separate xdotool, to the focused window: one chained after the
-// search would be sent to the found window, and a key that closes that window
-// could have its press typed and its release lost, leaving it held down.
-const std::string kFocus = "timeout 10 xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync";
+const std::string kPicker = "--onlyvisible --name '^Pick a File:$'";
 
 class FltkEndToEnd : public FltkShellTest {
 protected:
@@ -76,7 +72,7 @@ protected:
     // Keys typed into the program's window (xdotool's names), as a user types them.
     void Key(const std::string& keys)
     {
-        ScriptedUser user(0, kFocus + "; xdotool key --delay 150 " + keys);
+        ScriptedUser user(0, PointerInViews() + "; xdotool key --delay 150 " + keys);
         PumpFor(8000, [&] { return user.Ran(); });
         user.Finish();
         PumpFor(800);
@@ -131,12 +127,13 @@ protected:
     }
     void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
     // xdotool's words (a key, a typed text) sent to the program's window
-    // (given the focus first unless it has it already); the program runs
+    // (the pointer put into the views first unless they have the keys
+    // already); the program runs
     // until they have gone and done() holds, or 8 seconds.
     bool Typed(const std::string& words, const std::function<bool()>& done, bool focused = false)
     {
         ScriptedUser user(0, focused ? "xdotool " + words
-                                     : kFocus + "; xdotool " + words);
+                                     : PointerInViews() + "; xdotool " + words);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
         bool held = false;
         while (std::chrono::steady_clock::now() < end && !(held = user.Ran() && done())) PumpFor(20);
@@ -209,16 +206,16 @@ protected:
         const std::filesystem::path workingFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder);  // where the picker opens for a project not yet saved
         for (const char* settle : {"0.5", "1.5", "3"}) {
-            ScriptedUser user(300, kFocus + "; xdotool key alt+f; " +
+            ScriptedUser user(300, PointerInViews() + "; xdotool key alt+f; " +
                                        WaitForPopupMenus() + "; xdotool key a; "
                                        "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                                       "sleep " + std::string(settle) + "; "
-                                       "timeout 10 xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync; "
+                                       "sleep " + std::string(settle) + "; " +
+                                       PointInto(kPicker, 40, 12) + "; "
                                        "xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " + ScreenshotCommand(screenshot) +
                                        "; xdotool key Return; "
                                        "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                                       ">/dev/null || exit 0; sleep 0.5; done; "
-                                       "timeout 10 xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync; xdotool key Escape Escape");
+                                       ">/dev/null || exit 0; sleep 0.5; done; " +
+                                       PointInto(kPicker, 40, 12) + "; xdotool key Escape Escape");
             PumpFor(40000, [&] { return user.Ran(); });
             user.Finish();
             PumpFor(300);
@@ -322,7 +319,7 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     // Build > Convert to Subdivided by the menu bar's mnemonics, the letter
     // typed once the menu shows.
     {
-        ScriptedUser user(0, kFocus + "; xdotool key alt+b; " +
+        ScriptedUser user(0, PointerInViews() + "; xdotool key alt+b; " +
                                  WaitForPopupMenus() + "; sleep 0.3; xdotool key b");
         PumpFor(15000, [&] { return user.Ran(); });
         user.Finish();
@@ -388,7 +385,7 @@ TEST_F(FltkEndToEnd, AltIsReleasedAfterAMenuMnemonic)
     ASSERT_NE(Editor(), nullptr);
     Shell("xdotool mousemove " + By({0, 0, 0}, 0, 0) + " click 1");
     PumpFor(500);
-    ScriptedUser user(300, kFocus + "; xdotool key alt+b; " +
+    ScriptedUser user(300, PointerInViews() + "; xdotool key alt+b; " +
                                WaitForPopupMenus() + "; sleep 0.3; xdotool key --delay 150 Escape Escape");
     PumpFor(15000, [&] { return user.Ran(); });
     user.Finish();
@@ -448,7 +445,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
 
     // Build > Lathe, the dialog's values taken as they are (about X, 12 sections).
     {
-        ScriptedUser user(0, kFocus + "; xdotool key alt+b; " +
+        ScriptedUser user(0, PointerInViews() + "; xdotool key alt+b; " +
                                  WaitForPopupMenus() + "; sleep 0.3; xdotool key l; " + FindWindowWithCaption("Lathe") +
                                  " >/dev/null; sleep 0.3; " + ScreenshotCommand("e2e-5-lathe-dialog") +
                                  "; xdotool key Return");
@@ -506,8 +503,8 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
                                       materials->top - kMaterialHeaderHeight + materials->scroll - 40);
         ScriptedUser user(0, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                                  " click --repeat 2 --delay 80 1; " + FindWindowWithCaption("Material Editor") +
-                                 " >/dev/null; sleep 0.5; timeout 10 xdotool search --onlyvisible --name '^Material Editor$' "
-                                 "windowfocus --sync; xdotool key Return");
+                                 " >/dev/null; sleep 0.5; " + PointInto("--onlyvisible --name '^Material Editor$'") +
+                                 "; xdotool key Return");
         PumpFor(15000, [&] { return user.Ran() && object->FindMaterial("material01"); });
         user.Finish();
         PumpFor(300);
@@ -659,7 +656,7 @@ TEST_F(FltkEndToEnd, AMenuMnemonicIsNotAlsoTheEditorsKey)
     Shell("xdotool mousemove " + By({0, 0, 0}, 0, 0) + " click 1");
     PumpFor(500);
     const int32_t toolBefore = Editor()->state.tool;
-    ScriptedUser user(300, kFocus + "; xdotool key alt+r; " + WaitForPopupMenus() +
+    ScriptedUser user(300, PointerInViews() + "; xdotool key alt+r; " + WaitForPopupMenus() +
                                "; sleep 0.3; xdotool key --delay 150 Escape Escape");
     PumpFor(15000, [&] { return user.Ran(); });
     user.Finish();
@@ -700,18 +697,17 @@ TEST_F(FltkEndToEnd, SaveAsOverAnExistingFileAsksFirst)
     std::filesystem::current_path(folder);
     const std::string picker = "--onlyvisible --name '^Pick a File:$'";
     const std::string question = "--onlyvisible --name '^Yes or No[?]$'";
-    ScriptedUser user(300, kFocus + "; xdotool key alt+f; " + WaitForPopupMenus() +
+    ScriptedUser user(300, PointerInViews() + "; xdotool key alt+f; " + WaitForPopupMenus() +
                                "; xdotool key a; timeout 20 xdotool search --sync " + picker +
-                               " >/dev/null; sleep 1.5; timeout 10 xdotool search " + picker +
-                               " windowfocus --sync; xdotool key End type --delay 20 'model'; sleep 0.3; "
+                               " >/dev/null; sleep 1.5; " + PointInto(picker, 40, 12) +
+                               "; xdotool key End type --delay 20 'model'; sleep 0.3; "
                                "xdotool key Return; timeout 20 xdotool search --sync " + question +
                                " >/dev/null || exit 1; touch '" + folder + "/asked'; sleep 0.8; " +
                                ScreenshotCommand("e2e-7-replace-question") +
-                               "; for i in $(seq 10); do xdotool search " + question +
-                               " windowfocus --sync key Escape >/dev/null 2>&1; sleep 0.5; xdotool search " +
+                               "; for i in $(seq 10); do " + PointInto(question) + "; xdotool key Escape; sleep 0.5; xdotool search " +
                                question + " >/dev/null 2>&1 || break; done; timeout 20 xdotool search --sync " +
-                               picker + " >/dev/null; sleep 1; for i in $(seq 10); do xdotool search " + picker +
-                               " windowfocus --sync key Escape >/dev/null 2>&1; sleep 0.5; xdotool search " + picker +
+                               picker + " >/dev/null; sleep 1; for i in $(seq 10); do " + PointInto(picker, 40, 12) +
+                               "; xdotool key Escape; sleep 0.5; xdotool search " + picker +
                                " >/dev/null 2>&1 || exit 0; done");
     PumpFor(60000, [&] { return user.Ran(); });
     user.Finish();

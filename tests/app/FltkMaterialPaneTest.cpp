@@ -48,7 +48,7 @@ protected:
     // A key typed into the program's window, as the user types it.
     void Key(const char* keys)
     {
-        Shell(std::string("xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key ") + keys);
+        Shell(PointerInViews() + " key " + keys);
         PumpFor(800);
     }
     // The screen point of a pixel of the material pane (its own pixels, y up).
@@ -122,8 +122,8 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
     {
         ScriptedUser user(0, "xdotool mousemove " + Pair(newX, newY) + " click --repeat 2 --delay 80 1; "
                              "timeout 10 xdotool search --sync --onlyvisible --name '^Material Editor$' >/dev/null; "
-                             "sleep 0.5; " + ScreenshotCommand("materials-0-editor") + "; "
-                             "xdotool search --onlyvisible --name '^Material Editor$' windowfocus --sync key End "
+                             "sleep 0.5; " + ScreenshotCommand("materials-0-editor") + "; " +
+                             PointInto("--onlyvisible --name '^Material Editor$'") + "; xdotool key End "
                              "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
                              "BackSpace type --delay 50 paint; sleep 0.3; xdotool key Return");
         PumpFor(15000, [&] { return user.Ran(); });
@@ -175,15 +175,15 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
     const std::filesystem::path workingFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
+    const std::string picker = "--onlyvisible --name '^Pick a File:$'";
     for (const char* settle : {"0.5", "1.5", "3"}) {
         ScriptedUser user(300, "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                               "sleep " + std::string(settle) + "; "
-                               "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync key End "
-                               "type --delay 20 'shapes.vqm'; sleep 0.3; " + ScreenshotCommand("materials-3-picker") +
+                               "sleep " + std::string(settle) + "; " +
+                               PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 'shapes.vqm'; sleep 0.3; " + ScreenshotCommand("materials-3-picker") +
                                "; xdotool key Return; "
                                "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                               ">/dev/null || exit 0; sleep 0.5; done; "
-                               "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus key Escape Escape");
+                               ">/dev/null || exit 0; sleep 0.5; done; " +
+                               PointInto(picker, 40, 12) + "; xdotool key Escape Escape");
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 105, 0);
         user.Finish();
         if (CurrentProject->path == saved) break;

@@ -160,6 +160,16 @@ protected:
         const auto [x, y] = OnScreen(p);
         return std::to_string(x + dx) + " " + std::to_string(y + dy);
     }
+    // xdotool words that put the pointer into the graphics window, at a
+    // pixel of its own (y down): with no window manager the window under the
+    // pointer has the keyboard, and keys typed next (with no window named)
+    // reach the program.
+    std::string PointerInViews(int x = 30, int y = 60)
+    {
+        int sx = x, sy = y;
+        plat::ClientToScreen(theGraphicsWindow->GetHwnd(), sx, sy);
+        return "xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " sleep 0.1";
+    }
     // xdotool's "x y" of a graphics-window pixel (y up).
     std::string AtPixel(int x, int y)
     {

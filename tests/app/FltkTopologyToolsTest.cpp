@@ -109,13 +109,12 @@ protected:
     }
     void Key(const char* keys)
     {
-        Shell(std::string("xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key ") + keys);
+        Shell(PointerInViews() + " key " + keys);
         PumpFor(800);
     }
     void Type(const char* text)
     {
-        Shell(std::string("xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync type --delay 150 '") +
-              text + "'");
+        Shell(PointerInViews() + " type --delay 150 '" + text + "'");
         PumpFor(800);
     }
     void Undo()

@@ -59,7 +59,7 @@ protected:
     // types it, and time for the program to take it.
     void Key(const char* keys)
     {
-        Shell(std::string("xdotool search --onlyvisible --name '^Kestrix' windowfocus --sync key ") + keys);
+        Shell(PointerInViews() + " key " + keys);
         PumpFor(800);
     }
     // The world point that the screen pixel (x, y) shows at the depth of p,
@@ -207,15 +207,15 @@ TEST_F(FltkTransformTools, EditsMadeOnTheScreenAreSavedWhereTheScreenShowedThem)
     // and tries again, more slowly.
     setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
     const std::string saved = folder + "/saved.vqm";
+    const std::string picker = "--onlyvisible --name '^Pick a File:$'";
     for (const char* settle : {"0.5", "1.5", "3"}) {
         ScriptedUser user(300, "timeout 20 xdotool search --sync --onlyvisible --name '^Pick a File:$' >/dev/null; "
-                               "sleep " + std::string(settle) + "; "
-                               "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus --sync key End "
-                               "type --delay 20 'saved.vqm'; sleep 0.3; " + ScreenshotCommand("save-3-picker") +
+                               "sleep " + std::string(settle) + "; " +
+                               PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 'saved.vqm'; sleep 0.3; " + ScreenshotCommand("save-3-picker") +
                                "; xdotool key Return; "
                                "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
-                               ">/dev/null || exit 0; sleep 0.5; done; "
-                               "xdotool search --onlyvisible --name '^Pick a File:$' windowfocus key Escape Escape");
+                               ">/dev/null || exit 0; sleep 0.5; done; " +
+                               PointInto(picker, 40, 12) + "; xdotool key Escape Escape");
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 105, 0);
         user.Finish();
         if (CurrentProject->path == saved) break;

@@ -152,6 +152,18 @@ inline std::string ClickOnControl(const char* templateName, int id)
     return " ";
 }
 
+// The shell command that puts the pointer into the first window the xdotool
+// search words find, at (x, y) of its own: with no window manager the window
+// under the pointer has the keyboard, so keys typed next by a separate
+// xdotool (naming no window) reach it. Focusing the window or sending keys to
+// it instead leaves the server so that the next program's windows take no
+// input.
+inline std::string PointInto(const std::string& search, int x = 12, int y = 12)
+{
+    return "timeout 10 xdotool search " + search + " mousemove --window %1 --sync " + std::to_string(x) + " " +
+           std::to_string(y) + " >/dev/null 2>&1";
+}
+
 // The shell command that waits (ten seconds at most) for the window with
 // that exact caption and names it.
 inline std::string FindWindowWithCaption(const char* caption)
