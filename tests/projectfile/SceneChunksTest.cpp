@@ -583,7 +583,7 @@ TEST_F(SceneChunksTest, DamagedScenesAreRefusedOrRead)
 // cameras each get one keyed at frame 0 with their active flag.
 TEST_F(SceneChunksTest, CamerasGainTheirSwitchingChannelOnlyInPairs)
 {
-    auto* empty = new Project;
+    Project* empty = NewProject("shot");
     Scene* scene = Scene::MakeNew(empty, "shot");
     auto* mark = new Target;
     mark->SetName("mark");
