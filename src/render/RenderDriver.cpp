@@ -46,10 +46,12 @@ struct RenderThreadState {
     RenderProgress* running = nullptr;  // the running render's record, if any
     std::mutex deferredLock;
     std::vector<std::pair<plat::Window*, uint32_t>> deferred;
-    // A render still running at the program's end is waited for.
+    // A render still running at the program's end is waited for. The record
+    // of a render that has ended may be gone with its owner: only a running
+    // one is told to stop.
     ~RenderThreadState()
     {
-        if (running) running->cancel = true;
+        if (busy && running) running->cancel = true;
         if (thread.joinable()) thread.join();
     }
 };

@@ -317,18 +317,7 @@ protected:
     // from the shell, and enters the editor of that mode.
     ::testing::AssertionResult Reopen(const std::string& saved, int32_t mode)
     {
-        ExitInstance();
-        while (CurrentProject) CloseProject(CurrentProject);
-        plat::ResetWindows();
-        PumpFor(300);
-        char arg0[] = "kestrix";
-        std::vector<char> arg1(saved.begin(), saved.end());
-        arg1.push_back('\0');
-        char* argv[] = {arg0, arg1.data()};
-        SplitCommandLine(2, argv);
-        if (!RegisterWindowClasses() || !InitInstance(1)) return ::testing::AssertionFailure() << "start-up";
-        if (Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null") != 0)
-            return ::testing::AssertionFailure() << "no window \"Kestrix\" on the screen";
+        if (auto started = RestartWith(saved); !started) return started;
         if (!CurrentProject || CurrentProject->path != saved)
             return ::testing::AssertionFailure() << "the file is not the open project";
         plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, mode);

@@ -135,10 +135,16 @@ TEST_F(FltkSceneTimeline, AGraphKeyDraggedUpMovesTheElementAndUndoes)
         plat::ClientToScreen(host->GetHwnd(), sx, sy);
         return std::to_string(sx) + " " + std::to_string(sy);
     };
-    const int kx = graph->XOfFrame(0), ky = graph->YOfValue(0.0f);  // position.Y at frame 0
+    // The floating window may still be taking its size after it maps, and its
+    // scale with it: the key's pixel is read again before each use.
+    for (int i = 0, lastHeight = -1; i < 15 && graph->owner->height != lastHeight; i++) {
+        lastHeight = graph->owner->height;
+        PumpFor(200);
+    }
+    auto key0 = [&](int dx, int dy) { return at(graph->XOfFrame(0) + dx, graph->YOfValue(0.0f) + dy); };  // position.Y at 0
     PKnot& key = position->track->pointCurve->knots[0];
     for (int attempt = 0; attempt < 3 && !(key.graphSelectionMask & 2u); attempt++) {
-        Shell("xdotool mousemove " + at(kx + 20, ky + 20) + " sleep 0.1 mousemove " + at(kx, ky) + " click 1");
+        Shell("xdotool mousemove " + key0(20, 20) + " sleep 0.1 mousemove " + key0(0, 0) + " click 1");
         PumpFor(2000, [&] { return (key.graphSelectionMask & 2u) != 0; });
     }
     ASSERT_EQ(key.graphSelectionMask, 2u);
@@ -146,8 +152,11 @@ TEST_F(FltkSceneTimeline, AGraphKeyDraggedUpMovesTheElementAndUndoes)
 
     // Up by 60 pixels: the key's Y rises by 60 / pixelsPerUnit and the walker with it.
     const float expected = 60.0f / graph->pixelsPerUnit;
-    std::string script = "xdotool mousemove " + at(kx, ky) + " sleep 0.1 mousedown 1 sleep 0.2";
-    for (int step = 1; step <= 4; step++) script += " mousemove " + at(kx, ky + 15 * step) + " sleep 0.2";
+    // A press soon after the pick's click on the same spot is a double
+    // click (the key's dialog): the drag starts after the double-click time.
+    PumpFor(800);
+    std::string script = "xdotool mousemove " + key0(0, 0) + " sleep 0.1 mousedown 1 sleep 0.2";
+    for (int step = 1; step <= 4; step++) script += " mousemove " + key0(0, 15 * step) + " sleep 0.2";
     script += " && " + ScreenshotCommand("graph-key-2-dragging") + " && xdotool mouseup 1";
     {
         ScriptedUser user(0, script);

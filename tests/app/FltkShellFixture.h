@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 #include <utility>
 
 // Runs the program's loop step and the toolkit for ms milliseconds, or until done.
@@ -126,17 +127,30 @@ protected:
         PumpFor(300);
         return editor;
     }
-    // Starts the program as main does and waits until "Kestrix" is on screen.
-    ::testing::AssertionResult StartProgram()
+    // Starts the program as main does, with the project file when one is
+    // named, and waits until "Kestrix" is on screen.
+    ::testing::AssertionResult StartProgram(const std::string& file = "")
     {
         char arg0[] = "kestrix";
-        char* argv[] = {arg0};
-        SplitCommandLine(1, argv);
+        std::vector<char> arg1(file.begin(), file.end());
+        arg1.push_back('\0');
+        char* argv[] = {arg0, arg1.data()};
+        SplitCommandLine(file.empty() ? 1 : 2, argv);
         if (!RegisterWindowClasses()) return ::testing::AssertionFailure() << "the window classes";
         if (!InitInstance(1)) return ::testing::AssertionFailure() << "start-up";
         if (Shell("timeout 10 xdotool search --sync --onlyvisible --name '^Kestrix$' >/dev/null") != 0)
             return ::testing::AssertionFailure() << "no window \"Kestrix\" on the screen";
         return ::testing::AssertionSuccess();
+    }
+    // Quits the program and starts it again with the file, as a user does
+    // from the shell.
+    ::testing::AssertionResult RestartWith(const std::string& file)
+    {
+        ExitInstance();
+        while (CurrentProject) CloseProject(CurrentProject);
+        plat::ResetWindows();
+        PumpFor(300);
+        return StartProgram(file);
     }
     // The screen point where the world point appears in the current pane.
     std::pair<int, int> OnScreen(const Point3& p)
