@@ -152,9 +152,10 @@ public:
     bool nameChanged = false;
     bool deleteRequested = false;
 };
-// On OK the chain takes the bones and the option; a chain not yet in the
-// figure takes a changed name as it is, one of the figure is renamed through
-// it (*nameChanged: whether that succeeded). *deletePressed: "Delete".
+// On OK the chain takes the bones and the option. A new chain, outside the
+// figure's list, takes a changed name as it is; a chain of the figure is
+// renamed through the figure (*nameChanged: whether that succeeded).
+// *deletePressed: "Delete".
 int RunEditIKChainDialog(Figure* figure, IKChain* chain, bool* nameChanged, bool* deletePressed);
 
 // "EditIKChainScene": a chain of a placed figure shown, its lock-position

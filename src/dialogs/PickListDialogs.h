@@ -17,7 +17,7 @@ class Sequence;
 
 // The behaviour all of them share: the names fill the sorted list 1021 on
 // opening; after OK, chosen is the index of the first name equal to the
-// picked row's text (-1 until then, and after Cancel).
+// picked row's text; it stays -1 while the dialog is open and after Cancel.
 class PickListDialog : public BaseDialog {
 public:
     int32_t HandleEvent(WinEvent* event) override;

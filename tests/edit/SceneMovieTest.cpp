@@ -97,7 +97,8 @@ protected:
         while (SoundEl* r = scene->soundList.First()) scene->RemoveSoundRef(r);
         sounds.clear();
     }
-    // The movie dialog answered OK with the spec as the case wants it.
+    // The movie dialog answered OK, its output settings edited as the case
+    // wants them.
     void Spec(const std::function<void(FrameSpec&)>& edit)
     {
         SetDialogResponder([edit](const char* name, void* subject) {
