@@ -66,3 +66,9 @@ if [ -x build/bench/tests/projectfile/bench/measure_resident ] && [[ measure_res
     echo ""
     build/bench/tests/projectfile/bench/measure_resident 1000000
 fi
+
+# Resident memory of the object editor holding a large project in four views.
+if [ -x build/bench/tests/edit/bench/measure_resident_views ] && [[ measure_resident_views =~ $filter ]]; then
+    echo ""
+    build/bench/tests/edit/bench/measure_resident_views 1000000
+fi

@@ -10,12 +10,13 @@
 // see it.
 //
 // Kept pages are only worth holding while the work that freed them goes on:
-// closing a project gives every kept block back (ReleaseKeptMemory), and a
-// block kept unused for the idle time goes back by itself. A thread started
-// with the first kept block sleeps until the oldest one is due and gives back
-// what is due then; with nothing kept it waits until something is. Both give
-// the C library's free heap back to the system too, since the program lets
-// it grow without trimming.
+// closing or reading a project gives every kept block back, and the pages
+// past the end of shrunk blocks too (ReleaseKeptMemory), and a block kept
+// unused for the idle time goes back by itself, with those pages. A thread
+// started with the first kept block sleeps until the oldest one is due and
+// gives back what is due then; with nothing kept it waits until something
+// is. Both give the C library's free heap back to the system too, since the
+// program lets it grow without trimming.
 #include "platform/System.h"
 
 #include <algorithm>
@@ -53,12 +54,18 @@ struct KeptBlock {
     Clock::time_point since;
 };
 
-// The mapped blocks in use with the size of each mapping, and the freed ones
-// kept, oldest first. Never destroyed: meshes may still be freed while the
-// program exits.
+// A mapped block in use: its mapping, and the bytes asked for last (less
+// after a shrink; the pages past them hold nothing).
+struct MappedBlock {
+    size_t size;
+    size_t used;
+};
+
+// The mapped blocks in use, and the freed ones kept, oldest first. Never
+// destroyed: meshes may still be freed while the program exits.
 struct BlockStore {
     std::mutex mutex;
-    std::unordered_map<void*, size_t> mapped;
+    std::unordered_map<void*, MappedBlock> mapped;
     std::vector<KeptBlock> kept;
     size_t keptBytes = 0;
     Clock::duration idleTime = std::chrono::milliseconds(kDefaultIdleMilliseconds);
@@ -88,7 +95,7 @@ void* TakeKept(BlockStore& store, size_t bytes)
     const KeptBlock taken = store.kept[best];
     store.keptBytes -= taken.size;
     store.kept.erase(store.kept.begin() + static_cast<std::ptrdiff_t>(best));
-    store.mapped[taken.block] = taken.size;
+    store.mapped[taken.block] = MappedBlock{taken.size, bytes};
     return taken.block;
 }
 
@@ -114,7 +121,7 @@ void* MapBlock(BlockStore& store, size_t bytes)
         block += lead;
     }
     madvise(block, size, MADV_HUGEPAGE);
-    store.mapped[block] = size;
+    store.mapped[block] = MappedBlock{size, bytes};
     return block;
 }
 
@@ -129,6 +136,17 @@ void TakeKeptSince(BlockStore& store, Clock::time_point before, Blocks& released
         n++;
     }
     store.kept.erase(store.kept.begin(), store.kept.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// Gives back the pages past the end of shrunk blocks in use: they were only
+// lent back to the system, and count as resident until it takes them. The
+// store is locked, so a block growing back into them waits.
+void DropShrunkTails(BlockStore& store)
+{
+    for (const auto& [block, mapping] : store.mapped) {
+        const size_t keep = PageRounded(std::max<size_t>(mapping.used, 1));
+        if (keep < mapping.size) madvise(static_cast<char*>(block) + keep, mapping.size - keep, MADV_DONTNEED);
+    }
 }
 
 // Unmaps blocks taken off the kept list and trims the C library's heap. The
@@ -157,6 +175,7 @@ void GiveBack(const Blocks& released, bool trim)
         }
         Blocks released;
         TakeKeptSince(store, now - store.idleTime, released);
+        DropShrunkTails(store);
         lock.unlock();
         GiveBack(released, true);
         lock.lock();
@@ -198,7 +217,7 @@ void Keep(BlockStore& store, void* block, size_t size, Blocks& released)
 size_t MappedSize(BlockStore& store, void* block)
 {
     const auto found = store.mapped.find(block);
-    return found == store.mapped.end() ? 0 : found->second;
+    return found == store.mapped.end() ? 0 : found->second.size;
 }
 
 } // namespace
@@ -254,6 +273,7 @@ void* ReallocateBlockMemory(void* block, size_t bytes)
         // to the system when it needs them, and are found again unless it did.
         const size_t keep = PageRounded(std::max<size_t>(bytes, 1));
         if (size - keep >= kMappedMinimum) madvise(static_cast<char*>(block) + keep, size - keep, MADV_FREE);
+        store.mapped[block].used = bytes;
         return block;
     }
     // Growing: into a kept block when one fits (its pages are in memory, so
@@ -271,7 +291,7 @@ void* ReallocateBlockMemory(void* block, size_t bytes)
     void* grown = mremap(block, size, newSize, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) return nullptr;
     store.mapped.erase(block);
-    store.mapped[grown] = newSize;
+    store.mapped[grown] = MappedBlock{newSize, bytes};
     return grown;
 }
 
@@ -305,6 +325,7 @@ void ReleaseKeptMemory()
         BlockStore& store = Store();
         std::lock_guard<std::mutex> lock(store.mutex);
         TakeKeptSince(store, Clock::time_point::max(), released);
+        DropShrunkTails(store);
     }
     GiveBack(released, true);
 }

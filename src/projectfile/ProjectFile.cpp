@@ -14,6 +14,7 @@
 #include "model/ProjectTexture.h"
 #include "model/UserViewpoint.h"
 #include "platform/FileAccess.h"
+#include "platform/System.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ChunkTrail.h"
 #include "projectfile/FigureChunks.h"
@@ -513,6 +514,9 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     }
     project->ClearModified();
     project->diskStamp = stamp;
+    // The read's buffers and the arrays it outgrew are no use to the work
+    // that follows, and would hold their pages until the idle time is up.
+    plat::ReleaseKeptMemory();
     if (previous && previous != project) {
         if (!previousModified) previous->SetModified(false);
         if (previousFresh) previous->fresh = true;

@@ -1,7 +1,11 @@
 #include "support/Headless.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 TEST(System, FactsComeFromTheMachine)
 {
@@ -112,5 +116,41 @@ TEST(System, KeptBlocksGoBackWhenReleasedOrIdle)
     static_cast<char*>(taken)[2 * MB - 1] = 'z';
     plat::FreeBlockMemory(taken);
     EXPECT_EQ(plat::KeptBlockBytes(), 2 * MB);
+    plat::ReleaseKeptMemory();
+}
+
+// How many of the pages from offset to end of a block are resident.
+size_t ResidentPages(void* block, size_t offset, size_t end)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((end - offset) / page);
+    if (mincore(static_cast<char*>(block) + offset, end - offset, in.data()) != 0) return SIZE_MAX;
+    size_t n = 0;
+    for (unsigned char c : in) n += c & 1;
+    return n;
+}
+
+TEST(System, ReleasingGivesBackThePagesPastAShrunkBlock)
+{
+    constexpr size_t MB = size_t(1) << 20;
+    plat::KeepFreedMemoryForReuse();
+    char* block = static_cast<char*>(plat::AllocateBlockMemory(64 * MB));
+    std::memset(block, 'a', 64 * MB);
+    // A shrink only lends the pages past the new end back to the system: they
+    // stay resident until it takes them, or until released.
+    ASSERT_EQ(plat::ReallocateBlockMemory(block, 8 * MB), block);
+    EXPECT_GT(ResidentPages(block, 8 * MB, 64 * MB), 0u);
+    plat::ReleaseKeptMemory();
+    EXPECT_EQ(ResidentPages(block, 8 * MB, 64 * MB), 0u);
+    // What the block holds stays, and it grows back where it stands.
+    EXPECT_EQ(block[0], 'a');
+    EXPECT_EQ(block[8 * MB - 1], 'a');
+    ASSERT_EQ(plat::ReallocateBlockMemory(block, 32 * MB), block);
+    std::memset(block + 8 * MB, 'b', 24 * MB);
+    // A block that grew back keeps what it uses when released again.
+    plat::ReleaseKeptMemory();
+    EXPECT_EQ(block[32 * MB - 1], 'b');
+    EXPECT_EQ(ResidentPages(block, 0, 32 * MB), 32 * MB / size_t(sysconf(_SC_PAGESIZE)));
+    plat::FreeBlockMemory(block);
     plat::ReleaseKeptMemory();
 }

@@ -9,10 +9,13 @@
 #include "model/MeshCom.h"
 #include "model/Object.h"
 #include "app/Settings.h"
+#include "platform/System.h"
 #include "projectfile/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -350,3 +353,32 @@ TEST_F(MeshFileTest, ListsOfManyWindowsReadAsOneThreadReadsThem)
 INSTANTIATE_TEST_SUITE_P(Sizes, MeshSpellingTest, testing::Values(6, 40));
 
 }  // namespace
+
+// Keeping freed blocks is switched on for the whole process, so the read is
+// checked in a process of its own: what the read freed (its buffers, the
+// arrays it outgrew) and what was kept before go back once the project is
+// read, and the mesh read stays whole.
+TEST_F(MeshFileTest, ReadingGivesBackTheBlocksItFreed)
+{
+    auto mesh = GridPoints(220);
+    const int row = 221;
+    for (int j = 0; j < 220; j++)
+        for (int i = 0; i < 220; i++) AddFace(*mesh, {j * row + i, j * row + i + row, j * row + i + row + 1, j * row + i + 1});
+    const std::string path = MakeTempFolder() + "/large.vqm";
+    Project* original = ProjectOf(std::move(mesh));
+    ASSERT_TRUE(WriteProjectFile(original, path.c_str(), false));
+    CloseProject(original);
+    EXPECT_EXIT(
+        {
+            plat::KeepFreedMemoryForReuse();
+            plat::FreeBlockMemory(plat::AllocateBlockMemory(size_t(4) << 20));
+            const size_t before = plat::KeptBlockBytes();
+            Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+            auto* object = project ? dynamic_cast<Object*>(project->objects.first) : nullptr;
+            auto* component = object ? dynamic_cast<MeshCom*>(object->FirstComponent()) : nullptr;
+            const int faces = component && component->mesh ? component->mesh->faceCount : -1;
+            std::fprintf(stderr, "kept before: %zu, after: %zu, faces: %d\n", before, plat::KeptBlockBytes(), faces);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "kept before: [1-9][0-9]*, after: 0, faces: 48400\n");
+}

@@ -1,0 +1,199 @@
+// Resident memory of the object editor holding a project of one mesh of
+// 10^6 quads with texture coordinates (or the count given) in four views,
+// as the program holds it: the frame and its four views on an off-screen GL
+// context with the GL drawer, the allocator settings the program runs with,
+// the project read from its file and shown, every view drawn once.
+//   measure_resident_views [FACES]
+// It prints the resident size with the frame alone (drawn with an empty
+// project), after the read, with the project drawn, and once the freed
+// blocks kept for the next rebuild went back after the idle time; the bytes
+// a face that the project adds, the peak, and what the mesh and its caches
+// hold array by array (by capacity, as allocated). The file is written by a
+// child process first, so that building the mesh leaves nothing behind in
+// the measured one.
+#include "OffscreenFrame.h"
+
+#include "edit/Edit3D.h"
+
+#include "mesh/MeshDrawArrays.h"
+#include "mesh/SimpleSolid.h"
+#include "model/MeshCom.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "model/UndoList.h"
+#include "platform/System.h"
+#include "projectfile/ProjectFile.h"
+
+#include "../../projectfile/bench/GridProject.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+void WriteGridProject(const std::string& path, long faces)
+{
+    Project* project = MakeGridProject("resident", faces);
+    const bool written = WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    std::_Exit(written ? 0 : 1);
+}
+
+// A field of /proc/self/status in MiB.
+double StatusMiB(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1.0;
+    char line[256];
+    double kb = -1.0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0) kb = std::atof(line + length);
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
+double ResidentMiB() { return StatusMiB("VmRSS:"); }
+
+void Report(const char* when)
+{
+    std::printf("%-26s %8.1f MiB resident, %7.1f MiB kept, peak %8.1f MiB\n", when, ResidentMiB(),
+                double(plat::KeptBlockBytes()) / 1048576.0, StatusMiB("VmHWM:"));
+}
+
+double MiB(double bytes) { return bytes / 1048576.0; }
+
+void Line(const char* what, double bytes, long faces)
+{
+    std::printf("  %-34s %8.1f MiB %7.1f bytes a face\n", what, MiB(bytes), bytes / double(faces));
+}
+
+double CacheBytes(const MeshDrawArrays* cache)
+{
+    if (!cache) return 0.0;
+    auto bytes = [](const auto& v) { return double(v.capacity()) * sizeof(v[0]); };
+    return bytes(cache->positions) + bytes(cache->normals) + bytes(cache->texCoords) + bytes(cache->binormals) +
+           bytes(cache->triangleIndices) + bytes(cache->triangleFaces) + bytes(cache->triangleGroups) +
+           bytes(cache->rangeEnds) + bytes(cache->lineIndices) + bytes(cache->pointIndices) +
+           bytes(cache->lineColours) + bytes(cache->pointColours) + bytes(cache->groupMaterials);
+}
+
+// What the mesh holds, array by array.
+void Breakdown(const SimpleSolid& mesh, const Object& object, long faces)
+{
+    std::printf("held by the mesh (allocated capacity):\n");
+    const double pointBytes = double(mesh.pointCapacity) * (sizeof(Point3) + 1) +
+                              (mesh.mirrorPoints ? double(mesh.pointCapacity) * 4 : 0.0);
+    Line("points and point flags", pointBytes, faces);
+    Line("edges", double(mesh.edgeCapacity) * sizeof(SSEdge), faces);
+    Line("face records", double(mesh.faceCapacity) * sizeof(SSFace), faces);
+    Line("index pool (corners, normal and", double(mesh.indexCapacity) * 4, faces);
+    std::printf("    texture coordinate runs: %d of %d entries used)\n", mesh.indexCount, mesh.indexCapacity);
+    Line("normals", double(mesh.normalCapacity) * sizeof(Point3), faces);
+    Line("binormals", double(mesh.binormalCapacity) * sizeof(Point3), faces);
+    Line("texture coordinates", double(mesh.texCoordCapacity) * sizeof(Point2), faces);
+    const double lookup = (mesh.edgeLookupHeads ? double(mesh.pointCapacity) * 4 : 0.0) +
+                          (mesh.edgeLookupNext ? double(mesh.edgeCapacity) * 4 : 0.0);
+    Line("edge lookup lists", lookup, faces);
+    Line("smooth draw arrays", CacheBytes(mesh.smoothCache.get()), faces);
+    Line("faceted draw arrays", CacheBytes(mesh.facetedCache.get()), faces);
+    Line("normal lines", CacheBytes(mesh.normalLinesCache.get()), faces);
+    const UndoList* undo = object.undoList.get();
+    Line("undo list", undo ? double(undo->total) : 0.0, faces);
+}
+
+// Copies of the mesh a component holds beside it (a morph target's base, a
+// drag's mesh set aside), counted as the mesh's own arrays.
+double CopyBytes(const SimpleSolid* mesh)
+{
+    if (!mesh) return 0.0;
+    return double(mesh->pointCapacity) * (sizeof(Point3) + 1) + double(mesh->edgeCapacity) * sizeof(SSEdge) +
+           double(mesh->faceCapacity) * sizeof(SSFace) + double(mesh->indexCapacity) * 4 +
+           double(mesh->normalCapacity + mesh->binormalCapacity) * sizeof(Point3) +
+           double(mesh->texCoordCapacity) * sizeof(Point2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("KESTRIX_HEADLESS", "1", 1);
+    const long faces = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const char* root = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(root && *root ? root : "/tmp") + "/kestrix-resident-views-" + std::to_string(getpid()) + ".vqm";
+
+    // As start-up sets the allocator.
+    plat::KeepFreedMemoryForReuse();
+    const pid_t writer = fork();
+    if (writer == 0) WriteGridProject(path, faces);
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the project was not written\n");
+        unlink(path.c_str());
+        return 1;
+    }
+
+    const long side = std::lround(std::sqrt(double(faces)));
+    std::printf("project of %ld faces, four views of %dx%d, load %s", side * side, kWidth, kHeight, "");
+    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, load)) std::printf("%s", text);
+        std::fclose(load);
+    } else {
+        std::printf("\n");
+    }
+
+    double empty = 0.0;
+    {
+        OffscreenFrame views(kWidth, kHeight);
+        Project blank;
+        views.Show(&blank, EDIT_OBJECT);
+        views.frame->DrawGraphicsWindows(0);
+        views.graphics->SetProject(nullptr);
+        empty = ResidentMiB();
+        Report("frame, empty project drawn");
+
+        Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        unlink(path.c_str());
+        if (!project) {
+            std::fprintf(stderr, "the project did not read\n");
+            return 1;
+        }
+        Report("project read");
+        // As opening does: the editor shown is activated again on the project.
+        views.Show(project, EDIT_OBJECT);
+        views.graphics->SetEditMode(EDIT_OBJECT, true);
+        views.frame->DrawGraphicsWindows(0);
+        const double drawn = ResidentMiB();
+        Report("shown in four views");
+        auto* object = dynamic_cast<Object*>(views.graphics->objectEditor->state.object);
+        MeshCom* component = object ? dynamic_cast<MeshCom*>(object->FirstComponent()) : nullptr;
+        const long held = component && component->mesh ? component->mesh->faceCount : side * side;
+        std::printf("the project adds %.1f MiB: %.0f bytes a face\n", drawn - empty,
+                    (drawn - empty) * 1048576.0 / double(held));
+        if (component && component->mesh) {
+            Breakdown(*component->mesh, *object, held);
+            Line("copies beside the mesh", CopyBytes(component->savedMesh.get()) + CopyBytes(component->meshAside.get()),
+                 held);
+        }
+        // What the program holds once the blocks kept for the next rebuild
+        // went back (after the idle time, as in the program).
+        for (int wait = 0; wait < 400 && plat::KeptBlockBytes() != 0; wait++) plat::Sleep(100);
+        const double settled = ResidentMiB();
+        Report("kept blocks given back");
+        std::printf("the project adds %.1f MiB: %.0f bytes a face\n", settled - empty,
+                    (settled - empty) * 1048576.0 / double(held));
+        views.graphics->SetProject(nullptr);
+        CloseProject(project);
+        Report("closed");
+    }
+    return 0;
+}
