@@ -700,10 +700,11 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
 
 void SimpleSolid::ComputeFacing(const Float4x4& matrix, bool perspective)
 {
-    // Hover runs this at every pointer step: the screen positions reuse one
-    // buffer rather than ask the system for fresh zeroed pages each time.
-    thread_local std::vector<Point2> screen;
-    if (screen.size() < size_t(pointCount)) screen.resize(size_t(pointCount));
+    // Hover runs this at every pointer step: on a large mesh the screen
+    // positions take the block the step before freed, which the block store
+    // keeps while the pointer moves and gives back once it rests, rather than
+    // fresh zeroed pages each time or a buffer held for good.
+    MeshBlock<Point2> screen = AllocateBlock<Point2>(pointCount);
     for (int i = 0; i < pointCount; i++) {
         const Point3& p = points[i];
         const float* m = matrix.m;

@@ -85,6 +85,19 @@ double CacheBytes(const MeshDrawArrays* cache)
            bytes(cache->lineColours) + bytes(cache->pointColours) + bytes(cache->groupMaterials);
 }
 
+// The floor the figure is set against: the points and each face's corners
+// as 32-bit point numbers, and with texture coordinates their coordinates
+// and a number per corner as well.
+void Floor(const SimpleSolid& mesh, long faces)
+{
+    double corners = 0.0;
+    for (int f = 0; f < mesh.faceCount; f++) corners += mesh.faces[f].edgeCount;
+    const double plain = double(mesh.pointCount) * sizeof(Point3) + corners * 4;
+    const double textured = plain + double(mesh.texCoordCount) * sizeof(Point2) + (mesh.texCoordCount ? corners * 4 : 0.0);
+    std::printf("floor: points and corners %.0f bytes a face, with texture coordinates %.0f\n", plain / double(faces),
+                textured / double(faces));
+}
+
 // What the mesh holds, array by array.
 void Breakdown(const SimpleSolid& mesh, const Object& object, long faces)
 {
@@ -180,6 +193,7 @@ int main(int argc, char** argv)
         std::printf("the project adds %.1f MiB: %.0f bytes a face\n", drawn - empty,
                     (drawn - empty) * 1048576.0 / double(held));
         if (component && component->mesh) {
+            Floor(*component->mesh, held);
             Breakdown(*component->mesh, *object, held);
             Line("copies beside the mesh", CopyBytes(component->savedMesh.get()) + CopyBytes(component->meshAside.get()),
                  held);
