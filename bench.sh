@@ -2,7 +2,7 @@
 # Builds the benchmarks optimised and prints one table of their figures, the
 # subdivision comparison and the resident memory after closing a project:
 #   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names;
-#                            measure_resident names the memory figure)
+#                            measure_resident names the memory figures)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only.
 set -euo pipefail
