@@ -31,20 +31,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-
-void WriteGridProject(const std::string& path, long faces)
-{
-    Project* project = MakeGridProject("resident", faces);
-    const bool written = WriteProjectFile(project, path.c_str(), true);
-    CloseProject(project);
-    std::_Exit(written ? 0 : 1);
-}
 
 // A field of /proc/self/status in MiB.
 double StatusMiB(const char* field)
@@ -137,25 +128,12 @@ double CopyBytes(const SimpleSolid* mesh)
 
 int main(int argc, char** argv)
 {
-    setenv("KESTRIX_HEADLESS", "1", 1);
-    const long faces = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const char* root = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(root && *root ? root : "/tmp") + "/kestrix-resident-views-" + std::to_string(getpid()) + ".vqm";
-
-    // As start-up sets the allocator.
-    plat::KeepFreedMemoryForReuse();
-    const pid_t writer = fork();
-    if (writer == 0) WriteGridProject(path, faces);
-    int status = 0;
-    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the project was not written\n");
-        unlink(path.c_str());
-        return 1;
-    }
+    long faces = 0;
+    const std::string path = StartResidentMeasurement("kestrix-resident-views", argc, argv, faces);
+    if (path.empty()) return 1;
 
     const long side = std::lround(std::sqrt(double(faces)));
-    std::printf("project of %ld faces, four views of %dx%d, load %s", side * side, kWidth, kHeight, "");
+    std::printf("project of %ld faces, four views of %dx%d, load ", side * side, kWidth, kHeight);
     if (FILE* load = std::fopen("/proc/loadavg", "r")) {
         char text[64] = {};
         if (std::fgets(text, sizeof text, load)) std::printf("%s", text);

@@ -20,18 +20,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-void WriteGridProject(const std::string& path, long faces)
-{
-    Project* project = MakeGridProject("resident", faces);
-    const bool written = WriteProjectFile(project, path.c_str(), true);
-    CloseProject(project);
-    std::_Exit(written ? 0 : 1);
-}
 
 // VmRSS of this process in MB.
 double ResidentMB()
@@ -57,21 +48,9 @@ void Report(const char* when, double milliseconds = -1.0)
 
 int main(int argc, char** argv)
 {
-    setenv("KESTRIX_HEADLESS", "1", 1);
-    const long faces = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const char* root = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(root && *root ? root : "/tmp") + "/kestrix-resident-" + std::to_string(getpid()) + ".vqm";
-
-    plat::KeepFreedMemoryForReuse();
-    const pid_t writer = fork();
-    if (writer == 0) WriteGridProject(path, faces);
-    int status = 0;
-    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the project was not written\n");
-        unlink(path.c_str());
-        return 1;
-    }
+    long faces = 0;
+    const std::string path = StartResidentMeasurement("kestrix-resident", argc, argv, faces);
+    if (path.empty()) return 1;
 
     const long side = std::lround(std::sqrt(double(faces)));
     std::printf("project of %ld faces\n", side * side);
