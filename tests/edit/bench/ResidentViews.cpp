@@ -26,6 +26,7 @@
 
 #include "../../projectfile/bench/GridProject.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +163,12 @@ int main(int argc, char** argv)
         // As opening does: the editor shown is activated again on the project.
         views.Show(project, EDIT_OBJECT);
         views.graphics->SetEditMode(EDIT_OBJECT, true);
+        const auto start = std::chrono::steady_clock::now();
         views.frame->DrawGraphicsWindows(0);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         const double drawn = ResidentMiB();
         Report("shown in four views");
+        std::printf("the first frame took %.0f ms\n", took.count());
         auto* object = dynamic_cast<Object*>(views.graphics->objectEditor->state.object);
         MeshCom* component = object ? dynamic_cast<MeshCom*>(object->FirstComponent()) : nullptr;
         const long held = component && component->mesh ? component->mesh->faceCount : side * side;
