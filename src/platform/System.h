@@ -94,8 +94,9 @@ void Beep(int frequency, int durationMs);
 // A block kept unused for idleMilliseconds goes back to the system, and the
 // C library's free heap is trimmed with it.
 void KeepFreedMemoryForReuse(uint32_t idleMilliseconds = 30000);
-// Gives every kept block back to the system and trims the C library's heap
-// (a project was closed). Nothing happens while freed memory is not kept.
+// Gives every kept block back to the system, with the pages past the end of
+// blocks that shrank, and trims the C library's heap (a project was closed
+// or read). Nothing happens while freed memory is not kept.
 void ReleaseKeptMemory();
 
 // Memory for large arrays of plain records (the mesh arrays), used like
