@@ -904,12 +904,28 @@ void WriteMeshBody(SimpleSolid* mesh)
             *end++ = ' ';
             *end++ = '(';
             layout.Token(std::string_view(text, size_t(end - text)));
+            // A face whose runs lie in the pool, as every face the mesh
+            // builds does, is read straight from them; any other through the
+            // checked accessors, which give the same values for these.
+            const int32_t* pool = mesh->indexPool.get();
+            auto inPool = [&](int32_t base) { return base >= 0 && base + face.edgeCount <= mesh->indexCount; };
+            const bool direct = inPool(face.faceBase) && (!(flags & FACE_HAS_NORMALS) || inPool(face.normalBase)) &&
+                                (!(flags & FACE_HAS_TEXCOORDS) || inPool(face.texCoordBase));
             for (int k = 0; k < face.edgeCount; k++) {
                 int32_t values[3];
                 int n = 0;
-                values[n++] = mesh->GetFacePoint(f, k);
-                if (flags & FACE_HAS_NORMALS) values[n++] = mesh->GetFaceCornerNormal(f, k);
-                if (flags & FACE_HAS_TEXCOORDS) values[n++] = mesh->GetFaceCornerTexCoord(f, k);
+                if (direct) {
+                    const int32_t signedEdge = pool[face.faceBase + k];
+                    const int64_t e = signedEdge < 0 ? -int64_t(signedEdge) : int64_t(signedEdge);
+                    values[n++] = e >= 1 && e < mesh->edgeCount ? (signedEdge > 0 ? mesh->edges[e].p : mesh->edges[e].q)
+                                                               : -2;
+                    if (flags & FACE_HAS_NORMALS) values[n++] = pool[face.normalBase + k];
+                    if (flags & FACE_HAS_TEXCOORDS) values[n++] = pool[face.texCoordBase + k];
+                } else {
+                    values[n++] = mesh->GetFacePoint(f, k);
+                    if (flags & FACE_HAS_NORMALS) values[n++] = mesh->GetFaceCornerNormal(f, k);
+                    if (flags & FACE_HAS_TEXCOORDS) values[n++] = mesh->GetFaceCornerTexCoord(f, k);
+                }
                 layout.Separator();
                 layout.Token(std::string_view(text, size_t(FormatIndexToken(text, n, values) - text)));
             }

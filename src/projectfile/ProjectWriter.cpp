@@ -392,6 +392,13 @@ constexpr int64_t kBatchItems = 1 << 18;
 // The least items worth a thread of their own.
 constexpr int64_t kMinimumPart = 4096;
 
+// After each batch of a file being saved: its disk writes start while the
+// next batches are laid out, instead of all at the sync at the end.
+void WrittenBatch()
+{
+    if (ProjectWriter.stream && ProjectWriter.stream == pending.stream) plat::StartWriteback(&pending);
+}
+
 // [begin, end) of part k of n over count items.
 int64_t PartStart(int64_t count, int64_t parts, int64_t k) { return count * k / parts; }
 } // namespace
@@ -399,16 +406,22 @@ int64_t PartStart(int64_t count, int64_t parts, int64_t k) { return count * k / 
 void WriteSeparatedTokens(int64_t count, const std::function<char*(int64_t, char*)>& format)
 {
     const int32_t indent = IndentWidth();
+    struct Part {
+        std::string tokens;
+        std::vector<uint16_t> lengths;
+        std::string text;
+        int32_t column = 0;
+    };
+    // Kept from batch to batch, so that their pages are faulted in once.
+    std::vector<Part> part;
     for (int64_t first = 0; first < count; first += kBatchItems) {
         const int64_t batch = std::min(kBatchItems, count - first);
         const int64_t parts = ParallelParts(batch, kMinimumPart);
-        struct Part {
-            std::string tokens;
-            std::vector<uint16_t> lengths;
-            std::string text;
-            int32_t column = 0;
-        };
-        std::vector<Part> part(static_cast<size_t>(parts));
+        part.resize(static_cast<size_t>(parts));
+        for (Part& p : part) {
+            p.tokens.clear();
+            p.text.clear();
+        }
         // The tokens first: where a line wraps depends on the lengths of all
         // the tokens before it.
         ParallelFor(
@@ -458,16 +471,19 @@ void WriteSeparatedTokens(int64_t count, const std::function<char*(int64_t, char
             1);
         for (const Part& p : part) Put(p.text);
         ProjectWriter.column = column;
+        WrittenBatch();
     }
 }
 
 void WriteLines(int64_t count, const std::function<void(int64_t, TextLayout&)>& lay)
 {
     const int32_t indent = IndentWidth();
+    std::vector<std::string> text; // kept from batch to batch
     for (int64_t first = 0; first < count; first += kBatchItems) {
         const int64_t batch = std::min(kBatchItems, count - first);
         const int64_t parts = ParallelParts(batch, kMinimumPart);
-        std::vector<std::string> text(static_cast<size_t>(parts));
+        text.resize(static_cast<size_t>(parts));
+        for (std::string& t : text) t.clear();
         std::vector<int32_t> columns(static_cast<size_t>(parts));
         // Every item begins with a line end, which is written whenever the
         // line holds anything: any column past 0 stands for the line a part
@@ -485,5 +501,6 @@ void WriteLines(int64_t count, const std::function<void(int64_t, TextLayout&)>& 
             1);
         for (const std::string& t : text) Put(t);
         ProjectWriter.column = columns.back();
+        WrittenBatch();
     }
 }
