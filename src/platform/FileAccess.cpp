@@ -203,6 +203,19 @@ void NoteReplacementError(ReplacementFile* file, int error)
     if (file && !file->error) file->error = error ? error : EIO;
 }
 
+void StartWriteback(ReplacementFile* file)
+{
+    if (!file || !file->stream || file->error) return;
+    if (std::fflush(file->stream) != 0) {
+        NoteReplacementError(file, errno);
+        return;
+    }
+#ifdef __linux__
+    // The whole file: pages already on their way are left as they are.
+    (void)sync_file_range(fileno(file->stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool FinishReplacement(ReplacementFile* file, bool commit)
 {
     if (!file || !file->stream || file->temporary.empty()) return false;

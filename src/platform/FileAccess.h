@@ -62,6 +62,10 @@ bool BeginReplacement(const char* path, ReplacementFile* file);
 // Writers that do not go through the stream's own error state record their
 // failures here; the first one counts.
 void NoteReplacementError(ReplacementFile* file, int error);
+// Starts the system writing what the stream holds so far to the disk,
+// without waiting for it: the sync before the rename then waits only for
+// the rest. A hint; failures are ignored (the sync reports them).
+void StartWriteback(ReplacementFile* file);
 // Flushes and closes the stream. With commit and no error the new file takes
 // the destination's place and temporaries that earlier, crashed replacements
 // of the same destination left (named as above, older than this process, of

@@ -732,10 +732,9 @@ char* AppendInt(char* out, int64_t value)
     return out;
 }
 
-// One token of up to three integers in parentheses.
-void PutIndexToken(int n, const int32_t* values, bool separate)
+// One token of up to three integers in parentheses at text (48 bytes); its end.
+char* FormatIndexToken(char* text, int n, const int32_t* values)
 {
-    char text[48];
     char* end = text;
     *end++ = '(';
     for (int i = 0; i < n; i++) {
@@ -743,8 +742,24 @@ void PutIndexToken(int n, const int32_t* values, bool separate)
         end = AppendInt(end, values[i]);
     }
     *end++ = ')';
+    return end;
+}
+
+void PutIndexToken(int n, const int32_t* values, bool separate)
+{
+    char text[48];
+    char* end = FormatIndexToken(text, n, values);
     if (separate) WriteSeparator();
     WriteToken(std::string_view(text, size_t(end - text)));
+}
+
+// A list of points, normals or binormals.
+void PutPointList(const Point3* points, int count)
+{
+    WriteSeparatedTokens(count, [points](int64_t i, char* text) {
+        const Point3& p = points[i];
+        return FormatPoint3(text, p.x, p.y, p.z);
+    });
 }
 
 void PutPointToken(const Point3& p)
@@ -811,12 +826,10 @@ void WriteMeshBody(SimpleSolid* mesh)
     int32_t twins = 0, axis = 0;
     if (mesh->pointCount > 0) {
         OpenListChunk(KW_POINTS);
-        for (int i = 0; i < mesh->pointCount; i++) {
-            PutPointToken(mesh->points[i]);
-            if (mirrored) {
-                twins += (mesh->pointFlags[i] & SP_MIRROR_TWIN) ? 1 : 0;
-                axis += (mesh->pointFlags[i] & SP_MIRROR_AXIS) ? 1 : 0;
-            }
+        PutPointList(mesh->points.get(), mesh->pointCount);
+        for (int i = 0; mirrored && i < mesh->pointCount; i++) {
+            twins += (mesh->pointFlags[i] & SP_MIRROR_TWIN) ? 1 : 0;
+            axis += (mesh->pointFlags[i] & SP_MIRROR_AXIS) ? 1 : 0;
         }
         CloseChunkOnNewLine();
     }
@@ -837,12 +850,12 @@ void WriteMeshBody(SimpleSolid* mesh)
     }
     if (withNormals && mesh->normalCount > 0) {
         OpenListChunk(KW_NORMALS);
-        for (int i = 0; i < mesh->normalCount; i++) PutPointToken(mesh->normals[i]);
+        PutPointList(mesh->normals.get(), mesh->normalCount);
         CloseChunkOnNewLine();
     }
     if (withNormals && mesh->binormalCount > 0) {
         OpenListChunk(KW_BINORMALS);
-        for (int i = 0; i < mesh->binormalCount; i++) PutPointToken(mesh->binormals[i]);
+        PutPointList(mesh->binormals.get(), mesh->binormalCount);
         CloseChunkOnNewLine();
     }
     if ((allEdges && mesh->edgeCount > 0) || special > 0) {
@@ -863,23 +876,23 @@ void WriteMeshBody(SimpleSolid* mesh)
     }
     if (mesh->texCoordCount > 0) {
         OpenListChunk(KW_TEXCOORDS);
-        for (int i = 0; i < mesh->texCoordCount; i++) {
-            WriteSeparator();
-            WritePoint2(mesh->texCoords[i].x, mesh->texCoords[i].y);
-        }
+        const Point2* uv = mesh->texCoords.get();
+        WriteSeparatedTokens(mesh->texCoordCount,
+                             [uv](int64_t i, char* text) { return FormatPoint2(text, uv[i].x, uv[i].y); });
         CloseChunkOnNewLine();
     }
     int32_t linkedFaces = 0;
     if (mesh->faceCount > 0) {
         OpenChunk(KW_FACES);
-        for (int f = 0; f < mesh->faceCount; f++) {
+        // Each face on a line of its own: "%d %u %d %d (", its corners, ")".
+        WriteLines(mesh->faceCount, [mesh, withNormals](int64_t i, TextLayout& layout) {
+            const int f = static_cast<int>(i);
             const SSFace& face = mesh->faces[f];
             uint32_t flags = face.flags & (FACE_SHOW_BACK | FACE_HAS_NORMALS | FACE_HAS_TEXCOORDS);
             if (!withNormals) flags &= ~FACE_HAS_NORMALS;
-            if (face.mirrorFace != -1) linkedFaces++;
-            EndLine();
-            WriteIndent();
-            // "%d %u %d %d (".
+            layout.EndLine();
+            layout.Indent();
+            char text[128];
             char* end = text;
             end = AppendInt(end, face.edgeCount);
             *end++ = ' ';
@@ -890,18 +903,36 @@ void WriteMeshBody(SimpleSolid* mesh)
             end = AppendInt(end, withNormals ? face.normalIndex : -1);
             *end++ = ' ';
             *end++ = '(';
-            WriteToken(std::string_view(text, size_t(end - text)));
+            layout.Token(std::string_view(text, size_t(end - text)));
+            // A face whose runs lie in the pool, as every face the mesh
+            // builds does, is read straight from them; any other through the
+            // checked accessors, which give the same values for these.
+            const int32_t* pool = mesh->indexPool.get();
+            auto inPool = [&](int32_t base) { return base >= 0 && base + face.edgeCount <= mesh->indexCount; };
+            const bool direct = inPool(face.faceBase) && (!(flags & FACE_HAS_NORMALS) || inPool(face.normalBase)) &&
+                                (!(flags & FACE_HAS_TEXCOORDS) || inPool(face.texCoordBase));
             for (int k = 0; k < face.edgeCount; k++) {
                 int32_t values[3];
                 int n = 0;
-                values[n++] = mesh->GetFacePoint(f, k);
-                if (flags & FACE_HAS_NORMALS) values[n++] = mesh->GetFaceCornerNormal(f, k);
-                if (flags & FACE_HAS_TEXCOORDS) values[n++] = mesh->GetFaceCornerTexCoord(f, k);
-                PutIndexToken(n, values, true);
+                if (direct) {
+                    const int32_t signedEdge = pool[face.faceBase + k];
+                    const int64_t e = signedEdge < 0 ? -int64_t(signedEdge) : int64_t(signedEdge);
+                    values[n++] = e >= 1 && e < mesh->edgeCount ? (signedEdge > 0 ? mesh->edges[e].p : mesh->edges[e].q)
+                                                               : -2;
+                    if (flags & FACE_HAS_NORMALS) values[n++] = pool[face.normalBase + k];
+                    if (flags & FACE_HAS_TEXCOORDS) values[n++] = pool[face.texCoordBase + k];
+                } else {
+                    values[n++] = mesh->GetFacePoint(f, k);
+                    if (flags & FACE_HAS_NORMALS) values[n++] = mesh->GetFaceCornerNormal(f, k);
+                    if (flags & FACE_HAS_TEXCOORDS) values[n++] = mesh->GetFaceCornerTexCoord(f, k);
+                }
+                layout.Separator();
+                layout.Token(std::string_view(text, size_t(FormatIndexToken(text, n, values) - text)));
             }
-            WriteSeparator();
-            WriteToken(")");
-        }
+            layout.Separator();
+            layout.Token(")");
+        });
+        for (int f = 0; f < mesh->faceCount; f++) linkedFaces += mesh->faces[f].mirrorFace != -1 ? 1 : 0;
         CloseChunkOnNewLine();
     }
     if (mesh->mirrored && linkedFaces > 0) {

@@ -3,6 +3,7 @@
 #include "platform/FileAccess.h"
 #include "projectfile/ChunkTrail.h"
 #include "foundation/FormatNumber.h"
+#include "foundation/Parallel.h"
 #include "projectfile/ProjectKeywords.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 ProjectWriterState ProjectWriter;
 
@@ -75,17 +77,25 @@ plat::FileStamp ProjectFilePlacedStamp() { return lastPlacedStamp; }
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+// The layout of the write under way, writing through Put.
+template <class Body>
+void Layout(Body body)
+{
+    TextLayout layout(Put, ProjectWriter.column, IndentWidth());
+    body(layout);
+    ProjectWriter.column = layout.Column();
+}
+} // namespace
+
 void WriteIndent()
 {
-    Put(std::string(static_cast<size_t>(IndentWidth()), ' '));
-    ProjectWriter.column += IndentWidth();
+    Layout([](TextLayout& layout) { layout.Indent(); });
 }
 
 void EndLine()
 {
-    if (ProjectWriter.column <= 0) return;
-    Put("\r\n");
-    ProjectWriter.column = 0;
+    Layout([](TextLayout& layout) { layout.EndLine(); });
 }
 
 void WriteVerbatim(std::string_view text, bool indented)
@@ -98,32 +108,14 @@ void WriteVerbatim(std::string_view text, bool indented)
     ProjectWriter.column = static_cast<int32_t>(std::min<size_t>(last, INT32_MAX));
 }
 
-namespace {
-// Before a text that would pass the line width: a new line at the indentation.
-// A line that holds nothing but its indentation is used as it is, so no line
-// of blanks alone is ever written.
-void WrapFor(size_t length)
-{
-    if (ProjectWriter.column + static_cast<int64_t>(length) <= kProjectLineWidth) return;
-    if (ProjectWriter.column > IndentWidth()) EndLine();
-    if (ProjectWriter.column == 0) WriteIndent();
-}
-} // namespace
-
 void WriteToken(std::string_view text)
 {
-    WrapFor(text.size());
-    Put(text);
-    ProjectWriter.column += static_cast<int32_t>(text.size());
+    Layout([text](TextLayout& layout) { layout.Token(text); });
 }
 
 void WriteSeparator()
 {
-    WrapFor(1);
-    if (ProjectWriter.column > IndentWidth()) {
-        Put(" ");
-        ProjectWriter.column++;
-    }
+    Layout([](TextLayout& layout) { layout.Separator(); });
 }
 
 void OpenChunk(const char* keyword)
@@ -218,19 +210,31 @@ void WriteQuotedWideString(std::u16string_view text) { WriteToken(QuoteWideStrin
 
 namespace {
 // "(" the numbers ")" as one token, built in place: a mesh writes millions.
+constexpr size_t kParenthesizedRoom = 4 * kFormatNumberSize + 8;
+static_assert(kParenthesizedRoom <= kListTokenRoom);
+
+char* FormatParenthesized(char* text, std::initializer_list<float> values)
+{
+    char* at = text;
+    *at++ = '(';
+    for (float value : values) {
+        if (at > text + 1) *at++ = ' ';
+        at += std::strlen(FormatNumber(at, 5, value));
+    }
+    *at++ = ')';
+    return at;
+}
+
 void WriteParenthesized(std::initializer_list<float> values)
 {
-    char text[4 * kFormatNumberSize + 8];
-    size_t used = 0;
-    text[used++] = '(';
-    for (float value : values) {
-        if (used > 1) text[used++] = ' ';
-        used += std::strlen(FormatNumber(text + used, 5, value));
-    }
-    text[used++] = ')';
-    WriteToken(std::string_view(text, used));
+    char text[kParenthesizedRoom];
+    WriteToken(std::string_view(text, size_t(FormatParenthesized(text, values) - text)));
 }
 } // namespace
+
+char* FormatPoint3(char* text, float x, float y, float z) { return FormatParenthesized(text, {x, y, z}); }
+
+char* FormatPoint2(char* text, float x, float y) { return FormatParenthesized(text, {x, y}); }
 
 void WritePoint3(float x, float y, float z) { WriteParenthesized({x, y, z}); }
 
@@ -377,4 +381,126 @@ void WritePlacement(int32_t keyword, const Quaternion& orientation, const Point3
         CloseChunk();
     }
     CloseChunkOnNewLine();
+}
+
+// ---------------------------------------------------------------- long lists
+
+namespace {
+// Items laid out in one go of the threads: bounds the text held in memory
+// (a few tens of megabytes) while keeping every thread busy.
+constexpr int64_t kBatchItems = 1 << 18;
+// The least items worth a thread of their own.
+constexpr int64_t kMinimumPart = 4096;
+
+// After each batch of a file being saved: its disk writes start while the
+// next batches are laid out, instead of all at the sync at the end.
+void WrittenBatch()
+{
+    if (ProjectWriter.stream && ProjectWriter.stream == pending.stream) plat::StartWriteback(&pending);
+}
+
+// [begin, end) of part k of n over count items.
+int64_t PartStart(int64_t count, int64_t parts, int64_t k) { return count * k / parts; }
+} // namespace
+
+void WriteSeparatedTokens(int64_t count, const std::function<char*(int64_t, char*)>& format)
+{
+    const int32_t indent = IndentWidth();
+    struct Part {
+        std::string tokens;
+        std::vector<uint16_t> lengths;
+        std::string text;
+        int32_t column = 0;
+    };
+    // Kept from batch to batch, so that their pages are faulted in once.
+    std::vector<Part> part;
+    for (int64_t first = 0; first < count; first += kBatchItems) {
+        const int64_t batch = std::min(kBatchItems, count - first);
+        const int64_t parts = ParallelParts(batch, kMinimumPart);
+        part.resize(static_cast<size_t>(parts));
+        for (Part& p : part) {
+            p.tokens.clear();
+            p.text.clear();
+        }
+        // The tokens first: where a line wraps depends on the lengths of all
+        // the tokens before it.
+        ParallelFor(
+            parts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t k = begin; k < end; k++) {
+                    Part& p = part[static_cast<size_t>(k)];
+                    const int64_t from = first + PartStart(batch, parts, k), to = first + PartStart(batch, parts, k + 1);
+                    p.tokens.reserve(static_cast<size_t>(to - from) * 32);
+                    p.lengths.resize(static_cast<size_t>(to - from));
+                    char token[kListTokenRoom];
+                    for (int64_t i = from; i < to; i++) {
+                        const size_t length = static_cast<size_t>(format(i, token) - token);
+                        p.tokens.append(token, length);
+                        p.lengths[static_cast<size_t>(i - from)] = static_cast<uint16_t>(length);
+                    }
+                }
+            },
+            1);
+        int32_t column = ProjectWriter.column;
+        for (Part& p : part) {
+            p.column = column;
+            TextLayout counter(static_cast<std::string*>(nullptr), column, indent);
+            const char* at = p.tokens.data();
+            for (uint16_t length : p.lengths) {
+                counter.Separator();
+                counter.Token(std::string_view(at, length));
+                at += length;
+            }
+            column = counter.Column();
+        }
+        ParallelFor(
+            parts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t k = begin; k < end; k++) {
+                    Part& p = part[static_cast<size_t>(k)];
+                    p.text.reserve(p.tokens.size() + p.lengths.size() * (3 + static_cast<size_t>(indent)));
+                    TextLayout layout(&p.text, p.column, indent);
+                    const char* at = p.tokens.data();
+                    for (uint16_t length : p.lengths) {
+                        layout.Separator();
+                        layout.Token(std::string_view(at, length));
+                        at += length;
+                    }
+                }
+            },
+            1);
+        for (const Part& p : part) Put(p.text);
+        ProjectWriter.column = column;
+        WrittenBatch();
+    }
+}
+
+void WriteLines(int64_t count, const std::function<void(int64_t, TextLayout&)>& lay)
+{
+    const int32_t indent = IndentWidth();
+    std::vector<std::string> text; // kept from batch to batch
+    for (int64_t first = 0; first < count; first += kBatchItems) {
+        const int64_t batch = std::min(kBatchItems, count - first);
+        const int64_t parts = ParallelParts(batch, kMinimumPart);
+        text.resize(static_cast<size_t>(parts));
+        for (std::string& t : text) t.clear();
+        std::vector<int32_t> columns(static_cast<size_t>(parts));
+        // Every item begins with a line end, which is written whenever the
+        // line holds anything: any column past 0 stands for the line a part
+        // starts on.
+        ParallelFor(
+            parts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t k = begin; k < end; k++) {
+                    TextLayout layout(&text[static_cast<size_t>(k)], k == 0 ? ProjectWriter.column : 1, indent);
+                    const int64_t from = first + PartStart(batch, parts, k), to = first + PartStart(batch, parts, k + 1);
+                    for (int64_t i = from; i < to; i++) lay(i, layout);
+                    columns[static_cast<size_t>(k)] = layout.Column();
+                }
+            },
+            1);
+        for (const std::string& t : text) Put(t);
+        ProjectWriter.column = columns.back();
+        WrittenBatch();
+    }
 }

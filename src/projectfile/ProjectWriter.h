@@ -11,8 +11,10 @@
 #include "foundation/Math3D.h"
 #include "platform/FileAccess.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,84 @@ void WriteToken(std::string_view text);
 // follows what its last line holds.
 void WriteVerbatim(std::string_view text, bool indented = false);
 
+// The same layout applied to text in memory, from a given column at a given
+// indentation: long lists are laid out on several threads and written in
+// large blocks, byte for byte as the primitives above would write them.
+class TextLayout {
+public:
+    using PutText = void (*)(std::string_view);
+    TextLayout(std::string* out, int32_t column, int32_t indent) : out_(out), column_(column), indent_(indent) {}
+    // Handing each piece to put instead.
+    TextLayout(PutText put, int32_t column, int32_t indent) : put_(put), column_(column), indent_(indent) {}
+    int32_t Column() const { return column_; }
+    void Indent()
+    {
+        Put(static_cast<size_t>(indent_), ' ');
+        column_ += indent_;
+    }
+    void EndLine()
+    {
+        if (column_ <= 0) return;
+        Put("\r\n");
+        column_ = 0;
+    }
+    void Separator()
+    {
+        WrapFor(1);
+        if (column_ > indent_) {
+            Put(" ");
+            column_++;
+        }
+    }
+    void Token(std::string_view text)
+    {
+        WrapFor(text.size());
+        Put(text);
+        column_ += static_cast<int32_t>(text.size());
+    }
+
+private:
+    // Before a text that would pass the line width: a new line at the
+    // indentation. A line holding only its indentation is used as it is.
+    void WrapFor(size_t length)
+    {
+        if (column_ + static_cast<int64_t>(length) <= kProjectLineWidth) return;
+        if (column_ > indent_) EndLine();
+        if (column_ == 0) Indent();
+    }
+    // Without a text or a put the layout only counts columns.
+    void Put(std::string_view text)
+    {
+        if (out_) out_->append(text);
+        else if (put_) put_(text);
+    }
+    void Put(size_t count, char c)
+    {
+        if (out_) {
+            out_->append(count, c);
+            return;
+        }
+        const std::string_view blanks = "                                ";
+        for (; count > 0 && put_; count -= std::min(count, blanks.size())) put_(blanks.substr(0, count));
+    }
+
+    std::string* out_ = nullptr;
+    PutText put_ = nullptr;
+    int32_t column_;
+    int32_t indent_;
+};
+
+// count tokens at the current indentation, each after a separator, as
+// WriteSeparator and WriteToken write them one by one; format(i, text)
+// writes token i (kListTokenRoom bytes at most, its end included) at text
+// and returns its end. The tokens are formatted on several threads.
+constexpr size_t kListTokenRoom = 320;
+void WriteSeparatedTokens(int64_t count, const std::function<char*(int64_t, char*)>& format);
+// count items at the current indentation, each laid out by lay(i, layout)
+// and each beginning with layout.EndLine(), so that none depends on the one
+// before; laid out on several threads.
+void WriteLines(int64_t count, const std::function<void(int64_t, TextLayout&)>& lay);
+
 // Chunk brackets: every chunk starts on a line of its own with its keyword
 // and " {". A chunk of values closes on its line, one of sub-chunks on a line
 // of its own at the chunk's indentation.
@@ -76,6 +156,10 @@ std::string QuoteWideString(std::u16string_view text);
 
 // Parenthesised tokens; numbers by FormatNumber mode 5.
 void WritePoint3(float x, float y, float z);
+// The token WritePoint3 or WritePoint2 writes, at text (kListTokenRoom
+// bytes); its end.
+char* FormatPoint3(char* text, float x, float y, float z);
+char* FormatPoint2(char* text, float x, float y);
 void WritePoint2(float x, float y);
 void WriteQuaternion(float x, float y, float z, float w);
 

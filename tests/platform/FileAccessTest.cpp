@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -120,5 +121,31 @@ TEST(FileAccess, APrivateFileIsNeverSeenOpenWhileItIsSaved)
     watcher.join();
     EXPECT_GT(looks.load(), 0);
     EXPECT_EQ(exposed.load(), 0);
+    std::filesystem::remove_all(folder);
+}
+
+// Starting the disk writes part way leaves the old file in place until the
+// new one is finished, and a cancelled save removes what was written.
+TEST(FileAccess, WritebackStartedPartWayKeepsTheOldFileUntilTheEnd)
+{
+    const std::string folder = MakeFolder(0755);
+    const std::string path = folder + "/big.vqm";
+    std::ofstream(path) << "old";
+    const std::string block(1 << 20, 'x');
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "cancelled");
+        plat::ReplacementFile file;
+        ASSERT_TRUE(plat::BeginReplacement(path.c_str(), &file));
+        const std::string temporary = file.temporary;
+        for (int i = 0; i < 3; i++) {
+            std::fwrite(block.data(), 1, block.size(), file.stream);
+            plat::StartWriteback(&file);
+            std::ifstream old(path);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+        }
+        EXPECT_EQ(plat::FinishReplacement(&file, commit), commit);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_EQ(std::filesystem::file_size(path), commit ? 3 * block.size() : 3u);
+    }
     std::filesystem::remove_all(folder);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -178,4 +179,77 @@ TEST(ProjectWriter, ScriptTextOneStringPerLine)
         expected += " \r\n  }\r\n}\r\n";
         EXPECT_EQ(w.Text(), expected) << c.lines;
     }
+}
+
+// Long lists are laid out on several threads in batches; the text must be
+// what writing each token in turn gives, across part and batch boundaries,
+// at any indentation and with tokens too long for a line.
+TEST(ProjectWriter, LongListsLayOutAsTokenByToken)
+{
+    // Token i: a deterministic scramble of lengths 1 to 90, past the line width.
+    auto token = [](int64_t i) {
+        const uint64_t h = uint64_t(i) * 0x9E3779B97F4A7C15ull;
+        const int length = (h >> 61) == 0 ? int(1 + (h >> 20) % 90) : int(1 + (h >> 20) % 24);
+        return std::string(size_t(length), char('a' + (h >> 40) % 26));
+    };
+    const int64_t count = 300000; // more than one batch
+    for (int level : {1, 3, 41}) {
+        std::string expected, laidOut;
+        for (int pass = 0; pass < 2; pass++) {
+            TestWrite w;
+            for (int k = 0; k < level; k++) OpenChunk(KW_POINTS);
+            if (pass == 0) {
+                for (int64_t i = 0; i < count; i++) {
+                    WriteSeparator();
+                    WriteToken(token(i));
+                }
+            } else {
+                WriteSeparatedTokens(count, [&](int64_t i, char* text) {
+                    const std::string t = token(i);
+                    return std::copy(t.begin(), t.end(), text);
+                });
+            }
+            EndLine();
+            (pass == 0 ? expected : laidOut) = w.Text();
+        }
+        ASSERT_EQ(laidOut.size(), expected.size()) << "level " << level;
+        EXPECT_TRUE(laidOut == expected) << "level " << level;
+    }
+}
+
+TEST(ProjectWriter, LinesLayOutAsTokenByToken)
+{
+    // Item i: a line of i % 7 tokens of varied lengths, some wrapping.
+    auto item = [](int64_t i, auto&& endLine, auto&& indent, auto&& separator, auto&& put) {
+        endLine();
+        indent();
+        put(std::to_string(i));
+        for (int64_t k = 0; k < i % 7; k++) {
+            separator();
+            put(std::string(size_t(1 + (i * 31 + k * 17) % 29), 'x'));
+        }
+    };
+    const int64_t count = 270000;
+    std::string expected, laidOut;
+    {
+        TestWrite w;
+        OpenChunk(KW_FACES);
+        for (int64_t i = 0; i < count; i++)
+            item(i, EndLine, WriteIndent, WriteSeparator, [](const std::string& t) { WriteToken(t); });
+        EndLine();
+        expected = w.Text();
+    }
+    {
+        TestWrite w;
+        OpenChunk(KW_FACES);
+        WriteLines(count, [&](int64_t i, TextLayout& layout) {
+            item(
+                i, [&] { layout.EndLine(); }, [&] { layout.Indent(); }, [&] { layout.Separator(); },
+                [&](const std::string& t) { layout.Token(t); });
+        });
+        EndLine();
+        laidOut = w.Text();
+    }
+    ASSERT_EQ(laidOut.size(), expected.size());
+    EXPECT_TRUE(laidOut == expected);
 }

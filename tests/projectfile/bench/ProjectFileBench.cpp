@@ -93,6 +93,48 @@ void BM_PlainRead(benchmark::State& state)
     unlink(path.c_str());
 }
 
+// The save's floor: the same bytes copied to a new file and synced to the
+// disk, as a save writes its file (read back from the page cache, written in
+// blocks of a megabyte, fsync before close).
+void BM_SyncedCopy(benchmark::State& state)
+{
+    Project* project = MakeGridProject("bench", state.range(0));
+    const std::string path = BenchPath();
+    const std::string copy = path + ".copy";
+    WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const int from = open(path.c_str(), O_RDONLY);
+        const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool good = from >= 0 && to >= 0;
+        while (good) {
+            const ssize_t got = read(from, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                good = got == 0;
+                break;
+            }
+            for (ssize_t done = 0; good && done < got;) {
+                const ssize_t put = write(to, buffer.data() + done, size_t(got - done));
+                if (put < 0 && errno == EINTR) continue;
+                good = put > 0;
+                done += put > 0 ? put : 0;
+            }
+        }
+        good = good && fsync(to) == 0;
+        if (from >= 0) close(from);
+        if (to >= 0) close(to);
+        if (!good) {
+            state.SkipWithError("the copy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    unlink(copy.c_str());
+    unlink(path.c_str());
+}
+
 // Rates from the time on the clock: the read computes normals on several
 // threads, whose time the reading thread's processor time leaves out. Each
 // case is warmed up first, as a program reading one file after another is:
@@ -104,6 +146,7 @@ void Cases(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_WriteProject)->Apply(Cases);
 BENCHMARK(BM_ReadProject)->Apply(Cases);
 BENCHMARK(BM_PlainRead)->Apply(Cases);
+BENCHMARK(BM_SyncedCopy)->Apply(Cases);
 
 void BM_WriteAnimation(benchmark::State& state)
 {
