@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised and prints one table of their figures, the
 # subdivision comparison and the resident memory after closing a project:
 #   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names;
-#                            measure_resident names the memory figures)
+#                            measure_resident names the memory figures,
+#                            playback the playback figures)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only.
 set -euo pipefail
@@ -71,4 +72,18 @@ fi
 if [ -x build/bench/tests/edit/bench/measure_resident_views ] && [[ measure_resident_views =~ $filter ]]; then
     echo ""
     build/bench/tests/edit/bench/measure_resident_views 1000000
+fi
+
+# Playback in the running program on a virtual display (the display test
+# run with KX_PLAYBACK_BENCH set): 200 keyed elements and a figure element,
+# 300 frames at 30 a second with pacing, in four views; three runs.
+if [[ playback =~ $filter ]] && [ -x build/bench/tests/test_app ]; then
+    echo ""
+    (
+        kx_start_xvfb
+        for run in 1 2 3; do
+            KX_PLAYBACK_BENCH=1 KX_REQUIRE_DISPLAY=1 build/bench/tests/test_app \
+                --gtest_filter='FltkScenePlayback.TwoHundred*' 2>/dev/null | grep '^playback' || true
+        done
+    )
 fi

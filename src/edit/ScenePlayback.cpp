@@ -120,7 +120,12 @@ void EditScene::ShowFrame(int32_t frame, uint32_t targetTick)
     ScenePlaybackHost& host = playbackHost ? *playbackHost : theFramePlaybackHost;
     NewTrackWindow* graph = theFrame && theFrame->graphEditorShown ? theFrame->graphEditor() : nullptr;
     if (theFrame) {
-        if (TrackWindow* track = theFrame->track()) track->SetCurrentFrame(frame);
+        // The track pane draws only the old and the new frame's columns,
+        // unless its visible frames scrolled.
+        if (TrackWindow* track = theFrame->track()) {
+            if (theFrame->trackShown) track->ShowFrame(frame);
+            else track->SetCurrentFrame(frame);
+        }
         if (SoundWindow* sound = theFrame->sound()) sound->SetCurrentFrame(frame);
         if (TimeSliderWindow* slider = theFrame->timeSlider()) slider->SetFrame(frame);
         if (graph) graph->RebuildChannels();
@@ -148,7 +153,6 @@ void EditScene::ShowFrame(int32_t frame, uint32_t targetTick)
         // of the frame repaints all of them, the views too, so the pump after
         // the frame would draw and present the views a second time.
         theFrame->DrawTimeSliderWindow();
-        theFrame->DrawTrackWindow();
         theFrame->DrawSoundWindow();
         if (graph) {
             if (auto* container = dynamic_cast<ContainerWindow*>(graph->owner)) container->DrawPane(graph);

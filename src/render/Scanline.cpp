@@ -155,6 +155,15 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
             if (z < -1.0f || z > 1.0f) continue;
             float& stored = depth[size_t(y) * w + x];
             if (z >= stored) continue;
+            if (!distances.empty()) {
+                // Perspective-correct eye depth; see-through faces in front
+                // of an opaque one are the nearest surface drawn.
+                const float q = w0 * iw[0] + w1 * iw[1] + w2 * iw[2];
+                const float ez = (w0 * t.v[0].eye[2] * iw[0] + w1 * t.v[1].eye[2] * iw[1] +
+                                  w2 * t.v[2].eye[2] * iw[2]) / q;
+                float& nearest = distances[size_t(y) * w + x];
+                nearest = std::min(nearest, -ez);
+            }
             if (t.front) {
                 const float weights[3] = {w0, w1, w2};
                 if (t.alpha == 255) stored = z;
@@ -275,6 +284,10 @@ void Scanline::RenderFrame()
     if (!lights) AddDefaultLights();
     for (ScanlineLight* light = lights; light; light = light->next) light->PrepareFrame(*this);
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
+    const bool depthWanted = depthImage && depthImage->width == targetImage->width &&
+                             depthImage->height == targetImage->height &&
+                             (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32);
+    distances.assign(depthWanted ? depth.size() : 0, HUGE_VALF);
     // The share done counts rows filled: one large face outweighs many small.
     rowsTotal = 0;
     rowsDone = 0;
@@ -295,6 +308,25 @@ void Scanline::RenderFrame()
                 return;
             }
         }
+    if (depthWanted) WriteDepthImage();
+    distances.clear();
+}
+
+void Scanline::WriteDepthImage() const
+{
+    const int w = depthImage->width, h = depthImage->height;
+    const int step = depthImage->bitsPerPixel / 8;
+    const float range = depthFar - depthNear;
+    const float scale = range > 0.0f ? 255.0f / range : 0.0f;
+    for (int y = 0; y < h; y++) {
+        uint8_t* p = depthImage->Row(y);
+        const float* d = distances.data() + size_t(y) * w;
+        for (int x = 0; x < w; x++, p += step) {
+            uint8_t grey = 255;
+            if (std::isfinite(d[x])) grey = uint8_t(std::clamp((d[x] - depthNear) * scale, 0.0f, 255.0f));
+            for (int i = 0; i < step; i++) p[i] = grey;
+        }
+    }
 }
 
 void Scanline::EndFrame()

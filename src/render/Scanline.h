@@ -68,6 +68,8 @@ private:
                     uint8_t* p, int step) const;
     // False when the poll stopped the frame in the middle of the triangle.
     bool Fill(const Triangle& t, std::vector<float>& depth);
+    // The depth image from the nearest eye distances drawn.
+    void WriteDepthImage() const;
     // The image rows the triangle spans.
     int64_t RowCount(const Triangle& t) const;
     int32_t Percent() const { return rowsTotal > 0 ? int32_t(std::min<int64_t>(rowsDone * 100 / rowsTotal, 100)) : 0; }
@@ -79,4 +81,7 @@ private:
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;
+    // The eye distance of the nearest surface drawn at each pixel, kept
+    // while a frame with a depth image is filled.
+    std::vector<float> distances;
 };

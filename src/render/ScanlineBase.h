@@ -139,6 +139,12 @@ public:
     int32_t renderValue = 0;
     int32_t frameCount = 0;  // what the engine counted in its last frame
     TBBitmap24* targetImage = nullptr;
+    // Besides the colour, a frame may write a depth image of the target's
+    // size: each pixel the grey (eye distance - depthNear) x 255 /
+    // (depthFar - depthNear), clamped to 0..255, in all four bytes; a pixel
+    // no surface covers is 255. Null: no depth image.
+    TBBitmap24* depthImage = nullptr;
+    float depthNear = 50.0f, depthFar = 1000.0f;
     // The frame's lights, the newest first, and material shaders.
     ScanlineLight* lights = nullptr;
     MaterialShader* shaders = nullptr;

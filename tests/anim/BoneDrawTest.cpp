@@ -351,6 +351,23 @@ TEST_F(BoneDraw, EveryPathLeavesTheDrawerAndMeshesAsTheyWere)
     EXPECT_GT(arm->trackBall->size, 0.0f);
 }
 
+// The markers are drawn with the same materials frame after frame: their
+// draw arrays stay built (a draw without the arrays shows whether the one
+// before marked them for a rebuild); a change of selection marks them.
+TEST_F(BoneDraw, MarkersKeepTheirDrawArraysFromDrawToDraw)
+{
+    DrawAllPasses(2);
+    Diagnostics.drawCaches = false;
+    DrawAllPasses(2);
+    Diagnostics.drawCaches = true;
+    for (Bone* b : {figure->root, arm}) {
+        EXPECT_EQ(b->boneShape->smoothCacheStale, 0) << b->GetName();
+        EXPECT_EQ(b->jointShape->smoothCacheStale, 0) << b->GetName();
+    }
+    arm->SetSelected(true, false, false);
+    EXPECT_EQ(arm->boneShape->smoothCacheStale, 1);
+}
+
 TEST_F(BoneDraw, TrackBallRadiusIsAFixedNumberOfPixels)
 {
     arm->selected = 1;

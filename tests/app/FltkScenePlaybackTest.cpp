@@ -22,9 +22,12 @@
 #include "edit/EditScene.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
+#include "program/Startup.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -52,6 +55,15 @@ figure { "arm"
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The processor time of the process so far, every thread's.
+double ProcessorMs()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return (double(use.ru_utime.tv_sec) + double(use.ru_stime.tv_sec)) * 1e3 +
+           (double(use.ru_utime.tv_usec) + double(use.ru_stime.tv_usec)) * 1e-3;
+}
 
 // The frame window's drawing, watched: when each frame was swapped, and a
 // hook after each.
@@ -85,13 +97,16 @@ protected:
         return done();
     }
     // The project of the box and the arm opened, a new scene made current,
-    // Mode > Scene: the editor.
-    EditScene* OpenScene()
+    // Mode > Scene: the editor. A measurement starts with every service the
+    // program installs (meshes then draw through their arrays, as in the
+    // program).
+    EditScene* OpenScene(bool asTheProgram = false)
     {
         // A machine without a sound card plays on SDL's silent driver.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        if (asTheProgram) InstallProgramServices();  // as main does
         if (!StartProgram()) return nullptr;
-        InstallAnimationDocuments();  // as main does
+        if (!asTheProgram) InstallAnimationDocuments();  // as main does
         folder = MakeTempFolder();
         const std::string path = folder + "/box.vqm";
         std::ofstream(path) << kBoxAndArm;
@@ -264,7 +279,7 @@ TEST_F(FltkScenePlayback, TwoHundredKeyedElementsAndAFigurePlayOnTime)
     // Ten seconds of playback at the least, far more on a loaded machine:
     // measured on demand, not in every run of the suite.
     if (!std::getenv("KX_PLAYBACK_BENCH")) GTEST_SKIP() << "set KX_PLAYBACK_BENCH=1 to measure";
-    EditScene* editor = OpenScene();
+    EditScene* editor = OpenScene(true);
     ASSERT_NE(editor, nullptr);
     project->frameRate = 30;
     project->limitPlayback = true;
@@ -301,8 +316,10 @@ TEST_F(FltkScenePlayback, TwoHundredKeyedElementsAndAFigurePlayOnTime)
     host.onFrame = [&](int32_t shown) {
         if (shown == 150) Screenshot("scene-playback-6-two-hundred");
     };
+    const double cpu0 = ProcessorMs();
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
     PumpFor(30000, [] { return PlayerState == 0; });
+    const double cpuPerFrame = (ProcessorMs() - cpu0) / 300;
     host.onFrame = nullptr;
     ASSERT_EQ(host.swapped.size(), 300u) << "no frame dropped";
     // Each frame is due one interval after the one before, from the first.
@@ -321,4 +338,20 @@ TEST_F(FltkScenePlayback, TwoHundredKeyedElementsAndAFigurePlayOnTime)
                 late, worst, frameTime, Ms(host.inDraw) / double(host.swapped.size()), evaluate, draw);
     RecordProperty("late_frames", late);
     EXPECT_LE(evaluate, 5.0) << "one evaluation of the scene";
+
+    // The same frames unpaced: how long a frame takes when nothing waits
+    // (the least and the median from one swap to the next).
+    const std::vector<Clock::time_point> paced = host.swapped;
+    host.swapped.clear();
+    project->limitPlayback = false;
+    scene->SetCurrentFrame(0, 2, true);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
+    PumpFor(30000, [] { return PlayerState == 0; });
+    std::vector<double> steps;
+    for (size_t n = 1; n < host.swapped.size(); n++) steps.push_back(Ms(host.swapped[n] - host.swapped[n - 1]));
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty())
+        std::printf("  unpaced: %zu frames, %.1f ms least, %.1f ms median a frame; paced: %.1f ms of processor "
+                    "time a frame (all threads)\n",
+                    host.swapped.size(), steps.front(), steps[steps.size() / 2], cpuPerFrame);
 }

@@ -229,6 +229,55 @@ TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
               "srgb(121,24,12) srgb(144,96,48)");
 }
 
+// Asked for alpha and depth, the render makes both at the spec's pixel size.
+// The alpha image is the grey 255 minus the coverage: 0 on the box, 255 on
+// the empty background, under which the colour is black. The depth image
+// maps the eye distance over the spec's depth range: the box's front face,
+// 98 units from the eye, on 90..110 is (98 - 90) x 255 / 20 = 102; nothing
+// drawn is 255. A render without them leaves both slots empty.
+TEST_F(RenderPreviewTest, AlphaAndDepthImagesCoverTheBoxAndGreyItsDistance)
+{
+    auto grey = [](const TBBitmap24* image, int x, int y) {
+        const uint8_t* p = image->Row(y) + size_t(x) * (image->bitsPerPixel / 8);
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "grey at " << x << "," << y;
+        return int(p[0]);
+    };
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    const uint32_t boxColour = At(50, 40);
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        spec.bitsPerPixel = bits;
+        spec.wantAlpha = spec.wantDepth = true;
+        spec.nearDepth = 90.0f;
+        spec.farDepth = 110.0f;
+        ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+        const TBBitmap24* alpha = images.slot[1].get();
+        const TBBitmap24* depth = images.slot[2].get();
+        ASSERT_TRUE(alpha && depth);
+        for (const TBBitmap24* image : {static_cast<const TBBitmap24*>(images.colour()), alpha, depth}) {
+            EXPECT_EQ(image->bitsPerPixel, bits);
+            EXPECT_EQ(image->width, 100);
+            EXPECT_EQ(image->height, 80);
+        }
+        EXPECT_EQ(At(50, 40), boxColour);
+        EXPECT_EQ(At(2, 2), 0u);
+        EXPECT_EQ(grey(alpha, 50, 40), 0);
+        EXPECT_EQ(grey(alpha, 2, 2), 255);
+        EXPECT_EQ(grey(depth, 50, 40), 102);
+        EXPECT_EQ(grey(depth, 2, 2), 255);
+        // The coverage follows the box's outline, as the colour does.
+        int covered = 0;
+        for (int y = 0; y < 80; y++)
+            for (int x = 0; x < 100; x++) covered += grey(alpha, x, y) == 0;
+        EXPECT_NEAR(covered, 400, 45);
+    }
+    spec.wantAlpha = spec.wantDepth = false;
+    ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+    EXPECT_EQ(images.slot[1], nullptr);
+    EXPECT_EQ(images.slot[2], nullptr);
+    EXPECT_EQ(At(2, 2), spec.background);
+}
+
 // A face with a diffuse texture shows the texture's picture, lit as its
 // diffuse colour (red 255 x 0.760, see above), and a see-through material
 // blends over what is behind it (the picture component's red image at half

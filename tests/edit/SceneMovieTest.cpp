@@ -13,7 +13,11 @@
 #include "dialogs/FrameSpecDialogs.h"
 #include "app/ToolbarWindow.h"
 #include "app/FrameWindow.h"
+#include "draw/soft/Draw3DGDI.h"
 #include "edit/EditKx.h"
+#include "model/Object.h"
+#include "render/Renderer.h"
+#include "support/ComponentFixtures.h"
 #include "model/Bitmap.h"
 #include "render/AVIWriter.h"
 #include "render/RenderDriver.h"
@@ -22,10 +26,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -367,6 +373,72 @@ TEST_F(SceneMovieTest, AWalkMovieWithSoundAlphaAndDepthReadsBackInFfprobe)
     const std::string got = MovieSound(folder + "/walk.avi", 16);
     EXPECT_EQ(got.size(), 40u * 7056u);
     EXPECT_TRUE(got == RawOf(reference->sound->GetFileName(), 16).substr(0, 40 * 7056));
+}
+
+// Rendered for real by the scanline renderer through the preview editor: a
+// box and the scene's camera over empty space. Every frame goes into the
+// three movies; the alpha movie is black where something is drawn (the grey
+// is 255 minus the coverage) and white elsewhere, the depth movie below
+// white exactly there. (What the images hold is checked on a known view by
+// the render preview's tests.)
+TEST_F(SceneMovieTest, TheRendererFillsTheAlphaAndDepthMovies)
+{
+    if (!HasTool("ffprobe") || !HasTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg read the movies";
+    int32_t surfaceHeight = 300;
+    Draw3DGDI gdi(&surfaceHeight);
+    gdi.CreateRenderers();
+    UseFrontPane();
+    auto* box = new Object("box");
+    auto* shape = new TestShape(SHAPE_MESH, 20.0f);
+    shape->Build();
+    box->AddComponent(shape);
+    ASSERT_TRUE(project.AddObject(box));
+    ASSERT_NE(scene->AddObjectElement(box), nullptr);
+    scene->SetFrameCount(3);
+    editor->SetScene(scene);
+    project.film.width = 80;
+    project.film.height = 60;
+    Spec([this](FrameSpec& spec) {
+        spec.fileName = folder + "/box";
+        spec.wantAlpha = spec.wantDepth = true;
+    });
+    Command(1101);
+    // Each frame renders on the render thread; its report starts the next.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        while (RenderInProgress() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        JoinRenderThread();
+        DrainQueue();
+    } while ((RenderInProgress() || editor->movie.rendering) && std::chrono::steady_clock::now() < until);
+    FreeRenderers();
+    for (const char* name : {"box.avi", "boxa.avi", "boxd.avi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Probe(folder + "/" + name, "v:0", "nb_read_frames,width,height,r_frame_rate"), "80,60,25/1,3");
+    }
+    // The frames as grey bytes, rows from the top; the last one is looked at.
+    auto frames = [this](const char* name) {
+        const std::string text = Output("ffmpeg -v quiet -i " + Quoted(folder + "/" + name) +
+                                        " -f rawvideo -pix_fmt gray - | od -An -v -tu1");
+        std::vector<int> values;
+        std::istringstream in(text);
+        for (int v; in >> v;) values.push_back(v);
+        return values;
+    };
+    const std::vector<int> alpha = frames("boxa.avi");
+    const std::vector<int> depth = frames("boxd.avi");
+    ASSERT_EQ(alpha.size(), 3u * 80u * 60u);
+    ASSERT_EQ(depth.size(), 3u * 80u * 60u);
+    // What is drawn is black in the alpha and nearer than the far distance
+    // in the depth; what is not is white in both.
+    int covered = 0, mismatched = 0;
+    for (size_t i = 2 * 80 * 60; i < alpha.size(); i++) {
+        covered += alpha[i] == 0;
+        mismatched += (alpha[i] == 0) != (depth[i] < 255) || (alpha[i] != 0 && alpha[i] != 255);
+    }
+    EXPECT_EQ(mismatched, 0) << covered << " pixels covered";
+    EXPECT_EQ(alpha[2 * 80 * 60], 255);
+    EXPECT_EQ(PlayerState, 0);
 }
 
 TEST_F(SceneMovieTest, EscapeWritesTheFrameBeingRenderedAndEndsAShorterMovie)

@@ -48,10 +48,12 @@ Material* BoneMaterial(const Bone* bone, int role)
 Material* DefaultMaterial(int slot) { return theDefaultMaterials ? theDefaultMaterials->GetMaterial(slot) : nullptr; }
 
 // The material into slot 0 (a null one is reported and replaced by the
-// default), the caches marked for rebuild.
+// default), the caches marked for rebuild. The marks are drawn with the same
+// material frame after frame: their draw arrays are kept while it stays.
 void PutMaterial(SimpleSolid* mesh, Material* material)
 {
     if (mesh->materialCount == 0) mesh->ReserveMaterials(0);
+    if (material && mesh->GetMaterialN(0) == material) return;
     mesh->SetMaterialN(0, material);
     mesh->InvalidateGeometry();
 }

@@ -61,9 +61,20 @@ bool ScanlineRenderer::Render(RenderJob& job)
     const FrameSpec* spec = job.spec ? job.spec : installed;
     const int32_t w = std::clamp<int32_t>(spec ? spec->width : 400, 1, maxWidth);
     const int32_t h = std::clamp<int32_t>(spec ? spec->height : 300, 1, maxHeight);
-    auto image = std::make_unique<TBBitmap24>(w, h, nullptr, spec && spec->bitsPerPixel == 24 ? 24 : 32);
+    // All three images have the spec's pixel size. The colour renders at 32
+    // bits when the alpha image is wanted: its fourth byte is the coverage
+    // the alpha image is made of. Under an alpha image the background is
+    // black, so that the colour is the picture already weighed by its alpha.
+    const int bits = spec && spec->bitsPerPixel == 24 ? 24 : 32;
+    const bool wantAlpha = spec && spec->wantAlpha, wantDepth = spec && spec->wantDepth;
+    auto image = std::make_unique<TBBitmap24>(w, h, nullptr, wantAlpha ? 32 : bits);
     if (image->pixels.empty()) return false;
-    FillBackground(*image, spec ? spec->background : 0x999999);
+    FillBackground(*image, wantAlpha ? 0 : spec ? spec->background : 0x999999);
+    std::unique_ptr<TBBitmap24> depth;
+    if (wantDepth) {
+        depth = std::make_unique<TBBitmap24>(w, h, nullptr, bits);
+        if (depth->pixels.empty()) return false;
+    }
 
     // The view laid on the image's rectangle, a camera view fitting the
     // default output aspect.
@@ -82,6 +93,9 @@ bool ScanlineRenderer::Render(RenderJob& job)
     frameEngine.maxWidth = maxWidth;
     frameEngine.maxHeight = maxHeight;
     frameEngine.antialias = engine->antialias;
+    frameEngine.depthImage = depth.get();
+    frameEngine.depthNear = spec ? spec->nearDepth : 50.0f;
+    frameEngine.depthFar = spec ? spec->farDepth : 1000.0f;
     frameEngine.SetPoll(
         [](void* context, int32_t percent) { return static_cast<RenderJob*>(context)->Poll(percent); }, &job);
     gdi.SetRasteriser(&frameEngine);
@@ -113,6 +127,21 @@ bool ScanlineRenderer::Render(RenderJob& job)
     gdi.SetRasteriser(nullptr);
     // A halted render leaves no half-filled picture behind.
     if (!job.Poll(100)) return false;
+    std::unique_ptr<TBBitmap24> alpha;
+    if (wantAlpha) {
+        alpha = std::make_unique<TBBitmap24>(w, h, nullptr, bits);
+        std::unique_ptr<TBBitmap24> colour = bits == 32 ? nullptr : std::make_unique<TBBitmap24>(w, h, nullptr, bits);
+        if (alpha->pixels.empty() || (colour && colour->pixels.empty())) return false;
+        for (int32_t y = 0; y < h; y++) {
+            alpha->SetRowFromAlpha(image->Row(y), 0, w - 1, y);
+            if (colour) colour->SetPixelRow(image->Row(y), 0, w - 1, y);
+        }
+        if (colour) image = std::move(colour);
+    }
+    // The colour image is kept when only the others are asked for: the
+    // preview shows it.
     job.images->slot[0] = std::move(image);
+    job.images->slot[1] = std::move(alpha);
+    job.images->slot[2] = std::move(depth);
     return true;
 }
