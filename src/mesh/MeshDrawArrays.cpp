@@ -50,6 +50,10 @@ void MeshDrawArrays::Clear()
     hasTexCoords = hasBinormals = false;
     faceNormals = false;
     normalLines = false;
+    positionPoints.clear();
+    vertexNormals.clear();
+    faceNormalSlots.clear();
+    builtPoints = builtFaces = builtEdges = builtNormals = -1;
 }
 
 int32_t MeshDrawArrays::GetMemorySize() const
@@ -233,6 +237,22 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
         lineColours.assign(total, kUncoloured);
     }
 
+    // Where each position and normal came from, so that a mesh whose points
+    // alone move (a skin deformed again) is refreshed in place.
+    positionPoints.assign(total, -1);
+    for (int p = 0; p < points; p++)
+        for (int32_t i = pointStart[p]; i < pointStart[p + 1]; i++) positionPoints[pointPositions[i]] = p;
+    vertexNormals.resize(vertexCount);
+    for (int v = 0; v < vertexCount; v++) vertexNormals[v] = work[v].normal;
+    if (useFaceNormals) {
+        faceNormalSlots.resize(faceTotal);
+        for (int f = 0; f < faceTotal; f++) faceNormalSlots[f] = m.GetFaceNormalIndex(f);
+    }
+    builtPoints = points;
+    builtFaces = faceTotal;
+    builtEdges = m.edgeCount;
+    builtNormals = m.normalCount;
+
     // Vertex data from the mesh's lists.
     for (int v = 0; v < vertexCount; v++) {
         const Work& w = work[v];
@@ -296,6 +316,34 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     normalLines = false;
     changed = materialsChanged = drawSelectedChanged = faceDisplayChanged = true;
     edgeDisplayChanged = pointDisplayChanged = true;
+}
+
+bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
+{
+    if (mesh != &m || normalLines || builtPoints != std::max(m.pointCount, 0) || builtEdges != m.edgeCount ||
+        builtNormals != m.normalCount || positionPoints.size() != static_cast<size_t>(positionCount) ||
+        vertexNormals.size() != static_cast<size_t>(vertexCount) || builtFaces != std::max(m.faceCount, 0))
+        return false;
+    // New face-normal slots give the vertices other normals.
+    if (faceNormals) {
+        if (faceNormalSlots.size() != static_cast<size_t>(std::max(m.faceCount, 0))) return false;
+        for (int f = 0; f < m.faceCount; f++)
+            if (faceNormalSlots[f] != m.GetFaceNormalIndex(f)) return false;
+    }
+    // The same reads as the build's, so the arrays come out as a new build's.
+    ParallelFor(positionCount, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; i++) {
+            const int32_t p = positionPoints[i];
+            positions[i] = p >= 0 ? m.points[p] : Point3{};
+        }
+    }, 16384);
+    ParallelFor(vertexCount, [&](int64_t begin, int64_t end) {
+        for (int64_t v = begin; v < end; v++) {
+            const int32_t n = vertexNormals[v];
+            normals[v] = n >= 0 && n < m.normalCount ? m.normals[n] : Point3{};
+        }
+    }, 16384);
+    return true;
 }
 
 void MeshDrawArrays::BuildNormalLines(const SimpleSolid& source)
@@ -626,6 +674,13 @@ void MeshDrawArrays::DrawPass(Draw3D* drawer, bool override, int pass, bool edge
         if (material) mask = drawer->IsSoftDrawer() ? material->passMaskB : material->passMaskA;
         if (mask & (1 << pass)) DrawGroup(drawer, override, g);
     }
+}
+
+void MarkMeshPointsMoved(SimpleSolid& mesh)
+{
+    for (MeshDrawArrays* cache : {mesh.smoothCache.get(), mesh.facetedCache.get()})
+        if (cache) cache->pointsMoved = true;
+    if (mesh.normalLinesCache) mesh.DropNormalLinesCache();
 }
 
 void InstallMeshArrayDrawing()

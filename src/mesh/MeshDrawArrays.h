@@ -53,6 +53,13 @@ public:
     void Build(const SimpleSolid& mesh, bool faceNormals);
     // The line segments that show normals and binormals (no marks set).
     void BuildNormalLines(const SimpleSolid& mesh);
+    // The positions and normals taken again from the mesh's points and
+    // normals, every index list, group and colour kept: for a mesh whose
+    // points and normals alone changed since Build. False (nothing changed)
+    // when the mesh's counts, or after a face-normal build its faces' normal
+    // slots, are no longer those the arrays were built from; the caller
+    // builds again.
+    bool RefreshGeometry(const SimpleSolid& mesh);
     // 4 plus the bytes of every array held.
     int32_t GetMemorySize() const;
 
@@ -86,6 +93,9 @@ public:
     bool faceDisplayChanged = false;   // faces changed
     bool edgeDisplayChanged = false;   // line colours changed
     bool pointDisplayChanged = false;  // point colours changed
+    // The mesh's points and normals moved since the arrays were made; the
+    // mesh refreshes them before it hands them out (MarkMeshPointsMoved).
+    bool pointsMoved = false;
 
     const SimpleSolid* mesh = nullptr; // not owned
     bool faceNormals = false;
@@ -117,7 +127,18 @@ private:
     static void DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd);
 
     DrawArrayLists lists;
+
+    // What Build read, for RefreshGeometry: each position's point, each
+    // vertex's normal slot, each face's normal slot (face normals only), the
+    // counts.
+    std::vector<int32_t> positionPoints, vertexNormals, faceNormalSlots;
+    int32_t builtPoints = -1, builtFaces = -1, builtEdges = -1, builtNormals = -1;
 };
+
+// The mesh's points and normals moved, every element and slot kept (a skin
+// deformed again): its draw caches take the new positions and normals in
+// place when next asked for, instead of being built again.
+void MarkMeshPointsMoved(SimpleSolid& mesh);
 
 // Makes mesh drawing go through the caches (theMeshCacheDrawing); start-up
 // calls it once the drawers exist.

@@ -75,11 +75,13 @@ MeshDrawArrays* SimpleSolid::GetSmoothDrawCache()
         facetedCacheStale = 1;
         DropNormalLinesCache();
     }
+    if (!smoothCacheStale && smoothCache->pointsMoved && !smoothCache->RefreshGeometry(*this)) smoothCacheStale = 1;
     if (smoothCacheStale) {
         smoothCache->Clear();
         smoothCache->Build(*this, false);
         smoothCacheStale = 0;
     }
+    smoothCache->pointsMoved = false;
     return smoothCache.get();
 }
 
@@ -89,12 +91,17 @@ MeshDrawArrays* SimpleSolid::GetFacetedDrawCache()
         facetedCache = std::make_unique<MeshDrawArrays>();
         facetedCacheStale = 1;
     }
+    if (!facetedCacheStale && facetedCache->pointsMoved) {
+        ComputeFaceNormals();
+        if (!facetedCache->RefreshGeometry(*this)) facetedCacheStale = 1;
+    }
     if (facetedCacheStale) {
         ComputeFaceNormals();
         facetedCache->Clear();
         facetedCache->Build(*this, true);
         facetedCacheStale = 0;
     }
+    facetedCache->pointsMoved = false;
     return facetedCache.get();
 }
 

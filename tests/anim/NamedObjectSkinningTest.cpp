@@ -1,6 +1,7 @@
 #include "anim/skeleton/NamedObjectCom.h"
 
 #include "anim/skeleton/Bone.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "support/ComponentFixtures.h"
 
@@ -148,4 +149,44 @@ TEST_F(NamedObjectSkinningTest, TablesReadWithBadIndicesAreMendedAndSkinningStay
     Point3 p;
     instance.skinnedMesh->GetPoint(0, p);
     EXPECT_NEAR(p.x, 3.0f, 1e-5);
+}
+
+// A skin deformed again: the skinned mesh's draw arrays show the new points
+// (refreshed in place, not built anew) in both shadings.
+TEST_F(NamedObjectSkinningTest, DrawArraysFollowTheSkinDeformedAgain)
+{
+    NamedObjectCom named;
+    Bone a, b;
+    a.name = "a";
+    b.name = "b";
+    named.AddWeightedByBone(&a);
+    named.AddWeightedByBone(&b);
+    named.skinningMode = SKINNING_PAINTED;
+    auto table = std::make_unique<WeightTable>();
+    table->meshName = "m";
+    for (int p = 0; p < 4; p++) {
+        table->weights.insert(table->weights.end(), {1, 0, 0, 0});
+        table->bones.insert(table->bones.end(), {1, 0, 0, 0});
+    }
+    named.weightTables.push_back(std::move(table));
+    auto quad = std::make_unique<SimpleSolid>();
+    for (Point3 p : {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 0}, Point3{0, 1, 0}}) quad->AddPoint(p);
+    quad->OpenFace(0, 0);
+    for (int p = 0; p < 4; p++) quad->VertexN(p);
+    quad->CloseFace();
+    quad->ComputeNormals();
+    InstanceMesh instance(&named, "m", std::move(quad));
+
+    for (float shift : {2.0f, 5.0f, -1.0f}) {
+        named.boneMatrices[1].At(3, 0) = shift;
+        instance.BuildBoneMatrices(&named);
+        instance.Deform(&named);
+        SimpleSolid* skinned = instance.skinnedMesh.get();
+        ASSERT_NE(skinned, nullptr);
+        for (MeshDrawArrays* cache : {skinned->GetSmoothDrawCache(), skinned->GetFacetedDrawCache()}) {
+            ASSERT_GE(cache->positionCount, 4);
+            for (int p = 0; p < 4; p++) EXPECT_EQ(cache->positions[p], skinned->points[p]) << "shift " << shift;
+            EXPECT_NEAR(cache->positions[1].x, 1.0f + shift, 1e-5f);
+        }
+    }
 }

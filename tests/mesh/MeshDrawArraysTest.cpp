@@ -264,3 +264,60 @@ TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
             EXPECT_TRUE(ends.insert(i).second) << "edge " << e;
         }
 }
+
+// A mesh whose points and normals alone move (a skin deformed again) has its
+// caches refreshed in place, with the same arrays a new build gives; any other
+// change still builds them again.
+TEST_F(MeshDrawArraysTest, MovedPointsRefreshTheCachesInPlaceAsANewBuildWould)
+{
+    auto cube = MakeCube();
+    cube->ComputeNormals();
+    auto expectSameArrays = [](const MeshDrawArrays& a, const MeshDrawArrays& b) {
+        EXPECT_EQ(a.positions, b.positions);
+        EXPECT_EQ(a.normals, b.normals);
+        EXPECT_EQ(a.triangleIndices, b.triangleIndices);
+        EXPECT_EQ(a.lineIndices, b.lineIndices);
+        EXPECT_EQ(a.vertexCount, b.vertexCount);
+    };
+    auto move = [&](float by) {
+        for (int p = 0; p < cube->pointCount; p++)
+            cube->points[p] = cube->points[p] + Point3{by * cube->points[p].y, by, 0};
+        for (int n = 0; n < cube->normalCount; n++) cube->normals[n] = cube->normals[n] * (1.0f + by);
+    };
+    for (const bool faceted : {false, true}) {
+        SCOPED_TRACE(faceted ? "faceted" : "smooth");
+        auto get = [&] { return faceted ? cube->GetFacetedDrawCache() : cube->GetSmoothDrawCache(); };
+        MeshDrawArrays* cache = get();
+        cache->Refresh(false, false);
+        ASSERT_FALSE(cache->changed);
+        const std::vector<Point3> before = cache->positions;
+
+        move(0.5f);
+        MarkMeshPointsMoved(*cube);
+        EXPECT_EQ(get(), cache);
+        EXPECT_FALSE(cache->changed) << "refreshed, not built again";
+        MeshDrawArrays fresh;
+        fresh.Build(*cube, faceted);
+        expectSameArrays(*cache, fresh);
+        EXPECT_NE(cache->positions, before);
+
+        // Points moved and then a point added: built again.
+        move(0.25f);
+        MarkMeshPointsMoved(*cube);
+        cube->AddPoint({5, 5, 5});
+        get();
+        EXPECT_TRUE(cache->changed);
+        MeshDrawArrays grown;
+        grown.Build(*cube, faceted);
+        expectSameArrays(*cache, grown);
+        cache->Refresh(false, false);
+
+        // A move reported as a general change is built again too.
+        move(0.125f);
+        cube->InvalidateGeometry();
+        MarkMeshPointsMoved(*cube);
+        get();
+        EXPECT_TRUE(cache->changed);
+        cache->Refresh(false, false);
+    }
+}

@@ -1,6 +1,7 @@
 #include "anim/skeleton/NamedObjectCom.h"
 
 #include "anim/skeleton/Bone.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
@@ -182,8 +183,10 @@ void InstanceMesh::Deform(NamedObjectCom* named)
             if (!(w > 0.0f) || b < 0 || b >= boneCount) continue;
             sum = sum + boneSkinning[static_cast<size_t>(b)].TransformPoint(p) * w;
         }
-        skinnedMesh->SetPoint(i, sum);
+        skinnedMesh->points[i] = sum;
     }
+    // Only points and normals move: the draw arrays keep their lists.
+    MarkMeshPointsMoved(*skinnedMesh);
     if (!theSkinDisplay.morphNormals) return;
     const int32_t normals = std::min({source->normalCount, skinnedMesh->normalCount,
                                       static_cast<int32_t>(normalToPoint.size())});
@@ -201,7 +204,6 @@ void InstanceMesh::Deform(NamedObjectCom* named)
         if (sum.x * sum.x + sum.y * sum.y + sum.z * sum.z > 1e-20f) sum.Normalize();
         skinnedMesh->normals[n] = sum;
     }
-    skinnedMesh->InvalidateGeometry();
 }
 
 void InstanceMesh::RemoveBone(int32_t index)
