@@ -126,10 +126,12 @@ struct ArrayKeepers {
     std::vector<Draw3D*> drawers;
 };
 
+// Never destroyed: caches held by program-wide records forget their lists
+// during the exit's destruction of statics, in any order.
 ArrayKeepers& Keepers()
 {
-    static ArrayKeepers keepers;
-    return keepers;
+    static ArrayKeepers* keepers = new ArrayKeepers;
+    return *keepers;
 }
 
 } // namespace

@@ -784,7 +784,7 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
     grid->faces[7].flags |= FACE_SELECTED;
     arrays->changed = arrays->faceDisplayChanged = arrays->drawSelectedChanged = true;
     const std::vector<uint8_t> selectedWire = frame(true);
-    EXPECT_EQ(drawer->GetListUploadCount() - afterWire, 2) << "triangles and line colours";
+    EXPECT_EQ(drawer->GetListUploadCount() - afterWire, 3) << "the index lists and line colours";
     drawer->caps.vertexBuffers = false;
     EXPECT_EQ(frame(true), selectedWire);
     drawer->caps.vertexBuffers = true;

@@ -170,7 +170,10 @@ uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
     GLint depthFunc = 0, polygonMode[2] = {0, 0};
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-    if (!depthWrite || (depthFunc != GL_LESS && depthFunc != GL_LEQUAL) || polygonMode[0] != GL_FILL ||
+    // The nearer fragment wins whichever way the depth runs.
+    const bool ordered = depthFunc == GL_LESS || depthFunc == GL_LEQUAL || depthFunc == GL_GREATER ||
+                         depthFunc == GL_GEQUAL;
+    if (!depthWrite || !ordered || polygonMode[0] != GL_FILL ||
         polygonMode[1] != GL_FILL)
         return 0;
     for (int plane = 0; plane < 6; plane++)
@@ -196,8 +199,10 @@ uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
         if (!(cw > 0.0) || !(cz + cw > 1e-4 * cw)) return 0;
     }
     // A projective map turns a surface over exactly when its matrix's
-    // determinant is negative; the views' own projections have negative
-    // determinants, and the meshes' outward faces are clockwise.
+    // determinant is negative, so the hidden side follows the sign of the
+    // volume times that of the determinant: under the views' projections
+    // (negative determinants) a surface around a positive volume shows the
+    // window's back side (counter-clockwise) from outside.
     auto det3 = [&](int a0, int a1, int a2, int b0, int b1, int b2) {
         // Rows b0..b2 of columns a0..a2.
         auto e = [&](int col, int row) { return double(m[col * 4 + row]); };
@@ -209,7 +214,7 @@ uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
     const double det = -double(m[3]) * det3(1, 2, 3, 0, 1, 2) + double(m[7]) * det3(0, 2, 3, 0, 1, 2) -
                        double(m[11]) * det3(0, 1, 3, 0, 1, 2) + double(m[15]) * det3(0, 1, 2, 0, 1, 2);
     if (det == 0.0 || !std::isfinite(det)) return 0;
-    return (det < 0.0) == (a.closedSurface > 0) ? GL_BACK : GL_FRONT;
+    return (det < 0.0) == (a.closedSurface > 0) ? GL_FRONT : GL_BACK;
 }
 
 int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
