@@ -52,6 +52,17 @@ protected:
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 
+    // Ends the frame and answers its finished picture, RGBA rows bottom-up.
+    std::vector<uint8_t> FinishedPicture()
+    {
+        drawer->EndFrame();
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        return rgba;
+    }
+
 };
 
 } // namespace
@@ -702,12 +713,7 @@ TEST_F(GLDrawerTest, StippledMeshArraysMatchTheDriversStipple)
         EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE));
         EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
         drawer->SetPolygonStipple(false);
-        drawer->EndFrame();
-        glFinish();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
-        return rgba;
+        return FinishedPicture();
     };
     for (const auto& corner : {std::array<int, 2>{0, 0}, std::array<int, 2>{5, 3}, std::array<int, 2>{2, 7}}) {
         FrameView view;
@@ -757,12 +763,7 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
             drawer->SetupPass(&pass, 2, 0);
             arrays->DrawPass(drawer.get(), false, 0, false, false);
         }
-        drawer->EndFrame();
-        glFinish();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
-        return rgba;
+        return FinishedPicture();
     };
     // The same pictures as the lists read from memory at each draw.
     drawer->caps.vertexBuffers = false;
@@ -845,11 +846,7 @@ TEST_F(GLDrawerTest, ClosedSurfacesLeaveOutOnlyTheFacesTheyHide)
         drawer->Rotate(0.6, 'X');
         const DrawArrayLists* lists = arrays.Lists();
         drawer->DrawMesh(lists, DRAW_TRIANGLES, 0, lists->triangleIndexCount);
-        drawer->EndFrame();
-        glFinish();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        std::vector<uint8_t> rgba = FinishedPicture();
         drawer->cullHiddenFaces = true;
         return rgba;
     };
