@@ -97,7 +97,30 @@ struct DrawArrayLists {
     int32_t lineIndexCount = 0;
     const int32_t* triangleIndices = nullptr;
     int32_t triangleIndexCount = 0;
+    // Entries of normals, texCoords and binormals (0: vertexCount).
+    int32_t attributeCount = 0;
+    // The record that lends the lists, and the versions of what they hold. A
+    // drawer may keep copies of an owner's lists (GL buffer objects) and send
+    // a list again only when its version changes; version 0, or no owner,
+    // means the list is read where it lies at every draw. Versions come from
+    // NewDrawArraysVersion, so one never names two different contents.
+    const void* owner = nullptr;
+    uint64_t vertexVersion = 0;  // positions, normals, texCoords, binormals
+    uint64_t indexVersion = 0;   // point, line and triangle indices
+    uint64_t colourVersion = 0;  // point and line colours
+    // +1 or -1 when the triangles close a surface (each edge walked once each
+    // way) around a positive or negative volume, 0 for any other mesh; with
+    // the positions' bounds it lets a drawer leave out the back faces such a
+    // surface hides, wherever no clipping plane can open it.
+    int32_t closedSurface = 0;
+    Point3 boundsMin, boundsMax;
 };
+
+// A version number for DrawArrayLists never handed out before (any thread).
+uint64_t NewDrawArraysVersion();
+// The owner's lists are gone: every drawer drops its copies of them (they
+// are freed the next time the drawer's context is current). Any thread.
+void ForgetDrawArrays(const void* owner);
 
 // Left, bottom, right, top in pixels, all four edges included.
 struct DrawRect {
@@ -405,6 +428,12 @@ public:
     // --- Mesh arrays and immediate primitives --------------------------------
     // Draws entries first..end-1 of the index list of the kind; answers end - first.
     virtual int DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end);
+    // Drops the drawer's copies of the owner's lists (ForgetDrawArrays calls
+    // it on every drawer that keeps copies); the base keeps none.
+    virtual void ForgetArrays(const void* owner);
+    // A drawer that keeps copies of lists lists itself (from its constructor)
+    // and leaves the list first thing in its destructor.
+    static void ListArrayKeeper(Draw3D* drawer, bool keeps);
     virtual void BeginObject(void* item);
     virtual void EndObject();
     virtual bool BeginMeshBlock(void* item, int pass);

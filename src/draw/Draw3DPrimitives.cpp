@@ -3,7 +3,10 @@
 #include "draw/Draw3D.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 // --- Colours --------------------------------------------------------------------
 
@@ -110,6 +113,46 @@ int Draw3D::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
     }
     End();
     return end - first;
+}
+
+void Draw3D::ForgetArrays(const void*) {}
+
+namespace {
+
+std::atomic<uint64_t> lastDrawArraysVersion{0};
+
+struct ArrayKeepers {
+    std::mutex lock;
+    std::vector<Draw3D*> drawers;
+};
+
+// Never destroyed: caches held by program-wide records forget their lists
+// during the exit's destruction of statics, in any order.
+ArrayKeepers& Keepers()
+{
+    static ArrayKeepers* keepers = new ArrayKeepers;
+    return *keepers;
+}
+
+} // namespace
+
+uint64_t NewDrawArraysVersion() { return ++lastDrawArraysVersion; }
+
+void ForgetDrawArrays(const void* owner)
+{
+    if (!owner) return;
+    ArrayKeepers& keepers = Keepers();
+    std::lock_guard<std::mutex> hold(keepers.lock);
+    for (Draw3D* drawer : keepers.drawers) drawer->ForgetArrays(owner);
+}
+
+void Draw3D::ListArrayKeeper(Draw3D* drawer, bool keeps)
+{
+    ArrayKeepers& keepers = Keepers();
+    std::lock_guard<std::mutex> hold(keepers.lock);
+    auto& list = keepers.drawers;
+    list.erase(std::remove(list.begin(), list.end(), drawer), list.end());
+    if (keeps && drawer) list.push_back(drawer);
 }
 
 void Draw3D::BeginObject(void*) {}

@@ -9,7 +9,9 @@
 #include "draw/Material.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 MeshArrayMaterials theMeshArrayMaterials;
 
@@ -22,12 +24,66 @@ Material* DefaultMaterial()
     return theMeshMaterialDefaults.defaultMaterial;
 }
 
+// +1 or -1 when every edge of the mesh is walked by its faces once in each
+// direction (a closed, consistently turned surface), by the sign of the
+// volume it encloses; 0 for any other mesh, or one whose faces name an edge
+// that does not join their corners.
+int ClosedSurfaceSign(const SimpleSolid& m)
+{
+    const int edgeTotal = m.edgeCount, faceTotal = m.faceCount;
+    if (edgeTotal < 2 || faceTotal < 2 || m.pointCount < 3) return 0;
+    // Bit 1: walked from p to q, bit 2: from q to p, bit 4: a fault.
+    MeshBlock<uint8_t> walked = AllocateBlock<uint8_t>(edgeTotal);
+    std::fill_n(walked.get(), edgeTotal, uint8_t(0));
+    std::atomic<bool> fault{false};
+    std::mutex sumLock;
+    double volume = 0.0;
+    ParallelFor(faceTotal, [&](int64_t begin, int64_t end) {
+        double part = 0.0;
+        for (int f = static_cast<int>(begin); f < end && !fault.load(std::memory_order_relaxed); f++) {
+            const int count = m.faces[f].edgeCount;
+            const int first = m.GetFacePoint(f, 0);
+            for (int k = 0; k < count; k++) {
+                const int p = m.GetFacePoint(f, k), q = m.GetFacePoint(f, (k + 1) % count);
+                const int e = m.GetFaceEdge(f, k);
+                uint8_t bit = 4;
+                if (p >= 0 && q >= 0 && e >= 1 && e < edgeTotal) {
+                    if (m.edges[e].p == p && m.edges[e].q == q) bit = 1;
+                    else if (m.edges[e].p == q && m.edges[e].q == p) bit = 2;
+                }
+                if (bit == 4 || (__atomic_fetch_or(&walked[e], bit, __ATOMIC_RELAXED) & bit)) {
+                    fault = true;
+                    break;
+                }
+                // The fan from the first corner, as the triangles are drawn.
+                if (k >= 1 && k + 1 < count) {
+                    const Point3 &a = m.points[first], &b = m.points[p], &c = m.points[q];
+                    part += double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) +
+                            double(a.y) * (double(b.z) * c.x - double(b.x) * c.z) +
+                            double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+                }
+            }
+        }
+        std::lock_guard<std::mutex> hold(sumLock);
+        volume += part;
+    }, 8192);
+    if (fault) return 0;
+    for (int e = 1; e < edgeTotal; e++)
+        if (walked[e] != 3) return 0;
+    return volume > 0.0 ? 1 : volume < 0.0 ? -1 : 0;
+}
+
 } // namespace
 
 // --- Record -------------------------------------------------------------------------
 
+MeshDrawArrays::~MeshDrawArrays() { ForgetDrawArrays(this); }
+
 void MeshDrawArrays::Clear()
 {
+    ForgetDrawArrays(this);
+    vertexVersion = indexVersion = colourVersion = 0;
+    closedSurface = 0;
     positions.clear();
     normals.clear();
     texCoords.clear();
@@ -316,6 +372,16 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     normalLines = false;
     changed = materialsChanged = drawSelectedChanged = faceDisplayChanged = true;
     edgeDisplayChanged = pointDisplayChanged = true;
+    vertexVersion = NewDrawArraysVersion();
+    indexVersion = NewDrawArraysVersion();
+    colourVersion = NewDrawArraysVersion();
+    closedSurface = ClosedSurfaceSign(m);
+    boundsMin = boundsMax = points > 0 ? m.points[0] : Point3{};
+    for (int p = 1; p < points; p++) {
+        const Point3& q = m.points[p];
+        boundsMin = Point3{std::min(boundsMin.x, q.x), std::min(boundsMin.y, q.y), std::min(boundsMin.z, q.z)};
+        boundsMax = Point3{std::max(boundsMax.x, q.x), std::max(boundsMax.y, q.y), std::max(boundsMax.z, q.z)};
+    }
 }
 
 bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
@@ -396,6 +462,9 @@ void MeshDrawArrays::BuildNormalLines(const SimpleSolid& source)
     for (int i = 0; i < lineCount * 2; i++) lineIndices[i] = i;
     mesh = &source;
     normalLines = true;
+    vertexVersion = NewDrawArraysVersion();
+    indexVersion = NewDrawArraysVersion();
+    colourVersion = NewDrawArraysVersion();
 }
 
 const DrawArrayLists* MeshDrawArrays::Lists()
@@ -415,6 +484,14 @@ const DrawArrayLists* MeshDrawArrays::Lists()
     lists.lineIndexCount = static_cast<int32_t>(lineIndices.size());
     lists.triangleIndices = triangleIndices.empty() ? nullptr : triangleIndices.data();
     lists.triangleIndexCount = static_cast<int32_t>(triangleIndices.size());
+    lists.attributeCount = static_cast<int32_t>(normals.size());
+    lists.owner = this;
+    lists.vertexVersion = vertexVersion;
+    lists.indexVersion = indexVersion;
+    lists.colourVersion = colourVersion;
+    lists.closedSurface = normalLines ? 0 : closedSurface;
+    lists.boundsMin = boundsMin;
+    lists.boundsMax = boundsMax;
     return &lists;
 }
 
@@ -471,9 +548,11 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
             triangleIndices.swap(indices);
             triangleFaces.swap(faces);
             triangleGroups.swap(groups);
+            indexVersion = NewDrawArraysVersion();
         }
         materialsChanged = faceDisplayChanged = false;
     }
+    if (edgeDisplayChanged || drawSelectedChanged || pointDisplayChanged) colourVersion = NewDrawArraysVersion();
     if (edgeDisplayChanged || drawSelectedChanged) {
         for (int e = 1; e < m.edgeCount && e < lineCount; e++) {
             const uint32_t colour = highlightAll ? kMeshOrange : m.GetEdgeDrawColour(e, edgeMode);
@@ -542,6 +621,7 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
             }
             if (selected.empty()) continue;
             DrawArrayLists own = *arrays;
+            own.owner = nullptr;  // a list of its own, read from memory
             own.triangleIndices = selected.data();
             own.triangleIndexCount = static_cast<int32_t>(selected.size());
             drawer->ApplyMaterial(groupMaterials[g]);

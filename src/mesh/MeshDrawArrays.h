@@ -41,6 +41,8 @@ extern MeshArrayMaterials theMeshArrayMaterials;
 class MeshDrawArrays {
 public:
     MeshDrawArrays() = default;
+    // Drawers drop the copies they keep of the lists.
+    ~MeshDrawArrays();
     MeshDrawArrays(const MeshDrawArrays&) = delete;
     MeshDrawArrays& operator=(const MeshDrawArrays&) = delete;
 
@@ -118,6 +120,15 @@ public:
     std::vector<Material*> groupMaterials;
     bool hasTexCoords = false;
     bool hasBinormals = false;
+    // What Lists lends with the arrays: a new number whenever the vertex
+    // data, the index lists or the colours change, so drawers that keep
+    // copies of them (all views share one) send only what changed.
+    uint64_t vertexVersion = 0, indexVersion = 0, colourVersion = 0;
+    // What Lists lends for hidden back faces: +1 or -1 when the mesh's faces
+    // close a consistently turned surface (by the sign of its volume), else
+    // 0; the bounds of the mesh points.
+    int32_t closedSurface = 0;
+    Point3 boundsMin, boundsMax;
 
 private:
     // The active faces' material: opaque, or see-through with transparent faces.

@@ -52,6 +52,17 @@ protected:
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 
+    // Ends the frame and answers its finished picture, RGBA rows bottom-up.
+    std::vector<uint8_t> FinishedPicture()
+    {
+        drawer->EndFrame();
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        return rgba;
+    }
+
 };
 
 } // namespace
@@ -702,12 +713,7 @@ TEST_F(GLDrawerTest, StippledMeshArraysMatchTheDriversStipple)
         EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE));
         EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
         drawer->SetPolygonStipple(false);
-        drawer->EndFrame();
-        glFinish();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
-        return rgba;
+        return FinishedPicture();
     };
     for (const auto& corner : {std::array<int, 2>{0, 0}, std::array<int, 2>{5, 3}, std::array<int, 2>{2, 7}}) {
         FrameView view;
@@ -724,5 +730,157 @@ TEST_F(GLDrawerTest, StippledMeshArraysMatchTheDriversStipple)
         EXPECT_EQ(differing, 0) << "frame at " << corner[0] << ", " << corner[1];
         // The checkerboard: half of the grid's 28 x 28 pixels.
         EXPECT_NEAR(lit, 392, 30);
+    }
+}
+
+// A mesh's lists go into buffer objects once and every later draw (four
+// views of one frame, the next frame) reads them from there: a change sends
+// only the lists it touched, the picture is the one drawn from memory, and
+// the buffers go when the cache does.
+TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
+{
+    if (!drawer->GetCapabilities().vertexBuffers) GTEST_SKIP() << "no buffer objects here";
+    DefaultMaterials builtIn;
+    auto grid = MakeGrid(30, 30);
+    grid->ComputeNormals();
+    Material red("red");
+    MakeMatteRed(red);
+    grid->SetMaterialCount(1, &red);
+    auto arrays = std::make_unique<MeshDrawArrays>();
+    arrays->Build(*grid, false);
+
+    auto frame = [&](bool wire) {
+        BeginFrame();
+        drawer->Clear(0x000000, true, true);
+        drawer->Rotate(0.4, 'X');
+        drawer->Scale(2.5, 2.5, 2.5);
+        drawer->Translate(-15.0f, -15.0f, 0.0f);
+        PassContext pass;
+        if (wire) {
+            drawer->SetupPass(&pass, 0, 31);
+            arrays->DrawEditDisplay(drawer.get(), true, false);
+        } else {
+            drawer->SetupPass(&pass, 2, 0);
+            arrays->DrawPass(drawer.get(), false, 0, false, false);
+        }
+        return FinishedPicture();
+    };
+    // The same pictures as the lists read from memory at each draw.
+    drawer->caps.vertexBuffers = false;
+    const std::vector<uint8_t> smoothFromMemory = frame(false), wireFromMemory = frame(true);
+    drawer->caps.vertexBuffers = true;
+    const int64_t start = drawer->GetListUploadCount();
+    EXPECT_EQ(frame(false), smoothFromMemory);
+    const int64_t smoothLists = drawer->GetListUploadCount() - start;
+    EXPECT_EQ(smoothLists, 3) << "positions, normals, triangles";
+    for (int view = 0; view < 4; view++) frame(false);
+    EXPECT_EQ(drawer->GetListUploadCount() - start, smoothLists);
+    EXPECT_EQ(frame(true), wireFromMemory);
+    const int64_t afterWire = drawer->GetListUploadCount();
+    EXPECT_EQ(afterWire - start, smoothLists + 2) << "lines and their colours";
+    frame(true);
+    EXPECT_EQ(drawer->GetListUploadCount(), afterWire);
+
+    // A selected face: the groups and colours change, the vertices do not.
+    grid->faces[7].flags |= FACE_SELECTED;
+    arrays->changed = arrays->faceDisplayChanged = arrays->drawSelectedChanged = true;
+    const std::vector<uint8_t> selectedWire = frame(true);
+    EXPECT_EQ(drawer->GetListUploadCount() - afterWire, 3) << "the index lists and line colours";
+    drawer->caps.vertexBuffers = false;
+    EXPECT_EQ(frame(true), selectedWire);
+    drawer->caps.vertexBuffers = true;
+
+    // A rebuild sends everything again; a cache gone takes its buffers along.
+    arrays->Build(*grid, false);
+    const int64_t beforeRebuild = drawer->GetListUploadCount();
+    frame(false);
+    EXPECT_EQ(drawer->GetListUploadCount() - beforeRebuild, smoothLists);
+    EXPECT_GT(drawer->GetListCopyCount(), 0);
+    arrays.reset();
+    EXPECT_EQ(drawer->GetListCopyCount(), 0);
+    arrays = std::make_unique<MeshDrawArrays>();
+    arrays->Build(*grid, false);
+    frame(false);
+    EXPECT_EQ(drawer->GetListCopyCount(), 3);
+}
+
+// A closed surface's draw leaves out the faces it hides, and the picture is
+// the one with both sides drawn: seen at several turns, mirrored by the
+// matrix, with its points mirrored (so its faces turn inward), orthographic
+// and in perspective. Cut by the near plane, or open, it draws both sides.
+TEST_F(GLDrawerTest, ClosedSurfacesLeaveOutOnlyTheFacesTheyHide)
+{
+    DefaultMaterials builtIn;
+    Material red("red");
+    MakeMatteRed(red);
+    auto cube = MakeCube();
+    cube->ComputeNormals();
+    auto inward = MakeCube();
+    for (int p = 0; p < inward->pointCount; p++) inward->points[p].x = -inward->points[p].x;
+    inward->ComputeNormals();
+    auto open = MakeGrid(4, 4);
+    open->ComputeNormals();
+    MeshDrawArrays closedArrays, inwardArrays, openArrays;
+    closedArrays.Build(*cube, false);
+    inwardArrays.Build(*inward, false);
+    openArrays.Build(*open, false);
+    EXPECT_NE(closedArrays.closedSurface, 0);
+    EXPECT_EQ(inwardArrays.closedSurface, -closedArrays.closedSurface);
+    EXPECT_EQ(openArrays.closedSurface, 0);
+
+    auto picture = [&](MeshDrawArrays& arrays, bool cull, bool perspective, float depth, float mirror,
+                       float turn) {
+        drawer->cullHiddenFaces = cull;
+        FrameView view;
+        view.x1 = kSize, view.y1 = kSize;
+        view.scale = perspective ? 0.1f : 100.0f;  // perspective: 4 units across at 40
+        view.perspective = perspective;
+        drawer->BeginFrame(&view);
+        drawer->Clear(0x203040, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 2, 0);
+        drawer->ApplyMaterial(&red);
+        drawer->Translate(0.0f, 0.0f, depth);
+        drawer->Scale(mirror * (perspective ? 1.0 : 20.0), perspective ? 1.0 : 20.0, perspective ? 1.0 : 20.0);
+        drawer->Rotate(turn, 'Y');
+        drawer->Rotate(0.6, 'X');
+        const DrawArrayLists* lists = arrays.Lists();
+        drawer->DrawMesh(lists, DRAW_TRIANGLES, 0, lists->triangleIndexCount);
+        std::vector<uint8_t> rgba = FinishedPicture();
+        drawer->cullHiddenFaces = true;
+        return rgba;
+    };
+    struct Case {
+        const char* name;
+        MeshDrawArrays* arrays;
+        bool perspective;
+        float depth, mirror, turn;
+        bool culled;
+    };
+    const Case cases[] = {
+        {"orthographic", &closedArrays, false, -50.0f, 1.0f, 0.3f, true},
+        {"orthographic, turned round", &closedArrays, false, -50.0f, 1.0f, 2.8f, true},
+        {"orthographic, mirrored", &closedArrays, false, -50.0f, -1.0f, 0.3f, true},
+        {"orthographic, faces inward", &inwardArrays, false, -50.0f, 1.0f, 0.3f, true},
+        {"perspective", &closedArrays, true, -40.0f, 1.0f, 0.3f, true},
+        {"perspective, mirrored", &closedArrays, true, -40.0f, -1.0f, 1.1f, true},
+        {"perspective, faces inward", &inwardArrays, true, -40.0f, 1.0f, 0.3f, true},
+        {"perspective, cut by the near plane", &closedArrays, true, -10.5f, 1.0f, 0.3f, false},
+        {"open", &openArrays, false, -50.0f, 1.0f, 0.3f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> both = picture(*c.arrays, false, c.perspective, c.depth, c.mirror, c.turn);
+        const int64_t before = drawer->GetHiddenSideDrawCount();
+        const std::vector<uint8_t> culled = picture(*c.arrays, true, c.perspective, c.depth, c.mirror, c.turn);
+        EXPECT_EQ(drawer->GetHiddenSideDrawCount() - before, c.culled ? 1 : 0);
+        ASSERT_EQ(both.size(), culled.size());
+        int differing = 0, covered = 0;
+        for (size_t i = 0; i < both.size(); i += 4) {
+            differing += std::memcmp(&both[i], &culled[i], 3) != 0;
+            covered += both[i] != 0x20 || both[i + 1] != 0x30 || both[i + 2] != 0x40;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(covered, 50);
     }
 }

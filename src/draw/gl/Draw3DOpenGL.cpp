@@ -123,10 +123,13 @@ Draw3DOpenGL::Draw3DOpenGL(void* backEndValue, plat::Window* window)
       entry(std::make_unique<GLEntryPoints>()),
       programs(std::make_unique<ShaderPrograms>(this, *entry))
 {
+    ListArrayKeeper(this, true);
 }
 
 Draw3DOpenGL::~Draw3DOpenGL()
 {
+    // The list copies' buffers go with their context.
+    ListArrayKeeper(this, false);
     // Names still queued belong to a context that may be gone by now.
     ClearShaderDeletionQueues();
 }
@@ -416,6 +419,20 @@ void Draw3DOpenGL::LookUpEntryPoints(GLEntryPoints* table, const char* ext, int 
     }
     if (major >= 3) caps.mipmapGeneration = Lookup(e.GenerateMipmap, "glGenerateMipmap");
     if (major > 1 || (major == 1 && minor >= 4)) Lookup(e.WindowPos2i, "glWindowPos2i");
+    caps.vertexBuffers = false;
+    if (major > 1 || (major == 1 && minor >= 5)) {
+        bool all = Lookup(e.GenBuffers, "glGenBuffers");
+        all &= Lookup(e.BindBuffer, "glBindBuffer");
+        all &= Lookup(e.BufferData, "glBufferData");
+        all &= Lookup(e.DeleteBuffers, "glDeleteBuffers");
+        caps.vertexBuffers = all;
+    } else if (HasExtension(ext, "GL_ARB_vertex_buffer_object")) {
+        bool all = Lookup(e.GenBuffers, "glGenBuffersARB");
+        all &= Lookup(e.BindBuffer, "glBindBufferARB");
+        all &= Lookup(e.BufferData, "glBufferDataARB");
+        all &= Lookup(e.DeleteBuffers, "glDeleteBuffersARB");
+        caps.vertexBuffers = all;
+    }
 }
 
 void Draw3DOpenGL::ConnectTextureUpload()

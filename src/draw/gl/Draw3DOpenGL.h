@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -162,6 +165,7 @@ public:
     void Rotate(double angle, char axis) override;
     void MultQuaternion(const Quaternion& q) override;
     int DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end) override;
+    void ForgetArrays(const void* owner) override;
     void MoveToV(const Point3* p) override;
     void MoveTo(float x, float y, float z) override;
     void LineToV(const Point3* p) override;
@@ -211,6 +215,7 @@ public:
         bool nvVertexPrograms = false, nvFragmentPrograms = false;
         bool arbVertexPrograms = false, arbFragmentPrograms = false;
         bool frameBufferObjects = false, multitexture = false, glsl = false, mipmapGeneration = false;
+        bool vertexBuffers = false;
     };
     const Capabilities& GetCapabilities() const { return caps; }
     int GetMajorVersion() const { return majorVersion; }
@@ -223,6 +228,15 @@ public:
     // Calls that start a primitive or draw from arrays (glBegin, glDrawElements,
     // glCallLists, glBitmap...), counted since construction.
     int64_t GetDrawCallCount() const { return drawCalls; }
+    // Lists sent into buffer objects (each list sent once until it changes),
+    // counted since construction, and the buffer objects held now.
+    int64_t GetListUploadCount() const { return listUploads; }
+    int GetListCopyCount();
+    // Leaves out the back faces closed surfaces hide (on unless a test
+    // compares with them drawn).
+    bool cullHiddenFaces = true;
+    // Triangle draws that left out a hidden side, counted since construction.
+    int64_t GetHiddenSideDrawCount() const { return hiddenSideDraws; }
 
     // Version parse and extension-name matching as ReadExtensions does them.
     static void ParseVersion(const char* version, int* major, int* minor);
@@ -247,6 +261,43 @@ public:
     Capabilities caps;
 
 private:
+    // Copies of mesh draw lists in buffer objects, by the lists' owner: each
+    // list is sent once and drawn from the copy by every view until its
+    // version changes, instead of the driver copying it at every draw.
+    enum ListKind { LIST_POSITIONS, LIST_NORMALS, LIST_TEXCOORDS, LIST_BINORMALS, LIST_TRIANGLES,
+                    LIST_LINES, LIST_POINTS, LIST_LINE_COLOURS, LIST_POINT_COLOURS, kListKinds };
+    struct ListCopy {
+        uint32_t buffer = 0;
+        const void* source = nullptr;
+        size_t bytes = 0;
+        uint64_t version = 0;
+    };
+    struct ListCopies {
+        plat::GLContext* context = nullptr;  // where the buffers live
+        ListCopy lists[kListKinds];
+    };
+    // The owner's copies made in the current context, or null when its lists
+    // are drawn from memory (no owner, no buffer objects, no context).
+    ListCopies* CopiesFor(const DrawArrayLists& arrays);
+    // Binds the target to the copy of the list, sending the list first when
+    // the copy is missing or of an older version. False, with the target
+    // unbound, when the list is to be read from memory instead.
+    bool BindListCopy(ListCopies* copies, ListKind kind, uint32_t target, const void* data, size_t bytes,
+                      uint64_t version);
+    // The side (GL_BACK or GL_FRONT) of a closed surface's triangles that no
+    // pixel of the current state can show, or 0: the surface lies wholly in
+    // front of the near plane (so the eye is outside it), nothing is culled
+    // yet, and every fragment is depth-tested and written opaque, so each
+    // face turned away is covered by one turned toward the eye.
+    uint32_t HiddenSide(const DrawArrayLists& arrays);
+    // Deletes the buffers of forgotten copies that live in the current context.
+    void FreeForgottenBuffers();
+    std::mutex copiesLock;  // ForgetArrays may come from any thread
+    std::unordered_map<const void*, ListCopies> listCopies;
+    std::vector<std::pair<plat::GLContext*, uint32_t>> buffersToFree;
+    int64_t listUploads = 0;
+    int64_t hiddenSideDraws = 0;
+
     // The picture KeepFrame read back, rows bottom-up, its depth values in the
     // same order, and where they came from.
     std::vector<uint8_t> keptFrame;

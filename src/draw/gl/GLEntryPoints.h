@@ -81,4 +81,9 @@ struct GLEntryPoints {
     PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
     // Raster positions in window coordinates (1.4)
     PFNGLWINDOWPOS2IPROC WindowPos2i = nullptr;
+    // Vertex buffer objects (1.5, or the ARB extension)
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
 };

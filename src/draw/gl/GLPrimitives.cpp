@@ -8,6 +8,7 @@
 #include "platform/GLContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -75,6 +76,147 @@ void Draw3DOpenGL::MultQuaternion(const Quaternion& q)
 
 // --- Mesh arrays ---------------------------------------------------------------------
 
+Draw3DOpenGL::ListCopies* Draw3DOpenGL::CopiesFor(const DrawArrayLists& arrays)
+{
+    if (!arrays.owner || !caps.vertexBuffers) return nullptr;
+    plat::GLContext* context = plat::CurrentGLContext();
+    if (!context) return nullptr;
+    ListCopies& copies = listCopies[arrays.owner];
+    if (copies.context != context) {
+        // Buffers of another context are no use here; they are freed there.
+        for (ListCopy& list : copies.lists)
+            if (list.buffer) buffersToFree.emplace_back(copies.context, list.buffer);
+        copies = ListCopies{};
+        copies.context = context;
+    }
+    return &copies;
+}
+
+bool Draw3DOpenGL::BindListCopy(ListCopies* copies, ListKind kind, uint32_t target, const void* data, size_t bytes,
+                                uint64_t version)
+{
+    if (!copies || !data || bytes == 0 || version == 0) {
+        if (caps.vertexBuffers) entry->BindBuffer(target, 0);
+        return false;
+    }
+    ListCopy& copy = copies->lists[kind];
+    if (copy.buffer && copy.version == version && copy.source == data && copy.bytes == bytes) {
+        entry->BindBuffer(target, copy.buffer);
+        return true;
+    }
+    if (copy.buffer && copy.version == version) {
+        // Another list lent under the owner's current version: read it from memory.
+        entry->BindBuffer(target, 0);
+        return false;
+    }
+    // A changed list goes into a new buffer: the old one may still be read by
+    // draws the driver has not finished, and filling it again would wait for them.
+    if (copy.buffer) entry->DeleteBuffers(1, &copy.buffer);
+    copy = ListCopy{};
+    GLuint buffer = 0;
+    entry->GenBuffers(1, &buffer);
+    if (!buffer) return false;
+    DiscardErrors();
+    entry->BindBuffer(target, buffer);
+    entry->BufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        // Out of buffer memory: this list is read from memory.
+        entry->BindBuffer(target, 0);
+        entry->DeleteBuffers(1, &buffer);
+        return false;
+    }
+    copy = ListCopy{buffer, data, bytes, version};
+    listUploads++;
+    return true;
+}
+
+void Draw3DOpenGL::FreeForgottenBuffers()
+{
+    if (buffersToFree.empty() || !caps.vertexBuffers) return;
+    plat::GLContext* context = plat::CurrentGLContext();
+    auto here = [&](const std::pair<plat::GLContext*, uint32_t>& b) { return b.first == context; };
+    for (const auto& b : buffersToFree)
+        if (here(b)) entry->DeleteBuffers(1, &b.second);
+    buffersToFree.erase(std::remove_if(buffersToFree.begin(), buffersToFree.end(), here), buffersToFree.end());
+}
+
+void Draw3DOpenGL::ForgetArrays(const void* owner)
+{
+    std::lock_guard<std::mutex> hold(copiesLock);
+    auto found = listCopies.find(owner);
+    if (found == listCopies.end()) return;
+    for (ListCopy& list : found->second.lists)
+        if (list.buffer) buffersToFree.emplace_back(found->second.context, list.buffer);
+    listCopies.erase(found);
+}
+
+int Draw3DOpenGL::GetListCopyCount()
+{
+    std::lock_guard<std::mutex> hold(copiesLock);
+    int count = 0;
+    for (const auto& owner : listCopies)
+        for (const ListCopy& list : owner.second.lists) count += list.buffer != 0;
+    return count;
+}
+
+uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
+{
+    if (!cullHiddenFaces || a.closedSurface == 0 || backCulled || frontCulled) return 0;
+    if (glIsEnabled(GL_CULL_FACE) || !glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_BLEND) ||
+        glIsEnabled(GL_ALPHA_TEST) || glIsEnabled(GL_POLYGON_STIPPLE) || glIsEnabled(GL_STENCIL_TEST))
+        return 0;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    GLint depthFunc = 0, polygonMode[2] = {0, 0};
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    // The nearer fragment wins whichever way the depth runs.
+    const bool ordered = depthFunc == GL_LESS || depthFunc == GL_LEQUAL || depthFunc == GL_GREATER ||
+                         depthFunc == GL_GEQUAL;
+    if (!depthWrite || !ordered || polygonMode[0] != GL_FILL ||
+        polygonMode[1] != GL_FILL)
+        return 0;
+    for (int plane = 0; plane < 6; plane++)
+        if (glIsEnabled(GL_CLIP_PLANE0 + plane)) return 0;
+    // The whole box in front of the near plane (z > -w in clip space): no
+    // clipping opens the surface, and the eye is outside it.
+    float projection[16], modelView[16], m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; k++) sum += double(projection[k * 4 + r]) * modelView[c * 4 + k];
+            m[c * 4 + r] = float(sum);
+        }
+    for (int corner = 0; corner < 8; corner++) {
+        const float x = corner & 1 ? a.boundsMax.x : a.boundsMin.x;
+        const float y = corner & 2 ? a.boundsMax.y : a.boundsMin.y;
+        const float z = corner & 4 ? a.boundsMax.z : a.boundsMin.z;
+        const double cz = double(m[2]) * x + double(m[6]) * y + double(m[10]) * z + m[14];
+        const double cw = double(m[3]) * x + double(m[7]) * y + double(m[11]) * z + m[15];
+        // A margin for the rounding of the clip test itself.
+        if (!(cw > 0.0) || !(cz + cw > 1e-4 * cw)) return 0;
+    }
+    // A projective map turns a surface over exactly when its matrix's
+    // determinant is negative, so the hidden side follows the sign of the
+    // volume times that of the determinant: under the views' projections
+    // (negative determinants) a surface around a positive volume shows the
+    // window's back side (counter-clockwise) from outside.
+    auto det3 = [&](int a0, int a1, int a2, int b0, int b1, int b2) {
+        // Rows b0..b2 of columns a0..a2.
+        auto e = [&](int col, int row) { return double(m[col * 4 + row]); };
+        return e(a0, b0) * (e(a1, b1) * e(a2, b2) - e(a2, b1) * e(a1, b2)) -
+               e(a1, b0) * (e(a0, b1) * e(a2, b2) - e(a2, b1) * e(a0, b2)) +
+               e(a2, b0) * (e(a0, b1) * e(a1, b2) - e(a1, b1) * e(a0, b2));
+    };
+    // Laplace expansion along the last row.
+    const double det = -double(m[3]) * det3(1, 2, 3, 0, 1, 2) + double(m[7]) * det3(0, 2, 3, 0, 1, 2) -
+                       double(m[11]) * det3(0, 1, 3, 0, 1, 2) + double(m[15]) * det3(0, 1, 2, 0, 1, 2);
+    if (det == 0.0 || !std::isfinite(det)) return 0;
+    return (det < 0.0) == (a.closedSurface > 0) ? GL_FRONT : GL_BACK;
+}
+
 int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
 {
     if (end <= first) return 0;
@@ -84,41 +226,82 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     const int32_t* list;
     int32_t listCount;
     GLenum mode;
+    ListKind listKind, colourKind = LIST_LINE_COLOURS;
     const uint32_t* colours = nullptr;
     if (kind == DRAW_TRIANGLES) {
-        list = a.triangleIndices, listCount = a.triangleIndexCount, mode = GL_TRIANGLES;
+        list = a.triangleIndices, listCount = a.triangleIndexCount, mode = GL_TRIANGLES, listKind = LIST_TRIANGLES;
     } else if (kind == DRAW_LINES) {
         list = a.lineIndices, listCount = a.lineIndexCount, mode = GL_LINES, colours = a.lineColours;
+        listKind = LIST_LINES;
     } else {
         list = a.pointIndices, listCount = a.pointIndexCount, mode = GL_POINTS, colours = a.pointColours;
+        listKind = LIST_POINTS, colourKind = LIST_POINT_COLOURS;
     }
     // Never read past the index list the arrays lend.
     const int from = std::max(first, 0);
     const int to = std::min(end, listCount);
     if (!list || !a.positions || to <= from) return end - first;
 
+    std::lock_guard<std::mutex> hold(copiesLock);
+    FreeForgottenBuffers();
+    ListCopies* copies = CopiesFor(a);
+    // Each list from its copy (offset 0) or from memory.
+    auto source = [&](ListKind k, GLenum target, const void* data, size_t bytes, uint64_t version) -> const void* {
+        return BindListCopy(copies, k, target, data, bytes, version) ? nullptr : data;
+    };
+    const size_t vertices = static_cast<size_t>(std::max(a.vertexCount, 0));
+    const size_t attributes = a.attributeCount > 0 ? static_cast<size_t>(a.attributeCount) : vertices;
+
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Point3), a.positions);
+    glVertexPointer(3, GL_FLOAT, sizeof(Point3),
+                    source(LIST_POSITIONS, GL_ARRAY_BUFFER, a.positions, vertices * sizeof(Point3), a.vertexVersion));
     if (mode == GL_TRIANGLES) {
         const bool normals = a.normals != nullptr;
         if (normals) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, sizeof(Point3), a.normals);
+            glNormalPointer(GL_FLOAT, sizeof(Point3), source(LIST_NORMALS, GL_ARRAY_BUFFER, a.normals,
+                                                            attributes * sizeof(Point3), a.vertexVersion));
         }
         if (a.texCoords) {
             entry->ClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), a.texCoords);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), source(LIST_TEXCOORDS, GL_ARRAY_BUFFER, a.texCoords,
+                                                                  attributes * sizeof(Point2), a.vertexVersion));
         }
         if (a.binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), a.binormals);
+            glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), source(LIST_BINORMALS, GL_ARRAY_BUFFER, a.binormals,
+                                                                  attributes * sizeof(Point3), a.vertexVersion));
         }
-        const bool stencilStipple = BeginStencilStipple();
-        glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT, list + from);
-        drawCalls++;
-        if (stencilStipple) EndStencilStipple();
+    } else if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        // 0x00BBGGRR read as red, green, blue bytes.
+        glColorPointer(3, GL_UNSIGNED_BYTE, 4,
+                       source(colourKind, GL_ARRAY_BUFFER, colours, vertices * sizeof(uint32_t), a.colourVersion));
+    }
+    const int32_t* indices = static_cast<const int32_t*>(source(
+        listKind, GL_ELEMENT_ARRAY_BUFFER, list, static_cast<size_t>(listCount) * sizeof(int32_t), a.indexVersion));
+    const int32_t* drawn = indices ? indices + from : reinterpret_cast<const int32_t*>(from * sizeof(int32_t));
+
+    const bool stencilStipple = mode == GL_TRIANGLES && BeginStencilStipple();
+    const GLenum hidden = mode == GL_TRIANGLES && !stencilStipple ? HiddenSide(a) : 0;
+    GLint cullMode = GL_BACK;
+    if (hidden) {
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
+        glCullFace(hidden);
+        glEnable(GL_CULL_FACE);
+        hiddenSideDraws++;
+    }
+    glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
+    drawCalls++;
+    if (hidden) {
+        glDisable(GL_CULL_FACE);
+        glCullFace(static_cast<GLenum>(cullMode));
+    }
+    if (stencilStipple) EndStencilStipple();
+
+    if (mode == GL_TRIANGLES) {
         if (a.binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -127,18 +310,16 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             entry->ClientActiveTexture(GL_TEXTURE0);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (normals) glDisableClientState(GL_NORMAL_ARRAY);
-    } else {
-        if (colours) {
-            glEnableClientState(GL_COLOR_ARRAY);
-            // 0x00BBGGRR read as red, green, blue bytes.
-            glColorPointer(3, GL_UNSIGNED_BYTE, 4, colours);
-        }
-        glDrawElements(mode, to - from, GL_UNSIGNED_INT, list + from);
-        drawCalls++;
-        if (colours) glDisableClientState(GL_COLOR_ARRAY);
+        if (a.normals) glDisableClientState(GL_NORMAL_ARRAY);
+    } else if (colours) {
+        glDisableClientState(GL_COLOR_ARRAY);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (caps.vertexBuffers) {
+        // Other drawing reads its arrays from memory.
+        entry->BindBuffer(GL_ARRAY_BUFFER, 0);
+        entry->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     return end - first;
 }
 

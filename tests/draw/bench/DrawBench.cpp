@@ -23,8 +23,12 @@
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,6 +210,23 @@ struct FourViews {
         return covered;
     }
 
+    // The last frame as a binary PPM at the path KX_BENCH_PICTURE names
+    // followed by the name given (nothing without it), to compare pictures
+    // across builds and paths.
+    void SavePicture(const std::string& name)
+    {
+        const char* folder = std::getenv("KX_BENCH_PICTURE");
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!folder || !plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
+        std::FILE* file = std::fopen((std::string(folder) + name + ".ppm").c_str(), "wb");
+        if (!file) return;
+        std::fprintf(file, "P6\n%d %d\n255\n", w, h);
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, file);
+        std::fclose(file);
+    }
+
     plat::Window* window = nullptr;
     plat::GLContext* context = nullptr;
     std::unique_ptr<Draw3DOpenGL> drawer;
@@ -217,7 +238,9 @@ struct FourViews {
 };
 
 // The editor's frame of four panes, all wireframe (0) or all smooth (2), of
-// a torus of range(1) faces.
+// a torus of range(1) faces; range(2) 1 draws as before buffer objects and
+// hidden faces were left out (lists read from memory at every draw, both
+// sides of the closed torus drawn), for a comparison in one run.
 void BM_FourViewsOfAMesh(benchmark::State& state)
 {
     FourViews views(TorusOf(state.range(1)));
@@ -226,13 +249,25 @@ void BM_FourViewsOfAMesh(benchmark::State& state)
         return;
     }
     views.SetShading(int(state.range(0)));
+    if (state.range(2) == 1) {
+        views.drawer->caps.vertexBuffers = false;
+        views.drawer->cullHiddenFaces = false;
+    }
     views.DrawViews();  // the mesh's draw caches built once
+    const int64_t culled = views.drawer->GetHiddenSideDrawCount();
+    const int64_t uploads = views.drawer->GetListUploadCount();
     for (auto _ : state) views.DrawViews();
     state.counters["triangles"] = 2.0 * views.faces;  // every face a quad
     state.counters["coveredPixels"] = views.CoveredPixels(0x00B4B4B4);
+    // Per frame: triangle draws that left out hidden faces, lists sent.
+    const double frames = std::max<double>(double(state.iterations()), 1.0);
+    views.SavePicture("views-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)) + "-" +
+                      std::to_string(state.range(2)));
+    state.counters["culledDraws"] = double(views.drawer->GetHiddenSideDrawCount() - culled) / frames;
+    state.counters["listsSent"] = double(views.drawer->GetListUploadCount() - uploads) / frames;
 }
 BENCHMARK(BM_FourViewsOfAMesh)
-    ->ArgsProduct({{0, 2}, {100000, 1000000}})
+    ->ArgsProduct({{0, 2}, {100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
