@@ -376,6 +376,12 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     indexVersion = NewDrawArraysVersion();
     colourVersion = NewDrawArraysVersion();
     closedSurface = ClosedSurfaceSign(m);
+    MeasureBounds(m);
+}
+
+void MeshDrawArrays::MeasureBounds(const SimpleSolid& m)
+{
+    const int points = std::max(m.pointCount, 0);
     boundsMin = boundsMax = points > 0 ? m.points[0] : Point3{};
     for (int p = 1; p < points; p++) {
         const Point3& q = m.points[p];
@@ -409,6 +415,12 @@ bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
             normals[v] = n >= 0 && n < m.normalCount ? m.normals[n] : Point3{};
         }
     }, 16384);
+    // The drawer's copies of the positions are out of date, and the moved
+    // points may have turned the closed surface inside out or moved its bounds
+    // across the near plane, which decide whether back faces can be culled.
+    vertexVersion = NewDrawArraysVersion();
+    if (closedSurface != 0) closedSurface = ClosedSurfaceSign(m);
+    MeasureBounds(m);
     return true;
 }
 

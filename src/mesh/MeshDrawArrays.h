@@ -136,6 +136,8 @@ private:
     // The selection's fill of the first selectedEnd triangles, back faces then
     // front faces, and the state it leaves (arrays null: the state alone).
     static void DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd);
+    // The bounds of the mesh's points, which the drawer's culling reads.
+    void MeasureBounds(const SimpleSolid& mesh);
 
     DrawArrayLists lists;
 

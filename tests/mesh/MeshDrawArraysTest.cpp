@@ -291,6 +291,7 @@ TEST_F(MeshDrawArraysTest, MovedPointsRefreshTheCachesInPlaceAsANewBuildWould)
         cache->Refresh(false, false);
         ASSERT_FALSE(cache->changed);
         const std::vector<Point3> before = cache->positions;
+        const DrawArrayLists listsBefore = *cache->Lists();
 
         move(0.5f);
         MarkMeshPointsMoved(*cube);
@@ -300,6 +301,15 @@ TEST_F(MeshDrawArraysTest, MovedPointsRefreshTheCachesInPlaceAsANewBuildWould)
         fresh.Build(*cube, faceted);
         expectSameArrays(*cache, fresh);
         EXPECT_NE(cache->positions, before);
+        // The drawer's kept copy of the positions must be sent again, and its
+        // culling must see where the points went.
+        const DrawArrayLists& listsAfter = *cache->Lists();
+        EXPECT_NE(listsAfter.vertexVersion, listsBefore.vertexVersion);
+        EXPECT_EQ(listsAfter.indexVersion, listsBefore.indexVersion);
+        const DrawArrayLists& freshLists = *fresh.Lists();
+        EXPECT_EQ(listsAfter.boundsMax, freshLists.boundsMax);
+        EXPECT_EQ(listsAfter.boundsMin, freshLists.boundsMin);
+        EXPECT_EQ(listsAfter.closedSurface, freshLists.closedSurface);
 
         // Points moved and then a point added: built again.
         move(0.25f);
