@@ -6,7 +6,7 @@ source "$(dirname "$0")/scripts/common.sh"
 kx_install_packages
 # Line tables are all a sanitizer report needs for file and line; full debug
 # information would cost a quarter of the compile time.
-kx_build "$kx_root/build/asan" Debug -DKX_SANITIZE=ON -DKX_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+kx_build "$kx_root/build/asan" Debug -DKX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$kx_root/tests/lsan.supp
