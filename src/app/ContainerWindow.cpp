@@ -17,19 +17,13 @@
 
 namespace {
 
-constexpr const char* kBracketFile = "src/app/ContainerWindow.cpp";
+constexpr const char* kContainerBracketFile = "src/app/ContainerWindow.cpp";
 constexpr int32_t kDefaultWanted = 100;
 
 // Pane ids count on over the program's life, so an old id never names a new pane.
 int32_t theLastPaneId = 0;
 
 int32_t RectHeight(const BaseWindow* w) { return w->top - w->bottom; }
-
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
 
 } // namespace
 
@@ -375,11 +369,11 @@ void ContainerWindow::DrawOnePane(Draw3D* context, ContainerPane& pane)
     // The pane flips y with the container's height while it draws here.
     const int32_t keptHeight = w->height;
     w->height = height;
-    w->BeginDrawing(context, kBracketFile, __LINE__, "ContainerWindow::DrawPanes");
+    w->BeginDrawing(context, kContainerBracketFile, __LINE__, "ContainerWindow::DrawPanes");
     context->Begin2D(w->left, w->bottom, w->right - 1, w->top - 1);
     w->Draw(context, 0);
     context->End2D();
-    w->EndDrawing(kBracketFile, __LINE__, "ContainerWindow::DrawPanes");
+    w->EndDrawing(kContainerBracketFile, __LINE__, "ContainerWindow::DrawPanes");
     w->height = keptHeight;
     theDrawers.gdiDrawer = keptGdi;
 }
@@ -400,8 +394,8 @@ void ContainerWindow::DrawBars(Draw3D* c)
         const int l = pane->barLeft, b = pane->barBottom, r = pane->barRight, t = pane->barTop;
         c->SetColourRGB(0);
         if (pane->laidOut) {
-            Line(c, l, b, r, b);
-            Line(c, l, t - 1, r, t - 1);
+            c->Line2D(l, b, r, b);
+            c->Line2D(l, t - 1, r, t - 1);
             c->SetColourRGB(pane->barDragged || pane->barHovered ? lit : face);
             c->FillRect2D(l, b + 1, r, t - 1);
             if (pane->barDragged) {
@@ -409,8 +403,8 @@ void ContainerWindow::DrawBars(Draw3D* c)
                 DrawIndicatorArrowV(c, (l + r) / 2, t - 1, false);
             }
         } else {
-            Line(c, l, b, l, t);
-            Line(c, r, b, r, t);
+            c->Line2D(l, b, l, t);
+            c->Line2D(r, b, r, t);
             c->SetColourRGB(pane->barDragged ? lit : face);
             c->FillRect2D(l, b + 1, r, t - 1);
         }
@@ -421,7 +415,7 @@ void ContainerWindow::DrawNow()
 {
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!gdi || !hwnd) return;
-    BeginDrawing(gdi, kBracketFile, __LINE__, "ContainerWindow::DrawNow");
+    BeginDrawing(gdi, kContainerBracketFile, __LINE__, "ContainerWindow::DrawNow");
     gdi->BeginDraw(hwnd);
     gdi->Begin2D(left, bottom, right - 1, top - 1);
     // What no pane or bar covers (a window shorter than the panes' minimums
@@ -434,7 +428,7 @@ void ContainerWindow::DrawNow()
     DrawBars(gdi);
     gdi->End2D();
     gdi->EndDraw(hwnd);
-    EndDrawing(kBracketFile, __LINE__, "ContainerWindow::DrawNow");
+    EndDrawing(kContainerBracketFile, __LINE__, "ContainerWindow::DrawNow");
     plat::PresentWindowPicture(hwnd);
 }
 
@@ -443,11 +437,11 @@ void ContainerWindow::DrawPane(WindowObject* window)
     Draw3D* gdi = theDrawers.gdiDrawer;
     ContainerPane* pane = FindPane(window);
     if (!gdi || !hwnd || !pane || !IsShown()) return;
-    BeginDrawing(gdi, kBracketFile, __LINE__, "ContainerWindow::DrawPane");
+    BeginDrawing(gdi, kContainerBracketFile, __LINE__, "ContainerWindow::DrawPane");
     gdi->BeginDraw(hwnd);
     DrawOnePane(gdi, *pane);
     gdi->EndDraw(hwnd);
-    EndDrawing(kBracketFile, __LINE__, "ContainerWindow::DrawPane");
+    EndDrawing(kContainerBracketFile, __LINE__, "ContainerWindow::DrawPane");
     plat::PresentWindowPicture(hwnd);
 }
 

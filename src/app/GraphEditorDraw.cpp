@@ -23,12 +23,6 @@ constexpr int kHeaderFont = 6, kLabelFont = 5, kScaleFont = 2;
 // The grid lines one paint draws at most, should a scale come out absurd.
 constexpr int32_t kMaxGridLines = 10000;
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 void SmallSquare(Draw3D* c, int x, int y) { c->FillRect2D(x - 2, y - 2, x + 2, y + 2); }
 void LargeSquare(Draw3D* c, int x, int y) { c->FillRect2D(x - 3, y - 3, x + 3, y + 3); }
 void SmallFrame(Draw3D* c, int x, int y) { c->FrameRect2D(x - 3, y - 3, x + 2, y + 2); }
@@ -89,14 +83,14 @@ private:
     int32_t index = 0;
 };
 
+} // namespace
+
 Point3 EulerDegrees(const Quaternion& q)
 {
     Point3 a;
     q.ToAnglesZXY(a.x, a.y, a.z);
     return a;
 }
-
-} // namespace
 
 void NewTrackWindow::Draw(Draw3D* c, int flag)
 {
@@ -120,7 +114,7 @@ void NewTrackWindow::Draw(Draw3D* c, int flag)
     for (ToolButton* b : {allButton.get(), lockScaleButton.get(), secondsButton.get()})
         if (b) b->Draw(c);
     c->SetColourRGB(kBlack);
-    Line(c, left, bottom + 25, left + w, bottom + 25);
+    c->Line2D(left, bottom + 25, left + w, bottom + 25);
     c->SetColourRGB(GuiColor(GuiColor(GC_FLAG_FLAT) != 0 ? GC_BAR_FACE : GC_BUTTON_FACE));
     c->FillRect2D(left, top - 19, left + w, top);
     c->SelectFont(kHeaderFont);
@@ -133,11 +127,11 @@ void NewTrackWindow::Draw(Draw3D* c, int flag)
         Text(c, left + 6, top - 16, "No element selected");
     }
     c->SetColourRGB(kBlack);
-    Line(c, left, top - 20, left + w, top - 20);
+    c->Line2D(left, top - 20, left + w, top - 20);
     int32_t labelsRight = left + w;
     if (listSlider->shown) {
         c->SetColourRGB(kBlack);
-        Line(c, left + w - kSliderWidth, bottom + kButtonStrip, left + w - kSliderWidth, top - 20);
+        c->Line2D(left + w - kSliderWidth, bottom + kButtonStrip, left + w - kSliderWidth, top - 20);
         listSlider->Draw(c);
         labelsRight = left + w - kSliderWidth;
     }
@@ -179,7 +173,7 @@ void NewTrackWindow::Draw(Draw3D* c, int flag)
                 }
             };
             c->SetColourRGB(GuiColor(GC_GRAPH_1));
-            forEachTick([&](int32_t, int32_t xt) { Line(c, xt, b, xt, top); });
+            forEachTick([&](int32_t, int32_t xt) { c->Line2D(xt, b, xt, top); });
 
             // Value grid.
             auto forEachGridValue = [&](auto each) {
@@ -187,13 +181,13 @@ void NewTrackWindow::Draw(Draw3D* c, int flag)
                 int32_t n = 0;
                 for (float v = firstGridValue; v <= valueMax && n < kMaxGridLines; v += gridStep, n++) each(v);
             };
-            forEachGridValue([&](float v) { Line(c, left, YOfValue(v), right, YOfValue(v)); });
+            forEachGridValue([&](float v) { c->Line2D(left, YOfValue(v), right, YOfValue(v)); });
 
             // The current frame.
             const int32_t xc =
                 left + w + 21 + int32_t(float(currentFrame - rangeFirstFrame) * pixelsPerFrame) - timeScroll;
             c->SetColourRGB(GuiColor(GC_VIEW_OVERLAY));
-            Line(c, xc, b + 10, xc, top);
+            c->Line2D(xc, b + 10, xc, top);
 
             // Labels: whole seconds, whole values.
             c->SetColourRGB(GuiColor(GC_GRAPH_2));
@@ -361,9 +355,9 @@ void NewTrackWindow::DrawPointCurve(Draw3D* c, const GraphChannel& row, Bezier& 
             c->SetColourRGB(GuiColor(GC_HIGHLIGHT_TEXT));
         }
         SmallSquare(c, h.inEndX, h.inEndY);
-        Line(c, h.inEndX, h.inEndY, h.inAnchorX, h.inAnchorY);
+        c->Line2D(h.inEndX, h.inEndY, h.inAnchorX, h.inAnchorY);
         c->SetColourRGB(GuiColor(GC_HIGHLIGHT_TEXT));
-        Line(c, h.outAnchorX, h.outAnchorY, h.outEndX, h.outEndY);
+        c->Line2D(h.outAnchorX, h.outAnchorY, h.outEndX, h.outEndY);
         LargeSquare(c, h.outAnchorX, h.outAnchorY);
         SmallSquare(c, h.outEndX, h.outEndY);
         c->SetColourRGB(kBlack);
@@ -429,7 +423,7 @@ void NewTrackWindow::DrawBoolCurve(Draw3D* c, const GraphChannel& row, BezierB& 
         const int32_t kx = XOfFrame(f), ky = YOfValue(k.value != 0 ? 1.0f : 0.0f);
         c->SetColourRGB(GuiColor(GC_HIGHLIGHT_TEXT));
         LargeSquare(c, kx, ky);
-        Line(c, kx - kHandleLength, ky, kx + kHandleLength, ky);
+        c->Line2D(kx - kHandleLength, ky, kx + kHandleLength, ky);
         c->SetColourRGB(kBlack);
         LargeFrame(c, kx, ky);
     }
@@ -533,14 +527,14 @@ void NewTrackWindow::DrawRotationCurve(Draw3D* c, const GraphChannel& row, Bezie
             c->SetColourRGB(kBlack);
             LargeFrame(c, kx, ya);
             c->SetColourRGB(kYellow);
-            Line(c, kx - kHandleLength, ya, kx, ya);
+            c->Line2D(kx - kHandleLength, ya, kx, ya);
         } else {
             c->SetColourRGB(GuiColor(GC_HIGHLIGHT_TEXT));
-            Line(c, kx - kHandleLength, y1, kx, y1);
+            c->Line2D(kx - kHandleLength, y1, kx, y1);
         }
         c->SetColourRGB(GuiColor(GC_HIGHLIGHT_TEXT));
         LargeSquare(c, kx, y1);
-        Line(c, kx, y1, kx + kHandleLength, y1);
+        c->Line2D(kx, y1, kx + kHandleLength, y1);
         c->SetColourRGB(kBlack);
         LargeFrame(c, kx, y1);
     }

@@ -238,3 +238,6 @@ private:
     // Repaint and a redraw of the whole frame after a key edit.
     void AfterKeyEdit();
 };
+
+// A rotation key's value as the graph shows it: Euler angles in degrees.
+Point3 EulerDegrees(const Quaternion& q);

@@ -35,13 +35,6 @@ bool On(int32_t px, int32_t py, int32_t sx, int32_t sy)
     return std::abs(px - sx) <= kSpot && std::abs(py - sy) <= kSpot;
 }
 
-Point3 EulerDegrees(const Quaternion& q)
-{
-    Point3 a;
-    q.ToAnglesZXY(a.x, a.y, a.z);
-    return a;
-}
-
 Point3 UnitAxis(int32_t component)
 {
     Point3 axis;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kBracketFile = "src/app/ItemListWindow.cpp";
+constexpr const char* kItemListBracketFile = "src/app/ItemListWindow.cpp";
 constexpr int32_t kListItemsCommand = 254;
 
 } // namespace
@@ -86,13 +86,13 @@ void ItemListWindow::Update()
 {
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!gdi || !hwnd) return;
-    BeginDrawing(gdi, kBracketFile, __LINE__, "ItemListWindow::Update");
+    BeginDrawing(gdi, kItemListBracketFile, __LINE__, "ItemListWindow::Update");
     gdi->BeginPaint(hwnd);
     gdi->Begin2D(left, bottom, right - 1, top - 1);
     Draw(gdi, 0);
     gdi->End2D();
     gdi->EndPaint(hwnd);
-    EndDrawing(kBracketFile, __LINE__, "ItemListWindow::Update");
+    EndDrawing(kItemListBracketFile, __LINE__, "ItemListWindow::Update");
     plat::PresentWindowPicture(hwnd);
 }
 

@@ -23,7 +23,7 @@ using plat::MF_POPUP;
 using plat::MF_STRING;
 using plat::MF_UNCHECKED;
 
-void RedrawBar()
+void RedrawItemMenuBar()
 {
     if (plat::Window* main = MainWindowHandle()) plat::DrawMenuBar(main);
 }
@@ -35,7 +35,7 @@ bool Append(plat::Menu* menu, const char* text, int32_t id)
     // No menus yet (start-up, tests) or no id: nothing to show.
     if (!menu || id <= 0) return true;
     const bool done = plat::AppendMenu(menu, MF_STRING, static_cast<uint32_t>(id), text ? text : "");
-    RedrawBar();
+    RedrawItemMenuBar();
     return done;
 }
 
@@ -58,7 +58,7 @@ bool Remove(plat::Menu* menu, int32_t id)
     if (!menu || id <= 0) return true;
     if (plat::GetMenuState(menu, static_cast<uint32_t>(id), MF_BYCOMMAND) == 0xFFFFFFFFu) return true;
     const bool done = plat::DeleteMenu(menu, static_cast<uint32_t>(id), MF_BYCOMMAND);
-    RedrawBar();
+    RedrawItemMenuBar();
     return done;
 }
 
@@ -175,7 +175,7 @@ void BuildItemMenu(plat::Menu* menu, EditableScreen* first, EditableScreen* curr
         if (current->menuPosition > 0)
             plat::CheckMenuItem(menu, static_cast<uint32_t>(current->menuPosition), MF_BYPOSITION | MF_CHECKED);
     }
-    RedrawBar();
+    RedrawItemMenuBar();
 }
 
 // ---- Morph targets ----
@@ -206,7 +206,7 @@ void RebuildMorphTargetMenu(MorphTarget* first)
                              text.c_str());
         }
     }
-    RedrawBar();
+    RedrawItemMenuBar();
 }
 
 void UpdateMorphTargetMenu(int32_t count, int32_t current)

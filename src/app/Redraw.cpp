@@ -20,7 +20,7 @@
 namespace {
 
 // Label of the drawing brackets opened here (diagnostics only).
-constexpr const char* kBracketFile = "src/app/Redraw.cpp";
+constexpr const char* kRedrawBracketFile = "src/app/Redraw.cpp";
 
 constexpr uint32_t kToolTipsBit = 1u << 9;
 
@@ -66,11 +66,11 @@ void FrameWindow::Paint()
 {
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (gdi && hwnd) {
-        BeginDrawing(gdi, kBracketFile, __LINE__, "FrameWindow::Paint");
+        BeginDrawing(gdi, kRedrawBracketFile, __LINE__, "FrameWindow::Paint");
         gdi->BeginPaint(hwnd);
         DrawFrameLines(gdi);
         gdi->EndPaint(hwnd);
-        EndDrawing(kBracketFile, __LINE__, "FrameWindow::Paint");
+        EndDrawing(kRedrawBracketFile, __LINE__, "FrameWindow::Paint");
         plat::PresentWindowPicture(hwnd);
     }
     if (panesInvalid) {
@@ -118,11 +118,11 @@ void FrameWindow::DrawFrameWindow()
 {
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!gdi || !hwnd) return;
-    BeginDrawing(gdi, kBracketFile, __LINE__, "FrameWindow::DrawFrameWindow");
+    BeginDrawing(gdi, kRedrawBracketFile, __LINE__, "FrameWindow::DrawFrameWindow");
     gdi->BeginDraw(hwnd);
     DrawFrameLines(gdi);
     gdi->EndDraw(hwnd);
-    EndDrawing(kBracketFile, __LINE__, "FrameWindow::DrawFrameWindow");
+    EndDrawing(kRedrawBracketFile, __LINE__, "FrameWindow::DrawFrameWindow");
     plat::PresentWindowPicture(hwnd);
 }
 
@@ -232,7 +232,7 @@ void DrawViews(GraphicsArea* g, Draw3D* view)
 {
     if (!g || !view) return;
     plat::Window* window = g->GetHwnd();
-    g->BeginDrawing(view, kBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
+    g->BeginDrawing(view, kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
     view->BeginDraw(window);
     g->Draw(view, 0);
     if (g->OverlaysApart()) {
@@ -240,7 +240,7 @@ void DrawViews(GraphicsArea* g, Draw3D* view)
         g->DrawOverlays(view);
     }
     view->EndDraw(window);
-    g->EndDrawing(kBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
+    g->EndDrawing(kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
 }
 
 } // namespace
@@ -275,12 +275,12 @@ void FrameWindow::DrawGraphicsOverlay()
     }
     SelectDrawBuffer(g, 0);
     plat::Window* window = g->GetHwnd();
-    g->BeginDrawing(view, kBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
+    g->BeginDrawing(view, kRedrawBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
     view->BeginDraw(window);
     const bool restored = view->RestoreFrame(g->left, g->bottom, g->right, g->top);
     if (restored) g->DrawOverlays(view);
     view->EndDraw(window);
-    g->EndDrawing(kBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
+    g->EndDrawing(kRedrawBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
     if (!restored) {
         DrawGraphicsWindows(0);
         return;
@@ -296,11 +296,11 @@ void FrameWindow::SwapBuffers()
     Draw3D* view = ViewBackEnd();
     if (!g || !view) return;
     plat::Window* window = g->GetHwnd();
-    g->BeginDrawing(view, kBracketFile, __LINE__, "FrameWindow::SwapBuffers");
+    g->BeginDrawing(view, kRedrawBracketFile, __LINE__, "FrameWindow::SwapBuffers");
     view->BeginDraw(window);
     view->SwapBuffers();
     view->EndDraw(window);
-    g->EndDrawing(kBracketFile, __LINE__, "FrameWindow::SwapBuffers");
+    g->EndDrawing(kRedrawBracketFile, __LINE__, "FrameWindow::SwapBuffers");
 }
 
 // --- Invalidations -----------------------------------------------------------------

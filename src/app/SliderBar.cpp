@@ -89,12 +89,6 @@ int SliderDragHook(int kind, int x, int y, int, int)
     return 0;
 }
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 } // namespace
 
 void DrawSliderThumb(Draw3D* c, int state, int x0, int y0, int x1, int y1, bool horizontal)
@@ -200,11 +194,11 @@ void SliderBar::Draw(Draw3D* c)
     DrawSliderThumb(c, pressed, thumbLeft, thumbBottom, thumbRight, thumbTop, horizontal);
     c->SetColourRGB(0);
     if (horizontal) {
-        Line(c, left, bottom, right, bottom);
-        Line(c, left, top - 1, right, top - 1);
+        c->Line2D(left, bottom, right, bottom);
+        c->Line2D(left, top - 1, right, top - 1);
     } else {
-        Line(c, left, bottom, left, top);
-        Line(c, right - 1, bottom, right - 1, top);
+        c->Line2D(left, bottom, left, top);
+        c->Line2D(right - 1, bottom, right - 1, top);
     }
 }
 

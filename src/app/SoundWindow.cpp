@@ -28,12 +28,6 @@ constexpr uint32_t kSelectedOutline = 0xD2D2D2;  // light grey (210, 210, 210)
 // The hovered phoneme: red 255, green 132, blue 0.
 constexpr int kHoverRed = 255, kHoverGreen = 132, kHoverBlue = 0;
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 LipSyncEl* NthEntry(SimpleList* list, int32_t n)
 {
     if (!list || n < 1) return nullptr;
@@ -355,7 +349,7 @@ void SoundWindow::Paint(Draw3D* c)
 
     // 4. The line under the sound row; 5. the end of the scene.
     c->SetColourRGB(kBlack);
-    Line(c, X0, top - kSoundRowHeight, right, top - kSoundRowHeight);
+    c->Line2D(X0, top - kSoundRowHeight, right, top - kSoundRowHeight);
     const int32_t xEnd = FrameX(frameCount);
 
     // 6. The references.
@@ -370,11 +364,11 @@ void SoundWindow::Paint(Draw3D* c)
             c->FillRect2D(xc, top - kSoundRowHeight, xc + kFrameWidth + 1, top);
         }
         c->SetColourRGB(kBlack);
-        Line(c, a, top - kSoundRowHeight, b, top - kSoundRowHeight);
+        c->Line2D(a, top - kSoundRowHeight, b, top - kSoundRowHeight);
         const uint32_t outline = r->highlighted ? GuiColor(GC_HIGHLIGHT_TEXT) : r->selected ? kSelectedOutline : kBlack;
         c->SetColourRGB(outline);
-        if (r->startFrame >= firstVisibleFrame) Line(c, a, top - kSoundRowHeight, a, top);
-        if (r->endFrame <= lastVisibleFrame) Line(c, b, top - kSoundRowHeight, b, top);
+        if (r->startFrame >= firstVisibleFrame) c->Line2D(a, top - kSoundRowHeight, a, top);
+        if (r->endFrame <= lastVisibleFrame) c->Line2D(b, top - kSoundRowHeight, b, top);
         if (!r->scaled) r->ScaleWaveform();
         const size_t entries = std::min(r->scaledMinimum.size(), r->scaledMaximum.size());
         if (entries == 0) continue;
@@ -384,13 +378,13 @@ void SoundWindow::Paint(Draw3D* c)
         for (int32_t x = a; x < b; x++) {
             const int64_t i = skipped + (x - a);
             if (i < 0 || size_t(i) >= entries) break;
-            Line(c, x, top - 31 + r->scaledMinimum[size_t(i)], x, top - 31 + r->scaledMaximum[size_t(i)] + 1);
+            c->Line2D(x, top - 31 + r->scaledMinimum[size_t(i)], x, top - 31 + r->scaledMaximum[size_t(i)] + 1);
         }
     }
 
     // 7. The end of the scene.
     c->SetColourRGB(kBlack);
-    for (int32_t dx : {0, 2, 3}) Line(c, xEnd + dx, bottom, xEnd + dx, top);
+    for (int32_t dx : {0, 2, 3}) c->Line2D(xEnd + dx, bottom, xEnd + dx, top);
 
     // 8. The phoneme row.
     if (currentTrack) {
@@ -399,9 +393,9 @@ void SoundWindow::Paint(Draw3D* c)
         c->SetRasterPos2D(left + 6, bottom + 3);
         c->DrawText(element ? element->GetName() : currentTrack->elementName.c_str());
         c->SetColourRGB(kBlack);
-        Line(c, left, bottom + kPhonemeRowHeight, left + labelWidth, bottom + kPhonemeRowHeight);
+        c->Line2D(left, bottom + kPhonemeRowHeight, left + labelWidth, bottom + kPhonemeRowHeight);
         if (moreThanOneTrack && previousButton && nextButton) {
-            for (int32_t dx : {36, 18}) Line(c, split.barLeft - dx, bottom, split.barLeft - dx, bottom + kPhonemeRowHeight);
+            for (int32_t dx : {36, 18}) c->Line2D(split.barLeft - dx, bottom, split.barLeft - dx, bottom + kPhonemeRowHeight);
             previousButton->Draw(c);
             nextButton->Draw(c);
         }
@@ -427,7 +421,7 @@ void SoundWindow::Paint(Draw3D* c)
                 c->SetRasterPos2D(xa, bottom + 3);
                 c->DrawText(shown);
             }
-            if (last > p->frame) Line(c, xa + 8, bottom + 8, xb, bottom + 8);
+            if (last > p->frame) c->Line2D(xa + 8, bottom + 8, xb, bottom + 8);
         }
         if (hoverPhoneme) {
             c->SetColourBytes(kHoverRed, kHoverGreen, kHoverBlue);

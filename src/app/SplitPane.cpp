@@ -11,12 +11,6 @@
 
 namespace {
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 // The graph editor's bar drag in progress, for its hook.
 struct SplitDrag {
     SplitPaneLayout* layout = nullptr;
@@ -142,24 +136,24 @@ void SplitPaneLayout::DrawBar(Draw3D* c)
         // 3.
         if (!active) {
             c->SetColourRGB(lightColour);
-            Line(c, barLeft + 1, barBottom, barLeft + 1, barTop);
+            c->Line2D(barLeft + 1, barBottom, barLeft + 1, barTop);
             c->SetColourRGB(darkColour);
-            Line(c, barRight - 2, barBottom, barRight - 2, barTop);
+            c->Line2D(barRight - 2, barBottom, barRight - 2, barTop);
         }
         c->SetColourRGB(0);
-        Line(c, barLeft, barBottom, barLeft, barTop);
-        Line(c, barRight - 1, barBottom, barRight - 1, barTop);
+        c->Line2D(barLeft, barBottom, barLeft, barTop);
+        c->Line2D(barRight - 1, barBottom, barRight - 1, barTop);
     } else {
         // 4.
         if (bevelled) {
             c->SetColourRGB(lightColour);
-            Line(c, barLeft, barBottom + 1, barRight, barBottom + 1);
+            c->Line2D(barLeft, barBottom + 1, barRight, barBottom + 1);
             c->SetColourRGB(darkColour);
-            Line(c, barLeft, barTop - 2, barRight, barTop - 2);
+            c->Line2D(barLeft, barTop - 2, barRight, barTop - 2);
         }
         c->SetColourRGB(0);
-        Line(c, barLeft, barBottom, barRight, barBottom);
-        Line(c, barLeft, barTop - 1, barRight, barTop - 1);
+        c->Line2D(barLeft, barBottom, barRight, barBottom);
+        c->Line2D(barLeft, barTop - 1, barRight, barTop - 1);
     }
 }
 

@@ -36,12 +36,6 @@ void SetBox(int32_t r[4], int x0, int y0, int x1, int y1)
     r[3] = y1;
 }
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 // The first multiple of m at or after f.
 int64_t FirstMultiple(int64_t f, int64_t m)
 {
@@ -289,8 +283,8 @@ void TimeSliderWindow::Draw(Draw3D* c, int)
     slider->pressed = pressed;
     // 3.
     c->SetColourRGB(0);
-    Line(c, kSideWidth - 1, y0, kSideWidth - 1, y1);
-    Line(c, x1 - kSideWidth, y0, x1 - kSideWidth, y1);
+    c->Line2D(kSideWidth - 1, y0, kSideWidth - 1, y1);
+    c->Line2D(x1 - kSideWidth, y0, x1 - kSideWidth, y1);
     // 4. The range bar between the thumbs.
     const int centre = (startThumb[1] + startThumb[3]) / 2;
     c->SetColourRGB(GuiColor(GC_SLIDER_THUMB));
@@ -347,7 +341,7 @@ void TimeSliderWindow::DrawRuler(Draw3D* c)
 
     // 1. The baseline.
     c->SetColourRGB(0);
-    Line(c, sx0, sy0 + 4, sx1, sy0 + 4);
+    c->Line2D(sx0, sy0 + 4, sx1, sy0 + 4);
     // 2, 3. Sub-steps and pixels per second.
     int32_t a = 0, b = 0;
     RulerSubSteps(static_cast<int32_t>(fps), &a, &b);
@@ -366,7 +360,7 @@ void TimeSliderWindow::DrawRuler(Draw3D* c)
     if (tens && fits(10 * fps)) {
         for (int64_t f = FirstMultiple(rs, 10 * fps); f <= re; f += 10 * fps) {
             const int x = xOf(f);
-            Line(c, x, sy0 + 4, x, sy1);
+            c->Line2D(x, sy0 + 4, x, sy1);
             if (p >= 8) label(f, x);
         }
     }
@@ -375,7 +369,7 @@ void TimeSliderWindow::DrawRuler(Draw3D* c)
     if (fits(fps)) {
         for (int64_t f = FirstMultiple(rs, fps); f <= re; f += fps) {
             const int x = xOf(f);
-            Line(c, x, t1, x, sy1);
+            c->Line2D(x, t1, x, sy1);
             bool labelled;
             if (f == 0) labelled = true;
             else if ((f / fps) % 10 == 0) labelled = false;
@@ -392,13 +386,13 @@ void TimeSliderWindow::DrawRuler(Draw3D* c)
         for (int64_t f = FirstMultiple(rs, a); f <= re; f += a) {
             if (f % fps == 0) continue;
             const int x = xOf(f);
-            Line(c, x, t2, x, sy1);
+            c->Line2D(x, t2, x, sy1);
         }
         if (b > 0) {
             for (int64_t f = FirstMultiple(rs, b); f <= re; f += b) {
                 if (f % a == 0) continue;
                 const int x = xOf(f);
-                Line(c, x, t2 + 2, x, sy1);
+                c->Line2D(x, t2 + 2, x, sy1);
             }
         }
         t3 = t2 + 4;
@@ -408,7 +402,7 @@ void TimeSliderWindow::DrawRuler(Draw3D* c)
         for (int64_t f = rs; f <= re; f++) {
             if (b > 0 && f % b == 0) continue;
             const int x = xOf(f);
-            Line(c, x, t3, x, sy1);
+            c->Line2D(x, t3, x, sy1);
         }
     }
 }

@@ -19,14 +19,8 @@
 
 namespace {
 
-constexpr const char* kBracketFile = "src/app/TimelineWindows.cpp";
+constexpr const char* kTimelineBracketFile = "src/app/TimelineWindows.cpp";
 constexpr int32_t kFramesOffset = TrackWindow::kBarWidth;  // frames begin this far right of the labels
-
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
 
 // Runs f between the GDI drawer's brackets over the whole window, then shows
 // the picture.
@@ -41,13 +35,13 @@ void DrawNow(WindowObject* w, const char* function, F f)
     }
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!gdi || !w->GetHwnd()) return;
-    w->BeginDrawing(gdi, kBracketFile, __LINE__, function);
+    w->BeginDrawing(gdi, kTimelineBracketFile, __LINE__, function);
     gdi->BeginDraw(w->GetHwnd());
     gdi->Begin2D(w->left, w->bottom, w->right - 1, w->top - 1);
     f(gdi);
     gdi->End2D();
     gdi->EndDraw(w->GetHwnd());
-    w->EndDrawing(kBracketFile, __LINE__, function);
+    w->EndDrawing(kTimelineBracketFile, __LINE__, function);
     plat::PresentWindowPicture(w->GetHwnd());
 }
 
@@ -347,7 +341,7 @@ void TrackWindow::Draw(Draw3D* c, int flag)
     split.DrawBar(c);
     if (scrollBar->shown) {
         c->SetColourRGB(0);
-        Line(c, scrollBar->left, bottom, scrollBar->left, top);
+        c->Line2D(scrollBar->left, bottom, scrollBar->left, top);
         scrollBar->Draw(c);
     }
     DrawRowTree(track, c, currentFrame, firstVisibleFrame);

@@ -26,12 +26,12 @@ const ToolbarIconPicture* PictureOf(int number)
 }
 
 // Schemes keep red in the low byte, icon records blue.
+} // namespace
+
 uint32_t SwapRedBlue(uint32_t c)
 {
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
-
-} // namespace
 
 const uint32_t* GetToolbarIconRecord(int number, int state)
 {

@@ -54,3 +54,6 @@ TBBitmap* GetToolbarIcon(int number, int state);
 // matching role (the rules of the built-in icons). Exposed for tests.
 void RecolourIconColours(uint32_t* colours, int count, int state, const GuiColorScheme& reference,
                          const GuiColorScheme& current);
+
+// A 0xRRGGBB colour as 0xBBGGRR, and back.
+uint32_t SwapRedBlue(uint32_t c);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kBracketFile = "ToolbarWindow.cpp";
+constexpr const char* kToolbarBracketFile = "ToolbarWindow.cpp";
 constexpr int32_t kWheelStep = 20;
 
 OSutils* Utils()
@@ -39,11 +39,6 @@ plat::Window* CommandTarget(const ToolbarWindow* toolbar)
 }
 
 // Schemes keep red in the low byte, bitmap palettes blue.
-uint32_t SwapRedBlue(uint32_t c)
-{
-    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
-
 // The drag hook's state; one drag runs at a time.
 struct ButtonDrag {
     ToolbarWindow* toolbar = nullptr;
@@ -400,14 +395,14 @@ void ToolbarWindow::RedrawButton(ToolButton* b, const char* label)
 {
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (!b || !gdi || !hwnd) return;
-    BeginDrawing(gdi, kBracketFile, __LINE__, label);
+    BeginDrawing(gdi, kToolbarBracketFile, __LINE__, label);
     gdi->BeginDraw(hwnd);
     gdi->Begin2D(left, bottom, right - 1, top - 1);
     gdi->SetClipRect({left, bottom, right, top});
     b->Draw(gdi);
     gdi->End2D();
     gdi->EndDraw(hwnd);
-    EndDrawing(kBracketFile, __LINE__, label);
+    EndDrawing(kToolbarBracketFile, __LINE__, label);
     plat::PresentWindowPicture(hwnd);
 }
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 // An open polyline through the points.
 void Polyline(Draw3D* c, std::initializer_list<std::pair<int, int>> points)
 {
@@ -81,17 +75,17 @@ void DrawDoubleArrowGlyph(Draw3D* c, int state, int x0, int y0, int x1, int y1, 
     c->SetColourRGB(GuiColor(state == WIDGET_DOWN ? GC_HIGHLIGHT_TEXT : state == WIDGET_UP ? GC_TEXT : GC_DIMMED_TEXT));
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     if (horizontal) {
-        Line(c, cx - 5, cy, cx + 5, cy);
-        Line(c, cx - 2, cy + 3, cx - 5, cy);
-        Line(c, cx - 2, cy - 3, cx - 5, cy);
-        Line(c, cx + 2, cy + 3, cx + 5, cy);
-        Line(c, cx + 2, cy - 3, cx + 5, cy);
+        c->Line2D(cx - 5, cy, cx + 5, cy);
+        c->Line2D(cx - 2, cy + 3, cx - 5, cy);
+        c->Line2D(cx - 2, cy - 3, cx - 5, cy);
+        c->Line2D(cx + 2, cy + 3, cx + 5, cy);
+        c->Line2D(cx + 2, cy - 3, cx + 5, cy);
     } else {
-        Line(c, cx, cy - 5, cx, cy + 5);
-        Line(c, cx + 3, cy - 2, cx, cy - 5);
-        Line(c, cx - 3, cy - 2, cx, cy - 5);
-        Line(c, cx + 3, cy + 2, cx, cy + 5);
-        Line(c, cx - 3, cy + 2, cx, cy + 5);
+        c->Line2D(cx, cy - 5, cx, cy + 5);
+        c->Line2D(cx + 3, cy - 2, cx, cy - 5);
+        c->Line2D(cx - 3, cy - 2, cx, cy - 5);
+        c->Line2D(cx + 3, cy + 2, cx, cy + 5);
+        c->Line2D(cx - 3, cy + 2, cx, cy + 5);
     }
 }
 

@@ -23,7 +23,7 @@ constexpr TypeButton kTypeButtons[] = {{1062, ATTR_FLOAT},      {1063, ATTR_POIN
 
 // The main frame's command that has the current editor mark its document
 // as modified.
-void AnnounceChange()
+void AnnounceAttributeChange()
 {
     if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 152, 0);
 }
@@ -221,7 +221,7 @@ void EditUserAttributeDialog::NewAttribute()
         delete made;
         return;
     }
-    AnnounceChange();
+    AnnounceAttributeChange();
     SetComboSelection(1054, AddComboString(1054, name.c_str()));
     current = made;
     LoadAttribute(current);
@@ -236,7 +236,7 @@ void EditUserAttributeDialog::DeleteAttribute()
     if (AskOKCancel2("Are you sure that you want to delete:", quoted) != 1) return;
     tree->Delete(current->GetName());
     current = nullptr;
-    AnnounceChange();
+    AnnounceAttributeChange();
     SelectFirstAttribute();
     Refresh();
 }
@@ -287,7 +287,7 @@ int32_t EditUserAttributeDialog::HandleEvent(WinEvent* event)
                 if (!ReadValue()) return 1;
                 StoreValue(current);
             }
-            AnnounceChange();
+            AnnounceAttributeChange();
             EndModalDialog(this, kOK);
             return 1;
         case kCancel: EndModalDialog(this, kCancel); return 1;

@@ -477,6 +477,12 @@ public:
     virtual bool IsSoftDrawer();
     virtual void MoveTo2D(int x, int y);
     virtual void LineTo2D(int x, int y);
+    // One segment from (x0, y0) to (x1, y1).
+    void Line2D(int x0, int y0, int x1, int y1)
+    {
+        MoveTo2D(x0, y0);
+        LineTo2D(x1, y1);
+    }
     virtual void FrameRect2D(int x0, int y0, int x1, int y1);
     virtual void Rect2D(const DrawRect& r);
     virtual void FillRect2D(int x0, int y0, int x1, int y1);

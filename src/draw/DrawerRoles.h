@@ -23,9 +23,14 @@ constexpr int kPickComponents = 2;
 constexpr int kPickKnots = 3;
 constexpr int kPickSegments = 4;
 constexpr int kPickHandles = 5;
+constexpr int kPickElements = 8;
 constexpr int kPickPoints = 9;
 constexpr int kPickEdges = 10;
 constexpr int kPickFaces = 11;
+
+// Objects are drawn in numbered passes; markers and selection boxes go on in
+// the last one.
+constexpr int kFinalPass = 31;
 
 // Program-wide drawer state, created at start-up.
 struct DrawerGlobals {

@@ -102,12 +102,10 @@ bool EditModeTool(int32_t tool)
     }
 }
 
-bool ViewTool(int32_t tool)
+bool IsFigureViewTool(int32_t tool)
 {
     return tool == FIGURE_TOOL_MOVE || tool == FIGURE_TOOL_ROTATE || tool == FIGURE_TOOL_ZOOM_VIEW;
 }
-
-ToolbarWindow* ToolColumn() { return theFrame ? theFrame->toolToolbar() : nullptr; }
 
 }  // namespace
 
@@ -183,7 +181,7 @@ void EditFigure::InstallToolbar()
 void EditFigure::UpdateToolbar()
 {
     UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (!ToolLists().Shown()) return;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, 0);
     ShowSharedToolStates(tools);
@@ -219,9 +217,9 @@ void EditFigure::SelectTool(int32_t newTool, int32_t force)
     hoverX = hoverY = -1;
     brushShown = false;
     FigureDisplay.influenceDisplay = FigureDisplay.weightDisplay = FigureDisplay.trackBallTool = false;
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (mode == 2) {
-        if (!ViewTool(newTool)) newTool = ViewTool(tool) ? tool : FIGURE_TOOL_MOVE;
+        if (!IsFigureViewTool(newTool)) newTool = IsFigureViewTool(tool) ? tool : FIGURE_TOOL_MOVE;
     } else {
         if (FigureDisplay.showBones != SavedShowBones) {
             FigureDisplay.showBones = SavedShowBones;
@@ -266,7 +264,7 @@ void EditFigure::Activate()
     SetFigure(shown);
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
     UpdateCaption();
-    if (ToolbarWindow* tools = ToolColumn()) tools->wrapWidth = ToolbarWidth;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
     SetStatusLeft("%s", "Figure editor");
     SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {

@@ -68,12 +68,12 @@ EditableScreen* Document(EditKx* editor)
 }
 
 // SetMode and SelectTool numbers of the mode and tool commands.
-struct ToolCommand {
+struct ModeToolCommand {
     int32_t command;
     int32_t tool;
 };
-constexpr ToolCommand kModeCommands[] = {{10001, 0}, {10002, 1}, {10003, 3}, {10004, 2}};
-constexpr ToolCommand kToolCommands[] = {
+constexpr ModeToolCommand kModeCommands[] = {{10001, 0}, {10002, 1}, {10003, 3}, {10004, 2}};
+constexpr ModeToolCommand kToolCommands[] = {
     {10015, 2},  {10016, 3},  {10017, 5},  {10018, 6},  {10019, 4},  {10020, 9},  {10021, 7},  {10022, 8},
     {10023, 10}, {10024, 11}, {10027, 18}, {10028, 0},  {10029, 1},  {10030, 19}, {10031, 20}, {10032, 22},
     {10033, 21}, {10034, 23}, {10035, 25}, {10036, 24}, {10037, 12}, {10038, 14}, {10039, 15}, {10040, 13},
@@ -225,13 +225,13 @@ int32_t NextSelectFilterMask(int32_t mask)
 bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
     EditableScreen* document = Document(this);
-    for (const ToolCommand& entry : kModeCommands) {
+    for (const ModeToolCommand& entry : kModeCommands) {
         if (entry.command == command) {
             SetMode(entry.tool, 0);
             return true;
         }
     }
-    for (const ToolCommand& entry : kToolCommands) {
+    for (const ModeToolCommand& entry : kToolCommands) {
         if (entry.command == command) {
             SelectTool(entry.tool, 0);
             return true;

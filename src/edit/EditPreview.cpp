@@ -18,6 +18,7 @@
 #include "dialogs/FrameSpecDialogs.h"
 #include "edit/EditKxViews.h"
 #include "edit/ViewPane.h"
+#include "edit/ToolColumnBuilder.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
 #include "model/BmpFile.h"
@@ -42,8 +43,6 @@ void PostToFrame(int32_t id, intptr_t parameter = 0)
 {
     if (OSutils* utils = Utils(); utils && theFrame) utils->PostCommandTo(theFrame, id, parameter);
 }
-
-ToolbarWindow* ToolColumn() { return theFrame ? theFrame->toolToolbar() : nullptr; }
 
 void StatusProgressOff()
 {
@@ -103,7 +102,7 @@ EditPreview::~EditPreview()
         JoinRenderThread();
     }
     DropImages();
-    if (ToolbarWindow* tools = ToolColumn(); tools && toolButtons && tools->buttons == toolButtons)
+    if (ToolbarWindow* tools = ToolListCache::Column(); tools && toolButtons && tools->buttons == toolButtons)
         tools->buttons = nullptr;
     FreeToolButtonList(toolButtons);
     toolButtons = nullptr;
@@ -173,7 +172,7 @@ void EditPreview::ShowToolbar(int32_t scheme)
 {
     const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
     if (!toolButtons || scheme != builtScheme || large != builtLarge) {
-        if (ToolbarWindow* tools = ToolColumn(); tools && toolButtons && tools->buttons == toolButtons)
+        if (ToolbarWindow* tools = ToolListCache::Column(); tools && toolButtons && tools->buttons == toolButtons)
             tools->buttons = nullptr;
         FreeToolButtonList(toolButtons);
         builtScheme = scheme;
@@ -181,7 +180,7 @@ void EditPreview::ShowToolbar(int32_t scheme)
         toolButtons = BuildToolbar();
     }
     toolbarScheme = scheme;
-    if (ToolbarWindow* tools = ToolColumn()) {
+    if (ToolbarWindow* tools = ToolListCache::Column()) {
         tools->buttons = toolButtons;
         tools->wrapWidth = kPreviewButtonWidth;
         tools->scroll = 0;
@@ -196,7 +195,7 @@ void EditPreview::UpdateToolbar()
     if (!CurrentImage()) {
         channel = Slot(0) ? 1 : Slot(1) ? 2 : Slot(2) ? 3 : 1;
     }
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (!tools || !toolButtons || tools->buttons != toolButtons) return;
     tools->SetButtonState(2102, printPreview ? locked : 2);
     tools->SetButtonState(110, locked);
@@ -577,7 +576,7 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
         case 2105:
         case 2106:
         case 2107: {
-            ToolbarWindow* tools = ToolColumn();
+            ToolbarWindow* tools = ToolListCache::Column();
             bool down = false;
             if (tools && tools->FindButton(event->code) && tools->GetButtonDown(event->code, &down)) {
                 const int32_t wanted = event->code - 2104;

@@ -62,8 +62,8 @@ int32_t EditScene::ToolbarWidth = 61;
 
 namespace {
 
-const ButtonEntry kModes[] = {{"Scene/Edit  <A>", 10001, 1}, {"Scene/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kEditTools[] = {{"Select  <a>", 10028, 1},
+const ButtonEntry kSceneModes[] = {{"Scene/Edit  <A>", 10001, 1}, {"Scene/Viewpoint  <V>", 10004, 2}};
+const ButtonEntry kSceneEditTools[] = {{"Select  <a>", 10028, 1},
                                   {"Drag Select  <d>", 10029, 21},
                                   {"Move  <m>", 10015, 4},
                                   {"Rotate  <r>", 10016, 5},
@@ -72,14 +72,12 @@ const ButtonEntry kEditTools[] = {{"Select  <a>", 10028, 1},
                                   {"Rotate Bone  <R>", 10040, 61},
                                   {"Rotate Joints [new]  <J>", 10042, 62},
                                   {"Inverse Kinematics  <i>", 10036, 44}};
-const ButtonEntry kViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views    <Ctrl+Sh+F>", 10053, 48}};
-const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},        {"Show Bones  <B>", 11011, 26},
+const ButtonEntry kSceneViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
+const ButtonEntry kSceneViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views    <Ctrl+Sh+F>", 10053, 48}};
+const ButtonEntry kSceneVisibility[] = {{"Show Axis  <X>", 11010, 3},        {"Show Bones  <B>", 11011, 26},
                                    {"Show Objects  <O>", 11012, 27},     {"Show IK Controls  <I>", 11016, 44},
                                    {"Show Camera  <C>", 11013, 28},      {"Show Path  <P>", 11014, 41}};
 const ButtonEntry kAnimate = {"Animate  <K>", 11009, 81};
-
-ToolbarWindow* ToolColumn() { return theFrame ? theFrame->toolToolbar() : nullptr; }
 
 bool SceneEditToolOffered(int32_t tool)
 {
@@ -91,7 +89,7 @@ bool SceneEditToolOffered(int32_t tool)
     }
 }
 
-bool ViewTool(int32_t tool)
+bool IsSceneViewTool(int32_t tool)
 {
     return tool == SCENE_TOOL_MOVE || tool == SCENE_TOOL_ROTATE || tool == SCENE_TOOL_ZOOM_VIEW;
 }
@@ -221,22 +219,22 @@ ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
     ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
     ToolColumnBuilder b(large, ToolbarWidth);
     const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kModes);
+    b.ModeCoordinateAxisGroups(kSceneModes);
     if (forMode == 2) {
-        for (const ButtonEntry& e : kViewTools) b.Flow(TB_RADIO, e);
+        for (const ButtonEntry& e : kSceneViewTools) b.Flow(TB_RADIO, e);
         const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kViewPushes[0].command, 0, kViewPushes[0].icon, kViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kViewPushes[1].command, 0, kViewPushes[1].icon, kViewPushes[1].hint);
+        b.Place(TB_PUSH, B, 0, pushY, kSceneViewPushes[0].command, 0, kSceneViewPushes[0].icon, kSceneViewPushes[0].hint);
+        b.Place(TB_PUSH, B, g + B, pushY, kSceneViewPushes[1].command, 0, kSceneViewPushes[1].icon, kSceneViewPushes[1].hint);
         b.y = pushY + B + g;
         b.x = 0;
         b.rowHasButton = false;
     } else {
-        for (const ButtonEntry& e : kEditTools) b.Flow(TB_RADIO, e);
+        for (const ButtonEntry& e : kSceneEditTools) b.Flow(TB_RADIO, e);
         b.FlowCaption("Player");
         AddPlayerToolButtons(&b.list, &b.y);
     }
     b.FlowCaption("Visibility");
-    for (const ButtonEntry& e : kVisibility) b.Flow(TB_TOGGLE, e);
+    for (const ButtonEntry& e : kSceneVisibility) b.Flow(TB_TOGGLE, e);
     if (forMode != 2) {
         b.FlowCaption("Animation", 10);
         b.Place(TB_TOGGLE, B, 0, b.y, kAnimate.command, kAnimate.command, kAnimate.icon, kAnimate.hint);
@@ -261,7 +259,7 @@ void EditScene::InstallToolbar()
 void EditScene::UpdateToolbar()
 {
     UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (!ToolLists().Shown()) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
@@ -280,7 +278,7 @@ void EditScene::UpdateToolbar()
 
 void EditScene::ShowPlayerButton(int32_t command)
 {
-    if (ToolbarWindow* tools = ToolColumn()) tools->SetRadio(11020, 11027, command, 0);
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->SetRadio(11020, 11027, command, 0);
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------
@@ -304,7 +302,7 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
     hoverPathKnots = false;
     SceneBoneToolActive = SceneRotateBoneActive = false;
     FigureDisplay.trackBallTool = false;
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     bool toolbarRedraw = false;
 
     auto setShowBones = [&](bool on) {
@@ -369,7 +367,7 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
         }
     } else if (mode == 2) {
         if (newTool == SCENE_TOOL_SCALE) newTool = SCENE_TOOL_ZOOM_VIEW;
-        if (!ViewTool(newTool)) newTool = ViewTool(tool) ? tool : SCENE_TOOL_MOVE;
+        if (!IsSceneViewTool(newTool)) newTool = IsSceneViewTool(tool) ? tool : SCENE_TOOL_MOVE;
     }
 
     tool = newTool;
@@ -458,7 +456,7 @@ void EditScene::Activate()
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
     SetPlayerState(0);
-    if (ToolbarWindow* tools = ToolColumn()) tools->wrapWidth = ToolbarWidth;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
     SetStatusLeft("%s", "Scene editor");
     SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {

@@ -155,6 +155,12 @@ bool FindSceneCommandFamily(int32_t id, SceneCommandFamily* family);
 class EditScene;
 class SoundObject;
 
+// The project's frame rate as playback and movies use it: 1 to 60, 30 with
+// no project.
+int32_t FrameRateOf(const Project* project);
+// Brings every element's controllers from first down its tree up to date.
+void UpdateControllersInTree(Element* first);
+
 // Where playback draws its frames and lets the interface run between them:
 // the frame window and the program's message pump unless a test records them.
 class ScenePlaybackHost {

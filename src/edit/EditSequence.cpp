@@ -44,26 +44,24 @@ int32_t EditSequence::ToolbarWidth = 61;
 
 namespace {
 
-const ButtonEntry kModes[] = {{"Sequence/Edit  <A>", 10001, 1}, {"Sequence/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kEditTools[] = {
+const ButtonEntry kSequenceModes[] = {{"Sequence/Edit  <A>", 10001, 1}, {"Sequence/Viewpoint  <V>", 10004, 2}};
+const ButtonEntry kSequenceEditTools[] = {
     {"Select  <a>", 10028, 1}, {"Rotate Bone  <R>", 10040, 61}, {"Inverse Kinematics  <i>", 10036, 44}};
-const ButtonEntry kViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views  <Ctrl-Sh+F>>", 10053, 48}};
-const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},
+const ButtonEntry kSequenceViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
+const ButtonEntry kSequenceViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views  <Ctrl-Sh+F>>", 10053, 48}};
+const ButtonEntry kSequenceVisibility[] = {{"Show Axis  <X>", 11010, 3},
                                    {"Show Bones  <B>", 11011, 26},
                                    {"Show Objects  <O>", 11012, 27},
                                    {"Show IK Controls  <I>", 11016, 44},
                                    {"Show Ghosts  <G>", 11015, 29}};
-const ButtonEntry kAnimate = {"Animate  <K>", 11009, 81};
+const ButtonEntry kSequenceAnimate = {"Animate  <K>", 11009, 81};
 
-ToolbarWindow* ToolColumn() { return theFrame ? theFrame->toolToolbar() : nullptr; }
-
-void Beep()
+void SequenceBeep()
 {
     if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
 }
 
-bool ViewTool(int32_t tool)
+bool IsSequenceViewTool(int32_t tool)
 {
     return tool == SEQUENCE_TOOL_MOVE_VIEW || tool == SEQUENCE_TOOL_ROTATE_VIEW || tool == SEQUENCE_TOOL_ZOOM_VIEW;
 }
@@ -172,21 +170,21 @@ ToolButton* EditSequence::BuildToolbar(int32_t forMode)
     ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
     ToolColumnBuilder b(large, ToolbarWidth);
     const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kModes);
+    b.ModeCoordinateAxisGroups(kSequenceModes);
     if (forMode == 2) {
-        for (const ButtonEntry& e : kViewTools) b.Flow(TB_RADIO, e);
+        for (const ButtonEntry& e : kSequenceViewTools) b.Flow(TB_RADIO, e);
         const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kViewPushes[0].command, 0, kViewPushes[0].icon, kViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kViewPushes[1].command, 0, kViewPushes[1].icon, kViewPushes[1].hint);
+        b.Place(TB_PUSH, B, 0, pushY, kSequenceViewPushes[0].command, 0, kSequenceViewPushes[0].icon, kSequenceViewPushes[0].hint);
+        b.Place(TB_PUSH, B, g + B, pushY, kSequenceViewPushes[1].command, 0, kSequenceViewPushes[1].icon, kSequenceViewPushes[1].hint);
         return b.list.TakeButtons();
     }
-    for (const ButtonEntry& e : kEditTools) b.Flow(TB_RADIO, e);
+    for (const ButtonEntry& e : kSequenceEditTools) b.Flow(TB_RADIO, e);
     b.FlowCaption("Player");
     AddPlayerToolButtons(&b.list, &b.y);
     b.FlowCaption("Visibility");
-    for (const ButtonEntry& e : kVisibility) b.Flow(TB_TOGGLE, e);
+    for (const ButtonEntry& e : kSequenceVisibility) b.Flow(TB_TOGGLE, e);
     b.FlowCaption("Animation", 10);
-    b.Place(TB_TOGGLE, B, 0, b.y, kAnimate.command, kAnimate.command, kAnimate.icon, kAnimate.hint);
+    b.Place(TB_TOGGLE, B, 0, b.y, kSequenceAnimate.command, kSequenceAnimate.command, kSequenceAnimate.icon, kSequenceAnimate.hint);
     return b.list.TakeButtons();
 }
 
@@ -207,14 +205,14 @@ void EditSequence::InstallToolbar()
 void EditSequence::UpdateToolbar()
 {
     UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (!ToolLists().Shown()) return;
     const int32_t locked = PlayerState == 1 ? 2 : 0;
     tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
     ShowSharedToolStates(tools);
     int32_t command = SequenceToolCommand(tool);
     if (!command) {
-        Beep();
+        SequenceBeep();
         command = 10028;
     }
     tools->SetRadio(10015, 10041, command, locked);
@@ -249,9 +247,9 @@ void EditSequence::SelectTool(int32_t newTool, int32_t force)
     rotateBoneMode = false;
     if (ClearHighlight()) redrawViews = true;
     hoverX = hoverY = -1;
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (mode == 2) {
-        if (!ViewTool(newTool)) newTool = ViewTool(tool) ? tool : SEQUENCE_TOOL_MOVE_VIEW;
+        if (!IsSequenceViewTool(newTool)) newTool = IsSequenceViewTool(tool) ? tool : SEQUENCE_TOOL_MOVE_VIEW;
     } else {
         // The IK tool's overrides end with any tool choice.
         if (FigureDisplay.showBones != SavedShowBones) {
@@ -333,7 +331,7 @@ bool EditSequence::SelectRotationBone(bool reset)
 
 namespace {
 
-int SetupBallAxes(Bone* bone, void* resetFlag, void*)
+int SetupSequenceBallAxes(Bone* bone, void* resetFlag, void*)
 {
     TrackBall* ball = bone->trackBall.get();
     if (!ball) return 0;
@@ -357,7 +355,7 @@ int SetupBallAxes(Bone* bone, void* resetFlag, void*)
 void EditSequence::UpdateBoneHandles(bool reset)
 {
     if (!sequence || !sequence->figure || !sequence->figure->root) return;
-    sequence->figure->ForEachBone(&SetupBallAxes, &reset, nullptr);
+    sequence->figure->ForEachBone(&SetupSequenceBallAxes, &reset, nullptr);
 }
 
 bool EditSequence::ClearHighlight()
@@ -404,7 +402,7 @@ void EditSequence::Activate()
     SetSequence(document);
     ActivateDocument();
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(sequence);
-    if (ToolbarWindow* tools = ToolColumn()) tools->wrapWidth = ToolbarWidth;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
     SetStatusLeft("%s", "Sequence editor");
     SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {

@@ -20,10 +20,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 Quaternion TurnZ(float radians)
 {
@@ -127,7 +127,7 @@ bool ArrowAddBoneFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone* p, Bo
         figure->RegisterBone(bone);
         parent->AddChild(bone);
         bone->SetOrientation(changeDirection
-                                 ? UnitQuaternion(QuaternionProduct(QuaternionProduct(parentOrientation.Inverse(), V), TurnZ(-kPi / 2)))
+                                 ? UnitQuaternion(QuaternionProduct(QuaternionProduct(parentOrientation.Inverse(), V), TurnZ(-std::numbers::pi / 2)))
                                  : Quaternion{});
         ApplyNewBoneDefaults(bone);
         isNewBone = true;
@@ -216,7 +216,7 @@ void ArrowAddBoneFigCB::Drag(int x, int y)
         L = (p - base).Length() / lengthRatio;
         a = ScreenAngleAbout(baseScreen.x, baseScreen.y, static_cast<float>(x), static_cast<float>(y));
         if (AngleSnapping.angleSnap) a = SnapRadians(a, static_cast<float>(AngleSnapping.angleStep * kDegreesToRadians));
-        if (AngleSnapping.rightAngles) a = SnapRadians(a, static_cast<float>(kPi / 2));
+        if (AngleSnapping.rightAngles) a = SnapRadians(a, static_cast<float>(std::numbers::pi / 2));
         const Quaternion V = viewInverse.Inverse();
         turned = QuaternionProduct(QuaternionProduct(QuaternionProduct(QuaternionProduct(QuaternionProduct(parentOrientation.Inverse(), V), TurnZ(a - startAngle)),
                                          viewInverse),

@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Unit when it has a length; a (near) zero vector is left as it is.
 Point3 UnitOrAsIs(Point3 v)
@@ -55,12 +55,12 @@ float ScreenAngleAbout(float baseX, float baseY, float x, float y)
     const int32_t dy = static_cast<int32_t>(y) - static_cast<int32_t>(baseY);
     double a;
     if (dx == 0) {
-        a = dy >= 0 ? kPi / 2 : -kPi / 2;
+        a = dy >= 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     } else {
         a = std::atan(static_cast<double>(dy) / dx);
-        if (dx < 0) a += kPi;
+        if (dx < 0) a += std::numbers::pi;
     }
-    if (a > kPi) a -= 2 * kPi;
+    if (a > std::numbers::pi) a -= 2 * std::numbers::pi;
     return static_cast<float>(a);
 }
 

@@ -16,15 +16,6 @@
 
 namespace {
 
-Float4x4 Translation(const Point3& t)
-{
-    Float4x4 m;
-    m.m[12] = t.x;
-    m.m[13] = t.y;
-    m.m[14] = t.z;
-    return m;
-}
-
 Float4x4 Rotation(const Quaternion& q)
 {
     Float4x4 m;
@@ -36,8 +27,8 @@ Float4x4 Rotation(const Quaternion& q)
 
 Float4x4 PivotOffsetPreview(const Quaternion& qp, const Point3& p, const Quaternion& qb, const Point3& offset)
 {
-    const Float4x4 steps[] = {Rotation(qp.Inverse()), Translation(p * -1.0f), Rotation(qb.Inverse()),
-                              Translation(offset),    Rotation(qb),           Translation(p),
+    const Float4x4 steps[] = {Rotation(qp.Inverse()), Float4x4::Translation(p * -1.0f), Rotation(qb.Inverse()),
+                              Float4x4::Translation(offset),    Rotation(qb),           Float4x4::Translation(p),
                               Rotation(qp)};
     Float4x4 m;
     for (const Float4x4& step : steps) m = Float4x4::Multiply(step, m);

@@ -13,15 +13,6 @@
 
 namespace {
 
-Float4x4 Translation(const Point3& v)
-{
-    Float4x4 m;
-    m.m[12] = v.x;
-    m.m[13] = v.y;
-    m.m[14] = v.z;
-    return m;
-}
-
 Float4x4 RotationOf(const Quaternion& q)
 {
     Float4x4 m;
@@ -35,15 +26,15 @@ Float4x4 PointTurnMatrix(const Quaternion& q, const Point3& centre, const Quater
                          bool objectCoordinates)
 {
     if (objectCoordinates) {
-        return Float4x4::Multiply(Float4x4::Multiply(Translation(-centre), RotationOf(q)), Translation(centre));
+        return Float4x4::Multiply(Float4x4::Multiply(Float4x4::Translation(-centre), RotationOf(q)), Float4x4::Translation(centre));
     }
     Point3 c = centre;
     componentOrientation.RotateVector(c);
     const Float4x4 toObject = RotationOf(componentOrientation);
     const Float4x4 fromObject = RotationOf(componentOrientation.Inverse());
-    Float4x4 m = Float4x4::Multiply(toObject, Translation(-c));
+    Float4x4 m = Float4x4::Multiply(toObject, Float4x4::Translation(-c));
     m = Float4x4::Multiply(m, RotationOf(q));
-    m = Float4x4::Multiply(m, Translation(c));
+    m = Float4x4::Multiply(m, Float4x4::Translation(c));
     return Float4x4::Multiply(m, fromObject);
 }
 

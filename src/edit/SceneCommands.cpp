@@ -20,6 +20,7 @@
 #include "edit/EditKxViews.h"
 #include "edit/HoverItem.h"
 #include "edit/ViewPane.h"
+#include "edit/ToolColumnBuilder.h"
 #include "model/EditingSettings.h"
 #include "model/LightParameters.h"
 #include "model/Project.h"
@@ -29,9 +30,7 @@
 
 namespace {
 
-constexpr int kDialogOK = 1;
-
-ToolbarWindow* ToolColumn() { return theFrame ? theFrame->toolToolbar() : nullptr; }
+constexpr int kAttributesOK = 1;
 
 // The display toggles: the button command, its key command and the setting.
 struct DisplayToggle {
@@ -241,7 +240,7 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
     if (HandleSceneMenuCommand(command) || HandleTimelineNotice(command, parameter) || HandleElementCommand(command) ||
         HandleKeyCommand(command))
         return true;
-    ToolbarWindow* tools = ToolColumn();
+    ToolbarWindow* tools = ToolListCache::Column();
     if (command >= 8000 && command <= 8999) {
         ViewThroughElement(command);
         return true;
@@ -317,7 +316,7 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
     case 256: {
         Element* element = scene ? scene->GetFirstSelectedElement() : nullptr;
         if (!element) return true;
-        if (RunUserAttributesDialog(&element->attributes, "Element", element->GetName()) == kDialogOK) {
+        if (RunUserAttributesDialog(&element->attributes, "Element", element->GetName()) == kAttributesOK) {
             SetScreenFlag(true);
             redrawViews = updateTimeline = redrawTrack = true;
         }
@@ -326,13 +325,13 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
     case 901:
     case 903:
         if (!scene) return true;
-        if ((command == 901 ? RunEnvironmentDialog(scene) : RunLightingDialog(project, scene)) == kDialogOK) {
+        if ((command == 901 ? RunEnvironmentDialog(scene) : RunLightingDialog(project, scene)) == kAttributesOK) {
             SetScreenFlag(true);
             redrawViews = true;
         }
         return true;
     case 902:
-        if (RunMovieImageSizeDialog(project) == kDialogOK && project) {
+        if (RunMovieImageSizeDialog(project) == kAttributesOK && project) {
             MovieImageSpec.SetSize(project->film.width, project->film.height);
             for (int32_t i = 0; i < 4; i++)
                 if (ViewPane* p = GetViewPane(i)) p->UpdateMatrices();
@@ -342,7 +341,7 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
         return true;
     case 904: {
         bool changed = false;
-        if (RunSoundSettingsDialog(project, &changed) == kDialogOK && changed) SetScreenFlag(true);
+        if (RunSoundSettingsDialog(project, &changed) == kAttributesOK && changed) SetScreenFlag(true);
         return true;
     }
     case 14000: {
@@ -388,7 +387,7 @@ void EditScene::EditControllers()
     if (!scene) return;
     BeginUndo("edit controllers");
     Element* element = scene->GetFirstSelectedElement();
-    if (RunControllersDialog(scene, &element) == kDialogOK) {
+    if (RunControllersDialog(scene, &element) == kAttributesOK) {
         EndUndo();
         redrawViews = updateTimeline = redrawTrack = true;
         SetScreenFlag(true);

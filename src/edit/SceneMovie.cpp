@@ -44,16 +44,6 @@ void ShowWriterError(const AVIWriter* writer, const char* text)
     ShowMessagef("System Error 0x%08x\n\n%s", static_cast<unsigned>(writer ? writer->lastError : 0), text);
 }
 
-void UpdateControllersInTree(Element* first)
-{
-    for (Element* e = first; e; e = e->NextSibling()) {
-        e->UpdateControllers();
-        UpdateControllersInTree(e->firstChild);
-    }
-}
-
-int32_t FrameRateOf(const Project* project) { return project ? std::clamp(project->frameRate, 1, 60) : 30; }
-
 // The first sound reference over the frame whose sound has the stream's
 // format; none gives silence.
 const SoundEl* MatchingReference(Scene* scene, int32_t frame, const AVIWriter& writer)

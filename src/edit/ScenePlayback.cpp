@@ -54,8 +54,6 @@ private:
     uint64_t now = 0;
 };
 
-int32_t FrameRateOf(const Project* project) { return project ? std::clamp(project->frameRate, 1, 60) : 30; }
-
 // The sound that plays at the frame: the merged track from frame 0, or the
 // first reference whose frames hold it. Its last frame goes with it: the
 // reference may be gone by the time the loop looks again.
@@ -92,6 +90,10 @@ bool Listed(Scene* scene, const SoundEl* reference)
     return false;
 }
 
+}  // namespace
+
+int32_t FrameRateOf(const Project* project) { return project ? std::clamp(project->frameRate, 1, 60) : 30; }
+
 void UpdateControllersInTree(Element* first)
 {
     for (Element* e = first; e; e = e->NextSibling()) {
@@ -99,8 +101,6 @@ void UpdateControllersInTree(Element* first)
         UpdateControllersInTree(e->firstChild);
     }
 }
-
-}  // namespace
 
 ScenePlaybackHost theFramePlaybackHost;
 

@@ -7,6 +7,7 @@
 #include "edit/GraphicsWindow.h"
 #include "app/MouseDrag.h"
 #include "edit/ArcRotate.h"
+#include "edit/DragCallback.h"
 #include "edit/EditKx.h"
 #include "edit/EditScene.h"
 #include "edit/ElementViewEdit.h"
@@ -142,11 +143,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kRadians = kPi / 180.0f;
-
-void RedrawViewsNow()
-{
-    if (theFrame) theFrame->DrawGraphicsWindows(0);
-}
 
 bool RunHookDrag(ViewPane* pane, TrackMouseDownHook hook, int x, int y)
 {

@@ -162,6 +162,15 @@ struct Float4x4 {
     // out = A·B (A applied first). out may be A or B.
     static void Multiply(Float4x4& out, const Float4x4& a, const Float4x4& b);
     static Float4x4 Multiply(const Float4x4& a, const Float4x4& b);
+    // The matrix that moves points by t.
+    static Float4x4 Translation(const Point3& t)
+    {
+        Float4x4 out;
+        out.m[12] = t.x;
+        out.m[13] = t.y;
+        out.m[14] = t.z;
+        return out;
+    }
     // This = inverse of source (which may be this matrix). A singular source
     // gives false and leaves this matrix the identity.
     bool Invert(const Float4x4& source);

@@ -22,8 +22,6 @@ constexpr int kMaxCodes = 4096;    // codes are at most 12 bits
 constexpr int kMaxInitialSize = 11; // leaves room for the clear and end codes
 constexpr int kEndOfFile = -1;
 constexpr int kExtensionCut = -2; // the file ends inside an extension
-// Pictures this small are read whatever their data holds.
-constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
 
 // One colour table of 256 entries; entries no table gave stay black.
 struct GifColourTable {
@@ -286,7 +284,7 @@ uint64_t GifMostPixels(uint64_t count, int initialSize)
 // code size byte is peeked at, not taken.
 bool GifDataCanHold(FILE* f, uint64_t pixels)
 {
-    if (pixels <= kPixelsAlwaysRead) return true;
+    if (pixels <= imagefile::kPixelsAlwaysRead) return true;
     struct stat status;
     const long position = std::ftell(f);
     if (position < 0 || fstat(fileno(f), &status) != 0 || status.st_size < position) return false;

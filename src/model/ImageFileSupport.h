@@ -16,6 +16,9 @@ namespace imagefile {
 // files at once (the fuzzers) can lower it.
 inline uint64_t maxPixelBytes = uint64_t(1) << 31;
 
+// Pictures this small are read whatever their data holds.
+constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
+
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };

@@ -84,12 +84,6 @@ namespace {
 
 constexpr int kRowFont = 5;
 
-void Line(Draw3D* c, int x0, int y0, int x1, int y1)
-{
-    c->MoveTo2D(x0, y0);
-    c->LineTo2D(x1, y1);
-}
-
 } // namespace
 
 void ItemListNode::Draw(Draw3D* c, const ItemRowInks& inks)
@@ -102,29 +96,29 @@ void ItemListNode::Draw(Draw3D* c, const ItemRowInks& inks)
     c->FillRect2D(left, b, right, t);
     if (lastRow) {
         c->SetColourRGB(0);
-        Line(c, left, bottom, right, bottom);
+        c->Line2D(left, bottom, right, bottom);
     }
     const int32_t D = Indent();
     c->SetColourRGB(inks.text);
     for (int32_t i = 0; i < depth && i < 32; ++i)
-        if (ancestorMask & (1u << i)) Line(c, 7 + 14 * i, bottom, 7 + 14 * i, top);
+        if (ancestorMask & (1u << i)) c->Line2D(7 + 14 * i, bottom, 7 + 14 * i, top);
     c->FrameRect2D(D + 17, bottom + 5, D + 25, bottom + 13);
     if (hasChildren) {
-        Line(c, D + 12, bottom + 9, D + 17, bottom + 9);
+        c->Line2D(D + 12, bottom + 9, D + 17, bottom + 9);
         c->FrameRect2D(D + 3, bottom + 5, D + 11, bottom + 13);
-        Line(c, D + 5, bottom + 9, D + 10, bottom + 9);
+        c->Line2D(D + 5, bottom + 9, D + 10, bottom + 9);
         if (expanded)
-            Line(c, D + 21, bottom, D + 21, bottom + 5);
+            c->Line2D(D + 21, bottom, D + 21, bottom + 5);
         else
-            Line(c, D + 7, bottom + 7, D + 7, bottom + 12);
-        if (lineFromAbove) Line(c, D + 7, top, D + 7, bottom + 12);
-        if (hasNext) Line(c, D + 7, bottom, D + 7, bottom + 5);
+            c->Line2D(D + 7, bottom + 7, D + 7, bottom + 12);
+        if (lineFromAbove) c->Line2D(D + 7, top, D + 7, bottom + 12);
+        if (hasNext) c->Line2D(D + 7, bottom, D + 7, bottom + 5);
     } else {
-        Line(c, D + 8, bottom + 9, D + 17, bottom + 9);
+        c->Line2D(D + 8, bottom + 9, D + 17, bottom + 9);
         if (!lineFromAbove && depth == 0) {
-            if (hasNext) Line(c, D + 7, bottom, D + 7, bottom + 9);
+            if (hasNext) c->Line2D(D + 7, bottom, D + 7, bottom + 9);
         } else {
-            Line(c, D + 7, hasNext ? bottom : bottom + 9, D + 7, top);
+            c->Line2D(D + 7, hasNext ? bottom : bottom + 9, D + 7, top);
         }
     }
     uint32_t ink = selected ? inks.selected : inks.text;

@@ -67,8 +67,6 @@ jpeg_error_mgr* JpegStdError(JpegErrorManager& errors)
 // Integer part of a density times a unit factor, computed in single precision.
 int32_t PixelsPerMetre(unsigned density, float factor) { return static_cast<int32_t>(float(density) * factor); }
 
-// Pictures this small are read whatever their data holds.
-constexpr uint64_t kPixelsAlwaysRead = uint64_t(1) << 16;
 // The largest arithmetic-coded picture read (4096 x 4096).
 constexpr uint64_t kArithmeticPixelLimit = uint64_t(1) << 24;
 
@@ -95,7 +93,7 @@ bool JpegDataCanHold(const JpegReadJob& job)
 {
     const jpeg_decompress_struct& info = job.info;
     const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
-    return pixels <= kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
+    return pixels <= imagefile::kPixelsAlwaysRead || pixels <= 512 * job.fileSize;
 }
 
 bool AllocateRows(JpegReadJob& job, uint64_t bytes)

@@ -74,11 +74,6 @@ int32_t TakeWindowMenuId()
 }
 
 // A failed menu call is reported and does not stop what called it.
-void ReportMenuFailure(bool done)
-{
-    if (!done && OS()) OS()->utils->ReportError(errno);
-}
-
 void CheckWindowMenuItem(const Project* project, bool checked)
 {
     ReportMenuFailure(theProjectMenuEntries->CheckWindowMenuItem(project->windowMenuId, checked));
@@ -90,6 +85,11 @@ void ClearModifiedInChain(NamedItem* first)
 }
 
 } // namespace
+
+void ReportMenuFailure(bool done)
+{
+    if (!done && OS()) OS()->utils->ReportError(errno);
+}
 
 // ---------------------------------------------------------------- the record
 

@@ -508,6 +508,10 @@ public:
 };
 extern Installed<MaterialDisplay> theMaterialDisplay;
 
+// Reports the system's error when a change to a project's menu entries failed
+// (done false).
+void ReportMenuFailure(bool done);
+
 // Creates a project named by a copy of name, or by MakeUnnamedProjectName
 // when name is null, lists it last and gives it its Window-menu entry. It
 // does not become current. Null, after telling the user, when every

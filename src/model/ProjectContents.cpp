@@ -26,11 +26,6 @@ const ProjectItemKind kProjectItemKinds[4] = {
 
 namespace {
 
-void ReportMenuFailure(bool done)
-{
-    if (!done && OS()) OS()->utils->ReportError(errno);
-}
-
 EditableScreen* Document(NamedItem* item) { return static_cast<EditableScreen*>(item); }
 
 bool IsDocumentKind(int kind) { return kind >= SCREEN_OBJECT && kind <= SCREEN_SCENE; }

@@ -95,7 +95,7 @@ struct EdgeEntry {
     int8_t face, column, row;
 };
 // Per face: left (U < 0), lower (V < 0), right (U >= 1), upper (V >= 1).
-constexpr EdgeEntry kEdges[6][4] = {
+constexpr EdgeEntry kCubeFaceEdges[6][4] = {
     {{4, 1, 3}, {2, 3, 2}, {5, 1, 3}, {3, 4, 1}},
     {{5, 1, 3}, {2, 4, 1}, {4, 1, 3}, {3, 3, 2}},
     {{1, 3, 2}, {5, 2, 4}, {0, 4, 1}, {4, 1, 3}},
@@ -175,7 +175,7 @@ uint32_t TextureObject::FetchCubeTexel(int face, int32_t U, int32_t V) const
     // own pixels; on faces of one size it picks the same texels.
     int32_t column = uw, row = vw;
     if (edge >= 0) {
-        const EdgeEntry& e = kEdges[face][edge];
+        const EdgeEntry& e = kCubeFaceEdges[face][edge];
         const int32_t sources[5] = {0, uw, kWrap - uw, vw, kWrap - vw};
         target = e.face;
         column = sources[e.column];

@@ -186,14 +186,14 @@ void LocateHelpFile()
 namespace {
 
 // The main window's placement (step 9), in screen coordinates.
-struct Placement {
+struct WindowPlacement {
     int x = 10, y = 10, w = 800, h = 600;
     bool maximized = false;
 };
 
-Placement MainPlacement()
+WindowPlacement MainPlacement()
 {
-    Placement p;
+    WindowPlacement p;
     const AppSettings& s = theSettings;
     OSutils* utils = OS() ? OS()->utils.get() : nullptr;
     if (theCommandLine.manual) {
@@ -441,7 +441,7 @@ bool InitInstance(int showCommand)
 
     // 9-10. The main window.
     StartupTrace("       creating main window.\n");
-    const Placement placement = MainPlacement();
+    const WindowPlacement placement = MainPlacement();
     Window* main = CreateWindowStyled("Kestrix", "Kestrix", kTopLevelStyle, nullptr,
                                       At(placement.x, placement.y, placement.w, placement.h));
     if (!main) {

@@ -283,7 +283,7 @@ bool InsideRange(const Controller* controller, int32_t frame)
     return false;
 }
 
-void PutPointToken(const Point3& p)
+void PutKeyPointToken(const Point3& p)
 {
     WriteSeparator();
     WritePoint3(p.x, p.y, p.z);
@@ -359,9 +359,9 @@ void WritePointTrack(const Bezier& curve, const Controller* controller)
         const PKnot& k = curve.knots[static_cast<size_t>(i)];
         if (InsideRange(controller, k.frame)) continue;
         OpenKey(KW_POINTKEY, k.frame);
-        PutPointToken(k.value);
-        PutPointToken(k.outTangent);
-        PutPointToken(k.inTangent);
+        PutKeyPointToken(k.value);
+        PutKeyPointToken(k.outTangent);
+        PutKeyPointToken(k.inTangent);
         CloseKey(k.mode, [&] { WritePointChunk(KW_STEPPOINT, k.stepValue); });
     }
     CloseChunkOnNewLine();

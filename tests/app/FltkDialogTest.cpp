@@ -25,8 +25,6 @@
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
 class Probe : public BaseDialog {
 public:
     Probe() : BaseDialog("EveryControl") {}

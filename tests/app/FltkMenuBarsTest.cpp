@@ -31,8 +31,6 @@ plat::LRESULT Recording(plat::Window* w, uint32_t message, plat::WPARAM wParam, 
 
 void Settle(int ms) { PumpUntil([] { return false; }, ms); }
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
 const std::pair<uint32_t, plat::WPARAM>* Command()
 {
     for (const auto& s : seen)

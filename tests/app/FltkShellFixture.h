@@ -40,8 +40,6 @@ inline void PumpFor(int ms, const std::function<bool()>& done = [] { return fals
     }
 }
 
-inline int Shell(const std::string& command) { return std::system(command.c_str()); }
-
 class FltkShellTest : public ShellTest {
 protected:
     void SetUp() override

@@ -19,8 +19,6 @@ using namespace plat;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
 class FltkKeys : public ::testing::Test {
 protected:
     void SetUp() override

@@ -23,7 +23,7 @@ using plat::DialogAction;
 
 namespace {
 
-class ElementDialogs : public DialogScriptTest {
+class MeshElementDialogs : public DialogScriptTest {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(ElementDialogs, TemplatesHoldTheControlsTheirProceduresUse)
+TEST_F(MeshElementDialogs, TemplatesHoldTheControlsTheirProceduresUse)
 {
     struct Template {
         const char* name;
@@ -58,7 +58,7 @@ TEST_F(ElementDialogs, TemplatesHoldTheControlsTheirProceduresUse)
     }
 }
 
-TEST_F(ElementDialogs, KnotDialogMovesChangesKindAndDeletes)
+TEST_F(MeshElementDialogs, KnotDialogMovesChangesKindAndDeletes)
 {
     PKnot* knot = spline.GetKnot(1);
     // A position the fields cannot show exactly survives an untouched OK.
@@ -94,7 +94,7 @@ TEST_F(ElementDialogs, KnotDialogMovesChangesKindAndDeletes)
     EXPECT_EQ(spline.knotCount, 2);
 }
 
-TEST_F(ElementDialogs, SegmentDialogFixesTheStepsOrSplits)
+TEST_F(MeshElementDialogs, SegmentDialogFixesTheStepsOrSplits)
 {
     PKnot* knot = spline.GetKnot(0);
     knot->segmentLength = 11;
@@ -121,7 +121,7 @@ TEST_F(ElementDialogs, SegmentDialogFixesTheStepsOrSplits)
     ExpectScriptDone();
 }
 
-TEST_F(ElementDialogs, PointDialogMovesThePointAndStepsAround)
+TEST_F(MeshElementDialogs, PointDialogMovesThePointAndStepsAround)
 {
     std::unique_ptr<SimpleSolid> mesh = MakeCube();
     MeshCom component;
@@ -156,7 +156,7 @@ TEST_F(ElementDialogs, PointDialogMovesThePointAndStepsAround)
     EXPECT_EQ(RunEditPointPropertiesDialog(&component, mesh.get(), mesh->pointCount), DIALOG_FAILED);
 }
 
-TEST_F(ElementDialogs, EdgeDialogSetsSharpnessAndFaceDialogShowsTheFace)
+TEST_F(MeshElementDialogs, EdgeDialogSetsSharpnessAndFaceDialogShowsTheFace)
 {
     std::unique_ptr<SimpleSolid> mesh = MakeCube();
     Script({DialogAction::SetCheck(1064), DialogAction::TypeText(1000, "8"), DialogAction::PressButton(1),

@@ -29,6 +29,9 @@
         }                                                                                                    \
     } while (0)
 
+// Runs a shell command line (xdotool, import) and gives its status.
+inline int Shell(const std::string& command) { return std::system(command.c_str()); }
+
 // Opens the toolkit's back end on the display and makes it the program's,
 // with this thread as the interface thread and an empty queue; null when the
 // display does not open.

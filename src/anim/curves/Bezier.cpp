@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr float kThird = 0.333333f;
 
 // Angle differences are brought back by one turn (of 720, as angles run
 // -360..360).

@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+// A smooth key's tangents reach a third of the way toward its neighbours.
+constexpr float kThird = 0.333333f;
+
 class BezierBase {
 public:
     BezierBase() = default;

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kArcSteps = 32; // chords per segment when measuring arc length
-constexpr float kThird = 0.333333f;
 
 // The table of a segment: count entries, or a fresh one when the length changed.
 template <typename T>

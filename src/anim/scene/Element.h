@@ -379,6 +379,11 @@ protected:
     void FreeGroups(std::vector<std::unique_ptr<ChannelGroup>>& groups);
 };
 
+// Channel callbacks of channels whose value lives only in their track (morph
+// weights): nothing to read or write on the element.
+void GetNothing(Element* element, void* user, ChannelValue* out);
+void SetNothing(Element* element, void* user, const ChannelValue& value);
+
 // Channel callbacks of users' own channels: they only say that they should
 // not have been called.
 void ApplyElementUserNA(Element* element, void* user, TrackVariable* track, int32_t frame);

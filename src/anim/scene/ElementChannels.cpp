@@ -57,9 +57,6 @@ void GetRoll(Element* e, void*, ChannelValue* v)
 }
 void SetRoll(Element* e, void*, const ChannelValue& v) { e->rollEnabled = v.flag != 0; }
 
-void GetNothing(Element*, void*, ChannelValue*) {}
-void SetNothing(Element*, void*, const ChannelValue&) {}
-
 struct BaseChannel {
     const char* name;
     int32_t type;
@@ -85,6 +82,9 @@ const BaseChannel* FindBaseChannel(const char* name)
 }
 
 } // namespace
+
+void GetNothing(Element*, void*, ChannelValue*) {}
+void SetNothing(Element*, void*, const ChannelValue&) {}
 
 void ApplyElementUserNA(Element*, void*, TrackVariable*, int32_t) { ShowMessage("ApplyElementUserNA() shouldn't be called"); }
 void GetElementUserNA(Element*, void*, ChannelValue*) { ShowMessage("GetElementUserNA() shouldn't be called"); }

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int32_t kSetupPass = 30;
-constexpr int32_t kFinalPass = 31;
-constexpr int32_t kPickElements = 8;
 constexpr int32_t kPickCameraControl = 15;
 constexpr int kCameraMarker = 1;
 constexpr int kTargetMarker = 5;

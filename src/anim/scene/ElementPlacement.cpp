@@ -13,12 +13,9 @@
 
 namespace {
 
-constexpr int32_t kFinalPass = 31;
-constexpr int32_t kPickElements = 8;
-
 // Scales v to unit length by sqrt(1 / squared length), the reciprocal in
 // double precision; false for a vector too short to have a direction.
-bool Unit(Point3& v)
+bool ScaleToUnit(Point3& v)
 {
     const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
     if (!(squared > 1e-20f)) return false;
@@ -32,9 +29,9 @@ bool Unit(Point3& v)
 // direction, which has no such rotation.
 bool LookRotation(Point3 d, Quaternion& out)
 {
-    if (!Unit(d)) return false;
+    if (!ScaleToUnit(d)) return false;
     Point3 s = Cross(Point3{0.0f, 1.0f, 0.0f}, d);
-    if (!Unit(s)) return false;
+    if (!ScaleToUnit(s)) return false;
     const Point3 u = Cross(d, s);
     Float4x4 m;
     m.At(0, 0) = s.x, m.At(0, 1) = u.x, m.At(0, 2) = d.x;

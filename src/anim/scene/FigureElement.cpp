@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kFinalPass = 31;
-constexpr int32_t kPickElements = 8;
 constexpr char kMorphPrefix[] = "morph.";
 
 EFigure* AsFigure(Element* e) { return static_cast<EFigure*>(e); }
@@ -89,8 +87,6 @@ void ApplyFigureMorph(Element* e, void* user, TrackVariable* t, int32_t frame)
     f->instance->root->ForEachComponentArgs(&ComRec::ApplyMorphTarget, nullptr, &w);
 }
 
-void GetNothing(Element*, void*, ChannelValue*) {}
-void SetNothing(Element*, void*, const ChannelValue&) {}
 
 struct FigureChannel {
     int32_t type = 0;

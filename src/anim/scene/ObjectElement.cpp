@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kFinalPass = 31;
-constexpr int32_t kPickElements = 8;
 constexpr char kMorphPrefix[] = "morph.";
 
 void ApplyObjectMorph(Element* e, void* user, TrackVariable* t, int32_t frame)
@@ -29,8 +27,6 @@ void ApplyObjectMorph(Element* e, void* user, TrackVariable* t, int32_t frame)
     ForEachComRecArgs(element->instance->FirstComponent(), &ComRec::ApplyMorphTarget, element->instance.get(), &w);
 }
 
-void GetNothing(Element*, void*, ChannelValue*) {}
-void SetNothing(Element*, void*, const ChannelValue&) {}
 
 } // namespace
 

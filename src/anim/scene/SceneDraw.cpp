@@ -6,6 +6,7 @@
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
+#include "anim/skeleton/FigureDisplay.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kPickBones = 7;  // bones name themselves in kind 7
 constexpr int32_t kPickParts = 7;
 constexpr int32_t kPickWhole = 8;
 

@@ -47,33 +47,27 @@ int TickHeight(int32_t frame, int32_t rate)
     return period > 0 && frame % period == 0 ? 7 : 3;
 }
 
-void Line(Draw3D* d, int x0, int y0, int x1, int y1)
-{
-    d->MoveTo2D(x0, y0);
-    d->LineTo2D(x1, y1);
-}
-
 // The glyph of a frame's sequence-range bits, after the frame's left edge x.
 void DrawRangeGlyph(Draw3D* d, int range, int x, int bottom)
 {
     const int xk = x + 6, yc = bottom + 6, low = bottom + 2, high = bottom + 10;
     switch (range) {
     case FRAME_RANGE_START:
-        Line(d, xk - 4, yc, xk, low);
-        Line(d, xk - 4, yc, xk, high);
+        d->Line2D(xk - 4, yc, xk, low);
+        d->Line2D(xk - 4, yc, xk, high);
         break;
     case FRAME_RANGE_END:
-        Line(d, xk, yc, xk - 4, low);
-        Line(d, xk, yc, xk - 4, high);
+        d->Line2D(xk, yc, xk - 4, low);
+        d->Line2D(xk, yc, xk - 4, high);
         break;
     case FRAME_RANGE_INSIDE:
-        Line(d, xk - 4, yc, xk + 1, yc);
+        d->Line2D(xk - 4, yc, xk + 1, yc);
         break;
     case FRAME_RANGE_SINGLE:
-        Line(d, xk - 5, yc, xk - 1, low);
-        Line(d, xk - 5, yc, xk - 1, high);
-        Line(d, xk + 2, yc, xk - 2, low);
-        Line(d, xk + 2, yc, xk - 2, high);
+        d->Line2D(xk - 5, yc, xk - 1, low);
+        d->Line2D(xk - 5, yc, xk - 1, high);
+        d->Line2D(xk + 2, yc, xk - 2, low);
+        d->Line2D(xk + 2, yc, xk - 2, high);
         break;
     default:
         break;
@@ -186,7 +180,7 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
     d->SetColourRGB(view->RowColour(selected ? ROW_CURRENT_SELECTED : ROW_CURRENT));
     d->FillRect2D(x(current), B, x(current) + 9, t);
     d->SetColourRGB(kBlack);
-    Line(d, L, B, R, B);
+    d->Line2D(L, B, R, B);
 
     const int32_t k = GetControllerKind();
     int32_t endX = L + kMargin;
@@ -204,7 +198,7 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
         for (int32_t f = s; f < e; f++) {
             const int32_t fx = x(f);
             if (f % rate == 0) {
-                Line(d, fx, B, fx, T);
+                d->Line2D(fx, B, fx, T);
                 if (labelled) {
                     const std::string label = view->ShowFrameInSeconds() ? FormatSeconds(f / rate, 1)
                                                                          : FormatThousands(f, true);
@@ -212,7 +206,7 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
                     d->DrawText(label.c_str());
                 }
             } else {
-                Line(d, fx, T - TickHeight(f, rate), fx, T);
+                d->Line2D(fx, T - TickHeight(f, rate), fx, T);
             }
             const int range = GetFrameFlags(f) & FRAME_RANGE_MASK;
             if (range) DrawRangeGlyph(d, range, fx, B);
@@ -231,7 +225,7 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
                 colour = wanted;
             }
             d->DrawPointMark(xk, y);
-            if ((flags | previousFlags) & FRAME_GENERATED_END) Line(d, previousX, y, xk, y);
+            if ((flags | previousFlags) & FRAME_GENERATED_END) d->Line2D(previousX, y, xk, y);
             previousX = xk;
             previousFlags = flags;
         }
@@ -243,17 +237,17 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
         int32_t f = s;
         if (startFrame > s) {
             const int32_t sx = x(startFrame);
-            for (int32_t lx : {sx - 3, sx - 2, sx}) Line(d, lx, B, lx, T);
+            for (int32_t lx : {sx - 3, sx - 2, sx}) d->Line2D(lx, B, lx, T);
             f = startFrame;
         }
         const int32_t middle = (B + T) / 2;
         for (; f < e; f++) {
             const int32_t fx = x(f);
-            if (f % rate == 0) Line(d, fx, B, fx, T);
+            if (f % rate == 0) d->Line2D(fx, B, fx, T);
             if (GetFrameFlags(f) != 0)
                 d->DrawPointMark(fx + 4, middle);
             else
-                Line(d, fx + 2, middle, fx + 6, middle);
+                d->Line2D(fx + 2, middle, fx + 6, middle);
         }
         if (s < e) endX = x(e);
     } else if (k == CK_CONSTANT) {
@@ -262,7 +256,7 @@ void Track::DrawRow(Draw3D* d, int32_t current, int32_t s)
 
     // The end bar.
     d->SetColourRGB(kBlack);
-    for (int32_t lx : {endX, endX + 2, endX + 3}) Line(d, lx, B, lx, T);
+    for (int32_t lx : {endX, endX + 2, endX + 3}) d->Line2D(lx, B, lx, T);
     changed = false;
     d->SetClipRect(saved);
 }
