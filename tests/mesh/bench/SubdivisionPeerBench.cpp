@@ -372,9 +372,14 @@ int main(int argc, char** argv)
     plat::KeepFreedMemoryForReuse();
     mallopt(M_MMAP_MAX, 0);
     benchmark::Initialize(&argc, argv);
-    bool check = true;
-    for (int i = 1; i < argc; i++)
+    // (An iteration count given on the command line, as
+    // --benchmark_min_time=20x, replaces the cases' own times.)
+    bool check = true, ownTimes = true;
+    for (int i = 1; i < argc; i++) {
         if (std::string(argv[i]) == "--no_surface_check") check = false;
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_min_time=", 0) == 0 && arg.back() == 'x') ownTimes = false;
+    }
     if (check && !SameSurfaces()) {
         std::fprintf(stderr, "bench_subdivision: the two sides make different surfaces\n");
         return 1;
@@ -388,11 +393,9 @@ int main(int argc, char** argv)
         for (int64_t level = 1; level <= 3; level++) {
             for (int64_t threads : {int64_t(1), int64_t(0)}) {
                 for (const auto& [name, run] : runs) {
-                    benchmark::RegisterBenchmark(name, run)
-                        ->Args({kind, level, threads})
-                        ->Unit(benchmark::kMillisecond)
-                        ->MinWarmUpTime(0.5)
-                        ->MinTime(2.0);
+                    auto* registered =
+                        benchmark::RegisterBenchmark(name, run)->Args({kind, level, threads})->Unit(benchmark::kMillisecond);
+                    if (ownTimes) registered->MinWarmUpTime(0.5)->MinTime(2.0);
                 }
             }
         }
