@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -28,14 +30,17 @@ void SetRoundLevel(SSEdge& edge, int level)
 constexpr int longestFace = 64;
 constexpr int64_t facesPerPart = 8192;
 
-// The working tables of one step, as large as the mesh: taken from the block
-// store (see MeshArrays.h), so a rebuild reuses the pages the last one freed
-// instead of faulting in and zeroing fresh ones. Entries start unset, or at
-// fill.
+// The working tables of one step, as large as the mesh. Entries start unset,
+// or at fill: a table whose every entry is written is not zeroed first. (They
+// come from the C library, not the block store: kept there beside the meshes
+// of a deep rebuild they would push the meshes' own blocks out.)
 template <class T>
 MeshBlock<T> Table(int64_t count)
 {
-    return AllocateBlock<T>(static_cast<int>(std::max<int64_t>(count, 0)));
+    static_assert(std::is_trivially_copyable_v<T>);
+    void* table = std::malloc(sizeof(T) * static_cast<size_t>(std::max<int64_t>(count, 1)));
+    if (!table) throw std::bad_alloc();
+    return MeshBlock<T>(static_cast<T*>(table));
 }
 template <class T>
 MeshBlock<T> Table(int64_t count, T fill)
