@@ -21,8 +21,10 @@ csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT
 for bench in build/bench/tests/*/bench/bench_*; do
     [ -x "$bench" ] || continue
-    "$bench" --benchmark_filter="$filter" --benchmark_min_time=0.3 --benchmark_format=csv 2>/dev/null |
-        grep '^"BM_' >>"$csv" || true
+    output=$("$bench" --benchmark_filter="$filter" --benchmark_min_time=0.3 --benchmark_format=csv 2>/dev/null || true)
+    grep '^"BM_' <<<"$output" >>"$csv" || true
+    # bench_subdivision first checks that both sides make the same surface.
+    grep 'DIFFERENT' <<<"$output" >&2 || true
 done
 
 echo "Kestrix benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -46,7 +48,9 @@ awk -F, '{
 END {
     if (nkeys == 0) exit
     print ""
-    print "subdivision, ours against OpenSubdiv (ms); cage 0 is the cube, else the quad count of a grid"
+    print "subdivision, ours against OpenSubdiv (ms); cases cage/level/threads: cage 0 the cube, 1 and 2 grids"
+    print "of 10^4 and 10^5 quads, 3 and 4 mixed cages of 10^4 and 10^5 triangles, quads and n-gons; threads 1,"
+    print "or 0 for every worker on both sides (OpenSubdiv refines its topology on one thread either way)"
     printf "%-16s %10s %10s %7s %10s %10s %7s\n", "cage/level", "from faces", "peer", "ratio", "points", "peer", "ratio"
     for (i = 1; i <= nkeys; i++) {
         k = keys[i]

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -27,6 +29,26 @@ void SetRoundLevel(SSEdge& edge, int level)
 // another (see Subdivide); parts of faces for the loops over them.
 constexpr int longestFace = 64;
 constexpr int64_t facesPerPart = 8192;
+
+// The working tables of one step, as large as the mesh. Entries start unset,
+// or at fill: a table whose every entry is written is not zeroed first. (They
+// come from the C library, not the block store: kept there beside the meshes
+// of a deep rebuild they would push the meshes' own blocks out.)
+template <class T>
+MeshBlock<T> Table(int64_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    void* table = std::malloc(sizeof(T) * static_cast<size_t>(std::max<int64_t>(count, 1)));
+    if (!table) throw std::bad_alloc();
+    return MeshBlock<T>(static_cast<T*>(table));
+}
+template <class T>
+MeshBlock<T> Table(int64_t count, T fill)
+{
+    MeshBlock<T> table = Table<T>(count);
+    std::fill(table.get(), table.get() + std::max<int64_t>(count, 0), fill);
+    return table;
+}
 
 // Numbers the items of [0, count) that keep picks, in order from first:
 // number[i], or -1 for an item not kept; the count kept. Large counts are
@@ -123,20 +145,35 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // none), read once with every index checked.
     std::vector<int32_t> cornerStart(faceCount + 1, 0);
     for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
-    std::vector<int32_t> cornerEdge(cornerStart[faceCount]), cornerPoint(cornerStart[faceCount]);
+    MeshBlock<int32_t> cornerEdge = Table<int32_t>(cornerStart[faceCount]), cornerPoint = Table<int32_t>(cornerStart[faceCount]);
+    // Also per corner, so that writing the quads reads no old edge again:
+    // which end of its edge and of the edge before it the corner is (0 the
+    // first point, 1 the second, 3 neither), and its edge's hiding and
+    // rounding level, which the edge's halves inherit.
+    MeshBlock<uint8_t> cornerInfo = Table<uint8_t>(cornerStart[faceCount]);
     ParallelFor(
         faceCount,
         [&](int64_t begin, int64_t end) {
             for (int f = int(begin); f < int(end); f++) {
                 const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
-                int32_t* cornerEdges = cornerEdge.data() + cornerStart[f];
-                int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
+                int32_t* cornerEdges = cornerEdge.get() + cornerStart[f];
+                int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
+                uint8_t* infos = cornerInfo.get() + cornerStart[f];
                 for (int k = 0; k < n; k++) {
                     const int at = base + k;
                     const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
                     const int e = EdgeIndex(signedEdge);
                     cornerEdges[k] = e;
                     cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
+                }
+                auto endAt = [&](int e, int corner) {
+                    return e == 0 ? 3 : corner == edges[e].p ? 0 : corner == edges[e].q ? 1 : 3;
+                };
+                for (int k = 0; k < n; k++) {
+                    const int e = cornerEdges[k], prev = cornerEdges[k > 0 ? k - 1 : n - 1], corner = cornerPoints[k];
+                    const uint32_t flags = e == 0 ? 0 : edges[e].flags;
+                    infos[k] = uint8_t(endAt(e, corner) | endAt(prev, corner) << 2 | (flags & EDGE_HIDDEN ? 0x10 : 0) |
+                                       RoundLevel(flags) << 5);
                 }
             }
         },
@@ -147,7 +184,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // run out of the pool counting for none. One pass over the corners
     // above costs less than that table's locked adds on several threads.
     const int edgeSlots = std::max(edgeCount, 0);
-    std::vector<int32_t> first(edgeSlots, -1), second(edgeSlots, -1), uses(edgeSlots, 0);
+    MeshBlock<int32_t> first = Table<int32_t>(edgeSlots, -1), second = Table<int32_t>(edgeSlots, -1),
+                       uses = Table<int32_t>(edgeSlots, 0);
     for (int f = 0; f < faceCount; f++) {
         if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) continue;
         for (int i = cornerStart[f]; i < cornerStart[f + 1]; i++) {
@@ -179,7 +217,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     };
 
     // Face points, and the texture coordinates of the edge midpoints and the centre.
-    std::vector<int32_t> facePoint(faceCount, -1);
+    MeshBlock<int32_t> facePoint = Table<int32_t>(faceCount, -1);
     // (Only faces with texture coordinates read these.)
     const bool textured = texturedCorners > 0;
     std::vector<int32_t> centreTexCoord(textured ? faceCount : 0, -1);
@@ -190,7 +228,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         const int n = faces[f].edgeCount;
         Point3 sum;
         int count = 0;
-        const int32_t* cornerPoints = cornerPoint.data() + cornerStart[f];
+        const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
         for (int k = 0; k < n; k++) {
             const int p = cornerPoints[k];
             if (!ValidPoint(p)) continue;
@@ -229,8 +267,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     }
 
     // Edge points, in edge order; an edge of more than two faces gets none.
-    std::vector<int32_t> edgePoint(std::max(edgeCount, 0), -1);
-    std::vector<Point3> edgePosition(std::max(edgeCount, 0));
+    // (Numbered below, every entry; positions are set for the edges that get a point.)
+    MeshBlock<int32_t> edgePoint = Table<int32_t>(edgeCount);
+    MeshBlock<Point3> edgePosition = Table<Point3>(edgeCount);
     // Each edge's and each point's new position depends on that edge or point
     // alone, so large meshes make them on several threads; noting the step
     // (rare) goes in order on this thread.
@@ -259,14 +298,14 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     });
 
     // The edges at each point.
-    std::vector<int32_t> pointEdgeStart(pointCount + 1, 0), pointEdges;
+    std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
     for (int e = 1; e < edgeCount; e++) {
         if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
         pointEdgeStart[edges[e].p + 1]++;
         pointEdgeStart[edges[e].q + 1]++;
     }
     for (int i = 0; i < pointCount; i++) pointEdgeStart[i + 1] += pointEdgeStart[i];
-    pointEdges.resize(pointEdgeStart[pointCount]);
+    MeshBlock<int32_t> pointEdges = Table<int32_t>(pointEdgeStart[pointCount]);
     {
         std::vector<int32_t> fill(pointEdgeStart.begin(), pointEdgeStart.end() - 1);
         for (int e = 1; e < edgeCount; e++) {
@@ -278,7 +317,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
     // Vertex points.
     std::vector<char> hasVertex(pointCount, 0);
-    std::vector<Point3> vertexPosition(pointCount);
+    MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
     auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || uses[e] < 2; };
     // (2 in hasVertex: a crease whose edge points are missing, told below.)
     inParts(pointCount, [&](int64_t begin, int64_t end) {
@@ -377,10 +416,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     const int edgePoints = NumberInOrder(
         std::max(edgeCount, 0), out->pointCount,
         [&](int e) { return e >= 1 && uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
-        edgePoint.data());
-    std::vector<int32_t> vertexPoint(pointCount, -1);
+        edgePoint.get());
+    MeshBlock<int32_t> vertexPoint = Table<int32_t>(pointCount);
     const int vertexPoints = NumberInOrder(
-        pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.data());
+        pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.get());
     auto placePoints = [&out](int count, const int32_t* number, const Point3* position) {
         ParallelFor(count, [&](int64_t begin, int64_t end) {
             Point3* pointsOut = out->points.get();
@@ -395,8 +434,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             }
         });
     };
-    placePoints(std::max(edgeCount, 0), edgePoint.data(), edgePosition.data());
-    placePoints(pointCount, vertexPoint.data(), vertexPosition.data());
+    placePoints(std::max(edgeCount, 0), edgePoint.get(), edgePosition.get());
+    placePoints(pointCount, vertexPoint.get(), vertexPosition.get());
     out->pointCount += edgePoints + vertexPoints;
     // The box as adding the points one by one gives it.
     if (out->pointCount > 0) {
@@ -430,15 +469,15 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         int32_t spoke = 0;
         int32_t half[2] = {0, 0}; // the halves at the ends p and q
     };
-    std::vector<OldEdgeSlots> slots(std::max(edgeCount, 0));
-    auto newEdge = [&](int a, int b) {
+    MeshBlock<OldEdgeSlots> slots = Table<OldEdgeSlots>(edgeCount, OldEdgeSlots{});
+    auto newEdge = [&](int a, int b, uint32_t flags) {
         if (out->edgeCount == 0) {
             out->edges[0] = SSEdge{};
             out->edgeCount = 1;
         }
         if (out->edgeCount + 1 > out->edgeCapacity) out->GrowEdges();
         const int lo = std::min(a, b), e = out->edgeCount++;
-        out->edges[e] = SSEdge{lo, std::max(a, b), 0};
+        out->edges[e] = SSEdge{lo, std::max(a, b), flags};
         out->edgeLookupNext[e] = out->edgeLookupHeads[lo];
         out->edgeLookupHeads[lo] = e;
         return e;
@@ -448,18 +487,18 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         OldEdgeSlots& slot = slots[oldEdge];
         if (slot.spokeFace != f) {
             slot.spokeFace = f;
-            slot.spoke = newEdge(a, b);
+            // Inner edges are hidden.
+            slot.spoke = newEdge(a, b, EDGE_HIDDEN);
         }
         return signedEdge(a, b, slot.spoke);
     };
     // a to b runs along the quad between the old edge's new point and the new
     // point of its end at corner, either way round.
-    auto halfEdge = [&](int oldEdge, int corner, int a, int b) {
-        const int end = corner == edges[oldEdge].p ? 0 : corner == edges[oldEdge].q ? 1 : -1;
+    auto halfEdge = [&](int oldEdge, int end, int a, int b) {
         // A face whose edges do not join up: search.
-        if (end < 0) return out->FindOrAddEdge(a, b);
+        if (end > 1) return out->FindOrAddEdge(a, b);
         int32_t& half = slots[oldEdge].half[end];
-        if (half == 0) half = newEdge(a, b);
+        if (half == 0) half = newEdge(a, b, 0);
         return signedEdge(a, b, half);
     };
 
@@ -477,12 +516,13 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     const int edgeSlotCount = std::max(edgeCount, 0);
     // Whether corner k of face f (n corners from base) makes a quad, and from what.
     struct QuadCorner {
-        int prevEdge, edge, corner, a, b, c;
+        int prevEdge, edge, corner, info, a, b, c;
     };
     auto quadAt = [&](int base, int n, int k, QuadCorner& q) {
         q.prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)];
         q.edge = cornerEdge[base + k];
         q.corner = cornerPoint[base + k];
+        q.info = cornerInfo[base + k];
         if (q.prevEdge == 0 || q.edge == 0 || !ValidPoint(q.corner)) return false;
         q.a = edgePoint[q.prevEdge];
         q.b = vertexPoint[q.corner];
@@ -490,10 +530,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         return q.a >= 0 && q.b >= 0 && q.c >= 0;
     };
     // The half slot (2 * old edge + end) of the old edge at a corner, -1 when
-    // the corner is neither end.
-    auto halfSlot = [&](int oldEdge, int corner) {
-        return corner == edges[oldEdge].p ? 2 * oldEdge : corner == edges[oldEdge].q ? 2 * oldEdge + 1 : -1;
-    };
+    // the corner is neither end (the end as cornerInfo gives it).
+    auto halfSlot = [](int oldEdge, int end) { return end > 1 ? -1 : 2 * oldEdge + end; };
     // (A mesh small enough for one part takes the loop at once.)
     const bool quadsInParts = ParallelParts(faceCount, facesPerPart) > 1;
     const size_t faceSlots = quadsInParts ? size_t(faceCount) + 1 : 0;
@@ -535,8 +573,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         for (int k = 0; k < n; k++) {
             if (!quadAt(base, n, k, q)) continue;
             const int e0 = spoke(q.prevEdge);
-            const int e1 = half(q.prevEdge, halfSlot(q.prevEdge, q.corner));
-            const int e2 = half(q.edge, halfSlot(q.edge, q.corner));
+            const int e1 = half(q.prevEdge, halfSlot(q.prevEdge, (q.info >> 2) & 3));
+            const int e2 = half(q.edge, halfSlot(q.edge, q.info & 3));
             const int e3 = spoke(q.edge);
             quad(index++, k, q, e0, e1, e2, e3);
         }
@@ -550,7 +588,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         QuadCorner q;
         for (int k = 0; k < n; k++) {
             if (cornerEdge[base + k] != oldEdge && cornerEdge[base + (k > 0 ? k - 1 : n - 1)] != oldEdge) continue;
-            if (quadAt(base, n, k, q) && halfSlot(oldEdge, q.corner) == slot) return true;
+            if (!quadAt(base, n, k, q)) continue;
+            const int end = cornerEdge[base + k] == oldEdge ? q.info & 3 : (q.info >> 2) & 3;
+            if (halfSlot(oldEdge, end) == slot) return true;
         }
         return false;
     };
@@ -744,9 +784,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             const int quad[4] = {facePoint[f], a, b, c};
             // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
             int32_t quadEdges[4];
+            const int info = cornerInfo[cornerStart[f] + k], prevInfo = cornerInfo[cornerStart[f] + prev];
             quadEdges[0] = spokeEdge(f, prevEdge, quad[0], a);
-            quadEdges[1] = halfEdge(prevEdge, corner, a, b);
-            quadEdges[2] = halfEdge(edge, corner, b, c);
+            quadEdges[1] = halfEdge(prevEdge, (info >> 2) & 3, a, b);
+            quadEdges[2] = halfEdge(edge, info & 3, b, c);
             quadEdges[3] = spokeEdge(f, edge, c, quad[0]);
 
             const int made = out->faceCount++;
@@ -776,17 +817,15 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             std::copy(quad, quad + 4, lastQuad);
             madeQuad = true;
 
-            // Inner edges are hidden; halves of old edges keep their hiding,
-            // and sharp edges hand one level less to their halves.
+            // Halves of old edges keep their hiding, and sharp edges hand one
+            // level less to their halves.
             SSEdge* edgesOut = out->edges.get();
-            edgesOut[std::abs(quadEdges[0])].flags |= EDGE_HIDDEN;
-            edgesOut[std::abs(quadEdges[3])].flags |= EDGE_HIDDEN;
             SSEdge& firstHalf = edgesOut[std::abs(quadEdges[1])];
             SSEdge& secondHalf = edgesOut[std::abs(quadEdges[2])];
-            if (edges[prevEdge].flags & EDGE_HIDDEN) firstHalf.flags |= EDGE_HIDDEN;
-            if (edges[edge].flags & EDGE_HIDDEN) secondHalf.flags |= EDGE_HIDDEN;
-            if (RoundLevel(edges[prevEdge].flags) > 0) SetRoundLevel(firstHalf, RoundLevel(edges[prevEdge].flags) - 1);
-            if (RoundLevel(edges[edge].flags) > 0) SetRoundLevel(secondHalf, RoundLevel(edges[edge].flags) - 1);
+            if (prevInfo & 0x10) firstHalf.flags |= EDGE_HIDDEN;
+            if (info & 0x10) secondHalf.flags |= EDGE_HIDDEN;
+            if (prevInfo >> 5) SetRoundLevel(firstHalf, (prevInfo >> 5) - 1);
+            if (info >> 5) SetRoundLevel(secondHalf, (info >> 5) - 1);
         }
     }
     // The shared face builder is left as closing the last quad leaves it.

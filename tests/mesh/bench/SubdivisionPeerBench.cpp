@@ -5,21 +5,43 @@
 //              topology, refines it and interpolates the points;
 //   Points     both made their topology once, before the loop, and only
 //              recompute the points: ours with SubdivisionSteps, OpenSubdiv
-//              with its primvar refiner.
-// BM_OurFromMesh is what a subdivision component does on a rebuild: the cage
-// is already a mesh. Built into bench_subdivision only when OpenSubdiv is
-// installed; bench.sh prints the time ratios.
+//              with its primvar refiner (one thread) or its stencil table
+//              evaluated by its OpenMP evaluator (all threads).
+// The last argument is the thread count both sides are given: 1, or every
+// worker (ParallelWorkers(); OpenMP gets the same number). OpenSubdiv builds
+// and refines its topology on one thread whatever it is given, so its
+// from-faces case is the same in both columns. Both sides run with the same
+// allocator settings in one process: freed memory is kept (our block store
+// keeps its blocks, and the C library maps nothing itself and keeps its freed
+// heap), so neither side measures the kernel's page faults.
+//
+// Before timing, every cage and level is subdivided by both sides and the
+// final points compared (the same surface within float rounding); a mismatch
+// ends the run with an error. Built into bench_subdivision only when
+// OpenSubdiv is installed; bench.sh prints the time ratios.
 #include "mesh/SimpleSolid.h"
 #include "mesh/SubdivisionSteps.h"
 
+#include "foundation/Parallel.h"
 #include "platform/System.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <omp.h>
 #include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/stencilTableFactory.h>
 #include <opensubdiv/far/topologyDescriptor.h>
+#include <opensubdiv/osd/bufferDescriptor.h>
+#include <opensubdiv/osd/ompEvaluator.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -63,7 +85,63 @@ Cage MakeGrid(int64_t quads)
     return cage;
 }
 
-Cage MakeCage(int64_t kind) { return kind == 0 ? MakeCube() : MakeGrid(kind); }
+// A bumpy grid of about the given number of faces, its cells made into a
+// mix of faces: along each row a quad, two triangles, a hexagon over two
+// cells, and a pentagon and a triangle over two cells, the pattern shifted
+// from row to row (so points meet 3 to 8 edges); cells left at a row's end
+// are quads.
+Cage MakeMixed(int64_t faces)
+{
+    const int side = static_cast<int>(std::lround(std::sqrt(double(faces))));
+    Cage cage;
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++)
+            cage.points.push_back(Point3{float(i), float(j), 0.3f * std::sin(0.7f * float(i)) * std::cos(0.5f * float(j))});
+    auto at = [side](int i, int j) { return j * (side + 1) + i; };
+    // Corners listed counter-clockwise, stored the other way round as the grid's.
+    auto face = [&cage](std::initializer_list<int> corners) {
+        cage.counts.push_back(static_cast<int>(corners.size()));
+        cage.corners.insert(cage.corners.end(), std::rbegin(corners), std::rend(corners));
+    };
+    for (int j = 0; j < side; j++) {
+        int i = 0;
+        for (int block = j % 4; i < side; block = (block + 1) % 4) {
+            const int width = block < 2 ? 1 : 2;
+            if (i + width > side || block == 0) {
+                face({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+            } else if (block == 1) {
+                face({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                face({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            } else if (block == 2) {
+                face({at(i, j), at(i + 1, j), at(i + 2, j), at(i + 2, j + 1), at(i + 1, j + 1), at(i, j + 1)});
+            } else {
+                face({at(i, j), at(i + 1, j), at(i + 2, j), at(i + 2, j + 1), at(i + 1, j + 1)});
+                face({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+            i += i + width > side ? 1 : width;
+        }
+    }
+    return cage;
+}
+
+// Cage kinds: 0 the cube; 1, 2 grids of 10^4 and 10^5 quads; 3, 4 mixed
+// cages of about 10^4 and 10^5 faces.
+Cage MakeCage(int64_t kind)
+{
+    switch (kind) {
+    case 1: return MakeGrid(10000);
+    case 2: return MakeGrid(100000);
+    case 3: return MakeMixed(10000);
+    case 4: return MakeMixed(100000);
+    default: return MakeCube();
+    }
+}
+
+const char* CageName(int64_t kind)
+{
+    static const char* const names[] = {"cube", "grid 10^4", "grid 10^5", "mixed 10^4", "mixed 10^5"};
+    return names[std::clamp<int64_t>(kind, 0, 4)];
+}
 
 std::unique_ptr<SimpleSolid> BuildMesh(const Cage& cage)
 {
@@ -78,15 +156,31 @@ std::unique_ptr<SimpleSolid> BuildMesh(const Cage& cage)
     return mesh;
 }
 
+// Both sides get the case's thread count (its last argument: 1, or 0 for
+// every worker).
+int UseThreads(const benchmark::State& state)
+{
+    SetParallelWorkers(static_cast<int>(state.range(2)));
+    const int threads = ParallelWorkers();
+    omp_set_num_threads(threads);
+    return threads;
+}
 
-// The cage kind (0 cube, else the grid's quad count) and the level.
+std::unique_ptr<SimpleSolid> OurSubdivision(const Cage& cage, int levels)
+{
+    std::unique_ptr<SimpleSolid> level = BuildMesh(cage)->Subdivide(0.0f);
+    for (int l = 1; l < levels; l++) level = level->Subdivide(0.0f);
+    return level;
+}
+
+// Arguments of every case: the cage kind, the level and the threads.
 void BM_OurFromFaces(benchmark::State& state)
 {
     const Cage cage = MakeCage(state.range(0));
+    state.counters["threads"] = UseThreads(state);
     int64_t faces = 0;
     for (auto _ : state) {
-        std::unique_ptr<SimpleSolid> level = BuildMesh(cage)->Subdivide(0.0f);
-        for (int64_t l = 1; l < state.range(1); l++) level = level->Subdivide(0.0f);
+        std::unique_ptr<SimpleSolid> level = OurSubdivision(cage, static_cast<int>(state.range(1)));
         faces = level->faceCount;
         benchmark::DoNotOptimize(level.get());
     }
@@ -96,6 +190,7 @@ void BM_OurFromFaces(benchmark::State& state)
 void BM_OurPoints(benchmark::State& state)
 {
     const Cage cage = MakeCage(state.range(0));
+    state.counters["threads"] = UseThreads(state);
     auto base = BuildMesh(cage);
     SubdivisionSteps steps;
     std::unique_ptr<SimpleSolid> made = steps.Build(*base, static_cast<int>(state.range(1)));
@@ -104,20 +199,6 @@ void BM_OurPoints(benchmark::State& state)
         benchmark::DoNotOptimize(made->points.get());
     }
     state.counters["faces"] = double(made->faceCount);
-}
-
-void BM_OurFromMesh(benchmark::State& state)
-{
-    const Cage cage = MakeCage(state.range(0));
-    auto base = BuildMesh(cage);
-    int64_t faces = 0;
-    for (auto _ : state) {
-        std::unique_ptr<SimpleSolid> level = base->Subdivide(0.0f);
-        for (int64_t l = 1; l < state.range(1); l++) level = level->Subdivide(0.0f);
-        faces = level->faceCount;
-        benchmark::DoNotOptimize(level.get());
-    }
-    state.counters["faces"] = double(faces);
 }
 
 struct OsdVertex {
@@ -166,6 +247,7 @@ void BM_OpenSubdivFromFaces(benchmark::State& state)
 {
     const Cage cage = MakeCage(state.range(0));
     const int levels = static_cast<int>(state.range(1));
+    state.counters["threads"] = UseThreads(state);
     int64_t faces = 0;
     for (auto _ : state) {
         std::unique_ptr<Far::TopologyRefiner> refiner = OsdRefiner(cage, levels);
@@ -177,17 +259,99 @@ void BM_OpenSubdivFromFaces(benchmark::State& state)
     state.counters["faces"] = double(faces);
 }
 
+// One thread: the primvar refiner level by level. All threads: the stencil
+// table of the last level, made once, evaluated by the OpenMP evaluator.
 void BM_OpenSubdivPoints(benchmark::State& state)
 {
     const Cage cage = MakeCage(state.range(0));
     const int levels = static_cast<int>(state.range(1));
+    const int threads = UseThreads(state);
+    state.counters["threads"] = threads;
     std::unique_ptr<Far::TopologyRefiner> refiner = OsdRefiner(cage, levels);
-    std::vector<OsdVertex> vertices(refiner->GetNumVerticesTotal());
-    for (auto _ : state) {
-        OsdInterpolate(cage, *refiner, vertices);
-        benchmark::DoNotOptimize(vertices.data());
+    if (threads == 1) {
+        std::vector<OsdVertex> vertices(refiner->GetNumVerticesTotal());
+        for (auto _ : state) {
+            OsdInterpolate(cage, *refiner, vertices);
+            benchmark::DoNotOptimize(vertices.data());
+        }
+    } else {
+        Far::StencilTableFactory::Options options;
+        options.generateIntermediateLevels = false;
+        options.generateOffsets = true;
+        std::unique_ptr<const Far::StencilTable> stencils(Far::StencilTableFactory::Create(*refiner, options));
+        std::vector<float> cagePoints(3 * cage.points.size());
+        for (size_t i = 0; i < cage.points.size(); i++)
+            std::copy(&cage.points[i].x, &cage.points[i].x + 3, cagePoints.begin() + 3 * i);
+        std::vector<float> made(3 * static_cast<size_t>(stencils->GetNumStencils()));
+        const Osd::BufferDescriptor from(0, 3, 3), to(0, 3, 3);
+        for (auto _ : state) {
+            Osd::OmpEvaluator::EvalStencils(cagePoints.data(), from, made.data(), to, &stencils->GetSizes()[0],
+                                            &stencils->GetOffsets()[0], &stencils->GetControlIndices()[0],
+                                            &stencils->GetWeights()[0], 0, stencils->GetNumStencils());
+            benchmark::DoNotOptimize(made.data());
+        }
     }
     state.counters["faces"] = double(refiner->GetLevel(levels).GetNumFaces());
+}
+
+// Whether both sides make the same points of every cage at every level: each
+// of ours matched to one of OpenSubdiv's within float rounding of the cage's
+// size (the numbering of the two differs beyond the first level).
+bool SameSurfaces()
+{
+    bool same = true;
+    for (int64_t kind = 0; kind <= 4; kind++) {
+        const Cage cage = MakeCage(kind);
+        float size = 1.0f;
+        for (const Point3& p : cage.points) size = std::max({size, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+        const float tolerance = 16.0f * FLT_EPSILON * size;
+        for (int levels = 1; levels <= 3; levels++) {
+            const std::unique_ptr<SimpleSolid> ours = OurSubdivision(cage, levels);
+            const std::unique_ptr<Far::TopologyRefiner> refiner = OsdRefiner(cage, levels);
+            std::vector<OsdVertex> vertices(refiner->GetNumVerticesTotal());
+            OsdInterpolate(cage, *refiner, vertices);
+            const int theirCount = refiner->GetLevel(levels).GetNumVertices();
+            const OsdVertex* theirs = vertices.data() + (vertices.size() - size_t(theirCount));
+            // Their points by cell of four times the tolerance; each of ours
+            // looks in the cells around its own.
+            const float cell = 4.0f * tolerance;
+            auto key = [cell](float x, float y, float z) {
+                return std::make_tuple(int64_t(std::floor(x / cell)), int64_t(std::floor(y / cell)),
+                                       int64_t(std::floor(z / cell)));
+            };
+            std::map<std::tuple<int64_t, int64_t, int64_t>, std::vector<int>> cells;
+            for (int i = 0; i < theirCount; i++) cells[key(theirs[i].x, theirs[i].y, theirs[i].z)].push_back(i);
+            std::vector<char> used(size_t(theirCount), 0);
+            int unmatched = ours->pointCount == theirCount ? 0 : 1;
+            float worst = 0.0f;
+            for (int n = 0; n < ours->pointCount && !unmatched; n++) {
+                const Point3 p = ours->points[n];
+                const auto [x, y, z] = key(p.x, p.y, p.z);
+                int found = -1;
+                for (int64_t dx = -1; dx <= 1 && found < 0; dx++)
+                    for (int64_t dy = -1; dy <= 1 && found < 0; dy++)
+                        for (int64_t dz = -1; dz <= 1 && found < 0; dz++) {
+                            const auto it = cells.find({x + dx, y + dy, z + dz});
+                            if (it == cells.end()) continue;
+                            for (int i : it->second) {
+                                const float d = std::max({std::abs(theirs[i].x - p.x), std::abs(theirs[i].y - p.y),
+                                                          std::abs(theirs[i].z - p.z)});
+                                if (used[i] || d > tolerance) continue;
+                                used[i] = 1;
+                                found = i;
+                                worst = std::max(worst, d);
+                                break;
+                            }
+                        }
+                if (found < 0) unmatched++;
+            }
+            std::printf("same surface, %s level %d: %d points, %s (largest difference %g, allowed %g)\n",
+                        CageName(kind), levels, ours->pointCount, unmatched ? "DIFFERENT" : "matched", double(worst),
+                        double(tolerance));
+            if (unmatched) same = false;
+        }
+    }
+    return same;
 }
 
 } // namespace
@@ -201,24 +365,41 @@ void BM_OpenSubdivPoints(benchmark::State& state)
 // machine does not make the figure.
 int main(int argc, char** argv)
 {
-    // Measured with the allocator settings the program runs with.
+    // The same allocator settings for both: freed memory is kept for reuse
+    // (the program's setting), and the C library takes every block from its
+    // heap rather than mapping large ones afresh, so its freed memory is kept
+    // too.
     plat::KeepFreedMemoryForReuse();
+    mallopt(M_MMAP_MAX, 0);
+    benchmark::Initialize(&argc, argv);
+    // (An iteration count given on the command line, as
+    // --benchmark_min_time=20x, replaces the cases' own times.)
+    bool check = true, ownTimes = true;
+    for (int i = 1; i < argc; i++) {
+        if (std::string(argv[i]) == "--no_surface_check") check = false;
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_min_time=", 0) == 0 && arg.back() == 'x') ownTimes = false;
+    }
+    if (check && !SameSurfaces()) {
+        std::fprintf(stderr, "bench_subdivision: the two sides make different surfaces\n");
+        return 1;
+    }
     const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"BM_OurFromFaces", BM_OurFromFaces}, {"BM_OpenSubdivFromFaces", BM_OpenSubdivFromFaces},
-        {"BM_OurPoints", BM_OurPoints},       {"BM_OpenSubdivPoints", BM_OpenSubdivPoints},
-        {"BM_OurFromMesh", BM_OurFromMesh}};
-    for (int64_t kind : {int64_t(0), int64_t(10000), int64_t(100000)}) {
+        {"BM_OurFromFaces", BM_OurFromFaces},
+        {"BM_OpenSubdivFromFaces", BM_OpenSubdivFromFaces},
+        {"BM_OurPoints", BM_OurPoints},
+        {"BM_OpenSubdivPoints", BM_OpenSubdivPoints}};
+    for (int64_t kind = 0; kind <= 4; kind++) {
         for (int64_t level = 1; level <= 3; level++) {
-            for (const auto& [name, run] : runs) {
-                benchmark::RegisterBenchmark(name, run)
-                    ->Args({kind, level})
-                    ->Unit(benchmark::kMillisecond)
-                    ->MinWarmUpTime(0.5)
-                    ->MinTime(2.0);
+            for (int64_t threads : {int64_t(1), int64_t(0)}) {
+                for (const auto& [name, run] : runs) {
+                    auto* registered =
+                        benchmark::RegisterBenchmark(name, run)->Args({kind, level, threads})->Unit(benchmark::kMillisecond);
+                    if (ownTimes) registered->MinWarmUpTime(0.5)->MinTime(2.0);
+                }
             }
         }
     }
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
