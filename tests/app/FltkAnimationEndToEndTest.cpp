@@ -56,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +327,11 @@ protected:
     // The two-bone figure written to the path and opened, with a sequence
     // "walk" of 40 frames bending its lower bone from -40 to 60 degrees.
     ::testing::AssertionResult OpenArmWithWalk(const std::string& path);
+    // That project (in the folder) in the scene editor: the figure element
+    // with the sequence, a light and the scene's camera looking at it, the
+    // element's position keyed at frames 0 (x -40) and 29 (x 40); 30 frames.
+    // As the tests above build it through the menus and drags.
+    ::testing::AssertionResult OpenWalkingScene(const std::string& folder, EditScene** editor);
     // Quits the program and starts it again with the file, as a person does
     // from the shell, and enters the editor of that mode.
     ::testing::AssertionResult Reopen(const std::string& saved, int32_t mode)
@@ -526,6 +532,35 @@ figure { "arm"
     if (!bend || !bend->track) return ::testing::AssertionFailure() << "no joint angle of the lower bone";
     bend->track->SetKey(0, -40.0f, true);
     bend->track->SetKey(39, 60.0f, true);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult FltkAnimationEndToEnd::OpenWalkingScene(const std::string& folder, EditScene** editor)
+{
+    if (auto opened = OpenArmWithWalk(folder + "/walk.vqm"); !opened) return opened;
+    Project* project = CurrentProject;
+    if (!MenuUntil("m", "s", [&] { return Editor<EditScene>() != nullptr; }))
+        return ::testing::AssertionFailure() << "Mode > Scene";
+    *editor = Editor<EditScene>();
+    Scene* scene = (*editor)->scene;
+    Camera* camera = scene ? AimCameraAtOrigin(scene) : nullptr;
+    if (!camera) return ::testing::AssertionFailure() << "no scene or camera";
+    EFigure* element = scene->AddFigureElement(static_cast<Figure*>(project->figures.Find("arm")));
+    if (!element || !element->AddSequenceReference(static_cast<Sequence*>(project->sequences.Find("walk")), 0))
+        return ::testing::AssertionFailure() << "the figure element and its sequence";
+    scene->ResolveSequenceReferences(project);
+    element->SetPositionKeyed(0, {-40, 0, 0});
+    element->SetPositionKeyed(29, {40, 0, 0});
+    auto* light = new Light();
+    light->SetName("light01");
+    light->position = {0, 100, 100};
+    scene->AddElement(light);
+    scene->NumberLights();
+    scene->SetFrameCount(30);
+    // The camera close enough for the figure to fill much of a small frame.
+    camera->SetPositionKeyed(0, {0, 35, -110});
+    (*editor)->SetScene(scene);
+    scene->EvaluateAtFrame(0);
     return ::testing::AssertionSuccess();
 }
 
@@ -790,35 +825,12 @@ TEST_F(FltkAnimationEndToEnd, TheWalkingSceneRenderedToAMovieOfThirtyFrames)
     ASSERT_TRUE(StartProgram());
     InstallAnimationDocuments();  // as main does
     InstallSceneEditorServices();  // the camera's views follow it, as in the program
-    // The scene the tests above build through the menus and drags: the
-    // figure element with the bending sequence, a light, the scene's camera,
-    // its position keyed at frames 0 and 29; 30 frames at 24 a second.
+    // The scene the tests above build through the menus and drags, at 24
+    // frames a second.
     const std::string folder = MakeTempFolder();
-    ASSERT_TRUE(OpenArmWithWalk(folder + "/walk.vqm"));
-    Project* project = CurrentProject;
-    project->frameRate = 24;
-    ASSERT_TRUE(MenuUntil("m", "s", [&] { return Editor<EditScene>() != nullptr; }));
-    auto* editor = Editor<EditScene>();
-    Scene* scene = editor->scene;
-    ASSERT_TRUE(scene && scene->GetActiveCamera());
-    EFigure* element = scene->AddFigureElement(static_cast<Figure*>(project->figures.Find("arm")));
-    ASSERT_NE(element, nullptr);
-    ASSERT_NE(element->AddSequenceReference(static_cast<Sequence*>(project->sequences.Find("walk")), 0), nullptr);
-    scene->ResolveSequenceReferences(project);
-    element->SetPositionKeyed(0, {-40, 0, 0});
-    element->SetPositionKeyed(29, {40, 0, 0});
-    auto* light = new Light();
-    light->SetName("light01");
-    light->position = {0, 100, 100};
-    scene->AddElement(light);
-    scene->NumberLights();
-    scene->SetFrameCount(30);
-    // The camera close enough for the figure to fill much of a small frame.
-    Camera* camera = AimCameraAtOrigin(scene);
-    ASSERT_NE(camera, nullptr);
-    camera->SetPositionKeyed(0, {0, 35, -110});
-    editor->SetScene(scene);
-    scene->EvaluateAtFrame(0);
+    EditScene* editor = nullptr;
+    ASSERT_TRUE(OpenWalkingScene(folder, &editor));
+    CurrentProject->frameRate = 24;
     // The movie is rendered from the current pane: the keypad's 1 makes it
     // look through the camera.
     ASSERT_TRUE(KeyUntil("KP_1", [] { return theGraphicsWindow->currentPane->GetViewType() == VIEW_CAMERA; }));
@@ -868,4 +880,69 @@ TEST_F(FltkAnimationEndToEnd, TheWalkingSceneRenderedToAMovieOfThirtyFrames)
     EXPECT_GT(std::atof(differing.c_str()), 500.0) << "frames 0 and 29 alike: " << differing;
     if (const char* dir = std::getenv("KX_SCREENSHOT_DIR"))
         Shell("cp '" + first + "' '" + dir + "/anim-d4-movie-0.png'; cp '" + last + "' '" + dir + "/anim-d5-movie-29.png'");
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The frame window's drawing during playback, watched: when each frame was
+// swapped.
+class SwapTimes : public ScenePlaybackHost {
+public:
+    void DrawViews(uint32_t targetTick) override
+    {
+        ScenePlaybackHost::DrawViews(targetTick);
+        swapped.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> swapped;
+};
+
+}  // namespace
+
+// The pace of playback of that scene at its frame rate, through the camera
+// and in four views: the frames that come later than one interval behind
+// their time are counted. A measurement, run on demand (a Release build
+// says what a user gets), not in every run of the suite.
+TEST_F(FltkAnimationEndToEnd, TheWalkingScenePlaysAtItsFrameRate)
+{
+    if (!std::getenv("KX_PLAYBACK_BENCH")) GTEST_SKIP() << "set KX_PLAYBACK_BENCH=1 to measure";
+    ASSERT_TRUE(StartProgram());
+    InstallAnimationDocuments();  // as main does
+    InstallSceneEditorServices();
+    EditScene* editor = nullptr;
+    ASSERT_TRUE(OpenWalkingScene(MakeTempFolder(), &editor));
+    Project* project = CurrentProject;
+    project->limitPlayback = true;
+    ASSERT_TRUE(KeyUntil("KP_1", [] { return theGraphicsWindow->currentPane->GetViewType() == VIEW_CAMERA; }));
+    SwapTimes host;
+    editor->playbackHost = &host;
+    const double interval = 1000.0 / project->frameRate;
+    for (const int layout : {-1, int(LAYOUT_FOUR)}) {
+        if (layout >= 0) {
+            theGraphicsWindow->SetViewLayout(layout);
+            theFrame->RefreshLayout();
+        }
+        Redraw();
+        for (int round = 0; round < 5; round++) {
+            host.swapped.clear();
+            editor->scene->SetCurrentFrame(0);
+            plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
+            PumpFor(30000, [] { return PlayerState == 0; });
+            ASSERT_FALSE(host.swapped.empty());
+            int late = 0;
+            double worst = 0;
+            for (size_t n = 0; n < host.swapped.size(); n++) {
+                const double behind =
+                    std::chrono::duration<double, std::milli>(host.swapped[n] - host.swapped[0]).count() -
+                    interval * double(n);
+                worst = std::max(worst, behind);
+                if (behind > interval) late++;
+            }
+            std::printf("walking scene, %s, %zu frames at %d/s: %d late, worst %.1f ms behind\n",
+                        layout < 0 ? "camera pane" : "four views", host.swapped.size(), project->frameRate, late,
+                        worst);
+        }
+    }
+    editor->playbackHost = nullptr;
 }
