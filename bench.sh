@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised and prints one table of their figures, the
 # subdivision comparison and the resident memory after closing a project:
 #   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names;
-#                            measure_resident names the memory figure)
+#                            measure_resident names the memory figure,
+#                            measure_startup the start-up one)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only.
 set -euo pipefail
@@ -65,4 +66,11 @@ END {
 if [ -x build/bench/tests/projectfile/bench/measure_resident ] && [[ measure_resident =~ $filter ]]; then
     echo ""
     build/bench/tests/projectfile/bench/measure_resident 1000000
+fi
+
+# Start-up to the first object editor frame beside a plain GL program's first
+# frame, on one display (its own Xvfb when none is set).
+if [[ measure_startup =~ $filter ]] && command -v xdotool >/dev/null; then
+    echo ""
+    python3 scripts/measure-startup.py build/bench/kestrix 9 build/bench/tests/app/bench/first_gl_frame
 fi
