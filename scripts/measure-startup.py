@@ -18,8 +18,13 @@ A run's figure is the wall time from starting the process to the end of
 start-up (its "-traceinit" line), plus the program's own time from leaving
 the title screen (Mode > Object, chosen through the menu bar as soon as
 start-up ends) to its first object editor frame; the time the menu takes to
-reach the program is not counted. Prints each run and the median, in
-milliseconds, with the floor's beside them and the ratio of the medians.
+reach the program is not counted. Beside it: the processor time the program
+had used by then, and the wall time to the first frame drawn in its views
+whatever the editor (the title screen's, drawn when the window is first
+exposed, as the floor draws its own): the like-for-like figure against the
+floor, since the object editor's leaves out the wait in which the window is
+mapped. Prints each run, minimum and median, in milliseconds, with the
+floor's beside them and the ratios.
 """
 import re
 import os
@@ -31,6 +36,7 @@ import tempfile
 import time
 
 FIRST_FRAME = "first object editor frame drawn"
+ANY_FRAME = "first frame drawn,"
 STARTED = "end:   InitInstance()"
 
 
@@ -66,8 +72,11 @@ def one_run(program, display, folder):
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     figure = None
     ready = None
+    shown = None
     try:
         for line in process.stderr:
+            if ANY_FRAME in line and shown is None:
+                shown = (time.monotonic() - started) * 1000.0
             if STARTED in line:
                 ready = (time.monotonic() - started) * 1000.0
                 # Skip the title screen the way a user does: Mode > Object.
@@ -78,7 +87,7 @@ def one_run(program, display, folder):
             elif FIRST_FRAME in line:
                 drawn = re.search(r"(\d+) ms after the title screen", line)
                 if ready is not None and drawn:
-                    figure = (ready + float(drawn.group(1)), cpu_ms(process.pid))
+                    figure = (ready + float(drawn.group(1)), cpu_ms(process.pid), shown)
                 break
     finally:
         process.kill()
@@ -125,14 +134,17 @@ def main():
         one_run(program, display, folder)
         if floor:
             floor_run(floor, display)
-        figures, cpus, floors, floor_cpus = [], [], [], []
+        figures, cpus, floors, floor_cpus, firsts = [], [], [], [], []
         for number in range(runs):
             figure = one_run(program, display, folder)
             if figure is None:
                 sys.exit("run %d: the object editor drew no frame" % (number + 1))
             figures.append(figure[0])
             cpus.append(figure[1] or 0.0)
-            line = "run %d: %.0f ms (processor %.0f ms)" % (number + 1, figure[0], figure[1] or 0.0)
+            if figure[2] is not None:
+                firsts.append(figure[2])
+            line = "run %d: %.0f ms (processor %.0f ms; first frame of any editor %s ms)" % (
+                number + 1, figure[0], figure[1] or 0.0, "%.0f" % figure[2] if figure[2] is not None else "-")
             if floor:
                 reference = floor_run(floor, display)
                 if reference is None:
@@ -144,12 +156,17 @@ def main():
         print("load: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
         print(summary("start to first object editor frame", figures))
         print(summary("  its processor time", cpus))
+        if firsts:
+            print(summary("start to the first frame drawn (the title screen's)", firsts))
         if floors:
             print(summary("plain GL program to its first frame", floors))
             print(summary("  its processor time", floor_cpus))
             print("ratio of the medians %.2f, of the minimums %.2f; processor time, medians %.2f" % (
                 statistics.median(figures) / statistics.median(floors), min(figures) / min(floors),
                 statistics.median(cpus) / max(statistics.median(floor_cpus), 1.0)))
+            if firsts:
+                print("first frame of any editor against the plain program's: medians %.2f, minimums %.2f" % (
+                    statistics.median(firsts) / statistics.median(floors), min(firsts) / min(floors)))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
         if server:
