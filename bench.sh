@@ -3,7 +3,8 @@
 # subdivision comparison and the resident memory after closing a project:
 #   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names;
 #                            measure_resident names the memory figures,
-#                            playback the playback figures)
+#                            playback the playback figures, measure_startup
+#                            the start-up one)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only.
 set -euo pipefail
@@ -90,4 +91,11 @@ if [[ playback =~ $filter ]] && [ -x build/bench/tests/test_app ]; then
                 --gtest_filter='FltkScenePlayback.TwoHundred*' 2>/dev/null | grep '^playback' || true
         done
     )
+fi
+
+# Start-up to the first object editor frame beside a plain GL program's first
+# frame, on one display (its own Xvfb when none is set).
+if [[ measure_startup =~ $filter ]] && command -v xdotool >/dev/null; then
+    echo ""
+    python3 scripts/measure-startup.py build/bench/kestrix 9 build/bench/tests/app/bench/first_gl_frame
 fi

@@ -15,12 +15,14 @@ namespace {
 std::chrono::steady_clock::time_point theStartTime = std::chrono::steady_clock::now();
 std::chrono::steady_clock::time_point theSwitchTime = theStartTime;
 bool theFirstFrameTraced = false;
+bool theFirstViewsFrameTraced = false;
 } // namespace
 
 void SplitCommandLine(int argc, char** argv)
 {
     theStartTime = std::chrono::steady_clock::now();
     theFirstFrameTraced = false;
+    theFirstViewsFrameTraced = false;
     theCommandLine = CommandLineOptions{};
     for (int i = 0; i < argc; i++)
         if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
@@ -54,4 +56,12 @@ void TraceFirstEditorFrame(bool switching)
     };
     StartupTrace("       first object editor frame drawn, %lld ms after start, %lld ms after the title screen.\n",
                  ms(now - theStartTime), ms(now - theSwitchTime));
+}
+
+void TraceFirstFrame()
+{
+    if (theFirstViewsFrameTraced || !theCommandLine.traceInit) return;
+    theFirstViewsFrameTraced = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - theStartTime);
+    StartupTrace("       first frame drawn, %lld ms after start.\n", static_cast<long long>(ms.count()));
 }

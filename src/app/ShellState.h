@@ -37,6 +37,10 @@ void StartupTrace(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // (switching is true at that moment, false when a frame has been drawn):
 // start-up's time as a user sees it.
 void TraceFirstEditorFrame(bool switching);
+// With "-traceinit", the first frame drawn in the views, whatever the
+// editor (the title screen on a start without a file), is traced once with
+// the milliseconds since main began.
+void TraceFirstFrame();
 
 // The program-wide state start-up makes and shutdown releases.
 struct ShellState {

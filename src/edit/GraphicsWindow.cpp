@@ -407,5 +407,6 @@ void GraphicsWindow::PaintWindow()
     drawer->SwapBuffers();
     drawer->EndPaint(hwnd);
     EndDrawing("..\\src\\WindowObject", __LINE__, "GraphicsWindow::KxWinProc");
+    TraceFirstFrame();
     if (editMode == EDIT_OBJECT) TraceFirstEditorFrame(false);
 }

@@ -1,5 +1,7 @@
 // What scenes, their elements and their controllers ask of the editors: the
-// element and key dialogs and the on-screen control each new camera owns.
+// element and key dialogs, the on-screen control each new camera owns, and
+// the panes the scene is drawn in (their view types, the camera a pane looks
+// through, the panes following a moved camera).
 #pragma once
 
 #include <cstdint>

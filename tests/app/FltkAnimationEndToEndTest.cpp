@@ -13,7 +13,10 @@
 //   placed with a light, the sequence put on it, its position keyed at the
 //   first and the last frame, the keys in the track window, the two frames
 //   different through the scene camera; saved, quit and opened again, the
-//   same.
+//   same;
+// - that scene rendered through Render > Render Movie and its dialog: ffprobe
+//   reads 30 frames at the size typed and the project's rate, and the first
+//   and last frames differ.
 // The pick-from-list dialogs (the object, figure or sequence to add) are
 // answered through the dialog launcher's responder, as a person picking the
 // only entry would. Screenshots go to KX_SCREENSHOT_DIR when it is set.
@@ -23,6 +26,7 @@
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/JointAngle.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/SceneServices.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
@@ -41,14 +45,18 @@
 #include "edit/EditFigure.h"
 #include "edit/EditScene.h"
 #include "edit/EditSequence.h"
+#include "edit/SceneEditorServices.h"
 #include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
 #include "model/Object.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +72,9 @@ protected:
     void TearDown() override
     {
         SetDialogResponder(nullptr);
+        theSceneViews.Install(nullptr);
+        theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
         Shell("xdotool keyup shift keyup ctrl keyup alt mouseup 1 mouseup 3 >/dev/null 2>&1");
         FltkShellTest::TearDown();
     }
@@ -313,6 +324,14 @@ protected:
         std::filesystem::current_path(workingFolder);
         return saved;
     }
+    // The two-bone figure written to the path and opened, with a sequence
+    // "walk" of 40 frames bending its lower bone from -40 to 60 degrees.
+    ::testing::AssertionResult OpenArmWithWalk(const std::string& path);
+    // That project (in the folder) in the scene editor: the figure element
+    // with the sequence, a light and the scene's camera looking at it, the
+    // element's position keyed at frames 0 (x -40) and 29 (x 40); 30 frames.
+    // As the tests above build it through the menus and drags.
+    ::testing::AssertionResult OpenWalkingScene(const std::string& folder, EditScene** editor);
     // Quits the program and starts it again with the file, as a person does
     // from the shell, and enters the editor of that mode.
     ::testing::AssertionResult Reopen(const std::string& saved, int32_t mode)
@@ -497,6 +516,54 @@ figure { "arm"
 }
 )";
 
+::testing::AssertionResult FltkAnimationEndToEnd::OpenArmWithWalk(const std::string& path)
+{
+    std::ofstream(path) << kArm;
+    if (!OpenProjectFile(path.c_str())) return ::testing::AssertionFailure() << "cannot open " << path;
+    Project* project = CurrentProject;
+    auto* figure = static_cast<Figure*>(project->figures.Find("arm"));
+    if (!figure) return ::testing::AssertionFailure() << "no figure \"arm\"";
+    auto* walk = new Sequence("walk");
+    walk->figureName = "arm";
+    walk->SetFrameCount(40);
+    if (!project->AddSequence(walk)) return ::testing::AssertionFailure() << "the sequence was not added";
+    walk->SetFigure(figure);
+    JointAngle* bend = walk->FindJointAngle("lower", 'Z');
+    if (!bend || !bend->track) return ::testing::AssertionFailure() << "no joint angle of the lower bone";
+    bend->track->SetKey(0, -40.0f, true);
+    bend->track->SetKey(39, 60.0f, true);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult FltkAnimationEndToEnd::OpenWalkingScene(const std::string& folder, EditScene** editor)
+{
+    if (auto opened = OpenArmWithWalk(folder + "/walk.vqm"); !opened) return opened;
+    Project* project = CurrentProject;
+    if (!MenuUntil("m", "s", [&] { return Editor<EditScene>() != nullptr; }))
+        return ::testing::AssertionFailure() << "Mode > Scene";
+    *editor = Editor<EditScene>();
+    Scene* scene = (*editor)->scene;
+    Camera* camera = scene ? AimCameraAtOrigin(scene) : nullptr;
+    if (!camera) return ::testing::AssertionFailure() << "no scene or camera";
+    EFigure* element = scene->AddFigureElement(static_cast<Figure*>(project->figures.Find("arm")));
+    if (!element || !element->AddSequenceReference(static_cast<Sequence*>(project->sequences.Find("walk")), 0))
+        return ::testing::AssertionFailure() << "the figure element and its sequence";
+    scene->ResolveSequenceReferences(project);
+    element->SetPositionKeyed(0, {-40, 0, 0});
+    element->SetPositionKeyed(29, {40, 0, 0});
+    auto* light = new Light();
+    light->SetName("light01");
+    light->position = {0, 100, 100};
+    scene->AddElement(light);
+    scene->NumberLights();
+    scene->SetFrameCount(30);
+    // The camera close enough for the figure to fill much of a small frame.
+    camera->SetPositionKeyed(0, {0, 35, -110});
+    (*editor)->SetScene(scene);
+    scene->EvaluateAtFrame(0);
+    return ::testing::AssertionSuccess();
+}
+
 // The keys (frame, value) of the bone's joint angles in the sequence, of
 // every axis.
 std::vector<std::pair<int32_t, float>> KeysOf(Sequence* sequence, const char* bone)
@@ -640,20 +707,7 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     // The figure with a sequence that bends its lower bone over 40 frames
     // (its keys mark the element's track row at frames 0 and 39).
     const std::string path = MakeTempFolder() + "/walk.vqm";
-    std::ofstream(path) << kArm;
-    ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    Project* project = CurrentProject;
-    auto* figure = static_cast<Figure*>(project->figures.Find("arm"));
-    ASSERT_NE(figure, nullptr);
-    auto* walk = new Sequence("walk");
-    walk->figureName = "arm";
-    walk->SetFrameCount(40);
-    ASSERT_TRUE(project->AddSequence(walk));
-    walk->SetFigure(figure);
-    JointAngle* bend = walk->FindJointAngle("lower", 'Z');
-    ASSERT_TRUE(bend && bend->track);
-    bend->track->SetKey(0, -40.0f, true);
-    bend->track->SetKey(39, 60.0f, true);
+    ASSERT_TRUE(OpenArmWithWalk(path));
 
     // Mode > Scene; Build > Add Figure, Add Sequence (on the new element),
     // Add Light with its dialog confirmed by Enter.
@@ -747,4 +801,148 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     EXPECT_LT((elementAgain->position - at29).Length(), 1e-3f);
     again->scene->EvaluateAtFrame(0);
     EXPECT_LT((elementAgain->position - at0).Length(), 1e-3f);
+}
+
+namespace {
+
+// What the shell command prints, its last line ends cut off.
+std::string OutputOf(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    char answer[256] = {};
+    const size_t got = fread(answer, 1, sizeof answer - 1, pipe);
+    pclose(pipe);
+    std::string text(answer, got);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+TEST_F(FltkAnimationEndToEnd, TheWalkingSceneRenderedToAMovieOfThirtyFrames)
+{
+    ASSERT_TRUE(StartProgram());
+    InstallAnimationDocuments();  // as main does
+    InstallSceneEditorServices();  // the camera's views follow it, as in the program
+    // The scene the tests above build through the menus and drags, at 24
+    // frames a second.
+    const std::string folder = MakeTempFolder();
+    EditScene* editor = nullptr;
+    ASSERT_TRUE(OpenWalkingScene(folder, &editor));
+    CurrentProject->frameRate = 24;
+    // The movie is rendered from the current pane: the keypad's 1 makes it
+    // look through the camera.
+    ASSERT_TRUE(KeyUntil("KP_1", [] { return theGraphicsWindow->currentPane->GetViewType() == VIEW_CAMERA; }));
+    Redraw();
+    Screenshot("anim-d0-camera");
+
+    // Render > Render Movie; in its dialog an AVI file, all frames, 160 by
+    // 120, the name typed; OK. Each field is typed by an xdotool of its own
+    // ("type" takes every word after it).
+    const std::string movie = folder + "/walk.avi";
+    auto field = [](int id, const std::string& text) {
+        return FindWindowWithCaption("Movie Parameters") + ClickOnControl("EditMovieSpec", id) + " key ctrl+a type '" +
+               text + "'";
+    };
+    const std::string dialog = FindWindowWithCaption("Movie Parameters");
+    ScriptedUser user(300, PointerInViews() + "; xdotool key alt+r; " + WaitForPopupMenus(1) + "; " +
+                               KeyWhilePopupMenuShows("m") + " && " + dialog + ClickOnControl("EditMovieSpec", 1062) +
+                               " && " + dialog + ClickOnControl("EditMovieSpec", 1070) + " && " + field(1000, "160") +
+                               " && " + field(1001, "120") + " && " + field(1002, movie) + " && sleep 0.3 && " +
+                               ScreenshotCommand("anim-d1-movie-dialog") + " && xdotool key Return && sleep 1 && " +
+                               ScreenshotCommand("anim-d2-rendering"),
+                      30000);
+    PumpFor(50000, [&] {
+        struct stat st;
+        return user.Ran() && !editor->movie.rendering && ::stat(movie.c_str(), &st) == 0 &&
+               theGraphicsWindow->currentEditor == editor;
+    });
+    user.Finish();
+    PumpFor(300);
+    Screenshot("anim-d3-rendered");
+    ASSERT_FALSE(editor->movie.rendering);
+
+    // ffprobe: 30 frames of 160 by 120 at the project's rate.
+    EXPECT_EQ(OutputOf("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                       "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" + movie + "' 2>&1"),
+              "160,120,24/1,30");
+    // The figure is in the picture and has walked between the first frame
+    // and the last: ffmpeg takes both out, ImageMagick compares them.
+    const std::string first = folder + "/frame0.png", last = folder + "/frame29.png";
+    for (auto [n, png] : {std::pair{0, first}, std::pair{29, last}})
+        ASSERT_EQ(Shell("ffmpeg -v error -y -i '" + movie + "' -vf 'select=eq(n\\," + std::to_string(n) +
+                        ")' -frames:v 1 '" + png + "'"),
+                  0);
+    EXPECT_GT(std::atoi(OutputOf("convert '" + first + "' -format '%k' info:").c_str()), 8)
+        << "the first frame is all one colour";
+    const std::string differing = OutputOf("compare -metric AE '" + first + "' '" + last + "' null: 2>&1");
+    EXPECT_GT(std::atof(differing.c_str()), 500.0) << "frames 0 and 29 alike: " << differing;
+    if (const char* dir = std::getenv("KX_SCREENSHOT_DIR"))
+        Shell("cp '" + first + "' '" + dir + "/anim-d4-movie-0.png'; cp '" + last + "' '" + dir + "/anim-d5-movie-29.png'");
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The frame window's drawing during playback, watched: when each frame was
+// swapped.
+class SwapTimes : public ScenePlaybackHost {
+public:
+    void DrawViews(uint32_t targetTick) override
+    {
+        ScenePlaybackHost::DrawViews(targetTick);
+        swapped.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> swapped;
+};
+
+}  // namespace
+
+// The pace of playback of that scene at its frame rate, through the camera
+// and in four views: the frames that come later than one interval behind
+// their time are counted. A measurement, run on demand (a Release build
+// says what a user gets), not in every run of the suite.
+TEST_F(FltkAnimationEndToEnd, TheWalkingScenePlaysAtItsFrameRate)
+{
+    if (!std::getenv("KX_PLAYBACK_BENCH")) GTEST_SKIP() << "set KX_PLAYBACK_BENCH=1 to measure";
+    ASSERT_TRUE(StartProgram());
+    InstallAnimationDocuments();  // as main does
+    InstallSceneEditorServices();
+    EditScene* editor = nullptr;
+    ASSERT_TRUE(OpenWalkingScene(MakeTempFolder(), &editor));
+    Project* project = CurrentProject;
+    project->limitPlayback = true;
+    ASSERT_TRUE(KeyUntil("KP_1", [] { return theGraphicsWindow->currentPane->GetViewType() == VIEW_CAMERA; }));
+    SwapTimes host;
+    editor->playbackHost = &host;
+    const double interval = 1000.0 / project->frameRate;
+    for (const int layout : {-1, int(LAYOUT_FOUR)}) {
+        if (layout >= 0) {
+            theGraphicsWindow->SetViewLayout(layout);
+            theFrame->RefreshLayout();
+        }
+        Redraw();
+        for (int round = 0; round < 5; round++) {
+            host.swapped.clear();
+            editor->scene->SetCurrentFrame(0);
+            plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
+            PumpFor(30000, [] { return PlayerState == 0; });
+            ASSERT_FALSE(host.swapped.empty());
+            int late = 0;
+            double worst = 0;
+            for (size_t n = 0; n < host.swapped.size(); n++) {
+                const double behind =
+                    std::chrono::duration<double, std::milli>(host.swapped[n] - host.swapped[0]).count() -
+                    interval * double(n);
+                worst = std::max(worst, behind);
+                if (behind > interval) late++;
+            }
+            std::printf("walking scene, %s, %zu frames at %d/s: %d late, worst %.1f ms behind\n",
+                        layout < 0 ? "camera pane" : "four views", host.swapped.size(), project->frameRate, late,
+                        worst);
+        }
+    }
+    editor->playbackHost = nullptr;
 }

@@ -1,7 +1,10 @@
 // The editors answer what scenes ask of them: element dialogs run by their
 // template with the element as subject, key dialogs with the controller's
-// key, and every new camera owns the editors' camera control.
+// key, and every new camera owns the editors' camera control; the Camera
+// pane follows the scene's camera wherever it is keyed.
 #include "edit/SceneEditorServices.h"
+
+#include "SceneEditorFixture.h"
 
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
@@ -51,6 +54,49 @@ TEST(SceneEditorServices, ElementAndKeyDialogsRunByTemplateAndCamerasOwnTheContr
     SetDialogResponder({});
     theElementDialogs.Install(nullptr);
     theControllerKeyDialogs.Install(nullptr);
+}
+
+// Frames 0 and 10 key the camera at two places: evaluating the scene at
+// each moves the pane that shows the Camera view there, looking the
+// camera's way, and tells the scene that pane shows the camera's view.
+class CameraPane : public SceneEditorTest {
+protected:
+    void TearDown() override
+    {
+        theSceneViews.Install(nullptr);
+        theViewPanes.editingMode = EDIT_OBJECT;
+        CurrentProject = nullptr;
+        theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
+        SceneEditorTest::TearDown();
+    }
+};
+
+TEST_F(CameraPane, FollowsTheKeyedCamera)
+{
+    InstallSceneEditorServices();
+    theViewPanes.editingMode = EDIT_SCENE;  // as the scene editor's drawing leaves it
+    CurrentProject = &project;              // the camera writes the current project's views
+    Camera* camera = FirstCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->facesTarget = false;
+    camera->target = nullptr;
+    camera->SetOrientationValue(Quaternion{});
+    camera->SetPositionKeyed(0, {0, 35, -110});
+    camera->SetPositionKeyed(10, {50, 20, -300});
+    pane->SetViewType(VIEW_CAMERA);
+    for (auto [frame, at] : {std::pair{10, Point3{50, 20, -300}}, std::pair{0, Point3{0, 35, -110}}}) {
+        scene->EvaluateAtFrame(frame);
+        EXPECT_LT((pane->view.eyepoint - at).Length(), 1e-3f) << "frame " << frame;
+        EXPECT_LT((pane->view.center - (at + Point3{0, 0, 500})).Length(), 1e-2f) << "frame " << frame;
+    }
+    PassContext context;
+    context.view = pane;
+    EXPECT_EQ(theSceneViews->ViewType(&context), VIEW_CAMERA);
+    EXPECT_EQ(theSceneViews->LooksThrough(&context), camera);
+    pane->SetViewType(VIEW_FRONT);
+    EXPECT_EQ(theSceneViews->ViewType(&context), VIEW_FRONT);
+    EXPECT_EQ(theSceneViews->LooksThrough(&context), nullptr);
 }
 
 } // namespace
