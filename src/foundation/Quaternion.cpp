@@ -1,4 +1,5 @@
 #include "foundation/Math3D.h"
+#include "foundation/SlerpArc.h"
 
 #include <algorithm>
 
@@ -177,12 +178,25 @@ bool Quaternion::SetLookAt(const Point3& from, const Point3& to, const Point3& u
     return SetLookDirection(to - from, up);
 }
 
-bool Quaternion::Slerp(Quaternion& out, const Quaternion& q0, const Quaternion& q1, float t)
+SlerpArc::SlerpArc(const Quaternion& q0, const Quaternion& q1) : q0_(q0), q1_(q1)
 {
     const double c = double(q0.x) * q1.x + double(q0.y) * q1.y + double(q0.z) * q1.z + double(q0.w) * q1.w;
-    const double pi = 3.14159265358979323846;
     if (c + 1.0 <= 1e-5) {
+        opposite_ = true;
+    } else if (1.0 - c > 1e-5) {
+        omega_ = std::acos(c);
+        sinOmega_ = std::sin(omega_);
+    } else {
+        linear_ = true;
+    }
+}
+
+bool SlerpArc::At(Quaternion& out, float t) const
+{
+    const Quaternion& q0 = q0_;
+    if (opposite_) {
         // Nearly opposite: no unique arc, so head for a quaternion perpendicular to q0.
+        const double pi = 3.14159265358979323846;
         const Quaternion p = {-q0.y, q0.x, -q0.w, q0.z};
         const double w0 = std::sin((1.0 - t) * pi / 2.0), w1 = std::sin(t * pi / 2.0);
         out = {float(q0.x * w0 + p.x * w1), float(q0.y * w0 + p.y * w1), float(q0.z * w0 + p.z * w1),
@@ -190,17 +204,22 @@ bool Quaternion::Slerp(Quaternion& out, const Quaternion& q0, const Quaternion& 
         return false;
     }
     double w0, w1;
-    if (1.0 - c > 1e-5) {
-        const double omega = std::acos(c), so = std::sin(omega);
-        w0 = std::sin((1.0 - t) * omega) / so;
-        w1 = std::sin(t * omega) / so;
+    if (!linear_) {
+        w0 = std::sin((1.0 - t) * omega_) / sinOmega_;
+        w1 = std::sin(t * omega_) / sinOmega_;
     } else {
         w0 = 1.0 - t;
         w1 = t;
     }
+    const Quaternion& q1 = q1_;
     out = {float(q0.x * w0 + q1.x * w1), float(q0.y * w0 + q1.y * w1), float(q0.z * w0 + q1.z * w1),
            float(q0.w * w0 + q1.w * w1)};
     return true;
+}
+
+bool Quaternion::Slerp(Quaternion& out, const Quaternion& q0, const Quaternion& q1, float t)
+{
+    return SlerpArc(q0, q1).At(out, t);
 }
 
 bool Quaternion::Squad(Quaternion& out, const Quaternion& q1, const Quaternion& a, const Quaternion& b,

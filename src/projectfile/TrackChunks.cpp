@@ -230,10 +230,28 @@ struct ReadKey {
 // The track loop shared by both readers. joint: only float keys count, applied
 // as joint angles. The keys are read first and applied once their number is
 // known.
+// The keys of the track being read. One list serves every track of a read:
+// a fresh one per track grew by doubling, and a large file's many tracks
+// spent more time in those allocations than in reading their keys.
+std::vector<ReadKey>& KeyBuffer()
+{
+    static std::vector<ReadKey> keys;
+    return keys;
+}
+
+// A damaged file's huge track leaves no large buffer behind it.
+void TrimKeyBuffer(std::vector<ReadKey>& keys)
+{
+    constexpr size_t kKeptKeys = 4096;
+    keys.clear();
+    if (keys.capacity() > kKeptKeys) std::vector<ReadKey>().swap(keys);
+}
+
 template <class Channel, class Make>
 bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
 {
-    std::vector<ReadKey> keys;
+    std::vector<ReadKey>& keys = KeyBuffer();
+    keys.clear();
     int32_t length = *track ? (*track)->length : 0;
     bool read = ReadChunkBody([&](int32_t keyword) {
         if (!IsKeyKeyword(keyword) || (joint && keyword != KW_FLOATKEY)) return false;
@@ -261,6 +279,7 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
         // The release recomputes the curve: the channel needs no second one.
         held.Release();
     }
+    TrimKeyBuffer(keys);
     if (*track) (*track)->needsRecompute = false;
     return read && ReadIsGood();
 }

@@ -342,7 +342,7 @@ TEST_F(BoneDraw, EveryPathLeavesTheDrawerAndMeshesAsTheyWere)
             EXPECT_FALSE(drawer.GetPickState().recording);
             for (Bone* b : {figure->root, arm}) {
                 EXPECT_EQ(b->boneShape->drawSelected, 0);
-                EXPECT_EQ(b->jointShape->drawSelected, 0);
+                EXPECT_EQ(b->JointShape()->drawSelected, 0);
             }
         }
     }

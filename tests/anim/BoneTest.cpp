@@ -71,7 +71,7 @@ TEST(Bone, ANewBoneHasTheDocumentedDefaults)
     EXPECT_EQ(b.pickedAxis, ' ');
     EXPECT_EQ(b.color[3], 255);
     ASSERT_NE(b.boneShape, nullptr);
-    ASSERT_NE(b.jointShape, nullptr);
+    ASSERT_NE(b.JointShape(), nullptr);
     ASSERT_NE(b.trackBall, nullptr);
     EXPECT_EQ(b.trackBall->owner, &b);
     EXPECT_EQ(b.trackBall->pickPass, 13);

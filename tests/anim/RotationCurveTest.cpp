@@ -57,6 +57,42 @@ TEST(RotationCurveValues, TableOfCases)
     }
 }
 
+// A segment's table is the spherical Bezier of its four controls by repeated
+// slerp, bit for bit, ending on the next key (or its step value); the arcs
+// between the controls are measured once per segment.
+TEST(RotationCurveValues, TableIsTheRepeatedSlerpExactly)
+{
+    const Quaternion opposite{-kB.x, -kB.y, -kB.z, -kB.w};
+    for (KnotMode mode : {KnotMode::Smooth, KnotMode::Corner, KnotMode::Step}) {
+        SCOPED_TRACE(int(mode));
+        BezierQ curve;
+        curve.SetKey(0, kA);
+        curve.SetKey(9, kC);
+        curve.SetKey(20, opposite);
+        curve.SetKey(27, kB);
+        curve.knots[2].mode = mode;
+        curve.knots[2].stepValue = kC;
+        for (int32_t i = 0; i < curve.knotCount; i++) curve.UpdateKnotTangents(i);
+        curve.Recompute();
+        for (int32_t k = 0; k + 1 < curve.knotCount; k++) {
+            const QKnot& from = curve.knots[size_t(k)];
+            const QKnot& to = curve.knots[size_t(k + 1)];
+            const Quaternion end = to.mode == KnotMode::Step ? to.stepValue : to.value;
+            const int32_t count = from.segmentLength;
+            ASSERT_EQ(from.frameTable.size(), size_t(count));
+            for (int32_t i = 0; i < count; i++) {
+                const float u = float(i) / float(count - 1);
+                const Quaternion r1 = Slerp(from.value, from.outControl, u), r2 = Slerp(from.outControl, to.inControl, u),
+                                 r3 = Slerp(to.inControl, end, u);
+                const Quaternion expected = i == count - 1 ? end : Slerp(Slerp(r1, r2, u), Slerp(r2, r3, u), u);
+                const Quaternion& got = from.frameTable[size_t(i)];
+                EXPECT_TRUE(got.x == expected.x && got.y == expected.y && got.z == expected.z && got.w == expected.w)
+                    << "segment " << k << " entry " << i;
+            }
+        }
+    }
+}
+
 // Two Smooth keys turn at a constant rate along the great arc between them.
 TEST(RotationCurveControls, TwoSmoothKeys)
 {

@@ -2,6 +2,7 @@
 
 #include "anim/curves/Bezier.h"
 #include "anim/curves/BezierBase.h"
+#include "foundation/SlerpArc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -427,13 +428,15 @@ void QKnot::BuildFrameTable(int32_t count, const KnotBase* nextBase)
     }
     const Quaternion q0 = value, a = outControl, b = next->inControl;
     const Quaternion q1 = next->mode == KnotMode::Step ? next->stepValue : next->value;
-    // Spherical cubic Bezier by repeated slerp.
-    for (int32_t i = 0; i < count; i++) {
+    // Spherical cubic Bezier by repeated slerp. The three arcs between the
+    // controls are the same at every frame; the last entry is q1 itself.
+    const SlerpArc toA(q0, a), toB(a, b), toQ1(b, q1);
+    for (int32_t i = 0; i < count - 1; i++) {
         const float u = float(i) / float(count - 1);
         Quaternion r1, r2, r3, s1, s2;
-        Quaternion::Slerp(r1, q0, a, u);
-        Quaternion::Slerp(r2, a, b, u);
-        Quaternion::Slerp(r3, b, q1, u);
+        toA.At(r1, u);
+        toB.At(r2, u);
+        toQ1.At(r3, u);
         Quaternion::Slerp(s1, r1, r2, u);
         Quaternion::Slerp(s2, r2, r3, u);
         Quaternion::Slerp(frameTable[i], s1, s2, u);

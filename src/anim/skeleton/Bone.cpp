@@ -72,7 +72,6 @@ void MergePoint(float box[6], const Point3& p, bool& found)
 Bone::Bone(const char* boneName) : Animatable(boneName)
 {
     boneShape = MakeBoneMarkerMesh();
-    jointShape = MakeSphereMarkerMesh();
     if (boneShape) boneShape->StretchBoneMarker(10.0f, 2.0f * diameter);
     DeriveInfluence();
     trackBall = std::make_unique<TrackBall>();
@@ -117,7 +116,7 @@ void Bone::MakeRoot()
 {
     isRoot = true;
     boneShape = MakeRootBoneMarkerMesh();
-    jointShape = MakeSphereMarkerMesh();
+    jointShape.reset();
     DeriveInfluence();
     SetDiameter(diameter);
 }
@@ -140,6 +139,15 @@ void Bone::SetDiameter(float value)
     if (jointShape) jointShape->ResizeSphereMarker(2.0f * value);
     if (!isRoot) SetLength(length);
     for (Bone* c = firstChild; c; c = c->NextBone()) c->SetDiameter(c->diameter);
+}
+
+SimpleSolid* Bone::JointShape()
+{
+    if (!jointShape) {
+        jointShape = MakeSphereMarkerMesh();
+        if (jointShape) jointShape->ResizeSphereMarker(2.0f * diameter);
+    }
+    return jointShape.get();
 }
 
 void Bone::SetOrientation(const Quaternion& q)

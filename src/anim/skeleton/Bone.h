@@ -101,6 +101,8 @@ public:
     void SetLength(float value);
     // Resizes the markers; the children's base widths follow.
     void SetDiameter(float value);
+    // The joint's sphere marker, made at the bone's diameter on first use.
+    SimpleSolid* JointShape();
     // Stored normalised; a zero quaternion (a damaged file can hold one)
     // stores the identity.
     void SetOrientation(const Quaternion& q);
@@ -335,6 +337,8 @@ public:
     BoneInfluence influence;
     uint8_t color[4] = {0, 0, 0, 255};
     std::unique_ptr<SimpleSolid> boneShape;
+    // Made when first asked for (JointShape): a figure read from a file
+    // builds every bone, most of which may never be drawn.
     std::unique_ptr<SimpleSolid> jointShape;
     std::unique_ptr<TrackBall> trackBall;
     IKChain* ikChain = nullptr;

@@ -204,7 +204,7 @@ void Bone::Draw(Draw3D* drawer, int mode, int pass)
         }
         drawer->CurrentPick().indexWord = 2;
         if (!isRoot) drawer->Translate(0, L, 0);
-        DrawWithMaterial(drawer, jointShape.get(), material, shapeSelected, mode, highlighted);
+        DrawWithMaterial(drawer, JointShape(), material, shapeSelected, mode, highlighted);
         if (!isRoot) drawer->Translate(0, -L, 0);
         drawer->CurrentPick().indexWord = 0;
         if (show.weightDisplay) {
