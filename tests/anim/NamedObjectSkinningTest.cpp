@@ -122,15 +122,25 @@ TEST_F(NamedObjectSkinningTest, RemovingABoneRenumbersAndRenormalisesPaintedWeig
     EXPECT_EQ(named.RemoveWeightsOf(&bones[1]), 0);
 }
 
-TEST_F(NamedObjectSkinningTest, TablesReadWithBadIndicesAreMendedAndSkinningStaysInBounds)
+namespace {
+
+// The object weighted by bones "a" and "b", painted.
+void WeightByPaintedBones(NamedObjectCom& named, Bone& a, Bone& b)
 {
-    NamedObjectCom named;
-    Bone a, b;
     a.name = "a";
     b.name = "b";
     named.AddWeightedByBone(&a);
     named.AddWeightedByBone(&b);
     named.skinningMode = SKINNING_PAINTED;
+}
+
+} // namespace
+
+TEST_F(NamedObjectSkinningTest, TablesReadWithBadIndicesAreMendedAndSkinningStaysInBounds)
+{
+    NamedObjectCom named;
+    Bone a, b;
+    WeightByPaintedBones(named, a, b);
     auto table = std::make_unique<WeightTable>();
     table->meshName = "m";
     table->weights = {0.5f, 0.5f, 0, 0};
@@ -157,11 +167,7 @@ TEST_F(NamedObjectSkinningTest, DrawArraysFollowTheSkinDeformedAgain)
 {
     NamedObjectCom named;
     Bone a, b;
-    a.name = "a";
-    b.name = "b";
-    named.AddWeightedByBone(&a);
-    named.AddWeightedByBone(&b);
-    named.skinningMode = SKINNING_PAINTED;
+    WeightByPaintedBones(named, a, b);
     auto table = std::make_unique<WeightTable>();
     table->meshName = "m";
     for (int p = 0; p < 4; p++) {
