@@ -841,15 +841,12 @@ TEST_F(FltkAnimationEndToEnd, TheWalkingSceneRenderedToAMovieOfThirtyFrames)
     // 120, the name typed; OK. Each field is typed by an xdotool of its own
     // ("type" takes every word after it).
     const std::string movie = folder + "/walk.avi";
-    auto field = [](int id, const std::string& text) {
-        return FindWindowWithCaption("Movie Parameters") + ClickOnControl("EditMovieSpec", id) + " key ctrl+a type '" +
-               text + "'";
-    };
     const std::string dialog = FindWindowWithCaption("Movie Parameters");
     ScriptedUser user(300, PointerInViews() + "; xdotool key alt+r; " + WaitForPopupMenus(1) + "; " +
                                KeyWhilePopupMenuShows("m") + " && " + dialog + ClickOnControl("EditMovieSpec", 1062) +
-                               " && " + dialog + ClickOnControl("EditMovieSpec", 1070) + " && " + field(1000, "160") +
-                               " && " + field(1001, "120") + " && " + field(1002, movie) + " && sleep 0.3 && " +
+                               " && " + dialog + ClickOnControl("EditMovieSpec", 1070) + " && " +
+                               MovieSpecField(1000, "160") + " && " + MovieSpecField(1001, "120") + " && " +
+                               MovieSpecField(1002, movie) + " && sleep 0.3 && " +
                                ScreenshotCommand("anim-d1-movie-dialog") + " && xdotool key Return && sleep 1 && " +
                                ScreenshotCommand("anim-d2-rendering"),
                       30000);

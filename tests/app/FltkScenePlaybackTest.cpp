@@ -238,15 +238,10 @@ TEST_F(FltkScenePlayback, PlayPauseStopStepAndRenderAMovieFromTheMenu)
     // Render > Render Movie, the file name and frames 0 to 9 typed, OK.
     const std::string movie = folder + "/walk.avi";
     const UndoObj* newest = scene->undoList ? scene->undoList->current : nullptr;
-    // Each field is typed by its own xdotool: "type" takes every word after it.
-    auto field = [](int id, const std::string& text) {
-        return FindWindowWithCaption("Movie Parameters") + ClickOnControl("EditMovieSpec", id) +
-               " key ctrl+a type '" + text + "'";
-    };
     ScriptedUser user(300, "xdotool key alt+r; " + WaitForPopupMenus(1) + "; " + KeyWhilePopupMenuShows("m") +
                                " && " + FindWindowWithCaption("Movie Parameters") +
-                               ClickOnControl("EditMovieSpec", 1071) + " && " + field(1003, "0") + " && " +
-                               field(1004, "9") + " && " + field(1002, movie) + " && sleep 0.3 && " +
+                               ClickOnControl("EditMovieSpec", 1071) + " && " + MovieSpecField(1003, "0") + " && " +
+                               MovieSpecField(1004, "9") + " && " + MovieSpecField(1002, movie) + " && sleep 0.3 && " +
                                ScreenshotCommand("scene-playback-3-movie-dialog") + " && xdotool key Return" +
                                " && sleep 1.5 && " + ScreenshotCommand("scene-playback-4-rendering"),
                       30000);

@@ -40,6 +40,14 @@ inline void PumpFor(int ms, const std::function<bool()>& done = [] { return fals
     }
 }
 
+// Shell words that type text into a field of the "Movie Parameters" dialog
+// (each field by its own xdotool: "type" takes every word after it).
+inline std::string MovieSpecField(int id, const std::string& text)
+{
+    return FindWindowWithCaption("Movie Parameters") + ClickOnControl("EditMovieSpec", id) + " key ctrl+a type '" +
+           text + "'";
+}
+
 class FltkShellTest : public ShellTest {
 protected:
     void SetUp() override
