@@ -277,8 +277,12 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     } else if (colours) {
         glEnableClientState(GL_COLOR_ARRAY);
         // 0x00BBGGRR read as red, green, blue bytes.
+        // Line colours are one per position; point colours only as many as
+        // the points, whose length the lists do not carry, so they are read
+        // from memory where the driver reads only the entries the indices name.
+        const uint64_t colourVersion = mode == GL_POINTS ? 0 : a.colourVersion;
         glColorPointer(3, GL_UNSIGNED_BYTE, 4,
-                       source(colourKind, GL_ARRAY_BUFFER, colours, vertices * sizeof(uint32_t), a.colourVersion));
+                       source(colourKind, GL_ARRAY_BUFFER, colours, vertices * sizeof(uint32_t), colourVersion));
     }
     const int32_t* indices = static_cast<const int32_t*>(source(
         listKind, GL_ELEMENT_ARRAY_BUFFER, list, static_cast<size_t>(listCount) * sizeof(int32_t), a.indexVersion));
