@@ -229,12 +229,13 @@ TEST_F(RenderPreviewTest, TheBoxKeepsItsMaterialsColourInTheImageAndThePng)
               "srgb(121,24,12) srgb(144,96,48)");
 }
 
-// Asked for alpha and depth, the render makes both at the spec's pixel size.
-// The alpha image is the grey 255 minus the coverage: 0 on the box, 255 on
-// the empty background, under which the colour is black. The depth image
-// maps the eye distance over the spec's depth range: the box's front face,
-// 98 units from the eye, on 90..110 is (98 - 90) x 255 / 20 = 102; nothing
-// drawn is 255. A render without them leaves both slots empty.
+// Asked for alpha and depth, the render makes both at the frame settings'
+// pixel size. The alpha image is the grey 255 minus the coverage: 0 on the
+// box, 255 on the empty background, under which the colour is black. The
+// depth image maps the eye distance over the frame settings' depth range: the
+// box's front face, 98 units from the eye, on 90..110 is
+// (98 - 90) x 255 / 20 = 102; nothing drawn is 255. A render without them
+// leaves both slots empty.
 TEST_F(RenderPreviewTest, AlphaAndDepthImagesCoverTheBoxAndGreyItsDistance)
 {
     auto grey = [](const TBBitmap24* image, int x, int y) {

@@ -61,10 +61,11 @@ bool ScanlineRenderer::Render(RenderJob& job)
     const FrameSpec* spec = job.spec ? job.spec : installed;
     const int32_t w = std::clamp<int32_t>(spec ? spec->width : 400, 1, maxWidth);
     const int32_t h = std::clamp<int32_t>(spec ? spec->height : 300, 1, maxHeight);
-    // All three images have the spec's pixel size. The colour renders at 32
-    // bits when the alpha image is wanted: its fourth byte is the coverage
-    // the alpha image is made of. Under an alpha image the background is
-    // black, so that the colour is the picture already weighed by its alpha.
+    // All three images have the frame settings' pixel size. The colour
+    // renders at 32 bits when the alpha image is wanted: its fourth byte is
+    // the coverage the alpha image is made of. Under an alpha image the
+    // background is black, so that the colour is the picture already weighed
+    // by its alpha.
     const int bits = spec && spec->bitsPerPixel == 24 ? 24 : 32;
     const bool wantAlpha = spec && spec->wantAlpha, wantDepth = spec && spec->wantDepth;
     auto image = std::make_unique<TBBitmap24>(w, h, nullptr, wantAlpha ? 32 : bits);
