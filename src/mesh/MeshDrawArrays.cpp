@@ -24,6 +24,37 @@ Material* DefaultMaterial()
     return theMeshMaterialDefaults.defaultMaterial;
 }
 
+// Six times the signed volume under the triangle a b c, seen from the origin.
+double SignedVolumeTerm(const Point3& a, const Point3& b, const Point3& c)
+{
+    return double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) +
+           double(a.y) * (double(b.z) * c.x - double(b.x) * c.z) +
+           double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+}
+
+// The sign of the volume the faces enclose, fanned from each face's first
+// corner as its triangles are drawn: for a surface already known closed,
+// whose points alone moved.
+int EnclosedVolumeSign(const SimpleSolid& m)
+{
+    std::mutex sumLock;
+    double volume = 0.0;
+    ParallelFor(std::max(m.faceCount, 0), [&](int64_t begin, int64_t end) {
+        double part = 0.0;
+        for (int f = static_cast<int>(begin); f < end; f++) {
+            const int count = m.faces[f].edgeCount;
+            const int first = m.GetFacePoint(f, 0);
+            for (int k = 1; k + 1 < count; k++) {
+                const int p = m.GetFacePoint(f, k), q = m.GetFacePoint(f, k + 1);
+                if (first >= 0 && p >= 0 && q >= 0) part += SignedVolumeTerm(m.points[first], m.points[p], m.points[q]);
+            }
+        }
+        std::lock_guard<std::mutex> hold(sumLock);
+        volume += part;
+    }, 8192);
+    return volume > 0.0 ? 1 : volume < 0.0 ? -1 : 0;
+}
+
 // +1 or -1 when every edge of the mesh is walked by its faces once in each
 // direction (a closed, consistently turned surface), by the sign of the
 // volume it encloses; 0 for any other mesh, or one whose faces name an edge
@@ -56,12 +87,7 @@ int ClosedSurfaceSign(const SimpleSolid& m)
                     break;
                 }
                 // The fan from the first corner, as the triangles are drawn.
-                if (k >= 1 && k + 1 < count) {
-                    const Point3 &a = m.points[first], &b = m.points[p], &c = m.points[q];
-                    part += double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) +
-                            double(a.y) * (double(b.z) * c.x - double(b.x) * c.z) +
-                            double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
-                }
+                if (k >= 1 && k + 1 < count) part += SignedVolumeTerm(m.points[first], m.points[p], m.points[q]);
             }
         }
         std::lock_guard<std::mutex> hold(sumLock);
@@ -419,7 +445,9 @@ bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
     // points may have turned the closed surface inside out or moved its bounds
     // across the near plane, which decide whether back faces can be culled.
     vertexVersion = NewDrawArraysVersion();
-    if (closedSurface != 0) closedSurface = ClosedSurfaceSign(m);
+    // The faces and edges are those of the build, so a closed surface stays
+    // closed; only which way it turns needs measuring again.
+    if (closedSurface != 0) closedSurface = EnclosedVolumeSign(m);
     MeasureBounds(m);
     return true;
 }
