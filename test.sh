@@ -5,8 +5,11 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 kx_install_packages
 # Line tables are all a sanitizer report needs for file and line; full debug
-# information would cost a quarter of the compile time.
-kx_build "$kx_root/build/asan" Debug -DKX_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+# information would cost a quarter of the compile time. The files compile
+# sixteen at a time (KX_UNITY): a clean build parses the same headers once a
+# batch instead of once a file, in about half the processor time.
+kx_build "$kx_root/build/asan-unity" Debug -DKX_SANITIZE=ON -DKX_UNITY=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$kx_root/tests/lsan.supp
@@ -15,7 +18,7 @@ export KESTRIX_HEADLESS=1
 # display number it picks itself, stopped when this script ends however it ends.
 kx_start_xvfb
 export KX_REQUIRE_DISPLAY=1
-cd "$kx_root/build/asan"
+cd "$kx_root/build/asan-unity"
 # The display tests drive that server with synthetic input. Beside sanitizer
 # builds on every core a starved server can hold a window or a click back past
 # any wait a test can afford, so they run after the rest, one at a time (they
