@@ -115,6 +115,9 @@ TEST(GlobalData, MaterialsAreNamedAndBuiltFromTheirSlots)
 // views with the table's unlit and see-through materials, not with none.
 TEST(GlobalData, MeshDrawCachesDrawSelectedFacesWithTheBuiltInMaterials)
 {
+    // An earlier test of the process may have left the program's own table
+    // alive: the caches go back to what they had before this one.
+    const MeshArrayMaterials before = theMeshArrayMaterials;
     {
         DefaultMaterials table;
         const MeshArrayMaterials& m = theMeshArrayMaterials;
@@ -132,8 +135,8 @@ TEST(GlobalData, MeshDrawCachesDrawSelectedFacesWithTheBuiltInMaterials)
         EXPECT_EQ(m.unlitBlue, table.GetMaterial(MATERIAL_UNLIT_BLUE));
     }
     // None left pointing into a table that is gone.
-    EXPECT_EQ(theMeshArrayMaterials.unlitBlue, nullptr);
-    EXPECT_EQ(theMeshArrayMaterials.whiteTransparent, nullptr);
+    EXPECT_EQ(theMeshArrayMaterials.unlitBlue, before.unlitBlue);
+    EXPECT_EQ(theMeshArrayMaterials.whiteTransparent, before.whiteTransparent);
 }
 
 TEST(GlobalData, UserClayIsACopyThatReplacesTheBuiltInOne)
