@@ -56,6 +56,7 @@ protected:
         ShellTest::SetUp();
         backend = plat::FltkBackendIfDisplay();
         ASSERT_NE(backend, nullptr);
+        ResetDisplayFocus();
         plat::InstallBackend(backend);
         plat::ResetWindows();
         setenv("KESTRIX_CONFIG_DIR", MakeTempFolder().c_str(), 1);

@@ -29,6 +29,13 @@
         }                                                                                                    \
     } while (0)
 
+// Gives the keyboard back to whichever window the pointer is in, as a fresh
+// X server does. A test that focused one of its windows leaves the focus on
+// the root window once that window is gone, and there a menu closed by the
+// toolkit hands the keys to nobody: every display test starts from the
+// server's own default, whatever ran before it.
+void ResetDisplayFocus();
+
 // Runs a shell command line (xdotool, import) and gives its status.
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
@@ -39,6 +46,7 @@ inline plat::Backend* InstallDisplayBackend()
 {
     plat::Backend* backend = plat::FltkBackendIfDisplay();
     if (!backend) return nullptr;
+    ResetDisplayFocus();
     plat::SetUIThread();
     plat::InstallBackend(backend);
     plat::ResetQueue();
