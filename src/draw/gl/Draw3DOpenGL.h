@@ -232,6 +232,8 @@ public:
     // counted since construction, and the buffer objects held now.
     int64_t GetListUploadCount() const { return listUploads; }
     int GetListCopyCount();
+    // The bytes sent into the buffer objects held now (the driver's copies).
+    int64_t GetListCopyBytes();
     // Leaves out the back faces closed surfaces hide (on unless a test
     // compares with them drawn).
     bool cullHiddenFaces = true;

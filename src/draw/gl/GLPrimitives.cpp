@@ -159,6 +159,16 @@ int Draw3DOpenGL::GetListCopyCount()
     return count;
 }
 
+int64_t Draw3DOpenGL::GetListCopyBytes()
+{
+    std::lock_guard<std::mutex> hold(copiesLock);
+    int64_t bytes = 0;
+    for (const auto& owner : listCopies)
+        for (const ListCopy& list : owner.second.lists)
+            if (list.buffer) bytes += static_cast<int64_t>(list.bytes);
+    return bytes;
+}
+
 uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
 {
     if (!cullHiddenFaces || a.closedSurface == 0 || backCulled || frontCulled) return 0;
@@ -231,7 +241,8 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     if (kind == DRAW_TRIANGLES) {
         list = a.triangleIndices, listCount = a.triangleIndexCount, mode = GL_TRIANGLES, listKind = LIST_TRIANGLES;
     } else if (kind == DRAW_LINES) {
-        list = a.lineIndices, listCount = a.lineIndexCount, mode = GL_LINES, colours = a.lineColours;
+        list = a.lineIndices, listCount = a.lineIndexCount, mode = GL_LINES;
+        colours = a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours ? nullptr : a.lineColours;
         listKind = LIST_LINES;
     } else {
         list = a.pointIndices, listCount = a.pointIndexCount, mode = GL_POINTS, colours = a.pointColours;
@@ -297,8 +308,25 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         glEnable(GL_CULL_FACE);
         hiddenSideDraws++;
     }
-    glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
-    drawCalls++;
+    if (mode == GL_LINES && !colours && a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours) {
+        // Each run of lines in its colour, in list order, so that where lines
+        // meet the one listed first stays in front as with a colour per end.
+        // The current colour is left as a colour array leaves it.
+        GLfloat current[4];
+        glGetFloatv(GL_CURRENT_COLOR, current);
+        for (int r = 0, start = 0; r < a.lineRunCount && start < to; start = a.lineRunEnds[r], r++) {
+            const int s = std::max(start, from), e = std::min(a.lineRunEnds[r], to);
+            if (e <= s) continue;
+            const uint32_t c = a.lineRunColours[r];
+            glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF));
+            glDrawElements(mode, e - s, GL_UNSIGNED_INT, drawn + (s - from));
+            drawCalls++;
+        }
+        glColor4fv(current);
+    } else {
+        glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
+        drawCalls++;
+    }
     if (hidden) {
         glDisable(GL_CULL_FACE);
         glCullFace(static_cast<GLenum>(cullMode));
