@@ -873,6 +873,64 @@ TEST_F(GLDrawerTest, LinesInRunsOfOneColourMatchAColourPerEnd)
     ForgetDrawArrays(&owners[1]);
 }
 
+// Texture coordinates go to the driver only while something reads them:
+// with no texture enabled and no program, a textured quad draws the picture
+// of one without coordinates and no buffer holds them; with a texture
+// enabled they are sent and pick its texels.
+TEST_F(GLDrawerTest, TextureCoordinatesAreSentOnlyWhenRead)
+{
+    if (!drawer->GetCapabilities().vertexBuffers) GTEST_SKIP() << "no buffer objects here";
+    const Point3 positions[4] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+    const Point2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    DrawArrayLists plain;
+    plain.vertexCount = 4, plain.positions = positions;
+    plain.triangleIndices = triangles, plain.triangleIndexCount = 6;
+    DrawArrayLists textured = plain;
+    textured.texCoords = uv;
+    int owners[2];
+    plain.owner = &owners[0], textured.owner = &owners[1];
+    for (DrawArrayLists* lists : {&plain, &textured})
+        lists->vertexVersion = NewDrawArraysVersion(), lists->indexVersion = NewDrawArraysVersion();
+
+    // Red on the left half of the texture, blue on the right.
+    const uint8_t texels[2 * 4] = {255, 0, 0, 255, 0, 0, 255, 255};
+    GLuint texture = 0;
+    auto picture = [&](const DrawArrayLists& lists, bool withTexture) {
+        BeginFrame();
+        drawer->Clear(0x000000, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 0, 31);
+        drawer->SetLighting(false);
+        glColor3ub(255, 255, 255);
+        if (withTexture) {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glEnable(GL_TEXTURE_2D);
+        }
+        drawer->DrawMesh(&lists, DRAW_TRIANGLES, 0, 6);
+        if (withTexture) {
+            glDisable(GL_TEXTURE_2D);
+            glDeleteTextures(1, &texture);
+        }
+        return FinishedPicture();
+    };
+    const int64_t before = drawer->GetListCopyBytes();
+    EXPECT_EQ(picture(textured, false), picture(plain, false));
+    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(sizeof positions + sizeof triangles))
+        << "positions and triangles of both, no coordinates";
+    picture(textured, true);
+    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(sizeof positions + sizeof triangles) + int64_t(sizeof uv));
+    EXPECT_EQ(Pixel(kSize / 2 - 10, kSize / 2), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Pixel(kSize / 2 + 10, kSize / 2), (std::array<int, 3>{0, 0, 255}));
+    ForgetDrawArrays(&owners[0]);
+    ForgetDrawArrays(&owners[1]);
+}
+
 // A closed surface's draw leaves out the faces it hides, and the picture is
 // the one with both sides drawn: seen at several turns, mirrored by the
 // matrix, with its points mirrored (so its faces turn inward), orthographic

@@ -292,6 +292,10 @@ private:
     // yet, and every fragment is depth-tested and written opaque, so each
     // face turned away is covered by one turned toward the eye.
     uint32_t HiddenSide(const DrawArrayLists& arrays);
+    // Whether anything of the current state reads the texture coordinates of
+    // the unit (0 or 1): a program of any kind, or a texture enabled there.
+    // Coordinates nothing reads are neither sent nor kept in a buffer.
+    bool ReadsTextureCoordinates(int unit);
     // Deletes the buffers of forgotten copies that live in the current context.
     void FreeForgottenBuffers();
     std::mutex copiesLock;  // ForgetArrays may come from any thread
