@@ -91,6 +91,12 @@ struct DrawArrayLists {
     const Point3* binormals = nullptr;
     const uint32_t* pointColours = nullptr;  // packed, one per vertex
     const uint32_t* lineColours = nullptr;   // packed, one per vertex
+    // Lines in runs of one colour, in place of lineColours: run r covers the
+    // line index entries from lineRunEnds[r - 1] (0 for the first) to
+    // lineRunEnds[r] and is drawn in lineRunColours[r] (packed).
+    const int32_t* lineRunEnds = nullptr;
+    const uint32_t* lineRunColours = nullptr;
+    int32_t lineRunCount = 0;
     const int32_t* pointIndices = nullptr;
     int32_t pointIndexCount = 0;
     const int32_t* lineIndices = nullptr;

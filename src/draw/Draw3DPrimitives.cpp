@@ -97,6 +97,8 @@ int Draw3D::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
     } else {
         list = a.pointIndices, listCount = a.pointIndexCount, colours = a.pointColours;
     }
+    const bool runs = kind == DRAW_LINES && a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours;
+    int run = 0;
     Begin(kind);
     // Entries past the list and vertices past the arrays are passed over.
     for (int i = std::max(first, 0); i < end && i < listCount && list; i++) {
@@ -106,6 +108,9 @@ int Draw3D::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
             if (a.normals) NormalV(&a.normals[v].x);
             if (a.texCoords) TexCoord2V(&a.texCoords[v].x);
             if (a.binormals) BinormalV(&a.binormals[v].x);
+        } else if (runs) {
+            while (run + 1 < a.lineRunCount && i >= a.lineRunEnds[run]) run++;
+            SetColourRGB(a.lineRunColours[run]);
         } else if (colours) {
             SetColourRGB(colours[v]);
         }

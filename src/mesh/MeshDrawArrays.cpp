@@ -116,14 +116,15 @@ void MeshDrawArrays::Clear()
     binormals.clear();
     triangleIndices.clear();
     triangleFaces.clear();
-    triangleGroups.clear();
     rangeEnds.clear();
     lineIndices.clear();
+    lineRunEnds.clear();
+    lineRunColours.clear();
     pointIndices.clear();
     lineColours.clear();
     pointColours.clear();
     groupMaterials.clear();
-    positionCount = vertexCount = triangleCount = lineCount = lineColourCount = pointCount = materialRangeCount = 0;
+    positionCount = vertexCount = triangleCount = lineCount = pointCount = materialRangeCount = 0;
     mesh = nullptr;
     materialsChanged = false;
     faceDisplayChanged = false;
@@ -132,7 +133,7 @@ void MeshDrawArrays::Clear()
     hasTexCoords = hasBinormals = false;
     faceNormals = false;
     normalLines = false;
-    positionPoints.clear();
+    copyPoints.clear();
     vertexNormals.clear();
     faceNormalSlots.clear();
     builtPoints = builtFaces = builtEdges = builtNormals = -1;
@@ -142,8 +143,8 @@ int32_t MeshDrawArrays::GetMemorySize() const
 {
     size_t bytes = 4;
     bytes += positions.size() * 12 + normals.size() * 12 + binormals.size() * 12 + texCoords.size() * 8;
-    bytes += static_cast<size_t>(triangleCount) * (12 + 4 + 4);
-    bytes += lineIndices.size() * 4 + lineColours.size() * 4;
+    bytes += triangleIndices.size() * 4 + triangleFaces.size() * 4;
+    bytes += lineIndices.size() * 4 + lineColours.size() * 4 + lineRunEnds.size() * 4 + lineRunColours.size() * 4;
     bytes += pointIndices.size() * 4 + pointColours.size() * 4;
     bytes += groupMaterials.size() * 4 + rangeEnds.size() * 4;
     return static_cast<int32_t>(std::min<size_t>(bytes, INT32_MAX));
@@ -164,8 +165,7 @@ void MeshDrawArrays::SetTriangleCount(int n)
     n = std::max(n, 0);
     triangleCount = n;
     triangleIndices.assign(static_cast<size_t>(n) * 3, 0);
-    triangleFaces.assign(n, 0);
-    triangleGroups.assign(n, 0);
+    triangleFaces.clear();
 }
 
 void MeshDrawArrays::SetPointCount(int n)
@@ -279,56 +279,22 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     SetVertexCount(vertices);
     SetMaterialCount(m.materialCount + 1);
 
-    // Edge positions: as many per point as edges touch it, its vertices
-    // first (own vertex, then its copies), then further copies of the point
-    // numbered after every vertex, point by point. pointPositions holds each
-    // point's run, pointStart where the runs begin.
-    MeshBlock<int32_t> touches = AllocateBlock<int32_t>(points);
-    std::fill_n(touches.get(), points, 0);
-    for (int e = 1; e < m.edgeCount; e++) {
-        const SSEdge& edge = m.edges[e];
-        if (edge.p >= 0 && edge.p < points) touches[edge.p]++;
-        if (edge.q >= 0 && edge.q < points) touches[edge.q]++;
-    }
-    MeshBlock<int32_t> pointStart = AllocateBlock<int32_t>(points + 1);
-    MeshBlock<int32_t> vertexRun = AllocateBlock<int32_t>(points);  // the point's vertices
-    std::fill_n(vertexRun.get(), points, 1);
-    for (int v = points; v < vertexCount; v++) vertexRun[work[v].point]++;
-    int64_t runTotal = 0;
-    for (int p = 0; p < points; p++) {
-        pointStart[p] = static_cast<int32_t>(runTotal);
-        runTotal += std::max(vertexRun[p], touches[p]);
-    }
-    pointStart[points] = static_cast<int32_t>(runTotal);
-    if (runTotal > INT32_MAX) throw std::bad_alloc();
-    MeshBlock<int32_t> pointPositions = AllocateBlock<int32_t>(static_cast<int>(runTotal));
-    int total = vertexCount;
-    for (int p = 0; p < points; p++) {
-        int32_t* run = &pointPositions[pointStart[p]];
-        int n = 0;
-        run[n++] = p;
-        for (int v = work[p].next; v >= 0; v = work[v].next) run[n++] = v;
-        while (n < touches[p]) run[n++] = total++;
-    }
-    positionCount = total;
-    positions.assign(total, Point3{});
-    for (int p = 0; p < points; p++)
-        for (int32_t i = pointStart[p]; i < pointStart[p + 1]; i++) positions[pointPositions[i]] = m.points[p];
-    if (lineColourCount != total) {
-        lineColourCount = total;
-        lineColours.assign(total, kUncoloured);
-    }
+    // One position per vertex: a copy sits where its point does.
+    positionCount = vertexCount;
+    positions.resize(vertexCount);
+    for (int v = 0; v < vertexCount; v++) positions[v] = m.points[work[v].point];
 
-    // Where each position and normal came from, so that a mesh whose points
-    // alone move (a skin deformed again) is refreshed in place.
-    positionPoints.assign(total, -1);
-    for (int p = 0; p < points; p++)
-        for (int32_t i = pointStart[p]; i < pointStart[p + 1]; i++) positionPoints[pointPositions[i]] = p;
-    vertexNormals.resize(vertexCount);
-    for (int v = 0; v < vertexCount; v++) vertexNormals[v] = work[v].normal;
-    if (useFaceNormals) {
-        faceNormalSlots.resize(faceTotal);
-        for (int f = 0; f < faceTotal; f++) faceNormalSlots[f] = m.GetFaceNormalIndex(f);
+    // Where each copy and normal came from, so that a mesh whose points alone
+    // move (a skin deformed again) is refreshed in place.
+    if (keepRefreshMaps) {
+        copyPoints.resize(vertexCount - points);
+        for (int v = points; v < vertexCount; v++) copyPoints[v - points] = work[v].point;
+        vertexNormals.resize(vertexCount);
+        for (int v = 0; v < vertexCount; v++) vertexNormals[v] = work[v].normal;
+        if (useFaceNormals) {
+            faceNormalSlots.resize(faceTotal);
+            for (int f = 0; f < faceTotal; f++) faceNormalSlots[f] = m.GetFaceNormalIndex(f);
+        }
     }
     builtPoints = points;
     builtFaces = faceTotal;
@@ -357,8 +323,6 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
         for (int f = static_cast<int>(begin); f < end; f++) {
             const int first = faceFirstCorner[f];
             const int count = faceFirstCorner[f + 1] - first;
-            const int group = m.faces[f].material + 1;
-            const int32_t faceGroup = group >= 0 && group < materialRangeCount ? group : 0;
             int t = faceFirstTriangle[f];
             for (int k = 2; k < count; k++, t++) {
                 const int32_t c0 = cornerVertex[first], c1 = cornerVertex[first + k - 1];
@@ -367,31 +331,12 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
                 triangleIndices[t * 3] = std::max(c0, 0);
                 triangleIndices[t * 3 + 1] = std::max(c1, 0);
                 triangleIndices[t * 3 + 2] = std::max(c2, 0);
-                triangleFaces[t] = f;
-                triangleGroups[t] = faceGroup;
             }
         }
     }, 4096);
 
-    // Lines: each edge takes the next free position of each of its points.
+    // Lines: one per edge, their list made when first drawn (MakeLineLists).
     lineCount = std::max(m.edgeCount, 0);
-    lineIndices.assign(static_cast<size_t>(lineCount) * 2, 0);
-    MeshBlock<int32_t> cursor = AllocateBlock<int32_t>(points);
-    std::fill_n(cursor.get(), points, 0);
-    auto nextPosition = [&](int p) -> int32_t {
-        if (p < 0 || p >= points) return 0;
-        const int32_t size = pointStart[p + 1] - pointStart[p];
-        const int32_t i = pointPositions[pointStart[p] + std::min(cursor[p], size - 1)];
-        cursor[p]++;
-        return i;
-    };
-    for (int e = 1; e < m.edgeCount; e++) {
-        lineIndices[e * 2] = nextPosition(m.edges[e].p);
-        lineIndices[e * 2 + 1] = nextPosition(m.edges[e].q);
-    }
-
-    SetPointCount(points);
-    for (int p = 0; p < points; p++) pointIndices[p] = p;
 
     mesh = &source;
     faceNormals = useFaceNormals;
@@ -418,8 +363,14 @@ void MeshDrawArrays::MeasureBounds(const SimpleSolid& m)
 
 bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
 {
-    if (mesh != &m || normalLines || builtPoints != std::max(m.pointCount, 0) || builtEdges != m.edgeCount ||
-        builtNormals != m.normalCount || positionPoints.size() != static_cast<size_t>(positionCount) ||
+    if (mesh != &m || normalLines) return false;
+    if (!keepRefreshMaps) {
+        // The first points to move alone: the build that follows keeps the maps.
+        keepRefreshMaps = true;
+        return false;
+    }
+    if (builtPoints != std::max(m.pointCount, 0) || builtEdges != m.edgeCount || builtNormals != m.normalCount ||
+        copyPoints.size() != static_cast<size_t>(vertexCount - builtPoints) ||
         vertexNormals.size() != static_cast<size_t>(vertexCount) || builtFaces != std::max(m.faceCount, 0))
         return false;
     // New face-normal slots give the vertices other normals.
@@ -429,11 +380,9 @@ bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
             if (faceNormalSlots[f] != m.GetFaceNormalIndex(f)) return false;
     }
     // The same reads as the build's, so the arrays come out as a new build's.
+    const int points = builtPoints;
     ParallelFor(positionCount, [&](int64_t begin, int64_t end) {
-        for (int64_t i = begin; i < end; i++) {
-            const int32_t p = positionPoints[i];
-            positions[i] = p >= 0 ? m.points[p] : Point3{};
-        }
+        for (int64_t i = begin; i < end; i++) positions[i] = m.points[i < points ? i : copyPoints[i - points]];
     }, 16384);
     ParallelFor(vertexCount, [&](int64_t begin, int64_t end) {
         for (int64_t v = begin; v < end; v++) {
@@ -494,7 +443,7 @@ void MeshDrawArrays::BuildNormalLines(const SimpleSolid& source)
             }
         }
     }
-    positionCount = vertexCount = lineColourCount = static_cast<int32_t>(pos.size());
+    positionCount = vertexCount = static_cast<int32_t>(pos.size());
     positions = std::move(pos);
     lineColours = std::move(colours);
     lineCount = positionCount / 2;
@@ -510,7 +459,6 @@ void MeshDrawArrays::BuildNormalLines(const SimpleSolid& source)
 const DrawArrayLists* MeshDrawArrays::Lists()
 {
     lists = DrawArrayLists{};
-    // Lines and points index positions beyond the vertices; triangles stay below.
     lists.vertexCount = positionCount;
     lists.positions = positions.empty() ? nullptr : positions.data();
     lists.normals = normals.empty() ? nullptr : normals.data();
@@ -518,6 +466,9 @@ const DrawArrayLists* MeshDrawArrays::Lists()
     lists.binormals = hasBinormals && !binormals.empty() ? binormals.data() : nullptr;
     lists.pointColours = pointColours.empty() ? nullptr : pointColours.data();
     lists.lineColours = lineColours.empty() ? nullptr : lineColours.data();
+    lists.lineRunEnds = lineRunEnds.empty() ? nullptr : lineRunEnds.data();
+    lists.lineRunColours = lineRunColours.empty() ? nullptr : lineRunColours.data();
+    lists.lineRunCount = static_cast<int32_t>(std::min(lineRunEnds.size(), lineRunColours.size()));
     lists.pointIndices = pointIndices.empty() ? nullptr : pointIndices.data();
     lists.pointIndexCount = static_cast<int32_t>(pointIndices.size());
     lists.lineIndices = lineIndices.empty() ? nullptr : lineIndices.data();
@@ -533,6 +484,61 @@ const DrawArrayLists* MeshDrawArrays::Lists()
     lists.boundsMin = boundsMin;
     lists.boundsMax = boundsMax;
     return &lists;
+}
+
+template <typename Visit> void MeshDrawArrays::ForEachTriangleFace(Visit&& visit) const
+{
+    if (!triangleFaces.empty()) {
+        for (int t = 0; t < triangleCount; t++) visit(t, triangleFaces[t]);
+        return;
+    }
+    // In build order: each face's fan follows the one before.
+    int t = 0;
+    const int faceTotal = mesh ? std::min(mesh->faceCount, builtFaces) : 0;
+    for (int f = 0; f < faceTotal && t < triangleCount; f++)
+        for (int k = 2; k < mesh->faces[f].edgeCount && t < triangleCount; k++) visit(t++, f);
+    while (t < triangleCount) visit(t++, -1);
+}
+
+std::vector<int32_t> MeshDrawArrays::TriangleFaces() const
+{
+    std::vector<int32_t> faces(triangleCount);
+    ForEachTriangleFace([&](int t, int f) { faces[t] = f; });
+    return faces;
+}
+
+void MeshDrawArrays::MakeLineLists()
+{
+    if (!mesh || normalLines || !lineIndices.empty() || lineCount <= 0) return;
+    // Each edge joins its points' own vertices (vertex 0 for a missing point).
+    const SimpleSolid& m = *mesh;
+    const int points = std::max(builtPoints, 0);
+    lineIndices.assign(static_cast<size_t>(lineCount) * 2, 0);
+    for (int e = 1; e < lineCount && e < m.edgeCount; e++) {
+        const int p = m.edges[e].p, q = m.edges[e].q;
+        lineIndices[e * 2] = p >= 0 && p < points ? p : 0;
+        lineIndices[e * 2 + 1] = q >= 0 && q < points ? q : 0;
+    }
+}
+
+void MeshDrawArrays::MakePointLists()
+{
+    if (!mesh || normalLines || !pointIndices.empty()) return;
+    const int points = std::max(builtPoints, 0);
+    if (points == 0) return;
+    SetPointCount(points);
+    for (int p = 0; p < points; p++) pointIndices[p] = p;
+    ColourPoints();
+}
+
+void MeshDrawArrays::ColourPoints()
+{
+    if (!mesh) return;
+    const uint32_t base = theMeshDrawFlags.drawingSubdivided ? kMeshGrey : kMeshBlack;
+    for (int p = 0; p < pointCount && p < mesh->pointCount; p++) {
+        const uint8_t flags = mesh->pointFlags[p];
+        pointColours[p] = (flags & SP_HIGHLIGHT) ? kMeshOrange : (flags & SP_SELECTED) ? kMeshWhite : base;
+    }
 }
 
 // --- Refreshing ------------------------------------------------------------------------
@@ -554,8 +560,7 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
             Material* material = g - 2 < m.materialCount ? m.materials[g - 2] : nullptr;
             groupMaterials[g] = material ? material : DefaultMaterial();
         }
-        for (int t = 0; t < triangleCount; t++) {
-            const int f = triangleFaces[t];
+        auto groupOf = [&](int f) {
             int group = 2;
             if ((f >= 0 && f < m.faceCount)) {
                 const uint32_t flags = m.faces[f].flags;
@@ -564,51 +569,56 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
                 else group = m.faces[f].material + 2;
                 if (group < 0 || group >= materialRangeCount) group = 2;
             }
-            triangleGroups[t] = std::min(group, materialRangeCount - 1);
-        }
-        // Stable sort by group: one counting pass, then placement in build
-        // order. Triangles already in group order (one material, nothing
-        // selected: the usual large mesh) stay where they are.
+            return std::min(group, materialRangeCount - 1);
+        };
+        // Stable sort by group: one counting pass, then placement in the
+        // current order. Triangles already in group order (one material,
+        // nothing selected: the usual large mesh) stay where they are, and
+        // in build order need no list of their faces.
         std::vector<int32_t> starts(materialRangeCount + 1, 0);
         bool inOrder = true;
-        for (int t = 0; t < triangleCount; t++) {
-            starts[triangleGroups[t] + 1]++;
-            if (t > 0 && triangleGroups[t] < triangleGroups[t - 1]) inOrder = false;
-        }
+        int last = 0;
+        ForEachTriangleFace([&](int, int f) {
+            const int group = groupOf(f);
+            starts[group + 1]++;
+            if (group < last) inOrder = false;
+            last = group;
+        });
         for (int g = 0; g < materialRangeCount; g++) starts[g + 1] += starts[g];
         for (int g = 0; g < materialRangeCount; g++) rangeEnds[g] = starts[g + 1];
         if (!inOrder) {
-            std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount), groups(triangleCount);
-            for (int t = 0; t < triangleCount; t++) {
-                const int to = starts[triangleGroups[t]]++;
-                std::copy_n(&triangleIndices[t * 3], 3, &indices[to * 3]);
-                faces[to] = triangleFaces[t];
-                groups[to] = triangleGroups[t];
-            }
+            std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount);
+            ForEachTriangleFace([&](int t, int f) {
+                const int to = starts[groupOf(f)]++;
+                std::copy_n(&triangleIndices[size_t(t) * 3], 3, &indices[size_t(to) * 3]);
+                faces[to] = f;
+            });
             triangleIndices.swap(indices);
             triangleFaces.swap(faces);
-            triangleGroups.swap(groups);
             indexVersion = NewDrawArraysVersion();
         }
         materialsChanged = faceDisplayChanged = false;
     }
     if (edgeDisplayChanged || drawSelectedChanged || pointDisplayChanged) colourVersion = NewDrawArraysVersion();
     if (edgeDisplayChanged || drawSelectedChanged) {
-        for (int e = 1; e < m.edgeCount && e < lineCount; e++) {
-            const uint32_t colour = highlightAll ? kMeshOrange : m.GetEdgeDrawColour(e, edgeMode);
-            for (int end = 0; end < 2; end++) {
-                const int32_t i = lineIndices[e * 2 + end];
-                if (i >= 0 && i < lineColourCount) lineColours[i] = colour;
+        // Runs of edges of one colour, in edge order; the first takes in the
+        // unused line 0.
+        lineRunEnds.clear();
+        lineRunColours.clear();
+        for (int e = 1; e < lineCount; e++) {
+            const uint32_t colour = e >= m.edgeCount ? kUncoloured
+                                    : highlightAll   ? kMeshOrange
+                                                     : m.GetEdgeDrawColour(e, edgeMode);
+            if (lineRunColours.empty()) {
+                lineRunColours.push_back(colour);
+            } else if (colour != lineRunColours.back()) {
+                lineRunEnds.push_back(e * 2);
+                lineRunColours.push_back(colour);
             }
         }
+        if (!lineRunColours.empty()) lineRunEnds.push_back(lineCount * 2);
     }
-    if (pointDisplayChanged || drawSelectedChanged) {
-        const uint32_t base = theMeshDrawFlags.drawingSubdivided ? kMeshGrey : kMeshBlack;
-        for (int p = 0; p < pointCount && p < m.pointCount; p++) {
-            const uint8_t flags = m.pointFlags[p];
-            pointColours[p] = (flags & SP_HIGHLIGHT) ? kMeshOrange : (flags & SP_SELECTED) ? kMeshWhite : base;
-        }
-    }
+    if (pointDisplayChanged || drawSelectedChanged) ColourPoints();
     changed = materialsChanged = drawSelectedChanged = faceDisplayChanged = false;
     edgeDisplayChanged = pointDisplayChanged = false;
 }
@@ -619,6 +629,8 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
 {
     if (!drawer) return;
     Refresh(edgeMode, highlightAll);
+    MakeLineLists();
+    if (theMeshDrawFlags.pointsShown) MakePointLists();
     const DrawArrayLists* arrays = Lists();
     drawer->DrawMesh(arrays, DRAW_LINES, 2, 2 * lineCount);
 
@@ -652,13 +664,12 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
         std::vector<int32_t> selected;
         for (int g = 2; g < materialRangeCount; g++) {
             selected.clear();
-            for (int t = 0; t < triangleCount; t++) {
-                const int f = triangleFaces[t];
-                if (!(f >= 0 && f < mesh->faceCount)) continue;
+            ForEachTriangleFace([&](int t, int f) {
+                if (!(f >= 0 && f < mesh->faceCount)) return;
                 const SSFace& face = mesh->faces[f];
                 if ((face.flags & FACE_SELECTED) && face.material == g - 2)
                     selected.insert(selected.end(), &triangleIndices[t * 3], &triangleIndices[t * 3] + 3);
-            }
+            });
             if (selected.empty()) continue;
             DrawArrayLists own = *arrays;
             own.owner = nullptr;  // a list of its own, read from memory
@@ -731,9 +742,11 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
     };
 
     for (int32_t e : lit.edges) {
-        if (e < 1 || e >= lineCount) continue;
-        const int32_t i = lineIndices[size_t(e) * 2], j = lineIndices[size_t(e) * 2 + 1];
-        if (i < 0 || j < 0 || i >= positionCount || j >= positionCount) continue;
+        // The edge's points' own vertices, as its line joins them.
+        if (e < 1 || e >= lineCount || e >= mesh->edgeCount) continue;
+        const int32_t i = mesh->edges[e].p, j = mesh->edges[e].q;
+        if (i < 0 || j < 0 || i >= builtPoints || j >= builtPoints || i >= positionCount || j >= positionCount)
+            continue;
         take(i, false);
         take(j, false);
     }
@@ -745,9 +758,10 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
     const bool oldOffset = drawer->SetPolygonOffset(true);
     if (!lit.faces.empty() && triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
         clear();
-        for (int t = 0; t < triangleCount; t++)
-            if (std::find(lit.faces.begin(), lit.faces.end(), triangleFaces[size_t(t)]) != lit.faces.end())
+        ForEachTriangleFace([&](int t, int f) {
+            if (std::find(lit.faces.begin(), lit.faces.end(), f) != lit.faces.end())
                 for (int k = 0; k < 3; k++) take(triangleIndices[size_t(t) * 3 + k], true);
+        });
         // The state the selection's fill leaves behind, without drawing it again.
         DrawSelectedFill(drawer, nullptr, rangeEnds.empty() ? 0 : rangeEnds[0]);
         if (!order.empty()) {
@@ -761,7 +775,7 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
     if (theMeshDrawFlags.pointsShown && !lit.points.empty()) {
         clear();
         for (int32_t p : lit.points)
-            if (p >= 0 && p < pointCount && p < positionCount) take(p, false);
+            if (p >= 0 && p < builtPoints && p < positionCount) take(p, false);
         drawer->SetPointSize(theDrawers.markSize);
         const DrawArrayLists own = lists();
         drawer->DrawMesh(&own, DRAW_POINTS, 0, own.pointIndexCount);

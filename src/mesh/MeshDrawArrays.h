@@ -1,14 +1,15 @@
 // MeshDrawArrays: the draw cache a mesh keeps for each of its three displays
 // (smoothed corner normals, face normals, normal lines). It turns the mesh's
 // polygons into flat vertex arrays and triangle, line and point index lists,
-// groups the triangles by material and keeps per-position edge colours and
+// groups the triangles by material and keeps the edges' colours in runs and
 // per-point colours, so that any drawer draws a mesh with a few DrawMesh
 // calls. The mesh creates, marks, clears and frees it.
 //
 // Vertices 0..points-1 are the mesh points themselves; further vertices are
 // copies of a point whose corners differ in normal, texture coordinate or
-// binormal. Positions start with one per vertex and go on with more copies of
-// points, so that every edge end has a position (and a colour) of its own.
+// binormal. There is one position per vertex. Edges join their points' own
+// vertices, in edge order, and are coloured in runs of edges of one colour.
+// (Normal lines have a position and a colour per line end instead.)
 //
 // Triangle groups: 0 the selected faces, 1 the active faces (face flag 0x100),
 // g >= 2 the other faces of material g - 2.
@@ -59,8 +60,9 @@ public:
     // normals, every index list, group and colour kept: for a mesh whose
     // points and normals alone changed since Build. False (nothing changed)
     // when the mesh's counts, or after a face-normal build its faces' normal
-    // slots, are no longer those the arrays were built from; the caller
-    // builds again.
+    // slots, are no longer those the arrays were built from, or when the build
+    // kept no maps of where the arrays came from; the caller builds again,
+    // and that build keeps the maps for the next refresh.
     bool RefreshGeometry(const SimpleSolid& mesh);
     // 4 plus the bytes of every array held.
     int32_t GetMemorySize() const;
@@ -84,8 +86,15 @@ public:
     void DrawGroup(Draw3D* drawer, bool override, int group);
     // Every group whose material draws in the pass.
     void DrawPass(Draw3D* drawer, bool override, int pass, bool edgeMode, bool highlightAll);
-    // The lists DrawMesh reads, valid until the next build.
+    // The lists DrawMesh reads, valid until the next build or the next list
+    // made.
     const DrawArrayLists* Lists();
+    // Makes the line list when it is not made yet.
+    void MakeLineLists();
+    // Makes the point list and its colours when they are not made yet.
+    void MakePointLists();
+    // The face of each triangle, in the triangles' current order.
+    std::vector<int32_t> TriangleFaces() const;
 
     // Marks the mesh sets; the cache refreshes the matching part before it
     // next draws.
@@ -103,19 +112,27 @@ public:
     bool faceNormals = false;
     bool normalLines = false;
 
-    int32_t positionCount = 0, vertexCount = 0, triangleCount = 0, lineCount = 0, lineColourCount = 0,
-            pointCount = 0, materialRangeCount = 0;
+    int32_t positionCount = 0, vertexCount = 0, triangleCount = 0, lineCount = 0, pointCount = 0,
+            materialRangeCount = 0;
     std::vector<Point3> positions;
     std::vector<Point3> normals;
     std::vector<Point2> texCoords;  // only with hasTexCoords
     std::vector<Point3> binormals;  // only with hasBinormals
     std::vector<int32_t> triangleIndices;  // three per triangle
+    // Each triangle's face; empty while the triangles are in build order
+    // (each face's fan in face order), made when sorting moves them.
     std::vector<int32_t> triangleFaces;
-    std::vector<int32_t> triangleGroups;
     std::vector<int32_t> rangeEnds;        // one past each group's last triangle
-    std::vector<int32_t> lineIndices;      // two positions per line; line 0 unused
+    // Two positions per line, line 0 unused; made when lines are first
+    // drawn (MakeLineLists), lineCount set from the build.
+    std::vector<int32_t> lineIndices;
+    // The edges' runs of one colour (see DrawArrayLists), made by Refresh.
+    std::vector<int32_t> lineRunEnds;
+    std::vector<uint32_t> lineRunColours;
+    std::vector<uint32_t> lineColours;     // normal lines only: one per position
+    // The point list and colours, made when points are first drawn
+    // (MakePointLists); pointCount is 0 until then.
     std::vector<int32_t> pointIndices;
-    std::vector<uint32_t> lineColours;     // one per position
     std::vector<uint32_t> pointColours;    // one per point
     std::vector<Material*> groupMaterials;
     bool hasTexCoords = false;
@@ -138,14 +155,21 @@ private:
     static void DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd);
     // The bounds of the mesh's points, which the drawer's culling reads.
     void MeasureBounds(const SimpleSolid& mesh);
+    // Calls visit(t, f) for every triangle t in order with its face f (-1
+    // past the faces of the mesh).
+    template <typename Visit> void ForEachTriangleFace(Visit&& visit) const;
+    // The points' colours from their flags, when the point list is made.
+    void ColourPoints();
 
     DrawArrayLists lists;
 
-    // What Build read, for RefreshGeometry: each position's point, each
-    // vertex's normal slot, each face's normal slot (face normals only), the
-    // counts.
-    std::vector<int32_t> positionPoints, vertexNormals, faceNormalSlots;
+    // What Build read, for RefreshGeometry: the point of each copy vertex,
+    // each vertex's normal slot, each face's normal slot (face normals only),
+    // the counts. The maps are kept only once a refresh asked for them
+    // (keepRefreshMaps, which Clear keeps): most meshes never move alone.
+    std::vector<int32_t> copyPoints, vertexNormals, faceNormalSlots;
     int32_t builtPoints = -1, builtFaces = -1, builtEdges = -1, builtNormals = -1;
+    bool keepRefreshMaps = false;
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

@@ -602,6 +602,7 @@ TEST_F(GLDrawerTest, MeshDrawsThroughArraysInOneCallPerGroup)
     EXPECT_EQ(Pixel(1, 1)[0], 0);
 
     // Empty ranges draw nothing; other codes draw the point list.
+    arrays.MakePointLists();
     const DrawArrayLists* lists = arrays.Lists();
     EXPECT_EQ(drawer->DrawMesh(lists, DRAW_TRIANGLES, 6, 6), 0);
     const int64_t points = drawer->GetDrawCallCount();
@@ -777,7 +778,7 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
     EXPECT_EQ(drawer->GetListUploadCount() - start, smoothLists);
     EXPECT_EQ(frame(true), wireFromMemory);
     const int64_t afterWire = drawer->GetListUploadCount();
-    EXPECT_EQ(afterWire - start, smoothLists + 2) << "lines and their colours";
+    EXPECT_EQ(afterWire - start, smoothLists + 1) << "the lines (their colours go in runs)";
     frame(true);
     EXPECT_EQ(drawer->GetListUploadCount(), afterWire);
 
@@ -785,7 +786,7 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
     grid->faces[7].flags |= FACE_SELECTED;
     arrays->changed = arrays->faceDisplayChanged = arrays->drawSelectedChanged = true;
     const std::vector<uint8_t> selectedWire = frame(true);
-    EXPECT_EQ(drawer->GetListUploadCount() - afterWire, 3) << "the index lists and line colours";
+    EXPECT_EQ(drawer->GetListUploadCount() - afterWire, 2) << "the sorted triangles and the lines";
     drawer->caps.vertexBuffers = false;
     EXPECT_EQ(frame(true), selectedWire);
     drawer->caps.vertexBuffers = true;
@@ -802,6 +803,132 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
     arrays->Build(*grid, false);
     frame(false);
     EXPECT_EQ(drawer->GetListCopyCount(), 3);
+}
+
+// Lines drawn in runs of one colour from shared vertices give the picture of
+// lines with a position and a colour at each end: where lines of different
+// colours meet at the same depth, the one listed first stays in front, from
+// buffers or from memory, drawn whole or from a line inside a run; the
+// current colour is left as it was.
+TEST_F(GLDrawerTest, LinesInRunsOfOneColourMatchAColourPerEnd)
+{
+    // A star of eight lines from the centre, every one in the view's plane.
+    Point3 shared[9] = {{0, 0, 0}};
+    std::vector<Point3> perEnd;
+    std::vector<int32_t> sharedLines, perEndLines;
+    std::vector<uint32_t> endColours;
+    const uint32_t colours[8] = {0x0000FF, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000, 0x00FFFF, 0x0000FF};
+    for (int k = 0; k < 8; k++) {
+        const float angle = float(k) * 0.785398f + 0.2f;
+        shared[k + 1] = Point3{20.0f * std::cos(angle), 20.0f * std::sin(angle), 0.0f};
+        sharedLines.insert(sharedLines.end(), {0, k + 1});
+        for (int end = 0; end < 2; end++) {
+            perEndLines.push_back(int32_t(perEnd.size()));
+            perEnd.push_back(shared[end ? k + 1 : 0]);
+            endColours.push_back(colours[k]);
+        }
+    }
+    const int32_t runEnds[5] = {4, 6, 12, 14, 16};
+    const uint32_t runColours[5] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0x0000FF};
+    DrawArrayLists runs, ends;
+    runs.vertexCount = 9, runs.positions = shared;
+    runs.lineIndices = sharedLines.data(), runs.lineIndexCount = 16;
+    runs.lineRunEnds = runEnds, runs.lineRunColours = runColours, runs.lineRunCount = 5;
+    ends.vertexCount = 16, ends.positions = perEnd.data(), ends.lineColours = endColours.data();
+    ends.lineIndices = perEndLines.data(), ends.lineIndexCount = 16;
+    int owners[2];
+    runs.owner = &owners[0], ends.owner = &owners[1];
+    runs.vertexVersion = NewDrawArraysVersion(), runs.indexVersion = NewDrawArraysVersion();
+    ends.vertexVersion = NewDrawArraysVersion(), ends.indexVersion = NewDrawArraysVersion();
+    ends.colourVersion = NewDrawArraysVersion();
+
+    auto picture = [&](const DrawArrayLists& lists, int first) {
+        BeginFrame();
+        drawer->Clear(0x808080, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 0, 31);
+        drawer->SetLighting(false);
+        drawer->SetLineWidth(3.0f);
+        glColor3ub(10, 20, 30);
+        drawer->DrawMesh(&lists, DRAW_LINES, first, 16);
+        GLfloat current[4];
+        glGetFloatv(GL_CURRENT_COLOR, current);
+        EXPECT_NEAR(current[2], 30.0f / 255.0f, 1e-6f);
+        drawer->SetLineWidth(1.0f);
+        return FinishedPicture();
+    };
+    for (const bool buffers : {false, true}) {
+        if (buffers && !drawer->GetCapabilities().vertexBuffers) continue;
+        drawer->caps.vertexBuffers = buffers;
+        for (const int first : {0, 2, 8}) {
+            SCOPED_TRACE(std::string(buffers ? "buffers" : "memory") + ", from " + std::to_string(first));
+            const std::vector<uint8_t> expected = picture(ends, first);
+            int coloured = 0;
+            for (size_t i = 0; i < expected.size(); i += 4) coloured += expected[i] != 128 || expected[i + 1] != 128;
+            EXPECT_GT(coloured, 100);
+            EXPECT_EQ(picture(runs, first), expected);
+        }
+    }
+    ForgetDrawArrays(&owners[0]);
+    ForgetDrawArrays(&owners[1]);
+}
+
+// Texture coordinates go to the driver only while something reads them:
+// with no texture enabled and no program, a textured quad draws the picture
+// of one without coordinates and no buffer holds them; with a texture
+// enabled they are sent and pick its texels.
+TEST_F(GLDrawerTest, TextureCoordinatesAreSentOnlyWhenRead)
+{
+    if (!drawer->GetCapabilities().vertexBuffers) GTEST_SKIP() << "no buffer objects here";
+    const Point3 positions[4] = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+    const Point2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    DrawArrayLists plain;
+    plain.vertexCount = 4, plain.positions = positions;
+    plain.triangleIndices = triangles, plain.triangleIndexCount = 6;
+    DrawArrayLists textured = plain;
+    textured.texCoords = uv;
+    int owners[2];
+    plain.owner = &owners[0], textured.owner = &owners[1];
+    for (DrawArrayLists* lists : {&plain, &textured})
+        lists->vertexVersion = NewDrawArraysVersion(), lists->indexVersion = NewDrawArraysVersion();
+
+    // Red on the left half of the texture, blue on the right.
+    const uint8_t texels[2 * 4] = {255, 0, 0, 255, 0, 0, 255, 255};
+    GLuint texture = 0;
+    auto picture = [&](const DrawArrayLists& lists, bool withTexture) {
+        BeginFrame();
+        drawer->Clear(0x000000, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 0, 31);
+        drawer->SetLighting(false);
+        glColor3ub(255, 255, 255);
+        if (withTexture) {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glEnable(GL_TEXTURE_2D);
+        }
+        drawer->DrawMesh(&lists, DRAW_TRIANGLES, 0, 6);
+        if (withTexture) {
+            glDisable(GL_TEXTURE_2D);
+            glDeleteTextures(1, &texture);
+        }
+        return FinishedPicture();
+    };
+    const int64_t before = drawer->GetListCopyBytes();
+    EXPECT_EQ(picture(textured, false), picture(plain, false));
+    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(sizeof positions + sizeof triangles))
+        << "positions and triangles of both, no coordinates";
+    picture(textured, true);
+    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(sizeof positions + sizeof triangles) + int64_t(sizeof uv));
+    EXPECT_EQ(Pixel(kSize / 2 - 10, kSize / 2), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Pixel(kSize / 2 + 10, kSize / 2), (std::array<int, 3>{0, 0, 255}));
+    ForgetDrawArrays(&owners[0]);
+    ForgetDrawArrays(&owners[1]);
 }
 
 // A closed surface's draw leaves out the faces it hides, and the picture is

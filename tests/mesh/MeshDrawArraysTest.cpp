@@ -80,17 +80,19 @@ TEST_F(MeshDrawArraysTest, CubeSharesVerticesOnlyWithSmoothNormals)
     EXPECT_EQ(faceted.vertexCount, 24);
     EXPECT_EQ(smooth.triangleCount, 12);
     EXPECT_EQ(faceted.triangleCount, 12);
-    // Every cube corner meets three edges: each edge end has its own position.
-    EXPECT_EQ(smooth.positionCount, 24);
+    // A position per vertex; edges join their points' own vertices, in a
+    // list made when lines are first drawn.
+    EXPECT_EQ(smooth.positionCount, 8);
     EXPECT_EQ(faceted.positionCount, 24);
-    std::set<int32_t> used;
-    for (int e = 1; e < smooth.lineCount; e++) {
-        used.insert(smooth.lineIndices[e * 2]);
-        used.insert(smooth.lineIndices[e * 2 + 1]);
-        EXPECT_EQ(smooth.positions[smooth.lineIndices[e * 2]], cube->points[cube->edges[e].p]);
-        EXPECT_EQ(smooth.positions[smooth.lineIndices[e * 2 + 1]], cube->points[cube->edges[e].q]);
-    }
-    EXPECT_EQ(used.size(), 24u);
+    EXPECT_EQ(smooth.lineCount, cube->edgeCount);
+    EXPECT_TRUE(smooth.lineIndices.empty());
+    smooth.MakeLineLists();
+    faceted.MakeLineLists();
+    for (MeshDrawArrays* a : {&smooth, &faceted})
+        for (int e = 1; e < a->lineCount; e++) {
+            EXPECT_EQ(a->lineIndices[e * 2], cube->edges[e].p);
+            EXPECT_EQ(a->lineIndices[e * 2 + 1], cube->edges[e].q);
+        }
     // No texture coordinates on the mesh: none in the lists either.
     EXPECT_EQ(smooth.Lists()->texCoords, nullptr);
     EXPECT_EQ(smooth.Lists()->binormals, nullptr);
@@ -108,7 +110,10 @@ TEST_F(MeshDrawArraysTest, DegenerateFacesAndEmptyCaches)
     MeshDrawArrays a;
     a.Build(mesh, false);
     EXPECT_EQ(a.triangleCount, 0);
+    EXPECT_EQ(a.pointCount, 0);  // the point list is made when points are drawn
+    a.MakePointLists();
     EXPECT_EQ(a.pointCount, 2);
+    EXPECT_EQ(a.pointIndices, (std::vector<int32_t>{0, 1}));
     EXPECT_GT(a.GetMemorySize(), 4);
     a.Clear();
     EXPECT_EQ(a.GetMemorySize(), 4);
@@ -128,8 +133,7 @@ TEST_F(MeshDrawArraysTest, SelectedFacesDrawOnlyWithTheSelection)
     EXPECT_EQ(a.rangeEnds[0], 2);
     EXPECT_EQ(a.rangeEnds[1], 2);
     EXPECT_EQ(a.rangeEnds[2], 4);
-    EXPECT_EQ(a.triangleFaces[0], 0);
-    EXPECT_EQ(a.triangleFaces[2], 1);
+    EXPECT_EQ(a.TriangleFaces(), (std::vector<int32_t>{0, 0, 1, 1}));
 
     // Pass 0 draws every opaque group once: the selection with its material,
     // the rest with the mesh material; the selected face is not drawn twice.
@@ -156,6 +160,9 @@ TEST_F(MeshDrawArraysTest, ALaterSelectedFaceIsSortedFirst)
     a.Refresh(false, false);
     EXPECT_EQ(a.triangleIndices, built);
     EXPECT_EQ(a.rangeEnds[0], 0);
+    // In build order the triangles' faces follow from the mesh.
+    EXPECT_TRUE(a.triangleFaces.empty());
+    EXPECT_EQ(a.TriangleFaces(), (std::vector<int32_t>{0, 0, 1, 1, 2, 2}));
 
     grid->faces[2].flags |= FACE_SELECTED;
     a.changed = a.faceDisplayChanged = true;
@@ -165,35 +172,102 @@ TEST_F(MeshDrawArraysTest, ALaterSelectedFaceIsSortedFirst)
     EXPECT_EQ(Triangle(a, 2), (std::vector<int32_t>{built.begin(), built.begin() + 3}));
     EXPECT_EQ(a.rangeEnds[0], 2);
     EXPECT_EQ(a.rangeEnds[2], 6);
+
+    // Sorted again from the sorted order: face 1 selected instead goes first,
+    // the others keep their order.
+    grid->faces[2].flags &= ~FACE_SELECTED;
+    grid->faces[1].flags |= FACE_SELECTED;
+    a.changed = a.faceDisplayChanged = true;
+    a.Refresh(false, false);
+    EXPECT_EQ(a.triangleFaces, (std::vector<int32_t>{1, 1, 2, 2, 0, 0}));
+    EXPECT_EQ(Triangle(a, 0), (std::vector<int32_t>{built.begin() + 6, built.begin() + 9}));
 }
 
 TEST_F(MeshDrawArraysTest, EdgeAndPointColoursFollowTheMesh)
 {
-    auto grid = MakeGrid(1, 1);
+    auto grid = MakeGrid(2, 1);
     grid->ComputeNormals();
     grid->pointFlags[0] = SP_SELECTED;
     grid->pointFlags[1] = SP_HIGHLIGHT;
+    ASSERT_GE(grid->edgeCount, 5);
+    grid->edges[3].flags |= EDGE_HIGHLIGHT;
     MeshDrawArrays a;
     a.Build(*grid, false);
+    a.Refresh(false, false);
+    // Edges in runs of one colour, in edge order; line 0 goes with the first.
+    const int entries = 2 * a.lineCount;
+    EXPECT_EQ(a.lineRunEnds, (std::vector<int32_t>{6, 8, entries}));
+    EXPECT_EQ(a.lineRunColours, (std::vector<uint32_t>{kMeshBlack, kMeshOrange, kMeshBlack}));
+    EXPECT_TRUE(a.lineColours.empty());
+    // Highlighting the whole mesh: one orange run.
+    a.changed = a.drawSelectedChanged = true;
     a.Refresh(false, true);
-    // Highlighting the whole mesh colours every edge orange.
-    for (int e = 1; e < a.lineCount; e++) EXPECT_EQ(a.lineColours[a.lineIndices[e * 2]], kMeshOrange);
-    EXPECT_EQ(a.pointColours[0], kMeshWhite);
-    EXPECT_EQ(a.pointColours[1], kMeshOrange);
-    EXPECT_EQ(a.pointColours[2], kMeshBlack);
+    EXPECT_EQ(a.lineRunEnds, (std::vector<int32_t>{entries}));
+    EXPECT_EQ(a.lineRunColours, (std::vector<uint32_t>{kMeshOrange}));
+    a.changed = a.drawSelectedChanged = true;
+    a.Refresh(false, false);
 
-    // The edit display draws the lines from entry 2 on (line 0 is unused).
+    // The points' list and colours wait until points are shown; the edit
+    // display draws the lines from entry 2 on (line 0 is unused), each end in
+    // its run's colour, then the points in theirs.
+    EXPECT_TRUE(a.pointColours.empty());
+    const bool shown = theMeshDrawFlags.pointsShown;
+    theMeshDrawFlags.pointsShown = true;
     RecordingDrawer drawer;
-    a.DrawEditDisplay(&drawer, false, true);
+    a.DrawEditDisplay(&drawer, false, false);
+    theMeshDrawFlags.pointsShown = shown;
     auto meshes = drawer.Calls("DrawMesh");
-    ASSERT_FALSE(meshes.empty());
-    EXPECT_EQ(meshes[0].args, (std::vector<double>{DRAW_LINES, 2, double(2 * a.lineCount)}));
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0].args, (std::vector<double>{DRAW_LINES, 2, double(entries)}));
+    EXPECT_EQ(meshes[1].args, (std::vector<double>{DRAW_POINTS, 0, double(grid->pointCount)}));
+    std::vector<double> colours;
+    for (const auto& call : drawer.Calls("SetColourRGB")) colours.push_back(call.args[0]);
+    std::vector<double> expected;
+    for (int e = 1; e < a.lineCount; e++)
+        for (int end = 0; end < 2; end++) expected.push_back(e == 3 ? kMeshOrange : kMeshBlack);
+    expected.insert(expected.end(), {kMeshWhite, kMeshOrange});
+    for (int p = 2; p < grid->pointCount; p++) expected.push_back(kMeshBlack);
+    EXPECT_EQ(colours, expected);
+    EXPECT_EQ(a.pointColours[1], kMeshOrange);
+}
+
+// Highlighted elements are drawn where the whole display drew them, also
+// after the triangles were sorted away from build order.
+TEST_F(MeshDrawArraysTest, HighlightFindsAFacesTrianglesInAnyOrder)
+{
+    auto grid = MakeGrid(3, 1);
+    grid->ComputeNormals();
+    MeshDrawArrays a;
+    a.Build(*grid, false);
+    auto litCorners = [&] {
+        a.Refresh(false, false);
+        MeshElementList lit;
+        lit.faces = {1};
+        lit.edges = {2};
+        RecordingDrawer drawer;
+        a.DrawHighlight(&drawer, lit);
+        std::vector<std::vector<double>> corners;
+        for (const auto& call : drawer.Calls("VertexV")) corners.push_back(call.args);
+        return corners;
+    };
+    auto at = [&](int p) {
+        const Point3& q = grid->points[p];
+        return std::vector<double>{q.x, q.y, q.z};
+    };
+    std::vector<std::vector<double>> expected = {at(grid->edges[2].p), at(grid->edges[2].q)};
+    const int fan[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : fan) expected.push_back(at(grid->GetFacePoint(1, k)));
+    EXPECT_EQ(litCorners(), expected);
+    grid->faces[2].flags |= FACE_SELECTED;
+    a.changed = a.faceDisplayChanged = true;
+    EXPECT_EQ(litCorners(), expected);
+    ASSERT_FALSE(a.triangleFaces.empty());
 }
 
 // A grid of textured quads large enough to be built on several threads,
 // whose corners at one point differ in texture coordinate: every corner's
 // vertex carries that corner's data, copies are numbered in the order the
-// corners first need them, each edge end has a position of its own, and the
+// corners first need them, edges join the points' own vertices, and the
 // threads change nothing.
 TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
 {
@@ -225,8 +299,9 @@ TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
     EXPECT_EQ(a.positions, single.positions);
     EXPECT_EQ(a.texCoords, single.texCoords);
     EXPECT_EQ(a.triangleIndices, single.triangleIndices);
-    EXPECT_EQ(a.triangleFaces, single.triangleFaces);
-    EXPECT_EQ(a.lineIndices, single.lineIndices);
+    EXPECT_EQ(a.normals, single.normals);
+    EXPECT_EQ(a.lineCount, single.lineCount);
+    const std::vector<int32_t> faces = a.TriangleFaces();
 
     ASSERT_EQ(a.triangleCount, 2 * nx * ny);
     ASSERT_GT(a.vertexCount, grid.pointCount);  // corners that differ made copies
@@ -234,7 +309,7 @@ TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
     std::set<std::vector<int32_t>> vertexData;
     for (int f = 0, t = 0; f < grid.faceCount; f++)
         for (int k = 2; k < 4; k++, t++) {
-            ASSERT_EQ(a.triangleFaces[t], f);
+            ASSERT_EQ(faces[t], f);
             const int fan[3] = {0, k - 1, k};
             for (int c = 0; c < 3; c++) {
                 const int v = a.triangleIndices[t * 3 + c];
@@ -256,13 +331,11 @@ TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
         // One vertex for each distinct point and texture coordinate.
         EXPECT_TRUE(vertexData.insert({int32_t(p.x), int32_t(p.y), int32_t(uv.x * 4)}).second) << v;
     }
-    std::set<int32_t> ends;
-    for (int e = 1; e < a.lineCount; e++)
-        for (int end = 0; end < 2; end++) {
-            const int32_t i = a.lineIndices[e * 2 + end];
-            EXPECT_EQ(a.positions[i], grid.points[end ? grid.edges[e].q : grid.edges[e].p]);
-            EXPECT_TRUE(ends.insert(i).second) << "edge " << e;
-        }
+    a.MakeLineLists();
+    for (int e = 1; e < a.lineCount; e++) {
+        EXPECT_EQ(a.lineIndices[e * 2], grid.edges[e].p);
+        EXPECT_EQ(a.lineIndices[e * 2 + 1], grid.edges[e].q);
+    }
 }
 
 // A mesh whose points and normals alone move (a skin deformed again) has its
@@ -276,7 +349,7 @@ TEST_F(MeshDrawArraysTest, MovedPointsRefreshTheCachesInPlaceAsANewBuildWould)
         EXPECT_EQ(a.positions, b.positions);
         EXPECT_EQ(a.normals, b.normals);
         EXPECT_EQ(a.triangleIndices, b.triangleIndices);
-        EXPECT_EQ(a.lineIndices, b.lineIndices);
+        EXPECT_EQ(a.lineCount, b.lineCount);
         EXPECT_EQ(a.vertexCount, b.vertexCount);
     };
     auto move = [&](float by) {
@@ -288,6 +361,13 @@ TEST_F(MeshDrawArraysTest, MovedPointsRefreshTheCachesInPlaceAsANewBuildWould)
         SCOPED_TRACE(faceted ? "faceted" : "smooth");
         auto get = [&] { return faceted ? cube->GetFacetedDrawCache() : cube->GetSmoothDrawCache(); };
         MeshDrawArrays* cache = get();
+        cache->Refresh(false, false);
+        // The first points to move alone build the arrays again, this time
+        // keeping where they came from; later moves refresh them in place.
+        move(0.0625f);
+        MarkMeshPointsMoved(*cube);
+        EXPECT_EQ(get(), cache);
+        EXPECT_TRUE(cache->changed);
         cache->Refresh(false, false);
         ASSERT_FALSE(cache->changed);
         const std::vector<Point3> before = cache->positions;

@@ -232,6 +232,8 @@ public:
     // counted since construction, and the buffer objects held now.
     int64_t GetListUploadCount() const { return listUploads; }
     int GetListCopyCount();
+    // The bytes sent into the buffer objects held now (the driver's copies).
+    int64_t GetListCopyBytes();
     // Leaves out the back faces closed surfaces hide (on unless a test
     // compares with them drawn).
     bool cullHiddenFaces = true;
@@ -290,6 +292,10 @@ private:
     // yet, and every fragment is depth-tested and written opaque, so each
     // face turned away is covered by one turned toward the eye.
     uint32_t HiddenSide(const DrawArrayLists& arrays);
+    // Whether anything of the current state reads the texture coordinates of
+    // the unit (0 or 1): a program of any kind, or a texture enabled there.
+    // Coordinates nothing reads are neither sent nor kept in a buffer.
+    bool ReadsTextureCoordinates(int unit);
     // Deletes the buffers of forgotten copies that live in the current context.
     void FreeForgottenBuffers();
     std::mutex copiesLock;  // ForgetArrays may come from any thread

@@ -159,6 +159,16 @@ int Draw3DOpenGL::GetListCopyCount()
     return count;
 }
 
+int64_t Draw3DOpenGL::GetListCopyBytes()
+{
+    std::lock_guard<std::mutex> hold(copiesLock);
+    int64_t bytes = 0;
+    for (const auto& owner : listCopies)
+        for (const ListCopy& list : owner.second.lists)
+            if (list.buffer) bytes += static_cast<int64_t>(list.bytes);
+    return bytes;
+}
+
 uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
 {
     if (!cullHiddenFaces || a.closedSurface == 0 || backCulled || frontCulled) return 0;
@@ -217,6 +227,26 @@ uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
     return (det < 0.0) == (a.closedSurface > 0) ? GL_FRONT : GL_BACK;
 }
 
+bool Draw3DOpenGL::ReadsTextureCoordinates(int unit)
+{
+    if (caps.glsl) {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        if (program) return true;
+    }
+    if ((caps.arbVertexPrograms || caps.nvVertexPrograms) && glIsEnabled(GL_VERTEX_PROGRAM_ARB)) return true;
+    if (caps.arbFragmentPrograms && glIsEnabled(GL_FRAGMENT_PROGRAM_ARB)) return true;
+    if (caps.nvFragmentPrograms && glIsEnabled(GL_FRAGMENT_PROGRAM_NV)) return true;
+    GLint active = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    entry->ActiveTexture(GL_TEXTURE0 + unit);
+    bool enabled = glIsEnabled(GL_TEXTURE_1D) || glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(GL_TEXTURE_3D) ||
+                   glIsEnabled(GL_TEXTURE_RECTANGLE);
+    if (caps.cubeMaps) enabled = enabled || glIsEnabled(GL_TEXTURE_CUBE_MAP);
+    entry->ActiveTexture(static_cast<GLenum>(active));
+    return enabled;
+}
+
 int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
 {
     if (end <= first) return 0;
@@ -231,7 +261,8 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     if (kind == DRAW_TRIANGLES) {
         list = a.triangleIndices, listCount = a.triangleIndexCount, mode = GL_TRIANGLES, listKind = LIST_TRIANGLES;
     } else if (kind == DRAW_LINES) {
-        list = a.lineIndices, listCount = a.lineIndexCount, mode = GL_LINES, colours = a.lineColours;
+        list = a.lineIndices, listCount = a.lineIndexCount, mode = GL_LINES;
+        colours = a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours ? nullptr : a.lineColours;
         listKind = LIST_LINES;
     } else {
         list = a.pointIndices, listCount = a.pointIndexCount, mode = GL_POINTS, colours = a.pointColours;
@@ -252,6 +283,8 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     const size_t vertices = static_cast<size_t>(std::max(a.vertexCount, 0));
     const size_t attributes = a.attributeCount > 0 ? static_cast<size_t>(a.attributeCount) : vertices;
 
+    const bool texCoords = mode == GL_TRIANGLES && a.texCoords && ReadsTextureCoordinates(0);
+    const bool binormals = mode == GL_TRIANGLES && a.binormals && ReadsTextureCoordinates(1);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Point3),
                     source(LIST_POSITIONS, GL_ARRAY_BUFFER, a.positions, vertices * sizeof(Point3), a.vertexVersion));
@@ -262,13 +295,13 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             glNormalPointer(GL_FLOAT, sizeof(Point3), source(LIST_NORMALS, GL_ARRAY_BUFFER, a.normals,
                                                             attributes * sizeof(Point3), a.vertexVersion));
         }
-        if (a.texCoords) {
+        if (texCoords) {
             entry->ClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), source(LIST_TEXCOORDS, GL_ARRAY_BUFFER, a.texCoords,
                                                                   attributes * sizeof(Point2), a.vertexVersion));
         }
-        if (a.binormals) {
+        if (binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), source(LIST_BINORMALS, GL_ARRAY_BUFFER, a.binormals,
@@ -297,8 +330,25 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         glEnable(GL_CULL_FACE);
         hiddenSideDraws++;
     }
-    glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
-    drawCalls++;
+    if (mode == GL_LINES && !colours && a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours) {
+        // Each run of lines in its colour, in list order, so that where lines
+        // meet the one listed first stays in front as with a colour per end.
+        // The current colour is left as a colour array leaves it.
+        GLfloat current[4];
+        glGetFloatv(GL_CURRENT_COLOR, current);
+        for (int r = 0, start = 0; r < a.lineRunCount && start < to; start = a.lineRunEnds[r], r++) {
+            const int s = std::max(start, from), e = std::min(a.lineRunEnds[r], to);
+            if (e <= s) continue;
+            const uint32_t c = a.lineRunColours[r];
+            glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF));
+            glDrawElements(mode, e - s, GL_UNSIGNED_INT, drawn + (s - from));
+            drawCalls++;
+        }
+        glColor4fv(current);
+    } else {
+        glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
+        drawCalls++;
+    }
     if (hidden) {
         glDisable(GL_CULL_FACE);
         glCullFace(static_cast<GLenum>(cullMode));
@@ -306,11 +356,11 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     if (stencilStipple) EndStencilStipple();
 
     if (mode == GL_TRIANGLES) {
-        if (a.binormals) {
+        if (binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (a.texCoords || a.binormals) {
+        if (texCoords || binormals) {
             entry->ClientActiveTexture(GL_TEXTURE0);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }

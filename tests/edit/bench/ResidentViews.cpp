@@ -4,6 +4,7 @@
 // context with the GL drawer, the allocator settings the program runs with,
 // the project read from its file and shown, every view drawn once.
 //   measure_resident_views [FACES]
+// KX_VIEWS_PICTURE=PATH writes the views' picture (PPM) at the end.
 // It prints the resident size with the frame alone (drawn with an empty
 // project), after the read, with the project drawn, and once the freed
 // blocks kept for the next rebuild went back after the idle time; the bytes
@@ -72,9 +73,10 @@ double CacheBytes(const MeshDrawArrays* cache)
     if (!cache) return 0.0;
     auto bytes = [](const auto& v) { return double(v.capacity()) * sizeof(v[0]); };
     return bytes(cache->positions) + bytes(cache->normals) + bytes(cache->texCoords) + bytes(cache->binormals) +
-           bytes(cache->triangleIndices) + bytes(cache->triangleFaces) + bytes(cache->triangleGroups) +
-           bytes(cache->rangeEnds) + bytes(cache->lineIndices) + bytes(cache->pointIndices) +
-           bytes(cache->lineColours) + bytes(cache->pointColours) + bytes(cache->groupMaterials);
+           bytes(cache->triangleIndices) + bytes(cache->triangleFaces) + bytes(cache->rangeEnds) +
+           bytes(cache->lineIndices) + bytes(cache->lineRunEnds) + bytes(cache->lineRunColours) +
+           bytes(cache->pointIndices) + bytes(cache->lineColours) + bytes(cache->pointColours) +
+           bytes(cache->groupMaterials);
 }
 
 // The floor the figure is set against: the points and each face's corners
@@ -179,6 +181,7 @@ int main(int argc, char** argv)
             Breakdown(*component->mesh, *object, held);
             Line("copies beside the mesh", CopyBytes(component->savedMesh.get()) + CopyBytes(component->meshAside.get()),
                  held);
+            Line("the GL driver's buffer copies", double(views.drawer->GetListCopyBytes()), held);
         }
         // What the program holds once the blocks kept for the next rebuild
         // went back (after the idle time, as in the program).
@@ -187,6 +190,8 @@ int main(int argc, char** argv)
         Report("kept blocks given back");
         std::printf("the project adds %.1f MiB: %.0f bytes a face\n", settled - empty,
                     (settled - empty) * 1048576.0 / double(held));
+        // The four views' picture, to compare builds (KX_VIEWS_PICTURE=path.ppm).
+        if (const char* picture = std::getenv("KX_VIEWS_PICTURE")) views.WritePicture(picture);
         views.graphics->SetProject(nullptr);
         CloseProject(project);
         Report("closed");
