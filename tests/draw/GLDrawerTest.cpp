@@ -873,6 +873,68 @@ TEST_F(GLDrawerTest, LinesInRunsOfOneColourMatchAColourPerEnd)
     ForgetDrawArrays(&owners[1]);
 }
 
+// A selection scattered along the edge list makes a run of every line: past
+// a few hundred runs each colour is drawn in one call, and lines that do not
+// meet come out as with a colour per end.
+TEST_F(GLDrawerTest, LinesInManyRunsAreDrawnAColourACall)
+{
+    // 40 rows of 20 short vertical strokes, apart from each other, in three
+    // colours taking turns: 800 runs.
+    const uint32_t palette[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+    std::vector<Point3> points;
+    std::vector<int32_t> lines;
+    std::vector<int32_t> runEnds;
+    std::vector<uint32_t> runColours, endColours;
+    for (int row = 0; row < 40; row++)
+        for (int column = 0; column < 20; column++) {
+            const float x = -28.0f + 3.0f * float(column), y = -29.0f + 1.5f * float(row);
+            const uint32_t colour = palette[(row * 20 + column) % 3];
+            for (const float dy : {0.0f, 0.8f}) {
+                lines.push_back(int32_t(points.size()));
+                points.push_back(Point3{x, y + dy, 0.0f});
+                endColours.push_back(colour);
+            }
+            runEnds.push_back(int32_t(lines.size()));
+            runColours.push_back(colour);
+        }
+    DrawArrayLists runs, ends;
+    runs.vertexCount = ends.vertexCount = int32_t(points.size());
+    runs.positions = ends.positions = points.data();
+    runs.lineIndices = ends.lineIndices = lines.data();
+    runs.lineIndexCount = ends.lineIndexCount = int32_t(lines.size());
+    runs.lineRunEnds = runEnds.data(), runs.lineRunColours = runColours.data();
+    runs.lineRunCount = int32_t(runEnds.size());
+    ends.lineColours = endColours.data();
+    int owners[2];
+    runs.owner = &owners[0], ends.owner = &owners[1];
+    for (DrawArrayLists* lists : {&runs, &ends})
+        lists->vertexVersion = NewDrawArraysVersion(), lists->indexVersion = NewDrawArraysVersion();
+    ends.colourVersion = NewDrawArraysVersion();
+
+    auto picture = [&](const DrawArrayLists& lists, int64_t* calls) {
+        BeginFrame();
+        drawer->Clear(0x808080, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 0, 31);
+        drawer->SetLighting(false);
+        const int64_t before = drawer->GetDrawCallCount();
+        drawer->DrawMesh(&lists, DRAW_LINES, 0, lists.lineIndexCount);
+        *calls = drawer->GetDrawCallCount() - before;
+        return FinishedPicture();
+    };
+    for (const bool buffers : {false, true}) {
+        if (buffers && !drawer->GetCapabilities().vertexBuffers) continue;
+        SCOPED_TRACE(buffers ? "buffers" : "memory");
+        drawer->caps.vertexBuffers = buffers;
+        int64_t calls = 0;
+        const std::vector<uint8_t> expected = picture(ends, &calls);
+        EXPECT_EQ(picture(runs, &calls), expected);
+        EXPECT_EQ(calls, 3);
+    }
+    ForgetDrawArrays(&owners[0]);
+    ForgetDrawArrays(&owners[1]);
+}
+
 // Texture coordinates go to the driver only while something reads them:
 // with no texture enabled and no program, a textured quad draws the picture
 // of one without coordinates and no buffer holds them; with a texture

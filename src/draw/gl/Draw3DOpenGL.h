@@ -296,6 +296,9 @@ private:
     // the unit (0 or 1): a program of any kind, or a texture enabled there.
     // Coordinates nothing reads are neither sent nor kept in a buffer.
     bool ReadsTextureCoordinates(int unit);
+    // Lines in more runs of one colour than this are drawn a colour a call.
+    static constexpr int kLineRunCalls = 256;
+    void DrawLineRunsByColour(const DrawArrayLists& a, const int32_t* list, int from, int to);
     // Deletes the buffers of forgotten copies that live in the current context.
     void FreeForgottenBuffers();
     std::mutex copiesLock;  // ForgetArrays may come from any thread

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -247,6 +248,35 @@ bool Draw3DOpenGL::ReadsTextureCoordinates(int unit)
     return enabled;
 }
 
+void Draw3DOpenGL::DrawLineRunsByColour(const DrawArrayLists& a, const int32_t* list, int from, int to)
+{
+    // A selection scattered along the edge list breaks it into runs by the
+    // thousand, and a draw call each would cost more than the lines. Each
+    // colour's lines go in one call instead, in the order the colours first
+    // appear, so only where lines of two colours meet can the other one show.
+    std::vector<uint32_t> order;
+    std::vector<std::vector<int32_t>> lists;
+    for (int r = 0, start = 0; r < a.lineRunCount && start < to; start = a.lineRunEnds[r], r++) {
+        const int s = std::max(start, from), e = std::min(a.lineRunEnds[r], to);
+        if (e <= s) continue;
+        const size_t slot = static_cast<size_t>(
+            std::find(order.begin(), order.end(), a.lineRunColours[r]) - order.begin());
+        if (slot == order.size()) {
+            order.push_back(a.lineRunColours[r]);
+            lists.emplace_back();
+        }
+        lists[slot].insert(lists[slot].end(), list + s, list + e);
+    }
+    // The grouped lists are read from memory.
+    if (caps.vertexBuffers) entry->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (size_t i = 0; i < order.size(); i++) {
+        const uint32_t c = order[i];
+        glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF));
+        glDrawElements(GL_LINES, static_cast<GLsizei>(lists[i].size()), GL_UNSIGNED_INT, lists[i].data());
+        drawCalls++;
+    }
+}
+
 int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
 {
     if (end <= first) return 0;
@@ -336,13 +366,17 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         // The current colour is left as a colour array leaves it.
         GLfloat current[4];
         glGetFloatv(GL_CURRENT_COLOR, current);
-        for (int r = 0, start = 0; r < a.lineRunCount && start < to; start = a.lineRunEnds[r], r++) {
-            const int s = std::max(start, from), e = std::min(a.lineRunEnds[r], to);
-            if (e <= s) continue;
-            const uint32_t c = a.lineRunColours[r];
-            glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF));
-            glDrawElements(mode, e - s, GL_UNSIGNED_INT, drawn + (s - from));
-            drawCalls++;
+        if (a.lineRunCount <= kLineRunCalls) {
+            for (int r = 0, start = 0; r < a.lineRunCount && start < to; start = a.lineRunEnds[r], r++) {
+                const int s = std::max(start, from), e = std::min(a.lineRunEnds[r], to);
+                if (e <= s) continue;
+                const uint32_t c = a.lineRunColours[r];
+                glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF));
+                glDrawElements(mode, e - s, GL_UNSIGNED_INT, drawn + (s - from));
+                drawCalls++;
+            }
+        } else {
+            DrawLineRunsByColour(a, list, from, to);
         }
         glColor4fv(current);
     } else {
