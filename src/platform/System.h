@@ -95,8 +95,10 @@ void Beep(int frequency, int durationMs);
 // C library's free heap is trimmed with it.
 void KeepFreedMemoryForReuse(uint32_t idleMilliseconds = 30000);
 // Gives every kept block back to the system, with the pages past the end of
-// blocks that shrank, and trims the C library's heap (a project was closed
-// or read). Nothing happens while freed memory is not kept.
+// blocks that shrank (a project was closed or read). The C library's heap is
+// trimmed once the idle time has passed since the latest release (a read
+// that follows reuses it meanwhile), at once when more than a gigabyte of it
+// is free. Nothing happens while freed memory is not kept.
 void ReleaseKeptMemory();
 
 // Memory for large arrays of plain records (the mesh arrays), used like
