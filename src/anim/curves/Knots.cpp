@@ -434,9 +434,16 @@ Quaternion QKnot::GetFrameValue(int32_t index) const
 
 void QKnot::BuildFrameTable(int32_t count, const KnotBase* nextBase)
 {
-    count = std::max(count, 1);
-    SizeTable(frameTable, segmentLength, count);
-    const QKnot* next = static_cast<const QKnot*>(nextBase);
+    SizeFrameTable(count);
+    FillFrameTable(static_cast<const QKnot*>(nextBase));
+}
+
+void QKnot::SizeFrameTable(int32_t count) { SizeTable(frameTable, segmentLength, std::max(count, 1)); }
+
+void QKnot::FillFrameTable(const QKnot* next)
+{
+    const int32_t count = std::min(segmentLength, int32_t(frameTable.size()));
+    if (frameTable.empty()) return;
     if (count < 2 || !next) {
         frameTable[0] = value;
         return;
