@@ -18,12 +18,13 @@
 // is.
 //
 // The C library's free heap goes back to the system too, since the program
-// lets it grow without trimming, but not at once on a release: a project
-// read after one closes needs most of that heap again, and finding it
-// trimmed away cost the read as much again in page faults and in searching
-// a heap rebuilt piece by piece. A release only marks the heap due for a
-// trim after the idle time (counted from the latest release), which the
-// idle release then makes; past a gigabyte free it is trimmed at once.
+// lets it grow without trimming, but not at once when a project closes: a
+// project read next needs most of that heap again, and finding it trimmed
+// away cost the read as much again in page faults and in searching a heap
+// rebuilt piece by piece. Such a release only marks the heap due for a trim
+// after the idle time (counted from the latest release), which the idle
+// release then makes unless a release at once (the end of a read) comes
+// first; past a gigabyte free it is trimmed at once.
 #include "platform/System.h"
 
 #include <algorithm>
@@ -350,20 +351,22 @@ void FreeBlockMemory(void* block)
     for (auto [old, size] : released) munmap(old, size);
 }
 
-void ReleaseKeptMemory()
+void ReleaseKeptMemory(HeapTrim trim)
 {
     if (!keepBlocks.load(std::memory_order_relaxed)) return;
     Blocks released;
-    bool trimNow = false;
+    bool trimNow = trim == HeapTrim::Now;
     {
         BlockStore& store = Store();
         std::lock_guard<std::mutex> lock(store.mutex);
         TakeKeptSince(store, Clock::time_point::max(), released);
         DropShrunkTails(store);
-        store.trimPending = true;
-        store.trimSince = Clock::now();
-        WakeIdleRelease(store);
-        trimNow = !store.idleReleaseRunning;
+        if (!trimNow) {
+            store.trimPending = true;
+            store.trimSince = Clock::now();
+            WakeIdleRelease(store);
+            trimNow = !store.idleReleaseRunning;
+        }
     }
     if (!trimNow) {
         const struct mallinfo2 heap = mallinfo2();
