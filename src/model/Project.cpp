@@ -335,6 +335,7 @@ void CloseProject(Project* project)
     project->next = nullptr;
     delete project;
     // The pages its meshes leave kept are not worth holding for whatever is
-    // opened next, which may be small or nothing.
-    plat::ReleaseKeptMemory();
+    // opened next, which may be small or nothing. Its heap is: a project
+    // read next reuses it, and the idle release trims what nothing took.
+    plat::ReleaseKeptMemory(plat::HeapTrim::WhenIdle);
 }

@@ -15,8 +15,16 @@
 // unused for the idle time goes back by itself, with those pages. A thread
 // started with the first kept block sleeps until the oldest one is due and
 // gives back what is due then; with nothing kept it waits until something
-// is. Both give the C library's free heap back to the system too, since the
-// program lets it grow without trimming.
+// is.
+//
+// The C library's free heap goes back to the system too, since the program
+// lets it grow without trimming, but not at once when a project closes: a
+// project read next needs most of that heap again, and finding it trimmed
+// away cost the read as much again in page faults and in searching a heap
+// rebuilt piece by piece. Such a release only marks the heap due for a trim
+// after the idle time (counted from the latest release), which the idle
+// release then makes unless a release at once (the end of a read) comes
+// first; past a gigabyte free it is trimmed at once.
 #include "platform/System.h"
 
 #include <algorithm>
@@ -42,6 +50,8 @@ constexpr size_t kKeptBytesLimit = size_t(1) << 30;
 constexpr size_t kPage = 4096;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr uint32_t kDefaultIdleMilliseconds = 30000;
+// Free heap past which a release trims at once rather than waiting.
+constexpr size_t kTrimAtOnceBytes = size_t(1) << 30;
 
 using Clock = std::chrono::steady_clock;
 using Blocks = std::vector<std::pair<void*, size_t>>;
@@ -69,9 +79,14 @@ struct BlockStore {
     std::vector<KeptBlock> kept;
     size_t keptBytes = 0;
     Clock::duration idleTime = std::chrono::milliseconds(kDefaultIdleMilliseconds);
-    // Wakes the idle release when the first block is kept or the idle time changes.
+    // Wakes the idle release when the first block is kept, a trim falls due
+    // or the idle time changes.
     std::condition_variable keptChanged;
     bool idleReleaseStarted = false;
+    bool idleReleaseRunning = false;
+    // A release asked for the heap to be trimmed once idle since then.
+    bool trimPending = false;
+    Clock::time_point trimSince;
 };
 std::atomic<bool> keepBlocks{false};
 
@@ -157,29 +172,59 @@ void GiveBack(const Blocks& released, bool trim)
     if (trim) malloc_trim(0);
 }
 
+// When the idle release has work next: the oldest kept block's idle time
+// up, or the pending trim's; max when there is none. The store is locked.
+Clock::time_point NextIdleWork(const BlockStore& store)
+{
+    Clock::time_point due = Clock::time_point::max();
+    if (!store.kept.empty()) due = store.kept.front().since + store.idleTime;
+    if (store.trimPending) due = std::min(due, store.trimSince + store.idleTime);
+    return due;
+}
+
 // The idle release: sleeps until the oldest kept block has been kept for the
-// idle time, gives back every block kept as long, and sleeps again.
+// idle time, or a pending trim is due, gives back every block kept as long
+// and trims the heap, and sleeps again.
 [[noreturn]] void ReleaseIdleBlocks()
 {
     BlockStore& store = Store();
     std::unique_lock<std::mutex> lock(store.mutex);
     for (;;) {
-        if (store.kept.empty()) {
+        const Clock::time_point due = NextIdleWork(store);
+        if (due == Clock::time_point::max()) {
             store.keptChanged.wait(lock);
             continue;
         }
         const Clock::time_point now = Clock::now();
-        if (store.kept.front().since + store.idleTime > now) {
-            store.keptChanged.wait_until(lock, store.kept.front().since + store.idleTime);
+        if (due > now) {
+            store.keptChanged.wait_until(lock, due);
             continue;
         }
         Blocks released;
         TakeKeptSince(store, now - store.idleTime, released);
         DropShrunkTails(store);
+        store.trimPending = false;
         lock.unlock();
         GiveBack(released, true);
         lock.lock();
     }
+}
+
+// Starts the idle release unless it runs, and wakes it to look at its work
+// again. The store is locked.
+void WakeIdleRelease(BlockStore& store)
+{
+    if (!store.idleReleaseStarted) {
+        // Without a thread (the system refused one) blocks still go back
+        // when a project closes, and the heap is trimmed then.
+        try {
+            std::thread(ReleaseIdleBlocks).detach();
+            store.idleReleaseRunning = true;
+        } catch (const std::system_error&) {
+        }
+        store.idleReleaseStarted = true;
+    }
+    store.keptChanged.notify_one();
 }
 
 // Puts a block no longer in use on the kept list; what has to go to keep the
@@ -191,18 +236,7 @@ void Keep(BlockStore& store, void* block, size_t size, Blocks& released)
         released.emplace_back(block, size);
         return;
     }
-    if (store.kept.empty()) {
-        if (!store.idleReleaseStarted) {
-            // Without a thread (the system refused one) blocks still go back
-            // when a project closes.
-            try {
-                std::thread(ReleaseIdleBlocks).detach();
-            } catch (const std::system_error&) {
-            }
-            store.idleReleaseStarted = true;
-        }
-        store.keptChanged.notify_one();
-    }
+    if (store.kept.empty()) WakeIdleRelease(store);
     store.kept.push_back(KeptBlock{block, size, Clock::now()});
     store.keptBytes += size;
     while (store.keptBytes > kKeptBytesLimit) {
@@ -317,17 +351,33 @@ void FreeBlockMemory(void* block)
     for (auto [old, size] : released) munmap(old, size);
 }
 
-void ReleaseKeptMemory()
+void ReleaseKeptMemory(HeapTrim trim)
 {
     if (!keepBlocks.load(std::memory_order_relaxed)) return;
     Blocks released;
+    bool trimNow = trim == HeapTrim::Now;
     {
         BlockStore& store = Store();
         std::lock_guard<std::mutex> lock(store.mutex);
         TakeKeptSince(store, Clock::time_point::max(), released);
         DropShrunkTails(store);
+        if (!trimNow) {
+            store.trimPending = true;
+            store.trimSince = Clock::now();
+            WakeIdleRelease(store);
+            trimNow = !store.idleReleaseRunning;
+        }
     }
-    GiveBack(released, true);
+    if (!trimNow) {
+        const struct mallinfo2 heap = mallinfo2();
+        trimNow = heap.fordblks > kTrimAtOnceBytes;
+    }
+    if (trimNow) {
+        BlockStore& store = Store();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.trimPending = false;
+    }
+    GiveBack(released, trimNow);
 }
 
 size_t KeptBlockBytes()

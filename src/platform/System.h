@@ -95,9 +95,14 @@ void Beep(int frequency, int durationMs);
 // C library's free heap is trimmed with it.
 void KeepFreedMemoryForReuse(uint32_t idleMilliseconds = 30000);
 // Gives every kept block back to the system, with the pages past the end of
-// blocks that shrank, and trims the C library's heap (a project was closed
-// or read). Nothing happens while freed memory is not kept.
-void ReleaseKeptMemory();
+// blocks that shrank (a project was closed or read), and trims the C
+// library's heap: at once, or with WhenIdle once the idle time has passed
+// since the latest release, unless a release at once comes first (a project
+// closed leaves its heap to the one read next, which reuses it rather than
+// faulting in fresh pages); past a gigabyte free, at once either way.
+// Nothing happens while freed memory is not kept.
+enum class HeapTrim { Now, WhenIdle };
+void ReleaseKeptMemory(HeapTrim trim = HeapTrim::Now);
 
 // Memory for large arrays of plain records (the mesh arrays), used like
 // malloc, realloc and free. The allocator maps blocks above its 32 MB limit

@@ -86,10 +86,21 @@ PathCom* ReadPathCom(EditableScreen*, UnnamedMaterialList* unnamed)
     auto* path = new PathCom;
     int32_t beziers = 0;
     Bezier* current = path->GetSpline(0);
-    bool looseKnots = false, extendable = false;
+    bool extendable = false;
+    // Loose knots go into the current curve as a bezier chunk's knots do:
+    // held, and recomputed once after the last, not once a knot.
+    Bezier* looseCurve = nullptr;
+    auto releaseLoose = [&looseCurve] {
+        if (!looseCurve) return;
+        looseCurve->recomputePending = false;
+        looseCurve->ReleaseRecompute();
+        looseCurve->Recompute();
+        looseCurve = nullptr;
+    };
     ReadChunkRest([&](int32_t keyword) {
         switch (keyword) {
         case KW_BEZIER:
+            releaseLoose();
             if (beziers > 0) {
                 auto* added = new Bezier;
                 added->spatial = true;
@@ -103,7 +114,12 @@ PathCom* ReadPathCom(EditableScreen*, UnnamedMaterialList* unnamed)
         case KW_KNOT:
             // Knots directly in the path come from older files.
             AdvanceToken();
-            if (ReadKnot(current)) looseKnots = true;
+            if (looseCurve != current) {
+                releaseLoose();
+                looseCurve = current;
+                looseCurve->HoldRecompute();
+            }
+            ReadKnot(current);
             return true;
         case KW_CLOSED:
             if (Bezier* closed = path->GetSpline(beziers)) closed->SetClosed(true);
@@ -114,7 +130,7 @@ PathCom* ReadPathCom(EditableScreen*, UnnamedMaterialList* unnamed)
         if (CurrentToken() != GPScan::IDENT_SY) return false;
         return ReadCommonComponentKey(keyword, path, unnamed, COMMON_ORIENTATION);
     });
-    if (looseKnots && path->splineCount > 0) current->Recompute();
+    releaseLoose();
     path->Extendable = extendable ? 1 : 0;
     return path;
 }

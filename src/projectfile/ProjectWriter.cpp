@@ -24,10 +24,12 @@ plat::ReplacementFile pending;
 int lastFileError = 0;
 plat::FileStamp lastPlacedStamp;
 
+// Pieces are mostly a few bytes long, and only one write is under way at a
+// time: taking the stream's lock for each cost more than copying the piece.
 void Put(std::string_view text)
 {
     if (!ProjectWriter.stream || text.empty()) return;
-    if (std::fwrite(text.data(), 1, text.size(), ProjectWriter.stream) != text.size() &&
+    if (fwrite_unlocked(text.data(), 1, text.size(), ProjectWriter.stream) != text.size() &&
         ProjectWriter.stream == pending.stream)
         plat::NoteReplacementError(&pending, errno);
 }

@@ -172,6 +172,7 @@ bool IsKeyKeyword(int32_t keyword)
 
 // Holds the curve's recompute while its keys go in one by one, and a rotation
 // curve's tangents too; the release updates the tangents and recomputes once.
+// A rotation curve's tables are left to be filled when first read.
 class HeldCurve {
 public:
     void Hold(TrackVariable& track)
@@ -180,7 +181,7 @@ public:
         curve_ = track.curve;
         curve_->HoldRecompute();
         rotation_ = track.rotationCurve.get();
-        if (rotation_) rotation_->deferTangents = true;
+        if (rotation_) rotation_->deferTangents = rotation_->deferTables = true;
     }
     // Rotation curves keep no tangents in the file: their automatic ones
     // follow the keys as read, modes included.
@@ -192,6 +193,7 @@ public:
             for (int32_t i = 0; i < rotation_->knotCount; i++) rotation_->UpdateKnotTangents(i);
         }
         curve_->ReleaseRecompute();
+        if (rotation_) rotation_->deferTables = false;
         curve_ = nullptr;
         rotation_ = nullptr;
     }

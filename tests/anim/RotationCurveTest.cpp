@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +92,47 @@ TEST(RotationCurveValues, TableIsTheRepeatedSlerpExactly)
             }
         }
     }
+}
+
+// A curve recomputed with its tables deferred (as a project read leaves its
+// rotation channels) gives the values of one built at once, frame for frame,
+// also through a copy taken before anything was read and from two threads
+// reading at once; an edit afterwards builds the tables as usual.
+TEST(RotationCurveValues, DeferredTablesGiveTheSameValues)
+{
+    auto build = [](BezierQ& curve) {
+        curve.SetKey(0, kA);
+        curve.SetKey(9, kC);
+        curve.SetKey(20, kB);
+        curve.SetKey(27, kA);
+        curve.knots[1].mode = KnotMode::Step;
+        curve.knots[1].stepValue = kB;
+        for (int32_t i = 0; i < curve.knotCount; i++) curve.UpdateKnotTangents(i);
+        curve.Recompute();
+    };
+    BezierQ whole, deferred;
+    build(whole);
+    deferred.deferTables = true;
+    build(deferred);
+    deferred.deferTables = false;
+    const BezierQ copy(deferred);
+    auto same = [&](const BezierQ& curve, int32_t frame) {
+        const Quaternion a = whole.GetValueAtFrame(frame), b = curve.GetValueAtFrame(frame);
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    };
+    std::vector<char> first(31), second(31);
+    std::thread other([&] {
+        for (int32_t f = 0; f <= 30; f++) second[size_t(f)] = same(copy, f);
+    });
+    for (int32_t f = 0; f <= 30; f++) first[size_t(f)] = same(copy, f);
+    other.join();
+    for (int32_t f = 0; f <= 30; f++) {
+        EXPECT_TRUE(same(deferred, f)) << "frame " << f;
+        EXPECT_TRUE(first[size_t(f)] && second[size_t(f)]) << "copy, frame " << f;
+    }
+    deferred.SetKey(15, kC);
+    whole.SetKey(15, kC);
+    for (int32_t f = 0; f <= 30; f++) EXPECT_TRUE(same(deferred, f)) << "after an edit, frame " << f;
 }
 
 // Two Smooth keys turn at a constant rate along the great arc between them.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 using Strings = std::vector<std::string>;
 
@@ -235,6 +237,53 @@ TEST_F(ProjectTest, ClosingChangesTheCurrentProjectOnlyWhenItWasCurrent)
     Project loose;
     CloseProject(&loose);
     EXPECT_EQ(OpenProjects.first, nullptr);
+}
+
+// VmRSS of this process in kilobytes, -1 when unknown.
+long ResidentKilobytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(status);
+    return kb;
+}
+
+// A close leaves the heap its project freed to a read that may follow; once
+// the idle time has passed, resident memory is back near where it started.
+// The sanitizers' allocators keep freed memory their own way.
+TEST_F(ProjectTest, ClosingAProjectGivesItsHeapBackOnceIdle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+#endif
+    EXPECT_EXIT(
+        {
+            plat::KeepFreedMemoryForReuse(200);
+            const long start = ResidentKilobytes();
+            // Meshes below the mapped blocks' size: their arrays come from the heap.
+            Project* project = NewProject("many");
+            for (int i = 0; i < 300; i++) {
+                auto* object = new Object(("grid" + std::to_string(i)).c_str());
+                auto* component = new MeshCom;
+                component->SetMesh(MakeGrid(40, 40).release());
+                object->AddComponent(component);
+                project->AddObject(object);
+            }
+            const long opened = ResidentKilobytes();
+            CloseProject(project);
+            long now = ResidentKilobytes();
+            for (int wait = 0; wait < 100 && now > start + 10240; wait++) {
+                plat::Sleep(50);
+                now = ResidentKilobytes();
+            }
+            std::fprintf(stderr, "grew by %ld KB, back within 10 MB: %d\n", opened - start, now <= start + 10240);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "grew by [1-9][0-9]{4,} KB, back within 10 MB: 1\n");
 }
 
 // Keeping freed blocks is switched on for the whole process, so the close is

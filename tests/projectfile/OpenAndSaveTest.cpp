@@ -238,19 +238,22 @@ TEST_F(OpenAndSaveTest, DeepNestingIsReadUpToTheLimitAndRefusedPastIt)
 }
 
 // A path of thousands of knots reads and saves to the same bytes (the read
-// once recomputed the whole curve for every knot and took minutes here).
+// once recomputed the whole curve for every knot and took minutes here),
+// whether its knots stand in a bezier chunk or, as older files have them,
+// directly in the path; both forms save alike.
 TEST_F(OpenAndSaveTest, LongPathReadsAndSavesBack)
 {
-    std::string text = "object { \"road\"\npathcom { name { \"long\" }\nbezier {\n";
+    std::string knots;
     for (int k = 0; k < 5000; k++) {
         const float a = k * 0.01f;
-        text += "knot { (" + std::to_string(50 * std::cos(a)) + " " + std::to_string(50 * std::sin(a)) +
-                " 0) (1 0 0) (-1 0 0) " + (k % 7 == 0 ? "5 corner { } }\n" : "}\n");
+        knots += "knot { (" + std::to_string(50 * std::cos(a)) + " " + std::to_string(50 * std::sin(a)) +
+                 " 0) (1 0 0) (-1 0 0) " + (k % 7 == 0 ? "5 corner { } }\n" : "}\n");
     }
-    text += "}\n}\n}\n";
-    const std::string saved = OpenAndSave(text);
+    const std::string head = "object { \"road\"\npathcom { name { \"long\" }\n";
+    const std::string saved = OpenAndSave(head + "bezier {\n" + knots + "}\n}\n}\n");
     ASSERT_NE(saved, "(not read)");
     EXPECT_EQ(OpenAndSave(saved), saved);
+    EXPECT_EQ(OpenAndSave(head + knots + "}\n}\n"), saved);
 }
 
 // Damaged files: the message names the file and the line, and says what is

@@ -67,22 +67,22 @@ void BezierBase::Recompute()
     if (n == 1) {
         KnotBase* k = GetKnot(0);
         k->frame = startFrame;
-        k->BuildFrameTable(1, nullptr);
+        BuildKnotTable(k, 1, nullptr);
     } else if (n >= 2) {
         int32_t f = startFrame;
         for (int32_t i = 0; i <= n - 2; i++) {
             KnotBase* k = GetKnot(i);
             k->frame = f;
-            k->BuildFrameTable(k->segmentLength, GetKnot(i + 1));
+            BuildKnotTable(k, k->segmentLength, GetKnot(i + 1));
             f += k->segmentLength - 1;
         }
         KnotBase* lastKnot = GetKnot(n - 1);
         lastKnot->frame = f;
         // A closed curve of two knots has no closing segment.
         if (closed && n >= 3)
-            lastKnot->BuildFrameTable(lastKnot->segmentLength, GetKnot(0));
+            BuildKnotTable(lastKnot, lastKnot->segmentLength, GetKnot(0));
         else
-            lastKnot->BuildFrameTable(1, nullptr);
+            BuildKnotTable(lastKnot, 1, nullptr);
     }
 
     // Arc lengths: only point curves measure them.

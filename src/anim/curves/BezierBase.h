@@ -45,6 +45,12 @@ public:
 
     // Automatic lengths, key frames, tables and arc lengths.
     void Recompute();
+    // Builds the table of a knot for Recompute: count entries toward next
+    // (null when count is 1). A curve may leave the entries for later.
+    virtual void BuildKnotTable(KnotBase* knot, int32_t count, const KnotBase* next)
+    {
+        knot->BuildFrameTable(count, next);
+    }
     // While held, Recompute only notes that it is due; the last release runs
     // it once. A reader putting in a long curve knot by knot holds it, where
     // each edit's own Recompute would go over the whole curve again. Nothing

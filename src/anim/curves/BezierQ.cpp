@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -46,7 +48,43 @@ Quaternion BezierQ::ComputeOutControl(const Quaternion& p, const Quaternion& q, 
     return Slerp(q, g, -2.0f * w * (tension - 1.0f));
 }
 
-BezierQ::BezierQ(const BezierQ& other) : BezierBase(other) { CopyKnots(knots, other.knots); }
+// A copy of a curve whose tables wait is filled when it is read, as the curve is.
+BezierQ::BezierQ(const BezierQ& other)
+    : BezierBase(other), tablesPending(other.tablesPending.load(std::memory_order_acquire))
+{
+    CopyKnots(knots, other.knots);
+}
+
+void BezierQ::BuildKnotTable(KnotBase* knot, int32_t count, const KnotBase* next)
+{
+    auto* k = static_cast<QKnot*>(knot);
+    if (!deferTables) {
+        // Recompute goes on to build every knot's table.
+        tablesPending.store(false, std::memory_order_release);
+        k->BuildFrameTable(count, next);
+        return;
+    }
+    k->SizeFrameTable(count);
+    tablesPending.store(true, std::memory_order_release);
+}
+
+void BezierQ::FillPendingTables() const
+{
+    // Curves filling at once from several threads share a few locks.
+    static std::mutex locks[16];
+    std::lock_guard<std::mutex> lock(locks[std::hash<const void*>{}(this) % 16]);
+    if (!tablesPending.load(std::memory_order_relaxed)) return;
+    auto& keys = const_cast<std::vector<QKnot>&>(knots);
+    const int32_t n = knotCount;
+    // The knot each table runs toward, as Recompute pairs them.
+    for (int32_t i = 0; i < n; i++) {
+        const QKnot* next = nullptr;
+        if (i < n - 1) next = &keys[size_t(i + 1)];
+        else if (closed && n >= 3) next = &keys[0];
+        keys[size_t(i)].FillFrameTable(next);
+    }
+    tablesPending.store(false, std::memory_order_release);
+}
 
 QKnot* BezierQ::GetKnot(int32_t index) { return KnotAt(knots, index); }
 
@@ -154,6 +192,7 @@ Quaternion& BezierQ::GetValueAtFrame(Quaternion& out, int32_t frame) const
     out = Quaternion{};
     int32_t entry = 0;
     const int32_t index = FrameTableEntry(frame, entry);
+    FillTables();
     if (index >= 0) out = knots[index].GetFrameValue(entry);
     else if (knotCount > 0) out = knots[0].value;
     return out;

@@ -6,6 +6,7 @@
 
 #include "anim/curves/BezierBase.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
     ~BezierQ() override = default;
 
     int32_t GetKind() const override { return 3; }
+    void BuildKnotTable(KnotBase* knot, int32_t count, const KnotBase* next) override;
     void Transform(const Float4x4&) override {}
     void DeleteKnot(int32_t index) override;
     // Recomputes the knot's in and out controls; no recompute of the tables.
@@ -61,9 +63,24 @@ public:
     // by one updates every knot's tangents once at the end instead (each
     // knot's controls depend only on the keys around it, not on earlier ones).
     bool deferTangents = false;
+    // While set, Recompute only sizes the tables: their entries are filled
+    // when a value is first read from them (or FillTables is called). A
+    // project read holds thousands of rotation channels, most of which
+    // nothing reads before they are played, and filling a table is a
+    // chain of slerps for every frame.
+    bool deferTables = false;
+    // Fills the tables a deferred Recompute left empty; nothing when none
+    // are. Safe from several threads reading the curve at once.
+    void FillTables() const
+    {
+        if (tablesPending.load(std::memory_order_acquire)) FillPendingTables();
+    }
 
 private:
     void Grow();
+    void FillPendingTables() const;
+    // The tables are sized but not filled.
+    mutable std::atomic<bool> tablesPending{false};
 };
 
 // 2(Q·A)Q - A: A mirrored across Q on the great circle through both.

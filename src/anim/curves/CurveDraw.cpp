@@ -246,6 +246,7 @@ void BezierQ::DrawAxisTrace(Draw3D* drawer, const Point3& origin, char axis, con
     auto moveTo = [&](const Point3& p) { drawer->MoveToV(&p); };
     auto marker = [&](const Point3& p) { drawer->DrawMarker3DAlt(p.x, p.y, p.z); };
 
+    FillTables();
     for (int32_t k = 0; k < knotCount; k++) {
         const QKnot& key = knots[k];
         const bool even = k % 2 == 0;

@@ -52,6 +52,19 @@ float ChordLength(const Point3 p[4], int i)
     return Distance(BezierPoint(p, float(i) / kArcSteps), BezierPoint(p, float(i - 1) / kArcSteps));
 }
 
+// The cumulative chord lengths of a segment, arc[0] = 0 and arc[i] the length
+// to sample i, each sample evaluated once: the same sums ChordLength gives.
+void ChordSums(const Point3 p[4], float arc[kArcSteps + 1])
+{
+    Point3 previous = BezierPoint(p, 0.0f);
+    arc[0] = 0.0f;
+    for (int i = 1; i <= kArcSteps; i++) {
+        const Point3 at = BezierPoint(p, float(i) / kArcSteps);
+        arc[i] = arc[i - 1] + Distance(at, previous);
+        previous = at;
+    }
+}
+
 } // namespace
 
 Point3 BezierPoint(const Point3 p[4], float t)
@@ -209,11 +222,11 @@ void PKnot::BuildFrameTable(int32_t count, const KnotBase* nextBase)
     bool wrap = false;
     SegmentControls(next, p, wrap);
 
-    // Cumulative chord lengths, for uniform speed on spatial curves.
+    // Cumulative chord lengths, for uniform speed on spatial curves: only
+    // they read them, and only for entries between the ends.
     float arc[kArcSteps + 1];
-    arc[0] = 0.0f;
-    for (int i = 1; i <= kArcSteps; i++) arc[i] = arc[i - 1] + ChordLength(p, i);
-    const float total = arc[kArcSteps];
+    if (spatial && count > 2) ChordSums(p, arc);
+    const float total = spatial && count > 2 ? arc[kArcSteps] : 0.0f;
 
     frameTable[0] = value;
     for (int32_t i = 1; i <= count - 2; i++) {
@@ -253,7 +266,9 @@ float PKnot::GetArcLength(const KnotBase* nextBase)
     if (next) {
         Point3 p[4];
         ArcControls(*this, *next, p);
-        for (int i = 1; i <= kArcSteps; i++) sum += ChordLength(p, i);
+        float arc[kArcSteps + 1];
+        ChordSums(p, arc);
+        sum = arc[kArcSteps];
     }
     arcLength = sum;
     return sum;
@@ -419,9 +434,16 @@ Quaternion QKnot::GetFrameValue(int32_t index) const
 
 void QKnot::BuildFrameTable(int32_t count, const KnotBase* nextBase)
 {
-    count = std::max(count, 1);
-    SizeTable(frameTable, segmentLength, count);
-    const QKnot* next = static_cast<const QKnot*>(nextBase);
+    SizeFrameTable(count);
+    FillFrameTable(static_cast<const QKnot*>(nextBase));
+}
+
+void QKnot::SizeFrameTable(int32_t count) { SizeTable(frameTable, segmentLength, std::max(count, 1)); }
+
+void QKnot::FillFrameTable(const QKnot* next)
+{
+    const int32_t count = std::min(segmentLength, int32_t(frameTable.size()));
+    if (frameTable.empty()) return;
     if (count < 2 || !next) {
         frameTable[0] = value;
         return;

@@ -179,6 +179,11 @@ public:
     void BuildFrameTable(int32_t count, const KnotBase* next) override;
     void FreeFrameTable() override;
     bool HasTable() const { return !frameTable.empty(); }
+    // BuildFrameTable in two steps: the table sized for count entries (what
+    // the curve's frames need), then its entries filled from next, which
+    // costs far more and may wait until a value is read.
+    void SizeFrameTable(int32_t count);
+    void FillFrameTable(const QKnot* next);
 
     Quaternion GetValue() const { return value; }
     Quaternion GetStepValue() const { return stepValue; }

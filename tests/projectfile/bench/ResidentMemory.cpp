@@ -1,7 +1,9 @@
 // Resident memory of a process that opens a project holding one mesh of
 // 10^6 quads (or the count given) and closes it again, twice, with the
 // allocator settings the program runs with, and how long each opening took
-// on the clock (the second reads into whatever the first left kept):
+// on the clock (the second reads into whatever the first left kept), and
+// once more when the idle release has trimmed the heap the close left for
+// a next read (30 seconds later):
 //   measure_resident [FACES]
 // The file is written by a child process first, so that building the mesh
 // leaves nothing behind in the measured one.
@@ -68,6 +70,8 @@ int main(int argc, char** argv)
         CloseProject(project);
         Report(round == 1 ? "closed" : "closed again");
     }
+    plat::Sleep(31000);
+    Report("idle");
     unlink(path.c_str());
     return 0;
 }
