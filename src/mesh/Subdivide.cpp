@@ -17,6 +17,15 @@
 
 namespace {
 
+// The edge a signed pool entry names, 0 for none (as SimpleSolid::EdgeIndex,
+// here where it runs once per corner; taken unsigned, as the smallest int has
+// no negation).
+int EdgeNumber(int signedEdge, int edgeCount)
+{
+    const uint32_t size = signedEdge < 0 ? 0u - uint32_t(signedEdge) : uint32_t(signedEdge);
+    return size >= 1 && size < uint32_t(std::max(edgeCount, 0)) ? int(size) : 0;
+}
+
 int RoundLevel(uint32_t flags) { return static_cast<int>((flags & EDGE_ROUND_LEVEL) >> EDGE_ROUND_LEVEL_SHIFT); }
 
 void SetRoundLevel(SSEdge& edge, int level)
@@ -58,7 +67,8 @@ int NumberInOrder(int count, int first, const Keep& keep, int32_t* number)
 {
     constexpr int piece = 16384;
     const int pieces = (count + piece - 1) / piece;
-    if (pieces <= 1) {
+    // (On one thread the pieces would only read every item twice.)
+    if (pieces <= 1 || ParallelParts(pieces, 1) <= 1) {
         int next = first;
         for (int i = 0; i < count; i++) number[i] = keep(i) ? next++ : -1;
         return next - first;
@@ -159,21 +169,31 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 int32_t* cornerEdges = cornerEdge.get() + cornerStart[f];
                 int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
                 uint8_t* infos = cornerInfo.get() + cornerStart[f];
-                for (int k = 0; k < n; k++) {
+                if (n <= 0) continue;
+                // Each corner reads its own edge once; the edge before it is
+                // the one read a step earlier (for the first corner, the last).
+                auto signedEdgeAt = [&](int k) {
                     const int at = base + k;
-                    const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
-                    const int e = EdgeIndex(signedEdge);
-                    cornerEdges[k] = e;
-                    cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
-                }
-                auto endAt = [&](int e, int corner) {
-                    return e == 0 ? 3 : corner == edges[e].p ? 0 : corner == edges[e].q ? 1 : 3;
+                    return at >= 0 && at < indexCount ? indexPool[at] : 0;
                 };
+                auto endAt = [](const SSEdge& edge, int e, int corner) {
+                    return e == 0 ? 3 : corner == edge.p ? 0 : corner == edge.q ? 1 : 3;
+                };
+                const int lastSigned = signedEdgeAt(n - 1), last = EdgeNumber(lastSigned, edgeCount);
+                const SSEdge lastEdge = last == 0 ? SSEdge{} : edges[last];
+                int prev = last;
+                SSEdge prevEdge = lastEdge;
                 for (int k = 0; k < n; k++) {
-                    const int e = cornerEdges[k], prev = cornerEdges[k > 0 ? k - 1 : n - 1], corner = cornerPoints[k];
-                    const uint32_t flags = e == 0 ? 0 : edges[e].flags;
-                    infos[k] = uint8_t(endAt(e, corner) | endAt(prev, corner) << 2 | (flags & EDGE_HIDDEN ? 0x10 : 0) |
-                                       RoundLevel(flags) << 5);
+                    const int signedEdge = k == n - 1 ? lastSigned : signedEdgeAt(k);
+                    const int e = k == n - 1 ? last : EdgeNumber(signedEdge, edgeCount);
+                    const SSEdge edge = k == n - 1 ? lastEdge : e == 0 ? SSEdge{} : edges[e];
+                    const int corner = e == 0 ? -1 : signedEdge > 0 ? edge.p : edge.q;
+                    cornerEdges[k] = e;
+                    cornerPoints[k] = corner;
+                    infos[k] = uint8_t(endAt(edge, e, corner) | endAt(prevEdge, prev, corner) << 2 |
+                                       (edge.flags & EDGE_HIDDEN ? 0x10 : 0) | RoundLevel(edge.flags) << 5);
+                    prev = e;
+                    prevEdge = edge;
                 }
             }
         },
@@ -184,16 +204,19 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // run out of the pool counting for none. One pass over the corners
     // above costs less than that table's locked adds on several threads.
     const int edgeSlots = std::max(edgeCount, 0);
-    MeshBlock<int32_t> first = Table<int32_t>(edgeSlots, -1), second = Table<int32_t>(edgeSlots, -1),
-                       uses = Table<int32_t>(edgeSlots, 0);
+    // (In one record: the passes below read them together.)
+    struct EdgeFaces {
+        int32_t first, second, uses;
+    };
+    MeshBlock<EdgeFaces> edgeFaces = Table<EdgeFaces>(edgeSlots, EdgeFaces{-1, -1, 0});
     for (int f = 0; f < faceCount; f++) {
         if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) continue;
         for (int i = cornerStart[f]; i < cornerStart[f + 1]; i++) {
             const int e = cornerEdge[i];
             if (e == 0) continue;
-            uses[e]++;
-            if (first[e] < 0) first[e] = f;
-            else if (second[e] < 0 && first[e] != f) second[e] = f;
+            edgeFaces[e].uses++;
+            if (edgeFaces[e].first < 0) edgeFaces[e].first = f;
+            else if (edgeFaces[e].second < 0 && edgeFaces[e].first != f) edgeFaces[e].second = f;
         }
     }
 
@@ -266,10 +289,20 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         centreTexCoord[f] = out->AddTexCoord(centre * (1.0f / static_cast<float>(n)));
     }
 
-    // Edge points, in edge order; an edge of more than two faces gets none.
-    // (Numbered below, every entry; positions are set for the edges that get a point.)
+    // Edge points, in edge order after the face points; an edge of more than
+    // two faces gets none. New points are written straight into the mesh.
     MeshBlock<int32_t> edgePoint = Table<int32_t>(edgeCount);
-    MeshBlock<Point3> edgePosition = Table<Point3>(edgeCount);
+    const int edgePoints = NumberInOrder(
+        std::max(edgeCount, 0), out->pointCount,
+        [&](int e) { return e >= 1 && edgeFaces[e].uses <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
+        edgePoint.get());
+    Point3* pointsOut = out->points.get();
+    auto place = [pointsOut, flagsOut = out->pointFlags.get(), heads = out->edgeLookupHeads.get()](int n,
+                                                                                                   const Point3& at) {
+        pointsOut[n] = at;
+        flagsOut[n] = 0;
+        if (heads) heads[n] = 0;
+    };
     // Each edge's and each point's new position depends on that edge or point
     // alone, so large meshes make them on several threads; noting the step
     // (rare) goes in order on this thread.
@@ -277,165 +310,213 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         if (step) body(0, count);
         else ParallelFor(count, body);
     };
+    // A vertex point sums over its point's edges in edge order. On one thread
+    // each edge adds itself to the sums of its two ends as it makes its own
+    // point, the same sums in the same order, without a table of each point's
+    // edges and without reading each edge and its faces again from both ends.
+    // The step notes each point's edges, and several threads each gather
+    // their points' own, from that table (below).
+    const bool sumsByEdge =
+        !step && ParallelParts(std::max(edgeCount, 0), 32768) <= 1 && ParallelParts(pointCount, 32768) <= 1;
+    struct Ring {
+        Point3 edgeSum, faceSum; // the midpoints of its edges that have faces, and their face points
+        int32_t edges, unused, faces, sharp; // its edges, those without faces, face points met, sharp edges
+        int32_t sharpEdges[2];               // the first two sharp ones
+        bool irregular;                      // at an edge of more than two faces
+    };
+    MeshBlock<Ring> rings = Table<Ring>(sumsByEdge ? pointCount : 0, Ring{{}, {}, 0, 0, 0, 0, {0, 0}, false});
     inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
         for (int e = std::max(int(begin), 1); e < int(end); e++) {
-            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-            Point3 at = mid;
-            const bool smooth = uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 &&
-                                facePoint[first[e]] >= 0 && facePoint[second[e]] >= 0;
-            if (smooth) {
-                at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
-                      out->points[facePoint[second[e]]]) *
-                     0.25f;
-            }
-            edgePosition[e] = at;
-            if (step) {
-                step->edgeRules.push_back({edges[e].p, edges[e].q, smooth ? facePoint[first[e]] : -1,
-                                           smooth ? facePoint[second[e]] : -1});
-            }
-        }
-    });
-
-    // The edges at each point.
-    std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
-    for (int e = 1; e < edgeCount; e++) {
-        if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-        pointEdgeStart[edges[e].p + 1]++;
-        pointEdgeStart[edges[e].q + 1]++;
-    }
-    for (int i = 0; i < pointCount; i++) pointEdgeStart[i + 1] += pointEdgeStart[i];
-    MeshBlock<int32_t> pointEdges = Table<int32_t>(pointEdgeStart[pointCount]);
-    {
-        std::vector<int32_t> fill(pointEdgeStart.begin(), pointEdgeStart.end() - 1);
-        for (int e = 1; e < edgeCount; e++) {
-            if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-            pointEdges[fill[edges[e].p]++] = e;
-            pointEdges[fill[edges[e].q]++] = e;
-        }
-    }
-
-    // Vertex points.
-    std::vector<char> hasVertex(pointCount, 0);
-    MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
-    auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || uses[e] < 2; };
-    // (2 in hasVertex: a crease whose edge points are missing, told below.)
-    inParts(pointCount, [&](int64_t begin, int64_t end) {
-        for (int v = int(begin); v < int(end); v++) {
-            const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
-            int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
-            bool irregular = false;
-            for (int i = from; i < to; i++) {
-                const int e = pointEdges[i];
-                if (uses[e] > 2) irregular = true;
-                if (isSharp(e)) {
-                    if (sharp < 2) sharpEdges[sharp] = e;
-                    sharp++;
-                }
-            }
-            if (irregular || n < 2) continue;
-            const Point3 V = points[v];
-            Point3 W = V;
-            if (sharp <= 1) {
-                // Smooth rule. Only faces that exist count: at a non-manifold point
-                // an edge may have a single face, so the face points are averaged
-                // over the ones met rather than assumed to be met twice each.
-                Point3 R, S;
-                int faceTerms = 0;
-                for (int i = from; i < to; i++) {
-                    const int e = pointEdges[i];
-                    if (uses[e] == 0) {
-                        n--;
+            const SSEdge edge = edges[e];
+            if (!ValidPoint(edge.p) || !ValidPoint(edge.q)) continue;
+            const EdgeFaces at = edgeFaces[e];
+            const Point3 mid = (points[edge.p] + points[edge.q]) * 0.5f;
+            if (sumsByEdge) {
+                const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
+                for (int v : {edge.p, edge.q}) {
+                    Ring& ring = rings[v];
+                    ring.edges++;
+                    if (at.uses > 2) ring.irregular = true;
+                    if (sharp) {
+                        if (ring.sharp < 2) ring.sharpEdges[ring.sharp] = e;
+                        ring.sharp++;
+                    }
+                    if (at.uses == 0) {
+                        ring.unused++;
                         continue;
                     }
-                    R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-                    if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
-                    for (int face : {first[e], second[e]}) {
+                    ring.edgeSum += mid;
+                    for (int face : {at.first, at.second}) {
                         if (face < 0 || facePoint[face] < 0) continue;
-                        S += out->points[facePoint[face]];
-                        faceTerms++;
-                        if (step) step->ringFaces.push_back(facePoint[face]);
+                        ring.faceSum += pointsOut[facePoint[face]];
+                        ring.faces++;
                     }
                 }
-                if (n <= 0 || faceTerms == 0) {
-                    if (step) {
-                        step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
-                        step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
-                    }
-                    continue;
-                }
-                const float fn = static_cast<float>(n);
-                W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
-                if (step) {
-                    step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
-                    step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
-                    step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
-                }
-            } else if (sharp == 2) {
-                // Crease rule: along the two sharp edges.
-                bool crease = false;
-                if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
-                    hasVertex[v] = 2;
-                } else {
-                    W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
-                    crease = true;
-                }
-                // The rule names the two sharp edges; once the edge points are
-                // numbered below, their point numbers take the edges' place.
-                if (step) {
-                    step->vertexRules.push_back(
-                        {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
-                }
-            } else if (step) {
-                step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
             }
-            // Corner rule: more than two sharp edges keep the point where it is.
-            if (hasVertex[v] == 0) hasVertex[v] = 1;
-            vertexPosition[v] = W;
+            if (at.uses > 2) continue;
+            const bool smooth = at.uses == 2 && at.second >= 0 && RoundLevel(edge.flags) == 0 &&
+                                facePoint[at.first] >= 0 && facePoint[at.second] >= 0;
+            place(edgePoint[e], smooth ? (points[edge.p] + points[edge.q] + pointsOut[facePoint[at.first]] +
+                                          pointsOut[facePoint[at.second]]) *
+                                             0.25f
+                                       : mid);
+            if (step) {
+                step->edgeRules.push_back(
+                    {edge.p, edge.q, smooth ? facePoint[at.first] : -1, smooth ? facePoint[at.second] : -1});
+            }
         }
     });
-    for (int v = 0; v < pointCount; v++) {
-        if (hasVertex[v] != 2) continue;
-        ShowMessage("Oops!  Can't find point(s)");
-        hasVertex[v] = 1;
-    }
 
-    // Tension blends towards the linear split; face points stay.
-    if (tension != 0.0f) {
-        const float keep = 1.0f - tension;
-        for (int e = 1; e < edgeCount; e++) {
-            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-            edgePosition[e] = edgePosition[e] * keep + mid * tension;
-        }
-        for (int v = 0; v < pointCount; v++)
-            if (hasVertex[v]) vertexPosition[v] = vertexPosition[v] * keep + points[v] * tension;
-    }
-
-    // New points after the face points: edge points, then vertex points.
-    const int edgePoints = NumberInOrder(
-        std::max(edgeCount, 0), out->pointCount,
-        [&](int e) { return e >= 1 && uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
-        edgePoint.get());
+    // Vertex points, after the edge points, in point order; tension blends
+    // them towards the old points.
+    const float keep = 1.0f - tension;
+    auto blend = [&](const Point3& W, int v) { return tension != 0.0f ? W * keep + points[v] * tension : W; };
     MeshBlock<int32_t> vertexPoint = Table<int32_t>(pointCount);
-    const int vertexPoints = NumberInOrder(
-        pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.get());
-    auto placePoints = [&out](int count, const int32_t* number, const Point3* position) {
-        ParallelFor(count, [&](int64_t begin, int64_t end) {
-            Point3* pointsOut = out->points.get();
-            uint8_t* flagsOut = out->pointFlags.get();
-            int32_t* heads = out->edgeLookupHeads.get();
-            for (int i = int(begin); i < int(end); i++) {
-                const int n = number[i];
-                if (n < 0) continue;
-                pointsOut[n] = position[i];
-                flagsOut[n] = 0;
-                if (heads) heads[n] = 0;
+    int vertexPoints = 0;
+    if (sumsByEdge) {
+        const int firstVertexPoint = out->pointCount + edgePoints;
+        for (int v = 0; v < pointCount; v++) {
+            const Ring& ring = rings[v];
+            vertexPoint[v] = -1;
+            int n = ring.edges;
+            if (ring.irregular || n < 2) continue;
+            const Point3 V = points[v];
+            Point3 W = V;
+            if (ring.sharp <= 1) {
+                // Smooth rule, over the edges that have faces and the face points met.
+                n -= ring.unused;
+                if (n <= 0 || ring.faces == 0) continue;
+                const float fn = static_cast<float>(n);
+                W = ((ring.edgeSum / fn) * 2.0f + ring.faceSum / static_cast<float>(ring.faces) + V * (fn - 3.0f)) / fn;
+            } else if (ring.sharp == 2) {
+                // Crease rule.
+                W = (pointsOut[edgePoint[ring.sharpEdges[0]]] + pointsOut[edgePoint[ring.sharpEdges[1]]] + V * 2.0f) *
+                    0.25f;
+            }
+            // Corner rule: more than two sharp edges keep the point where it is.
+            vertexPoint[v] = firstVertexPoint + vertexPoints++;
+            place(vertexPoint[v], blend(W, v));
+        }
+    } else {
+        // The edges at each point.
+        std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
+        for (int e = 1; e < edgeCount; e++) {
+            if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+            pointEdgeStart[edges[e].p + 1]++;
+            pointEdgeStart[edges[e].q + 1]++;
+        }
+        for (int i = 0; i < pointCount; i++) pointEdgeStart[i + 1] += pointEdgeStart[i];
+        MeshBlock<int32_t> pointEdges = Table<int32_t>(pointEdgeStart[pointCount]);
+        {
+            std::vector<int32_t> fill(pointEdgeStart.begin(), pointEdgeStart.end() - 1);
+            for (int e = 1; e < edgeCount; e++) {
+                if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+                pointEdges[fill[edges[e].p]++] = e;
+                pointEdges[fill[edges[e].q]++] = e;
+            }
+        }
+        // Vertex points.
+        std::vector<char> hasVertex(pointCount, 0);
+        MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
+        auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || edgeFaces[e].uses < 2; };
+        // (2 in hasVertex: a crease whose edge points are missing, told below.)
+        inParts(pointCount, [&](int64_t begin, int64_t end) {
+            for (int v = int(begin); v < int(end); v++) {
+                const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+                int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+                bool irregular = false;
+                for (int i = from; i < to; i++) {
+                    const int e = pointEdges[i];
+                    if (edgeFaces[e].uses > 2) irregular = true;
+                    if (isSharp(e)) {
+                        if (sharp < 2) sharpEdges[sharp] = e;
+                        sharp++;
+                    }
+                }
+                if (irregular || n < 2) continue;
+                const Point3 V = points[v];
+                Point3 W = V;
+                if (sharp <= 1) {
+                    // Smooth rule. Only faces that exist count: at a non-manifold point
+                    // an edge may have a single face, so the face points are averaged
+                    // over the ones met rather than assumed to be met twice each.
+                    Point3 R, S;
+                    int faceTerms = 0;
+                    for (int i = from; i < to; i++) {
+                        const int e = pointEdges[i];
+                        if (edgeFaces[e].uses == 0) {
+                            n--;
+                            continue;
+                        }
+                        R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                        if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
+                        for (int face : {edgeFaces[e].first, edgeFaces[e].second}) {
+                            if (face < 0 || facePoint[face] < 0) continue;
+                            S += out->points[facePoint[face]];
+                            faceTerms++;
+                            if (step) step->ringFaces.push_back(facePoint[face]);
+                        }
+                    }
+                    if (n <= 0 || faceTerms == 0) {
+                        if (step) {
+                            step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
+                            step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                        }
+                        continue;
+                    }
+                    const float fn = static_cast<float>(n);
+                    W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
+                    if (step) {
+                        step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
+                        step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
+                        step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
+                    }
+                } else if (sharp == 2) {
+                    // Crease rule: along the two sharp edges.
+                    bool crease = false;
+                    if (edgeFaces[sharpEdges[0]].uses > 2 || edgeFaces[sharpEdges[1]].uses > 2) {
+                        hasVertex[v] = 2;
+                    } else {
+                        W = (pointsOut[edgePoint[sharpEdges[0]]] + pointsOut[edgePoint[sharpEdges[1]]] + V * 2.0f) * 0.25f;
+                        crease = true;
+                    }
+                    // The rule names the two sharp edges; once the edge points are
+                    // numbered below, their point numbers take the edges' place.
+                    if (step) {
+                        step->vertexRules.push_back(
+                            {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
+                    }
+                } else if (step) {
+                    step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
+                }
+                // Corner rule: more than two sharp edges keep the point where it is.
+                if (hasVertex[v] == 0) hasVertex[v] = 1;
+                vertexPosition[v] = W;
             }
         });
-    };
-    placePoints(std::max(edgeCount, 0), edgePoint.get(), edgePosition.get());
-    placePoints(pointCount, vertexPoint.get(), vertexPosition.get());
+        for (int v = 0; v < pointCount; v++) {
+            if (hasVertex[v] != 2) continue;
+            ShowMessage("Oops!  Can't find point(s)");
+            hasVertex[v] = 1;
+        }
+        vertexPoints = NumberInOrder(
+            pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.get());
+        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+            for (int v = int(begin); v < int(end); v++)
+                if (vertexPoint[v] >= 0) place(vertexPoint[v], blend(vertexPosition[v], v));
+        });
+    }
+
+    // Tension blends the edge points towards the midpoints (after the vertex
+    // points, whose crease rule reads them unblended); face points stay.
+    if (tension != 0.0f) {
+        for (int e = 1; e < edgeCount; e++) {
+            if (edgePoint[e] < 0) continue;
+            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+            Point3& at = pointsOut[edgePoint[e]];
+            at = at * keep + mid * tension;
+        }
+    }
     out->pointCount += edgePoints + vertexPoints;
     // The box as adding the points one by one gives it.
     if (out->pointCount > 0) {
@@ -582,7 +663,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     };
     // Whether the first face at an old edge asks for one of its halves.
     auto firstFaceAsks = [&](int oldEdge, int slot) {
-        const int g = first[oldEdge];
+        const int g = edgeFaces[oldEdge].first;
         const int n = faces[g].edgeCount, base = cornerStart[g];
         if (n <= 0 || facePoint[g] < 0) return false;
         QuadCorner q;
@@ -617,13 +698,13 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 edgeStart[f + 1] = faceEdges(
                     f,
                     [&](int oldEdge, int slot) {
-                        if (slot < 0 || (first[oldEdge] != f && second[oldEdge] != f)) irregular = true;
-                        return irregular || first[oldEdge] == f || !firstFaceAsks(oldEdge, slot);
+                        if (slot < 0 || (edgeFaces[oldEdge].first != f && edgeFaces[oldEdge].second != f)) irregular = true;
+                        return irregular || edgeFaces[oldEdge].first == f || !firstFaceAsks(oldEdge, slot);
                     },
                     [&](int slot, int oldEdge, int place, bool madeNow) {
                         if (madeNow && slot >= 0 && !irregular) {
                             halfPlace[slot] = place;
-                            if (first[oldEdge] != f) secondMakes[slot] = 1;
+                            if (edgeFaces[oldEdge].first != f) secondMakes[slot] = 1;
                         }
                         return 0;
                     },
@@ -649,7 +730,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
         // The new number of a half: its face's first edge plus its place.
         auto halfNumber = [&](int slot, int oldEdge) {
-            const int owner = secondMakes[slot] ? second[oldEdge] : first[oldEdge];
+            const int owner = secondMakes[slot] ? edgeFaces[oldEdge].second : edgeFaces[oldEdge].first;
             return edgeStart[owner] + halfPlace[slot];
         };
         auto halfFlags = [&](int oldEdge) {
@@ -682,7 +763,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
                     int lastSpoke = 0;
                     faceEdges(
-                        f, [&](int oldEdge, int slot) { return first[oldEdge] == f || secondMakes[slot]; },
+                        f, [&](int oldEdge, int slot) { return edgeFaces[oldEdge].first == f || secondMakes[slot]; },
                         [&](int slot, int oldEdge, int place, bool madeNow) {
                             if (slot >= 0 && place < 0) return halfNumber(slot, oldEdge);
                             const int e = firstEdge + place;
