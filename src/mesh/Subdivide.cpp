@@ -544,45 +544,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // points when first met, its lower point first. A quad's edges join its
     // face point to edge points (spokes, one per face and old edge) and edge
     // points to vertex points (halves, one per old edge and end), so each is
-    // found in its slot instead of a search.
-    struct OldEdgeSlots {
-        int32_t spokeFace = -1; // the face whose spoke is in spoke
-        int32_t spoke = 0;
-        int32_t half[2] = {0, 0}; // the halves at the ends p and q
-    };
-    MeshBlock<OldEdgeSlots> slots = Table<OldEdgeSlots>(edgeCount, OldEdgeSlots{});
-    auto newEdge = [&](int a, int b, uint32_t flags) {
-        if (out->edgeCount == 0) {
-            out->edges[0] = SSEdge{};
-            out->edgeCount = 1;
-        }
-        if (out->edgeCount + 1 > out->edgeCapacity) out->GrowEdges();
-        const int lo = std::min(a, b), e = out->edgeCount++;
-        out->edges[e] = SSEdge{lo, std::max(a, b), flags};
-        out->edgeLookupNext[e] = out->edgeLookupHeads[lo];
-        out->edgeLookupHeads[lo] = e;
-        return e;
-    };
-    auto signedEdge = [](int a, int b, int e) { return a < b ? e : -e; };
-    auto spokeEdge = [&](int f, int oldEdge, int a, int b) {
-        OldEdgeSlots& slot = slots[oldEdge];
-        if (slot.spokeFace != f) {
-            slot.spokeFace = f;
-            // Inner edges are hidden.
-            slot.spoke = newEdge(a, b, EDGE_HIDDEN);
-        }
-        return signedEdge(a, b, slot.spoke);
-    };
-    // a to b runs along the quad between the old edge's new point and the new
-    // point of its end at corner, either way round.
-    auto halfEdge = [&](int oldEdge, int end, int a, int b) {
-        // A face whose edges do not join up: search.
-        if (end > 1) return out->FindOrAddEdge(a, b);
-        int32_t& half = slots[oldEdge].half[end];
-        if (half == 0) half = newEdge(a, b, 0);
-        return signedEdge(a, b, half);
-    };
-
+    // found in its slot instead of a search. Face points come before edge
+    // points and those before vertex points, so a spoke starts at its face
+    // point and a half at its edge point.
     int quadTexCoords[4] = {0, 0, 0, 0};
     int lastQuad[4] = {0, 0, 0, 0};
     bool madeQuad = false;
@@ -842,71 +806,148 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     }
 
     // One face after another, when the parts above could not write them.
-    for (int f = leaveToLoop ? 0 : faceCount; f < faceCount; f++) {
-        const int n = faces[f].edgeCount;
-        if (n <= 0) continue;
-        if (facePoint[f] < 0) {
-            ShowMessage("Missing newFacePoint");
-            continue;
-        }
-        const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
-        const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
-        const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
-        const int material = std::max(faces[f].material, 0);
-        for (int k = 0; k < n; k++) {
-            const int prev = (k + n - 1) % n;
-            const int prevEdge = cornerEdge[cornerStart[f] + prev];
-            const int edge = cornerEdge[cornerStart[f] + k];
-            const int corner = cornerPoint[cornerStart[f] + k];
-            if (prevEdge == 0 || edge == 0 || !ValidPoint(corner)) continue;
-            const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
-            if (a < 0 || b < 0 || c < 0) continue;
-
-            const int quad[4] = {facePoint[f], a, b, c};
-            // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
-            int32_t quadEdges[4];
-            const int info = cornerInfo[cornerStart[f] + k], prevInfo = cornerInfo[cornerStart[f] + prev];
-            quadEdges[0] = spokeEdge(f, prevEdge, quad[0], a);
-            quadEdges[1] = halfEdge(prevEdge, (info >> 2) & 3, a, b);
-            quadEdges[2] = halfEdge(edge, info & 3, b, c);
-            quadEdges[3] = spokeEdge(f, edge, c, quad[0]);
-
-            const int made = out->faceCount++;
-            const int runs = withTexCoords ? 8 : 4;
-            if (out->indexCount + runs > out->indexCapacity)
-                out->ReserveCapacity(0, 0, 0, out->indexCount + out->indexCount / 2 + runs);
-            int32_t* pool = out->indexPool.get() + out->indexCount;
-            // The whole record in one store.
-            SSFace record;
-            record.flags = quadFlags;
-            record.material = material;
-            record.edgeCount = 4;
-            record.faceBase = out->indexCount;
-            if (withTexCoords) record.texCoordBase = out->indexCount + 4;
-            out->faces[made] = record;
-            std::copy(quadEdges, quadEdges + 4, pool);
-            if (withTexCoords) {
-                quadTexCoords[0] = std::max(centreTexCoord[f], 0);
-                quadTexCoords[1] = std::max(cornerMidTexCoord[cornerStart[f] + prev], 0);
-                quadTexCoords[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
-                quadTexCoords[3] = std::max(cornerMidTexCoord[cornerStart[f] + k], 0);
-                std::copy(quadTexCoords, quadTexCoords + 4, pool + 4);
-            } else {
-                std::fill(quadTexCoords, quadTexCoords + 4, 0);
+    if (leaveToLoop) {
+        struct OldEdgeSlots {
+            int32_t spokeFace; // the face whose spoke is in spoke
+            int32_t spoke;
+            int32_t half[2]; // the halves at the ends p and q
+        };
+        MeshBlock<OldEdgeSlots> slots = Table<OldEdgeSlots>(edgeCount, OldEdgeSlots{-1, 0, {0, 0}});
+        // The arrays and counts in hand; the mesh's own are set from them
+        // around a search (which may add an edge) and at the end.
+        SSEdge* edgesOut = out->edges.get();
+        int32_t* nextOut = out->edgeLookupNext.get();
+        int32_t* headsOut = out->edgeLookupHeads.get();
+        SSFace* facesOut = out->faces.get();
+        int32_t* poolOut = out->indexPool.get();
+        int edgesMade = out->edgeCount, facesMade = out->faceCount, poolUsed = out->indexCount;
+        auto newEdge = [&](int lo, int hi, uint32_t flags) {
+            if (edgesMade == 0) {
+                edgesOut[0] = SSEdge{};
+                edgesMade = 1;
             }
-            out->indexCount += runs;
-            std::copy(quad, quad + 4, lastQuad);
-            madeQuad = true;
+            if (edgesMade + 1 > out->edgeCapacity) {
+                out->edgeCount = edgesMade;
+                out->GrowEdges();
+                edgesOut = out->edges.get();
+                nextOut = out->edgeLookupNext.get();
+            }
+            const int e = edgesMade++;
+            edgesOut[e] = SSEdge{lo, hi, flags};
+            nextOut[e] = headsOut[lo];
+            headsOut[lo] = e;
+            return e;
+        };
+        // a to b runs along the quad between the old edge's new point and
+        // the new point of its end at corner, either way round; info is the
+        // corner's for that old edge (its hiding and rounding, which the half
+        // takes: sharp edges hand one level less to their halves).
+        auto halfEdge = [&](int oldEdge, int end, int a, int b, int info) {
+            if (end > 1) {
+                // A face whose edges do not join up: search.
+                out->edgeCount = edgesMade;
+                const int e = out->FindOrAddEdge(a, b);
+                edgesMade = out->edgeCount;
+                edgesOut = out->edges.get();
+                nextOut = out->edgeLookupNext.get();
+                SSEdge& half = edgesOut[std::abs(e)];
+                if (info & 0x10) half.flags |= EDGE_HIDDEN;
+                if (info >> 5) SetRoundLevel(half, (info >> 5) - 1);
+                return e;
+            }
+            int32_t& half = slots[oldEdge].half[end];
+            if (half == 0) {
+                const uint32_t flags = (info & 0x10 ? EDGE_HIDDEN : 0) |
+                                       (info >> 5 ? uint32_t((info >> 5) - 1) << EDGE_ROUND_LEVEL_SHIFT : 0);
+                half = newEdge(std::min(a, b), std::max(a, b), flags);
+            }
+            return a < b ? half : -half;
+        };
+        int lastFace = -1, lastCorner = 0;
+        for (int f = 0; f < faceCount; f++) {
+            const int n = faces[f].edgeCount;
+            if (n <= 0) continue;
+            const int centre = facePoint[f];
+            if (centre < 0) {
+                ShowMessage("Missing newFacePoint");
+                continue;
+            }
+            const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
+            const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
+            const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
+            const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
+            const int base = cornerStart[f];
+            // The spoke to an old edge's point, one per face.
+            auto spokeEdge = [&](int oldEdge, int point) {
+                OldEdgeSlots& slot = slots[oldEdge];
+                if (slot.spokeFace != f) {
+                    slot.spokeFace = f;
+                    // Inner edges are hidden.
+                    slot.spoke = newEdge(centre, point, EDGE_HIDDEN);
+                }
+                return slot.spoke;
+            };
+            for (int k = 0, prev = n - 1; k < n; prev = k++) {
+                const int prevEdge = cornerEdge[base + prev];
+                const int edge = cornerEdge[base + k];
+                const int corner = cornerPoint[base + k];
+                if (prevEdge == 0 || edge == 0 || !ValidPoint(corner)) continue;
+                const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
+                if (a < 0 || b < 0 || c < 0) continue;
 
-            // Halves of old edges keep their hiding, and sharp edges hand one
-            // level less to their halves.
-            SSEdge* edgesOut = out->edges.get();
-            SSEdge& firstHalf = edgesOut[std::abs(quadEdges[1])];
-            SSEdge& secondHalf = edgesOut[std::abs(quadEdges[2])];
-            if (prevInfo & 0x10) firstHalf.flags |= EDGE_HIDDEN;
-            if (info & 0x10) secondHalf.flags |= EDGE_HIDDEN;
-            if (prevInfo >> 5) SetRoundLevel(firstHalf, (prevInfo >> 5) - 1);
-            if (info >> 5) SetRoundLevel(secondHalf, (info >> 5) - 1);
+                // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
+                const int info = cornerInfo[base + k], prevInfo = cornerInfo[base + prev];
+                const int e0 = spokeEdge(prevEdge, a);
+                const int e1 = halfEdge(prevEdge, (info >> 2) & 3, a, b, prevInfo);
+                const int e2 = halfEdge(edge, info & 3, b, c, info);
+                const int e3 = -spokeEdge(edge, c);
+
+                if (poolUsed + runs > out->indexCapacity) {
+                    out->indexCount = poolUsed;
+                    out->ReserveCapacity(0, 0, 0, poolUsed + poolUsed / 2 + runs);
+                    poolOut = out->indexPool.get();
+                }
+                int32_t* pool = poolOut + poolUsed;
+                // The whole record in one store.
+                SSFace record;
+                record.flags = quadFlags;
+                record.material = material;
+                record.edgeCount = 4;
+                record.faceBase = poolUsed;
+                if (withTexCoords) record.texCoordBase = poolUsed + 4;
+                facesOut[facesMade++] = record;
+                pool[0] = e0;
+                pool[1] = e1;
+                pool[2] = e2;
+                pool[3] = e3;
+                if (withTexCoords) {
+                    pool[4] = std::max(centreTexCoord[f], 0);
+                    pool[5] = std::max(cornerMidTexCoord[base + prev], 0);
+                    pool[6] = std::max(GetFaceCornerTexCoord(f, k), 0);
+                    pool[7] = std::max(cornerMidTexCoord[base + k], 0);
+                }
+                poolUsed += runs;
+                lastFace = f;
+                lastCorner = k;
+            }
+        }
+        out->edgeCount = edgesMade;
+        out->faceCount = facesMade;
+        out->indexCount = poolUsed;
+        // The last quad, for the face builder below.
+        if (lastFace >= 0) {
+            const int f = lastFace, k = lastCorner, n = faces[f].edgeCount, base = cornerStart[f];
+            const int prev = k > 0 ? k - 1 : n - 1;
+            const int quad[4] = {facePoint[f], edgePoint[cornerEdge[base + prev]], vertexPoint[cornerPoint[base + k]],
+                                 edgePoint[cornerEdge[base + k]]};
+            std::copy(quad, quad + 4, lastQuad);
+            if ((faces[f].flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0) {
+                quadTexCoords[0] = std::max(centreTexCoord[f], 0);
+                quadTexCoords[1] = std::max(cornerMidTexCoord[base + prev], 0);
+                quadTexCoords[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
+                quadTexCoords[3] = std::max(cornerMidTexCoord[base + k], 0);
+            }
+            madeQuad = true;
         }
     }
     // The shared face builder is left as closing the last quad leaves it.
