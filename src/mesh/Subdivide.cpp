@@ -150,6 +150,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Old texture coordinates keep their indices.
     for (int i = 0; i < texCoordCount; i++) out->AddTexCoord(texCoords[i]);
 
+    // ValidPoint, with the count in hand for the loops below (their stores
+    // could otherwise be taken to change it).
+    auto isOldPoint = [oldPoints = uint32_t(std::max(pointCount, 0))](int n) { return uint32_t(n) < oldPoints; };
+
     // Each face's corners in one run: where a face's corners start, and for
     // each corner its edge (an edge number, 0 for none) and point (-1 for
     // none), read once with every index checked.
@@ -294,7 +298,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     MeshBlock<int32_t> edgePoint = Table<int32_t>(edgeCount);
     const int edgePoints = NumberInOrder(
         std::max(edgeCount, 0), out->pointCount,
-        [&](int e) { return e >= 1 && edgeFaces[e].uses <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
+        [&](int e) { return e >= 1 && edgeFaces[e].uses <= 2 && isOldPoint(edges[e].p) && isOldPoint(edges[e].q); },
         edgePoint.get());
     Point3* pointsOut = out->points.get();
     auto place = [pointsOut, flagsOut = out->pointFlags.get(), heads = out->edgeLookupHeads.get()](int n,
@@ -328,9 +332,15 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
         for (int e = std::max(int(begin), 1); e < int(end); e++) {
             const SSEdge edge = edges[e];
-            if (!ValidPoint(edge.p) || !ValidPoint(edge.q)) continue;
+            if (!isOldPoint(edge.p) || !isOldPoint(edge.q)) continue;
             const EdgeFaces at = edgeFaces[e];
-            const Point3 mid = (points[edge.p] + points[edge.q]) * 0.5f;
+            const Point3 P = points[edge.p], Q = points[edge.q];
+            const Point3 mid = (P + Q) * 0.5f;
+            // The face points met at the edge, each read once.
+            Point3 F[2];
+            int met = 0;
+            for (int face : {at.first, at.second})
+                if (face >= 0 && facePoint[face] >= 0) F[met++] = pointsOut[facePoint[face]];
             if (sumsByEdge) {
                 const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
                 for (int v : {edge.p, edge.q}) {
@@ -346,20 +356,14 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                         continue;
                     }
                     ring.edgeSum += mid;
-                    for (int face : {at.first, at.second}) {
-                        if (face < 0 || facePoint[face] < 0) continue;
-                        ring.faceSum += pointsOut[facePoint[face]];
-                        ring.faces++;
-                    }
+                    for (int i = 0; i < met; i++) ring.faceSum += F[i];
+                    ring.faces += met;
                 }
             }
             if (at.uses > 2) continue;
-            const bool smooth = at.uses == 2 && at.second >= 0 && RoundLevel(edge.flags) == 0 &&
-                                facePoint[at.first] >= 0 && facePoint[at.second] >= 0;
-            place(edgePoint[e], smooth ? (points[edge.p] + points[edge.q] + pointsOut[facePoint[at.first]] +
-                                          pointsOut[facePoint[at.second]]) *
-                                             0.25f
-                                       : mid);
+            // (Both faces met: the second face is there, and so both face points.)
+            const bool smooth = at.uses == 2 && RoundLevel(edge.flags) == 0 && met == 2;
+            place(edgePoint[e], smooth ? (P + Q + F[0] + F[1]) * 0.25f : mid);
             if (step) {
                 step->edgeRules.push_back(
                     {edge.p, edge.q, smooth ? facePoint[at.first] : -1, smooth ? facePoint[at.second] : -1});
@@ -520,12 +524,11 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     out->pointCount += edgePoints + vertexPoints;
     // The box as adding the points one by one gives it.
     if (out->pointCount > 0) {
-        Point3 low = out->points[0], high = out->points[0];
-        for (int i = 1; i < out->pointCount; i++) {
-            for (int k = 0; k < 3; k++) {
-                low[k] = std::min(low[k], out->points[i][k]);
-                high[k] = std::max(high[k], out->points[i][k]);
-            }
+        Point3 low = pointsOut[0], high = pointsOut[0];
+        for (int i = 1, count = out->pointCount; i < count; i++) {
+            const Point3 p = pointsOut[i];
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
         }
         out->boundsMin = low;
         out->boundsMax = high;
@@ -821,16 +824,24 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         SSFace* facesOut = out->faces.get();
         int32_t* poolOut = out->indexPool.get();
         int edgesMade = out->edgeCount, facesMade = out->faceCount, poolUsed = out->indexCount;
+        int edgeRoom = out->edgeCapacity, poolRoom = out->indexCapacity;
+        // The slot before the first edge, taken back below if no edge is made.
+        const bool noEdges = edgesMade == 0;
+        if (noEdges && edgeRoom > 0) {
+            edgesOut[0] = SSEdge{};
+            edgesMade = 1;
+        }
         auto newEdge = [&](int lo, int hi, uint32_t flags) {
             if (edgesMade == 0) {
                 edgesOut[0] = SSEdge{};
                 edgesMade = 1;
             }
-            if (edgesMade + 1 > out->edgeCapacity) {
+            if (edgesMade + 1 > edgeRoom) {
                 out->edgeCount = edgesMade;
                 out->GrowEdges();
                 edgesOut = out->edges.get();
                 nextOut = out->edgeLookupNext.get();
+                edgeRoom = out->edgeCapacity;
             }
             const int e = edgesMade++;
             edgesOut[e] = SSEdge{lo, hi, flags};
@@ -838,19 +849,21 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             headsOut[lo] = e;
             return e;
         };
-        // a to b runs along the quad between the old edge's new point and
-        // the new point of its end at corner, either way round; info is the
-        // corner's for that old edge (its hiding and rounding, which the half
-        // takes: sharp edges hand one level less to their halves).
-        auto halfEdge = [&](int oldEdge, int end, int a, int b, int info) {
+        // The half of an old edge from its edge point to the vertex point of
+        // its end at a corner (as a positive number: edge points come before
+        // vertex points); info is the corner's for that old edge, whose
+        // hiding and rounding the half takes: sharp edges hand one level
+        // less to their halves.
+        auto halfEdge = [&](int oldEdge, int end, int edgePt, int vertexPt, int info) {
             if (end > 1) {
                 // A face whose edges do not join up: search.
                 out->edgeCount = edgesMade;
-                const int e = out->FindOrAddEdge(a, b);
+                const int e = out->FindOrAddEdge(edgePt, vertexPt);
                 edgesMade = out->edgeCount;
                 edgesOut = out->edges.get();
                 nextOut = out->edgeLookupNext.get();
-                SSEdge& half = edgesOut[std::abs(e)];
+                edgeRoom = out->edgeCapacity;
+                SSEdge& half = edgesOut[e];
                 if (info & 0x10) half.flags |= EDGE_HIDDEN;
                 if (info >> 5) SetRoundLevel(half, (info >> 5) - 1);
                 return e;
@@ -859,9 +872,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             if (half == 0) {
                 const uint32_t flags = (info & 0x10 ? EDGE_HIDDEN : 0) |
                                        (info >> 5 ? uint32_t((info >> 5) - 1) << EDGE_ROUND_LEVEL_SHIFT : 0);
-                half = newEdge(std::min(a, b), std::max(a, b), flags);
+                half = newEdge(edgePt, vertexPt, flags);
             }
-            return a < b ? half : -half;
+            return half;
         };
         int lastFace = -1, lastCorner = 0;
         for (int f = 0; f < faceCount; f++) {
@@ -875,8 +888,12 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
             const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
             const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
-            const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
+            const int runs = withTexCoords ? 8 : 4;
             const int base = cornerStart[f];
+            SSFace face;
+            face.flags = quadFlags;
+            face.material = std::max(faces[f].material, 0);
+            face.edgeCount = 4;
             // The spoke to an old edge's point, one per face.
             auto spokeEdge = [&](int oldEdge, int point) {
                 OldEdgeSlots& slot = slots[oldEdge];
@@ -891,28 +908,28 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 const int prevEdge = cornerEdge[base + prev];
                 const int edge = cornerEdge[base + k];
                 const int corner = cornerPoint[base + k];
-                if (prevEdge == 0 || edge == 0 || !ValidPoint(corner)) continue;
+                if (prevEdge == 0 || edge == 0 || !isOldPoint(corner)) continue;
                 const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
                 if (a < 0 || b < 0 || c < 0) continue;
 
                 // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
                 const int info = cornerInfo[base + k], prevInfo = cornerInfo[base + prev];
+                // (The spokes run out of and into the face point, the first
+                // half towards the vertex point and the second away from it.)
                 const int e0 = spokeEdge(prevEdge, a);
                 const int e1 = halfEdge(prevEdge, (info >> 2) & 3, a, b, prevInfo);
-                const int e2 = halfEdge(edge, info & 3, b, c, info);
+                const int e2 = -halfEdge(edge, info & 3, c, b, info);
                 const int e3 = -spokeEdge(edge, c);
 
-                if (poolUsed + runs > out->indexCapacity) {
+                if (poolUsed + runs > poolRoom) {
                     out->indexCount = poolUsed;
                     out->ReserveCapacity(0, 0, 0, poolUsed + poolUsed / 2 + runs);
                     poolOut = out->indexPool.get();
+                    poolRoom = out->indexCapacity;
                 }
                 int32_t* pool = poolOut + poolUsed;
                 // The whole record in one store.
-                SSFace record;
-                record.flags = quadFlags;
-                record.material = material;
-                record.edgeCount = 4;
+                SSFace record = face;
                 record.faceBase = poolUsed;
                 if (withTexCoords) record.texCoordBase = poolUsed + 4;
                 facesOut[facesMade++] = record;
@@ -931,7 +948,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 lastCorner = k;
             }
         }
-        out->edgeCount = edgesMade;
+        out->edgeCount = noEdges && edgesMade == 1 ? 0 : edgesMade;
         out->faceCount = facesMade;
         out->indexCount = poolUsed;
         // The last quad, for the face builder below.
