@@ -165,6 +165,30 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // first point, 1 the second, 3 neither), and its edge's hiding and
     // rounding level, which the edge's halves inherit.
     MeshBlock<uint8_t> cornerInfo = Table<uint8_t>(cornerStart[faceCount]);
+    // The faces at each edge, as BuildEdgeFaceTable gives them: the first
+    // two faces that use it and how many corners do, a face whose corners
+    // run out of the pool counting for none. One pass over the corners
+    // costs less than that table's locked adds on several threads; on one
+    // thread it is the pass that reads the corners.
+    const int edgeSlots = std::max(edgeCount, 0);
+    // (In one record: the passes below read them together.)
+    struct EdgeFaces {
+        int32_t first, second, uses;
+    };
+    MeshBlock<EdgeFaces> edgeFaces = Table<EdgeFaces>(edgeSlots, EdgeFaces{-1, -1, 0});
+    auto countFace = [&](int f, const int32_t* cornerEdges, int n) {
+        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) return;
+        for (int k = 0; k < n; k++) {
+            const int e = cornerEdges[k];
+            if (e == 0) continue;
+            EdgeFaces& at = edgeFaces[e];
+            at.uses++;
+            if (at.first < 0) at.first = f;
+            else if (at.second < 0 && at.first != f) at.second = f;
+        }
+    };
+    const bool cornersInOrder = ParallelParts(faceCount, facesPerPart) <= 1;
+
     ParallelFor(
         faceCount,
         [&](int64_t begin, int64_t end) {
@@ -199,30 +223,12 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     prev = e;
                     prevEdge = edge;
                 }
+                if (cornersInOrder) countFace(f, cornerEdges, n);
             }
         },
         facesPerPart);
-
-    // The faces at each edge, as BuildEdgeFaceTable gives them: the first
-    // two faces that use it and how many corners do, a face whose corners
-    // run out of the pool counting for none. One pass over the corners
-    // above costs less than that table's locked adds on several threads.
-    const int edgeSlots = std::max(edgeCount, 0);
-    // (In one record: the passes below read them together.)
-    struct EdgeFaces {
-        int32_t first, second, uses;
-    };
-    MeshBlock<EdgeFaces> edgeFaces = Table<EdgeFaces>(edgeSlots, EdgeFaces{-1, -1, 0});
-    for (int f = 0; f < faceCount; f++) {
-        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) continue;
-        for (int i = cornerStart[f]; i < cornerStart[f + 1]; i++) {
-            const int e = cornerEdge[i];
-            if (e == 0) continue;
-            edgeFaces[e].uses++;
-            if (edgeFaces[e].first < 0) edgeFaces[e].first = f;
-            else if (edgeFaces[e].second < 0 && edgeFaces[e].first != f) edgeFaces[e].second = f;
-        }
-    }
+    if (!cornersInOrder)
+        for (int f = 0; f < faceCount; f++) countFace(f, cornerEdge.get() + cornerStart[f], cornerStart[f + 1] - cornerStart[f]);
 
     // Every array is sized once: one point per face, edge and vertex, one quad
     // per corner, and per quad four edges at most and its pool runs.
@@ -823,28 +829,30 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         int32_t* headsOut = out->edgeLookupHeads.get();
         SSFace* facesOut = out->faces.get();
         int32_t* poolOut = out->indexPool.get();
-        int edgesMade = out->edgeCount, facesMade = out->faceCount, poolUsed = out->indexCount;
-        int edgeRoom = out->edgeCapacity, poolRoom = out->indexCapacity;
+        // (Held wider than the entries written, which are then known not to change them.)
+        int64_t edgesMade = out->edgeCount, facesMade = out->faceCount, poolUsed = out->indexCount;
+        int64_t edgeRoom = out->edgeCapacity, poolRoom = out->indexCapacity;
+        auto growEdges = [&] {
+            out->edgeCount = int(edgesMade);
+            out->GrowEdges();
+            edgesOut = out->edges.get();
+            nextOut = out->edgeLookupNext.get();
+            edgeRoom = out->edgeCapacity;
+        };
         // The slot before the first edge, taken back below if no edge is made.
         const bool noEdges = edgesMade == 0;
-        if (noEdges && edgeRoom > 0) {
+        if (noEdges) {
+            while (edgeRoom < 1) growEdges();
             edgesOut[0] = SSEdge{};
             edgesMade = 1;
         }
         auto newEdge = [&](int lo, int hi, uint32_t flags) {
-            if (edgesMade == 0) {
-                edgesOut[0] = SSEdge{};
-                edgesMade = 1;
-            }
-            if (edgesMade + 1 > edgeRoom) {
-                out->edgeCount = edgesMade;
-                out->GrowEdges();
-                edgesOut = out->edges.get();
-                nextOut = out->edgeLookupNext.get();
-                edgeRoom = out->edgeCapacity;
-            }
-            const int e = edgesMade++;
-            edgesOut[e] = SSEdge{lo, hi, flags};
+            if (edgesMade + 1 > edgeRoom) growEdges();
+            const int e = int(edgesMade++);
+            SSEdge& made = edgesOut[e];
+            made.p = lo;
+            made.q = hi;
+            made.flags = flags;
             nextOut[e] = headsOut[lo];
             headsOut[lo] = e;
             return e;
@@ -857,7 +865,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         auto halfEdge = [&](int oldEdge, int end, int edgePt, int vertexPt, int info) {
             if (end > 1) {
                 // A face whose edges do not join up: search.
-                out->edgeCount = edgesMade;
+                out->edgeCount = int(edgesMade);
                 const int e = out->FindOrAddEdge(edgePt, vertexPt);
                 edgesMade = out->edgeCount;
                 edgesOut = out->edges.get();
@@ -922,16 +930,16 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 const int e3 = -spokeEdge(edge, c);
 
                 if (poolUsed + runs > poolRoom) {
-                    out->indexCount = poolUsed;
-                    out->ReserveCapacity(0, 0, 0, poolUsed + poolUsed / 2 + runs);
+                    out->indexCount = int(poolUsed);
+                    out->ReserveCapacity(0, 0, 0, int(poolUsed + poolUsed / 2 + runs));
                     poolOut = out->indexPool.get();
                     poolRoom = out->indexCapacity;
                 }
                 int32_t* pool = poolOut + poolUsed;
                 // The whole record in one store.
                 SSFace record = face;
-                record.faceBase = poolUsed;
-                if (withTexCoords) record.texCoordBase = poolUsed + 4;
+                record.faceBase = int(poolUsed);
+                if (withTexCoords) record.texCoordBase = int(poolUsed) + 4;
                 facesOut[facesMade++] = record;
                 pool[0] = e0;
                 pool[1] = e1;
@@ -948,9 +956,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 lastCorner = k;
             }
         }
-        out->edgeCount = noEdges && edgesMade == 1 ? 0 : edgesMade;
-        out->faceCount = facesMade;
-        out->indexCount = poolUsed;
+        out->edgeCount = noEdges && edgesMade == 1 ? 0 : int(edgesMade);
+        out->faceCount = int(facesMade);
+        out->indexCount = int(poolUsed);
         // The last quad, for the face builder below.
         if (lastFace >= 0) {
             const int f = lastFace, k = lastCorner, n = faces[f].edgeCount, base = cornerStart[f];
