@@ -51,6 +51,16 @@ MeshBlock<T> Table(int64_t count)
     if (!table) throw std::bad_alloc();
     return MeshBlock<T>(static_cast<T*>(table));
 }
+// A table whose entries start as all zero bytes (cleared by the C library,
+// which knows memory it has just taken from the system to be clear).
+template <class T>
+MeshBlock<T> ZeroTable(int64_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    void* table = std::calloc(static_cast<size_t>(std::max<int64_t>(count, 1)), sizeof(T));
+    if (!table) throw std::bad_alloc();
+    return MeshBlock<T>(static_cast<T*>(table));
+}
 template <class T>
 MeshBlock<T> Table(int64_t count, T fill)
 {
@@ -192,6 +202,11 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     ParallelFor(
         faceCount,
         [&](int64_t begin, int64_t end) {
+            // (The arrays and counts in hand: the stores below could otherwise
+            // be taken to change them.)
+            const int32_t* const pool = indexPool.get();
+            const SSEdge* const oldEdges = edges.get();
+            const int poolSize = indexCount, edgeTotal = edgeCount;
             for (int f = int(begin); f < int(end); f++) {
                 const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
                 int32_t* cornerEdges = cornerEdge.get() + cornerStart[f];
@@ -202,19 +217,19 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 // the one read a step earlier (for the first corner, the last).
                 auto signedEdgeAt = [&](int k) {
                     const int at = base + k;
-                    return at >= 0 && at < indexCount ? indexPool[at] : 0;
+                    return at >= 0 && at < poolSize ? pool[at] : 0;
                 };
                 auto endAt = [](const SSEdge& edge, int e, int corner) {
                     return e == 0 ? 3 : corner == edge.p ? 0 : corner == edge.q ? 1 : 3;
                 };
-                const int lastSigned = signedEdgeAt(n - 1), last = EdgeNumber(lastSigned, edgeCount);
-                const SSEdge lastEdge = last == 0 ? SSEdge{} : edges[last];
+                const int lastSigned = signedEdgeAt(n - 1), last = EdgeNumber(lastSigned, edgeTotal);
+                const SSEdge lastEdge = last == 0 ? SSEdge{} : oldEdges[last];
                 int prev = last;
                 SSEdge prevEdge = lastEdge;
                 for (int k = 0; k < n; k++) {
                     const int signedEdge = k == n - 1 ? lastSigned : signedEdgeAt(k);
-                    const int e = k == n - 1 ? last : EdgeNumber(signedEdge, edgeCount);
-                    const SSEdge edge = k == n - 1 ? lastEdge : e == 0 ? SSEdge{} : edges[e];
+                    const int e = k == n - 1 ? last : EdgeNumber(signedEdge, edgeTotal);
+                    const SSEdge edge = k == n - 1 ? lastEdge : e == 0 ? SSEdge{} : oldEdges[e];
                     const int corner = e == 0 ? -1 : signedEdge > 0 ? edge.p : edge.q;
                     cornerEdges[k] = e;
                     cornerPoints[k] = corner;
@@ -334,7 +349,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         int32_t sharpEdges[2];               // the first two sharp ones
         bool irregular;                      // at an edge of more than two faces
     };
-    MeshBlock<Ring> rings = Table<Ring>(sumsByEdge ? pointCount : 0, Ring{{}, {}, 0, 0, 0, 0, {0, 0}, false});
+    // (Every sum and count starts at zero.)
+    MeshBlock<Ring> rings = ZeroTable<Ring>(sumsByEdge ? pointCount : 0);
     inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
         for (int e = std::max(int(begin), 1); e < int(end); e++) {
             const SSEdge edge = edges[e];
@@ -816,12 +832,17 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
     // One face after another, when the parts above could not write them.
     if (leaveToLoop) {
+        // Per old edge its halves at the ends p and q, 0 until made.
         struct OldEdgeSlots {
-            int32_t spokeFace; // the face whose spoke is in spoke
-            int32_t spoke;
-            int32_t half[2]; // the halves at the ends p and q
+            int32_t half[2];
         };
-        MeshBlock<OldEdgeSlots> slots = Table<OldEdgeSlots>(edgeCount, OldEdgeSlots{-1, 0, {0, 0}});
+        MeshBlock<OldEdgeSlots> slots = ZeroTable<OldEdgeSlots>(edgeCount);
+        // A face's spokes are found among its own; a face of more corners
+        // than longestFace finds them by old edge here (made when first needed).
+        struct SpokeSlot {
+            int32_t face, spoke;
+        };
+        MeshBlock<SpokeSlot> longFaceSpokes;
         // The arrays and counts in hand; the mesh's own are set from them
         // around a search (which may add an edge) and at the end.
         SSEdge* edgesOut = out->edges.get();
@@ -902,15 +923,25 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             face.flags = quadFlags;
             face.material = std::max(faces[f].material, 0);
             face.edgeCount = 4;
-            // The spoke to an old edge's point, one per face.
+            // The spoke to an old edge's point, one per face and old edge
+            // (inner edges are hidden).
+            int32_t spokeEdges[longestFace], spokes[longestFace];
+            int spokeCount = 0;
+            if (n > longestFace && !longFaceSpokes)
+                longFaceSpokes = Table<SpokeSlot>(edgeCount, SpokeSlot{-1, 0});
             auto spokeEdge = [&](int oldEdge, int point) {
-                OldEdgeSlots& slot = slots[oldEdge];
-                if (slot.spokeFace != f) {
-                    slot.spokeFace = f;
-                    // Inner edges are hidden.
-                    slot.spoke = newEdge(centre, point, EDGE_HIDDEN);
+                if (n > longestFace) {
+                    SpokeSlot& slot = longFaceSpokes[oldEdge];
+                    if (slot.face != f) {
+                        slot.face = f;
+                        slot.spoke = newEdge(centre, point, EDGE_HIDDEN);
+                    }
+                    return int(slot.spoke);
                 }
-                return slot.spoke;
+                for (int i = 0; i < spokeCount; i++)
+                    if (spokeEdges[i] == oldEdge) return int(spokes[i]);
+                spokeEdges[spokeCount] = oldEdge;
+                return int(spokes[spokeCount++] = newEdge(centre, point, EDGE_HIDDEN));
             };
             for (int k = 0, prev = n - 1; k < n; prev = k++) {
                 const int prevEdge = cornerEdge[base + prev];
