@@ -17,6 +17,15 @@
 
 namespace {
 
+// The edge a signed pool entry names, 0 for none (as SimpleSolid::EdgeIndex,
+// here where it runs once per corner; taken unsigned, as the smallest int has
+// no negation).
+int EdgeNumber(int signedEdge, int edgeCount)
+{
+    const uint32_t size = signedEdge < 0 ? 0u - uint32_t(signedEdge) : uint32_t(signedEdge);
+    return size >= 1 && size < uint32_t(std::max(edgeCount, 0)) ? int(size) : 0;
+}
+
 int RoundLevel(uint32_t flags) { return static_cast<int>((flags & EDGE_ROUND_LEVEL) >> EDGE_ROUND_LEVEL_SHIFT); }
 
 void SetRoundLevel(SSEdge& edge, int level)
@@ -42,6 +51,16 @@ MeshBlock<T> Table(int64_t count)
     if (!table) throw std::bad_alloc();
     return MeshBlock<T>(static_cast<T*>(table));
 }
+// A table whose entries start as all zero bytes (cleared by the C library,
+// which knows memory it has just taken from the system to be clear).
+template <class T>
+MeshBlock<T> ZeroTable(int64_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    void* table = std::calloc(static_cast<size_t>(std::max<int64_t>(count, 1)), sizeof(T));
+    if (!table) throw std::bad_alloc();
+    return MeshBlock<T>(static_cast<T*>(table));
+}
 template <class T>
 MeshBlock<T> Table(int64_t count, T fill)
 {
@@ -58,7 +77,8 @@ int NumberInOrder(int count, int first, const Keep& keep, int32_t* number)
 {
     constexpr int piece = 16384;
     const int pieces = (count + piece - 1) / piece;
-    if (pieces <= 1) {
+    // (On one thread the pieces would only read every item twice.)
+    if (pieces <= 1 || ParallelParts(pieces, 1) <= 1) {
         int next = first;
         for (int i = 0; i < count; i++) number[i] = keep(i) ? next++ : -1;
         return next - first;
@@ -140,6 +160,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Old texture coordinates keep their indices.
     for (int i = 0; i < texCoordCount; i++) out->AddTexCoord(texCoords[i]);
 
+    // ValidPoint, with the count in hand for the loops below (their stores
+    // could otherwise be taken to change it).
+    auto isOldPoint = [oldPoints = uint32_t(std::max(pointCount, 0))](int n) { return uint32_t(n) < oldPoints; };
+
     // Each face's corners in one run: where a face's corners start, and for
     // each corner its edge (an edge number, 0 for none) and point (-1 for
     // none), read once with every index checked.
@@ -151,51 +175,75 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // first point, 1 the second, 3 neither), and its edge's hiding and
     // rounding level, which the edge's halves inherit.
     MeshBlock<uint8_t> cornerInfo = Table<uint8_t>(cornerStart[faceCount]);
+    // The faces at each edge, as BuildEdgeFaceTable gives them: the first
+    // two faces that use it and how many corners do, a face whose corners
+    // run out of the pool counting for none. One pass over the corners
+    // costs less than that table's locked adds on several threads; on one
+    // thread it is the pass that reads the corners.
+    const int edgeSlots = std::max(edgeCount, 0);
+    // (In one record: the passes below read them together.)
+    struct EdgeFaces {
+        int32_t first, second, uses;
+    };
+    MeshBlock<EdgeFaces> edgeFaces = Table<EdgeFaces>(edgeSlots, EdgeFaces{-1, -1, 0});
+    auto countFace = [&](int f, const int32_t* cornerEdges, int n) {
+        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) return;
+        for (int k = 0; k < n; k++) {
+            const int e = cornerEdges[k];
+            if (e == 0) continue;
+            EdgeFaces& at = edgeFaces[e];
+            at.uses++;
+            if (at.first < 0) at.first = f;
+            else if (at.second < 0 && at.first != f) at.second = f;
+        }
+    };
+    const bool cornersInOrder = ParallelParts(faceCount, facesPerPart) <= 1;
+
     ParallelFor(
         faceCount,
         [&](int64_t begin, int64_t end) {
+            // (The arrays and counts in hand: the stores below could otherwise
+            // be taken to change them.)
+            const int32_t* const pool = indexPool.get();
+            const SSEdge* const oldEdges = edges.get();
+            const int poolSize = indexCount, edgeTotal = edgeCount;
             for (int f = int(begin); f < int(end); f++) {
                 const int base = faces[f].faceBase, n = cornerStart[f + 1] - cornerStart[f];
                 int32_t* cornerEdges = cornerEdge.get() + cornerStart[f];
                 int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
                 uint8_t* infos = cornerInfo.get() + cornerStart[f];
-                for (int k = 0; k < n; k++) {
+                if (n <= 0) continue;
+                // Each corner reads its own edge once; the edge before it is
+                // the one read a step earlier (for the first corner, the last).
+                auto signedEdgeAt = [&](int k) {
                     const int at = base + k;
-                    const int signedEdge = at >= 0 && at < indexCount ? indexPool[at] : 0;
-                    const int e = EdgeIndex(signedEdge);
-                    cornerEdges[k] = e;
-                    cornerPoints[k] = e == 0 ? -1 : signedEdge > 0 ? edges[e].p : edges[e].q;
-                }
-                auto endAt = [&](int e, int corner) {
-                    return e == 0 ? 3 : corner == edges[e].p ? 0 : corner == edges[e].q ? 1 : 3;
+                    return at >= 0 && at < poolSize ? pool[at] : 0;
                 };
+                auto endAt = [](const SSEdge& edge, int e, int corner) {
+                    return e == 0 ? 3 : corner == edge.p ? 0 : corner == edge.q ? 1 : 3;
+                };
+                const int lastSigned = signedEdgeAt(n - 1), last = EdgeNumber(lastSigned, edgeTotal);
+                const SSEdge lastEdge = last == 0 ? SSEdge{} : oldEdges[last];
+                int prev = last;
+                SSEdge prevEdge = lastEdge;
                 for (int k = 0; k < n; k++) {
-                    const int e = cornerEdges[k], prev = cornerEdges[k > 0 ? k - 1 : n - 1], corner = cornerPoints[k];
-                    const uint32_t flags = e == 0 ? 0 : edges[e].flags;
-                    infos[k] = uint8_t(endAt(e, corner) | endAt(prev, corner) << 2 | (flags & EDGE_HIDDEN ? 0x10 : 0) |
-                                       RoundLevel(flags) << 5);
+                    const int signedEdge = k == n - 1 ? lastSigned : signedEdgeAt(k);
+                    const int e = k == n - 1 ? last : EdgeNumber(signedEdge, edgeTotal);
+                    const SSEdge edge = k == n - 1 ? lastEdge : e == 0 ? SSEdge{} : oldEdges[e];
+                    const int corner = e == 0 ? -1 : signedEdge > 0 ? edge.p : edge.q;
+                    cornerEdges[k] = e;
+                    cornerPoints[k] = corner;
+                    infos[k] = uint8_t(endAt(edge, e, corner) | endAt(prevEdge, prev, corner) << 2 |
+                                       (edge.flags & EDGE_HIDDEN ? 0x10 : 0) | RoundLevel(edge.flags) << 5);
+                    prev = e;
+                    prevEdge = edge;
                 }
+                if (cornersInOrder) countFace(f, cornerEdges, n);
             }
         },
         facesPerPart);
-
-    // The faces at each edge, as BuildEdgeFaceTable gives them: the first
-    // two faces that use it and how many corners do, a face whose corners
-    // run out of the pool counting for none. One pass over the corners
-    // above costs less than that table's locked adds on several threads.
-    const int edgeSlots = std::max(edgeCount, 0);
-    MeshBlock<int32_t> first = Table<int32_t>(edgeSlots, -1), second = Table<int32_t>(edgeSlots, -1),
-                       uses = Table<int32_t>(edgeSlots, 0);
-    for (int f = 0; f < faceCount; f++) {
-        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) continue;
-        for (int i = cornerStart[f]; i < cornerStart[f + 1]; i++) {
-            const int e = cornerEdge[i];
-            if (e == 0) continue;
-            uses[e]++;
-            if (first[e] < 0) first[e] = f;
-            else if (second[e] < 0 && first[e] != f) second[e] = f;
-        }
-    }
+    if (!cornersInOrder)
+        for (int f = 0; f < faceCount; f++) countFace(f, cornerEdge.get() + cornerStart[f], cornerStart[f + 1] - cornerStart[f]);
 
     // Every array is sized once: one point per face, edge and vertex, one quad
     // per corner, and per quad four edges at most and its pool runs.
@@ -266,10 +314,20 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         centreTexCoord[f] = out->AddTexCoord(centre * (1.0f / static_cast<float>(n)));
     }
 
-    // Edge points, in edge order; an edge of more than two faces gets none.
-    // (Numbered below, every entry; positions are set for the edges that get a point.)
+    // Edge points, in edge order after the face points; an edge of more than
+    // two faces gets none. New points are written straight into the mesh.
     MeshBlock<int32_t> edgePoint = Table<int32_t>(edgeCount);
-    MeshBlock<Point3> edgePosition = Table<Point3>(edgeCount);
+    const int edgePoints = NumberInOrder(
+        std::max(edgeCount, 0), out->pointCount,
+        [&](int e) { return e >= 1 && edgeFaces[e].uses <= 2 && isOldPoint(edges[e].p) && isOldPoint(edges[e].q); },
+        edgePoint.get());
+    Point3* pointsOut = out->points.get();
+    auto place = [pointsOut, flagsOut = out->pointFlags.get(), heads = out->edgeLookupHeads.get()](int n,
+                                                                                                   const Point3& at) {
+        pointsOut[n] = at;
+        flagsOut[n] = 0;
+        if (heads) heads[n] = 0;
+    };
     // Each edge's and each point's new position depends on that edge or point
     // alone, so large meshes make them on several threads; noting the step
     // (rare) goes in order on this thread.
@@ -277,174 +335,222 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         if (step) body(0, count);
         else ParallelFor(count, body);
     };
+    // A vertex point sums over its point's edges in edge order. On one thread
+    // each edge adds itself to the sums of its two ends as it makes its own
+    // point, the same sums in the same order, without a table of each point's
+    // edges and without reading each edge and its faces again from both ends.
+    // The step notes each point's edges, and several threads each gather
+    // their points' own, from that table (below).
+    const bool sumsByEdge =
+        !step && ParallelParts(std::max(edgeCount, 0), 32768) <= 1 && ParallelParts(pointCount, 32768) <= 1;
+    struct Ring {
+        Point3 edgeSum, faceSum; // the midpoints of its edges that have faces, and their face points
+        int32_t edges, unused, faces, sharp; // its edges, those without faces, face points met, sharp edges
+        int32_t sharpEdges[2];               // the first two sharp ones
+        bool irregular;                      // at an edge of more than two faces
+    };
+    // (Every sum and count starts at zero.)
+    MeshBlock<Ring> rings = ZeroTable<Ring>(sumsByEdge ? pointCount : 0);
     inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
         for (int e = std::max(int(begin), 1); e < int(end); e++) {
-            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-            Point3 at = mid;
-            const bool smooth = uses[e] == 2 && second[e] >= 0 && RoundLevel(edges[e].flags) == 0 &&
-                                facePoint[first[e]] >= 0 && facePoint[second[e]] >= 0;
-            if (smooth) {
-                at = (points[edges[e].p] + points[edges[e].q] + out->points[facePoint[first[e]]] +
-                      out->points[facePoint[second[e]]]) *
-                     0.25f;
-            }
-            edgePosition[e] = at;
-            if (step) {
-                step->edgeRules.push_back({edges[e].p, edges[e].q, smooth ? facePoint[first[e]] : -1,
-                                           smooth ? facePoint[second[e]] : -1});
-            }
-        }
-    });
-
-    // The edges at each point.
-    std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
-    for (int e = 1; e < edgeCount; e++) {
-        if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-        pointEdgeStart[edges[e].p + 1]++;
-        pointEdgeStart[edges[e].q + 1]++;
-    }
-    for (int i = 0; i < pointCount; i++) pointEdgeStart[i + 1] += pointEdgeStart[i];
-    MeshBlock<int32_t> pointEdges = Table<int32_t>(pointEdgeStart[pointCount]);
-    {
-        std::vector<int32_t> fill(pointEdgeStart.begin(), pointEdgeStart.end() - 1);
-        for (int e = 1; e < edgeCount; e++) {
-            if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-            pointEdges[fill[edges[e].p]++] = e;
-            pointEdges[fill[edges[e].q]++] = e;
-        }
-    }
-
-    // Vertex points.
-    std::vector<char> hasVertex(pointCount, 0);
-    MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
-    auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || uses[e] < 2; };
-    // (2 in hasVertex: a crease whose edge points are missing, told below.)
-    inParts(pointCount, [&](int64_t begin, int64_t end) {
-        for (int v = int(begin); v < int(end); v++) {
-            const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
-            int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
-            bool irregular = false;
-            for (int i = from; i < to; i++) {
-                const int e = pointEdges[i];
-                if (uses[e] > 2) irregular = true;
-                if (isSharp(e)) {
-                    if (sharp < 2) sharpEdges[sharp] = e;
-                    sharp++;
-                }
-            }
-            if (irregular || n < 2) continue;
-            const Point3 V = points[v];
-            Point3 W = V;
-            if (sharp <= 1) {
-                // Smooth rule. Only faces that exist count: at a non-manifold point
-                // an edge may have a single face, so the face points are averaged
-                // over the ones met rather than assumed to be met twice each.
-                Point3 R, S;
-                int faceTerms = 0;
-                for (int i = from; i < to; i++) {
-                    const int e = pointEdges[i];
-                    if (uses[e] == 0) {
-                        n--;
+            const SSEdge edge = edges[e];
+            if (!isOldPoint(edge.p) || !isOldPoint(edge.q)) continue;
+            const EdgeFaces at = edgeFaces[e];
+            const Point3 P = points[edge.p], Q = points[edge.q];
+            const Point3 mid = (P + Q) * 0.5f;
+            // The face points met at the edge, each read once.
+            Point3 F[2];
+            int met = 0;
+            for (int face : {at.first, at.second})
+                if (face >= 0 && facePoint[face] >= 0) F[met++] = pointsOut[facePoint[face]];
+            if (sumsByEdge) {
+                const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
+                for (int v : {edge.p, edge.q}) {
+                    Ring& ring = rings[v];
+                    ring.edges++;
+                    if (at.uses > 2) ring.irregular = true;
+                    if (sharp) {
+                        if (ring.sharp < 2) ring.sharpEdges[ring.sharp] = e;
+                        ring.sharp++;
+                    }
+                    if (at.uses == 0) {
+                        ring.unused++;
                         continue;
                     }
-                    R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-                    if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
-                    for (int face : {first[e], second[e]}) {
-                        if (face < 0 || facePoint[face] < 0) continue;
-                        S += out->points[facePoint[face]];
-                        faceTerms++;
-                        if (step) step->ringFaces.push_back(facePoint[face]);
-                    }
+                    ring.edgeSum += mid;
+                    for (int i = 0; i < met; i++) ring.faceSum += F[i];
+                    ring.faces += met;
                 }
-                if (n <= 0 || faceTerms == 0) {
-                    if (step) {
-                        step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
-                        step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
-                    }
-                    continue;
-                }
-                const float fn = static_cast<float>(n);
-                W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
-                if (step) {
-                    step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
-                    step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
-                    step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
-                }
-            } else if (sharp == 2) {
-                // Crease rule: along the two sharp edges.
-                bool crease = false;
-                if (uses[sharpEdges[0]] > 2 || uses[sharpEdges[1]] > 2) {
-                    hasVertex[v] = 2;
-                } else {
-                    W = (edgePosition[sharpEdges[0]] + edgePosition[sharpEdges[1]] + V * 2.0f) * 0.25f;
-                    crease = true;
-                }
-                // The rule names the two sharp edges; once the edge points are
-                // numbered below, their point numbers take the edges' place.
-                if (step) {
-                    step->vertexRules.push_back(
-                        {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
-                }
-            } else if (step) {
-                step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
             }
-            // Corner rule: more than two sharp edges keep the point where it is.
-            if (hasVertex[v] == 0) hasVertex[v] = 1;
-            vertexPosition[v] = W;
+            if (at.uses > 2) continue;
+            // (Both faces met: the second face is there, and so both face points.)
+            const bool smooth = at.uses == 2 && RoundLevel(edge.flags) == 0 && met == 2;
+            place(edgePoint[e], smooth ? (P + Q + F[0] + F[1]) * 0.25f : mid);
+            if (step) {
+                step->edgeRules.push_back(
+                    {edge.p, edge.q, smooth ? facePoint[at.first] : -1, smooth ? facePoint[at.second] : -1});
+            }
         }
     });
-    for (int v = 0; v < pointCount; v++) {
-        if (hasVertex[v] != 2) continue;
-        ShowMessage("Oops!  Can't find point(s)");
-        hasVertex[v] = 1;
-    }
 
-    // Tension blends towards the linear split; face points stay.
-    if (tension != 0.0f) {
-        const float keep = 1.0f - tension;
-        for (int e = 1; e < edgeCount; e++) {
-            if (uses[e] > 2 || !ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
-            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-            edgePosition[e] = edgePosition[e] * keep + mid * tension;
-        }
-        for (int v = 0; v < pointCount; v++)
-            if (hasVertex[v]) vertexPosition[v] = vertexPosition[v] * keep + points[v] * tension;
-    }
-
-    // New points after the face points: edge points, then vertex points.
-    const int edgePoints = NumberInOrder(
-        std::max(edgeCount, 0), out->pointCount,
-        [&](int e) { return e >= 1 && uses[e] <= 2 && ValidPoint(edges[e].p) && ValidPoint(edges[e].q); },
-        edgePoint.get());
+    // Vertex points, after the edge points, in point order; tension blends
+    // them towards the old points.
+    const float keep = 1.0f - tension;
+    auto blend = [&](const Point3& W, int v) { return tension != 0.0f ? W * keep + points[v] * tension : W; };
     MeshBlock<int32_t> vertexPoint = Table<int32_t>(pointCount);
-    const int vertexPoints = NumberInOrder(
-        pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.get());
-    auto placePoints = [&out](int count, const int32_t* number, const Point3* position) {
-        ParallelFor(count, [&](int64_t begin, int64_t end) {
-            Point3* pointsOut = out->points.get();
-            uint8_t* flagsOut = out->pointFlags.get();
-            int32_t* heads = out->edgeLookupHeads.get();
-            for (int i = int(begin); i < int(end); i++) {
-                const int n = number[i];
-                if (n < 0) continue;
-                pointsOut[n] = position[i];
-                flagsOut[n] = 0;
-                if (heads) heads[n] = 0;
+    int vertexPoints = 0;
+    if (sumsByEdge) {
+        const int firstVertexPoint = out->pointCount + edgePoints;
+        for (int v = 0; v < pointCount; v++) {
+            const Ring& ring = rings[v];
+            vertexPoint[v] = -1;
+            int n = ring.edges;
+            if (ring.irregular || n < 2) continue;
+            const Point3 V = points[v];
+            Point3 W = V;
+            if (ring.sharp <= 1) {
+                // Smooth rule, over the edges that have faces and the face points met.
+                n -= ring.unused;
+                if (n <= 0 || ring.faces == 0) continue;
+                const float fn = static_cast<float>(n);
+                W = ((ring.edgeSum / fn) * 2.0f + ring.faceSum / static_cast<float>(ring.faces) + V * (fn - 3.0f)) / fn;
+            } else if (ring.sharp == 2) {
+                // Crease rule.
+                W = (pointsOut[edgePoint[ring.sharpEdges[0]]] + pointsOut[edgePoint[ring.sharpEdges[1]]] + V * 2.0f) *
+                    0.25f;
+            }
+            // Corner rule: more than two sharp edges keep the point where it is.
+            vertexPoint[v] = firstVertexPoint + vertexPoints++;
+            place(vertexPoint[v], blend(W, v));
+        }
+    } else {
+        // The edges at each point.
+        std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
+        for (int e = 1; e < edgeCount; e++) {
+            if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+            pointEdgeStart[edges[e].p + 1]++;
+            pointEdgeStart[edges[e].q + 1]++;
+        }
+        for (int i = 0; i < pointCount; i++) pointEdgeStart[i + 1] += pointEdgeStart[i];
+        MeshBlock<int32_t> pointEdges = Table<int32_t>(pointEdgeStart[pointCount]);
+        {
+            std::vector<int32_t> fill(pointEdgeStart.begin(), pointEdgeStart.end() - 1);
+            for (int e = 1; e < edgeCount; e++) {
+                if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
+                pointEdges[fill[edges[e].p]++] = e;
+                pointEdges[fill[edges[e].q]++] = e;
+            }
+        }
+        // Vertex points.
+        std::vector<char> hasVertex(pointCount, 0);
+        MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
+        auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || edgeFaces[e].uses < 2; };
+        // (2 in hasVertex: a crease whose edge points are missing, told below.)
+        inParts(pointCount, [&](int64_t begin, int64_t end) {
+            for (int v = int(begin); v < int(end); v++) {
+                const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+                int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+                bool irregular = false;
+                for (int i = from; i < to; i++) {
+                    const int e = pointEdges[i];
+                    if (edgeFaces[e].uses > 2) irregular = true;
+                    if (isSharp(e)) {
+                        if (sharp < 2) sharpEdges[sharp] = e;
+                        sharp++;
+                    }
+                }
+                if (irregular || n < 2) continue;
+                const Point3 V = points[v];
+                Point3 W = V;
+                if (sharp <= 1) {
+                    // Smooth rule. Only faces that exist count: at a non-manifold point
+                    // an edge may have a single face, so the face points are averaged
+                    // over the ones met rather than assumed to be met twice each.
+                    Point3 R, S;
+                    int faceTerms = 0;
+                    for (int i = from; i < to; i++) {
+                        const int e = pointEdges[i];
+                        if (edgeFaces[e].uses == 0) {
+                            n--;
+                            continue;
+                        }
+                        R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                        if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
+                        for (int face : {edgeFaces[e].first, edgeFaces[e].second}) {
+                            if (face < 0 || facePoint[face] < 0) continue;
+                            S += out->points[facePoint[face]];
+                            faceTerms++;
+                            if (step) step->ringFaces.push_back(facePoint[face]);
+                        }
+                    }
+                    if (n <= 0 || faceTerms == 0) {
+                        if (step) {
+                            step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
+                            step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                        }
+                        continue;
+                    }
+                    const float fn = static_cast<float>(n);
+                    W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
+                    if (step) {
+                        step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
+                        step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
+                        step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
+                    }
+                } else if (sharp == 2) {
+                    // Crease rule: along the two sharp edges.
+                    bool crease = false;
+                    if (edgeFaces[sharpEdges[0]].uses > 2 || edgeFaces[sharpEdges[1]].uses > 2) {
+                        hasVertex[v] = 2;
+                    } else {
+                        W = (pointsOut[edgePoint[sharpEdges[0]]] + pointsOut[edgePoint[sharpEdges[1]]] + V * 2.0f) * 0.25f;
+                        crease = true;
+                    }
+                    // The rule names the two sharp edges; once the edge points are
+                    // numbered below, their point numbers take the edges' place.
+                    if (step) {
+                        step->vertexRules.push_back(
+                            {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
+                    }
+                } else if (step) {
+                    step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
+                }
+                // Corner rule: more than two sharp edges keep the point where it is.
+                if (hasVertex[v] == 0) hasVertex[v] = 1;
+                vertexPosition[v] = W;
             }
         });
-    };
-    placePoints(std::max(edgeCount, 0), edgePoint.get(), edgePosition.get());
-    placePoints(pointCount, vertexPoint.get(), vertexPosition.get());
+        for (int v = 0; v < pointCount; v++) {
+            if (hasVertex[v] != 2) continue;
+            ShowMessage("Oops!  Can't find point(s)");
+            hasVertex[v] = 1;
+        }
+        vertexPoints = NumberInOrder(
+            pointCount, out->pointCount + edgePoints, [&](int v) { return hasVertex[v] != 0; }, vertexPoint.get());
+        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+            for (int v = int(begin); v < int(end); v++)
+                if (vertexPoint[v] >= 0) place(vertexPoint[v], blend(vertexPosition[v], v));
+        });
+    }
+
+    // Tension blends the edge points towards the midpoints (after the vertex
+    // points, whose crease rule reads them unblended); face points stay.
+    if (tension != 0.0f) {
+        for (int e = 1; e < edgeCount; e++) {
+            if (edgePoint[e] < 0) continue;
+            const Point3 mid = (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+            Point3& at = pointsOut[edgePoint[e]];
+            at = at * keep + mid * tension;
+        }
+    }
     out->pointCount += edgePoints + vertexPoints;
     // The box as adding the points one by one gives it.
     if (out->pointCount > 0) {
-        Point3 low = out->points[0], high = out->points[0];
-        for (int i = 1; i < out->pointCount; i++) {
-            for (int k = 0; k < 3; k++) {
-                low[k] = std::min(low[k], out->points[i][k]);
-                high[k] = std::max(high[k], out->points[i][k]);
-            }
+        Point3 low = pointsOut[0], high = pointsOut[0];
+        for (int i = 1, count = out->pointCount; i < count; i++) {
+            const Point3 p = pointsOut[i];
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
         }
         out->boundsMin = low;
         out->boundsMax = high;
@@ -463,45 +569,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // points when first met, its lower point first. A quad's edges join its
     // face point to edge points (spokes, one per face and old edge) and edge
     // points to vertex points (halves, one per old edge and end), so each is
-    // found in its slot instead of a search.
-    struct OldEdgeSlots {
-        int32_t spokeFace = -1; // the face whose spoke is in spoke
-        int32_t spoke = 0;
-        int32_t half[2] = {0, 0}; // the halves at the ends p and q
-    };
-    MeshBlock<OldEdgeSlots> slots = Table<OldEdgeSlots>(edgeCount, OldEdgeSlots{});
-    auto newEdge = [&](int a, int b, uint32_t flags) {
-        if (out->edgeCount == 0) {
-            out->edges[0] = SSEdge{};
-            out->edgeCount = 1;
-        }
-        if (out->edgeCount + 1 > out->edgeCapacity) out->GrowEdges();
-        const int lo = std::min(a, b), e = out->edgeCount++;
-        out->edges[e] = SSEdge{lo, std::max(a, b), flags};
-        out->edgeLookupNext[e] = out->edgeLookupHeads[lo];
-        out->edgeLookupHeads[lo] = e;
-        return e;
-    };
-    auto signedEdge = [](int a, int b, int e) { return a < b ? e : -e; };
-    auto spokeEdge = [&](int f, int oldEdge, int a, int b) {
-        OldEdgeSlots& slot = slots[oldEdge];
-        if (slot.spokeFace != f) {
-            slot.spokeFace = f;
-            // Inner edges are hidden.
-            slot.spoke = newEdge(a, b, EDGE_HIDDEN);
-        }
-        return signedEdge(a, b, slot.spoke);
-    };
-    // a to b runs along the quad between the old edge's new point and the new
-    // point of its end at corner, either way round.
-    auto halfEdge = [&](int oldEdge, int end, int a, int b) {
-        // A face whose edges do not join up: search.
-        if (end > 1) return out->FindOrAddEdge(a, b);
-        int32_t& half = slots[oldEdge].half[end];
-        if (half == 0) half = newEdge(a, b, 0);
-        return signedEdge(a, b, half);
-    };
-
+    // found in its slot instead of a search. Face points come before edge
+    // points and those before vertex points, so a spoke starts at its face
+    // point and a half at its edge point.
     int quadTexCoords[4] = {0, 0, 0, 0};
     int lastQuad[4] = {0, 0, 0, 0};
     bool madeQuad = false;
@@ -582,7 +652,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     };
     // Whether the first face at an old edge asks for one of its halves.
     auto firstFaceAsks = [&](int oldEdge, int slot) {
-        const int g = first[oldEdge];
+        const int g = edgeFaces[oldEdge].first;
         const int n = faces[g].edgeCount, base = cornerStart[g];
         if (n <= 0 || facePoint[g] < 0) return false;
         QuadCorner q;
@@ -617,13 +687,13 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 edgeStart[f + 1] = faceEdges(
                     f,
                     [&](int oldEdge, int slot) {
-                        if (slot < 0 || (first[oldEdge] != f && second[oldEdge] != f)) irregular = true;
-                        return irregular || first[oldEdge] == f || !firstFaceAsks(oldEdge, slot);
+                        if (slot < 0 || (edgeFaces[oldEdge].first != f && edgeFaces[oldEdge].second != f)) irregular = true;
+                        return irregular || edgeFaces[oldEdge].first == f || !firstFaceAsks(oldEdge, slot);
                     },
                     [&](int slot, int oldEdge, int place, bool madeNow) {
                         if (madeNow && slot >= 0 && !irregular) {
                             halfPlace[slot] = place;
-                            if (first[oldEdge] != f) secondMakes[slot] = 1;
+                            if (edgeFaces[oldEdge].first != f) secondMakes[slot] = 1;
                         }
                         return 0;
                     },
@@ -649,7 +719,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
         // The new number of a half: its face's first edge plus its place.
         auto halfNumber = [&](int slot, int oldEdge) {
-            const int owner = secondMakes[slot] ? second[oldEdge] : first[oldEdge];
+            const int owner = secondMakes[slot] ? edgeFaces[oldEdge].second : edgeFaces[oldEdge].first;
             return edgeStart[owner] + halfPlace[slot];
         };
         auto halfFlags = [&](int oldEdge) {
@@ -682,7 +752,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
                     int lastSpoke = 0;
                     faceEdges(
-                        f, [&](int oldEdge, int slot) { return first[oldEdge] == f || secondMakes[slot]; },
+                        f, [&](int oldEdge, int slot) { return edgeFaces[oldEdge].first == f || secondMakes[slot]; },
                         [&](int slot, int oldEdge, int place, bool madeNow) {
                             if (slot >= 0 && place < 0) return halfNumber(slot, oldEdge);
                             const int e = firstEdge + place;
@@ -761,71 +831,179 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     }
 
     // One face after another, when the parts above could not write them.
-    for (int f = leaveToLoop ? 0 : faceCount; f < faceCount; f++) {
-        const int n = faces[f].edgeCount;
-        if (n <= 0) continue;
-        if (facePoint[f] < 0) {
-            ShowMessage("Missing newFacePoint");
-            continue;
+    if (leaveToLoop) {
+        // Per old edge its halves at the ends p and q, 0 until made.
+        struct OldEdgeSlots {
+            int32_t half[2];
+        };
+        MeshBlock<OldEdgeSlots> slots = ZeroTable<OldEdgeSlots>(edgeCount);
+        // A face's spokes are found among its own; a face of more corners
+        // than longestFace finds them by old edge here (made when first needed).
+        struct SpokeSlot {
+            int32_t face, spoke;
+        };
+        MeshBlock<SpokeSlot> longFaceSpokes;
+        // The arrays and counts in hand; the mesh's own are set from them
+        // around a search (which may add an edge) and at the end.
+        SSEdge* edgesOut = out->edges.get();
+        int32_t* nextOut = out->edgeLookupNext.get();
+        int32_t* headsOut = out->edgeLookupHeads.get();
+        SSFace* facesOut = out->faces.get();
+        int32_t* poolOut = out->indexPool.get();
+        // (Held wider than the entries written, which are then known not to change them.)
+        int64_t edgesMade = out->edgeCount, facesMade = out->faceCount, poolUsed = out->indexCount;
+        int64_t edgeRoom = out->edgeCapacity, poolRoom = out->indexCapacity;
+        auto growEdges = [&] {
+            out->edgeCount = int(edgesMade);
+            out->GrowEdges();
+            edgesOut = out->edges.get();
+            nextOut = out->edgeLookupNext.get();
+            edgeRoom = out->edgeCapacity;
+        };
+        // The slot before the first edge, taken back below if no edge is made.
+        const bool noEdges = edgesMade == 0;
+        if (noEdges) {
+            while (edgeRoom < 1) growEdges();
+            edgesOut[0] = SSEdge{};
+            edgesMade = 1;
         }
-        const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
-        const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
-        const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
-        const int material = std::max(faces[f].material, 0);
-        for (int k = 0; k < n; k++) {
-            const int prev = (k + n - 1) % n;
-            const int prevEdge = cornerEdge[cornerStart[f] + prev];
-            const int edge = cornerEdge[cornerStart[f] + k];
-            const int corner = cornerPoint[cornerStart[f] + k];
-            if (prevEdge == 0 || edge == 0 || !ValidPoint(corner)) continue;
-            const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
-            if (a < 0 || b < 0 || c < 0) continue;
-
-            const int quad[4] = {facePoint[f], a, b, c};
-            // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
-            int32_t quadEdges[4];
-            const int info = cornerInfo[cornerStart[f] + k], prevInfo = cornerInfo[cornerStart[f] + prev];
-            quadEdges[0] = spokeEdge(f, prevEdge, quad[0], a);
-            quadEdges[1] = halfEdge(prevEdge, (info >> 2) & 3, a, b);
-            quadEdges[2] = halfEdge(edge, info & 3, b, c);
-            quadEdges[3] = spokeEdge(f, edge, c, quad[0]);
-
-            const int made = out->faceCount++;
-            const int runs = withTexCoords ? 8 : 4;
-            if (out->indexCount + runs > out->indexCapacity)
-                out->ReserveCapacity(0, 0, 0, out->indexCount + out->indexCount / 2 + runs);
-            int32_t* pool = out->indexPool.get() + out->indexCount;
-            // The whole record in one store.
-            SSFace record;
-            record.flags = quadFlags;
-            record.material = material;
-            record.edgeCount = 4;
-            record.faceBase = out->indexCount;
-            if (withTexCoords) record.texCoordBase = out->indexCount + 4;
-            out->faces[made] = record;
-            std::copy(quadEdges, quadEdges + 4, pool);
-            if (withTexCoords) {
-                quadTexCoords[0] = std::max(centreTexCoord[f], 0);
-                quadTexCoords[1] = std::max(cornerMidTexCoord[cornerStart[f] + prev], 0);
-                quadTexCoords[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
-                quadTexCoords[3] = std::max(cornerMidTexCoord[cornerStart[f] + k], 0);
-                std::copy(quadTexCoords, quadTexCoords + 4, pool + 4);
-            } else {
-                std::fill(quadTexCoords, quadTexCoords + 4, 0);
+        auto newEdge = [&](int lo, int hi, uint32_t flags) {
+            if (edgesMade + 1 > edgeRoom) growEdges();
+            const int e = int(edgesMade++);
+            SSEdge& made = edgesOut[e];
+            made.p = lo;
+            made.q = hi;
+            made.flags = flags;
+            nextOut[e] = headsOut[lo];
+            headsOut[lo] = e;
+            return e;
+        };
+        // The half of an old edge from its edge point to the vertex point of
+        // its end at a corner (as a positive number: edge points come before
+        // vertex points); info is the corner's for that old edge, whose
+        // hiding and rounding the half takes: sharp edges hand one level
+        // less to their halves.
+        auto halfEdge = [&](int oldEdge, int end, int edgePt, int vertexPt, int info) {
+            if (end > 1) {
+                // A face whose edges do not join up: search.
+                out->edgeCount = int(edgesMade);
+                const int e = out->FindOrAddEdge(edgePt, vertexPt);
+                edgesMade = out->edgeCount;
+                edgesOut = out->edges.get();
+                nextOut = out->edgeLookupNext.get();
+                edgeRoom = out->edgeCapacity;
+                SSEdge& half = edgesOut[e];
+                if (info & 0x10) half.flags |= EDGE_HIDDEN;
+                if (info >> 5) SetRoundLevel(half, (info >> 5) - 1);
+                return e;
             }
-            out->indexCount += runs;
-            std::copy(quad, quad + 4, lastQuad);
-            madeQuad = true;
+            int32_t& half = slots[oldEdge].half[end];
+            if (half == 0) {
+                const uint32_t flags = (info & 0x10 ? EDGE_HIDDEN : 0) |
+                                       (info >> 5 ? uint32_t((info >> 5) - 1) << EDGE_ROUND_LEVEL_SHIFT : 0);
+                half = newEdge(edgePt, vertexPt, flags);
+            }
+            return half;
+        };
+        int lastFace = -1, lastCorner = 0;
+        for (int f = 0; f < faceCount; f++) {
+            const int n = faces[f].edgeCount;
+            if (n <= 0) continue;
+            const int centre = facePoint[f];
+            if (centre < 0) {
+                ShowMessage("Missing newFacePoint");
+                continue;
+            }
+            const uint32_t flags = faces[f].flags & (FACE_SHOW_BACK | FACE_HAS_TEXCOORDS);
+            const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
+            const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
+            const int runs = withTexCoords ? 8 : 4;
+            const int base = cornerStart[f];
+            SSFace face;
+            face.flags = quadFlags;
+            face.material = std::max(faces[f].material, 0);
+            face.edgeCount = 4;
+            // The spoke to an old edge's point, one per face and old edge
+            // (inner edges are hidden).
+            int32_t spokeEdges[longestFace], spokes[longestFace];
+            int spokeCount = 0;
+            if (n > longestFace && !longFaceSpokes)
+                longFaceSpokes = Table<SpokeSlot>(edgeCount, SpokeSlot{-1, 0});
+            auto spokeEdge = [&](int oldEdge, int point) {
+                if (n > longestFace) {
+                    SpokeSlot& slot = longFaceSpokes[oldEdge];
+                    if (slot.face != f) {
+                        slot.face = f;
+                        slot.spoke = newEdge(centre, point, EDGE_HIDDEN);
+                    }
+                    return int(slot.spoke);
+                }
+                for (int i = 0; i < spokeCount; i++)
+                    if (spokeEdges[i] == oldEdge) return int(spokes[i]);
+                spokeEdges[spokeCount] = oldEdge;
+                return int(spokes[spokeCount++] = newEdge(centre, point, EDGE_HIDDEN));
+            };
+            for (int k = 0, prev = n - 1; k < n; prev = k++) {
+                const int prevEdge = cornerEdge[base + prev];
+                const int edge = cornerEdge[base + k];
+                const int corner = cornerPoint[base + k];
+                if (prevEdge == 0 || edge == 0 || !isOldPoint(corner)) continue;
+                const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
+                if (a < 0 || b < 0 || c < 0) continue;
 
-            // Halves of old edges keep their hiding, and sharp edges hand one
-            // level less to their halves.
-            SSEdge* edgesOut = out->edges.get();
-            SSEdge& firstHalf = edgesOut[std::abs(quadEdges[1])];
-            SSEdge& secondHalf = edgesOut[std::abs(quadEdges[2])];
-            if (prevInfo & 0x10) firstHalf.flags |= EDGE_HIDDEN;
-            if (info & 0x10) secondHalf.flags |= EDGE_HIDDEN;
-            if (prevInfo >> 5) SetRoundLevel(firstHalf, (prevInfo >> 5) - 1);
-            if (info >> 5) SetRoundLevel(secondHalf, (info >> 5) - 1);
+                // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
+                const int info = cornerInfo[base + k], prevInfo = cornerInfo[base + prev];
+                // (The spokes run out of and into the face point, the first
+                // half towards the vertex point and the second away from it.)
+                const int e0 = spokeEdge(prevEdge, a);
+                const int e1 = halfEdge(prevEdge, (info >> 2) & 3, a, b, prevInfo);
+                const int e2 = -halfEdge(edge, info & 3, c, b, info);
+                const int e3 = -spokeEdge(edge, c);
+
+                if (poolUsed + runs > poolRoom) {
+                    out->indexCount = int(poolUsed);
+                    out->ReserveCapacity(0, 0, 0, int(poolUsed + poolUsed / 2 + runs));
+                    poolOut = out->indexPool.get();
+                    poolRoom = out->indexCapacity;
+                }
+                int32_t* pool = poolOut + poolUsed;
+                // The whole record in one store.
+                SSFace record = face;
+                record.faceBase = int(poolUsed);
+                if (withTexCoords) record.texCoordBase = int(poolUsed) + 4;
+                facesOut[facesMade++] = record;
+                pool[0] = e0;
+                pool[1] = e1;
+                pool[2] = e2;
+                pool[3] = e3;
+                if (withTexCoords) {
+                    pool[4] = std::max(centreTexCoord[f], 0);
+                    pool[5] = std::max(cornerMidTexCoord[base + prev], 0);
+                    pool[6] = std::max(GetFaceCornerTexCoord(f, k), 0);
+                    pool[7] = std::max(cornerMidTexCoord[base + k], 0);
+                }
+                poolUsed += runs;
+                lastFace = f;
+                lastCorner = k;
+            }
+        }
+        out->edgeCount = noEdges && edgesMade == 1 ? 0 : int(edgesMade);
+        out->faceCount = int(facesMade);
+        out->indexCount = int(poolUsed);
+        // The last quad, for the face builder below.
+        if (lastFace >= 0) {
+            const int f = lastFace, k = lastCorner, n = faces[f].edgeCount, base = cornerStart[f];
+            const int prev = k > 0 ? k - 1 : n - 1;
+            const int quad[4] = {facePoint[f], edgePoint[cornerEdge[base + prev]], vertexPoint[cornerPoint[base + k]],
+                                 edgePoint[cornerEdge[base + k]]};
+            std::copy(quad, quad + 4, lastQuad);
+            if ((faces[f].flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0) {
+                quadTexCoords[0] = std::max(centreTexCoord[f], 0);
+                quadTexCoords[1] = std::max(cornerMidTexCoord[base + prev], 0);
+                quadTexCoords[2] = std::max(GetFaceCornerTexCoord(f, k), 0);
+                quadTexCoords[3] = std::max(cornerMidTexCoord[base + k], 0);
+            }
+            madeQuad = true;
         }
     }
     // The shared face builder is left as closing the last quad leaves it.

@@ -213,6 +213,19 @@ TEST_F(Subdivide, EdgesAreNumberedAsTheFaceBuilderNumbersThem)
     spike->AddPoint({0.5f, 0.5f, 0});
     AddFace(*spike, {0, 4, 0, 1, 3});
     meshes.push_back(std::move(spike));
+    // Faces of more corners than the quad writer keeps in hand: a 70-gon
+    // that runs out to a spike and back at its first corner, beside a quad.
+    auto longFace = std::make_unique<SimpleSolid>();
+    for (int i = 0; i < 70; i++)
+        longFace->AddPoint({std::cos(0.09f * float(i)), std::sin(0.09f * float(i)), 0});
+    longFace->AddPoint({0, 0, 1});
+    longFace->AddPoint({1.5f, 0.5f, 0});
+    longFace->OpenFace(0, 0);
+    for (int corner : {0, 70, 0}) longFace->VertexN(corner);
+    for (int i = 1; i < 70; i++) longFace->VertexN(i);
+    longFace->CloseFace();
+    AddFace(*longFace, {1, 0, 71, 2});
+    meshes.push_back(std::move(longFace));
     for (const auto& mesh : meshes) {
         auto once = mesh->Subdivide(0.0f);
         ExpectNumberedAsTheBuilderNumbers(*once);
