@@ -83,7 +83,7 @@ def one_run(program, display, folder):
             if ready is not None and shown is not None and not sent:
                 # Skip the title screen the way a user does: Mode > Object.
                 # Sent once the title screen's first frame is read too: the
-                # keys take xdotool a good part of a second, and a line read
+                # keys take xdotool a fifth of a second or more, and a line read
                 # after them would be timed late by that much.
                 sent = True
                 window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrix"],
