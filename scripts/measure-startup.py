@@ -17,7 +17,7 @@ runs start again with those settings, as every later start does.
 A run's figure is the wall time from starting the process to the end of
 start-up (its "-traceinit" line), plus the program's own time from leaving
 the title screen (Mode > Object, chosen through the menu bar as soon as
-start-up ends) to its first object editor frame; the time the menu takes to
+start-up ends and the title screen is drawn) to its first object editor frame; the time the menu takes to
 reach the program is not counted. Beside it: the processor time the program
 had used by then, and the wall time to the first frame drawn in its views
 whatever the editor (the title screen's, drawn when the window is first
@@ -74,17 +74,23 @@ def one_run(program, display, folder):
     ready = None
     shown = None
     try:
+        sent = False
         for line in process.stderr:
             if ANY_FRAME in line and shown is None:
                 shown = (time.monotonic() - started) * 1000.0
             if STARTED in line:
                 ready = (time.monotonic() - started) * 1000.0
+            if ready is not None and shown is not None and not sent:
                 # Skip the title screen the way a user does: Mode > Object.
+                # Sent once the title screen's first frame is read too: the
+                # keys take xdotool a fifth of a second or more, and a line read
+                # after them would be timed late by that much.
+                sent = True
                 window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrix"],
                                         env=env, capture_output=True, text=True).stdout.split()
                 keys = ["xdotool", "key"] + (["--window", window[0]] if window else []) + ["alt+m", "o"]
                 subprocess.run(keys, env=env, stderr=subprocess.DEVNULL)
-            elif FIRST_FRAME in line:
+            if FIRST_FRAME in line:
                 drawn = re.search(r"(\d+) ms after the title screen", line)
                 if ready is not None and drawn:
                     figure = (ready + float(drawn.group(1)), cpu_ms(process.pid), shown)

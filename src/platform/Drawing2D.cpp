@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <cmath>
 #include <map>
@@ -393,6 +394,41 @@ DrawingContext* GetWindowContext(Window* window)
         picture.context.SelectPicture(picture.bitmap->Rows());
     }
     return &picture.context;
+}
+
+std::vector<PictureRect> UncoveredParts(int width, int height, const std::vector<PictureRect>& covers)
+{
+    std::vector<PictureRect> parts;
+    if (width <= 0 || height <= 0) return parts;
+    // Covers clipped to the picture; the rows where one starts or ends split
+    // the picture into bands, each with one set of covered columns.
+    std::vector<PictureRect> clipped;
+    std::vector<int> edges{0, height};
+    for (const PictureRect& c : covers) {
+        const int left = std::max(c.x, 0), right = std::min(c.x + c.width, width);
+        const int top = std::max(c.y, 0), bottom = std::min(c.y + c.height, height);
+        if (left >= right || top >= bottom) continue;
+        clipped.push_back({left, top, right - left, bottom - top});
+        edges.push_back(top);
+        edges.push_back(bottom);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t i = 0; i + 1 < edges.size(); i++) {
+        const int top = edges[i], bottom = edges[i + 1];
+        spans.clear();
+        for (const PictureRect& c : clipped)
+            if (c.y <= top && c.y + c.height >= bottom) spans.push_back({c.x, c.x + c.width});
+        std::sort(spans.begin(), spans.end());
+        int x = 0;
+        for (const auto& [left, right] : spans) {
+            if (left > x) parts.push_back({x, top, left - x, bottom - top});
+            x = std::max(x, right);
+        }
+        if (x < width) parts.push_back({x, top, width - x, bottom - top});
+    }
+    return parts;
 }
 
 PixelRows GetWindowPicture(const Window* window)

@@ -153,4 +153,17 @@ DrawingContext* GetWindowContext(Window* window);
 // The window's picture as it was last drawn; invalid when none was made.
 PixelRows GetWindowPicture(const Window* window);
 
+// A rectangle of a picture: x and y from its top-left pixel, in pixels.
+struct PictureRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PictureRect&) const = default;
+};
+
+// The parts of a width x height picture that none of the covers hides, as
+// rectangles that do not overlap, top band first and left to right within a
+// band; covers may reach outside the picture or overlap each other. A
+// window's child windows hide its picture where they lie, so only these
+// parts need to reach the screen.
+std::vector<PictureRect> UncoveredParts(int width, int height, const std::vector<PictureRect>& covers);
+
 } // namespace plat

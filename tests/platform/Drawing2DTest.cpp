@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace plat;
 
@@ -238,4 +240,43 @@ TEST_F(Drawing, ThinStrokesOfSmallTextAlwaysShow)
             }
         }
     }
+}
+
+// The parts of a picture its child windows leave showing: every pixel shown
+// lies in exactly one part, and no covered pixel in any.
+TEST(UncoveredParts, CoverEveryShownPixelOnceAndNoHiddenOne)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<PictureRect> covers;
+        std::vector<PictureRect> expected;  // empty: checked by pixels alone
+    };
+    const std::vector<Case> cases = {
+        {"no cover", 8, 5, {}, {{0, 0, 8, 5}}},
+        {"one child in the middle", 10, 6, {{2, 1, 5, 3}},
+         {{0, 0, 10, 1}, {0, 1, 2, 3}, {7, 1, 3, 3}, {0, 4, 10, 2}}},
+        {"a child over all", 6, 4, {{-3, -2, 20, 20}}, {}},
+        {"children side by side", 12, 5, {{0, 0, 4, 5}, {4, 0, 4, 3}}, {{8, 0, 4, 3}, {4, 3, 8, 2}}},
+        {"overlapping children", 9, 7, {{1, 1, 4, 4}, {3, 2, 4, 4}}, {}},
+        {"a child outside the picture", 5, 5, {{6, 0, 3, 3}, {0, -4, 5, 4}}, {{0, 0, 5, 5}}},
+        {"an empty child", 5, 3, {{1, 1, 0, 2}}, {{0, 0, 5, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PictureRect> parts = UncoveredParts(c.width, c.height, c.covers);
+        if (!c.expected.empty() || c.covers.empty()) EXPECT_EQ(parts, c.expected);
+        for (const PictureRect& part : parts) EXPECT_TRUE(part.width > 0 && part.height > 0);
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                const auto inside = [x, y](const PictureRect& r) {
+                    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                };
+                const bool covered = std::any_of(c.covers.begin(), c.covers.end(), inside);
+                const auto times = std::count_if(parts.begin(), parts.end(), inside);
+                EXPECT_EQ(times, covered ? 0 : 1) << "pixel " << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(UncoveredParts(0, 5, {}).empty());
+    EXPECT_TRUE(UncoveredParts(5, -1, {}).empty());
 }

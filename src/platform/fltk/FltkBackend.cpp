@@ -436,19 +436,29 @@ private:
         const int w = std::min(rows.width, Base::w());
         const int h = std::min(rows.height, Base::h() - top);
         if (w <= 0 || h <= 0) return;
-        // Bottom-up BGR(A) rows become top-down RGB for the toolkit.
-        rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
-        const int step = rows.bitsPerPixel / 8;
-        for (int y = 0; y < h; y++) {
-            const uint8_t* src = rows.At(0, rows.height - 1 - y);
-            uint8_t* dst = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3u;
-            for (int x = 0; x < w; x++, src += step, dst += 3) {
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
-            }
+        // Shown child windows hide the picture where they lie (the frame's
+        // views and panes cover most of it): only what shows is converted
+        // and sent to the server.
+        std::vector<PictureRect> children;
+        for (int i = 0; i < Base::children(); i++) {
+            const Fl_Window* child = Base::child(i)->as_window();
+            if (child && child->visible()) children.push_back({child->x(), child->y() - top, child->w(), child->h()});
         }
-        fl_draw_image(rgb.data(), 0, top, w, h, 3, w * 3);
+        const int step = rows.bitsPerPixel / 8;
+        for (const PictureRect& part : UncoveredParts(w, h, children)) {
+            // Bottom-up BGR(A) rows become top-down RGB for the toolkit.
+            rgb.resize(static_cast<size_t>(part.width) * static_cast<size_t>(part.height) * 3u);
+            for (int y = 0; y < part.height; y++) {
+                const uint8_t* src = rows.At(part.x, rows.height - 1 - (part.y + y));
+                uint8_t* dst = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(part.width) * 3u;
+                for (int x = 0; x < part.width; x++, src += step, dst += 3) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
+                }
+            }
+            fl_draw_image(rgb.data(), part.x, top + part.y, part.width, part.height, 3, part.width * 3);
+        }
     }
     std::vector<uint8_t> rgb;
 };
