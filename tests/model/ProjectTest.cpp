@@ -7,6 +7,7 @@
 #include "model/Object.h"
 #include "platform/System.h"
 #include "support/MeshFixtures.h"
+#include "support/ResidentSize.h"
 
 #include <gtest/gtest.h>
 
@@ -237,19 +238,6 @@ TEST_F(ProjectTest, ClosingChangesTheCurrentProjectOnlyWhenItWasCurrent)
     Project loose;
     CloseProject(&loose);
     EXPECT_EQ(OpenProjects.first, nullptr);
-}
-
-// VmRSS of this process in kilobytes, -1 when unknown.
-long ResidentKilobytes()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(status);
-    return kb;
 }
 
 // A close leaves the heap its project freed to a read that may follow; once

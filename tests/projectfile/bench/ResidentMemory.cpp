@@ -7,6 +7,7 @@
 //   measure_resident [FACES]
 // The file is written by a child process first, so that building the mesh
 // leaves nothing behind in the measured one.
+#include "../../support/ResidentSize.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -27,17 +28,7 @@
 namespace {
 
 // VmRSS of this process in MB.
-double ResidentMB()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1.0;
-    char line[256];
-    double kb = -1.0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
-    std::fclose(status);
-    return kb / 1024.0;
-}
+double ResidentMB() { return double(ResidentKilobytes()) / 1024.0; }
 
 void Report(const char* when, double milliseconds = -1.0)
 {
