@@ -131,7 +131,7 @@ public:
     std::vector<uint32_t> lineRunColours;
     std::vector<uint32_t> lineColours;     // normal lines only: one per position
     // The point list and colours, made when points are first drawn
-    // (MakePointLists); pointCount is 0 until then.
+    // (MakePointLists); pointCount stays 0 while they are not made.
     std::vector<int32_t> pointIndices;
     std::vector<uint32_t> pointColours;    // one per point
     std::vector<Material*> groupMaterials;
