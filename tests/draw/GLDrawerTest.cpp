@@ -27,6 +27,14 @@ namespace {
 
 class GLDrawerTest : public OffscreenDrawerTest {
 protected:
+    // A frame cleared to the background and set up for one pass of every
+    // kind of drawing (pass must live until the frame is drawn).
+    void BeginPassFrame(uint32_t background, PassContext& pass)
+    {
+        BeginFrame();
+        drawer->Clear(background, true, true);
+        drawer->SetupPass(&pass, 0, 31);
+    }
     void TearDown() override
     {
         theDrawers.showTextures = false;
@@ -627,10 +635,8 @@ TEST_F(GLDrawerTest, SelectedFacesOfACachedWireframeAreYellowInFrontAndBlueBehin
     MakeMatteRed(red);
 
     auto centre = [&](float turn) {
-        BeginFrame();
-        drawer->Clear(0x000000, true, true);
         PassContext pass;
-        drawer->SetupPass(&pass, 0, 31);
+        BeginPassFrame(0x000000, pass);
         drawer->ApplyMaterial(&red);
         drawer->Rotate(turn, 'Y');
         drawer->Scale(60.0, 60.0, 60.0);
@@ -664,10 +670,8 @@ TEST_F(GLDrawerTest, EdgesInsideSelectedFacesShowOverTheirFill)
         for (const float turn : {0.0f, 0.5f, float(M_PI) - 0.5f}) {
             SCOPED_TRACE(std::string(caches ? "cached" : "immediate") + ", turned " + std::to_string(turn));
             Diagnostics.drawCaches = caches;
-            BeginFrame();
-            drawer->Clear(0x808080, true, true);
             PassContext pass;
-            drawer->SetupPass(&pass, 0, 31);
+            BeginPassFrame(0x808080, pass);
             drawer->Rotate(turn, 'Y');
             drawer->Scale(40.0, 40.0, 40.0);
             drawer->Translate(-1.0f, -0.5f, 0.0f);
@@ -843,10 +847,8 @@ TEST_F(GLDrawerTest, LinesInRunsOfOneColourMatchAColourPerEnd)
     ends.colourVersion = NewDrawArraysVersion();
 
     auto picture = [&](const DrawArrayLists& lists, int first) {
-        BeginFrame();
-        drawer->Clear(0x808080, true, true);
         PassContext pass;
-        drawer->SetupPass(&pass, 0, 31);
+        BeginPassFrame(0x808080, pass);
         drawer->SetLighting(false);
         drawer->SetLineWidth(3.0f);
         glColor3ub(10, 20, 30);
@@ -912,10 +914,8 @@ TEST_F(GLDrawerTest, LinesInManyRunsAreDrawnAColourACall)
     ends.colourVersion = NewDrawArraysVersion();
 
     auto picture = [&](const DrawArrayLists& lists, int64_t* calls) {
-        BeginFrame();
-        drawer->Clear(0x808080, true, true);
         PassContext pass;
-        drawer->SetupPass(&pass, 0, 31);
+        BeginPassFrame(0x808080, pass);
         drawer->SetLighting(false);
         const int64_t before = drawer->GetDrawCallCount();
         drawer->DrawMesh(&lists, DRAW_LINES, 0, lists.lineIndexCount);
@@ -959,10 +959,8 @@ TEST_F(GLDrawerTest, TextureCoordinatesAreSentOnlyWhenRead)
     const uint8_t texels[2 * 4] = {255, 0, 0, 255, 0, 0, 255, 255};
     GLuint texture = 0;
     auto picture = [&](const DrawArrayLists& lists, bool withTexture) {
-        BeginFrame();
-        drawer->Clear(0x000000, true, true);
         PassContext pass;
-        drawer->SetupPass(&pass, 0, 31);
+        BeginPassFrame(0x000000, pass);
         drawer->SetLighting(false);
         glColor3ub(255, 255, 255);
         if (withTexture) {
