@@ -197,12 +197,13 @@ BoneMaterialSet::BoneMaterialSet()
         surfaces[i] = std::move(p);
     }
     for (int i = 0; i < kCount; i++) materials[i] = std::make_unique<Material>(nullptr, *surfaces[i], surfaces[i].get());
+    previous = theBoneMaterials;
     theBoneMaterials = this;
 }
 
 BoneMaterialSet::~BoneMaterialSet()
 {
-    if (theBoneMaterials == this) theBoneMaterials = nullptr;
+    if (theBoneMaterials == this) theBoneMaterials = previous;
     for (auto& p : surfaces) p.reset();
     for (auto& m : materials) m.reset();
 }

@@ -90,7 +90,8 @@ private:
 
 // The five materials bones are drawn with (0 normal, 1 hover, 2 selected,
 // 3 IK, 4 weights), each unnamed and made from its own surface record. While
-// it lives the set is the program-wide one (theBoneMaterials).
+// it lives the set is the program-wide one (theBoneMaterials); when it goes
+// the set that was program-wide before it is again.
 class BoneMaterialSet {
 public:
     static constexpr int kCount = 5;
@@ -101,6 +102,9 @@ public:
 
     std::unique_ptr<MaterialProperties> surfaces[kCount];
     std::unique_ptr<Material> materials[kCount];
+
+private:
+    BoneMaterialSet* previous = nullptr;
 };
 
 // The set GlobalData made, null without one.

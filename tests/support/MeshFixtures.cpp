@@ -84,6 +84,9 @@ std::vector<MeshFixture> AllMeshFixtures()
 void MeshTest::SetUp()
 {
     HeadlessTest::SetUp();
+    savedCheckStructures = CheckStructures;
+    savedFacing = Facing;
+    savedMaterialDefaults = theMeshMaterialDefaults;
     CheckStructures = true;
     Facing = FacingOptions{};
     theMeshMaterialDefaults = MeshMaterialDefaults{};
@@ -92,8 +95,9 @@ void MeshTest::SetUp()
 
 void MeshTest::TearDown()
 {
-    theMeshMaterialDefaults = MeshMaterialDefaults{};
-    CheckStructures = false;
+    theMeshMaterialDefaults = savedMaterialDefaults;
+    Facing = savedFacing;
+    CheckStructures = savedCheckStructures;
     HeadlessTest::TearDown();
 }
 

@@ -4,6 +4,7 @@
 
 #include "mesh/SimpleSolid.h"
 #include "draw/Material.h"
+#include "foundation/ProgramSwitches.h"
 #include "support/Headless.h"
 
 #include <functional>
@@ -45,6 +46,13 @@ protected:
     int Problems(const SimpleSolid& mesh) { return mesh.CheckConsistency(); }
 
     Material defaultMaterial{" -- default --"};
+
+private:
+    // What the program-wide mesh settings held before the test, put back
+    // after it: a later test in the same process may rely on them.
+    bool savedCheckStructures = false;
+    FacingOptions savedFacing;
+    MeshMaterialDefaults savedMaterialDefaults;
 };
 
 // The selected points ('p'), edges ('e') or faces ('f') of a mesh, in order.
