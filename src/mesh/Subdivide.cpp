@@ -167,8 +167,15 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Each face's corners in one run: where a face's corners start, and for
     // each corner its edge (an edge number, 0 for none) and point (-1 for
     // none), read once with every index checked.
+    // (The corners of faces with texture coordinates are counted in the same
+    // pass: the face records are large, and each pass over them costs.)
     std::vector<int32_t> cornerStart(faceCount + 1, 0);
-    for (int f = 0; f < faceCount; f++) cornerStart[f + 1] = cornerStart[f] + std::max(faces[f].edgeCount, 0);
+    int texturedCorners = 0;
+    for (int f = 0; f < faceCount; f++) {
+        const int n = std::max(faces[f].edgeCount, 0);
+        cornerStart[f + 1] = cornerStart[f] + n;
+        if (faces[f].flags & FACE_HAS_TEXCOORDS) texturedCorners += n;
+    }
     MeshBlock<int32_t> cornerEdge = Table<int32_t>(cornerStart[faceCount]), cornerPoint = Table<int32_t>(cornerStart[faceCount]);
     // Also per corner, so that writing the quads reads no old edge again:
     // which end of its edge and of the edge before it the corner is (0 the
@@ -186,15 +193,24 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         int32_t first, second, uses;
     };
     MeshBlock<EdgeFaces> edgeFaces = Table<EdgeFaces>(edgeSlots, EdgeFaces{-1, -1, 0});
+    // Whether some face meets one edge at two of its corners (a face of one
+    // corner meets its edge from both sides), or runs out of the pool: the
+    // quad loop below then looks for a face's spokes among those it made.
+    bool edgeTwiceInFace = false;
     auto countFace = [&](int f, const int32_t* cornerEdges, int n) {
-        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) return;
+        if (faces[f].faceBase < 0 || faces[f].faceBase + faces[f].edgeCount > indexCount) {
+            edgeTwiceInFace = true;
+            return;
+        }
+        if (n == 1) edgeTwiceInFace = true;
         for (int k = 0; k < n; k++) {
             const int e = cornerEdges[k];
             if (e == 0) continue;
             EdgeFaces& at = edgeFaces[e];
             at.uses++;
             if (at.first < 0) at.first = f;
-            else if (at.second < 0 && at.first != f) at.second = f;
+            else if (at.first == f || at.second == f) edgeTwiceInFace = true;
+            else if (at.second < 0) at.second = f;
         }
     };
     const bool cornersInOrder = ParallelParts(faceCount, facesPerPart) <= 1;
@@ -215,10 +231,16 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 if (n <= 0) continue;
                 // Each corner reads its own edge once; the edge before it is
                 // the one read a step earlier (for the first corner, the last).
+                // (A face whose corners run out of the pool counts for no edge.)
+                const bool inPool = base >= 0 && base + faces[f].edgeCount <= poolSize;
                 auto signedEdgeAt = [&](int k) {
                     const int at = base + k;
-                    return at >= 0 && at < poolSize ? pool[at] : 0;
+                    return inPool || (at >= 0 && at < poolSize) ? pool[at] : 0;
                 };
+                // On one thread the faces at each edge are counted here, as
+                // each corner reads its edge.
+                const bool counted = cornersInOrder && inPool;
+                if (cornersInOrder && (!inPool || n == 1)) edgeTwiceInFace = true;
                 auto endAt = [](const SSEdge& edge, int e, int corner) {
                     return e == 0 ? 3 : corner == edge.p ? 0 : corner == edge.q ? 1 : 3;
                 };
@@ -235,10 +257,16 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     cornerPoints[k] = corner;
                     infos[k] = uint8_t(endAt(edge, e, corner) | endAt(prevEdge, prev, corner) << 2 |
                                        (edge.flags & EDGE_HIDDEN ? 0x10 : 0) | RoundLevel(edge.flags) << 5);
+                    if (counted && e != 0) {
+                        EdgeFaces& at = edgeFaces[e];
+                        at.uses++;
+                        if (at.first < 0) at.first = f;
+                        else if (at.first == f || at.second == f) edgeTwiceInFace = true;
+                        else if (at.second < 0) at.second = f;
+                    }
                     prev = e;
                     prevEdge = edge;
                 }
-                if (cornersInOrder) countFace(f, cornerEdges, n);
             }
         },
         facesPerPart);
@@ -248,19 +276,35 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Every array is sized once: one point per face, edge and vertex, one quad
     // per corner, and per quad four edges at most and its pool runs.
     const int corners = cornerStart[faceCount];
-    int texturedCorners = 0;
-    for (int f = 0; f < faceCount; f++)
-        if (faces[f].flags & FACE_HAS_TEXCOORDS) texturedCorners += std::max(faces[f].edgeCount, 0);
     out->ReserveCapacity(faceCount + std::max(edgeCount, 0) + pointCount, 2 * edgeCount + corners + 1, corners,
                          4 * (corners + texturedCorners));
 
+    // The box of the new points as adding them one by one gives it. Where
+    // they are made in their order and keep their places (one thread, no
+    // tension), it grows as they are made; else it is taken at the end.
+    struct Box {
+        Point3 low, high;
+        bool any = false;
+        void Add(const Point3& p)
+        {
+            if (!any) {
+                low = high = p;
+                any = true;
+                return;
+            }
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    } box;
+
     // New points are written straight into the arrays sized above, in the
-    // order they are made; their box is taken at the end.
-    auto addPoint = [&out, heads = out->edgeLookupHeads.get()](const Point3& point) {
+    // order they are made.
+    auto addPoint = [&out, &box, heads = out->edgeLookupHeads.get()](const Point3& point) {
         const int n = out->pointCount++;
         out->points[n] = point;
         out->pointFlags[n] = 0;
         if (heads) heads[n] = 0;
+        box.Add(point);
         return n;
     };
 
@@ -273,7 +317,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Per edge, per direction (0 forward, 1 backward) the midpoint coordinate.
     std::vector<int32_t> edgeMidTexCoord(textured ? 2 * static_cast<size_t>(std::max(edgeCount, 0)) : 0, -1);
     for (int f = 0; f < faceCount; f++) {
-        const int n = faces[f].edgeCount;
+        const int n = cornerStart[f + 1] - cornerStart[f];
         Point3 sum;
         int count = 0;
         const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
@@ -291,7 +335,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             step->faceStart.push_back(static_cast<int32_t>(step->faceCorners.size()));
         }
 
-        if (!(faces[f].flags & FACE_HAS_TEXCOORDS) || GetFaceCornerTexCoord(f, 0) < 0) continue;
+        if (!textured || !(faces[f].flags & FACE_HAS_TEXCOORDS) || GetFaceCornerTexCoord(f, 0) < 0) continue;
         Point2 centre;
         for (int k = 0; k < n; k++) {
             Point2 a, b;
@@ -343,14 +387,27 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // their points' own, from that table (below).
     const bool sumsByEdge =
         !step && ParallelParts(std::max(edgeCount, 0), 32768) <= 1 && ParallelParts(pointCount, 32768) <= 1;
+    const bool boxAsMade = sumsByEdge && tension == 0.0f;
+    // Per point its sums and counts in 32 bytes, two to a cache line: the
+    // rarer counts (edges without faces, sharp edges, edges of more than two
+    // faces) go in a second table, read only for a point whose ring says it
+    // has an entry there.
     struct Ring {
         Point3 edgeSum, faceSum; // the midpoints of its edges that have faces, and their face points
-        int32_t edges, unused, faces, sharp; // its edges, those without faces, face points met, sharp edges
-        int32_t sharpEdges[2];               // the first two sharp ones
-        bool irregular;                      // at an edge of more than two faces
+        uint32_t edges;          // its edges; the top bit: an entry in the rare table
+        int32_t faces;           // face points met
     };
-    // (Every sum and count starts at zero.)
+    struct RareRing {
+        int32_t unused, sharp; // its edges without faces, its sharp edges
+        int32_t sharpEdges[2]; // the first two sharp ones
+        bool irregular;        // at an edge of more than two faces
+    };
+    constexpr uint32_t hasRare = 0x80000000u;
+    // (Every sum and count starts at zero; a rare entry is cleared when first taken.)
     MeshBlock<Ring> rings = ZeroTable<Ring>(sumsByEdge ? pointCount : 0);
+    MeshBlock<RareRing> rareRings = Table<RareRing>(sumsByEdge ? pointCount : 0);
+    // Where every face has its point, face f's is point f.
+    const bool everyFacePoint = out->pointCount == faceCount;
     inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
         for (int e = std::max(int(begin), 1); e < int(end); e++) {
             const SSEdge edge = edges[e];
@@ -361,22 +418,33 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             // The face points met at the edge, each read once.
             Point3 F[2];
             int met = 0;
-            for (int face : {at.first, at.second})
-                if (face >= 0 && facePoint[face] >= 0) F[met++] = pointsOut[facePoint[face]];
+            for (int face : {at.first, at.second}) {
+                if (face < 0) continue;
+                const int made = everyFacePoint ? face : facePoint[face];
+                if (made >= 0) F[met++] = pointsOut[made];
+            }
             if (sumsByEdge) {
                 const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
                 for (int v : {edge.p, edge.q}) {
                     Ring& ring = rings[v];
+                    if (sharp || at.uses > 2) {
+                        RareRing& rare = rareRings[v];
+                        if (!(ring.edges & hasRare)) {
+                            rare = RareRing{0, 0, {0, 0}, false};
+                            ring.edges |= hasRare;
+                        }
+                        if (at.uses > 2) rare.irregular = true;
+                        if (sharp) {
+                            if (rare.sharp < 2) rare.sharpEdges[rare.sharp] = e;
+                            rare.sharp++;
+                        }
+                        if (at.uses == 0) {
+                            rare.unused++;
+                            ring.edges++;
+                            continue;
+                        }
+                    }
                     ring.edges++;
-                    if (at.uses > 2) ring.irregular = true;
-                    if (sharp) {
-                        if (ring.sharp < 2) ring.sharpEdges[ring.sharp] = e;
-                        ring.sharp++;
-                    }
-                    if (at.uses == 0) {
-                        ring.unused++;
-                        continue;
-                    }
                     ring.edgeSum += mid;
                     for (int i = 0; i < met; i++) ring.faceSum += F[i];
                     ring.faces += met;
@@ -385,7 +453,9 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             if (at.uses > 2) continue;
             // (Both faces met: the second face is there, and so both face points.)
             const bool smooth = at.uses == 2 && RoundLevel(edge.flags) == 0 && met == 2;
-            place(edgePoint[e], smooth ? (P + Q + F[0] + F[1]) * 0.25f : mid);
+            const Point3 made = smooth ? (P + Q + F[0] + F[1]) * 0.25f : mid;
+            place(edgePoint[e], made);
+            if (boxAsMade) box.Add(made);
             if (step) {
                 step->edgeRules.push_back(
                     {edge.p, edge.q, smooth ? facePoint[at.first] : -1, smooth ? facePoint[at.second] : -1});
@@ -404,24 +474,26 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         for (int v = 0; v < pointCount; v++) {
             const Ring& ring = rings[v];
             vertexPoint[v] = -1;
-            int n = ring.edges;
-            if (ring.irregular || n < 2) continue;
+            int n = int(ring.edges & ~hasRare);
+            const RareRing rare = ring.edges & hasRare ? rareRings[v] : RareRing{0, 0, {0, 0}, false};
+            if (rare.irregular || n < 2) continue;
             const Point3 V = points[v];
             Point3 W = V;
-            if (ring.sharp <= 1) {
+            if (rare.sharp <= 1) {
                 // Smooth rule, over the edges that have faces and the face points met.
-                n -= ring.unused;
+                n -= rare.unused;
                 if (n <= 0 || ring.faces == 0) continue;
                 const float fn = static_cast<float>(n);
                 W = ((ring.edgeSum / fn) * 2.0f + ring.faceSum / static_cast<float>(ring.faces) + V * (fn - 3.0f)) / fn;
-            } else if (ring.sharp == 2) {
+            } else if (rare.sharp == 2) {
                 // Crease rule.
-                W = (pointsOut[edgePoint[ring.sharpEdges[0]]] + pointsOut[edgePoint[ring.sharpEdges[1]]] + V * 2.0f) *
+                W = (pointsOut[edgePoint[rare.sharpEdges[0]]] + pointsOut[edgePoint[rare.sharpEdges[1]]] + V * 2.0f) *
                     0.25f;
             }
             // Corner rule: more than two sharp edges keep the point where it is.
             vertexPoint[v] = firstVertexPoint + vertexPoints++;
             place(vertexPoint[v], blend(W, v));
+            if (boxAsMade) box.Add(W);
         }
     } else {
         // The edges at each point.
@@ -544,8 +616,12 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         }
     }
     out->pointCount += edgePoints + vertexPoints;
-    // The box as adding the points one by one gives it.
-    if (out->pointCount > 0) {
+    if (boxAsMade) {
+        if (box.any) {
+            out->boundsMin = box.low;
+            out->boundsMax = box.high;
+        }
+    } else if (out->pointCount > 0) {
         Point3 low = pointsOut[0], high = pointsOut[0];
         for (int i = 1, count = out->pointCount; i < count; i++) {
             const Point3 p = pointsOut[i];
@@ -905,6 +981,14 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             }
             return half;
         };
+        // Where every old edge and point has its new point, their numbers
+        // follow from the old ones without a look in the tables.
+        const int firstEdgePoint = out->pointCount - vertexPoints - edgePoints;
+        const int firstVertexPoint = out->pointCount - vertexPoints;
+        const bool everyEdgePoint = edgePoints == std::max(edgeCount - 1, 0);
+        const bool everyVertexPoint = vertexPoints == pointCount;
+        auto edgePointOf = [&](int e) { return everyEdgePoint ? firstEdgePoint + e - 1 : int(edgePoint[e]); };
+        auto vertexPointOf = [&](int v) { return everyVertexPoint ? firstVertexPoint + v : int(vertexPoint[v]); };
         int lastFace = -1, lastCorner = 0;
         for (int f = 0; f < faceCount; f++) {
             const int n = faces[f].edgeCount;
@@ -943,22 +1027,35 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 spokeEdges[spokeCount] = oldEdge;
                 return int(spokes[spokeCount++] = newEdge(centre, point, EDGE_HIDDEN));
             };
+            // Where no face meets an edge twice, the spoke a quad starts
+            // with is the one the quad before it ended with, and the last
+            // quad ends with the one the first started with.
+            int lastSpoke = 0, firstSpoke = 0;
             for (int k = 0, prev = n - 1; k < n; prev = k++) {
                 const int prevEdge = cornerEdge[base + prev];
                 const int edge = cornerEdge[base + k];
                 const int corner = cornerPoint[base + k];
+                const int spokeBefore = lastSpoke;
+                lastSpoke = 0;
                 if (prevEdge == 0 || edge == 0 || !isOldPoint(corner)) continue;
-                const int a = edgePoint[prevEdge], b = vertexPoint[corner], c = edgePoint[edge];
+                const int a = edgePointOf(prevEdge), b = vertexPointOf(corner), c = edgePointOf(edge);
                 if (a < 0 || b < 0 || c < 0) continue;
 
                 // Edges in the order the builder meets them: centre-a, a-b, b-c, c-centre.
                 const int info = cornerInfo[base + k], prevInfo = cornerInfo[base + prev];
                 // (The spokes run out of and into the face point, the first
                 // half towards the vertex point and the second away from it.)
-                const int e0 = spokeEdge(prevEdge, a);
+                const int e0 = edgeTwiceInFace ? spokeEdge(prevEdge, a)
+                               : spokeBefore   ? spokeBefore
+                                               : newEdge(centre, a, EDGE_HIDDEN);
+                if (k == 0) firstSpoke = e0;
                 const int e1 = halfEdge(prevEdge, (info >> 2) & 3, a, b, prevInfo);
                 const int e2 = -halfEdge(edge, info & 3, c, b, info);
-                const int e3 = -spokeEdge(edge, c);
+                const int spokeAfter = edgeTwiceInFace              ? spokeEdge(edge, c)
+                                       : k == n - 1 && firstSpoke ? firstSpoke
+                                                                  : newEdge(centre, c, EDGE_HIDDEN);
+                lastSpoke = spokeAfter;
+                const int e3 = -spokeAfter;
 
                 if (poolUsed + runs > poolRoom) {
                     out->indexCount = int(poolUsed);
