@@ -80,9 +80,37 @@ struct PassContext {
     bool materialOverride = false;  // the draw arrays' material override
 };
 
+// Lists of DrawArrayLists that its lender may hold only while a drawer keeps
+// a copy of them: bits (1 << kind) of DrawArrayLists::dropped.
+enum DrawListKind {
+    DRAW_LIST_POSITIONS,
+    DRAW_LIST_NORMALS,
+    DRAW_LIST_TEXCOORDS,
+    DRAW_LIST_BINORMALS,
+    DRAW_LIST_LINES,
+    DRAW_LIST_TRIANGLES,
+};
+
+// What lends lists that it may drop once a drawer keeps copies of them (a
+// mesh's draw cache, whose lists the GL drawer keeps in buffer objects): the
+// lists are made again from their source when a drawer asks for them.
+class DrawListSource {
+public:
+    virtual ~DrawListSource() = default;
+    // Makes the dropped lists of the mask (bits 1 << DrawListKind) again,
+    // entry for entry as they were, and lends them in the lists it lent last
+    // (the pointers there change; the versions do not).
+    virtual void RestoreLists(uint32_t kinds) = 0;
+    // A drawer keeps copies of the lists of the mask at the versions lent:
+    // the source may drop its own (it answers them from RestoreLists).
+    virtual void ListsCopied(uint32_t kinds) = 0;
+};
+
 // The lists a mesh draw cache lends the drawer for DrawMesh: per-vertex
 // attributes and three index lists. Absent lists are null; texCoords and
-// binormals may be absent, in which case DrawMesh sends none.
+// binormals may be absent, in which case DrawMesh sends none. A list the
+// source dropped is null too, its bit set in dropped: a drawer with no copy
+// of it at its version asks the source for it (RestoreLists) before reading.
 struct DrawArrayLists {
     int32_t vertexCount = 0;
     const Point3* positions = nullptr;
@@ -120,6 +148,20 @@ struct DrawArrayLists {
     // surface hides, wherever no clipping plane can open it.
     int32_t closedSurface = 0;
     Point3 boundsMin, boundsMax;
+    // Lists dropped by the source (bits 1 << DrawListKind), and the source.
+    uint32_t dropped = 0;
+    DrawListSource* source = nullptr;
+
+    // Whether the list of the kind is dropped.
+    bool Dropped(DrawListKind kind) const { return (dropped >> kind) & 1u; }
+    // Asks the source for the dropped lists of the mask; true when none of
+    // them is missing any more.
+    bool Restore(uint32_t kinds) const
+    {
+        kinds &= dropped;
+        if (kinds && source) source->RestoreLists(kinds);
+        return (kinds & dropped) == 0;
+    }
 };
 
 // A version number for DrawArrayLists never handed out before (any thread).

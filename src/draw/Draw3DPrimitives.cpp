@@ -87,6 +87,14 @@ int Draw3D::DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end)
 {
     if (!arrays) return 0;
     const DrawArrayLists& a = *arrays;
+    // Every list is read from memory here: the source makes dropped ones again.
+    uint32_t needed = 1u << DRAW_LIST_POSITIONS;
+    if (kind == DRAW_TRIANGLES)
+        needed |= 1u << DRAW_LIST_NORMALS | 1u << DRAW_LIST_TEXCOORDS | 1u << DRAW_LIST_BINORMALS |
+                  1u << DRAW_LIST_TRIANGLES;
+    else if (kind == DRAW_LINES)
+        needed |= 1u << DRAW_LIST_LINES;
+    a.Restore(needed);
     const int32_t* list;
     int32_t listCount;
     const uint32_t* colours;

@@ -19,6 +19,13 @@ namespace {
 
 constexpr uint32_t kUncoloured = 0xFF00FF;
 
+constexpr uint32_t kPositionList = 1u << DRAW_LIST_POSITIONS, kNormalList = 1u << DRAW_LIST_NORMALS,
+                   kTexCoordList = 1u << DRAW_LIST_TEXCOORDS, kBinormalList = 1u << DRAW_LIST_BINORMALS,
+                   kLineList = 1u << DRAW_LIST_LINES, kTriangleList = 1u << DRAW_LIST_TRIANGLES;
+constexpr uint32_t kVertexLists = kPositionList | kNormalList | kTexCoordList | kBinormalList;
+
+template <typename T> void FreeList(std::vector<T>& list) { std::vector<T>().swap(list); }
+
 Material* DefaultMaterial()
 {
     return theMeshMaterialDefaults.defaultMaterial;
@@ -99,6 +106,103 @@ int ClosedSurfaceSign(const SimpleSolid& m)
     return volume > 0.0 ? 1 : volume < 0.0 ? -1 : 0;
 }
 
+// Each corner's vertex as the build numbers them: each point's own vertex
+// first, copies chained after it (in the order they are made) for corners
+// that differ in normal, texture coordinate or binormal.
+struct VertexWork {
+    int32_t point, normal, texCoord, binormal, next;
+};
+struct CornerNumbering {
+    MeshBlock<int32_t> faceFirstCorner;  // faces + 1 entries
+    MeshBlock<int32_t> cornerVertex;     // -1 for a corner on a missing point
+    MeshBlock<VertexWork> work;          // the vertices' keys
+    int vertices = 0;
+};
+
+CornerNumbering NumberCorners(const SimpleSolid& m, bool useFaceNormals)
+{
+    const bool withTexCoords = m.texCoordCount > 0, withBinormals = m.binormalCount > 0;
+    const int points = std::max(m.pointCount, 0);
+    const int faceTotal = std::max(m.faceCount, 0);
+    CornerNumbering numbering;
+    // Every work array is flat, sized once and not initialised beyond what
+    // is written: a mesh of a million faces is built again after each change
+    // of its geometry, and the blocks come from the kept large blocks rather
+    // than fresh pages where the program keeps freed memory.
+    MeshBlock<int32_t> faceFirstCorner = AllocateBlock<int32_t>(faceTotal + 1);
+    int64_t cornerTotal = 0;
+    for (int f = 0; f < faceTotal; f++) {
+        faceFirstCorner[f] = static_cast<int32_t>(cornerTotal);
+        cornerTotal += std::max(m.faces[f].edgeCount, 0);
+    }
+    faceFirstCorner[faceTotal] = static_cast<int32_t>(cornerTotal);
+
+    // Each corner's point and the numbers of its normal, texture coordinate
+    // and binormal, read through the mesh's checked accessors on several
+    // threads; -1 for a corner on a missing point.
+    struct CornerKey {
+        int32_t point, normal, texCoord, binormal;
+    };
+    if (cornerTotal + points > INT32_MAX) throw std::bad_alloc();
+    const int corners = static_cast<int>(cornerTotal);
+    MeshBlock<CornerKey> keys = AllocateBlock<CornerKey>(corners);
+    ParallelFor(faceTotal, [&](int64_t begin, int64_t end) {
+        for (int f = static_cast<int>(begin); f < end; f++) {
+            CornerKey* key = &keys[faceFirstCorner[f]];
+            const int count = faceFirstCorner[f + 1] - faceFirstCorner[f];
+            const int faceNormal = useFaceNormals ? m.GetFaceNormalIndex(f) : 0;
+            for (int k = 0; k < count; k++) {
+                const int p = m.GetFacePoint(f, k);
+                if (p < 0 || p >= points) {
+                    key[k] = CornerKey{-1, 0, 0, 0};
+                    continue;
+                }
+                key[k].point = p;
+                key[k].normal = useFaceNormals ? faceNormal : std::max(m.GetFaceCornerNormal(f, k), 0);
+                key[k].texCoord = withTexCoords ? std::max(m.GetFaceCornerTexCoord(f, k), 0) : 0;
+                key[k].binormal = withBinormals ? std::max(m.GetFaceCornerBinormal(f, k), 0) : 0;
+            }
+        }
+    }, 4096);
+
+    // Each corner makes at most one copy.
+    MeshBlock<VertexWork> work = AllocateBlock<VertexWork>(points + corners);
+    int vertices = points;
+    for (int p = 0; p < points; p++) work[p] = VertexWork{p, 0, 0, 0, -2};
+    MeshBlock<int32_t> cornerVertex = AllocateBlock<int32_t>(corners);
+    for (int c = 0; c < corners; c++) {
+        const CornerKey& key = keys[c];
+        const int p = key.point;
+        if (p < 0) {
+            cornerVertex[c] = -1;
+            continue;
+        }
+        int v = p;
+        if (work[p].next == -2) {
+            work[p] = VertexWork{p, key.normal, key.texCoord, key.binormal, -1};
+        } else {
+            int last = p;
+            for (v = p; v >= 0; v = work[v].next) {
+                if (work[v].normal == key.normal && work[v].texCoord == key.texCoord &&
+                    work[v].binormal == key.binormal)
+                    break;
+                last = v;
+            }
+            if (v < 0) {
+                v = vertices++;
+                work[v] = VertexWork{p, key.normal, key.texCoord, key.binormal, -1};
+                work[last].next = v;
+            }
+        }
+        cornerVertex[c] = v;
+    }
+    numbering.faceFirstCorner = std::move(faceFirstCorner);
+    numbering.cornerVertex = std::move(cornerVertex);
+    numbering.work = std::move(work);
+    numbering.vertices = vertices;
+    return numbering;
+}
+
 } // namespace
 
 // --- Record -------------------------------------------------------------------------
@@ -137,6 +241,7 @@ void MeshDrawArrays::Clear()
     vertexNormals.clear();
     faceNormalSlots.clear();
     builtPoints = builtFaces = builtEdges = builtNormals = -1;
+    droppedLists = 0;
 }
 
 int32_t MeshDrawArrays::GetMemorySize() const
@@ -156,8 +261,8 @@ void MeshDrawArrays::SetVertexCount(int n)
     if (n == vertexCount && normals.size() == static_cast<size_t>(n)) return;
     vertexCount = n;
     normals.assign(n, Point3{});
-    texCoords.assign(hasTexCoords ? n : 0, Point2{});
-    binormals.assign(hasBinormals ? n : 0, Point3{});
+    texCoords.assign(hasTexCoords && !(droppedLists & kTexCoordList) ? n : 0, Point2{});
+    binormals.assign(hasBinormals && !(droppedLists & kBinormalList) ? n : 0, Point3{});
 }
 
 void MeshDrawArrays::SetTriangleCount(int n)
@@ -197,85 +302,14 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     const int points = std::max(m.pointCount, 0);
     const int faceTotal = std::max(m.faceCount, 0);
 
-    // Every work array is flat, sized once and not initialised beyond what
-    // is written: a mesh of a million faces is built again after each change
-    // of its geometry, and the blocks come from the kept large blocks rather
-    // than fresh pages where the program keeps freed memory.
-    MeshBlock<int32_t> faceFirstCorner = AllocateBlock<int32_t>(faceTotal + 1);
-    int64_t cornerTotal = 0;
-    for (int f = 0; f < faceTotal; f++) {
-        faceFirstCorner[f] = static_cast<int32_t>(cornerTotal);
-        cornerTotal += std::max(m.faces[f].edgeCount, 0);
-    }
-    faceFirstCorner[faceTotal] = static_cast<int32_t>(cornerTotal);
-
-    // Each corner's point and the numbers of its normal, texture coordinate
-    // and binormal, read through the mesh's checked accessors on several
-    // threads; -1 for a corner on a missing point.
-    struct CornerKey {
-        int32_t point, normal, texCoord, binormal;
-    };
-    if (cornerTotal + points > INT32_MAX) throw std::bad_alloc();
-    const int corners = static_cast<int>(cornerTotal);
-    MeshBlock<CornerKey> keys = AllocateBlock<CornerKey>(corners);
-    const bool withTexCoords = hasTexCoords, withBinormals = hasBinormals;
-    ParallelFor(faceTotal, [&](int64_t begin, int64_t end) {
-        for (int f = static_cast<int>(begin); f < end; f++) {
-            CornerKey* key = &keys[faceFirstCorner[f]];
-            const int count = faceFirstCorner[f + 1] - faceFirstCorner[f];
-            const int faceNormal = useFaceNormals ? m.GetFaceNormalIndex(f) : 0;
-            for (int k = 0; k < count; k++) {
-                const int p = m.GetFacePoint(f, k);
-                if (p < 0 || p >= points) {
-                    key[k] = CornerKey{-1, 0, 0, 0};
-                    continue;
-                }
-                key[k].point = p;
-                key[k].normal = useFaceNormals ? faceNormal : std::max(m.GetFaceCornerNormal(f, k), 0);
-                key[k].texCoord = withTexCoords ? std::max(m.GetFaceCornerTexCoord(f, k), 0) : 0;
-                key[k].binormal = withBinormals ? std::max(m.GetFaceCornerBinormal(f, k), 0) : 0;
-            }
-        }
-    }, 4096);
-
-    // Corner vertices: each point's own vertex first, copies chained after it
-    // (in the order they are made) for corners that differ in normal, texture
-    // coordinate or binormal.
-    struct Work {
-        int32_t point, normal, texCoord, binormal, next;
-    };
-    // Each corner makes at most one copy.
-    MeshBlock<Work> work = AllocateBlock<Work>(points + corners);
-    int vertices = points;
-    for (int p = 0; p < points; p++) work[p] = Work{p, 0, 0, 0, -2};
-    MeshBlock<int32_t> cornerVertex = AllocateBlock<int32_t>(corners);
-    for (int c = 0; c < corners; c++) {
-        const CornerKey& key = keys[c];
-        const int p = key.point;
-        if (p < 0) {
-            cornerVertex[c] = -1;
-            continue;
-        }
-        int v = p;
-        if (work[p].next == -2) {
-            work[p] = Work{p, key.normal, key.texCoord, key.binormal, -1};
-        } else {
-            int last = p;
-            for (v = p; v >= 0; v = work[v].next) {
-                if (work[v].normal == key.normal && work[v].texCoord == key.texCoord &&
-                    work[v].binormal == key.binormal)
-                    break;
-                last = v;
-            }
-            if (v < 0) {
-                v = vertices++;
-                work[v] = Work{p, key.normal, key.texCoord, key.binormal, -1};
-                work[last].next = v;
-            }
-        }
-        cornerVertex[c] = v;
-    }
-    keys.reset();
+    CornerNumbering numbering = NumberCorners(m, useFaceNormals);
+    const MeshBlock<int32_t>& faceFirstCorner = numbering.faceFirstCorner;
+    const MeshBlock<int32_t>& cornerVertex = numbering.cornerVertex;
+    const MeshBlock<VertexWork>& work = numbering.work;
+    const int vertices = numbering.vertices;
+    // Texture coordinates and binormals are made when a drawer first reads
+    // them (RestoreLists): most views read neither.
+    droppedLists = (hasTexCoords ? kTexCoordList : 0) | (hasBinormals ? kBinormalList : 0);
     SetVertexCount(vertices);
     SetMaterialCount(m.materialCount + 1);
 
@@ -301,12 +335,10 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     builtEdges = m.edgeCount;
     builtNormals = m.normalCount;
 
-    // Vertex data from the mesh's lists.
+    // Vertex data from the mesh's lists (RestoreLists reads them alike).
     for (int v = 0; v < vertexCount; v++) {
-        const Work& w = work[v];
+        const VertexWork& w = work[v];
         if (w.normal >= 0 && w.normal < m.normalCount) normals[v] = m.normals[w.normal];
-        if (hasTexCoords && w.texCoord >= 0 && w.texCoord < m.texCoordCount) texCoords[v] = m.texCoords[w.texCoord];
-        if (hasBinormals && w.binormal >= 0 && w.binormal < m.binormalCount) binormals[v] = m.binormals[w.binormal];
     }
 
     // Triangles: a fan from each face's first corner, each face's run of
@@ -364,8 +396,9 @@ void MeshDrawArrays::MeasureBounds(const SimpleSolid& m)
 bool MeshDrawArrays::RefreshGeometry(const SimpleSolid& m)
 {
     if (mesh != &m || normalLines) return false;
-    if (!keepRefreshMaps) {
-        // The first points to move alone: the build that follows keeps the maps.
+    if (!keepRefreshMaps || (droppedLists & (kPositionList | kNormalList))) {
+        // The first points to move alone: the build that follows keeps the
+        // maps, and the positions and normals it refreshes in place.
         keepRefreshMaps = true;
         return false;
     }
@@ -472,10 +505,13 @@ const DrawArrayLists* MeshDrawArrays::Lists()
     lists.pointIndices = pointIndices.empty() ? nullptr : pointIndices.data();
     lists.pointIndexCount = static_cast<int32_t>(pointIndices.size());
     lists.lineIndices = lineIndices.empty() ? nullptr : lineIndices.data();
-    lists.lineIndexCount = static_cast<int32_t>(lineIndices.size());
+    lists.lineIndexCount = static_cast<int32_t>(droppedLists & kLineList ? size_t(lineCount) * 2 : lineIndices.size());
     lists.triangleIndices = triangleIndices.empty() ? nullptr : triangleIndices.data();
-    lists.triangleIndexCount = static_cast<int32_t>(triangleIndices.size());
-    lists.attributeCount = static_cast<int32_t>(normals.size());
+    lists.triangleIndexCount =
+        static_cast<int32_t>(droppedLists & kTriangleList ? size_t(triangleCount) * 3 : triangleIndices.size());
+    lists.attributeCount = static_cast<int32_t>(droppedLists & kNormalList ? size_t(vertexCount) : normals.size());
+    lists.dropped = normalLines ? 0 : droppedLists;
+    lists.source = normalLines ? nullptr : this;
     lists.owner = this;
     lists.vertexVersion = vertexVersion;
     lists.indexVersion = indexVersion;
@@ -500,6 +536,132 @@ template <typename Visit> void MeshDrawArrays::ForEachTriangleFace(Visit&& visit
     while (t < triangleCount) visit(t++, -1);
 }
 
+template <typename Visit> void MeshDrawArrays::ForEachTriangleFan(Visit&& visit) const
+{
+    // A face's triangles stay together and in fan order: sorting moves them
+    // by their face's group, keeping their order.
+    int last = -2, j = 0;
+    ForEachTriangleFace([&](int t, int f) {
+        j = f == last ? j + 1 : 0;
+        last = f;
+        visit(t, f, j);
+    });
+}
+
+bool MeshDrawArrays::CornerOf(int f, int c, CornerSlots& slots) const
+{
+    const SimpleSolid& m = *mesh;
+    if (f < 0 || f >= m.faceCount || c < 0 || c >= m.faces[f].edgeCount) return false;
+    const int p = m.GetFacePoint(f, c);
+    if (p < 0 || p >= builtPoints || p >= m.pointCount) return false;
+    slots.point = p;
+    slots.normal = faceNormals ? m.GetFaceNormalIndex(f) : std::max(m.GetFaceCornerNormal(f, c), 0);
+    slots.texCoord = hasTexCoords ? std::max(m.GetFaceCornerTexCoord(f, c), 0) : 0;
+    slots.binormal = hasBinormals ? std::max(m.GetFaceCornerBinormal(f, c), 0) : 0;
+    return true;
+}
+
+void MeshDrawArrays::VertexOfCorner(int t, int k, int f, int j, Point3& position, Point3& normal)
+{
+    constexpr uint32_t kRead = kPositionList | kNormalList | kTriangleList;
+    CornerSlots slots{};
+    if ((droppedLists & kRead) && !CornerOf(f, k == 0 ? 0 : j + k, slots))
+        RestoreLists(kRead);  // drawn at vertex 0: its data is the arrays' alone
+    if (!(droppedLists & kRead)) {
+        const int32_t v = triangleIndices[size_t(t) * 3 + k];
+        position = v < positionCount && size_t(v) < positions.size() ? positions[size_t(v)] : Point3{};
+        normal = v < vertexCount && size_t(v) < normals.size() ? normals[size_t(v)] : Point3{};
+        return;
+    }
+    const SimpleSolid& m = *mesh;
+    position = m.points[slots.point];
+    normal = slots.normal >= 0 && slots.normal < m.normalCount ? m.normals[slots.normal] : Point3{};
+}
+
+void MeshDrawArrays::RestoreLists(uint32_t kinds)
+{
+    kinds &= droppedLists;
+    if (!kinds || !mesh) return;
+    const SimpleSolid& m = *mesh;
+    if (kinds & kLineList) {
+        droppedLists &= ~kLineList;
+        MakeLineLists();
+    }
+    // The vertex lists are made again through the triangles.
+    if (kinds & kVertexLists) kinds |= droppedLists & kTriangleList;
+    if (kinds & kTriangleList) {
+        // The build's numbering again (the mesh is the one built from), the
+        // triangles in their current order; a vertex past the arrays (a mesh
+        // changed behind the cache's back) is drawn at vertex 0.
+        const CornerNumbering numbering = NumberCorners(m, faceNormals);
+        triangleIndices.assign(size_t(triangleCount) * 3, 0);
+        const int faceTotal = std::min(builtFaces, std::max(m.faceCount, 0));
+        auto at = [&](int32_t v) { return v >= 0 && v < vertexCount ? v : 0; };
+        ForEachTriangleFan([&](int t, int f, int j) {
+            if (f < 0 || f >= faceTotal) return;
+            const int first = numbering.faceFirstCorner[f];
+            if (j + 2 >= numbering.faceFirstCorner[f + 1] - first) return;
+            const int32_t* corner = &numbering.cornerVertex[first];
+            triangleIndices[size_t(t) * 3] = at(corner[0]);
+            triangleIndices[size_t(t) * 3 + 1] = at(corner[j + 1]);
+            triangleIndices[size_t(t) * 3 + 2] = at(corner[j + 2]);
+        });
+        droppedLists &= ~kTriangleList;
+    }
+    if (kinds & kVertexLists) {
+        // Entry for entry what the build wrote: each point's own vertex as
+        // the build leaves it for a point no corner names, then each
+        // triangle's corners (every corner of a vertex keys the same data).
+        // Copies no triangle names are never drawn and stay zero.
+        const bool pos = kinds & kPositionList, nrm = kinds & kNormalList;
+        const bool tex = kinds & kTexCoordList, bin = kinds & kBinormalList;
+        if (pos) positions.assign(positionCount, Point3{});
+        if (nrm) normals.assign(vertexCount, Point3{});
+        if (tex) texCoords.assign(vertexCount, Point2{});
+        if (bin) binormals.assign(vertexCount, Point3{});
+        auto write = [&](int v, const CornerSlots& s) {
+            if (pos && v < positionCount) positions[v] = m.points[s.point];
+            if (v >= vertexCount) return;
+            if (nrm && s.normal >= 0 && s.normal < m.normalCount) normals[v] = m.normals[s.normal];
+            if (tex && s.texCoord >= 0 && s.texCoord < m.texCoordCount) texCoords[v] = m.texCoords[s.texCoord];
+            if (bin && s.binormal >= 0 && s.binormal < m.binormalCount) binormals[v] = m.binormals[s.binormal];
+        };
+        const int points = std::min({builtPoints, m.pointCount, vertexCount});
+        for (int p = 0; p < points; p++) write(p, CornerSlots{p, 0, 0, 0});
+        ForEachTriangleFan([&](int t, int f, int j) {
+            for (int k = 0; k < 3; k++) {
+                CornerSlots slots{};
+                const int32_t v = triangleIndices[size_t(t) * 3 + k];
+                if (v >= 0 && CornerOf(f, k == 0 ? 0 : j + k, slots)) write(v, slots);
+            }
+        });
+        droppedLists &= ~kinds;
+    }
+    Lists();
+}
+
+void MeshDrawArrays::ListsCopied(uint32_t kinds)
+{
+    if (!mesh || normalLines) return;
+    uint32_t drop = kinds & (kTexCoordList | kBinormalList | kLineList | kTriangleList);
+    // A mesh whose points move alone refreshes its positions and normals in place.
+    if (!keepRefreshMaps) drop |= kinds & (kPositionList | kNormalList);
+    // Only lists there are can be dropped.
+    const uint32_t present = (positions.empty() ? 0 : kPositionList) | (normals.empty() ? 0 : kNormalList) |
+                             (texCoords.empty() ? 0 : kTexCoordList) | (binormals.empty() ? 0 : kBinormalList) |
+                             (lineIndices.empty() ? 0 : kLineList) | (triangleIndices.empty() ? 0 : kTriangleList);
+    drop &= present;
+    if (!drop) return;
+    if (drop & kPositionList) FreeList(positions);
+    if (drop & kNormalList) FreeList(normals);
+    if (drop & kTexCoordList) FreeList(texCoords);
+    if (drop & kBinormalList) FreeList(binormals);
+    if (drop & kLineList) FreeList(lineIndices);
+    if (drop & kTriangleList) FreeList(triangleIndices);
+    droppedLists |= drop;
+    Lists();
+}
+
 std::vector<int32_t> MeshDrawArrays::TriangleFaces() const
 {
     std::vector<int32_t> faces(triangleCount);
@@ -509,7 +671,7 @@ std::vector<int32_t> MeshDrawArrays::TriangleFaces() const
 
 void MeshDrawArrays::MakeLineLists()
 {
-    if (!mesh || normalLines || !lineIndices.empty() || lineCount <= 0) return;
+    if (!mesh || normalLines || !lineIndices.empty() || (droppedLists & kLineList) || lineCount <= 0) return;
     // Each edge joins its points' own vertices (vertex 0 for a missing point).
     const SimpleSolid& m = *mesh;
     const int points = std::max(builtPoints, 0);
@@ -587,6 +749,7 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
         for (int g = 0; g < materialRangeCount; g++) starts[g + 1] += starts[g];
         for (int g = 0; g < materialRangeCount; g++) rangeEnds[g] = starts[g + 1];
         if (!inOrder) {
+            RestoreLists(kTriangleList);
             std::vector<int32_t> indices(triangleIndices.size()), faces(triangleCount);
             ForEachTriangleFace([&](int t, int f) {
                 const int to = starts[groupOf(f)]++;
@@ -662,6 +825,8 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
     if (triangleCount > 0 && theMeshDrawFlags.perMaterialFaces && mesh) {
         // Each material's selected faces in that material.
         std::vector<int32_t> selected;
+        // Lists of their own are read from memory.
+        RestoreLists(droppedLists);
         for (int g = 2; g < materialRangeCount; g++) {
             selected.clear();
             ForEachTriangleFace([&](int t, int f) {
@@ -673,6 +838,8 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
             if (selected.empty()) continue;
             DrawArrayLists own = *arrays;
             own.owner = nullptr;  // a list of its own, read from memory
+            own.source = nullptr;
+            own.dropped = 0;
             own.triangleIndices = selected.data();
             own.triangleIndexCount = static_cast<int32_t>(selected.size());
             drawer->ApplyMaterial(groupMaterials[g]);
@@ -729,13 +896,11 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
         own.lineIndexCount = own.pointIndexCount = own.triangleIndexCount = static_cast<int32_t>(order.size());
         return own;
     };
-    auto take = [&](int32_t position, bool withNormal) {
+    // A point's own vertex sits at the point.
+    auto take = [&](int32_t point) {
         order.push_back(static_cast<int32_t>(at.size()));
-        at.push_back(positions[size_t(position)]);
+        at.push_back(positions.empty() ? mesh->points[point] : positions[size_t(point)]);
         colours.push_back(kMeshOrange);
-        if (withNormal) normalsAt.push_back(position < vertexCount && size_t(position) < normals.size()
-                                                ? normals[size_t(position)]
-                                                : Point3{});
     };
     auto clear = [&] {
         at.clear(), normalsAt.clear(), colours.clear(), order.clear();
@@ -745,10 +910,11 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
         // The edge's points' own vertices, as its line joins them.
         if (e < 1 || e >= lineCount || e >= mesh->edgeCount) continue;
         const int32_t i = mesh->edges[e].p, j = mesh->edges[e].q;
-        if (i < 0 || j < 0 || i >= builtPoints || j >= builtPoints || i >= positionCount || j >= positionCount)
+        if (i < 0 || j < 0 || i >= builtPoints || j >= builtPoints || i >= positionCount || j >= positionCount ||
+            i >= mesh->pointCount || j >= mesh->pointCount)
             continue;
-        take(i, false);
-        take(j, false);
+        take(i);
+        take(j);
     }
     if (!order.empty()) {
         const DrawArrayLists own = lists();
@@ -758,9 +924,16 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
     const bool oldOffset = drawer->SetPolygonOffset(true);
     if (!lit.faces.empty() && triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
         clear();
-        ForEachTriangleFace([&](int t, int f) {
-            if (std::find(lit.faces.begin(), lit.faces.end(), f) != lit.faces.end())
-                for (int k = 0; k < 3; k++) take(triangleIndices[size_t(t) * 3 + k], true);
+        ForEachTriangleFan([&](int t, int f, int j) {
+            if (std::find(lit.faces.begin(), lit.faces.end(), f) == lit.faces.end()) return;
+            for (int k = 0; k < 3; k++) {
+                Point3 position, normal;
+                VertexOfCorner(t, k, f, j, position, normal);
+                order.push_back(static_cast<int32_t>(at.size()));
+                at.push_back(position);
+                normalsAt.push_back(normal);
+                colours.push_back(kMeshOrange);
+            }
         });
         // The state the selection's fill leaves behind, without drawing it again.
         DrawSelectedFill(drawer, nullptr, rangeEnds.empty() ? 0 : rangeEnds[0]);
@@ -775,7 +948,7 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
     if (theMeshDrawFlags.pointsShown && !lit.points.empty()) {
         clear();
         for (int32_t p : lit.points)
-            if (p >= 0 && p < builtPoints && p < positionCount) take(p, false);
+            if (p >= 0 && p < builtPoints && p < positionCount && p < mesh->pointCount) take(p);
         drawer->SetPointSize(theDrawers.markSize);
         const DrawArrayLists own = lists();
         drawer->DrawMesh(&own, DRAW_POINTS, 0, own.pointIndexCount);

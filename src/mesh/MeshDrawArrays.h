@@ -39,7 +39,7 @@ struct MeshArrayMaterials {
 };
 extern MeshArrayMaterials theMeshArrayMaterials;
 
-class MeshDrawArrays {
+class MeshDrawArrays : public DrawListSource {
 public:
     MeshDrawArrays() = default;
     // Drawers drop the copies they keep of the lists.
@@ -95,6 +95,17 @@ public:
     void MakePointLists();
     // The face of each triangle, in the triangles' current order.
     std::vector<int32_t> TriangleFaces() const;
+
+    // The vertex lists (positions, normals, texture coordinates, binormals)
+    // and the line list are dropped once a drawer keeps copies of them, and
+    // made again from the mesh, the triangles and the edges when a drawer
+    // asks for them; texture coordinates and binormals are made only then.
+    // Positions and normals stay for a mesh whose points move alone (they
+    // are refreshed in place at every step). Normal lines drop nothing.
+    void RestoreLists(uint32_t kinds) override;
+    void ListsCopied(uint32_t kinds) override;
+    // The lists dropped (bits 1 << DrawListKind).
+    uint32_t DroppedLists() const { return droppedLists; }
 
     // Marks the mesh sets; the cache refreshes the matching part before it
     // next draws.
@@ -158,8 +169,23 @@ private:
     // Calls visit(t, f) for every triangle t in order with its face f (-1
     // past the faces of the mesh).
     template <typename Visit> void ForEachTriangleFace(Visit&& visit) const;
+    // Calls visit(t, f, j) for every triangle t in order with its face f (-1
+    // past the faces of the mesh) and its place j in the face's fan: its
+    // corners are the face's corners 0, j + 1 and j + 2.
+    template <typename Visit> void ForEachTriangleFan(Visit&& visit) const;
     // The points' colours from their flags, when the point list is made.
     void ColourPoints();
+    // The mesh lists that corner c of face f takes its vertex data from, as
+    // the build keys them; false for a corner on a missing point (drawn at
+    // vertex 0).
+    struct CornerSlots {
+        int32_t point, normal, texCoord, binormal;
+    };
+    bool CornerOf(int f, int c, CornerSlots& slots) const;
+    // The position and normal of vertex v of triangle t (corner k, of face f,
+    // fan place j), read from the arrays, or from the mesh when they are
+    // dropped.
+    void VertexOfCorner(int t, int k, int f, int j, Point3& position, Point3& normal);
 
     DrawArrayLists lists;
 
@@ -170,6 +196,8 @@ private:
     std::vector<int32_t> copyPoints, vertexNormals, faceNormalSlots;
     int32_t builtPoints = -1, builtFaces = -1, builtEdges = -1, builtNormals = -1;
     bool keepRefreshMaps = false;
+    // Lists dropped while a drawer keeps them (bits 1 << DrawListKind).
+    uint32_t droppedLists = 0;
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

@@ -778,11 +778,16 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
     EXPECT_EQ(frame(false), smoothFromMemory);
     const int64_t smoothLists = drawer->GetListUploadCount() - start;
     EXPECT_EQ(smoothLists, 3) << "positions, normals, triangles";
-    for (int view = 0; view < 4; view++) frame(false);
+    // The cache keeps no list of its own that the drawer holds.
+    constexpr uint32_t kSent = 1u << DRAW_LIST_POSITIONS | 1u << DRAW_LIST_NORMALS | 1u << DRAW_LIST_TRIANGLES;
+    EXPECT_EQ(arrays->DroppedLists(), kSent);
+    EXPECT_TRUE(arrays->positions.empty() && arrays->normals.empty() && arrays->triangleIndices.empty());
+    for (int view = 0; view < 4; view++) EXPECT_EQ(frame(false), smoothFromMemory);
     EXPECT_EQ(drawer->GetListUploadCount() - start, smoothLists);
     EXPECT_EQ(frame(true), wireFromMemory);
     const int64_t afterWire = drawer->GetListUploadCount();
     EXPECT_EQ(afterWire - start, smoothLists + 1) << "the lines (their colours go in runs)";
+    EXPECT_EQ(arrays->DroppedLists(), kSent | 1u << DRAW_LIST_LINES);
     frame(true);
     EXPECT_EQ(drawer->GetListUploadCount(), afterWire);
 
@@ -791,9 +796,17 @@ TEST_F(GLDrawerTest, MeshListsAreSentOnceAndDrawnFromTheirCopies)
     arrays->changed = arrays->faceDisplayChanged = arrays->drawSelectedChanged = true;
     const std::vector<uint8_t> selectedWire = frame(true);
     EXPECT_EQ(drawer->GetListUploadCount() - afterWire, 2) << "the sorted triangles and the lines";
+    EXPECT_EQ(arrays->DroppedLists(), kSent | 1u << DRAW_LIST_LINES);
+    // Drawn from memory, the dropped lists are made again as they were sent.
     drawer->caps.vertexBuffers = false;
     EXPECT_EQ(frame(true), selectedWire);
+    const std::vector<uint8_t> selectedSmooth = frame(false);
+    EXPECT_EQ(arrays->DroppedLists(), 0u);
     drawer->caps.vertexBuffers = true;
+    const int64_t beforeCopies = drawer->GetListUploadCount();
+    EXPECT_EQ(frame(false), selectedSmooth);
+    EXPECT_EQ(drawer->GetListUploadCount(), beforeCopies) << "the copies held are of the lists made again";
+    EXPECT_EQ(arrays->DroppedLists(), kSent);
 
     // A rebuild sends everything again; a cache gone takes its buffers along.
     arrays->Build(*grid, false);
@@ -989,6 +1002,63 @@ TEST_F(GLDrawerTest, TextureCoordinatesAreSentOnlyWhenRead)
     EXPECT_EQ(Pixel(kSize / 2 + 10, kSize / 2), (std::array<int, 3>{0, 0, 255}));
     ForgetDrawArrays(&owners[0]);
     ForgetDrawArrays(&owners[1]);
+}
+
+// A mesh's texture coordinates are made when a texture first reads them,
+// sent, and not kept by the cache once the drawer holds them; the picture is
+// that of the coordinates read from memory.
+TEST_F(GLDrawerTest, MeshTextureCoordinatesAreMadeWhenReadAndKeptOnlyByTheDrawer)
+{
+    if (!drawer->GetCapabilities().vertexBuffers) GTEST_SKIP() << "no buffer objects here";
+    SimpleSolid quad;
+    for (Point3 p : {Point3{-20, -20, 0}, Point3{20, -20, 0}, Point3{20, 20, 0}, Point3{-20, 20, 0}}) quad.AddPoint(p);
+    for (Point2 uv : {Point2{0, 0}, Point2{1, 0}, Point2{1, 1}, Point2{0, 1}}) quad.AddTexCoord(uv);
+    quad.OpenFace(0, FACE_HAS_TEXCOORDS);
+    for (int k = 0; k < 4; k++) {
+        theFaceBuilder.currentTexCoord = k;
+        quad.VertexN(k);
+    }
+    quad.CloseFace();
+    quad.ComputeNormals();
+    MeshDrawArrays arrays;
+    arrays.Build(quad, false);
+    EXPECT_TRUE(arrays.texCoords.empty());
+
+    // Red on the left half of the texture, blue on the right.
+    const uint8_t texels[2 * 4] = {255, 0, 0, 255, 0, 0, 255, 255};
+    auto picture = [&](bool withTexture) {
+        PassContext pass;
+        BeginPassFrame(0x000000, pass);
+        drawer->SetLighting(false);
+        glColor3ub(255, 255, 255);
+        GLuint texture = 0;
+        if (withTexture) {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glEnable(GL_TEXTURE_2D);
+        }
+        drawer->DrawMesh(arrays.Lists(), DRAW_TRIANGLES, 0, 3 * arrays.triangleCount);
+        if (withTexture) {
+            glDisable(GL_TEXTURE_2D);
+            glDeleteTextures(1, &texture);
+        }
+        return FinishedPicture();
+    };
+    picture(false);
+    EXPECT_TRUE(arrays.Lists()->Dropped(DRAW_LIST_TEXCOORDS)) << "nothing read them";
+    drawer->caps.vertexBuffers = false;
+    const std::vector<uint8_t> fromMemory = picture(true);
+    EXPECT_EQ(Pixel(kSize / 2 - 10, kSize / 2), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Pixel(kSize / 2 + 10, kSize / 2), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_FALSE(arrays.texCoords.empty());
+    drawer->caps.vertexBuffers = true;
+    for (int copy = 0; copy < 2; copy++) EXPECT_EQ(picture(true), fromMemory);
+    EXPECT_TRUE(arrays.texCoords.empty());
+    EXPECT_TRUE(arrays.Lists()->Dropped(DRAW_LIST_TEXCOORDS));
 }
 
 // A closed surface's draw leaves out the faces it hides, and the picture is

@@ -262,6 +262,122 @@ TEST_F(MeshDrawArraysTest, HighlightFindsAFacesTrianglesInAnyOrder)
     a.changed = a.faceDisplayChanged = true;
     EXPECT_EQ(litCorners(), expected);
     ASSERT_FALSE(a.triangleFaces.empty());
+    // With the lists a drawer keeps dropped, read from the mesh, the same.
+    a.ListsCopied(~0u);
+    ASSERT_NE(a.DroppedLists(), 0u);
+    EXPECT_EQ(litCorners(), expected);
+    EXPECT_TRUE(a.positions.empty() && a.triangleIndices.empty()) << "the highlight makes no list again";
+}
+
+// The lists a drawer keeps copies of are dropped, and made again entry for
+// entry when asked for: smoothed and face normals, corners that split
+// points (texture coordinates), triangles sorted away from build order, and
+// a vertex list asked for alone. A mesh whose points move alone keeps its
+// positions and normals, which each step refreshes in place.
+TEST_F(MeshDrawArraysTest, DroppedListsAreMadeAgainAsTheyWere)
+{
+    auto textured = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= 3; j++)
+        for (int i = 0; i <= 3; i++) textured->AddPoint(Point3{float(i), float(j), float((i * j) % 3)});
+    for (int k = 0; k < 3; k++) textured->AddTexCoord(Point2{0.5f * k, 0.25f});
+    for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 3; i++) {
+            const int p = j * 4 + i;
+            textured->OpenFace(0, FACE_HAS_TEXCOORDS);
+            for (int corner : {p, p + 1, p + 5, p + 4}) {
+                theFaceBuilder.currentTexCoord = (corner + i) % 3;
+                textured->VertexN(corner);
+            }
+            textured->CloseFace();
+        }
+    textured->ComputeNormals();
+    auto cube = MakeCube();
+    cube->ComputeNormals();
+    cube->ComputeFaceNormals();
+    auto grid = MakeGrid(4, 3);
+    grid->ComputeNormals();
+    struct Case {
+        const char* name;
+        SimpleSolid* mesh;
+        bool faceNormals;
+        int selected;  // a face selected, sorting the triangles; -1 none
+    };
+    const Case cases[] = {{"textured", textured.get(), false, -1}, {"textured, sorted", textured.get(), false, 4},
+                          {"cube, face normals", cube.get(), true, 3}, {"grid, sorted", grid.get(), false, 7}};
+    constexpr uint32_t kAll = ~0u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < c.mesh->faceCount; f++) c.mesh->faces[f].flags &= ~FACE_SELECTED;
+        if (c.selected >= 0) c.mesh->faces[c.selected].flags |= FACE_SELECTED;
+        MeshDrawArrays a;
+        a.Build(*c.mesh, c.faceNormals);
+        a.Refresh(false, false);
+        EXPECT_EQ(a.triangleFaces.empty(), c.selected < 0);
+        a.MakeLineLists();
+        a.RestoreLists(kAll);
+        ASSERT_EQ(a.DroppedLists(), 0u);
+        EXPECT_EQ(a.texCoords.empty(), c.mesh->texCoordCount == 0);
+        const auto positions = a.positions;
+        const auto normals = a.normals;
+        const auto texCoords = a.texCoords;
+        const auto lines = a.lineIndices;
+        const auto triangles = a.triangleIndices;
+        const DrawArrayLists whole = *a.Lists();
+        // The calls a drawer that reads memory (soft, picking) makes.
+        const auto drawn = [&] {
+            RecordingDrawer drawer;
+            drawer.DrawMesh(a.Lists(), DRAW_TRIANGLES, 0, 3 * a.triangleCount);
+            drawer.DrawMesh(a.Lists(), DRAW_LINES, 0, 2 * a.lineCount);
+            std::vector<std::vector<double>> values;
+            for (const DrawCall& call : drawer.calls) values.push_back(call.args);
+            return values;
+        };
+        const auto drawnWhole = drawn();
+
+        a.ListsCopied(kAll);
+        EXPECT_TRUE(a.positions.empty() && a.normals.empty() && a.texCoords.empty() && a.lineIndices.empty() &&
+                    a.triangleIndices.empty());
+        EXPECT_EQ(a.positions.capacity() + a.triangleIndices.capacity(), 0u);
+        const DrawArrayLists* lent = a.Lists();
+        EXPECT_EQ(lent->positions, nullptr);
+        EXPECT_EQ(lent->triangleIndices, nullptr);
+        EXPECT_TRUE(lent->Dropped(DRAW_LIST_TRIANGLES) && lent->Dropped(DRAW_LIST_LINES));
+        EXPECT_EQ(lent->source, &a);
+        // What the drawer sizes its copies by stays as it was.
+        EXPECT_EQ(lent->vertexCount, whole.vertexCount);
+        EXPECT_EQ(lent->attributeCount, whole.attributeCount);
+        EXPECT_EQ(lent->triangleIndexCount, whole.triangleIndexCount);
+        EXPECT_EQ(lent->lineIndexCount, whole.lineIndexCount);
+        EXPECT_EQ(lent->vertexVersion, whole.vertexVersion);
+        EXPECT_EQ(lent->indexVersion, whole.indexVersion);
+
+        // Normals alone: the triangles they are made through come along.
+        EXPECT_TRUE(lent->Restore(1u << DRAW_LIST_NORMALS));
+        EXPECT_EQ(a.normals, normals);
+        EXPECT_EQ(a.triangleIndices, triangles);
+        EXPECT_TRUE(a.positions.empty());
+        EXPECT_TRUE(lent->Restore(kAll));
+        EXPECT_NE(lent->positions, nullptr);
+        EXPECT_EQ(a.positions, positions);
+        EXPECT_EQ(a.texCoords, texCoords);
+        EXPECT_EQ(a.lineIndices, lines);
+        // A drawer reading memory has the dropped lists made again.
+        a.ListsCopied(kAll);
+        EXPECT_EQ(drawn(), drawnWhole);
+    }
+
+    // Points moving alone: the positions and normals stay with the cache.
+    MeshDrawArrays moving;
+    moving.Build(*grid, false);
+    MarkMeshPointsMoved(*grid);
+    EXPECT_FALSE(moving.RefreshGeometry(*grid));
+    moving.Build(*grid, false);
+    EXPECT_TRUE(moving.RefreshGeometry(*grid));
+    moving.ListsCopied(kAll);
+    EXPECT_EQ(moving.DroppedLists(), 1u << DRAW_LIST_TRIANGLES) << "lines not made yet are not dropped";
+    grid->points[5].z += 1.0f;
+    EXPECT_TRUE(moving.RefreshGeometry(*grid));
+    EXPECT_EQ(moving.positions[5], grid->points[5]);
 }
 
 // A grid of textured quads large enough to be built on several threads,
@@ -296,6 +412,9 @@ TEST_F(MeshDrawArraysTest, LargeTexturedGridKeepsEveryCornerAndEdgeEnd)
     MeshDrawArrays a;
     a.Build(grid, false);
     SetParallelWorkers(0);
+    // Texture coordinates are made when a drawer first reads them.
+    EXPECT_TRUE(a.texCoords.empty());
+    for (MeshDrawArrays* arrays : {&single, &a}) arrays->RestoreLists(1u << DRAW_LIST_TEXCOORDS);
     EXPECT_EQ(a.positions, single.positions);
     EXPECT_EQ(a.texCoords, single.texCoords);
     EXPECT_EQ(a.triangleIndices, single.triangleIndices);

@@ -284,8 +284,13 @@ private:
     // Binds the target to the copy of the list, sending the list first when
     // the copy is missing or of an older version. False, with the target
     // unbound, when the list is to be read from memory instead.
+    // anyAddress: the lender vouches that a list of the copy's version holds
+    // what the copy does wherever it lies now (data null: the list is only
+    // in the copy).
     bool BindListCopy(ListCopies* copies, ListKind kind, uint32_t target, const void* data, size_t bytes,
-                      uint64_t version);
+                      uint64_t version, bool anyAddress);
+    // Whether the owner's copy of the list holds the version (of bytes bytes).
+    static bool HasListCopy(const ListCopies* copies, ListKind kind, size_t bytes, uint64_t version);
     // The side (GL_BACK or GL_FRONT) of a closed surface's triangles that no
     // pixel of the current state can show, or 0: the surface lies wholly in
     // front of the near plane (so the eye is outside it), nothing is culled

@@ -93,18 +93,32 @@ Draw3DOpenGL::ListCopies* Draw3DOpenGL::CopiesFor(const DrawArrayLists& arrays)
     return &copies;
 }
 
-bool Draw3DOpenGL::BindListCopy(ListCopies* copies, ListKind kind, uint32_t target, const void* data, size_t bytes,
-                                uint64_t version)
+bool Draw3DOpenGL::HasListCopy(const ListCopies* copies, ListKind kind, size_t bytes, uint64_t version)
 {
+    if (!copies || bytes == 0 || version == 0) return false;
+    const ListCopy& copy = copies->lists[kind];
+    return copy.buffer && copy.version == version && copy.bytes == bytes;
+}
+
+bool Draw3DOpenGL::BindListCopy(ListCopies* copies, ListKind kind, uint32_t target, const void* data, size_t bytes,
+                                uint64_t version, bool anyAddress)
+{
+    // A list the source dropped (data null) is drawn from its copy; a source
+    // that makes its lists again vouches that one version is one content,
+    // wherever the list lies now.
+    if (HasListCopy(copies, kind, bytes, version)) {
+        ListCopy& copy = copies->lists[kind];
+        if (copy.source == data || !data || anyAddress) {
+            if (data) copy.source = data;
+            entry->BindBuffer(target, copy.buffer);
+            return true;
+        }
+    }
     if (!copies || !data || bytes == 0 || version == 0) {
         if (caps.vertexBuffers) entry->BindBuffer(target, 0);
         return false;
     }
     ListCopy& copy = copies->lists[kind];
-    if (copy.buffer && copy.version == version && copy.source == data && copy.bytes == bytes) {
-        entry->BindBuffer(target, copy.buffer);
-        return true;
-    }
     if (copy.buffer && copy.version == version) {
         // Another list lent under the owner's current version: read it from memory.
         entry->BindBuffer(target, 0);
@@ -283,6 +297,39 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     if (!arrays) return 0;
     if (!caps.multitexture) return Draw3D::DrawMesh(arrays, kind, first, end);
     const DrawArrayLists& a = *arrays;
+    std::lock_guard<std::mutex> hold(copiesLock);
+    FreeForgottenBuffers();
+    ListCopies* copies = CopiesFor(a);
+    const size_t vertices = static_cast<size_t>(std::max(a.vertexCount, 0));
+    const size_t attributes = a.attributeCount > 0 ? static_cast<size_t>(a.attributeCount) : vertices;
+    const size_t lineBytes = static_cast<size_t>(std::max(a.lineIndexCount, 0)) * sizeof(int32_t);
+    // The lists the source dropped that this draw reads and no copy holds at
+    // their version are made again first; those drawn from copies are
+    // reported at the end, so that the source drops them (again).
+    const bool readsTexCoords = kind == DRAW_TRIANGLES && (a.texCoords || a.Dropped(DRAW_LIST_TEXCOORDS)) &&
+                                ReadsTextureCoordinates(0);
+    const bool readsBinormals = kind == DRAW_TRIANGLES && (a.binormals || a.Dropped(DRAW_LIST_BINORMALS)) &&
+                                ReadsTextureCoordinates(1);
+    const bool lineRuns = kind == DRAW_LINES && a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours;
+    uint32_t missing = 0;
+    auto need = [&](DrawListKind k, ListKind copyKind, size_t bytes, uint64_t version) {
+        if (a.Dropped(k) && !HasListCopy(copies, copyKind, bytes, version)) missing |= 1u << k;
+    };
+    need(DRAW_LIST_POSITIONS, LIST_POSITIONS, vertices * sizeof(Point3), a.vertexVersion);
+    if (kind == DRAW_TRIANGLES) {
+        need(DRAW_LIST_TRIANGLES, LIST_TRIANGLES,
+             static_cast<size_t>(std::max(a.triangleIndexCount, 0)) * sizeof(int32_t), a.indexVersion);
+        need(DRAW_LIST_NORMALS, LIST_NORMALS, attributes * sizeof(Point3), a.vertexVersion);
+        if (readsTexCoords) need(DRAW_LIST_TEXCOORDS, LIST_TEXCOORDS, attributes * sizeof(Point2), a.vertexVersion);
+        if (readsBinormals) need(DRAW_LIST_BINORMALS, LIST_BINORMALS, attributes * sizeof(Point3), a.vertexVersion);
+    } else if (kind == DRAW_LINES) {
+        need(DRAW_LIST_LINES, LIST_LINES, lineBytes, a.indexVersion);
+        // Lines in many runs are grouped by colour from the list in memory.
+        if (lineRuns && a.lineRunCount > kLineRunCalls && a.Dropped(DRAW_LIST_LINES)) missing |= 1u << DRAW_LIST_LINES;
+    }
+    a.Restore(missing);
+    uint32_t copied = 0;
+
     const int32_t* list;
     int32_t listCount;
     GLenum mode;
@@ -301,41 +348,54 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     // Never read past the index list the arrays lend.
     const int from = std::max(first, 0);
     const int to = std::min(end, listCount);
-    if (!list || !a.positions || to <= from) return end - first;
-
-    std::lock_guard<std::mutex> hold(copiesLock);
-    FreeForgottenBuffers();
-    ListCopies* copies = CopiesFor(a);
-    // Each list from its copy (offset 0) or from memory.
-    auto source = [&](ListKind k, GLenum target, const void* data, size_t bytes, uint64_t version) -> const void* {
-        return BindListCopy(copies, k, target, data, bytes, version) ? nullptr : data;
+    // A list is there in memory or in a copy (a dropped one the source could
+    // not make again is neither).
+    auto there = [&](const void* data, ListKind k, size_t bytes, uint64_t version) {
+        return data || HasListCopy(copies, k, bytes, version);
     };
-    const size_t vertices = static_cast<size_t>(std::max(a.vertexCount, 0));
-    const size_t attributes = a.attributeCount > 0 ? static_cast<size_t>(a.attributeCount) : vertices;
+    const bool positionsThere = there(a.positions, LIST_POSITIONS, vertices * sizeof(Point3), a.vertexVersion);
+    if (!there(list, listKind, static_cast<size_t>(std::max(listCount, 0)) * sizeof(int32_t), a.indexVersion) ||
+        !positionsThere || to <= from)
+        return end - first;
 
-    const bool texCoords = mode == GL_TRIANGLES && a.texCoords && ReadsTextureCoordinates(0);
-    const bool binormals = mode == GL_TRIANGLES && a.binormals && ReadsTextureCoordinates(1);
+    // Each list from its copy (offset 0) or from memory.
+    auto source = [&](ListKind k, GLenum target, const void* data, size_t bytes, uint64_t version,
+                      DrawListKind dropKind) -> const void* {
+        if (!BindListCopy(copies, k, target, data, bytes, version, a.source != nullptr)) return data;
+        if (data && a.source) copied |= 1u << dropKind;
+        return nullptr;
+    };
+
+    const bool texCoords = readsTexCoords &&
+                           there(a.texCoords, LIST_TEXCOORDS, attributes * sizeof(Point2), a.vertexVersion);
+    const bool binormals = readsBinormals &&
+                           there(a.binormals, LIST_BINORMALS, attributes * sizeof(Point3), a.vertexVersion);
+    const bool normals = mode == GL_TRIANGLES &&
+                         there(a.normals, LIST_NORMALS, attributes * sizeof(Point3), a.vertexVersion);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Point3),
-                    source(LIST_POSITIONS, GL_ARRAY_BUFFER, a.positions, vertices * sizeof(Point3), a.vertexVersion));
+    glVertexPointer(3, GL_FLOAT, sizeof(Point3), source(LIST_POSITIONS, GL_ARRAY_BUFFER, a.positions,
+                                                        vertices * sizeof(Point3), a.vertexVersion,
+                                                        DRAW_LIST_POSITIONS));
     if (mode == GL_TRIANGLES) {
-        const bool normals = a.normals != nullptr;
         if (normals) {
             glEnableClientState(GL_NORMAL_ARRAY);
             glNormalPointer(GL_FLOAT, sizeof(Point3), source(LIST_NORMALS, GL_ARRAY_BUFFER, a.normals,
-                                                            attributes * sizeof(Point3), a.vertexVersion));
+                                                            attributes * sizeof(Point3), a.vertexVersion,
+                                                            DRAW_LIST_NORMALS));
         }
         if (texCoords) {
             entry->ClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), source(LIST_TEXCOORDS, GL_ARRAY_BUFFER, a.texCoords,
-                                                                  attributes * sizeof(Point2), a.vertexVersion));
+                                                                  attributes * sizeof(Point2), a.vertexVersion,
+                                                                  DRAW_LIST_TEXCOORDS));
         }
         if (binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), source(LIST_BINORMALS, GL_ARRAY_BUFFER, a.binormals,
-                                                                  attributes * sizeof(Point3), a.vertexVersion));
+                                                                  attributes * sizeof(Point3), a.vertexVersion,
+                                                                  DRAW_LIST_BINORMALS));
         }
     } else if (colours) {
         glEnableClientState(GL_COLOR_ARRAY);
@@ -344,11 +404,19 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         // the points, whose length the lists do not carry, so they are read
         // from memory where the driver reads only the entries the indices name.
         const uint64_t colourVersion = mode == GL_POINTS ? 0 : a.colourVersion;
-        glColorPointer(3, GL_UNSIGNED_BYTE, 4,
-                       source(colourKind, GL_ARRAY_BUFFER, colours, vertices * sizeof(uint32_t), colourVersion));
+        glColorPointer(3, GL_UNSIGNED_BYTE, 4, BindListCopy(copies, colourKind, GL_ARRAY_BUFFER, colours,
+                                                           vertices * sizeof(uint32_t), colourVersion, false)
+                                                  ? nullptr
+                                                  : colours);
     }
-    const int32_t* indices = static_cast<const int32_t*>(source(
-        listKind, GL_ELEMENT_ARRAY_BUFFER, list, static_cast<size_t>(listCount) * sizeof(int32_t), a.indexVersion));
+    // The point list is never dropped; lines grouped by colour are read from
+    // memory, so the source keeps them.
+    const DrawListKind indexKind = listKind == LIST_TRIANGLES ? DRAW_LIST_TRIANGLES : DRAW_LIST_LINES;
+    const int32_t* indices = static_cast<const int32_t*>(
+        source(listKind, GL_ELEMENT_ARRAY_BUFFER, list, static_cast<size_t>(listCount) * sizeof(int32_t),
+               a.indexVersion, indexKind));
+    if (listKind == LIST_POINTS || (lineRuns && !colours && a.lineRunCount > kLineRunCalls))
+        copied &= ~(1u << DRAW_LIST_LINES);
     const int32_t* drawn = indices ? indices + from : reinterpret_cast<const int32_t*>(from * sizeof(int32_t));
 
     const bool stencilStipple = mode == GL_TRIANGLES && BeginStencilStipple();
@@ -360,7 +428,7 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         glEnable(GL_CULL_FACE);
         hiddenSideDraws++;
     }
-    if (mode == GL_LINES && !colours && a.lineRunCount > 0 && a.lineRunEnds && a.lineRunColours) {
+    if (mode == GL_LINES && !colours && lineRuns) {
         // Each run of lines in its colour, in list order, so that where lines
         // meet the one listed first stays in front as with a colour per end.
         // The current colour is left as a colour array leaves it.
@@ -398,7 +466,7 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             entry->ClientActiveTexture(GL_TEXTURE0);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (a.normals) glDisableClientState(GL_NORMAL_ARRAY);
+        if (normals) glDisableClientState(GL_NORMAL_ARRAY);
     } else if (colours) {
         glDisableClientState(GL_COLOR_ARRAY);
     }
@@ -408,6 +476,7 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         entry->BindBuffer(GL_ARRAY_BUFFER, 0);
         entry->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
+    if (copied && a.source) a.source->ListsCopied(copied);
     return end - first;
 }
 

@@ -309,6 +309,23 @@ void BM_MeshDrawCacheBuild(benchmark::State& state)
 }
 BENCHMARK(BM_MeshDrawCacheBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The triangle list made again from the mesh, as a change of the selection
+// asks for it once the cache dropped it for the drawer's copy.
+void BM_MeshDrawCacheTrianglesMadeAgain(benchmark::State& state)
+{
+    InstallProgramServices();
+    const TorusSize size = TorusOf(state.range(0));
+    const auto torus = MakeTorus(size.ring, size.tube);
+    MeshDrawArrays cache;
+    cache.Build(*torus, false);
+    for (auto _ : state) {
+        cache.ListsCopied(1u << DRAW_LIST_TRIANGLES);
+        cache.RestoreLists(1u << DRAW_LIST_TRIANGLES);
+        benchmark::DoNotOptimize(cache.triangleIndices.data());
+    }
+}
+BENCHMARK(BM_MeshDrawCacheTrianglesMadeAgain)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The same triangles from one vertex buffer (positions and normals) and one
 // index buffer, lit by one light, back faces culled, drawn into the four panes' viewports with
 // the panes' own matrices: what the hardware costs without the program.
