@@ -6,6 +6,7 @@
 #include "edit/EditKx.h"
 #include "edit/ObjClipboard.h"
 #include "edit/StandInEditor.h"
+#include "mesh/MeshDrawArrays.h"
 #include "model/UndoMorphTarget.h"
 
 #include <functional>
@@ -92,6 +93,10 @@ public:
     // The mark of the frame whose kept picture left the selection out; 0
     // when the last frame drew it in the meshes.
     uint32_t selectionKeptApart = 0;
+    // The selection's overlays made for the kept views of that mark (0: to
+    // be made again).
+    std::vector<std::pair<ComRec*, MeshSelectionOverlay>> selectionOverlays;
+    uint32_t selectionOverlaysFor = 0;
     // The mesh component (of the object's top level, not in a group) whose own
     // mesh holds the element the identity names; null for anything else.
     ComRec* HoverMeshComponent(const PickIdentity& identity) const;

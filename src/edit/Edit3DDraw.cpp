@@ -329,6 +329,7 @@ bool Edit3D::SelectionFitsApart() const
 uint32_t Edit3D::BeginSelectionApart(bool apart)
 {
     static uint32_t frames = 0;
+    selectionOverlays.clear();
     if (!apart || !SelectionFitsApart()) return selectionKeptApart = 0;
     if (++frames == 0) frames = 1;
     return selectionKeptApart = frames;
@@ -337,17 +338,21 @@ uint32_t Edit3D::BeginSelectionApart(bool apart)
 void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
 {
     if (!drawer || !theGraphicsWindow || !state.object || selectionKeptApart == 0) return;
-    // Each mesh's overlay is made once for the four views.
-    std::vector<std::pair<ComRec*, MeshSelectionOverlay>> meshes;
-    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
-        if (c->kind != SHAPE_MESH || !c->mesh || !c->mesh->smoothCache) continue;
-        MeshSelectionOverlay overlay;
-        overlay.Build(*c->mesh->smoothCache, selectionKeptApart);
-        if (!overlay.Empty()) meshes.emplace_back(c, std::move(overlay));
+    // Each mesh's overlay is made once for the four views, and kept for the
+    // hover steps until the selection or the views change.
+    if (selectionOverlaysFor != selectionKeptApart) {
+        selectionOverlays.clear();
+        for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
+            if (c->kind != SHAPE_MESH || !c->mesh || !c->mesh->smoothCache) continue;
+            MeshSelectionOverlay overlay;
+            overlay.Build(*c->mesh->smoothCache, selectionKeptApart);
+            if (!overlay.Empty()) selectionOverlays.emplace_back(c, std::move(overlay));
+        }
+        selectionOverlaysFor = selectionKeptApart;
     }
-    if (meshes.empty()) return;
+    if (selectionOverlays.empty()) return;
     ForEachViewOverKeptPicture(drawer, [&] {
-        for (const auto& [component, overlay] : meshes) {
+        for (const auto& [component, overlay] : selectionOverlays) {
             if (!component->DrawSetup(drawer, 1)) continue;
             drawer->SetLineWidth(theGuiOptions.WireWidth());
             overlay.Draw(drawer);
@@ -359,6 +364,7 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
 
 void Edit3D::SelectionChanged()
 {
+    selectionOverlaysFor = 0;
     if (selectionKeptApart != 0 && DrawsSelectionApart() && SelectionFitsApart())
         redrawHighlight = true;
     else

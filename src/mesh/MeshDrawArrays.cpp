@@ -867,13 +867,12 @@ void MeshSelectionOverlay::Build(const MeshDrawArrays& cache, uint32_t frame)
     std::vector<uint8_t> touched(size_t(pointTotal), 0);
 
 
-    // The selection's fill: selected faces not under the pointer (those are
-    // the active group), in the triangles' order.
+    // The selection's fill, in the triangles' order. The hover highlight is
+    // left to its own overlay, drawn over this one, so that this one stays
+    // right while the pointer moves.
     if (cache.triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
         cache.ForEachTriangleFace([&](int t, int f) {
-            if (f < 0 || f >= m.faceCount) return;
-            const uint32_t flags = m.faces[f].flags;
-            if (!(flags & FACE_SELECTED) || (flags & FACE_HIGHLIGHT)) return;
+            if (f < 0 || f >= m.faceCount || !(m.faces[f].flags & FACE_SELECTED)) return;
             for (int k = 0; k < 3; k++) faces.Take(cache, cache.triangleIndices[size_t(t) * 3 + k], 0, true);
         });
     }
@@ -882,7 +881,8 @@ void MeshSelectionOverlay::Build(const MeshDrawArrays& cache, uint32_t frame)
     // shares a point with them, backwards.
     const int lineTotal = std::min(cache.lineCount, m.edgeCount);
     auto colourOf = [&](int e, uint32_t leftOut) {
-        return cache.apartHighlightAll ? kMeshOrange : m.GetEdgeDrawColour(e, cache.apartEdgeMode, leftOut);
+        return cache.apartHighlightAll ? kMeshOrange
+                                       : m.GetEdgeDrawColour(e, cache.apartEdgeMode, leftOut | EDGE_HIGHLIGHT);
     };
     auto ends = [&](int e, int32_t& i, int32_t& j) {
         i = m.edges[e].p, j = m.edges[e].q;

@@ -192,9 +192,10 @@ private:
 // of them backwards, so that the earliest is drawn last.
 class MeshSelectionOverlay {
 public:
-    // Taken from the arrays and the mesh's flags as they are now, with the
-    // arguments of the arrays' last draw. Nothing when the arrays were not
-    // drawn in the frame numbered frame.
+    // Taken from the arrays and the mesh's selection as they are now (the
+    // hover highlight, drawn over it apart, left out), with the arguments of
+    // the arrays' last draw. Nothing when the arrays were not drawn in the
+    // frame numbered frame.
     void Build(const MeshDrawArrays& cache, uint32_t frame);
     bool Empty() const { return faces.order.empty() && lines.order.empty(); }
     // The lines, then the faces' fill. The caller sets up the view and the

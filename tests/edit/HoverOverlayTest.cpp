@@ -344,6 +344,20 @@ TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
         EXPECT_EQ(Differences(Picture(), selected, false), std::vector<std::string>{});
     }
     EXPECT_EQ(Picture(), views);
+
+    // The pointer over a selected face and then off the mesh: the kept
+    // selection is drawn under the highlight and stays right once it goes.
+    changed([&] { mesh.SelectAllEdges(), mesh.SelectAllFaces(); });
+    editor->ApplyRefreshFlags();
+    const std::vector<uint8_t> selected = Picture();
+    for (const auto& at : {middle, std::pair<int, int>{pane->left + 3, pane->top - 3}}) {
+        const int fullDraws = frame->graphicsRedraws;
+        editor->MouseMove(pane, at.first, at.second, 0);
+        editor->ApplyRefreshFlags();
+        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), true), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Picture(), selected);
 }
 
 // Where the selection cannot be drawn apart its change redraws the views: a
