@@ -6,6 +6,7 @@
 #include "edit/EditKx.h"
 #include "edit/ObjClipboard.h"
 #include "edit/StandInEditor.h"
+#include "mesh/MeshDrawArrays.h"
 #include "model/UndoMorphTarget.h"
 
 #include <functional>
@@ -75,6 +76,27 @@ public:
     bool DrawsHoverApart() const override;
     void ShowHoverInMeshes(bool shown) override;
     void DrawHoverOverlay(Draw3D* drawer) override;
+    // In the same views, with only plain mesh components in the object and no
+    // labels that follow the selection, the selected points, edges and faces
+    // are drawn apart too.
+    bool DrawsSelectionApart() const override;
+    uint32_t BeginSelectionApart(bool apart) override;
+    void DrawSelectionOverlay(Draw3D* drawer) override;
+    // After a change of the selection of mesh elements alone: the overlays
+    // drawn again over the kept views when the selection is drawn apart and
+    // the kept views left it out, else the views.
+    void SelectionChanged();
+    // Whether the selection is small enough to be drawn apart.
+    bool SelectionFitsApart() const;
+    // Sets up each view for drawing over the kept picture, calls draw() in it.
+    template <typename DrawInView> void ForEachViewOverKeptPicture(Draw3D* drawer, DrawInView&& draw);
+    // The mark of the frame whose kept picture left the selection out; 0
+    // when the last frame drew it in the meshes.
+    uint32_t selectionKeptApart = 0;
+    // The selection's overlays made for the kept views of that mark (0: to
+    // be made again).
+    std::vector<std::pair<ComRec*, MeshSelectionOverlay>> selectionOverlays;
+    uint32_t selectionOverlaysFor = 0;
     // The mesh component (of the object's top level, not in a group) whose own
     // mesh holds the element the identity names; null for anything else.
     ComRec* HoverMeshComponent(const PickIdentity& identity) const;

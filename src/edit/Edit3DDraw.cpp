@@ -16,6 +16,7 @@
 #include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "mesh/MeshDraw.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
@@ -29,6 +30,10 @@ constexpr uint32_t kArcRotateGuideColour = 0x00C000;  // green
 constexpr uint32_t kTextureGuideColour = 0x00FFFF;    // yellow
 constexpr uint32_t kKnifeOnTargetColour = 0x0084FF;   // orange
 constexpr uint32_t kKnifeColour = 0x00FFFF;           // yellow
+// The selection is drawn apart while it holds at most one element in this
+// many of the meshes' points, edges and faces, or at most this many.
+constexpr int64_t kSelectionApartShare = 32;
+constexpr int64_t kSelectionApartAlways = 4096;
 
 // Entry 0 of the interface scheme; without a scheme (no window yet) the
 // views' own grey.
@@ -235,16 +240,13 @@ void Edit3D::ShowHoverInMeshes(bool shown)
         hover->identity.Unhighlight();
 }
 
-void Edit3D::DrawHoverOverlay(Draw3D* drawer)
+template <typename DrawInView> void Edit3D::ForEachViewOverKeptPicture(Draw3D* drawer, DrawInView&& draw)
 {
-    if (!drawer || !hover->highlighted || !theGraphicsWindow) return;
-    ComRec* component = HoverMeshComponent(hover->identity);
-    MeshElementList lit;
-    if (!component || !hover->identity.GetHighlightedElements(lit)) return;
     // Each view set up as DrawPane sets it up for the wire view, without
-    // clearing: the highlight lands on the kept picture at the depths the
-    // whole view drew. The views share one frame's end, so that the driver
-    // flushes the few lines and points once rather than once a view.
+    // clearing: what is drawn lands on the kept picture at the depths the
+    // whole view drew, passing where it meets them. The views share one
+    // frame's end, so that the driver flushes the few lines and points once
+    // rather than once a view.
     for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
         ViewPane* pane = theGraphicsWindow->panes[i].get();
         if (!pane) continue;
@@ -263,13 +265,108 @@ void Edit3D::DrawHoverOverlay(Draw3D* drawer)
         const bool savedPointsShown = theMeshDrawFlags.pointsShown;
         theMeshDrawFlags.pointsShown = true;
         const bool equalPasses = drawer->SetDepthPassOnEqual(true);
-        if (component->DrawSetup(drawer, 1)) {
-            component->mesh->DrawWireHighlight(drawer, lit);
-            drawer->PopMatrix();
-        }
+        draw();
         drawer->SetDepthPassOnEqual(equalPasses);
         theMeshDrawFlags.pointsShown = savedPointsShown;
         drawer->SetDepthRange(savedNear, savedFar);
     }
     drawer->EndUnlitFrame();
+}
+
+void Edit3D::DrawHoverOverlay(Draw3D* drawer)
+{
+    if (!drawer || !hover->highlighted || !theGraphicsWindow) return;
+    ComRec* component = HoverMeshComponent(hover->identity);
+    MeshElementList lit;
+    if (!component || !hover->identity.GetHighlightedElements(lit)) return;
+    ForEachViewOverKeptPicture(drawer, [&] {
+        if (component->DrawSetup(drawer, 1)) {
+            component->mesh->DrawWireHighlight(drawer, lit);
+            drawer->PopMatrix();
+        }
+    });
+}
+
+// --- The selection drawn apart ----------------------------------------------------------
+
+bool Edit3D::DrawsSelectionApart() const
+{
+    if (mode != MODE_POINT_EDIT || widgetMode || !state.object || tool == ToolTopoKnife) return false;
+    if (!Diagnostics.drawCaches || !theMeshCacheDrawing.wireframe || theMeshDrawFlags.perMaterialFaces) return false;
+    // See-through faces blend in drawing order; labels and readouts follow
+    // the selection.
+    if (theGuiOptions.transparentFaces || CadAnnotations) return false;
+    if (theMouseDrag.running || !theGraphicsWindow) return false;
+    // Other kinds draw cages, knots or meshes of their own from the selection.
+    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent())
+        if (c->kind != SHAPE_MESH) return false;
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++)
+        if (EffectiveShading(theGraphicsWindow->panes[i].get()) != 0) return false;
+    return true;
+}
+
+bool Edit3D::SelectionFitsApart() const
+{
+    // Drawn apart, each selected element and the lines around it are sent
+    // from memory in every view: past a small share of the meshes that costs
+    // more than drawing the views with the selection in them. Selected
+    // points are never drawn apart: where a point's marker and a line meet
+    // at the same depth the line drawn before it wins, and over the kept
+    // picture (which holds the marker unselected at that depth) no depth
+    // test tells those places from the marker's own.
+    int64_t selected = 0, total = 0;
+    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
+        if (!c->mesh) continue;
+        const SimpleSolid& m = *c->mesh;
+        if (m.CountSelectedPoints() > 0) return false;
+        total += int64_t(m.pointCount) + m.edgeCount + m.faceCount;
+        selected += m.CountSelectedEdges();
+        for (int f = 0; f < m.faceCount; f++) selected += (m.faces[f].flags & FACE_SELECTED) != 0;
+    }
+    return selected <= kSelectionApartAlways || selected * kSelectionApartShare <= total;
+}
+
+uint32_t Edit3D::BeginSelectionApart(bool apart)
+{
+    static uint32_t frames = 0;
+    selectionOverlays.clear();
+    if (!apart || !SelectionFitsApart()) return selectionKeptApart = 0;
+    if (++frames == 0) frames = 1;
+    return selectionKeptApart = frames;
+}
+
+void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
+{
+    if (!drawer || !theGraphicsWindow || !state.object || selectionKeptApart == 0) return;
+    // Each mesh's overlay is made once for the four views, and kept for the
+    // hover steps until the selection or the views change.
+    if (selectionOverlaysFor != selectionKeptApart) {
+        selectionOverlays.clear();
+        for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
+            if (c->kind != SHAPE_MESH || !c->mesh || !c->mesh->smoothCache) continue;
+            MeshSelectionOverlay overlay;
+            overlay.Build(*c->mesh->smoothCache, selectionKeptApart);
+            if (!overlay.Empty()) selectionOverlays.emplace_back(c, std::move(overlay));
+        }
+        selectionOverlaysFor = selectionKeptApart;
+    }
+    if (selectionOverlays.empty()) return;
+    ForEachViewOverKeptPicture(drawer, [&] {
+        for (const auto& [component, overlay] : selectionOverlays) {
+            if (!component->DrawSetup(drawer, 1)) continue;
+            drawer->SetLineWidth(theGuiOptions.WireWidth());
+            overlay.Draw(drawer);
+            drawer->SetLineWidth(1.0f);
+            drawer->PopMatrix();
+        }
+    });
+}
+
+void Edit3D::SelectionChanged()
+{
+    selectionOverlaysFor = 0;
+    if (selectionKeptApart != 0 && DrawsSelectionApart() && SelectionFitsApart())
+        redrawHighlight = true;
+    else
+        redrawViews = true;
 }

@@ -112,7 +112,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         return edit(name, [&] { return obj->ApplyToEditableMeshes(operation, argument, progressText); });
     };
     auto selectionChanged = [&](int count) {
-        if (count > 0) redrawViews = true;
+        if (count > 0) SelectionChanged();
     };
 
     switch (id) {
@@ -162,7 +162,8 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         obj->DeselectAllEdges();
         const int count = RunOnEditable(obj, SimpleSolid::SelectFaceEdgesCB);
         obj->DeselectAllFaces();
-        if (count > 0 || CadAnnotations) redrawViews = true;
+        selectionChanged(count);
+        if (CadAnnotations) redrawViews = true;
         return 1;
     }
     case 244: {

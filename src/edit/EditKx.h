@@ -94,6 +94,14 @@ public:
     virtual bool DrawsHoverApart() const { return false; }
     virtual void ShowHoverInMeshes(bool shown) { (void)shown; }
     virtual void DrawHoverOverlay(Draw3D* drawer) { (void)drawer; }
+    // Likewise for the selection of mesh elements: while DrawsSelectionApart
+    // answers true the views are drawn with it left out (the number
+    // BeginSelectionApart gives is the frame's mark, 0 for a frame that
+    // leaves nothing out) and DrawSelectionOverlay draws it over them, so a
+    // change of it alone redraws only the overlays (SelectionChanged).
+    virtual bool DrawsSelectionApart() const { return false; }
+    virtual uint32_t BeginSelectionApart(bool apart) { (void)apart; return 0; }
+    virtual void DrawSelectionOverlay(Draw3D* drawer) { (void)drawer; }
     virtual void SetScreenFlag(bool flag);
     virtual void RebuildDynamicMenu(int32_t value) { (void)value; }
     virtual void ShowToolbar(int32_t scheme) = 0;

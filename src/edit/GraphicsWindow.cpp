@@ -1,4 +1,5 @@
 #include "edit/GraphicsWindow.h"
+#include "mesh/MeshDraw.h"
 
 #include "app/AppState.h"
 #include "app/GuiColors.h"
@@ -348,7 +349,8 @@ void GraphicsWindow::DrawViews(Draw3D* drawer)
 
 bool GraphicsWindow::OverlaysApart() const
 {
-    return overlaysApart || (currentEditor && currentEditor->DrawsHoverApart());
+    return overlaysApart ||
+           (currentEditor && (currentEditor->DrawsHoverApart() || currentEditor->DrawsSelectionApart()));
 }
 
 void GraphicsWindow::Draw(Draw3D* drawer, int)
@@ -357,19 +359,29 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     // The hover highlight is drawn over the views' kept picture, not in it.
     EditKx* hoverApart = currentEditor && currentEditor->DrawsHoverApart() ? currentEditor : nullptr;
     if (hoverApart) hoverApart->ShowHoverInMeshes(false);
-    // The highlight is depth-tested against the kept views; a band alone is not.
-    drawer->KeepDepthWithFrame(hoverApart != nullptr);
+    // So is the selection of mesh elements.
+    const bool selectionApart = currentEditor && currentEditor->DrawsSelectionApart();
+    const uint32_t apartMark = currentEditor ? currentEditor->BeginSelectionApart(selectionApart) : 0;
+    const uint32_t savedApart = theMeshDrawFlags.selectionApart;
+    theMeshDrawFlags.selectionApart = apartMark;
+    // The highlight and the selection are depth-tested against the kept
+    // views; a band alone is not.
+    drawer->KeepDepthWithFrame(hoverApart != nullptr || apartMark != 0);
     DrawViewSeparators(drawer);
     const FrameView first = panes[0]->GetFrameView();
     drawer->BeginFrame(&first);
     DrawViews(drawer);
     drawer->EndFrame();
+    theMeshDrawFlags.selectionApart = savedApart;
     if (hoverApart) hoverApart->ShowHoverInMeshes(true);
 }
 
 void GraphicsWindow::DrawOverlays(Draw3D* drawer)
 {
     if (!drawer) return;
+    // The selection under the hover highlight, as the meshes colour them,
+    // whenever the views were drawn without it.
+    if (currentEditor) currentEditor->DrawSelectionOverlay(drawer);
     if (currentEditor && currentEditor->DrawsHoverApart()) currentEditor->DrawHoverOverlay(drawer);
     ViewPane* pane = currentPane;
     if (!pane || !pane->rubberBandVisible) return;
@@ -389,6 +401,8 @@ void GraphicsWindow::DrawGraphicsWindows()
     drawer->BeginDraw(hwnd);
     Draw(drawer, 0);
     if (OverlaysApart()) DrawOverlays(drawer);
+    // No picture of these views is kept to draw a later selection over.
+    if (currentEditor) currentEditor->BeginSelectionApart(false);
     drawer->EndDraw(hwnd);
     EndDrawing("..\\src\\WindowObject", __LINE__, "GraphicsWindow::DrawGraphicsWindows");
 }

@@ -45,7 +45,7 @@ int32_t Edit3D::ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t 
     if (!down) return 0;
     UpdateFacingForPick(pane);
     PickMeshElement(pane, x, y, &pick);
-    redrawViews = SelectPick(button, &pick) || redrawViews;
+    if (SelectPick(button, &pick)) SelectionChanged();
     if (theKeyState.ctrl && !theKeyState.shift) {
         PointArrow3DCB cb;
         cb.Init(this, pane, button == 2);

@@ -240,10 +240,10 @@ void SimpleSolid::DrawWireHighlight(Draw3D* drawer, const MeshElementList& lit)
 
 // --- Wireframe ----------------------------------------------------------------------
 
-uint32_t SimpleSolid::GetEdgeDrawColour(int edge, bool selectedMesh) const
+uint32_t SimpleSolid::GetEdgeDrawColour(int edge, bool selectedMesh, uint32_t leftOut) const
 {
     if (edge < 1 || edge >= edgeCount) return kMeshEdgeFault;
-    const uint32_t flags = edges[edge].flags;
+    const uint32_t flags = edges[edge].flags & ~leftOut;
     const uint32_t kind = (flags >> EDGE_KIND_SHIFT) & 7;
     if (Diagnostics.silhouetteColours && (flags & (3u << 17))) {
         if ((flags & (3u << 17)) == (3u << 17)) return 0xFFA0FF;

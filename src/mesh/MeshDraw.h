@@ -41,6 +41,12 @@ struct MeshDrawFlags {
     // The draw caches: while one of the object editor's tools shows faces per
     // material, selected faces are drawn in their own materials.
     bool perMaterialFaces = false;
+
+    // Nonzero while the views are drawn with the selection left out, to be
+    // drawn over their kept picture (MeshSelectionOverlay): the wire display
+    // then colours edges and faces as though none were selected (points are
+    // never left out), and each draw cache it draws records this number.
+    uint32_t selectionApart = 0;
 };
 extern MeshDrawFlags theMeshDrawFlags;
 

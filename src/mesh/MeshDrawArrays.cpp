@@ -707,6 +707,13 @@ void MeshDrawArrays::ColourPoints()
 
 void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
 {
+    // Leaving the selection out, or putting it back, regroups the faces and
+    // recolours the lines.
+    const bool leaveOut = theMeshDrawFlags.selectionApart != 0;
+    if (leaveOut != selectionLeftOut) {
+        selectionLeftOut = leaveOut;
+        changed = faceDisplayChanged = drawSelectedChanged = true;
+    }
     if (!changed) return;
     if (!mesh) {
         changed = false;
@@ -727,7 +734,8 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
             if ((f >= 0 && f < m.faceCount)) {
                 const uint32_t flags = m.faces[f].flags;
                 if (flags & FACE_HIGHLIGHT) group = 1;
-                else if ((flags & FACE_SELECTED) && !theMeshDrawFlags.perMaterialFaces) group = 0;
+                else if ((flags & FACE_SELECTED) && !theMeshDrawFlags.perMaterialFaces && !selectionLeftOut)
+                    group = 0;
                 else group = m.faces[f].material + 2;
                 if (group < 0 || group >= materialRangeCount) group = 2;
             }
@@ -771,7 +779,8 @@ void MeshDrawArrays::Refresh(bool edgeMode, bool highlightAll)
         for (int e = 1; e < lineCount; e++) {
             const uint32_t colour = e >= m.edgeCount ? kUncoloured
                                     : highlightAll   ? kMeshOrange
-                                                     : m.GetEdgeDrawColour(e, edgeMode);
+                                                     : m.GetEdgeDrawColour(e, edgeMode,
+                                                                           selectionLeftOut ? EDGE_SELECTED : 0);
             if (lineRunColours.empty()) {
                 lineRunColours.push_back(colour);
             } else if (colour != lineRunColours.back()) {
@@ -792,6 +801,11 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
 {
     if (!drawer) return;
     Refresh(edgeMode, highlightAll);
+    if (theMeshDrawFlags.selectionApart) {
+        selectionApartDrawn = theMeshDrawFlags.selectionApart;
+        apartEdgeMode = edgeMode;
+        apartHighlightAll = highlightAll;
+    }
     MakeLineLists();
     if (theMeshDrawFlags.pointsShown) MakePointLists();
     const DrawArrayLists* arrays = Lists();
@@ -935,8 +949,13 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
                 colours.push_back(kMeshOrange);
             }
         });
-        // The state the selection's fill leaves behind, without drawing it again.
-        DrawSelectedFill(drawer, nullptr, rangeEnds.empty() ? 0 : rangeEnds[0]);
+        // The state the selection's fill leaves behind, without drawing it
+        // again (drawn apart, the selection is in no group of its own).
+        int selectedEnd = rangeEnds.empty() ? 0 : rangeEnds[0];
+        if (selectionLeftOut)
+            for (int f = 0; f < mesh->faceCount && selectedEnd == 0; f++)
+                if ((mesh->faces[f].flags & (FACE_SELECTED | FACE_HIGHLIGHT)) == FACE_SELECTED) selectedEnd = 1;
+        DrawSelectedFill(drawer, nullptr, selectedEnd);
         if (!order.empty()) {
             drawer->ApplyMaterial(ActiveFaceMaterial());
             const DrawArrayLists own = lists();
@@ -980,6 +999,99 @@ void MeshDrawArrays::DrawPass(Draw3D* drawer, bool override, int pass, bool edge
         int mask = 1;
         if (material) mask = drawer->IsSoftDrawer() ? material->passMaskB : material->passMaskA;
         if (mask & (1 << pass)) DrawGroup(drawer, override, g);
+    }
+}
+
+// --- The selection drawn apart -----------------------------------------------------------
+
+void MeshSelectionOverlay::Part::Take(const MeshDrawArrays& cache, int32_t position, uint32_t colour,
+                                      bool withNormal)
+{
+    order.push_back(static_cast<int32_t>(at.size()));
+    at.push_back(cache.positions[size_t(position)]);
+    colours.push_back(colour);
+    if (withNormal)
+        normals.push_back(position < cache.vertexCount && size_t(position) < cache.normals.size()
+                              ? cache.normals[size_t(position)]
+                              : Point3{});
+}
+
+DrawArrayLists MeshSelectionOverlay::Part::Lists() const
+{
+    // Lists of their own, read from memory: the copied positions are those
+    // the whole display drew, so every fragment lands where it did and at
+    // the same depth.
+    DrawArrayLists own;
+    own.vertexCount = static_cast<int32_t>(at.size());
+    own.positions = at.data();
+    own.normals = normals.size() == at.size() && !at.empty() ? normals.data() : nullptr;
+    own.lineColours = own.pointColours = colours.data();
+    own.lineIndices = own.pointIndices = own.triangleIndices = order.data();
+    own.lineIndexCount = own.pointIndexCount = own.triangleIndexCount = static_cast<int32_t>(order.size());
+    return own;
+}
+
+void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
+{
+    for (Part* part : {&faces, &lines}) *part = Part{};
+    if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
+    // Read below: the positions (lines and faces), the normals and the
+    // triangles (faces).
+    cache.RestoreLists(kPositionList | kNormalList | kTriangleList);
+    const SimpleSolid& m = *cache.mesh;
+    const int pointTotal = std::min({std::max(cache.builtPoints, 0), cache.positionCount, m.pointCount});
+    std::vector<uint8_t> touched(size_t(pointTotal), 0);
+
+
+    // The selection's fill, in the triangles' order. The hover highlight is
+    // left to its own overlay, drawn over this one, so that this one stays
+    // right while the pointer moves.
+    if (cache.triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
+        cache.ForEachTriangleFace([&](int t, int f) {
+            if (f < 0 || f >= m.faceCount || !(m.faces[f].flags & FACE_SELECTED)) return;
+            for (int k = 0; k < 3; k++) faces.Take(cache, cache.triangleIndices[size_t(t) * 3 + k], 0, true);
+        });
+    }
+
+    // Lines: those whose colour the selection changes, and every line that
+    // shares a point with them, backwards.
+    const int lineTotal = std::min(cache.lineCount, m.edgeCount);
+    auto colourOf = [&](int e, uint32_t leftOut) {
+        return cache.apartHighlightAll ? kMeshOrange
+                                       : m.GetEdgeDrawColour(e, cache.apartEdgeMode, leftOut | EDGE_HIGHLIGHT);
+    };
+    auto ends = [&](int e, int32_t& i, int32_t& j) {
+        i = m.edges[e].p, j = m.edges[e].q;
+        return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal;
+    };
+    std::vector<uint8_t> recoloured(size_t(std::max(lineTotal, 0)), 0);
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (!ends(e, i, j) || colourOf(e, 0) == colourOf(e, EDGE_SELECTED)) continue;
+        recoloured[size_t(e)] = 1;
+        touched[size_t(i)] = touched[size_t(j)] = 1;
+    }
+    for (int e = lineTotal - 1; e >= 1; e--) {
+        int32_t i, j;
+        if (!ends(e, i, j) || !(recoloured[size_t(e)] || touched[size_t(i)] || touched[size_t(j)])) continue;
+        const uint32_t colour = colourOf(e, 0);
+        lines.Take(cache, i, colour, false);
+        lines.Take(cache, j, colour, false);
+    }
+}
+
+void MeshSelectionOverlay::Draw(Draw3D* drawer) const
+{
+    if (!drawer) return;
+    if (!lines.order.empty()) {
+        const DrawArrayLists own = lines.Lists();
+        drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
+    }
+    if (!faces.order.empty()) {
+        const bool oldOffset = drawer->SetPolygonOffset(true);
+        const DrawArrayLists own = faces.Lists();
+        MeshDrawArrays::DrawSelectedFill(drawer, &own, own.triangleIndexCount / 3);
+        drawer->SetPolygonOffset(oldOffset);
     }
 }
 

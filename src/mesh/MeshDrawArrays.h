@@ -158,7 +158,14 @@ public:
     int32_t closedSurface = 0;
     Point3 boundsMin, boundsMax;
 
+    // The edit display's last draw while the selection was left out: the
+    // frame's number (theMeshDrawFlags.selectionApart) and its arguments.
+    uint32_t selectionApartDrawn = 0;
+    bool apartEdgeMode = false, apartHighlightAll = false;
+
 private:
+    friend class MeshSelectionOverlay;
+
     // The active faces' material: opaque, or see-through with transparent faces.
     static Material* ActiveFaceMaterial();
     // The selection's fill of the first selectedEnd triangles, back faces then
@@ -198,6 +205,41 @@ private:
     bool keepRefreshMaps = false;
     // Lists dropped while a drawer keeps them (bits 1 << DrawListKind).
     uint32_t droppedLists = 0;
+    // Whether groups and colours were last made with the selection left out.
+    bool selectionLeftOut = false;
+};
+
+// The selected edges and faces of a mesh's wire edit display, drawn over a
+// kept picture of that display drawn with nothing selected
+// (theMeshDrawFlags.selectionApart), so that a change of the selection draws
+// no other geometry. (Selected points are not drawn apart: the caller draws
+// the views in full while any is selected.) Drawn in the display's order
+// with depth passing on equal over the kept depth, the selected lines would
+// win where the display gave an earlier line of equal depth (where lines
+// meet): so the lines that share a point with them are drawn again too, all
+// of them backwards, so that the earliest is drawn last.
+class MeshSelectionOverlay {
+public:
+    // Taken from the arrays and the mesh's selection as they are now (the
+    // hover highlight, drawn over it apart, left out), with the arguments of
+    // the arrays' last draw. Nothing when the arrays were not drawn in the
+    // frame numbered frame. Lists the cache dropped for a drawer's copies
+    // are made again first.
+    void Build(MeshDrawArrays& cache, uint32_t frame);
+    bool Empty() const { return faces.order.empty() && lines.order.empty(); }
+    // The lines, then the faces' fill. The caller sets up the view and the
+    // component as for its edit display.
+    void Draw(Draw3D* drawer) const;
+
+private:
+    struct Part {
+        std::vector<Point3> at, normals;
+        std::vector<uint32_t> colours;
+        std::vector<int32_t> order;
+        void Take(const MeshDrawArrays& cache, int32_t position, uint32_t colour, bool withNormal);
+        DrawArrayLists Lists() const;
+    };
+    Part faces, lines;
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

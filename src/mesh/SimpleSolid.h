@@ -540,8 +540,9 @@ public:
     // shading 0 wireframe, 1 flat, 2 smooth; pass 0..31, 30 the overlay.
     void Draw(Draw3D* drawer, int shading, int pass, bool highlightWhole);
     void DrawWireframe(Draw3D* drawer, bool drawSelected);
-    // Packed 0x00BBGGRR; 0xFFDF for an edge outside 1..edgeCount-1.
-    uint32_t GetEdgeDrawColour(int edge, bool drawSelected) const;
+    // Packed 0x00BBGGRR; 0xFFDF for an edge outside 1..edgeCount-1. The
+    // edge flags in leftOut count as clear (a display drawn without them).
+    uint32_t GetEdgeDrawColour(int edge, bool drawSelected, uint32_t leftOut = 0) const;
     void DrawShadedFaces(Draw3D* drawer, bool useClay, int pass);
     // Returns how many faces of the slot it skipped as selected or highlighted.
     int DrawMaterialFaces(Draw3D* drawer, bool useClay, Material* material, int slot);

@@ -1,6 +1,7 @@
-// Hover steps in Point Edit redraw only the highlight over the views' kept
-// picture: no mesh is drawn again, and the picture is the one a full redraw
-// with the highlight drawn in the mesh gives.
+// Hover steps and changes of the selection in Point Edit redraw only the
+// highlight and the selection over the views' kept picture: no mesh is drawn
+// again, and the picture is the one a full redraw with them drawn in the
+// mesh gives (for the selection, pixel for pixel).
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/MouseDrag.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,7 +48,17 @@ public:
         meshes++;
         Draw3DOpenGL::BeginMesh(mesh);
     }
+    // keeps false: as a back end that cannot read the picture back.
+    bool KeepFrame(int left, int bottom, int right, int top) override
+    {
+        if (!keeps) {
+            DropKeptFrame();
+            return false;
+        }
+        return Draw3DOpenGL::KeepFrame(left, bottom, right, top);
+    }
     int meshes = 0;
+    bool keeps = true;
 };
 
 // The object editor in four views on an off-screen context, in Point Edit
@@ -162,6 +174,19 @@ protected:
         return picture;
     }
 
+    // The picture a full redraw gives with everything drawn in the meshes
+    // (as while a drag runs); the views are then drawn again as they were.
+    std::vector<uint8_t> FullRedrawInTheMeshes()
+    {
+        theMouseDrag.running = true;
+        EXPECT_FALSE(editor->DrawsSelectionApart());
+        frame->DrawGraphicsWindows(0);
+        theMouseDrag.running = false;
+        std::vector<uint8_t> picture = Picture();
+        frame->DrawGraphicsWindows(0);
+        return picture;
+    }
+
     DrawerGlobals savedDrawers;
     MeshCacheDrawing savedCaches;
     DiagnosticSwitches savedDiagnostics;
@@ -260,4 +285,106 @@ TEST_F(HoverOverlayTest, AHoverTheOverlayCannotDrawRedrawsTheViews)
     editor->MouseMove(pane, corner.first + 1, corner.second, 0);
     editor->MouseMove(pane, corner.first, corner.second, 0);
     EXPECT_FALSE(editor->redrawViews);
+}
+
+// Changes of the selection of edges and faces draw the selection alone over
+// the kept views, no mesh, and give, pixel for pixel, the picture of a full
+// redraw with the selection drawn in the mesh. Selected points are drawn in
+// the mesh: a change that selects one redraws the views, as does the next
+// one (the kept views hold the selection), then the overlay takes over.
+TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
+{
+    ASSERT_TRUE(editor->DrawsSelectionApart());
+    SimpleSolid& mesh = *cube->mesh;
+    frame->DrawGraphicsWindows(0);
+    const std::vector<uint8_t> views = Picture();
+    EXPECT_EQ(Differences(FullRedrawInTheMeshes(), views, false), std::vector<std::string>{});
+
+    // The front view looks down -z at face 1 (4, 7, 6, 5), corner 4 at (-30, -30, 30).
+    const auto corner = PixelOf({-30, -30, 30});
+    const auto middle = PixelOf({5, 10, 30});
+    auto click = [&](std::pair<int, int> at) { editor->ClickSelectPoints(pane, at.first, at.second, 1, true); };
+    auto changed = [&](auto&& change) {
+        change();
+        editor->SelectionChanged();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool overlay;
+    } steps[] = {
+        {"a face", [&] { click(middle); }, true},
+        // Lines that meet: each shares a point with the one before.
+        {"edges",
+         [&] {
+             changed([&] {
+                 mesh.DeselectAllFaces();
+                 for (int e = 1; e < mesh.edgeCount; e += 2) mesh.SelectEdge(e, false);
+             });
+         },
+         true},
+        {"every edge and face", [&] { changed([&] { mesh.SelectAllEdges(), mesh.SelectAllFaces(); }); }, true},
+        {"a point", [&] { click(corner); }, false},
+        {"a face after a point", [&] { click(middle); }, false},
+        {"nothing", [&] { click({pane->left + 3, pane->top - 3}); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
+        step.change();
+        EXPECT_EQ(editor->redrawHighlight, step.overlay);
+        EXPECT_EQ(editor->redrawViews, !step.overlay);
+        editor->ApplyRefreshFlags();
+        EXPECT_EQ(frame->graphicsRedraws, fullDraws + (step.overlay ? 0 : 1));
+        EXPECT_EQ(frame->overlayRedraws, overlays + (step.overlay ? 1 : 0));
+        if (step.overlay) EXPECT_EQ(drawer->meshes, meshes);
+        const std::vector<uint8_t> selected = Picture();
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
+        // The full draw that keeps the views again gives the same picture.
+        EXPECT_EQ(Differences(Picture(), selected, false), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Picture(), views);
+
+    // The pointer over a selected face and then off the mesh: the kept
+    // selection is drawn under the highlight and stays right once it goes.
+    changed([&] { mesh.SelectAllEdges(), mesh.SelectAllFaces(); });
+    editor->ApplyRefreshFlags();
+    const std::vector<uint8_t> selected = Picture();
+    for (const auto& at : {middle, std::pair<int, int>{pane->left + 3, pane->top - 3}}) {
+        const int fullDraws = frame->graphicsRedraws;
+        editor->MouseMove(pane, at.first, at.second, 0);
+        editor->ApplyRefreshFlags();
+        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), true), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Picture(), selected);
+}
+
+// Where the selection cannot be drawn apart its change redraws the views: a
+// smooth view, or a back end that keeps no picture (it draws in full).
+TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
+{
+    const auto corner = PixelOf({-30, -30, 30});
+    frame->DrawGraphicsWindows(0);
+    const int32_t wire = theObjectEditorDisplay.effectiveDrawStyle;
+    theObjectEditorDisplay.effectiveDrawStyle = 2;
+    EXPECT_FALSE(editor->DrawsSelectionApart());
+    editor->ClickSelectPoints(pane, corner.first, corner.second, 1, true);
+    EXPECT_TRUE(editor->redrawViews);
+    theObjectEditorDisplay.effectiveDrawStyle = wire;
+    editor->redrawViews = false;
+
+    cube->mesh->DeselectAllPoints();
+    drawer->keeps = false;
+    frame->DrawGraphicsWindows(0);
+    const int fullDraws = frame->graphicsRedraws, meshes = drawer->meshes;
+    const auto middle = PixelOf({5, 10, 30});
+    editor->ClickSelectPoints(pane, middle.first, middle.second, 1, true);
+    EXPECT_TRUE(editor->redrawHighlight);
+    editor->ApplyRefreshFlags();
+    EXPECT_EQ(frame->graphicsRedraws, fullDraws + 1);
+    EXPECT_GT(drawer->meshes, meshes);
+    const std::vector<uint8_t> cleared = Picture();
+    drawer->keeps = true;
+    EXPECT_EQ(Differences(FullRedrawInTheMeshes(), cleared, false), std::vector<std::string>{});
 }

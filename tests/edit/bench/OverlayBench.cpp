@@ -27,6 +27,7 @@
 #include "platform/Platform.h"
 
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,6 +35,7 @@
 #include <vector>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -204,8 +206,55 @@ void BM_HoverPick(benchmark::State& state) { HoverSteps(state, HoverDrawing::non
 void BM_HoverStepRedrawingEveryView(benchmark::State& state) { HoverSteps(state, HoverDrawing::everyView); }
 void BM_HoverStep(benchmark::State& state) { HoverSteps(state, HoverDrawing::highlightOnly); }
 
+// One change of the selection in Point Edit's wire views, a face selected in
+// place of another each step (range(1) 0), or every point, edge and face
+// selected and cleared in turn (1; too many to draw apart, so drawn in full
+// either way): every view drawn again with the
+// selection in the meshes (as it was, range(2) 0; as while a drag runs), or
+// the kept views put back and the selection drawn over them (as it is, 1).
+void BM_SelectionChangeStep(benchmark::State& state)
+{
+    Views views(int(state.range(0)));
+    Edit3D* editor = views.graphics->objectEditor.get();
+    SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
+    const bool everything = state.range(1) == 1, overlay = state.range(2) == 1;
+    theMouseDrag.running = !overlay;
+    views.drawer->DropKeptFrame();
+    views.frame->DrawGraphicsWindows(0);
+    editor->redrawViews = editor->redrawHighlight = false;
+    const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
+    const int a = mesh.faceCount / 3, b = 2 * mesh.faceCount / 3;
+    int k = 0;
+    for (auto _ : state) {
+        k ^= 1;
+        if (everything) {
+            if (k) mesh.SelectAllPoints(), mesh.SelectAllEdges(), mesh.SelectAllFaces();
+            else mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces();
+        } else {
+            mesh.DeselectFace(k ? a : b);
+            mesh.SelectFace(k ? b : a);
+        }
+        editor->SelectionChanged();
+        editor->ApplyRefreshFlags();
+        plat::MakeGLContextCurrent(views.context);
+        glFinish();
+    }
+    theMouseDrag.running = false;
+    state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
+    state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
+    state.counters["faces"] = double(mesh.faceCount);
+    if (const char* path = std::getenv("KX_BENCH_SELECTION_PICTURE"))
+        views.WritePicture((std::string(path) + std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) +
+                            ".ppm")
+                               .c_str());
+}
+
 } // namespace
 
+BENCHMARK(BM_SelectionChangeStep)
+    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandStep)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverPick)->Arg(317)->Unit(benchmark::kMillisecond);
