@@ -281,6 +281,59 @@ TEST_F(GLDrawerTest, DisplayListFontGlyphsAreMadeWhenFirstUsed)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A glyph lands where the font service places it, pixel for pixel, whatever
+// padding its bitmap gets on the way to the GL: small sizes and the title
+// screen's large one, glyphs with a descender and one left of the pen.
+class GLDrawerTextTest : public OffscreenDrawerTest {
+protected:
+    static constexpr int kTextSize = 160;
+    GLDrawerTextTest() : OffscreenDrawerTest(kTextSize, kTextSize) {}
+};
+
+TEST_F(GLDrawerTextTest, DisplayListGlyphsLandWhereTheFontServicePlacesThem)
+{
+    struct Case {
+        const char* typeface;
+        int height;
+        char code;
+    };
+    const Case cases[] = {{"Arial", 16, 'W'}, {"Arial", 16, 'g'}, {"Arial", 13, 'j'},
+                          {"Times New Roman Bold", 96, 'K'}, {"Times New Roman Bold", 96, 'y'}};
+    const int rx = 60, ry = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typeface) + " " + std::to_string(c.height) + " " + c.code);
+        plat::GlyphBitmap glyph;
+        ASSERT_TRUE(plat::GetGlyphBitmap(static_cast<uint8_t>(c.code), c.typeface, 0, c.height,
+                                         plat::GlyphBitmapFormat::Mono1, &glyph));
+        drawer->CreateFont(c.typeface, -c.height, 0, 400, 0);
+        ASSERT_TRUE(drawer->StoreFont(2));
+        drawer->Begin2D(0, 0, kTextSize, kTextSize);
+        drawer->Clear(0x000000, true, false);
+        drawer->SetColourRGB(0xFFFFFF);
+        drawer->SetRasterPos2D(rx, ry);
+        const char text[2] = {c.code, 0};
+        drawer->DrawText(text);
+        glFinish();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+        int wrong = 0, ink = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                // Rows of the glyph come top first, its top row glyph.top above the pen.
+                const int gx = x - rx - glyph.left, gy = ry + glyph.top - 1 - y;
+                const bool expected = gx >= 0 && gy >= 0 && gx < glyph.width && gy < glyph.height && glyph.IsSet(gx, gy);
+                const bool lit = rgba[(static_cast<size_t>(y) * w + x) * 4] > 128;
+                wrong += expected != lit;
+                ink += expected;
+            }
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(wrong, 0);
+        drawer->Release();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A texture made while nothing is drawn (a project being made or read) goes
 // to the GL when it is first drawn, with the same levels as one made while
 // drawing.
