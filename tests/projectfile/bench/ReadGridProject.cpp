@@ -4,8 +4,10 @@
 // pool, normals, binormals, texture coordinates, material slots, bounds) and
 // writes the read project again to a file when one is named, so that two
 // builds' reads can be compared by their hashes and their saves with cmp:
-//   read_grid_project [FACES] [ROUNDS] [AGAIN.vqm]
-// A profiler run on it sees the read alone, not the building of the grid.
+//   read_grid_project [FACES|FILE.vqm] [ROUNDS] [AGAIN.vqm]
+// Given a file (one the first form wrote as AGAIN.vqm, say), it reads that
+// instead, so that a profiler run on it sees the read alone, not the
+// building and writing of the grid.
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -98,7 +100,16 @@ int main(int argc, char** argv)
     long faces = 0;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
     const char* again = argc > 3 ? argv[3] : nullptr;
-    const std::string path = StartResidentMeasurement("kestrix-read", argc, argv, faces);
+    const size_t nameLength = argc > 1 ? std::strlen(argv[1]) : 0;
+    const bool given = nameLength > 4 && std::strcmp(argv[1] + nameLength - 4, ".vqm") == 0;
+    std::string path;
+    if (given) {
+        setenv("KESTRIX_HEADLESS", "1", 1);
+        plat::KeepFreedMemoryForReuse();
+        path = argv[1];
+    } else {
+        path = StartResidentMeasurement("kestrix-read", argc, argv, faces);
+    }
     if (path.empty()) return 1;
     int status = 0;
     for (int round = 1; round <= rounds; round++) {
@@ -120,6 +131,6 @@ int main(int argc, char** argv)
         }
         CloseProject(project);
     }
-    unlink(path.c_str());
+    if (!given) unlink(path.c_str());
     return status;
 }
