@@ -6,9 +6,11 @@
 // freed block to the next large array instead of mapping fresh pages.
 #pragma once
 
+#include "foundation/Parallel.h"
 #include "platform/System.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -67,6 +69,30 @@ MeshBlock<T> CopyArray(const MeshBlock<T>& block, int count)
     MeshBlock<T> copy = AllocateBlock<T>(count);
     std::copy(block.get(), block.get() + count, copy.get());
     return copy;
+}
+
+// Faults in the pages of entries [from, to) of a block, not yet written, on
+// several threads at once: one thread filling a large fresh block in order
+// spends most of its time faulting its pages in, each zeroed by the system.
+// One byte a page is written; the entries' values stay unset.
+template <class T>
+void FaultInEntries(MeshBlock<T>& block, int from, int to)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (!block || to <= from) return;
+    constexpr uintptr_t kPage = 4096;
+    auto* const base = reinterpret_cast<unsigned char*>(block.get());
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(base + sizeof(T) * size_t(from)) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(base + sizeof(T) * size_t(to));
+    if (end <= first) return;
+    const int64_t pages = int64_t((end - first + kPage - 1) / kPage);
+    ParallelFor(
+        pages,
+        [first](int64_t begin, int64_t finish) {
+            for (int64_t page = begin; page < finish; page++)
+                *reinterpret_cast<volatile unsigned char*>(first + uintptr_t(page) * kPage) = 0;
+        },
+        512);
 }
 
 // Arrays of owned values (slot names) are small and grow by copying.

@@ -227,27 +227,23 @@ std::vector<Point3> SimpleSolid::ComputeFaceCentroids() const
     return centroids;
 }
 
-void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<int32_t>& second,
-                                     std::vector<int32_t>& uses) const
+// An edge's first and second face are the two smallest faces that use it,
+// whatever order the faces are looked at in: parts of the face range on
+// several threads merge each face into its edges' pair (both faces in one
+// word, changed only whole; no face ~0) and count the uses. pairs and uses
+// hold an entry per edge slot, set to ~0 and 0 before.
+static void GatherEdgeFaces(const SimpleSolid& mesh, uint64_t* pairs, int32_t* uses)
 {
-    // An edge's first and second face are the two smallest faces that use
-    // it, whatever order the faces are looked at in: parts of the face range
-    // on several threads merge each face into its edges' pair (both faces in
-    // one word, changed only whole) and count the uses.
     constexpr uint32_t kNone = UINT32_MAX;
-    const int slots = std::max(edgeCount, 0);
-    MeshBlock<uint64_t> pairs = AllocateBlock<uint64_t>(slots);
-    ParallelFor(slots, [&](int64_t begin, int64_t end) { std::fill(&pairs[begin], &pairs[end], ~uint64_t(0)); });
-    uses.assign(slots, 0);
-    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+    ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
         for (int f = int(begin); f < int(end); f++) {
-            const SSFace& face = faces[f];
-            if (face.faceBase < 0 || face.faceBase + face.edgeCount > indexCount) continue;
+            const SSFace& face = mesh.faces[f];
+            if (face.faceBase < 0 || face.faceBase + face.edgeCount > mesh.indexCount) continue;
             for (int k = 0; k < face.edgeCount; k++) {
-                const int e = EdgeIndex(indexPool[face.faceBase + k]);
-                if (e == 0) continue;
-                std::atomic_ref<int32_t>(uses[e]).fetch_add(1, std::memory_order_relaxed);
-                std::atomic_ref<uint64_t> pair(pairs[e]);
+                const int index = std::abs(mesh.indexPool[face.faceBase + k]);
+                if (index < 1 || index >= mesh.edgeCount) continue;
+                std::atomic_ref<int32_t>(uses[index]).fetch_add(1, std::memory_order_relaxed);
+                std::atomic_ref<uint64_t> pair(pairs[index]);
                 uint64_t now = pair.load(std::memory_order_relaxed);
                 for (;;) {
                     const uint32_t a = uint32_t(now), b = uint32_t(now >> 32), g = uint32_t(f);
@@ -259,13 +255,48 @@ void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<in
             }
         }
     });
+}
+
+// The face of a pair's half, -1 for none.
+static int32_t PairFace(uint32_t half) { return half == UINT32_MAX ? -1 : int32_t(half); }
+
+void SimpleSolid::BuildEdgeFaceTable(std::vector<int32_t>& first, std::vector<int32_t>& second,
+                                     std::vector<int32_t>& uses) const
+{
+    const int slots = std::max(edgeCount, 0);
+    MeshBlock<uint64_t> pairs = AllocateBlock<uint64_t>(slots);
+    ParallelFor(slots, [&](int64_t begin, int64_t end) { std::fill(&pairs[begin], &pairs[end], ~uint64_t(0)); });
+    uses.assign(slots, 0);
+    GatherEdgeFaces(*this, pairs.get(), uses.data());
     first.resize(slots);
     second.resize(slots);
     ParallelFor(slots, [&](int64_t begin, int64_t end) {
         for (int64_t e = begin; e < end; e++) {
-            const uint32_t a = uint32_t(pairs[e]), b = uint32_t(pairs[e] >> 32);
-            first[e] = a == kNone ? -1 : int32_t(a);
-            second[e] = b == kNone ? -1 : int32_t(b);
+            first[e] = PairFace(uint32_t(pairs[e]));
+            second[e] = PairFace(uint32_t(pairs[e] >> 32));
+        }
+    });
+}
+
+// BuildEdgeFaceTable then ClassifyEdges, in tables of the block store set
+// from parts of the range at once: on a large mesh, zeroing plain vectors
+// of that size is a long pass on one thread, and their pages are faulted in
+// by it.
+static void ClassifyEdgesByFaces(SimpleSolid& mesh)
+{
+    const int slots = std::max(mesh.edgeCount, 0);
+    MeshBlock<uint64_t> pairs = AllocateBlock<uint64_t>(slots);
+    MeshBlock<int32_t> uses = AllocateBlock<int32_t>(slots);
+    ParallelFor(slots, [&](int64_t begin, int64_t end) {
+        std::fill(&pairs[begin], &pairs[end], ~uint64_t(0));
+        std::fill(&uses[begin], &uses[end], 0);
+    });
+    GatherEdgeFaces(mesh, pairs.get(), uses.get());
+    const double c = std::cos(mesh.smoothingAngle * 3.14159265358979 / 180.0);
+    ParallelFor(slots, [&](int64_t begin, int64_t end) {
+        for (int e = std::max(int(begin), 1); e < int(end); e++) {
+            const uint32_t kind = mesh.EdgeKindOf(e, uses[e], PairFace(uint32_t(pairs[e])), PairFace(uint32_t(pairs[e] >> 32)), c);
+            mesh.edges[e].flags = (mesh.edges[e].flags & ~EDGE_KIND) | (kind << EDGE_KIND_SHIFT);
         }
     });
 }
@@ -331,8 +362,19 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     struct CornerEdge {
         int32_t edge, start, end;
     };
+    // In the same pass over the faces: the room the runs this pass makes
+    // need, and whether any face keeps a run from before.
     std::vector<int32_t> cornerFirst(static_cast<size_t>(faceCount) + 1, 0);
-    for (int f = 0; f < faceCount; f++) cornerFirst[f + 1] = cornerFirst[f] + std::max(faces[f].edgeCount, 0);
+    int needed = 0;
+    bool kept = false;
+    for (int f = 0; f < faceCount; f++) {
+        const SSFace& face = faces[f];
+        const int n = std::max(face.edgeCount, 0);
+        cornerFirst[f + 1] = cornerFirst[f] + n;
+        const int32_t base = binormals ? face.binormalBase : face.normalBase;
+        kept = kept || base >= 0;
+        if (base < 0 || base + face.edgeCount > indexCount) needed += n;
+    }
     // Large scratch tables come from the mesh block allocator, which can hand
     // back blocks a previous pass freed instead of faulting in fresh pages;
     // every entry is written before it is read.
@@ -382,31 +424,46 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             run();
         }
     }
+    // Each point's faces in face order (a face at a point twice, twice):
+    // counted and placed from parts of the faces at once, then each point's
+    // run sorted, which gives the order a pass face by face gives.
     std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
-    for (int f = 0; f < faceCount; f++)
-        for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        for (int c = cornerFirst[size_t(begin)]; c < cornerFirst[size_t(end)]; c++) {
             const int p = cornerEdges[c].start;
-            if (ValidPoint(p)) fanStart[p + 1]++;
+            if (ValidPoint(p)) std::atomic_ref<int32_t>(fanStart[size_t(p) + 1]).fetch_add(1, std::memory_order_relaxed);
         }
+    });
     for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
     MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
         std::vector<int32_t> fill(fanStart.begin(), fanStart.end() - 1);
-        for (int f = 0; f < faceCount; f++)
-            for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
-                const int p = cornerEdges[c].start;
-                if (ValidPoint(p)) fanFaces[fill[p]++] = f;
+        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++)
+                for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
+                    const int p = cornerEdges[c].start;
+                    if (!ValidPoint(p)) continue;
+                    fanFaces[std::atomic_ref<int32_t>(fill[size_t(p)]).fetch_add(1, std::memory_order_relaxed)] = f;
+                }
+        });
+        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+            for (int64_t p = begin; p < end; p++) {
+                int32_t* first = fanFaces.get() + fanStart[size_t(p)];
+                int32_t* last = fanFaces.get() + fanStart[size_t(p) + 1];
+                if (last - first > 16) {
+                    std::sort(first, last);
+                    continue;
+                }
+                for (int32_t* i = first + 1; i < last; i++)
+                    for (int32_t* j = i; j > first && j[-1] > j[0]; j--) std::swap(j[-1], j[0]);
             }
+        });
     }
     if (alongside.thread.joinable()) alongside.thread.join();
     if (failed) std::rethrow_exception(failed);
-    {
-        // The edge-face table serves the edge kinds alone: it goes before
-        // the vectors are made, which on a large mesh need room of their own.
-        std::vector<int32_t> first, second, uses;
-        BuildEdgeFaceTable(first, second, uses);
-        ClassifyEdges(first, second, uses);
-    }
+    // The edge-face table serves the edge kinds alone: it goes before the
+    // vectors are made, which on a large mesh need room of their own.
+    ClassifyEdgesByFaces(*this);
 
     auto runOf = [binormals](SSFace& face) -> int32_t& { return binormals ? face.binormalBase : face.normalBase; };
     // The face's own vector, -1 when it has none.
@@ -422,33 +479,23 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
 
     // Room for every missing run at once: grown run by run, the pool would be
     // copied again and again on a large mesh.
-    int needed = 0;
-    for (int f = 0; f < faceCount; f++) {
-        const SSFace& face = faces[f];
-        const int32_t base = binormals ? face.binormalBase : face.normalBase;
-        if (base < 0 || base + face.edgeCount > indexCount) needed += std::max(face.edgeCount, 0);
-    }
     if (needed > 0) ReserveCapacity(0, 0, 0, indexCount + needed + 1);
     // Runs kept from before can overlap, in a damaged mesh: then the points
     // are smoothed one after the other, so the corners written last win as
     // they always did. Runs made here lie one after the other in new room.
     // (A kept run is one in range when its face comes: the pool grows as runs
     // are made, so a run past its end at first may be in range later.)
-    bool kept = false;
-    for (int f = 0; f < faceCount && !kept; f++) kept = runOf(faces[f]) >= 0;
     std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
     bool overlapping = false;
     if (!kept) {
-        // Every run is made here, one after the other: placed first, then
-        // filled from parts of the faces at once.
-        for (int f = 0; f < faceCount; f++) {
-            runOf(faces[f]) = indexCount;
-            indexCount += std::max(faces[f].edgeCount, 0);
-        }
+        // Every run is made here, one after the other in face order, each
+        // placed and filled from parts of the faces at once.
+        const int32_t runsFrom = indexCount;
+        indexCount += cornerFirst[size_t(faceCount)];
         ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
             for (int f = int(begin); f < int(end); f++) {
                 SSFace& face = faces[f];
-                const int32_t base = runOf(face);
+                const int32_t base = runOf(face) = runsFrom + cornerFirst[size_t(f)];
                 std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
                           binormals ? 0 : faceVector(face));
                 face.flags &= ~runFlag;

@@ -5,6 +5,7 @@
 // on several threads (ListReader).
 #include "foundation/Messages.h"
 #include "foundation/ReadProgress.h"
+#include "mesh/MeshArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/EditableScreen.h"
 #include "draw/Material.h"
@@ -477,8 +478,14 @@ int32_t ReadFaces(SimpleSolid* mesh)
         const int64_t faces = mesh->pointCount;
         const int64_t runs = 2 + ((mask & FACE_HAS_NORMALS) ? 1 : 0) + ((mask & FACE_HAS_TEXCOORDS) ? 1 : 0);
         const int64_t indices = int64_t(mesh->indexCount) + faces * 4 * runs + 1;
-        if (indices < INT32_MAX / 2)
+        if (indices < INT32_MAX / 2) {
             mesh->ReserveCapacity(0, int(std::max<int64_t>(mesh->edgeCount, 1) + 2 * faces + 1), int(faces), int(indices));
+            // The faces are built on this thread, one after the other: their
+            // arrays' pages are better faulted in by all threads at once.
+            FaultInEntries(mesh->faces, mesh->faceCount, mesh->faceCapacity);
+            FaultInEntries(mesh->edges, mesh->edgeCount, mesh->edgeCapacity);
+            FaultInEntries(mesh->indexPool, mesh->indexCount, mesh->indexCapacity);
+        }
     }
     int32_t count = 0;
     ListReader<int32_t> list(kFaceRecordValues);

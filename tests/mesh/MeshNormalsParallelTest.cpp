@@ -80,6 +80,44 @@ TEST_F(MeshNormalsParallel, PartsGiveWhatOneThreadGives)
     }
 }
 
+// A cone of many triangles round one apex, its rim points shared by few
+// faces, and a face that comes to one point twice: points whose faces are
+// gathered from several parts in any order, many or repeated.
+std::unique_ptr<SimpleSolid> Cone(int sides)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    const int apex = mesh->AddPoint(Point3{0.0f, 0.0f, 1.0f});
+    for (int k = 0; k < sides; k++) {
+        const float angle = 6.2831853f * float(k) / float(sides);
+        mesh->AddPoint(Point3{std::cos(angle), std::sin(angle), float(k % 3) * 0.1f});
+    }
+    for (int k = 0; k < sides; k++) {
+        mesh->OpenFace(0, 0);
+        for (int c : {apex, 1 + k, 1 + (k + 1) % sides}) mesh->VertexN(c);
+        mesh->CloseFace();
+    }
+    mesh->OpenFace(0, 0);
+    for (int c : {1, 3, 1, 5}) mesh->VertexN(c);
+    mesh->CloseFace();
+    return mesh;
+}
+
+TEST_F(MeshNormalsParallel, PointsOfManyFacesGiveWhatOneThreadGives)
+{
+    for (int sides : {5, 17, 300}) {
+        SCOPED_TRACE(sides);
+        std::string expected;
+        for (int workers : {1, 3, 8}) {
+            SetParallelWorkers(workers);
+            auto mesh = Cone(sides);
+            mesh->ComputeNormals();
+            const std::string got = Snapshot(*mesh);
+            if (workers == 1) expected = got;
+            else EXPECT_TRUE(got == expected) << workers << " workers";
+        }
+    }
+}
+
 TEST_F(MeshNormalsParallel, DamagedRunsGiveWhatOneThreadGives)
 {
     // Corners naming no edge and a face of two corners leave faces out of
