@@ -523,9 +523,19 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
 
     // The faces at one point, the edges each comes in and goes out by, and
     // the groups the smooth edges between them make.
+    struct FanEnd {
+        int32_t edge, out, face;  // out: 0 the face comes in by the edge, 1 goes out
+        bool operator<(const FanEnd& o) const
+        {
+            return edge != o.edge ? edge < o.edge : out != o.out ? out < o.out : face < o.face;
+        }
+    };
     struct Fan {
         std::vector<int32_t> faces, incoming, outgoing, corner, group, parent;
+        std::vector<FanEnd> ends;
     };
+    // Fans up to this size try every pair of their faces.
+    constexpr int kPairwiseFan = 64;
     auto smooth = [this](int e) {
         return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
     };
@@ -569,17 +579,55 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             while (w.parent[j] != j) j = w.parent[j] = w.parent[w.parent[j]];
             return j;
         };
+        auto join = [&](int j, int k) {
+            const int a = root(j), b = root(k);
+            if (a != b) w.parent[std::max(a, b)] = std::min(a, b);
+        };
         for (int j = 0; j < count; j++) w.parent[j] = j;
-        for (int j = 0; j < count; j++) {
-            if (w.group[j] == -2) continue;
-            for (int k = j + 1; k < count; k++) {
-                if (w.group[k] == -2) continue;
-                const bool chained =
-                    (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && smooth(w.incoming[k])) ||
-                    (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && smooth(w.outgoing[k]));
-                if (!chained) continue;
-                const int a = root(j), b = root(k);
-                if (a != b) w.parent[std::max(a, b)] = std::min(a, b);
+        if (count <= kPairwiseFan) {
+            for (int j = 0; j < count; j++) {
+                if (w.group[j] == -2) continue;
+                for (int k = j + 1; k < count; k++) {
+                    if (w.group[k] == -2) continue;
+                    const bool chained =
+                        (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && smooth(w.incoming[k])) ||
+                        (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && smooth(w.outgoing[k]));
+                    if (chained) join(j, k);
+                }
+            }
+        } else {
+            // A point of very many faces: the pairs are found through their
+            // edges instead of by trying every pair, which took minutes at
+            // 10^5 faces. Two faces are chained when one comes in by the
+            // smooth edge the other goes out by; the sets are the same, and
+            // with them the groups, since each is numbered by its first face.
+            w.ends.clear();
+            for (int j = 0; j < count; j++) {
+                if (w.group[j] == -2) continue;
+                if (smooth(w.incoming[j])) w.ends.push_back({std::abs(w.incoming[j]), 0, j});
+                if (smooth(w.outgoing[j])) w.ends.push_back({std::abs(w.outgoing[j]), 1, j});
+            }
+            std::sort(w.ends.begin(), w.ends.end());
+            for (size_t from = 0; from < w.ends.size();) {
+                size_t mid = from, to = from;
+                while (to < w.ends.size() && w.ends[to].edge == w.ends[from].edge) to++;
+                while (mid < to && w.ends[mid].out == 0) mid++;
+                // Every face coming in by the edge is chained to every other
+                // face going out by it: joining each to the first (or second)
+                // of the other side joins them all.
+                for (size_t i = from; i < mid; i++)
+                    for (size_t o = mid; o < to && o < mid + 2; o++)
+                        if (w.ends[o].face != w.ends[i].face) {
+                            join(w.ends[i].face, w.ends[o].face);
+                            break;
+                        }
+                for (size_t o = mid; o < to; o++)
+                    for (size_t i = from; i < mid && i < from + 2; i++)
+                        if (w.ends[i].face != w.ends[o].face) {
+                            join(w.ends[o].face, w.ends[i].face);
+                            break;
+                        }
+                from = to;
             }
         }
         int groups = 0;

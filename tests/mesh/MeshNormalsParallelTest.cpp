@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -115,6 +116,45 @@ TEST_F(MeshNormalsParallel, PointsOfManyFacesGiveWhatOneThreadGives)
             if (workers == 1) expected = got;
             else EXPECT_TRUE(got == expected) << workers << " workers";
         }
+    }
+}
+
+// The four sides of a pyramid, each a fan of many flat triangles round the
+// apex: the apex has one normal for each side whatever the number of faces
+// there, through pairs of faces tried one by one or found by their edges.
+TEST_F(MeshNormalsParallel, AnApexOfManyFacesHasANormalForEachFlatSide)
+{
+    const Point3 corners[4] = {{1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}};
+    const float r = 1.0f / std::sqrt(2.0f);
+    const Point3 sides[4] = {{r, 0, r}, {0, r, r}, {-r, 0, r}, {0, -r, r}};
+    for (int perSide : {3, 40, 2500}) {
+        SCOPED_TRACE(perSide);
+        auto mesh = std::make_unique<SimpleSolid>();
+        const int apex = mesh->AddPoint(Point3{0.0f, 0.0f, 1.0f});
+        for (int s = 0; s < 4; s++)
+            for (int k = 0; k < perSide; k++) {
+                const float t = float(k) / float(perSide);
+                const Point3 &a = corners[s], &b = corners[(s + 1) % 4];
+                mesh->AddPoint(Point3{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0.0f});
+            }
+        const int rim = 4 * perSide;
+        for (int k = 0; k < rim; k++) {
+            mesh->OpenFace(0, 0);
+            for (int c : {apex, 1 + k, 1 + (k + 1) % rim}) mesh->VertexN(c);
+            mesh->CloseFace();
+        }
+        mesh->smoothingAngle = 40.0f;
+        mesh->ComputeNormals();
+        std::set<int32_t> apexNormals;
+        for (int f = 0; f < mesh->faceCount; f++) {
+            const int32_t n = mesh->indexPool[size_t(mesh->faces[f].normalBase)];
+            apexNormals.insert(n);
+            // Square to its side, whichever way the mesh's winding faces.
+            const Point3& v = mesh->normals[size_t(n)];
+            const Point3& side = sides[f / perSide];
+            ASSERT_NEAR(std::fabs(v.x * side.x + v.y * side.y + v.z * side.z), 1.0f, 1e-4f) << f;
+        }
+        EXPECT_EQ(apexNormals.size(), 4u);
     }
 }
 
