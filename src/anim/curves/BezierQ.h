@@ -57,6 +57,11 @@ public:
                                        float lb, float bias = 0.0f, float continuity = 0.0f, float tension = 0.0f);
     static Quaternion ComputeOutControl(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la,
                                         float lb, float bias = 0.0f, float continuity = 0.0f, float tension = 0.0f);
+    // Both at once, as the two above give them: the arcs they share are
+    // measured once.
+    static void ComputeControls(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la, float lb,
+                                Quaternion* in, Quaternion* out, float bias = 0.0f, float continuity = 0.0f,
+                                float tension = 0.0f);
 
     std::vector<QKnot> knots; // capacity slots; those at and past knotCount hold no key
     // While set, UpdateKnotTangents does nothing: a reader adding many keys one
