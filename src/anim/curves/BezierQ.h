@@ -25,6 +25,12 @@ public:
     QKnot* GetKnot(int32_t index) override;
     const QKnot* GetKnot(int32_t index) const { return const_cast<BezierQ*>(this)->GetKnot(index); }
     int32_t IndexOfKnot(const KnotBase* knot) const override;
+    int32_t FindKnotAtFrame(int32_t frame) const override { return FindKnotIn(knots, frame); }
+    void MarkLastKnot() override { MarkLastIn(knots); }
+    int32_t LocateKey(int32_t frame, int32_t* start, bool* atKey) const override
+    {
+        return LocateKeyIn(knots, frame, start, atKey);
+    }
     void SetClosed(bool) override {}
 
     int32_t AddKnot(const Quaternion& value);
