@@ -57,6 +57,33 @@ void ChunkTrail::Open(const std::string& keyword)
     frames_.push_back(std::move(frame));
 }
 
+void ChunkTrail::OpenAndClose(std::string_view keyword, const std::string_view* label)
+{
+    if (frames_.empty()) frames_.emplace_back();
+    Frame& parent = frames_.back();
+    int32_t occurrence = 0;
+    auto count = parent.childCounts.begin();
+    while (count != parent.childCounts.end() && count->first != keyword) ++count;
+    if (count == parent.childCounts.end()) {
+        parent.childCounts.emplace_back(std::string(keyword), 1);
+    } else {
+        occurrence = count->second++;
+    }
+    // name { "ball" } labels the chunk around it.
+    if (label && keyword == "name" && frames_.size() >= 2 && !parent.labelled) {
+        parent.labelled = true;
+        parent.label = *label;
+    }
+    Frame closed;
+    closed.keyword = keyword;
+    closed.occurrence = occurrence;
+    if (label) {
+        closed.labelled = true;
+        closed.label = *label;
+    }
+    parent.lastClosed = PlaceOf(closed);
+}
+
 std::string ChunkTrail::Close()
 {
     if (frames_.size() < 2) return std::string();
@@ -143,6 +170,13 @@ void ReadTrailClose()
 }
 
 void ReadTrailText(const std::string& text) { readTrail.Text(text); }
+
+void ReadTrailWholeChunk(int32_t keyword, const std::string_view* label)
+{
+    // Nothing can be kept inside it, so nothing waits for its place.
+    const char* text = ProjectKeywordText(keyword);
+    readTrail.OpenAndClose(text ? text : "", label);
+}
 
 void ReadTrailClear()
 {

@@ -29,6 +29,10 @@ public:
     std::string Close();
     // A string value at the innermost chunk.
     void Text(std::string_view text);
+    // A chunk opened, labelled by label (null: none) and closed again at
+    // once, as Open, Text and Close would leave the trail; for readers that
+    // take a chunk holding no sub-chunks from the bytes in one step.
+    void OpenAndClose(std::string_view keyword, const std::string_view* label);
     size_t Depth() const { return frames_.size(); }
     // The keyword of the outermost open chunk; empty when none is open.
     const std::string& Outermost() const;
@@ -59,6 +63,9 @@ private:
 void ReadTrailOpen(const char* identifier);
 void ReadTrailClose();
 void ReadTrailText(const std::string& text);
+// A chunk holding no sub-chunks read whole in one step: opened with the
+// keyword's id, labelled by label (null: no string in it) and closed.
+void ReadTrailWholeChunk(int32_t keyword, const std::string_view* label);
 void ReadTrailClear();
 // Whether an unknown chunk starting at the current token is a sub-chunk to
 // keep (the header is written anew by every save, and keeps nothing).

@@ -229,6 +229,13 @@ int32_t AdvanceToken()
     return kind;
 }
 
+int32_t AdvancePastParsedBytes(int32_t count, int32_t lastKind)
+{
+    Scanner()->SkipLookahead(count);
+    previousKind = lastKind;
+    return AdvanceToken();
+}
+
 bool ReadError(int32_t code)
 {
     Scanner()->ReportError(code);

@@ -108,6 +108,11 @@ void EndProjectRead();
 
 // The next token; its kind.
 int32_t AdvanceToken();
+// For readers that parse a run of tokens straight from the scanner's
+// lookahead: takes its first count bytes, whose last token was of kind
+// lastKind (the caller has told the trail of its chunks), and reads the
+// token after them.
+int32_t AdvancePastParsedBytes(int32_t count, int32_t lastKind);
 // Reports an error at the current token (through the scanner, which lists the
 // lines and calls ReportReadError); always false.
 bool ReadError(int32_t code);

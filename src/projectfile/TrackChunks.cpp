@@ -8,11 +8,15 @@
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/TrackVariable.h"
 #include "projectfile/ChunkHelpers.h"
+#include "projectfile/ChunkTrail.h"
 #include "projectfile/ProjectKeywords.h"
+#include "projectfile/RecordCursor.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -97,6 +101,111 @@ bool ReadKeyChunk(int32_t keyword, KeyChunk* key)
     return true;
 }
 
+// Key chunks in the plain form the writer gives them, one after another
+// ("floatkey { 80 -37.033 1.4893 -1.4893 "S" }", "qkey { 6 (0 0.04998 0
+// 0.99875) "S" }"), are parsed straight from the scanner's bytes: read token
+// by token, they cost most of a large animation's read. Anything else (a step
+// chunk, a sign apart from its number, a comment, a point without its z, a
+// string with escapes) ends the run there, and the token reader takes that
+// key, giving the same values and reporting errors where they stand.
+class PlainKeyParser {
+public:
+    // Bytes enough for the keys of most tracks at once.
+    static constexpr int32_t kWindow = 16 << 10;
+
+    PlainKeyParser(const unsigned char* bytes, int32_t length, bool lineEndsAreBlanks)
+        : bytes_(bytes), length_(length), lineEndsAreBlanks_(lineEndsAreBlanks), cursor_(bytes, length, 0, lineEndsAreBlanks)
+    {
+    }
+
+    int32_t Position() const { return cursor_.Position(); }
+
+    // A key chunk of the keyword from its "{" to its "}"; label: its string,
+    // when it has one.
+    bool Key(int32_t keyword, KeyChunk* key, std::string_view* label, bool* labelled)
+    {
+        RecordCursor& c = cursor_;
+        if (!c.Take('{') || !c.Int(&key->frame) || key->frame < 0 || key->frame > kMaxKeyFrame) return false;
+        switch (keyword) {
+        case KW_FLOATKEY:
+            if (!c.Float(&key->value.x)) return false;
+            if (StartsNumber(c.Peek())) {
+                if (!c.Float(&key->outTangent.x)) return false;
+                key->outGiven = true;
+                if (StartsNumber(c.Peek())) {
+                    if (!c.Float(&key->inTangent.x)) return false;
+                    key->inGiven = true;
+                }
+            }
+            break;
+        case KW_POINTKEY:
+            if (!Point(&key->value)) return false;
+            if (c.Peek() == '(') {
+                if (!Point(&key->outTangent)) return false;
+                key->outGiven = true;
+                if (c.Peek() == '(') {
+                    if (!Point(&key->inTangent)) return false;
+                    key->inGiven = true;
+                }
+            }
+            break;
+        case KW_QKEY: {
+            Quaternion& q = key->rotation;
+            if (!c.Take('(') || !c.Float(&q.x) || !c.Float(&q.y) || !c.Float(&q.z) || !c.Float(&q.w) || !c.Take(')'))
+                return false;
+            break;
+        }
+        default:
+            if (!c.Int(&key->boolValue)) return false;
+            break;
+        }
+        *labelled = false;
+        if (c.Peek() == '"') {
+            const int32_t first = c.Position() + 1;
+            int32_t at = first;
+            for (; at < length_ && bytes_[at] != '"'; at++)
+                if (bytes_[at] < 0x20 || bytes_[at] > 0x7E || bytes_[at] == '\\') return false;
+            if (at >= length_) return false;
+            *label = std::string_view(reinterpret_cast<const char*>(bytes_ + first), size_t(at - first));
+            *labelled = true;
+            const char letter[2] = {label->empty() ? '\0' : label->front(), '\0'};
+            key->mode = ParseKeyMode(letter);
+            c = RecordCursor(bytes_, length_, at + 1, lineEndsAreBlanks_);
+        }
+        if (keyword == KW_BOOLEANKEY) key->mode = KnotMode::Step;
+        return c.Take('}');
+    }
+
+    // Takes the keyword when it is the next word whole.
+    bool NextKeyword(std::string_view keyword)
+    {
+        if (!cursor_.SkipBlanks()) return false;
+        const int32_t at = cursor_.Position();
+        const int32_t end = at + int32_t(keyword.size());
+        if (end >= length_ || std::memcmp(bytes_ + at, keyword.data(), keyword.size()) != 0) return false;
+        const unsigned char after = bytes_[end];
+        if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
+            after == '_' || after == '$')
+            return false;
+        cursor_ = RecordCursor(bytes_, length_, end, lineEndsAreBlanks_);
+        return true;
+    }
+
+private:
+    static bool StartsNumber(int32_t c) { return (c >= '0' && c <= '9') || c == '-'; }
+
+    bool Point(Point3* p)
+    {
+        RecordCursor& c = cursor_;
+        return c.Take('(') && c.Float(&p->x) && c.Float(&p->y) && c.Float(&p->z) && c.Take(')');
+    }
+
+    const unsigned char* bytes_;
+    int32_t length_;
+    bool lineEndsAreBlanks_;
+    RecordCursor cursor_;
+};
+
 // A key lengthens its channel to reach it: what a read may make in all is
 // bounded, so a damaged file of many far keys fails instead of taking the
 // memory.
@@ -133,33 +242,94 @@ std::unique_ptr<TrackVariable> MakeChannel(int32_t keyword, bool jointChannel)
     }
 }
 
+// The knot of the key at exactly the frame, found once for all that a key
+// chunk sets on it: each setter of the track would search the curve again.
+// What the setters do past the search is done here as they do it.
+class KeyAt {
+public:
+    KeyAt(TrackVariable& track, int32_t frame) : track_(track), frame_(frame) { Find(); }
+
+    // After an edit that may move the curve's keys (automatic tangents may
+    // give segments their automatic lengths): the key is searched again.
+    void Find() { index_ = track_.curve ? track_.curve->FindKnotAtFrame(frame_) : -1; }
+
+    void SetMode(KnotMode mode, bool skipTangents)
+    {
+        KnotBase* knot = track_.curve ? track_.curve->GetKnot(index_) : nullptr;
+        if (!knot) return;
+        knot->SetMode(track_.curve, mode, skipTangents);
+        if (!skipTangents) Find();
+    }
+
+    // A vector of a point knot, as TrackVariable's point setters store it.
+    void SetPoint(Point3 PKnot::*field, const Point3& value)
+    {
+        track_.changed = true;
+        PKnot* knot = Knot(track_.pointCurve.get());
+        if (!knot) return;
+        knot->*field = value;
+        track_.pointCurve->Recompute();
+        track_.needsRecompute = true;
+    }
+
+    void SetRotationStep(const Quaternion& value)
+    {
+        track_.changed = true;
+        QKnot* knot = Knot(track_.rotationCurve.get());
+        if (!knot) return;
+        knot->stepValue = value;
+        track_.rotationCurve->Recompute();
+        track_.needsRecompute = true;
+    }
+
+private:
+    // The key's knot in that curve of the track: the one found, when the
+    // track's curve is that one.
+    template <class Curve>
+    auto Knot(Curve* curve) -> decltype(curve->GetKnot(0))
+    {
+        if (!curve) return nullptr;
+        return curve->GetKnot(curve == track_.curve ? index_ : curve->FindKnotAtFrame(frame_));
+    }
+
+    TrackVariable& track_;
+    int32_t frame_;
+    int32_t index_ = -1;
+};
+
 void ApplyKey(TrackVariable& track, int32_t keyword, const KeyChunk& key, bool jointAngle)
 {
     const int32_t f = key.frame;
     switch (keyword) {
-    case KW_BOOLEANKEY:
+    case KW_BOOLEANKEY: {
         track.SetBoolKey(f, key.boolValue);
-        track.SetKnotMode(f, KnotMode::Step, true);
+        KeyAt(track, f).SetMode(KnotMode::Step, true);
         return;
-    case KW_QKEY:
+    }
+    case KW_QKEY: {
         track.SetRotationKey(f, key.rotation);
-        track.SetKnotMode(f, key.mode, true);
-        if (key.stepGiven) track.SetRotationStepValue(f, key.rotationStep);
+        KeyAt at(track, f);
+        at.SetMode(key.mode, true);
+        if (key.stepGiven) at.SetRotationStep(key.rotationStep);
         return;
-    case KW_POINTKEY:
+    }
+    case KW_POINTKEY: {
         track.SetPointKey(f, key.value, false);
-        track.SetKnotMode(f, key.mode, true);
-        if (key.outGiven) track.SetPointOutTangent(f, key.outTangent);
-        if (key.inGiven) track.SetPointInTangent(f, key.inTangent);
-        if (key.stepGiven) track.SetPointStepValue(f, key.step);
+        KeyAt at(track, f);
+        at.SetMode(key.mode, true);
+        if (key.outGiven) at.SetPoint(&PKnot::outTangent, key.outTangent);
+        if (key.inGiven) at.SetPoint(&PKnot::inTangent, key.inTangent);
+        if (key.stepGiven) at.SetPoint(&PKnot::stepValue, key.step);
         return;
+    }
     default: {
         const bool automatic = !key.outGiven && !key.inGiven;
         track.SetKey(f, key.value.x, jointAngle || automatic);
-        track.SetKnotMode(f, key.mode, jointAngle ? automatic : true);
-        if (key.outGiven) track.SetFloatOutTangent(f, key.outTangent.x);
-        if (key.inGiven) track.SetFloatInTangent(f, key.inTangent.x);
-        if (key.stepGiven) track.SetFloatStepValue(f, key.step.x);
+        KeyAt at(track, f);
+        at.SetMode(key.mode, jointAngle ? automatic : true);
+        if (key.outGiven) at.SetPoint(&PKnot::outTangent, {key.outTangent.x, 0.0f, 0.0f});
+        if (key.inGiven) at.SetPoint(&PKnot::inTangent, {key.inTangent.x, 0.0f, 0.0f});
+        if (key.stepGiven) at.SetPoint(&PKnot::stepValue, {key.step.x, 0.0f, 0.0f});
         return;
     }
     }
@@ -249,6 +419,47 @@ void TrimKeyBuffer(std::vector<ReadKey>& keys)
     if (keys.capacity() > kKeptKeys) std::vector<ReadKey>().swap(keys);
 }
 
+// With a key keyword current: the key chunks of that keyword standing next
+// in the plain form, taken into keys (length: as for TakeFrames), and the
+// token after them read. How many; none taken leaves the current token.
+int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& keys)
+{
+    GPScan& scanner = *ProjectReader.scanner;
+    const unsigned char* bytes = nullptr;
+    const int32_t count = scanner.Lookahead(&bytes, PlainKeyParser::kWindow);
+    const char* text = ProjectKeywordText(keyword);
+    if (count == 0 || !text) return 0;
+    PlainKeyParser parser(bytes, count, scanner.newlinesAreBlanks != 0);
+    int32_t taken = 0, end = 0;
+    std::string_view lastString;
+    bool anyString = false;
+    do {
+        KeyChunk key;
+        std::string_view label;
+        bool labelled = false;
+        if (!parser.Key(keyword, &key, &label, &labelled)) break;
+        // A key past what the read's channels may reach is left to the token
+        // reader, which reports it there.
+        if (key.frame >= *length &&
+            ProjectReader.trackFrames + (int64_t(key.frame) + 1 - *length) > kMaxTrackFramesPerRead)
+            break;
+        TakeFrames(length, key.frame);
+        keys.push_back({keyword, key});
+        ReadTrailWholeChunk(keyword, labelled ? &label : nullptr);
+        if (labelled) {
+            lastString = label;
+            anyString = true;
+        }
+        taken++;
+        end = parser.Position();
+    } while (parser.NextKeyword(text));
+    if (taken == 0) return 0;
+    // As the token reader leaves it: the text of the last string read.
+    if (anyString) ProjectReader.stringText.assign(lastString);
+    AdvancePastParsedBytes(end, GPScan::RBRACE_SY);
+    return taken;
+}
+
 template <class Channel, class Make>
 bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
 {
@@ -257,19 +468,21 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
     int32_t length = *track ? (*track)->length : 0;
     bool read = ReadChunkBody([&](int32_t keyword) {
         if (!IsKeyKeyword(keyword) || (joint && keyword != KW_FLOATKEY)) return false;
-        AdvanceToken();
         if (!*track) {
             *track = make(keyword);
             length = (*track)->length;
         }
+        // A key of another kind than the channel's has no curve to go to.
+        const bool kept = CurveFor(**track, keyword) != nullptr;
+        if (kept && ReadPlainKeys(keyword, &length, keys) > 0) return true;
+        AdvanceToken();
         KeyChunk key;
         if (!ReadKeyChunk(keyword, &key)) {
             // A point without its "(": what stands there is no key.
             if (ReadIsGood()) ReadError(READ_ERROR_VALUE_MISSING);
             return true;
         }
-        // A key of another kind than the channel's has no curve to go to.
-        if (!CurveFor(**track, keyword)) return true;
+        if (!kept) return true;
         if (TakeFrames(&length, key.frame)) keys.push_back({keyword, key});
         return true;
     });

@@ -57,6 +57,29 @@ TEST(PKnotTable, UniformSpeedOnSpatialSegments)
     for (const Point3& e : c.frameTable) EXPECT_EQ(e, c.value);
 }
 
+// A segment's arc length is the sum of its 32 chords, each the distance of
+// two samples, added in order: bit for bit, for segments long and short,
+// bent and flat.
+TEST(PKnotTable, ArcLengthIsTheSumOfThirtyTwoChords)
+{
+    const PKnot cases[][2] = {
+        {PointKnot({0, 0, 0}, {1, 1, 0}, {0, 0, 0}), PointKnot({6, 0, 0}, {0, 0, 0}, {-1, 1, 0})},
+        {PointKnot({-5.837f, 96, -99.82f}, {-3.33f, 1, 0.028f}, {3.3f, -1, -0.02f}),
+         PointKnot({14.11f, 90, -98.99f}, {0, 0, 0}, {3.29f, -1, 0.469f})},
+        {PointKnot({1e-4f, 0, 0}, {0, 0, 0}, {0, 0, 0}), PointKnot({1e-4f, 0, 0}, {0, 0, 0}, {0, 0, 0})},
+        {PointKnot({40, 0, 0}, {-1.53f, 0, 0}, {1.53f, 0, 0}), PointKnot({-39.8f, 0, 0}, {0, 0, 0}, {2.5f, 0, 0})},
+        {PointKnot({3e5f, -2e4f, 7}, {1e3f, 5, -8e2f}, {0, 0, 0}), PointKnot({-3e5f, 2e4f, 1}, {0, 0, 0}, {9e2f, 4, 3})},
+    };
+    for (const auto& c : cases) {
+        PKnot k = c[0];
+        const Point3 p[4] = {k.value, k.value + k.outTangent, c[1].value + c[1].inTangent, c[1].value};
+        float sum = 0.0f;
+        for (int i = 1; i <= 32; i++) sum += Distance(BezierPoint(p, float(i) / 32), BezierPoint(p, float(i - 1) / 32));
+        EXPECT_EQ(k.GetArcLength(&c[1]), sum);
+        EXPECT_EQ(k.arcLength, sum);
+    }
+}
+
 TEST(PKnotTable, AngleChannelsCrossTheSeam)
 {
     PKnot a = PointKnot({350, 0, 0}, {10, 0, 0}, {0, 0, 0});

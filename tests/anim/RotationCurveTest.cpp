@@ -4,6 +4,7 @@
 #include "anim/curves/BezierQ.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,30 @@ TEST(RotationCurveControls, EmptySpans)
     ExpectNear(in0, BezierQ::ComputeInControl(kA, kB, kC, 5.0f, 5.0f), 1e-6f);
     ExpectNear(out0, BezierQ::ComputeOutControl(kA, kB, kC, 5.0f, 5.0f), 1e-6f);
     EXPECT_TRUE(std::isfinite(in0.w) && std::isfinite(out0.w));
+}
+
+// Both controls at once are the two computed apart, bit for bit, whatever
+// the shape parameters (continuity parts the arcs they share).
+TEST(RotationCurveControls, BothAtOnceAreEachApart)
+{
+    const Quaternion opposite{-kB.x, -kB.y, -kB.z, -kB.w};
+    const struct {
+        Quaternion p, q, n;
+        float la, lb, bias, continuity, tension;
+    } cases[] = {
+        {kA, kB, kC, 9, 30, 0, 0, 0},   {kA, kB, kC, 0, 0, 0, 0, 0},      {kC, kA, kB, 4, 1, 0.3f, 0, 0},
+        {kA, kB, kC, 2, 7, 0, 0.4f, 0}, {kA, kB, kC, 5, 5, -0.2f, -0.7f, 0.5f}, {kA, kB, kB, 3, 3, 0, 0, 0},
+        {opposite, kB, kC, 1, 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Quaternion in, out;
+        BezierQ::ComputeControls(c.p, c.q, c.n, c.la, c.lb, &in, &out, c.bias, c.continuity, c.tension);
+        const Quaternion apartIn = BezierQ::ComputeInControl(c.p, c.q, c.n, c.la, c.lb, c.bias, c.continuity, c.tension);
+        const Quaternion apartOut =
+            BezierQ::ComputeOutControl(c.p, c.q, c.n, c.la, c.lb, c.bias, c.continuity, c.tension);
+        EXPECT_EQ(std::memcmp(&in, &apartIn, sizeof in), 0) << c.la << " " << c.continuity;
+        EXPECT_EQ(std::memcmp(&out, &apartOut, sizeof out), 0) << c.la << " " << c.continuity;
+    }
 }
 
 TEST(RotationCurveKeys, InsertAppendCopyAndPaste)

@@ -81,6 +81,37 @@ TEST_F(AnimationFixtureTest, FixtureIsTheBuiltProjectAsWrittenAndSavesToItself)
     for (const auto& box : Boxes()) ADD_FAILURE() << box.caption << ": " << box.text;
 }
 
+// Keys in the plain form are read straight from the bytes, in runs: chunks
+// of a newer version between them or inside one are kept where the token
+// reader keeps them, and the project saves to the same bytes.
+TEST_F(AnimationFixtureTest, ChunksAmongPlainKeysAreKeptAsTheTokenReaderKeepsThem)
+{
+    std::string file = ReadWhole(FixturePath());
+    // Keys without their mode letter are told apart by their count.
+    const std::string keys = "(80 60 23.333) \"S\" }\r\n";
+    for (int n = 0; n < 2; n++) {
+        ASSERT_NE(file.find(keys), std::string::npos);
+        file.replace(file.find(keys), keys.size(), "(80 60 23.333) }\r\n        futurekey { 7 }\r\n");
+    }
+    const std::string turn = "qkey { 24 (0 0.60000 0 0.80000) \"S\"";
+    ASSERT_NE(file.find(turn), std::string::npos);
+    file.insert(file.find(turn) + turn.size(), " spin { 2 }");
+    auto openAndSave = [&](const std::string& text, const char* name) {
+        Project* p = ReadText(text);
+        EXPECT_NE(p, nullptr);
+        if (!p) return std::string();
+        EXPECT_EQ(p->keptSubChunks.size(), 3u);
+        const std::string saved = Save(p, name);
+        CloseProject(p);
+        return saved;
+    };
+    const std::string plain = openAndSave(file, "plain.vqm");
+    EXPECT_NE(plain.find("futurekey { 7 }"), std::string::npos);
+    EXPECT_NE(plain.find("spin { 2 }"), std::string::npos);
+    EXPECT_EQ(plain, openAndSave(CommentedKeys(file, 1), "tokens.vqm"));
+    EXPECT_EQ(plain, openAndSave(CommentedKeys(file, 2), "mixed.vqm"));
+}
+
 // The fixture cut short anywhere reads as a clean refusal or a project.
 TEST_F(AnimationFixtureTest, FixtureCutAtEveryByteReadsCleanly)
 {

@@ -76,6 +76,20 @@ inline void WriteWhole(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The text with a comment after every nth key keyword (floatkey, pointkey,
+// qkey, booleankey): those keys no longer stand in the plain form the reader
+// parses straight from the bytes, and the token reader reads them.
+inline std::string CommentedKeys(std::string text, int every)
+{
+    int n = 0;
+    for (const char* keyword : {"floatkey", "pointkey", "qkey", "booleankey"}) {
+        const size_t length = std::char_traits<char>::length(keyword);
+        for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1))
+            if (n++ % every == 0) text.insert(at + length, " /* */");
+    }
+    return text;
+}
+
 // A project test with a temporary folder of its own: texts written there are
 // read back as project files the way the program reads them.
 class ProjectFolderTest : public ProjectTest {

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -240,6 +244,156 @@ TEST_F(TrackChunksTest, DamagedTracksFailWithAReport)
     TrackRead last = ReadTrackText("{ booleankey { 999999 1 } }");
     EXPECT_TRUE(last.read);
     EXPECT_EQ(last.track->length, 1000000);
+}
+
+// Everything a read leaves in a channel, bit for bit: the track's length and
+// flag bytes, the curve, and every field and table entry of every knot.
+std::string ChannelState(TrackVariable& t)
+{
+    std::ostringstream out;
+    auto bits = [&](float v) {
+        uint32_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        out << std::hex << u << std::dec << ' ';
+    };
+    auto point = [&](const Point3& p) { bits(p.x), bits(p.y), bits(p.z); };
+    auto turn = [&](const Quaternion& q) { bits(q.x), bits(q.y), bits(q.z), bits(q.w); };
+    out << t.channelType << ' ' << t.length << ' ' << t.changed << t.needsRecompute << " flags";
+    for (uint8_t f : t.frameFlags) out << ' ' << int(f);
+    const BezierBase* c = t.curve;
+    out << "\ncurve " << c->knotCount << ' ' << c->capacity << ' ' << c->startFrame << ' ' << c->recomputeHolds
+        << c->recomputePending << c->closed << c->flatten << ' ';
+    bits(c->weightSum), bits(c->totalArcLength);
+    if (t.rotationCurve) t.rotationCurve->FillTables();
+    for (int32_t i = 0; i < c->knotCount; i++) {
+        const KnotBase& k = *c->GetKnot(i);
+        out << "\nknot " << k.frame << ' ' << k.segmentLength << ' ' << k.userSegmentLength << ' ' << int(k.mode)
+            << ' ' << k.last << k.selected << k.spatial << k.generated << ' ';
+        bits(k.weight), bits(k.arcLength);
+        if (t.pointCurve) {
+            const PKnot& p = t.pointCurve->knots[size_t(i)];
+            for (const Point3* v : {&p.value, &p.outTangent, &p.inTangent, &p.direction, &p.nextInTangent, &p.endPoint,
+                                    &p.upVector, &p.stepValue})
+                point(*v);
+            out << p.angle << " table";
+            for (const Point3& v : p.frameTable) point(v);
+        } else if (t.rotationCurve) {
+            const QKnot& q = t.rotationCurve->knots[size_t(i)];
+            for (const Quaternion* v : {&q.value, &q.outControl, &q.inControl, &q.stepValue}) turn(*v);
+            out << " table";
+            for (const Quaternion& v : q.frameTable) turn(v);
+        } else {
+            const BKnot& b = t.boolCurve->knots[size_t(i)];
+            out << b.value << " table";
+            for (int32_t v : b.frameTable) out << ' ' << v;
+        }
+    }
+    return out.str();
+}
+
+// A channel of the type with keys at random frames (in random order), modes,
+// step values and edited tangents, as the editors leave them.
+std::unique_ptr<TrackVariable> RandomChannel(std::mt19937& random, int32_t type, bool joint)
+{
+    auto t = joint ? std::make_unique<TrackVarBone>() : std::make_unique<TrackVariable>(CK_CURVE, type);
+    auto number = [&](int range) { return float(int(random() % (2000 * range)) - 1000 * range) / 997.0f; };
+    const int keys = 1 + int(random() % 40);
+    for (int k = 0; k < keys; k++) {
+        const int32_t f = int32_t(random() % 300);
+        const Point3 p{number(50), number(5), number(500)};
+        switch (type) {
+        case CT_BOOL: t->SetBoolKey(f, int32_t(random() % 2)); break;
+        case CT_ROTATION: {
+            const Quaternion q{number(1), number(1), number(1), number(1)};
+            const float n = std::sqrt(q.Dot(q)) + 1e-3f;
+            t->SetRotationKey(f, {q.x / n, q.y / n, q.z / n, q.w / n});
+            break;
+        }
+        case CT_POINT3: t->SetPointKey(f, p, random() % 4 != 0); break;
+        default: t->SetKey(f, p.x, random() % 4 != 0); break;
+        }
+        const KnotMode mode = KnotMode(random() % 4);
+        if (type != CT_BOOL) t->SetKnotMode(f, mode, random() % 2 == 0);
+        if (mode == KnotMode::Step && type == CT_ROTATION) t->SetRotationStepValue(f, {0, 0.6f, 0, 0.8f});
+        if (mode == KnotMode::Step && type != CT_ROTATION) t->SetPointStepValue(f, p * 0.5f);
+        if (random() % 3 == 0 && (type == CT_FLOAT || type == CT_POINT3)) t->SetPointOutTangent(f, p * 0.1f);
+    }
+    t->Recompute();
+    return t;
+}
+
+// Keys in the writer's plain form are parsed straight from the bytes; the
+// channels they make must be those the token reader makes of the same keys,
+// to the last bit, whether a whole track is plain, none of it or every few
+// keys.
+TEST_F(TrackChunksTest, PlainKeysReadAsTheTokenReaderReadsThem)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 160; round++) {
+        const int32_t type = round % 4;
+        const bool joint = round % 8 == 1;
+        std::unique_ptr<TrackVariable> made = RandomChannel(random, type, joint);
+        const std::string written = WrittenTrack(*made);
+        const std::string plain = written.substr(written.find('{'));
+        SCOPED_TRACE(plain);
+        TrackRead tokens = ReadTrackText(CommentedKeys(plain, 1), joint);
+        ASSERT_TRUE(tokens.read);
+        ASSERT_NE(tokens.track, nullptr);
+        const std::string expected = ChannelState(*tokens.track);
+        for (int every : {2, 3, 1000}) {
+            TrackRead r = ReadTrackText(every == 1000 ? plain : CommentedKeys(plain, every), joint);
+            ASSERT_TRUE(r.read);
+            ASSERT_NE(r.track, nullptr);
+            EXPECT_EQ(ChannelState(*r.track), expected) << every;
+        }
+        EXPECT_EQ(WrittenTrack(*tokens.track), written);
+    }
+}
+
+// The same for the joint angles of a sequence, whose keys go through the
+// joint-angle setters, also when a second track chunk adds to the channel.
+TEST_F(TrackChunksTest, PlainJointAngleKeysReadAsTheTokenReaderReadsThem)
+{
+    std::mt19937 random(5);
+    auto read = [](const std::string& first, const std::string& second, std::unique_ptr<TrackVarBone>* track) {
+        for (const std::string* text : {&first, &second}) {
+            TestRead reading(*text);
+            ASSERT_TRUE(ReadJointAngleTrack(track));
+            ASSERT_EQ(reading.Errors(), 0);
+        }
+    };
+    for (int round = 0; round < 40; round++) {
+        std::string texts[2];
+        for (std::string& text : texts) {
+            const std::string written = WrittenTrack(*RandomChannel(random, CT_FLOAT, true));
+            text = written.substr(written.find('{'));
+        }
+        SCOPED_TRACE(texts[0] + texts[1]);
+        std::unique_ptr<TrackVarBone> tokens, plain, mixed;
+        read(CommentedKeys(texts[0], 1), CommentedKeys(texts[1], 1), &tokens);
+        read(texts[0], texts[1], &plain);
+        read(CommentedKeys(texts[0], 3), texts[1], &mixed);
+        ASSERT_TRUE(tokens && plain && mixed);
+        const std::string expected = ChannelState(*tokens);
+        EXPECT_EQ(ChannelState(*plain), expected);
+        EXPECT_EQ(ChannelState(*mixed), expected);
+    }
+}
+
+// Where a key in a run of plain ones is refused, the report names the line
+// the token reader names.
+TEST_F(TrackChunksTest, ARefusedKeyAmongPlainOnesIsReportedOnItsLine)
+{
+    const std::string text = "{\n floatkey { 0 1 \"S\" }\n floatkey { 1000000 2 \"S\" }\n floatkey { 9 3 \"S\" }\n}";
+    auto firstLine = [](const std::string& text) {
+        TestRead reading(text);
+        std::unique_ptr<TrackVariable> track;
+        EXPECT_FALSE(ReadTrackChunk(&track, false));
+        return ProjectReader.errorListing.substr(0, ProjectReader.errorListing.find('\n'));
+    };
+    const std::string plain = firstLine(text);
+    EXPECT_EQ(plain, "*** Error reading .vqm file on line 4 ***");
+    EXPECT_EQ(plain, firstLine(CommentedKeys(text, 1)));
 }
 
 }  // namespace

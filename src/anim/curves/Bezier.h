@@ -29,6 +29,12 @@ public:
     PKnot* GetKnot(int32_t index) override;
     const PKnot* GetKnot(int32_t index) const { return const_cast<Bezier*>(this)->GetKnot(index); }
     int32_t IndexOfKnot(const KnotBase* knot) const override;
+    int32_t FindKnotAtFrame(int32_t frame) const override { return FindKnotIn(knots, frame); }
+    void MarkLastKnot() override { MarkLastIn(knots); }
+    int32_t LocateKey(int32_t frame, int32_t* start, bool* atKey) const override
+    {
+        return LocateKeyIn(knots, frame, start, atKey);
+    }
     void SetClosed(bool closed) override;
 
     // Appends a knot after the last one; its index.

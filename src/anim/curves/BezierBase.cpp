@@ -149,6 +149,23 @@ int32_t BezierBase::FindKnotAtFrame(int32_t frame) const
     return -1;
 }
 
+int32_t BezierBase::LocateKey(int32_t frame, int32_t* start, bool* atKey) const
+{
+    int32_t f = startFrame;
+    for (int32_t i = 0; i < knotCount; i++) {
+        const int32_t end = f + GetKnot(i)->segmentLength - 1;
+        if (frame == f || (frame > f && frame < end)) {
+            *start = f;
+            *atKey = frame == f;
+            return i;
+        }
+        if (i == knotCount - 1) break;
+        f = end;
+    }
+    *start = f;
+    return -1;
+}
+
 int32_t BezierBase::GetKnotFrame(int32_t index) const
 {
     if (index < 0 || index > knotCount || knotCount == 0) return -1;
@@ -345,30 +362,26 @@ void BezierBase::SetKeyWith(int32_t frame, bool refresh, const char* curveName,
     }
 
     int32_t f = startFrame;
-    for (int32_t i = 0; i < knotCount; i++) {
-        KnotBase* k = GetKnot(i);
-        const int32_t length = k->segmentLength;
-        if (frame == f) {
-            assign(i);
-            Recompute();
-            if (refresh) RefreshKnot(i);
-            return;
-        }
-        const int32_t end = f + length - 1;
-        if (frame > f && frame < end) {
-            insert(i + 1, frame);
-            KnotBase* before = GetKnot(i);
-            before->userSegmentLength = frame - f + 1;
-            before->SetSegmentLength(frame - f + 1);
-            KnotBase* added = GetKnot(i + 1);
-            added->userSegmentLength = end - frame + 1;
-            added->SetSegmentLength(end - frame + 1);
-            Recompute();
-            if (refresh) RefreshKnot(i + 1);
-            return;
-        }
-        if (i == knotCount - 1) break;
-        f = end;
+    bool atKey = false;
+    const int32_t i = LocateKey(frame, &f, &atKey);
+    if (i >= 0 && atKey) {
+        assign(i);
+        Recompute();
+        if (refresh) RefreshKnot(i);
+        return;
+    }
+    if (i >= 0) {
+        const int32_t end = f + GetKnot(i)->segmentLength - 1;
+        insert(i + 1, frame);
+        KnotBase* before = GetKnot(i);
+        before->userSegmentLength = frame - f + 1;
+        before->SetSegmentLength(frame - f + 1);
+        KnotBase* added = GetKnot(i + 1);
+        added->userSegmentLength = end - frame + 1;
+        added->SetSegmentLength(end - frame + 1);
+        Recompute();
+        if (refresh) RefreshKnot(i + 1);
+        return;
     }
 
     // Past the end: append after the last key, which sits at frame f.

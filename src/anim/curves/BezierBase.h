@@ -65,7 +65,7 @@ public:
     bool SetKnotUserLength(int32_t index, int32_t length);
 
     // Index of the key at exactly the frame, else -1.
-    int32_t FindKnotAtFrame(int32_t frame) const;
+    virtual int32_t FindKnotAtFrame(int32_t frame) const;
     // Frame of knot index; index = knotCount gives the end of the last segment.
     // -1 for a negative index, one past knotCount or an empty curve.
     int32_t GetKnotFrame(int32_t index) const;
@@ -243,7 +243,47 @@ protected:
     // key, else 2.
     static int32_t AutoSegmentLength(const KnotBase* k, const KnotBase* n);
     // Gives the last flag to the last knot only.
-    void MarkLastKnot();
+    virtual void MarkLastKnot();
+    // Where SetKeyWith puts a key at the frame (not before the start, on a
+    // curve with keys): the index of the key at the frame (*atKey set) or
+    // of the knot whose segment holds it strictly inside, *start being that
+    // knot's frame; -1 past the last key, *start being the last key's frame.
+    virtual int32_t LocateKey(int32_t frame, int32_t* start, bool* atKey) const;
+    // The three walks above over a curve's own knot array, which the curves
+    // keeping many keys use: a walk over the knots through GetKnot calls the
+    // curve once per knot, and keys are read and set one after another.
+    template <typename K>
+    int32_t FindKnotIn(const std::vector<K>& knots, int32_t frame) const
+    {
+        int32_t f = startFrame;
+        for (int32_t i = 0; i < knotCount; i++) {
+            if (f == frame) return i;
+            f += knots[size_t(i)].segmentLength - 1;
+        }
+        return -1;
+    }
+    template <typename K>
+    void MarkLastIn(std::vector<K>& knots)
+    {
+        for (int32_t i = 0; i < knotCount; i++) knots[size_t(i)].last = i == knotCount - 1;
+    }
+    template <typename K>
+    int32_t LocateKeyIn(const std::vector<K>& knots, int32_t frame, int32_t* start, bool* atKey) const
+    {
+        int32_t f = startFrame;
+        for (int32_t i = 0; i < knotCount; i++) {
+            const int32_t end = f + knots[size_t(i)].segmentLength - 1;
+            if (frame == f || (frame > f && frame < end)) {
+                *start = f;
+                *atKey = frame == f;
+                return i;
+            }
+            if (i == knotCount - 1) break;
+            f = end;
+        }
+        *start = f;
+        return -1;
+    }
     // The key setter shared by the three curves. insert (index, frame) adds a
     // knot holding the key's value, assign (index) replaces a key's value.
     // Refused with a notice for a negative frame or a key too far from its

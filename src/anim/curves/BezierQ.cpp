@@ -1,5 +1,7 @@
 #include "anim/curves/BezierQ.h"
 
+#include "foundation/SlerpArc.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,28 @@ Quaternion BezierQ::ComputeOutControl(const Quaternion& p, const Quaternion& q, 
     const Quaternion g = Slerp(g1, g2, 0.5f - 0.5f * continuity);
     const float w = 0.5f + (1.0f - std::fabs(continuity)) * (SpanShare(lb, la) - 0.5f);
     return Slerp(q, g, -2.0f * w * (tension - 1.0f));
+}
+
+void BezierQ::ComputeControls(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la, float lb,
+                              Quaternion* in, Quaternion* out, float bias, float continuity, float tension)
+{
+    Quaternion g1, g2, gIn, gOut;
+    SlerpArc(q, p).At(g1, -(1.0f + bias) / 3.0f);
+    SlerpArc(q, n).At(g2, (1.0f - bias) / 3.0f);
+    const SlerpArc between(g1, g2);
+    const float tIn = 0.5f + 0.5f * continuity, tOut = 0.5f - 0.5f * continuity;
+    between.At(gIn, tIn);
+    const float wIn = 0.5f + (1.0f - std::fabs(continuity)) * (SpanShare(la, lb) - 0.5f);
+    const float wOut = 0.5f + (1.0f - std::fabs(continuity)) * (SpanShare(lb, la) - 0.5f);
+    const SlerpArc toIn(q, gIn);
+    toIn.At(*in, 2.0f * wIn * (tension - 1.0f));
+    // Without continuity both controls lie on the same arc.
+    if (tOut == tIn) {
+        toIn.At(*out, -2.0f * wOut * (tension - 1.0f));
+        return;
+    }
+    between.At(gOut, tOut);
+    SlerpArc(q, gOut).At(*out, -2.0f * wOut * (tension - 1.0f));
 }
 
 // A copy of a curve whose tables wait is filled when it is read, as the curve is.
@@ -140,8 +164,7 @@ void BezierQ::UpdateKnotTangents(int32_t i)
     }
 
     if (k->mode == KnotMode::Smooth) {
-        k->inControl = ComputeInControl(p, q, n, lin, lout);
-        k->outControl = ComputeOutControl(p, q, n, lin, lout);
+        ComputeControls(p, q, n, lin, lout, &k->inControl, &k->outControl);
     } else {
         // A corner: each side follows only its own neighbour.
         k->inControl = ComputeInControl(p, qs, ReflectQuaternion(p, qs), lin, lin);

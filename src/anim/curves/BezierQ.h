@@ -25,6 +25,12 @@ public:
     QKnot* GetKnot(int32_t index) override;
     const QKnot* GetKnot(int32_t index) const { return const_cast<BezierQ*>(this)->GetKnot(index); }
     int32_t IndexOfKnot(const KnotBase* knot) const override;
+    int32_t FindKnotAtFrame(int32_t frame) const override { return FindKnotIn(knots, frame); }
+    void MarkLastKnot() override { MarkLastIn(knots); }
+    int32_t LocateKey(int32_t frame, int32_t* start, bool* atKey) const override
+    {
+        return LocateKeyIn(knots, frame, start, atKey);
+    }
     void SetClosed(bool) override {}
 
     int32_t AddKnot(const Quaternion& value);
@@ -57,6 +63,11 @@ public:
                                        float lb, float bias = 0.0f, float continuity = 0.0f, float tension = 0.0f);
     static Quaternion ComputeOutControl(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la,
                                         float lb, float bias = 0.0f, float continuity = 0.0f, float tension = 0.0f);
+    // Both at once, as the two above give them: the arcs they share are
+    // measured once.
+    static void ComputeControls(const Quaternion& p, const Quaternion& q, const Quaternion& n, float la, float lb,
+                                Quaternion* in, Quaternion* out, float bias = 0.0f, float continuity = 0.0f,
+                                float tension = 0.0f);
 
     std::vector<QKnot> knots; // capacity slots; those at and past knotCount hold no key
     // While set, UpdateKnotTangents does nothing: a reader adding many keys one

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kArcSteps = 32; // chords per segment when measuring arc length
@@ -54,15 +58,33 @@ float ChordLength(const Point3 p[4], int i)
 
 // The cumulative chord lengths of a segment, arc[0] = 0 and arc[i] the length
 // to sample i, each sample evaluated once: the same sums ChordLength gives.
+// Every point curve of a read measures all its segments: the samples and
+// the chords are computed apart, so that they can go several at a time, and
+// only the sums one after another.
 void ChordSums(const Point3 p[4], float arc[kArcSteps + 1])
 {
-    Point3 previous = BezierPoint(p, 0.0f);
-    arc[0] = 0.0f;
-    for (int i = 1; i <= kArcSteps; i++) {
+    float x[kArcSteps + 1], y[kArcSteps + 1], z[kArcSteps + 1];
+    for (int i = 0; i <= kArcSteps; i++) {
         const Point3 at = BezierPoint(p, float(i) / kArcSteps);
-        arc[i] = arc[i - 1] + Distance(at, previous);
-        previous = at;
+        x[i] = at.x;
+        y[i] = at.y;
+        z[i] = at.z;
     }
+    // Chord i runs from sample i to sample i + 1; its length as Distance gives it.
+    float chord[kArcSteps];
+    for (int i = 0; i < kArcSteps; i++) {
+        const float dx = x[i + 1] - x[i], dy = y[i + 1] - y[i], dz = z[i + 1] - z[i];
+        chord[i] = dx * dx + dy * dy + dz * dz;
+    }
+    static_assert(kArcSteps % 4 == 0);
+#ifdef __SSE2__
+    // The root of each lane is rounded as the single root is.
+    for (int i = 0; i < kArcSteps; i += 4) _mm_storeu_ps(chord + i, _mm_sqrt_ps(_mm_loadu_ps(chord + i)));
+#else
+    for (float& c : chord) c = std::sqrt(c);
+#endif
+    arc[0] = 0.0f;
+    for (int i = 1; i <= kArcSteps; i++) arc[i] = arc[i - 1] + chord[i - 1];
 }
 
 } // namespace
