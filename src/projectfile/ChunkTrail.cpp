@@ -38,19 +38,23 @@ std::string ChunkTrail::PlaceOf(const Frame& frame)
     return place;
 }
 
-void ChunkTrail::Open(const std::string& keyword)
+int32_t ChunkTrail::CountChild(std::string_view keyword)
 {
     // The outermost chunks are counted in a frame of their own, the file.
     if (frames_.empty()) frames_.emplace_back();
     Frame& parent = frames_.back();
-    int32_t occurrence = 0;
     auto count = parent.childCounts.begin();
     while (count != parent.childCounts.end() && count->first != keyword) ++count;
     if (count == parent.childCounts.end()) {
-        parent.childCounts.emplace_back(keyword, 1);
-    } else {
-        occurrence = count->second++;
+        parent.childCounts.emplace_back(std::string(keyword), 1);
+        return 0;
     }
+    return count->second++;
+}
+
+void ChunkTrail::Open(const std::string& keyword)
+{
+    const int32_t occurrence = CountChild(keyword);
     Frame frame;
     frame.keyword = keyword;
     frame.occurrence = occurrence;
@@ -59,16 +63,8 @@ void ChunkTrail::Open(const std::string& keyword)
 
 void ChunkTrail::OpenAndClose(std::string_view keyword, const std::string_view* label)
 {
-    if (frames_.empty()) frames_.emplace_back();
+    const int32_t occurrence = CountChild(keyword);
     Frame& parent = frames_.back();
-    int32_t occurrence = 0;
-    auto count = parent.childCounts.begin();
-    while (count != parent.childCounts.end() && count->first != keyword) ++count;
-    if (count == parent.childCounts.end()) {
-        parent.childCounts.emplace_back(std::string(keyword), 1);
-    } else {
-        occurrence = count->second++;
-    }
     // name { "ball" } labels the chunk around it.
     if (label && keyword == "name" && frames_.size() >= 2 && !parent.labelled) {
         parent.labelled = true;

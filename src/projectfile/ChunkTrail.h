@@ -44,6 +44,9 @@ public:
     void Clear() { frames_.clear(); }
 
 private:
+    // Counts one more child chunk of this keyword in the innermost open
+    // chunk (the file's frame when none is open): its occurrence, from 0.
+    int32_t CountChild(std::string_view keyword);
     struct Frame {
         std::string keyword;
         std::string label;

@@ -25,6 +25,27 @@
 
 namespace {
 
+// A texture of two RGBA texels side by side, drawn unfiltered in place of
+// the colour, bound and enabled; its name.
+GLuint EnableTwoTexelTexture(const uint8_t texels[8])
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    return texture;
+}
+
+void DisableTexture(GLuint texture)
+{
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &texture);
+}
+
 class GLDrawerTest : public OffscreenDrawerTest {
 protected:
     // A frame cleared to the background and set up for one pass of every
@@ -1030,18 +1051,11 @@ TEST_F(GLDrawerTest, TextureCoordinatesAreSentOnlyWhenRead)
         drawer->SetLighting(false);
         glColor3ub(255, 255, 255);
         if (withTexture) {
-            glGenTextures(1, &texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            glEnable(GL_TEXTURE_2D);
+            texture = EnableTwoTexelTexture(texels);
         }
         drawer->DrawMesh(&lists, DRAW_TRIANGLES, 0, 6);
         if (withTexture) {
-            glDisable(GL_TEXTURE_2D);
-            glDeleteTextures(1, &texture);
+            DisableTexture(texture);
         }
         return FinishedPicture();
     };
@@ -1086,18 +1100,11 @@ TEST_F(GLDrawerTest, MeshTextureCoordinatesAreMadeWhenReadAndKeptOnlyByTheDrawer
         glColor3ub(255, 255, 255);
         GLuint texture = 0;
         if (withTexture) {
-            glGenTextures(1, &texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            glEnable(GL_TEXTURE_2D);
+            texture = EnableTwoTexelTexture(texels);
         }
         drawer->DrawMesh(arrays.Lists(), DRAW_TRIANGLES, 0, 3 * arrays.triangleCount);
         if (withTexture) {
-            glDisable(GL_TEXTURE_2D);
-            glDeleteTextures(1, &texture);
+            DisableTexture(texture);
         }
         return FinishedPicture();
     };
