@@ -71,7 +71,7 @@ MeshBlock<T> CopyArray(const MeshBlock<T>& block, int count)
     return copy;
 }
 
-// Faults in the pages of entries [from, to) of a block, not yet written, on
+// Faults in the pages of entries [from, to) of a block before anything is written there, on
 // several threads at once: one thread filling a large fresh block in order
 // spends most of its time faulting its pages in, each zeroed by the system.
 // One byte a page is written; the entries' values stay unset.
