@@ -892,6 +892,27 @@ void MeshDrawArrays::DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arra
     drawer->SetCullFace(true);
 }
 
+namespace {
+
+// Lists of their own over vertices copied from a draw cache (the highlight
+// and the selection drawn apart): each entry of order is a vertex, drawn as
+// lines, points or triangles, with its colour; normals only when each vertex
+// has one.
+DrawArrayLists CopiedLists(const std::vector<Point3>& at, const std::vector<Point3>& normals,
+                           const std::vector<uint32_t>& colours, const std::vector<int32_t>& order)
+{
+    DrawArrayLists own;
+    own.vertexCount = static_cast<int32_t>(at.size());
+    own.positions = at.data();
+    own.normals = normals.size() == at.size() && !at.empty() ? normals.data() : nullptr;
+    own.lineColours = own.pointColours = colours.data();
+    own.lineIndices = own.pointIndices = own.triangleIndices = order.data();
+    own.lineIndexCount = own.pointIndexCount = own.triangleIndexCount = static_cast<int32_t>(order.size());
+    return own;
+}
+
+} // namespace
+
 void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
 {
     if (!drawer || !mesh) return;
@@ -900,16 +921,7 @@ void MeshDrawArrays::DrawHighlight(Draw3D* drawer, const MeshElementList& lit)
     std::vector<Point3> at, normalsAt;
     std::vector<uint32_t> colours;
     std::vector<int32_t> order;
-    auto lists = [&] {
-        DrawArrayLists own;
-        own.vertexCount = static_cast<int32_t>(at.size());
-        own.positions = at.data();
-        own.normals = normalsAt.size() == at.size() && !at.empty() ? normalsAt.data() : nullptr;
-        own.lineColours = own.pointColours = colours.data();
-        own.lineIndices = own.pointIndices = own.triangleIndices = order.data();
-        own.lineIndexCount = own.pointIndexCount = own.triangleIndexCount = static_cast<int32_t>(order.size());
-        return own;
-    };
+    auto lists = [&] { return CopiedLists(at, normalsAt, colours, order); };
     // A point's own vertex sits at the point.
     auto take = [&](int32_t point) {
         order.push_back(static_cast<int32_t>(at.size()));
@@ -1018,17 +1030,9 @@ void MeshSelectionOverlay::Part::Take(const MeshDrawArrays& cache, int32_t posit
 
 DrawArrayLists MeshSelectionOverlay::Part::Lists() const
 {
-    // Lists of their own, read from memory: the copied positions are those
-    // the whole display drew, so every fragment lands where it did and at
-    // the same depth.
-    DrawArrayLists own;
-    own.vertexCount = static_cast<int32_t>(at.size());
-    own.positions = at.data();
-    own.normals = normals.size() == at.size() && !at.empty() ? normals.data() : nullptr;
-    own.lineColours = own.pointColours = colours.data();
-    own.lineIndices = own.pointIndices = own.triangleIndices = order.data();
-    own.lineIndexCount = own.pointIndexCount = own.triangleIndexCount = static_cast<int32_t>(order.size());
-    return own;
+    // Read from memory: the copied positions are those the whole display
+    // drew, so every fragment lands where it did and at the same depth.
+    return CopiedLists(at, normals, colours, order);
 }
 
 void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
