@@ -39,8 +39,8 @@ int32_t EditFigure::ToolbarWidth = 61;
 
 namespace {
 
-const ButtonEntry kModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kEditTools[] = {{"Select  <a>", 10028, 1},
+const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
+const ButtonEntry kFigureEditTools[] = {{"Select  <a>", 10028, 1},
                                   {"Drag Select  <d>", 10029, 21},
                                   {"Move  <m>", 10015, 4},
                                   {"Rotate  <r>", 10016, 5},
@@ -52,8 +52,8 @@ const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},
                                    {"Show Bones  <B>", 11011, 26},
                                    {"Show Objects  <O>", 11012, 27},
                                    {"Show IK Controls  <I>", 11016, 44}};
-const ButtonEntry kViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
+const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
+const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
 
 FigureHoverFilter FilterA(int32_t tool)
 {
@@ -148,14 +148,14 @@ ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
     ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
     ToolColumnBuilder b(large, ToolbarWidth);
     const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kModes);
+    b.ModeCoordinateAxisGroups(kFigureModes);
     if (forMode == 2) {
-        for (const ButtonEntry& e : kViewTools) b.Flow(TB_RADIO, e);
+        for (const ButtonEntry& e : kFigureViewTools) b.Flow(TB_RADIO, e);
         const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kViewPushes[0].command, 0, kViewPushes[0].icon, kViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kViewPushes[1].command, 0, kViewPushes[1].icon, kViewPushes[1].hint);
+        b.Place(TB_PUSH, B, 0, pushY, kFigureViewPushes[0].command, 0, kFigureViewPushes[0].icon, kFigureViewPushes[0].hint);
+        b.Place(TB_PUSH, B, g + B, pushY, kFigureViewPushes[1].command, 0, kFigureViewPushes[1].icon, kFigureViewPushes[1].hint);
     } else {
-        for (const ButtonEntry& e : kEditTools) b.Flow(TB_RADIO, e);
+        for (const ButtonEntry& e : kFigureEditTools) b.Flow(TB_RADIO, e);
         b.FlowCaption("Bones");
         for (const ButtonEntry& e : kBoneTools) b.Flow(TB_RADIO, e);
         b.FlowCaption("Visibility");
