@@ -8,15 +8,23 @@
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
 #include "app/Settings.h"
+#include "app/ShellFonts.h"
 #include "app/SplashImageSet.h"
 #include "app/ShellState.h"
 #include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Version.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
+#include "platform/Fonts.h"
 #include "platform/MessageQueue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 const std::string kTitleBuildText = std::string("Build ") + kProgramBuild;
 const char* const kTitleNotice = "Copyright (c) Tarnwick. All rights reserved.";
@@ -44,12 +52,6 @@ std::string TempFolder()
     if (OS() && OS()->utils)
         if (const char* folder = OS()->utils->GetTempDirectory()) return folder;
     return std::string();
-}
-
-void Text(Draw3D* d, int x, int y, const char* text)
-{
-    d->SetRasterPos2D(x, y);
-    d->DrawText(text);
 }
 
 } // namespace
@@ -114,77 +116,335 @@ void EditTitle::Activate()
     SetStatusRight("%s", "");
 }
 
-void EditTitle::DrawWireView(Draw3D* d, ViewPane* pane)
+namespace {
+
+// The title screen's drawing, written once for both ways of putting it on
+// the screen. Coordinates are the pane's overlay coordinates.
+class CardSurface {
+public:
+    virtual ~CardSurface() = default;
+    virtual void Colour(int r, int g, int b) = 0;
+    // Pixels x0..x1-1 by y0..y1-1.
+    virtual void Fill(int x0, int y0, int x1, int y1) = 0;
+    // A horizontal line from xa to xb, its last pixel left out.
+    virtual void HorizontalLine(int xa, int xb, int y) = 0;
+    // The rectangle's four edges, corners included.
+    virtual void Outline(int x0, int y0, int x1, int y1) = 0;
+    // The picture at its own size, its lower left pixel at (x, y).
+    virtual void Picture(const TBBitmap24* image, int x, int y) = 0;
+    virtual void SelectFont(int number) = 0;
+    virtual int Extent(const char* text) = 0;
+    // Text on a baseline starting at (x, y).
+    virtual void Text(int x, int y, const char* text) = 0;
+};
+
+// Through the drawer's own lines, fills, pictures and text.
+class DrawerCard : public CardSurface {
+public:
+    explicit DrawerCard(Draw3D* drawer) : d(drawer) {}
+    void Colour(int r, int g, int b) override { d->SetColourBytes(r, g, b); }
+    void Fill(int x0, int y0, int x1, int y1) override { d->FillRect2D(x0, y0, x1, y1); }
+    void HorizontalLine(int xa, int xb, int y) override
+    {
+        d->MoveTo2D(xa, y);
+        d->LineTo2D(xb, y);
+    }
+    void Outline(int x0, int y0, int x1, int y1) override { d->FrameRect2D(x0, y0, x1, y1); }
+    void Picture(const TBBitmap24* image, int x, int y) override
+    {
+        d->SetRasterPos2D(x, y);
+        d->DrawImage(image, image->width, image->height);
+    }
+    void SelectFont(int number) override { d->SelectFont(number); }
+    int Extent(const char* text) override { return d->GetTextExtent(text); }
+    void Text(int x, int y, const char* text) override
+    {
+        d->SetRasterPos2D(x, y);
+        d->DrawText(text);
+    }
+
+private:
+    Draw3D* d;
+};
+
+// Into a picture of the pane's size, by the pixel rules of the GL drawer's
+// lines, fills and bitmap text, with the glyphs the drawers' fonts are made
+// from; the splash picture is only placed.
+class PictureCard : public CardSurface {
+public:
+    PictureCard(TBBitmap24& card, int left, int bottom, EditTitle::CardGlyphs& glyphs)
+        : card(card), left(left), bottom(bottom), glyphs(glyphs)
+    {
+    }
+    void Colour(int r, int g, int b) override
+    {
+        colour[0] = static_cast<uint8_t>(b), colour[1] = static_cast<uint8_t>(g), colour[2] = static_cast<uint8_t>(r);
+    }
+    void Fill(int x0, int y0, int x1, int y1) override
+    {
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) Set(x, y);
+    }
+    void HorizontalLine(int xa, int xb, int y) override
+    {
+        if (xa == xb) return;
+        for (int x = std::min(xa, xb + 1); x <= std::max(xa, xb - 1); x++) Set(x, y);
+    }
+    void Outline(int x0, int y0, int x1, int y1) override
+    {
+        // The GL drawer's line loop leaves out the corner its last edge
+        // starts from, (x0, y1): what lies under it shows there.
+        for (int x = std::min(x0, x1); x <= std::max(x0, x1); x++) {
+            Set(x, y0);
+            if (x != x0) Set(x, y1);
+        }
+        for (int y = std::min(y0, y1); y <= std::max(y0, y1); y++) {
+            if (y != y1) Set(x0, y);
+            Set(x1, y);
+        }
+    }
+    // The picture itself goes to the drawer as it is; the card keeps its
+    // place, and which of its pixels are drawn over afterwards.
+    void Picture(const TBBitmap24* image, int x, int y) override
+    {
+        picture = image;
+        pictureX = x - left, pictureY = y - bottom;
+        over.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height), 0);
+    }
+    void SelectFont(int number) override { font = number; }
+    int Extent(const char* text) override
+    {
+        int total = 0;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+            total += Glyph(*p).advance;
+        return total;
+    }
+    void Text(int x, int y, const char* text) override
+    {
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+            const EditTitle::CardGlyph& glyph = Glyph(*p);
+            // The glyph's top row lies top - 1 rows above the baseline.
+            for (int gy = 0; gy < glyph.bitmap.height; gy++)
+                for (int gx = 0; gx < glyph.bitmap.width; gx++)
+                    if (glyph.bitmap.IsSet(gx, gy)) Set(x + glyph.bitmap.left + gx, y + glyph.bitmap.top - 1 - gy);
+            x += glyph.advance;
+        }
+    }
+
+private:
+public:
+    // Pane coordinates less the pane's corner.
+    bool OnPicture(int x, int y) const
+    {
+        return picture && x >= pictureX && y >= pictureY && x < pictureX + picture->width &&
+               y < pictureY + picture->height;
+    }
+    bool OverPicture(int x, int y) const
+    {
+        return over[static_cast<size_t>(y - pictureY) * static_cast<size_t>(picture->width) +
+                    static_cast<size_t>(x - pictureX)] != 0;
+    }
+    const TBBitmap24* picture = nullptr;
+    int pictureX = 0, pictureY = 0;
+
+private:
+    void Set(int x, int y)
+    {
+        x -= left, y -= bottom;
+        if (x < 0 || y < 0 || x >= card.width || y >= card.height) return;
+        uint8_t* p = card.Row(y) + static_cast<size_t>(x) * 4;
+        p[0] = colour[0], p[1] = colour[1], p[2] = colour[2], p[3] = 255;
+        if (OnPicture(x, y))
+            over[static_cast<size_t>(y - pictureY) * static_cast<size_t>(picture->width) +
+                 static_cast<size_t>(x - pictureX)] = 1;
+    }
+    const EditTitle::CardGlyph& Glyph(unsigned char code)
+    {
+        EditTitle::CardGlyph& glyph = glyphs[{font, code}];
+        if (!glyph.made) {
+            glyph.made = true;
+            // As the drawers make their fonts from the stored font's row.
+            const ShellFont* row = FindShellFont(font);
+            const int style = row ? (((row->style & 1) ? plat::FONT_BOLD : 0) | (row->style & ~1 & plat::FONT_ITALIC)) : 0;
+            if (row && code >= 32 &&
+                plat::GetGlyphBitmap(code, row->typeface, style, std::abs(ShellFontHeight(row->tenths)),
+                                     plat::GlyphBitmapFormat::Mono1, &glyph.bitmap))
+                glyph.advance = static_cast<int>(std::lround(glyph.bitmap.advance));
+            else
+                glyph.bitmap = plat::GlyphBitmap{};
+        }
+        return glyph;
+    }
+
+    TBBitmap24& card;
+    const int left, bottom;
+    EditTitle::CardGlyphs& glyphs;
+    uint8_t colour[3] = {};
+    std::vector<uint8_t> over;
+    // The drawers' font when the card is drawn: start-up and every card
+    // leave the fixed font selected.
+    int font = kFixedFont;
+};
+
+// The card's pixels for which `take` holds, as filled rectangles of one
+// colour each: runs of a row, and a run carried on upward while the rows
+// above repeat it. All fills are one kind of drawing for the driver.
+template <class Take>
+void FillRuns(Draw3D* d, const TBBitmap24& card, int x0, int y0, Take take)
 {
-    if (!d || !pane) return;
-    const int x0 = pane->left, y0 = pane->bottom, x1 = pane->right, y1 = pane->top;
+    struct Run {
+        int from, to;  // columns from..to-1
+        uint32_t colour;
+        int first;     // its lowest row
+    };
+    std::vector<Run> open, next;
+    uint32_t current = 0xFFFFFFFFu;
+    auto fill = [&](const Run& run, int top) {
+        if (run.colour != current) {
+            current = run.colour;
+            d->SetColourBytes(int(run.colour >> 16 & 0xFF), int(run.colour >> 8 & 0xFF), int(run.colour & 0xFF));
+        }
+        d->FillRect2D(x0 + run.from, y0 + run.first, x0 + run.to, y0 + top);
+    };
+    for (int y = 0; y <= card.height; y++) {
+        next.clear();
+        if (y < card.height) {
+            const uint8_t* row = card.Row(y);
+            for (int x = 0; x < card.width;) {
+                if (!take(x, y)) {
+                    x++;
+                    continue;
+                }
+                const uint8_t* p = row + static_cast<size_t>(x) * 4;
+                const uint32_t colour = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                int end = x + 1;
+                while (end < card.width && take(end, y) && std::equal(p, p + 3, row + static_cast<size_t>(end) * 4))
+                    end++;
+                next.push_back({x, end, colour, y});
+                x = end;
+            }
+        }
+        // A run that the row above repeats keeps growing; the others end here.
+        size_t i = 0;
+        for (Run& run : next) {
+            while (i < open.size() && open[i].from < run.from) fill(open[i++], y);
+            if (i < open.size() && open[i].from == run.from && open[i].to == run.to && open[i].colour == run.colour)
+                run.first = open[i++].first;
+        }
+        while (i < open.size()) fill(open[i++], y);
+        open.swap(next);
+    }
+}
+
+void DrawCard(CardSurface& s, const EditTitle& title, int x0, int y0, int x1, int y1)
+{
     const int xl = x0 + 30, xr = x1 - 30, yb = y0 + 25, yt = y1 - 20;
     const int cx = (xl + xr) >> 1;
 
-    d->Begin2D(x0, y0, x1, y1);
-    d->SetColourAlt(GuiColor(GC_VIEW_BACKGROUND));
-    d->FillRect2D(x0, y0, x1, y1);
+    const uint32_t background = GuiColor(GC_VIEW_BACKGROUND);
+    s.Colour(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
+    s.Fill(x0, y0, x1, y1);
 
     int left, right, bottom, ylow;
-    if (image) {
+    if (const TBBitmap24* image = title.image.get()) {
         const int w = image->width, h = image->height;
         const int ix = (xl + xr - w) >> 1, iy = (yb + yt - h) >> 1;
-        d->SetColourBytes(0, 0, 0);
-        d->FrameRect2D(ix - 1, iy - 1, ix + w, iy + h);
-        d->SetRasterPos2D(ix, iy);
-        d->DrawImage(image.get(), w, h);
-        const std::string caption = Caption();
+        s.Colour(0, 0, 0);
+        s.Outline(ix - 1, iy - 1, ix + w, iy + h);
+        s.Picture(image, ix, iy);
+        const std::string caption = title.Caption();
         if (!caption.empty()) {
-            d->SetColourBytes(178, 178, 178);
-            Text(d, ix + w - d->GetTextExtent(caption.c_str()) - 15, iy - 20, caption.c_str());
+            s.Colour(178, 178, 178);
+            s.Text(ix + w - s.Extent(caption.c_str()) - 15, iy - 20, caption.c_str());
         }
         left = ix, right = ix + w, bottom = iy, ylow = y0 + 35;
     } else {
-        d->SetColourBytes(0, 102, 0);
-        for (int y = yb + 4; y < yt; y += 4) {
-            d->MoveTo2D(xl, y);
-            d->LineTo2D(xr, y);
-        }
+        s.Colour(0, 102, 0);
+        for (int y = yb + 4; y < yt; y += 4) s.HorizontalLine(xl, xr, y);
         static const uint8_t kRings[4][3] = {{204, 0, 0}, {204, 102, 0}, {255, 153, 0}, {204, 255, 0}};
         for (int n = 0; n < 8; n++) {
             const uint8_t* c = kRings[n / 2];
-            d->SetColourBytes(c[0], c[1], c[2]);
-            d->FrameRect2D(xl + n, yb + n, xr - n, yt - n);
+            s.Colour(c[0], c[1], c[2]);
+            s.Outline(xl + n, yb + n, xr - n, yt - n);
         }
-        d->SelectFont(kTitleFont);
-        const int W = d->GetTextExtent(kProductName);
+        s.SelectFont(kTitleFont);
+        const int W = s.Extent(kProductName);
         const int ty = (yb + 3 * yt) >> 2;
         const int nx = cx - (W >> 1);
-        d->SetColourBytes(255, 255, 255);
-        Text(d, nx - 1, ty - 74, kProductName);
-        d->SetColourBytes(102, 102, 204);
-        Text(d, nx, ty - 73, kProductName);
-        d->SetColourBytes(153, 102, 255);
-        Text(d, nx + 1, ty - 72, kProductName);
+        s.Colour(255, 255, 255);
+        s.Text(nx - 1, ty - 74, kProductName);
+        s.Colour(102, 102, 204);
+        s.Text(nx, ty - 73, kProductName);
+        s.Colour(153, 102, 255);
+        s.Text(nx + 1, ty - 72, kProductName);
         left = xl, right = xr, bottom = yb, ylow = y0 + 45;
     }
 
     // The build text, on the picture 59 pixels above its lower edge.
-    d->SelectFont(kTitleFont);
+    s.SelectFont(kTitleFont);
     const char* build = kTitleBuildText.c_str();
-    const int B = d->GetTextExtent(build);
+    const int B = s.Extent(build);
     const int bx = (left + right - B) >> 1, by = bottom + 59;
-    d->SetColourBytes(255, 255, 255);
-    Text(d, bx + 2, by - 2, build);
-    d->SetColourBytes(255, 0, 0);
-    Text(d, bx, by, build);
+    s.Colour(255, 255, 255);
+    s.Text(bx + 2, by - 2, build);
+    s.Colour(255, 0, 0);
+    s.Text(bx, by, build);
 
     // The bottom line: notice, address (centred unless the notice is in the
     // way) and the build date (right, unless the address is in the way).
-    d->SelectFont(kFixedFont);
-    d->SetColourBytes(255, 255, 255);
-    const int N = d->GetTextExtent(kTitleNotice);
-    Text(d, x0 + 50, ylow, kTitleNotice);
-    const int A = d->GetTextExtent(kTitleAddress);
+    s.SelectFont(kFixedFont);
+    s.Colour(255, 255, 255);
+    const int N = s.Extent(kTitleNotice);
+    s.Text(x0 + 50, ylow, kTitleNotice);
+    const int A = s.Extent(kTitleAddress);
     const int ax = std::max(x0 + 65 + N, (xl + xr - A) >> 1);
-    Text(d, ax, ylow, kTitleAddress);
-    const int D = d->GetTextExtent(kTitleBuildDate);
-    Text(d, std::max(ax + A + 15, xr - D - 20), ylow, kTitleBuildDate);
+    s.Text(ax, ylow, kTitleAddress);
+    const int D = s.Extent(kTitleBuildDate);
+    s.Text(std::max(ax + A + 15, xr - D - 20), ylow, kTitleBuildDate);
+}
+
+} // namespace
+
+void EditTitle::DrawWireView(Draw3D* d, ViewPane* pane)
+{
+    // The GL screen drawer has the driver make a program for each new kind of
+    // drawing it is given (lines, raster positions, text bitmaps of each
+    // size), and the first frame waits for every one of them.
+    if (d && theDrawers.openGLDrawing && d == theDrawers.screenDrawer && !d->IsSoftDrawer())
+        DrawCardPicture(d, pane);
+    else
+        DrawCardThroughDrawer(d, pane);
+}
+
+void EditTitle::DrawCardThroughDrawer(Draw3D* d, ViewPane* pane)
+{
+    if (!d || !pane) return;
+    d->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
+    DrawerCard surface(d);
+    DrawCard(surface, *this, pane->left, pane->bottom, pane->right, pane->top);
+    d->End2D();
+}
+
+void EditTitle::DrawCardPicture(Draw3D* d, ViewPane* pane)
+{
+    if (!d || !pane) return;
+    const int x0 = pane->left, y0 = pane->bottom, x1 = pane->right, y1 = pane->top;
+    if (x1 <= x0 || y1 <= y0) return;
+    if (!glyphs) glyphs = std::make_unique<CardGlyphs>();
+    TBBitmap24 card(x1 - x0, y1 - y0, nullptr, 32);
+    PictureCard surface(card, x0, y0, *glyphs);
+    DrawCard(surface, *this, x0, y0, x1, y1);
+    d->Begin2D(x0, y0, x1, y1);
+    // Around the picture, then what is drawn over it.
+    FillRuns(d, card, x0, y0, [&](int x, int y) { return !surface.OnPicture(x, y); });
+    if (const TBBitmap24* picture = surface.picture) {
+        d->SetRasterPos2D(x0 + surface.pictureX, y0 + surface.pictureY);
+        d->DrawImage(picture, picture->width, picture->height);
+        FillRuns(d, card, x0, y0,
+                 [&](int x, int y) { return surface.OnPicture(x, y) && surface.OverPicture(x, y); });
+    }
+    // The drawer's font as the card drawn through it leaves it.
+    d->SelectFont(kFixedFont);
     d->End2D();
 }
 

@@ -7,9 +7,12 @@
 #pragma once
 
 #include "edit/EditKx.h"
+#include "platform/Fonts.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class TBBitmap24;
 
@@ -27,8 +30,16 @@ public:
     void ShowToolbar(int32_t) override {}
     // Events reach the title editor without a current pane.
     bool NeedsCurrentView() const override { return false; }
-    // Draws the title screen in the pane's 2D overlay.
+    // Draws the title screen in the pane's 2D overlay: DrawCardPicture when
+    // the drawer is the GL screen drawer, else DrawCardThroughDrawer.
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
+    // Through the drawer's own lines, outlines, picture and text.
+    void DrawCardThroughDrawer(Draw3D* drawer, ViewPane* pane);
+    // The same pixels made on the processor first (the GL drawer's rules for
+    // lines and bitmap text, the glyphs of the stored fonts), then sent as
+    // filled rectangles of one colour and the splash picture: the driver
+    // prepares two kinds of drawing for the first frame instead of eleven.
+    void DrawCardPicture(Draw3D* drawer, ViewPane* pane);
     void DrawShadedView(Draw3D* drawer, ViewPane* pane) override { DrawWireView(drawer, pane); }
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 
@@ -40,9 +51,19 @@ public:
     // "'title'" when there is a title, then " by artist" when there is an artist.
     std::string Caption() const;
 
+    // A glyph of a stored font as DrawCardPicture draws it.
+    struct CardGlyph {
+        plat::GlyphBitmap bitmap;
+        int advance = 0;
+        bool made = false;
+    };
+    // By font number and character code.
+    using CardGlyphs = std::map<std::pair<int, unsigned char>, CardGlyph>;
+
     std::unique_ptr<TBBitmap24> image;  // null: the title card is drawn
     std::string title;                  // empty when the record had none
     std::string artist;
+    std::unique_ptr<CardGlyphs> glyphs;  // made by the first DrawCardPicture
 };
 
 // The texts of the title screen's bottom line and its build text.
