@@ -67,6 +67,7 @@ EditTitle::~EditTitle()
 
 void EditTitle::ChooseSplashPicture()
 {
+    card.made = false;
     title.clear();
     artist.clear();
     image = std::make_unique<TBBitmap24>(0, 0, nullptr, 32);
@@ -286,26 +287,14 @@ private:
     int font = kFixedFont;
 };
 
-// The card's pixels for which `take` holds, as filled rectangles of one
-// colour each: runs of a row, and a run carried on upward while the rows
-// above repeat it. All fills are one kind of drawing for the driver.
+// The card's pixels for which `take` holds, as rectangles of one colour
+// each: runs of a row, and a run carried on upward while the rows above
+// repeat it. Pane coordinates.
 template <class Take>
-void FillRuns(Draw3D* d, const TBBitmap24& card, int x0, int y0, Take take)
+void AddRuns(std::vector<EditTitle::CardRect>& out, const TBBitmap24& card, int x0, int y0, Take take)
 {
-    struct Run {
-        int from, to;  // columns from..to-1
-        uint32_t colour;
-        int first;     // its lowest row
-    };
-    std::vector<Run> open, next;
-    uint32_t current = 0xFFFFFFFFu;
-    auto fill = [&](const Run& run, int top) {
-        if (run.colour != current) {
-            current = run.colour;
-            d->SetColourBytes(int(run.colour >> 16 & 0xFF), int(run.colour >> 8 & 0xFF), int(run.colour & 0xFF));
-        }
-        d->FillRect2D(x0 + run.from, y0 + run.first, x0 + run.to, y0 + top);
-    };
+    using Rect = EditTitle::CardRect;
+    std::vector<Rect> open, next;
     for (int y = 0; y <= card.height; y++) {
         next.clear();
         if (y < card.height) {
@@ -316,24 +305,45 @@ void FillRuns(Draw3D* d, const TBBitmap24& card, int x0, int y0, Take take)
                     continue;
                 }
                 const uint8_t* p = row + static_cast<size_t>(x) * 4;
-                const uint32_t colour = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
                 int end = x + 1;
                 while (end < card.width && take(end, y) && std::equal(p, p + 3, row + static_cast<size_t>(end) * 4))
                     end++;
-                next.push_back({x, end, colour, y});
+                next.push_back({x, y, end, y + 1, p[2], p[1], p[0]});
                 x = end;
             }
         }
-        // A run that the row above repeats keeps growing; the others end here.
+        // A run that the row below had too grows; the others below end there.
         size_t i = 0;
-        for (Run& run : next) {
-            while (i < open.size() && open[i].from < run.from) fill(open[i++], y);
-            if (i < open.size() && open[i].from == run.from && open[i].to == run.to && open[i].colour == run.colour)
-                run.first = open[i++].first;
+        auto close = [&](const Rect& r) { out.push_back({x0 + r.x0, y0 + r.y0, x0 + r.x1, y0 + y, r.r, r.g, r.b}); };
+        for (Rect& run : next) {
+            while (i < open.size() && open[i].x0 < run.x0) close(open[i++]);
+            if (i < open.size() && open[i].x0 == run.x0 && open[i].x1 == run.x1 && open[i].r == run.r &&
+                open[i].g == run.g && open[i].b == run.b)
+                run.y0 = open[i++].y0;
         }
-        while (i < open.size()) fill(open[i++], y);
+        while (i < open.size()) close(open[i++]);
         open.swap(next);
     }
+}
+
+// The rectangles as one list of quads: one draw, one kind of drawing.
+void FillRects(Draw3D* d, const std::vector<EditTitle::CardRect>& rects, size_t first, size_t end)
+{
+    if (first >= end) return;
+    d->Begin(DRAW_QUADS);
+    int colour = -1;
+    for (size_t i = first; i < end; i++) {
+        const EditTitle::CardRect& r = rects[i];
+        const int c = r.r << 16 | r.g << 8 | r.b;
+        if (c != colour) d->SetColourBytes(r.r, r.g, r.b), colour = c;
+        // Edges on pixel boundaries, as FillRect2D places them.
+        const float l = r.x0 - 0.5f, b = r.y0 - 0.5f, rt = r.x1 - 0.5f, t = r.y1 - 0.5f;
+        d->Vertex(l, b, 0.0f);
+        d->Vertex(rt, b, 0.0f);
+        d->Vertex(rt, t, 0.0f);
+        d->Vertex(l, t, 0.0f);
+    }
+    d->End();
 }
 
 void DrawCard(CardSurface& s, const EditTitle& title, int x0, int y0, int x1, int y1)
@@ -430,22 +440,43 @@ void EditTitle::DrawCardPicture(Draw3D* d, ViewPane* pane)
     if (!d || !pane) return;
     const int x0 = pane->left, y0 = pane->bottom, x1 = pane->right, y1 = pane->top;
     if (x1 <= x0 || y1 <= y0) return;
-    if (!glyphs) glyphs = std::make_unique<CardGlyphs>();
-    TBBitmap24 card(x1 - x0, y1 - y0, nullptr, 32);
-    PictureCard surface(card, x0, y0, *glyphs);
-    DrawCard(surface, *this, x0, y0, x1, y1);
+    MakeCardRects(x0, y0, x1, y1);
     d->Begin2D(x0, y0, x1, y1);
-    // Around the picture, then what is drawn over it.
-    FillRuns(d, card, x0, y0, [&](int x, int y) { return !surface.OnPicture(x, y); });
-    if (const TBBitmap24* picture = surface.picture) {
-        d->SetRasterPos2D(x0 + surface.pictureX, y0 + surface.pictureY);
-        d->DrawImage(picture, picture->width, picture->height);
-        FillRuns(d, card, x0, y0,
-                 [&](int x, int y) { return surface.OnPicture(x, y) && surface.OverPicture(x, y); });
+    // Around the picture, the picture, then what is drawn over it.
+    FillRects(d, card.rects, 0, card.overPicture);
+    if (image) {
+        d->SetRasterPos2D(card.pictureX, card.pictureY);
+        d->DrawImage(image.get(), image->width, image->height);
     }
+    FillRects(d, card.rects, card.overPicture, card.rects.size());
     // The drawer's font as the card drawn through it leaves it.
     d->SelectFont(kFixedFont);
     d->End2D();
+}
+
+void EditTitle::MakeCardRects(int x0, int y0, int x1, int y1)
+{
+    const std::string caption = Caption();
+    if (card.made && card.x0 == x0 && card.y0 == y0 && card.x1 == x1 && card.y1 == y1 && card.image == image.get() &&
+        card.caption == caption)
+        return;
+    CardGlyphs glyphs = std::move(card.glyphs);
+    card = CardRects{};
+    card.glyphs = std::move(glyphs);
+    card.made = true;
+    card.x0 = x0, card.y0 = y0, card.x1 = x1, card.y1 = y1;
+    card.image = image.get();
+    card.caption = caption;
+    TBBitmap24 picture(x1 - x0, y1 - y0, nullptr, 32);
+    PictureCard surface(picture, x0, y0, card.glyphs);
+    DrawCard(surface, *this, x0, y0, x1, y1);
+    AddRuns(card.rects, picture, x0, y0, [&](int x, int y) { return !surface.OnPicture(x, y); });
+    card.overPicture = card.rects.size();
+    if (surface.picture) {
+        card.pictureX = x0 + surface.pictureX, card.pictureY = y0 + surface.pictureY;
+        AddRuns(card.rects, picture, x0, y0,
+                [&](int x, int y) { return surface.OnPicture(x, y) && surface.OverPicture(x, y); });
+    }
 }
 
 int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane*)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TBBitmap24;
 
@@ -57,13 +58,31 @@ public:
         int advance = 0;
         bool made = false;
     };
-    // By font number and character code.
-    using CardGlyphs = std::map<std::pair<int, unsigned char>, CardGlyph>;
+    using CardGlyphs = std::map<std::pair<int, unsigned char>, CardGlyph>;  // by font number and code
+    // Pixels x0..x1-1 by y0..y1-1 of one colour, in overlay coordinates.
+    struct CardRect {
+        int x0, y0, x1, y1;
+        uint8_t r, g, b;
+    };
+    // The card as DrawCardPicture sends it, kept while the pane's rectangle,
+    // the picture and its caption stay the same.
+    struct CardRects {
+        bool made = false;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const TBBitmap24* image = nullptr;
+        std::string caption;
+        std::vector<CardRect> rects;  // around the picture, then over it
+        size_t overPicture = 0;       // the first over the picture
+        int pictureX = 0, pictureY = 0;
+        CardGlyphs glyphs;
+    };
+    // Makes `card` for the pane's rectangle unless it is kept.
+    void MakeCardRects(int x0, int y0, int x1, int y1);
 
     std::unique_ptr<TBBitmap24> image;  // null: the title card is drawn
     std::string title;                  // empty when the record had none
     std::string artist;
-    std::unique_ptr<CardGlyphs> glyphs;  // made by the first DrawCardPicture
+    CardRects card;
 };
 
 // The texts of the title screen's bottom line and its build text.
