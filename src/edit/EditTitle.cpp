@@ -129,7 +129,7 @@ public:
     virtual void Fill(int x0, int y0, int x1, int y1) = 0;
     // A horizontal line from xa to xb, its last pixel left out.
     virtual void HorizontalLine(int xa, int xb, int y) = 0;
-    // The rectangle's four edges, corners included.
+    // The rectangle's four edges, as the drawer's FrameRect2D draws them.
     virtual void Outline(int x0, int y0, int x1, int y1) = 0;
     // The picture at its own size, its lower left pixel at (x, y).
     virtual void Picture(const TBBitmap24* image, int x, int y) = 0;
@@ -266,7 +266,8 @@ private:
             glyph.made = true;
             // As the drawers make their fonts from the stored font's row.
             const ShellFont* row = FindShellFont(font);
-            const int style = row ? (((row->style & 1) ? plat::FONT_BOLD : 0) | (row->style & ~1 & plat::FONT_ITALIC)) : 0;
+            const int style =
+                row ? (((row->style & 1) ? plat::FONT_BOLD : 0) | (row->style & ~1 & plat::FONT_ITALIC)) : 0;
             if (row && code >= 32 &&
                 plat::GetGlyphBitmap(code, row->typeface, style, std::abs(ShellFontHeight(row->tenths)),
                                      plat::GlyphBitmapFormat::Mono1, &glyph.bitmap))
@@ -289,7 +290,8 @@ private:
 
 // The card's pixels for which `take` holds, as rectangles of one colour
 // each: runs of a row, and a run carried on upward while the rows above
-// repeat it. Pane coordinates.
+// repeat it. `take` is asked in the picture's coordinates; the rectangles
+// are in overlay coordinates, the picture's corner at (x0, y0).
 template <class Take>
 void AddRuns(std::vector<EditTitle::CardRect>& out, const TBBitmap24& card, int x0, int y0, Take take)
 {

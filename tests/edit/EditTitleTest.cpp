@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -385,12 +386,24 @@ TEST_F(TitleCardPictureTest, SameAsTheDrawersOwnDrawing)
         const auto expected = Drawn(editor, pane, false);
         const auto actual = Drawn(editor, pane, true);
         ASSERT_TRUE(expected && actual);
+        // An outline's last edge starts on a pixel's centre, and whether the
+        // driver lights that corner depends on its rounding at the surface's
+        // size (on the screen it leaves every one out, as the card does):
+        // either colour is right there.
+        std::set<std::pair<int, int>> loopCorners;
+        const int xl = c.left + 30, xr = c.right - 30, yb = c.bottom + 25, yt = c.top - 20;
+        if (editor.image) {
+            const int w = editor.image->width, h = editor.image->height;
+            loopCorners.insert({((xl + xr - w) >> 1) - 1, ((yb + yt - h) >> 1) + h});
+        } else {
+            for (int n = 0; n < 8; n++) loopCorners.insert({xl + n, yt - n});
+        }
         int differing = 0, inked = 0;
         std::string first;
         for (int y = 0; y < kHeight; y++)
             for (int x = 0; x < kWidth; x++) {
                 const uint32_t e = expected->GetPixel(x, y), a = actual->GetPixel(x, y);
-                if (e != a && differing++ == 0)
+                if (e != a && !loopCorners.count({x, y}) && differing++ == 0)
                     first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(e & 0xFFFFFF) +
                             " drawn " + std::to_string(a & 0xFFFFFF);
                 if ((e & 0xFFFFFF) == 0xFF0000 || (e & 0xFFFFFF) == 0xB2B2B2) inked++;
@@ -429,7 +442,7 @@ TEST_F(EditTitleTest, OnlyTheGLScreenDrawerGetsTheCardAsRectangles)
         editor.DrawWireView(&d, &pane);
         EXPECT_EQ(d.Count("FrameRect2D"), c.rectangles ? 0 : 8);
         EXPECT_EQ(d.Count("DrawText"), c.rectangles ? 0 : 8);
-        if (c.rectangles) EXPECT_GT(d.Count("FillRect2D"), 8);
+        if (c.rectangles) EXPECT_GT(d.Count("Vertex"), 8);
     }
     theDrawers = saved;
 }
