@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 const std::string kTitleBuildText = std::string("Build ") + kProgramBuild;
@@ -183,8 +184,18 @@ public:
     }
     void Fill(int x0, int y0, int x1, int y1) override
     {
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) Set(x, y);
+        // Whole rows at once where nothing lies on the picture's place.
+        const int from = std::max(x0 - left, 0), to = std::min(x1 - left, card.width);
+        if (picture || from >= to) {
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++) Set(x, y);
+            return;
+        }
+        uint8_t pixel[4] = {colour[0], colour[1], colour[2], 255};
+        for (int y = std::max(y0 - bottom, 0); y < std::min(y1 - bottom, card.height); y++) {
+            uint8_t* row = card.Row(y);
+            for (int x = from; x < to; x++) std::memcpy(row + static_cast<size_t>(x) * 4, pixel, 4);
+        }
     }
     void HorizontalLine(int xa, int xb, int y) override
     {
@@ -308,7 +319,7 @@ void AddRuns(std::vector<EditTitle::CardRect>& out, const TBBitmap24& card, int 
                 }
                 const uint8_t* p = row + static_cast<size_t>(x) * 4;
                 int end = x + 1;
-                while (end < card.width && take(end, y) && std::equal(p, p + 3, row + static_cast<size_t>(end) * 4))
+                while (end < card.width && std::memcmp(p, row + static_cast<size_t>(end) * 4, 4) == 0 && take(end, y))
                     end++;
                 next.push_back({x, y, end, y + 1, p[2], p[1], p[0]});
                 x = end;
