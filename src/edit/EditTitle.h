@@ -7,9 +7,13 @@
 #pragma once
 
 #include "edit/EditKx.h"
+#include "platform/Fonts.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TBBitmap24;
 
@@ -27,8 +31,16 @@ public:
     void ShowToolbar(int32_t) override {}
     // Events reach the title editor without a current pane.
     bool NeedsCurrentView() const override { return false; }
-    // Draws the title screen in the pane's 2D overlay.
+    // Draws the title screen in the pane's 2D overlay: DrawCardPicture when
+    // the drawer is the GL screen drawer, else DrawCardThroughDrawer.
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override;
+    // Through the drawer's own lines, outlines, picture and text.
+    void DrawCardThroughDrawer(Draw3D* drawer, ViewPane* pane);
+    // The same pixels made on the processor first (the GL drawer's rules for
+    // lines and bitmap text, the glyphs of the stored fonts), then sent as
+    // filled rectangles of one colour and the splash picture: the driver
+    // prepares two kinds of drawing for the first frame instead of eleven.
+    void DrawCardPicture(Draw3D* drawer, ViewPane* pane);
     void DrawShadedView(Draw3D* drawer, ViewPane* pane) override { DrawWireView(drawer, pane); }
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
 
@@ -40,9 +52,37 @@ public:
     // "'title'" when there is a title, then " by artist" when there is an artist.
     std::string Caption() const;
 
+    // A glyph of a stored font as DrawCardPicture draws it.
+    struct CardGlyph {
+        plat::GlyphBitmap bitmap;
+        int advance = 0;
+        bool made = false;
+    };
+    using CardGlyphs = std::map<std::pair<int, unsigned char>, CardGlyph>;  // by font number and code
+    // Pixels x0..x1-1 by y0..y1-1 of one colour, in overlay coordinates.
+    struct CardRect {
+        int x0, y0, x1, y1;
+        uint8_t r, g, b;
+    };
+    // The card as DrawCardPicture sends it, kept while the pane's rectangle,
+    // the picture and its caption stay the same.
+    struct CardRects {
+        bool made = false;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const TBBitmap24* image = nullptr;
+        std::string caption;
+        std::vector<CardRect> rects;  // around the picture, then over it
+        size_t overPicture = 0;       // the first over the picture
+        int pictureX = 0, pictureY = 0;
+        CardGlyphs glyphs;
+    };
+    // Makes `card` for the pane's rectangle unless it is kept.
+    void MakeCardRects(int x0, int y0, int x1, int y1);
+
     std::unique_ptr<TBBitmap24> image;  // null: the title card is drawn
     std::string title;                  // empty when the record had none
     std::string artist;
+    CardRects card;
 };
 
 // The texts of the title screen's bottom line and its build text.

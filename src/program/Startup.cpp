@@ -19,6 +19,7 @@
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
 #include "app/ShaderSettings.h"
+#include "app/ShellFonts.h"
 #include "app/ShellServices.h"
 #include "app/SplashImageSet.h"
 #include "app/StatusWindow.h"
@@ -81,20 +82,6 @@ constexpr uint32_t kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_C
 constexpr uint32_t kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 Rect At(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
-
-// Point size in tenths to a character height in pixels (96 pixels an inch).
-int FontHeight(int tenths) { return -(tenths * 96 + 360) / 720; }
-
-struct FontRow {
-    int number;
-    const char* typeface;
-    int tenths;
-    int style;
-};
-const FontRow kFonts[] = {
-    {4, "Times New Roman Bold", 720, 0}, {3, "Arial Narrow", 84, 0}, {2, "Arial", 84, 0},
-    {5, "Verdana", 100, 0},              {6, "Verdana", 100, 1},
-};
 
 } // namespace
 
@@ -533,14 +520,15 @@ bool InitInstance(int showCommand)
     ApplyShaderSettings(gl);
 
     // 25. Fonts: the first on the OpenGL device alone.
-    gl->CreateFont("SYSTEM-FIXED", FontHeight(100), 0, 400, 0);
-    gl->StoreFont(1);
-    for (const FontRow& row : kFonts) {
-        const int weight = (row.style & 1) ? 700 : 400;
-        gdi->CreateFont(row.typeface, FontHeight(row.tenths), 0, weight, row.style & ~1);
+    const ShellFont& fixed = kFixedShellFont;
+    gl->CreateFont(fixed.typeface, ShellFontHeight(fixed.tenths), 0, ShellFontWeight(fixed), fixed.style & ~1);
+    gl->StoreFont(fixed.number);
+    for (const ShellFont& row : kShellFonts) {
+        const int height = ShellFontHeight(row.tenths), weight = ShellFontWeight(row);
+        gdi->CreateFont(row.typeface, height, 0, weight, row.style & ~1);
         gdi->StoreFont(row.number);
         gdi->SelectFont(row.number);
-        gl->CreateFont(row.typeface, FontHeight(row.tenths), 0, weight, row.style & ~1);
+        gl->CreateFont(row.typeface, height, 0, weight, row.style & ~1);
         gl->StoreFont(row.number);
     }
     gdi->SelectFont(1);

@@ -4,8 +4,11 @@
 #include "app/FrameWindow.h"
 #include "app/MenuBars.h"
 #include "app/Settings.h"
+#include "app/ShellFonts.h"
 #include "app/SplashImageSet.h"
 #include "program/Startup.h"
+#include "draw/DrawerRoles.h"
+#include "draw/OffscreenDrawerTest.h"
 #include "model/EditingSettings.h"
 #include "edit/ViewPane.h"
 #include "model/Bitmap.h"
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -299,4 +303,146 @@ TEST_F(EditTitleTest, ActivateWelcomes)
     EXPECT_EQ(frame->status()->title, "Welcome to Kestrix");
     EXPECT_EQ(frame->status()->leftText, "");
     EXPECT_EQ(frame->status()->rightText, "");
+}
+
+namespace {
+
+// The GL drawer on an off-screen surface with the stored fonts the title
+// screen uses, made as start-up makes them.
+class TitleCardPictureTest : public OffscreenDrawerTest {
+protected:
+    static constexpr int kWidth = 460, kHeight = 340;
+    TitleCardPictureTest() : OffscreenDrawerTest(kWidth, kHeight) {}
+    void SetUp() override
+    {
+        OffscreenDrawerTest::SetUp();
+        savedCommandLine = theCommandLine;
+        theCommandLine.noSplash = true;
+        for (const ShellFont* font : {&kFixedShellFont, FindShellFont(4)}) {
+            drawer->CreateFont(font->typeface, ShellFontHeight(font->tenths), 0, ShellFontWeight(*font),
+                               font->style & ~1);
+            drawer->StoreFont(font->number);
+        }
+        drawer->SelectFont(1);
+    }
+    void TearDown() override
+    {
+        theCommandLine = savedCommandLine;
+        OffscreenDrawerTest::TearDown();
+    }
+    // The surface cleared to a colour the card never uses, then drawn.
+    std::unique_ptr<TBBitmap24> Drawn(EditTitle& editor, ViewPane& pane, bool picture)
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (picture)
+            editor.DrawCardPicture(drawer.get(), &pane);
+        else
+            editor.DrawCardThroughDrawer(drawer.get(), &pane);
+        return ReadPicture();
+    }
+
+    CommandLineOptions savedCommandLine;
+};
+
+} // namespace
+
+// The title screen made on the processor and sent as filled rectangles is,
+// pixel for pixel, what the GL drawer's own lines, outlines, picture and
+// bitmap text give: the title card, a splash picture with its caption and
+// the build text over it, in a pane away from the surface's corner, and in
+// panes too small for the card, where its lines run backwards and its text
+// leaves the pane.
+TEST_F(TitleCardPictureTest, SameAsTheDrawersOwnDrawing)
+{
+    struct Case {
+        const char* what;
+        int left, bottom, right, top;
+        int pictureWidth;  // 0: the title card
+    };
+    const Case cases[] = {
+        {"title card, whole surface", 0, 0, kWidth, kHeight, 0},
+        {"title card, pane inside the surface", 17, 11, 443, 322, 0},
+        {"splash picture with caption", 5, 9, 455, 330, 150},
+        {"picture wider than the pane", 40, 30, 200, 160, 300},
+        {"title card, pane narrower than its margins", 100, 100, 150, 140, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditTitle editor;
+        if (c.pictureWidth) {
+            editor.image = std::make_unique<TBBitmap24>(c.pictureWidth, 80, nullptr, 24);
+            for (int y = 0; y < 80; y++)
+                for (int x = 0; x < c.pictureWidth; x++) {
+                    uint8_t* p = editor.image->Row(y) + 3 * x;
+                    p[0] = uint8_t(x * 3), p[1] = uint8_t(y * 3), p[2] = uint8_t(x + y);
+                }
+            editor.title = "Dunes";
+            editor.artist = "Quill";
+        }
+        ViewPane pane;
+        pane.left = c.left, pane.bottom = c.bottom, pane.right = c.right, pane.top = c.top;
+        const auto expected = Drawn(editor, pane, false);
+        const auto actual = Drawn(editor, pane, true);
+        ASSERT_TRUE(expected && actual);
+        // An outline's last edge starts on a pixel's centre, and whether the
+        // driver lights that corner depends on its rounding at the surface's
+        // size (on the screen it leaves every one out, as the card does):
+        // either colour is right there.
+        std::set<std::pair<int, int>> loopCorners;
+        const int xl = c.left + 30, xr = c.right - 30, yb = c.bottom + 25, yt = c.top - 20;
+        if (editor.image) {
+            const int w = editor.image->width, h = editor.image->height;
+            loopCorners.insert({((xl + xr - w) >> 1) - 1, ((yb + yt - h) >> 1) + h});
+        } else {
+            for (int n = 0; n < 8; n++) loopCorners.insert({xl + n, yt - n});
+        }
+        int differing = 0, inked = 0;
+        std::string first;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++) {
+                const uint32_t e = expected->GetPixel(x, y), a = actual->GetPixel(x, y);
+                if (e != a && !loopCorners.count({x, y}) && differing++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(e & 0xFFFFFF) +
+                            " drawn " + std::to_string(a & 0xFFFFFF);
+                if ((e & 0xFFFFFF) == 0xFF0000 || (e & 0xFFFFFF) == 0xB2B2B2) inked++;
+            }
+        EXPECT_EQ(differing, 0) << "first at " << first;
+        // The text really reached the surface: red build text or grey caption.
+        if (c.right - c.left > 300) EXPECT_GT(inked, 200);
+    }
+}
+
+// Only the GL screen drawer gets the card as filled rectangles; the software
+// drawer, or any drawer while the views draw without GL, is asked for the
+// lines, outlines and text.
+TEST_F(EditTitleTest, OnlyTheGLScreenDrawerGetsTheCardAsRectangles)
+{
+    theCommandLine.noSplash = true;
+    struct Case {
+        const char* what;
+        bool screen, openGL, soft, rectangles;
+    };
+    const Case cases[] = {
+        {"the screen drawer in GL drawing", true, true, false, true},
+        {"a software screen drawer", true, true, true, false},
+        {"views drawn without GL", true, false, false, false},
+        {"a drawer other than the screen's", false, true, false, false},
+    };
+    const DrawerGlobals saved = theDrawers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditTitle editor;
+        ViewPane pane;
+        RecordingDrawer d, other;
+        d.soft = c.soft;
+        theDrawers.screenDrawer = c.screen ? &d : &other;
+        theDrawers.openGLDrawing = c.openGL;
+        editor.DrawWireView(&d, &pane);
+        EXPECT_EQ(d.Count("FrameRect2D"), c.rectangles ? 0 : 8);
+        EXPECT_EQ(d.Count("DrawText"), c.rectangles ? 0 : 8);
+        if (c.rectangles) EXPECT_GT(d.Count("Vertex"), 8);
+    }
+    theDrawers = saved;
 }
