@@ -243,8 +243,6 @@ public:
         }
     }
 
-private:
-public:
     // Pane coordinates less the pane's corner.
     bool OnPicture(int x, int y) const
     {
