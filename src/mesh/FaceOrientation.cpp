@@ -51,8 +51,9 @@ static void ReverseFace(SimpleSolid& mesh, int f)
     auto keepFirst = [n](int k) { return k == 0 ? 0 : n - k; };
     if ((face.flags & FACE_HAS_TEXCOORDS) && RunInPool(face.texCoordBase, n, mesh.indexCount))
         PermuteRun(pool, face.texCoordBase, n, keepFirst);
-    if ((face.flags & FACE_HAS_BINORMALS) && RunInPool(face.binormalBase, n, mesh.indexCount))
-        PermuteRun(pool, face.binormalBase, n, keepFirst);
+    const int32_t binormalBase = mesh.FaceBinormals(f).base;
+    if ((face.flags & FACE_HAS_BINORMALS) && RunInPool(binormalBase, n, mesh.indexCount))
+        PermuteRun(pool, binormalBase, n, keepFirst);
 }
 
 int SimpleSolid::OrientFromStack(std::vector<int32_t>& stack, std::vector<uint8_t>& visited,

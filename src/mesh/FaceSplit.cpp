@@ -96,6 +96,7 @@ bool SimpleSolid::SplitFace(int face, int a, int b)
     // only the new faces use the new edges. Their runs stay in the pool unused.
     auto refuse = [&] {
         faceCount = oldFaces;
+        TrimFaceBinormals();
         for (int e = edgeCount - 1; e >= oldEdges; e--)
             if (HasEdgeLookup() && edgeLookupHeads[edges[e].p] == e) edgeLookupHeads[edges[e].p] = edgeLookupNext[e];
         edgeCount = oldEdges;

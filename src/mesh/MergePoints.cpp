@@ -129,7 +129,8 @@ int SimpleSolid::MergePoints(float distance)
     for (int f = 0; f < faceCount; f++) {
         SSFace face = faces[f];
         const bool normalRun = (face.flags & FACE_HAS_NORMALS) && face.normalBase >= 0;
-        const bool binormalRun = (face.flags & FACE_HAS_BINORMALS) && face.binormalBase >= 0;
+        const int32_t binormalBase = FaceBinormals(f).base;
+        const bool binormalRun = (face.flags & FACE_HAS_BINORMALS) && binormalBase >= 0;
         const bool texCoordRun = (face.flags & FACE_HAS_TEXCOORDS) && face.texCoordBase >= 0;
         int kept = 0;
         for (int k = 0; k < face.edgeCount; k++) {
@@ -139,13 +140,14 @@ int SimpleSolid::MergePoints(float distance)
             if (mapped == 0) continue;
             indexPool[face.faceBase + kept] = signedEdge > 0 ? mapped : -mapped;
             if (normalRun) indexPool[face.normalBase + kept] = indexPool[face.normalBase + k];
-            if (binormalRun) indexPool[face.binormalBase + kept] = indexPool[face.binormalBase + k];
+            if (binormalRun) indexPool[binormalBase + kept] = indexPool[binormalBase + k];
             if (texCoordRun) indexPool[face.texCoordBase + kept] = indexPool[face.texCoordBase + k];
             kept++;
         }
         face.edgeCount = kept;
         if (kept < 3) continue;
         faceMap[f] = keptFaces;
+        MoveFaceBinormals(f, keptFaces);
         faces[keptFaces++] = face;
     }
     for (int f = 0; f < keptFaces; f++) {
@@ -153,6 +155,7 @@ int SimpleSolid::MergePoints(float distance)
         mirror = mirror >= 0 && mirror < static_cast<int>(faceMap.size()) ? faceMap[mirror] : -1;
     }
     faceCount = keptFaces;
+    TrimFaceBinormals();
 
     CheckConsistency();
     ShrinkToFit();

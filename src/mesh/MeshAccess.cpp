@@ -144,7 +144,7 @@ int SimpleSolid::GetFaceCornerNormal(int face, int corner) const
 
 int SimpleSolid::GetFaceCornerBinormal(int face, int corner) const
 {
-    return FaceCornerRun(face, corner, FACE_HAS_BINORMALS, ValidFace(face) ? faces[face].binormalBase : -1);
+    return FaceCornerRun(face, corner, FACE_HAS_BINORMALS, ValidFace(face) ? FaceBinormals(face).base : -1);
 }
 
 int SimpleSolid::GetFaceCornerTexCoord(int face, int corner) const

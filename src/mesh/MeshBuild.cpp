@@ -191,12 +191,32 @@ void SimpleSolid::BuildEdgeLookup()
 
 // ---- Faces ----
 
+SSFaceBinormals& SimpleSolid::FaceBinormalsToWrite(int f)
+{
+    if (size_t(f) >= faceBinormals.size()) faceBinormals.resize(size_t(f) + 1);
+    return faceBinormals[size_t(f)];
+}
+
+void SimpleSolid::MoveFaceBinormals(int from, int to)
+{
+    if (from == to || (size_t(from) >= faceBinormals.size() && size_t(to) >= faceBinormals.size())) return;
+    const SSFaceBinormals moved = FaceBinormals(from);
+    FaceBinormalsToWrite(to) = moved;
+}
+
+void SimpleSolid::TrimFaceBinormals()
+{
+    if (faceBinormals.size() > size_t(std::max(faceCount, 0))) faceBinormals.resize(size_t(std::max(faceCount, 0)));
+    if (faceBinormals.empty()) std::vector<SSFaceBinormals>().swap(faceBinormals);
+}
+
 int SimpleSolid::AppendFaceRecord(int material, uint32_t flags)
 {
     if (faceCount >= faceCapacity) GrowFaces();
     const int f = faceCount++;
     SSFace& face = faces[f];
     face = SSFace{};
+    if (size_t(f) < faceBinormals.size()) faceBinormals[size_t(f)] = SSFaceBinormals{};
     face.flags = flags;
     // Kept as given: a reader may bind the slots after the faces.
     face.material = std::max(material, 0);
@@ -283,7 +303,7 @@ void SimpleSolid::FinishFace(int f, int n, const int32_t* points, const int32_t*
     SSFace& face = faces[f];
     face.faceBase = faceBase;
     face.normalBase = normalBase;
-    face.binormalBase = binormalBase;
+    if (binormalBase >= 0) FaceBinormalsToWrite(f).base = binormalBase;
     face.texCoordBase = texCoordBase;
     face.edgeCount = n;
     smoothCacheStale = 1;

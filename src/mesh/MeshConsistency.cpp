@@ -128,7 +128,7 @@ int SimpleSolid::CheckConsistency() const
         }
         if (face.flags & FACE_HAS_BINORMALS) {
             for (int k = 0; k < n; k++) {
-                const int i = runEntry(face.binormalBase, n, k);
+                const int i = runEntry(FaceBinormals(f).base, n, k);
                 if (i < 0 || i >= binormalCount)
                     report("Binormal %d on face %d has bad index %d (SB 0..%d)", k, f, i, binormalCount - 1);
             }

@@ -82,8 +82,10 @@ static void ApplyDeletePlan(SimpleSolid& mesh, const DeletePlan& plan, bool poin
         }
         if (face.mirrorFace >= 0) face.mirrorFace = face.mirrorFace < oldFaces ? plan.faceMap[face.mirrorFace] : -1;
         mesh.faces[to] = face;
+        mesh.MoveFaceBinormals(f, to);
     }
     mesh.faceCount = plan.facesKept;
+    mesh.TrimFaceBinormals();
 
     mesh.RemoveUnusedNormals();
     mesh.RemoveUnusedTexCoords();

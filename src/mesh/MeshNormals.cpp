@@ -160,11 +160,13 @@ void SimpleSolid::ComputeFaceBinormal(int face)
         binormal.Normalize();
     }
     SSFace& out = faces[face];
-    if ((out.flags & FACE_HAS_FACE_BINORMAL) && out.binormalIndex >= 0 && out.binormalIndex < binormalCount) {
-        binormals[out.binormalIndex] = binormal;
+    const int index = FaceBinormals(face).index;
+    if ((out.flags & FACE_HAS_FACE_BINORMAL) && index >= 0 && index < binormalCount) {
+        binormals[index] = binormal;
     } else {
-        out.binormalIndex = AddBinormal(binormal);
-        out.flags |= FACE_HAS_FACE_BINORMAL;
+        const int added = AddBinormal(binormal);
+        FaceBinormalsToWrite(face).index = added;
+        faces[face].flags |= FACE_HAS_FACE_BINORMAL;
     }
 }
 
@@ -371,7 +373,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         const SSFace& face = faces[f];
         const int n = std::max(face.edgeCount, 0);
         cornerFirst[f + 1] = cornerFirst[f] + n;
-        const int32_t base = binormals ? face.binormalBase : face.normalBase;
+        const int32_t base = binormals ? FaceBinormals(f).base : face.normalBase;
         kept = kept || base >= 0;
         if (base < 0 || base + face.edgeCount > indexCount) needed += n;
     }
@@ -465,13 +467,19 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // vectors are made, which on a large mesh need room of their own.
     ClassifyEdgesByFaces(*this);
 
-    auto runOf = [binormals](SSFace& face) -> int32_t& { return binormals ? face.binormalBase : face.normalBase; };
+    // Every face has its binormal entry before the runs are given out (and
+    // written from several threads).
+    if (binormals && faceCount > 0) FaceBinormalsToWrite(faceCount - 1);
+    auto runOf = [this, binormals](int f) -> int32_t& {
+        return binormals ? faceBinormals[size_t(f)].base : faces[f].normalBase;
+    };
     // The face's own vector, -1 when it has none.
-    auto faceVector = [this, binormals](const SSFace& face) -> int {
-        if (binormals)
-            return (face.flags & FACE_HAS_FACE_BINORMAL) && face.binormalIndex >= 0 && face.binormalIndex < binormalCount
-                       ? face.binormalIndex
-                       : -1;
+    auto faceVector = [this, binormals](int f) -> int {
+        const SSFace& face = faces[f];
+        if (binormals) {
+            const int index = FaceBinormals(f).index;
+            return (face.flags & FACE_HAS_FACE_BINORMAL) && index >= 0 && index < binormalCount ? index : -1;
+        }
         return (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount
                    ? face.normalIndex
                    : -1;
@@ -495,22 +503,22 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
             for (int f = int(begin); f < int(end); f++) {
                 SSFace& face = faces[f];
-                const int32_t base = runOf(face) = runsFrom + cornerFirst[size_t(f)];
+                const int32_t base = runOf(f) = runsFrom + cornerFirst[size_t(f)];
                 std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
-                          binormals ? 0 : faceVector(face));
+                          binormals ? 0 : faceVector(f));
                 face.flags &= ~runFlag;
             }
         });
     }
     for (int f = 0; f < faceCount && kept; f++) {
         SSFace& face = faces[f];
-        int32_t& base = runOf(face);
+        int32_t& base = runOf(f);
         const int n = std::max(face.edgeCount, 0);
         if (base < 0 || base + face.edgeCount > indexCount) {
             base = indexCount; // the room is reserved above
             indexCount += n;
         }
-        const int vector = binormals ? 0 : faceVector(face);
+        const int vector = binormals ? 0 : faceVector(f);
         std::fill(indexPool.get() + base, indexPool.get() + base + n, vector);
         if (kept)
             for (int k = 0; k < n; k++) {
@@ -700,7 +708,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                 for (int j = 0; j < count; j++) {
                     if (group[j] != g) continue;
                     members = true;
-                    const int v = faceVector(faces[faceAt(j)]);
+                    const int v = faceVector(faceAt(j));
                     if (v < 0) continue;
                     const Point3& vec = out[v];
                     sx += vec.x;
@@ -718,7 +726,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                 for (int j = 0; j < count; j++) {
                     if (group[j] != g) continue;
                     const int f = faceAt(j);
-                    indexPool[runOf(faces[f]) + corner[j]] = index;
+                    indexPool[runOf(f) + corner[j]] = index;
                     runMade[size_t(f)].store(1, std::memory_order_relaxed);
                 }
             }
@@ -738,7 +746,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             if (!runMade[size_t(f)].load(std::memory_order_relaxed)) continue;
             SSFace& face = faces[f];
             face.flags |= runFlag;
-            const int32_t* run = indexPool.get() + runOf(face);
+            const int32_t* run = indexPool.get() + runOf(f);
             for (int k = 0; k < face.edgeCount; k++) any = any || run[k] < 0 || run[k] >= vectorCount;
         }
         if (any) missing = true;
@@ -747,7 +755,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     for (int f = 0; f < faceCount && missing; f++) {
         SSFace& face = faces[f];
         if (!(face.flags & runFlag)) continue;
-        const int base = runOf(face);
+        const int base = runOf(f);
         for (int k = 0; k < face.edgeCount; k++) {
             int32_t& index = indexPool[base + k];
             if (index >= 0 && index < vectorCount) continue;

@@ -62,7 +62,7 @@ int SimpleSolid::BuildTriData(int32_t& outTriangleCount, int32_t& outVertexCount
             if (point < 0 || point >= pointCount) point = -1;
             const int32_t normal = runEntry(face.normalBase, k, n);
             const int32_t texCoord = runEntry(face.texCoordBase, k, n);
-            const int32_t binormal = hasBinormals ? runEntry(face.binormalBase, k, n) : kNoRun;
+            const int32_t binormal = hasBinormals ? runEntry(FaceBinormals(f).base, k, n) : kNoRun;
             int32_t& head = newestOfPoint[point < 0 ? size_t(pointCount) : size_t(point)];
             int32_t found = -1;
             for (int32_t v = head; v >= 0; v = vertices[v].nextOfPoint) {

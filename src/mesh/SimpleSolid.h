@@ -89,12 +89,18 @@ struct SSFace {
     int32_t normalIndex = -1;   // valid with FACE_HAS_FACE_NORMAL
     int32_t faceBase = 0;       // pool position of the first signed edge
     int32_t normalBase = -1;    // per-corner normal run, -1 when none
-    int32_t binormalIndex = -1; // valid with FACE_HAS_FACE_BINORMAL
-    int32_t binormalBase = -1;
     int32_t texCoordBase = -1;
     int32_t mirrorFace = -1;
     int32_t edgeCount = 0;      // corners
     int32_t material = 0;       // slot
+};
+
+// A face's binormal and per-corner binormal run. Only meshes whose
+// materials need binormals have them, so they are kept beside the face
+// records (SimpleSolid::faceBinormals) rather than in every one.
+struct SSFaceBinormals {
+    int32_t index = -1; // valid with FACE_HAS_FACE_BINORMAL
+    int32_t base = -1;  // pool position of the run, valid with FACE_HAS_BINORMALS
 };
 
 // The state of the one face under construction, shared by the whole program:
@@ -271,6 +277,16 @@ public:
     int GetFaceCornerNormal(int face, int corner) const;
     int GetFaceCornerBinormal(int face, int corner) const;
     int GetFaceCornerTexCoord(int face, int corner) const;
+    // Face f's binormal entries (MeshBuild.cpp) (none past the table's end), and the entry to
+    // write, the table grown to hold it. Face records that move, go or come
+    // take their entries along (MoveFaceBinormals, TrimFaceBinormals).
+    SSFaceBinormals FaceBinormals(int f) const
+    {
+        return f >= 0 && size_t(f) < faceBinormals.size() ? faceBinormals[size_t(f)] : SSFaceBinormals{};
+    }
+    SSFaceBinormals& FaceBinormalsToWrite(int f);
+    void MoveFaceBinormals(int from, int to);
+    void TrimFaceBinormals();
     int SetFaceCornerTexCoord(int face, int corner, int texCoord);
     int FindCornerOfPoint(int face, int point) const;
     int FindCornerOfEdge(int face, int signedEdge) const;
@@ -477,6 +493,9 @@ public:
     MeshBlock<int32_t> indexPool;
     MeshBlock<Point3> normals;
     MeshBlock<Point3> binormals;
+    // The faces' binormal entries: empty until a face has one, then an entry
+    // for each face up to the last that has one; faces past its end have none.
+    std::vector<SSFaceBinormals> faceBinormals;
     MeshBlock<Point2> texCoords;
     MeshBlock<Material*> materials;                   // not owned
     std::unique_ptr<std::optional<std::string>[]> materialNames; // absent or a name

@@ -1,7 +1,9 @@
 // Face normals, edge kinds, smoothing groups, binormals and the facing pass.
 #include "support/MeshFixtures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -152,13 +154,13 @@ TEST_F(MeshNormals, BinormalsFollowTheTextureU)
     mesh.ComputeNormals(true);
     ASSERT_EQ(mesh.binormalCount >= 3, true);
     Point3 b;
-    ASSERT_TRUE(mesh.GetBinormal(mesh.faces[0].binormalIndex, b));
+    ASSERT_TRUE(mesh.GetBinormal(mesh.FaceBinormals(0).index, b));
     ExpectNearPoint(b, Point3{0, 1, 0});
-    ASSERT_TRUE(mesh.GetBinormal(mesh.faces[1].binormalIndex, b));
+    ASSERT_TRUE(mesh.GetBinormal(mesh.FaceBinormals(1).index, b));
     Point3 expected = Point3{0, 1, 0} - Point3{0.5f, 0.5f, 0};
     expected.Normalize();
     ExpectNearPoint(b, expected);
-    ASSERT_TRUE(mesh.GetBinormal(mesh.faces[2].binormalIndex, b));
+    ASSERT_TRUE(mesh.GetBinormal(mesh.FaceBinormals(2).index, b));
     ExpectNearPoint(b, Point3{0, 1, 0});
     for (int f = 0; f < 3; f++) EXPECT_TRUE(mesh.faces[f].flags & FACE_HAS_BINORMALS);
     EXPECT_EQ(Problems(mesh), 0);
@@ -168,6 +170,111 @@ TEST_F(MeshNormals, BinormalsFollowTheTextureU)
     EXPECT_EQ(mesh.binormalCount, 0);
     EXPECT_FALSE(mesh.faces[0].flags & FACE_HAS_BINORMALS);
     EXPECT_EQ(Problems(mesh), 0);
+}
+
+// Each face's binormal and its corners' binormals by corner position.
+struct FaceBinormalsSeen {
+    Point3 face;
+    std::vector<std::pair<Point3, Point3>> corners;
+    bool operator==(const FaceBinormalsSeen&) const = default;
+};
+
+FaceBinormalsSeen SeenBinormals(const SimpleSolid& mesh, int f)
+{
+    FaceBinormalsSeen seen;
+    EXPECT_TRUE(mesh.GetBinormal(mesh.FaceBinormals(f).index, seen.face)) << "face " << f;
+    for (int k = 0; k < mesh.GetFaceEdgeCount(f); k++) {
+        Point3 b;
+        EXPECT_TRUE(mesh.GetBinormal(mesh.GetFaceCornerBinormal(f, k), b)) << "face " << f << " corner " << k;
+        Point3 p;
+        EXPECT_TRUE(mesh.GetPoint(mesh.GetFacePoint(f, k), p));
+        seen.corners.emplace_back(p, b);
+    }
+    std::sort(seen.corners.begin(), seen.corners.end(), [](const auto& a, const auto& b) {
+        return a.first.x != b.first.x ? a.first.x < b.first.x : a.first.y < b.first.y;
+    });
+    return seen;
+}
+
+// Binormals are kept beside the face records: they must go where the faces
+// go when faces are copied, removed ahead of them, or turned over.
+TEST_F(MeshNormals, BinormalsStayWithTheirFaces)
+{
+    // Face 0 collapses into one point when points merge; faces 1..3 are apart,
+    // each with its texture turned another way, so each has its own binormals.
+    auto build = [] {
+        auto mesh = std::make_unique<SimpleSolid>();
+        for (int k = 0; k < 4; k++) mesh->AddPoint({10, 10, 0});
+        for (int i = 0; i < 4; i++) mesh->AddTexCoord({float(i), 0});
+        mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
+        for (int k = 0; k < 4; k++) {
+            theFaceBuilder.currentTexCoord = k;
+            mesh->VertexN(k);
+        }
+        mesh->CloseFace();
+        for (int f = 1; f <= 3; f++) {
+            const float x = 2.0f * float(f), angle = 0.4f * float(f);
+            const int first = mesh->pointCount;
+            for (Point3 p : {Point3{x, 0, 0}, {x, 1, 0}, {x + 1, 1, 0}, {x + 1, 0, 0}}) {
+                mesh->AddPoint(p);
+                const float u = (p.x - x) * std::cos(angle) + p.y * std::sin(angle);
+                mesh->AddTexCoord({u, p.y});
+            }
+            mesh->OpenFace(0, FACE_HAS_TEXCOORDS);
+            for (int k = 0; k < 4; k++) {
+                theFaceBuilder.currentTexCoord = first + k;
+                mesh->VertexN(first + k);
+            }
+            mesh->CloseFace();
+        }
+        mesh->ComputeNormals(true);
+        return mesh;
+    };
+    const auto original = build();
+    std::vector<FaceBinormalsSeen> before;
+    for (int f = 1; f <= 3; f++) before.push_back(SeenBinormals(*original, f));
+    ASSERT_NE(before[0], before[1]);
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SimpleSolid>(std::unique_ptr<SimpleSolid>)> edit;
+        int firstKept; // where face 1 is afterwards
+    };
+    const Case cases[] = {
+        {"clone", [](auto mesh) { return mesh->Clone(); }, 1},
+        {"delete face 0",
+         [](auto mesh) {
+             mesh->DeleteFaces(false, true, 0);
+             return mesh;
+         },
+         0},
+        {"merge points",
+         [](auto mesh) {
+             mesh->SelectAllPoints();
+             EXPECT_EQ(mesh->MergePoints(0.001f), 3);
+             return mesh;
+         },
+         0},
+        {"flip",
+         [](auto mesh) {
+             mesh->FlipFaces(false);
+             return mesh;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto edited = c.edit(build());
+        ASSERT_EQ(edited->faceCount, 3 + c.firstKept);
+        EXPECT_EQ(Problems(*edited), 0);
+        for (int f = 0; f < 3; f++) EXPECT_EQ(SeenBinormals(*edited, c.firstKept + f), before[size_t(f)]) << f;
+        // Computed again over the runs they kept, nothing else is written over.
+        edited->ComputeNormals(true);
+        EXPECT_EQ(Problems(*edited), 0);
+        if (c.firstKept == 0) {
+            EXPECT_LE(edited->faceBinormals.size(), size_t(edited->faceCount));
+        }
+    }
 }
 
 TEST_F(MeshNormals, BrokenFaceShowsOopsAndKeepsItsFaceNormal)

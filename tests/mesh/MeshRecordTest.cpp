@@ -155,7 +155,7 @@ TEST_F(MeshRecord, PerCornerRunsAreReservedInOrder)
     const SSFace& f = mesh.faces[0];
     EXPECT_EQ(f.faceBase, 0);
     EXPECT_EQ(f.normalBase, 3);
-    EXPECT_EQ(f.binormalBase, -1);
+    EXPECT_EQ(mesh.FaceBinormals(0).base, -1);
     EXPECT_EQ(f.texCoordBase, 6);
     EXPECT_EQ(mesh.GetFaceCornerNormal(0, 0), 2);
     EXPECT_EQ(mesh.GetFaceCornerTexCoord(0, 2), 2);

@@ -101,6 +101,7 @@ void Breakdown(const SimpleSolid& mesh, const Object& object, long faces)
     Line("points and point flags", pointBytes, faces);
     Line("edges", double(mesh.edgeCapacity) * sizeof(SSEdge), faces);
     Line("face records", double(mesh.faceCapacity) * sizeof(SSFace), faces);
+    Line("face binormal entries", double(mesh.faceBinormals.capacity()) * sizeof(SSFaceBinormals), faces);
     Line("index pool (corners, normal and", double(mesh.indexCapacity) * 4, faces);
     std::printf("    texture coordinate runs: %d of %d entries used)\n", mesh.indexCount, mesh.indexCapacity);
     Line("normals", double(mesh.normalCapacity) * sizeof(Point3), faces);
@@ -122,7 +123,8 @@ double CopyBytes(const SimpleSolid* mesh)
 {
     if (!mesh) return 0.0;
     return double(mesh->pointCapacity) * (sizeof(Point3) + 1) + double(mesh->edgeCapacity) * sizeof(SSEdge) +
-           double(mesh->faceCapacity) * sizeof(SSFace) + double(mesh->indexCapacity) * 4 +
+           double(mesh->faceCapacity) * sizeof(SSFace) +
+           double(mesh->faceBinormals.capacity()) * sizeof(SSFaceBinormals) + double(mesh->indexCapacity) * 4 +
            double(mesh->normalCapacity + mesh->binormalCapacity) * sizeof(Point3) +
            double(mesh->texCoordCapacity) * sizeof(Point2);
 }
