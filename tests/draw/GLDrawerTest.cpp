@@ -692,44 +692,6 @@ TEST_F(GLDrawerTest, MeshDrawsThroughArraysInOneCallPerGroup)
     EXPECT_EQ(drawer->GetDrawCallCount() - points, 1);
 }
 
-// On a renderer that rasterizes in memory a large draw goes in parts, each
-// waited for: the same triangles in the same order, so the same picture, and
-// from any first index.
-TEST_F(GLDrawerTest, LargeDrawsInPartsMatchOneDraw)
-{
-    auto grid = MakeGrid(400, 200);
-    grid->ComputeNormals();
-    Material red("red");
-    MakeMatteRed(red);
-    MeshDrawArrays arrays;
-    arrays.Build(*grid, false);
-    const DrawArrayLists* lists = arrays.Lists();
-    ASSERT_GT(lists->triangleIndexCount, Draw3DOpenGL::kWaitedDrawIndices);
-    ASSERT_LT(lists->triangleIndexCount, 2 * Draw3DOpenGL::kWaitedDrawIndices);
-
-    auto draw = [&](bool inParts, int first) {
-        drawer->caps.rasterizesInMemory = inParts;
-        BeginFrame();
-        drawer->Clear(0x000000, true, true);
-        drawer->ApplyMaterial(&red);
-        drawer->Scale(0.14, 0.28, 0.14);
-        drawer->Translate(-200.0f, -100.0f, 0.0f);
-        const int64_t calls = drawer->GetDrawCallCount();
-        EXPECT_EQ(drawer->DrawMesh(lists, DRAW_TRIANGLES, first, lists->triangleIndexCount),
-                  lists->triangleIndexCount - first);
-        EXPECT_EQ(drawer->GetDrawCallCount() - calls, inParts ? 2 : 1);
-        return FinishedPicture();
-    };
-    for (const int first : {0, 3 * 1000}) {
-        const std::vector<uint8_t> whole = draw(false, first);
-        const std::vector<uint8_t> parts = draw(true, first);
-        EXPECT_TRUE(whole == parts) << "from index " << first;
-        int lit = 0;
-        for (size_t i = 0; i < whole.size(); i += 4) lit += whole[i] > 20;
-        EXPECT_GT(lit, kSize * kSize / 4) << "from index " << first;
-    }
-}
-
 // A selected face of a wireframe drawn through the draw cache shows its front
 // side in unlit yellow and its back side in unlit blue, whatever material the
 // drawer had before.

@@ -253,14 +253,6 @@ bool Draw3DOpenGL::HasExtension(const char* list, const char* name)
     return false;
 }
 
-bool Draw3DOpenGL::RasterizesInMemory(const char* renderer)
-{
-    if (!renderer) return false;
-    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
-        if (std::strstr(renderer, name)) return true;
-    return false;
-}
-
 void Draw3DOpenGL::ReadExtensions()
 {
     Trace("begin: Draw3DOpenGL::ReadExtensions()\n");
@@ -314,7 +306,6 @@ void Draw3DOpenGL::ReadExtensions()
         maxCubeMapSize = value;
     }
     LookUpEntryPoints(entry.get(), ext, majorVersion, minorVersion, &caps);
-    caps.rasterizesInMemory = RasterizesInMemory(renderer.c_str());
     programs->UseEntryPoints(caps.arbVertexPrograms, caps.arbFragmentPrograms, caps.glsl);
     if (majorVersion > 1 || (majorVersion == 1 && minorVersion >= 3)) {
         if (caps.multitexture) {

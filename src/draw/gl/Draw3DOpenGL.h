@@ -216,14 +216,8 @@ public:
         bool arbVertexPrograms = false, arbFragmentPrograms = false;
         bool frameBufferObjects = false, multitexture = false, glsl = false, mipmapGeneration = false;
         bool vertexBuffers = false;
-        // The renderer rasterizes on the processor, binning each draw's
-        // triangles in memory it keeps for reuse (llvmpipe, softpipe).
-        bool rasterizesInMemory = false;
     };
     const Capabilities& GetCapabilities() const { return caps; }
-    // The most indices of one part of a draw on a renderer that rasterizes
-    // in memory (see DrawMesh): 2^17 triangles, a whole number of lines too.
-    static constexpr int kWaitedDrawIndices = 3 << 17;
     int GetMajorVersion() const { return majorVersion; }
     int GetMinorVersion() const { return minorVersion; }
     int GetLightsAdded() const;
@@ -249,8 +243,6 @@ public:
     // Version parse and extension-name matching as ReadExtensions does them.
     static void ParseVersion(const char* version, int* major, int* minor);
     static bool HasExtension(const char* extensions, const char* name);
-    // Whether a GL_RENDERER string names a renderer that rasterizes on the processor.
-    static bool RasterizesInMemory(const char* renderer);
     // Fills the table afresh for the current context: each group of entry
     // points only where the extension list or the version offers it. Sets the
     // capabilities that depend on a group to whether all of it was found.

@@ -447,21 +447,6 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             DrawLineRunsByColour(a, list, from, to);
         }
         glColor4fv(current);
-    } else if (caps.rasterizesInMemory && to - from > kWaitedDrawIndices) {
-        // A processor rasterizer bins a draw in batches of tile lists that
-        // its threads rasterize meanwhile; when binning runs ahead of them it
-        // takes fresh batches, whose memory the renderer keeps for the
-        // context's life (6 to 42 MiB more at 10^6 faces in four views, by
-        // how far the threads fell behind). A large draw goes in parts of
-        // about a batch's worth (for a grid seen whole), the next one sent
-        // once the last is done, so that the same batches are used again;
-        // the first frame of the 10^6 faces took no longer. The parts hold
-        // whole primitives in their order, so the picture is the same.
-        for (int part = 0; part < to - from; part += kWaitedDrawIndices) {
-            glDrawElements(mode, std::min(kWaitedDrawIndices, to - from - part), GL_UNSIGNED_INT, drawn + part);
-            glFinish();
-            drawCalls++;
-        }
     } else {
         glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
         drawCalls++;
