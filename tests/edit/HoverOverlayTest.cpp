@@ -463,4 +463,19 @@ TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
     const std::vector<uint8_t> cleared = Picture();
     drawer->keeps = true;
     EXPECT_EQ(Differences(FullRedrawInTheMeshes(), cleared, false), std::vector<std::string>{});
+
+    // A point of one of two meshes: the marks of the markers' pixels do not
+    // tell the meshes apart.
+    cube->mesh->DeselectAllFaces();
+    auto* second = new MeshCom();
+    second->SetMeshPointer(MakeCube().release());
+    object->AddComponent(second);
+    second->Build();
+    frame->DrawGraphicsWindows(0);
+    ASSERT_TRUE(editor->DrawsSelectionApart());
+    editor->redrawViews = editor->redrawHighlight = false;
+    cube->mesh->SelectPoint(0);
+    editor->SelectionChanged();
+    EXPECT_TRUE(editor->redrawViews);
+    EXPECT_FALSE(editor->redrawHighlight);
 }
