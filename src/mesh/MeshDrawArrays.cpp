@@ -1051,10 +1051,13 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     source = nullptr;
     lastSelectedPoint = -1;
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
-    // Read below: the positions (lines and faces), the normals and the
-    // triangles (faces).
-    cache.RestoreLists(kPositionList | kNormalList | kTriangleList);
+    // Read below: the positions (points, lines and faces), the normals and
+    // the triangles (faces, made again only when some face is selected).
     const SimpleSolid& m = *cache.mesh;
+    bool anyFace = false;
+    if (cache.triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces)
+        for (int f = 0; f < m.faceCount && !anyFace; f++) anyFace = (m.faces[f].flags & FACE_SELECTED) != 0;
+    cache.RestoreLists(kPositionList | (anyFace ? kNormalList | kTriangleList : 0u));
     const int pointTotal = std::min({std::max(cache.builtPoints, 0), cache.positionCount, m.pointCount});
     std::vector<uint8_t> touched(size_t(pointTotal), 0);
 
@@ -1062,7 +1065,7 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     // The selection's fill, in the triangles' order. The hover highlight is
     // left to its own overlay, drawn over this one, so that this one stays
     // right while the pointer moves.
-    if (cache.triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
+    if (anyFace) {
         cache.ForEachTriangleFace([&](int t, int f) {
             if (f < 0 || f >= m.faceCount || !(m.faces[f].flags & FACE_SELECTED)) return;
             for (int k = 0; k < 3; k++) faces.Take(cache, cache.triangleIndices[size_t(t) * 3 + k], 0, true);
