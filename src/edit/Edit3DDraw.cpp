@@ -32,8 +32,11 @@ constexpr uint32_t kTextureGuideColour = 0x00FFFF;    // yellow
 constexpr uint32_t kKnifeOnTargetColour = 0x0084FF;   // orange
 constexpr uint32_t kKnifeColour = 0x00FFFF;           // yellow
 // The selection is drawn apart while it holds at most one element in this
-// many of the meshes' points, edges and faces, or at most this many.
-constexpr int64_t kSelectionApartShare = 32;
+// many of the meshes' points, edges and faces, or at most this many. On a
+// grid of 10^6 quads in four views a sixteenth (a quarter of the faces, or
+// of the points) still drew in a fifth to a third of the time of the full
+// draw; an eighth took as long as it.
+constexpr int64_t kSelectionApartShare = 16;
 constexpr int64_t kSelectionApartAlways = 4096;
 
 // Entry 0 of the interface scheme; without a scheme (no window yet) the
