@@ -296,7 +296,7 @@ void BM_SelectionSizeStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SelectionSizeStep)
-    ->ArgsProduct({{1000}, {0, 2}, {4096, 32768, 120000}, {0, 1}})
+    ->ArgsProduct({{1000}, {0, 2}, {4096, 65536, 250000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_SelectionChangeStep)
