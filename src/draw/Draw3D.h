@@ -326,6 +326,21 @@ public:
     virtual bool KeepFrame(int left, int bottom, int right, int top);
     virtual bool RestoreFrame(int left, int bottom, int right, int top);
     virtual void DropKeptFrame();
+    // Which point marker each pixel of a view shows, told apart from the
+    // lines and faces it meets at one depth, so that the markers of a later
+    // selection land exactly where a full draw puts them. While a view is
+    // drawn for keeping: clearMarks once it is cleared, markWinners while its
+    // markers are drawn (a marker fragment that passes marks its pixel),
+    // unmarkWinners for all that follows them (a fragment that passes
+    // unmarks it), marksOff at the view's end. Over the kept picture:
+    // firstMarkerWins, under which a marker fragment shows only on a marked
+    // pixel at exactly its stored depth, and only the first to get there (as
+    // in the full draw, the first of equal depth keeps the pixel), then
+    // marksOff. False, changing nothing, where the back end has no stencil
+    // to keep the marks in.
+    enum class MarkerMarks { clearMarks, markWinners, unmarkWinners, firstMarkerWins, marksOff };
+    virtual bool SetMarkerMarks(MarkerMarks step);
+    virtual bool KeepsMarkerMarks() const;
     virtual void EnableAlphaBlend();
     virtual bool QueryRasteriser();
     virtual bool HasShaderSupport();

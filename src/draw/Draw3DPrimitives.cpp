@@ -250,6 +250,8 @@ void Draw3D::DrawMarker3DAlt(float x, float y, float z)
 void Draw3D::CopyToScreen(int, int, int, int) {}
 bool Draw3D::KeepFrame(int, int, int, int) { return false; }
 bool Draw3D::RestoreFrame(int, int, int, int) { return false; }
+bool Draw3D::SetMarkerMarks(MarkerMarks) { return false; }
+bool Draw3D::KeepsMarkerMarks() const { return false; }
 void Draw3D::DropKeptFrame() {}
 bool Draw3D::IsSoftDrawer() { return false; }
 void Draw3D::MoveTo2D(int, int) {}

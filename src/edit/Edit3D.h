@@ -86,7 +86,8 @@ public:
     // drawn again over the kept views when the selection is drawn apart and
     // the kept views left it out, else the views.
     void SelectionChanged();
-    // Whether the selection is small enough to be drawn apart.
+    // Whether the selection is small enough to be drawn apart (and, with
+    // points in it, whether the views can mark their markers' pixels).
     bool SelectionFitsApart() const;
     // Sets up each view for drawing over the kept picture, calls draw() in it.
     template <typename DrawInView> void ForEachViewOverKeptPicture(Draw3D* drawer, DrawInView&& draw);

@@ -4,6 +4,7 @@
 #include "edit/Edit3D.h"
 
 #include "edit/GraphicsWindow.h"
+#include "app/GraphicsArea.h"
 #include "app/MouseDrag.h"
 #include "edit/HoverItem.h"
 #include "app/GuiColors.h"
@@ -31,8 +32,11 @@ constexpr uint32_t kTextureGuideColour = 0x00FFFF;    // yellow
 constexpr uint32_t kKnifeOnTargetColour = 0x0084FF;   // orange
 constexpr uint32_t kKnifeColour = 0x00FFFF;           // yellow
 // The selection is drawn apart while it holds at most one element in this
-// many of the meshes' points, edges and faces, or at most this many.
-constexpr int64_t kSelectionApartShare = 32;
+// many of the meshes' points, edges and faces, or at most this many. On a
+// grid of 10^6 quads in four views a sixteenth (a quarter of the faces, or
+// of the points) still drew in a fifth to a third of the time of the full
+// draw; an eighth took as long as it.
+constexpr int64_t kSelectionApartShare = 16;
 constexpr int64_t kSelectionApartAlways = 4096;
 
 // Entry 0 of the interface scheme; without a scheme (no window yet) the
@@ -115,6 +119,10 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     else
         drawer->BeginUnlitFrame(&frame);
     drawer->Clear(ViewBackgroundColour(), true, true);
+    // Drawn for keeping with the selection apart, the view marks the pixels
+    // its point markers win (see MeshSelectionOverlay).
+    const bool markerMarks = theMeshDrawFlags.selectionApart != 0 &&
+                             drawer->SetMarkerMarks(Draw3D::MarkerMarks::clearMarks);
 
     if (current && navigating) pane->DrawPOIMarker(drawer);
     if (object) {
@@ -159,6 +167,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     }
     if (CadAnnotations) DrawCadAnnotations(drawer, pane);
     drawer->End2D();
+    if (markerMarks) drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
 void Edit3D::DrawKnifeRubberLine(Draw3D* drawer)
@@ -310,18 +319,26 @@ bool Edit3D::SelectionFitsApart() const
     // Drawn apart, each selected element and the lines around it are sent
     // from memory in every view: past a small share of the meshes that costs
     // more than drawing the views with the selection in them. Selected
-    // points are never drawn apart: where a point's marker and a line meet
-    // at the same depth the line drawn before it wins, and over the kept
-    // picture (which holds the marker unselected at that depth) no depth
-    // test tells those places from the marker's own.
+    // points' markers show over the kept picture only where the kept draw
+    // marked a marker's win, in the views' stencil; the marks do not tell one
+    // mesh's markers from another's, so that is for one mesh alone.
     int64_t selected = 0, total = 0;
+    int meshes = 0;
+    bool points = false;
     for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
         if (!c->mesh) continue;
         const SimpleSolid& m = *c->mesh;
-        if (m.CountSelectedPoints() > 0) return false;
+        meshes++;
+        const int32_t selectedPoints = m.CountSelectedPoints();
+        points = points || selectedPoints > 0;
+        selected += selectedPoints;
         total += int64_t(m.pointCount) + m.edgeCount + m.faceCount;
         selected += m.CountSelectedEdges();
         for (int f = 0; f < m.faceCount; f++) selected += (m.faces[f].flags & FACE_SELECTED) != 0;
+    }
+    if (points) {
+        const Draw3D* views = ViewBackEnd();
+        if (meshes > 1 || !views || !views->KeepsMarkerMarks()) return false;
     }
     return selected <= kSelectionApartAlways || selected * kSelectionApartShare <= total;
 }
@@ -351,14 +368,16 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
         selectionOverlaysFor = selectionKeptApart;
     }
     if (selectionOverlays.empty()) return;
+    int view = 0;
     ForEachViewOverKeptPicture(drawer, [&] {
-        for (const auto& [component, overlay] : selectionOverlays) {
+        for (auto& [component, overlay] : selectionOverlays) {
             if (!component->DrawSetup(drawer, 1)) continue;
             drawer->SetLineWidth(theGuiOptions.WireWidth());
-            overlay.Draw(drawer);
+            overlay.Draw(drawer, view);
             drawer->SetLineWidth(1.0f);
             drawer->PopMatrix();
         }
+        view++;
     });
 }
 

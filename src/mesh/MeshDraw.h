@@ -44,8 +44,9 @@ struct MeshDrawFlags {
 
     // Nonzero while the views are drawn with the selection left out, to be
     // drawn over their kept picture (MeshSelectionOverlay): the wire display
-    // then colours edges and faces as though none were selected (points are
-    // never left out), and each draw cache it draws records this number.
+    // then colours points, edges and faces as though none were selected,
+    // marks the pixels its point markers win, and each draw cache it draws
+    // records this number.
     uint32_t selectionApart = 0;
 };
 extern MeshDrawFlags theMeshDrawFlags;

@@ -699,7 +699,9 @@ void MeshDrawArrays::ColourPoints()
     const uint32_t base = theMeshDrawFlags.drawingSubdivided ? kMeshGrey : kMeshBlack;
     for (int p = 0; p < pointCount && p < mesh->pointCount; p++) {
         const uint8_t flags = mesh->pointFlags[p];
-        pointColours[p] = (flags & SP_HIGHLIGHT) ? kMeshOrange : (flags & SP_SELECTED) ? kMeshWhite : base;
+        pointColours[p] = (flags & SP_HIGHLIGHT)                        ? kMeshOrange
+                          : (flags & SP_SELECTED) && !selectionLeftOut ? kMeshWhite
+                                                                       : base;
     }
 }
 
@@ -863,7 +865,13 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
     drawer->SetPolygonOffset(oldOffset);
     if (theMeshDrawFlags.pointsShown) {
         drawer->SetPointSize(theDrawers.markSize);
+        // Drawn for keeping, the markers mark the pixels they win, and what
+        // follows in the view unmarks those it takes from them: the
+        // selection's markers drawn over the kept picture show only there.
+        const bool marked = theMeshDrawFlags.selectionApart != 0 &&
+                            drawer->SetMarkerMarks(Draw3D::MarkerMarks::markWinners);
         drawer->DrawMesh(arrays, DRAW_POINTS, 0, pointCount);
+        if (marked) drawer->SetMarkerMarks(Draw3D::MarkerMarks::unmarkWinners);
     }
 }
 
@@ -1037,12 +1045,19 @@ DrawArrayLists MeshSelectionOverlay::Part::Lists() const
 
 void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
 {
-    for (Part* part : {&faces, &lines}) *part = Part{};
+    for (Part* part : {&faces, &lines, &points}) *part = Part{};
+    markerViews.clear();
+    markerViewsMade.clear();
+    source = nullptr;
+    lastSelectedPoint = -1;
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
-    // Read below: the positions (lines and faces), the normals and the
-    // triangles (faces).
-    cache.RestoreLists(kPositionList | kNormalList | kTriangleList);
+    // Read below: the positions (points, lines and faces), the normals and
+    // the triangles (faces, made again only when some face is selected).
     const SimpleSolid& m = *cache.mesh;
+    bool anyFace = false;
+    if (cache.triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces)
+        for (int f = 0; f < m.faceCount && !anyFace; f++) anyFace = (m.faces[f].flags & FACE_SELECTED) != 0;
+    cache.RestoreLists(kPositionList | (anyFace ? kNormalList | kTriangleList : 0u));
     const int pointTotal = std::min({std::max(cache.builtPoints, 0), cache.positionCount, m.pointCount});
     std::vector<uint8_t> touched(size_t(pointTotal), 0);
 
@@ -1050,7 +1065,7 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     // The selection's fill, in the triangles' order. The hover highlight is
     // left to its own overlay, drawn over this one, so that this one stays
     // right while the pointer moves.
-    if (cache.triangleCount > 0 && !theMeshDrawFlags.perMaterialFaces) {
+    if (anyFace) {
         cache.ForEachTriangleFace([&](int t, int f) {
             if (f < 0 || f >= m.faceCount || !(m.faces[f].flags & FACE_SELECTED)) return;
             for (int k = 0; k < 3; k++) faces.Take(cache, cache.triangleIndices[size_t(t) * 3 + k], 0, true);
@@ -1082,9 +1097,79 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
         lines.Take(cache, i, colour, false);
         lines.Take(cache, j, colour, false);
     }
+
+    // The selected points, whose markers the views were drawn without.
+    if (cache.pointCount > 0) {
+        const int markerTotal = std::min(pointTotal, cache.pointCount);
+        for (int p = 0; p < markerTotal; p++)
+            if (m.pointFlags[p] & SP_SELECTED) {
+                points.Take(cache, p, kMeshWhite, false);
+                lastSelectedPoint = p;
+            }
+        if (!points.order.empty()) source = &cache;
+    }
 }
 
-void MeshSelectionOverlay::Draw(Draw3D* drawer) const
+void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers)
+{
+    MeshDrawArrays& cache = *source;
+    if (cache.positions.size() < size_t(lastSelectedPoint) + 1) cache.RestoreLists(kPositionList);
+    if (!cache.mesh || cache.positions.size() < size_t(lastSelectedPoint) + 1 ||
+        cache.pointColours.size() < size_t(lastSelectedPoint) + 1)
+        return;
+    // Window positions as the view's matrices and viewport place them (the
+    // driver's own arithmetic may differ by a little: the margin of two
+    // pixels takes that in).
+    Float4x4 modelView, projection;
+    drawer->GetModelViewMatrix(modelView.m);
+    drawer->GetProjectionMatrix(projection.m);
+    const Float4x4 toClip = Float4x4::Multiply(modelView, projection);
+    const FrameView view = drawer->GetState().frameView;
+    const double width = view.x1 - view.x0, height = view.y1 - view.y0;
+    const float* c = toClip.m;
+    auto window = [&](const Point3& p, double& x, double& y) {
+        const double w = double(c[3]) * p.x + double(c[7]) * p.y + double(c[11]) * p.z + c[15];
+        if (!(w > 0.0)) return false;  // clipped: not drawn
+        x = view.x0 + ((double(c[0]) * p.x + double(c[4]) * p.y + double(c[8]) * p.z + c[12]) / w + 1.0) * 0.5 * width;
+        y = view.y0 + ((double(c[1]) * p.x + double(c[5]) * p.y + double(c[9]) * p.z + c[13]) / w + 1.0) * 0.5 * height;
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    // Cells as wide as two markers may lie apart and still share a pixel,
+    // over the view and that much around it; a marker may share one with
+    // a selected marker only in the cells next to that one's.
+    const double reach = std::ceil(double(theDrawers.markSize)) + 2.0;
+    const int columns = int(std::ceil((width + 2.0 * reach) / reach)) + 1;
+    const int rows = int(std::ceil((height + 2.0 * reach) / reach)) + 1;
+    if (columns <= 0 || rows <= 0) return;
+    auto cellOf = [&](double x, double y, int& i, int& j) {
+        const double ci = std::floor((x - view.x0 + reach) / reach), cj = std::floor((y - view.y0 + reach) / reach);
+        if (ci < 0.0 || cj < 0.0 || ci >= columns || cj >= rows) return false;
+        i = int(ci), j = int(cj);
+        return true;
+    };
+    std::vector<uint8_t> near(size_t(columns) * size_t(rows), 0);
+    bool any = false;
+    for (const Point3& p : points.at) {
+        double x, y;
+        int i, j;
+        if (!window(p, x, y) || !cellOf(x, y, i, j)) continue;
+        for (int b = std::max(j - 1, 0); b <= std::min(j + 1, rows - 1); b++)
+            for (int a = std::max(i - 1, 0); a <= std::min(i + 1, columns - 1); a++) near[size_t(b) * columns + a] = 1;
+        any = true;
+    }
+    if (!any) return;
+    // A marker drawn after every selected one never keeps a pixel from them.
+    const SimpleSolid& m = *cache.mesh;
+    for (int p = 0; p <= lastSelectedPoint && p < m.pointCount; p++) {
+        double x, y;
+        int i, j;
+        if (!window(cache.positions[size_t(p)], x, y) || !cellOf(x, y, i, j) || !near[size_t(j) * columns + i])
+            continue;
+        markers.Take(cache, p, (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite : cache.pointColours[size_t(p)], false);
+    }
+}
+
+void MeshSelectionOverlay::Draw(Draw3D* drawer, int view)
 {
     if (!drawer) return;
     if (!lines.order.empty()) {
@@ -1097,6 +1182,21 @@ void MeshSelectionOverlay::Draw(Draw3D* drawer) const
         MeshDrawArrays::DrawSelectedFill(drawer, &own, own.triangleIndexCount / 3);
         drawer->SetPolygonOffset(oldOffset);
     }
+    if (points.order.empty() || !source || view < 0) return;
+    if (size_t(view) >= markerViews.size()) {
+        markerViews.resize(size_t(view) + 1);
+        markerViewsMade.resize(size_t(view) + 1, 0);
+    }
+    Part& markers = markerViews[size_t(view)];
+    if (!markerViewsMade[size_t(view)]) {
+        MakeMarkers(drawer, markers);
+        markerViewsMade[size_t(view)] = 1;
+    }
+    if (markers.order.empty() || !drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) return;
+    drawer->SetPointSize(theDrawers.markSize);
+    const DrawArrayLists own = markers.Lists();
+    drawer->DrawMesh(&own, DRAW_POINTS, 0, own.pointIndexCount);
+    drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
 void MarkMeshPointsMoved(SimpleSolid& mesh)

@@ -209,27 +209,33 @@ private:
     bool selectionLeftOut = false;
 };
 
-// The selected edges and faces of a mesh's wire edit display, drawn over a
-// kept picture of that display drawn with nothing selected
+// The selected points, edges and faces of a mesh's wire edit display, drawn
+// over a kept picture of that display drawn with nothing selected
 // (theMeshDrawFlags.selectionApart), so that a change of the selection draws
-// no other geometry. (Selected points are not drawn apart: the caller draws
-// the views in full while any is selected.) Drawn in the display's order
-// with depth passing on equal over the kept depth, the selected lines would
-// win where the display gave an earlier line of equal depth (where lines
-// meet): so the lines that share a point with them are drawn again too, all
-// of them backwards, so that the earliest is drawn last.
+// no other geometry. Drawn in the display's order with depth passing on
+// equal over the kept depth, the selected lines would win where the display
+// gave an earlier line of equal depth (where lines meet): so the lines that
+// share a point with them are drawn again too, all of them backwards, so
+// that the earliest is drawn last. A point's marker, drawn after the lines
+// and faces, loses to them at equal depth, which the kept depth cannot tell
+// from the marker's own pixels: the kept draw marked the pixels markers won
+// (Draw3D::MarkerMarks), and the selected markers show only there, the first
+// of equal depth taking the pixel; so the markers drawn before them that
+// may cover the same pixels in the view are drawn too, in the display's order.
 class MeshSelectionOverlay {
 public:
     // Taken from the arrays and the mesh's selection as they are now (the
     // hover highlight, drawn over it apart, left out), with the arguments of
     // the arrays' last draw. Nothing when the arrays were not drawn in the
     // frame numbered frame. Lists the cache dropped for a drawer's copies
-    // are made again first.
+    // are made again first. The overlay reads the arrays again for the
+    // markers of each view: it lives no longer than the kept picture.
     void Build(MeshDrawArrays& cache, uint32_t frame);
-    bool Empty() const { return faces.order.empty() && lines.order.empty(); }
-    // The lines, then the faces' fill. The caller sets up the view and the
-    // component as for its edit display.
-    void Draw(Draw3D* drawer) const;
+    bool Empty() const { return faces.order.empty() && lines.order.empty() && points.order.empty(); }
+    // The lines, then the faces' fill, then the markers. The caller sets up
+    // the view and the component as for its edit display; view numbers the
+    // views it draws in, each the same for as long as the overlay lives.
+    void Draw(Draw3D* drawer, int view);
 
 private:
     struct Part {
@@ -239,7 +245,16 @@ private:
         void Take(const MeshDrawArrays& cache, int32_t position, uint32_t colour, bool withNormal);
         DrawArrayLists Lists() const;
     };
+    // The markers to draw in the drawer's current view: the selected points'
+    // and those of the points before them whose markers lie near enough on
+    // the screen to share a pixel with one of them.
+    void MakeMarkers(Draw3D* drawer, Part& markers);
     Part faces, lines;
+    Part points;  // the selected points
+    std::vector<Part> markerViews;
+    std::vector<uint8_t> markerViewsMade;
+    MeshDrawArrays* source = nullptr;
+    int32_t lastSelectedPoint = -1;
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

@@ -81,6 +81,10 @@ protected:
         ASSERT_NE(context, nullptr);
         Draw3DOpenGL::renderingContext = context;
         drawer = std::make_unique<CountingDrawer>();
+        // What the context offers (its stencil among it), read as start-up reads it.
+        drawer->BeginDraw(nullptr);
+        drawer->ReadExtensions();
+        drawer->EndDraw(nullptr);
         SetScreenDrawer(drawer.get());
         theDrawers.pickingDrawer = &picker;
         frame = std::make_unique<FrameWindow>(
@@ -287,11 +291,9 @@ TEST_F(HoverOverlayTest, AHoverTheOverlayCannotDrawRedrawsTheViews)
     EXPECT_FALSE(editor->redrawViews);
 }
 
-// Changes of the selection of edges and faces draw the selection alone over
-// the kept views, no mesh, and give, pixel for pixel, the picture of a full
-// redraw with the selection drawn in the mesh. Selected points are drawn in
-// the mesh: a change that selects one redraws the views, as does the next
-// one (the kept views hold the selection), then the overlay takes over.
+// Changes of the selection of points, edges and faces draw the selection
+// alone over the kept views, no mesh, and give, pixel for pixel, the picture
+// of a full redraw with the selection drawn in the mesh.
 TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
 {
     ASSERT_TRUE(editor->DrawsSelectionApart());
@@ -324,8 +326,21 @@ TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
          },
          true},
         {"every edge and face", [&] { changed([&] { mesh.SelectAllEdges(), mesh.SelectAllFaces(); }); }, true},
-        {"a point", [&] { click(corner); }, false},
-        {"a face after a point", [&] { click(middle); }, false},
+        {"a point", [&] { click(corner); }, true},
+        // The front face's corners, as a band round it takes them; in the
+        // side views each hides behind or in front of a back corner.
+        {"the points of a face",
+         [&] { changed([&] { for (int p : {4, 5, 6, 7}) mesh.SelectPoint(p); }); }, true},
+        {"points and edges",
+         [&] {
+             changed([&] {
+                 for (int e = 1; e < mesh.edgeCount; e += 3) mesh.SelectEdge(e, false);
+                 mesh.SelectPoint(0);
+             });
+         },
+         true},
+        {"every point", [&] { changed([&] { mesh.SelectAllPoints(); }); }, true},
+        {"a face after points", [&] { click(middle); }, true},
         {"nothing", [&] { click({pane->left + 3, pane->top - 3}); }, true},
     };
     for (const auto& step : steps) {
@@ -360,6 +375,67 @@ TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
     EXPECT_EQ(Picture(), selected);
 }
 
+// Point markers that overlap at one depth: a grid in the plane the front
+// view looks at, its points closer than a marker's width, so that in the
+// full draw the earlier of two markers keeps the pixels they share, and the
+// grid seen edge-on in the side views, its markers in rows one behind
+// another. Selecting points here and there, a band of them, and clearing
+// them give the full redraw's picture pixel for pixel, no mesh drawn.
+TEST_F(HoverOverlayTest, SelectedPointsOverlappingOthersAtOneDepthShowAsAFullRedrawShowsThem)
+{
+    auto grid = MakeGrid(24, 24);
+    for (int p = 0; p < grid->pointCount; p++)
+        grid->points[p] = Point3{grid->points[p].x * 2.5f - 30.0f, grid->points[p].y * 2.5f - 30.0f, 30.0f};
+    grid->ComputeNormals();
+    grid->ComputeBounds();
+    cube->mesh = std::move(grid);
+    cube->Build();
+    SimpleSolid& mesh = *cube->mesh;
+    // Neighbouring points lie closer on the screen than a marker is wide.
+    const auto a = PixelOf(mesh.points[0]), b = PixelOf(mesh.points[1]);
+    ASSERT_LT(std::abs(a.first - b.first), int(theDrawers.markSize));
+    ASSERT_TRUE(editor->DrawsSelectionApart());
+    frame->DrawGraphicsWindows(0);
+
+    auto select = [&](std::initializer_list<int> points) {
+        mesh.DeselectAllPoints();
+        for (int p : points) mesh.SelectPoint(p);
+    };
+    const int row = 25;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"one point", [&] { select({12 * row + 12}); }},
+        {"points here and there", [&] { select({0, 1, 7 * row + 3, 20 * row + 24, 24 * row + 24, 624}); }},
+        {"a band",
+         [&] {
+             mesh.DeselectAllPoints();
+             for (int j = 5; j < 12; j++)
+                 for (int i = 8; i < 16; i++) mesh.SelectPoint(j * row + i);
+         }},
+        {"every other point", [&] {
+             mesh.DeselectAllPoints();
+             for (int p = 0; p < mesh.pointCount; p += 2) mesh.SelectPoint(p);
+         }},
+        {"nothing", [&] { mesh.DeselectAllPoints(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
+        step.change();
+        editor->SelectionChanged();
+        EXPECT_TRUE(editor->redrawHighlight);
+        EXPECT_FALSE(editor->redrawViews);
+        editor->ApplyRefreshFlags();
+        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+        EXPECT_EQ(frame->overlayRedraws, overlays + 1);
+        EXPECT_EQ(drawer->meshes, meshes);
+        const std::vector<uint8_t> selected = Picture();
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
+    }
+}
+
 // Where the selection cannot be drawn apart its change redraws the views: a
 // smooth view, or a back end that keeps no picture (it draws in full).
 TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
@@ -387,4 +463,19 @@ TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
     const std::vector<uint8_t> cleared = Picture();
     drawer->keeps = true;
     EXPECT_EQ(Differences(FullRedrawInTheMeshes(), cleared, false), std::vector<std::string>{});
+
+    // A point of one of two meshes: the marks of the markers' pixels do not
+    // tell the meshes apart.
+    cube->mesh->DeselectAllFaces();
+    auto* second = new MeshCom();
+    second->SetMeshPointer(MakeCube().release());
+    object->AddComponent(second);
+    second->Build();
+    frame->DrawGraphicsWindows(0);
+    ASSERT_TRUE(editor->DrawsSelectionApart());
+    editor->redrawViews = editor->redrawHighlight = false;
+    cube->mesh->SelectPoint(0);
+    editor->SelectionChanged();
+    EXPECT_TRUE(editor->redrawViews);
+    EXPECT_FALSE(editor->redrawHighlight);
 }

@@ -4,6 +4,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/OffscreenDrawerTest.h"
 #include "draw/soft/Draw3DGDI.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/MeshDrawArrays.h"
 #include "model/Bitmap.h"
 #include "model/CubeCom.h"
@@ -205,6 +206,14 @@ namespace {
 class FourPanesGL : public OffscreenDrawerTest {
 protected:
     FourPanesGL() : OffscreenDrawerTest(400, 300) {}
+    // The test draws through the mesh caches as start-up installs them; the
+    // tests after it find the drawing it found.
+    void TearDown() override
+    {
+        theMeshCacheDrawing = savedCaches;
+        OffscreenDrawerTest::TearDown();
+    }
+    MeshCacheDrawing savedCaches = theMeshCacheDrawing;
 
     std::array<int, 3> Pixel(const std::vector<uint8_t>& rgba, int x, int y)
     {

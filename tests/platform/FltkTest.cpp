@@ -195,6 +195,46 @@ TEST_F(Fltk, GLPaneAndTwoDPaneShowOnScreen)
     plat::DestroyGLContext(context);
 }
 
+// What the stencil of a GL window holds stays there across presented
+// frames: the views mark their point markers' pixels in it once and draw a
+// later selection over the kept picture by those marks.
+TEST_F(Fltk, AGLWindowsStencilOutlastsPresentedFrames)
+{
+    plat::Window* top = TopLevel(40, 40, 240, 200, "Kestrix GL stencil");
+    plat::Window* gl = plat::CreateWindowStyled("Kx-GL", "", plat::WS_CHILD | plat::WS_VISIBLE, top,
+                                                plat::Rect{10, 10, 210, 190});
+    ASSERT_NE(gl, nullptr);
+    ASSERT_TRUE(plat::SetWindowPixelFormat(gl, plat::GLPixelFormat{}));
+    ShowAndWait(top);
+    plat::GLContext* context = plat::CreateWindowGLContext(gl);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(plat::MakeGLContextCurrent(context));
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    ASSERT_GE(bits, 8);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(20, 30, 40, 50);
+    glClearStencil(0x80);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    for (int frame = 0; frame < 3; frame++) {
+        glClearColor(0.0f, frame / 3.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        plat::SwapGLBuffers(context);
+        Settle(50);
+    }
+    GLubyte inside = 0, outside = 1;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(30, 40, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &inside);
+    glReadPixels(100, 100, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &outside);
+    EXPECT_EQ(inside, 0x80);
+    EXPECT_EQ(outside, 0);
+    plat::MakeGLContextCurrent(nullptr);
+    plat::DestroyGLContext(context);
+}
+
 // The display's back end, asked for again after another back end set its
 // own monitors, gives the display's monitors back: a frame placed on made-up
 // monitors lands partly off the screen.

@@ -189,6 +189,8 @@ public:
     void CopyToScreen(int left, int bottom, int right, int top) override;
     bool KeepFrame(int left, int bottom, int right, int top) override;
     bool RestoreFrame(int left, int bottom, int right, int top) override;
+    bool SetMarkerMarks(MarkerMarks step) override;
+    bool KeepsMarkerMarks() const override { return stencilBits >= 8; }
     void DropKeptFrame() override;
     void MoveTo2D(int x, int y) override;
     void LineTo2D(int x, int y) override;

@@ -331,7 +331,8 @@ bool Draw3DOpenGL::BeginStencilStipple()
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glPushAttrib(GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT | GL_CURRENT_BIT);
         glPixelZoom(1.0f, 1.0f);
-        glStencilMask(0xFF);
+        // Its bit alone: the higher bits hold the marker marks (SetMarkerMarks).
+        glStencilMask(0x01);
         entry->WindowPos2i(x0, y0);
         glDrawPixels(width, rows, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stippleMask.data());
         glPopAttrib();
@@ -350,6 +351,63 @@ void Draw3DOpenGL::EndStencilStipple()
 {
     glPopAttrib();
     glEnable(GL_POLYGON_STIPPLE);
+}
+
+namespace {
+
+// The stencil bits of the marker marks, above the stipple's bit 0: a marker
+// won the pixel; a marker drawn over the kept picture took it.
+constexpr GLuint kMarkerWon = 0x80, kMarkerTook = 0x40;
+
+} // namespace
+
+bool Draw3DOpenGL::SetMarkerMarks(MarkerMarks step)
+{
+    if (stencilBits < 8) return false;
+    auto clearBits = [](GLuint bits) {
+        // Inside the view's scissor only.
+        glStencilMask(bits);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+    };
+    switch (step) {
+    case MarkerMarks::clearMarks:
+        clearBits(kMarkerWon | kMarkerTook);
+        glStencilMask(~0u);
+        break;
+    case MarkerMarks::markWinners:
+    case MarkerMarks::unmarkWinners:
+        // Passing the depth test (or with none) writes the mark's bit.
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, step == MarkerMarks::markWinners ? kMarkerWon : 0, 0);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glStencilMask(kMarkerWon);
+        break;
+    case MarkerMarks::firstMarkerWins:
+        // Marked and not yet taken, at exactly the kept depth (no fragment
+        // lies nearer than the pixel's winner); the first to pass takes it.
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, kMarkerWon, kMarkerWon | kMarkerTook);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        glStencilMask(kMarkerTook);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_GEQUAL);
+        glDepthMask(GL_FALSE);
+        break;
+    case MarkerMarks::marksOff:
+        // What firstMarkerWins took is given back for the next frame over
+        // the same kept picture.
+        clearBits(kMarkerTook);
+        glDisable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(~0u);
+        st.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthFunc(st.depthPassOnEqual ? GL_GEQUAL : GL_GREATER);
+        glDepthMask(st.depthWrite ? GL_TRUE : GL_FALSE);
+        break;
+    }
+    return true;
 }
 
 int Draw3DOpenGL::SetLineStipplePattern(int pattern, int factor)

@@ -209,7 +209,7 @@ void BM_HoverStep(benchmark::State& state) { HoverSteps(state, HoverDrawing::hig
 // One change of the selection in Point Edit's wire views, a face selected in
 // place of another each step (range(1) 0), or every point, edge and face
 // selected and cleared in turn (1; too many to draw apart, so drawn in full
-// either way): every view drawn again with the
+// either way), or a point selected in place of another (2): every view drawn again with the
 // selection in the meshes (as it was, range(2) 0; as while a drag runs), or
 // the kept views put back and the selection drawn over them (as it is, 1).
 void BM_SelectionChangeStep(benchmark::State& state)
@@ -217,17 +217,21 @@ void BM_SelectionChangeStep(benchmark::State& state)
     Views views(int(state.range(0)));
     Edit3D* editor = views.graphics->objectEditor.get();
     SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
-    const bool everything = state.range(1) == 1, overlay = state.range(2) == 1;
+    const bool everything = state.range(1) == 1, points = state.range(1) == 2, overlay = state.range(2) == 1;
     theMouseDrag.running = !overlay;
     views.drawer->DropKeptFrame();
     views.frame->DrawGraphicsWindows(0);
     editor->redrawViews = editor->redrawHighlight = false;
     const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
     const int a = mesh.faceCount / 3, b = 2 * mesh.faceCount / 3;
+    const int p = mesh.pointCount / 3, q = 2 * mesh.pointCount / 3;
     int k = 0;
     for (auto _ : state) {
         k ^= 1;
-        if (everything) {
+        if (points) {
+            mesh.DeselectPoint(k ? p : q);
+            mesh.SelectPoint(k ? q : p);
+        } else if (everything) {
             if (k) mesh.SelectAllPoints(), mesh.SelectAllEdges(), mesh.SelectAllFaces();
             else mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces();
         } else {
@@ -249,10 +253,54 @@ void BM_SelectionChangeStep(benchmark::State& state)
                                .c_str());
 }
 
+// Where drawing the selection apart stops paying: a run of range(2)
+// consecutive faces (range(1) 0) or points (2) selected in place of another
+// as long, every view drawn again (range(3) 0) or the selection over the
+// kept views (1). Past the editor's limit the step draws in full either way.
+void BM_SelectionSizeStep(benchmark::State& state)
+{
+    Views views(int(state.range(0)));
+    Edit3D* editor = views.graphics->objectEditor.get();
+    SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
+    const bool points = state.range(1) == 2, overlay = state.range(3) == 1;
+    const int count = int(state.range(2));
+    theMouseDrag.running = !overlay;
+    views.drawer->DropKeptFrame();
+    views.frame->DrawGraphicsWindows(0);
+    editor->redrawViews = editor->redrawHighlight = false;
+    const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
+    const int total = points ? mesh.pointCount : mesh.faceCount;
+    const int a = total / 5, b = 3 * total / 5;
+    int k = 0;
+    for (auto _ : state) {
+        k ^= 1;
+        for (int i = 0; i < count; i++) {
+            if (points) {
+                mesh.DeselectPoint((k ? a : b) + i);
+                mesh.SelectPoint((k ? b : a) + i);
+            } else {
+                mesh.DeselectFace((k ? a : b) + i);
+                mesh.SelectFace((k ? b : a) + i);
+            }
+        }
+        editor->SelectionChanged();
+        editor->ApplyRefreshFlags();
+        plat::MakeGLContextCurrent(views.context);
+        glFinish();
+    }
+    theMouseDrag.running = false;
+    state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
+    state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
+}
+
 } // namespace
 
+BENCHMARK(BM_SelectionSizeStep)
+    ->ArgsProduct({{1000}, {0, 2}, {4096, 65536, 250000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_SelectionChangeStep)
-    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1000}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
