@@ -24,12 +24,13 @@ public:
     }
 
     // Runs part(0) .. part(parts - 1) on the calling thread and up to
-    // parts - 1 pool threads; false, with nothing run, when the pool is busy.
-    bool Run(int64_t parts, const std::function<void(int64_t)>& part)
+    // threads - 1 pool threads, each taking the next part as it comes free;
+    // false, with nothing run, when the pool is busy.
+    bool Run(int64_t parts, int64_t threads, const std::function<void(int64_t)>& part)
     {
         std::unique_lock<std::mutex> running(runLock_, std::try_to_lock);
         if (!running) return false;
-        StartThreads(static_cast<size_t>(std::min<int64_t>(parts - 1, kMostThreads)));
+        StartThreads(static_cast<size_t>(std::clamp<int64_t>(std::min(parts, threads) - 1, 0, kMostThreads)));
         {
             std::lock_guard<std::mutex> guard(lock_);
             part_ = &part;
@@ -114,11 +115,27 @@ int ParallelWorkers()
 
 void SetParallelWorkers(int workers) { workersSet = std::max(workers, 0); }
 
+namespace {
+
+// The smallest part a loop is cut into: a worker count set by hand splits
+// small ranges too.
+int64_t SmallestPart(int64_t minimumPart)
+{
+    if (workersSet.load(std::memory_order_relaxed) > 0) minimumPart = std::min<int64_t>(minimumPart, 64);
+    return std::max<int64_t>(minimumPart, 1);
+}
+
+// How many pieces a loop of parts threads is cut into for the pool: up to
+// four a thread, so that a thread the system holds back (on a busy
+// machine), or a part of more work, holds the loop up for a small piece
+// while the others take the rest, instead of for a whole part.
+constexpr int64_t kPiecesPerThread = 4;
+
+} // namespace
+
 int64_t ParallelParts(int64_t count, int64_t minimumPart)
 {
-    // A worker count set by hand splits small ranges too.
-    if (workersSet.load(std::memory_order_relaxed) > 0) minimumPart = std::min<int64_t>(minimumPart, 64);
-    return std::clamp<int64_t>(count / std::max<int64_t>(minimumPart, 1), 1, ParallelWorkers());
+    return std::clamp<int64_t>(count / SmallestPart(minimumPart), 1, ParallelWorkers());
 }
 
 void ParallelFor(int64_t count, const std::function<void(int64_t, int64_t)>& body, int64_t minimumPart)
@@ -129,8 +146,12 @@ void ParallelFor(int64_t count, const std::function<void(int64_t, int64_t)>& bod
         body(0, count);
         return;
     }
+    const int64_t pieces = std::clamp<int64_t>(count / SmallestPart(minimumPart), parts, parts * kPiecesPerThread);
+    auto pieceBound = [&](int64_t piece) { return count * piece / pieces; };
+    if (WorkerPool::Get().Run(pieces, parts, [&](int64_t piece) { body(pieceBound(piece), pieceBound(piece + 1)); }))
+        return;
+    // The pool is busy: a thread of its own for each part.
     auto bound = [&](int64_t part) { return count * part / parts; };
-    if (WorkerPool::Get().Run(parts, [&](int64_t part) { body(bound(part), bound(part + 1)); })) return;
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(parts - 1));
     for (int64_t part = 1; part < parts; part++) {

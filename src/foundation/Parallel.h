@@ -14,7 +14,9 @@
 void ParallelFor(int64_t count, const std::function<void(int64_t begin, int64_t end)>& body,
                  int64_t minimumPart = 32768);
 
-// How many parts ParallelFor cuts count items into for that minimumPart.
+// How many threads ParallelFor runs count items on for that minimumPart (it
+// may cut the range into more parts than that, which the threads take as
+// they come free).
 int64_t ParallelParts(int64_t count, int64_t minimumPart);
 
 // How many threads a loop may use: one per processor, at most eight, unless

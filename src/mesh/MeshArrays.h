@@ -95,6 +95,19 @@ void FaultInEntries(MeshBlock<T>& block, int from, int to)
         512);
 }
 
+// A block of count entries all set to value, set from parts of the range at
+// once: a large table zeroed on one thread spends most of that time faulting
+// its pages in.
+template <class T>
+MeshBlock<T> FilledBlock(int count, T value)
+{
+    MeshBlock<T> block = AllocateBlock<T>(count);
+    T* const first = block.get();
+    ParallelFor(
+        count, [first, value](int64_t begin, int64_t end) { std::fill(first + begin, first + end, value); }, 65536);
+    return block;
+}
+
 // Arrays of owned values (slot names) are small and grow by copying.
 template <class T>
 void Regrow(std::unique_ptr<T[]>& array, int keep, int capacity)

@@ -26,6 +26,30 @@ int SimpleSolid::AddPoint(const Point3& point)
     return n;
 }
 
+void SimpleSolid::AppendPoints(const float* xyz, int n)
+{
+    if (n <= 0) return;
+    GrowPoints(pointCount + n);
+    const int first = pointCount;
+    for (int i = 0; i < n; i++) {
+        const Point3 point{xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
+        points[first + i] = point;
+        if (first + i == 0) {
+            boundsMin = boundsMax = point;
+            continue;
+        }
+        for (int k = 0; k < 3; k++) {
+            boundsMin[k] = std::min(boundsMin[k], point[k]);
+            boundsMax[k] = std::max(boundsMax[k], point[k]);
+        }
+    }
+    std::fill(pointFlags.get() + first, pointFlags.get() + first + n, uint8_t(0));
+    if (mirrorPoints) std::fill(mirrorPoints.get() + first, mirrorPoints.get() + first + n, -1);
+    if (edgeLookupHeads) std::fill(edgeLookupHeads.get() + first, edgeLookupHeads.get() + first + n, 0);
+    pointCount += n;
+    InvalidateGeometry();
+}
+
 int SimpleSolid::AddMirroredPoint(const Point3& point)
 {
     const int n = AddPoint(point);
@@ -74,6 +98,17 @@ int SimpleSolid::AddTexCoord(const Point2& uv)
     }
     texCoords[texCoordCount] = uv;
     return texCoordCount++;
+}
+
+void SimpleSolid::AppendTexCoords(const float* uv, int n)
+{
+    if (n <= 0) return;
+    if (texCoordCount + n > texCoordCapacity) {
+        texCoordCapacity = std::max(texCoordCount + texCoordCount / 2 + 8, texCoordCount + n);
+        Regrow(texCoords, texCoordCount, texCoordCapacity);
+    }
+    for (int i = 0; i < n; i++) texCoords[texCoordCount + i] = Point2{uv[2 * i], uv[2 * i + 1]};
+    texCoordCount += n;
 }
 
 void SimpleSolid::ReserveCapacity(int points, int edgesWanted, int facesWanted, int indices)

@@ -177,34 +177,32 @@ void SimpleSolid::ComputeFaceBinormal(int face)
 // face by face gives them.
 static void ComputeFreshFaceNormals(SimpleSolid& mesh)
 {
-    std::vector<uint8_t> made(static_cast<size_t>(std::max(mesh.faceCount, 0)), 0);
-    ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
-        std::vector<Point3> corners;
-        for (int f = int(begin); f < int(end); f++) {
-            Point3 normal;
-            if (!FaceNormalOf(mesh, f, corners, &normal)) continue;
-            mesh.normals[f] = normal;
-            made[f] = 1;
-        }
-    });
-    // Mostly every face has its normal, each already in its own slot.
+    // Mostly every face has its normal, each then already in its own slot:
+    // the faces are numbered so in the same pass, and renumbered after it
+    // only when some face has none. (The pass starts with no face flagged.)
     std::atomic<bool> allMade{true};
     ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
-        if (std::find(made.begin() + begin, made.begin() + end, 0) != made.begin() + end) allMade = false;
+        std::vector<Point3> corners;
+        bool all = true;
+        for (int f = int(begin); f < int(end); f++) {
+            Point3 normal;
+            if (!FaceNormalOf(mesh, f, corners, &normal)) {
+                all = false;
+                continue;
+            }
+            mesh.normals[f] = normal;
+            mesh.faces[f].normalIndex = f;
+            mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
+        }
+        if (!all) allMade = false;
     });
     if (allMade) {
-        ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
-            for (int f = int(begin); f < int(end); f++) {
-                mesh.faces[f].normalIndex = f;
-                mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
-            }
-        });
         mesh.normalCount = mesh.faceCount;
         return;
     }
     int count = 0;
     for (int f = 0; f < mesh.faceCount; f++) {
-        if (!made[f]) continue;
+        if (!(mesh.faces[f].flags & FACE_HAS_FACE_NORMAL)) continue;
         mesh.normals[count] = mesh.normals[f]; // count <= f: never a slot still to be read
         mesh.faces[f].normalIndex = count++;
         mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
@@ -366,16 +364,50 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     };
     // In the same pass over the faces: the room the runs this pass makes
     // need, and whether any face keeps a run from before.
-    std::vector<int32_t> cornerFirst(static_cast<size_t>(faceCount) + 1, 0);
+    // Each part of the faces counts from 0, then the parts after the first
+    // add what the parts before them counted.
+    MeshBlock<int32_t> cornerFirst = AllocateBlock<int32_t>(faceCount + 1);
+    cornerFirst[0] = 0;
     int needed = 0;
     bool kept = false;
-    for (int f = 0; f < faceCount; f++) {
-        const SSFace& face = faces[f];
-        const int n = std::max(face.edgeCount, 0);
-        cornerFirst[f + 1] = cornerFirst[f] + n;
-        const int32_t base = binormals ? FaceBinormals(f).base : face.normalBase;
-        kept = kept || base >= 0;
-        if (base < 0 || base + face.edgeCount > indexCount) needed += n;
+    {
+        const int64_t parts = ParallelParts(faceCount, 65536);
+        auto bound = [&](int64_t part) { return int(int64_t(faceCount) * part / parts); };
+        std::vector<int32_t> partCorners(size_t(parts), 0), partNeeded(size_t(parts), 0);
+        std::vector<uint8_t> partKept(size_t(parts), 0);
+        ParallelFor(
+            parts,
+            [&](int64_t from, int64_t to) {
+                for (int64_t part = from; part < to; part++) {
+                    int32_t corners = 0, partNeed = 0;
+                    bool partKeeps = false;
+                    for (int f = bound(part); f < bound(part + 1); f++) {
+                        const SSFace& face = faces[f];
+                        const int n = std::max(face.edgeCount, 0);
+                        cornerFirst[f + 1] = corners += n;
+                        const int32_t base = binormals ? FaceBinormals(f).base : face.normalBase;
+                        partKeeps = partKeeps || base >= 0;
+                        if (base < 0 || base + face.edgeCount > indexCount) partNeed += n;
+                    }
+                    partCorners[size_t(part)] = corners;
+                    partNeeded[size_t(part)] = partNeed;
+                    partKept[size_t(part)] = partKeeps;
+                }
+            },
+            1);
+        std::vector<int32_t> partStart(size_t(parts), 0);
+        for (int64_t part = 0; part < parts; part++) {
+            if (part > 0) partStart[size_t(part)] = partStart[size_t(part) - 1] + partCorners[size_t(part) - 1];
+            needed += partNeeded[size_t(part)];
+            kept = kept || partKept[size_t(part)];
+        }
+        ParallelFor(
+            parts,
+            [&](int64_t from, int64_t to) {
+                for (int64_t part = std::max<int64_t>(from, 1); part < to; part++)
+                    for (int f = bound(part); f < bound(part + 1); f++) cornerFirst[f + 1] += partStart[size_t(part)];
+            },
+            1);
     }
     // Large scratch tables come from the mesh block allocator, which can hand
     // back blocks a previous pass freed instead of faulting in fresh pages;
@@ -429,7 +461,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // Each point's faces in face order (a face at a point twice, twice):
     // counted and placed from parts of the faces at once, then each point's
     // run sorted, which gives the order a pass face by face gives.
-    std::vector<int32_t> fanStart(static_cast<size_t>(pointCount) + 1, 0);
+    MeshBlock<int32_t> fanStart = FilledBlock<int32_t>(pointCount + 1, 0);
     ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
         for (int c = cornerFirst[size_t(begin)]; c < cornerFirst[size_t(end)]; c++) {
             const int p = cornerEdges[c].start;
@@ -439,7 +471,10 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
     MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
-        std::vector<int32_t> fill(fanStart.begin(), fanStart.end() - 1);
+        MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
+        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+            std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
+        });
         ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
             for (int f = int(begin); f < int(end); f++)
                 for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
@@ -658,8 +693,9 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // corner are kept in the fan's order (its first face, then from its
     // last down). Then each point's vectors are made there, the points of a
     // part of the range at a time.
-    std::vector<int32_t> firstVector(static_cast<size_t>(pointCount) + 1, 0);
-    std::vector<uint8_t> oopsAt(static_cast<size_t>(pointCount), 0);
+    // (Every point sets its own entries of these two.)
+    MeshBlock<int32_t> firstVector = AllocateBlock<int32_t>(pointCount + 1);
+    MeshBlock<uint8_t> oopsAt = AllocateBlock<uint8_t>(pointCount);
     MeshBlock<int32_t> fanGroup = AllocateBlock<int32_t>(fanStart[pointCount]);
     MeshBlock<int32_t> fanCorner = AllocateBlock<int32_t>(fanStart[pointCount]);
     forPoints([&](int64_t begin, int64_t end) {
@@ -677,7 +713,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // The corner table served the grouping alone: it goes before the vectors
     // grow.
     cornerEdges.reset();
-    cornerFirst = std::vector<int32_t>();
+    cornerFirst.reset();
     const int vectorsBefore = binormals ? binormalCount : normalCount;
     firstVector[0] = vectorsBefore;
     for (int p = 0; p < pointCount; p++) {
@@ -693,7 +729,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         normalCapacity = vectorsAfter;
     }
     Point3* const out = binormals ? this->binormals.get() : normals.get();
-    std::vector<std::atomic<uint8_t>> runMade(static_cast<size_t>(std::max(faceCount, 0)));
+    MeshBlock<uint8_t> runMade = FilledBlock<uint8_t>(faceCount, 0);
     forPoints([&](int64_t begin, int64_t end) {
         for (int p = int(begin); p < int(end); p++) {
             const int from = fanStart[p], to = fanStart[p + 1];
@@ -727,7 +763,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                     if (group[j] != g) continue;
                     const int f = faceAt(j);
                     indexPool[runOf(f) + corner[j]] = index;
-                    runMade[size_t(f)].store(1, std::memory_order_relaxed);
+                    std::atomic_ref<uint8_t>(runMade[size_t(f)]).store(1, std::memory_order_relaxed);
                 }
             }
         }
@@ -743,7 +779,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
         bool any = false;
         for (int f = int(begin); f < int(end); f++) {
-            if (!runMade[size_t(f)].load(std::memory_order_relaxed)) continue;
+            if (!std::atomic_ref<uint8_t>(runMade[size_t(f)]).load(std::memory_order_relaxed)) continue;
             SSFace& face = faces[f];
             face.flags |= runFlag;
             const int32_t* run = indexPool.get() + runOf(f);

@@ -207,6 +207,10 @@ public:
     int AddNormal(const Point3& normal);
     int AddBinormal(const Point3& binormal);
     int AddTexCoord(const Point2& uv);
+    // n points given as x, y, z after one another, or n texture coordinates
+    // as u, v, as n calls of AddPoint or AddTexCoord would add them.
+    void AppendPoints(const float* xyz, int n);
+    void AppendTexCoords(const float* uv, int n);
     // n entries at the end of the index pool; returns the first position.
     int ReserveIndices(int n);
 

@@ -58,6 +58,15 @@ using Blocks = std::vector<std::pair<void*, size_t>>;
 
 size_t PageRounded(size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 
+// The size a block of bytes is mapped with: whole pages, and whole huge
+// pages from one huge page on, since a huge page that the end of the
+// mapping cuts is filled in small pages, faulted in one by one. (The room
+// past bytes is only mapped: nothing is faulted in there unless used.)
+size_t MappedRounded(size_t bytes)
+{
+    return bytes >= kHugePage ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : PageRounded(bytes);
+}
+
 struct KeptBlock {
     void* block;
     size_t size;
@@ -114,30 +123,57 @@ void* TakeKept(BlockStore& store, size_t bytes)
     return taken.block;
 }
 
+// A fresh mapping of size bytes (whole pages) starting on a huge page, in
+// huge pages where the system has them; null when it has no room.
+//
+// Fresh pages are faulted in one by one as the block is filled, each fault
+// costing more than the work done in the page; in huge pages a large block
+// takes a five-hundredth of the faults. Only whole huge pages can be used,
+// so every block starts on one: one that grows on then fills huge pages
+// too. Where the system has none to give, the block simply stays in small
+// pages.
+char* MapOnHugePage(size_t size)
+{
+    const size_t slack = kHugePage - kPage;
+    void* mapped = mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    char* block = static_cast<char*>(mapped);
+    const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(block) % kHugePage) % kHugePage;
+    if (lead) munmap(block, lead);
+    if (slack - lead) munmap(block + lead + size, slack - lead);
+    block += lead;
+    madvise(block, size, MADV_HUGEPAGE);
+    return block;
+}
+
 // A kept block or a fresh mapping of at least bytes, entered as in use; null
 // when the system has no room. The store is locked.
 void* MapBlock(BlockStore& store, size_t bytes)
 {
     if (void* block = TakeKept(store, bytes)) return block;
-    const size_t size = PageRounded(bytes);
-    // Fresh pages are faulted in one by one as the block is filled, each
-    // fault costing more than the work done in the page; in huge pages a
-    // large block takes a five-hundredth of the faults. Only whole huge
-    // pages can be used, so a block of one or more starts on one. Where the
-    // system has none to give, the block simply stays in small pages.
-    const size_t slack = size >= kHugePage ? kHugePage - kPage : 0;
-    void* mapped = mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    char* block = static_cast<char*>(mapped);
-    if (slack) {
-        const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(block) % kHugePage) % kHugePage;
-        if (lead) munmap(block, lead);
-        if (slack - lead) munmap(block + lead + size, slack - lead);
-        block += lead;
-    }
-    madvise(block, size, MADV_HUGEPAGE);
+    const size_t size = MappedRounded(bytes);
+    char* block = MapOnHugePage(size);
+    if (!block) return nullptr;
     store.mapped[block] = MappedBlock{size, bytes};
     return block;
+}
+
+// A mapped block of size bytes grown to newSize without copying: in place
+// when the addresses after it are free, else its pages moved to the start
+// of a fresh mapping that begins on a huge page, so that the grown part is
+// filled in huge pages (where the system picks the new place, a block
+// grown many times ends up in small pages). Null when neither can be had.
+void* RemapGrown(void* block, size_t size, size_t newSize)
+{
+    void* grown = mremap(block, size, newSize, 0);
+    if (grown != MAP_FAILED) return grown;
+    if (char* room = MapOnHugePage(newSize)) {
+        grown = mremap(block, size, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, room);
+        if (grown != MAP_FAILED) return grown;
+        munmap(room, newSize);
+    }
+    grown = mremap(block, size, newSize, MREMAP_MAYMOVE);
+    return grown == MAP_FAILED ? nullptr : grown;
 }
 
 // Takes the kept blocks kept since before a time (all of them for the
@@ -321,9 +357,9 @@ void* ReallocateBlockMemory(void* block, size_t bytes)
         for (auto [old, oldSize] : released) munmap(old, oldSize);
         return kept;
     }
-    const size_t newSize = PageRounded(bytes);
-    void* grown = mremap(block, size, newSize, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) return nullptr;
+    const size_t newSize = MappedRounded(bytes);
+    void* grown = RemapGrown(block, size, newSize);
+    if (!grown) return nullptr;
     store.mapped.erase(block);
     store.mapped[grown] = MappedBlock{newSize, bytes};
     return grown;

@@ -218,9 +218,9 @@ int32_t NextFaceRecord(const unsigned char* bytes, int32_t length, int32_t from)
 }
 
 // The fast lane of a list of "(a b c)" (or "(a b)") records of floats, from
-// the current "(" on: every whole record in the window goes to add, then the
-// token after the last is read. The number taken; 0 leaves the list to the
-// token reader.
+// the current "(" on: the whole records in the window go to add(values, n)
+// a run of n records at a time, then the token after the last is read. The
+// number taken; 0 leaves the list to the token reader.
 template <int N, class Add>
 int32_t ReadFloatRecords(ListReader<float>& list, Add add)
 {
@@ -234,9 +234,7 @@ int32_t ReadFloatRecords(ListReader<float>& list, Add add)
                 if (!cursor.Float(&v[i])) return false;
             return cursor.Take(')') && values.Append(k, v, N);
         },
-        [&](const float* begin, const float* end) {
-            for (const float* v = begin; v < end; v += N) add(v);
-        });
+        [&](const float* begin, const float* end) { add(begin, static_cast<int>((end - begin) / N)); });
 }
 
 }  // namespace
@@ -247,12 +245,17 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
     int32_t count = 0;
     ListReader<float> list(3);
     while (CurrentToken() == GPScan::LPAREN_SY) {
-        const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v) {
-            const Point3 p{v[0], v[1], v[2]};
+        const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v, int n) {
             if (!mesh) return;
-            if (target == 0) mesh->AddPoint(p);
-            else if (target == 1) mesh->AddNormal(p);
-            else mesh->AddBinormal(p);
+            if (target == 0) {
+                mesh->AppendPoints(v, n);
+                return;
+            }
+            for (int i = 0; i < n; i++, v += 3) {
+                const Point3 p{v[0], v[1], v[2]};
+                if (target == 1) mesh->AddNormal(p);
+                else mesh->AddBinormal(p);
+            }
         });
         if (fast > 0) {
             if (((count + fast) >> 10) != (count >> 10)) UpdateProgress();
@@ -288,7 +291,7 @@ int32_t ReadTexCoords(SimpleSolid* mesh)
     int32_t count = 0;
     ListReader<float> list(2);
     while (CurrentToken() == GPScan::LPAREN_SY) {
-        if (const int32_t fast = ReadFloatRecords<2>(list, [&](const float* v) { mesh->AddTexCoord(Point2{v[0], v[1]}); })) {
+        if (const int32_t fast = ReadFloatRecords<2>(list, [&](const float* v, int n) { mesh->AppendTexCoords(v, n); })) {
             count += fast;
             continue;
         }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Every index is run exactly once, in parts that follow one another.
+// Every index is run exactly once, in parts that follow one another, on no
+// more threads at once than the loops may use.
 TEST(Parallel, EveryIndexRunsOnceWhateverTheSplit)
 {
     for (int workers : {0, 1, 3, 8}) {
@@ -16,14 +18,19 @@ TEST(Parallel, EveryIndexRunsOnceWhateverTheSplit)
         for (int64_t count : {0, 1, 63, 64, 1000, 100000}) {
             SCOPED_TRACE(testing::Message() << workers << " workers, " << count << " items");
             std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
-            std::atomic<int> parts{0};
+            std::atomic<int> running{0}, mostRunning{0};
             ParallelFor(count, [&](int64_t begin, int64_t end) {
                 EXPECT_LT(begin, end);
-                parts++;
+                const int now = ++running;
+                for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {
+                }
                 for (int64_t i = begin; i < end; i++) runs[size_t(i)]++;
+                // Long enough for the other threads to take parts meanwhile.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                running--;
             });
             for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
-            EXPECT_LE(parts.load(), ParallelWorkers());
+            EXPECT_LE(mostRunning.load(), ParallelWorkers());
         }
     }
     SetParallelWorkers(0);

@@ -3,6 +3,8 @@
 #include "mesh/MeshDrawArrays.h"
 #include "support/MeshFixtures.h"
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -188,6 +190,47 @@ TEST_F(MeshRecord, ArraysGrowByHalfPlusEight)
     EXPECT_EQ(pool.indexCapacity, 28 + 20 + 16);
     EXPECT_EQ(pool.ReserveIndices(17), 48);
     EXPECT_EQ(pool.indexCapacity, 48 + 24 + 8 + 17);
+}
+
+// Runs of points and texture coordinates added at once leave the mesh as
+// adding them one by one does: every entry, the point flags, the mirror
+// and lookup entries of the new points, and the bounds (a NaN included).
+TEST_F(MeshRecord, RunsAppendedAtOnceMatchOneByOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> first = {3, -1, 2, nan, 4, -5, -7, 0.5f, 9};
+    const std::vector<float> second = {1, 1, 1, 8, -9, 0, 2, nan, -3, 0, 0, 0};
+    const std::vector<float> uv = {0.25f, 0.5f, 1, 0, -2, 3, 7, 8, 0, 1};
+    SimpleSolid one, runs;
+    for (SimpleSolid* mesh : {&one, &runs}) {
+        mesh->mirrored = 1;
+        mesh->AddMirroredPoint({-2, 1, 0}); // makes the mirror entries
+    }
+    for (const std::vector<float>* list : {&first, &second}) {
+        for (size_t i = 0; i < list->size(); i += 3) one.AddPoint({(*list)[i], (*list)[i + 1], (*list)[i + 2]});
+        runs.AppendPoints(list->data(), int(list->size() / 3));
+    }
+    for (size_t i = 0; i < uv.size(); i += 2) one.AddTexCoord({uv[i], uv[i + 1]});
+    runs.AppendTexCoords(uv.data(), 2);
+    runs.AppendTexCoords(uv.data() + 4, int(uv.size() / 2) - 2);
+    ASSERT_EQ(runs.pointCount, one.pointCount);
+    ASSERT_EQ(runs.texCoordCount, one.texCoordCount);
+    for (int i = 0; i < one.pointCount; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(&runs.points[i], &one.points[i], sizeof(Point3)), 0);
+        EXPECT_EQ(runs.pointFlags[i], one.pointFlags[i]);
+        EXPECT_EQ(runs.mirrorPoints[i], one.mirrorPoints[i]);
+        EXPECT_EQ(runs.edgeLookupHeads[i], one.edgeLookupHeads[i]);
+    }
+    EXPECT_EQ(std::memcmp(runs.texCoords.get(), one.texCoords.get(), sizeof(Point2) * size_t(one.texCoordCount)), 0);
+    EXPECT_EQ(std::memcmp(&runs.boundsMin, &one.boundsMin, sizeof(Point3)), 0);
+    EXPECT_EQ(std::memcmp(&runs.boundsMax, &one.boundsMax, sizeof(Point3)), 0);
+
+    // On an empty mesh the first point starts the bounds.
+    SimpleSolid fresh;
+    fresh.AppendPoints(second.data(), 4);
+    EXPECT_EQ(fresh.boundsMin, (Point3{0, -9, -3}));
+    EXPECT_EQ(fresh.boundsMax, (Point3{8, 1, 1}));
 }
 
 TEST_F(MeshRecord, MirroredPointsPairWithTheirTwins)

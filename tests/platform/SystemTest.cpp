@@ -80,6 +80,10 @@ TEST(System, LargeFreedBlocksAreKeptForTheNextLargeBlock)
     void* remapped = plat::ReallocateBlockMemory(grown, 300 * MB);
     ASSERT_NE(remapped, nullptr);
     EXPECT_EQ(static_cast<char*>(remapped)[20 * MB], 'x');
+    // Mapped blocks start on a huge page, grown ones too, wherever they
+    // went: only whole huge pages of a block can be used.
+    for (void* block : {fortyFive, moved, remapped})
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * MB), 0u);
 
     // Past a gigabyte the oldest kept blocks are let go.
     for (void* block : {remapped, moved, fortyFive, early}) plat::FreeBlockMemory(block);
@@ -97,8 +101,9 @@ TEST(System, KeptBlocksGoBackWhenReleasedOrIdle)
     plat::KeepFreedMemoryForReuse();
     plat::ReleaseKeptMemory(); // what the tests before kept
     EXPECT_EQ(plat::KeptBlockBytes(), 0u);
+    // (A block of a huge page or more is mapped in whole huge pages.)
     plat::FreeBlockMemory(plat::AllocateBlockMemory(3 * MB));
-    EXPECT_EQ(plat::KeptBlockBytes(), 3 * MB);
+    EXPECT_EQ(plat::KeptBlockBytes(), 4 * MB);
     plat::ReleaseKeptMemory();
     EXPECT_EQ(plat::KeptBlockBytes(), 0u);
 
@@ -106,8 +111,8 @@ TEST(System, KeptBlocksGoBackWhenReleasedOrIdle)
     // idle time wakes the release, which finds the block already due.
     plat::KeepFreedMemoryForReuse(60000);
     void* taken = plat::AllocateBlockMemory(2 * MB);
-    plat::FreeBlockMemory(plat::AllocateBlockMemory(5 * MB));
-    EXPECT_EQ(plat::KeptBlockBytes(), 5 * MB);
+    plat::FreeBlockMemory(plat::AllocateBlockMemory(6 * MB));
+    EXPECT_EQ(plat::KeptBlockBytes(), 6 * MB);
     plat::KeepFreedMemoryForReuse(1);
     for (int wait = 0; wait < 1000 && plat::KeptBlockBytes() != 0; wait++) plat::Sleep(10);
     EXPECT_EQ(plat::KeptBlockBytes(), 0u);
