@@ -379,15 +379,19 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         if (step) body(0, count);
         else ParallelFor(count, body);
     };
-    // A vertex point sums over its point's edges in edge order. On one thread
-    // each edge adds itself to the sums of its two ends as it makes its own
-    // point, the same sums in the same order, without a table of each point's
-    // edges and without reading each edge and its faces again from both ends.
-    // The step notes each point's edges, and several threads each gather
-    // their points' own, from that table (below).
-    const bool sumsByEdge =
-        !step && ParallelParts(std::max(edgeCount, 0), 32768) <= 1 && ParallelParts(pointCount, 32768) <= 1;
-    const bool boxAsMade = sumsByEdge && tension == 0.0f;
+    // A vertex point sums over its point's edges in edge order: each edge
+    // adds itself to the sums of its two ends as it makes its own point, the
+    // same sums in the same order, without a table of each point's edges and
+    // without reading each edge and its faces again from both ends. The step
+    // notes each point's edges instead, from that table (below).
+    // Several threads take the edges in contiguous parts. A point's sums are
+    // kept by the first part that meets it; a later part that meets it too
+    // notes the edge, and those notes are added afterwards, part after part,
+    // so every sum still runs in edge order.
+    const bool sumsByEdge = !step;
+    const int edgeSlotTotal = std::max(edgeCount, 0);
+    const int64_t edgeParts = step ? 1 : std::min<int64_t>(ParallelParts(edgeSlotTotal, 32768), 250);
+    const bool boxAsMade = sumsByEdge && edgeParts <= 1 && ParallelParts(pointCount, 32768) <= 1 && tension == 0.0f;
     // Per point its sums and counts in 32 bytes, two to a cache line: the
     // rarer counts (edges without faces, sharp edges, edges of more than two
     // faces) go in a second table, read only for a point whose ring says it
@@ -408,52 +412,87 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     MeshBlock<RareRing> rareRings = Table<RareRing>(sumsByEdge ? pointCount : 0);
     // Where every face has its point, face f's is point f.
     const bool everyFacePoint = out->pointCount == faceCount;
-    inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
-        for (int e = std::max(int(begin), 1); e < int(end); e++) {
+    // The midpoint of an edge and the face points met at it, each read once;
+    // the count met.
+    auto edgeTerms = [&](const SSEdge& edge, const EdgeFaces& at, Point3& mid, Point3* F) {
+        mid = (points[edge.p] + points[edge.q]) * 0.5f;
+        int met = 0;
+        for (int face : {at.first, at.second}) {
+            if (face < 0) continue;
+            const int made = everyFacePoint ? face : facePoint[face];
+            if (made >= 0) F[met++] = pointsOut[made];
+        }
+        return met;
+    };
+    auto addToRing = [&](int v, int e, const SSEdge& edge, const EdgeFaces& at, const Point3& mid, const Point3* F,
+                         int met) {
+        const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
+        Ring& ring = rings[v];
+        if (sharp || at.uses > 2) {
+            RareRing& rare = rareRings[v];
+            if (!(ring.edges & hasRare)) {
+                rare = RareRing{0, 0, {0, 0}, false};
+                ring.edges |= hasRare;
+            }
+            if (at.uses > 2) rare.irregular = true;
+            if (sharp) {
+                if (rare.sharp < 2) rare.sharpEdges[rare.sharp] = e;
+                rare.sharp++;
+            }
+            if (at.uses == 0) {
+                rare.unused++;
+                ring.edges++;
+                return;
+            }
+        }
+        ring.edges++;
+        ring.edgeSum += mid;
+        for (int i = 0; i < met; i++) ring.faceSum += F[i];
+        ring.faces += met;
+    };
+    auto partBound = [&](int64_t part) { return int(int64_t(edgeSlotTotal) * part / edgeParts); };
+    // The first part to meet each point, when there are several.
+    MeshBlock<uint8_t> firstPart = Table<uint8_t>(edgeParts > 1 ? pointCount : 0, uint8_t(0xff));
+    if (edgeParts > 1) {
+        ParallelFor(
+            edgeParts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t part = begin; part < end; part++) {
+                    for (int e = std::max(partBound(part), 1), last = partBound(part + 1); e < last; e++) {
+                        const SSEdge edge = edges[e];
+                        if (!isOldPoint(edge.p) || !isOldPoint(edge.q)) continue;
+                        for (int v : {edge.p, edge.q}) {
+                            std::atomic_ref<uint8_t> first(firstPart[v]);
+                            uint8_t seen = first.load(std::memory_order_relaxed);
+                            while (seen > part && !first.compare_exchange_weak(seen, uint8_t(part), std::memory_order_relaxed)) {
+                            }
+                        }
+                    }
+                }
+            },
+            1);
+    }
+    // Per part after the first, the ends (2 * edge + 0 for p, 1 for q) whose
+    // points an earlier part keeps.
+    std::vector<std::vector<int32_t>> laterEnds(static_cast<size_t>(edgeParts));
+    auto edgeLoop = [&](int64_t part, int begin, int end) {
+        std::vector<int32_t>& later = laterEnds[size_t(part)];
+        for (int e = std::max(begin, 1); e < end; e++) {
             const SSEdge edge = edges[e];
             if (!isOldPoint(edge.p) || !isOldPoint(edge.q)) continue;
             const EdgeFaces at = edgeFaces[e];
-            const Point3 P = points[edge.p], Q = points[edge.q];
-            const Point3 mid = (P + Q) * 0.5f;
-            // The face points met at the edge, each read once.
-            Point3 F[2];
-            int met = 0;
-            for (int face : {at.first, at.second}) {
-                if (face < 0) continue;
-                const int made = everyFacePoint ? face : facePoint[face];
-                if (made >= 0) F[met++] = pointsOut[made];
-            }
+            Point3 mid, F[2];
+            const int met = edgeTerms(edge, at, mid, F);
             if (sumsByEdge) {
-                const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
-                for (int v : {edge.p, edge.q}) {
-                    Ring& ring = rings[v];
-                    if (sharp || at.uses > 2) {
-                        RareRing& rare = rareRings[v];
-                        if (!(ring.edges & hasRare)) {
-                            rare = RareRing{0, 0, {0, 0}, false};
-                            ring.edges |= hasRare;
-                        }
-                        if (at.uses > 2) rare.irregular = true;
-                        if (sharp) {
-                            if (rare.sharp < 2) rare.sharpEdges[rare.sharp] = e;
-                            rare.sharp++;
-                        }
-                        if (at.uses == 0) {
-                            rare.unused++;
-                            ring.edges++;
-                            continue;
-                        }
-                    }
-                    ring.edges++;
-                    ring.edgeSum += mid;
-                    for (int i = 0; i < met; i++) ring.faceSum += F[i];
-                    ring.faces += met;
-                }
+                if (edgeParts > 1 && firstPart[edge.p] != part) later.push_back(2 * e);
+                else addToRing(edge.p, e, edge, at, mid, F, met);
+                if (edgeParts > 1 && firstPart[edge.q] != part) later.push_back(2 * e + 1);
+                else addToRing(edge.q, e, edge, at, mid, F, met);
             }
             if (at.uses > 2) continue;
             // (Both faces met: the second face is there, and so both face points.)
             const bool smooth = at.uses == 2 && RoundLevel(edge.flags) == 0 && met == 2;
-            const Point3 made = smooth ? (P + Q + F[0] + F[1]) * 0.25f : mid;
+            const Point3 made = smooth ? (points[edge.p] + points[edge.q] + F[0] + F[1]) * 0.25f : mid;
             place(edgePoint[e], made);
             if (boxAsMade) box.Add(made);
             if (step) {
@@ -461,7 +500,27 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     {edge.p, edge.q, smooth ? facePoint[at.first] : -1, smooth ? facePoint[at.second] : -1});
             }
         }
-    });
+    };
+    if (edgeParts <= 1) {
+        edgeLoop(0, 0, edgeSlotTotal);
+    } else {
+        ParallelFor(
+            edgeParts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t part = begin; part < end; part++) edgeLoop(part, partBound(part), partBound(part + 1));
+            },
+            1);
+        for (const std::vector<int32_t>& later : laterEnds) {
+            for (const int32_t end : later) {
+                const int e = end >> 1;
+                const SSEdge edge = edges[e];
+                const EdgeFaces at = edgeFaces[e];
+                Point3 mid, F[2];
+                const int met = edgeTerms(edge, at, mid, F);
+                addToRing(end & 1 ? edge.q : edge.p, e, edge, at, mid, F, met);
+            }
+        }
+    }
 
     // Vertex points, after the edge points, in point order; tension blends
     // them towards the old points.
@@ -471,29 +530,50 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     int vertexPoints = 0;
     if (sumsByEdge) {
         const int firstVertexPoint = out->pointCount + edgePoints;
-        for (int v = 0; v < pointCount; v++) {
+        // Whether point v has a vertex point, and where: the smooth rule
+        // over the edges that have faces and the face points met, the crease
+        // rule along two sharp edges, and the corner rule (more than two sharp
+        // edges) keeping the point where it is.
+        auto vertexAt = [&](int v, Point3* at) {
             const Ring& ring = rings[v];
-            vertexPoint[v] = -1;
             int n = int(ring.edges & ~hasRare);
             const RareRing rare = ring.edges & hasRare ? rareRings[v] : RareRing{0, 0, {0, 0}, false};
-            if (rare.irregular || n < 2) continue;
+            if (rare.irregular || n < 2) return false;
+            if (rare.sharp <= 1) {
+                n -= rare.unused;
+                if (n <= 0 || ring.faces == 0) return false;
+            }
+            if (!at) return true;
             const Point3 V = points[v];
             Point3 W = V;
             if (rare.sharp <= 1) {
-                // Smooth rule, over the edges that have faces and the face points met.
-                n -= rare.unused;
-                if (n <= 0 || ring.faces == 0) continue;
                 const float fn = static_cast<float>(n);
                 W = ((ring.edgeSum / fn) * 2.0f + ring.faceSum / static_cast<float>(ring.faces) + V * (fn - 3.0f)) / fn;
             } else if (rare.sharp == 2) {
-                // Crease rule.
                 W = (pointsOut[edgePoint[rare.sharpEdges[0]]] + pointsOut[edgePoint[rare.sharpEdges[1]]] + V * 2.0f) *
                     0.25f;
             }
-            // Corner rule: more than two sharp edges keep the point where it is.
-            vertexPoint[v] = firstVertexPoint + vertexPoints++;
-            place(vertexPoint[v], blend(W, v));
-            if (boxAsMade) box.Add(W);
+            *at = W;
+            return true;
+        };
+        if (ParallelParts(pointCount, 32768) <= 1) {
+            for (int v = 0; v < pointCount; v++) {
+                Point3 W;
+                vertexPoint[v] = -1;
+                if (!vertexAt(v, &W)) continue;
+                vertexPoint[v] = firstVertexPoint + vertexPoints++;
+                place(vertexPoint[v], blend(W, v));
+                if (boxAsMade) box.Add(W);
+            }
+        } else {
+            vertexPoints = NumberInOrder(
+                pointCount, firstVertexPoint, [&](int v) { return vertexAt(v, nullptr); }, vertexPoint.get());
+            ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+                for (int v = int(begin); v < int(end); v++) {
+                    Point3 W;
+                    if (vertexPoint[v] >= 0 && vertexAt(v, &W)) place(vertexPoint[v], blend(W, v));
+                }
+            });
         }
     } else {
         // The edges at each point.
