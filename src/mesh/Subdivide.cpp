@@ -823,43 +823,96 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
     std::atomic<bool> leaveToLoop{!quadsInParts};
     std::atomic<int> missingFacePoints{0};
-    ParallelFor(
-        quadsInParts ? faceCount : 0,
-        [&](int64_t begin, int64_t end) {
-            int missing = 0;
-            bool irregular = false;
-            for (int f = int(begin); f < int(end) && !irregular; f++) {
-                const int n = faces[f].edgeCount;
-                if (n <= 0) continue;
-                if (facePoint[f] < 0) {
-                    missing++;
-                    continue;
-                }
-                if (n > longestFace) {
-                    irregular = true;
-                    break;
-                }
-                int quads = 0;
-                edgeStart[f + 1] = faceEdges(
-                    f,
-                    [&](int oldEdge, int slot) {
-                        if (slot < 0 || (edgeFaces[oldEdge].first != f && edgeFaces[oldEdge].second != f)) irregular = true;
-                        return irregular || edgeFaces[oldEdge].first == f || !firstFaceAsks(oldEdge, slot);
-                    },
-                    [&](int slot, int oldEdge, int place, bool madeNow) {
-                        if (madeNow && slot >= 0 && !irregular) {
-                            halfPlace[slot] = place;
-                            if (edgeFaces[oldEdge].first != f) secondMakes[slot] = 1;
+    // Where every face, edge and point has its new point and no face meets
+    // an edge twice, a face whose every corner makes a quad from two
+    // different ends of each of its edges makes a spoke per corner and the
+    // halves of the edges it is first at, in corner order; those faces are
+    // told at once, without asking the first face at an edge what it makes.
+    // If a face turns out otherwise, every face is told the long way.
+    const int edgePointsMade = edgePoints, vertexPointsMade = vertexPoints;
+    const bool mayBeFull = !edgeTwiceInFace && everyFacePoint && edgePointsMade == std::max(edgeCount - 1, 0) &&
+                           vertexPointsMade == pointCount;
+    // Whether face f (n corners from base) makes a quad at every corner from
+    // two different ends of each edge.
+    auto fullFace = [&](int base, int n) {
+        int endBefore = (cornerInfo[base] >> 2) & 3; // the end of the last edge at corner 0
+        for (int k = n - 1; k >= 0; k--) {
+            const int info = cornerInfo[base + k], end = info & 3, prevEnd = (info >> 2) & 3;
+            // (endBefore: the end of this corner's edge at the next corner.)
+            if (end > 1 || prevEnd > 1 || end == endBefore || !isOldPoint(cornerPoint[base + k])) return false;
+            endBefore = prevEnd;
+        }
+        return true;
+    };
+    std::atomic<bool> notFull{false};
+    auto planQuads = [&](bool fast) {
+        ParallelFor(
+            quadsInParts ? faceCount : 0,
+            [&](int64_t begin, int64_t end) {
+                int missing = 0;
+                bool irregular = false;
+                for (int f = int(begin); f < int(end) && !irregular; f++) {
+                    const int n = faces[f].edgeCount;
+                    if (n <= 0) continue;
+                    if (facePoint[f] < 0) {
+                        missing++;
+                        continue;
+                    }
+                    if (n > longestFace) {
+                        irregular = true;
+                        break;
+                    }
+                    if (fast) {
+                        const int base = cornerStart[f];
+                        if (!fullFace(base, n)) {
+                            notFull = true;
+                            return;
                         }
-                        return 0;
-                    },
-                    [&](int, int, const QuadCorner&, int, int, int, int) { quads++; });
-                quadStart[f + 1] = quads;
-            }
-            if (missing) missingFacePoints += missing;
-            if (irregular) leaveToLoop = true;
-        },
-        facesPerPart);
+                        // The spoke to the last edge's point first, then per
+                        // corner the halves it owns and the spoke to its edge's
+                        // point (the last corner's made first).
+                        int made = 1;
+                        for (int k = 0; k < n; k++) {
+                            const int info = cornerInfo[base + k];
+                            const int prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)], edge = cornerEdge[base + k];
+                            if (edgeFaces[prevEdge].first == f) halfPlace[2 * prevEdge + ((info >> 2) & 3)] = made++;
+                            if (edgeFaces[edge].first == f) halfPlace[2 * edge + (info & 3)] = made++;
+                            if (k < n - 1) made++;
+                        }
+                        edgeStart[f + 1] = made;
+                        quadStart[f + 1] = n;
+                        continue;
+                    }
+                    int quads = 0;
+                    edgeStart[f + 1] = faceEdges(
+                        f,
+                        [&](int oldEdge, int slot) {
+                            if (slot < 0 || (edgeFaces[oldEdge].first != f && edgeFaces[oldEdge].second != f))
+                                irregular = true;
+                            return irregular || edgeFaces[oldEdge].first == f || !firstFaceAsks(oldEdge, slot);
+                        },
+                        [&](int slot, int oldEdge, int place, bool madeNow) {
+                            if (madeNow && slot >= 0 && !irregular) {
+                                halfPlace[slot] = place;
+                                if (edgeFaces[oldEdge].first != f) secondMakes[slot] = 1;
+                            }
+                            return 0;
+                        },
+                        [&](int, int, const QuadCorner&, int, int, int, int) { quads++; });
+                    quadStart[f + 1] = quads;
+                }
+                if (missing) missingFacePoints += missing;
+                if (irregular) leaveToLoop = true;
+            },
+            facesPerPart);
+    };
+    planQuads(mayBeFull);
+    if (mayBeFull && notFull) {
+        std::fill(halfPlace.begin(), halfPlace.end(), -1);
+        leaveToLoop = !quadsInParts;
+        missingFacePoints = 0;
+        planQuads(false);
+    }
 
     if (!leaveToLoop) {
         // Where each face's quads, pool runs and edges start.
