@@ -913,6 +913,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         missingFacePoints = 0;
         planQuads(false);
     }
+    const bool everyFaceFull = mayBeFull && !notFull;
 
     if (!leaveToLoop) {
         // Where each face's quads, pool runs and edges start.
@@ -960,6 +961,54 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
                     const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
                     int lastSpoke = 0;
+                    if (everyFaceFull) {
+                        // Straight from the corners, as told above: a spoke per
+                        // corner, the halves of the edges this face is first at.
+                        const int base = cornerStart[f];
+                        int made = 0;
+                        auto spoke = [&](int oldEdge) {
+                            const int e = firstEdge + made++;
+                            edgesOut[e] = SSEdge{centre, edgePoint[oldEdge], EDGE_HIDDEN};
+                            nextOut[e] = lastSpoke;
+                            lastSpoke = e;
+                            return e;
+                        };
+                        auto half = [&](int oldEdge, int end) {
+                            const int slot = 2 * oldEdge + end;
+                            if (edgeFaces[oldEdge].first != f) return edgeStart[edgeFaces[oldEdge].first] + halfPlace[slot];
+                            const int e = firstEdge + made++;
+                            const int point = end ? edges[oldEdge].q : edges[oldEdge].p;
+                            edgesOut[e] = SSEdge{edgePoint[oldEdge], vertexPoint[point], halfFlags(oldEdge)};
+                            return e;
+                        };
+                        const int firstSpoke = spoke(cornerEdge[base + n - 1]);
+                        int spokeBefore = firstSpoke;
+                        for (int k = 0; k < n; k++) {
+                            const int info = cornerInfo[base + k];
+                            const int prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)], edge = cornerEdge[base + k];
+                            const int a = edgePoint[prevEdge], b = vertexPoint[cornerPoint[base + k]], c = edgePoint[edge];
+                            const int e1 = half(prevEdge, (info >> 2) & 3);
+                            const int e2 = half(edge, info & 3);
+                            const int e3 = k < n - 1 ? spoke(edge) : firstSpoke;
+                            const int at = poolStart[f] + k * runs;
+                            SSFace record;
+                            record.flags = quadFlags;
+                            record.material = material;
+                            record.edgeCount = 4;
+                            record.faceBase = at;
+                            if (withTexCoords) record.texCoordBase = at + 4;
+                            facesOut[quadStart[f] + k] = record;
+                            int32_t* pool = poolOut + at;
+                            pool[0] = spokeBefore;
+                            pool[1] = a < b ? e1 : -e1;
+                            pool[2] = b < c ? e2 : -e2;
+                            pool[3] = -e3;
+                            if (withTexCoords) texCoordsOf(f, k, n, pool + 4);
+                            spokeBefore = e3;
+                        }
+                        headsOut[centre] = lastSpoke;
+                        continue;
+                    }
                     faceEdges(
                         f, [&](int oldEdge, int slot) { return edgeFaces[oldEdge].first == f || secondMakes[slot]; },
                         [&](int slot, int oldEdge, int place, bool madeNow) {
