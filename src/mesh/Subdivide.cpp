@@ -702,11 +702,47 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             out->boundsMax = box.high;
         }
     } else if (out->pointCount > 0) {
-        Point3 low = pointsOut[0], high = pointsOut[0];
-        for (int i = 1, count = out->pointCount; i < count; i++) {
-            const Point3 p = pointsOut[i];
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        // The box of [begin, end), grown from its first point; whether a
+        // coordinate there is not a number.
+        struct PartBox {
+            Point3 low, high;
+            bool unordered = false;
+        };
+        auto boxOf = [pointsOut](int begin, int end, PartBox& box) {
+            Point3 low = pointsOut[begin], high = pointsOut[begin];
+            bool unordered = false;
+            for (int i = begin; i < end; i++) {
+                const Point3 p = pointsOut[i];
+                low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+                unordered |= p.x != p.x || p.y != p.y || p.z != p.z;
+            }
+            box = PartBox{low, high, unordered};
+        };
+        // Without a point that is not a number, the boxes of parts taken in
+        // order make the same box as one pass (each keeps the first of equal
+        // values, as that pass does); with one, the pass is made.
+        const int count = out->pointCount;
+        const int64_t parts = ParallelParts(count, 32768);
+        std::vector<PartBox> boxes(static_cast<size_t>(parts));
+        auto bound = [&](int64_t part) { return int(int64_t(count) * part / parts); };
+        if (parts > 1)
+            ParallelFor(
+                parts,
+                [&](int64_t begin, int64_t end) {
+                    for (int64_t part = begin; part < end; part++) boxOf(bound(part), bound(part + 1), boxes[part]);
+                },
+                1);
+        bool unordered = parts <= 1;
+        for (const PartBox& box : boxes) unordered |= box.unordered;
+        if (unordered) {
+            boxes.assign(1, PartBox{});
+            boxOf(0, count, boxes[0]);
+        }
+        Point3 low = boxes[0].low, high = boxes[0].high;
+        for (const PartBox& box : boxes) {
+            low = {std::min(low.x, box.low.x), std::min(low.y, box.low.y), std::min(low.z, box.low.z)};
+            high = {std::max(high.x, box.high.x), std::max(high.y, box.high.y), std::max(high.z, box.high.z)};
         }
         out->boundsMin = low;
         out->boundsMax = high;

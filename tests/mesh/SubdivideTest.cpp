@@ -298,6 +298,13 @@ TEST_F(Subdivide, SeveralThreadsGiveWhatOneGives)
                              grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 2 ? EDGE_HIDDEN : 0);
                          return grid;
                      }});
+    // (A point that is not a number spreads to the points made around it;
+    // the bounds stay those one pass in order gives.)
+    cages.push_back({"grid, a point not a number", [] {
+                         auto grid = MakeGrid(12, 9);
+                         grid->points[40].y = std::nanf("");
+                         return grid;
+                     }});
     cages.push_back({"spike", [] {
                          auto spike = MakeGrid(3, 3);
                          spike->AddPoint({0.5f, 0.5f, 1.0f});
