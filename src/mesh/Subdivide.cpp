@@ -316,7 +316,45 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     std::vector<int32_t> cornerMidTexCoord(textured ? corners : 0, -1);
     // Per edge, per direction (0 forward, 1 backward) the midpoint coordinate.
     std::vector<int32_t> edgeMidTexCoord(textured ? 2 * static_cast<size_t>(std::max(edgeCount, 0)) : 0, -1);
-    for (int f = 0; f < faceCount; f++) {
+    // Where nothing is noted or textured and every face has a corner at a
+    // point, face f's point is point f, each made on its own: large meshes
+    // make them on several threads. Should a face have none, they are made
+    // again in order below.
+    bool facePointsInParts = false;
+    if (!step && !textured && ParallelParts(faceCount, facesPerPart) > 1) {
+        std::atomic<bool> everyFace{true};
+        ParallelFor(
+            faceCount,
+            [&](int64_t begin, int64_t end) {
+                Point3* const made = out->points.get();
+                uint8_t* const madeFlags = out->pointFlags.get();
+                int32_t* const heads = out->edgeLookupHeads.get();
+                for (int f = int(begin); f < int(end); f++) {
+                    const int n = cornerStart[f + 1] - cornerStart[f];
+                    Point3 sum;
+                    int count = 0;
+                    const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
+                    for (int k = 0; k < n; k++) {
+                        const int p = cornerPoints[k];
+                        if (!isOldPoint(p)) continue;
+                        sum += points[p];
+                        count++;
+                    }
+                    if (count == 0) {
+                        everyFace = false;
+                        return;
+                    }
+                    made[f] = sum / static_cast<float>(count);
+                    madeFlags[f] = 0;
+                    if (heads) heads[f] = 0;
+                    facePoint[f] = f;
+                }
+            },
+            facesPerPart);
+        facePointsInParts = everyFace;
+        if (facePointsInParts) out->pointCount = faceCount;
+    }
+    for (int f = 0; f < (facePointsInParts ? 0 : faceCount); f++) {
         const int n = cornerStart[f + 1] - cornerStart[f];
         Point3 sum;
         int count = 0;
@@ -391,7 +429,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     const bool sumsByEdge = !step;
     const int edgeSlotTotal = std::max(edgeCount, 0);
     const int64_t edgeParts = step ? 1 : std::min<int64_t>(ParallelParts(edgeSlotTotal, 32768), 250);
-    const bool boxAsMade = sumsByEdge && edgeParts <= 1 && ParallelParts(pointCount, 32768) <= 1 && tension == 0.0f;
+    const bool boxAsMade =
+        sumsByEdge && !facePointsInParts && edgeParts <= 1 && ParallelParts(pointCount, 32768) <= 1 && tension == 0.0f;
     // Per point its sums and counts in 32 bytes, two to a cache line: the
     // rarer counts (edges without faces, sharp edges, edges of more than two
     // faces) go in a second table, read only for a point whose ring says it
