@@ -413,10 +413,6 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Each edge's and each point's new position depends on that edge or point
     // alone, so large meshes make them on several threads; noting the step
     // (rare) goes in order on this thread.
-    auto inParts = [step](int64_t count, const std::function<void(int64_t, int64_t)>& body) {
-        if (step) body(0, count);
-        else ParallelFor(count, body);
-    };
     // A vertex point sums over its point's edges in edge order: each edge
     // adds itself to the sums of its two ends as it makes its own point, the
     // same sums in the same order, without a table of each point's edges and
@@ -615,7 +611,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             });
         }
     } else {
-        // The edges at each point.
+        // (Noting the step.) The edges at each point.
         std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
         for (int e = 1; e < edgeCount; e++) {
             if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
@@ -637,80 +633,78 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
         auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || edgeFaces[e].uses < 2; };
         // (2 in hasVertex: a crease whose edge points are missing, told below.)
-        inParts(pointCount, [&](int64_t begin, int64_t end) {
-            for (int v = int(begin); v < int(end); v++) {
-                const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
-                int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
-                bool irregular = false;
+        for (int v = 0; v < pointCount; v++) {
+            const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+            int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+            bool irregular = false;
+            for (int i = from; i < to; i++) {
+                const int e = pointEdges[i];
+                if (edgeFaces[e].uses > 2) irregular = true;
+                if (isSharp(e)) {
+                    if (sharp < 2) sharpEdges[sharp] = e;
+                    sharp++;
+                }
+            }
+            if (irregular || n < 2) continue;
+            const Point3 V = points[v];
+            Point3 W = V;
+            if (sharp <= 1) {
+                // Smooth rule. Only faces that exist count: at a non-manifold point
+                // an edge may have a single face, so the face points are averaged
+                // over the ones met rather than assumed to be met twice each.
+                Point3 R, S;
+                int faceTerms = 0;
                 for (int i = from; i < to; i++) {
                     const int e = pointEdges[i];
-                    if (edgeFaces[e].uses > 2) irregular = true;
-                    if (isSharp(e)) {
-                        if (sharp < 2) sharpEdges[sharp] = e;
-                        sharp++;
-                    }
-                }
-                if (irregular || n < 2) continue;
-                const Point3 V = points[v];
-                Point3 W = V;
-                if (sharp <= 1) {
-                    // Smooth rule. Only faces that exist count: at a non-manifold point
-                    // an edge may have a single face, so the face points are averaged
-                    // over the ones met rather than assumed to be met twice each.
-                    Point3 R, S;
-                    int faceTerms = 0;
-                    for (int i = from; i < to; i++) {
-                        const int e = pointEdges[i];
-                        if (edgeFaces[e].uses == 0) {
-                            n--;
-                            continue;
-                        }
-                        R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-                        if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
-                        for (int face : {edgeFaces[e].first, edgeFaces[e].second}) {
-                            if (face < 0 || facePoint[face] < 0) continue;
-                            S += out->points[facePoint[face]];
-                            faceTerms++;
-                            if (step) step->ringFaces.push_back(facePoint[face]);
-                        }
-                    }
-                    if (n <= 0 || faceTerms == 0) {
-                        if (step) {
-                            step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
-                            step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
-                        }
+                    if (edgeFaces[e].uses == 0) {
+                        n--;
                         continue;
                     }
-                    const float fn = static_cast<float>(n);
-                    W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
-                    if (step) {
-                        step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
-                        step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
-                        step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
+                    R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                    if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
+                    for (int face : {edgeFaces[e].first, edgeFaces[e].second}) {
+                        if (face < 0 || facePoint[face] < 0) continue;
+                        S += out->points[facePoint[face]];
+                        faceTerms++;
+                        if (step) step->ringFaces.push_back(facePoint[face]);
                     }
-                } else if (sharp == 2) {
-                    // Crease rule: along the two sharp edges.
-                    bool crease = false;
-                    if (edgeFaces[sharpEdges[0]].uses > 2 || edgeFaces[sharpEdges[1]].uses > 2) {
-                        hasVertex[v] = 2;
-                    } else {
-                        W = (pointsOut[edgePoint[sharpEdges[0]]] + pointsOut[edgePoint[sharpEdges[1]]] + V * 2.0f) * 0.25f;
-                        crease = true;
-                    }
-                    // The rule names the two sharp edges; once the edge points are
-                    // numbered below, their point numbers take the edges' place.
-                    if (step) {
-                        step->vertexRules.push_back(
-                            {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
-                    }
-                } else if (step) {
-                    step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
                 }
-                // Corner rule: more than two sharp edges keep the point where it is.
-                if (hasVertex[v] == 0) hasVertex[v] = 1;
-                vertexPosition[v] = W;
+                if (n <= 0 || faceTerms == 0) {
+                    if (step) {
+                        step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
+                        step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                    }
+                    continue;
+                }
+                const float fn = static_cast<float>(n);
+                W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
+                if (step) {
+                    step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
+                    step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
+                    step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
+                }
+            } else if (sharp == 2) {
+                // Crease rule: along the two sharp edges.
+                bool crease = false;
+                if (edgeFaces[sharpEdges[0]].uses > 2 || edgeFaces[sharpEdges[1]].uses > 2) {
+                    hasVertex[v] = 2;
+                } else {
+                    W = (pointsOut[edgePoint[sharpEdges[0]]] + pointsOut[edgePoint[sharpEdges[1]]] + V * 2.0f) * 0.25f;
+                    crease = true;
+                }
+                // The rule names the two sharp edges; once the edge points are
+                // numbered below, their point numbers take the edges' place.
+                if (step) {
+                    step->vertexRules.push_back(
+                        {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
+                }
+            } else if (step) {
+                step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
             }
-        });
+            // Corner rule: more than two sharp edges keep the point where it is.
+            if (hasVertex[v] == 0) hasVertex[v] = 1;
+            vertexPosition[v] = W;
+        }
         for (int v = 0; v < pointCount; v++) {
             if (hasVertex[v] != 2) continue;
             ShowMessage("Oops!  Can't find point(s)");
