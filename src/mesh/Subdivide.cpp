@@ -316,7 +316,45 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     std::vector<int32_t> cornerMidTexCoord(textured ? corners : 0, -1);
     // Per edge, per direction (0 forward, 1 backward) the midpoint coordinate.
     std::vector<int32_t> edgeMidTexCoord(textured ? 2 * static_cast<size_t>(std::max(edgeCount, 0)) : 0, -1);
-    for (int f = 0; f < faceCount; f++) {
+    // Where nothing is noted or textured and every face has a corner at a
+    // point, face f's point is point f, each made on its own: large meshes
+    // make them on several threads. Should a face have none, they are made
+    // again in order below.
+    bool facePointsInParts = false;
+    if (!step && !textured && ParallelParts(faceCount, facesPerPart) > 1) {
+        std::atomic<bool> everyFace{true};
+        ParallelFor(
+            faceCount,
+            [&](int64_t begin, int64_t end) {
+                Point3* const made = out->points.get();
+                uint8_t* const madeFlags = out->pointFlags.get();
+                int32_t* const heads = out->edgeLookupHeads.get();
+                for (int f = int(begin); f < int(end); f++) {
+                    const int n = cornerStart[f + 1] - cornerStart[f];
+                    Point3 sum;
+                    int count = 0;
+                    const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
+                    for (int k = 0; k < n; k++) {
+                        const int p = cornerPoints[k];
+                        if (!isOldPoint(p)) continue;
+                        sum += points[p];
+                        count++;
+                    }
+                    if (count == 0) {
+                        everyFace = false;
+                        return;
+                    }
+                    made[f] = sum / static_cast<float>(count);
+                    madeFlags[f] = 0;
+                    if (heads) heads[f] = 0;
+                    facePoint[f] = f;
+                }
+            },
+            facesPerPart);
+        facePointsInParts = everyFace;
+        if (facePointsInParts) out->pointCount = faceCount;
+    }
+    for (int f = 0; f < (facePointsInParts ? 0 : faceCount); f++) {
         const int n = cornerStart[f + 1] - cornerStart[f];
         Point3 sum;
         int count = 0;
@@ -375,19 +413,20 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // Each edge's and each point's new position depends on that edge or point
     // alone, so large meshes make them on several threads; noting the step
     // (rare) goes in order on this thread.
-    auto inParts = [step](int64_t count, const std::function<void(int64_t, int64_t)>& body) {
-        if (step) body(0, count);
-        else ParallelFor(count, body);
-    };
-    // A vertex point sums over its point's edges in edge order. On one thread
-    // each edge adds itself to the sums of its two ends as it makes its own
-    // point, the same sums in the same order, without a table of each point's
-    // edges and without reading each edge and its faces again from both ends.
-    // The step notes each point's edges, and several threads each gather
-    // their points' own, from that table (below).
-    const bool sumsByEdge =
-        !step && ParallelParts(std::max(edgeCount, 0), 32768) <= 1 && ParallelParts(pointCount, 32768) <= 1;
-    const bool boxAsMade = sumsByEdge && tension == 0.0f;
+    // A vertex point sums over its point's edges in edge order: each edge
+    // adds itself to the sums of its two ends as it makes its own point, the
+    // same sums in the same order, without a table of each point's edges and
+    // without reading each edge and its faces again from both ends. The step
+    // notes each point's edges instead, from that table (below).
+    // Several threads take the edges in contiguous parts. A point's sums are
+    // kept by the first part that meets it; a later part that meets it too
+    // notes the edge, and those notes are added afterwards, part after part,
+    // so every sum still runs in edge order.
+    const bool sumsByEdge = !step;
+    const int edgeSlotTotal = std::max(edgeCount, 0);
+    const int64_t edgeParts = step ? 1 : std::min<int64_t>(ParallelParts(edgeSlotTotal, 32768), 250);
+    const bool boxAsMade =
+        sumsByEdge && !facePointsInParts && edgeParts <= 1 && ParallelParts(pointCount, 32768) <= 1 && tension == 0.0f;
     // Per point its sums and counts in 32 bytes, two to a cache line: the
     // rarer counts (edges without faces, sharp edges, edges of more than two
     // faces) go in a second table, read only for a point whose ring says it
@@ -408,52 +447,87 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     MeshBlock<RareRing> rareRings = Table<RareRing>(sumsByEdge ? pointCount : 0);
     // Where every face has its point, face f's is point f.
     const bool everyFacePoint = out->pointCount == faceCount;
-    inParts(std::max(edgeCount, 0), [&](int64_t begin, int64_t end) {
-        for (int e = std::max(int(begin), 1); e < int(end); e++) {
+    // The midpoint of an edge and the face points met at it, each read once;
+    // the count met.
+    auto edgeTerms = [&](const SSEdge& edge, const EdgeFaces& at, Point3& mid, Point3* F) {
+        mid = (points[edge.p] + points[edge.q]) * 0.5f;
+        int met = 0;
+        for (int face : {at.first, at.second}) {
+            if (face < 0) continue;
+            const int made = everyFacePoint ? face : facePoint[face];
+            if (made >= 0) F[met++] = pointsOut[made];
+        }
+        return met;
+    };
+    auto addToRing = [&](int v, int e, const SSEdge& edge, const EdgeFaces& at, const Point3& mid, const Point3* F,
+                         int met) {
+        const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
+        Ring& ring = rings[v];
+        if (sharp || at.uses > 2) {
+            RareRing& rare = rareRings[v];
+            if (!(ring.edges & hasRare)) {
+                rare = RareRing{0, 0, {0, 0}, false};
+                ring.edges |= hasRare;
+            }
+            if (at.uses > 2) rare.irregular = true;
+            if (sharp) {
+                if (rare.sharp < 2) rare.sharpEdges[rare.sharp] = e;
+                rare.sharp++;
+            }
+            if (at.uses == 0) {
+                rare.unused++;
+                ring.edges++;
+                return;
+            }
+        }
+        ring.edges++;
+        ring.edgeSum += mid;
+        for (int i = 0; i < met; i++) ring.faceSum += F[i];
+        ring.faces += met;
+    };
+    auto partBound = [&](int64_t part) { return int(int64_t(edgeSlotTotal) * part / edgeParts); };
+    // The first part to meet each point, when there are several.
+    MeshBlock<uint8_t> firstPart = Table<uint8_t>(edgeParts > 1 ? pointCount : 0, uint8_t(0xff));
+    if (edgeParts > 1) {
+        ParallelFor(
+            edgeParts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t part = begin; part < end; part++) {
+                    for (int e = std::max(partBound(part), 1), last = partBound(part + 1); e < last; e++) {
+                        const SSEdge edge = edges[e];
+                        if (!isOldPoint(edge.p) || !isOldPoint(edge.q)) continue;
+                        for (int v : {edge.p, edge.q}) {
+                            std::atomic_ref<uint8_t> first(firstPart[v]);
+                            uint8_t seen = first.load(std::memory_order_relaxed);
+                            while (seen > part && !first.compare_exchange_weak(seen, uint8_t(part), std::memory_order_relaxed)) {
+                            }
+                        }
+                    }
+                }
+            },
+            1);
+    }
+    // Per part after the first, the ends (2 * edge + 0 for p, 1 for q) whose
+    // points an earlier part keeps.
+    std::vector<std::vector<int32_t>> laterEnds(static_cast<size_t>(edgeParts));
+    auto edgeLoop = [&](int64_t part, int begin, int end) {
+        std::vector<int32_t>& later = laterEnds[size_t(part)];
+        for (int e = std::max(begin, 1); e < end; e++) {
             const SSEdge edge = edges[e];
             if (!isOldPoint(edge.p) || !isOldPoint(edge.q)) continue;
             const EdgeFaces at = edgeFaces[e];
-            const Point3 P = points[edge.p], Q = points[edge.q];
-            const Point3 mid = (P + Q) * 0.5f;
-            // The face points met at the edge, each read once.
-            Point3 F[2];
-            int met = 0;
-            for (int face : {at.first, at.second}) {
-                if (face < 0) continue;
-                const int made = everyFacePoint ? face : facePoint[face];
-                if (made >= 0) F[met++] = pointsOut[made];
-            }
+            Point3 mid, F[2];
+            const int met = edgeTerms(edge, at, mid, F);
             if (sumsByEdge) {
-                const bool sharp = RoundLevel(edge.flags) > 0 || at.uses < 2;
-                for (int v : {edge.p, edge.q}) {
-                    Ring& ring = rings[v];
-                    if (sharp || at.uses > 2) {
-                        RareRing& rare = rareRings[v];
-                        if (!(ring.edges & hasRare)) {
-                            rare = RareRing{0, 0, {0, 0}, false};
-                            ring.edges |= hasRare;
-                        }
-                        if (at.uses > 2) rare.irregular = true;
-                        if (sharp) {
-                            if (rare.sharp < 2) rare.sharpEdges[rare.sharp] = e;
-                            rare.sharp++;
-                        }
-                        if (at.uses == 0) {
-                            rare.unused++;
-                            ring.edges++;
-                            continue;
-                        }
-                    }
-                    ring.edges++;
-                    ring.edgeSum += mid;
-                    for (int i = 0; i < met; i++) ring.faceSum += F[i];
-                    ring.faces += met;
-                }
+                if (edgeParts > 1 && firstPart[edge.p] != part) later.push_back(2 * e);
+                else addToRing(edge.p, e, edge, at, mid, F, met);
+                if (edgeParts > 1 && firstPart[edge.q] != part) later.push_back(2 * e + 1);
+                else addToRing(edge.q, e, edge, at, mid, F, met);
             }
             if (at.uses > 2) continue;
             // (Both faces met: the second face is there, and so both face points.)
             const bool smooth = at.uses == 2 && RoundLevel(edge.flags) == 0 && met == 2;
-            const Point3 made = smooth ? (P + Q + F[0] + F[1]) * 0.25f : mid;
+            const Point3 made = smooth ? (points[edge.p] + points[edge.q] + F[0] + F[1]) * 0.25f : mid;
             place(edgePoint[e], made);
             if (boxAsMade) box.Add(made);
             if (step) {
@@ -461,7 +535,27 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     {edge.p, edge.q, smooth ? facePoint[at.first] : -1, smooth ? facePoint[at.second] : -1});
             }
         }
-    });
+    };
+    if (edgeParts <= 1) {
+        edgeLoop(0, 0, edgeSlotTotal);
+    } else {
+        ParallelFor(
+            edgeParts,
+            [&](int64_t begin, int64_t end) {
+                for (int64_t part = begin; part < end; part++) edgeLoop(part, partBound(part), partBound(part + 1));
+            },
+            1);
+        for (const std::vector<int32_t>& later : laterEnds) {
+            for (const int32_t end : later) {
+                const int e = end >> 1;
+                const SSEdge edge = edges[e];
+                const EdgeFaces at = edgeFaces[e];
+                Point3 mid, F[2];
+                const int met = edgeTerms(edge, at, mid, F);
+                addToRing(end & 1 ? edge.q : edge.p, e, edge, at, mid, F, met);
+            }
+        }
+    }
 
     // Vertex points, after the edge points, in point order; tension blends
     // them towards the old points.
@@ -471,32 +565,53 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     int vertexPoints = 0;
     if (sumsByEdge) {
         const int firstVertexPoint = out->pointCount + edgePoints;
-        for (int v = 0; v < pointCount; v++) {
+        // Whether point v has a vertex point, and where: the smooth rule
+        // over the edges that have faces and the face points met, the crease
+        // rule along two sharp edges, and the corner rule (more than two sharp
+        // edges) keeping the point where it is.
+        auto vertexAt = [&](int v, Point3* at) {
             const Ring& ring = rings[v];
-            vertexPoint[v] = -1;
             int n = int(ring.edges & ~hasRare);
             const RareRing rare = ring.edges & hasRare ? rareRings[v] : RareRing{0, 0, {0, 0}, false};
-            if (rare.irregular || n < 2) continue;
+            if (rare.irregular || n < 2) return false;
+            if (rare.sharp <= 1) {
+                n -= rare.unused;
+                if (n <= 0 || ring.faces == 0) return false;
+            }
+            if (!at) return true;
             const Point3 V = points[v];
             Point3 W = V;
             if (rare.sharp <= 1) {
-                // Smooth rule, over the edges that have faces and the face points met.
-                n -= rare.unused;
-                if (n <= 0 || ring.faces == 0) continue;
                 const float fn = static_cast<float>(n);
                 W = ((ring.edgeSum / fn) * 2.0f + ring.faceSum / static_cast<float>(ring.faces) + V * (fn - 3.0f)) / fn;
             } else if (rare.sharp == 2) {
-                // Crease rule.
                 W = (pointsOut[edgePoint[rare.sharpEdges[0]]] + pointsOut[edgePoint[rare.sharpEdges[1]]] + V * 2.0f) *
                     0.25f;
             }
-            // Corner rule: more than two sharp edges keep the point where it is.
-            vertexPoint[v] = firstVertexPoint + vertexPoints++;
-            place(vertexPoint[v], blend(W, v));
-            if (boxAsMade) box.Add(W);
+            *at = W;
+            return true;
+        };
+        if (ParallelParts(pointCount, 32768) <= 1) {
+            for (int v = 0; v < pointCount; v++) {
+                Point3 W;
+                vertexPoint[v] = -1;
+                if (!vertexAt(v, &W)) continue;
+                vertexPoint[v] = firstVertexPoint + vertexPoints++;
+                place(vertexPoint[v], blend(W, v));
+                if (boxAsMade) box.Add(W);
+            }
+        } else {
+            vertexPoints = NumberInOrder(
+                pointCount, firstVertexPoint, [&](int v) { return vertexAt(v, nullptr); }, vertexPoint.get());
+            ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+                for (int v = int(begin); v < int(end); v++) {
+                    Point3 W;
+                    if (vertexPoint[v] >= 0 && vertexAt(v, &W)) place(vertexPoint[v], blend(W, v));
+                }
+            });
         }
     } else {
-        // The edges at each point.
+        // (Noting the step.) The edges at each point.
         std::vector<int32_t> pointEdgeStart(pointCount + 1, 0);
         for (int e = 1; e < edgeCount; e++) {
             if (!ValidPoint(edges[e].p) || !ValidPoint(edges[e].q)) continue;
@@ -518,80 +633,78 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         MeshBlock<Point3> vertexPosition = Table<Point3>(pointCount);
         auto isSharp = [&](int e) { return RoundLevel(edges[e].flags) > 0 || edgeFaces[e].uses < 2; };
         // (2 in hasVertex: a crease whose edge points are missing, told below.)
-        inParts(pointCount, [&](int64_t begin, int64_t end) {
-            for (int v = int(begin); v < int(end); v++) {
-                const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
-                int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
-                bool irregular = false;
+        for (int v = 0; v < pointCount; v++) {
+            const int from = pointEdgeStart[v], to = pointEdgeStart[v + 1];
+            int n = to - from, sharp = 0, sharpEdges[2] = {0, 0};
+            bool irregular = false;
+            for (int i = from; i < to; i++) {
+                const int e = pointEdges[i];
+                if (edgeFaces[e].uses > 2) irregular = true;
+                if (isSharp(e)) {
+                    if (sharp < 2) sharpEdges[sharp] = e;
+                    sharp++;
+                }
+            }
+            if (irregular || n < 2) continue;
+            const Point3 V = points[v];
+            Point3 W = V;
+            if (sharp <= 1) {
+                // Smooth rule. Only faces that exist count: at a non-manifold point
+                // an edge may have a single face, so the face points are averaged
+                // over the ones met rather than assumed to be met twice each.
+                Point3 R, S;
+                int faceTerms = 0;
                 for (int i = from; i < to; i++) {
                     const int e = pointEdges[i];
-                    if (edgeFaces[e].uses > 2) irregular = true;
-                    if (isSharp(e)) {
-                        if (sharp < 2) sharpEdges[sharp] = e;
-                        sharp++;
-                    }
-                }
-                if (irregular || n < 2) continue;
-                const Point3 V = points[v];
-                Point3 W = V;
-                if (sharp <= 1) {
-                    // Smooth rule. Only faces that exist count: at a non-manifold point
-                    // an edge may have a single face, so the face points are averaged
-                    // over the ones met rather than assumed to be met twice each.
-                    Point3 R, S;
-                    int faceTerms = 0;
-                    for (int i = from; i < to; i++) {
-                        const int e = pointEdges[i];
-                        if (edgeFaces[e].uses == 0) {
-                            n--;
-                            continue;
-                        }
-                        R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
-                        if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
-                        for (int face : {edgeFaces[e].first, edgeFaces[e].second}) {
-                            if (face < 0 || facePoint[face] < 0) continue;
-                            S += out->points[facePoint[face]];
-                            faceTerms++;
-                            if (step) step->ringFaces.push_back(facePoint[face]);
-                        }
-                    }
-                    if (n <= 0 || faceTerms == 0) {
-                        if (step) {
-                            step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
-                            step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
-                        }
+                    if (edgeFaces[e].uses == 0) {
+                        n--;
                         continue;
                     }
-                    const float fn = static_cast<float>(n);
-                    W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
-                    if (step) {
-                        step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
-                        step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
-                        step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
+                    R += (points[edges[e].p] + points[edges[e].q]) * 0.5f;
+                    if (step) step->ringEnds.insert(step->ringEnds.end(), {edges[e].p, edges[e].q});
+                    for (int face : {edgeFaces[e].first, edgeFaces[e].second}) {
+                        if (face < 0 || facePoint[face] < 0) continue;
+                        S += out->points[facePoint[face]];
+                        faceTerms++;
+                        if (step) step->ringFaces.push_back(facePoint[face]);
                     }
-                } else if (sharp == 2) {
-                    // Crease rule: along the two sharp edges.
-                    bool crease = false;
-                    if (edgeFaces[sharpEdges[0]].uses > 2 || edgeFaces[sharpEdges[1]].uses > 2) {
-                        hasVertex[v] = 2;
-                    } else {
-                        W = (pointsOut[edgePoint[sharpEdges[0]]] + pointsOut[edgePoint[sharpEdges[1]]] + V * 2.0f) * 0.25f;
-                        crease = true;
-                    }
-                    // The rule names the two sharp edges; once the edge points are
-                    // numbered below, their point numbers take the edges' place.
-                    if (step) {
-                        step->vertexRules.push_back(
-                            {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
-                    }
-                } else if (step) {
-                    step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
                 }
-                // Corner rule: more than two sharp edges keep the point where it is.
-                if (hasVertex[v] == 0) hasVertex[v] = 1;
-                vertexPosition[v] = W;
+                if (n <= 0 || faceTerms == 0) {
+                    if (step) {
+                        step->ringEnds.resize(2 * static_cast<size_t>(step->ringStart.back()));
+                        step->ringFaces.resize(static_cast<size_t>(step->ringFaceStart.back()));
+                    }
+                    continue;
+                }
+                const float fn = static_cast<float>(n);
+                W = ((R / fn) * 2.0f + S / static_cast<float>(faceTerms) + V * (fn - 3.0f)) / fn;
+                if (step) {
+                    step->vertexRules.push_back({v, SubdivisionStep::SMOOTH, 0, 0});
+                    step->ringStart.push_back(static_cast<int32_t>(step->ringEnds.size() / 2));
+                    step->ringFaceStart.push_back(static_cast<int32_t>(step->ringFaces.size()));
+                }
+            } else if (sharp == 2) {
+                // Crease rule: along the two sharp edges.
+                bool crease = false;
+                if (edgeFaces[sharpEdges[0]].uses > 2 || edgeFaces[sharpEdges[1]].uses > 2) {
+                    hasVertex[v] = 2;
+                } else {
+                    W = (pointsOut[edgePoint[sharpEdges[0]]] + pointsOut[edgePoint[sharpEdges[1]]] + V * 2.0f) * 0.25f;
+                    crease = true;
+                }
+                // The rule names the two sharp edges; once the edge points are
+                // numbered below, their point numbers take the edges' place.
+                if (step) {
+                    step->vertexRules.push_back(
+                        {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
+                }
+            } else if (step) {
+                step->vertexRules.push_back({v, SubdivisionStep::KEEP, 0, 0});
             }
-        });
+            // Corner rule: more than two sharp edges keep the point where it is.
+            if (hasVertex[v] == 0) hasVertex[v] = 1;
+            vertexPosition[v] = W;
+        }
         for (int v = 0; v < pointCount; v++) {
             if (hasVertex[v] != 2) continue;
             ShowMessage("Oops!  Can't find point(s)");
@@ -622,11 +735,47 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
             out->boundsMax = box.high;
         }
     } else if (out->pointCount > 0) {
-        Point3 low = pointsOut[0], high = pointsOut[0];
-        for (int i = 1, count = out->pointCount; i < count; i++) {
-            const Point3 p = pointsOut[i];
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        // The box of [begin, end), grown from its first point; whether a
+        // coordinate there is not a number.
+        struct PartBox {
+            Point3 low, high;
+            bool unordered = false;
+        };
+        auto boxOf = [pointsOut](int begin, int end, PartBox& box) {
+            Point3 low = pointsOut[begin], high = pointsOut[begin];
+            bool unordered = false;
+            for (int i = begin; i < end; i++) {
+                const Point3 p = pointsOut[i];
+                low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+                unordered |= p.x != p.x || p.y != p.y || p.z != p.z;
+            }
+            box = PartBox{low, high, unordered};
+        };
+        // Without a point that is not a number, the boxes of parts taken in
+        // order make the same box as one pass (each keeps the first of equal
+        // values, as that pass does); with one, the pass is made.
+        const int count = out->pointCount;
+        const int64_t parts = ParallelParts(count, 32768);
+        std::vector<PartBox> boxes(static_cast<size_t>(parts));
+        auto bound = [&](int64_t part) { return int(int64_t(count) * part / parts); };
+        if (parts > 1)
+            ParallelFor(
+                parts,
+                [&](int64_t begin, int64_t end) {
+                    for (int64_t part = begin; part < end; part++) boxOf(bound(part), bound(part + 1), boxes[part]);
+                },
+                1);
+        bool unordered = parts <= 1;
+        for (const PartBox& box : boxes) unordered |= box.unordered;
+        if (unordered) {
+            boxes.assign(1, PartBox{});
+            boxOf(0, count, boxes[0]);
+        }
+        Point3 low = boxes[0].low, high = boxes[0].high;
+        for (const PartBox& box : boxes) {
+            low = {std::min(low.x, box.low.x), std::min(low.y, box.low.y), std::min(low.z, box.low.z)};
+            high = {std::max(high.x, box.high.x), std::max(high.y, box.high.y), std::max(high.z, box.high.z)};
         }
         out->boundsMin = low;
         out->boundsMax = high;
@@ -743,43 +892,97 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
     std::atomic<bool> leaveToLoop{!quadsInParts};
     std::atomic<int> missingFacePoints{0};
-    ParallelFor(
-        quadsInParts ? faceCount : 0,
-        [&](int64_t begin, int64_t end) {
-            int missing = 0;
-            bool irregular = false;
-            for (int f = int(begin); f < int(end) && !irregular; f++) {
-                const int n = faces[f].edgeCount;
-                if (n <= 0) continue;
-                if (facePoint[f] < 0) {
-                    missing++;
-                    continue;
-                }
-                if (n > longestFace) {
-                    irregular = true;
-                    break;
-                }
-                int quads = 0;
-                edgeStart[f + 1] = faceEdges(
-                    f,
-                    [&](int oldEdge, int slot) {
-                        if (slot < 0 || (edgeFaces[oldEdge].first != f && edgeFaces[oldEdge].second != f)) irregular = true;
-                        return irregular || edgeFaces[oldEdge].first == f || !firstFaceAsks(oldEdge, slot);
-                    },
-                    [&](int slot, int oldEdge, int place, bool madeNow) {
-                        if (madeNow && slot >= 0 && !irregular) {
-                            halfPlace[slot] = place;
-                            if (edgeFaces[oldEdge].first != f) secondMakes[slot] = 1;
+    // Where every face, edge and point has its new point and no face meets
+    // an edge twice, a face whose every corner makes a quad from two
+    // different ends of each of its edges makes a spoke per corner and the
+    // halves of the edges it is first at, in corner order; those faces are
+    // told at once, without asking the first face at an edge what it makes.
+    // If a face turns out otherwise, every face is told the long way.
+    const int edgePointsMade = edgePoints, vertexPointsMade = vertexPoints;
+    const bool mayBeFull = !edgeTwiceInFace && everyFacePoint && edgePointsMade == std::max(edgeCount - 1, 0) &&
+                           vertexPointsMade == pointCount;
+    // Whether face f (n corners from base) makes a quad at every corner from
+    // two different ends of each edge.
+    auto fullFace = [&](int base, int n) {
+        int endBefore = (cornerInfo[base] >> 2) & 3; // the end of the last edge at corner 0
+        for (int k = n - 1; k >= 0; k--) {
+            const int info = cornerInfo[base + k], end = info & 3, prevEnd = (info >> 2) & 3;
+            // (endBefore: the end of this corner's edge at the next corner.)
+            if (end > 1 || prevEnd > 1 || end == endBefore || !isOldPoint(cornerPoint[base + k])) return false;
+            endBefore = prevEnd;
+        }
+        return true;
+    };
+    std::atomic<bool> notFull{false};
+    auto planQuads = [&](bool fast) {
+        ParallelFor(
+            quadsInParts ? faceCount : 0,
+            [&](int64_t begin, int64_t end) {
+                int missing = 0;
+                bool irregular = false;
+                for (int f = int(begin); f < int(end) && !irregular; f++) {
+                    const int n = faces[f].edgeCount;
+                    if (n <= 0) continue;
+                    if (facePoint[f] < 0) {
+                        missing++;
+                        continue;
+                    }
+                    if (n > longestFace) {
+                        irregular = true;
+                        break;
+                    }
+                    if (fast) {
+                        const int base = cornerStart[f];
+                        if (!fullFace(base, n)) {
+                            notFull = true;
+                            return;
                         }
-                        return 0;
-                    },
-                    [&](int, int, const QuadCorner&, int, int, int, int) { quads++; });
-                quadStart[f + 1] = quads;
-            }
-            if (missing) missingFacePoints += missing;
-            if (irregular) leaveToLoop = true;
-        },
-        facesPerPart);
+                        // The spoke to the last edge's point first, then per
+                        // corner the halves it owns and the spoke to its edge's
+                        // point (the last corner's made first).
+                        int made = 1;
+                        for (int k = 0; k < n; k++) {
+                            const int info = cornerInfo[base + k];
+                            const int prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)], edge = cornerEdge[base + k];
+                            if (edgeFaces[prevEdge].first == f) halfPlace[2 * prevEdge + ((info >> 2) & 3)] = made++;
+                            if (edgeFaces[edge].first == f) halfPlace[2 * edge + (info & 3)] = made++;
+                            if (k < n - 1) made++;
+                        }
+                        edgeStart[f + 1] = made;
+                        quadStart[f + 1] = n;
+                        continue;
+                    }
+                    int quads = 0;
+                    edgeStart[f + 1] = faceEdges(
+                        f,
+                        [&](int oldEdge, int slot) {
+                            if (slot < 0 || (edgeFaces[oldEdge].first != f && edgeFaces[oldEdge].second != f))
+                                irregular = true;
+                            return irregular || edgeFaces[oldEdge].first == f || !firstFaceAsks(oldEdge, slot);
+                        },
+                        [&](int slot, int oldEdge, int place, bool madeNow) {
+                            if (madeNow && slot >= 0 && !irregular) {
+                                halfPlace[slot] = place;
+                                if (edgeFaces[oldEdge].first != f) secondMakes[slot] = 1;
+                            }
+                            return 0;
+                        },
+                        [&](int, int, const QuadCorner&, int, int, int, int) { quads++; });
+                    quadStart[f + 1] = quads;
+                }
+                if (missing) missingFacePoints += missing;
+                if (irregular) leaveToLoop = true;
+            },
+            facesPerPart);
+    };
+    planQuads(mayBeFull);
+    if (mayBeFull && notFull) {
+        std::fill(halfPlace.begin(), halfPlace.end(), -1);
+        leaveToLoop = !quadsInParts;
+        missingFacePoints = 0;
+        planQuads(false);
+    }
+    const bool everyFaceFull = mayBeFull && !notFull;
 
     if (!leaveToLoop) {
         // Where each face's quads, pool runs and edges start.
@@ -827,6 +1030,54 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
                     const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
                     int lastSpoke = 0;
+                    if (everyFaceFull) {
+                        // Straight from the corners, as told above: a spoke per
+                        // corner, the halves of the edges this face is first at.
+                        const int base = cornerStart[f];
+                        int made = 0;
+                        auto spoke = [&](int oldEdge) {
+                            const int e = firstEdge + made++;
+                            edgesOut[e] = SSEdge{centre, edgePoint[oldEdge], EDGE_HIDDEN};
+                            nextOut[e] = lastSpoke;
+                            lastSpoke = e;
+                            return e;
+                        };
+                        auto half = [&](int oldEdge, int end) {
+                            const int slot = 2 * oldEdge + end;
+                            if (edgeFaces[oldEdge].first != f) return edgeStart[edgeFaces[oldEdge].first] + halfPlace[slot];
+                            const int e = firstEdge + made++;
+                            const int point = end ? edges[oldEdge].q : edges[oldEdge].p;
+                            edgesOut[e] = SSEdge{edgePoint[oldEdge], vertexPoint[point], halfFlags(oldEdge)};
+                            return e;
+                        };
+                        const int firstSpoke = spoke(cornerEdge[base + n - 1]);
+                        int spokeBefore = firstSpoke;
+                        for (int k = 0; k < n; k++) {
+                            const int info = cornerInfo[base + k];
+                            const int prevEdge = cornerEdge[base + (k > 0 ? k - 1 : n - 1)], edge = cornerEdge[base + k];
+                            const int a = edgePoint[prevEdge], b = vertexPoint[cornerPoint[base + k]], c = edgePoint[edge];
+                            const int e1 = half(prevEdge, (info >> 2) & 3);
+                            const int e2 = half(edge, info & 3);
+                            const int e3 = k < n - 1 ? spoke(edge) : firstSpoke;
+                            const int at = poolStart[f] + k * runs;
+                            SSFace record;
+                            record.flags = quadFlags;
+                            record.material = material;
+                            record.edgeCount = 4;
+                            record.faceBase = at;
+                            if (withTexCoords) record.texCoordBase = at + 4;
+                            facesOut[quadStart[f] + k] = record;
+                            int32_t* pool = poolOut + at;
+                            pool[0] = spokeBefore;
+                            pool[1] = a < b ? e1 : -e1;
+                            pool[2] = b < c ? e2 : -e2;
+                            pool[3] = -e3;
+                            if (withTexCoords) texCoordsOf(f, k, n, pool + 4);
+                            spokeBefore = e3;
+                        }
+                        headsOut[centre] = lastSpoke;
+                        continue;
+                    }
                     faceEdges(
                         f, [&](int oldEdge, int slot) { return edgeFaces[oldEdge].first == f || secondMakes[slot]; },
                         [&](int slot, int oldEdge, int place, bool madeNow) {

@@ -298,6 +298,13 @@ TEST_F(Subdivide, SeveralThreadsGiveWhatOneGives)
                              grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 2 ? EDGE_HIDDEN : 0);
                          return grid;
                      }});
+    // (A point that is not a number spreads to the points made around it;
+    // the bounds stay those one pass in order gives.)
+    cages.push_back({"grid, a point not a number", [] {
+                         auto grid = MakeGrid(12, 9);
+                         grid->points[40].y = std::nanf("");
+                         return grid;
+                     }});
     cages.push_back({"spike", [] {
                          auto spike = MakeGrid(3, 3);
                          spike->AddPoint({0.5f, 0.5f, 1.0f});
@@ -325,6 +332,115 @@ TEST_F(Subdivide, SeveralThreadsGiveWhatOneGives)
                     EXPECT_EQ(LastQuad(), aloneLast[level]);
                     ExpectSameArrays(*mesh, *alone[level]);
                 }
+            }
+        }
+    }
+    SetParallelWorkers(0);
+}
+
+// Every array of the result, the bounds and the face builder's last quad,
+// folded into one number (FNV-1a over their 32-bit words; every array here
+// holds a whole number of them but the point flags, padded with zeros).
+uint64_t ResultHash(const SimpleSolid& mesh)
+{
+    uint64_t hash = 14695981039346656037ull;
+    auto fold = [&hash](const void* data, size_t bytes) {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; i += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, at + i, std::min<size_t>(4, bytes - i));
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+    };
+    const int counts[5] = {mesh.pointCount, mesh.edgeCount, mesh.faceCount, mesh.indexCount, mesh.texCoordCount};
+    fold(counts, sizeof counts);
+    fold(mesh.points.get(), sizeof(Point3) * size_t(mesh.pointCount));
+    fold(mesh.pointFlags.get(), size_t(mesh.pointCount));
+    fold(mesh.edgeLookupHeads.get(), 4 * size_t(mesh.pointCount));
+    fold(mesh.edgeLookupNext.get(), 4 * size_t(mesh.edgeCount));
+    fold(mesh.edges.get(), sizeof(SSEdge) * size_t(mesh.edgeCount));
+    fold(mesh.faces.get(), sizeof(SSFace) * size_t(mesh.faceCount));
+    fold(mesh.indexPool.get(), 4 * size_t(mesh.indexCount));
+    fold(mesh.texCoords.get(), sizeof(Point2) * size_t(mesh.texCoordCount));
+    fold(&mesh.boundsMin, sizeof mesh.boundsMin);
+    fold(&mesh.boundsMax, sizeof mesh.boundsMax);
+    const BuilderState last = LastQuad();
+    fold(&last.faceIndex, sizeof(int) * 3);
+    fold(last.points.data(), 4 * last.points.size());
+    fold(last.texCoords.data(), 4 * last.texCoords.size());
+    return hash;
+}
+
+// A bumpy grid of cells made into quads, pairs of triangles and hexagons
+// over two cells, the pattern shifted from row to row.
+std::unique_ptr<SimpleSolid> MixedCage(int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++)
+            mesh->AddPoint({float(i), float(j), 0.3f * std::sin(0.7f * float(i)) * std::cos(0.5f * float(j))});
+    auto at = [side](int i, int j) { return j * (side + 1) + i; };
+    for (int j = 0; j < side; j++) {
+        for (int i = 0, block = j % 3; i < side; block = (block + 1) % 3) {
+            if (block == 0 || i + 2 > side) {
+                AddFace(*mesh, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                i++;
+            } else if (block == 1) {
+                AddFace(*mesh, {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                AddFace(*mesh, {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+                i++;
+            } else {
+                AddFace(*mesh, {at(i, j), at(i + 1, j), at(i + 2, j), at(i + 2, j + 1), at(i + 1, j + 1), at(i, j + 1)});
+                i += 2;
+            }
+        }
+    }
+    return mesh;
+}
+
+// Cages large enough that every pass runs in parts with the workers left at
+// their default, subdivided three times on one thread and on several: every
+// array comes out as these numbers, taken from the one-face-after-another
+// build. (A change meant only to make subdivision faster must leave them.)
+TEST_F(Subdivide, LargeCagesGiveTheSameArraysToTheLastBit)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SimpleSolid>()> make;
+        float tension;
+        uint64_t hashes[3];
+    };
+    const Case cases[] = {
+        {"grid", [] { return MakeGrid(50, 50); }, 0.0f, {14075655844391741167ull, 17788562547312387391ull, 9213495983024636588ull}},
+        {"mixed", [] { return MixedCage(50); }, 0.0f, {9543739756988769214ull, 1990736991007192809ull, 13721700538483249516ull}},
+        {"grid, creases, hidden edges and texture coordinates",
+         [] {
+             auto grid = MakeGrid(50, 50);
+             for (int e = 1; e < grid->edgeCount; e += 7)
+                 grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 11 == 1 ? EDGE_HIDDEN : 0);
+             for (int f = 0; f < grid->faceCount; f += 3) {
+                 SSFace& face = grid->faces[f];
+                 face.flags |= FACE_HAS_TEXCOORDS;
+                 face.texCoordBase = grid->ReserveIndices(4);
+                 for (int k = 0; k < 4; k++) {
+                     const Point3 p = grid->points[grid->GetFacePoint(f, k)];
+                     grid->indexPool[face.texCoordBase + k] = grid->AddTexCoord({p.x * 0.5f, p.y + float(f % 2)});
+                 }
+             }
+             return grid;
+         },
+         0.0f, {15801833940385199614ull, 5565889462140575044ull, 13120021929997138984ull}},
+        {"mixed, tension", [] { return MixedCage(50); }, 0.3f, {10707313254627101268ull, 4233558187291216081ull, 12011509279056859212ull}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int workers : {1, 0, 3}) {
+            SCOPED_TRACE(workers);
+            SetParallelWorkers(workers);
+            std::unique_ptr<SimpleSolid> mesh = c.make();
+            for (int level = 0; level < 3; level++) {
+                mesh = mesh->Subdivide(c.tension);
+                EXPECT_EQ(ResultHash(*mesh), c.hashes[level]) << "level " << level + 1;
             }
         }
     }
