@@ -12,6 +12,8 @@
 namespace {
 
 std::atomic<int> workersSet{0};
+// Whether this thread's loops run on it alone (ParallelAlone).
+thread_local bool aloneHere = false;
 
 // Threads kept waiting between loops: starting a thread costs as much as a
 // loop over tens of thousands of items, and a large read runs dozens of
@@ -170,6 +172,10 @@ int ParallelWorkers()
 
 void SetParallelWorkers(int workers) { workersSet = std::max(workers, 0); }
 
+ParallelAlone::ParallelAlone() : before_(aloneHere) { aloneHere = true; }
+
+ParallelAlone::~ParallelAlone() { aloneHere = before_; }
+
 namespace {
 
 // The smallest part a loop is cut into: a worker count set by hand splits
@@ -190,6 +196,7 @@ constexpr int64_t kPiecesPerThread = 4;
 
 int64_t ParallelParts(int64_t count, int64_t minimumPart)
 {
+    if (aloneHere && workersSet.load(std::memory_order_relaxed) == 0) return 1;
     return std::clamp<int64_t>(count / SmallestPart(minimumPart), 1, ParallelWorkers());
 }
 

@@ -23,3 +23,17 @@ int64_t ParallelParts(int64_t count, int64_t minimumPart);
 // set (tests set it to run the parallel passes on small meshes; 0 restores).
 int ParallelWorkers();
 void SetParallelWorkers(int workers);
+
+// While one lives, the loops its thread starts run on that thread alone
+// (unless a worker count is set): for a piece of work made of many short
+// loops, each too short for other threads to pay for taking part.
+class ParallelAlone {
+public:
+    ParallelAlone();
+    ~ParallelAlone();
+    ParallelAlone(const ParallelAlone&) = delete;
+    ParallelAlone& operator=(const ParallelAlone&) = delete;
+
+private:
+    bool before_;
+};

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -38,6 +39,10 @@ void SetRoundLevel(SSEdge& edge, int level)
 // another (see Subdivide); parts of faces for the loops over them.
 constexpr int longestFace = 64;
 constexpr int64_t facesPerPart = 8192;
+// A step of fewer faces runs its loops on the calling thread alone: there
+// each loop is too short for the other threads to gain what waking them
+// and sharing the tables between caches costs.
+constexpr int kFacesForThreads = 65536;
 
 // The working tables of one step, as large as the mesh. Entries start unset,
 // or at fill: a table whose every entry is written is not zeroed first. (They
@@ -141,6 +146,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension) const { retur
 std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionStep* step) const
 {
     auto out = std::make_unique<SimpleSolid>();
+    std::optional<ParallelAlone> alone;
+    if (faceCount < kFacesForThreads) alone.emplace();
     if (step) {
         *step = SubdivisionStep{};
         step->tension = tension;

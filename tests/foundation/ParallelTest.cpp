@@ -70,4 +70,39 @@ TEST(Parallel, LoopsFromSeveralCallersAndInsideBodiesRunEveryIndexOnce)
     SetParallelWorkers(0);
 }
 
+// Loops started while a ParallelAlone lives run on the calling thread in one
+// part; a worker count set by hand still splits them, and the thread's loops
+// split again once it is gone.
+TEST(Parallel, LoopsRunAloneWhileAskedTo)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    auto parts = [&](bool& elsewhere) {
+        std::atomic<int> count{0};
+        std::atomic<bool> other{false};
+        ParallelFor(
+            1 << 20,
+            [&](int64_t, int64_t) {
+                count++;
+                if (std::this_thread::get_id() != caller) other = true;
+            },
+            1024);
+        elsewhere = other;
+        return count.load();
+    };
+    bool elsewhere = false;
+    {
+        ParallelAlone alone;
+        {
+            ParallelAlone inner;
+        }
+        EXPECT_EQ(parts(elsewhere), 1);
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(ParallelParts(1 << 20, 1024), 1);
+        SetParallelWorkers(3);
+        EXPECT_GT(parts(elsewhere), 1);
+        SetParallelWorkers(0);
+    }
+    if (ParallelWorkers() > 1) EXPECT_GT(parts(elsewhere), 1);
+}
+
 }  // namespace
