@@ -359,7 +359,17 @@ uint64_t ResultHash(const SimpleSolid& mesh)
     fold(mesh.edgeLookupHeads.get(), 4 * size_t(mesh.pointCount));
     fold(mesh.edgeLookupNext.get(), 4 * size_t(mesh.edgeCount));
     fold(mesh.edges.get(), sizeof(SSEdge) * size_t(mesh.edgeCount));
-    fold(mesh.faces.get(), sizeof(SSFace) * size_t(mesh.faceCount));
+    // Each face's fields with its binormal entry between its normal run and
+    // its texture coordinates, where the face record once held it, so the
+    // hashes stand whatever the record's layout.
+    for (int f = 0; f < mesh.faceCount; f++) {
+        const SSFace& face = mesh.faces[f];
+        const SSFaceBinormals binormals = mesh.FaceBinormals(f);
+        const int32_t words[10] = {int32_t(face.flags), face.normalIndex,   face.faceBase,     face.normalBase,
+                                   binormals.index,     binormals.base,     face.texCoordBase, face.mirrorFace,
+                                   face.edgeCount,      face.material};
+        fold(words, sizeof words);
+    }
     fold(mesh.indexPool.get(), 4 * size_t(mesh.indexCount));
     fold(mesh.texCoords.get(), sizeof(Point2) * size_t(mesh.texCoordCount));
     fold(&mesh.boundsMin, sizeof mesh.boundsMin);
