@@ -327,6 +327,21 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     // point, face f's point is point f, each made on its own: large meshes
     // make them on several threads. Should a face have none, they are made
     // again in order below.
+    // The mean of a face's corner points that valid keeps; false when none.
+    auto faceCentre = [&](int f, auto valid, Point3& centre) {
+        const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
+        Point3 sum;
+        int count = 0;
+        for (int k = 0, n = cornerStart[f + 1] - cornerStart[f]; k < n; k++) {
+            const int p = cornerPoints[k];
+            if (!valid(p)) continue;
+            sum += points[p];
+            count++;
+        }
+        if (count == 0) return false;
+        centre = sum / static_cast<float>(count);
+        return true;
+    };
     bool facePointsInParts = false;
     if (!step && !textured && ParallelParts(faceCount, facesPerPart) > 1) {
         std::atomic<bool> everyFace{true};
@@ -337,21 +352,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                 uint8_t* const madeFlags = out->pointFlags.get();
                 int32_t* const heads = out->edgeLookupHeads.get();
                 for (int f = int(begin); f < int(end); f++) {
-                    const int n = cornerStart[f + 1] - cornerStart[f];
-                    Point3 sum;
-                    int count = 0;
-                    const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
-                    for (int k = 0; k < n; k++) {
-                        const int p = cornerPoints[k];
-                        if (!isOldPoint(p)) continue;
-                        sum += points[p];
-                        count++;
-                    }
-                    if (count == 0) {
+                    if (!faceCentre(f, isOldPoint, made[f])) {
                         everyFace = false;
                         return;
                     }
-                    made[f] = sum / static_cast<float>(count);
                     madeFlags[f] = 0;
                     if (heads) heads[f] = 0;
                     facePoint[f] = f;
@@ -363,17 +367,10 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
     }
     for (int f = 0; f < (facePointsInParts ? 0 : faceCount); f++) {
         const int n = cornerStart[f + 1] - cornerStart[f];
-        Point3 sum;
-        int count = 0;
         const int32_t* cornerPoints = cornerPoint.get() + cornerStart[f];
-        for (int k = 0; k < n; k++) {
-            const int p = cornerPoints[k];
-            if (!ValidPoint(p)) continue;
-            sum += points[p];
-            count++;
-        }
-        if (count == 0) continue;
-        facePoint[f] = addPoint(sum / static_cast<float>(count));
+        Point3 middle;
+        if (!faceCentre(f, [&](int p) { return ValidPoint(p); }, middle)) continue;
+        facePoint[f] = addPoint(middle);
         if (step) {
             for (int k = 0; k < n; k++)
                 if (ValidPoint(cornerPoints[k])) step->faceCorners.push_back(cornerPoints[k]);

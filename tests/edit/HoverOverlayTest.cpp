@@ -195,6 +195,20 @@ protected:
     MeshCacheDrawing savedCaches;
     DiagnosticSwitches savedDiagnostics;
     plat::GLContext* context = nullptr;
+    // Runs change, which must leave only the overlay to draw, then the
+    // refresh: no full redraw, one overlay, no mesh drawn.
+    void ExpectOverlayOnly(const std::function<void()>& change)
+    {
+        const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
+        change();
+        EXPECT_TRUE(editor->redrawHighlight);
+        EXPECT_FALSE(editor->redrawViews);
+        editor->ApplyRefreshFlags();
+        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+        EXPECT_EQ(frame->overlayRedraws, overlays + 1);
+        EXPECT_EQ(drawer->meshes, meshes);
+    }
+
     std::unique_ptr<CountingDrawer> drawer;
     Pick3DGDI picker;
     std::unique_ptr<FrameWindow> frame;
@@ -230,16 +244,12 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
     } steps[] = {{corner, PICK_POINT}, {midEdge, PICK_EDGE}, {middle, PICK_FACE}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.kind);
-        const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
-        editor->MouseMove(pane, step.at.first, step.at.second, 0);
+        ExpectOverlayOnly([&] {
+            editor->MouseMove(pane, step.at.first, step.at.second, 0);
+            EXPECT_TRUE(editor->hover->highlighted);
+            EXPECT_EQ(editor->hover->identity.kind, step.kind);
+        });
         ASSERT_TRUE(editor->hover->highlighted);
-        EXPECT_EQ(editor->hover->identity.kind, step.kind);
-        EXPECT_TRUE(editor->redrawHighlight);
-        EXPECT_FALSE(editor->redrawViews);
-        editor->ApplyRefreshFlags();
-        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
-        EXPECT_EQ(frame->overlayRedraws, overlays + 1);
-        EXPECT_EQ(drawer->meshes, meshes);
         const std::vector<uint8_t> highlighted = Picture();
         EXPECT_NE(highlighted, views);
         // A full redraw of the same state gives the same picture.
@@ -422,15 +432,10 @@ TEST_F(HoverOverlayTest, SelectedPointsOverlappingOthersAtOneDepthShowAsAFullRed
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
-        step.change();
-        editor->SelectionChanged();
-        EXPECT_TRUE(editor->redrawHighlight);
-        EXPECT_FALSE(editor->redrawViews);
-        editor->ApplyRefreshFlags();
-        EXPECT_EQ(frame->graphicsRedraws, fullDraws);
-        EXPECT_EQ(frame->overlayRedraws, overlays + 1);
-        EXPECT_EQ(drawer->meshes, meshes);
+        ExpectOverlayOnly([&] {
+            step.change();
+            editor->SelectionChanged();
+        });
         const std::vector<uint8_t> selected = Picture();
         EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
     }
