@@ -1033,6 +1033,16 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                     const bool withTexCoords = (flags & FACE_HAS_TEXCOORDS) && centreTexCoord[f] >= 0;
                     const uint32_t quadFlags = withTexCoords ? flags : flags & ~FACE_HAS_TEXCOORDS;
                     const int material = std::max(faces[f].material, 0), runs = withTexCoords ? 8 : 4;
+                    // The record of one of the face's quads, its run at at.
+                    auto quadRecord = [&](int at) {
+                        SSFace record;
+                        record.flags = quadFlags;
+                        record.material = material;
+                        record.edgeCount = 4;
+                        record.faceBase = at;
+                        if (withTexCoords) record.texCoordBase = at + 4;
+                        return record;
+                    };
                     int lastSpoke = 0;
                     if (everyFaceFull) {
                         // Straight from the corners, as told above: a spoke per
@@ -1064,13 +1074,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                             const int e2 = half(edge, info & 3);
                             const int e3 = k < n - 1 ? spoke(edge) : firstSpoke;
                             const int at = poolStart[f] + k * runs;
-                            SSFace record;
-                            record.flags = quadFlags;
-                            record.material = material;
-                            record.edgeCount = 4;
-                            record.faceBase = at;
-                            if (withTexCoords) record.texCoordBase = at + 4;
-                            facesOut[quadStart[f] + k] = record;
+                            facesOut[quadStart[f] + k] = quadRecord(at);
                             int32_t* pool = poolOut + at;
                             pool[0] = spokeBefore;
                             pool[1] = a < b ? e1 : -e1;
@@ -1102,13 +1106,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
                         },
                         [&](int index, int k, const QuadCorner& q, int e0, int e1, int e2, int e3) {
                             const int made = quadStart[f] + index, at = poolStart[f] + index * runs;
-                            SSFace record;
-                            record.flags = quadFlags;
-                            record.material = material;
-                            record.edgeCount = 4;
-                            record.faceBase = at;
-                            if (withTexCoords) record.texCoordBase = at + 4;
-                            facesOut[made] = record;
+                            facesOut[made] = quadRecord(at);
                             int32_t* pool = poolOut + at;
                             pool[0] = e0;
                             pool[1] = q.a < q.b ? e1 : -e1;

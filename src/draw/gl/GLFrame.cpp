@@ -384,7 +384,7 @@ bool Draw3DOpenGL::SetMarkerMarks(MarkerMarks step)
         glStencilMask(kMarkerWon);
         break;
     case MarkerMarks::firstMarkerWins:
-        // Marked and not yet taken, at exactly the kept depth (no fragment
+        // Marked and still free, at exactly the kept depth (no fragment
         // lies nearer than the pixel's winner); the first to pass takes it.
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_EQUAL, kMarkerWon, kMarkerWon | kMarkerTook);
