@@ -19,6 +19,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -1022,6 +1023,102 @@ TEST_F(GLDrawerTest, LinesInManyRunsAreDrawnAColourACall)
     ForgetDrawArrays(&owners[1]);
 }
 
+// A triangle list whose vertices fall into runs within 16 bits of each
+// run's first vertex is kept by the driver as 16-bit indices, drawn a run a
+// call with the arrays moved to the run's first vertex: the pictures of the
+// whole list and of stretches across runs are those drawn from memory.
+// Triangles joining vertices too far apart are kept as they are, in runs
+// of their own or, when no run would be narrow, the whole list.
+TEST_F(GLDrawerTest, TriangleListsInRunsAreKeptAsShortIndices)
+{
+    if (!drawer->GetCapabilities().vertexBuffers) GTEST_SKIP() << "no buffer objects here";
+    constexpr int kSide = 301;  // 90,601 vertices: two runs at least
+    constexpr int32_t kVertices = kSide * kSide;
+    // Shading that follows the vertex number, so that a vertex read from
+    // another run shows.
+    std::vector<Point3> positions(kVertices), normals(kVertices);
+    for (int32_t v = 0; v < kVertices; v++) {
+        positions[size_t(v)] = {-30.0f + 60.0f * float(v % kSide) / (kSide - 1),
+                                -30.0f + 60.0f * float(v / kSide) / (kSide - 1), 0.0f};
+        const float x = std::sin(float(v) * 0.0007f), y = std::cos(float(v) * 0.0011f);
+        const float length = std::sqrt(x * x + y * y + 1.0f);
+        normals[size_t(v)] = {x / length, y / length, 1.0f / length};
+    }
+    std::vector<int32_t> rows;
+    for (int j = 0; j + 1 < kSide; j++)
+        for (int i = 0; i + 1 < kSide; i++) {
+            const int32_t p = j * kSide + i;
+            rows.insert(rows.end(), {p, p + 1, p + kSide + 1, p, p + kSide + 1, p + kSide});
+        }
+    // The same surface with the vertices renumbered far apart.
+    auto scatter = [](int32_t v) { return int32_t((int64_t(v) * 7919) % kVertices); };
+    std::vector<Point3> scatteredPositions(kVertices), scatteredNormals(kVertices);
+    for (int32_t v = 0; v < kVertices; v++) {
+        scatteredPositions[size_t(scatter(v))] = positions[size_t(v)];
+        scatteredNormals[size_t(scatter(v))] = normals[size_t(v)];
+    }
+    std::vector<int32_t> scattered(rows.size());
+    std::transform(rows.begin(), rows.end(), scattered.begin(), scatter);
+    // Rows closed by a seam of triangles joining the last row to the first,
+    // as a closed surface made row by row ends.
+    std::vector<int32_t> seamed = rows;
+    for (int i = 0; i + 30 < kSide; i += 30) {
+        const int32_t p = (kSide - 1) * kSide + i;
+        seamed.insert(seamed.end(), {p, i, i + 30});
+    }
+    const int32_t seam = int32_t(seamed.size() - rows.size());
+
+    struct Case {
+        const char* name;
+        const std::vector<Point3>& positions;
+        const std::vector<Point3>& normals;
+        const std::vector<int32_t>& triangles;
+        int64_t indexBytes;  // kept by the driver
+    };
+    const int64_t count = int64_t(rows.size());
+    const Case cases[] = {{"in rows", positions, normals, rows, count * 2},
+                          {"with a seam", positions, normals, seamed, count * 2 + seam * 4},
+                          {"scattered", scatteredPositions, scatteredNormals, scattered, count * 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int end = int(c.triangles.size());
+        DrawArrayLists lists;
+        lists.vertexCount = kVertices;
+        lists.positions = c.positions.data(), lists.normals = c.normals.data();
+        lists.triangleIndices = c.triangles.data(), lists.triangleIndexCount = end;
+        int owner = 0;
+        lists.owner = &owner;
+        lists.vertexVersion = NewDrawArraysVersion(), lists.indexVersion = NewDrawArraysVersion();
+        // Whole, from inside the first run to inside the last, and the last
+        // rows with the seam (drawn whole, the grid hides it).
+        std::vector<std::pair<int, int>> stretches = {{0, end}, {3 * 1000, end - 3 * 2}};
+        if (end > count) stretches.emplace_back(int(count) - 3 * 10, end);
+        for (const auto& [from, to] : stretches) {
+            auto picture = [&](bool buffers) {
+                drawer->caps.vertexBuffers = buffers;
+                PassContext pass;
+                BeginPassFrame(0x000000, pass);
+                drawer->SetLighting(true);
+                drawer->DrawMesh(&lists, DRAW_TRIANGLES, from, to);
+                return FinishedPicture();
+            };
+            const std::vector<uint8_t> fromMemory = picture(false);
+            std::vector<uint32_t> shades;
+            for (size_t i = 0; i + 3 < fromMemory.size(); i += 4)
+                shades.push_back(uint32_t(fromMemory[i]) << 16 | uint32_t(fromMemory[i + 1]) << 8 | fromMemory[i + 2]);
+            std::sort(shades.begin(), shades.end());
+            ASSERT_GT(std::unique(shades.begin(), shades.end()) - shades.begin(), from == 0 ? 20 : 1)
+                << "a picture that shows the vertices";
+            const int64_t before = drawer->GetListCopyBytes();
+            EXPECT_EQ(picture(true), fromMemory) << from << " to " << to;
+            if (from == 0) {
+                EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(kVertices * sizeof(Point3)) + c.indexBytes);
+            }
+        }
+        ForgetDrawArrays(&owner);
+    }
+}
+
 // Texture coordinates go to the driver only while something reads them:
 // with no texture enabled and no program, a textured quad draws the picture
 // of one without coordinates and no buffer holds them; with a texture
@@ -1060,11 +1157,12 @@ TEST_F(GLDrawerTest, TextureCoordinatesAreSentOnlyWhenRead)
         return FinishedPicture();
     };
     const int64_t before = drawer->GetListCopyBytes();
+    // The triangles go as 16-bit indices.
+    const int64_t held = int64_t(sizeof positions + sizeof triangles / 2);
     EXPECT_EQ(picture(textured, false), picture(plain, false));
-    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(sizeof positions + sizeof triangles))
-        << "positions and triangles of both, no coordinates";
+    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * held) << "positions and triangles of both, no coordinates";
     picture(textured, true);
-    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * int64_t(sizeof positions + sizeof triangles) + int64_t(sizeof uv));
+    EXPECT_EQ(drawer->GetListCopyBytes() - before, 2 * held + int64_t(sizeof uv));
     EXPECT_EQ(Pixel(kSize / 2 - 10, kSize / 2), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(Pixel(kSize / 2 + 10, kSize / 2), (std::array<int, 3>{0, 0, 255}));
     ForgetDrawArrays(&owners[0]);

@@ -270,11 +270,23 @@ private:
     // version changes, instead of the driver copying it at every draw.
     enum ListKind { LIST_POSITIONS, LIST_NORMALS, LIST_TEXCOORDS, LIST_BINORMALS, LIST_TRIANGLES,
                     LIST_LINES, LIST_POINTS, LIST_LINE_COLOURS, LIST_POINT_COLOURS, kListKinds };
+    // A run of a triangle list as the driver keeps it: from entry first up to
+    // the next run's first, at offset bytes into the buffer, as 16-bit
+    // indices counted from vertex base or (wide) as the list holds them.
+    struct IndexRun {
+        int32_t first;
+        int32_t base;
+        size_t offset;
+        bool wide;
+    };
     struct ListCopy {
         uint32_t buffer = 0;
         const void* source = nullptr;
-        size_t bytes = 0;
+        size_t bytes = 0;  // of the list as lent (32-bit indices)
         uint64_t version = 0;
+        size_t held = 0;   // in the buffer
+        // The triangle list's runs when it went in runs, else empty.
+        std::vector<IndexRun> runs;
     };
     struct ListCopies {
         plat::GLContext* context = nullptr;  // where the buffers live
@@ -291,6 +303,15 @@ private:
     // in the copy).
     bool BindListCopy(ListCopies* copies, ListKind kind, uint32_t target, const void* data, size_t bytes,
                       uint64_t version, bool anyAddress);
+    // Cuts a triangle list into runs of whole triangles whose vertices lie
+    // within 65,536 of the run's least one, each index written counted from
+    // that vertex (half the bytes of the list); triangles wider than that go
+    // in runs of their own, as they are. False (the list goes as it is) when
+    // no run is narrow, when the runs are fewer than a thousand triangles
+    // long on average, or when the list holds a negative index (runs may
+    // then hold the runs found before it gave up).
+    static bool ShortIndexRuns(const int32_t* list, size_t count, std::vector<IndexRun>& runs,
+                               std::vector<uint8_t>& packed);
     // Whether the owner's copy of the list holds the version (of bytes bytes).
     static bool HasListCopy(const ListCopies* copies, ListKind kind, size_t bytes, uint64_t version);
     // The side (GL_BACK or GL_FRONT) of a closed surface's triangles that no

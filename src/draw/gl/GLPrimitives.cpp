@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -131,17 +132,80 @@ bool Draw3DOpenGL::BindListCopy(ListCopies* copies, ListKind kind, uint32_t targ
     GLuint buffer = 0;
     entry->GenBuffers(1, &buffer);
     if (!buffer) return false;
+    std::vector<IndexRun> runs;
+    std::vector<uint8_t> packed;
+    const bool inRuns = kind == LIST_TRIANGLES &&
+                        ShortIndexRuns(static_cast<const int32_t*>(data), bytes / sizeof(int32_t), runs, packed);
+    if (!inRuns) runs.clear();
+    const size_t held = inRuns ? packed.size() : bytes;
     DiscardErrors();
     entry->BindBuffer(target, buffer);
-    entry->BufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    entry->BufferData(target, static_cast<GLsizeiptr>(held), inRuns ? static_cast<const void*>(packed.data()) : data,
+                      GL_STATIC_DRAW);
     if (glGetError() != GL_NO_ERROR) {
         // Out of buffer memory: this list is read from memory.
         entry->BindBuffer(target, 0);
         entry->DeleteBuffers(1, &buffer);
         return false;
     }
-    copy = ListCopy{buffer, data, bytes, version};
+    copy = ListCopy{buffer, data, bytes, version, held, std::move(runs)};
     listUploads++;
+    return true;
+}
+
+bool Draw3DOpenGL::ShortIndexRuns(const int32_t* list, size_t count, std::vector<IndexRun>& runs,
+                                  std::vector<uint8_t>& packed)
+{
+    runs.clear();
+    if (!list || count == 0 || count % 3 != 0 || count > size_t(INT32_MAX)) return false;
+    // A run lasts while its vertices stay within the span; a triangle wider
+    // than that on its own goes into a run of 32-bit indices. More runs than
+    // one in a thousand triangles would turn a draw into too many calls.
+    constexpr int64_t kSpan = 65536;
+    const size_t most = 1 + count / 3000;
+    int32_t low = 0, high = 0;
+    bool anyShort = false;
+    for (size_t i = 0; i < count; i += 3) {
+        const int32_t a = list[i], b = list[i + 1], c = list[i + 2];
+        if (a < 0 || b < 0 || c < 0) return false;
+        const int32_t l = std::min({a, b, c}), h = std::max({a, b, c});
+        const bool wide = int64_t(h) - l >= kSpan;
+        if (!runs.empty() && runs.back().wide == wide &&
+            (wide || int64_t(std::max(high, h)) - std::min(low, l) < kSpan)) {
+            low = std::min(low, l), high = std::max(high, h);
+            continue;
+        }
+        if (!runs.empty() && !runs.back().wide) runs.back().base = low;
+        if (runs.size() == most) return false;
+        runs.push_back(IndexRun{static_cast<int32_t>(i), 0, 0, wide});
+        anyShort = anyShort || !wide;
+        low = l, high = h;
+    }
+    if (!anyShort) return false;
+    if (!runs.back().wide) runs.back().base = low;
+    size_t bytes = 0;
+    for (size_t r = 0; r < runs.size(); r++) {
+        const size_t end = r + 1 < runs.size() ? size_t(runs[r + 1].first) : count;
+        const size_t size = runs[r].wide ? sizeof(int32_t) : sizeof(uint16_t);
+        bytes = (bytes + size - 1) / size * size;
+        runs[r].offset = bytes;
+        bytes += (end - size_t(runs[r].first)) * size;
+    }
+    packed.assign(bytes, 0);
+    for (size_t r = 0; r < runs.size(); r++) {
+        const size_t end = r + 1 < runs.size() ? size_t(runs[r + 1].first) : count;
+        uint8_t* at = packed.data() + runs[r].offset;
+        for (size_t i = size_t(runs[r].first); i < end; i++) {
+            if (runs[r].wide) {
+                std::memcpy(at, &list[i], sizeof(int32_t));
+                at += sizeof(int32_t);
+            } else {
+                const uint16_t v = static_cast<uint16_t>(list[i] - runs[r].base);
+                std::memcpy(at, &v, sizeof v);
+                at += sizeof v;
+            }
+        }
+    }
     return true;
 }
 
@@ -180,7 +244,7 @@ int64_t Draw3DOpenGL::GetListCopyBytes()
     int64_t bytes = 0;
     for (const auto& owner : listCopies)
         for (const ListCopy& list : owner.second.lists)
-            if (list.buffer) bytes += static_cast<int64_t>(list.bytes);
+            if (list.buffer) bytes += static_cast<int64_t>(list.held);
     return bytes;
 }
 
@@ -372,30 +436,53 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
                            there(a.binormals, LIST_BINORMALS, attributes * sizeof(Point3), a.vertexVersion);
     const bool normals = mode == GL_TRIANGLES &&
                          there(a.normals, LIST_NORMALS, attributes * sizeof(Point3), a.vertexVersion);
+    // Where each array is read: its copy's buffer (from offset 0) or memory.
+    // Triangles sent in 16-bit runs point the arrays at each run's first vertex.
+    struct Array {
+        ListKind kind;
+        GLuint buffer;
+        uintptr_t at;
+    };
+    Array read[4];
+    int readCount = 0;
+    auto pointArray = [&](const Array& array, int32_t base) {
+        if (caps.vertexBuffers) entry->BindBuffer(GL_ARRAY_BUFFER, array.buffer);
+        const size_t stride = array.kind == LIST_TEXCOORDS ? sizeof(Point2) : sizeof(Point3);
+        const void* at = reinterpret_cast<const void*>(array.at + size_t(base) * stride);
+        switch (array.kind) {
+        case LIST_POSITIONS: glVertexPointer(3, GL_FLOAT, sizeof(Point3), at); break;
+        case LIST_NORMALS: glNormalPointer(GL_FLOAT, sizeof(Point3), at); break;
+        case LIST_TEXCOORDS:
+            entry->ClientActiveTexture(GL_TEXTURE0);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), at);
+            break;
+        default:
+            entry->ClientActiveTexture(GL_TEXTURE1);
+            glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), at);
+            break;
+        }
+    };
+    auto array = [&](ListKind k, const void* data, size_t bytes, DrawListKind dropKind) {
+        const void* at = source(k, GL_ARRAY_BUFFER, data, bytes, a.vertexVersion, dropKind);
+        read[readCount] = Array{k, at || !copies ? 0u : copies->lists[k].buffer, reinterpret_cast<uintptr_t>(at)};
+        pointArray(read[readCount++], 0);
+    };
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Point3), source(LIST_POSITIONS, GL_ARRAY_BUFFER, a.positions,
-                                                        vertices * sizeof(Point3), a.vertexVersion,
-                                                        DRAW_LIST_POSITIONS));
+    array(LIST_POSITIONS, a.positions, vertices * sizeof(Point3), DRAW_LIST_POSITIONS);
     if (mode == GL_TRIANGLES) {
         if (normals) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, sizeof(Point3), source(LIST_NORMALS, GL_ARRAY_BUFFER, a.normals,
-                                                            attributes * sizeof(Point3), a.vertexVersion,
-                                                            DRAW_LIST_NORMALS));
+            array(LIST_NORMALS, a.normals, attributes * sizeof(Point3), DRAW_LIST_NORMALS);
         }
         if (texCoords) {
             entry->ClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(Point2), source(LIST_TEXCOORDS, GL_ARRAY_BUFFER, a.texCoords,
-                                                                  attributes * sizeof(Point2), a.vertexVersion,
-                                                                  DRAW_LIST_TEXCOORDS));
+            array(LIST_TEXCOORDS, a.texCoords, attributes * sizeof(Point2), DRAW_LIST_TEXCOORDS);
         }
         if (binormals) {
             entry->ClientActiveTexture(GL_TEXTURE1);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(3, GL_FLOAT, sizeof(Point3), source(LIST_BINORMALS, GL_ARRAY_BUFFER, a.binormals,
-                                                                  attributes * sizeof(Point3), a.vertexVersion,
-                                                                  DRAW_LIST_BINORMALS));
+            array(LIST_BINORMALS, a.binormals, attributes * sizeof(Point3), DRAW_LIST_BINORMALS);
         }
     } else if (colours) {
         glEnableClientState(GL_COLOR_ARRAY);
@@ -447,6 +534,19 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             DrawLineRunsByColour(a, list, from, to);
         }
         glColor4fv(current);
+    } else if (!indices && mode == GL_TRIANGLES && !copies->lists[LIST_TRIANGLES].runs.empty()) {
+        const std::vector<IndexRun>& runs = copies->lists[LIST_TRIANGLES].runs;
+        auto run = std::upper_bound(runs.begin(), runs.end(), from,
+                                    [](int index, const IndexRun& r) { return index < r.first; }) - 1;
+        for (; run != runs.end() && run->first < to; ++run) {
+            const int s = std::max(run->first, from);
+            const int e = run + 1 != runs.end() ? std::min((run + 1)->first, to) : to;
+            for (int i = 0; i < readCount; i++) pointArray(read[i], run->base);
+            const size_t size = run->wide ? sizeof(int32_t) : sizeof(uint16_t);
+            glDrawElements(GL_TRIANGLES, e - s, run->wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(run->offset + size_t(s - run->first) * size));
+            drawCalls++;
+        }
     } else {
         glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
         drawCalls++;
