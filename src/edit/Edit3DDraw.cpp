@@ -11,6 +11,7 @@
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
+#include "draw/Material.h"
 #include "draw/ViewLabels.h"
 #include "draw/ViewOverlays.h"
 #include "edit/EditKxViews.h"
@@ -20,6 +21,7 @@
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
+#include "model/EditableScreen.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
 #include "model/Project.h"
@@ -306,11 +308,26 @@ bool Edit3D::DrawsSelectionApart() const
     // the selection.
     if (theGuiOptions.transparentFaces || CadAnnotations) return false;
     if (theMouseDrag.running || !theGraphicsWindow) return false;
-    // Other kinds draw cages, knots or meshes of their own from the selection.
-    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent())
+    bool anyShaded = false;
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        const int32_t shading = EffectiveShading(theGraphicsWindow->panes[i].get());
+        if (shading < 0 || shading > 2) return false;
+        anyShaded = anyShaded || shading != 0;
+    }
+    if (anyShaded && !theMeshCacheDrawing.shaded) return false;
+    // Other kinds draw cages, knots or meshes of their own from the
+    // selection. In the flat and smooth views, see-through materials blend
+    // over the selected faces drawn before them.
+    auto opaque = [](const Material* material) { return !material || !material->transparent; };
+    if (anyShaded && !opaque(theMeshMaterialDefaults.selectedFaces)) return false;
+    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
         if (c->kind != SHAPE_MESH) return false;
-    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++)
-        if (EffectiveShading(theGraphicsWindow->panes[i].get()) != 0) return false;
+        if (!anyShaded || !c->mesh) continue;
+        const SimpleSolid& m = *c->mesh;
+        for (int32_t k = 0; k < m.materialCount; k++)
+            if (!opaque(m.materials[k])) return false;
+        if (!opaque(theMeshMaterialDefaults.defaultMaterial)) return false;
+    }
     return true;
 }
 
@@ -355,30 +372,108 @@ uint32_t Edit3D::BeginSelectionApart(bool apart)
 void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
 {
     if (!drawer || !theGraphicsWindow || !state.object || selectionKeptApart == 0) return;
-    // Each mesh's overlay is made once for the four views, and kept for the
-    // hover steps until the selection or the views change.
+    // What the views draw each mesh as: the wire display (0), the flat (1)
+    // and the smooth (2) one, with the outline and markers the user shows
+    // over them.
+    bool shown[3] = {false, false, false};
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        const int32_t shading = EffectiveShading(theGraphicsWindow->panes[i].get());
+        if (shading >= 0 && shading <= 2) shown[shading] = true;
+    }
+    const bool outline[3] = {false, theGuiOptions.flatOutline, theGuiOptions.smoothOutline};
+    const bool markers[3] = {false, theGuiOptions.flatPoints, theGuiOptions.smoothPoints};
+    // Each mesh's overlays are made once for the four views, and kept for
+    // the hover steps until the selection or the views change.
     if (selectionOverlaysFor != selectionKeptApart) {
         selectionOverlays.clear();
         for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
-            if (c->kind != SHAPE_MESH || !c->mesh || !c->mesh->smoothCache) continue;
-            MeshSelectionOverlay overlay;
-            overlay.Build(*c->mesh->smoothCache, selectionKeptApart);
-            if (!overlay.Empty()) selectionOverlays.emplace_back(c, std::move(overlay));
+            if (c->kind != SHAPE_MESH || !c->mesh) continue;
+            for (int shading = 0; shading <= 2; shading++) {
+                if (!shown[shading]) continue;
+                // The flat views draw through the faceted cache, the others
+                // through the smooth one.
+                MeshDrawArrays* cache = shading == 1 ? c->mesh->facetedCache.get() : c->mesh->smoothCache.get();
+                if (!cache) continue;
+                SelectionOverlay drawn{c, shading, {}};
+                if (shading == 0)
+                    drawn.overlay.Build(*cache, selectionKeptApart);
+                else
+                    drawn.overlay.BuildShaded(*cache, selectionKeptApart, outline[shading], markers[shading]);
+                if (!drawn.overlay.Empty()) selectionOverlays.push_back(std::move(drawn));
+            }
         }
         selectionOverlaysFor = selectionKeptApart;
     }
     if (selectionOverlays.empty()) return;
-    int view = 0;
-    ForEachViewOverKeptPicture(drawer, [&] {
-        for (auto& [component, overlay] : selectionOverlays) {
-            if (!component->DrawSetup(drawer, 1)) continue;
-            drawer->SetLineWidth(theGuiOptions.WireWidth());
-            overlay.Draw(drawer, view);
-            drawer->SetLineWidth(1.0f);
-            drawer->PopMatrix();
+    // Each view set up as DrawPane sets it up, without clearing: what is
+    // drawn lands on the kept picture at the depths the whole view drew,
+    // passing where it meets them. The views share one frame's end.
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        ViewPane* pane = theGraphicsWindow->panes[i].get();
+        if (!pane) continue;
+        const int32_t shading = EffectiveShading(pane);
+        theViewPanes.editingMode = EDIT_OBJECT;
+        pane->UpdateMatrices();
+        pane->SetupDrawer(drawer, theViewOptions.workspace);
+        const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
+        if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+        const FrameView frame = pane->GetFrameView();
+        if (shading == 0)
+            drawer->BeginUnlitFrame(&frame);
+        else
+            drawer->BeginFrame(&frame);
+        PassContext context;
+        context.view = pane;
+        context.drawnDocument = context.editedDocument = object;
+        context.clay = pane->clay;
+        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
+        theMeshDrawFlags.pointsShown = true;
+        const bool equalPasses = drawer->SetDepthPassOnEqual(true);
+        auto forEachOverlay = [&](auto&& draw) {
+            for (SelectionOverlay& drawn : selectionOverlays) {
+                if (drawn.shading != shading || !drawn.component->DrawSetup(drawer, shading == 0 ? 1 : shading))
+                    continue;
+                draw(drawn.overlay);
+                drawer->PopMatrix();
+            }
+        };
+        if (shading == 0) {
+            drawer->SetupPass(&context, 0, 0);
+            forEachOverlay([&](MeshSelectionOverlay& overlay) {
+                drawer->SetLineWidth(theGuiOptions.WireWidth());
+                overlay.Draw(drawer, i);
+                drawer->SetLineWidth(1.0f);
+            });
+        } else {
+            // The faces in each pass their material draws in, the last pass
+            // first (of two faces of one depth the earlier pass's keeps the
+            // pixel), pushed back as the display pushes them behind its
+            // outline and markers.
+            const bool pushedBack = outline[shading] || markers[shading];
+            for (int pass = drawer->GetPassCount(shading) - 1; pass >= 0; pass--) {
+                drawer->SetupPass(&context, shading, pass);
+                forEachOverlay([&](MeshSelectionOverlay& overlay) {
+                    if (pushedBack) drawer->SetPolygonOffset(true);
+                    SetupMeshLighting(drawer, shading);
+                    overlay.DrawShadedFaces(drawer, pass);
+                    if (pushedBack) drawer->SetPolygonOffset(false);
+                });
+            }
+            if (pushedBack) {
+                drawer->SetupPass(&context, shading, kFirstDrawPass);
+                forEachOverlay([&](MeshSelectionOverlay& overlay) {
+                    drawer->UseMaterial(theMeshDisplayMaterials.black);
+                    drawer->SetLineWidth(theGuiOptions.WireWidth());
+                    overlay.DrawOutlineAndMarkers(drawer, i);
+                    drawer->SetLineWidth(1.0f);
+                });
+            }
         }
-        view++;
-    });
+        drawer->SetDepthPassOnEqual(equalPasses);
+        theMeshDrawFlags.pointsShown = savedPointsShown;
+        drawer->SetDepthRange(savedNear, savedFar);
+    }
+    drawer->EndFrame();
 }
 
 void Edit3D::SelectionChanged()

@@ -1002,11 +1002,17 @@ void MeshDrawArrays::DrawGroup(Draw3D* drawer, bool override, int group)
     const int from = 3 * (group >= 1 ? rangeEnds[group - 1] : 0);
     const int to = 3 * rangeEnds[group];
     if (to <= from) return;
+    DrawTriangles(drawer, material, Lists(), from, to);
+}
+
+void MeshDrawArrays::DrawTriangles(Draw3D* drawer, Material* material, const DrawArrayLists* arrays, int from,
+                                   int to)
+{
     const bool twoSided = material && material->hasBack;
     bool old = false;
     if (twoSided) old = drawer->SetShaderPrograms(false);
     drawer->ApplyMaterial(material);
-    drawer->DrawMesh(Lists(), DRAW_TRIANGLES, from, to);
+    drawer->DrawMesh(arrays, DRAW_TRIANGLES, from, to);
     if (twoSided) drawer->SetShaderPrograms(old);
 }
 
@@ -1014,6 +1020,7 @@ void MeshDrawArrays::DrawPass(Draw3D* drawer, bool override, int pass, bool edge
 {
     if (!drawer || pass < 0 || pass > 30) return;
     Refresh(edgeMode, highlightAll);
+    if (theMeshDrawFlags.selectionApart) selectionApartShaded = theMeshDrawFlags.selectionApart;
     for (int g = 0; g < materialRangeCount; g++) {
         const Material* material = groupMaterials[g];
         int mask = 1;
@@ -1036,6 +1043,13 @@ void MeshSelectionOverlay::Part::Take(const MeshDrawArrays& cache, int32_t posit
                               : Point3{});
 }
 
+void MeshSelectionOverlay::Part::TakeAt(const Point3& position, uint32_t colour)
+{
+    order.push_back(static_cast<int32_t>(at.size()));
+    at.push_back(position);
+    colours.push_back(colour);
+}
+
 DrawArrayLists MeshSelectionOverlay::Part::Lists() const
 {
     // Read from memory: the copied positions are those the whole display
@@ -1050,6 +1064,7 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     markerViewsMade.clear();
     source = nullptr;
     lastSelectedPoint = -1;
+    shaded = false;
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
     // Read below: the positions (points, lines and faces), the normals and
     // the triangles (faces, made again only when some face is selected).
@@ -1110,13 +1125,101 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     }
 }
 
+void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers)
+{
+    for (Part* part : {&faces, &lines, &points}) *part = Part{};
+    markerViews.clear();
+    markerViewsMade.clear();
+    source = nullptr;
+    lastSelectedPoint = -1;
+    shaded = true;
+    if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartShaded != frame) return;
+    const SimpleSolid& m = *cache.mesh;
+    const int pointTotal = std::min(std::max(cache.builtPoints, 0), m.pointCount);
+    std::vector<uint8_t> touched(size_t(pointTotal), 0);
+
+    // The selected faces' triangles, each with the position and normal the
+    // display drew it with (read from the mesh where the arrays dropped
+    // them), taken last to first: over the kept depth the last drawn of
+    // equal depth keeps the pixel, in the display the first.
+    auto drawnSelected = [&](int f) {
+        return f >= 0 && f < m.faceCount && (m.faces[f].flags & (FACE_SELECTED | FACE_HIGHLIGHT)) == FACE_SELECTED;
+    };
+    bool anyFace = false;
+    for (int f = 0; f < m.faceCount && !anyFace; f++) anyFace = drawnSelected(f);
+    if (anyFace && cache.triangleCount > 0) {
+        std::vector<int32_t> taken;
+        cache.ForEachTriangleFan([&](int t, int f, int j) {
+            if (!drawnSelected(f)) return;
+            for (int k = 0; k < 3; k++) {
+                Point3 position, normal;
+                cache.VertexOfCorner(t, k, f, j, position, normal);
+                faces.at.push_back(position);
+                faces.normals.push_back(normal);
+                faces.colours.push_back(0);
+            }
+            taken.push_back(f);
+        });
+        for (size_t t = taken.size(); t-- > 0;)
+            for (int k = 0; k < 3; k++) faces.order.push_back(static_cast<int32_t>(t * 3 + k));
+        // The lines at their corners may lose pixels to them at one depth.
+        for (int f : taken)
+            for (int k = 0; k < m.faces[f].edgeCount; k++) {
+                const int p = m.GetFacePoint(f, k);
+                if (p >= 0 && p < pointTotal) touched[size_t(p)] = 1;
+            }
+    }
+
+    // The outline's lines whose colour the selection changes, and every line
+    // that shares a point with them or with a selected face, backwards. The
+    // other lines not selected show in one colour, so one redrawn over
+    // another where they meet changes nothing.
+    if (outline) {
+        auto ends = [&](int e, int32_t& i, int32_t& j) {
+            i = m.edges[e].p, j = m.edges[e].q;
+            return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal && !(m.edges[e].flags & EDGE_HIDDEN);
+        };
+        const int lineTotal = m.edgeCount;
+        std::vector<uint8_t> recoloured(size_t(std::max(lineTotal, 0)), 0);
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            const uint32_t flags = m.edges[e].flags;
+            if (!ends(e, i, j) || OutlineEdgeColour(flags) == OutlineEdgeColour(flags & ~EDGE_SELECTED)) continue;
+            recoloured[size_t(e)] = 1;
+            touched[size_t(i)] = touched[size_t(j)] = 1;
+        }
+        for (int e = lineTotal - 1; e >= 1; e--) {
+            int32_t i, j;
+            if (!ends(e, i, j) || !(recoloured[size_t(e)] || touched[size_t(i)] || touched[size_t(j)])) continue;
+            const uint32_t colour = OutlineEdgeColour(m.edges[e].flags);
+            lines.TakeAt(m.points[i], colour);
+            lines.TakeAt(m.points[j], colour);
+        }
+    }
+
+    // The selected points, whose markers the views were drawn without.
+    if (markers) {
+        for (int p = 0; p < pointTotal; p++)
+            if (m.pointFlags[p] & SP_SELECTED) {
+                points.TakeAt(m.points[p], kMeshWhite);
+                lastSelectedPoint = p;
+            }
+    }
+    if (!points.order.empty()) source = &cache;
+}
+
 void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers)
 {
     MeshDrawArrays& cache = *source;
-    if (cache.positions.size() < size_t(lastSelectedPoint) + 1) cache.RestoreLists(kPositionList);
-    if (!cache.mesh || cache.positions.size() < size_t(lastSelectedPoint) + 1 ||
-        cache.pointColours.size() < size_t(lastSelectedPoint) + 1)
+    if (!shaded && cache.positions.size() < size_t(lastSelectedPoint) + 1) cache.RestoreLists(kPositionList);
+    if (!cache.mesh || lastSelectedPoint >= cache.mesh->pointCount) return;
+    if (!shaded && (cache.positions.size() < size_t(lastSelectedPoint) + 1 ||
+                    cache.pointColours.size() < size_t(lastSelectedPoint) + 1))
         return;
+    // The shaded display's markers stand at the mesh's points, the wire
+    // display's at its arrays' own vertices (the same places).
+    const SimpleSolid& m = *cache.mesh;
+    auto positionOf = [&](int p) -> const Point3& { return shaded ? m.points[p] : cache.positions[size_t(p)]; };
     // Window positions as the view's matrices and viewport place them (the
     // driver's own arithmetic may differ by a little: the margin of two
     // pixels takes that in).
@@ -1159,13 +1262,14 @@ void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers)
     }
     if (!any) return;
     // A marker drawn after every selected one never keeps a pixel from them.
-    const SimpleSolid& m = *cache.mesh;
     for (int p = 0; p <= lastSelectedPoint && p < m.pointCount; p++) {
         double x, y;
         int i, j;
-        if (!window(cache.positions[size_t(p)], x, y) || !cellOf(x, y, i, j) || !near[size_t(j) * columns + i])
-            continue;
-        markers.Take(cache, p, (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite : cache.pointColours[size_t(p)], false);
+        if (!window(positionOf(p), x, y) || !cellOf(x, y, i, j) || !near[size_t(j) * columns + i]) continue;
+        const uint32_t colour = shaded                               ? kPointColours[m.pointFlags[p] & 7]
+                                : (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite
+                                                                  : cache.pointColours[size_t(p)];
+        markers.TakeAt(positionOf(p), colour);
     }
 }
 
@@ -1182,6 +1286,31 @@ void MeshSelectionOverlay::Draw(Draw3D* drawer, int view)
         MeshDrawArrays::DrawSelectedFill(drawer, &own, own.triangleIndexCount / 3);
         drawer->SetPolygonOffset(oldOffset);
     }
+    DrawMarkers(drawer, view);
+}
+
+void MeshSelectionOverlay::DrawShadedFaces(Draw3D* drawer, int pass)
+{
+    Material* material = theMeshMaterialDefaults.selectedFaces;
+    int mask = 1;
+    if (material) mask = drawer->IsSoftDrawer() ? material->passMaskB : material->passMaskA;
+    if (!drawer || faces.order.empty() || pass < 0 || pass >= 30 || !(mask & (1 << pass))) return;
+    const DrawArrayLists own = faces.Lists();
+    MeshDrawArrays::DrawTriangles(drawer, material, &own, 0, own.triangleIndexCount);
+}
+
+void MeshSelectionOverlay::DrawOutlineAndMarkers(Draw3D* drawer, int view)
+{
+    if (!drawer) return;
+    if (!lines.order.empty()) {
+        const DrawArrayLists own = lines.Lists();
+        drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
+    }
+    DrawMarkers(drawer, view);
+}
+
+void MeshSelectionOverlay::DrawMarkers(Draw3D* drawer, int view)
+{
     if (points.order.empty() || !source || view < 0) return;
     if (size_t(view) >= markerViews.size()) {
         markerViews.resize(size_t(view) + 1);

@@ -162,6 +162,8 @@ public:
     // frame's number (theMeshDrawFlags.selectionApart) and its arguments.
     uint32_t selectionApartDrawn = 0;
     bool apartEdgeMode = false, apartHighlightAll = false;
+    // The same for the shaded display's last draw (DrawPass).
+    uint32_t selectionApartShaded = 0;
 
 private:
     friend class MeshSelectionOverlay;
@@ -171,6 +173,8 @@ private:
     // The selection's fill of the first selectedEnd triangles, back faces then
     // front faces, and the state it leaves (arrays null: the state alone).
     static void DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd);
+    // Triangles from..to of the lists in the material, as a group is drawn.
+    static void DrawTriangles(Draw3D* drawer, Material* material, const DrawArrayLists* arrays, int from, int to);
     // The bounds of the mesh's points, which the drawer's culling reads.
     void MeasureBounds(const SimpleSolid& mesh);
     // Calls visit(t, f) for every triangle t in order with its face f (-1
@@ -222,6 +226,15 @@ private:
 // (Draw3D::MarkerMarks), and the selected markers show only there, the first
 // of equal depth taking the pixel; so the markers drawn before them that
 // may cover the same pixels in the view are drawn too, in the display's order.
+//
+// Over a flat or smooth display (BuildShaded) the same holds for its
+// outline and markers, which the overlay pass draws before the faces (the
+// faces pushed back behind them), and the selected faces are drawn in the
+// selected faces' material in that material's passes, as the display draws
+// them, then the lines and markers over them. Where a selected face meets
+// another face at exactly one depth (faces that cross, or fold over each
+// other) the selected face keeps the pixel over the kept picture, the other
+// one in a full draw.
 class MeshSelectionOverlay {
 public:
     // Taken from the arrays and the mesh's selection as they are now (the
@@ -231,11 +244,23 @@ public:
     // are made again first. The overlay reads the arrays again for the
     // markers of each view: it lives no longer than the kept picture.
     void Build(MeshDrawArrays& cache, uint32_t frame);
+    // Over the flat or smooth display drawn from cache (the faceted or the
+    // smooth one) in the frame numbered frame, with or without its outline
+    // and markers. Faces and elements under the pointer are drawn in the
+    // kept picture as they show, and are left out.
+    void BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers);
     bool Empty() const { return faces.order.empty() && lines.order.empty() && points.order.empty(); }
     // The lines, then the faces' fill, then the markers. The caller sets up
     // the view and the component as for its edit display; view numbers the
     // views it draws in, each the same for as long as the overlay lives.
     void Draw(Draw3D* drawer, int view);
+    // Over a shaded display: the selected faces in the display's state for
+    // pass (the caller sets up the pass, the component, the lighting and the
+    // polygon offset as the display has them), nothing when their material
+    // draws nothing in it; then, set up for the overlay pass, the lines and
+    // the markers.
+    void DrawShadedFaces(Draw3D* drawer, int pass);
+    void DrawOutlineAndMarkers(Draw3D* drawer, int view);
 
 private:
     struct Part {
@@ -243,18 +268,23 @@ private:
         std::vector<uint32_t> colours;
         std::vector<int32_t> order;
         void Take(const MeshDrawArrays& cache, int32_t position, uint32_t colour, bool withNormal);
+        void TakeAt(const Point3& position, uint32_t colour);
         DrawArrayLists Lists() const;
     };
     // The markers to draw in the drawer's current view: the selected points'
     // and those of the points before them whose markers lie near enough on
     // the screen to share a pixel with one of them.
     void MakeMarkers(Draw3D* drawer, Part& markers);
+    void DrawMarkers(Draw3D* drawer, int view);
     Part faces, lines;
     Part points;  // the selected points
     std::vector<Part> markerViews;
     std::vector<uint8_t> markerViewsMade;
     MeshDrawArrays* source = nullptr;
     int32_t lastSelectedPoint = -1;
+    // Over a shaded display: positions from the mesh, marker colours from
+    // the point flags.
+    bool shaded = false;
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

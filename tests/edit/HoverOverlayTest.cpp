@@ -6,6 +6,7 @@
 #include "app/FrameWindow.h"
 #include "app/MouseDrag.h"
 #include "draw/DrawerRoles.h"
+#include "draw/Material.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
@@ -441,14 +442,110 @@ TEST_F(HoverOverlayTest, SelectedPointsOverlappingOthersAtOneDepthShowAsAFullRed
     }
 }
 
+// In flat and smooth views, with the outline and point markers over them or
+// without, and in views of each kind side by side, changes of the selected
+// faces, edges and points draw the selection alone over the kept views, no
+// mesh, and give the full redraw's picture pixel for pixel.
+TEST_F(HoverOverlayTest, InFlatAndSmoothViewsASelectionChangeDrawsOnlyTheSelection)
+{
+    SimpleSolid& mesh = *cube->mesh;
+    // Two materials, so that the selection moves faces between groups.
+    Material first("first"), second("second");
+    second.front->diffuseColor = {60, 180, 80, 255};
+    const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
+    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
+    mesh.MarkMaterialsChanged();
+    const GUISettings savedOptions = theGuiOptions;
+    const auto middle = PixelOf({5, 10, 30});
+    const struct {
+        const char* name;
+        int32_t shading[4];
+        bool outlineAndPoints;
+    } layouts[] = {
+        {"flat", {1, 1, 1, 1}, false},
+        {"smooth", {2, 2, 2, 2}, false},
+        {"flat with outline and points", {1, 1, 1, 1}, true},
+        {"smooth with outline and points", {2, 2, 2, 2}, true},
+        {"wire, flat and smooth", {0, 1, 2, 1}, true},
+    };
+    auto changed = [&](auto&& change) {
+        change();
+        editor->SelectionChanged();
+    };
+    // Whether the step selects faces (a shaded view without its outline and
+    // markers shows no other selection), and the change.
+    const struct {
+        const char* name;
+        bool faces;
+        std::function<void()> change;
+    } steps[] = {
+        {"a face", true, [&] { editor->ClickSelectPoints(pane, middle.first, middle.second, 1, true); }},
+        {"faces of both materials", true, [&] { changed([&] { mesh.SelectFace(0), mesh.SelectFace(3), mesh.SelectFace(4); }); }},
+        {"edges", false,
+         [&] {
+             changed([&] {
+                 mesh.DeselectAllFaces();
+                 for (int e = 1; e < mesh.edgeCount; e += 2) mesh.SelectEdge(e, false);
+             });
+         }},
+        {"every edge and face", true, [&] { changed([&] { mesh.SelectAllEdges(), mesh.SelectAllFaces(); }); }},
+        {"a point", false,
+         [&] {
+             changed([&] {
+                 mesh.DeselectAllEdges(), mesh.DeselectAllFaces();
+                 mesh.SelectPoint(4);
+             });
+         }},
+        {"the points of a face", false, [&] { changed([&] { for (int p : {4, 5, 6, 7}) mesh.SelectPoint(p); }); }},
+        {"points, edges and a face", true,
+         [&] {
+             changed([&] {
+                 for (int e = 1; e < mesh.edgeCount; e += 3) mesh.SelectEdge(e, false);
+                 mesh.SelectFace(1);
+                 mesh.SelectPoint(0);
+             });
+         }},
+        {"nothing", false,
+         [&] { changed([&] { mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces(); }); }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
+        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = layout.shading[i];
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        ASSERT_TRUE(editor->DrawsSelectionApart());
+        frame->DrawGraphicsWindows(0);
+        const std::vector<uint8_t> views = Picture();
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), views, false), std::vector<std::string>{});
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            ExpectOverlayOnly(step.change);
+            const std::vector<uint8_t> selected = Picture();
+            if (step.faces || (layout.outlineAndPoints && std::string(step.name) != "nothing"))
+                EXPECT_NE(selected, views) << "the selection shows";
+            EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
+            EXPECT_EQ(Differences(Picture(), selected, false), std::vector<std::string>{});
+        }
+    }
+    theGuiOptions = savedOptions;
+}
+
 // Where the selection cannot be drawn apart its change redraws the views: a
-// smooth view, or a back end that keeps no picture (it draws in full).
+// shaded view with a see-through material, or a back end that keeps no
+// picture (it draws in full).
 TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
 {
     const auto corner = PixelOf({-30, -30, 30});
     frame->DrawGraphicsWindows(0);
     const int32_t wire = theObjectEditorDisplay.effectiveDrawStyle;
     theObjectEditorDisplay.effectiveDrawStyle = 2;
+    EXPECT_TRUE(editor->DrawsSelectionApart());
+    Material glass("glass");
+    glass.transparent = true;
+    cube->mesh->AddMaterial(&glass);
     EXPECT_FALSE(editor->DrawsSelectionApart());
     editor->ClickSelectPoints(pane, corner.first, corner.second, 1, true);
     EXPECT_TRUE(editor->redrawViews);

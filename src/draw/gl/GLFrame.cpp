@@ -364,6 +364,7 @@ constexpr GLuint kMarkerWon = 0x80, kMarkerTook = 0x40;
 bool Draw3DOpenGL::SetMarkerMarks(MarkerMarks step)
 {
     if (stencilBits < 8) return false;
+    stencilForMarks = step != MarkerMarks::clearMarks && step != MarkerMarks::marksOff;
     auto clearBits = [](GLuint bits) {
         // Inside the view's scissor only.
         glStencilMask(bits);
