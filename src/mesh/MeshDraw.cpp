@@ -232,6 +232,13 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
     drawer->EndMesh();
 }
 
+void SimpleSolid::NoteShadedApart(int shading)
+{
+    if (!theMeshDrawFlags.selectionApart || !Diagnostics.drawCaches || shading == 0) return;
+    MeshDrawArrays* cache = shading == 1 ? GetFacetedDrawCache() : GetSmoothDrawCache();
+    if (cache) cache->selectionApartShaded = theMeshDrawFlags.selectionApart;
+}
+
 void SimpleSolid::DrawWireHighlight(Draw3D* drawer, const MeshElementList& lit)
 {
     if (!drawer || lit.Empty() || PickMode() != 0) return;

@@ -1020,7 +1020,6 @@ void MeshDrawArrays::DrawPass(Draw3D* drawer, bool override, int pass, bool edge
 {
     if (!drawer || pass < 0 || pass > 30) return;
     Refresh(edgeMode, highlightAll);
-    if (theMeshDrawFlags.selectionApart) selectionApartShaded = theMeshDrawFlags.selectionApart;
     for (int g = 0; g < materialRangeCount; g++) {
         const Material* material = groupMaterials[g];
         int mask = 1;

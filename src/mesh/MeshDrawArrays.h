@@ -162,7 +162,7 @@ public:
     // frame's number (theMeshDrawFlags.selectionApart) and its arguments.
     uint32_t selectionApartDrawn = 0;
     bool apartEdgeMode = false, apartHighlightAll = false;
-    // The same for the shaded display's last draw (DrawPass).
+    // The same for the shaded display's last draw (SimpleSolid::NoteShadedApart).
     uint32_t selectionApartShaded = 0;
 
 private:
