@@ -200,6 +200,9 @@ public:
     // undo step ("move points", "rotate", "scale points").
     int32_t ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     int32_t DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // What the band's rectangle (ordered, pane pixels) selects, by the
+    // button as above.
+    void SelectPointsInBand(ViewPane* pane, const int32_t rect[4], int32_t button);
     int32_t StartMovePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     int32_t StartRotatePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     int32_t StartScalePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, bool uniform);

@@ -307,7 +307,9 @@ bool Edit3D::DrawsSelectionApart() const
     // See-through faces blend in drawing order; labels and readouts follow
     // the selection.
     if (theGuiOptions.transparentFaces || CadAnnotations) return false;
-    if (theMouseDrag.running || !theGraphicsWindow) return false;
+    // A drag draws the views at every step anyway, but for a band's, whose
+    // steps draw over the views it keeps.
+    if (!theGraphicsWindow || (theMouseDrag.running && !theGraphicsWindow->overlaysApart)) return false;
     bool anyShaded = false;
     for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
         const int32_t shading = EffectiveShading(theGraphicsWindow->panes[i].get());

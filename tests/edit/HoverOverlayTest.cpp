@@ -12,6 +12,7 @@
 #include "edit/Edit3D.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/HoverItem.h"
+#include "edit/RubberBand.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "foundation/ProgramSwitches.h"
@@ -529,6 +530,55 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsASelectionChangeDrawsOnlyTheSelecti
             EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
             EXPECT_EQ(Differences(Picture(), selected, false), std::vector<std::string>{});
         }
+    }
+    theGuiOptions = savedOptions;
+}
+
+// A band's end changes only the selection: the views its steps kept, drawn
+// with the selection left out, stay, and what it selects is drawn over them
+// alone, as a full redraw shows it, in wire and in flat views.
+TEST_F(HoverOverlayTest, ABandsEndDrawsOnlyTheSelectionOverTheViewsItsStepsKept)
+{
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
+    SimpleSolid& mesh = *cube->mesh;
+    // A material of its own, so that the flat views show the faces.
+    Material plain("plain");
+    const int slot = mesh.AddMaterial(&plain);
+    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = slot;
+    mesh.MarkMaterialsChanged();
+    mesh.SelectFace(2);
+    // Round the front face's corner 4, at (-30, -30, 30), and past the middle of its edges.
+    const auto corner = PixelOf({-30, -30, 30}), inside = PixelOf({5, 5, 30});
+    for (int32_t shading : {0, 1}) {
+        SCOPED_TRACE(shading);
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = shading;
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        frame->DrawGraphicsWindows(0);
+        // The band's steps, as its tracking loop runs them.
+        graphics->overlaysApart = true;
+        drawer->DropKeptFrame();
+        theMouseDrag.running = true;
+        SelectRectangleCB band(pane);
+        band.Press(corner.first - 6, corner.second - 6);
+        band.Drag(corner.first + 10, corner.second + 10);
+        band.Drag(inside.first, inside.second);
+        ASSERT_TRUE(editor->DrawsSelectionApart());
+        band.Release(inside.first, inside.second);
+        band.Finish();
+        theMouseDrag.running = false;
+        // Its end.
+        ExpectOverlayOnly([&] {
+            pane->EndSelectRectangle();
+            const int32_t rect[4] = {band.x0, band.y0, band.currentX, band.currentY};
+            editor->SelectPointsInBand(pane, rect, 1);
+            EXPECT_TRUE(mesh.IsPointSelected(4));
+            EXPECT_FALSE(mesh.faces[2].flags & FACE_SELECTED);
+        });
+        const std::vector<uint8_t> selected = Picture();
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
     }
     theGuiOptions = savedOptions;
 }

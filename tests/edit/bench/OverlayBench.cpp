@@ -14,6 +14,8 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
+#include "edit/Edit3DState.h"
+#include "foundation/ProgramSwitches.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/RubberBand.h"
 #include "edit/ViewPane.h"
@@ -206,14 +208,22 @@ void BM_HoverPick(benchmark::State& state) { HoverSteps(state, HoverDrawing::non
 void BM_HoverStepRedrawingEveryView(benchmark::State& state) { HoverSteps(state, HoverDrawing::everyView); }
 void BM_HoverStep(benchmark::State& state) { HoverSteps(state, HoverDrawing::highlightOnly); }
 
-// One change of the selection in Point Edit's wire views, a face selected in
+// One change of the selection in Point Edit's views, a face selected in
 // place of another each step (range(1) 0), or every point, edge and face
 // selected and cleared in turn (1; too many to draw apart, so drawn in full
 // either way), or a point selected in place of another (2): every view drawn again with the
 // selection in the meshes (as it was, range(2) 0; as while a drag runs), or
 // the kept views put back and the selection drawn over them (as it is, 1).
+// The views are wire (range(3) 0, or absent), flat (1), smooth (2), or flat
+// with the outline and point markers over them (3).
 void BM_SelectionChangeStep(benchmark::State& state)
 {
+    const int32_t shading = state.range(3) == 3 ? 1 : int32_t(state.range(3));
+    const bool overlayPass = state.range(3) == 3;
+    const int32_t savedStyle = theObjectEditorDisplay.effectiveDrawStyle;
+    const GUISettings savedOptions = theGuiOptions;
+    theObjectEditorDisplay.effectiveDrawStyle = shading;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = overlayPass;
     Views views(int(state.range(0)));
     Edit3D* editor = views.graphics->objectEditor.get();
     SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
@@ -249,8 +259,10 @@ void BM_SelectionChangeStep(benchmark::State& state)
     state.counters["faces"] = double(mesh.faceCount);
     if (const char* path = std::getenv("KX_BENCH_SELECTION_PICTURE"))
         views.WritePicture((std::string(path) + std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) +
-                            ".ppm")
+                            "-" + std::to_string(state.range(3)) + ".ppm")
                                .c_str());
+    theObjectEditorDisplay.effectiveDrawStyle = savedStyle;
+    theGuiOptions = savedOptions;
 }
 
 // Where drawing the selection apart stops paying: a run of range(2)
@@ -300,7 +312,11 @@ BENCHMARK(BM_SelectionSizeStep)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_SelectionChangeStep)
-    ->ArgsProduct({{1000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{1000}, {0, 1, 2}, {0, 1}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_SelectionChangeStep)
+    ->ArgsProduct({{1000}, {0, 2}, {0, 1}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
