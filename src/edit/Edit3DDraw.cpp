@@ -339,15 +339,12 @@ bool Edit3D::SelectionFitsApart() const
     // from memory in every view: past a small share of the meshes that costs
     // more than drawing the views with the selection in them. Selected
     // points' markers show over the kept picture only where the kept draw
-    // marked a marker's win, in the views' stencil; the marks do not tell one
-    // mesh's markers from another's, so that is for one mesh alone.
+    // marked a marker's win, in the views' stencil.
     int64_t selected = 0, total = 0;
-    int meshes = 0;
     bool points = false;
     for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
         if (!c->mesh) continue;
         const SimpleSolid& m = *c->mesh;
-        meshes++;
         const int32_t selectedPoints = m.CountSelectedPoints();
         points = points || selectedPoints > 0;
         selected += selectedPoints;
@@ -357,7 +354,7 @@ bool Edit3D::SelectionFitsApart() const
     }
     if (points) {
         const Draw3D* views = ViewBackEnd();
-        if (meshes > 1 || !views || !views->KeepsMarkerMarks()) return false;
+        if (!views || !views->KeepsMarkerMarks()) return false;
     }
     return selected <= kSelectionApartAlways || selected * kSelectionApartShare <= total;
 }
@@ -383,7 +380,7 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
         if (shading >= 0 && shading <= 2) shown[shading] = true;
     }
     const bool outline[3] = {false, theGuiOptions.flatOutline, theGuiOptions.smoothOutline};
-    const bool markers[3] = {false, theGuiOptions.flatPoints, theGuiOptions.smoothPoints};
+    const bool markers[3] = {true, theGuiOptions.flatPoints, theGuiOptions.smoothPoints};
     // Each mesh's overlays are made once for the four views, and kept for
     // the hover steps until the selection or the views change.
     if (selectionOverlaysFor != selectionKeptApart) {
@@ -401,7 +398,9 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
                     drawn.overlay.Build(*cache, selectionKeptApart);
                 else
                     drawn.overlay.BuildShaded(*cache, selectionKeptApart, outline[shading], markers[shading]);
-                if (!drawn.overlay.Empty()) selectionOverlays.push_back(std::move(drawn));
+                // Kept with nothing to draw too: its markers may share pixels
+                // with a later mesh's selected ones.
+                if (drawn.overlay.Drawn()) selectionOverlays.push_back(std::move(drawn));
             }
         }
         selectionOverlaysFor = selectionKeptApart;
@@ -443,7 +442,7 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
             drawer->SetupPass(&context, 0, 0);
             forEachOverlay([&](MeshSelectionOverlay& overlay) {
                 drawer->SetLineWidth(theGuiOptions.WireWidth());
-                overlay.Draw(drawer, i);
+                overlay.DrawLinesAndFaces(drawer);
                 drawer->SetLineWidth(1.0f);
             });
         } else {
@@ -461,14 +460,35 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
                     if (pushedBack) drawer->SetPolygonOffset(false);
                 });
             }
-            if (pushedBack) {
-                drawer->SetupPass(&context, shading, kFirstDrawPass);
+            if (pushedBack) drawer->SetupPass(&context, shading, kFirstDrawPass);
+            if (outline[shading])
                 forEachOverlay([&](MeshSelectionOverlay& overlay) {
                     drawer->UseMaterial(theMeshDisplayMaterials.black);
                     drawer->SetLineWidth(theGuiOptions.WireWidth());
-                    overlay.DrawOutlineAndMarkers(drawer, i);
+                    overlay.DrawOutline(drawer);
                     drawer->SetLineWidth(1.0f);
                 });
+        }
+        // The markers of every mesh in drawing order, the first of equal
+        // depth taking a pixel: those near a selected marker in the view, of
+        // each mesh up to the last with selected points.
+        if (shading == 0 || markers[shading]) {
+            MeshSelectionOverlay::MarkerCells cells;
+            cells.Begin(drawer);
+            size_t lastWithPoints = 0;
+            for (size_t k = 0; k < selectionOverlays.size(); k++)
+                if (selectionOverlays[k].shading == shading && selectionOverlays[k].overlay.HasSelectedPoints())
+                    lastWithPoints = k + 1;
+            forEachOverlay([&](MeshSelectionOverlay& overlay) { overlay.MarkSelectedCells(drawer, cells); });
+            if (cells.any && drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) {
+                for (size_t k = 0; k < lastWithPoints; k++) {
+                    SelectionOverlay& drawn = selectionOverlays[k];
+                    if (drawn.shading != shading || !drawn.component->DrawSetup(drawer, shading == 0 ? 1 : shading))
+                        continue;
+                    drawn.overlay.DrawMarkers(drawer, i, cells, k + 1 < lastWithPoints);
+                    drawer->PopMatrix();
+                }
+                drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
             }
         }
         drawer->SetDepthPassOnEqual(equalPasses);

@@ -1065,6 +1065,7 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     lastSelectedPoint = -1;
     shaded = false;
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
+    source = &cache;
     // Read below: the positions (points, lines and faces), the normals and
     // the triangles (faces, made again only when some face is selected).
     const SimpleSolid& m = *cache.mesh;
@@ -1120,7 +1121,6 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
                 points.Take(cache, p, kMeshWhite, false);
                 lastSelectedPoint = p;
             }
-        if (!points.order.empty()) source = &cache;
     }
 }
 
@@ -1133,6 +1133,7 @@ void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bo
     lastSelectedPoint = -1;
     shaded = true;
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartShaded != frame) return;
+    source = &cache;
     const SimpleSolid& m = *cache.mesh;
     const int pointTotal = std::min(std::max(cache.builtPoints, 0), m.pointCount);
     std::vector<uint8_t> touched(size_t(pointTotal), 0);
@@ -1204,67 +1205,94 @@ void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bo
                 lastSelectedPoint = p;
             }
     }
-    if (!points.order.empty()) source = &cache;
 }
 
-void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers)
-{
-    MeshDrawArrays& cache = *source;
-    if (!shaded && cache.positions.size() < size_t(lastSelectedPoint) + 1) cache.RestoreLists(kPositionList);
-    if (!cache.mesh || lastSelectedPoint >= cache.mesh->pointCount) return;
-    if (!shaded && (cache.positions.size() < size_t(lastSelectedPoint) + 1 ||
-                    cache.pointColours.size() < size_t(lastSelectedPoint) + 1))
-        return;
-    // The shaded display's markers stand at the mesh's points, the wire
-    // display's at its arrays' own vertices (the same places).
-    const SimpleSolid& m = *cache.mesh;
-    auto positionOf = [&](int p) -> const Point3& { return shaded ? m.points[p] : cache.positions[size_t(p)]; };
-    // Window positions as the view's matrices and viewport place them (the
-    // driver's own arithmetic may differ by a little: the margin of two
-    // pixels takes that in).
-    Float4x4 modelView, projection;
-    drawer->GetModelViewMatrix(modelView.m);
-    drawer->GetProjectionMatrix(projection.m);
-    const Float4x4 toClip = Float4x4::Multiply(modelView, projection);
-    const FrameView view = drawer->GetState().frameView;
-    const double width = view.x1 - view.x0, height = view.y1 - view.y0;
-    const float* c = toClip.m;
-    auto window = [&](const Point3& p, double& x, double& y) {
+namespace {
+
+// Window positions as the drawer's current matrices and viewport place them
+// (the driver's own arithmetic may differ by a little: the cells' margin
+// takes that in).
+struct WindowMap {
+    Float4x4 toClip;
+    FrameView view;
+    double width = 0.0, height = 0.0;
+    explicit WindowMap(Draw3D* drawer)
+    {
+        Float4x4 modelView, projection;
+        drawer->GetModelViewMatrix(modelView.m);
+        drawer->GetProjectionMatrix(projection.m);
+        toClip = Float4x4::Multiply(modelView, projection);
+        view = drawer->GetState().frameView;
+        width = view.x1 - view.x0, height = view.y1 - view.y0;
+    }
+    bool At(const Point3& p, double& x, double& y) const
+    {
+        const float* c = toClip.m;
         const double w = double(c[3]) * p.x + double(c[7]) * p.y + double(c[11]) * p.z + c[15];
         if (!(w > 0.0)) return false;  // clipped: not drawn
         x = view.x0 + ((double(c[0]) * p.x + double(c[4]) * p.y + double(c[8]) * p.z + c[12]) / w + 1.0) * 0.5 * width;
         y = view.y0 + ((double(c[1]) * p.x + double(c[5]) * p.y + double(c[9]) * p.z + c[13]) / w + 1.0) * 0.5 * height;
         return std::isfinite(x) && std::isfinite(y);
-    };
-    // Cells as wide as two markers may lie apart and still share a pixel,
-    // over the view and that much around it; a marker may share one with
-    // a selected marker only in the cells next to that one's.
-    const double reach = std::ceil(double(theDrawers.markSize)) + 2.0;
-    const int columns = int(std::ceil((width + 2.0 * reach) / reach)) + 1;
-    const int rows = int(std::ceil((height + 2.0 * reach) / reach)) + 1;
-    if (columns <= 0 || rows <= 0) return;
-    auto cellOf = [&](double x, double y, int& i, int& j) {
-        const double ci = std::floor((x - view.x0 + reach) / reach), cj = std::floor((y - view.y0 + reach) / reach);
-        if (ci < 0.0 || cj < 0.0 || ci >= columns || cj >= rows) return false;
-        i = int(ci), j = int(cj);
-        return true;
-    };
-    std::vector<uint8_t> near(size_t(columns) * size_t(rows), 0);
-    bool any = false;
+    }
+};
+
+} // namespace
+
+void MeshSelectionOverlay::MarkerCells::Begin(Draw3D* drawer)
+{
+    const FrameView frame = drawer->GetState().frameView;
+    x0 = frame.x0, y0 = frame.y0;
+    const double width = frame.x1 - frame.x0, height = frame.y1 - frame.y0;
+    reach = std::ceil(double(theDrawers.markSize)) + 2.0;
+    columns = std::max(int(std::ceil((width + 2.0 * reach) / reach)) + 1, 0);
+    rows = std::max(int(std::ceil((height + 2.0 * reach) / reach)) + 1, 0);
+    near.assign(size_t(columns) * size_t(rows), 0);
+    any = false;
+}
+
+bool MeshSelectionOverlay::MarkerCells::CellOf(double x, double y, int& i, int& j) const
+{
+    const double ci = std::floor((x - x0 + reach) / reach), cj = std::floor((y - y0 + reach) / reach);
+    if (ci < 0.0 || cj < 0.0 || ci >= columns || cj >= rows) return false;
+    i = int(ci), j = int(cj);
+    return true;
+}
+
+void MeshSelectionOverlay::MarkSelectedCells(Draw3D* drawer, MarkerCells& cells) const
+{
+    if (!drawer || points.order.empty() || !source) return;
+    const WindowMap map(drawer);
     for (const Point3& p : points.at) {
         double x, y;
         int i, j;
-        if (!window(p, x, y) || !cellOf(x, y, i, j)) continue;
-        for (int b = std::max(j - 1, 0); b <= std::min(j + 1, rows - 1); b++)
-            for (int a = std::max(i - 1, 0); a <= std::min(i + 1, columns - 1); a++) near[size_t(b) * columns + a] = 1;
-        any = true;
+        if (!map.At(p, x, y) || !cells.CellOf(x, y, i, j)) continue;
+        for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells.rows - 1); b++)
+            for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells.columns - 1); a++)
+                cells.near[size_t(b) * cells.columns + a] = 1;
+        cells.any = true;
     }
-    if (!any) return;
+}
+
+void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all)
+{
+    MeshDrawArrays& cache = *source;
+    if (!cache.mesh) return;
+    const SimpleSolid& m = *cache.mesh;
     // A marker drawn after every selected one never keeps a pixel from them.
-    for (int p = 0; p <= lastSelectedPoint && p < m.pointCount; p++) {
+    const int last = all ? std::min(std::max(cache.builtPoints, 0), m.pointCount) - 1 : lastSelectedPoint;
+    if (last < 0 || last >= m.pointCount) return;
+    if (!shaded && cache.positions.size() < size_t(last) + 1) cache.RestoreLists(kPositionList);
+    if (!shaded && (cache.positions.size() < size_t(last) + 1 || cache.pointColours.size() < size_t(last) + 1))
+        return;
+    // The shaded display's markers stand at the mesh's points, the wire
+    // display's at its arrays' own vertices (the same places).
+    auto positionOf = [&](int p) -> const Point3& { return shaded ? m.points[p] : cache.positions[size_t(p)]; };
+    const WindowMap map(drawer);
+    for (int p = 0; p <= last; p++) {
         double x, y;
         int i, j;
-        if (!window(positionOf(p), x, y) || !cellOf(x, y, i, j) || !near[size_t(j) * columns + i]) continue;
+        if (!map.At(positionOf(p), x, y) || !cells.CellOf(x, y, i, j) || !cells.near[size_t(j) * cells.columns + i])
+            continue;
         const uint32_t colour = shaded                               ? kPointColours[m.pointFlags[p] & 7]
                                 : (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite
                                                                   : cache.pointColours[size_t(p)];
@@ -1272,20 +1300,16 @@ void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers)
     }
 }
 
-void MeshSelectionOverlay::Draw(Draw3D* drawer, int view)
+void MeshSelectionOverlay::DrawLinesAndFaces(Draw3D* drawer)
 {
     if (!drawer) return;
-    if (!lines.order.empty()) {
-        const DrawArrayLists own = lines.Lists();
-        drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
-    }
+    DrawOutline(drawer);
     if (!faces.order.empty()) {
         const bool oldOffset = drawer->SetPolygonOffset(true);
         const DrawArrayLists own = faces.Lists();
         MeshDrawArrays::DrawSelectedFill(drawer, &own, own.triangleIndexCount / 3);
         drawer->SetPolygonOffset(oldOffset);
     }
-    DrawMarkers(drawer, view);
 }
 
 void MeshSelectionOverlay::DrawShadedFaces(Draw3D* drawer, int pass)
@@ -1298,33 +1322,35 @@ void MeshSelectionOverlay::DrawShadedFaces(Draw3D* drawer, int pass)
     MeshDrawArrays::DrawTriangles(drawer, material, &own, 0, own.triangleIndexCount);
 }
 
-void MeshSelectionOverlay::DrawOutlineAndMarkers(Draw3D* drawer, int view)
+void MeshSelectionOverlay::DrawOutline(Draw3D* drawer)
 {
-    if (!drawer) return;
-    if (!lines.order.empty()) {
-        const DrawArrayLists own = lines.Lists();
-        drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
-    }
-    DrawMarkers(drawer, view);
+    if (!drawer || lines.order.empty()) return;
+    // A line never takes a pixel a marker won in the kept draw: a marker
+    // drawn before it won it at equal depth, or one nearer. (A selected
+    // face's fill may, being nearer than the marker: the kept draw had no
+    // fill there.)
+    const bool unmarked = drawer->SetMarkerMarks(Draw3D::MarkerMarks::unmarkedOnly);
+    const DrawArrayLists own = lines.Lists();
+    drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
+    if (unmarked) drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
-void MeshSelectionOverlay::DrawMarkers(Draw3D* drawer, int view)
+void MeshSelectionOverlay::DrawMarkers(Draw3D* drawer, int view, const MarkerCells& cells, bool all)
 {
-    if (points.order.empty() || !source || view < 0) return;
+    if (!drawer || !source || view < 0 || !cells.any) return;
     if (size_t(view) >= markerViews.size()) {
         markerViews.resize(size_t(view) + 1);
         markerViewsMade.resize(size_t(view) + 1, 0);
     }
     Part& markers = markerViews[size_t(view)];
     if (!markerViewsMade[size_t(view)]) {
-        MakeMarkers(drawer, markers);
+        MakeMarkers(drawer, markers, cells, all);
         markerViewsMade[size_t(view)] = 1;
     }
-    if (markers.order.empty() || !drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) return;
+    if (markers.order.empty()) return;
     drawer->SetPointSize(theDrawers.markSize);
     const DrawArrayLists own = markers.Lists();
     drawer->DrawMesh(&own, DRAW_POINTS, 0, own.pointIndexCount);
-    drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
 void MarkMeshPointsMoved(SimpleSolid& mesh)

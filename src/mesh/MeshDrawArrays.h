@@ -225,7 +225,9 @@ private:
 // from the marker's own pixels: the kept draw marked the pixels markers won
 // (Draw3D::MarkerMarks), and the selected markers show only there, the first
 // of equal depth taking the pixel; so the markers drawn before them that
-// may cover the same pixels in the view are drawn too, in the display's order.
+// may cover the same pixels in the view are drawn too, in the display's order,
+// and so are those of the meshes drawn before (DrawMarkers). A line never
+// takes a pixel a marker won.
 //
 // Over a flat or smooth display (BuildShaded) the same holds for its
 // outline and markers, which the overlay pass draws before the faces (the
@@ -250,17 +252,40 @@ public:
     // kept picture as they show, and are left out.
     void BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers);
     bool Empty() const { return faces.order.empty() && lines.order.empty() && points.order.empty(); }
-    // The lines, then the faces' fill, then the markers. The caller sets up
-    // the view and the component as for its edit display; view numbers the
-    // views it draws in, each the same for as long as the overlay lives.
-    void Draw(Draw3D* drawer, int view);
+    // Built for a display drawn in the frame (its markers may be wanted for
+    // another mesh's selected ones, even with nothing of its own to draw).
+    bool Drawn() const { return source != nullptr; }
+    bool HasSelectedPoints() const { return !points.order.empty(); }
+    // The caller sets up the view and the component as for the display.
+    // Over the wire display: the lines, then the faces' fill.
+    void DrawLinesAndFaces(Draw3D* drawer);
     // Over a shaded display: the selected faces in the display's state for
     // pass (the caller sets up the pass, the component, the lighting and the
     // polygon offset as the display has them), nothing when their material
-    // draws nothing in it; then, set up for the overlay pass, the lines and
-    // the markers.
+    // draws nothing in it; then, set up for the overlay pass, the lines.
     void DrawShadedFaces(Draw3D* drawer, int pass);
-    void DrawOutlineAndMarkers(Draw3D* drawer, int view);
+    void DrawOutline(Draw3D* drawer);
+
+    // Window cells of one view as wide as two markers may lie apart and
+    // still share a pixel, over the view and that much around it: those
+    // next to a selected marker's are near it.
+    struct MarkerCells {
+        double x0 = 0.0, y0 = 0.0, reach = 1.0;
+        int columns = 0, rows = 0;
+        std::vector<uint8_t> near;
+        bool any = false;
+        void Begin(Draw3D* drawer);  // empty, for the drawer's current view
+        bool CellOf(double x, double y, int& i, int& j) const;
+    };
+    // Marks the cells near this mesh's selected markers in the current view.
+    void MarkSelectedCells(Draw3D* drawer, MarkerCells& cells) const;
+    // The markers that may share a pixel with a selected one of this mesh or
+    // a later one (all: a later mesh has selected points), in the display's
+    // order; the caller draws every mesh's in turn, in drawing order, under
+    // Draw3D::MarkerMarks::firstMarkerWins. view numbers the views, each the
+    // same for as long as the overlay lives (the markers are made once a
+    // view, for cells that stay the same).
+    void DrawMarkers(Draw3D* drawer, int view, const MarkerCells& cells, bool all);
 
 private:
     struct Part {
@@ -271,11 +296,9 @@ private:
         void TakeAt(const Point3& position, uint32_t colour);
         DrawArrayLists Lists() const;
     };
-    // The markers to draw in the drawer's current view: the selected points'
-    // and those of the points before them whose markers lie near enough on
-    // the screen to share a pixel with one of them.
-    void MakeMarkers(Draw3D* drawer, Part& markers);
-    void DrawMarkers(Draw3D* drawer, int view);
+    // The markers to draw in the drawer's current view: this mesh's in the
+    // near cells, up to its last selected point or (all) every one.
+    void MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all);
     Part faces, lines;
     Part points;  // the selected points
     std::vector<Part> markerViews;

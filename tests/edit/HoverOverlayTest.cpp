@@ -615,19 +615,72 @@ TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
     const std::vector<uint8_t> cleared = Picture();
     drawer->keeps = true;
     EXPECT_EQ(Differences(FullRedrawInTheMeshes(), cleared, false), std::vector<std::string>{});
+}
 
-    // A point of one of two meshes: the marks of the markers' pixels do not
-    // tell the meshes apart.
-    cube->mesh->DeselectAllFaces();
-    auto* second = new MeshCom();
-    second->SetMeshPointer(MakeCube().release());
-    object->AddComponent(second);
-    second->Build();
-    frame->DrawGraphicsWindows(0);
-    ASSERT_TRUE(editor->DrawsSelectionApart());
-    editor->redrawViews = editor->redrawHighlight = false;
-    cube->mesh->SelectPoint(0);
-    editor->SelectionChanged();
-    EXPECT_TRUE(editor->redrawViews);
-    EXPECT_FALSE(editor->redrawHighlight);
+// Points of two meshes: a grid, a copy of it in the same place (whose
+// markers meet the first one's at one depth, the first mesh's keeping the
+// pixels in a full draw) and a copy moved by less than a marker's width.
+// Selecting points of each, in wire views and in flat ones with markers,
+// draws the selection alone and gives the full redraw's picture.
+TEST_F(HoverOverlayTest, SelectedPointsOfSeveralMeshesShowAsAFullRedrawShowsThem)
+{
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
+    Material plain("plain");
+    auto grid = [&](float shift) {
+        auto mesh = MakeGrid(8, 8);
+        for (int p = 0; p < mesh->pointCount; p++)
+            mesh->points[p] = Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
+        mesh->ComputeNormals();
+        mesh->ComputeBounds();
+        const int slot = mesh->AddMaterial(&plain);
+        for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
+        return mesh;
+    };
+    cube->mesh = grid(0.0f);
+    cube->Build();
+    MeshCom* copies[2] = {new MeshCom(), new MeshCom()};
+    copies[0]->SetMeshPointer(grid(0.0f).release());
+    copies[1]->SetMeshPointer(grid(1.5f).release());
+    for (MeshCom* copy : copies) {
+        object->AddComponent(copy);
+        copy->Build();
+    }
+    SimpleSolid* meshes[3] = {cube->mesh.get(), copies[0]->mesh.get(), copies[1]->mesh.get()};
+    auto select = [&](int mesh, std::initializer_list<int> points) {
+        for (int p : points) meshes[mesh]->SelectPoint(p);
+    };
+    const int row = 9;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"points of the first", [&] { select(0, {0, 4 * row + 4, 80}); }},
+        {"the same points of the copy", [&] {
+             meshes[0]->DeselectAllPoints();
+             select(1, {0, 4 * row + 4, 80});
+         }},
+        {"points of the moved copy and the first", [&] { select(2, {4 * row + 4, 4 * row + 5}), select(0, {4 * row + 5}); }},
+        {"nothing", [&] {
+             for (SimpleSolid* mesh : meshes) mesh->DeselectAllPoints();
+         }},
+    };
+    for (int32_t shading : {0, 1}) {
+        SCOPED_TRACE(shading);
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = shading;
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        ASSERT_TRUE(editor->DrawsSelectionApart());
+        frame->DrawGraphicsWindows(0);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            ExpectOverlayOnly([&] {
+                step.change();
+                editor->SelectionChanged();
+            });
+            EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
+        }
+    }
+    theGuiOptions = savedOptions;
 }

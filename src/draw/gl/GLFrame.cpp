@@ -395,6 +395,12 @@ bool Draw3DOpenGL::SetMarkerMarks(MarkerMarks step)
         glDepthFunc(GL_GEQUAL);
         glDepthMask(GL_FALSE);
         break;
+    case MarkerMarks::unmarkedOnly:
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 0, kMarkerWon);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
+        break;
     case MarkerMarks::marksOff:
         // What firstMarkerWins took is given back for the next frame over
         // the same kept picture.
