@@ -305,8 +305,65 @@ void BM_SelectionSizeStep(benchmark::State& state)
     state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
 }
 
+// The end of a rubber band in Point Edit's views, wire (range(2) 0) or flat
+// (1): the band's steps keep the views (untimed), then its end selects what
+// lies in a small rectangle and every view is drawn again (as it was,
+// range(1) 0), or the selection is drawn over the views the steps kept (1).
+void BM_BandEndStep(benchmark::State& state)
+{
+    const int32_t savedStyle = theObjectEditorDisplay.effectiveDrawStyle;
+    theObjectEditorDisplay.effectiveDrawStyle = int32_t(state.range(2));
+    Views views(int(state.range(0)));
+    Edit3D* editor = views.graphics->objectEditor.get();
+    ViewPane* pane = views.Pane();
+    GraphicsWindow* g = views.graphics;
+    const bool overlay = state.range(1) == 1;
+    const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The band's steps, as its tracking loop runs them.
+        g->overlaysApart = true;
+        views.drawer->DropKeptFrame();
+        theMouseDrag.running = true;
+        SelectRectangleCB band(pane);
+        k ^= 1;
+        const int x = pane->left + 100 + 40 * k, y = pane->bottom + 100;
+        band.Press(x, y);
+        band.Drag(x + 20, y + 20);
+        band.Release(x + 20, y + 20);
+        band.Finish();
+        theMouseDrag.running = false;
+        plat::MakeGLContextCurrent(views.context);
+        glFinish();
+        state.ResumeTiming();
+        const int32_t rect[4] = {band.x0, band.y0, band.currentX, band.currentY};
+        if (overlay) {
+            pane->EndSelectRectangle();
+            editor->SelectPointsInBand(pane, rect, 1);
+        } else {
+            // As the band's end was: the kept views dropped, all drawn again.
+            g->overlaysApart = false;
+            views.drawer->DropKeptFrame();
+            pane->rubberBandVisible = false;
+            editor->SelectPointsInBand(pane, rect, 1);
+            editor->redrawHighlight = false;
+            editor->redrawViews = true;
+        }
+        editor->ApplyRefreshFlags();
+        plat::MakeGLContextCurrent(views.context);
+        glFinish();
+    }
+    state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
+    state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
+    theObjectEditorDisplay.effectiveDrawStyle = savedStyle;
+}
+
 } // namespace
 
+BENCHMARK(BM_BandEndStep)
+    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectionSizeStep)
     ->ArgsProduct({{1000}, {0, 2}, {4096, 65536, 250000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
