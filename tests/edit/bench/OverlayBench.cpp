@@ -334,6 +334,7 @@ void BM_BandEndStep(benchmark::State& state)
         band.Release(x + 20, y + 20);
         band.Finish();
         theMouseDrag.running = false;
+        editor->redrawViews = editor->redrawHighlight = false;
         plat::MakeGLContextCurrent(views.context);
         glFinish();
         state.ResumeTiming();
@@ -356,6 +357,9 @@ void BM_BandEndStep(benchmark::State& state)
     }
     state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
     state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
+    const SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
+    state.counters["selected points"] = double(mesh.CountSelectedPoints());
+    state.counters["selected edges"] = double(mesh.CountSelectedEdges());
     theObjectEditorDisplay.effectiveDrawStyle = savedStyle;
 }
 
