@@ -336,9 +336,10 @@ public:
     // firstMarkerWins, under which a marker fragment shows only on a marked
     // pixel at exactly its stored depth, and only the first to get there (as
     // in the full draw, the first of equal depth keeps the pixel), then
-    // marksOff. False, changing nothing, where the back end has no stencil
-    // to keep the marks in.
-    enum class MarkerMarks { clearMarks, markWinners, unmarkWinners, firstMarkerWins, marksOff };
+    // marksOff. Also over it: unmarkedOnly, under which anything draws only
+    // where no marker won, then marksOff. False, changing nothing, where the
+    // back end has no stencil to keep the marks in.
+    enum class MarkerMarks { clearMarks, markWinners, unmarkWinners, firstMarkerWins, unmarkedOnly, marksOff };
     virtual bool SetMarkerMarks(MarkerMarks step);
     virtual bool KeepsMarkerMarks() const;
     virtual void EnableAlphaBlend();

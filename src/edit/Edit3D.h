@@ -76,9 +76,10 @@ public:
     bool DrawsHoverApart() const override;
     void ShowHoverInMeshes(bool shown) override;
     void DrawHoverOverlay(Draw3D* drawer) override;
-    // In the same views, with only plain mesh components in the object and no
+    // In Point Edit, with only plain mesh components in the object and no
     // labels that follow the selection, the selected points, edges and faces
-    // are drawn apart too.
+    // are drawn apart too, in wire views as in flat and smooth ones (with
+    // opaque materials there).
     bool DrawsSelectionApart() const override;
     uint32_t BeginSelectionApart(bool apart) override;
     void DrawSelectionOverlay(Draw3D* drawer) override;
@@ -96,7 +97,13 @@ public:
     uint32_t selectionKeptApart = 0;
     // The selection's overlays made for the kept views of that mark (0: to
     // be made again).
-    std::vector<std::pair<ComRec*, MeshSelectionOverlay>> selectionOverlays;
+    // Each mesh's overlay for the views that draw it in one shading.
+    struct SelectionOverlay {
+        ComRec* component;
+        int32_t shading;
+        MeshSelectionOverlay overlay;
+    };
+    std::vector<SelectionOverlay> selectionOverlays;
     uint32_t selectionOverlaysFor = 0;
     // The mesh component (of the object's top level, not in a group) whose own
     // mesh holds the element the identity names; null for anything else.
@@ -193,6 +200,9 @@ public:
     // undo step ("move points", "rotate", "scale points").
     int32_t ClickSelectPoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     int32_t DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
+    // What the band's rectangle (ordered, pane pixels) selects, by the
+    // button as above.
+    void SelectPointsInBand(ViewPane* pane, const int32_t rect[4], int32_t button);
     int32_t StartMovePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     int32_t StartRotatePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down);
     int32_t StartScalePoints(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, bool uniform);

@@ -11,6 +11,7 @@
 #include "foundation/ProgramSwitches.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
+#include "draw/Material.h"
 #include "draw/ViewLabels.h"
 #include "draw/ViewOverlays.h"
 #include "edit/EditKxViews.h"
@@ -20,6 +21,7 @@
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
+#include "model/EditableScreen.h"
 #include "model/Object.h"
 #include "model/PathCom.h"
 #include "model/Project.h"
@@ -305,12 +307,29 @@ bool Edit3D::DrawsSelectionApart() const
     // See-through faces blend in drawing order; labels and readouts follow
     // the selection.
     if (theGuiOptions.transparentFaces || CadAnnotations) return false;
-    if (theMouseDrag.running || !theGraphicsWindow) return false;
-    // Other kinds draw cages, knots or meshes of their own from the selection.
-    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent())
+    // A drag draws the views at every step anyway, but for a band's, whose
+    // steps draw over the views it keeps.
+    if (!theGraphicsWindow || (theMouseDrag.running && !theGraphicsWindow->overlaysApart)) return false;
+    bool anyShaded = false;
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        const int32_t shading = EffectiveShading(theGraphicsWindow->panes[i].get());
+        if (shading < 0 || shading > 2) return false;
+        anyShaded = anyShaded || shading != 0;
+    }
+    if (anyShaded && !theMeshCacheDrawing.shaded) return false;
+    // Other kinds draw cages, knots or meshes of their own from the
+    // selection. In the flat and smooth views, see-through materials blend
+    // over the selected faces drawn before them.
+    auto opaque = [](const Material* material) { return !material || !material->transparent; };
+    if (anyShaded && !opaque(theMeshMaterialDefaults.selectedFaces)) return false;
+    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
         if (c->kind != SHAPE_MESH) return false;
-    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++)
-        if (EffectiveShading(theGraphicsWindow->panes[i].get()) != 0) return false;
+        if (!anyShaded || !c->mesh) continue;
+        const SimpleSolid& m = *c->mesh;
+        for (int32_t k = 0; k < m.materialCount; k++)
+            if (!opaque(m.materials[k])) return false;
+        if (!opaque(theMeshMaterialDefaults.defaultMaterial)) return false;
+    }
     return true;
 }
 
@@ -320,15 +339,12 @@ bool Edit3D::SelectionFitsApart() const
     // from memory in every view: past a small share of the meshes that costs
     // more than drawing the views with the selection in them. Selected
     // points' markers show over the kept picture only where the kept draw
-    // marked a marker's win, in the views' stencil; the marks do not tell one
-    // mesh's markers from another's, so that is for one mesh alone.
+    // marked a marker's win, in the views' stencil.
     int64_t selected = 0, total = 0;
-    int meshes = 0;
     bool points = false;
     for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
         if (!c->mesh) continue;
         const SimpleSolid& m = *c->mesh;
-        meshes++;
         const int32_t selectedPoints = m.CountSelectedPoints();
         points = points || selectedPoints > 0;
         selected += selectedPoints;
@@ -338,7 +354,7 @@ bool Edit3D::SelectionFitsApart() const
     }
     if (points) {
         const Draw3D* views = ViewBackEnd();
-        if (meshes > 1 || !views || !views->KeepsMarkerMarks()) return false;
+        if (!views || !views->KeepsMarkerMarks()) return false;
     }
     return selected <= kSelectionApartAlways || selected * kSelectionApartShare <= total;
 }
@@ -355,30 +371,131 @@ uint32_t Edit3D::BeginSelectionApart(bool apart)
 void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
 {
     if (!drawer || !theGraphicsWindow || !state.object || selectionKeptApart == 0) return;
-    // Each mesh's overlay is made once for the four views, and kept for the
-    // hover steps until the selection or the views change.
+    // What the views draw each mesh as: the wire display (0), the flat (1)
+    // and the smooth (2) one, with the outline and markers the user shows
+    // over them.
+    bool shown[3] = {false, false, false};
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        const int32_t shading = EffectiveShading(theGraphicsWindow->panes[i].get());
+        if (shading >= 0 && shading <= 2) shown[shading] = true;
+    }
+    const bool outline[3] = {false, theGuiOptions.flatOutline, theGuiOptions.smoothOutline};
+    const bool markers[3] = {true, theGuiOptions.flatPoints, theGuiOptions.smoothPoints};
+    // Each mesh's overlays are made once for the four views, and kept for
+    // the hover steps until the selection or the views change.
     if (selectionOverlaysFor != selectionKeptApart) {
         selectionOverlays.clear();
         for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
-            if (c->kind != SHAPE_MESH || !c->mesh || !c->mesh->smoothCache) continue;
-            MeshSelectionOverlay overlay;
-            overlay.Build(*c->mesh->smoothCache, selectionKeptApart);
-            if (!overlay.Empty()) selectionOverlays.emplace_back(c, std::move(overlay));
+            if (c->kind != SHAPE_MESH || !c->mesh) continue;
+            for (int shading = 0; shading <= 2; shading++) {
+                if (!shown[shading]) continue;
+                // The flat views draw through the faceted cache, the others
+                // through the smooth one.
+                MeshDrawArrays* cache = shading == 1 ? c->mesh->facetedCache.get() : c->mesh->smoothCache.get();
+                if (!cache) continue;
+                SelectionOverlay drawn{c, shading, {}};
+                if (shading == 0)
+                    drawn.overlay.Build(*cache, selectionKeptApart);
+                else
+                    drawn.overlay.BuildShaded(*cache, selectionKeptApart, outline[shading], markers[shading]);
+                // Kept with nothing to draw too: its markers may share pixels
+                // with a later mesh's selected ones.
+                if (drawn.overlay.Drawn()) selectionOverlays.push_back(std::move(drawn));
+            }
         }
         selectionOverlaysFor = selectionKeptApart;
     }
     if (selectionOverlays.empty()) return;
-    int view = 0;
-    ForEachViewOverKeptPicture(drawer, [&] {
-        for (auto& [component, overlay] : selectionOverlays) {
-            if (!component->DrawSetup(drawer, 1)) continue;
-            drawer->SetLineWidth(theGuiOptions.WireWidth());
-            overlay.Draw(drawer, view);
-            drawer->SetLineWidth(1.0f);
-            drawer->PopMatrix();
+    // Each view set up as DrawPane sets it up, without clearing: what is
+    // drawn lands on the kept picture at the depths the whole view drew,
+    // passing where it meets them. The views share one frame's end.
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        ViewPane* pane = theGraphicsWindow->panes[i].get();
+        if (!pane) continue;
+        const int32_t shading = EffectiveShading(pane);
+        theViewPanes.editingMode = EDIT_OBJECT;
+        pane->UpdateMatrices();
+        pane->SetupDrawer(drawer, theViewOptions.workspace);
+        const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
+        if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+        const FrameView frame = pane->GetFrameView();
+        if (shading == 0)
+            drawer->BeginUnlitFrame(&frame);
+        else
+            drawer->BeginFrame(&frame);
+        PassContext context;
+        context.view = pane;
+        context.drawnDocument = context.editedDocument = object;
+        context.clay = pane->clay;
+        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
+        theMeshDrawFlags.pointsShown = true;
+        const bool equalPasses = drawer->SetDepthPassOnEqual(true);
+        auto forEachOverlay = [&](auto&& draw) {
+            for (SelectionOverlay& drawn : selectionOverlays) {
+                if (drawn.shading != shading || !drawn.component->DrawSetup(drawer, shading == 0 ? 1 : shading))
+                    continue;
+                draw(drawn.overlay);
+                drawer->PopMatrix();
+            }
+        };
+        if (shading == 0) {
+            drawer->SetupPass(&context, 0, 0);
+            forEachOverlay([&](MeshSelectionOverlay& overlay) {
+                drawer->SetLineWidth(theGuiOptions.WireWidth());
+                overlay.DrawLinesAndFaces(drawer);
+                drawer->SetLineWidth(1.0f);
+            });
+        } else {
+            // The faces in each pass their material draws in, the last pass
+            // first (of two faces of one depth the earlier pass's keeps the
+            // pixel), pushed back as the display pushes them behind its
+            // outline and markers.
+            const bool pushedBack = outline[shading] || markers[shading];
+            for (int pass = drawer->GetPassCount(shading) - 1; pass >= 0; pass--) {
+                drawer->SetupPass(&context, shading, pass);
+                forEachOverlay([&](MeshSelectionOverlay& overlay) {
+                    if (pushedBack) drawer->SetPolygonOffset(true);
+                    SetupMeshLighting(drawer, shading);
+                    overlay.DrawShadedFaces(drawer, pass);
+                    if (pushedBack) drawer->SetPolygonOffset(false);
+                });
+            }
+            if (pushedBack) drawer->SetupPass(&context, shading, kFirstDrawPass);
+            if (outline[shading])
+                forEachOverlay([&](MeshSelectionOverlay& overlay) {
+                    drawer->UseMaterial(theMeshDisplayMaterials.black);
+                    drawer->SetLineWidth(theGuiOptions.WireWidth());
+                    overlay.DrawOutline(drawer);
+                    drawer->SetLineWidth(1.0f);
+                });
         }
-        view++;
-    });
+        // The markers of every mesh in drawing order, the first of equal
+        // depth taking a pixel: those near a selected marker in the view, of
+        // each mesh up to the last with selected points.
+        if (shading == 0 || markers[shading]) {
+            MeshSelectionOverlay::MarkerCells cells;
+            cells.Begin(drawer);
+            size_t lastWithPoints = 0;
+            for (size_t k = 0; k < selectionOverlays.size(); k++)
+                if (selectionOverlays[k].shading == shading && selectionOverlays[k].overlay.HasSelectedPoints())
+                    lastWithPoints = k + 1;
+            forEachOverlay([&](MeshSelectionOverlay& overlay) { overlay.MarkSelectedCells(drawer, cells); });
+            if (cells.any && drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) {
+                for (size_t k = 0; k < lastWithPoints; k++) {
+                    SelectionOverlay& drawn = selectionOverlays[k];
+                    if (drawn.shading != shading || !drawn.component->DrawSetup(drawer, shading == 0 ? 1 : shading))
+                        continue;
+                    drawn.overlay.DrawMarkers(drawer, i, cells, k + 1 < lastWithPoints);
+                    drawer->PopMatrix();
+                }
+                drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
+            }
+        }
+        drawer->SetDepthPassOnEqual(equalPasses);
+        theMeshDrawFlags.pointsShown = savedPointsShown;
+        drawer->SetDepthRange(savedNear, savedFar);
+    }
+    drawer->EndFrame();
 }
 
 void Edit3D::SelectionChanged()

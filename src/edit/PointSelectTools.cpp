@@ -61,18 +61,27 @@ int32_t Edit3D::DragSelectPointsRect(ViewPane* pane, int32_t x, int32_t y, int32
     // sides are wanted, so they are always brought up to date here.
     if (pane && state.object) state.object->TransformMeshesForView(pane);
     int32_t rect[4] = {x, y, x, y};
-    if (pane && state.object && pane->TrackSelectRectangle(x, y, button, rect)) {
-        Object* document = state.object;
-        if (button == 1) {
-            document->DeselectAllPoints();
-            document->DeselectAllEdges();
-            document->DeselectAllFaces();
-        }
-        const bool deselect = button == 2;
-        if (ElementKinds.ComponentSelectPoints) document->SelectPointsInRect(pane, rect, !deselect);
-        if (ElementKinds.ComponentSelectEdges) document->SelectEdgesInRect(pane, rect, !deselect);
-        if (ElementKinds.ComponentSelectFaces) document->SelectFacesInRect(pane, rect, !deselect);
-    }
-    redrawViews = true;
+    if (pane && state.object && pane->TrackSelectRectangle(x, y, button, rect))
+        SelectPointsInBand(pane, rect, button);
+    else
+        redrawViews = true;
     return 1;
+}
+
+void Edit3D::SelectPointsInBand(ViewPane* pane, const int32_t rect[4], int32_t button)
+{
+    Object* document = state.object;
+    if (!pane || !document) return;
+    if (button == 1) {
+        document->DeselectAllPoints();
+        document->DeselectAllEdges();
+        document->DeselectAllFaces();
+    }
+    const bool deselect = button == 2;
+    if (ElementKinds.ComponentSelectPoints) document->SelectPointsInRect(pane, rect, !deselect);
+    if (ElementKinds.ComponentSelectEdges) document->SelectEdgesInRect(pane, rect, !deselect);
+    if (ElementKinds.ComponentSelectFaces) document->SelectFacesInRect(pane, rect, !deselect);
+    // Only the selection changed: over the views the band's steps kept, when
+    // they left it out, it alone is drawn.
+    SelectionChanged();
 }

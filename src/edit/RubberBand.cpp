@@ -4,6 +4,7 @@
 #include "app/FrameWindow.h"
 #include "app/GraphicsArea.h"
 #include "draw/Draw3D.h"
+#include "edit/EditKx.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/ViewPane.h"
 
@@ -58,14 +59,23 @@ bool ViewPane::TrackSelectRectangle(int x, int y, int button, int32_t out[4])
     int px = x, py = y;
     const bool inside = TrackMouseDown(theGraphicsWindow, &px, &py, button, TrackRect{left, bottom, right, top});
     if (theFrame) theFrame->EndInteractiveDrag();
-    if (theGraphicsWindow) theGraphicsWindow->overlaysApart = false;
-    if (back) back->DropKeptFrame();
-    // The loop may not have run (no window to capture): the band goes anyway.
-    rubberBandVisible = false;
+    EndSelectRectangle();
     if (!inside) return false;
     out[0] = callback.x0;
     out[1] = callback.y0;
     out[2] = callback.currentX;
     out[3] = callback.currentY;
     return true;
+}
+
+void ViewPane::EndSelectRectangle()
+{
+    Draw3D* back = ViewBackEnd();
+    if (theGraphicsWindow) theGraphicsWindow->overlaysApart = false;
+    // The views kept while the band moved stay for the selection it makes
+    // when the editor draws that over them (they were drawn without it).
+    const EditKx* editor = theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr;
+    if (back && !(editor && editor->DrawsSelectionApart())) back->DropKeptFrame();
+    // The loop may not have run (no window to capture): the band goes anyway.
+    rubberBandVisible = false;
 }

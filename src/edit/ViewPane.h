@@ -179,6 +179,8 @@ public:
     // ordered rectangle (x0, y0, x1, y1) when the button was released inside
     // the pane; false, out untouched, otherwise. The band is hidden after.
     bool TrackSelectRectangle(int x, int y, int button, int32_t out[4]);
+    // The band's end: its steps' overlays stop, and the band is hidden.
+    void EndSelectRectangle();
 
     // ---- View drags (graphics-window pixels) ----
     // Each runs the drag loop over the pane's rectangle and leaves the pane as

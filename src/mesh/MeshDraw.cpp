@@ -191,8 +191,14 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
             drawer->SetLineWidth(1.0f);
         }
         if (theMeshDrawFlags.pointsShown &&
-            ((theGuiOptions.flatPoints && shading == 1) || (theGuiOptions.smoothPoints && shading == 2)))
+            ((theGuiOptions.flatPoints && shading == 1) || (theGuiOptions.smoothPoints && shading == 2))) {
+            // Drawn for keeping, the markers mark the pixels they win, and
+            // what follows in the view unmarks those it takes from them.
+            const bool marked = theMeshDrawFlags.selectionApart != 0 &&
+                                drawer->SetMarkerMarks(Draw3D::MarkerMarks::markWinners);
             DrawPointMarkers(drawer);
+            if (marked) drawer->SetMarkerMarks(Draw3D::MarkerMarks::unmarkWinners);
+        }
         return;
     }
 
@@ -224,6 +230,13 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
     else
         DrawShadedFaces(drawer, clay, pass);
     drawer->EndMesh();
+}
+
+void SimpleSolid::NoteShadedApart(int shading)
+{
+    if (!theMeshDrawFlags.selectionApart || !Diagnostics.drawCaches || shading == 0) return;
+    MeshDrawArrays* cache = shading == 1 ? GetFacetedDrawCache() : GetSmoothDrawCache();
+    if (cache) cache->selectionApartShaded = theMeshDrawFlags.selectionApart;
 }
 
 void SimpleSolid::DrawWireHighlight(Draw3D* drawer, const MeshElementList& lit)
@@ -498,19 +511,24 @@ void SimpleSolid::DrawHighlightedFaces(Draw3D* drawer)
 
 // --- Overlay ----------------------------------------------------------------------------
 
+uint32_t OutlineEdgeColour(uint32_t edgeFlags)
+{
+    return (edgeFlags & EDGE_HIGHLIGHT) ? kMeshOrange : (edgeFlags & EDGE_SELECTED) ? kMeshWhite : UnselectedEdgeColour();
+}
+
 void SimpleSolid::DrawOutline(Draw3D* drawer)
 {
     if (!drawer) return;
     drawer->SetColourAlt(kMeshBlack);
     ColourSender colour(drawer);
     colour.Assume(kMeshBlack);
+    // Drawn for keeping with the selection apart, no edge shows selected.
+    const uint32_t leftOut = theMeshDrawFlags.selectionApart ? EDGE_SELECTED : 0u;
     for (int e = 1; e < edgeCount; e++) {
         if (!ValidEdge(*this, e)) continue;
         const uint32_t flags = edges[e].flags;
         if (flags & EDGE_HIDDEN) continue;
-        colour.Send((flags & EDGE_HIGHLIGHT)  ? kMeshOrange
-                    : (flags & EDGE_SELECTED) ? kMeshWhite
-                                              : UnselectedEdgeColour());
+        colour.Send(OutlineEdgeColour(flags & ~leftOut));
         drawer->MoveToV(&points[edges[e].p]);
         drawer->LineToV(&points[edges[e].q]);
     }
@@ -522,8 +540,9 @@ void SimpleSolid::DrawPointMarkers(Draw3D* drawer)
     drawer->SetColourAlt(kMeshBlack);
     ColourSender colour(drawer);
     colour.Assume(kMeshBlack);
+    const uint8_t leftOut = theMeshDrawFlags.selectionApart ? SP_SELECTED : 0;
     for (int i = 0; i < pointCount; i++) {
-        colour.Send(kPointColours[pointFlags[i] & 7]);
+        colour.Send(kPointColours[pointFlags[i] & 7 & ~leftOut]);
         drawer->DrawMarker3DAlt(points[i].x, points[i].y, points[i].z);
     }
 }

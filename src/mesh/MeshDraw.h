@@ -33,6 +33,9 @@ extern const uint32_t kPointColours[8];
 extern const uint32_t kCreaseEdgeColours[8];
 extern const uint32_t kSelectedEdgeColours[8];
 
+// The colour of an edge with these flags in the outline over a shaded view.
+uint32_t OutlineEdgeColour(uint32_t edgeFlags);
+
 // What the component drawing tells mesh drawing around each mesh it draws.
 struct MeshDrawFlags {
     bool pointsShown = false;        // mesh-editing mode, while a mesh component draws
@@ -43,10 +46,11 @@ struct MeshDrawFlags {
     bool perMaterialFaces = false;
 
     // Nonzero while the views are drawn with the selection left out, to be
-    // drawn over their kept picture (MeshSelectionOverlay): the wire display
-    // then colours points, edges and faces as though none were selected,
-    // marks the pixels its point markers win, and each draw cache it draws
-    // records this number.
+    // drawn over their kept picture (MeshSelectionOverlay): the wire display,
+    // the shaded faces and the outline and markers over them then show
+    // points, edges and faces as though none were selected, the markers
+    // mark the pixels they win, and each draw cache drawn records this
+    // number.
     uint32_t selectionApart = 0;
 };
 extern MeshDrawFlags theMeshDrawFlags;

@@ -1002,11 +1002,17 @@ void MeshDrawArrays::DrawGroup(Draw3D* drawer, bool override, int group)
     const int from = 3 * (group >= 1 ? rangeEnds[group - 1] : 0);
     const int to = 3 * rangeEnds[group];
     if (to <= from) return;
+    DrawTriangles(drawer, material, Lists(), from, to);
+}
+
+void MeshDrawArrays::DrawTriangles(Draw3D* drawer, Material* material, const DrawArrayLists* arrays, int from,
+                                   int to)
+{
     const bool twoSided = material && material->hasBack;
     bool old = false;
     if (twoSided) old = drawer->SetShaderPrograms(false);
     drawer->ApplyMaterial(material);
-    drawer->DrawMesh(Lists(), DRAW_TRIANGLES, from, to);
+    drawer->DrawMesh(arrays, DRAW_TRIANGLES, from, to);
     if (twoSided) drawer->SetShaderPrograms(old);
 }
 
@@ -1036,6 +1042,13 @@ void MeshSelectionOverlay::Part::Take(const MeshDrawArrays& cache, int32_t posit
                               : Point3{});
 }
 
+void MeshSelectionOverlay::Part::TakeAt(const Point3& position, uint32_t colour)
+{
+    order.push_back(static_cast<int32_t>(at.size()));
+    at.push_back(position);
+    colours.push_back(colour);
+}
+
 DrawArrayLists MeshSelectionOverlay::Part::Lists() const
 {
     // Read from memory: the copied positions are those the whole display
@@ -1050,7 +1063,9 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     markerViewsMade.clear();
     source = nullptr;
     lastSelectedPoint = -1;
+    shaded = false;
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
+    source = &cache;
     // Read below: the positions (points, lines and faces), the normals and
     // the triangles (faces, made again only when some face is selected).
     const SimpleSolid& m = *cache.mesh;
@@ -1106,97 +1121,236 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
                 points.Take(cache, p, kMeshWhite, false);
                 lastSelectedPoint = p;
             }
-        if (!points.order.empty()) source = &cache;
     }
 }
 
-void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers)
+void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers)
 {
-    MeshDrawArrays& cache = *source;
-    if (cache.positions.size() < size_t(lastSelectedPoint) + 1) cache.RestoreLists(kPositionList);
-    if (!cache.mesh || cache.positions.size() < size_t(lastSelectedPoint) + 1 ||
-        cache.pointColours.size() < size_t(lastSelectedPoint) + 1)
-        return;
-    // Window positions as the view's matrices and viewport place them (the
-    // driver's own arithmetic may differ by a little: the margin of two
-    // pixels takes that in).
-    Float4x4 modelView, projection;
-    drawer->GetModelViewMatrix(modelView.m);
-    drawer->GetProjectionMatrix(projection.m);
-    const Float4x4 toClip = Float4x4::Multiply(modelView, projection);
-    const FrameView view = drawer->GetState().frameView;
-    const double width = view.x1 - view.x0, height = view.y1 - view.y0;
-    const float* c = toClip.m;
-    auto window = [&](const Point3& p, double& x, double& y) {
+    for (Part* part : {&faces, &lines, &points}) *part = Part{};
+    markerViews.clear();
+    markerViewsMade.clear();
+    source = nullptr;
+    lastSelectedPoint = -1;
+    shaded = true;
+    if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartShaded != frame) return;
+    source = &cache;
+    const SimpleSolid& m = *cache.mesh;
+    const int pointTotal = std::min(std::max(cache.builtPoints, 0), m.pointCount);
+    std::vector<uint8_t> touched(size_t(pointTotal), 0);
+
+    // The selected faces' triangles, each with the position and normal the
+    // display drew it with (read from the mesh where the arrays dropped
+    // them), taken last to first: over the kept depth the last drawn of
+    // equal depth keeps the pixel, in the display the first.
+    auto drawnSelected = [&](int f) {
+        return f >= 0 && f < m.faceCount && (m.faces[f].flags & (FACE_SELECTED | FACE_HIGHLIGHT)) == FACE_SELECTED;
+    };
+    bool anyFace = false;
+    for (int f = 0; f < m.faceCount && !anyFace; f++) anyFace = drawnSelected(f);
+    if (anyFace && cache.triangleCount > 0) {
+        std::vector<int32_t> taken;
+        cache.ForEachTriangleFan([&](int t, int f, int j) {
+            if (!drawnSelected(f)) return;
+            for (int k = 0; k < 3; k++) {
+                Point3 position, normal;
+                cache.VertexOfCorner(t, k, f, j, position, normal);
+                faces.at.push_back(position);
+                faces.normals.push_back(normal);
+                faces.colours.push_back(0);
+            }
+            taken.push_back(f);
+        });
+        for (size_t t = taken.size(); t-- > 0;)
+            for (int k = 0; k < 3; k++) faces.order.push_back(static_cast<int32_t>(t * 3 + k));
+        // The lines at their corners may lose pixels to them at one depth.
+        for (int f : taken)
+            for (int k = 0; k < m.faces[f].edgeCount; k++) {
+                const int p = m.GetFacePoint(f, k);
+                if (p >= 0 && p < pointTotal) touched[size_t(p)] = 1;
+            }
+    }
+
+    // The outline's lines whose colour the selection changes, and every line
+    // that shares a point with them or with a selected face, backwards. The
+    // other lines not selected show in one colour, so one redrawn over
+    // another where they meet changes nothing.
+    if (outline) {
+        auto ends = [&](int e, int32_t& i, int32_t& j) {
+            i = m.edges[e].p, j = m.edges[e].q;
+            return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal && !(m.edges[e].flags & EDGE_HIDDEN);
+        };
+        const int lineTotal = m.edgeCount;
+        std::vector<uint8_t> recoloured(size_t(std::max(lineTotal, 0)), 0);
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            const uint32_t flags = m.edges[e].flags;
+            if (!ends(e, i, j) || OutlineEdgeColour(flags) == OutlineEdgeColour(flags & ~EDGE_SELECTED)) continue;
+            recoloured[size_t(e)] = 1;
+            touched[size_t(i)] = touched[size_t(j)] = 1;
+        }
+        for (int e = lineTotal - 1; e >= 1; e--) {
+            int32_t i, j;
+            if (!ends(e, i, j) || !(recoloured[size_t(e)] || touched[size_t(i)] || touched[size_t(j)])) continue;
+            const uint32_t colour = OutlineEdgeColour(m.edges[e].flags);
+            lines.TakeAt(m.points[i], colour);
+            lines.TakeAt(m.points[j], colour);
+        }
+    }
+
+    // The selected points, whose markers the views were drawn without.
+    if (markers) {
+        for (int p = 0; p < pointTotal; p++)
+            if (m.pointFlags[p] & SP_SELECTED) {
+                points.TakeAt(m.points[p], kMeshWhite);
+                lastSelectedPoint = p;
+            }
+    }
+}
+
+namespace {
+
+// Window positions as the drawer's current matrices and viewport place them
+// (the driver's own arithmetic may differ by a little: the cells' margin
+// takes that in).
+struct WindowMap {
+    Float4x4 toClip;
+    FrameView view;
+    double width = 0.0, height = 0.0;
+    explicit WindowMap(Draw3D* drawer)
+    {
+        Float4x4 modelView, projection;
+        drawer->GetModelViewMatrix(modelView.m);
+        drawer->GetProjectionMatrix(projection.m);
+        toClip = Float4x4::Multiply(modelView, projection);
+        view = drawer->GetState().frameView;
+        width = view.x1 - view.x0, height = view.y1 - view.y0;
+    }
+    bool At(const Point3& p, double& x, double& y) const
+    {
+        const float* c = toClip.m;
         const double w = double(c[3]) * p.x + double(c[7]) * p.y + double(c[11]) * p.z + c[15];
         if (!(w > 0.0)) return false;  // clipped: not drawn
         x = view.x0 + ((double(c[0]) * p.x + double(c[4]) * p.y + double(c[8]) * p.z + c[12]) / w + 1.0) * 0.5 * width;
         y = view.y0 + ((double(c[1]) * p.x + double(c[5]) * p.y + double(c[9]) * p.z + c[13]) / w + 1.0) * 0.5 * height;
         return std::isfinite(x) && std::isfinite(y);
-    };
-    // Cells as wide as two markers may lie apart and still share a pixel,
-    // over the view and that much around it; a marker may share one with
-    // a selected marker only in the cells next to that one's.
-    const double reach = std::ceil(double(theDrawers.markSize)) + 2.0;
-    const int columns = int(std::ceil((width + 2.0 * reach) / reach)) + 1;
-    const int rows = int(std::ceil((height + 2.0 * reach) / reach)) + 1;
-    if (columns <= 0 || rows <= 0) return;
-    auto cellOf = [&](double x, double y, int& i, int& j) {
-        const double ci = std::floor((x - view.x0 + reach) / reach), cj = std::floor((y - view.y0 + reach) / reach);
-        if (ci < 0.0 || cj < 0.0 || ci >= columns || cj >= rows) return false;
-        i = int(ci), j = int(cj);
-        return true;
-    };
-    std::vector<uint8_t> near(size_t(columns) * size_t(rows), 0);
-    bool any = false;
+    }
+};
+
+} // namespace
+
+void MeshSelectionOverlay::MarkerCells::Begin(Draw3D* drawer)
+{
+    const FrameView frame = drawer->GetState().frameView;
+    x0 = frame.x0, y0 = frame.y0;
+    const double width = frame.x1 - frame.x0, height = frame.y1 - frame.y0;
+    reach = std::ceil(double(theDrawers.markSize)) + 2.0;
+    columns = std::max(int(std::ceil((width + 2.0 * reach) / reach)) + 1, 0);
+    rows = std::max(int(std::ceil((height + 2.0 * reach) / reach)) + 1, 0);
+    near.assign(size_t(columns) * size_t(rows), 0);
+    any = false;
+}
+
+bool MeshSelectionOverlay::MarkerCells::CellOf(double x, double y, int& i, int& j) const
+{
+    const double ci = std::floor((x - x0 + reach) / reach), cj = std::floor((y - y0 + reach) / reach);
+    if (ci < 0.0 || cj < 0.0 || ci >= columns || cj >= rows) return false;
+    i = int(ci), j = int(cj);
+    return true;
+}
+
+void MeshSelectionOverlay::MarkSelectedCells(Draw3D* drawer, MarkerCells& cells) const
+{
+    if (!drawer || points.order.empty() || !source) return;
+    const WindowMap map(drawer);
     for (const Point3& p : points.at) {
         double x, y;
         int i, j;
-        if (!window(p, x, y) || !cellOf(x, y, i, j)) continue;
-        for (int b = std::max(j - 1, 0); b <= std::min(j + 1, rows - 1); b++)
-            for (int a = std::max(i - 1, 0); a <= std::min(i + 1, columns - 1); a++) near[size_t(b) * columns + a] = 1;
-        any = true;
-    }
-    if (!any) return;
-    // A marker drawn after every selected one never keeps a pixel from them.
-    const SimpleSolid& m = *cache.mesh;
-    for (int p = 0; p <= lastSelectedPoint && p < m.pointCount; p++) {
-        double x, y;
-        int i, j;
-        if (!window(cache.positions[size_t(p)], x, y) || !cellOf(x, y, i, j) || !near[size_t(j) * columns + i])
-            continue;
-        markers.Take(cache, p, (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite : cache.pointColours[size_t(p)], false);
+        if (!map.At(p, x, y) || !cells.CellOf(x, y, i, j)) continue;
+        for (int b = std::max(j - 1, 0); b <= std::min(j + 1, cells.rows - 1); b++)
+            for (int a = std::max(i - 1, 0); a <= std::min(i + 1, cells.columns - 1); a++)
+                cells.near[size_t(b) * cells.columns + a] = 1;
+        cells.any = true;
     }
 }
 
-void MeshSelectionOverlay::Draw(Draw3D* drawer, int view)
+void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all)
+{
+    MeshDrawArrays& cache = *source;
+    if (!cache.mesh) return;
+    const SimpleSolid& m = *cache.mesh;
+    // A marker drawn after every selected one never keeps a pixel from them.
+    const int last = all ? std::min(std::max(cache.builtPoints, 0), m.pointCount) - 1 : lastSelectedPoint;
+    if (last < 0 || last >= m.pointCount) return;
+    if (!shaded && cache.positions.size() < size_t(last) + 1) cache.RestoreLists(kPositionList);
+    if (!shaded && (cache.positions.size() < size_t(last) + 1 || cache.pointColours.size() < size_t(last) + 1))
+        return;
+    // The shaded display's markers stand at the mesh's points, the wire
+    // display's at its arrays' own vertices (the same places).
+    auto positionOf = [&](int p) -> const Point3& { return shaded ? m.points[p] : cache.positions[size_t(p)]; };
+    const WindowMap map(drawer);
+    for (int p = 0; p <= last; p++) {
+        double x, y;
+        int i, j;
+        if (!map.At(positionOf(p), x, y) || !cells.CellOf(x, y, i, j) || !cells.near[size_t(j) * cells.columns + i])
+            continue;
+        const uint32_t colour = shaded                               ? kPointColours[m.pointFlags[p] & 7]
+                                : (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite
+                                                                  : cache.pointColours[size_t(p)];
+        markers.TakeAt(positionOf(p), colour);
+    }
+}
+
+void MeshSelectionOverlay::DrawLinesAndFaces(Draw3D* drawer)
 {
     if (!drawer) return;
-    if (!lines.order.empty()) {
-        const DrawArrayLists own = lines.Lists();
-        drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
-    }
+    DrawOutline(drawer);
     if (!faces.order.empty()) {
         const bool oldOffset = drawer->SetPolygonOffset(true);
         const DrawArrayLists own = faces.Lists();
         MeshDrawArrays::DrawSelectedFill(drawer, &own, own.triangleIndexCount / 3);
         drawer->SetPolygonOffset(oldOffset);
     }
-    if (points.order.empty() || !source || view < 0) return;
+}
+
+void MeshSelectionOverlay::DrawShadedFaces(Draw3D* drawer, int pass)
+{
+    Material* material = theMeshMaterialDefaults.selectedFaces;
+    int mask = 1;
+    if (material) mask = drawer->IsSoftDrawer() ? material->passMaskB : material->passMaskA;
+    if (!drawer || faces.order.empty() || pass < 0 || pass >= 30 || !(mask & (1 << pass))) return;
+    const DrawArrayLists own = faces.Lists();
+    MeshDrawArrays::DrawTriangles(drawer, material, &own, 0, own.triangleIndexCount);
+}
+
+void MeshSelectionOverlay::DrawOutline(Draw3D* drawer)
+{
+    if (!drawer || lines.order.empty()) return;
+    // A line never takes a pixel a marker won in the kept draw: a marker
+    // drawn before it won it at equal depth, or one nearer. (A selected
+    // face's fill may, being nearer than the marker: the kept draw had no
+    // fill there.)
+    const bool unmarked = drawer->SetMarkerMarks(Draw3D::MarkerMarks::unmarkedOnly);
+    const DrawArrayLists own = lines.Lists();
+    drawer->DrawMesh(&own, DRAW_LINES, 0, own.lineIndexCount);
+    if (unmarked) drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
+}
+
+void MeshSelectionOverlay::DrawMarkers(Draw3D* drawer, int view, const MarkerCells& cells, bool all)
+{
+    if (!drawer || !source || view < 0 || !cells.any) return;
     if (size_t(view) >= markerViews.size()) {
         markerViews.resize(size_t(view) + 1);
         markerViewsMade.resize(size_t(view) + 1, 0);
     }
     Part& markers = markerViews[size_t(view)];
     if (!markerViewsMade[size_t(view)]) {
-        MakeMarkers(drawer, markers);
+        MakeMarkers(drawer, markers, cells, all);
         markerViewsMade[size_t(view)] = 1;
     }
-    if (markers.order.empty() || !drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) return;
+    if (markers.order.empty()) return;
     drawer->SetPointSize(theDrawers.markSize);
     const DrawArrayLists own = markers.Lists();
     drawer->DrawMesh(&own, DRAW_POINTS, 0, own.pointIndexCount);
-    drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
 void MarkMeshPointsMoved(SimpleSolid& mesh)

@@ -162,6 +162,8 @@ public:
     // frame's number (theMeshDrawFlags.selectionApart) and its arguments.
     uint32_t selectionApartDrawn = 0;
     bool apartEdgeMode = false, apartHighlightAll = false;
+    // The same for the shaded display's last draw (SimpleSolid::NoteShadedApart).
+    uint32_t selectionApartShaded = 0;
 
 private:
     friend class MeshSelectionOverlay;
@@ -171,6 +173,8 @@ private:
     // The selection's fill of the first selectedEnd triangles, back faces then
     // front faces, and the state it leaves (arrays null: the state alone).
     static void DrawSelectedFill(Draw3D* drawer, const DrawArrayLists* arrays, int selectedEnd);
+    // Triangles from..to of the lists in the material, as a group is drawn.
+    static void DrawTriangles(Draw3D* drawer, Material* material, const DrawArrayLists* arrays, int from, int to);
     // The bounds of the mesh's points, which the drawer's culling reads.
     void MeasureBounds(const SimpleSolid& mesh);
     // Calls visit(t, f) for every triangle t in order with its face f (-1
@@ -221,7 +225,18 @@ private:
 // from the marker's own pixels: the kept draw marked the pixels markers won
 // (Draw3D::MarkerMarks), and the selected markers show only there, the first
 // of equal depth taking the pixel; so the markers drawn before them that
-// may cover the same pixels in the view are drawn too, in the display's order.
+// may cover the same pixels in the view are drawn too, in the display's order,
+// and so are those of the meshes drawn before (DrawMarkers). A line never
+// takes a pixel a marker won.
+//
+// Over a flat or smooth display (BuildShaded) the same holds for its
+// outline and markers, which the overlay pass draws before the faces (the
+// faces pushed back behind them), and the selected faces are drawn in the
+// selected faces' material in that material's passes, as the display draws
+// them, then the lines and markers over them. Where a selected face meets
+// another face at exactly one depth (faces that cross, or fold over each
+// other) the selected face keeps the pixel over the kept picture, the other
+// one in a full draw.
 class MeshSelectionOverlay {
 public:
     // Taken from the arrays and the mesh's selection as they are now (the
@@ -231,11 +246,46 @@ public:
     // are made again first. The overlay reads the arrays again for the
     // markers of each view: it lives no longer than the kept picture.
     void Build(MeshDrawArrays& cache, uint32_t frame);
+    // Over the flat or smooth display drawn from cache (the faceted or the
+    // smooth one) in the frame numbered frame, with or without its outline
+    // and markers. Faces and elements under the pointer are drawn in the
+    // kept picture as they show, and are left out.
+    void BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers);
     bool Empty() const { return faces.order.empty() && lines.order.empty() && points.order.empty(); }
-    // The lines, then the faces' fill, then the markers. The caller sets up
-    // the view and the component as for its edit display; view numbers the
-    // views it draws in, each the same for as long as the overlay lives.
-    void Draw(Draw3D* drawer, int view);
+    // Built for a display drawn in the frame (its markers may be wanted for
+    // another mesh's selected ones, even with nothing of its own to draw).
+    bool Drawn() const { return source != nullptr; }
+    bool HasSelectedPoints() const { return !points.order.empty(); }
+    // The caller sets up the view and the component as for the display.
+    // Over the wire display: the lines, then the faces' fill.
+    void DrawLinesAndFaces(Draw3D* drawer);
+    // Over a shaded display: the selected faces in the display's state for
+    // pass (the caller sets up the pass, the component, the lighting and the
+    // polygon offset as the display has them), nothing when their material
+    // draws nothing in it; then, set up for the overlay pass, the lines.
+    void DrawShadedFaces(Draw3D* drawer, int pass);
+    void DrawOutline(Draw3D* drawer);
+
+    // Window cells of one view as wide as two markers may lie apart and
+    // still share a pixel, over the view and that much around it: those
+    // next to a selected marker's are near it.
+    struct MarkerCells {
+        double x0 = 0.0, y0 = 0.0, reach = 1.0;
+        int columns = 0, rows = 0;
+        std::vector<uint8_t> near;
+        bool any = false;
+        void Begin(Draw3D* drawer);  // empty, for the drawer's current view
+        bool CellOf(double x, double y, int& i, int& j) const;
+    };
+    // Marks the cells near this mesh's selected markers in the current view.
+    void MarkSelectedCells(Draw3D* drawer, MarkerCells& cells) const;
+    // The markers that may share a pixel with a selected one of this mesh or
+    // a later one (all: a later mesh has selected points), in the display's
+    // order; the caller draws every mesh's in turn, in drawing order, under
+    // Draw3D::MarkerMarks::firstMarkerWins. view numbers the views, each the
+    // same for as long as the overlay lives (the markers are made once a
+    // view, for cells that stay the same).
+    void DrawMarkers(Draw3D* drawer, int view, const MarkerCells& cells, bool all);
 
 private:
     struct Part {
@@ -243,18 +293,21 @@ private:
         std::vector<uint32_t> colours;
         std::vector<int32_t> order;
         void Take(const MeshDrawArrays& cache, int32_t position, uint32_t colour, bool withNormal);
+        void TakeAt(const Point3& position, uint32_t colour);
         DrawArrayLists Lists() const;
     };
-    // The markers to draw in the drawer's current view: the selected points'
-    // and those of the points before them whose markers lie near enough on
-    // the screen to share a pixel with one of them.
-    void MakeMarkers(Draw3D* drawer, Part& markers);
+    // The markers to draw in the drawer's current view: this mesh's in the
+    // near cells, up to its last selected point or (all) every one.
+    void MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all);
     Part faces, lines;
     Part points;  // the selected points
     std::vector<Part> markerViews;
     std::vector<uint8_t> markerViewsMade;
     MeshDrawArrays* source = nullptr;
     int32_t lastSelectedPoint = -1;
+    // Over a shaded display: positions from the mesh, marker colours from
+    // the point flags.
+    bool shaded = false;
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

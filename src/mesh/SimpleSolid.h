@@ -577,6 +577,10 @@ public:
     // component's matrix as for Draw.
     void DrawWireHighlight(Draw3D* drawer, const MeshElementList& lit);
     void DrawOutline(Draw3D* drawer);
+    // While the views are drawn with the selection apart, the flat (1) or
+    // smooth (2) view about to draw the mesh has its draw cache note the
+    // frame, so that the selection is drawn over what the view shows.
+    void NoteShadedApart(int shading);
     void DrawPointMarkers(Draw3D* drawer);
     void DrawFacesForPicking(Draw3D* drawer);
     // One packed colour per point.

@@ -107,6 +107,7 @@ void ComRec::DrawPass(Draw3D* drawer, int passKind, int pass, SimpleSolid* drawn
     const bool drawnSelected = selected || options.drawAsSelected;
 
     if (pass == kFirstDrawPass) {
+        if (drawnMesh && passKind != 0) drawnMesh->NoteShadedApart(passKind);
         if (drawnMesh && !drawer->DrawsBackSides() && OverlayOn(passKind)) drawnMesh->Draw(drawer, passKind, 30, false);
         return;
     }

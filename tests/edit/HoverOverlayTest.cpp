@@ -6,11 +6,13 @@
 #include "app/FrameWindow.h"
 #include "app/MouseDrag.h"
 #include "draw/DrawerRoles.h"
+#include "draw/Material.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/HoverItem.h"
+#include "edit/RubberBand.h"
 #include "edit/ViewPane.h"
 #include "foundation/OSLayer.h"
 #include "foundation/ProgramSwitches.h"
@@ -441,14 +443,159 @@ TEST_F(HoverOverlayTest, SelectedPointsOverlappingOthersAtOneDepthShowAsAFullRed
     }
 }
 
+// In flat and smooth views, with the outline and point markers over them or
+// without, and in views of each kind side by side, changes of the selected
+// faces, edges and points draw the selection alone over the kept views, no
+// mesh, and give the full redraw's picture pixel for pixel.
+TEST_F(HoverOverlayTest, InFlatAndSmoothViewsASelectionChangeDrawsOnlyTheSelection)
+{
+    SimpleSolid& mesh = *cube->mesh;
+    // Two materials, so that the selection moves faces between groups.
+    Material first("first"), second("second");
+    second.front->diffuseColor = {60, 180, 80, 255};
+    const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
+    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
+    mesh.MarkMaterialsChanged();
+    const GUISettings savedOptions = theGuiOptions;
+    const auto middle = PixelOf({5, 10, 30});
+    const struct {
+        const char* name;
+        int32_t shading[4];
+        bool outlineAndPoints;
+    } layouts[] = {
+        {"flat", {1, 1, 1, 1}, false},
+        {"smooth", {2, 2, 2, 2}, false},
+        {"flat with outline and points", {1, 1, 1, 1}, true},
+        {"smooth with outline and points", {2, 2, 2, 2}, true},
+        {"wire, flat and smooth", {0, 1, 2, 1}, true},
+    };
+    auto changed = [&](auto&& change) {
+        change();
+        editor->SelectionChanged();
+    };
+    // Whether the step selects faces (a shaded view without its outline and
+    // markers shows no other selection), and the change.
+    const struct {
+        const char* name;
+        bool faces;
+        std::function<void()> change;
+    } steps[] = {
+        {"a face", true, [&] { editor->ClickSelectPoints(pane, middle.first, middle.second, 1, true); }},
+        {"faces of both materials", true, [&] { changed([&] { mesh.SelectFace(0), mesh.SelectFace(3), mesh.SelectFace(4); }); }},
+        {"edges", false,
+         [&] {
+             changed([&] {
+                 mesh.DeselectAllFaces();
+                 for (int e = 1; e < mesh.edgeCount; e += 2) mesh.SelectEdge(e, false);
+             });
+         }},
+        {"every edge and face", true, [&] { changed([&] { mesh.SelectAllEdges(), mesh.SelectAllFaces(); }); }},
+        {"a point", false,
+         [&] {
+             changed([&] {
+                 mesh.DeselectAllEdges(), mesh.DeselectAllFaces();
+                 mesh.SelectPoint(4);
+             });
+         }},
+        {"the points of a face", false, [&] { changed([&] { for (int p : {4, 5, 6, 7}) mesh.SelectPoint(p); }); }},
+        {"points, edges and a face", true,
+         [&] {
+             changed([&] {
+                 for (int e = 1; e < mesh.edgeCount; e += 3) mesh.SelectEdge(e, false);
+                 mesh.SelectFace(1);
+                 mesh.SelectPoint(0);
+             });
+         }},
+        {"nothing", false,
+         [&] { changed([&] { mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces(); }); }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
+        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = layout.shading[i];
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        ASSERT_TRUE(editor->DrawsSelectionApart());
+        frame->DrawGraphicsWindows(0);
+        const std::vector<uint8_t> views = Picture();
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), views, false), std::vector<std::string>{});
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            ExpectOverlayOnly(step.change);
+            const std::vector<uint8_t> selected = Picture();
+            if (step.faces || (layout.outlineAndPoints && std::string(step.name) != "nothing"))
+                EXPECT_NE(selected, views) << "the selection shows";
+            EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
+            EXPECT_EQ(Differences(Picture(), selected, false), std::vector<std::string>{});
+        }
+    }
+    theGuiOptions = savedOptions;
+}
+
+// A band's end changes only the selection: the views its steps kept, drawn
+// with the selection left out, stay, and what it selects is drawn over them
+// alone, as a full redraw shows it, in wire and in flat views.
+TEST_F(HoverOverlayTest, ABandsEndDrawsOnlyTheSelectionOverTheViewsItsStepsKept)
+{
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
+    SimpleSolid& mesh = *cube->mesh;
+    // A material of its own, so that the flat views show the faces.
+    Material plain("plain");
+    const int slot = mesh.AddMaterial(&plain);
+    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = slot;
+    mesh.MarkMaterialsChanged();
+    mesh.SelectFace(2);
+    // Round the front face's corner 4, at (-30, -30, 30), and past the middle of its edges.
+    const auto corner = PixelOf({-30, -30, 30}), inside = PixelOf({5, 5, 30});
+    for (int32_t shading : {0, 1}) {
+        SCOPED_TRACE(shading);
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = shading;
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        frame->DrawGraphicsWindows(0);
+        // The band's steps, as its tracking loop runs them.
+        graphics->overlaysApart = true;
+        drawer->DropKeptFrame();
+        theMouseDrag.running = true;
+        SelectRectangleCB band(pane);
+        band.Press(corner.first - 6, corner.second - 6);
+        band.Drag(corner.first + 10, corner.second + 10);
+        band.Drag(inside.first, inside.second);
+        ASSERT_TRUE(editor->DrawsSelectionApart());
+        band.Release(inside.first, inside.second);
+        band.Finish();
+        theMouseDrag.running = false;
+        // Its end.
+        ExpectOverlayOnly([&] {
+            pane->EndSelectRectangle();
+            const int32_t rect[4] = {band.x0, band.y0, band.currentX, band.currentY};
+            editor->SelectPointsInBand(pane, rect, 1);
+            EXPECT_TRUE(mesh.IsPointSelected(4));
+            EXPECT_FALSE(mesh.faces[2].flags & FACE_SELECTED);
+        });
+        const std::vector<uint8_t> selected = Picture();
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
+    }
+    theGuiOptions = savedOptions;
+}
+
 // Where the selection cannot be drawn apart its change redraws the views: a
-// smooth view, or a back end that keeps no picture (it draws in full).
+// shaded view with a see-through material, or a back end that keeps no
+// picture (it draws in full).
 TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
 {
     const auto corner = PixelOf({-30, -30, 30});
     frame->DrawGraphicsWindows(0);
     const int32_t wire = theObjectEditorDisplay.effectiveDrawStyle;
     theObjectEditorDisplay.effectiveDrawStyle = 2;
+    EXPECT_TRUE(editor->DrawsSelectionApart());
+    Material glass("glass");
+    glass.transparent = true;
+    cube->mesh->AddMaterial(&glass);
     EXPECT_FALSE(editor->DrawsSelectionApart());
     editor->ClickSelectPoints(pane, corner.first, corner.second, 1, true);
     EXPECT_TRUE(editor->redrawViews);
@@ -468,19 +615,72 @@ TEST_F(HoverOverlayTest, ASelectionTheOverlayCannotDrawRedrawsTheViews)
     const std::vector<uint8_t> cleared = Picture();
     drawer->keeps = true;
     EXPECT_EQ(Differences(FullRedrawInTheMeshes(), cleared, false), std::vector<std::string>{});
+}
 
-    // A point of one of two meshes: the marks of the markers' pixels do not
-    // tell the meshes apart.
-    cube->mesh->DeselectAllFaces();
-    auto* second = new MeshCom();
-    second->SetMeshPointer(MakeCube().release());
-    object->AddComponent(second);
-    second->Build();
-    frame->DrawGraphicsWindows(0);
-    ASSERT_TRUE(editor->DrawsSelectionApart());
-    editor->redrawViews = editor->redrawHighlight = false;
-    cube->mesh->SelectPoint(0);
-    editor->SelectionChanged();
-    EXPECT_TRUE(editor->redrawViews);
-    EXPECT_FALSE(editor->redrawHighlight);
+// Points of two meshes: a grid, a copy of it in the same place (whose
+// markers meet the first one's at one depth, the first mesh's keeping the
+// pixels in a full draw) and a copy moved by less than a marker's width.
+// Selecting points of each, in wire views and in flat ones with markers,
+// draws the selection alone and gives the full redraw's picture.
+TEST_F(HoverOverlayTest, SelectedPointsOfSeveralMeshesShowAsAFullRedrawShowsThem)
+{
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
+    Material plain("plain");
+    auto grid = [&](float shift) {
+        auto mesh = MakeGrid(8, 8);
+        for (int p = 0; p < mesh->pointCount; p++)
+            mesh->points[p] = Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
+        mesh->ComputeNormals();
+        mesh->ComputeBounds();
+        const int slot = mesh->AddMaterial(&plain);
+        for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
+        return mesh;
+    };
+    cube->mesh = grid(0.0f);
+    cube->Build();
+    MeshCom* copies[2] = {new MeshCom(), new MeshCom()};
+    copies[0]->SetMeshPointer(grid(0.0f).release());
+    copies[1]->SetMeshPointer(grid(1.5f).release());
+    for (MeshCom* copy : copies) {
+        object->AddComponent(copy);
+        copy->Build();
+    }
+    SimpleSolid* meshes[3] = {cube->mesh.get(), copies[0]->mesh.get(), copies[1]->mesh.get()};
+    auto select = [&](int mesh, std::initializer_list<int> points) {
+        for (int p : points) meshes[mesh]->SelectPoint(p);
+    };
+    const int row = 9;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"points of the first", [&] { select(0, {0, 4 * row + 4, 80}); }},
+        {"the same points of the copy", [&] {
+             meshes[0]->DeselectAllPoints();
+             select(1, {0, 4 * row + 4, 80});
+         }},
+        {"points of the moved copy and the first", [&] { select(2, {4 * row + 4, 4 * row + 5}), select(0, {4 * row + 5}); }},
+        {"nothing", [&] {
+             for (SimpleSolid* mesh : meshes) mesh->DeselectAllPoints();
+         }},
+    };
+    for (int32_t shading : {0, 1}) {
+        SCOPED_TRACE(shading);
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = shading;
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        ASSERT_TRUE(editor->DrawsSelectionApart());
+        frame->DrawGraphicsWindows(0);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            ExpectOverlayOnly([&] {
+                step.change();
+                editor->SelectionChanged();
+            });
+            EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
+        }
+    }
+    theGuiOptions = savedOptions;
 }

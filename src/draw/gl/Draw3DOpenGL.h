@@ -402,6 +402,10 @@ private:
     // rectangle (x0, y0, x1, y1 in window pixels) and whether the pattern is
     // written over it.
     int32_t stencilBits = 0;
+    // The stencil test is on for the marker marks alone (SetMarkerMarks):
+    // culling the hidden side of a closed surface changes no mark a drawn
+    // fragment would not change too.
+    bool stencilForMarks = false;
     int32_t stippleFrame[4] = {0, 0, 0, 0};
     bool stippleMaskReady = false;
     // The pattern's bytes over that rectangle, kept while frames keep it.

@@ -364,6 +364,7 @@ constexpr GLuint kMarkerWon = 0x80, kMarkerTook = 0x40;
 bool Draw3DOpenGL::SetMarkerMarks(MarkerMarks step)
 {
     if (stencilBits < 8) return false;
+    stencilForMarks = step != MarkerMarks::clearMarks && step != MarkerMarks::marksOff;
     auto clearBits = [](GLuint bits) {
         // Inside the view's scissor only.
         glStencilMask(bits);
@@ -393,6 +394,12 @@ bool Draw3DOpenGL::SetMarkerMarks(MarkerMarks step)
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_GEQUAL);
         glDepthMask(GL_FALSE);
+        break;
+    case MarkerMarks::unmarkedOnly:
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 0, kMarkerWon);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
         break;
     case MarkerMarks::marksOff:
         // What firstMarkerWins took is given back for the next frame over

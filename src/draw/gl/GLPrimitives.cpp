@@ -252,7 +252,8 @@ uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
 {
     if (!cullHiddenFaces || a.closedSurface == 0 || backCulled || frontCulled) return 0;
     if (glIsEnabled(GL_CULL_FACE) || !glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_BLEND) ||
-        glIsEnabled(GL_ALPHA_TEST) || glIsEnabled(GL_POLYGON_STIPPLE) || glIsEnabled(GL_STENCIL_TEST))
+        glIsEnabled(GL_ALPHA_TEST) || glIsEnabled(GL_POLYGON_STIPPLE) ||
+        (glIsEnabled(GL_STENCIL_TEST) && !stencilForMarks))
         return 0;
     GLboolean depthWrite = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);

@@ -14,6 +14,8 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/Edit3D.h"
+#include "edit/Edit3DState.h"
+#include "foundation/ProgramSwitches.h"
 #include "edit/GraphicsWindow.h"
 #include "edit/RubberBand.h"
 #include "edit/ViewPane.h"
@@ -206,14 +208,22 @@ void BM_HoverPick(benchmark::State& state) { HoverSteps(state, HoverDrawing::non
 void BM_HoverStepRedrawingEveryView(benchmark::State& state) { HoverSteps(state, HoverDrawing::everyView); }
 void BM_HoverStep(benchmark::State& state) { HoverSteps(state, HoverDrawing::highlightOnly); }
 
-// One change of the selection in Point Edit's wire views, a face selected in
+// One change of the selection in Point Edit's views, a face selected in
 // place of another each step (range(1) 0), or every point, edge and face
 // selected and cleared in turn (1; too many to draw apart, so drawn in full
 // either way), or a point selected in place of another (2): every view drawn again with the
 // selection in the meshes (as it was, range(2) 0; as while a drag runs), or
 // the kept views put back and the selection drawn over them (as it is, 1).
+// The views are wire (range(3) 0, or absent), flat (1), smooth (2), or flat
+// with the outline and point markers over them (3).
 void BM_SelectionChangeStep(benchmark::State& state)
 {
+    const int32_t shading = state.range(3) == 3 ? 1 : int32_t(state.range(3));
+    const bool overlayPass = state.range(3) == 3;
+    const int32_t savedStyle = theObjectEditorDisplay.effectiveDrawStyle;
+    const GUISettings savedOptions = theGuiOptions;
+    theObjectEditorDisplay.effectiveDrawStyle = shading;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = overlayPass;
     Views views(int(state.range(0)));
     Edit3D* editor = views.graphics->objectEditor.get();
     SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
@@ -249,8 +259,10 @@ void BM_SelectionChangeStep(benchmark::State& state)
     state.counters["faces"] = double(mesh.faceCount);
     if (const char* path = std::getenv("KX_BENCH_SELECTION_PICTURE"))
         views.WritePicture((std::string(path) + std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) +
-                            ".ppm")
+                            "-" + std::to_string(state.range(3)) + ".ppm")
                                .c_str());
+    theObjectEditorDisplay.effectiveDrawStyle = savedStyle;
+    theGuiOptions = savedOptions;
 }
 
 // Where drawing the selection apart stops paying: a run of range(2)
@@ -293,14 +305,79 @@ void BM_SelectionSizeStep(benchmark::State& state)
     state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
 }
 
+// The end of a rubber band in Point Edit's views, wire (range(2) 0) or flat
+// (1): the band's steps keep the views (untimed), then its end selects what
+// lies in a small rectangle and every view is drawn again (as it was,
+// range(1) 0), or the selection is drawn over the views the steps kept (1).
+void BM_BandEndStep(benchmark::State& state)
+{
+    const int32_t savedStyle = theObjectEditorDisplay.effectiveDrawStyle;
+    theObjectEditorDisplay.effectiveDrawStyle = int32_t(state.range(2));
+    Views views(int(state.range(0)));
+    Edit3D* editor = views.graphics->objectEditor.get();
+    ViewPane* pane = views.Pane();
+    GraphicsWindow* g = views.graphics;
+    const bool overlay = state.range(1) == 1;
+    const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The band's steps, as its tracking loop runs them.
+        g->overlaysApart = true;
+        views.drawer->DropKeptFrame();
+        theMouseDrag.running = true;
+        SelectRectangleCB band(pane);
+        k ^= 1;
+        const int x = pane->left + 100 + 40 * k, y = pane->bottom + 100;
+        band.Press(x, y);
+        band.Drag(x + 20, y + 20);
+        band.Release(x + 20, y + 20);
+        band.Finish();
+        theMouseDrag.running = false;
+        editor->redrawViews = editor->redrawHighlight = false;
+        plat::MakeGLContextCurrent(views.context);
+        glFinish();
+        state.ResumeTiming();
+        const int32_t rect[4] = {band.x0, band.y0, band.currentX, band.currentY};
+        if (overlay) {
+            pane->EndSelectRectangle();
+            editor->SelectPointsInBand(pane, rect, 1);
+        } else {
+            // As the band's end was: the kept views dropped, all drawn again.
+            g->overlaysApart = false;
+            views.drawer->DropKeptFrame();
+            pane->rubberBandVisible = false;
+            editor->SelectPointsInBand(pane, rect, 1);
+            editor->redrawHighlight = false;
+            editor->redrawViews = true;
+        }
+        editor->ApplyRefreshFlags();
+        plat::MakeGLContextCurrent(views.context);
+        glFinish();
+    }
+    state.counters["full redraws"] = double(views.frame->graphicsRedraws - full);
+    state.counters["overlay redraws"] = double(views.frame->overlayRedraws - overlays);
+    const SimpleSolid& mesh = *static_cast<MeshCom*>(views.object->FirstComponent())->mesh;
+    state.counters["selected points"] = double(mesh.CountSelectedPoints());
+    state.counters["selected edges"] = double(mesh.CountSelectedEdges());
+    theObjectEditorDisplay.effectiveDrawStyle = savedStyle;
+}
+
 } // namespace
 
+BENCHMARK(BM_BandEndStep)
+    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectionSizeStep)
     ->ArgsProduct({{1000}, {0, 2}, {4096, 65536, 250000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_SelectionChangeStep)
-    ->ArgsProduct({{1000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{1000}, {0, 1, 2}, {0, 1}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_SelectionChangeStep)
+    ->ArgsProduct({{1000}, {0, 2}, {0, 1}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
