@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -168,6 +169,46 @@ void SimpleSolid::ComputeFaceBinormal(int face)
         FaceBinormalsToWrite(face).index = added;
         faces[face].flags |= FACE_HAS_FACE_BINORMAL;
     }
+}
+
+// values[i] += values[i - 1] for i from 1 to count, in order: the running
+// sums from values[0] on, summed in parts of the range at once (each part's
+// total first, then each part from the totals before it). copy, when given,
+// gets values[0, count) as they end.
+static void RunningSums(int32_t* values, int64_t count, int32_t* copy = nullptr)
+{
+    if (count <= 0) return;
+    const int64_t parts = ParallelParts(count, 262144);
+    auto bound = [&](int64_t part) { return 1 + count * part / parts; };
+    std::vector<int64_t> before(size_t(parts) + 1, 0);
+    if (parts > 1) {
+        ParallelFor(
+            parts,
+            [&](int64_t from, int64_t to) {
+                for (int64_t part = from; part < to; part++) {
+                    int64_t sum = 0;
+                    for (int64_t i = bound(part); i < bound(part + 1); i++) sum += values[i];
+                    before[size_t(part) + 1] = sum;
+                }
+            },
+            1);
+    }
+    before[0] = values[0];
+    for (int64_t part = 0; part + 1 < parts; part++) before[size_t(part) + 1] += before[size_t(part)];
+    ParallelFor(
+        parts,
+        [&](int64_t from, int64_t to) {
+            for (int64_t part = from; part < to; part++) {
+                int32_t running = int32_t(before[size_t(part)]);
+                if (copy && part == 0) copy[0] = values[0];
+                for (int64_t i = bound(part); i < bound(part + 1); i++) {
+                    running += values[i];
+                    values[i] = running;
+                    if (copy && i < count) copy[i] = running;
+                }
+            }
+        },
+        1);
 }
 
 // The end of a whole fresh face normal pass (no face had a normal and the
@@ -473,13 +514,11 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // Each point's faces in face order: counted above and placed from parts
     // of the faces at once, then each point's run sorted, which gives the
     // order a pass face by face gives.
-    for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
+    // (fill: each point's next free place in the run, from its start on.)
+    MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
+    RunningSums(fanStart.get(), pointCount, fill.get());
     MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
-        MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
-        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
-            std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
-        });
         ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
             for (int f = int(begin); f < int(end); f++)
                 for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
@@ -721,9 +760,14 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     cornerFirst.reset();
     const int vectorsBefore = binormals ? binormalCount : normalCount;
     firstVector[0] = vectorsBefore;
-    for (int p = 0; p < pointCount; p++) {
-        if (oopsAt[size_t(p)]) ShowMessage("OOPS!!!");
-        firstVector[size_t(p) + 1] += firstVector[size_t(p)];
+    RunningSums(firstVector.get(), pointCount);
+    // One message for each point with a face left out, in point order.
+    for (const uint8_t* at = oopsAt.get(); pointCount > 0;) {
+        const size_t left = size_t(pointCount) - size_t(at - oopsAt.get());
+        at = static_cast<const uint8_t*>(std::memchr(at, 1, left));
+        if (!at) break;
+        ShowMessage("OOPS!!!");
+        at++;
     }
     const int vectorsAfter = firstVector[size_t(pointCount)];
     if (binormals && vectorsAfter > binormalCapacity) {
