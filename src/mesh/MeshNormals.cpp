@@ -173,9 +173,8 @@ void SimpleSolid::ComputeFaceBinormal(int face)
 
 // values[i] += values[i - 1] for i from 1 to count, in order: the running
 // sums from values[0] on, summed in parts of the range at once (each part's
-// total first, then each part from the totals before it). copy, when given,
-// gets values[0, count) as they end.
-static void RunningSums(int32_t* values, int64_t count, int32_t* copy = nullptr)
+// total first, then each part from the totals before it).
+static void RunningSums(int32_t* values, int64_t count)
 {
     if (count <= 0) return;
     const int64_t parts = ParallelParts(count, 262144);
@@ -200,11 +199,9 @@ static void RunningSums(int32_t* values, int64_t count, int32_t* copy = nullptr)
         [&](int64_t from, int64_t to) {
             for (int64_t part = from; part < to; part++) {
                 int32_t running = int32_t(before[size_t(part)]);
-                if (copy && part == 0) copy[0] = values[0];
                 for (int64_t i = bound(part); i < bound(part + 1); i++) {
                     running += values[i];
                     values[i] = running;
-                    if (copy && i < count) copy[i] = running;
                 }
             }
         },
@@ -514,11 +511,14 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // Each point's faces in face order: counted above and placed from parts
     // of the faces at once, then each point's run sorted, which gives the
     // order a pass face by face gives.
-    // (fill: each point's next free place in the run, from its start on.)
-    MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
-    RunningSums(fanStart.get(), pointCount, fill.get());
+    RunningSums(fanStart.get(), pointCount);
     MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
+        // Each point's next free place in its run, from the run's start on.
+        MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
+        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+            std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
+        });
         ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
             for (int f = int(begin); f < int(end); f++)
                 for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
