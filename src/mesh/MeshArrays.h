@@ -50,7 +50,8 @@ void Regrow(MeshBlock<T>& block, int /*keep*/, int capacity)
 }
 
 // As Regrow, with the entries past keep set to fill. The block stays present
-// (possibly empty) even at capacity 0.
+// (possibly empty) even at capacity 0. A large new part is set from parts of
+// it at once: on one thread, faulting in its fresh pages takes most of it.
 template <class T>
 void RegrowFilled(MeshBlock<T>& block, int keep, int capacity, T fill)
 {
@@ -58,7 +59,10 @@ void RegrowFilled(MeshBlock<T>& block, int keep, int capacity, T fill)
     keep = std::max(0, std::min(keep, capacity));
     if (!block) block = AllocateBlock<T>(capacity);
     Regrow(block, keep, std::max(capacity, 1));
-    std::fill(block.get() + keep, block.get() + capacity, fill);
+    T* const first = block.get() + keep;
+    ParallelFor(
+        capacity - keep, [first, fill](int64_t begin, int64_t end) { std::fill(first + begin, first + end, fill); },
+        65536);
 }
 
 // A copy of exactly count entries; absent when count is 0 or the source is.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -170,32 +171,50 @@ void SimpleSolid::ComputeFaceBinormal(int face)
     }
 }
 
-// The face normal pass of a whole fresh computation (no face has a normal
-// and the normal array is empty with room for one per face): each face's
-// normal is computed where its own index stands, in parallel, then the
-// faces that have one are given the next slot in face order, as the pass
-// face by face gives them.
-static void ComputeFreshFaceNormals(SimpleSolid& mesh)
+// values[i] += values[i - 1] for i from 1 to count, in order: the running
+// sums from values[0] on, summed in parts of the range at once (each part's
+// total first, then each part from the totals before it).
+static void RunningSums(int32_t* values, int64_t count)
 {
-    // Mostly every face has its normal, each then already in its own slot:
-    // the faces are numbered so in the same pass, and renumbered after it
-    // only when some face has none. (The pass starts with no face flagged.)
-    std::atomic<bool> allMade{true};
-    ParallelFor(mesh.faceCount, [&](int64_t begin, int64_t end) {
-        std::vector<Point3> corners;
-        bool all = true;
-        for (int f = int(begin); f < int(end); f++) {
-            Point3 normal;
-            if (!FaceNormalOf(mesh, f, corners, &normal)) {
-                all = false;
-                continue;
+    if (count <= 0) return;
+    const int64_t parts = ParallelParts(count, 262144);
+    auto bound = [&](int64_t part) { return 1 + count * part / parts; };
+    std::vector<int64_t> before(size_t(parts) + 1, 0);
+    if (parts > 1) {
+        ParallelFor(
+            parts,
+            [&](int64_t from, int64_t to) {
+                for (int64_t part = from; part < to; part++) {
+                    int64_t sum = 0;
+                    for (int64_t i = bound(part); i < bound(part + 1); i++) sum += values[i];
+                    before[size_t(part) + 1] = sum;
+                }
+            },
+            1);
+    }
+    before[0] = values[0];
+    for (int64_t part = 0; part + 1 < parts; part++) before[size_t(part) + 1] += before[size_t(part)];
+    ParallelFor(
+        parts,
+        [&](int64_t from, int64_t to) {
+            for (int64_t part = from; part < to; part++) {
+                int32_t running = int32_t(before[size_t(part)]);
+                for (int64_t i = bound(part); i < bound(part + 1); i++) {
+                    running += values[i];
+                    values[i] = running;
+                }
             }
-            mesh.normals[f] = normal;
-            mesh.faces[f].normalIndex = f;
-            mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
-        }
-        if (!all) allMade = false;
-    });
+        },
+        1);
+}
+
+// The end of a whole fresh face normal pass (no face had a normal and the
+// normal array is empty with room for one per face), which made each face's
+// normal where its own index stands: the faces that have one are given the
+// next slot in face order, as the pass face by face gives them. Mostly every
+// face has its normal, each then already in its own slot (allMade).
+static void NumberFreshFaceNormals(SimpleSolid& mesh, bool allMade)
+{
     if (allMade) {
         mesh.normalCount = mesh.faceCount;
         return;
@@ -205,7 +224,6 @@ static void ComputeFreshFaceNormals(SimpleSolid& mesh)
         if (!(mesh.faces[f].flags & FACE_HAS_FACE_NORMAL)) continue;
         mesh.normals[count] = mesh.normals[f]; // count <= f: never a slot still to be read
         mesh.faces[f].normalIndex = count++;
-        mesh.faces[f].flags |= FACE_HAS_FACE_NORMAL;
     }
     mesh.normalCount = count;
 }
@@ -348,7 +366,7 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
     });
 }
 
-void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors)
+void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors, bool freshFaceNormals)
 {
     const uint32_t runFlag = binormals ? FACE_HAS_BINORMALS : FACE_HAS_NORMALS;
     // The faces at each point in one flat run per point (corners in face
@@ -412,11 +430,23 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // Large scratch tables come from the mesh block allocator, which can hand
     // back blocks a previous pass freed instead of faulting in fresh pages;
     // every entry is written before it is read.
+    //
+    // One pass over the faces fills the corner table, counts each point's
+    // faces (a face at a point twice, twice) and, for a fresh normal pass,
+    // makes each face's normal from the corners it has just looked up: the
+    // faces, their runs and their edges are walked once for all three.
     MeshBlock<CornerEdge> cornerEdges = AllocateBlock<CornerEdge>(cornerFirst[faceCount]);
+    MeshBlock<int32_t> fanStart = FilledBlock<int32_t>(pointCount + 1, 0);
+    std::atomic<bool> allFaceNormals{true};
     ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        std::vector<Point3> corners;
+        bool all = true;
         for (int f = int(begin); f < int(end); f++) {
             const SSFace& face = faces[f];
             CornerEdge* out = cornerEdges.get() + cornerFirst[f];
+            // Whether every corner names an edge and a point: the faces of
+            // three corners or more that do have a normal.
+            bool whole = face.edgeCount >= 3;
             for (int k = 0; k < face.edgeCount; k++) {
                 const int at = face.faceBase + k;
                 const int e = at >= 0 && at < indexCount ? indexPool[at] : 0;
@@ -426,9 +456,29 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                 else
                     out[k] = e > 0 ? CornerEdge{e, edges[index].p, edges[index].q}
                                    : CornerEdge{e, edges[index].q, edges[index].p};
+                const int p = out[k].start;
+                if (ValidPoint(p))
+                    std::atomic_ref<int32_t>(fanStart[size_t(p) + 1]).fetch_add(1, std::memory_order_relaxed);
+                else
+                    whole = false;
             }
+            if (!freshFaceNormals) continue;
+            if (!whole) {
+                all = false;
+                continue;
+            }
+            corners.resize(size_t(face.edgeCount));
+            for (int k = 0; k < face.edgeCount; k++) corners[size_t(k)] = points[out[k].start];
+            Point3 normal;
+            BestCornerTriple(corners.data(), face.edgeCount, &normal);
+            normal.Normalize();
+            normals[f] = normal;
+            faces[f].normalIndex = f;
+            faces[f].flags |= FACE_HAS_FACE_NORMAL;
         }
+        if (!all) allFaceNormals = false;
     });
+    if (freshFaceNormals) NumberFreshFaceNormals(*this, allFaceNormals);
     // The fans read only the corner table; the face vectors are made
     // meanwhile (what that throws is thrown again here).
     std::exception_ptr failed;
@@ -458,19 +508,13 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             run();
         }
     }
-    // Each point's faces in face order (a face at a point twice, twice):
-    // counted and placed from parts of the faces at once, then each point's
-    // run sorted, which gives the order a pass face by face gives.
-    MeshBlock<int32_t> fanStart = FilledBlock<int32_t>(pointCount + 1, 0);
-    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
-        for (int c = cornerFirst[size_t(begin)]; c < cornerFirst[size_t(end)]; c++) {
-            const int p = cornerEdges[c].start;
-            if (ValidPoint(p)) std::atomic_ref<int32_t>(fanStart[size_t(p) + 1]).fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-    for (int p = 0; p < pointCount; p++) fanStart[p + 1] += fanStart[p];
+    // Each point's faces in face order: counted above and placed from parts
+    // of the faces at once, then each point's run sorted, which gives the
+    // order a pass face by face gives.
+    RunningSums(fanStart.get(), pointCount);
     MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
     {
+        // Each point's next free place in its run, from the run's start on.
         MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
         ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
             std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
@@ -716,9 +760,14 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     cornerFirst.reset();
     const int vectorsBefore = binormals ? binormalCount : normalCount;
     firstVector[0] = vectorsBefore;
-    for (int p = 0; p < pointCount; p++) {
-        if (oopsAt[size_t(p)]) ShowMessage("OOPS!!!");
-        firstVector[size_t(p) + 1] += firstVector[size_t(p)];
+    RunningSums(firstVector.get(), pointCount);
+    // One message for each point with a face left out, in point order.
+    for (const uint8_t* at = oopsAt.get(); pointCount > 0;) {
+        const size_t left = size_t(pointCount) - size_t(at - oopsAt.get());
+        at = static_cast<const uint8_t*>(std::memchr(at, 1, left));
+        if (!at) break;
+        ShowMessage("OOPS!!!");
+        at++;
     }
     const int vectorsAfter = firstVector[size_t(pointCount)];
     if (binormals && vectorsAfter > binormalCapacity) {
@@ -824,10 +873,8 @@ void SimpleSolid::ComputeNormals(bool forceBinormals)
         normals = AllocateBlock<Point3>(normalsWanted); // nothing to keep: the count is 0
         normalCapacity = normalsWanted;
     }
-    SmoothCornerVectors(false, [this] {
-        if (normalCapacity >= faceCount) ComputeFreshFaceNormals(*this);
-        else ComputeFaceNormals();
-    });
+    if (normalCapacity >= faceCount) SmoothCornerVectors(false, nullptr, true);
+    else SmoothCornerVectors(false, [this] { ComputeFaceNormals(); });
     if (forceBinormals || needsBinormals) {
         for (int f = 0; f < faceCount; f++) ComputeFaceBinormal(f);
         SmoothCornerVectors(true);

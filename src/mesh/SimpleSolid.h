@@ -462,8 +462,12 @@ public:
     uint32_t EdgeKindOf(int e, int uses, int first, int second, double cosLimit) const;
     // faceVectors, when given, computes the faces' own vectors: it runs on
     // another thread while the points' fans are gathered, which do not need
-    // them, and is done before the edges are classified.
-    void SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors = nullptr);
+    // them, and is done before the edges are classified. freshFaceNormals
+    // instead makes every face's normal in the pass that first reads its
+    // corners, for a whole fresh normal pass: no face has a normal yet and
+    // the normal array, empty, has room for one per face.
+    void SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors = nullptr,
+                             bool freshFaceNormals = false);
     // matrix takes object space to a space where x and y are on the screen.
     void ComputeFacing(const Float4x4& matrix, bool perspective);
     int RemoveCornerPoint(int face, int point);

@@ -190,3 +190,50 @@ TEST_F(MeshNormalsParallel, DamagedRunsGiveWhatOneThreadGives)
 }
 
 }  // namespace
+
+namespace {
+
+// Each face's own normal: whether it has one, its slot and the vector there.
+std::string FaceNormals(const SimpleSolid& m)
+{
+    std::string bytes;
+    for (int f = 0; f < m.faceCount; f++) {
+        const SSFace& face = m.faces[f];
+        const bool has = (face.flags & FACE_HAS_FACE_NORMAL) != 0;
+        bytes.append(has ? "+" : "-");
+        if (!has) continue;
+        bytes.append(reinterpret_cast<const char*>(&face.normalIndex), sizeof face.normalIndex);
+        bytes.append(reinterpret_cast<const char*>(&m.normals[face.normalIndex]), sizeof(Point3));
+    }
+    return bytes;
+}
+
+// The whole pass makes the face normals while it reads the corners, on
+// several threads; they must be those the face-by-face pass makes, in the
+// same slots, also where faces without one (a corner naming no edge, two
+// corners) leave the slots to be renumbered.
+TEST_F(MeshNormalsParallel, WholePassFaceNormalsAreThoseOfTheFaceByFacePass)
+{
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        auto make = [damaged] {
+            auto mesh = BumpyGrid(40);
+            if (damaged) {
+                mesh->indexPool[mesh->faces[7].faceBase + 1] = 0;
+                mesh->faces[9].edgeCount = 2;
+            }
+            return mesh;
+        };
+        auto byFace = make();
+        byFace->ComputeFaceNormals();
+        const std::string expected = FaceNormals(*byFace);
+        for (int workers : {1, 4}) {
+            SetParallelWorkers(workers);
+            auto whole = make();
+            whole->ComputeNormals();
+            EXPECT_TRUE(FaceNormals(*whole) == expected) << workers << " workers";
+        }
+    }
+}
+
+}  // namespace
