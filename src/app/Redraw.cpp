@@ -35,6 +35,24 @@ void SelectDrawBuffer(WindowObject* window, int32_t buffer)
     if (window->drawContext) window->drawContext->SetDrawToFront(buffer != 0);
 }
 
+// The graphics window's drawing outside a paint, not presented: separators,
+// the views and the current editor's marks, all in its Draw. The drawer's
+// end of drawing hands what was drawn to the driver.
+void DrawViews(GraphicsArea* g, Draw3D* view)
+{
+    if (!g || !view) return;
+    plat::Window* window = g->GetHwnd();
+    g->BeginDrawing(view, kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
+    view->BeginDraw(window);
+    g->Draw(view, 0);
+    if (g->OverlaysApart()) {
+        view->KeepFrame(g->left, g->bottom, g->right, g->top);
+        g->DrawOverlays(view);
+    }
+    view->EndDraw(window);
+    g->EndDrawing(kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
+}
+
 } // namespace
 
 uint32_t PacingClock::Tick() { return plat::GetTickCount(); }
@@ -64,6 +82,20 @@ void WaitForTick(uint32_t target)
 
 void FrameWindow::Paint()
 {
+    // Our panes keep a picture that only the program draws: a repaint the
+    // frame asked for is made here, once for every invalidation before it.
+    // The views of such a repaint go to the driver first and are presented
+    // last, as DrawGraphicsWindows does: the driver rasterises them on its
+    // own threads while the frame and the panes are drawn here.
+    const bool panes = panesInvalid;
+    panesInvalid = false;
+    GraphicsArea* g = graphicsWindow.get();
+    const bool views = panes && theDrawers.openGLDrawing && g;
+    if (views) {
+        SelectDrawBuffer(g, 0);
+        DrawViews(g, ViewBackEnd());
+        graphicsRedraws++;
+    }
     Draw3D* gdi = theDrawers.gdiDrawer;
     if (gdi && hwnd) {
         BeginDrawing(gdi, kRedrawBracketFile, __LINE__, "FrameWindow::Paint");
@@ -73,10 +105,7 @@ void FrameWindow::Paint()
         EndDrawing(kRedrawBracketFile, __LINE__, "FrameWindow::Paint");
         plat::PresentWindowPicture(hwnd);
     }
-    if (panesInvalid) {
-        // Our panes keep a picture that only the program draws: a repaint the
-        // frame asked for is made here, once for every invalidation before it.
-        panesInvalid = false;
+    if (panes) {
         DrawToolbarWindow();
         DrawGlobalToolbarWindow();
         DrawStatusWindow();
@@ -86,7 +115,10 @@ void FrameWindow::Paint()
         DrawTrackWindow();
         DrawSoundWindow();
         DrawGrowWindow();
-        if (theDrawers.openGLDrawing) DrawGraphicsWindows(0);
+    }
+    if (views) {
+        SwapBuffers();
+        SelectDrawBuffer(g, 1);
     }
 }
 
@@ -223,27 +255,6 @@ void FrameWindow::DrawSoundWindow()
 void FrameWindow::DrawGrowWindow() { RedrawPane(growWindow.get(), growShown, nullptr); }
 
 // --- Views -------------------------------------------------------------------------
-
-namespace {
-
-// The graphics window's drawing outside a paint, not presented: separators,
-// the views and the current editor's marks, all in its Draw.
-void DrawViews(GraphicsArea* g, Draw3D* view)
-{
-    if (!g || !view) return;
-    plat::Window* window = g->GetHwnd();
-    g->BeginDrawing(view, kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
-    view->BeginDraw(window);
-    g->Draw(view, 0);
-    if (g->OverlaysApart()) {
-        view->KeepFrame(g->left, g->bottom, g->right, g->top);
-        g->DrawOverlays(view);
-    }
-    view->EndDraw(window);
-    g->EndDrawing(kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
-}
-
-} // namespace
 
 void FrameWindow::DrawGraphicsWindows(uint32_t targetTick)
 {

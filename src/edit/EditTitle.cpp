@@ -20,11 +20,13 @@
 #include "model/ImageFiles.h"
 #include "platform/Fonts.h"
 #include "platform/MessageQueue.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 const std::string kTitleBuildText = std::string("Build ") + kProgramBuild;
@@ -169,12 +171,34 @@ private:
     Draw3D* d;
 };
 
+// The card's pixels, blue, green, red and alpha, rows bottom up. They come
+// from the block store: a fresh picture of the pane's size faulted in small
+// pages one by one took longer than drawing and scanning it together.
+class CardPixels {
+public:
+    CardPixels(int w, int h) : width(w), height(h)
+    {
+        pixels = static_cast<uint8_t*>(plat::AllocateBlockMemory(static_cast<size_t>(w) * static_cast<size_t>(h) * 4));
+        if (!pixels) throw std::bad_alloc();
+    }
+    ~CardPixels() { plat::FreeBlockMemory(pixels); }
+    CardPixels(const CardPixels&) = delete;
+    CardPixels& operator=(const CardPixels&) = delete;
+    uint8_t* Row(int y) { return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
+    const uint8_t* Row(int y) const { return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
+
+    const int width, height;
+
+private:
+    uint8_t* pixels = nullptr;
+};
+
 // Into a picture of the pane's size, by the pixel rules of the GL drawer's
 // lines, fills and bitmap text, with the glyphs the drawers' fonts are made
 // from; the splash picture is only placed.
 class PictureCard : public CardSurface {
 public:
-    PictureCard(TBBitmap24& card, int left, int bottom, EditTitle::CardGlyphs& glyphs)
+    PictureCard(CardPixels& card, int left, int bottom, EditTitle::CardGlyphs& glyphs)
         : card(card), left(left), bottom(bottom), glyphs(glyphs)
     {
     }
@@ -287,7 +311,7 @@ private:
         return glyph;
     }
 
-    TBBitmap24& card;
+    CardPixels& card;
     const int left, bottom;
     EditTitle::CardGlyphs& glyphs;
     uint8_t colour[3] = {};
@@ -302,7 +326,7 @@ private:
 // repeat it. `take` is asked in the picture's coordinates; the rectangles
 // are in overlay coordinates, the picture's corner at (x0, y0).
 template <class Take>
-void AddRuns(std::vector<EditTitle::CardRect>& out, const TBBitmap24& card, int x0, int y0, Take take)
+void AddRuns(std::vector<EditTitle::CardRect>& out, const CardPixels& card, int x0, int y0, Take take)
 {
     using Rect = EditTitle::CardRect;
     std::vector<Rect> open, next;
@@ -478,7 +502,8 @@ void EditTitle::MakeCardRects(int x0, int y0, int x1, int y1)
     card.x0 = x0, card.y0 = y0, card.x1 = x1, card.y1 = y1;
     card.image = image.get();
     card.caption = caption;
-    TBBitmap24 picture(x1 - x0, y1 - y0, nullptr, 32);
+    // Every pixel is set: the card's first fill is its whole background.
+    CardPixels picture(x1 - x0, y1 - y0);
     PictureCard surface(picture, x0, y0, card.glyphs);
     DrawCard(surface, *this, x0, y0, x1, y1);
     AddRuns(card.rects, picture, x0, y0, [&](int x, int y) { return !surface.OnPicture(x, y); });

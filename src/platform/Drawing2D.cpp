@@ -1,5 +1,6 @@
 #include "platform/Drawing2D.h"
 
+#include "platform/System.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace plat {
 
@@ -56,14 +58,23 @@ MemoryBitmap::MemoryBitmap(int w, int h, int depth)
     : width(std::max(w, 1)), height(std::max(h, 1)), bits(depth == 24 ? 24 : 32)
 {
     pitch = (size_t(width) * (bits / 8) + 3) & ~size_t(3);
-    pixels.assign(pitch * height, 0);
-    if (bits == 32)
-        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    const size_t bytes = pitch * size_t(height);
+    pixels.reset(static_cast<uint8_t*>(AllocateBlockMemory(bytes)));
+    if (!pixels) throw std::bad_alloc();
+    if (bits == 32) {
+        // Black, opaque: blue, green and red 0, alpha 255.
+        const uint8_t black[4] = {0, 0, 0, 255};
+        for (size_t i = 0; i < bytes; i += 4) std::memcpy(pixels.get() + i, black, 4);
+    } else {
+        std::memset(pixels.get(), 0, bytes);
+    }
 }
+
+void MemoryBitmap::FreeBlock::operator()(uint8_t* block) const { FreeBlockMemory(block); }
 
 PixelRows MemoryBitmap::Rows()
 {
-    return {pixels.data(), width, height, bits, pitch};
+    return {pixels.get(), width, height, bits, pitch};
 }
 
 // --- Context state ------------------------------------------------------------------

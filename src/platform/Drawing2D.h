@@ -38,6 +38,10 @@ struct PixelRows {
 
 // A picture in memory of its own. Rows are padded to four bytes; at 32 bits
 // every alpha byte starts at 255.
+//
+// The pixels come from the block store (System.h): a window's picture is
+// megabytes, and filled in small fresh pages it cost one fault a page, most
+// of its first drawing's time.
 class MemoryBitmap {
 public:
     // Sizes below 1 become 1; any depth other than 24 is 32.
@@ -47,9 +51,12 @@ public:
     int Height() const { return height; }
 
 private:
+    struct FreeBlock {
+        void operator()(uint8_t* block) const;
+    };
     int width, height, bits;
     size_t pitch;
-    std::vector<uint8_t> pixels;
+    std::unique_ptr<uint8_t[], FreeBlock> pixels;
 };
 
 enum class RasterOp : uint8_t {

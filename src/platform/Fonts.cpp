@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 
 namespace plat {
 
@@ -63,6 +65,13 @@ struct FontCache {
     std::map<std::pair<std::string, int>, Resolved> names;
     std::map<std::pair<const Resolved*, FT_F26Dot6>, SizedFace> sized;
     size_t sizedEntries = 0;
+    // PrepareTypefaces's thread.
+    std::thread preparing;
+
+    ~FontCache()
+    {
+        if (preparing.joinable()) preparing.join();
+    }
 
     // The entry of a face at a height, or null for a height of no pixels.
     SizedFace* Sized(const Resolved* resolved, double pixelHeight)
@@ -274,6 +283,26 @@ bool FindTypeface(const char* name, int style, TypefaceInfo* info)
     if (!resolved) return false;
     if (info) *info = resolved->info;
     return true;
+}
+
+void PrepareTypefaces(std::vector<std::pair<std::string, int>> typefaces)
+{
+    FontCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (cache.started || cache.preparing.joinable()) return;
+    try {
+        cache.preparing = std::thread([&cache, typefaces = std::move(typefaces)] {
+            // One face at a time, so that a text drawn meanwhile waits for
+            // one lookup at most.
+            for (const auto& [name, style] : typefaces) {
+                std::lock_guard<std::mutex> turn(cache.lock);
+                if (!Start(cache)) break;
+                Lookup(cache, name.c_str(), style);
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without the thread each face is resolved when first used.
+    }
 }
 
 bool GetGlyphOutline(uint32_t code, const char* typeface, int style, GlyphOutline* outline)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -30,6 +31,14 @@ struct TypefaceInfo {
 // the best match installed; a null or empty name asks for the default face.
 // False only when no scalable font is installed at all.
 bool FindTypeface(const char* name, int style, TypefaceInfo* info);
+
+// Starts the font service and resolves these typefaces (name and style, as
+// FindTypeface takes them) on a thread of its own, so that the program's
+// first text finds them ready instead of waiting for fontconfig to read its
+// configuration. Only the first call starts the thread; a call for a face
+// not yet resolved meanwhile just waits its turn. The thread is joined
+// before the service goes at exit.
+void PrepareTypefaces(std::vector<std::pair<std::string, int>> typefaces);
 
 // The kinds of the points of an outline contour.
 enum class GlyphPointKind : uint8_t {

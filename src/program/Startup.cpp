@@ -42,9 +42,11 @@
 #include "foundation/Trace.h"
 #include "mesh/MarkerMeshes.h"
 #include "mesh/MeshDrawArrays.h"
+#include "model/GuiFonts.h"
 #include "model/Project.h"
 #include "model/TextureObject.h"
 #include "platform/FileAccess.h"
+#include "platform/Fonts.h"
 #include "platform/Input.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -171,6 +173,24 @@ void LocateHelpFile()
 // --- Start-up ----------------------------------------------------------------------
 
 namespace {
+
+void PrepareShellTypefaces()
+{
+    std::vector<std::pair<std::string, int>> typefaces;
+    auto add = [&typefaces](const std::string& face, int style) {
+        if (std::find(typefaces.begin(), typefaces.end(), std::make_pair(face, style)) == typefaces.end())
+            typefaces.emplace_back(face, style);
+    };
+    // The shell's stored fonts, with the style their drawers ask for, then
+    // the interface's.
+    auto addShell = [&add](const ShellFont& row) {
+        add(row.typeface, ((row.style & 1) ? plat::FONT_BOLD : 0) | (row.style & ~1 & plat::FONT_ITALIC));
+    };
+    addShell(kFixedShellFont);
+    for (const ShellFont& row : kShellFonts) addShell(row);
+    for (const plat::LogicalFont& font : GuiFontTable) add(font.face, font.Style());
+    plat::PrepareTypefaces(std::move(typefaces));
+}
 
 // The main window's placement (step 9), in screen coordinates.
 struct WindowPlacement {
@@ -397,6 +417,10 @@ bool InitInstance(int showCommand)
     Draw3DOpenGL::startupTrace = theCommandLine.traceInit;
     CreateAutoSaveLock();
     StartupTrace("begin: InitInstance()\n");
+    // The interface's typefaces are looked up meanwhile: the first frame's
+    // toolbar labels and title text need them, and fontconfig's start reads
+    // its whole configuration.
+    PrepareShellTypefaces();
 
     // 2-4. System information.
     if (!OS()) CreateOSContainer();

@@ -3,7 +3,9 @@
 #include "ShellFixture.h"
 
 #include "draw/Draw3D.h"
+#include "support/RecordingDrawer.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +166,44 @@ TEST_F(Frame, SeparatorLinesFillTheGapsBetweenPanes)
     frame->SetEditMode(EDIT_TITLE, false);
     frame->DrawFrameWindow();
     EXPECT_EQ(recorder.segments, (std::vector<S>{{-10, 19, 1000, 19}}));
+}
+
+// A repaint the frame asked for draws every pane and the views once, and
+// presents the views once. The views go to the driver before the frame and
+// the panes are drawn and are presented after them, so that the driver
+// rasterises them meanwhile.
+TEST_F(Frame, ARepaintDrawsTheViewsFirstAndPresentsThemLast)
+{
+    FrameWindow* frame = BuildWithOptions(1000, 700);
+    frame->SetEditMode(EDIT_OBJECT, true);
+    RecordingDrawer drawer;
+    SetScreenDrawer(&drawer);
+    theDrawers.gdiDrawer = &drawer;
+    plat::Window* views = frame->graphics()->GetHwnd();
+    const int redraws = frame->graphicsRedraws;
+    frame->Invalidate(nullptr);
+    frame->Paint();
+    EXPECT_EQ(frame->graphicsRedraws - redraws, 1);
+
+    // Where each window's drawing starts, in call order.
+    std::vector<const void*> opened;
+    size_t swap = 0, swaps = 0, lastPane = 0;
+    for (size_t i = 0; i < drawer.calls.size(); i++) {
+        const DrawCall& call = drawer.calls[i];
+        if (call.depth != 0) continue;
+        if (call.name == "BeginDraw" || call.name == "BeginPaint") {
+            opened.push_back(call.pointer);
+            if (call.pointer != views) lastPane = i;
+        }
+        if (call.name == "SwapBuffers") swap = i, swaps++;
+    }
+    ASSERT_EQ(swaps, 1u);
+    ASSERT_GE(opened.size(), 3u);
+    EXPECT_EQ(opened.front(), views);  // the views' drawing
+    EXPECT_EQ(opened.back(), views);   // their presenting
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), views), 2);
+    EXPECT_GT(swap, lastPane);
+    SetScreenDrawer(nullptr);
 }
 
 TEST_F(Frame, ModeAndViewLayoutSwitchOnlyOnChange)

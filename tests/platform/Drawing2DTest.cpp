@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,6 +53,30 @@ TEST_F(Drawing, RowsRunBottomUpWithPaddedPitchAndUntouchedPadding)
 
     MemoryBitmap deep(2, 2, 32);
     EXPECT_EQ(deep.Rows().bits[3], 255);  // opaque alpha
+}
+
+// A picture's pixels come from wherever its memory was last used (the block
+// store keeps freed blocks for the next picture): it still starts black, and
+// opaque at 32 bits.
+TEST(DrawingPicture, AFreshPictureStartsBlackWhateverItsMemoryHeld)
+{
+    for (int depth : {24, 32}) {
+        constexpr int kWidth = 64, kHeight = 48;
+        {
+            MemoryBitmap earlier(kWidth, kHeight, depth);
+            PixelRows rows = earlier.Rows();
+            std::memset(rows.bits, 0x5A, rows.pitch * size_t(rows.height));
+        }
+        MemoryBitmap picture(kWidth, kHeight, depth);
+        PixelRows rows = picture.Rows();
+        size_t wrong = 0;
+        for (int row = 0; row < rows.height; row++)
+            for (int x = 0; x < rows.width; x++) {
+                const uint8_t* p = rows.At(x, row);
+                wrong += p[0] != 0 || p[1] != 0 || p[2] != 0 || (depth == 32 && p[3] != 255);
+            }
+        EXPECT_EQ(wrong, 0u) << depth << " bits";
+    }
 }
 
 TEST_F(Drawing, LinesLeaveOutTheirLastPixel)
