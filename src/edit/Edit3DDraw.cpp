@@ -27,6 +27,8 @@
 #include "model/Project.h"
 #include "model/SelectionDimensions.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint32_t kArcRotateGuideColour = 0x00C000;  // green
@@ -101,6 +103,28 @@ void Edit3D::DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane)
     DrawPane(drawer, pane, true);
 }
 
+namespace {
+
+// The pane follows the object editor's stored view and hands the drawer its
+// matrices and the workspace's drawing options; its frame begins, lit or
+// not. Answers the depth range to put back at the frame's end.
+std::pair<float, float> BeginPaneFrame(Draw3D* drawer, ViewPane* pane, const Project* project, bool lit)
+{
+    theViewPanes.editingMode = EDIT_OBJECT;
+    pane->UpdateMatrices();
+    pane->SetupDrawer(drawer, theViewOptions.workspace);
+    const std::pair<float, float> saved{drawer->GetState().perspectiveNear, drawer->GetState().perspectiveFar};
+    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+    const FrameView frame = pane->GetFrameView();
+    if (lit)
+        drawer->BeginFrame(&frame);
+    else
+        drawer->BeginUnlitFrame(&frame);
+    return saved;
+}
+
+} // namespace
+
 void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
 {
     if (!drawer || !pane) return;
@@ -108,18 +132,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     // widgetMode is the editor base's view navigation toggle (Arc Rotate).
     const bool navigating = widgetMode;
 
-    // The pane follows the object editor's stored view and hands the drawer
-    // its matrices and the workspace's drawing options.
-    theViewPanes.editingMode = EDIT_OBJECT;
-    pane->UpdateMatrices();
-    pane->SetupDrawer(drawer, theViewOptions.workspace);
-    const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
-    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
-    const FrameView frame = pane->GetFrameView();
-    if (shadedPass)
-        drawer->BeginFrame(&frame);
-    else
-        drawer->BeginUnlitFrame(&frame);
+    const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shadedPass);
     drawer->Clear(ViewBackgroundColour(), true, true);
     // Drawn for keeping with the selection apart, the view marks the pixels
     // its point markers win (see MeshSelectionOverlay).
@@ -261,13 +274,7 @@ template <typename DrawInView> void Edit3D::ForEachViewOverKeptPicture(Draw3D* d
     for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
         ViewPane* pane = theGraphicsWindow->panes[i].get();
         if (!pane) continue;
-        theViewPanes.editingMode = EDIT_OBJECT;
-        pane->UpdateMatrices();
-        pane->SetupDrawer(drawer, theViewOptions.workspace);
-        const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
-        if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
-        const FrameView frame = pane->GetFrameView();
-        drawer->BeginUnlitFrame(&frame);
+        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, false);
         PassContext context;
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
@@ -413,16 +420,7 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
         ViewPane* pane = theGraphicsWindow->panes[i].get();
         if (!pane) continue;
         const int32_t shading = EffectiveShading(pane);
-        theViewPanes.editingMode = EDIT_OBJECT;
-        pane->UpdateMatrices();
-        pane->SetupDrawer(drawer, theViewOptions.workspace);
-        const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
-        if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
-        const FrameView frame = pane->GetFrameView();
-        if (shading == 0)
-            drawer->BeginUnlitFrame(&frame);
-        else
-            drawer->BeginFrame(&frame);
+        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shading != 0);
         PassContext context;
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
