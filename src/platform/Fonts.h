@@ -35,8 +35,8 @@ bool FindTypeface(const char* name, int style, TypefaceInfo* info);
 // Starts the font service and resolves these typefaces (name and style, as
 // FindTypeface takes them) on a thread of its own, so that the program's
 // first text finds them ready instead of waiting for fontconfig to read its
-// configuration. Only the first call starts the thread; a call for a face
-// not yet resolved meanwhile just waits its turn. The thread is joined
+// configuration. Only the first call starts the thread; a lookup the
+// program makes meanwhile waits for the face in hand at most. The thread is joined
 // before the service goes at exit.
 void PrepareTypefaces(std::vector<std::pair<std::string, int>> typefaces);
 
