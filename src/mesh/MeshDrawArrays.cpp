@@ -1056,14 +1056,19 @@ DrawArrayLists MeshSelectionOverlay::Part::Lists() const
     return CopiedLists(at, normals, colours, order);
 }
 
-void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
+void MeshSelectionOverlay::Reset(bool shadedDisplay)
 {
     for (Part* part : {&faces, &lines, &points}) *part = Part{};
     markerViews.clear();
     markerViewsMade.clear();
     source = nullptr;
     lastSelectedPoint = -1;
-    shaded = false;
+    shaded = shadedDisplay;
+}
+
+void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
+{
+    Reset(false);
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartDrawn != frame) return;
     source = &cache;
     // Read below: the positions (points, lines and faces), the normals and
@@ -1126,12 +1131,7 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
 
 void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers)
 {
-    for (Part* part : {&faces, &lines, &points}) *part = Part{};
-    markerViews.clear();
-    markerViewsMade.clear();
-    source = nullptr;
-    lastSelectedPoint = -1;
-    shaded = true;
+    Reset(true);
     if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartShaded != frame) return;
     source = &cache;
     const SimpleSolid& m = *cache.mesh;

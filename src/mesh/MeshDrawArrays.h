@@ -299,6 +299,8 @@ private:
     // The markers to draw in the drawer's current view: this mesh's in the
     // near cells, up to its last selected point or (all) every one.
     void MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all);
+    // Empty, over a shaded display or the wire one; the builds start here.
+    void Reset(bool shadedDisplay);
     Part faces, lines;
     Part points;  // the selected points
     std::vector<Part> markerViews;

@@ -364,7 +364,9 @@ TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
         editor->ApplyRefreshFlags();
         EXPECT_EQ(frame->graphicsRedraws, fullDraws + (step.overlay ? 0 : 1));
         EXPECT_EQ(frame->overlayRedraws, overlays + (step.overlay ? 1 : 0));
-        if (step.overlay) EXPECT_EQ(drawer->meshes, meshes);
+        if (step.overlay) {
+            EXPECT_EQ(drawer->meshes, meshes);
+        }
         const std::vector<uint8_t> selected = Picture();
         EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
         // The full draw that keeps the views again gives the same picture.
@@ -525,8 +527,9 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsASelectionChangeDrawsOnlyTheSelecti
             SCOPED_TRACE(step.name);
             ExpectOverlayOnly(step.change);
             const std::vector<uint8_t> selected = Picture();
-            if (step.faces || (layout.outlineAndPoints && std::string(step.name) != "nothing"))
+            if (step.faces || (layout.outlineAndPoints && std::string(step.name) != "nothing")) {
                 EXPECT_NE(selected, views) << "the selection shows";
+            }
             EXPECT_EQ(Differences(FullRedrawInTheMeshes(), selected, false), std::vector<std::string>{});
             EXPECT_EQ(Differences(Picture(), selected, false), std::vector<std::string>{});
         }
