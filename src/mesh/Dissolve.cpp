@@ -84,7 +84,7 @@ int SimpleSolid::DissolveSinglePoint(int v)
         for (int point : {v, twin}) {
             if (face < 0 || FindCornerOfPoint(face, point) < 0) continue;
             face = RemoveCornerPoint(face, point);
-            if (face >= 0) faces[face].mirrorFace = -1;
+            if (face >= 0) SetFaceMirror(face, -1);
         }
         // A face still holding v or its twin could not lose them all: it goes.
         if (face >= 0 && (FindCornerOfPoint(face, v) >= 0 || FindCornerOfPoint(face, twin) >= 0)) face = -1;

@@ -29,7 +29,7 @@ FaceKind ClassifyFace(const SimpleSolid& mesh, int f, std::vector<int32_t>& map)
     if (!mesh.mirrored || !mesh.mirrorPoints) return FaceKind::Plain;
     bool twin = false, axis = false, ordinary = false;
     mesh.ClassifyFaceMirrorCorners(f, twin, axis, ordinary);
-    const int mirror = mesh.faces[f].mirrorFace;
+    const int mirror = mesh.FaceMirror(f);
     if (mirror >= 0 && mirror != f) return twin ? FaceKind::TwinSide : FaceKind::MirrorCopied;
     if (!twin) return FaceKind::MirrorCopied;
     if (!ordinary) return FaceKind::LeftAlone;

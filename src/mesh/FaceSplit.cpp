@@ -96,7 +96,7 @@ bool SimpleSolid::SplitFace(int face, int a, int b)
     // only the new faces use the new edges. Their runs stay in the pool unused.
     auto refuse = [&] {
         faceCount = oldFaces;
-        TrimFaceBinormals();
+        TrimFaceSideEntries();
         for (int e = edgeCount - 1; e >= oldEdges; e--)
             if (HasEdgeLookup() && edgeLookupHeads[edges[e].p] == e) edgeLookupHeads[edges[e].p] = edgeLookupNext[e];
         edgeCount = oldEdges;
@@ -139,7 +139,7 @@ bool SimpleSolid::SplitFace(int face, int a, int b)
     // Every new face must now be linked with its true image.
     if (mirror)
         for (int f = oldFaces; f < faceCount; f++)
-            if (std::find(doomed.begin(), doomed.end(), f) == doomed.end() && !FacesAreMirrors(f, faces[f].mirrorFace))
+            if (std::find(doomed.begin(), doomed.end(), f) == doomed.end() && !FacesAreMirrors(f, FaceMirror(f)))
                 return refuse();
 
     ClearFaceMarks();

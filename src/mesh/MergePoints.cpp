@@ -147,15 +147,15 @@ int SimpleSolid::MergePoints(float distance)
         face.edgeCount = kept;
         if (kept < 3) continue;
         faceMap[f] = keptFaces;
-        MoveFaceBinormals(f, keptFaces);
+        MoveFaceSideEntries(f, keptFaces);
         faces[keptFaces++] = face;
     }
-    for (int f = 0; f < keptFaces; f++) {
-        int& mirror = faces[f].mirrorFace;
-        mirror = mirror >= 0 && mirror < static_cast<int>(faceMap.size()) ? faceMap[mirror] : -1;
+    for (int f = 0; f < keptFaces && size_t(f) < faceMirrors.size(); f++) {
+        const int mirror = faceMirrors[size_t(f)];
+        faceMirrors[size_t(f)] = mirror >= 0 && mirror < static_cast<int>(faceMap.size()) ? faceMap[mirror] : -1;
     }
     faceCount = keptFaces;
-    TrimFaceBinormals();
+    TrimFaceSideEntries();
 
     CheckConsistency();
     ShrinkToFit();

@@ -243,7 +243,7 @@ bool SimpleSolid::SameModelAs(const SimpleSolid& other) const
     constexpr uint32_t kFaceKept = FACE_SHOW_BACK | FACE_HAS_TEXCOORDS;
     for (int f = 0; f < faceCount; f++) {
         const SSFace &a = faces[f], &b = other.faces[f];
-        if (a.edgeCount != b.edgeCount || a.material != b.material || a.mirrorFace != b.mirrorFace ||
+        if (a.edgeCount != b.edgeCount || a.material != b.material || FaceMirror(f) != other.FaceMirror(f) ||
             (a.flags & kFaceKept) != (b.flags & kFaceKept))
             return false;
         for (int k = 0; k < a.edgeCount; k++) {

@@ -232,17 +232,38 @@ SSFaceBinormals& SimpleSolid::FaceBinormalsToWrite(int f)
     return faceBinormals[size_t(f)];
 }
 
-void SimpleSolid::MoveFaceBinormals(int from, int to)
+void SimpleSolid::SetFaceMirror(int f, int32_t mirror)
 {
-    if (from == to || (size_t(from) >= faceBinormals.size() && size_t(to) >= faceBinormals.size())) return;
-    const SSFaceBinormals moved = FaceBinormals(from);
-    FaceBinormalsToWrite(to) = moved;
+    if (f < 0) return;
+    if (size_t(f) >= faceMirrors.size()) {
+        if (mirror == -1) return;
+        faceMirrors.resize(size_t(f) + 1, -1);
+    }
+    faceMirrors[size_t(f)] = mirror;
 }
 
-void SimpleSolid::TrimFaceBinormals()
+void SimpleSolid::MoveFaceSideEntries(int from, int to)
 {
-    if (faceBinormals.size() > size_t(std::max(faceCount, 0))) faceBinormals.resize(size_t(std::max(faceCount, 0)));
-    if (faceBinormals.empty()) std::vector<SSFaceBinormals>().swap(faceBinormals);
+    if (from == to) return;
+    if (size_t(from) < faceBinormals.size() || size_t(to) < faceBinormals.size()) {
+        const SSFaceBinormals moved = FaceBinormals(from);
+        FaceBinormalsToWrite(to) = moved;
+    }
+    SetFaceMirror(to, FaceMirror(from));
+}
+
+namespace {
+template <typename T> void TrimToFaces(std::vector<T>& table, int faceCount)
+{
+    if (table.size() > size_t(std::max(faceCount, 0))) table.resize(size_t(std::max(faceCount, 0)));
+    if (table.empty()) std::vector<T>().swap(table);
+}
+} // namespace
+
+void SimpleSolid::TrimFaceSideEntries()
+{
+    TrimToFaces(faceBinormals, faceCount);
+    TrimToFaces(faceMirrors, faceCount);
 }
 
 int SimpleSolid::AppendFaceRecord(int material, uint32_t flags)
@@ -252,6 +273,7 @@ int SimpleSolid::AppendFaceRecord(int material, uint32_t flags)
     SSFace& face = faces[f];
     face = SSFace{};
     if (size_t(f) < faceBinormals.size()) faceBinormals[size_t(f)] = SSFaceBinormals{};
+    if (size_t(f) < faceMirrors.size()) faceMirrors[size_t(f)] = -1;
     face.flags = flags;
     // Kept as given: a reader may bind the slots after the faces.
     face.material = std::max(material, 0);

@@ -140,7 +140,7 @@ int SimpleSolid::CheckConsistency() const
         for (int i = 0; i < pointCount; i++)
             if (pointFlags[i] & SP_MIRROR_X) report("Non-mirror: point %d has SP_MIRROR_X set", i);
         for (int f = 0; f < faceCount; f++)
-            if (faces[f].mirrorFace >= 0) report("Non-mirror: face %d has mirrorFace set: %d", f, faces[f].mirrorFace);
+            if (FaceMirror(f) >= 0) report("Non-mirror: face %d has mirrorFace set: %d", f, FaceMirror(f));
         return problems;
     }
 
@@ -166,7 +166,7 @@ int SimpleSolid::CheckConsistency() const
     }
 
     for (int f = 0; f < faceCount; f++) {
-        const int m = faces[f].mirrorFace;
+        const int m = FaceMirror(f);
         if (m < 0) {
             report("face %d doesn't have a mirror: %d", f, m);
             continue;

@@ -80,12 +80,13 @@ static void ApplyDeletePlan(SimpleSolid& mesh, const DeletePlan& plan, bool poin
                 if (e >= 1 && e < oldEdges) signedEdge = signedEdge > 0 ? plan.edgeMap[e] : -plan.edgeMap[e];
             }
         }
-        if (face.mirrorFace >= 0) face.mirrorFace = face.mirrorFace < oldFaces ? plan.faceMap[face.mirrorFace] : -1;
         mesh.faces[to] = face;
-        mesh.MoveFaceBinormals(f, to);
+        const int mirror = mesh.FaceMirror(f);
+        mesh.MoveFaceSideEntries(f, to);
+        if (mirror >= 0) mesh.SetFaceMirror(to, mirror < oldFaces ? plan.faceMap[mirror] : -1);
     }
     mesh.faceCount = plan.facesKept;
-    mesh.TrimFaceBinormals();
+    mesh.TrimFaceSideEntries();
 
     mesh.RemoveUnusedNormals();
     mesh.RemoveUnusedTexCoords();

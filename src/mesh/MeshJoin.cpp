@@ -104,7 +104,7 @@ void SimpleSolid::SetMirrored(bool on)
         RegrowFilled(mirrorPoints, 0, pointCapacity, -1);
     } else {
         mirrorPoints.reset();
-        for (int f = 0; f < faceCount; f++) faces[f].mirrorFace = -1;
+        std::vector<int32_t>().swap(faceMirrors);
     }
     for (int i = 0; i < pointCount; i++) pointFlags[i] &= static_cast<uint8_t>(~SP_MIRROR_X);
     mirrored = on ? 1 : 0;

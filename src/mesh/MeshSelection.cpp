@@ -599,18 +599,18 @@ void SimpleSolid::SetMirrorFacePair(int a, int b)
 {
     if (!ValidFace(a)) return;
     if (b == -1) {
-        faces[a].mirrorFace = -1;
+        SetFaceMirror(a, -1);
         return;
     }
     if (!ValidFace(b)) return;
-    faces[a].mirrorFace = b;
-    faces[b].mirrorFace = a;
+    SetFaceMirror(a, b);
+    SetFaceMirror(b, a);
 }
 
 int SimpleSolid::GetMirrorFace(int f) const
 {
     if (!mirrored || !ValidFace(f)) return -1;
-    const int m = faces[f].mirrorFace;
+    const int m = FaceMirror(f);
     return ValidFace(m) ? m : -1;
 }
 

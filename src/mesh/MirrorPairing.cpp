@@ -91,6 +91,6 @@ void SimpleSolid::PairMirrorFaces(const int32_t* faceList, int count)
         bool twin, axis, ordinary;
         ClassifyFaceMirrorCorners(f, twin, axis, ordinary);
         // A face across the plane, or one lying in it, is its own image.
-        if ((twin && ordinary) || (axis && !twin && !ordinary)) faces[f].mirrorFace = f;
+        if ((twin && ordinary) || (axis && !twin && !ordinary)) SetFaceMirror(f, f);
     }
 }

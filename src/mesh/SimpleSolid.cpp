@@ -46,6 +46,7 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Clone() const
     copy->normals = CopyArray(normals, normalCount);
     copy->binormals = CopyArray(binormals, binormalCount);
     copy->faceBinormals.assign(faceBinormals.begin(), faceBinormals.begin() + std::min<ptrdiff_t>(ptrdiff_t(faceBinormals.size()), faceCount));
+    copy->faceMirrors.assign(faceMirrors.begin(), faceMirrors.begin() + std::min<ptrdiff_t>(ptrdiff_t(faceMirrors.size()), faceCount));
     copy->texCoords = CopyArray(texCoords, texCoordCount);
     copy->materials = CopyArray(materials, materialCount);
     copy->materialNames = CopyArray(materialNames, materialCount);

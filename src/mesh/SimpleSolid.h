@@ -90,7 +90,6 @@ struct SSFace {
     int32_t faceBase = 0;       // pool position of the first signed edge
     int32_t normalBase = -1;    // per-corner normal run, -1 when none
     int32_t texCoordBase = -1;
-    int32_t mirrorFace = -1;
     int32_t edgeCount = 0;      // corners
     int32_t material = 0;       // slot
 };
@@ -283,14 +282,19 @@ public:
     int GetFaceCornerTexCoord(int face, int corner) const;
     // Face f's binormal entries (MeshBuild.cpp) (none past the table's end), and the entry to
     // write, the table grown to hold it. Face records that move, go or come
-    // take their entries along (MoveFaceBinormals, TrimFaceBinormals).
+    // take their side entries, binormals and mirror, along
+    // (MoveFaceSideEntries, TrimFaceSideEntries).
     SSFaceBinormals FaceBinormals(int f) const
     {
         return f >= 0 && size_t(f) < faceBinormals.size() ? faceBinormals[size_t(f)] : SSFaceBinormals{};
     }
     SSFaceBinormals& FaceBinormalsToWrite(int f);
-    void MoveFaceBinormals(int from, int to);
-    void TrimFaceBinormals();
+    // The face linked to f as its mirror image, -1 when none (the raw entry,
+    // whether or not the mesh is mirrored: GetMirrorFace checks that).
+    int32_t FaceMirror(int f) const { return f >= 0 && size_t(f) < faceMirrors.size() ? faceMirrors[size_t(f)] : -1; }
+    void SetFaceMirror(int f, int32_t mirror);
+    void MoveFaceSideEntries(int from, int to);
+    void TrimFaceSideEntries();
     int SetFaceCornerTexCoord(int face, int corner, int texCoord);
     int FindCornerOfPoint(int face, int point) const;
     int FindCornerOfEdge(int face, int signedEdge) const;
@@ -504,6 +508,9 @@ public:
     // The faces' binormal entries: empty until a face has one, then an entry
     // for each face up to the last that has one; faces past its end have none.
     std::vector<SSFaceBinormals> faceBinormals;
+    // The faces' mirror links, kept the same way: only mirrored meshes have
+    // them, so an ordinary face record does without the field.
+    std::vector<int32_t> faceMirrors;
     MeshBlock<Point2> texCoords;
     MeshBlock<Material*> materials;                   // not owned
     std::unique_ptr<std::optional<std::string>[]> materialNames; // absent or a name

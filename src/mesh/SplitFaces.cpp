@@ -270,7 +270,7 @@ int SimpleSolid::SplitFaces(const std::vector<float>& fractions, int mode, int p
         for (int f = 0; f < oldFaces; f++) {
             const int c = centreOf[f];
             if (c < 0) continue;
-            const int m = faces[f].mirrorFace;
+            const int m = FaceMirror(f);
             if (m == f) {
                 SetOnMirrorAxis(c);
                 points[c].x = 0.0f;

@@ -1138,7 +1138,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
 
         for (int i = missingFacePoints; i > 0; i--) ShowMessage("Missing newFacePoint");
         out->faceCount = quadStart[faceCount];
-        out->faceBinormals.clear(); // the faces are new, without binormals
+        out->faceBinormals.clear(); // the faces are new, without binormals or mirror links
+        out->faceMirrors.clear();
         out->indexCount = poolStart[faceCount];
         if (edgeStart[faceCount] > 1) {
             out->edges[0] = SSEdge{};
@@ -1340,7 +1341,8 @@ std::unique_ptr<SimpleSolid> SimpleSolid::Subdivide(float tension, SubdivisionSt
         }
         out->edgeCount = noEdges && edgesMade == 1 ? 0 : int(edgesMade);
         out->faceCount = int(facesMade);
-        out->faceBinormals.clear(); // the faces are new, without binormals
+        out->faceBinormals.clear(); // the faces are new, without binormals or mirror links
+        out->faceMirrors.clear();
         out->indexCount = int(poolUsed);
         // The last quad, for the face builder below.
         if (lastFace >= 0) {

@@ -171,7 +171,7 @@ void Object::BridgeFaces()
         mesh.VertexN(cornersB[j]);
         const int f = mesh.CloseFace();
         if (f < 0) continue;
-        if (mesh.mirrored) mesh.faces[f].mirrorFace = f;
+        if (mesh.mirrored) mesh.SetFaceMirror(f, f);
         made.push_back(f);
     }
     component->rebuild = 1;

@@ -942,13 +942,13 @@ void WriteMeshBody(SimpleSolid* mesh)
             layout.Separator();
             layout.Token(")");
         });
-        for (int f = 0; f < mesh->faceCount; f++) linkedFaces += mesh->faces[f].mirrorFace != -1 ? 1 : 0;
+        for (int f = 0; f < mesh->faceCount; f++) linkedFaces += mesh->FaceMirror(f) != -1 ? 1 : 0;
         CloseChunkOnNewLine();
     }
     if (mesh->mirrored && linkedFaces > 0) {
         OpenChunk(KW_MIRRORFACES);
         for (int f = 0; f < mesh->faceCount; f++) {
-            const int32_t m = mesh->faces[f].mirrorFace;
+            const int32_t m = mesh->FaceMirror(f);
             if (m == -1 || m < f) continue;
             const int32_t pair[2] = {f, m};
             PutIndexToken(2, pair, false);

@@ -209,7 +209,7 @@ TEST_F(BevelTest, MirroredAxisEdge)
     // The quad across the axis is its own mirror image.
     for (int f = 0; f < result->faceCount; f++) {
         if (result->faces[f].flags & FACE_SELECTED) {
-            EXPECT_EQ(result->faces[f].mirrorFace, f);
+            EXPECT_EQ(result->FaceMirror(f), f);
         }
     }
     EXPECT_EQ(CountSelectedFaces(*result), 1);

@@ -58,12 +58,12 @@ TEST_F(CloseLoop, MirroredLoopsAreClosedWithTheirImages)
         const int face = FindFaceWithCorners(*mesh, c.loop);
         ASSERT_GE(face, faces);
         if (c.image.empty()) {
-            EXPECT_EQ(mesh->faces[face].mirrorFace, face);
+            EXPECT_EQ(mesh->FaceMirror(face), face);
         } else {
             const int image = FindFaceWithCorners(*mesh, c.image);
             ASSERT_GE(image, faces);
-            EXPECT_EQ(mesh->faces[face].mirrorFace, image);
-            EXPECT_EQ(mesh->faces[image].mirrorFace, face);
+            EXPECT_EQ(mesh->FaceMirror(face), image);
+            EXPECT_EQ(mesh->FaceMirror(image), face);
             EXPECT_TRUE(mesh->FacesAreMirrors(face, image));
         }
         EXPECT_EQ(mesh->FixNormals(), 0) << "the new faces are wound with their neighbours";

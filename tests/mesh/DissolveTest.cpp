@@ -90,14 +90,14 @@ TEST_F(Dissolve, MirroredMeshesDissolveBothSides)
     EXPECT_EQ(strip->pointCount, 8);
     // The rebuilt faces come after the untouched ones.
     EXPECT_EQ(strip->GetFaceEdgeCount(2), 3);
-    EXPECT_EQ(strip->faces[2].mirrorFace, 3);
+    EXPECT_EQ(strip->FaceMirror(2), 3);
     EXPECT_EQ(Problems(*strip), 0);
 
     auto edge = MakeMirroredStrip();
     EXPECT_GT(edge->DissolveEdge(edge->FindEdge(2, 4)), 1);
     ASSERT_EQ(edge->faceCount, 2);
     EXPECT_EQ(edge->GetFaceEdgeCount(0), 4);
-    EXPECT_EQ(edge->faces[0].mirrorFace, 1);
+    EXPECT_EQ(edge->FaceMirror(0), 1);
     EXPECT_EQ(edge->pointCount, 6);
     EXPECT_NE(edge->FindEdge(0, 1), 0); // the axis edge stays
     EXPECT_EQ(Problems(*edge), 0);

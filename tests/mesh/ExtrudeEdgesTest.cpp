@@ -202,8 +202,8 @@ TEST_F(ExtrudeEdgesTest, MirroredMeshGrowsBothSidesAndKeepsAxisPointsOnTheAxis)
     EXPECT_EQ(result->pointFlags[left] & SP_MIRROR_X, SP_MIRROR_TWIN);
     EXPECT_EQ(result->mirrorPoints[right], left);
     ASSERT_EQ(result->faceCount, 5);
-    EXPECT_EQ(result->faces[3].mirrorFace, 4);
-    EXPECT_EQ(result->faces[4].mirrorFace, 3);
+    EXPECT_EQ(result->FaceMirror(3), 4);
+    EXPECT_EQ(result->FaceMirror(4), 3);
     EXPECT_EQ(CountSelectedEdges(*result), 2);
 
     // The mirrored twins of a side edge: an ordinary pair.

@@ -191,7 +191,7 @@ TEST_F(ExtrudeFaces, MirroredFacesGiveMirroredPrisms)
         EXPECT_EQ(record.directions[i + 1], MirrorImage(record.directions[i]));
     }
     EXPECT_EQ(shown.faceCount, 3 + 10);
-    for (int f = 3; f < shown.faceCount; f += 2) EXPECT_EQ(shown.faces[f].mirrorFace, f + 1);
+    for (int f = 3; f < shown.faceCount; f += 2) EXPECT_EQ(shown.FaceMirror(f), f + 1);
     drag.Step(2.0f);
     drag.Commit();
     EXPECT_EQ(component.own->faceCount, 11);
@@ -228,7 +228,7 @@ TEST_F(ExtrudeFaces, AFaceAcrossTheMirrorPlaneIsBuiltOnce)
             ASSERT_EQ(record.movedCount, 5);
             EXPECT_TRUE(built.IsOnMirrorAxis(record.movedPoints[0]));
             EXPECT_EQ(built.faceCount, 3 + 6);
-            EXPECT_EQ(built.faces[built.faceCount - 1].mirrorFace, built.faceCount - 1);
+            EXPECT_EQ(built.FaceMirror(built.faceCount - 1), built.faceCount - 1);
             EXPECT_TRUE(built.IsFaceSelected(built.faceCount - 1));
         }
         record.Apply(3.0f);

@@ -192,19 +192,20 @@ TEST_F(FaceOrientation, EveryFixtureStaysConsistent)
 TEST_F(FaceOrientation, PairMirrorFacesFindsPartnersInAnyOrder)
 {
     auto mesh = MakeMirroredMesh();
-    for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].mirrorFace = -1;
+    for (int f = 0; f < mesh->faceCount; f++) mesh->SetFaceMirror(f, -1);
     const int32_t reversed[] = {2, 1, 0};
     mesh->PairMirrorFaces(reversed, 3);
-    EXPECT_EQ(mesh->faces[0].mirrorFace, 1);
-    EXPECT_EQ(mesh->faces[1].mirrorFace, 0);
-    EXPECT_EQ(mesh->faces[2].mirrorFace, 2); // across the plane
+    EXPECT_EQ(mesh->FaceMirror(0), 1);
+    EXPECT_EQ(mesh->FaceMirror(1), 0);
+    EXPECT_EQ(mesh->FaceMirror(2), 2); // across the plane
     EXPECT_EQ(Problems(*mesh), 0);
 
     // A face with no image among the listed faces stays unpaired.
-    mesh->faces[0].mirrorFace = mesh->faces[1].mirrorFace = -1;
+    mesh->SetFaceMirror(0, -1);
+    mesh->SetFaceMirror(1, -1);
     const int32_t one[] = {0};
     mesh->PairMirrorFaces(one, 1);
-    EXPECT_EQ(mesh->faces[0].mirrorFace, -1);
+    EXPECT_EQ(mesh->FaceMirror(0), -1);
 
     // A face lying in the mirror plane is its own image.
     const int p = mesh->AddMirroredPoint({0, 0, 5});
@@ -212,7 +213,7 @@ TEST_F(FaceOrientation, PairMirrorFacesFindsPartnersInAnyOrder)
     const int inPlane = AddFace(*mesh, {0, 3, q, p});
     const int32_t list[] = {inPlane};
     mesh->PairMirrorFaces(list, 1);
-    EXPECT_EQ(mesh->faces[inPlane].mirrorFace, inPlane);
+    EXPECT_EQ(mesh->FaceMirror(inPlane), inPlane);
 }
 
 TEST_F(FaceOrientation, MirrorCornerQueries)

@@ -23,7 +23,7 @@ std::vector<std::pair<std::vector<int>, std::vector<int>>> FacesWithMirrors(cons
     std::vector<std::pair<std::vector<int>, std::vector<int>>> out;
     for (int f = 0; f < mesh.faceCount; f++) {
         std::vector<int> own = Corners(mesh, f), image;
-        if (mesh.faces[f].mirrorFace >= 0) image = Corners(mesh, mesh.faces[f].mirrorFace);
+        if (mesh.FaceMirror(f) >= 0) image = Corners(mesh, mesh.FaceMirror(f));
         std::sort(own.begin(), own.end());
         std::sort(image.begin(), image.end());
         out.push_back({own, image});
@@ -170,7 +170,7 @@ TEST_F(FaceSplit, SplitsWithoutAMirrorImageAreRefused)
     // A one-sided face whose mirror face is missing: the split is taken back.
     CheckStructures = false;
     mesh->BuildEdgeLookup();
-    mesh->faces[0].mirrorFace = -1;
+    mesh->SetFaceMirror(0, -1);
     EXPECT_FALSE(mesh->SplitFace(0, 0, 4));
     EXPECT_EQ(mesh->faceCount, faces);
     EXPECT_EQ(mesh->edgeCount, edges);

@@ -75,7 +75,7 @@ TEST_F(FillHoles, MirroredFillBuildsAndLinksTheImage)
     ASSERT_EQ(Problems(*strip), 0);
     EXPECT_EQ(strip->FillAtEdge(strip->FindEdge(0, 2)), 1);
     ASSERT_EQ(strip->faceCount, 4);
-    EXPECT_EQ(strip->faces[2].mirrorFace, 3);
+    EXPECT_EQ(strip->FaceMirror(2), 3);
     EXPECT_NE(FindFaceWithCorners(*strip, {0, 2, 4, 1}), -1);
     EXPECT_NE(FindFaceWithCorners(*strip, {0, 3, 5, 1}), -1);
     EXPECT_EQ(Problems(*strip), 0);
@@ -136,7 +136,7 @@ TEST_F(FillHoles, MirroredHolesArePairedWithTheirImages)
     strip->SelectAllEdges();
     strip->FillHoles();
     ASSERT_EQ(strip->faceCount, 4);
-    EXPECT_EQ(strip->faces[2].mirrorFace, 3);
+    EXPECT_EQ(strip->FaceMirror(2), 3);
     EXPECT_EQ(Problems(*strip), 0);
 }
 

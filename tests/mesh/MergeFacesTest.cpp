@@ -167,7 +167,7 @@ TEST_F(MergeFaces, MirroredStripMergesAcrossTheAxisOrKeepsIt)
     EXPECT_EQ(Merge(*across), 1);
     ASSERT_EQ(across->faceCount, 1);
     EXPECT_EQ(across->GetFaceEdgeCount(0), 10);
-    EXPECT_EQ(across->faces[0].mirrorFace, 0);
+    EXPECT_EQ(across->FaceMirror(0), 0);
     EXPECT_EQ(Problems(*across), 0);
 
     auto kept = MakeMirroredStrip();
@@ -176,7 +176,7 @@ TEST_F(MergeFaces, MirroredStripMergesAcrossTheAxisOrKeepsIt)
     EXPECT_EQ(Merge(*kept, 1), 2);
     ASSERT_EQ(kept->faceCount, 2);
     EXPECT_EQ(kept->GetFaceEdgeCount(0), 6);
-    EXPECT_EQ(kept->faces[0].mirrorFace, 1);
+    EXPECT_EQ(kept->FaceMirror(0), 1);
     EXPECT_NE(kept->FindEdge(0, 1), 0);
     EXPECT_EQ(Problems(*kept), 0);
 }

@@ -115,7 +115,7 @@ TEST_F(MergePoints, MirroredMeshRenumbersPairsAndNeverMergesATwinWithItsPoint)
     EXPECT_TRUE(mesh->pointFlags[9] & SP_MIRROR_TWIN);
     EXPECT_EQ(mesh->faceCount, 4);
     EXPECT_EQ(mesh->GetFaceEdgeCount(1), 3);
-    EXPECT_EQ(mesh->faces[1].mirrorFace, 3);
+    EXPECT_EQ(mesh->FaceMirror(1), 3);
     EXPECT_EQ(Problems(*mesh), 0);
 }
 
@@ -128,8 +128,8 @@ TEST_F(MergePoints, FacesThatCollapseTakeTheirMirrorLinksWithThem)
     mesh->SelectPoint(4);
     EXPECT_EQ(mesh->MergePoints(1.5f), 6);
     EXPECT_EQ(mesh->faceCount, 2);
-    EXPECT_EQ(mesh->faces[0].mirrorFace, 1);
-    EXPECT_EQ(mesh->faces[1].mirrorFace, 0);
+    EXPECT_EQ(mesh->FaceMirror(0), 1);
+    EXPECT_EQ(mesh->FaceMirror(1), 0);
     EXPECT_EQ(Problems(*mesh), 0);
 }
 

@@ -93,8 +93,8 @@ TEST_F(MeshDelete, MirroredCounterpartsAreRenumberedOrForgotten)
 {
     auto mesh = MakeMirroredMesh();
     EXPECT_EQ(mesh->DeleteFaces(false, true, 0), 1);
-    EXPECT_EQ(mesh->faces[0].mirrorFace, -1); // was the left face
-    EXPECT_EQ(mesh->faces[1].mirrorFace, 1);  // the pentagon, renumbered
+    EXPECT_EQ(mesh->FaceMirror(0), -1); // was the left face
+    EXPECT_EQ(mesh->FaceMirror(1), 1);  // the pentagon, renumbered
     EXPECT_EQ(Problems(*mesh), 1);            // the left face now lacks its mirror
     plat::Headless().Reset();
 
@@ -106,7 +106,7 @@ TEST_F(MeshDelete, MirroredCounterpartsAreRenumberedOrForgotten)
     EXPECT_EQ(pair->faceCount, 2);
     EXPECT_EQ(pair->GetMirrorPoint(4), 5);
     EXPECT_EQ(pair->GetMirrorPoint(3), 3);
-    EXPECT_EQ(pair->faces[1].mirrorFace, 0);
+    EXPECT_EQ(pair->FaceMirror(1), 0);
     EXPECT_EQ(Problems(*pair), 0);
 }
 

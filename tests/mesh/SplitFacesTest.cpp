@@ -278,7 +278,7 @@ TEST_F(SplitFaces, CuttingOneEdgeOfAMirroredMeshCutsItsMirrorEdgeAtTheMirroredPo
     EXPECT_EQ(mesh->points[twin], (Point3{-1, 1.25f, 0}));
     EXPECT_TRUE(mesh->IsMirrorTwin(twin));
     EXPECT_EQ(CornerCounts(*mesh), (std::vector<int>{7}));
-    EXPECT_EQ(mesh->faces[0].mirrorFace, 0);
+    EXPECT_EQ(mesh->FaceMirror(0), 0);
     EXPECT_EQ(Problems(*mesh), 0);
 
     // An edge across the axis that is its own mirror gets an axis point.

@@ -80,7 +80,7 @@ TEST_F(SplitSolids, MirroredPartsKeepTheirImages)
     EXPECT_FALSE(parts[0]->mirrored);
     EXPECT_EQ(cut->faceCount, 2);
     EXPECT_EQ(cut->pointCount, 8);
-    EXPECT_EQ(cut->faces[0].mirrorFace, 1);
+    EXPECT_EQ(cut->FaceMirror(0), 1);
     EXPECT_EQ(Problems(*cut), 0);
     EXPECT_EQ(Problems(*parts[0]), 0);
 }

@@ -366,7 +366,7 @@ uint64_t ResultHash(const SimpleSolid& mesh)
         const SSFace& face = mesh.faces[f];
         const SSFaceBinormals binormals = mesh.FaceBinormals(f);
         const int32_t words[10] = {int32_t(face.flags), face.normalIndex,   face.faceBase,     face.normalBase,
-                                   binormals.index,     binormals.base,     face.texCoordBase, face.mirrorFace,
+                                   binormals.index,     binormals.base,     face.texCoordBase, mesh.FaceMirror(f),
                                    face.edgeCount,      face.material};
         fold(words, sizeof words);
     }

@@ -65,7 +65,7 @@ uint64_t MeshHash(const SimpleSolid& mesh)
     for (int f = 0; f < mesh.faceCount; f++) {
         const SSFace& face = mesh.faces[f];
         for (int32_t v : {int32_t(face.flags), face.normalIndex, face.faceBase, face.normalBase, mesh.FaceBinormals(f).index,
-                          mesh.FaceBinormals(f).base, face.texCoordBase, face.mirrorFace, face.edgeCount, face.material})
+                          mesh.FaceBinormals(f).base, face.texCoordBase, mesh.FaceMirror(f), face.edgeCount, face.material})
             h.Value(v);
     }
     h.Value(mesh.faceCount);
