@@ -275,12 +275,31 @@ TEST_F(MeshRecord, CloneCopiesEverythingToExactSize)
         EXPECT_EQ(copy->pointFlags[i], mesh->pointFlags[i]);
         EXPECT_EQ(copy->mirrorPoints[i], mesh->mirrorPoints[i]);
     }
-    for (int f = 0; f < mesh->faceCount; f++) EXPECT_EQ(FaceEdges(*copy, f), FaceEdges(*mesh, f));
+    for (int f = 0; f < mesh->faceCount; f++) {
+        EXPECT_EQ(FaceEdges(*copy, f), FaceEdges(*mesh, f));
+        EXPECT_EQ(copy->FaceMirror(f), mesh->FaceMirror(f));
+    }
     EXPECT_EQ(copy->GetMaterialN(0), &defaultMaterial);
     EXPECT_STREQ(copy->GetMaterialNameN(0), " -- default --");
     // The copy scans for edges until its lists are rebuilt, with the same answers.
     EXPECT_EQ(copy->FindOrAddEdge(6, 4), mesh->FindOrAddEdge(6, 4));
     EXPECT_EQ(Problems(*copy), 0);
+}
+
+// Mirror links live beside the face records: a face made again in a slot a
+// linked face left must start unlinked.
+TEST_F(MeshRecord, FaceMadeInAFreedSlotHasNoMirrorLink)
+{
+    auto mesh = MakeMirroredMesh();
+    const int last = mesh->faceCount - 1;
+    ASSERT_GE(mesh->FaceMirror(last), 0);
+    mesh->faceCount--;
+    mesh->OpenFace(0, 0);
+    for (int p : {0, 1, 2}) mesh->VertexN(p);
+    const int made = mesh->CloseFace();
+    EXPECT_EQ(made, last);
+    EXPECT_EQ(mesh->FaceMirror(made), -1);
+    EXPECT_EQ(mesh->FaceMirror(mesh->faceCount + 5), -1);
 }
 
 TEST_F(MeshRecord, DrawCachesFollowTheInvalidationRules)
