@@ -363,7 +363,9 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     const bool selectionApart = currentEditor && currentEditor->DrawsSelectionApart();
     const uint32_t apartMark = currentEditor ? currentEditor->BeginSelectionApart(selectionApart) : 0;
     const uint32_t savedApart = theMeshDrawFlags.selectionApart;
+    const bool savedMarks = theMeshDrawFlags.markMarkers;
     theMeshDrawFlags.selectionApart = apartMark;
+    theMeshDrawFlags.markMarkers = hoverApart != nullptr;
     // The highlight and the selection are depth-tested against the kept
     // views; a band alone is not.
     drawer->KeepDepthWithFrame(hoverApart != nullptr || apartMark != 0);
@@ -373,6 +375,7 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     DrawViews(drawer);
     drawer->EndFrame();
     theMeshDrawFlags.selectionApart = savedApart;
+    theMeshDrawFlags.markMarkers = savedMarks;
     if (hoverApart) hoverApart->ShowHoverInMeshes(true);
 }
 

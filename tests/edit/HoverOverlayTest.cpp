@@ -148,22 +148,30 @@ protected:
     static std::vector<std::string> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
                                                 bool orangeAllowed)
     {
+        return Differences(a, b, [orangeAllowed](int, int) { return orangeAllowed; });
+    }
+    // The same, with orange left out at the pixels (x, y) where orangeAllowedAt says.
+    static std::vector<std::string> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                                const std::function<bool(int, int)>& orangeAllowedAt)
+    {
         std::vector<std::string> out;
         if (a.size() != b.size()) return {"sizes differ"};
         for (size_t i = 0; i < a.size() && out.size() < 8; i += 4)
             if ((a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) &&
-                !(orangeAllowed && b[i] == 255 && b[i + 1] == 132 && b[i + 2] == 0))
+                !(b[i] == 255 && b[i + 1] == 132 && b[i + 2] == 0 &&
+                  orangeAllowedAt(int((i / 4) % kWidth), int((i / 4) / kWidth))))
                 out.push_back(std::to_string((i / 4) % kWidth) + "," + std::to_string((i / 4) / kWidth) + ":" +
                               std::to_string(a[i]) + "/" + std::to_string(a[i + 1]) + "/" + std::to_string(a[i + 2]) +
                               " vs " + std::to_string(b[i]) + "/" + std::to_string(b[i + 1]) + "/" +
                               std::to_string(b[i + 2]));
         return out;
     }
-    // The pixel the cube's point (in component space) shows at in the pane.
-    std::pair<int, int> PixelOf(const Point3& p) const
+    // The pixel the cube's point (in component space) shows at in the pane
+    // (by default the front view).
+    std::pair<int, int> PixelOf(const Point3& p, ViewPane* in = nullptr) const
     {
         float out[3];
-        EXPECT_TRUE(pane->WorldToScreen(p, out));
+        EXPECT_TRUE((in ? in : pane)->WorldToScreen(p, out));
         return {int(std::lround(out[0])), int(std::lround(out[1]))};
     }
     // The picture a full redraw gives with the highlight drawn in the mesh,
@@ -282,12 +290,17 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
 }
 
 // Where the highlight cannot be drawn apart, a change of it redraws the
-// views: a shaded view, or a hover over the component rather than its points.
+// views: a smooth view over a see-through material, or a hover over the
+// component rather than its points.
 TEST_F(HoverOverlayTest, AHoverTheOverlayCannotDrawRedrawsTheViews)
 {
     const auto corner = PixelOf({-30, -30, 30});
     const int32_t wire = theObjectEditorDisplay.effectiveDrawStyle;
     theObjectEditorDisplay.effectiveDrawStyle = 2;
+    EXPECT_TRUE(editor->DrawsHoverApart());
+    Material glass("glass");
+    glass.transparent = true;
+    cube->mesh->AddMaterial(&glass);
     EXPECT_FALSE(editor->DrawsHoverApart());
     editor->MouseMove(pane, corner.first, corner.second, 0);
     EXPECT_TRUE(editor->hover->highlighted);
@@ -687,3 +700,130 @@ TEST_F(HoverOverlayTest, SelectedPointsOfSeveralMeshesShowAsAFullRedrawShowsThem
     }
     theGuiOptions = savedOptions;
 }
+
+// In flat and smooth views, with the outline and point markers over them or
+// without, and in wire, flat and smooth views side by side, the pointer over
+// a point, an edge, faces of two materials and off the mesh draws the
+// highlight alone over the kept views, no mesh, with a selection or none,
+// and gives the picture of a full redraw with the highlight in the mesh
+// pixel for pixel (in a wire view it keeps the pixels it shares with lines
+// drawn before it, as AHoverStepDrawsOnlyTheHighlightOverTheKeptViews says).
+TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
+{
+    SimpleSolid& mesh = *cube->mesh;
+    Material first("first"), second("second");
+    second.front->diffuseColor = {60, 180, 80, 255};
+    const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
+    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
+    mesh.MarkMaterialsChanged();
+    const GUISettings savedOptions = theGuiOptions;
+    const struct {
+        const char* name;
+        int32_t shading[4];
+        bool outlineAndPoints;
+    } layouts[] = {
+        {"flat", {1, 1, 1, 1}, false},
+        {"smooth", {2, 2, 2, 2}, false},
+        {"flat with outline and points", {1, 1, 1, 1}, true},
+        {"smooth with outline and points", {2, 2, 2, 2}, true},
+        {"wire, flat and smooth", {0, 1, 2, 1}, true},
+        {"flat, smooth and wire", {1, 2, 0, 2}, true},
+    };
+    // The front view looks down -z at face 1 (4, 7, 6, 5), corner 4 at (-30, -30, 30).
+    struct Step {
+        const char* name;
+        int view;  // the pane the pointer is over
+        std::pair<int, int> at;
+        int32_t kind;
+    };
+    auto steps = [&] {
+        std::vector<Step> list = {
+            {"a point", 0, PixelOf({-30, -30, 30}), PICK_POINT},
+            {"the point's edge", 0, PixelOf({0, -30, 30}), PICK_EDGE},
+            {"a face", 0, PixelOf({5, 10, 30}), PICK_FACE},
+        };
+        // Near the middle of each other view, straight from the face before
+        // (kind -1: whatever lies there, a face or, in perspective, an edge).
+        for (int i = 1; i < graphics->paneCount; i++) {
+            ViewPane* other = graphics->panes[i].get();
+            list.push_back({"another view", i,
+                            {(other->left + other->right) / 2 + 7, (other->bottom + other->top) / 2 + 5}, -1});
+        }
+        list.push_back({"a point again", 0, PixelOf({30, 30, 30}), PICK_POINT});
+        list.push_back({"off the mesh", 0, {pane->left + 3, pane->top - 3}, PICK_NOTHING});
+        return list;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> select;
+    } selections[] = {
+        {"nothing selected", [&] { mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces(); }},
+        {"points, edges and faces selected",
+         [&] {
+             // The front face, its corner 4 and an edge at corner 6, and a face of each view.
+             mesh.SelectFace(1), mesh.SelectFace(2), mesh.SelectFace(4);
+             mesh.SelectPoint(4), mesh.SelectPoint(6);
+             for (int e = 1; e < mesh.edgeCount; e += 3) mesh.SelectEdge(e, false);
+         }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
+        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = layout.shading[i];
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        // Orange may differ only in wire views.
+        auto inWireView = [&](int x, int y) {
+            for (int i = 0; i < graphics->paneCount; i++) {
+                const ViewPane* p = graphics->panes[i].get();
+                if (x >= p->left && x < p->right && y >= p->bottom && y < p->top) return layout.shading[i] == 0;
+            }
+            return false;
+        };
+        for (const auto& selection : selections) {
+            SCOPED_TRACE(selection.name);
+            selection.select();
+            ASSERT_TRUE(editor->DrawsHoverApart());
+            frame->DrawGraphicsWindows(0);
+            bool materials[2] = {false, false};
+            for (const Step& step : steps()) {
+                SCOPED_TRACE(step.name);
+                ViewPane* over = graphics->panes[step.view].get();
+                // Views that pick faces alone find the same face at the first steps.
+                const PickIdentity before = editor->hover->identity;
+                const bool wasLit = editor->hover->highlighted;
+                const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
+                editor->MouseMove(over, step.at.first, step.at.second, 0);
+                const bool changed = wasLit != editor->hover->highlighted ||
+                                     (wasLit && !before.Equals(editor->hover->identity));
+                EXPECT_EQ(editor->redrawHighlight, changed);
+                EXPECT_FALSE(editor->redrawViews);
+                editor->ApplyRefreshFlags();
+                EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+                EXPECT_EQ(frame->overlayRedraws, overlays + (changed ? 1 : 0));
+                EXPECT_EQ(drawer->meshes, meshes);
+                ASSERT_EQ(editor->hover->highlighted, step.kind != PICK_NOTHING);
+                if (step.kind == PICK_NOTHING) {
+                    EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
+                    continue;
+                }
+                // Views without markers and outline pick faces alone.
+                if (step.kind != -1 &&
+                    (layout.outlineAndPoints || layout.shading[step.view] == 0 || step.kind == PICK_FACE)) {
+                    ASSERT_EQ(editor->hover->identity.kind, step.kind);
+                }
+                if (editor->hover->identity.kind == PICK_FACE)
+                    materials[mesh.faces[editor->hover->identity.index].material == secondSlot] = true;
+                const std::vector<uint8_t> highlighted = Picture();
+                EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, inWireView),
+                          std::vector<std::string>{});
+                EXPECT_EQ(Differences(Picture(), highlighted, false), std::vector<std::string>{});
+            }
+            EXPECT_TRUE(materials[0] && materials[1]) << "faces of both materials lit";
+        }
+    }
+    theGuiOptions = savedOptions;
+}
+
