@@ -67,6 +67,10 @@ public:
     // starter; a move hover-highlights what the tool would act on.
     int32_t MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
     int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held) override;
+    // The pointer is over what the pick names (nothing: off every component
+    // or out of the views): the hover highlight follows, and the views or
+    // the highlight alone are asked to be drawn again.
+    void TakeHover(const PickIdentity& pick);
     // Drops the hover highlight; true when there was one.
     bool ClearHighlight() override;
     void ClearHover() override { ClearHighlight(); }

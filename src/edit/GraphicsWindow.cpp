@@ -20,6 +20,7 @@
 #include "edit/EditSequence.h"
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
 #include "foundation/ProgramSwitches.h"
 #include "model/Project.h"
 
@@ -299,7 +300,11 @@ int32_t GraphicsWindow::KxWinProc(WinEvent* event)
     }
     case WE_MOUSE_MOVE:
         if (theFrame) theFrame->UpdateSplitterHover(event->window, event->code + originX, static_cast<int>(event->extra) + originY);
+        // The pointer's leave, for the editor to let go of what it lit.
+        if (!leaveTrackingArmed && hwnd)
+            if (OScontainer* os = OS()) leaveTrackingArmed = os->utils->TrackMouseLeave(hwnd);
         break;
+    case WE_MOUSE_LEAVE: leaveTrackingArmed = false; break;
     default: break;
     }
     if (currentEditor && (currentPane || !currentEditor->NeedsCurrentView()))

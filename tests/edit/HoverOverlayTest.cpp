@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/MouseDrag.h"
+#include "app/WinEvent.h"
 #include "draw/DrawerRoles.h"
 #include "draw/Material.h"
 #include "draw/gl/Draw3DOpenGL.h"
@@ -827,3 +828,31 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
     theGuiOptions = savedOptions;
 }
 
+// The pointer leaving the views (for the tool column, say) lets go of the
+// highlight as a move off the mesh does: in a flat view, the highlight
+// alone is drawn again, and the views show as they were before it lit.
+TEST_F(HoverOverlayTest, LeavingTheViewsClearsTheHighlight)
+{
+    theObjectEditorDisplay.effectiveDrawStyle = 1;
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    frame->DrawGraphicsWindows(0);
+    const std::vector<uint8_t> views = Picture();
+    const auto middle = PixelOf({5, 10, 30});
+    editor->MouseMove(pane, middle.first, middle.second, 0);
+    editor->ApplyRefreshFlags();
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_NE(Picture(), views);
+
+    const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws;
+    WinEvent leave{};
+    leave.kind = WE_MOUSE_LEAVE;
+    editor->HandleCommand(&leave, pane);
+    EXPECT_FALSE(editor->hover->highlighted);
+    EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+    EXPECT_EQ(frame->overlayRedraws, overlays + 1);
+    EXPECT_EQ(Picture(), views);
+    // Back at the same pixel, the face lights up again.
+    editor->MouseMove(pane, middle.first, middle.second, 0);
+    EXPECT_TRUE(editor->hover->highlighted);
+    theObjectEditorDisplay.effectiveDrawStyle = 0;
+}
