@@ -1169,9 +1169,8 @@ void MeshSelectionOverlay::TakeShaded(MeshDrawArrays& cache, bool outline, bool 
     }
 
     // The outline's recoloured lines, and every line that shares a point
-    // with them or with a face taken, backwards. The other lines show in
-    // their kept colours, so one redrawn over another where they meet
-    // changes nothing.
+    // with them or with a face taken, backwards, so that where they meet the
+    // earliest keeps the pixel, as in the display.
     if (outline) {
         auto ends = [&](int e, int32_t& i, int32_t& j) {
             i = m.edges[e].p, j = m.edges[e].q;
