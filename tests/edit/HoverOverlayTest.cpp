@@ -856,3 +856,61 @@ TEST_F(HoverOverlayTest, LeavingTheViewsClearsTheHighlight)
     EXPECT_TRUE(editor->hover->highlighted);
     theObjectEditorDisplay.effectiveDrawStyle = 0;
 }
+
+// Three meshes whose markers meet: a grid, a copy of it in the same place
+// (the first one's markers keep the pixels they share in a full draw) and a
+// copy moved by less than a marker's width. In flat views with the outline
+// and markers, the pointer over points and edges of each, and from one mesh
+// to another, draws the highlight alone and gives the full redraw's picture.
+TEST_F(HoverOverlayTest, HoverOverMeshesWhoseMarkersMeetShowsAsAFullRedraw)
+{
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
+    Material plain("plain");
+    auto grid = [&](float shift) {
+        auto mesh = MakeGrid(8, 8);
+        for (int p = 0; p < mesh->pointCount; p++)
+            mesh->points[p] =
+                Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
+        mesh->ComputeNormals();
+        mesh->ComputeBounds();
+        const int slot = mesh->AddMaterial(&plain);
+        for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
+        return mesh;
+    };
+    cube->mesh = grid(0.0f);
+    cube->Build();
+    MeshCom* copies[2] = {new MeshCom(), new MeshCom()};
+    copies[0]->SetMeshPointer(grid(0.0f).release());
+    copies[1]->SetMeshPointer(grid(1.5f).release());
+    for (MeshCom* copy : copies) {
+        object->AddComponent(copy);
+        copy->Build();
+    }
+    for (int i = 0; i < 4; i++) {
+        graphics->panes[i]->shading = 1;
+        editor->PaneShadingChosen(graphics->panes[i].get());
+    }
+    cube->mesh->SelectPoint(4 * 9 + 4);
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    frame->DrawGraphicsWindows(0);
+    // Points and edges of the grid (the first mesh drawn, and so the one
+    // picked where the copy lies over it) and of the moved copy past the
+    // grid's edge, its markers there a little off the grid's.
+    const Point3 at[] = {{0, 0, 30}, {3, 0, 30}, {25.5f, 25.5f, 30}, {25.5f, 4.5f, 30}, {25.5f, 7.5f, 30}, {-24, -24, 30}};
+    const ComRec* lit[2] = {nullptr, nullptr};
+    for (const Point3& p : at) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        const auto pixel = PixelOf(p);
+        editor->MouseMove(pane, pixel.first, pixel.second, 0);
+        EXPECT_FALSE(editor->redrawViews);
+        editor->ApplyRefreshFlags();
+        ASSERT_TRUE(editor->hover->highlighted);
+        const ComRec* over = editor->HoverMeshComponent(editor->hover->identity);
+        ASSERT_NE(over, nullptr);
+        lit[over == copies[1]] = over;
+        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), Picture(), false), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(lit[0] && lit[1]) << "elements of the grid and of the moved copy lit";
+    theGuiOptions = savedOptions;
+}
