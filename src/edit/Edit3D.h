@@ -115,6 +115,9 @@ public:
     // lit one (last).
     void DrawShadedHover(Draw3D* drawer, int32_t view, PassContext& context, int32_t shading, bool outline,
                          bool markers, std::vector<SelectionOverlay>& overlays);
+    // The same over a wire view.
+    void DrawWireHover(Draw3D* drawer, int32_t view, const MeshElementList& elements,
+                       std::vector<SelectionOverlay>& overlays);
     // The mesh component (of the object's top level, not in a group) whose own
     // mesh holds the element the identity names; null for anything else.
     ComRec* HoverMeshComponent(const PickIdentity& identity) const;

@@ -297,20 +297,25 @@ void Edit3D::DrawHoverOverlay(Draw3D* drawer)
     if (!lit || !hover->identity.GetHighlightedElements(elements)) return;
     const bool outline[3] = {false, theGuiOptions.flatOutline, theGuiOptions.smoothOutline};
     const bool markers[3] = {true, theGuiOptions.flatPoints, theGuiOptions.smoothPoints};
-    // The flat and smooth views' highlight, made once for the views of each
-    // shading: the lit mesh's, last, after those of the meshes drawn before
-    // it, whose markers may share pixels with its lit ones.
+    // The highlight, made once for the views of each shading: the lit
+    // mesh's, last, after those of the meshes drawn before it, whose markers
+    // may share pixels with its lit ones.
     std::vector<SelectionOverlay> shadedOverlays[3];
     auto overlaysFor = [&](int32_t shading) -> std::vector<SelectionOverlay>& {
         std::vector<SelectionOverlay>& made = shadedOverlays[shading];
         if (!made.empty()) return made;
         for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
             if (c->kind != SHAPE_MESH || !c->mesh) continue;
+            // The flat views draw through the faceted cache, the others
+            // through the smooth one.
             MeshDrawArrays* cache = shading == 1 ? c->mesh->facetedCache.get() : c->mesh->smoothCache.get();
             if (cache) {
                 made.push_back(SelectionOverlay{c, shading, {}});
-                made.back().overlay.BuildShadedHover(*cache, c == lit ? elements : MeshElementList{},
-                                                     outline[shading], markers[shading]);
+                const MeshElementList& drawn = c == lit ? elements : MeshElementList{};
+                if (shading == 0)
+                    made.back().overlay.BuildWireHover(*cache, drawn);
+                else
+                    made.back().overlay.BuildShadedHover(*cache, drawn, outline[shading], markers[shading]);
             }
             if (c == lit) break;
         }
@@ -338,10 +343,7 @@ void Edit3D::DrawHoverOverlay(Draw3D* drawer)
         const bool equalPasses = drawer->SetDepthPassOnEqual(true);
         if (shading == 0) {
             drawer->SetupPass(&context, 0, 0);
-            if (lit->DrawSetup(drawer, 1)) {
-                lit->mesh->DrawWireHighlight(drawer, elements);
-                drawer->PopMatrix();
-            }
+            DrawWireHover(drawer, i, elements, overlaysFor(0));
         } else {
             DrawShadedHover(drawer, i, context, shading, outline[shading], markers[shading], overlaysFor(shading));
         }
@@ -353,6 +355,49 @@ void Edit3D::DrawHoverOverlay(Draw3D* drawer)
         drawer->EndFrame();
     else
         drawer->EndUnlitFrame();
+}
+
+void Edit3D::DrawWireHover(Draw3D* drawer, int32_t view, const MeshElementList& elements,
+                           std::vector<SelectionOverlay>& overlays)
+{
+    if (overlays.empty()) return;
+    SelectionOverlay& lit = overlays.back();
+    // The lit lines with those they meet, then the lit faces' fill, as the
+    // display draws them.
+    MeshElementList faces, points;
+    faces.faces = elements.faces;
+    points.points = elements.points;
+    if (lit.component->DrawSetup(drawer, 1)) {
+        drawer->SetLineWidth(theGuiOptions.WireWidth());
+        lit.overlay.DrawOutline(drawer);
+        drawer->SetLineWidth(1.0f);
+        lit.component->mesh->DrawWireHighlight(drawer, faces);
+        drawer->PopMatrix();
+    }
+    // The lit markers where the kept draw marked a marker's win, the first
+    // of equal depth taking a pixel, with those near them; a back end that
+    // keeps no marks draws them over all.
+    if (!lit.overlay.HasSelectedPoints()) return;
+    MeshSelectionOverlay::MarkerCells cells;
+    cells.Begin(drawer);
+    if (lit.component->DrawSetup(drawer, 1)) {
+        lit.overlay.MarkSelectedCells(drawer, cells);
+        drawer->PopMatrix();
+    }
+    if (!cells.any) return;
+    if (!drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) {
+        if (lit.component->DrawSetup(drawer, 1)) {
+            lit.component->mesh->DrawWireHighlight(drawer, points);
+            drawer->PopMatrix();
+        }
+        return;
+    }
+    for (size_t k = 0; k < overlays.size(); k++) {
+        if (!overlays[k].component->DrawSetup(drawer, 1)) continue;
+        overlays[k].overlay.DrawMarkers(drawer, view, cells, k + 1 < overlays.size());
+        drawer->PopMatrix();
+    }
+    drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
 void Edit3D::DrawShadedHover(Draw3D* drawer, int32_t view, PassContext& context, int32_t shading, bool outline,

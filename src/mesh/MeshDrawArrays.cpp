@@ -1131,6 +1131,82 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     }
 }
 
+template <typename Ends, typename Recoloured, typename LineColour, typename Take>
+void MeshSelectionOverlay::TakeLines(int lineTotal, int pointTotal, std::vector<uint8_t>& touched, Ends&& ends,
+                                     Recoloured&& recoloured, LineColour&& lineColour, Take&& take)
+{
+    // The recoloured lines, and every line that shares a point with them or
+    // with a face taken, backwards, so that where they meet the earliest
+    // keeps the pixel, as in the display.
+    std::vector<uint8_t> redrawn(size_t(std::max(lineTotal, 0)), 0);
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (!ends(e, i, j) || !recoloured(e)) continue;
+        redrawn[size_t(e)] = 1;
+        touched[size_t(i)] = touched[size_t(j)] = 1;
+    }
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (ends(e, i, j) && (touched[size_t(i)] || touched[size_t(j)])) redrawn[size_t(e)] = 1;
+    }
+    // At its far end a redrawn line may take the pixel it shares at one
+    // depth with the other lines there (the display gives it to the
+    // earliest that covers it; a line seen end-on covers none). Where
+    // those lines show in more than one colour, every one of them is
+    // redrawn, backwards, and so on from their own far ends.
+    std::vector<uint8_t> settled(touched), colours(size_t(pointTotal), 0);
+    std::vector<uint32_t> colourAt(size_t(pointTotal), 0);
+    std::vector<int32_t> farEnds;
+    for (bool grown = true; grown;) {
+        grown = false;
+        farEnds.clear();
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            if (!redrawn[size_t(e)] || !ends(e, i, j)) continue;
+            for (int32_t p : {i, j})
+                if (!settled[size_t(p)]) {
+                    settled[size_t(p)] = 1;
+                    colours[size_t(p)] = 1;  // none seen yet
+                    farEnds.push_back(p);
+                }
+        }
+        if (farEnds.empty()) break;
+        // 1 no line seen, 2 one colour, 3 more than one.
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            if (!ends(e, i, j)) continue;
+            for (int32_t p : {i, j}) {
+                uint8_t& seen = colours[size_t(p)];
+                if (seen == 0 || seen == 3) continue;
+                const uint32_t colour = lineColour(e);
+                if (seen == 1) {
+                    seen = 2;
+                    colourAt[size_t(p)] = colour;
+                } else if (colourAt[size_t(p)] != colour) {
+                    seen = 3;
+                }
+            }
+        }
+        for (int32_t p : farEnds) {
+            if (colours[size_t(p)] == 3) {
+                touched[size_t(p)] = 1;
+                grown = true;
+            }
+            colours[size_t(p)] = 0;
+        }
+        if (!grown) break;
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            if (ends(e, i, j) && (touched[size_t(i)] || touched[size_t(j)])) redrawn[size_t(e)] = 1;
+        }
+    }
+    for (int e = lineTotal - 1; e >= 1; e--) {
+        int32_t i, j;
+        if (!ends(e, i, j) || !redrawn[size_t(e)]) continue;
+        take(i, j, lineColour(e));
+    }
+}
+
 template <typename IsFace, typename Recoloured, typename LineColour, typename IsPoint>
 void MeshSelectionOverlay::TakeShaded(MeshDrawArrays& cache, bool outline, bool markers, IsFace&& isFace,
                                       Recoloured&& recoloured, LineColour&& lineColour, IsPoint&& isPoint)
@@ -1168,84 +1244,16 @@ void MeshSelectionOverlay::TakeShaded(MeshDrawArrays& cache, bool outline, bool 
             }
     }
 
-    // The outline's recoloured lines, and every line that shares a point
-    // with them or with a face taken, backwards, so that where they meet the
-    // earliest keeps the pixel, as in the display.
     if (outline) {
         auto ends = [&](int e, int32_t& i, int32_t& j) {
             i = m.edges[e].p, j = m.edges[e].q;
             return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal && !(m.edges[e].flags & EDGE_HIDDEN);
         };
-        const int lineTotal = m.edgeCount;
-        std::vector<uint8_t> redrawn(size_t(std::max(lineTotal, 0)), 0);
-        for (int e = 1; e < lineTotal; e++) {
-            int32_t i, j;
-            if (!ends(e, i, j) || !recoloured(e)) continue;
-            redrawn[size_t(e)] = 1;
-            touched[size_t(i)] = touched[size_t(j)] = 1;
-        }
-        for (int e = 1; e < lineTotal; e++) {
-            int32_t i, j;
-            if (ends(e, i, j) && (touched[size_t(i)] || touched[size_t(j)])) redrawn[size_t(e)] = 1;
-        }
-        // At its far end a redrawn line may take the pixel it shares at one
-        // depth with the other lines there (the display gives it to the
-        // earliest that covers it; a line seen end-on covers none). Where
-        // those lines show in more than one colour, every one of them is
-        // redrawn, backwards, and so on from their own far ends.
-        std::vector<uint8_t> settled(touched), colours(size_t(pointTotal), 0);
-        std::vector<uint32_t> colourAt(size_t(pointTotal), 0);
-        std::vector<int32_t> farEnds;
-        for (bool grown = true; grown;) {
-            grown = false;
-            farEnds.clear();
-            for (int e = 1; e < lineTotal; e++) {
-                int32_t i, j;
-                if (!redrawn[size_t(e)] || !ends(e, i, j)) continue;
-                for (int32_t p : {i, j})
-                    if (!settled[size_t(p)]) {
-                        settled[size_t(p)] = 1;
-                        colours[size_t(p)] = 1;  // none seen yet
-                        farEnds.push_back(p);
-                    }
-            }
-            if (farEnds.empty()) break;
-            // 1 no line seen, 2 one colour, 3 more than one.
-            for (int e = 1; e < lineTotal; e++) {
-                int32_t i, j;
-                if (!ends(e, i, j)) continue;
-                for (int32_t p : {i, j}) {
-                    uint8_t& seen = colours[size_t(p)];
-                    if (seen == 0 || seen == 3) continue;
-                    const uint32_t colour = lineColour(e);
-                    if (seen == 1) {
-                        seen = 2;
-                        colourAt[size_t(p)] = colour;
-                    } else if (colourAt[size_t(p)] != colour) {
-                        seen = 3;
-                    }
-                }
-            }
-            for (int32_t p : farEnds) {
-                if (colours[size_t(p)] == 3) {
-                    touched[size_t(p)] = 1;
-                    grown = true;
-                }
-                colours[size_t(p)] = 0;
-            }
-            if (!grown) break;
-            for (int e = 1; e < lineTotal; e++) {
-                int32_t i, j;
-                if (ends(e, i, j) && (touched[size_t(i)] || touched[size_t(j)])) redrawn[size_t(e)] = 1;
-            }
-        }
-        for (int e = lineTotal - 1; e >= 1; e--) {
-            int32_t i, j;
-            if (!ends(e, i, j) || !redrawn[size_t(e)]) continue;
-            const uint32_t colour = lineColour(e);
-            lines.TakeAt(m.points[i], colour);
-            lines.TakeAt(m.points[j], colour);
-        }
+        TakeLines(m.edgeCount, pointTotal, touched, ends, recoloured, lineColour,
+                  [&](int32_t i, int32_t j, uint32_t colour) {
+                      lines.TakeAt(m.points[i], colour);
+                      lines.TakeAt(m.points[j], colour);
+                  });
     }
 
     // The points whose markers the views were drawn without.
@@ -1299,6 +1307,45 @@ void MeshSelectionOverlay::BuildShadedHover(MeshDrawArrays& cache, const MeshEle
         cache, outline && !(lit.edges.empty() && lit.faces.empty()), markers && !lit.points.empty(),
         [&](int f) { return listed(lit.faces, f); }, [&](int e) { return listed(lit.edges, e); },
         [&](int e) { return OutlineEdgeColour(m.edges[e].flags); }, [&](int p) { return listed(lit.points, p); });
+}
+
+void MeshSelectionOverlay::BuildWireHover(MeshDrawArrays& cache, const MeshElementList& lit)
+{
+    Reset(false);
+    hover = true;
+    if (!cache.mesh || cache.normalLines) return;
+    source = &cache;
+    const SimpleSolid& m = *cache.mesh;
+    if (lit.edges.empty() && lit.points.empty()) return;
+    cache.RestoreLists(kPositionList);
+    const int pointTotal = std::min({std::max(cache.builtPoints, 0), cache.positionCount, m.pointCount});
+    std::vector<uint8_t> touched(size_t(pointTotal), 0);
+    auto listed = [](const std::vector<int32_t>& list, int element) {
+        return std::find(list.begin(), list.end(), element) != list.end();
+    };
+    // The lines in the colours the display gives them now (the points lit
+    // with an edge take their lines along).
+    if (!lit.edges.empty()) {
+        auto ends = [&](int e, int32_t& i, int32_t& j) {
+            i = m.edges[e].p, j = m.edges[e].q;
+            return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal;
+        };
+        TakeLines(std::min(cache.lineCount, m.edgeCount), pointTotal, touched, ends,
+                  [&](int e) { return listed(lit.edges, e); },
+                  [&](int e) { return m.GetEdgeDrawColour(e, m.drawSelected != 0); },
+                  [&](int32_t i, int32_t j, uint32_t colour) {
+                      lines.Take(cache, i, colour, false);
+                      lines.Take(cache, j, colour, false);
+                  });
+    }
+    if (cache.pointCount > 0) {
+        const int markerTotal = std::min(pointTotal, cache.pointCount);
+        for (int p = 0; p < markerTotal; p++)
+            if (listed(lit.points, p)) {
+                points.Take(cache, p, kMeshOrange, false);
+                lastSelectedPoint = p;
+            }
+    }
 }
 
 namespace {
@@ -1387,8 +1434,10 @@ void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers, const Mark
         int i, j;
         if (!map.At(positionOf(p), x, y) || !cells.CellOf(x, y, i, j) || !cells.near[size_t(j) * cells.columns + i])
             continue;
-        const uint32_t colour = shaded                               ? kPointColours[m.pointFlags[p] & 7 & ~pointsLeftOut]
-                                : (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite
+        const uint8_t flags = m.pointFlags[p];
+        const uint32_t colour = shaded                              ? kPointColours[flags & 7 & ~pointsLeftOut]
+                                : hover && (flags & SP_HIGHLIGHT) ? kMeshOrange
+                                : (flags & SP_SELECTED)           ? kMeshWhite
                                                                   : cache.pointColours[size_t(p)];
         markers.TakeAt(positionOf(p), colour);
     }

@@ -261,6 +261,10 @@ public:
     // now. With nothing lit, only the markers a later mesh's lit ones may
     // share pixels with.
     void BuildShadedHover(MeshDrawArrays& cache, const MeshElementList& lit, bool outline, bool markers);
+    // The same over the wire display drawn from cache: the lit lines and
+    // those that share a point with them, and the lit points' markers (the
+    // lit faces' fill is DrawHighlight's).
+    void BuildWireHover(MeshDrawArrays& cache, const MeshElementList& lit);
     bool Empty() const { return faces.order.empty() && lines.order.empty() && points.order.empty(); }
     // Built for a display drawn in the frame (its markers may be wanted for
     // another mesh's selected ones, even with nothing of its own to draw).
@@ -328,6 +332,12 @@ private:
     // colour differs from the kept picture's (recoloured) and every line
     // that shares a point with them or with those faces, in lineColour, and
     // the points whose markers differ (isPoint).
+    // Calls take(i, j, colour) for the lines to redraw, last to first: the
+    // recoloured ones and those at their points (and at touched points),
+    // closed over the points where lines of more than one colour meet.
+    template <typename Ends, typename Recoloured, typename LineColour, typename Take>
+    static void TakeLines(int lineTotal, int pointTotal, std::vector<uint8_t>& touched, Ends&& ends,
+                          Recoloured&& recoloured, LineColour&& lineColour, Take&& take);
     template <typename IsFace, typename Recoloured, typename LineColour, typename IsPoint>
     void TakeShaded(MeshDrawArrays& cache, bool outline, bool markers, IsFace&& isFace, Recoloured&& recoloured,
                     LineColour&& lineColour, IsPoint&& isPoint);

@@ -149,18 +149,11 @@ protected:
     static std::vector<std::string> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
                                                 bool orangeAllowed)
     {
-        return Differences(a, b, [orangeAllowed](int, int) { return orangeAllowed; });
-    }
-    // The same, with orange left out at the pixels (x, y) where orangeAllowedAt says.
-    static std::vector<std::string> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                                                const std::function<bool(int, int)>& orangeAllowedAt)
-    {
         std::vector<std::string> out;
         if (a.size() != b.size()) return {"sizes differ"};
         for (size_t i = 0; i < a.size() && out.size() < 8; i += 4)
             if ((a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) &&
-                !(b[i] == 255 && b[i + 1] == 132 && b[i + 2] == 0 &&
-                  orangeAllowedAt(int((i / 4) % kWidth), int((i / 4) / kWidth))))
+                !(orangeAllowed && b[i] == 255 && b[i + 1] == 132 && b[i + 2] == 0))
                 out.push_back(std::to_string((i / 4) % kWidth) + "," + std::to_string((i / 4) / kWidth) + ":" +
                               std::to_string(a[i]) + "/" + std::to_string(a[i + 1]) + "/" + std::to_string(a[i + 2]) +
                               " vs " + std::to_string(b[i]) + "/" + std::to_string(b[i + 1]) + "/" +
@@ -266,10 +259,8 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
         // A full redraw of the same state gives the same picture.
         frame->DrawGraphicsWindows(0);
         EXPECT_EQ(Differences(Picture(), highlighted, false), std::vector<std::string>{});
-        // Drawn in the mesh, the highlight loses the pixels it shares with
-        // lines drawn before it at the same depth; over the kept picture it
-        // keeps them. Nothing else differs.
-        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, true), std::vector<std::string>{});
+        // As a full redraw with the highlight in the mesh.
+        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, false), std::vector<std::string>{});
         // The full draw leaves the highlight out of the picture it keeps and
         // puts it back on the mesh.
         MeshElementList lit;
@@ -398,7 +389,7 @@ TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
         editor->MouseMove(pane, at.first, at.second, 0);
         editor->ApplyRefreshFlags();
         EXPECT_EQ(frame->graphicsRedraws, fullDraws);
-        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), true), std::vector<std::string>{});
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
     }
     EXPECT_EQ(Picture(), selected);
 }
@@ -707,8 +698,7 @@ TEST_F(HoverOverlayTest, SelectedPointsOfSeveralMeshesShowAsAFullRedrawShowsThem
 // a point, an edge, faces of two materials and off the mesh draws the
 // highlight alone over the kept views, no mesh, with a selection or none,
 // and gives the picture of a full redraw with the highlight in the mesh
-// pixel for pixel (in a wire view it keeps the pixels it shares with lines
-// drawn before it, as AHoverStepDrawsOnlyTheHighlightOverTheKeptViews says).
+// pixel for pixel.
 TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
 {
     SimpleSolid& mesh = *cube->mesh;
@@ -775,14 +765,6 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
             graphics->panes[i]->shading = layout.shading[i];
             editor->PaneShadingChosen(graphics->panes[i].get());
         }
-        // Orange may differ only in wire views.
-        auto inWireView = [&](int x, int y) {
-            for (int i = 0; i < graphics->paneCount; i++) {
-                const ViewPane* p = graphics->panes[i].get();
-                if (x >= p->left && x < p->right && y >= p->bottom && y < p->top) return layout.shading[i] == 0;
-            }
-            return false;
-        };
         for (const auto& selection : selections) {
             SCOPED_TRACE(selection.name);
             selection.select();
@@ -818,7 +800,7 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
                 if (editor->hover->identity.kind == PICK_FACE)
                     materials[mesh.faces[editor->hover->identity.index].material == secondSlot] = true;
                 const std::vector<uint8_t> highlighted = Picture();
-                EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, inWireView),
+                EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, false),
                           std::vector<std::string>{});
                 EXPECT_EQ(Differences(Picture(), highlighted, false), std::vector<std::string>{});
             }
