@@ -67,12 +67,17 @@ public:
     // starter; a move hover-highlights what the tool would act on.
     int32_t MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed) override;
     int32_t MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held) override;
+    // The pointer is over what the pick names (nothing: off every component
+    // or out of the views): the hover highlight follows, and the views or
+    // the highlight alone are asked to be drawn again.
+    void TakeHover(const PickIdentity& pick);
     // Drops the hover highlight; true when there was one.
     bool ClearHighlight() override;
     void ClearHover() override { ClearHighlight(); }
-    // In Point Edit with every view in wire and the draw caches on, a hover
-    // over the points, edges and faces of the object's own mesh components
-    // redraws only the highlight (Edit3DDraw.cpp).
+    // In Point Edit with the draw caches on, a hover over the points, edges
+    // and faces of the object's own mesh components redraws only the
+    // highlight, in wire views as in flat and smooth ones (there with opaque
+    // materials and only mesh components in the object) (Edit3DDraw.cpp).
     bool DrawsHoverApart() const override;
     void ShowHoverInMeshes(bool shown) override;
     void DrawHoverOverlay(Draw3D* drawer) override;
@@ -90,8 +95,6 @@ public:
     // Whether the selection is small enough to be drawn apart (and, with
     // points in it, whether the views can mark their markers' pixels).
     bool SelectionFitsApart() const;
-    // Sets up each view for drawing over the kept picture, calls draw() in it.
-    template <typename DrawInView> void ForEachViewOverKeptPicture(Draw3D* drawer, DrawInView&& draw);
     // The mark of the frame whose kept picture left the selection out; 0
     // when the last frame drew it in the meshes.
     uint32_t selectionKeptApart = 0;
@@ -105,6 +108,16 @@ public:
     };
     std::vector<SelectionOverlay> selectionOverlays;
     uint32_t selectionOverlaysFor = 0;
+    // Whether the kept views left the hover highlight out as well.
+    bool selectionKeptHoverApart = false;
+    // The hover highlight over a flat or smooth view (number view), set up
+    // as the display draws there, from the overlays of the meshes up to the
+    // lit one (last).
+    void DrawShadedHover(Draw3D* drawer, int32_t view, PassContext& context, int32_t shading, bool outline,
+                         bool markers, std::vector<SelectionOverlay>& overlays);
+    // The same over a wire view.
+    void DrawWireHover(Draw3D* drawer, int32_t view, const MeshElementList& elements,
+                       std::vector<SelectionOverlay>& overlays);
     // The mesh component (of the object's top level, not in a group) whose own
     // mesh holds the element the identity names; null for anything else.
     ComRec* HoverMeshComponent(const PickIdentity& identity) const;

@@ -118,6 +118,10 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
     int32_t result = 1;
     if (event->kind == WE_INIT_MENU) {
         UpdateMenus();
+    } else if (event->kind == WE_MOUSE_LEAVE) {
+        // Off the views the pointer is over no component: the hover lets go.
+        state.lastHoverX = state.lastHoverY = -1;
+        TakeHover(PickIdentity{});
     } else if (event->kind != WE_COMMAND) {
         result = EditKx::HandleCommand(event, pane);
     } else {

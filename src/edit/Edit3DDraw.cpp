@@ -134,9 +134,9 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
 
     const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shadedPass);
     drawer->Clear(ViewBackgroundColour(), true, true);
-    // Drawn for keeping with the selection apart, the view marks the pixels
-    // its point markers win (see MeshSelectionOverlay).
-    const bool markerMarks = theMeshDrawFlags.selectionApart != 0 &&
+    // Drawn for keeping with the selection or the hover highlight apart, the
+    // view marks the pixels its point markers win (see MeshSelectionOverlay).
+    const bool markerMarks = theMeshDrawFlags.MarkersMarked() &&
                              drawer->SetMarkerMarks(Draw3D::MarkerMarks::clearMarks);
 
     if (current && navigating) pane->DrawPOIMarker(drawer);
@@ -232,7 +232,7 @@ bool Edit3D::DrawsHoverApart() const
 {
     const bool meshHover = FastSelect ? state.hoverMeshFast : state.hoverMeshNormal;
     if (mode != MODE_POINT_EDIT || !meshHover || widgetMode || !state.object || tool == ToolTopoKnife) return false;
-    // The highlight is drawn from the wire view's draw cache, as that view draws it.
+    // The highlight is drawn from the views' draw caches, as they draw it.
     if (!Diagnostics.drawCaches || !theMeshCacheDrawing.wireframe || theMeshDrawFlags.perMaterialFaces) return false;
     // Labels of selected points take the highlight's colour: while any show,
     // the views are drawn again with them.
@@ -242,8 +242,33 @@ bool Edit3D::DrawsHoverApart() const
     // A drag draws the views at every step anyway.
     if (theMouseDrag.running) return false;
     if (!theGraphicsWindow) return false;
-    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++)
-        if (EffectiveShading(theGraphicsWindow->panes[i].get()) != 0) return false;
+    bool anyShaded = false, shadedMarkers = false;
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        const int32_t shading = EffectiveShading(theGraphicsWindow->panes[i].get());
+        if (shading < 0 || shading > 2) return false;
+        anyShaded = anyShaded || shading != 0;
+        shadedMarkers = shadedMarkers || (shading == 1 && theGuiOptions.flatPoints) ||
+                        (shading == 2 && theGuiOptions.smoothPoints);
+    }
+    if (!anyShaded) return true;
+    // Over flat and smooth views: a lit face lands on the kept picture only
+    // where nothing seen through it blended in, and a lit marker only where
+    // the kept draw marked that a marker won the pixel. Other kinds of
+    // components draw meshes of their own, whose markers are not followed.
+    if (!theMeshCacheDrawing.shaded) return false;
+    if (shadedMarkers) {
+        const Draw3D* views = ViewBackEnd();
+        if (!views || !views->KeepsMarkerMarks()) return false;
+    }
+    auto opaque = [](const Material* material) { return !material || !material->transparent; };
+    if (!opaque(theMeshMaterialDefaults.activeFaces) || !opaque(theMeshMaterialDefaults.defaultMaterial)) return false;
+    for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
+        if (c->kind != SHAPE_MESH) return false;
+        if (!c->mesh) continue;
+        const SimpleSolid& m = *c->mesh;
+        for (int32_t k = 0; k < m.materialCount; k++)
+            if (!opaque(m.materials[k])) return false;
+    }
     return true;
 }
 
@@ -264,45 +289,160 @@ void Edit3D::ShowHoverInMeshes(bool shown)
         hover->identity.Unhighlight();
 }
 
-template <typename DrawInView> void Edit3D::ForEachViewOverKeptPicture(Draw3D* drawer, DrawInView&& draw)
+void Edit3D::DrawHoverOverlay(Draw3D* drawer)
 {
-    // Each view set up as DrawPane sets it up for the wire view, without
-    // clearing: what is drawn lands on the kept picture at the depths the
-    // whole view drew, passing where it meets them. The views share one
-    // frame's end, so that the driver flushes the few lines and points once
-    // rather than once a view.
+    if (!drawer || !hover->highlighted || !theGraphicsWindow || !state.object) return;
+    ComRec* lit = HoverMeshComponent(hover->identity);
+    MeshElementList elements;
+    if (!lit || !hover->identity.GetHighlightedElements(elements)) return;
+    const bool outline[3] = {false, theGuiOptions.flatOutline, theGuiOptions.smoothOutline};
+    const bool markers[3] = {true, theGuiOptions.flatPoints, theGuiOptions.smoothPoints};
+    // The highlight, made once for the views of each shading: the lit
+    // mesh's, last, after those of the meshes drawn before it, whose markers
+    // may share pixels with its lit ones.
+    std::vector<SelectionOverlay> shadedOverlays[3];
+    auto overlaysFor = [&](int32_t shading) -> std::vector<SelectionOverlay>& {
+        std::vector<SelectionOverlay>& made = shadedOverlays[shading];
+        if (!made.empty()) return made;
+        for (ComRec* c = state.object->FirstComponent(); c; c = c->NextComponent()) {
+            if (c->kind != SHAPE_MESH || !c->mesh) continue;
+            // The flat views draw through the faceted cache, the others
+            // through the smooth one.
+            MeshDrawArrays* cache = shading == 1 ? c->mesh->facetedCache.get() : c->mesh->smoothCache.get();
+            if (cache) {
+                made.push_back(SelectionOverlay{c, shading, {}});
+                const MeshElementList& drawn = c == lit ? elements : MeshElementList{};
+                if (shading == 0)
+                    made.back().overlay.BuildWireHover(*cache, drawn);
+                else
+                    made.back().overlay.BuildShadedHover(*cache, drawn, outline[shading], markers[shading]);
+            }
+            if (c == lit) break;
+        }
+        if (made.empty() || made.back().component != lit) made.clear();
+        return made;
+    };
+    // Each view set up as DrawPane sets it up, without clearing: what is
+    // drawn lands on the kept picture at the depths the whole view drew,
+    // passing where it meets them. The views share one frame's end, so that
+    // the driver flushes the few lines and points once rather than once a
+    // view.
+    bool anyShaded = false;
     for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
         ViewPane* pane = theGraphicsWindow->panes[i].get();
         if (!pane) continue;
-        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, false);
+        const int32_t shading = EffectiveShading(pane);
+        anyShaded = anyShaded || shading != 0;
+        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shading != 0);
         PassContext context;
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
         context.clay = pane->clay;
-        drawer->SetupPass(&context, 0, 0);
         const bool savedPointsShown = theMeshDrawFlags.pointsShown;
         theMeshDrawFlags.pointsShown = true;
         const bool equalPasses = drawer->SetDepthPassOnEqual(true);
-        draw();
+        if (shading == 0) {
+            drawer->SetupPass(&context, 0, 0);
+            DrawWireHover(drawer, i, elements, overlaysFor(0));
+        } else {
+            DrawShadedHover(drawer, i, context, shading, outline[shading], markers[shading], overlaysFor(shading));
+        }
         drawer->SetDepthPassOnEqual(equalPasses);
         theMeshDrawFlags.pointsShown = savedPointsShown;
         drawer->SetDepthRange(savedNear, savedFar);
     }
-    drawer->EndUnlitFrame();
+    if (anyShaded)
+        drawer->EndFrame();
+    else
+        drawer->EndUnlitFrame();
 }
 
-void Edit3D::DrawHoverOverlay(Draw3D* drawer)
+void Edit3D::DrawWireHover(Draw3D* drawer, int32_t view, const MeshElementList& elements,
+                           std::vector<SelectionOverlay>& overlays)
 {
-    if (!drawer || !hover->highlighted || !theGraphicsWindow) return;
-    ComRec* component = HoverMeshComponent(hover->identity);
-    MeshElementList lit;
-    if (!component || !hover->identity.GetHighlightedElements(lit)) return;
-    ForEachViewOverKeptPicture(drawer, [&] {
-        if (component->DrawSetup(drawer, 1)) {
-            component->mesh->DrawWireHighlight(drawer, lit);
+    if (overlays.empty()) return;
+    SelectionOverlay& lit = overlays.back();
+    // The lit lines with those they meet, then the lit faces' fill, as the
+    // display draws them.
+    MeshElementList faces, points;
+    faces.faces = elements.faces;
+    points.points = elements.points;
+    if (lit.component->DrawSetup(drawer, 1)) {
+        drawer->SetLineWidth(theGuiOptions.WireWidth());
+        lit.overlay.DrawOutline(drawer);
+        drawer->SetLineWidth(1.0f);
+        lit.component->mesh->DrawWireHighlight(drawer, faces);
+        drawer->PopMatrix();
+    }
+    // The lit markers where the kept draw marked a marker's win, the first
+    // of equal depth taking a pixel, with those near them; a back end that
+    // keeps no marks draws them over all.
+    if (!lit.overlay.HasSelectedPoints()) return;
+    MeshSelectionOverlay::MarkerCells cells;
+    cells.Begin(drawer);
+    if (lit.component->DrawSetup(drawer, 1)) {
+        lit.overlay.MarkSelectedCells(drawer, cells);
+        drawer->PopMatrix();
+    }
+    if (!cells.any) return;
+    if (!drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) {
+        if (lit.component->DrawSetup(drawer, 1)) {
+            lit.component->mesh->DrawWireHighlight(drawer, points);
             drawer->PopMatrix();
         }
-    });
+        return;
+    }
+    for (size_t k = 0; k < overlays.size(); k++) {
+        if (!overlays[k].component->DrawSetup(drawer, 1)) continue;
+        overlays[k].overlay.DrawMarkers(drawer, view, cells, k + 1 < overlays.size());
+        drawer->PopMatrix();
+    }
+    drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
+}
+
+void Edit3D::DrawShadedHover(Draw3D* drawer, int32_t view, PassContext& context, int32_t shading, bool outline,
+                             bool markers, std::vector<SelectionOverlay>& overlays)
+{
+    if (overlays.empty()) return;
+    SelectionOverlay& lit = overlays.back();
+    // The lit faces in each pass their material draws in, the last pass
+    // first, pushed back as the display pushes them behind its outline and
+    // markers; then, set up for the overlay pass, the outline's lines.
+    const bool pushedBack = outline || markers;
+    if (lit.component->DrawSetup(drawer, shading)) {
+        for (int pass = drawer->GetPassCount(shading) - 1; pass >= 0; pass--) {
+            drawer->SetupPass(&context, shading, pass);
+            if (pushedBack) drawer->SetPolygonOffset(true);
+            SetupMeshLighting(drawer, shading);
+            lit.overlay.DrawShadedFaces(drawer, pass);
+            if (pushedBack) drawer->SetPolygonOffset(false);
+        }
+        if (pushedBack) drawer->SetupPass(&context, shading, kFirstDrawPass);
+        if (outline) {
+            drawer->UseMaterial(theMeshDisplayMaterials.black);
+            drawer->SetLineWidth(theGuiOptions.WireWidth());
+            lit.overlay.DrawOutline(drawer);
+            drawer->SetLineWidth(1.0f);
+        }
+        drawer->PopMatrix();
+    }
+    // The lit markers where the kept draw marked a marker's win, the first
+    // of equal depth taking a pixel: with them those near them in the view,
+    // of every mesh drawn up to the lit one.
+    if (!markers || !lit.overlay.HasSelectedPoints()) return;
+    MeshSelectionOverlay::MarkerCells cells;
+    cells.Begin(drawer);
+    if (lit.component->DrawSetup(drawer, shading)) {
+        lit.overlay.MarkSelectedCells(drawer, cells);
+        drawer->PopMatrix();
+    }
+    if (!cells.any || !drawer->SetMarkerMarks(Draw3D::MarkerMarks::firstMarkerWins)) return;
+    for (size_t k = 0; k < overlays.size(); k++) {
+        if (!overlays[k].component->DrawSetup(drawer, shading)) continue;
+        overlays[k].overlay.DrawMarkers(drawer, view, cells, k + 1 < overlays.size());
+        drawer->PopMatrix();
+    }
+    drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
 }
 
 // --- The selection drawn apart ----------------------------------------------------------
@@ -370,6 +510,7 @@ uint32_t Edit3D::BeginSelectionApart(bool apart)
 {
     static uint32_t frames = 0;
     selectionOverlays.clear();
+    selectionKeptHoverApart = apart && DrawsHoverApart();
     if (!apart || !SelectionFitsApart()) return selectionKeptApart = 0;
     if (++frames == 0) frames = 1;
     return selectionKeptApart = frames;
@@ -404,7 +545,8 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
                 if (shading == 0)
                     drawn.overlay.Build(*cache, selectionKeptApart);
                 else
-                    drawn.overlay.BuildShaded(*cache, selectionKeptApart, outline[shading], markers[shading]);
+                    drawn.overlay.BuildShaded(*cache, selectionKeptApart, outline[shading], markers[shading],
+                                              selectionKeptHoverApart);
                 // Kept with nothing to draw too: its markers may share pixels
                 // with a later mesh's selected ones.
                 if (drawn.overlay.Drawn()) selectionOverlays.push_back(std::move(drawn));

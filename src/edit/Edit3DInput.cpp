@@ -131,6 +131,12 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         }
     }
 
+    TakeHover(pick);
+    return 1;
+}
+
+void Edit3D::TakeHover(const PickIdentity& pick)
+{
     bool changed = false;
     ComRec* before = hover->highlighted && hover->identity.kind == PICK_COMPONENT ? hover->identity.component : nullptr;
     // Whether only mesh elements drawn apart lose or take the highlight.
@@ -143,7 +149,7 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
     if (pick.kind != PICK_NOTHING && !hover->highlighted) {
         hover->identity = pick;
         hover->highlighted = true;
-        pick.Highlight();
+        hover->identity.Highlight();
         changed = true;
         onlyApart = onlyApart && HoverMeshComponent(pick);
     }
@@ -157,7 +163,6 @@ int32_t Edit3D::MouseMove(ViewPane* pane, int32_t x, int32_t y, int32_t held)
         redrawHighlight = true;
     else if (changed)
         redrawViews = true;
-    return 1;
 }
 
 namespace {

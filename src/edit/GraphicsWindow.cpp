@@ -20,6 +20,7 @@
 #include "edit/EditSequence.h"
 #include "edit/EditTitle.h"
 #include "edit/ViewPane.h"
+#include "foundation/OSLayer.h"
 #include "foundation/ProgramSwitches.h"
 #include "model/Project.h"
 
@@ -299,7 +300,11 @@ int32_t GraphicsWindow::KxWinProc(WinEvent* event)
     }
     case WE_MOUSE_MOVE:
         if (theFrame) theFrame->UpdateSplitterHover(event->window, event->code + originX, static_cast<int>(event->extra) + originY);
+        // The pointer's leave, for the editor to let go of what it lit.
+        if (!leaveTrackingArmed && hwnd)
+            if (OScontainer* os = OS()) leaveTrackingArmed = os->utils->TrackMouseLeave(hwnd);
         break;
+    case WE_MOUSE_LEAVE: leaveTrackingArmed = false; break;
     default: break;
     }
     if (currentEditor && (currentPane || !currentEditor->NeedsCurrentView()))
@@ -363,7 +368,9 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     const bool selectionApart = currentEditor && currentEditor->DrawsSelectionApart();
     const uint32_t apartMark = currentEditor ? currentEditor->BeginSelectionApart(selectionApart) : 0;
     const uint32_t savedApart = theMeshDrawFlags.selectionApart;
+    const bool savedMarks = theMeshDrawFlags.markMarkers;
     theMeshDrawFlags.selectionApart = apartMark;
+    theMeshDrawFlags.markMarkers = hoverApart != nullptr;
     // The highlight and the selection are depth-tested against the kept
     // views; a band alone is not.
     drawer->KeepDepthWithFrame(hoverApart != nullptr || apartMark != 0);
@@ -373,6 +380,7 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     DrawViews(drawer);
     drawer->EndFrame();
     theMeshDrawFlags.selectionApart = savedApart;
+    theMeshDrawFlags.markMarkers = savedMarks;
     if (hoverApart) hoverApart->ShowHoverInMeshes(true);
 }
 

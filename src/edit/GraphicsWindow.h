@@ -89,6 +89,8 @@ public:
 private:
     void PaintWindow();
     void LayOutPanes(int x, int y, int w, int h);
+    // The back end tells of the pointer's next leave (once asked, after a move).
+    bool leaveTrackingArmed = false;
 };
 
 // The graphics window while one exists (start-up gives the frame one).

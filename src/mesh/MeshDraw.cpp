@@ -194,7 +194,7 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
             ((theGuiOptions.flatPoints && shading == 1) || (theGuiOptions.smoothPoints && shading == 2))) {
             // Drawn for keeping, the markers mark the pixels they win, and
             // what follows in the view unmarks those it takes from them.
-            const bool marked = theMeshDrawFlags.selectionApart != 0 &&
+            const bool marked = theMeshDrawFlags.MarkersMarked() &&
                                 drawer->SetMarkerMarks(Draw3D::MarkerMarks::markWinners);
             DrawPointMarkers(drawer);
             if (marked) drawer->SetMarkerMarks(Draw3D::MarkerMarks::unmarkWinners);

@@ -52,6 +52,12 @@ struct MeshDrawFlags {
     // mark the pixels they win, and each draw cache drawn records this
     // number.
     uint32_t selectionApart = 0;
+    // While the views are drawn for keeping with the hover highlight apart,
+    // the markers mark the pixels they win as they do for the selection.
+    bool markMarkers = false;
+
+    // Whether the markers drawn now mark the pixels they win.
+    bool MarkersMarked() const { return selectionApart != 0 || markMarkers; }
 };
 extern MeshDrawFlags theMeshDrawFlags;
 

@@ -868,7 +868,7 @@ void MeshDrawArrays::DrawEditDisplay(Draw3D* drawer, bool edgeMode, bool highlig
         // Drawn for keeping, the markers mark the pixels they win, and what
         // follows in the view unmarks those it takes from them: the
         // selection's markers drawn over the kept picture show only there.
-        const bool marked = theMeshDrawFlags.selectionApart != 0 &&
+        const bool marked = theMeshDrawFlags.MarkersMarked() &&
                             drawer->SetMarkerMarks(Draw3D::MarkerMarks::markWinners);
         drawer->DrawMesh(arrays, DRAW_POINTS, 0, pointCount);
         if (marked) drawer->SetMarkerMarks(Draw3D::MarkerMarks::unmarkWinners);
@@ -1064,6 +1064,8 @@ void MeshSelectionOverlay::Reset(bool shadedDisplay)
     source = nullptr;
     lastSelectedPoint = -1;
     shaded = shadedDisplay;
+    pointsLeftOut = 0;
+    hover = false;
 }
 
 void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
@@ -1129,28 +1131,100 @@ void MeshSelectionOverlay::Build(MeshDrawArrays& cache, uint32_t frame)
     }
 }
 
-void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers)
+template <typename Ends, typename Recoloured, typename LineColour, typename Take>
+void MeshSelectionOverlay::TakeLines(int lineTotal, int pointTotal, std::vector<uint8_t>& touched, Ends&& ends,
+                                     Recoloured&& recoloured, LineColour&& lineColour, Take&& take)
 {
-    Reset(true);
-    if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartShaded != frame) return;
-    source = &cache;
+    // The recoloured lines, and every line that shares a point with them or
+    // with a face taken, backwards, so that where they meet the earliest
+    // keeps the pixel, as in the display.
+    std::vector<uint8_t> redrawn(size_t(std::max(lineTotal, 0)), 0);
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (!ends(e, i, j) || !recoloured(e)) continue;
+        redrawn[size_t(e)] = 1;
+        touched[size_t(i)] = touched[size_t(j)] = 1;
+    }
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (ends(e, i, j) && (touched[size_t(i)] || touched[size_t(j)])) redrawn[size_t(e)] = 1;
+    }
+    // At its far end a redrawn line may take the pixel it shares at one
+    // depth with the other lines there (the display gives it to the
+    // earliest that covers it; a line seen end-on covers none). Where
+    // those lines show in more than one colour, every one of them is
+    // redrawn, backwards, and so on from their own far ends.
+    std::vector<uint8_t> settled(touched), colours(size_t(pointTotal), 0);
+    std::vector<uint32_t> colourAt(size_t(pointTotal), 0);
+    std::vector<int32_t> farEnds;
+    for (bool grown = true; grown;) {
+        grown = false;
+        farEnds.clear();
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            if (!redrawn[size_t(e)] || !ends(e, i, j)) continue;
+            for (int32_t p : {i, j})
+                if (!settled[size_t(p)]) {
+                    settled[size_t(p)] = 1;
+                    colours[size_t(p)] = 1;  // none seen yet
+                    farEnds.push_back(p);
+                }
+        }
+        if (farEnds.empty()) break;
+        // 1 no line seen, 2 one colour, 3 more than one.
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            if (!ends(e, i, j)) continue;
+            for (int32_t p : {i, j}) {
+                uint8_t& seen = colours[size_t(p)];
+                if (seen == 0 || seen == 3) continue;
+                const uint32_t colour = lineColour(e);
+                if (seen == 1) {
+                    seen = 2;
+                    colourAt[size_t(p)] = colour;
+                } else if (colourAt[size_t(p)] != colour) {
+                    seen = 3;
+                }
+            }
+        }
+        for (int32_t p : farEnds) {
+            if (colours[size_t(p)] == 3) {
+                touched[size_t(p)] = 1;
+                grown = true;
+            }
+            colours[size_t(p)] = 0;
+        }
+        if (!grown) break;
+        for (int e = 1; e < lineTotal; e++) {
+            int32_t i, j;
+            if (ends(e, i, j) && (touched[size_t(i)] || touched[size_t(j)])) redrawn[size_t(e)] = 1;
+        }
+    }
+    for (int e = lineTotal - 1; e >= 1; e--) {
+        int32_t i, j;
+        if (!ends(e, i, j) || !redrawn[size_t(e)]) continue;
+        take(i, j, lineColour(e));
+    }
+}
+
+template <typename IsFace, typename Recoloured, typename LineColour, typename IsPoint>
+void MeshSelectionOverlay::TakeShaded(MeshDrawArrays& cache, bool outline, bool markers, IsFace&& isFace,
+                                      Recoloured&& recoloured, LineColour&& lineColour, IsPoint&& isPoint)
+{
     const SimpleSolid& m = *cache.mesh;
     const int pointTotal = std::min(std::max(cache.builtPoints, 0), m.pointCount);
     std::vector<uint8_t> touched(size_t(pointTotal), 0);
 
-    // The selected faces' triangles, each with the position and normal the
-    // display drew it with (read from the mesh where the arrays dropped
-    // them), taken last to first: over the kept depth the last drawn of
-    // equal depth keeps the pixel, in the display the first.
-    auto drawnSelected = [&](int f) {
-        return f >= 0 && f < m.faceCount && (m.faces[f].flags & (FACE_SELECTED | FACE_HIGHLIGHT)) == FACE_SELECTED;
-    };
+    // The faces' triangles, each with the position and normal the display
+    // drew it with (read from the mesh where the arrays dropped them), taken
+    // last to first: over the kept depth the last drawn of equal depth keeps
+    // the pixel, in the display the first.
     bool anyFace = false;
-    for (int f = 0; f < m.faceCount && !anyFace; f++) anyFace = drawnSelected(f);
+    for (int f = 0; f < m.faceCount && !anyFace; f++) anyFace = isFace(f);
     if (anyFace && cache.triangleCount > 0) {
         std::vector<int32_t> taken;
         cache.ForEachTriangleFan([&](int t, int f, int j) {
-            if (!drawnSelected(f)) return;
+            if (f < 0 || f >= m.faceCount || !isFace(f)) return;
             for (int k = 0; k < 3; k++) {
                 Point3 position, normal;
                 cache.VertexOfCorner(t, k, f, j, position, normal);
@@ -1170,38 +1244,105 @@ void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bo
             }
     }
 
-    // The outline's lines whose colour the selection changes, and every line
-    // that shares a point with them or with a selected face, backwards. The
-    // other lines not selected show in one colour, so one redrawn over
-    // another where they meet changes nothing.
     if (outline) {
         auto ends = [&](int e, int32_t& i, int32_t& j) {
             i = m.edges[e].p, j = m.edges[e].q;
             return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal && !(m.edges[e].flags & EDGE_HIDDEN);
         };
-        const int lineTotal = m.edgeCount;
-        std::vector<uint8_t> recoloured(size_t(std::max(lineTotal, 0)), 0);
-        for (int e = 1; e < lineTotal; e++) {
-            int32_t i, j;
-            const uint32_t flags = m.edges[e].flags;
-            if (!ends(e, i, j) || OutlineEdgeColour(flags) == OutlineEdgeColour(flags & ~EDGE_SELECTED)) continue;
-            recoloured[size_t(e)] = 1;
-            touched[size_t(i)] = touched[size_t(j)] = 1;
-        }
-        for (int e = lineTotal - 1; e >= 1; e--) {
-            int32_t i, j;
-            if (!ends(e, i, j) || !(recoloured[size_t(e)] || touched[size_t(i)] || touched[size_t(j)])) continue;
-            const uint32_t colour = OutlineEdgeColour(m.edges[e].flags);
-            lines.TakeAt(m.points[i], colour);
-            lines.TakeAt(m.points[j], colour);
-        }
+        TakeLines(m.edgeCount, pointTotal, touched, ends, recoloured, lineColour,
+                  [&](int32_t i, int32_t j, uint32_t colour) {
+                      lines.TakeAt(m.points[i], colour);
+                      lines.TakeAt(m.points[j], colour);
+                  });
     }
 
-    // The selected points, whose markers the views were drawn without.
+    // The points whose markers the views were drawn without.
     if (markers) {
         for (int p = 0; p < pointTotal; p++)
-            if (m.pointFlags[p] & SP_SELECTED) {
-                points.TakeAt(m.points[p], kMeshWhite);
+            if (isPoint(p)) {
+                points.TakeAt(m.points[p], kPointColours[m.pointFlags[p] & 7 & ~pointsLeftOut]);
+                lastSelectedPoint = p;
+            }
+    }
+}
+
+void MeshSelectionOverlay::BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers,
+                                       bool hoverLeftOut)
+{
+    Reset(true);
+    if (!cache.mesh || cache.normalLines || frame == 0 || cache.selectionApartShaded != frame) return;
+    source = &cache;
+    const SimpleSolid& m = *cache.mesh;
+    // What the hover highlight shows in the kept picture: the faces under
+    // the pointer in their own colour, the lines and markers in orange; or
+    // nothing, drawn apart.
+    const uint32_t litFaces = hoverLeftOut ? 0u : FACE_HIGHLIGHT;
+    const uint32_t unlitEdges = hoverLeftOut ? ~EDGE_HIGHLIGHT : ~0u;
+    pointsLeftOut = hoverLeftOut ? SP_HIGHLIGHT : 0;
+    TakeShaded(
+        cache, outline, markers,
+        [&](int f) { return (m.faces[f].flags & (FACE_SELECTED | litFaces)) == FACE_SELECTED; },
+        [&](int e) {
+            const uint32_t flags = m.edges[e].flags & unlitEdges;
+            return OutlineEdgeColour(flags) != OutlineEdgeColour(flags & ~EDGE_SELECTED);
+        },
+        [&](int e) { return OutlineEdgeColour(m.edges[e].flags & unlitEdges); },
+        [&](int p) { return (m.pointFlags[p] & SP_SELECTED) != 0; });
+}
+
+void MeshSelectionOverlay::BuildShadedHover(MeshDrawArrays& cache, const MeshElementList& lit, bool outline,
+                                            bool markers)
+{
+    Reset(true);
+    hover = true;
+    if (!cache.mesh || cache.normalLines) return;
+    source = &cache;
+    const SimpleSolid& m = *cache.mesh;
+    auto listed = [](const std::vector<int32_t>& list, int element) {
+        return std::find(list.begin(), list.end(), element) != list.end();
+    };
+    // Faces are looked up once each; the lists hold one element and its
+    // mirror twin at most.
+    TakeShaded(
+        cache, outline && !(lit.edges.empty() && lit.faces.empty()), markers && !lit.points.empty(),
+        [&](int f) { return listed(lit.faces, f); }, [&](int e) { return listed(lit.edges, e); },
+        [&](int e) { return OutlineEdgeColour(m.edges[e].flags); }, [&](int p) { return listed(lit.points, p); });
+}
+
+void MeshSelectionOverlay::BuildWireHover(MeshDrawArrays& cache, const MeshElementList& lit)
+{
+    Reset(false);
+    hover = true;
+    if (!cache.mesh || cache.normalLines) return;
+    source = &cache;
+    const SimpleSolid& m = *cache.mesh;
+    if (lit.edges.empty() && lit.points.empty()) return;
+    cache.RestoreLists(kPositionList);
+    const int pointTotal = std::min({std::max(cache.builtPoints, 0), cache.positionCount, m.pointCount});
+    std::vector<uint8_t> touched(size_t(pointTotal), 0);
+    auto listed = [](const std::vector<int32_t>& list, int element) {
+        return std::find(list.begin(), list.end(), element) != list.end();
+    };
+    // The lines in the colours the display gives them now (the points lit
+    // with an edge take their lines along).
+    if (!lit.edges.empty()) {
+        auto ends = [&](int e, int32_t& i, int32_t& j) {
+            i = m.edges[e].p, j = m.edges[e].q;
+            return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal;
+        };
+        TakeLines(std::min(cache.lineCount, m.edgeCount), pointTotal, touched, ends,
+                  [&](int e) { return listed(lit.edges, e); },
+                  [&](int e) { return m.GetEdgeDrawColour(e, m.drawSelected != 0); },
+                  [&](int32_t i, int32_t j, uint32_t colour) {
+                      lines.Take(cache, i, colour, false);
+                      lines.Take(cache, j, colour, false);
+                  });
+    }
+    if (cache.pointCount > 0) {
+        const int markerTotal = std::min(pointTotal, cache.pointCount);
+        for (int p = 0; p < markerTotal; p++)
+            if (listed(lit.points, p)) {
+                points.Take(cache, p, kMeshOrange, false);
                 lastSelectedPoint = p;
             }
     }
@@ -1293,8 +1434,10 @@ void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers, const Mark
         int i, j;
         if (!map.At(positionOf(p), x, y) || !cells.CellOf(x, y, i, j) || !cells.near[size_t(j) * cells.columns + i])
             continue;
-        const uint32_t colour = shaded                               ? kPointColours[m.pointFlags[p] & 7]
-                                : (m.pointFlags[p] & SP_SELECTED) ? kMeshWhite
+        const uint8_t flags = m.pointFlags[p];
+        const uint32_t colour = shaded                              ? kPointColours[flags & 7 & ~pointsLeftOut]
+                                : hover && (flags & SP_HIGHLIGHT) ? kMeshOrange
+                                : (flags & SP_SELECTED)           ? kMeshWhite
                                                                   : cache.pointColours[size_t(p)];
         markers.TakeAt(positionOf(p), colour);
     }
@@ -1314,11 +1457,20 @@ void MeshSelectionOverlay::DrawLinesAndFaces(Draw3D* drawer)
 
 void MeshSelectionOverlay::DrawShadedFaces(Draw3D* drawer, int pass)
 {
-    Material* material = theMeshMaterialDefaults.selectedFaces;
+    Material* material = hover ? theMeshMaterialDefaults.activeFaces : theMeshMaterialDefaults.selectedFaces;
     int mask = 1;
     if (material) mask = drawer->IsSoftDrawer() ? material->passMaskB : material->passMaskA;
     if (!drawer || faces.order.empty() || pass < 0 || pass >= 30 || !(mask & (1 << pass))) return;
-    const DrawArrayLists own = faces.Lists();
+    // Part of the display's surface: where the drawer leaves out the side of
+    // a closed surface that cannot show, these faces lose it as well (over
+    // the kept depth a face seen from behind would take the pixels it shares
+    // at one depth with the face in front).
+    DrawArrayLists own = faces.Lists();
+    if (source) {
+        own.closedSurface = source->closedSurface;
+        own.boundsMin = source->boundsMin;
+        own.boundsMax = source->boundsMax;
+    }
     MeshDrawArrays::DrawTriangles(drawer, material, &own, 0, own.triangleIndexCount);
 }
 

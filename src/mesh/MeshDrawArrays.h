@@ -249,8 +249,22 @@ public:
     // Over the flat or smooth display drawn from cache (the faceted or the
     // smooth one) in the frame numbered frame, with or without its outline
     // and markers. Faces and elements under the pointer are drawn in the
-    // kept picture as they show, and are left out.
-    void BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers);
+    // kept picture as they show, and are left out; with hoverLeftOut the
+    // kept picture left them unlit (the hover highlight drawn apart too), and
+    // they are taken as the selection alone shows them.
+    void BuildShaded(MeshDrawArrays& cache, uint32_t frame, bool outline, bool markers, bool hoverLeftOut = false);
+    // The hover highlight over the flat or smooth display drawn from cache,
+    // itself drawn without it (and under the selection's own overlay): the
+    // lit faces in the active faces' material, the outline's lit lines and
+    // those that share a point with them or with a lit face, and the lit
+    // points' markers, every element in the colours the display gives it
+    // now. With nothing lit, only the markers a later mesh's lit ones may
+    // share pixels with.
+    void BuildShadedHover(MeshDrawArrays& cache, const MeshElementList& lit, bool outline, bool markers);
+    // The same over the wire display drawn from cache: the lit lines and
+    // those that share a point with them, and the lit points' markers (the
+    // lit faces' fill is DrawHighlight's).
+    void BuildWireHover(MeshDrawArrays& cache, const MeshElementList& lit);
     bool Empty() const { return faces.order.empty() && lines.order.empty() && points.order.empty(); }
     // Built for a display drawn in the frame (its markers may be wanted for
     // another mesh's selected ones, even with nothing of its own to draw).
@@ -308,8 +322,25 @@ private:
     MeshDrawArrays* source = nullptr;
     int32_t lastSelectedPoint = -1;
     // Over a shaded display: positions from the mesh, marker colours from
-    // the point flags.
+    // the point flags (less pointsLeftOut).
     bool shaded = false;
+    uint8_t pointsLeftOut = 0;
+    // The hover highlight's faces, in the active faces' material, rather
+    // than the selection's.
+    bool hover = false;
+    // The shaded builds: the faces drawn (isFace), the outline's lines whose
+    // colour differs from the kept picture's (recoloured) and every line
+    // that shares a point with them or with those faces, in lineColour, and
+    // the points whose markers differ (isPoint).
+    // Calls take(i, j, colour) for the lines to redraw, last to first: the
+    // recoloured ones and those at their points (and at touched points),
+    // closed over the points where lines of more than one colour meet.
+    template <typename Ends, typename Recoloured, typename LineColour, typename Take>
+    static void TakeLines(int lineTotal, int pointTotal, std::vector<uint8_t>& touched, Ends&& ends,
+                          Recoloured&& recoloured, LineColour&& lineColour, Take&& take);
+    template <typename IsFace, typename Recoloured, typename LineColour, typename IsPoint>
+    void TakeShaded(MeshDrawArrays& cache, bool outline, bool markers, IsFace&& isFace, Recoloured&& recoloured,
+                    LineColour&& lineColour, IsPoint&& isPoint);
 };
 
 // The mesh's points and normals moved, every element and slot kept (a skin

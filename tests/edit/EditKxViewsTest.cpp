@@ -137,11 +137,22 @@ TEST_F(EditorViews, LayoutCommandsAndTheSceneOnlyOnes)
     EXPECT_FALSE(Command(700));
 
     // "&Default Visuals": the default visual settings and every pane smooth.
+    // They reach program-wide records the later tests read: those are put back.
+    const AppSettings savedSettings = theSettings;
+    const GUISettings savedOptions = theGuiOptions;
+    const ViewOptionSets savedViewOptions = theViewOptions;
+    const DrawerGlobals savedDrawers = theDrawers;
+    const bool savedBackSides = DrawBackSides, savedOutline = OutlineSubdivisionMeshes;
     theSettings.guiSettings = 0;
     for (int32_t i = 0; i < 4; i++) graphics->panes[i]->shading = 0;
     ASSERT_TRUE(Command(652));
     EXPECT_EQ(theSettings.guiSettings, static_cast<uint32_t>(GUI_SETTINGS_DEFAULT));
     for (int32_t i = 0; i < 4; i++) EXPECT_EQ(graphics->panes[i]->shading, 2) << i;
+    theSettings = savedSettings;
+    theGuiOptions = savedOptions;
+    theViewOptions = savedViewOptions;
+    theDrawers = savedDrawers;
+    DrawBackSides = savedBackSides, OutlineSubdivisionMeshes = savedOutline;
 }
 
 TEST_F(EditorViews, UserViewNamesThatStoreNothing)

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/MouseDrag.h"
+#include "app/WinEvent.h"
 #include "draw/DrawerRoles.h"
 #include "draw/Material.h"
 #include "draw/gl/Draw3DOpenGL.h"
@@ -159,11 +160,12 @@ protected:
                               std::to_string(b[i + 2]));
         return out;
     }
-    // The pixel the cube's point (in component space) shows at in the pane.
-    std::pair<int, int> PixelOf(const Point3& p) const
+    // The pixel the cube's point (in component space) shows at in the pane
+    // (by default the front view).
+    std::pair<int, int> PixelOf(const Point3& p, ViewPane* in = nullptr) const
     {
         float out[3];
-        EXPECT_TRUE(pane->WorldToScreen(p, out));
+        EXPECT_TRUE((in ? in : pane)->WorldToScreen(p, out));
         return {int(std::lround(out[0])), int(std::lround(out[1]))};
     }
     // The picture a full redraw gives with the highlight drawn in the mesh,
@@ -257,10 +259,8 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
         // A full redraw of the same state gives the same picture.
         frame->DrawGraphicsWindows(0);
         EXPECT_EQ(Differences(Picture(), highlighted, false), std::vector<std::string>{});
-        // Drawn in the mesh, the highlight loses the pixels it shares with
-        // lines drawn before it at the same depth; over the kept picture it
-        // keeps them. Nothing else differs.
-        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, true), std::vector<std::string>{});
+        // As a full redraw with the highlight in the mesh.
+        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, false), std::vector<std::string>{});
         // The full draw leaves the highlight out of the picture it keeps and
         // puts it back on the mesh.
         MeshElementList lit;
@@ -282,12 +282,17 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
 }
 
 // Where the highlight cannot be drawn apart, a change of it redraws the
-// views: a shaded view, or a hover over the component rather than its points.
+// views: a smooth view over a see-through material, or a hover over the
+// component rather than its points.
 TEST_F(HoverOverlayTest, AHoverTheOverlayCannotDrawRedrawsTheViews)
 {
     const auto corner = PixelOf({-30, -30, 30});
     const int32_t wire = theObjectEditorDisplay.effectiveDrawStyle;
     theObjectEditorDisplay.effectiveDrawStyle = 2;
+    EXPECT_TRUE(editor->DrawsHoverApart());
+    Material glass("glass");
+    glass.transparent = true;
+    cube->mesh->AddMaterial(&glass);
     EXPECT_FALSE(editor->DrawsHoverApart());
     editor->MouseMove(pane, corner.first, corner.second, 0);
     EXPECT_TRUE(editor->hover->highlighted);
@@ -384,7 +389,7 @@ TEST_F(HoverOverlayTest, ASelectionChangeDrawsOnlyTheSelectionOverTheKeptViews)
         editor->MouseMove(pane, at.first, at.second, 0);
         editor->ApplyRefreshFlags();
         EXPECT_EQ(frame->graphicsRedraws, fullDraws);
-        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), true), std::vector<std::string>{});
+        EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
     }
     EXPECT_EQ(Picture(), selected);
 }
@@ -685,5 +690,209 @@ TEST_F(HoverOverlayTest, SelectedPointsOfSeveralMeshesShowAsAFullRedrawShowsThem
             EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
         }
     }
+    theGuiOptions = savedOptions;
+}
+
+// In flat and smooth views, with the outline and point markers over them or
+// without, and in wire, flat and smooth views side by side, the pointer over
+// a point, an edge, faces of two materials and off the mesh draws the
+// highlight alone over the kept views, no mesh, with a selection or none,
+// and gives the picture of a full redraw with the highlight in the mesh
+// pixel for pixel.
+TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
+{
+    SimpleSolid& mesh = *cube->mesh;
+    Material first("first"), second("second");
+    second.front->diffuseColor = {60, 180, 80, 255};
+    const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
+    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
+    mesh.MarkMaterialsChanged();
+    const GUISettings savedOptions = theGuiOptions;
+    const struct {
+        const char* name;
+        int32_t shading[4];
+        bool outlineAndPoints;
+    } layouts[] = {
+        {"flat", {1, 1, 1, 1}, false},
+        {"smooth", {2, 2, 2, 2}, false},
+        {"flat with outline and points", {1, 1, 1, 1}, true},
+        {"smooth with outline and points", {2, 2, 2, 2}, true},
+        {"wire, flat and smooth", {0, 1, 2, 1}, true},
+        {"flat, smooth and wire", {1, 2, 0, 2}, true},
+    };
+    // The front view looks down -z at face 1 (4, 7, 6, 5), corner 4 at (-30, -30, 30).
+    struct Step {
+        const char* name;
+        int view;  // the pane the pointer is over
+        std::pair<int, int> at;
+        int32_t kind;
+    };
+    auto steps = [&] {
+        std::vector<Step> list = {
+            {"a point", 0, PixelOf({-30, -30, 30}), PICK_POINT},
+            {"the point's edge", 0, PixelOf({0, -30, 30}), PICK_EDGE},
+            {"a face", 0, PixelOf({5, 10, 30}), PICK_FACE},
+        };
+        // Near the middle of each other view, straight from the face before
+        // (kind -1: whatever lies there, a face or, in perspective, an edge).
+        for (int i = 1; i < graphics->paneCount; i++) {
+            ViewPane* other = graphics->panes[i].get();
+            list.push_back({"another view", i,
+                            {(other->left + other->right) / 2 + 7, (other->bottom + other->top) / 2 + 5}, -1});
+        }
+        list.push_back({"a point again", 0, PixelOf({30, 30, 30}), PICK_POINT});
+        list.push_back({"off the mesh", 0, {pane->left + 3, pane->top - 3}, PICK_NOTHING});
+        return list;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> select;
+    } selections[] = {
+        {"nothing selected", [&] { mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces(); }},
+        {"points, edges and faces selected",
+         [&] {
+             // The front face, its corner 4 and an edge at corner 6, and a face of each view.
+             mesh.SelectFace(1), mesh.SelectFace(2), mesh.SelectFace(4);
+             mesh.SelectPoint(4), mesh.SelectPoint(6);
+             for (int e = 1; e < mesh.edgeCount; e += 3) mesh.SelectEdge(e, false);
+         }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
+        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = layout.shading[i];
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+        for (const auto& selection : selections) {
+            SCOPED_TRACE(selection.name);
+            selection.select();
+            ASSERT_TRUE(editor->DrawsHoverApart());
+            frame->DrawGraphicsWindows(0);
+            bool materials[2] = {false, false};
+            for (const Step& step : steps()) {
+                SCOPED_TRACE(step.name);
+                ViewPane* over = graphics->panes[step.view].get();
+                // Views that pick faces alone find the same face at the first steps.
+                const PickIdentity before = editor->hover->identity;
+                const bool wasLit = editor->hover->highlighted;
+                const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws, meshes = drawer->meshes;
+                editor->MouseMove(over, step.at.first, step.at.second, 0);
+                const bool changed = wasLit != editor->hover->highlighted ||
+                                     (wasLit && !before.Equals(editor->hover->identity));
+                EXPECT_EQ(editor->redrawHighlight, changed);
+                EXPECT_FALSE(editor->redrawViews);
+                editor->ApplyRefreshFlags();
+                EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+                EXPECT_EQ(frame->overlayRedraws, overlays + (changed ? 1 : 0));
+                EXPECT_EQ(drawer->meshes, meshes);
+                ASSERT_EQ(editor->hover->highlighted, step.kind != PICK_NOTHING);
+                if (step.kind == PICK_NOTHING) {
+                    EXPECT_EQ(Differences(FullRedrawInTheMeshes(), Picture(), false), std::vector<std::string>{});
+                    continue;
+                }
+                // Views without markers and outline pick faces alone.
+                if (step.kind != -1 &&
+                    (layout.outlineAndPoints || layout.shading[step.view] == 0 || step.kind == PICK_FACE)) {
+                    ASSERT_EQ(editor->hover->identity.kind, step.kind);
+                }
+                if (editor->hover->identity.kind == PICK_FACE)
+                    materials[mesh.faces[editor->hover->identity.index].material == secondSlot] = true;
+                const std::vector<uint8_t> highlighted = Picture();
+                EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, false),
+                          std::vector<std::string>{});
+                EXPECT_EQ(Differences(Picture(), highlighted, false), std::vector<std::string>{});
+            }
+            EXPECT_TRUE(materials[0] && materials[1]) << "faces of both materials lit";
+        }
+    }
+    theGuiOptions = savedOptions;
+}
+
+// The pointer leaving the views (for the tool column, say) lets go of the
+// highlight as a move off the mesh does: in a flat view, the highlight
+// alone is drawn again, and the views show as they were before it lit.
+TEST_F(HoverOverlayTest, LeavingTheViewsClearsTheHighlight)
+{
+    theObjectEditorDisplay.effectiveDrawStyle = 1;
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    frame->DrawGraphicsWindows(0);
+    const std::vector<uint8_t> views = Picture();
+    const auto middle = PixelOf({5, 10, 30});
+    editor->MouseMove(pane, middle.first, middle.second, 0);
+    editor->ApplyRefreshFlags();
+    ASSERT_TRUE(editor->hover->highlighted);
+    EXPECT_NE(Picture(), views);
+
+    const int fullDraws = frame->graphicsRedraws, overlays = frame->overlayRedraws;
+    WinEvent leave{};
+    leave.kind = WE_MOUSE_LEAVE;
+    editor->HandleCommand(&leave, pane);
+    EXPECT_FALSE(editor->hover->highlighted);
+    EXPECT_EQ(frame->graphicsRedraws, fullDraws);
+    EXPECT_EQ(frame->overlayRedraws, overlays + 1);
+    EXPECT_EQ(Picture(), views);
+    // Back at the same pixel, the face lights up again.
+    editor->MouseMove(pane, middle.first, middle.second, 0);
+    EXPECT_TRUE(editor->hover->highlighted);
+    theObjectEditorDisplay.effectiveDrawStyle = 0;
+}
+
+// Three meshes whose markers meet: a grid, a copy of it in the same place
+// (the first one's markers keep the pixels they share in a full draw) and a
+// copy moved by less than a marker's width. In flat views with the outline
+// and markers, the pointer over points and edges of each, and from one mesh
+// to another, draws the highlight alone and gives the full redraw's picture.
+TEST_F(HoverOverlayTest, HoverOverMeshesWhoseMarkersMeetShowsAsAFullRedraw)
+{
+    const GUISettings savedOptions = theGuiOptions;
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
+    Material plain("plain");
+    auto grid = [&](float shift) {
+        auto mesh = MakeGrid(8, 8);
+        for (int p = 0; p < mesh->pointCount; p++)
+            mesh->points[p] =
+                Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
+        mesh->ComputeNormals();
+        mesh->ComputeBounds();
+        const int slot = mesh->AddMaterial(&plain);
+        for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
+        return mesh;
+    };
+    cube->mesh = grid(0.0f);
+    cube->Build();
+    MeshCom* copies[2] = {new MeshCom(), new MeshCom()};
+    copies[0]->SetMeshPointer(grid(0.0f).release());
+    copies[1]->SetMeshPointer(grid(1.5f).release());
+    for (MeshCom* copy : copies) {
+        object->AddComponent(copy);
+        copy->Build();
+    }
+    for (int i = 0; i < 4; i++) {
+        graphics->panes[i]->shading = 1;
+        editor->PaneShadingChosen(graphics->panes[i].get());
+    }
+    cube->mesh->SelectPoint(4 * 9 + 4);
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    frame->DrawGraphicsWindows(0);
+    // Points and edges of the grid (the first mesh drawn, and so the one
+    // picked where the copy lies over it) and of the moved copy past the
+    // grid's edge, its markers there a little off the grid's.
+    const Point3 at[] = {{0, 0, 30}, {3, 0, 30}, {25.5f, 25.5f, 30}, {25.5f, 4.5f, 30}, {25.5f, 7.5f, 30}, {-24, -24, 30}};
+    const ComRec* lit[2] = {nullptr, nullptr};
+    for (const Point3& p : at) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        const auto pixel = PixelOf(p);
+        editor->MouseMove(pane, pixel.first, pixel.second, 0);
+        EXPECT_FALSE(editor->redrawViews);
+        editor->ApplyRefreshFlags();
+        ASSERT_TRUE(editor->hover->highlighted);
+        const ComRec* over = editor->HoverMeshComponent(editor->hover->identity);
+        ASSERT_NE(over, nullptr);
+        lit[over == copies[1]] = over;
+        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), Picture(), false), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(lit[0] && lit[1]) << "elements of the grid and of the moved copy lit";
     theGuiOptions = savedOptions;
 }

@@ -146,11 +146,17 @@ void BM_BandStep(benchmark::State& state)
 // step, then the drawing it asks for: none (the pick alone), every view drawn
 // again (as it was), or the highlight alone over the kept views (as it is),
 // with the software GL driver's share of that (putting the kept picture back
-// and presenting it) timed apart in the same loop.
+// and presenting it) timed apart in the same loop. The views are wire
+// (range(1) 0), flat (1), smooth (2), or flat with the outline and point
+// markers over them (3).
 enum class HoverDrawing { none, everyView, highlightOnly };
 
 void HoverSteps(benchmark::State& state, HoverDrawing drawing)
 {
+    const int32_t savedStyle = theObjectEditorDisplay.effectiveDrawStyle;
+    const GUISettings savedOptions = theGuiOptions;
+    theObjectEditorDisplay.effectiveDrawStyle = state.range(1) == 3 ? 1 : int32_t(state.range(1));
+    theGuiOptions.flatOutline = theGuiOptions.flatPoints = state.range(1) == 3;
     Views views(int(state.range(0)));
     Edit3D* editor = views.graphics->objectEditor.get();
     editor->state.hoverMeshNormal = editor->state.hoverMeshFast = true;
@@ -158,6 +164,10 @@ void HoverSteps(benchmark::State& state, HoverDrawing drawing)
     const int cx = (pane->left + pane->right) / 2, cy = (pane->bottom + pane->top) / 2;
     views.drawer->DropKeptFrame();
     views.frame->DrawGraphicsWindows(0);
+    // One step untimed: the first hover step after the views were drawn
+    // draws them in full, once, and would weigh on every step's mean.
+    editor->MouseMove(pane, cx + 20, cy - 20, 0);
+    editor->ApplyRefreshFlags();
     const int full = views.frame->graphicsRedraws, overlays = views.frame->overlayRedraws;
     GraphicsWindow* g = views.graphics;
     double driver = 0.0, pick = 0.0, overlay = 0.0;
@@ -202,6 +212,8 @@ void HoverSteps(benchmark::State& state, HoverDrawing drawing)
     state.counters["faces"] = double(state.range(0) * state.range(0));
     if (drawing == HoverDrawing::highlightOnly)
         if (const char* path = std::getenv("KX_BENCH_HOVER_PICTURE")) views.WritePicture(path);
+    theObjectEditorDisplay.effectiveDrawStyle = savedStyle;
+    theGuiOptions = savedOptions;
 }
 
 void BM_HoverPick(benchmark::State& state) { HoverSteps(state, HoverDrawing::none); }
@@ -382,6 +394,9 @@ BENCHMARK(BM_SelectionChangeStep)
     ->MinTime(2.0);
 BENCHMARK(BM_BandStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandStep)->Arg(317)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverPick)->Arg(317)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverStepRedrawingEveryView)->Arg(317)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverStep)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverPick)->Args({317, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStepRedrawingEveryView)->Args({317, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStep)->Args({317, 0})->Unit(benchmark::kMillisecond);
+// At 10^6 faces in flat and smooth views, and flat ones with the outline and markers.
+BENCHMARK(BM_HoverStepRedrawingEveryView)->ArgsProduct({{1000}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStep)->ArgsProduct({{1000}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
