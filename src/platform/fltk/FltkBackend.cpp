@@ -1111,6 +1111,9 @@ namespace {
 // context's own search and its own failure.
 void LoadGLDriverAhead()
 {
+    // A display handed to another vendor's library gets nothing loaded.
+    if (const char* vendor = std::getenv("__GLX_VENDOR_LIBRARY_NAME"); vendor && std::strcmp(vendor, "mesa") != 0)
+        return;
     try {
         std::thread([] {
             void* vendor = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
