@@ -25,6 +25,7 @@
 #include <FL/x.H>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -1098,6 +1100,41 @@ private:
 
 } // namespace fltk
 
+namespace {
+
+// Loads the GLX vendor library and the software driver it will open for the
+// first GL context, on a thread of its own while start-up goes on: mapping
+// and relocating them takes tens of milliseconds that would otherwise come
+// between making the windows and the first context. The context later finds
+// both already loaded (the same files, so the same objects), and makes them
+// exactly as it would have. A driver that is not there is left to the
+// context's own search and its own failure.
+void LoadGLDriverAhead()
+{
+    // A display handed to another vendor's library gets nothing loaded.
+    if (const char* vendor = std::getenv("__GLX_VENDOR_LIBRARY_NAME"); vendor && std::strcmp(vendor, "mesa") != 0)
+        return;
+    try {
+        std::thread([] {
+            void* vendor = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+            if (!vendor) return;
+            std::string folder;
+            if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths && *paths) {
+                folder.assign(paths, std::strcspn(paths, ":"));
+            } else {
+                char origin[4096] = {};
+                if (dlinfo(vendor, RTLD_DI_ORIGIN, origin) != 0) return;
+                folder = std::string(origin) + "/dri";
+            }
+            dlopen((folder + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without the thread the first context loads them itself.
+    }
+}
+
+} // namespace
+
 Backend* FltkBackendIfDisplay()
 {
     static std::vector<MonitorInfo> monitors;
@@ -1114,6 +1151,9 @@ Backend* FltkBackendIfDisplay()
             Fl::screen_xywh(x, y, w, h, i);
             monitors.push_back(MonitorInfo{x, y, w, h});
         }
+        // After the toolkit's own loading of display extensions, which would
+        // wait for the driver's.
+        LoadGLDriverAhead();
         return new fltk::FltkBackend;
     }();
     // The monitors are the display's again each time its back end is asked
