@@ -164,7 +164,11 @@ bool EditScene::PrepareMovie()
     movie.alphaName.clear();
     movie.depthName.clear();
     movie.baseName = !spec.fileName.empty() ? spec.fileName : spec.secondName;
-    if (!movie.baseName.empty()) movie.baseName = ResolveImagePath(movie.baseName.c_str());
+    // A movie or frames left unnamed take their default names in the image
+    // folder, as named ones do, not in whatever folder the program runs in.
+    const bool unnamed = movie.baseName.empty();
+    if (unnamed) movie.baseName = movie.movieMode ? "movie.avi" : "frame";
+    movie.baseName = ResolveImagePath(movie.baseName.c_str());
     if (movie.movieMode) {
         const int32_t rate = FrameRateOf(project);
         if (spec.wantColour) movie.imageName = AVIMovieFileName(movie.baseName, std::string(), 0);
@@ -206,8 +210,8 @@ bool EditScene::PrepareMovie()
     } else {
         const char* extension = spec.jpeg ? "jpg" : spec.png ? "png" : "bmp";
         std::string pattern;
-        if (movie.baseName.empty()) {
-            pattern = std::string("frame%04d.") + extension;
+        if (unnamed) {
+            pattern = movie.baseName + "%04d." + extension;
         } else {
             pattern = ChangeFileExtension(movie.baseName.c_str(), extension);
             pattern.resize(pattern.size() - 4);

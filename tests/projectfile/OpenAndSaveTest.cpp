@@ -3,6 +3,7 @@
 // told the user too little.
 #include "model/ProjectTestSupport.h"
 
+#include "model/Bitmap.h"
 #include "model/BmpFile.h"
 #include "model/ComRec.h"
 #include "draw/Material.h"
@@ -29,12 +30,18 @@ protected:
         ProjectTest::SetUp();
         folder = MakeTempFolder();
         TextureWarningsEnabled = true;
+        // A missing picture is searched for below the texture folder, which
+        // is by default wherever the tests run: keep the search to our folder.
+        savedTextureFolder = ImageFiles.textureFolder;
+        ImageFiles.textureFolder = folder;
     }
     void TearDown() override
     {
+        ImageFiles.textureFolder = savedTextureFolder;
         TextureWarningsEnabled = true;
         ProjectTest::TearDown();
     }
+    std::string savedTextureFolder;
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
