@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -211,6 +212,35 @@ protected:
         EXPECT_EQ(frame->graphicsRedraws, fullDraws);
         EXPECT_EQ(frame->overlayRedraws, overlays + 1);
         EXPECT_EQ(drawer->meshes, meshes);
+    }
+
+    // Three meshes whose markers meet, in the material given: the object's
+    // own made a grid, a copy of it in the same place (the first one's
+    // markers keep the pixels they share in a full draw) and a copy moved by
+    // less than a marker's width. Returns the two copies.
+    std::array<MeshCom*, 2> ThreeMeshesWhoseMarkersMeet(Material& plain)
+    {
+        auto grid = [&](float shift) {
+            auto mesh = MakeGrid(8, 8);
+            for (int p = 0; p < mesh->pointCount; p++)
+                mesh->points[p] =
+                    Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
+            mesh->ComputeNormals();
+            mesh->ComputeBounds();
+            const int slot = mesh->AddMaterial(&plain);
+            for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
+            return mesh;
+        };
+        cube->mesh = grid(0.0f);
+        cube->Build();
+        std::array<MeshCom*, 2> copies = {new MeshCom(), new MeshCom()};
+        copies[0]->SetMeshPointer(grid(0.0f).release());
+        copies[1]->SetMeshPointer(grid(1.5f).release());
+        for (MeshCom* copy : copies) {
+            object->AddComponent(copy);
+            copy->Build();
+        }
+        return copies;
     }
 
     std::unique_ptr<CountingDrawer> drawer;
@@ -635,25 +665,7 @@ TEST_F(HoverOverlayTest, SelectedPointsOfSeveralMeshesShowAsAFullRedrawShowsThem
     const GUISettings savedOptions = theGuiOptions;
     theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
     Material plain("plain");
-    auto grid = [&](float shift) {
-        auto mesh = MakeGrid(8, 8);
-        for (int p = 0; p < mesh->pointCount; p++)
-            mesh->points[p] = Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
-        mesh->ComputeNormals();
-        mesh->ComputeBounds();
-        const int slot = mesh->AddMaterial(&plain);
-        for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
-        return mesh;
-    };
-    cube->mesh = grid(0.0f);
-    cube->Build();
-    MeshCom* copies[2] = {new MeshCom(), new MeshCom()};
-    copies[0]->SetMeshPointer(grid(0.0f).release());
-    copies[1]->SetMeshPointer(grid(1.5f).release());
-    for (MeshCom* copy : copies) {
-        object->AddComponent(copy);
-        copy->Build();
-    }
+    const std::array<MeshCom*, 2> copies = ThreeMeshesWhoseMarkersMeet(plain);
     SimpleSolid* meshes[3] = {cube->mesh.get(), copies[0]->mesh.get(), copies[1]->mesh.get()};
     auto select = [&](int mesh, std::initializer_list<int> points) {
         for (int p : points) meshes[mesh]->SelectPoint(p);
@@ -849,26 +861,7 @@ TEST_F(HoverOverlayTest, HoverOverMeshesWhoseMarkersMeetShowsAsAFullRedraw)
     const GUISettings savedOptions = theGuiOptions;
     theGuiOptions.flatOutline = theGuiOptions.flatPoints = true;
     Material plain("plain");
-    auto grid = [&](float shift) {
-        auto mesh = MakeGrid(8, 8);
-        for (int p = 0; p < mesh->pointCount; p++)
-            mesh->points[p] =
-                Point3{mesh->points[p].x * 6.0f - 24.0f + shift, mesh->points[p].y * 6.0f - 24.0f + shift, 30.0f};
-        mesh->ComputeNormals();
-        mesh->ComputeBounds();
-        const int slot = mesh->AddMaterial(&plain);
-        for (int f = 0; f < mesh->faceCount; f++) mesh->faces[f].material = slot;
-        return mesh;
-    };
-    cube->mesh = grid(0.0f);
-    cube->Build();
-    MeshCom* copies[2] = {new MeshCom(), new MeshCom()};
-    copies[0]->SetMeshPointer(grid(0.0f).release());
-    copies[1]->SetMeshPointer(grid(1.5f).release());
-    for (MeshCom* copy : copies) {
-        object->AddComponent(copy);
-        copy->Build();
-    }
+    const std::array<MeshCom*, 2> copies = ThreeMeshesWhoseMarkersMeet(plain);
     for (int i = 0; i < 4; i++) {
         graphics->panes[i]->shading = 1;
         editor->PaneShadingChosen(graphics->panes[i].get());
