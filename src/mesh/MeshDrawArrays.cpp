@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <mutex>
 
@@ -242,6 +244,41 @@ void MeshDrawArrays::Clear()
     faceNormalSlots.clear();
     builtPoints = builtFaces = builtEdges = builtNormals = -1;
     droppedLists = 0;
+    pointLineStarts.clear();
+    pointLines.clear();
+    pointLinesLines = pointLinesPoints = -1;
+    viewPointCells.clear();
+}
+
+void MeshDrawArrays::MakePointLines(int lineTotal, int pointTotal)
+{
+    if (!mesh || (pointLinesLines == lineTotal && pointLinesPoints == pointTotal)) return;
+    const SimpleSolid& m = *mesh;
+    lineTotal = std::max(std::min(lineTotal, m.edgeCount), 0);
+    pointTotal = std::max(std::min(pointTotal, m.pointCount), 0);
+    auto ends = [&](int e, int32_t& i, int32_t& j) {
+        i = m.edges[e].p, j = m.edges[e].q;
+        return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal;
+    };
+    // Counted, then filled in line order, so each point's lines run upwards.
+    pointLineStarts.assign(size_t(pointTotal) + 1, 0);
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (!ends(e, i, j)) continue;
+        pointLineStarts[size_t(i) + 1]++;
+        if (j != i) pointLineStarts[size_t(j) + 1]++;
+    }
+    for (int p = 0; p < pointTotal; p++) pointLineStarts[size_t(p) + 1] += pointLineStarts[size_t(p)];
+    pointLines.assign(size_t(pointLineStarts[size_t(pointTotal)]), 0);
+    std::vector<int32_t> next(pointLineStarts.begin(), pointLineStarts.end() - 1);
+    for (int e = 1; e < lineTotal; e++) {
+        int32_t i, j;
+        if (!ends(e, i, j)) continue;
+        pointLines[size_t(next[size_t(i)]++)] = e;
+        if (j != i) pointLines[size_t(next[size_t(j)]++)] = e;
+    }
+    pointLinesLines = lineTotal;
+    pointLinesPoints = pointTotal;
 }
 
 int32_t MeshDrawArrays::GetMemorySize() const
@@ -1319,32 +1356,97 @@ void MeshSelectionOverlay::BuildWireHover(MeshDrawArrays& cache, const MeshEleme
     if (lit.edges.empty() && lit.points.empty()) return;
     cache.RestoreLists(kPositionList);
     const int pointTotal = std::min({std::max(cache.builtPoints, 0), cache.positionCount, m.pointCount});
-    std::vector<uint8_t> touched(size_t(pointTotal), 0);
-    auto listed = [](const std::vector<int32_t>& list, int element) {
-        return std::find(list.begin(), list.end(), element) != list.end();
-    };
     // The lines in the colours the display gives them now (the points lit
     // with an edge take their lines along).
-    if (!lit.edges.empty()) {
-        auto ends = [&](int e, int32_t& i, int32_t& j) {
-            i = m.edges[e].p, j = m.edges[e].q;
-            return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal;
-        };
-        TakeLines(std::min(cache.lineCount, m.edgeCount), pointTotal, touched, ends,
-                  [&](int e) { return listed(lit.edges, e); },
-                  [&](int e) { return m.GetEdgeDrawColour(e, m.drawSelected != 0); },
-                  [&](int32_t i, int32_t j, uint32_t colour) {
-                      lines.Take(cache, i, colour, false);
-                      lines.Take(cache, j, colour, false);
-                  });
-    }
+    if (!lit.edges.empty()) TakeLitWireLines(cache, lit.edges, std::min(cache.lineCount, m.edgeCount), pointTotal);
     if (cache.pointCount > 0) {
+        // In the display's order: the lists hold a point and its mirror twin.
+        std::vector<int32_t> litPoints(lit.points);
+        std::sort(litPoints.begin(), litPoints.end());
+        litPoints.erase(std::unique(litPoints.begin(), litPoints.end()), litPoints.end());
         const int markerTotal = std::min(pointTotal, cache.pointCount);
-        for (int p = 0; p < markerTotal; p++)
-            if (listed(lit.points, p)) {
+        for (int32_t p : litPoints)
+            if (p >= 0 && p < markerTotal) {
                 points.Take(cache, p, kMeshOrange, false);
                 lastSelectedPoint = p;
             }
+    }
+}
+
+void MeshSelectionOverlay::TakeLitWireLines(MeshDrawArrays& cache, const std::vector<int32_t>& lit, int lineTotal,
+                                            int pointTotal)
+{
+    const SimpleSolid& m = *cache.mesh;
+    cache.MakePointLines(lineTotal, pointTotal);
+    lineTotal = cache.pointLinesLines, pointTotal = cache.pointLinesPoints;
+    auto ends = [&](int e, int32_t& i, int32_t& j) {
+        if (e < 1 || e >= lineTotal) return false;
+        i = m.edges[e].p, j = m.edges[e].q;
+        return i >= 0 && j >= 0 && i < pointTotal && j < pointTotal;
+    };
+    auto lineColour = [&](int e) { return m.GetEdgeDrawColour(e, m.drawSelected != 0); };
+    // As TakeLines does over every line, here over the lines at the points
+    // reached: the lit lines, every line at their ends, and where a redrawn
+    // line's far end meets lines of more than one colour, every line there,
+    // and so on from their own far ends.
+    std::vector<uint8_t> pointState(size_t(pointTotal), 0);  // 1 touched, 2 far end settled
+    std::vector<uint8_t> redrawnMark(size_t(std::max(lineTotal, 0)), 0);
+    std::vector<int32_t> redrawn, touched;
+    auto redraw = [&](int e) {
+        if (redrawnMark[size_t(e)]) return;
+        redrawnMark[size_t(e)] = 1;
+        redrawn.push_back(e);
+    };
+    auto touch = [&](int32_t p) {
+        if (pointState[size_t(p)] == 1) return;
+        pointState[size_t(p)] = 1;
+        touched.push_back(p);
+    };
+    for (int e : lit) {
+        int32_t i, j;
+        if (!ends(e, i, j)) continue;
+        redraw(e);
+        touch(i);
+        touch(j);
+    }
+    size_t touchedDone = 0, redrawnDone = 0;
+    for (;;) {
+        // Every line at the points touched since the last round.
+        for (; touchedDone < touched.size(); touchedDone++) {
+            const int32_t p = touched[touchedDone];
+            for (int32_t k = cache.pointLineStarts[size_t(p)]; k < cache.pointLineStarts[size_t(p) + 1]; k++)
+                redraw(cache.pointLines[size_t(k)]);
+        }
+        // The far ends of the lines redrawn since: touched where the lines
+        // there show in more than one colour.
+        bool grown = false;
+        for (; redrawnDone < redrawn.size(); redrawnDone++) {
+            int32_t i, j;
+            if (!ends(redrawn[redrawnDone], i, j)) continue;
+            for (int32_t p : {i, j}) {
+                if (pointState[size_t(p)] != 0) continue;
+                pointState[size_t(p)] = 2;
+                const int32_t from = cache.pointLineStarts[size_t(p)], to = cache.pointLineStarts[size_t(p) + 1];
+                bool mixed = false;
+                for (int32_t k = from + 1; k < to && !mixed; k++)
+                    mixed = lineColour(cache.pointLines[size_t(k)]) != lineColour(cache.pointLines[size_t(from)]);
+                if (mixed) {
+                    pointState[size_t(p)] = 1;
+                    touched.push_back(p);
+                    grown = true;
+                }
+            }
+        }
+        if (!grown) break;
+    }
+    // Backwards, so that where they meet the earliest keeps the pixel.
+    std::sort(redrawn.begin(), redrawn.end(), std::greater<int32_t>());
+    for (int e : redrawn) {
+        int32_t i, j;
+        if (!ends(e, i, j)) continue;
+        const uint32_t colour = lineColour(e);
+        lines.Take(cache, i, colour, false);
+        lines.Take(cache, j, colour, false);
     }
 }
 
@@ -1414,7 +1516,7 @@ void MeshSelectionOverlay::MarkSelectedCells(Draw3D* drawer, MarkerCells& cells)
     }
 }
 
-void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all)
+void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, int view, Part& markers, const MarkerCells& cells, bool all)
 {
     MeshDrawArrays& cache = *source;
     if (!cache.mesh) return;
@@ -1429,17 +1531,69 @@ void MeshSelectionOverlay::MakeMarkers(Draw3D* drawer, Part& markers, const Mark
     // display's at its arrays' own vertices (the same places).
     auto positionOf = [&](int p) -> const Point3& { return shaded ? m.points[p] : cache.positions[size_t(p)]; };
     const WindowMap map(drawer);
-    for (int p = 0; p <= last; p++) {
-        double x, y;
-        int i, j;
-        if (!map.At(positionOf(p), x, y) || !cells.CellOf(x, y, i, j) || !cells.near[size_t(j) * cells.columns + i])
-            continue;
+    auto take = [&](int p) {
         const uint8_t flags = m.pointFlags[p];
         const uint32_t colour = shaded                              ? kPointColours[flags & 7 & ~pointsLeftOut]
                                 : hover && (flags & SP_HIGHLIGHT) ? kMeshOrange
                                 : (flags & SP_SELECTED)           ? kMeshWhite
                                                                   : cache.pointColours[size_t(p)];
         markers.TakeAt(positionOf(p), colour);
+    };
+    // The hover highlight over the wire display, made again at every step
+    // over the same kept picture: the points are sorted into the view's
+    // cells once, and only those of the near cells are looked at, in the
+    // display's order.
+    if (hover && !shaded) {
+        const int total = std::min({std::max(cache.builtPoints, 0), m.pointCount, int(cache.positions.size())});
+        if (size_t(view) >= cache.viewPointCells.size()) cache.viewPointCells.resize(size_t(view) + 1);
+        MeshDrawArrays::PointCells& sorted = cache.viewPointCells[size_t(view)];
+        const FrameView& frame = map.view;
+        if (std::memcmp(sorted.toClip, map.toClip.m, sizeof(sorted.toClip)) != 0 || sorted.x0 != frame.x0 ||
+            sorted.y0 != frame.y0 || sorted.x1 != frame.x1 || sorted.y1 != frame.y1 || sorted.cellX0 != cells.x0 ||
+            sorted.cellY0 != cells.y0 || sorted.reach != cells.reach || sorted.columns != cells.columns ||
+            sorted.rows != cells.rows || sorted.pointTotal != total || sorted.vertexVersion != cache.vertexVersion) {
+            std::memcpy(sorted.toClip, map.toClip.m, sizeof(sorted.toClip));
+            sorted.x0 = frame.x0, sorted.y0 = frame.y0, sorted.x1 = frame.x1, sorted.y1 = frame.y1;
+            sorted.cellX0 = cells.x0, sorted.cellY0 = cells.y0, sorted.reach = cells.reach;
+            sorted.columns = cells.columns, sorted.rows = cells.rows, sorted.pointTotal = total;
+            sorted.vertexVersion = cache.vertexVersion;
+            // Counted by cell, then filled in point order.
+            const size_t cellTotal = size_t(std::max(cells.columns, 0)) * size_t(std::max(cells.rows, 0));
+            std::vector<int32_t> cellOf(size_t(total), -1);
+            sorted.cellStarts.assign(cellTotal + 1, 0);
+            for (int p = 0; p < total; p++) {
+                double x, y;
+                int i, j;
+                if (!map.At(cache.positions[size_t(p)], x, y) || !cells.CellOf(x, y, i, j)) continue;
+                cellOf[size_t(p)] = j * cells.columns + i;
+                sorted.cellStarts[size_t(cellOf[size_t(p)]) + 1]++;
+            }
+            for (size_t c = 0; c < cellTotal; c++) sorted.cellStarts[c + 1] += sorted.cellStarts[c];
+            sorted.cellPoints.assign(size_t(sorted.cellStarts[cellTotal]), 0);
+            std::vector<int32_t> next(sorted.cellStarts.begin(), sorted.cellStarts.end() - 1);
+            for (int p = 0; p < total; p++)
+                if (cellOf[size_t(p)] >= 0) sorted.cellPoints[size_t(next[size_t(cellOf[size_t(p)])]++)] = p;
+        }
+        std::vector<int32_t> near;
+        const size_t cellTotal = sorted.cellStarts.empty() ? 0 : sorted.cellStarts.size() - 1;
+        for (size_t c = 0; c < cellTotal && c < cells.near.size(); c++) {
+            if (!cells.near[c]) continue;
+            for (int32_t k = sorted.cellStarts[c]; k < sorted.cellStarts[c + 1]; k++) {
+                const int32_t p = sorted.cellPoints[size_t(k)];
+                if (p > last) break;
+                near.push_back(p);
+            }
+        }
+        std::sort(near.begin(), near.end());
+        for (int32_t p : near) take(p);
+        return;
+    }
+    for (int p = 0; p <= last; p++) {
+        double x, y;
+        int i, j;
+        if (!map.At(positionOf(p), x, y) || !cells.CellOf(x, y, i, j) || !cells.near[size_t(j) * cells.columns + i])
+            continue;
+        take(p);
     }
 }
 
@@ -1496,7 +1650,7 @@ void MeshSelectionOverlay::DrawMarkers(Draw3D* drawer, int view, const MarkerCel
     }
     Part& markers = markerViews[size_t(view)];
     if (!markerViewsMade[size_t(view)]) {
-        MakeMarkers(drawer, markers, cells, all);
+        MakeMarkers(drawer, view, markers, cells, all);
         markerViewsMade[size_t(view)] = 1;
     }
     if (markers.order.empty()) return;

@@ -211,6 +211,28 @@ private:
     uint32_t droppedLists = 0;
     // Whether groups and colours were last made with the selection left out.
     bool selectionLeftOut = false;
+    // The lines at each point, for the hover highlight's few lines: line e
+    // (the mesh's edge e, 1 <= e < lineTotal, both ends below pointTotal)
+    // listed under both its ends, those of point p from pointLineStarts[p]
+    // to pointLineStarts[p + 1]. Made on the first ask after a build, again
+    // when the totals asked for differ.
+    std::vector<int32_t> pointLineStarts, pointLines;
+    int32_t pointLinesLines = -1, pointLinesPoints = -1;
+    void MakePointLines(int lineTotal, int pointTotal);
+    // The wire display's points by window cell (MarkerCells) in each view, so
+    // that the hover highlight's markers look only at the cells near the lit
+    // ones: made once for a view's matrices, cells and vertex data, and kept
+    // across hover steps over the same kept picture. Each cell's points run
+    // upwards, from cellStarts[c] to cellStarts[c + 1].
+    struct PointCells {
+        float toClip[16] = {};
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        double cellX0 = 0.0, cellY0 = 0.0, reach = 0.0;
+        int columns = -1, rows = -1, pointTotal = -1;
+        uint64_t vertexVersion = 0;
+        std::vector<int32_t> cellStarts, cellPoints;
+    };
+    std::vector<PointCells> viewPointCells;
 };
 
 // The selected points, edges and faces of a mesh's wire edit display, drawn
@@ -312,7 +334,7 @@ private:
     };
     // The markers to draw in the drawer's current view: this mesh's in the
     // near cells, up to its last selected point or (all) every one.
-    void MakeMarkers(Draw3D* drawer, Part& markers, const MarkerCells& cells, bool all);
+    void MakeMarkers(Draw3D* drawer, int view, Part& markers, const MarkerCells& cells, bool all);
     // Empty, over a shaded display or the wire one; the builds start here.
     void Reset(bool shadedDisplay);
     Part faces, lines;
@@ -338,6 +360,10 @@ private:
     template <typename Ends, typename Recoloured, typename LineColour, typename Take>
     static void TakeLines(int lineTotal, int pointTotal, std::vector<uint8_t>& touched, Ends&& ends,
                           Recoloured&& recoloured, LineColour&& lineColour, Take&& take);
+    // TakeLines over the wire display's lines for the lit lines alone, read
+    // from the lines at each point (MakePointLines), so that the work
+    // follows the lines taken rather than every line of the mesh.
+    void TakeLitWireLines(MeshDrawArrays& cache, const std::vector<int32_t>& lit, int lineTotal, int pointTotal);
     template <typename IsFace, typename Recoloured, typename LineColour, typename IsPoint>
     void TakeShaded(MeshDrawArrays& cache, bool outline, bool markers, IsFace&& isFace, Recoloured&& recoloured,
                     LineColour&& lineColour, IsPoint&& isPoint);

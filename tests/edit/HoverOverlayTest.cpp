@@ -311,6 +311,31 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
     EXPECT_EQ(Picture(), views);
 }
 
+// A lit edge whose lines' far ends meet selected lines (other colours there):
+// the lines redrawn grow past its own ends, and the picture still equals a
+// full redraw's, at each of several steps over the same kept views.
+TEST_F(HoverOverlayTest, AHoverNextToSelectedLinesShowsAsAFullRedrawShowsIt)
+{
+    SimpleSolid& mesh = *cube->mesh;
+    // The front face's sides at the ends of the edge under the pointer, and
+    // a line on from one of them.
+    for (const auto& [a, b] : {std::pair{4, 7}, std::pair{5, 6}, std::pair{7, 3}}) {
+        const int e = mesh.FindSignedEdge(a, b);
+        if (e != 0) mesh.SelectEdge(e < 0 ? -e : e, false);
+    }
+    cube->Build();
+    ASSERT_TRUE(editor->DrawsHoverApart());
+    frame->DrawGraphicsWindows(0);
+    const auto midEdge = PixelOf({0, -30, 30});
+    const auto corner = PixelOf({-30, -30, 30});
+    for (const auto& at : {midEdge, corner, midEdge}) {
+        ExpectOverlayOnly([&] { editor->MouseMove(pane, at.first, at.second, 0); });
+        ASSERT_TRUE(editor->hover->highlighted);
+        const std::vector<uint8_t> highlighted = Picture();
+        EXPECT_EQ(Differences(FullRedrawWithHighlightInTheMesh(), highlighted, false), std::vector<std::string>{});
+    }
+}
+
 // Where the highlight cannot be drawn apart, a change of it redraws the
 // views: a smooth view over a see-through material, or a hover over the
 // component rather than its points.

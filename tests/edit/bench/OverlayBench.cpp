@@ -397,6 +397,6 @@ BENCHMARK(BM_BandStep)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverPick)->Args({317, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverStepRedrawingEveryView)->Args({317, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverStep)->Args({317, 0})->Unit(benchmark::kMillisecond);
-// At 10^6 faces in flat and smooth views, and flat ones with the outline and markers.
+// At 10^6 faces in wire, flat and smooth views, and flat ones with the outline and markers.
 BENCHMARK(BM_HoverStepRedrawingEveryView)->ArgsProduct({{1000}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverStep)->ArgsProduct({{1000}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStep)->ArgsProduct({{1000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
