@@ -289,6 +289,9 @@ int32_t MeshDrawArrays::GetMemorySize() const
     bytes += lineIndices.size() * 4 + lineColours.size() * 4 + lineRunEnds.size() * 4 + lineRunColours.size() * 4;
     bytes += pointIndices.size() * 4 + pointColours.size() * 4;
     bytes += groupMaterials.size() * 4 + rangeEnds.size() * 4;
+    // What the hover highlight keeps between its steps.
+    bytes += (pointLineStarts.capacity() + pointLines.capacity()) * 4;
+    for (const PointCells& view : viewPointCells) bytes += (view.cellStarts.capacity() + view.cellPoints.capacity()) * 4;
     return static_cast<int32_t>(std::min<size_t>(bytes, INT32_MAX));
 }
 
