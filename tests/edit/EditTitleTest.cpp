@@ -442,7 +442,9 @@ TEST_F(EditTitleTest, OnlyTheGLScreenDrawerGetsTheCardAsRectangles)
         editor.DrawWireView(&d, &pane);
         EXPECT_EQ(d.Count("FrameRect2D"), c.rectangles ? 0 : 8);
         EXPECT_EQ(d.Count("DrawText"), c.rectangles ? 0 : 8);
-        if (c.rectangles) EXPECT_GT(d.Count("Vertex"), 8);
+        if (c.rectangles) {
+            EXPECT_GT(d.Count("Vertex"), 8);
+        }
     }
     theDrawers = saved;
 }

@@ -214,6 +214,42 @@ protected:
         EXPECT_EQ(drawer->meshes, meshes);
     }
 
+    // Gives the cube's faces the two materials in turn, so that a selection
+    // or highlight moves faces between groups; the second one's slot.
+    int TwoMaterialsInTurn(Material& first, Material& second)
+    {
+        SimpleSolid& mesh = *cube->mesh;
+        second.front->diffuseColor = {60, 180, 80, 255};
+        const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
+        for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
+        mesh.MarkMaterialsChanged();
+        return secondSlot;
+    }
+    // The views' shadings, with the flat and smooth outline and markers shown
+    // or not.
+    struct ShadedLayout {
+        const char* name;
+        int32_t shading[4];
+        bool outlineAndPoints;
+    };
+    static constexpr ShadedLayout kShadedLayouts[] = {
+        {"flat", {1, 1, 1, 1}, false},
+        {"smooth", {2, 2, 2, 2}, false},
+        {"flat with outline and points", {1, 1, 1, 1}, true},
+        {"smooth with outline and points", {2, 2, 2, 2}, true},
+        {"wire, flat and smooth", {0, 1, 2, 1}, true},
+        {"flat, smooth and wire", {1, 2, 0, 2}, true},
+    };
+    void UseLayout(const ShadedLayout& layout)
+    {
+        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
+        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
+        for (int i = 0; i < 4; i++) {
+            graphics->panes[i]->shading = layout.shading[i];
+            editor->PaneShadingChosen(graphics->panes[i].get());
+        }
+    }
+
     // Three meshes whose markers meet, in the material given: the object's
     // own made a grid, a copy of it in the same place (the first one's
     // markers keep the pixels they share in a full draw) and a copy moved by
@@ -512,25 +548,10 @@ TEST_F(HoverOverlayTest, SelectedPointsOverlappingOthersAtOneDepthShowAsAFullRed
 TEST_F(HoverOverlayTest, InFlatAndSmoothViewsASelectionChangeDrawsOnlyTheSelection)
 {
     SimpleSolid& mesh = *cube->mesh;
-    // Two materials, so that the selection moves faces between groups.
     Material first("first"), second("second");
-    second.front->diffuseColor = {60, 180, 80, 255};
-    const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
-    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
-    mesh.MarkMaterialsChanged();
+    TwoMaterialsInTurn(first, second);
     const GUISettings savedOptions = theGuiOptions;
     const auto middle = PixelOf({5, 10, 30});
-    const struct {
-        const char* name;
-        int32_t shading[4];
-        bool outlineAndPoints;
-    } layouts[] = {
-        {"flat", {1, 1, 1, 1}, false},
-        {"smooth", {2, 2, 2, 2}, false},
-        {"flat with outline and points", {1, 1, 1, 1}, true},
-        {"smooth with outline and points", {2, 2, 2, 2}, true},
-        {"wire, flat and smooth", {0, 1, 2, 1}, true},
-    };
     auto changed = [&](auto&& change) {
         change();
         editor->SelectionChanged();
@@ -571,14 +592,9 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsASelectionChangeDrawsOnlyTheSelecti
         {"nothing", false,
          [&] { changed([&] { mesh.DeselectAllPoints(), mesh.DeselectAllEdges(), mesh.DeselectAllFaces(); }); }},
     };
-    for (const auto& layout : layouts) {
+    for (const ShadedLayout& layout : kShadedLayouts) {
         SCOPED_TRACE(layout.name);
-        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
-        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
-        for (int i = 0; i < 4; i++) {
-            graphics->panes[i]->shading = layout.shading[i];
-            editor->PaneShadingChosen(graphics->panes[i].get());
-        }
+        UseLayout(layout);
         ASSERT_TRUE(editor->DrawsSelectionApart());
         frame->DrawGraphicsWindows(0);
         const std::vector<uint8_t> views = Picture();
@@ -740,23 +756,8 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
 {
     SimpleSolid& mesh = *cube->mesh;
     Material first("first"), second("second");
-    second.front->diffuseColor = {60, 180, 80, 255};
-    const int firstSlot = mesh.AddMaterial(&first), secondSlot = mesh.AddMaterial(&second);
-    for (int f = 0; f < mesh.faceCount; f++) mesh.faces[f].material = f % 2 ? firstSlot : secondSlot;
-    mesh.MarkMaterialsChanged();
+    const int secondSlot = TwoMaterialsInTurn(first, second);
     const GUISettings savedOptions = theGuiOptions;
-    const struct {
-        const char* name;
-        int32_t shading[4];
-        bool outlineAndPoints;
-    } layouts[] = {
-        {"flat", {1, 1, 1, 1}, false},
-        {"smooth", {2, 2, 2, 2}, false},
-        {"flat with outline and points", {1, 1, 1, 1}, true},
-        {"smooth with outline and points", {2, 2, 2, 2}, true},
-        {"wire, flat and smooth", {0, 1, 2, 1}, true},
-        {"flat, smooth and wire", {1, 2, 0, 2}, true},
-    };
     // The front view looks down -z at face 1 (4, 7, 6, 5), corner 4 at (-30, -30, 30).
     struct Step {
         const char* name;
@@ -794,14 +795,9 @@ TEST_F(HoverOverlayTest, InFlatAndSmoothViewsAHoverStepDrawsOnlyTheHighlight)
              for (int e = 1; e < mesh.edgeCount; e += 3) mesh.SelectEdge(e, false);
          }},
     };
-    for (const auto& layout : layouts) {
+    for (const ShadedLayout& layout : kShadedLayouts) {
         SCOPED_TRACE(layout.name);
-        theGuiOptions.flatOutline = theGuiOptions.smoothOutline = layout.outlineAndPoints;
-        theGuiOptions.flatPoints = theGuiOptions.smoothPoints = layout.outlineAndPoints;
-        for (int i = 0; i < 4; i++) {
-            graphics->panes[i]->shading = layout.shading[i];
-            editor->PaneShadingChosen(graphics->panes[i].get());
-        }
+        UseLayout(layout);
         for (const auto& selection : selections) {
             SCOPED_TRACE(selection.name);
             selection.select();

@@ -226,7 +226,9 @@ TEST_F(SceneMovieTest, FileNamesFollowTheNameTheFormatAndTheChannels)
         EXPECT_EQ(BaseName(editor->movie.depthName), c.depthName);
         // Named or not, the output goes to the image folder.
         for (const std::string* made : {&editor->movie.imageName, &editor->movie.alphaName, &editor->movie.depthName})
-            if (!made->empty()) EXPECT_EQ(*made, folder + "/" + BaseName(*made));
+            if (!made->empty()) {
+                EXPECT_EQ(*made, folder + "/" + BaseName(*made));
+            }
         if (c.avi) {
             EXPECT_EQ(editor->movie.imageWriter != nullptr, c.colour);
             EXPECT_EQ(editor->movie.depthWriter != nullptr, c.depth);
