@@ -108,6 +108,9 @@ public:
     };
     std::vector<SelectionOverlay> selectionOverlays;
     uint32_t selectionOverlaysFor = 0;
+    // Runs draw(view, shading, context) in each view set up for drawing over
+    // the kept picture (Edit3DDraw.cpp).
+    template <typename DrawInView> void ForEachPaneOverKeptPicture(Draw3D* drawer, DrawInView&& draw);
     // Whether the kept views left the hover highlight out as well.
     bool selectionKeptHoverApart = false;
     // The hover highlight over a flat or smooth view (number view), set up

@@ -125,6 +125,30 @@ std::pair<float, float> BeginPaneFrame(Draw3D* drawer, ViewPane* pane, const Pro
 
 } // namespace
 
+// Each view set up as DrawPane sets it up, without clearing, so that what
+// draw(view, shading, context) draws lands on the kept picture at the
+// depths the whole view drew, passing where it meets them.
+template <typename DrawInView> void Edit3D::ForEachPaneOverKeptPicture(Draw3D* drawer, DrawInView&& draw)
+{
+    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
+        ViewPane* pane = theGraphicsWindow->panes[i].get();
+        if (!pane) continue;
+        const int32_t shading = EffectiveShading(pane);
+        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shading != 0);
+        PassContext context;
+        context.view = pane;
+        context.drawnDocument = context.editedDocument = object;
+        context.clay = pane->clay;
+        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
+        theMeshDrawFlags.pointsShown = true;
+        const bool equalPasses = drawer->SetDepthPassOnEqual(true);
+        draw(i, shading, context);
+        drawer->SetDepthPassOnEqual(equalPasses);
+        theMeshDrawFlags.pointsShown = savedPointsShown;
+        drawer->SetDepthRange(savedNear, savedFar);
+    }
+}
+
 void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
 {
     if (!drawer || !pane) return;
@@ -322,35 +346,18 @@ void Edit3D::DrawHoverOverlay(Draw3D* drawer)
         if (made.empty() || made.back().component != lit) made.clear();
         return made;
     };
-    // Each view set up as DrawPane sets it up, without clearing: what is
-    // drawn lands on the kept picture at the depths the whole view drew,
-    // passing where it meets them. The views share one frame's end, so that
-    // the driver flushes the few lines and points once rather than once a
-    // view.
+    // The views share one frame's end, so that the driver flushes the few
+    // lines and points once rather than once a view.
     bool anyShaded = false;
-    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
-        ViewPane* pane = theGraphicsWindow->panes[i].get();
-        if (!pane) continue;
-        const int32_t shading = EffectiveShading(pane);
+    ForEachPaneOverKeptPicture(drawer, [&](int32_t i, int32_t shading, PassContext& context) {
         anyShaded = anyShaded || shading != 0;
-        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shading != 0);
-        PassContext context;
-        context.view = pane;
-        context.drawnDocument = context.editedDocument = object;
-        context.clay = pane->clay;
-        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
-        theMeshDrawFlags.pointsShown = true;
-        const bool equalPasses = drawer->SetDepthPassOnEqual(true);
         if (shading == 0) {
             drawer->SetupPass(&context, 0, 0);
             DrawWireHover(drawer, i, elements, overlaysFor(0));
         } else {
             DrawShadedHover(drawer, i, context, shading, outline[shading], markers[shading], overlaysFor(shading));
         }
-        drawer->SetDepthPassOnEqual(equalPasses);
-        theMeshDrawFlags.pointsShown = savedPointsShown;
-        drawer->SetDepthRange(savedNear, savedFar);
-    }
+    });
     if (anyShaded)
         drawer->EndFrame();
     else
@@ -555,21 +562,8 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
         selectionOverlaysFor = selectionKeptApart;
     }
     if (selectionOverlays.empty()) return;
-    // Each view set up as DrawPane sets it up, without clearing: what is
-    // drawn lands on the kept picture at the depths the whole view drew,
-    // passing where it meets them. The views share one frame's end.
-    for (int32_t i = 0; i < theGraphicsWindow->paneCount; i++) {
-        ViewPane* pane = theGraphicsWindow->panes[i].get();
-        if (!pane) continue;
-        const int32_t shading = EffectiveShading(pane);
-        const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shading != 0);
-        PassContext context;
-        context.view = pane;
-        context.drawnDocument = context.editedDocument = object;
-        context.clay = pane->clay;
-        const bool savedPointsShown = theMeshDrawFlags.pointsShown;
-        theMeshDrawFlags.pointsShown = true;
-        const bool equalPasses = drawer->SetDepthPassOnEqual(true);
+    // The views share one frame's end.
+    ForEachPaneOverKeptPicture(drawer, [&](int32_t i, int32_t shading, PassContext& context) {
         auto forEachOverlay = [&](auto&& draw) {
             for (SelectionOverlay& drawn : selectionOverlays) {
                 if (drawn.shading != shading || !drawn.component->DrawSetup(drawer, shading == 0 ? 1 : shading))
@@ -631,10 +625,7 @@ void Edit3D::DrawSelectionOverlay(Draw3D* drawer)
                 drawer->SetMarkerMarks(Draw3D::MarkerMarks::marksOff);
             }
         }
-        drawer->SetDepthPassOnEqual(equalPasses);
-        theMeshDrawFlags.pointsShown = savedPointsShown;
-        drawer->SetDepthRange(savedNear, savedFar);
-    }
+    });
     drawer->EndFrame();
 }
 

@@ -410,7 +410,9 @@ TEST_F(TitleCardPictureTest, SameAsTheDrawersOwnDrawing)
             }
         EXPECT_EQ(differing, 0) << "first at " << first;
         // The text really reached the surface: red build text or grey caption.
-        if (c.right - c.left > 300) EXPECT_GT(inked, 200);
+        if (c.right - c.left > 300) {
+            EXPECT_GT(inked, 200);
+        }
     }
 }
 
