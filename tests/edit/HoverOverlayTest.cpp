@@ -347,9 +347,10 @@ TEST_F(HoverOverlayTest, AHoverStepDrawsOnlyTheHighlightOverTheKeptViews)
     EXPECT_EQ(Picture(), views);
 }
 
-// A lit edge whose lines' far ends meet selected lines (other colours there):
-// the lines redrawn grow past its own ends, and the picture still equals a
-// full redraw's, at each of several steps over the same kept views.
+// A lit edge next to selected lines (other colours at the far ends of the
+// lines meeting it): each of several steps over the same kept views equals
+// a full redraw. Redrawing past a line's far end where colours mix is what
+// the mixed layouts' table below fails without.
 TEST_F(HoverOverlayTest, AHoverNextToSelectedLinesShowsAsAFullRedrawShowsIt)
 {
     SimpleSolid& mesh = *cube->mesh;
