@@ -43,7 +43,9 @@ STARTED = "end:   InitInstance()"
 def start_xvfb():
     for number in range(70, 99):
         if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-            server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24"],
+            # Without -noreset the server resets after each program, and the
+            # next one to start waits for it.
+            server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-noreset"],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(100):
                 if os.path.exists("/tmp/.X11-unix/X%d" % number):

@@ -21,6 +21,7 @@
 #include "platform/Fonts.h"
 #include "platform/MessageQueue.h"
 #include "platform/System.h"
+#include "platform/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -454,10 +455,17 @@ void EditTitle::DrawWireView(Draw3D* d, ViewPane* pane)
 {
     // The GL screen drawer has the driver make a program for each new kind of
     // drawing it is given (lines, raster positions, text bitmaps of each
-    // size), and the first frame waits for every one of them.
-    if (d && theDrawers.openGLDrawing && d == theDrawers.screenDrawer && !d->IsSoftDrawer())
+    // size), and the first frame waits for every one of them. The program's
+    // first card goes to the screen through the window system before that;
+    // the GL drawing after it puts the same pixels there.
+    if (d && theDrawers.openGLDrawing && d == theDrawers.screenDrawer && !d->IsSoftDrawer()) {
+        if (!cardPutOnce && pane) {
+            cardPutOnce = true;
+            if (MakeCardRects(pane->left, pane->bottom, pane->right, pane->top, theShell.openGLWindow))
+                TraceFirstFrame();
+        }
         DrawCardPicture(d, pane);
-    else
+    } else
         DrawCardThroughDrawer(d, pane);
 }
 
@@ -489,12 +497,12 @@ void EditTitle::DrawCardPicture(Draw3D* d, ViewPane* pane)
     d->End2D();
 }
 
-void EditTitle::MakeCardRects(int x0, int y0, int x1, int y1)
+bool EditTitle::MakeCardRects(int x0, int y0, int x1, int y1, plat::Window* putOn)
 {
     const std::string caption = Caption();
-    if (card.made && card.x0 == x0 && card.y0 == y0 && card.x1 == x1 && card.y1 == y1 && card.image == image.get() &&
-        card.caption == caption)
-        return;
+    if (!putOn && card.made && card.x0 == x0 && card.y0 == y0 && card.x1 == x1 && card.y1 == y1 &&
+        card.image == image.get() && card.caption == caption)
+        return false;
     CardGlyphs glyphs = std::move(card.glyphs);
     card = CardRects{};
     card.glyphs = std::move(glyphs);
@@ -513,6 +521,36 @@ void EditTitle::MakeCardRects(int x0, int y0, int x1, int y1)
         AddRuns(card.rects, picture, x0, y0,
                 [&](int x, int y) { return surface.OnPicture(x, y) && surface.OverPicture(x, y); });
     }
+    if (!putOn) return false;
+    // As DrawCardPicture sends them: around the picture, the picture, then
+    // what lies over it.
+    const int height = plat::GetClientRect(putOn).Height();
+    auto fill = [&](size_t first, size_t end) {
+        std::vector<plat::WindowFill> fills;
+        fills.reserve(end - first);
+        for (size_t i = first; i < end; i++) {
+            const CardRect& r = card.rects[i];
+            fills.push_back({r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0,
+                             static_cast<uint32_t>(r.r) << 16 | static_cast<uint32_t>(r.g) << 8 | r.b});
+        }
+        return plat::FillWindowRects(putOn, fills.data(), fills.size());
+    };
+    if (!fill(0, card.overPicture)) return false;
+    if (const TBBitmap24* shown = surface.picture) {
+        const int step = shown->bitsPerPixel == 32 ? 4 : shown->bitsPerPixel == 24 ? 3 : 0;
+        if (!step) return false;
+        std::vector<uint8_t> bgra(static_cast<size_t>(shown->width) * static_cast<size_t>(shown->height) * 4);
+        for (int y = 0; y < shown->height; y++) {
+            const uint8_t* from = shown->Row(y);
+            uint8_t* to = bgra.data() + static_cast<size_t>(y) * static_cast<size_t>(shown->width) * 4;
+            for (int x = 0; x < shown->width; x++, from += step, to += 4)
+                to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+        }
+        if (!plat::PutWindowPixels(putOn, card.pictureX, height - (card.pictureY + shown->height), shown->width,
+                                   shown->height, bgra.data()))
+            return false;
+    }
+    return fill(card.overPicture, card.rects.size());
 }
 
 int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane*)

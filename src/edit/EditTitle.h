@@ -16,6 +16,9 @@
 #include <vector>
 
 class TBBitmap24;
+namespace plat {
+struct Window;
+}
 
 class EditTitle : public EditKx {
 public:
@@ -76,13 +79,20 @@ public:
         int pictureX = 0, pictureY = 0;
         CardGlyphs glyphs;
     };
-    // Makes `card` for the pane's rectangle unless it is kept.
-    void MakeCardRects(int x0, int y0, int x1, int y1);
+    // Makes `card` for the pane's rectangle unless it is kept. With a window,
+    // makes it afresh and also puts the card's pixels, the picture's among
+    // them, on that window through the window system at once
+    // (plat::PutWindowPixels); true when they went there.
+    bool MakeCardRects(int x0, int y0, int x1, int y1, plat::Window* putOn = nullptr);
 
     std::unique_ptr<TBBitmap24> image;  // null: the title card is drawn
     std::string title;                  // empty when the record had none
     std::string artist;
     CardRects card;
+    // The program's first title card goes to the screen through the window
+    // system before its GL drawing: the driver's first drawing waits for the
+    // programs it makes for it, tens of milliseconds at start-up.
+    bool cardPutOnce = false;
 };
 
 // The texts of the title screen's bottom line and its build text.

@@ -57,6 +57,9 @@ public:
     virtual bool MaximizeWindow(Window*, bool) { return false; }
     // What was drawn into the window's picture is to be shown.
     virtual void PresentPicture(Window*) {}
+    // PutWindowPixels: false where the back end has no screen to put them on.
+    virtual bool PutPixels(Window*, int, int, int, int, const uint8_t*) { return false; }
+    virtual bool FillRects(Window*, const WindowFill*, size_t) { return false; }
     // A window's menu bar was installed, removed or redrawn; a menu's items changed.
     virtual void MenuBarChanged(Window*) {}
     virtual void MenuChanged(const Menu*) {}

@@ -314,6 +314,9 @@ struct Library {
 Library* OpenLibrary(const std::string& absolutePath)
 {
     if (absolutePath.empty() || absolutePath[0] != '/') return nullptr;
+    // A library that is not there is not asked of the loader: its lock may be
+    // held for a long while by a driver loading on another thread.
+    if (access(absolutePath.c_str(), F_OK) != 0) return nullptr;
     void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
     return new Library{handle};

@@ -390,6 +390,18 @@ void PresentWindowPicture(Window* window)
     if (IsWindow(window)) CurrentBackend().PresentPicture(window);
 }
 
+bool PutWindowPixels(Window* window, int x, int top, int width, int height, const uint8_t* bgra)
+{
+    if (!IsWindow(window) || !bgra || width < 1 || height < 1) return false;
+    return CurrentBackend().PutPixels(window, x, top, width, height, bgra);
+}
+
+bool FillWindowRects(Window* window, const WindowFill* fills, size_t count)
+{
+    if (!IsWindow(window) || (count && !fills)) return false;
+    return CurrentBackend().FillRects(window, fills, count);
+}
+
 void ResetWindows()
 {
     for (Window* w : TopLevelWindows()) DestroyWindow(w);

@@ -131,6 +131,19 @@ void InvalidateWindow(Window* window);
 // Shows what was drawn into the window's picture (GetWindowContext) on screen;
 // called when a drawing of the window ends. The back end shows it again on expose.
 void PresentWindowPicture(Window* window);
+// Shows a picture in the window's client area at once, through the window
+// system rather than the window's own drawing (a GL window's included):
+// blue, green, red and a fourth byte a pixel, rows bottom-up, its top left
+// corner at (x, top) in client pixels. Whatever the window draws next covers
+// it. False where the back end cannot: no screen, a window not on the screen,
+// or a pixel layout of the window other than 8 bits of red, green and blue.
+bool PutWindowPixels(Window* window, int x, int top, int width, int height, const uint8_t* bgra);
+// Rectangles of one colour each, 0xRRGGBB, put the same way.
+struct WindowFill {
+    int x, top, width, height;
+    uint32_t rgb;
+};
+bool FillWindowRects(Window* window, const WindowFill* fills, size_t count);
 
 // Destroys every window and forgets the classes (tests start clean with it).
 void ResetWindows();

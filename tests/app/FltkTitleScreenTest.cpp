@@ -57,3 +57,46 @@ TEST_F(FltkTitleScreen, ShowsTheSplashPictureCentred)
     if (const char* dir = std::getenv("KX_SCREENSHOT_DIR"); dir && *dir)
         Shell(std::string("import -window root '") + dir + "/kestrix-title-screen.png'");
 }
+
+// The program's first title card goes to the screen through the window
+// system, before the GL driver has drawn anything; the GL drawing that
+// follows must not change a pixel of it, with the splash picture and without.
+TEST_F(FltkTitleScreen, CardPutThroughTheWindowSystemEqualsTheGLDrawing)
+{
+    ASSERT_TRUE(StartProgram());
+    plat::KillTimer(theFrame->GetHwnd(), 1);
+    if (theFrame->GetEditMode() != EDIT_TITLE) ChangeEditMode(EDIT_TITLE, true);
+    PumpFor(800);
+    ASSERT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
+    EditTitle* title = theGraphicsWindow->titleEditor.get();
+    ASSERT_NE(title->image, nullptr);
+
+    plat::Window* views = theFrame->graphics()->GetHwnd();
+    int sx = 0, sy = 0;
+    plat::ClientToScreen(views, sx, sy);
+    const plat::Rect client = plat::GetClientRect(views);
+    const ViewPane* pane = theGraphicsWindow->GetPane(0);
+    ASSERT_NE(pane, nullptr);
+    auto capture = [&] {
+        plat::SyncScreen();
+        return plat::CaptureScreen(sx + pane->left, sy + client.Height() - pane->top, pane->right - pane->left,
+                                   pane->top - pane->bottom);
+    };
+    for (const bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture ? "with the splash picture" : "without a picture");
+        if (!withPicture) title->image.reset();
+        theFrame->DrawGraphicsWindows(0);
+        const std::vector<uint32_t> drawn = capture();
+        // Something else first, so that what is read back is the put card.
+        const plat::WindowFill black{0, 0, client.Width(), client.Height(), 0};
+        ASSERT_TRUE(plat::FillWindowRects(views, &black, 1));
+        const std::vector<uint32_t> cleared = capture();
+        ASSERT_NE(cleared, drawn);
+        ASSERT_TRUE(title->MakeCardRects(pane->left, pane->bottom, pane->right, pane->top, views));
+        const std::vector<uint32_t> put = capture();
+        ASSERT_EQ(put.size(), drawn.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < put.size(); i++) differing += put[i] != drawn[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}

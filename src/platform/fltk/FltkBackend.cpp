@@ -33,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -161,6 +162,21 @@ struct Presence {
 Presence* PresenceOf(Fl_Window* w);
 
 int ClientTop(const Window* record) { return record ? record->clientTop : 0; }
+
+// The window's X window and visual when it is on the screen and its pixels
+// are 8 bits each of red, green and blue (0xRRGGBB as a pixel value, 32 bits
+// stored least significant byte first: blue, green, red, spare).
+bool TrueColourOnScreen(Window* record, ::Window* xid, Visual** visual)
+{
+    Fl_Window* w = WindowOf(record);
+    if (!w || !w->shown() || !w->visible()) return false;
+    *xid = fl_xid(w);
+    XWindowAttributes a{};
+    if (!*xid || !XGetWindowAttributes(fl_display, *xid, &a) || a.map_state != IsViewable || !a.visual) return false;
+    *visual = a.visual;
+    return a.depth == 24 && a.visual->c_class == TrueColor && a.visual->red_mask == 0xFF0000 &&
+           a.visual->green_mask == 0xFF00 && a.visual->blue_mask == 0xFF;
+}
 
 void PostMouse(Window* record, uint32_t message, Fl_Window* self)
 {
@@ -998,6 +1014,66 @@ public:
         if (!w || !w->shown()) return;
         w->redraw();
         Fl::flush();
+    }
+
+    bool PutPixels(Window* window, int x, int top, int width, int height, const uint8_t* bgra) override
+    {
+        ::Window xid = 0;
+        Visual* visual = nullptr;
+        if (!TrueColourOnScreen(window, &xid, &visual)) return false;
+        const size_t row = static_cast<size_t>(width) * 4u;
+        std::vector<char> rows;
+        try {
+            rows.resize(row * static_cast<size_t>(height));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int y = 0; y < height; y++)
+            std::memcpy(rows.data() + static_cast<size_t>(y) * row, bgra + static_cast<size_t>(height - 1 - y) * row, row);
+        XImage* image = XCreateImage(fl_display, visual, 24, ZPixmap, 0, rows.data(), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, static_cast<int>(row));
+        if (!image) return false;
+        const bool fits = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+        if (fits) {
+            GC gc = XCreateGC(fl_display, xid, 0, nullptr);
+            XPutImage(fl_display, xid, gc, image, 0, 0, x, ClientTop(window) + top, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+            XFreeGC(fl_display, gc);
+            // On the screen when this returns, as a swap of a GL window is.
+            XSync(fl_display, False);
+        }
+        // The rows are ours, not the image's to free.
+        image->data = nullptr;
+        XDestroyImage(image);
+        return fits;
+    }
+
+    bool FillRects(Window* window, const WindowFill* fills, size_t count) override
+    {
+        ::Window xid = 0;
+        Visual* visual = nullptr;
+        if (!TrueColourOnScreen(window, &xid, &visual)) return false;
+        const int top = ClientTop(window);
+        GC gc = XCreateGC(fl_display, xid, 0, nullptr);
+        std::vector<XRectangle> run;
+        for (size_t i = 0; i < count;) {
+            // One request for each run of rectangles of one colour.
+            const uint32_t rgb = fills[i].rgb & 0xFFFFFF;
+            run.clear();
+            for (; i < count && (fills[i].rgb & 0xFFFFFF) == rgb; i++) {
+                const WindowFill& f = fills[i];
+                if (f.width < 1 || f.height < 1) continue;
+                run.push_back({static_cast<short>(std::clamp(f.x, -32768, 32767)),
+                               static_cast<short>(std::clamp(top + f.top, -32768, 32767)),
+                               static_cast<unsigned short>(std::min(f.width, 65535)),
+                               static_cast<unsigned short>(std::min(f.height, 65535))});
+            }
+            XSetForeground(fl_display, gc, rgb);
+            if (!run.empty()) XFillRectangles(fl_display, xid, gc, run.data(), static_cast<int>(run.size()));
+        }
+        XFreeGC(fl_display, gc);
+        XSync(fl_display, False);
+        return true;
     }
 
     bool MaximizeWindow(Window* window, bool maximize) override
