@@ -13,17 +13,24 @@
 #include <string>
 #include <vector>
 
-using FltkTitleScreen = FltkShellTest;
+class FltkTitleScreen : public FltkShellTest {
+protected:
+    // The program started and showing its title screen.
+    bool StartOnTitleScreen()
+    {
+        if (!StartProgram()) return false;
+        // The title screen's timer counts from the start: on a busy machine
+        // the start-up alone can use its five seconds. Keep the title up.
+        plat::KillTimer(theFrame->GetHwnd(), 1);
+        if (theFrame->GetEditMode() != EDIT_TITLE) ChangeEditMode(EDIT_TITLE, true);
+        PumpFor(800);
+        return theFrame->GetEditMode() == EDIT_TITLE;
+    }
+};
 
 TEST_F(FltkTitleScreen, ShowsTheSplashPictureCentred)
 {
-    ASSERT_TRUE(StartProgram());
-    // The title screen's timer counts from the start: on a busy machine the
-    // start-up alone can use its five seconds. Keep the title up for the test.
-    plat::KillTimer(theFrame->GetHwnd(), 1);
-    if (theFrame->GetEditMode() != EDIT_TITLE) ChangeEditMode(EDIT_TITLE, true);
-    PumpFor(800);
-    ASSERT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
+    ASSERT_TRUE(StartOnTitleScreen());
     const EditTitle* title = theGraphicsWindow->titleEditor.get();
     ASSERT_NE(title->image, nullptr);
     EXPECT_EQ(title->Caption(), "'Kestrix' by Tarnwick");
@@ -63,11 +70,7 @@ TEST_F(FltkTitleScreen, ShowsTheSplashPictureCentred)
 // follows must not change a pixel of it, with the splash picture and without.
 TEST_F(FltkTitleScreen, CardPutThroughTheWindowSystemEqualsTheGLDrawing)
 {
-    ASSERT_TRUE(StartProgram());
-    plat::KillTimer(theFrame->GetHwnd(), 1);
-    if (theFrame->GetEditMode() != EDIT_TITLE) ChangeEditMode(EDIT_TITLE, true);
-    PumpFor(800);
-    ASSERT_EQ(theFrame->GetEditMode(), EDIT_TITLE);
+    ASSERT_TRUE(StartOnTitleScreen());
     EditTitle* title = theGraphicsWindow->titleEditor.get();
     ASSERT_NE(title->image, nullptr);
 
