@@ -92,6 +92,7 @@ public:
 
     bool MakeCurrent() override
     {
+        BindDesktopGL();
         if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE)
             return false;
         if (!cleared) {
@@ -105,6 +106,8 @@ public:
         // What was drawn stays readable once the context is let go.
         if (Bound())
             Snapshot();
+        // (Bound bound this thread to desktop GL: the release lets go of
+        // that API's context.)
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     void Swap() override
@@ -130,7 +133,14 @@ public:
     void* ProcAddress(const char* name) override { return OffscreenProcAddress(name); }
 
 private:
-    bool Bound() const { return eglGetCurrentContext() == context && eglGetCurrentSurface(EGL_DRAW) == surface; }
+    // EGL keeps the current context of each API apart, and a thread starts
+    // out on OpenGL ES: each question and release here is about desktop GL.
+    static void BindDesktopGL() { eglBindAPI(EGL_OPENGL_API); }
+    bool Bound() const
+    {
+        BindDesktopGL();
+        return eglGetCurrentContext() == context && eglGetCurrentSurface(EGL_DRAW) == surface;
+    }
 
     // Clears the image to zero, leaving the context's state as it was.
     void ClearSurface()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +86,31 @@ TEST(GLContext, TwoContextsKeepTheirOwnImages)
     plat::DestroyGLContext(b);
     EXPECT_EQ(plat::CurrentGLContext(), nullptr);
     plat::DestroyGLContext(a);
+}
+
+// A context made on one thread and drawn on another: what was drawn is read
+// back on the first once the other lets it go; before any drawing the image
+// is all zeros.
+TEST(GLContext, DrawnOnAnotherThreadReadsBackAfterItsRelease)
+{
+    plat::GLContext* context = plat::CreateOffscreenGLContext(4, 4);
+    ASSERT_NE(context, nullptr);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+    EXPECT_EQ(rgba, std::vector<uint8_t>(4u * 4u * 4u, 0));
+    bool drawn = false;
+    std::thread([&] {
+        if (!plat::MakeGLContextCurrent(context)) return;
+        ClearTo(0.0f, 1.0f, 0.0f);
+        drawn = plat::MakeGLContextCurrent(nullptr);
+    }).join();
+    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(plat::ReadGLContextPixels(context, &rgba, &w, &h));
+    EXPECT_EQ(rgba[0], 0);
+    EXPECT_EQ(rgba[1], 255);
+    EXPECT_EQ(rgba[rgba.size() - 3], 255);
+    plat::DestroyGLContext(context);
 }
 
 TEST(GLContext, BadRequestsAnswerNull)
