@@ -4,6 +4,7 @@
 #include "FltkShellFixture.h"
 
 #include "app/GuiColors.h"
+#include "app/ShellState.h"
 #include "program/MainWndProc.h"
 #include "edit/EditTitle.h"
 #include "model/Bitmap.h"
@@ -75,6 +76,8 @@ TEST_F(FltkTitleScreen, CardPutThroughTheWindowSystemEqualsTheGLDrawing)
     ASSERT_NE(title->image, nullptr);
 
     plat::Window* views = theFrame->graphics()->GetHwnd();
+    // The window the program puts its first card on.
+    ASSERT_EQ(views, theShell.openGLWindow);
     int sx = 0, sy = 0;
     plat::ClientToScreen(views, sx, sy);
     const plat::Rect client = plat::GetClientRect(views);
