@@ -322,7 +322,9 @@ int32_t GPScan::Lookahead(const unsigned char** bytes, int32_t wanted)
     return Lookahead(bytes);
 }
 
-void GPScan::SkipLookahead(int32_t count)
+void GPScan::SkipLookahead(int32_t count) { SkipLookahead(count, -1); }
+
+void GPScan::SkipLookahead(int32_t count, int32_t lineEnds)
 {
     if (count <= 0) return;
     if (inputIsText) {
@@ -335,7 +337,7 @@ void GPScan::SkipLookahead(int32_t count)
     // character.
     const int32_t inBlock = std::max(0, std::min(count, lastValid - readIndex + 1));
     const int32_t last = readIndex + inBlock - 1;
-    SkipWholeLines(last);
+    SkipWholeLines(last, inBlock == count ? lineEnds : -1);
     while (readIndex <= last) {
         // The next line end: an LF, or a CR before it.
         const size_t span = static_cast<size_t>(last - readIndex + 1);
@@ -354,7 +356,7 @@ void GPScan::SkipLookahead(int32_t count)
 // The lines that count bytes end: a CR ends one, an LF too unless it follows
 // a CR (afterCR: the byte before them was one). Sixteen bytes at a time where
 // the processor has the instructions for it.
-static int32_t CountLineEnds(const unsigned char* bytes, int32_t count, bool afterCR)
+int32_t GPScan::CountLineEnds(const unsigned char* bytes, int32_t count, bool afterCR)
 {
     int32_t lines = 0, i = 0;
     bool previousCR = afterCR;
@@ -405,7 +407,7 @@ int32_t GPScan::LastLineEnd(int32_t first, int32_t last) const
 // before it are counted here and their text never copied. Moves to the start
 // of the last line the block bytes up to last end, when that lies after the
 // read index.
-void GPScan::SkipWholeLines(int32_t last)
+void GPScan::SkipWholeLines(int32_t last, int32_t lineEnds)
 {
     // k: the line end that ends that line (the CR of a CR LF pair).
     const int32_t k0 = LastLineEnd(readIndex, last);
@@ -413,7 +415,11 @@ void GPScan::SkipWholeLines(int32_t last)
     const int32_t k = k0 > readIndex && readBuffer[k0] == '\n' && readBuffer[k0 - 1] == '\r' ? k0 - 1 : k0;
     const int32_t start = LastLineEnd(readIndex, k - 1) + 1;
     if (start <= readIndex) return;
-    lineNumber += CountLineEnds(readBuffer + readIndex, start - readIndex, afterCarriageReturn);
+    // Counted already (lineEnds, the bytes up to last): all but the one the
+    // last line ends with, less an LF first of all that ends no line after a
+    // CR taken before.
+    lineNumber += lineEnds >= 0 ? lineEnds - 1 - (afterCarriageReturn && readBuffer[readIndex] == '\n' ? 1 : 0)
+                                : CountLineEnds(readBuffer + readIndex, start - readIndex, afterCarriageReturn);
     afterCarriageReturn = readBuffer[start - 1] == '\r';
     // The line ended at k replaces both listing lines' text when it ends, so
     // the current one only needs to start empty here.

@@ -158,6 +158,14 @@ public:
     // by one (lines counted, listing lines kept), leaving the character after
     // them current.
     void SkipLookahead(int32_t count);
+    // The same, given lineEnds: the line ends among those characters (the
+    // lookahead's second to its count + 1st: the first is the current one) as
+    // CountLineEnds counts them with no CR before the first; counted by the
+    // caller, on other threads, say. Nothing else changes.
+    void SkipLookahead(int32_t count, int32_t lineEnds);
+    // The line ends among count bytes: every CR, and every LF not right after
+    // a CR (afterCR: the byte before them was one).
+    static int32_t CountLineEnds(const unsigned char* bytes, int32_t count, bool afterCR);
 
     // Current token.
     int32_t kind = ERROR_SY;
@@ -267,7 +275,7 @@ private:
     }
     int32_t TakeCharSlow();
     void FlushLine();
-    void SkipWholeLines(int32_t last);
+    void SkipWholeLines(int32_t last, int32_t lineEnds);
     int32_t LastLineEnd(int32_t first, int32_t last) const;
     ssize_t ReadInput(unsigned char* into, int32_t room);
     template <class Take>

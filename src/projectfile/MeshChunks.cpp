@@ -3,7 +3,9 @@
 // Meshes are read and written value by value, so both run in time linear in
 // the size of the file; the long lists of a large mesh are parsed in windows
 // on several threads (ListReader).
+#include "foundation/GPScan.h"
 #include "foundation/Messages.h"
+#include "foundation/Parallel.h"
 #include "foundation/ReadProgress.h"
 #include "mesh/MeshArrays.h"
 #include "mesh/SimpleSolid.h"
@@ -21,6 +23,7 @@
 #include "model/MorphTarget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -59,11 +62,33 @@ bool RequireParen(int32_t kind)
     return ReadIsGood();
 }
 
-// Takes the first count bytes of the lookahead and reads the token after them.
-void TakeRecords(int32_t count)
+// Takes the first count bytes of the lookahead (with lineEnds line ends
+// among them, -1 when not counted yet) and reads the token after them.
+void TakeRecords(int32_t count, int32_t lineEnds = -1)
 {
-    ProjectReader.scanner->SkipLookahead(count);
+    ProjectReader.scanner->SkipLookahead(count, lineEnds);
     AdvanceToken();
+}
+
+// The line ends taking count characters of the lookahead passes (bytes[0],
+// the current character, is taken already; bytes[count] is the last taken),
+// as GPScan::CountLineEnds counts them with no CR before the first; counted
+// in parts on all threads, since the reading thread, which takes them, is
+// the one a long list waits for. -1 when the lookahead's length holds fewer.
+int32_t CountLineEndsOnThreads(const unsigned char* bytes, int32_t length, int32_t count)
+{
+    if (count <= 0 || count >= length) return -1;
+    const unsigned char* taken = bytes + 1;
+    std::atomic<int32_t> lines{0};
+    ParallelFor(
+        count,
+        [&](int64_t from, int64_t to) {
+            lines.fetch_add(GPScan::CountLineEnds(taken + from, static_cast<int32_t>(to - from),
+                                                  from > 0 && taken[from - 1] == '\r'),
+                            std::memory_order_relaxed);
+        },
+        1 << 18);
+    return lines.load(std::memory_order_relaxed);
 }
 
 // How a long list is read. Its first records, and those after any record
@@ -110,7 +135,7 @@ public:
         for (;;) {
             total += window.taken;
             if (!large || !window.whole || window.taken == 0) break;
-            ProjectReader.scanner->SkipLookahead(window.end);
+            ProjectReader.scanner->SkipLookahead(window.end, window.lineEnds);
             // Told here, while no other thread reads the stream the progress
             // asks its position of (it would wait for that read).
             UpdateProgress();
@@ -137,7 +162,7 @@ public:
             buffer = 1 - buffer;
         }
         HandOver(window, values_[buffer], use);
-        if (total > 0) TakeRecords(window.end);
+        if (total > 0) TakeRecords(window.end, window.lineEnds);
         return total;
     }
 
@@ -148,6 +173,7 @@ private:
         int32_t taken = 0; // records in the pieces used
         int32_t end = 0;   // after the last of them, 0 if none
         bool whole = false; // every piece used
+        int32_t lineEnds = -1; // taking end characters passes, -1 if not counted
     };
 
     template <class NextStart, class ParseOne>
@@ -172,6 +198,7 @@ private:
         for (size_t k = 0; k < window.used; k++) window.taken += window.pieces[k].taken;
         window.end = EndOfRecords(window.pieces, window.used);
         window.whole = window.used == window.pieces.size();
+        if (large) window.lineEnds = CountLineEndsOnThreads(bytes, length, window.end);
         if (large) window_ = window.whole ? std::min(window_ * 2, kListWindow) : kFirstWindow;
         plainRun_ += window.taken;
         return window;

@@ -145,12 +145,14 @@ TEST_F(MeshFileTest, MeshesOfEveryProportionReadBackToTheSameBytes)
 TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
 {
     // A face early in a short list, and one deep in a list long enough to be
-    // parsed in windows on several threads.
+    // parsed in windows on several threads, whose line ends are counted
+    // there; with the line ends the program writes, and each one alone.
     const struct {
         int side, badLine, workers;
-    } cases[] = {{30, 6, 0}, {80, 5000, 3}};
+        const char* lineEnd;
+    } cases[] = {{30, 6, 0, "\r\n"}, {80, 5000, 3, "\r\n"}, {80, 5000, 3, "\n"}, {80, 5000, 3, "\r"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.side);
+        SCOPED_TRACE(testing::Message() << c.side << (c.lineEnd[0] == '\n' ? " LF" : c.lineEnd[1] ? " CR LF" : " CR"));
         SetParallelWorkers(c.workers);
         const int row = c.side + 1;
         auto mesh = GridPoints(c.side);
@@ -172,7 +174,16 @@ TEST_F(MeshFileTest, AnErrorDeepInTheFileNamesItsLine)
         ASSERT_EQ(line.back(), ')');
         line.pop_back();
         text.replace(at, end - at, line);
-        std::ofstream(path, std::ios::binary) << text;
+        std::string written;
+        for (size_t i = 0; i < text.size(); i++) {
+            if (text.compare(i, 2, "\r\n") == 0) {
+                written += c.lineEnd;
+                i++;
+            } else {
+                written += text[i];
+            }
+        }
+        std::ofstream(path, std::ios::binary) << written;
         int number = 1;
         for (size_t i = 0; i < at; i++) number += text[i] == '\n';
 
