@@ -10,7 +10,14 @@ kx_install_packages
 # batch instead of once a file, in about half the processor time.
 kx_build "$kx_root/build/asan-unity" Debug -DKX_SANITIZE=ON -DKX_UNITY=ON \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The software GL driver and its compiler library come in by dlopen, their
+# thread-local data in blocks the C library hands out as the threads first
+# touch them. The sanitizer's record of such blocks, taken by intercepting
+# that hand-out, has held an entry it cannot read back, and its leak check
+# then crashed at exit (a test of GL programs, run with the X display set).
+# Without the interception the check scans thread stacks and the static
+# thread-local blocks, as before the driver was loaded that way.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$kx_root/tests/lsan.supp
 export KESTRIX_HEADLESS=1
