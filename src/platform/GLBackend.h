@@ -1,4 +1,4 @@
-// What a kind of GL context does: the off-screen one (OSMesa) and the
+// What a kind of GL context does: the off-screen one (EGL) and the
 // window-bound ones of the toolkit back ends each derive from GLContext.
 #pragma once
 
@@ -19,7 +19,7 @@ struct GLContext {
     virtual void* ProcAddress(const char* name) = 0;
 };
 
-// Made by the off-screen back end; null when OSMesa cannot make a context.
+// Made by the off-screen back end; null when EGL cannot make a context.
 GLContext* NewOffscreenContext(int width, int height, const GLPixelFormat& format);
 // Entry points of the off-screen library, for lookups with no context current.
 void* OffscreenProcAddress(const char* name);

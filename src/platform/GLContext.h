@@ -1,6 +1,6 @@
 // The OpenGL service: compatibility-profile contexts, make-current, swap and
 // the lookup of extension entry points. Window-bound contexts come from the
-// window toolkit's back end; off-screen ones from OSMesa (tests, thumbnails,
+// window toolkit's back end; off-screen ones from EGL (tests, thumbnails,
 // and wherever no window exists). Callers see only the opaque context.
 #pragma once
 
@@ -19,7 +19,7 @@ struct GLPixelFormat {
 struct GLContext;  // opaque
 struct Window;
 
-// Off-screen compatibility-profile context of the given size on OSMesa; null on failure.
+// Off-screen compatibility-profile context of the given size on EGL; null on failure.
 GLContext* CreateOffscreenGLContext(int width, int height, const GLPixelFormat& format = {});
 // A context drawing into a window of an OpenGL class, with the pixel format set
 // on the window (SetWindowPixelFormat). Objects are shared between the program's

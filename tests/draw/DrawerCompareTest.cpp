@@ -1,4 +1,4 @@
-// The software drawer and the OpenGL drawer (on OSMesa) draw one scene at the
+// The software drawer and the OpenGL drawer (in an off-screen context) draw one scene at the
 // same size and view; their pictures must cover the same pixels up to the
 // edges, where the two rasterisers may round differently.
 #include "draw/DrawerRoles.h"

@@ -1,5 +1,5 @@
 // Band and hover steps of the object editor on a grid of 10^5 quads in four
-// views (OSMesa, 1024x768): one step of a rubber band as it was (every view
+// views (off-screen, 1024x768): one step of a rubber band as it was (every view
 // redrawn) and as it is (the kept picture put back, the band drawn over it),
 // the software GL driver's share of the step (putting the picture back and
 // presenting it) measured apart, and one hover step (the pick the pointer

@@ -1,6 +1,6 @@
 // One IK drag step of a figure element in the scene editor, and one Play
 // frame of its keyed scene, each beside one draw of the four views alone
-// (OSMesa, 1024x768). The figure: a pelvis above three legs of five bones,
+// (off-screen, 1024x768). The figure: a pelvis above three legs of five bones,
 // each leg ending in a position chain; the pelvis carries a named object of
 // about 10^5 faces with painted weights (four bones a point). Dragging the
 // pelvis moves the element while the three chains hold their goals: a step

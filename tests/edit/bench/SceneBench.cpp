@@ -1,4 +1,4 @@
-// The scene editor on a scene of 200 elements in four views (OSMesa,
+// The scene editor on a scene of 200 elements in four views (off-screen,
 // 1024x768): one hover step (the pick and the highlight it moves, nothing
 // drawn), one step of a Move drag with all 200 selected (the scene evaluated,
 // the status line, the four views drawn), and one draw of the four views
