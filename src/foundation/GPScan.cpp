@@ -1,5 +1,6 @@
 #include "foundation/GPScan.h"
 
+#include "foundation/Parallel.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -184,17 +187,81 @@ void GPScan::FillBuffer()
     lastValid = static_cast<int32_t>(count) - 1;
 }
 
+namespace {
+
+// A read of this much or more from a file is made in parts on several
+// threads, each of at least kReadPart bytes.
+constexpr int32_t kPartedRead = 2 << 20;
+constexpr int32_t kReadPart = 1 << 20;
+
+// Up to room bytes of the regular file open as fd from offset at on, read in
+// parts on several threads at once: for a long list of a large file, copying
+// megabytes out of the system's cache is work its parse waits for on one
+// thread. The bytes read in order up to the first part that came short (the
+// file's end), or -1 when the first part failed; -2 when fd is no regular
+// file (a pipe, say), which is left to a plain read.
+ssize_t ReadFileInParts(int fd, off_t at, unsigned char* into, int32_t room)
+{
+    struct stat status;
+    if (at < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -2;
+    const int64_t parts = ParallelParts(room, kReadPart);
+    if (parts < 2) return -2;
+    auto bound = [&](int64_t part) { return int64_t(room) * part / parts; };
+    std::vector<int64_t> got(size_t(parts), 0);
+    ParallelFor(
+        parts,
+        [&](int64_t from, int64_t to) {
+            for (int64_t part = from; part < to; part++) {
+                const int64_t begin = bound(part), end = bound(part + 1);
+                int64_t done = 0;
+                while (begin + done < end) {
+                    const ssize_t n = pread(fd, into + begin + done, size_t(end - begin - done), at + begin + done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0 && done == 0) done = -1;
+                    if (n <= 0) break;
+                    done += n;
+                }
+                got[size_t(part)] = done;
+            }
+        },
+        1);
+    int64_t total = 0;
+    for (int64_t part = 0; part < parts; part++) {
+        const int64_t n = got[size_t(part)];
+        if (n < 0) return total > 0 ? ssize_t(total) : -1;
+        total += n;
+        if (n < bound(part + 1) - bound(part)) break;
+    }
+    return ssize_t(total);
+}
+
+} // namespace
+
 // Up to room bytes from the descriptor or stream; 0 or less at the end.
 ssize_t GPScan::ReadInput(unsigned char* into, int32_t room)
 {
     ssize_t count = 0;
     if (inputIsDescriptor) {
         if (descriptor >= 0) {
+            if (room >= kPartedRead) {
+                const off_t at = lseek(descriptor, 0, SEEK_CUR);
+                count = ReadFileInParts(descriptor, at, into, room);
+                if (count > 0) lseek(descriptor, at + count, SEEK_SET);
+                if (count != -2) return count;
+            }
             do {
                 count = read(descriptor, into, static_cast<size_t>(room));
             } while (count < 0 && errno == EINTR);
         }
     } else if (inputIsStream && stream) {
+        if (room >= kPartedRead) {
+            // Read past the stream's own buffer, which the seek after it
+            // drops, so that the stream goes on after the bytes read here.
+            const off_t at = ftello(stream);
+            count = ReadFileInParts(fileno(stream), at, into, room);
+            if (count >= 0) fseeko(stream, at + count, SEEK_SET);
+            if (count != -2) return count;
+        }
         count = static_cast<ssize_t>(std::fread(into, 1, static_cast<size_t>(room), stream));
     }
     return count;
@@ -427,6 +494,14 @@ void GPScan::SkipWholeLines(int32_t last, int32_t lineEnds)
     lineFrom = start;
     currentLine[0] = 0;
     linePosition = 0;
+}
+
+int64_t GPScan::InputBytesLeft() const
+{
+    const int fd = inputIsDescriptor ? descriptor : inputIsStream && stream ? fileno(stream) : -1;
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return std::max<int64_t>(0, int64_t(status.st_size) - CurrentPosition() - 1);
 }
 
 int64_t GPScan::CurrentPosition() const

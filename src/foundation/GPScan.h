@@ -154,6 +154,9 @@ public:
     // makes the block twice that size from then on (at most MAX_WINDOW), so
     // an owner can parse megabytes at once; a text gives up to that much too.
     int32_t Lookahead(const unsigned char** bytes, int32_t wanted);
+    // The bytes of the input after the current character, where it is a
+    // file of known size; -1 otherwise.
+    int64_t InputBytesLeft() const;
     // Takes count characters (at most the lookahead) as NextChar would, one
     // by one (lines counted, listing lines kept), leaving the character after
     // them current.

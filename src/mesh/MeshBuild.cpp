@@ -5,6 +5,7 @@
 #include "mesh/MeshArrays.h"
 
 #include <algorithm>
+#include <cstring>
 
 int SimpleSolid::AddPoint(const Point3& point)
 {
@@ -31,18 +32,20 @@ void SimpleSolid::AppendPoints(const float* xyz, int n)
     if (n <= 0) return;
     GrowPoints(pointCount + n);
     const int first = pointCount;
-    for (int i = 0; i < n; i++) {
-        const Point3 point{xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
-        points[first + i] = point;
-        if (first + i == 0) {
-            boundsMin = boundsMax = point;
-            continue;
-        }
+    std::memcpy(static_cast<void*>(points.get() + first), xyz, sizeof(Point3) * size_t(n));
+    // The bounds in locals, which the stores to the points cannot touch;
+    // the first point of the mesh starts them.
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; k++) lo[k] = hi[k] = first == 0 ? xyz[k] : boundsMin[k];
+    if (first > 0)
+        for (int k = 0; k < 3; k++) hi[k] = boundsMax[k];
+    for (int i = first == 0 ? 1 : 0; i < n; i++)
         for (int k = 0; k < 3; k++) {
-            boundsMin[k] = std::min(boundsMin[k], point[k]);
-            boundsMax[k] = std::max(boundsMax[k], point[k]);
+            lo[k] = std::min(lo[k], xyz[3 * i + k]);
+            hi[k] = std::max(hi[k], xyz[3 * i + k]);
         }
-    }
+    boundsMin = Point3{lo[0], lo[1], lo[2]};
+    boundsMax = Point3{hi[0], hi[1], hi[2]};
     std::fill(pointFlags.get() + first, pointFlags.get() + first + n, uint8_t(0));
     if (mirrorPoints) std::fill(mirrorPoints.get() + first, mirrorPoints.get() + first + n, -1);
     if (edgeLookupHeads) std::fill(edgeLookupHeads.get() + first, edgeLookupHeads.get() + first + n, 0);
@@ -128,6 +131,13 @@ void SimpleSolid::ReserveCapacity(int points, int edgesWanted, int facesWanted, 
         indexCapacity = indices;
         Regrow(indexPool, indexCount, indexCapacity);
     }
+}
+
+void SimpleSolid::ReserveTexCoords(int wanted)
+{
+    if (wanted <= texCoordCapacity) return;
+    Regrow(texCoords, texCoordCount, wanted);
+    texCoordCapacity = wanted;
 }
 
 int SimpleSolid::ReserveIndices(int n)

@@ -634,6 +634,7 @@ public:
     // pool indices, so a builder that knows its sizes grows each array once.
     // Counts and contents are not changed. (MeshBuild.cpp)
     void ReserveCapacity(int points, int edges, int faces, int indices);
+    void ReserveTexCoords(int texCoords);
 
     // Selected points within distance of each other become one point at their
     // average; edges and corners that collapse go, faces left with fewer than

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,13 @@ public:
     // recordValues: the most values parseOne stores for one record.
     explicit ListReader(int32_t recordValues) : values_{PieceValues<T>(recordValues), PieceValues<T>(recordValues)} {}
 
+    // An estimate of the records from the window being handed over to the
+    // end of the input, made from the bytes a record of the list's first
+    // large window takes; 0 before that window or where the input's size is
+    // not known. The rest of a file holds other chunks too, so it is mostly
+    // more than the list holds.
+    int64_t RecordsAheadEstimate() const { return std::max<int64_t>(recordsAhead_, 0); }
+
     // The token reader took a record.
     void TookOne()
     {
@@ -136,6 +144,10 @@ public:
             total += window.taken;
             if (!large || !window.whole || window.taken == 0) break;
             ProjectReader.scanner->SkipLookahead(window.end, window.lineEnds);
+            if (recordsAhead_ < 0) {
+                const int64_t left = ProjectReader.scanner->InputBytesLeft();
+                recordsAhead_ = window.taken + (left > 0 ? left * window.taken / window.end : 0);
+            }
             // Told here, while no other thread reads the stream the progress
             // asks its position of (it would wait for that read).
             UpdateProgress();
@@ -213,7 +225,26 @@ private:
     PieceValues<T> values_[2]; // a window's values, and the next one's
     int32_t plainRun_ = 0;
     int32_t window_ = kFirstWindow;
+    int64_t recordsAhead_ = -1; // not estimated yet
 };
+
+// Sizes a list's array once (reserve(records)) for count records and the
+// records its reader estimates are ahead, when it has an estimate: an array
+// grown window by window is moved again and again on a large mesh. Room never
+// used costs only address space, and the mesh's arrays are trimmed to their
+// counts once it is read; where even that is refused, the array grows as it
+// goes. True once sized.
+template <class T, class Reserve>
+bool SizeForList(const ListReader<T>& list, int32_t count, Reserve reserve)
+{
+    const int64_t ahead = list.RecordsAheadEstimate();
+    if (ahead <= 0) return false;
+    try {
+        reserve(static_cast<int>(std::min<int64_t>(int64_t(count) + ahead, INT32_MAX / 4)));
+    } catch (const std::bad_alloc&) {
+    }
+    return true;
+}
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -271,10 +302,13 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
     int32_t count = 0;
     ListReader<float> list(3);
+    bool sized = false;
     while (CurrentToken() == GPScan::LPAREN_SY) {
         const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v, int n) {
             if (!mesh) return;
             if (target == 0) {
+                if (!sized)
+                    sized = SizeForList(list, mesh->pointCount, [&](int points) { mesh->ReserveCapacity(points, 0, 0, 0); });
                 mesh->AppendPoints(v, n);
                 return;
             }
@@ -317,8 +351,14 @@ int32_t ReadTexCoords(SimpleSolid* mesh)
     if (!OpenList(READ_ERROR_VALUE_MISSING)) return 0;
     int32_t count = 0;
     ListReader<float> list(2);
+    bool sized = false;
     while (CurrentToken() == GPScan::LPAREN_SY) {
-        if (const int32_t fast = ReadFloatRecords<2>(list, [&](const float* v, int n) { mesh->AppendTexCoords(v, n); })) {
+        const int32_t fast = ReadFloatRecords<2>(list, [&](const float* v, int n) {
+            if (!sized)
+                sized = SizeForList(list, mesh->texCoordCount, [&](int uvs) { mesh->ReserveTexCoords(uvs); });
+            mesh->AppendTexCoords(v, n);
+        });
+        if (fast) {
             count += fast;
             continue;
         }

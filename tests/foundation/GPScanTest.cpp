@@ -1,4 +1,5 @@
 #include "foundation/GPScan.h"
+#include "foundation/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -398,6 +400,57 @@ TEST(GPScan, SkippingTheLookaheadTakesItsCharactersOneByOne)
             }
         }
     }
+}
+
+// Windows of megabytes from a file are read in parts on several threads: the
+// bytes are the file's wherever the window starts (after bytes the stream had
+// buffered, after a skip that leaves bytes to move), the file's end comes
+// whole, and the stream or descriptor is left right after the bytes read.
+TEST(GPScan, LargeWindowsOfAFileHoldItsBytes)
+{
+    std::string input;
+    for (int i = 0; input.size() < (size_t(6) << 20) + 1234; i++) input += std::to_string(i * 7919) + (i % 9 ? " " : "\n");
+    input += "end";
+    char path[] = "/tmp/kestrix-scan-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(write(made, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(made);
+    SetParallelWorkers(4);
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "descriptor");
+        FILE* file = stream ? std::fopen(path, "rb") : nullptr;
+        const int fd = stream ? -1 : open(path, O_RDONLY);
+        ASSERT_TRUE(file || fd >= 0);
+        {
+            auto scanner = stream ? std::make_unique<GPScan>(file) : std::make_unique<GPScan>(fd);
+            // Characters taken one by one first: the stream has bytes of its own.
+            for (int i = 0; i < 5; i++) scanner->NextChar();
+            size_t at = 5;
+            int step = 0;
+            for (;;) {
+                const unsigned char* bytes = nullptr;
+                const int32_t length = scanner->Lookahead(&bytes, 3 << 20);
+                ASSERT_GT(length, 0);
+                ASSERT_GE(size_t(length), std::min(input.size() - at, size_t(3) << 20));
+                ASSERT_LE(size_t(length), input.size() - at);
+                ASSERT_EQ(std::memcmp(bytes, input.data() + at, size_t(length)), 0);
+                EXPECT_EQ(scanner->InputBytesLeft(), int64_t(input.size() - at - 1));
+                const off_t position = stream ? ftello(file) : lseek(fd, 0, SEEK_CUR);
+                EXPECT_EQ(position, scanner->totalRead);
+                if (at + size_t(length) == input.size()) break;
+                // Skips that leave part of the window to be moved and read on behind.
+                const int32_t count = step++ % 2 ? length - 12345 : length / 3;
+                scanner->SkipLookahead(count);
+                at += size_t(count);
+            }
+            EXPECT_EQ(scanner->totalRead, int64_t(input.size()));
+        }
+        if (file) std::fclose(file);
+        if (fd >= 0) close(fd);
+    }
+    SetParallelWorkers(0);
+    unlink(path);
 }
 
 TEST(GPScan, LongTokensAreCutNotOverflowed)
