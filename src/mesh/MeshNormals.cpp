@@ -374,11 +374,22 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // oldest first, then from the newest down. Flat runs keep large meshes in
     // cache where the linked records scatter.
     //
-    // Each corner's signed edge and its two ends are read once into a flat
-    // table (edge 0 and ends -2 where the corner names no edge); the passes
-    // below read the table instead of checking every access again.
+    // A corner's signed edge and its two ends (edge 0 and ends -2 where the
+    // corner names no edge), read with every check from the face's run in the
+    // pool. The passes that read corners all come before any run is made in
+    // the pool (which may move it): a table of every corner would be faulted
+    // in afresh on every large pass, and cost more than the reads it spares.
     struct CornerEdge {
         int32_t edge, start, end;
+    };
+    const int32_t cornerLimit = indexCount;
+    auto cornerOf = [this, cornerLimit](const SSFace& face, int k) {
+        const int at = face.faceBase + k;
+        const int e = at >= 0 && at < cornerLimit ? indexPool[at] : 0;
+        const int index = std::abs(e);
+        if (index < 1 || index >= edgeCount) return CornerEdge{0, -2, -2};
+        const SSEdge& edge = edges[index];
+        return e > 0 ? CornerEdge{e, edge.p, edge.q} : CornerEdge{e, edge.q, edge.p};
     };
     // In the same pass over the faces: the room the runs this pass makes
     // need, and whether any face keeps a run from before.
@@ -431,32 +442,23 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // back blocks a previous pass freed instead of faulting in fresh pages;
     // every entry is written before it is read.
     //
-    // One pass over the faces fills the corner table, counts each point's
-    // faces (a face at a point twice, twice) and, for a fresh normal pass,
-    // makes each face's normal from the corners it has just looked up: the
-    // faces, their runs and their edges are walked once for all three.
-    MeshBlock<CornerEdge> cornerEdges = AllocateBlock<CornerEdge>(cornerFirst[faceCount]);
+    // One pass over the faces counts each point's faces (a face at a point
+    // twice, twice) and, for a fresh normal pass, makes each face's normal
+    // from the corners it has just looked up.
     MeshBlock<int32_t> fanStart = FilledBlock<int32_t>(pointCount + 1, 0);
     std::atomic<bool> allFaceNormals{true};
     ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
         std::vector<Point3> corners;
+        std::vector<int32_t> starts;
         bool all = true;
         for (int f = int(begin); f < int(end); f++) {
             const SSFace& face = faces[f];
-            CornerEdge* out = cornerEdges.get() + cornerFirst[f];
+            starts.resize(size_t(std::max(face.edgeCount, 0)));
             // Whether every corner names an edge and a point: the faces of
             // three corners or more that do have a normal.
             bool whole = face.edgeCount >= 3;
             for (int k = 0; k < face.edgeCount; k++) {
-                const int at = face.faceBase + k;
-                const int e = at >= 0 && at < indexCount ? indexPool[at] : 0;
-                const int index = std::abs(e);
-                if (index < 1 || index >= edgeCount)
-                    out[k] = CornerEdge{0, -2, -2};
-                else
-                    out[k] = e > 0 ? CornerEdge{e, edges[index].p, edges[index].q}
-                                   : CornerEdge{e, edges[index].q, edges[index].p};
-                const int p = out[k].start;
+                const int p = starts[size_t(k)] = cornerOf(face, k).start;
                 if (ValidPoint(p))
                     std::atomic_ref<int32_t>(fanStart[size_t(p) + 1]).fetch_add(1, std::memory_order_relaxed);
                 else
@@ -468,7 +470,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
                 continue;
             }
             corners.resize(size_t(face.edgeCount));
-            for (int k = 0; k < face.edgeCount; k++) corners[size_t(k)] = points[out[k].start];
+            for (int k = 0; k < face.edgeCount; k++) corners[size_t(k)] = points[starts[size_t(k)]];
             Point3 normal;
             BestCornerTriple(corners.data(), face.edgeCount, &normal);
             normal.Normalize();
@@ -479,8 +481,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         if (!all) allFaceNormals = false;
     });
     if (freshFaceNormals) NumberFreshFaceNormals(*this, allFaceNormals);
-    // The fans read only the corner table; the face vectors are made
-    // meanwhile (what that throws is thrown again here).
+    // The fans read only the corners; the face vectors are made meanwhile (what that throws is thrown again here).
     std::exception_ptr failed;
     struct Joined { // however this pass leaves
         std::thread thread;
@@ -520,12 +521,14 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
         });
         ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
-            for (int f = int(begin); f < int(end); f++)
-                for (int c = cornerFirst[f]; c < cornerFirst[f + 1]; c++) {
-                    const int p = cornerEdges[c].start;
+            for (int f = int(begin); f < int(end); f++) {
+                const SSFace& face = faces[f];
+                for (int k = 0; k < face.edgeCount; k++) {
+                    const int p = cornerOf(face, k).start;
                     if (!ValidPoint(p)) continue;
                     fanFaces[std::atomic_ref<int32_t>(fill[size_t(p)]).fetch_add(1, std::memory_order_relaxed)] = f;
                 }
+            }
         });
         ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
             for (int64_t p = begin; p < end; p++) {
@@ -545,68 +548,6 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
     // The edge-face table serves the edge kinds alone: it goes before the
     // vectors are made, which on a large mesh need room of their own.
     ClassifyEdgesByFaces(*this);
-
-    // Every face has its binormal entry before the runs are given out (and
-    // written from several threads).
-    if (binormals && faceCount > 0) FaceBinormalsToWrite(faceCount - 1);
-    auto runOf = [this, binormals](int f) -> int32_t& {
-        return binormals ? faceBinormals[size_t(f)].base : faces[f].normalBase;
-    };
-    // The face's own vector, -1 when it has none.
-    auto faceVector = [this, binormals](int f) -> int {
-        const SSFace& face = faces[f];
-        if (binormals) {
-            const int index = FaceBinormals(f).index;
-            return (face.flags & FACE_HAS_FACE_BINORMAL) && index >= 0 && index < binormalCount ? index : -1;
-        }
-        return (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount
-                   ? face.normalIndex
-                   : -1;
-    };
-
-    // Room for every missing run at once: grown run by run, the pool would be
-    // copied again and again on a large mesh.
-    if (needed > 0) ReserveCapacity(0, 0, 0, indexCount + needed + 1);
-    // Runs kept from before can overlap, in a damaged mesh: then the points
-    // are smoothed one after the other, so the corners written last win as
-    // they always did. Runs made here lie one after the other in new room.
-    // (A kept run is one in range when its face comes: the pool grows as runs
-    // are made, so a run past its end at first may be in range later.)
-    std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
-    bool overlapping = false;
-    if (!kept) {
-        // Every run is made here, one after the other in face order, each
-        // placed and filled from parts of the faces at once.
-        const int32_t runsFrom = indexCount;
-        indexCount += cornerFirst[size_t(faceCount)];
-        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
-            for (int f = int(begin); f < int(end); f++) {
-                SSFace& face = faces[f];
-                const int32_t base = runOf(f) = runsFrom + cornerFirst[size_t(f)];
-                std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
-                          binormals ? 0 : faceVector(f));
-                face.flags &= ~runFlag;
-            }
-        });
-    }
-    for (int f = 0; f < faceCount && kept; f++) {
-        SSFace& face = faces[f];
-        int32_t& base = runOf(f);
-        const int n = std::max(face.edgeCount, 0);
-        if (base < 0 || base + face.edgeCount > indexCount) {
-            base = indexCount; // the room is reserved above
-            indexCount += n;
-        }
-        const int vector = binormals ? 0 : faceVector(f);
-        std::fill(indexPool.get() + base, indexPool.get() + base + n, vector);
-        if (kept)
-            for (int k = 0; k < n; k++) {
-                overlapping = overlapping || covered[size_t(base + k)];
-                covered[size_t(base + k)] = 1;
-            }
-        face.flags &= ~runFlag;
-    }
-    covered = std::vector<uint8_t>();
 
     // The faces at one point, the edges each comes in and goes out by, and
     // the groups the smooth edges between them make.
@@ -642,16 +583,16 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         w.group.assign(count, -1);
         w.parent.resize(size_t(count));
         for (int j = 0; j < count; j++) {
-            const CornerEdge* at = cornerEdges.get() + cornerFirst[w.faces[j]];
-            const int n = cornerFirst[w.faces[j] + 1] - cornerFirst[w.faces[j]];
-            for (int k = 0; k < n; k++) {
-                const CornerEdge& c = at[k];
+            const SSFace& face = faces[w.faces[j]];
+            for (int k = 0; k < face.edgeCount; k++) {
+                const CornerEdge c = cornerOf(face, k);
                 if (c.edge == 0) continue;
                 if (c.end == p && w.incoming[j] == 0) w.incoming[j] = c.edge;
                 if (c.start == p && w.outgoing[j] == 0) {
                     w.outgoing[j] = c.edge;
                     w.corner[j] = k;
                 }
+                if (w.incoming[j] != 0 && w.outgoing[j] != 0) break; // the first of each found
             }
             if (w.incoming[j] == 0 || w.outgoing[j] == 0) {
                 *oops = true;
@@ -725,39 +666,100 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         }
         return groups;
     };
+    // First the groups are found, so that each point's vectors have their
+    // place in point order before any is made; each fan entry's group and
+    // corner are kept in the fan's order (its first face, then from its
+    // last down). Then the runs are given out, and each point's vectors are
+    // made in them, the points of a part of the range at a time.
+    // (Every point sets its own entries of these.)
+    MeshBlock<int32_t> firstVector = AllocateBlock<int32_t>(pointCount + 1);
+    MeshBlock<uint8_t> oopsAt = AllocateBlock<uint8_t>(pointCount);
+    MeshBlock<int32_t> fanGroup = AllocateBlock<int32_t>(fanStart[pointCount]);
+    MeshBlock<int32_t> fanCorner = AllocateBlock<int32_t>(fanStart[pointCount]);
+    ParallelFor(
+        pointCount,
+        [&](int64_t begin, int64_t end) {
+            Fan w;
+            for (int p = int(begin); p < int(end); p++) {
+                bool oops = false;
+                firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
+                oopsAt[size_t(p)] = oops;
+                // (An empty fan leaves the working lists as the last point had them.)
+                const size_t count = w.faces.size();
+                std::copy(w.group.begin(), w.group.begin() + count, fanGroup.get() + fanStart[p]);
+                std::copy(w.corner.begin(), w.corner.begin() + count, fanCorner.get() + fanStart[p]);
+            }
+        },
+        8192);
+
+    // Every face has its binormal entry before the runs are given out (and
+    // written from several threads).
+    if (binormals && faceCount > 0) FaceBinormalsToWrite(faceCount - 1);
+    auto runOf = [this, binormals](int f) -> int32_t& {
+        return binormals ? faceBinormals[size_t(f)].base : faces[f].normalBase;
+    };
+    // The face's own vector, -1 when it has none.
+    auto faceVector = [this, binormals](int f) -> int {
+        const SSFace& face = faces[f];
+        if (binormals) {
+            const int index = FaceBinormals(f).index;
+            return (face.flags & FACE_HAS_FACE_BINORMAL) && index >= 0 && index < binormalCount ? index : -1;
+        }
+        return (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount
+                   ? face.normalIndex
+                   : -1;
+    };
+
+    // Room for every missing run at once: grown run by run, the pool would be
+    // copied again and again on a large mesh.
+    if (needed > 0) ReserveCapacity(0, 0, 0, indexCount + needed + 1);
+    // Runs kept from before can overlap, in a damaged mesh: then the points
+    // are smoothed one after the other, so the corners written last win as
+    // they always did. Runs made here lie one after the other in new room.
+    // (A kept run is one in range when its face comes: the pool grows as runs
+    // are made, so a run past its end at first may be in range later.)
+    std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
+    bool overlapping = false;
+    if (!kept) {
+        // Every run is made here, one after the other in face order, each
+        // placed and filled from parts of the faces at once.
+        const int32_t runsFrom = indexCount;
+        indexCount += cornerFirst[size_t(faceCount)];
+        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++) {
+                SSFace& face = faces[f];
+                const int32_t base = runOf(f) = runsFrom + cornerFirst[size_t(f)];
+                std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
+                          binormals ? 0 : faceVector(f));
+                face.flags &= ~runFlag;
+            }
+        });
+    }
+    for (int f = 0; f < faceCount && kept; f++) {
+        SSFace& face = faces[f];
+        int32_t& base = runOf(f);
+        const int n = std::max(face.edgeCount, 0);
+        if (base < 0 || base + face.edgeCount > indexCount) {
+            base = indexCount; // the room is reserved above
+            indexCount += n;
+        }
+        const int vector = binormals ? 0 : faceVector(f);
+        std::fill(indexPool.get() + base, indexPool.get() + base + n, vector);
+        if (kept)
+            for (int k = 0; k < n; k++) {
+                overlapping = overlapping || covered[size_t(base + k)];
+                covered[size_t(base + k)] = 1;
+            }
+        face.flags &= ~runFlag;
+    }
+    covered = std::vector<uint8_t>();
+    cornerFirst.reset();
     auto forPoints = [&](const std::function<void(int64_t, int64_t)>& body) {
         if (overlapping)
             body(0, pointCount);
         else
             ParallelFor(pointCount, body, 8192);
     };
-
-    // First the groups are found, so that each point's vectors have their
-    // place in point order before any is made; each fan entry's group and
-    // corner are kept in the fan's order (its first face, then from its
-    // last down). Then each point's vectors are made there, the points of a
-    // part of the range at a time.
-    // (Every point sets its own entries of these two.)
-    MeshBlock<int32_t> firstVector = AllocateBlock<int32_t>(pointCount + 1);
-    MeshBlock<uint8_t> oopsAt = AllocateBlock<uint8_t>(pointCount);
-    MeshBlock<int32_t> fanGroup = AllocateBlock<int32_t>(fanStart[pointCount]);
-    MeshBlock<int32_t> fanCorner = AllocateBlock<int32_t>(fanStart[pointCount]);
-    forPoints([&](int64_t begin, int64_t end) {
-        Fan w;
-        for (int p = int(begin); p < int(end); p++) {
-            bool oops = false;
-            firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
-            oopsAt[size_t(p)] = oops;
-            // (An empty fan leaves the working lists as the last point had them.)
-            const size_t count = w.faces.size();
-            std::copy(w.group.begin(), w.group.begin() + count, fanGroup.get() + fanStart[p]);
-            std::copy(w.corner.begin(), w.corner.begin() + count, fanCorner.get() + fanStart[p]);
-        }
-    });
-    // The corner table served the grouping alone: it goes before the vectors
-    // grow.
-    cornerEdges.reset();
-    cornerFirst.reset();
     const int vectorsBefore = binormals ? binormalCount : normalCount;
     firstVector[0] = vectorsBefore;
     RunningSums(firstVector.get(), pointCount);
