@@ -409,7 +409,7 @@ TEST(GPScan, SkippingTheLookaheadTakesItsCharactersOneByOne)
 TEST(GPScan, LargeWindowsOfAFileHoldItsBytes)
 {
     std::string input;
-    for (int i = 0; input.size() < (size_t(6) << 20) + 1234; i++) input += std::to_string(i * 7919) + (i % 9 ? " " : "\n");
+    for (int i = 0; input.size() < (size_t(6) << 20) + 1234; i++) input += std::to_string(int64_t(i) * 7919) + (i % 9 ? " " : "\n");
     input += "end";
     char path[] = "/tmp/kestrix-scan-XXXXXX";
     const int made = mkstemp(path);
