@@ -307,9 +307,7 @@ int32_t ReadPointList(SimpleSolid* mesh, int target)
         const int32_t fast = ReadFloatRecords<3>(list, [&](const float* v, int n) {
             if (!mesh) return;
             if (target == 0) {
-                // (Not where tables beside the points would be set for all
-                // the room: a mirrored mesh's twins.)
-                if (!sized && !mesh->mirrorPoints && !mesh->edgeLookupHeads)
+                if (!sized)
                     sized = SizeForList(list, mesh->pointCount, [&](int points) { mesh->ReserveCapacity(points, 0, 0, 0); });
                 mesh->AppendPoints(v, n);
                 return;
