@@ -481,7 +481,8 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         if (!all) allFaceNormals = false;
     });
     if (freshFaceNormals) NumberFreshFaceNormals(*this, allFaceNormals);
-    // The fans read only the corners; the face vectors are made meanwhile (what that throws is thrown again here).
+    // The fans read only the corners; the face vectors are made meanwhile
+    // (what that throws is thrown again here).
     std::exception_ptr failed;
     struct Joined { // however this pass leaves
         std::thread thread;

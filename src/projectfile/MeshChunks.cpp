@@ -231,9 +231,10 @@ private:
 // Sizes a list's array once (reserve(records)) for count records and the
 // records its reader estimates are ahead, when it has an estimate: an array
 // grown window by window is moved again and again on a large mesh. Room never
-// used costs only address space, and the mesh's arrays are trimmed to their
-// counts once it is read; where even that is refused, the array grows as it
-// goes. True once sized.
+// used costs address space (and the pages of a table the mesh keeps set for
+// all of it, as growing sets it: the points' edge lookup heads, on all
+// threads); the mesh's arrays are trimmed to their counts once it is read.
+// Where the room is refused, the array grows as it goes. True once sized.
 template <class T, class Reserve>
 bool SizeForList(const ListReader<T>& list, int32_t count, Reserve reserve)
 {
