@@ -189,6 +189,14 @@ void GPScan::FillBuffer()
 
 namespace {
 
+// The size of the regular file open as fd; -1 for anything else (a pipe, say).
+int64_t RegularFileSize(int fd)
+{
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return int64_t(status.st_size);
+}
+
 // A read of this much or more from a file is made in parts on several
 // threads, each of at least kReadPart bytes.
 constexpr int32_t kPartedRead = 2 << 20;
@@ -202,8 +210,7 @@ constexpr int32_t kReadPart = 1 << 20;
 // file (a pipe, say), which is left to a plain read.
 ssize_t ReadFileInParts(int fd, off_t at, unsigned char* into, int32_t room)
 {
-    struct stat status;
-    if (at < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -2;
+    if (at < 0 || RegularFileSize(fd) < 0) return -2;
     const int64_t parts = ParallelParts(room, kReadPart);
     if (parts < 2) return -2;
     auto bound = [&](int64_t part) { return int64_t(room) * part / parts; };
@@ -498,10 +505,8 @@ void GPScan::SkipWholeLines(int32_t last, int32_t lineEnds)
 
 int64_t GPScan::InputBytesLeft() const
 {
-    const int fd = inputIsDescriptor ? descriptor : inputIsStream && stream ? fileno(stream) : -1;
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return std::max<int64_t>(0, int64_t(status.st_size) - CurrentPosition() - 1);
+    const int64_t size = RegularFileSize(inputIsDescriptor ? descriptor : inputIsStream && stream ? fileno(stream) : -1);
+    return size < 0 ? -1 : std::max<int64_t>(0, size - CurrentPosition() - 1);
 }
 
 int64_t GPScan::CurrentPosition() const
