@@ -182,6 +182,13 @@ void TrackWindow::SetTrack(Track* root)
     UpdateLayout();
 }
 
+void TrackWindow::SetFrameCount(int32_t count)
+{
+    frameCount = std::max(count, 1);
+    currentFrame = std::clamp(currentFrame, 0, frameCount - 1);
+    UpdateLayout();
+}
+
 Track* TrackWindow::RowAtY(int32_t y) const
 {
     if (Track* row = Track::FindRowAtY(track, y)) return row;

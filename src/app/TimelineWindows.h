@@ -77,6 +77,9 @@ public:
     void SetLabelRoot(ItemListNode* root);
     void SetScreenName(const char* text) { screenName = text ? text : ""; }
     void SetLabelWidth(int32_t width);
+    // The shown document's frame count (at least 1): the current and first
+    // visible frames stay inside it.
+    void SetFrameCount(int32_t count);
     void SetCurrentFrame(int32_t frame);
     // The current frame moves to the frame and what that changed is drawn
     // at once: the whole window when the visible frames scrolled, else only

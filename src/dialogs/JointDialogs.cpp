@@ -263,13 +263,13 @@ void KeyJointAngleDialog::StepFrame(int32_t step)
     frame += step;
     if (frame < 0) frame = length - 1;
     else if (frame >= length) frame = 0;
-    // The track window clamps the frame to its own frames.
-    const int32_t shown = theSceneWindows->MoveToFrame(frame);
+    // The sequence's frames limit the frame; the windows showing it follow.
+    const int32_t shown = theSceneWindows->MoveToFrame(sequence, frame);
     if (sequence->currentFrame != shown) {
         sequence->currentFrame = shown;
         ApplyJointAngles(sequence->jointAngles, shown);
         sequence->PoseFigure();
-        theSceneWindows->ShowFrame(shown, sequence->playFirst, sequence->playLast);
+        theSceneWindows->ShowFrame(sequence, shown, sequence->playFirst, sequence->playLast);
         theSceneWindows->InvalidateAll();
         if (theFrame) theFrame->DrawGraphicsWindows(0);
     }

@@ -416,6 +416,8 @@ void ShowSceneRows(Scene* shown)
     if (shown) shown->RefreshRows();
     track->SetLabelRoot(shown ? &shown->itemRow : nullptr);
     track->SetTrack(shown ? &shown->sceneTrack : nullptr);
+    // The band stands at the scene's frame, not the one the last document left.
+    if (shown) track->SetCurrentFrame(shown->GetCurrentFrame());
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ void ShowSequenceRows(Sequence* shown)
     if (shown) shown->RebuildTrackRows();
     track->SetLabelRoot(shown ? &shown->itemRow : nullptr);
     track->SetTrack(shown ? &shown->sequenceTrack : nullptr);
+    // The band stands at the sequence's frame, not the one the last document left.
+    if (shown) track->SetCurrentFrame(shown->currentFrame);
 }
 
 int MarkBone(Bone* bone, void* value, void*)
@@ -520,12 +522,16 @@ void EditSequence::DrawGhosts(Draw3D* drawer, void* context, int32_t shading)
     // Ghosts show the bones only.
     FigureDisplay.showObjects = FigureDisplay.showAxis = FigureDisplay.showIKControls = false;
     const Track& own = sequence->sequenceTrack;
+    // The figure is posed at each ghost's frame without making it current:
+    // the timeline windows keep showing the current frame.
     for (int32_t frame : GhostFrames(theGhostSettings, sequence->frameCount, start,
                                      [&own](int32_t f) { return own.IsKeyFrame(f); })) {
-        sequence->SetCurrentFrame(frame, 2, false);
+        ApplyJointAngles(sequence->jointAngles, frame);
+        sequence->PoseFigure();
         sequence->DrawInPasses(drawer, static_cast<PassContext*>(context), shading);
     }
-    sequence->SetCurrentFrame(start, 2, false);
+    ApplyJointAngles(sequence->jointAngles, start);
+    sequence->PoseFigure();
     FigureDisplay.showObjects = objects;
     FigureDisplay.showAxis = axis;
     FigureDisplay.showIKControls = ik;

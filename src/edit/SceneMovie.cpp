@@ -357,7 +357,7 @@ int32_t EditScene::HandleMovieFrame(int32_t event, void* value)
 
     movie.currentFrame += 1;
     if (movie.currentFrame > movie.lastFrame || PlayerState != 1 || !scene) return 1;
-    scene->EvaluateAtFrame(movie.currentFrame);
+    // Evaluates the scene at the frame, within the scene's own frames.
     scene->SetCurrentFrame(movie.currentFrame, 2, true);
     EditPreview* preview = theGraphicsWindow ? theGraphicsWindow->previewEditor.get() : nullptr;
     if (movie.stereo) {

@@ -4,6 +4,7 @@
 #include "TestElement.h"
 
 #include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "anim/tracks/TimelineView.h"
@@ -165,6 +166,30 @@ TEST_F(SceneTest, TheCurrentFrameMovesOnlyWhenItChangesOrIsForced)
     EXPECT_FLOAT_EQ(t->position.x, 5.0f);
     scene->SetCurrentFrame(500);
     EXPECT_EQ(scene->currentFrame, 71);
+}
+
+TEST_F(SceneTest, EachDocumentKeepsItsOwnFrames)
+{
+    // Whichever document's length changed last, neither limits the other.
+    auto* t = new Target;
+    scene->AddElement(t);
+    t->SetPositionKeyed(0, {0.0f, 0.0f, 0.0f});
+    t->SetPositionKeyed(71, {71.0f, 0.0f, 0.0f});
+    Sequence sequence("q");
+    scene->SetCurrentFrame(71);
+    EXPECT_EQ(scene->currentFrame, 71);
+    EXPECT_NEAR(t->position.x, 71.0f, 1e-3f);
+    sequence.SetCurrentFrame(71, 0, false);
+    EXPECT_EQ(sequence.currentFrame, 39);
+    scene->SetFrameCount(100);
+    sequence.SetFrameCount(50);
+    scene->SetCurrentFrame(99);
+    EXPECT_EQ(scene->currentFrame, 99);
+    sequence.SetCurrentFrame(99, 0, false);
+    EXPECT_EQ(sequence.currentFrame, 49);
+    sequence.SetFrameCount(0);
+    sequence.SetCurrentFrame(5, 0, false);
+    EXPECT_EQ(sequence.currentFrame, 0);
 }
 
 TEST_F(SceneTest, CamerasAreNamedAndNumberedInOrder)
@@ -403,7 +428,7 @@ TEST_F(SceneTest, ElementAndSceneRecords)
     // A scene's old name taken meanwhile by another scene stays there.
     class Menus : public SceneWindows {
     public:
-        void RebuildSceneMenu() override { rebuilt++; }
+        void RebuildSceneMenu(Project*) override { rebuilt++; }
         int rebuilt = 0;
     } menus;
     theSceneWindows.Install(&menus);

@@ -256,7 +256,10 @@ TEST_F(SequenceTest, CopiedKeysCarryTheBoneAndAxisAndPasteBackOnlyIntoJoints)
 TEST_F(SequenceTest, TheProjectMakesSequencesAndBindsTheirFigure)
 {
     struct Shown : SceneWindows {
-        void ShowTrackTree(::Track* root, ItemListNode* labels) override { shown = root, rows = labels; }
+        void ShowTrackTree(EditableScreen*, ::Track* root, ItemListNode* labels) override
+        {
+            shown = root, rows = labels;
+        }
         ::Track* shown = nullptr;
         ItemListNode* rows = nullptr;
     } shown;

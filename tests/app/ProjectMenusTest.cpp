@@ -1,5 +1,7 @@
 // The menus that list the open projects, a project's items and an object's
 // morph targets, driven through the project code as the program drives them.
+#include "anim/scene/Scene.h"
+#include "anim/scene/UndoScene.h"
 #include "app/CommandIds.h"
 #include "app/ItemMenus.h"
 #include "app/MenuBars.h"
@@ -105,6 +107,23 @@ TEST_F(ProjectMenus, ItemMenuShowsSortedFoldersThenUnfiledItemsAndChecksTheCurre
     // The fixed part is left alone.
     EXPECT_EQ(Texts(menu, 0).front(), "&New");
     EXPECT_EQ(menu->items.size(), 13u);
+}
+
+TEST_F(ProjectMenus, UndoingASceneFolderChangeListsTheScenesAgain)
+{
+    Project* p = NewProject("p");
+    SetCurrentProject(p);
+    auto* shot = new Scene(p, "shot");
+    ASSERT_TRUE(p->AddScene(shot));
+    UndoEditScene step(shot);
+    shot->SetFolder("Takes");
+    RebuildSceneMenu(static_cast<EditableScreen*>(p->scenes.first), shot);
+    step.CaptureAfter(shot, false, true);
+    EXPECT_EQ(Texts(theMenus.sceneItems, 9), (Strings{"Takes"}));
+    step.Undo(p);
+    EXPECT_EQ(Texts(theMenus.sceneItems, 9), (Strings{"shot"}));
+    step.Redo(p);
+    EXPECT_EQ(Texts(theMenus.sceneItems, 9), (Strings{"Takes"}));
 }
 
 TEST_F(ProjectMenus, DocumentsReadFromAFileAreListedByTheirIds)

@@ -24,16 +24,10 @@ SceneDisplayState SceneDisplay;
 
 std::unique_ptr<Widget> ElementDialogs::MakeCameraControl() { return std::make_unique<Widget>(); }
 
-void SceneWindows::SetFrameCount(int32_t count, int32_t, int32_t)
+int32_t SceneWindows::MoveToFrame(EditableScreen* document, int32_t frame)
 {
-    frameCount = std::max(count, 1);
-    if (currentFrame >= frameCount) currentFrame = frameCount - 1;
-}
-
-int32_t SceneWindows::MoveToFrame(int32_t frame)
-{
-    currentFrame = std::clamp(frame, 0, std::max(frameCount - 1, 0));
-    return currentFrame;
+    const int32_t count = document ? document->GetFrameCount() : 1;
+    return std::clamp(frame, 0, std::max(count - 1, 0));
 }
 
 int32_t SceneWindows::LabelWidth() { return theTimelineView->labelWidth; }
@@ -153,31 +147,32 @@ void Scene::SetFrameCount(int32_t count)
         sceneTrack.changed = true;
     }
     Element::SetFrameCountInTree(root, n);
-    theSceneWindows->SetFrameCount(n, playFirst, playLast);
+    theSceneWindows->SetFrameCount(this, n, playFirst, playLast);
 }
 
-bool StoreSelectedFrameRange(int32_t* selectedFirst, int32_t* selectedLast, int32_t first, int32_t last)
+bool StoreSelectedFrameRange(EditableScreen* document, int32_t* selectedFirst, int32_t* selectedLast, int32_t first,
+                             int32_t last)
 {
     const bool differs = first != *selectedFirst || last != *selectedLast;
     if (first > last) first = last = -1;
     *selectedFirst = first, *selectedLast = last;
-    theSceneWindows->ShowRange(first, last);
+    theSceneWindows->ShowRange(document, first, last);
     return differs;
 }
 
 bool Scene::SetSelectedFrameRange(int32_t first, int32_t last)
 {
-    return StoreSelectedFrameRange(&selectedFirst, &selectedLast, first, last);
+    return StoreSelectedFrameRange(this, &selectedFirst, &selectedLast, first, last);
 }
 
 void Scene::SetCurrentFrame(int32_t frame) { SetCurrentFrame(frame, 0, false); }
 
 void Scene::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
 {
-    const int32_t f = theSceneWindows->MoveToFrame(frame);
+    const int32_t f = theSceneWindows->MoveToFrame(this, frame);
     if (f == currentFrame && !force) return;
     currentFrame = f;
-    theSceneWindows->ShowFrame(f, selectedFirst, selectedLast);
+    theSceneWindows->ShowFrame(this, f, selectedFirst, selectedLast);
     EvaluateAtFrame(f);
     if (mode == 2) return;
     theSceneWindows->InvalidateAll();

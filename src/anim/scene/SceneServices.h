@@ -12,36 +12,53 @@
 #include <cstdint>
 #include <memory>
 
+class EditableScreen;
 class Element;
 class ItemListNode;
+class Project;
 class Track;
 struct PassContext;
 class ViewProjection;
 class Widget;
 struct ViewParams;
 
-// The windows that show a scene's frames. The base keeps a window of its own:
-// its current frame clamped to the frames it was given.
+// The windows that show a scene's or a sequence's frames. They show one
+// document at a time (the edited one): each call names the document it is
+// about, and a document they do not show keeps its frames to itself, so one
+// document's length never limits another's. The base shows no document.
 class SceneWindows {
 public:
     virtual ~SceneWindows() = default;
 
-    // Track window, sound window and time slider take the frame count and
-    // play range.
-    virtual void SetFrameCount(int32_t count, int32_t playFirst, int32_t playLast);
-    // Moves the windows to the frame; answers the track window's resulting
-    // current frame.
-    virtual int32_t MoveToFrame(int32_t frame);
-    // The status window's frame and selected range.
-    virtual void ShowFrame(int32_t frame, int32_t first, int32_t last) { (void)frame, (void)first, (void)last; }
-    virtual void ShowRange(int32_t first, int32_t last) { (void)first, (void)last; }
+    // The document's frame count and play range changed: the track window,
+    // sound window and time slider take them when they show it.
+    virtual void SetFrameCount(EditableScreen* document, int32_t count, int32_t playFirst, int32_t playLast)
+    {
+        (void)document, (void)count, (void)playFirst, (void)playLast;
+    }
+    // The frame limited to the document's own frames (0 without any); the
+    // windows that show the document move there.
+    virtual int32_t MoveToFrame(EditableScreen* document, int32_t frame);
+    // The status window's frame and selected range, when it shows the document.
+    virtual void ShowFrame(EditableScreen* document, int32_t frame, int32_t first, int32_t last)
+    {
+        (void)document, (void)frame, (void)first, (void)last;
+    }
+    virtual void ShowRange(EditableScreen* document, int32_t first, int32_t last)
+    {
+        (void)document, (void)first, (void)last;
+    }
     // The graphics, track, graph, slider, sound, status and floating windows.
     virtual void InvalidateAll() {}
     // The Scene menu from its ninth entry on lists the project's scenes again.
-    virtual void RebuildSceneMenu() {}
-    // The track window shows a sequence's rows: its summary track as the root
-    // of the track rows and its item row as the root of the labels, redrawn.
-    virtual void ShowTrackTree(Track* root, ItemListNode* labels) { (void)root, (void)labels; }
+    virtual void RebuildSceneMenu(Project* project) { (void)project; }
+    // The track window shows a sequence's rows, when it shows the document:
+    // its summary track as the root of the track rows and its item row as
+    // the root of the labels, redrawn.
+    virtual void ShowTrackTree(EditableScreen* document, Track* root, ItemListNode* labels)
+    {
+        (void)document, (void)root, (void)labels;
+    }
     virtual void UpdateEditorCaption() {}
     // The track window's label column, its rectangle (left, bottom, width,
     // height), and its vertical scroll bar for the content height: answers
@@ -50,8 +67,6 @@ public:
     virtual void GetTrackRect(int32_t* left, int32_t* bottom, int32_t* width, int32_t* height);
     virtual int32_t SetContentHeight(int32_t contentHeight, int32_t visibleHeight, bool* barShown);
 
-    int32_t frameCount = 1;
-    int32_t currentFrame = 0;
     int32_t contentHeight = 0;
     int32_t scrollOffset = 0;
 };
@@ -59,7 +74,8 @@ extern Installed<SceneWindows> theSceneWindows;
 
 // A document's selected frame range set and shown in the status window:
 // first > last clears it (both -1). Whether the arguments differed from it.
-bool StoreSelectedFrameRange(int32_t* selectedFirst, int32_t* selectedLast, int32_t first, int32_t last);
+bool StoreSelectedFrameRange(EditableScreen* document, int32_t* selectedFirst, int32_t* selectedLast, int32_t first,
+                             int32_t last);
 
 // What a scene reads of the view it is drawn in and of the editor.
 class SceneViews {

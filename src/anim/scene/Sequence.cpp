@@ -118,21 +118,21 @@ void Sequence::SetFrameCount(int32_t count)
     }
     sequenceTrack.SetLength(n);
     SetJointAngleTrackLengths(jointAngles, n);
-    theSceneWindows->SetFrameCount(n, playFirst, playLast);
+    theSceneWindows->SetFrameCount(this, n, playFirst, playLast);
     theSceneWindows->InvalidateAll();
 }
 
 bool Sequence::SetSelectedFrameRange(int32_t first, int32_t last)
 {
-    return StoreSelectedFrameRange(&selectedFirst, &selectedLast, first, last);
+    return StoreSelectedFrameRange(this, &selectedFirst, &selectedLast, first, last);
 }
 
 void Sequence::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
 {
-    const int32_t f = theSceneWindows->MoveToFrame(frame);
+    const int32_t f = theSceneWindows->MoveToFrame(this, frame);
     if (f == currentFrame && !force) return;
     currentFrame = f;
-    theSceneWindows->ShowFrame(f, selectedFirst, selectedLast);
+    theSceneWindows->ShowFrame(this, f, selectedFirst, selectedLast);
     ApplyJointAngles(jointAngles, f);
     PoseFigure();
     if (mode == 2) return;
@@ -315,7 +315,7 @@ void Sequence::LayoutTrackRows()
     LayoutJointAngleRows(jointAngles, frameLeft, windowWidth);
 }
 
-void Sequence::ShowInTrackWindow() { theSceneWindows->ShowTrackTree(&sequenceTrack, &itemRow); }
+void Sequence::ShowInTrackWindow() { theSceneWindows->ShowTrackTree(this, &sequenceTrack, &itemRow); }
 
 void Sequence::RebuildTrackRows()
 {

@@ -90,7 +90,7 @@ void UndoEditScene::Apply(int32_t frames, const std::string& sceneName, const st
         theSceneWindows->UpdateEditorCaption();
     }
     if (folderChanged) scene->SetFolder(folder.c_str());
-    if (nameChanged || folderChanged) theSceneWindows->RebuildSceneMenu();
+    if (nameChanged || folderChanged) theSceneWindows->RebuildSceneMenu(scene->project);
 }
 
 int32_t UndoEditScene::Undo(Project*)
