@@ -1,5 +1,7 @@
 #include "render/RenderDriver.h"
 
+#include "anim/scene/SceneServices.h"
+#include "anim/skeleton/FigureDisplay.h"
 #include "foundation/FrameLink.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
@@ -7,6 +9,7 @@
 #include "render/Renderer.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -83,6 +86,29 @@ void SendToFrame(int32_t id)
 
 void ReportEnd(bool halted) { PostToFrame(halted ? 1112 : 1111); }
 
+// "Show Bones" and "Show Axis" are editing aids: a render never draws the
+// joint spheres, bone markers or local axes. Taken from the moment a render
+// starts, given back when it ends.
+class EditingAidsHidden {
+public:
+    EditingAidsHidden()
+        : figureBones(FigureDisplay.showBones), sceneBones(SceneDisplay.showBones), axis(FigureDisplay.showAxis)
+    {
+        FigureDisplay.showBones = SceneDisplay.showBones = FigureDisplay.showAxis = false;
+    }
+    ~EditingAidsHidden()
+    {
+        FigureDisplay.showBones = figureBones;
+        SceneDisplay.showBones = sceneBones;
+        FigureDisplay.showAxis = axis;
+    }
+    EditingAidsHidden(const EditingAidsHidden&) = delete;
+    EditingAidsHidden& operator=(const EditingAidsHidden&) = delete;
+
+private:
+    bool figureBones, sceneBones, axis;
+};
+
 } // namespace
 
 bool RenderJob::Poll(int32_t percent)
@@ -153,8 +179,12 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
         job.onRenderThread = true;
         theRenderThread.busy = true;
         theRenderThread.running = progress;
-        theRenderThread.thread = std::thread([renderer, job, atEnd, atEndContext]() mutable {
+        // The aids stay hidden until the thread's render is done: the views
+        // drawn meanwhile show them off too.
+        theRenderThread.thread = std::thread([renderer, job, atEnd, atEndContext,
+                                              hidden = std::make_shared<EditingAidsHidden>()]() mutable {
             renderer->Render(job);
+            hidden.reset();
             if (atEnd) atEnd(atEndContext);
             const bool halted = job.progress->cancel;
             const bool final = job.final;
@@ -169,7 +199,11 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
 
     theRenderThread.guiRender = true;
     theRenderThread.running = progress;
-    const bool rendered = renderer->Render(job) && images->colour();
+    bool rendered = false;
+    {
+        EditingAidsHidden hidden;
+        rendered = renderer->Render(job) && images->colour();
+    }
     theRenderThread.guiRender = false;
     theRenderThread.running = nullptr;
     finish();
