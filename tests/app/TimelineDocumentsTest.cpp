@@ -3,8 +3,10 @@
 // that document's own frames, and leaves every other document alone.
 #include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
+#include "anim/scene/UndoSequence.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/GraphicsArea.h"
 #include "app/PaneWindows.h"
 #include "app/ShellServices.h"
 #include "app/SoundWindow.h"
@@ -124,6 +126,26 @@ TEST_F(TimelineDocuments, TheWindowsFollowTheShownDocumentAtItsOwnFrames)
     EXPECT_EQ(track->currentFrame, 25);
     EXPECT_EQ(scene->currentFrame, 40);
     Show(nullptr, nullptr, nullptr);
+}
+
+TEST_F(TimelineDocuments, UndoingASequenceRenameWritesTheEditorsCaptionAgain)
+{
+    // The graphics area as the shell sees it, counting what it is asked.
+    struct CaptionArea : GraphicsArea {
+        using GraphicsArea::GraphicsArea;
+        void UpdateEditorCaption() override { captions++; }
+        int captions = 0;
+    };
+    auto owned = std::make_unique<CaptionArea>(nullptr, frame.get());
+    CaptionArea* area = owned.get();
+    frame->AttachGraphics(std::move(owned));
+    Sequence sequence("walk");
+    UndoEditSequence step(&sequence);
+    sequence.SetName("run");
+    step.CaptureAfter(&sequence, true);
+    step.Undo(nullptr);
+    EXPECT_EQ(sequence.name, "walk");
+    EXPECT_EQ(area->captions, 1);
 }
 
 } // namespace
