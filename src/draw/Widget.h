@@ -19,6 +19,13 @@ public:
     // The state flag of a numbered part; the base has no parts.
     virtual bool GetPartFlag(int part);
     virtual bool SetPartFlag(int part, bool value);
+    // The picking pass the widget's parts answer in (0: none) and the owner
+    // their hits name; the owner sets both around its drawing in its own
+    // picking pass. The base has no parts and ignores them.
+    virtual void SetPickOwner(int pickPass, void* owner) { (void)pickPass, (void)owner; }
+    // The widget's size in world units, which its owner works out per view;
+    // the shape follows at the next draw. The base keeps its fixed cross.
+    virtual void Resize(float size) { (void)size; }
 };
 
 // Copies the drawer's current pick record.

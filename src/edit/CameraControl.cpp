@@ -21,6 +21,13 @@ bool CameraControl::SetPartFlag(int part, bool value)
     return before != value;
 }
 
+void CameraControl::Resize(float length)
+{
+    if (length == size) return;
+    size = length;
+    geometryDirty = true;
+}
+
 void CameraControl::BuildGeometry()
 {
     const float s = size;

@@ -20,6 +20,9 @@ public:
     // Answers whether the value differs from the one before; other parts
     // store nothing.
     bool SetPartFlag(int part, bool value) override;
+    void SetPickOwner(int pass, void* newOwner) override { pickPass = pass, owner = newOwner; }
+    // The arrow length; the arrows are built again when it changes.
+    void Resize(float length) override;
     void BuildGeometry();
 
     int32_t pickPass = 0;  // 15 while its camera draws it in its own pass

@@ -90,7 +90,7 @@ struct DeveloperOptions {
     bool lockedRendering = false, sceneDrawingA = false, sceneDrawingB = false, movieRendering = false;
     bool morphNormals = false, dummy3dsKeyData = false, split3dsPoints = false;
     bool blackGrid = false, offsets3ds = false, logImport = false, boundingBoxes = false;
-    bool defaultLighting = false, loopPlayback = false;
+    bool loopPlayback = false;
     int32_t debugCounter[4] = {0, 0, 0, 0};  // D, C, B, A
 };
 DeveloperOptions theDeveloperOptions;
@@ -342,7 +342,10 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         redrawViews = updateToolbar = true;
         return true;
     case 721: JointResetUsesDefaultAngles = !JointResetUsesDefaultAngles; return true;
-    case 724: theDeveloperOptions.defaultLighting = !theDeveloperOptions.defaultLighting; return true;
+    case 724:
+        DefaultLightingOption = !DefaultLightingOption;
+        redrawViews = true;
+        return true;
     case 725:
         theSettings.showFrameInSeconds = !theSettings.showFrameInSeconds;
         updateTimeline = redrawTrack = redrawStatus = true;
@@ -864,7 +867,7 @@ void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
     enable(708, document && document->GetScreenKind() == SCREEN_SCENE);
     check(721, JointResetUsesDefaultAngles);
     check(723, theSettings.floatTimeTrack);
-    check(724, theDeveloperOptions.defaultLighting);
+    check(724, DefaultLightingOption);
     check(725, theSettings.showFrameInSeconds);
     check(1105, theSettings.multiThreaded);
     check(11028, theDeveloperOptions.loopPlayback);

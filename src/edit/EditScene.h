@@ -11,6 +11,7 @@
 // SceneCommands.cpp.
 #pragma once
 
+#include "anim/scene/SceneServices.h"
 #include "edit/StandInEditor.h"
 
 #include <cstdint>
@@ -29,20 +30,6 @@ class Scene;
 class ToolButton;
 struct ToolListCache;
 class ToolbarWindow;
-
-// The tools the scene editor knows, as the base numbers them.
-enum SceneTool : int32_t {
-    SCENE_TOOL_SELECT = 0,
-    SCENE_TOOL_DRAG_SELECT = 1,
-    SCENE_TOOL_MOVE = 2,  // Move View in Scene/Viewpoint
-    SCENE_TOOL_ROTATE = 3,  // Rotate View in Scene/Viewpoint
-    SCENE_TOOL_ZOOM_VIEW = 5,
-    SCENE_TOOL_SCALE = 6,
-    SCENE_TOOL_EDIT_PATH = 8,
-    SCENE_TOOL_ROTATE_BONE = 13,
-    SCENE_TOOL_ROTATE_JOINTS = 17,
-    SCENE_TOOL_INVERSE_KINEMATICS = 24,
-};
 
 // Which kinds of thing a hover pick looks for. The path-knot flag is one
 // flag of the editor, shared by both sets (`hoverPathKnots`).

@@ -16,11 +16,7 @@
 
 ViewPaneGlobals theViewPanes;
 
-namespace {
-
-// The output image's aspect that camera panes fit: the project's film size,
-// 400 x 300 when it has none.
-double OutputAspect(const Project* project)
+double FilmAspect(const Project* project)
 {
     double w = 400.0, h = 300.0;
     if (project && project->film.width > 0 && project->film.height > 0) {
@@ -29,8 +25,6 @@ double OutputAspect(const Project* project)
     }
     return w / h;
 }
-
-}  // namespace
 
 // --- Construction --------------------------------------------------------------------
 
@@ -161,7 +155,7 @@ void ViewPane::UpdateMatrices()
         else view.Reset(theViewPanes.editingMode, view.viewType);
     }
     // 2. The matrices, camera panes fitting the project's output image.
-    ComputeMatrices(OutputAspect(project));
+    ComputeMatrices(FilmAspect(project));
 
     // 3. The overlay.
     UpdateOverlayTrackBall();

@@ -52,6 +52,10 @@ struct ViewPaneGlobals {
 };
 extern ViewPaneGlobals theViewPanes;
 
+// The output image's width / height that camera panes fit: the project's
+// film size, 400 x 300 when it has none.
+double FilmAspect(const Project* project);
+
 // The rotation of a rotate drag: half-angles of 0.3 degrees per pixel about
 // each axis (axes used as given), q2 ⊗ q1.
 void DragRotationQuaternion(Quaternion& out, const Point3& axis1, const Point3& axis2, float count1, float count2);

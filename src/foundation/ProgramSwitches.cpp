@@ -9,6 +9,7 @@ GUISettings theGuiOptions;
 bool OutlineSubdivisionMeshes = false;
 bool ShowShadows = false;
 bool DrawBackSides = false;
+bool DefaultLightingOption = false;
 DiagnosticSwitches Diagnostics;
 ElementKindSwitches ElementKinds;
 bool PickSavedSelectPoints = true;

@@ -51,6 +51,9 @@ extern bool OutlineSubdivisionMeshes;
 extern bool ShowShadows;
 // The OpenGL workspace's view option that draws the back sides of all faces.
 extern bool DrawBackSides;
+// Options > "&Use Default Lighting" (command 724): scenes are lit in the views
+// by the default lights instead of their own. Off at start.
+extern bool DefaultLightingOption;
 
 // The diagnostics menu's switches.
 struct DiagnosticSwitches {

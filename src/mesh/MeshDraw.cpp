@@ -8,6 +8,8 @@
 #include "mesh/SimpleSolid.h"
 #include "draw/Material.h"
 
+#include <algorithm>
+
 const uint32_t kPointColours[8] = {
     kMeshBlack, kMeshWhite, kMeshBlack, kMeshWhite, kMeshOrange, kMeshOrange, kMeshOrange, kMeshOrange,
 };
@@ -436,8 +438,9 @@ void SimpleSolid::DrawShadedFaces(Draw3D* drawer, bool useClay, int pass)
     if (!drawer || pass < 0 || pass > 31) return;
     const bool backSides = drawer->DrawsBackSides();
     int skipped = 0;
-    for (int slot = 0; slot < materialCount; slot++) {
-        Material* material = OrDefault(materials[slot]);
+    // Without a slot the faces (all of slot 0) draw with the default material.
+    for (int slot = 0; slot < std::max(materialCount, 1); slot++) {
+        Material* material = OrDefault(slot < materialCount ? materials[slot] : nullptr);
         const uint32_t mask = material ? uint32_t(backSides ? material->passMaskB : material->passMaskA) : 1u;
         if (mask & (1u << pass)) skipped += DrawMaterialFaces(drawer, useClay, material, slot);
     }

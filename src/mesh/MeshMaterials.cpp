@@ -191,7 +191,9 @@ uint32_t SimpleSolid::GetDrawPasses(bool which)
     auto mask = [which](const Material* m) -> uint32_t {
         return m ? static_cast<uint32_t>(which ? m->passMaskB : m->passMaskA) : 0u;
     };
-    uint32_t passes = 0;
+    // A mesh without a material slot draws its faces with the default
+    // material, as the draw caches do.
+    uint32_t passes = materialCount > 0 ? 0u : mask(theMeshMaterialDefaults.defaultMaterial);
     for (int slot = 0; slot < materialCount; slot++) passes |= mask(materials[slot]);
     if (hasMarkedFaces)
         passes |= mask(theMeshMaterialDefaults.selectedFaces) | mask(theMeshMaterialDefaults.activeFaces);

@@ -353,6 +353,38 @@ TEST_F(SceneElements, SelectingCountsTheInstanceApart)
     EXPECT_FALSE(e->instance->FindBone("hand")->selected);
 }
 
+// The scene editor's tool as the element reads it.
+class ToolViews : public SceneViews {
+public:
+    int32_t CurrentTool() override { return tool; }
+    int32_t tool = SCENE_TOOL_SELECT;
+};
+
+// A selected figure element draws its white selection box in the final pass,
+// except while a bone tool poses it (its bones then show what is picked).
+TEST_F(SceneElements, TheSelectionBoxStaysAwayWhileABoneToolIsActive)
+{
+    EFigure* e = AddFigureElement();
+    e->selected = true;
+    ToolViews views;
+    theSceneViews.Install(&views);
+    const auto whiteBoxes = [&](int32_t tool) {
+        views.tool = tool;
+        RecordingDrawer d;
+        e->Draw(&d, 2, kFinalPass);
+        int n = 0;
+        for (const DrawCall& c : d.Calls("SetColourAlt")) n += c.args.at(0) == 0xFFFFFF;
+        return n;
+    };
+    const int withBox = whiteBoxes(SCENE_TOOL_SELECT);
+    EXPECT_EQ(whiteBoxes(SCENE_TOOL_MOVE), withBox);
+    for (int32_t tool : {SCENE_TOOL_ROTATE_BONE, SCENE_TOOL_ROTATE_JOINTS, SCENE_TOOL_INVERSE_KINEMATICS})
+        EXPECT_EQ(whiteBoxes(tool), withBox - 1) << "tool " << tool;
+    e->selected = false;
+    EXPECT_EQ(whiteBoxes(SCENE_TOOL_SELECT), withBox - 1);
+    theSceneViews.Install(nullptr);
+}
+
 TEST_F(SceneElements, RebindingDropsThePositionChannelsOfAVanishedChain)
 {
     auto* chain = new IKChain("reach");

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -97,6 +100,40 @@ TEST_F(CameraPane, FollowsTheKeyedCamera)
     pane->SetViewType(VIEW_FRONT);
     EXPECT_EQ(theSceneViews->ViewType(&context), VIEW_FRONT);
     EXPECT_EQ(theSceneViews->LooksThrough(&context), nullptr);
+}
+
+// The selected camera's frustum in the Front pane has the film's shape: its
+// near rectangle is half as high as wide for a film of 400 x 200, a quarter
+// as high for 400 x 100.
+TEST_F(CameraPane, TheFrustumTakesTheFilmsAspect)
+{
+    InstallSceneEditorServices();
+    UseFrontPane();
+    Camera* camera = FirstCamera();
+    ASSERT_NE(camera, nullptr);
+    scene->ClearSelection(false);
+    camera->SetSelectedTree(true, false, false);
+    for (auto [height, aspect] : {std::pair{200, 0.5}, std::pair{100, 0.25}}) {
+        project.film.width = 400;
+        project.film.height = height;
+        screen.ClearCalls();
+        editor->DrawShadedView(&screen, pane);
+        // The frustum's first four lines start at the near corners.
+        size_t i = 0;
+        while (i < screen.calls.size() &&
+               !(screen.calls[i].name == "SetColourRGB" && screen.calls[i].args.at(0) == 0x00FF00))
+            i++;
+        double x = 0, y = 0;
+        int corners = 0;
+        for (; i < screen.calls.size() && corners < 8; i++)
+            if (screen.calls[i].name == "MoveTo") {
+                x = std::max(x, std::fabs(screen.calls[i].args.at(0)));
+                y = std::max(y, std::fabs(screen.calls[i].args.at(1)));
+                corners++;
+            }
+        ASSERT_EQ(corners, 8) << "no frustum drawn";
+        EXPECT_NEAR(y / x, aspect, 1e-4) << "film 400 x " << height;
+    }
 }
 
 } // namespace

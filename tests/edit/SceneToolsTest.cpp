@@ -11,6 +11,7 @@
 #include "anim/scene/UndoScene.h"
 #include "anim/skeleton/IKChain.h"
 #include "app/FrameWindow.h"
+#include "edit/SceneEditorServices.h"
 #include "edit/SceneMoveTools.h"
 #include "edit/SceneRotateScale.h"
 
@@ -321,6 +322,41 @@ TEST_F(SceneToolsTest, ACameraAxisHandleMovesTheCameraAlongThatAxisOnlyAndLights
     along.Drag(440, 330);
     EXPECT_TRUE(Near(camera->position, {4, 0, 0}));
     along.Finish();
+}
+
+// As the program runs: the camera owns the editors' control, which the view
+// draws around the selected camera while Move is the tool. The pointer over
+// the X arrows (between 11 and 17 units right of the camera at this scale)
+// highlights them, and a drag from there moves the camera along X only.
+TEST_F(SceneToolsTest, ACameraHandlePickedInTheViewMovesTheCamera)
+{
+    InstallSceneEditorServices();
+    auto* camera = new Camera();
+    scene->AddElement(camera);
+    camera->SetPositionValue({0, 0, 0});
+    camera->SetOrientationValue(Quaternion{});
+    scene->EvaluateAtFrame(scene->currentFrame);
+    SelectOnly(camera);
+    FastSelect = true;
+    editor->SelectTool(SCENE_TOOL_MOVE, 1);
+    const auto [x, y] = Pixel({14, 0, 0});
+
+    editor->MouseMove(pane, x, y, 0);
+    ASSERT_EQ(editor->hover->identity.kind, PICK_ELEMENT_PART);
+    EXPECT_EQ(editor->hover->identity.element, camera);
+    EXPECT_EQ(editor->hover->identity.index, 7);
+    EXPECT_TRUE(editor->hover->highlighted);
+
+    Script(x, y, 40, 30);  // up as well as right: only X counts
+    editor->DragMoveElements(pane, x, y, 1, true);
+    EXPECT_TRUE(Near(camera->position, {4, 0, 0}));
+    EXPECT_EQ(NewestStep(scene), "move");
+
+    // With Select the handles are neither drawn nor picked.
+    editor->SelectTool(SCENE_TOOL_SELECT, 1);
+    const auto [x2, y2] = Pixel({18, 0, 0});
+    editor->MouseMove(pane, x2, y2, 0);
+    EXPECT_NE(editor->hover->identity.kind, PICK_ELEMENT_PART);
 }
 
 TEST_F(SceneToolsTest, WithFastSelectOffAMoveWithNothingSelectedChangesNothing)

@@ -17,4 +17,10 @@ TEST(CheckerFloor, AlternatesMaterials)
     EXPECT_EQ(floor->faces[20].material, 1);  // the next row starts shifted
     EXPECT_FLOAT_EQ(floor->points[0].x, -500.0f);
     EXPECT_FLOAT_EQ(floor->points[0].y, 0.0f);
+    // Every face looks up, toward the lights above the floor.
+    for (int f = 0; f < floor->faceCount; f++) {
+        Point3 n;
+        ASSERT_TRUE(floor->GetFaceNormal(f, n));
+        EXPECT_GT(n.y, 0.99f) << "face " << f;
+    }
 }

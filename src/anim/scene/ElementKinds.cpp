@@ -414,7 +414,7 @@ void Camera::Draw(Draw3D* drawer, int mode, int pass)
             const float savedWidth = drawer->GetLineWidth();
             drawer->SetLineWidth(theDrawers.lineWidth);
             DrawFrustum(drawer);
-            if (theSceneViews->CurrentTool() == 2) DrawControl(drawer);
+            if (theSceneViews->CurrentTool() == SCENE_TOOL_MOVE) DrawControl(drawer);
             drawer->SetLineWidth(float(int(savedWidth)));
         }
     }
@@ -455,10 +455,16 @@ void Camera::DrawControl(Draw3D* d)
     if (radius != controlState.radius) {
         controlState.radius = radius;
         controlState.changed = true;
+        if (control) control->Resize(radius);
     }
     const bool controlPick = theDrawers.pickMode == kPickCameraControl;
     if (controlPick) controlState.owner = this, controlState.pickKind = kPickCameraControl;
-    if (control) control->DrawAndDrag(d, view ? view->view : nullptr);
+    if (control) {
+        // Only in its own pass do the handles name the camera and their part.
+        if (controlPick) control->SetPickOwner(kPickCameraControl, this);
+        control->DrawAndDrag(d, view ? view->view : nullptr);
+        if (controlPick) control->SetPickOwner(0, nullptr);
+    }
     if (controlPick) controlState.owner = nullptr, controlState.pickKind = 0;
     d->SetLighting(lit);
 }

@@ -2,6 +2,7 @@
 
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/SceneServices.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
 #include "anim/skeleton/NamedObjectCom.h"
@@ -375,7 +376,10 @@ void EFigure::Draw(Draw3D* drawer, int mode, int pass)
         options.boundingBoxes = options.showAxis = false;
         PlaceInstance();
         instance->Draw(drawer, mode, pass);
-        if (pass == kFinalPass && savedBoxes && (highlighted || selected)) instance->DrawBoundingBox(drawer, highlighted);
+        // While a bone tool poses the figure, its bones show what is picked.
+        if (pass == kFinalPass && savedBoxes && !IsSceneBoneTool(theSceneViews->CurrentTool()) &&
+            (highlighted || selected))
+            instance->DrawBoundingBox(drawer, highlighted);
         options.boundingBoxes = savedBoxes;
         options.showAxis = savedAxis;
     }

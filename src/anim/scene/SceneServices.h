@@ -77,6 +77,26 @@ extern Installed<SceneWindows> theSceneWindows;
 bool StoreSelectedFrameRange(EditableScreen* document, int32_t* selectedFirst, int32_t* selectedLast, int32_t first,
                              int32_t last);
 
+// The scene editor's tools, as SceneViews::CurrentTool numbers them.
+enum SceneTool : int32_t {
+    SCENE_TOOL_NONE = -1,  // no scene tool: another editor, or Scene/Viewpoint
+    SCENE_TOOL_SELECT = 0,
+    SCENE_TOOL_DRAG_SELECT = 1,
+    SCENE_TOOL_MOVE = 2,  // Move View in Scene/Viewpoint
+    SCENE_TOOL_ROTATE = 3,  // Rotate View in Scene/Viewpoint
+    SCENE_TOOL_ZOOM_VIEW = 5,
+    SCENE_TOOL_SCALE = 6,
+    SCENE_TOOL_EDIT_PATH = 8,
+    SCENE_TOOL_ROTATE_BONE = 13,
+    SCENE_TOOL_ROTATE_JOINTS = 17,
+    SCENE_TOOL_INVERSE_KINEMATICS = 24,
+};
+// Rotate Bone, Rotate Joints and Inverse Kinematics: the tools that pose bones.
+inline bool IsSceneBoneTool(int32_t tool)
+{
+    return tool == SCENE_TOOL_ROTATE_BONE || tool == SCENE_TOOL_ROTATE_JOINTS || tool == SCENE_TOOL_INVERSE_KINEMATICS;
+}
+
 // What a scene reads of the view it is drawn in and of the editor.
 class SceneViews {
 public:
@@ -94,11 +114,11 @@ public:
     virtual int32_t CurrentViewSet() { return 1; }
     virtual void UpdatePanes() {}
     // "&Use Default Lighting", the "Bounding Boxes" setting, the manual
-    // background option, the current scene tool (2: move).
+    // background option, the scene editor's current tool (a SceneTool).
     virtual bool UseDefaultLighting() { return false; }
     virtual bool BoundingBoxes() { return false; }
     virtual bool ManualBackground() { return false; }
-    virtual int32_t CurrentTool() { return 0; }
+    virtual int32_t CurrentTool() { return SCENE_TOOL_SELECT; }
     // The world distance one pixel spans at the point in the view.
     virtual float PixelSize(PassContext* view, const Point3& at) { return (void)view, (void)at, 1.0f; }
     // The output image's height / width.
