@@ -122,6 +122,10 @@ void EditScene::EditBoneAxisController(EFigure* element, Bone* bone, int32_t but
     }
 
     int32_t result = 0;
+    // The dialog may turn placed sequences into keys; with recording paused
+    // that goes into the step through the element's own record.
+    auto placements = std::make_unique<UndoEditElement>(s, element);
+    const size_t placed = element->sequenceReferences.size();
     {
         // The step's own record covers the key; the dialog's would undo to
         // a controller without keys instead of none.
@@ -129,6 +133,10 @@ void EditScene::EditBoneAxisController(EFigure* element, Bone* bone, int32_t but
         result = controller->EditKey(s, s->GetCurrentFrame());
     }
     if (result == 1) {
+        if (element->sequenceReferences.size() != placed) {
+            placements->CaptureAfter(element);
+            AddUndoRecord(std::move(placements));
+        }
         if (element->FindController(channel.c_str())) {
             record->CaptureAfter();
             AddUndoRecord(std::move(record));

@@ -157,11 +157,11 @@ void EditScene::PasteKeysCommand()
         extend = answer == 1;
         if (!extend) n = frames - c;
     }
-    if (scene->CountPasteConflicts(clipboard, false) > 0) {
-        if (AskConvertSequencesToKeys("Paste") != kOK) return;
-        scene->CountPasteConflicts(clipboard, true);
-    }
+    const bool convert = scene->CountPasteConflicts(clipboard, false) > 0;
+    if (convert && AskConvertSequencesToKeys("Paste") != kOK) return;
+    // The conversion belongs to the step, so Undo brings the placements back.
     BeginUndo("paste keys");
+    if (convert) scene->CountPasteConflicts(clipboard, true);
     if (extend) SetFrameCountRecorded(c + n);
     scene->PasteKeys(clipboard);
     EndUndo();

@@ -264,4 +264,51 @@ TEST_F(FigureSequences, InsertingAndDeletingFramesMovesReferencesWithTheirKeysAn
     EXPECT_EQ(arm->CountStoredKeys(), 0);
 }
 
+// A placement keeps its place unless the change moves its keys: a change
+// after it moves it whole; one that splits, cuts or empties its keys turns
+// them into ordinary keys, which writing the sequences again leaves alone.
+TEST_F(FigureSequences, FramesInsertedOrDeletedInsideAPlacementKeepItUnlessTheyMoveItsKeys)
+{
+    struct Case {
+        const char* what;
+        bool deleting;
+        int32_t at, count;
+        bool all;
+        const char* selected;  // the one selected channel
+        std::vector<int32_t> starts, keys;
+        const char* ranges;
+    } cases[] = {
+        {"insert, another bone's channel", false, 10, 3, false, "joint.hand-X", {5}, {5, 24}, "5..24"},
+        {"insert, the bone's other axis", false, 10, 3, false, "joint.arm-Z", {5}, {5, 24}, "5..24"},
+        {"insert, its own channel", false, 10, 3, false, "joint.arm-X", {}, {5, 27}, ""},
+        {"insert, every channel", false, 10, 3, true, "joint.hand-X", {}, {5, 27}, ""},
+        {"insert at its start", false, 5, 3, false, "joint.hand-X", {8}, {8, 27}, "8..27"},
+        {"delete, another bone's channel", true, 10, 3, false, "joint.hand-X", {5}, {5, 24}, "5..24"},
+        {"delete, every channel", true, 10, 3, true, "joint.hand-X", {}, {5, 21}, ""},
+        {"delete its first frames", true, 3, 4, true, "joint.hand-X", {}, {20}, ""},
+        {"delete all its frames", true, 3, 30, true, "joint.hand-X", {}, {}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh element for each case.
+        scene = std::make_unique<Scene>(&project, "s");
+        scene->SetFrameCount(100);
+        element = scene->AddFigureElement(walker);
+        element->ResolveFigureReference(&project);
+        Place(MakeSequence(("walk" + std::to_string(n++)).c_str(), 20, "arm", {0, 19}), 5);
+        Controller* arm = Joint("arm");
+        for (Controller* k = element->controllers; k; k = k->Next()) k->selected = k->fullName == c.selected;
+        if (c.deleting) element->DeleteFrames(c.at, c.count, c.all);
+        else element->InsertFrames(c.at, c.count, c.all);
+        EXPECT_EQ(Starts(), c.starts);
+        EXPECT_EQ(Keys(arm), c.keys);
+        EXPECT_EQ(Ranges(arm), c.ranges);
+        // Writing the sequences again, as a change of a sequence or reopening
+        // the project does, adds no key at the placement's old frames.
+        element->ResolveSequenceReferences(&project);
+        EXPECT_EQ(Keys(arm), c.keys);
+    }
+}
+
 } // namespace

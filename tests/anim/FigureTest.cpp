@@ -348,6 +348,10 @@ TEST_F(FigureTest, ComponentsAreNamedAcrossTheFigureAndDeletedOrKeptByUndo)
     EXPECT_EQ(figure.FindComponent(fourth->GetName()), nullptr);
     list->Redo(nullptr);
     EXPECT_EQ(Bone::FindComponentOwner(figure.root, fourth), a);
+    // Redo puts the component back without recording a new step.
+    ASSERT_TRUE(list->current->IsCheckpoint());
+    EXPECT_EQ(static_cast<UndoCheckpoint*>(list->current)->name, "Add");
+    EXPECT_EQ(list->current->next, nullptr);
 }
 
 TEST_F(FigureTest, BindingClearsTheReskinFlagOfABoneWithoutObjects)

@@ -23,8 +23,10 @@
 
 #include "draw/OffscreenDrawerTest.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -64,7 +66,8 @@ protected:
 
     std::unique_ptr<TBBitmap24> Draw(Scene& scene, const Point3& eye, const Point3& at, float fov)
     {
-        ProjectedView pane;
+        ProjectedView& pane = lastPane;
+        pane = ProjectedView{};
         pane.SetPaneSize(kWidth, kHeight);
         pane.view.Reset(6, views.type);
         pane.view.eyepoint = eye;
@@ -89,6 +92,13 @@ protected:
         return ReadPicture();
     }
 
+    // The picture's column and row of a world point in the last drawing.
+    std::pair<int, int> PixelOf(const Point3& p) const
+    {
+        float x = 0, y = 0, depth = 0;
+        lastPane.WorldToScreen(p, x, y, depth);
+        return {int(std::lround(x)), int(std::lround(y))};
+    }
     static uint32_t Packed(const TBBitmap24& image, int x, int y)
     {
         const uint8_t* p = image.Row(y) + 3 * x;
@@ -117,6 +127,7 @@ protected:
     }
 
     PictureViews views;
+    ProjectedView lastPane;
     DrawerGlobals saved;
     bool savedShowCamera = false;
 };
@@ -241,6 +252,80 @@ TEST_F(ScenePicture, AFigureElementPosedByItsChannelsBesideAnObjectElement)
     ASSERT_NE(picture, nullptr);
     EXPECT_LT(CountColour(*picture, 0x999999), kWidth * kHeight * 9 / 10);
     Write(*picture, "scene-elements.png");
+
+    // From the front and near, without the bone markers, with and without the
+    // element: the skin covers the middles of the bent bones, and nothing is
+    // drawn where the cylinder would stand unbent.
+    FigureDisplay.showBones = false;
+    const Point3 eye{-25.0f, 27.0f, 120.0f}, at{-25.0f, 27.0f, 0.0f};
+    posed->hidden = 1;
+    std::unique_ptr<TBBitmap24> without = Draw(scene, eye, at, 45.0f);
+    posed->hidden = 0;
+    std::unique_ptr<TBBitmap24> with = Draw(scene, eye, at, 45.0f);
+    FigureDisplay = FigureDisplayState{};
+    ASSERT_TRUE(without && with);
+    Write(*with, "scene-skin-front.png");
+    Point3 base = posed->GetWorldPosition(), elbow, hand;
+    posed->GetBoneTipWorldPosition(&elbow, drawnLower->parent);
+    posed->GetBoneTipWorldPosition(&hand, drawnLower);
+    auto differs = [&](const Point3& p) {
+        const auto [x, y] = PixelOf(p);
+        int n = 0;
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -2; dx <= 2; dx++)
+                n += Packed(*with, x + dx, y + dy) != Packed(*without, x + dx, y + dy);
+        return n;
+    };
+    EXPECT_EQ(differs((base + elbow) * 0.5f), 25) << "the upper bone's middle";
+    EXPECT_EQ(differs((elbow + hand) * 0.5f), 25) << "the lower bone's middle";
+    EXPECT_EQ(differs(base + Point3{0.0f, 20.0f, 0.0f}), 0) << "straight up, level with the upper bone";
+    EXPECT_EQ(differs(base + Point3{0.0f, 36.0f, 0.0f}), 0) << "straight up, level with the lower bone";
+}
+
+// An element whose joint channels hold no keys stands in its figure's rest
+// pose: the bone bent by its rest angle, not straight up.
+TEST_F(ScenePicture, AnUnkeyedFigureElementStandsInItsFiguresRestPose)
+{
+    Project project;
+    auto* figure = new Figure("leg");
+    project.AddFigure(figure);
+    auto* thigh = new Bone("thigh");
+    figure->RegisterBone(thigh);
+    figure->root->AddChild(thigh);
+    thigh->SetLength(40.0f);
+    thigh->SetDiameter(8.0f);
+    JointDOF z;
+    z.enabled = true;
+    z.minAngle = -90, z.maxAngle = 90;
+    z.angle = z.defaultAngle = 60.0f;
+    thigh->SetJointDOFZ(z);
+
+    Scene scene(&project, "rest");
+    EFigure* element = scene.AddFigureElement(figure);
+    ASSERT_NE(element, nullptr);
+    element->ResolveFigureReference(&project);
+    scene.EvaluateAtFrame(0);
+    Bone* drawn = element->instance->FindBone("thigh");
+    EXPECT_FLOAT_EQ(drawn->GetJointDOF('Z')->angle, 60.0f);
+    // Keying keeps the pose the user sees.
+    element->KeyJointChannels(0, false, false, false);
+    EXPECT_FLOAT_EQ(element->FindController("joint.thigh-Z")->track->GetFloatValue(0), 60.0f);
+
+    const Point3 eye{0.0f, 20.0f, 150.0f}, at{0.0f, 20.0f, 0.0f};
+    element->hidden = 1;
+    std::unique_ptr<TBBitmap24> without = Draw(scene, eye, at, 45.0f);
+    element->hidden = 0;
+    std::unique_ptr<TBBitmap24> with = Draw(scene, eye, at, 45.0f);
+    ASSERT_TRUE(without && with);
+    Write(*with, "scene-rest-pose.png");
+    Point3 tip;
+    element->GetBoneTipWorldPosition(&tip, drawn);
+    auto differs = [&](const Point3& p) {
+        const auto [x, y] = PixelOf(p);
+        return Packed(*with, x, y) != Packed(*without, x, y);
+    };
+    EXPECT_TRUE(differs(tip * 0.5f)) << "the bent bone's middle";
+    EXPECT_FALSE(differs({0.0f, 30.0f, 0.0f})) << "straight up";
 }
 
 // A square sheet bound with painted weights to a figure's one bone, drawn in

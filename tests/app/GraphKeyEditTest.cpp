@@ -2,8 +2,11 @@
 // selection clicks, drags of values, tangents, rotations and booleans through
 // the headless drag loop with their undo steps, phoneme keys, and the key
 // dialogs of double clicks.
+#include "anim/scene/FigureElement.h"
 #include "anim/scene/PhonemeRef.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Figure.h"
 #include "anim/tracks/Controller.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
@@ -360,6 +363,55 @@ TEST_F(GraphKeys, APhonemeKeyTakesTheDragOnlyAtItsReferencesOwnFrames)
     ASSERT_TRUE(History().Undo(project.get()));
     EXPECT_EQ(History().GetStatusText(), "Undo edit phoneme controller");
     EXPECT_FLOAT_EQ(element->phonemes.First()->value, 1.0f);
+}
+
+// A key of a placed sequence dragged: the question, then the placement turned
+// into keys and the drag in one step, so that Undo brings the placement back.
+TEST_F(GraphKeys, DraggingAKeyInsideAPlacementConvertsItWithinTheStep)
+{
+    auto* figure = new Figure("walker");
+    ASSERT_TRUE(project->AddFigure(figure));
+    auto* arm = new Bone("arm");
+    figure->RegisterBone(arm);
+    figure->root->AddChild(arm);
+    arm->dofX.enabled = arm->dofX.unlimited = true;
+    auto* walk = new Sequence("walk");
+    project->sequences.Insert(walk);
+    walk->SetFigure(figure);
+    walk->SetFrameCount(20);
+    walk->FindJointAngle("arm", 'X')->track->SetKey(0, 0.0f, true);
+    walk->FindJointAngle("arm", 'X')->track->SetKey(10, 1.0f, true);
+    EFigure* walker = scene->AddFigureElement(figure);
+    walker->ResolveFigureReference(project.get());
+    walker->AddSequenceReference(walk, 5);
+    walker->ResolveSequenceReferences(project.get());
+    element->selected = 0;
+    walker->selected = 1;
+    Controller* x = walker->FindController("joint.arm-X");
+    x->selected = true;
+    MakeGraph();
+    ASSERT_EQ(graph->ShownElement(), walker);
+    Pick(15, 1.0f);
+
+    // Cancelled: nothing changes, nothing is recorded.
+    Answer(IDCANCEL);
+    Drag(KeyX(15), KeyY(1.0f), 0, 40);
+    EXPECT_EQ(walker->sequenceReferences.size(), 1u);
+    EXPECT_FLOAT_EQ(x->track->pointCurve->knots[1].value.x, 1.0f);
+    EXPECT_TRUE(AtHead());
+
+    Answer(IDOK);
+    Drag(KeyX(15), KeyY(1.0f), 0, 40);
+    EXPECT_TRUE(walker->sequenceReferences.empty());
+    EXPECT_GT(x->track->pointCurve->knots[1].value.x, 1.1f);
+    ASSERT_TRUE(History().Undo(project.get()));
+    EXPECT_EQ(History().GetStatusText(), "Undo edit controller");
+    ASSERT_EQ(walker->sequenceReferences.size(), 1u);
+    EXPECT_EQ(walker->sequenceReferences.front()->start, 5);
+    x = walker->FindController("joint.arm-X");
+    EXPECT_FLOAT_EQ(x->track->pointCurve->knots[1].value.x, 1.0f);
+    EXPECT_EQ(x->sequenceRanges.size(), 1u);
+    EXPECT_TRUE(AtHead());
 }
 
 TEST_F(GraphKeys, KeyDialogsOfDoubleClicks)

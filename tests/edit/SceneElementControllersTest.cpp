@@ -4,6 +4,7 @@
 // origin in its middle; element markers pick while ShowCamera is on.
 #include "edit/SceneEditorFixture.h"
 
+#include "anim/scene/Sequence.h"
 #include "anim/scene/UndoScene.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/Track.h"
@@ -265,4 +266,43 @@ TEST_F(SceneElementControllersTest, AMissingAxisControllerIsMadeAndKeyedAsOneSte
     Command(207);
     ASSERT_NE(walker->FindController(channel.c_str()), nullptr);
     EXPECT_EQ(walker->FindController(channel.c_str())->track->CountKeys(), 1);
+}
+
+// The key dialog turns a sequence placed under the key into keys, as the
+// real one does; Undo of the step brings the placement back.
+TEST_F(SceneElementControllersTest, UndoOfABoneKeyEditBringsBackThePlacementTheDialogConverted)
+{
+    class ConvertingDialogs : public KeyingDialogs {
+    public:
+        int32_t Run(const char* name, Element* e, Scene* s, Controller* controller, int32_t at) override
+        {
+            if (!s->ConvertSequenceConflicts(at, at, true, "Edit")) return 0;
+            return KeyingDialogs::Run(name, e, s, controller, at);
+        }
+    } dialogs;
+    theControllerKeyDialogs.Install(&dialogs);
+    EFigure* walker = AddWalker();
+    ASSERT_NE(walker, nullptr);
+    auto* walk = new Sequence("walk");
+    project.sequences.Insert(walk);
+    walk->SetFigure(walker->figure);
+    walk->SetFrameCount(20);
+    for (int32_t f : {0, 19}) walk->FindJointAngle("upper", 'X')->track->SetKey(f, float(f), true);
+    walker->AddSequenceReference(walk, 0);
+    scene->ResolveSequenceReferences(&project);
+    scene->SetCurrentFrame(5);
+    Controller* x = walker->FindController("joint.upper-X");
+    ASSERT_EQ(x->track->CountKeys(), 2);
+
+    Answer(plat::IDOK);
+    editor->EditBoneAxisController(walker, walker->instance->FindBone("upper"), 1);
+    EXPECT_TRUE(walker->sequenceReferences.empty());
+    EXPECT_EQ(walker->FindController("joint.upper-X")->track->CountKeys(), 3);
+    EXPECT_EQ(NewestStep(scene), "edit controller");
+
+    Command(206);
+    ASSERT_EQ(walker->sequenceReferences.size(), 1u);
+    x = walker->FindController("joint.upper-X");
+    EXPECT_EQ(x->track->CountKeys(), 2);
+    EXPECT_EQ(x->sequenceRanges.size(), 1u);
 }

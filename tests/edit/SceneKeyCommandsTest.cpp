@@ -210,3 +210,90 @@ TEST_F(SceneKeyCommands, DeleteFramesAsksAboutThePlacementsAtTheCurrentFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// The walker with "walk" (20 frames, upper's X keyed at 0 and 19) placed at 5,
+// and lower's X keyed at 10 and 40, selected with the element.
+class ScenePlacements : public SceneKeyCommands {
+protected:
+    void SetUp() override
+    {
+        SceneKeyCommands::SetUp();
+        scene->SetFrameCount(60);
+        walker = AddWalker();
+        auto* walk = new Sequence("walk");
+        project.sequences.Insert(walk);
+        walk->SetFigure(walker->figure);
+        walk->SetFrameCount(20);
+        for (int32_t f : {0, 19}) walk->FindJointAngle("upper", 'X')->track->SetKey(f, float(f), true);
+        walker->AddSequenceReference(walk, 5);
+        scene->ResolveSequenceReferences(&project);
+        lower = walker->FindController("joint.lower-X");
+        for (int32_t f : {10, 40}) lower->track->SetKey(f, 1.0f, true);
+        walker->Select();
+        SelectOnlyLower();
+    }
+    void SelectOnlyLower()
+    {
+        for (Controller* c = walker->controllers; c; c = c->Next()) c->selected = c == lower;
+    }
+    size_t Placements() const { return walker->sequenceReferences.size(); }
+
+    EFigure* walker = nullptr;
+    Controller* lower = nullptr;
+};
+
+TEST_F(ScenePlacements, UndoOfAPasteOverAPlacementBringsThePlacementBack)
+{
+    // lower's keys at 40 and 41 copied, then pasted onto upper's channel at
+    // 10, inside the placement.
+    lower->track->SetKey(41, 2.0f, true);
+    scene->SetSelectedFrameRange(40, 41);
+    Command(202);
+    ASSERT_EQ(theKeyframeClipboard->trackCount, 1);
+    theKeyframeClipboard->channelNames[0] = "joint.upper-X";
+    scene->SetSelectedFrameRange(1, 0);
+    scene->SetCurrentFrame(10);
+    Answer(plat::IDOK);
+    Command(203);
+    EXPECT_EQ(Placements(), 0u);
+    EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 10, 11, 24}));
+    EXPECT_EQ(NewestStep(scene), "paste keys");
+
+    Command(206);
+    ASSERT_EQ(Placements(), 1u);
+    EXPECT_EQ(walker->sequenceReferences.front()->start, 5);
+    EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 24}));
+    EXPECT_EQ(walker->FindController("joint.upper-X")->sequenceRanges.size(), 1u);
+}
+
+// Insert and Delete Frames Selected on another channel leave the placement
+// and its keys alone; Undo takes back the other channel's change.
+TEST_F(ScenePlacements, FramesInsertedOrDeletedOnAnotherChannelKeepThePlacement)
+{
+    scene->SetCurrentFrame(12);
+    scene->SetSelectedFrameRange(50, 52);
+    const size_t boxes = Boxes().size();
+    Answer(plat::IDNO);  // keep the scene's length
+    Command(221);
+    EXPECT_EQ(Boxes().size(), boxes + 1) << "only the length is asked";
+    EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 43}));
+    EXPECT_EQ(Placements(), 1u);
+    EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 24}));
+    Command(206);
+    EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 40}));
+    EXPECT_EQ(Placements(), 1u);
+
+    // Undo selected the element with all its channels.
+    SelectOnlyLower();
+    Command(223);
+    EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 37}));
+    EXPECT_EQ(Placements(), 1u);
+    EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 24}));
+    Command(206);
+    EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 40}));
+    EXPECT_EQ(Placements(), 1u);
+}
+
+}  // namespace

@@ -494,9 +494,8 @@ int32_t Element::InsertFrames(int32_t at, int32_t count, bool allChannels)
     int32_t changed = 0;
     for (Controller* c = controllers; c; c = c->Next()) {
         if (!allChannels && !c->selected) continue;
+        // Placements were settled by their owner before the keys move.
         ShiftRanges(c, at, count);
-        if (void* reference = FindSequenceReferenceAt(c->fullName.c_str(), at, at - 1))
-            RemoveSequenceReference(reference, true);
         BezierBase* curve = c->track->curve;
         if (!curve) continue;
         curve->InsertFrames(at, count);

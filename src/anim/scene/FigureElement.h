@@ -126,6 +126,8 @@ public:
     // The first joint controller of the bone's name and the axis letter.
     Controller* FindJointController(const Bone* bone, char axis);
     void EnsureJointControllers();
+    // Binds the joint controllers to the instance's bones; a controller
+    // without an open value reads its bone's rest angle while it has no keys.
     void BindJointControllers();
     // Axis 'X', 'Y', 'Z' or ' ' for all three; how many flags changed.
     int32_t SelectJointControllers(Bone* bone, bool select, char axis);
@@ -160,9 +162,10 @@ public:
     int32_t RemoveSequenceReferencesInRange(int32_t first, int32_t last, bool remove, bool allChannels,
                                             Sequence* sequence);
     bool RemoveSequenceReferencesOfController(int32_t first, int32_t last, bool remove, Controller* controller);
-    // References at or after the frame move with the keys; one holding the
-    // frame (or, when deleting, starting inside the deleted span) is taken
-    // off, its keys kept.
+    // References after the change move with the keys, and then every channel
+    // takes the change. A reference whose keys the change splits, cuts or
+    // empties is taken off, its keys kept; one whose channels the change
+    // leaves alone stays where it is.
     int32_t InsertFrames(int32_t at, int32_t count, bool allChannels) override;
     int32_t DeleteFrames(int32_t at, int32_t count, bool allChannels) override;
     // Keys every float joint channel at the frame with its value there; a
@@ -192,9 +195,12 @@ private:
     // Removes every reference over the controller's frames, keys kept, under
     // one element undo record; how many.
     int32_t DetachReferences(Controller* c, int32_t first, int32_t last);
-    // Moves references by delta from the frame; those holding it (and when
-    // deleting, those starting in the deleted span) are removed.
-    bool MoveReferences(int32_t at, int32_t count, bool deleting);
+    // Whether the reference wrote keys into a channel the change works on
+    // (every channel, or the selected ones).
+    bool WritesKeysInto(const SequenceReference& r, bool allChannels);
+    // Moves the references after the change, takes off those whose keys it
+    // splits, cuts or empties; true when one moved (every channel follows).
+    bool MoveReferences(int32_t at, int32_t count, bool deleting, bool allChannels);
 };
 
 // What an element undo record keeps of a figure element: besides the base

@@ -55,6 +55,10 @@ void EFigure::BindJointControllers()
         c->track->doubleClickCommand = 1914;
         c->track->SetBone(bone);
         c->track->SetAxis(letter);
+        // A joint nobody gave a value rests at the figure's rest angle, as in
+        // a sequence: without it an unkeyed element would stand at zero.
+        const JointDOF* dof = bone ? bone->GetJointDOF(letter) : nullptr;
+        if (dof && !c->hasOpenValue) c->openValue = c->track->openValue = dof->defaultAngle;
     }
     if (instance->root) instance->root->ResolveWeightBones(instance.get());
 }

@@ -218,39 +218,61 @@ int32_t EFigure::RemoveSequenceReferencesInRange(int32_t first, int32_t last, bo
     return count;
 }
 
-bool EFigure::MoveReferences(int32_t at, int32_t count, bool deleting)
+bool EFigure::WritesKeysInto(const SequenceReference& r, bool allChannels)
+{
+    if (!r.sequence) return false;
+    for (JointAngle* j = r.sequence->jointAngles; j; j = j->next) {
+        if (!HasKeys(j)) continue;
+        Controller* c = FindController(MakeJointChannelName(j->boneName.c_str(), j->axisLetter).c_str());
+        if (c && (allChannels || c->selected)) return true;
+    }
+    return false;
+}
+
+bool EFigure::MoveReferences(int32_t at, int32_t count, bool deleting, bool allChannels)
 {
     if (count <= 0) return false;
-    std::vector<SequenceReference*> doomed, moving;
+    const int32_t gapEnd = at + count - 1;  // the last deleted frame
+    // A placement after the change moves whole, and every channel with it.
+    auto movesWhole = [&](const SequenceReference& r) { return deleting ? r.start > gapEnd : r.start >= at; };
+    const bool moved = std::any_of(sequenceReferences.begin(), sequenceReferences.end(),
+                                   [&](const std::unique_ptr<SequenceReference>& r) { return movesWhole(*r); });
+    const bool everyChannel = allChannels || moved;
+    std::vector<SequenceReference*> converted, moving;
     for (auto& r : sequenceReferences) {
-        // A reference split by new frames, or cut by deleted ones, no longer
-        // matches the sequence it came from: its keys stay as ordinary keys.
-        const bool holdsFrame = r->start < at && at <= r->end;
-        const bool startsInGap = deleting && r->start >= at && r->start < at + count;
-        if (holdsFrame || startsInGap) doomed.push_back(r.get());
-        else if (r->start >= at) moving.push_back(r.get());
+        if (movesWhole(*r)) {
+            moving.push_back(r.get());
+            continue;
+        }
+        const bool touched = deleting ? r->start <= gapEnd && at <= r->end : r->start < at && at <= r->end;
+        // A placement whose keys the change splits, cuts or empties no longer
+        // matches its sequence: writing the sequence again (a change of the
+        // sequence, reopening the project) would put back keys at their old
+        // frames. Its keys stay as ordinary keys. A placement whose keys the
+        // change leaves alone stays as it is.
+        if (touched && WritesKeysInto(*r, everyChannel)) converted.push_back(r.get());
     }
-    if (doomed.empty() && moving.empty()) return false;
+    if (converted.empty() && moving.empty()) return false;
     ElementEditScope undo(this);
-    for (SequenceReference* r : doomed)
+    for (SequenceReference* r : converted)
         RemoveSequenceReference(r, false);
     // The channels' ranges move with their keys in the base operation.
     for (SequenceReference* r : moving) {
         r->start += deleting ? -count : count;
         r->end = ReferenceEnd(*r);
     }
-    return true;
+    return moved;
 }
 
 int32_t EFigure::InsertFrames(int32_t at, int32_t count, bool allChannels)
 {
-    const bool moved = MoveReferences(at, count, false);
+    const bool moved = MoveReferences(at, count, false, allChannels);
     return Element::InsertFrames(at, count, allChannels || moved);
 }
 
 int32_t EFigure::DeleteFrames(int32_t at, int32_t count, bool allChannels)
 {
-    const bool moved = MoveReferences(at, count, true);
+    const bool moved = MoveReferences(at, count, true, allChannels);
     return Element::DeleteFrames(at, count, allChannels || moved);
 }
 

@@ -292,7 +292,12 @@ UndoBoneComBase::UndoBoneComBase(Bone* b, ComRec* c) : bone(b), component(c) { s
 
 void UndoBoneComBase::PutBack()
 {
+    // Putting a component back is the history replaying, not a new edit:
+    // nothing is recorded while the list is being walked.
+    Figure* figure = bone->figure;
+    if (figure) figure->undoSuspended++;
     bone->AddComponent(component);
+    if (figure) figure->undoSuspended--;
     component->Select();
 }
 

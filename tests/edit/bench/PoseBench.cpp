@@ -116,12 +116,6 @@ struct PosedViews : OffscreenFrame {
         graphics->currentPane = graphics->panes[0].get();
         editor = graphics->sceneEditor.get();
         if (editor->scene != scene || !element || !element->instance) std::abort();
-        // The element's joint channels hold no keys, so they pose its joints
-        // at their open values: the figure's angles, or the legs stand straight.
-        for (Bone* b : bones)
-            if (const JointDOF* z = b->GetJointDOF('Z'); z && z->enabled)
-                element->SetChannelOpenValue(("joint." + std::string(b->GetName()) + "-Z").c_str(), true, z->angle);
-        RefreshControllerTracks(element->controllers);
         editor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
         editor->animate = true;
         FrameViews({160, 160, 0}, 420.0f);
