@@ -5,6 +5,7 @@
 #include "foundation/FrameLink.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
+#include "model/EditingSettings.h"
 #include "platform/MessageQueue.h"
 #include "render/Renderer.h"
 
@@ -86,27 +87,30 @@ void SendToFrame(int32_t id)
 
 void ReportEnd(bool halted) { PostToFrame(halted ? 1112 : 1111); }
 
-// "Show Bones" and "Show Axis" are editing aids: a render never draws the
-// joint spheres, bone markers or local axes. Taken from the moment a render
-// starts, given back when it ends.
+// "Show Bones", "Show Axis" and "Show Camera" are editing aids: a render
+// never draws the joint spheres, bone markers or local axes, nor the markers
+// of lights, cameras and targets with the cameras' frustums. Taken from the
+// moment a render starts, given back when it ends.
 class EditingAidsHidden {
 public:
     EditingAidsHidden()
-        : figureBones(FigureDisplay.showBones), sceneBones(SceneDisplay.showBones), axis(FigureDisplay.showAxis)
+        : figureBones(FigureDisplay.showBones), sceneBones(SceneDisplay.showBones), axis(FigureDisplay.showAxis),
+          markers(ShowCamera)
     {
-        FigureDisplay.showBones = SceneDisplay.showBones = FigureDisplay.showAxis = false;
+        FigureDisplay.showBones = SceneDisplay.showBones = FigureDisplay.showAxis = ShowCamera = false;
     }
     ~EditingAidsHidden()
     {
         FigureDisplay.showBones = figureBones;
         SceneDisplay.showBones = sceneBones;
         FigureDisplay.showAxis = axis;
+        ShowCamera = markers;
     }
     EditingAidsHidden(const EditingAidsHidden&) = delete;
     EditingAidsHidden& operator=(const EditingAidsHidden&) = delete;
 
 private:
-    bool figureBones, sceneBones, axis;
+    bool figureBones, sceneBones, axis, markers;
 };
 
 } // namespace

@@ -446,6 +446,46 @@ TEST_F(SceneMovieTest, TheRendererFillsTheAlphaAndDepthMovies)
     EXPECT_EQ(PlayerState, 0);
 }
 
+// A light, a target and a camera in front of the pane are editing aids: the
+// movie's alpha shows nothing drawn, and "Show Camera" is on again after it.
+TEST_F(SceneMovieTest, MarkersOfLightsTargetsAndCamerasStayOutOfTheMovie)
+{
+    if (!HasTool("ffmpeg")) GTEST_SKIP() << "ffmpeg reads the movie";
+    int32_t surfaceHeight = 300;
+    Draw3DGDI gdi(&surfaceHeight);
+    gdi.CreateRenderers();
+    UseFrontPane();
+    scene->AddElement(new Light);
+    auto* target = new Target;
+    target->SetPosition({10, 0, 0});
+    scene->AddElement(target);
+    scene->SetFrameCount(1);
+    editor->SetScene(scene);
+    project.film.width = 80;
+    project.film.height = 60;
+    Spec([this](FrameSpec& spec) {
+        spec.fileName = folder + "/aids";
+        spec.wantAlpha = true;
+    });
+    Command(1101);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        while (RenderInProgress() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        JoinRenderThread();
+        DrainQueue();
+    } while ((RenderInProgress() || editor->movie.rendering) && std::chrono::steady_clock::now() < until);
+    FreeRenderers();
+    const std::string text = Output("ffmpeg -v quiet -i " + Quoted(folder + "/aidsa.avi") +
+                                    " -f rawvideo -pix_fmt gray - | od -An -v -tu1");
+    std::istringstream in(text);
+    int pixels = 0, covered = 0;
+    for (int v; in >> v; pixels++) covered += v != 255;
+    EXPECT_EQ(pixels, 80 * 60);
+    EXPECT_EQ(covered, 0);
+    EXPECT_TRUE(ShowCamera);
+}
+
 TEST_F(SceneMovieTest, EscapeWritesTheFrameBeingRenderedAndEndsAShorterMovie)
 {
     if (!HasTool("ffprobe")) GTEST_SKIP() << "ffprobe reads the movie";
