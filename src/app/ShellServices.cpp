@@ -1,5 +1,6 @@
 #include "app/ShellServices.h"
 
+#include "anim/scene/Scene.h"
 #include "anim/scene/SceneServices.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
@@ -15,6 +16,7 @@
 #include "foundation/FrameLink.h"
 #include "foundation/OperationProgress.h"
 #include "foundation/StatusLine.h"
+#include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Constants.h"
