@@ -36,6 +36,11 @@ awk -F, '{
     scale = ($5 == "ns") ? 1e-6 : ($5 == "us") ? 1e-3 : ($5 == "s") ? 1e3 : 1
     extra = ""
     if ($6 != "") extra = sprintf("%.1f MB/s", $6 / 1048576)
+    # The soundtrack benchmarks count seconds of sound: items per second are times real time.
+    if (name ~ /^BM_Soundtrack/ && $7 != "") {
+        extra = extra sprintf("  %.0f x real time", $7)
+        bench = name; sub(/\/.*/, "", bench); realtime[bench] = $7
+    }
     printf "%-40s %14.3f %14.3f  %s\n", name, $3 * scale, $4 * scale, extra
     # Our subdivision against OpenSubdiv, per comparison and case.
     if (match(name, /^BM_(Our|OpenSubdiv)(FromFaces|Points)\//)) {
@@ -47,6 +52,11 @@ awk -F, '{
     }
 }
 END {
+    if (("BM_SoundtrackResampled" in realtime) && ("BM_SoundtrackPlainRead" in realtime)) {
+        print ""
+        printf "merged soundtrack resampled to 22050 Hz: %.0f x real time (aim 50); the plain read of the same samples: %.0f x\n",
+            realtime["BM_SoundtrackResampled"], realtime["BM_SoundtrackPlainRead"]
+    }
     if (nkeys == 0) exit
     print ""
     print "subdivision, ours against OpenSubdiv (ms); cases cage/level/threads: cage 0 the cube, 1 and 2 grids"

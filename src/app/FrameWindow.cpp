@@ -217,16 +217,26 @@ void FrameWindow::SetRect(int x, int y, int w, int h)
     H = AtLeast0(H - (kStatusHeight + 1));
     const int Hs = H;
 
-    // Track window above it while docked.
+    // Track window above it while docked. It takes what it asks for up to
+    // what leaves the views and the tool column their least height beside
+    // the other panes; a sound window appearing under an enlarged track
+    // window takes its rows from the track window, not from the views.
     bool trackPlaced = false;
     int T = 0;
+    largestTrackHeight = 0;
     if (trackShown && trackFloatId == 0 && trackWindow) {
         T = trackWindow->rootCollapsed ? 18 : theSettings.trackWindowSizeY;
         if (trackWindow->itemTreeExpanded) {
             const int cap = std::max(20, static_cast<int>(std::trunc(0.75 * (top - 77))));
             T = std::min(T, cap);
         }
-        T = std::max(T, 20);
+        int others = 1;  // the gap above the track window
+        if (soundShown && soundFloatId == 0 && soundWindow) others += 32 + soundWindow->extraRowHeight + 1;
+        if (timeSliderShown && timeSliderWindow) others += kTimeSliderHeight + 1;
+        if (globalToolbarShown && globalToolbarWindow) others += globalToolbarWindow->barHeight + 1;
+        if (toolToolbarShown && toolToolbarWindow && growWindow) others += kGrowBarHeight + 1;
+        largestTrackHeight = std::max(Hs - others - kMinimumViewsHeight, 20);
+        T = std::max(std::min(T, largestTrackHeight), 20);
         Place(trackWindow.get(), X, Y, W, T);
         trackWindow->UpdateLayout();
         Y += T + 1;

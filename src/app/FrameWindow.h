@@ -51,6 +51,11 @@ constexpr int32_t kTimeSliderHeight = 40;
 // The smallest client area start-up and drag-sizing give the main window.
 constexpr int32_t kMinimumFrameWidth = 400;
 constexpr int32_t kMinimumFrameHeight = 250;
+// The least height the layout leaves the views and the tool column beside
+// them (which scrolls for buttons below it) while the track window asks for
+// more: four views of 120 pixels and the column's first tools. Only a frame
+// too small for both squeezes them.
+constexpr int32_t kMinimumViewsHeight = 240;
 
 class FrameWindow : public TopLevelWindow {
 public:
@@ -225,6 +230,9 @@ public:
     // Laid-out extents that the panes' window procedures flip y with.
     int32_t browserHeight = 0, growExtent = 0, materialHeight = 0, statusExtent = 0;
     int32_t toolToolbarHeight = 0, globalToolbarHeight = 0, timeSliderExtent = 0;
+    // The tallest the docked track window may be in the last layout (0 when
+    // it was not placed): the grow bar drags it no further.
+    int32_t largestTrackHeight = 0;
     std::string title;
     bool savedTooltips = false;
 

@@ -108,8 +108,11 @@ int32_t GrowWindow::KxWinProc(WinEvent* event)
 
 int32_t GrowWindowCB::StartHeight(const TrackWindow* track)
 {
-    // The track window's docked height is the setting itself.
-    return track && track->rootCollapsed ? kCollapsedHeight : theSettings.trackWindowSizeY;
+    if (track && track->rootCollapsed) return kCollapsedHeight;
+    // The setting, as far as the layout gave it: the drag starts from the
+    // height on the screen.
+    const int32_t room = theFrame ? theFrame->largestTrackHeight : 0;
+    return room > 0 ? std::min(theSettings.trackWindowSizeY, room) : theSettings.trackWindowSizeY;
 }
 
 GrowWindowCB::GrowWindowCB(TrackWindow* track, BaseWindow* toolbar, BaseWindow* slider, BaseWindow* graphics,
@@ -119,6 +122,9 @@ GrowWindowCB::GrowWindowCB(TrackWindow* track, BaseWindow* toolbar, BaseWindow* 
 {
     const int32_t frameTop = theFrame ? theFrame->top : 0;
     maximumHeight = std::max(static_cast<int32_t>(std::trunc((frameTop - 77) * 0.75)), kMinimumHeight);
+    // No taller than leaves the views their least height.
+    if (theFrame && theFrame->largestTrackHeight > 0)
+        maximumHeight = std::max(std::min(maximumHeight, theFrame->largestTrackHeight), kMinimumHeight);
 }
 
 void GrowWindowCB::Press(int x, int y)

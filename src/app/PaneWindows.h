@@ -71,7 +71,9 @@ public:
     static constexpr int32_t kMinimumHeight = 20;
 
     // The start height is 18 for a collapsed document row, else the track
-    // window's docked height; the maximum 75% of (frame top - 77), at least 20.
+    // window's docked height as laid out; the maximum 75% of (frame top -
+    // 77), no more than the layout leaves it beside the views' least
+    // height, and at least 20.
     GrowWindowCB(TrackWindow* track, BaseWindow* toolToolbar, BaseWindow* timeSlider, BaseWindow* graphics,
                  int32_t startOffset);
 

@@ -298,6 +298,9 @@ public:
     // Playback stops and the sound it plays is closed: the scene is about to
     // be switched or freed, or one of its sound references removed.
     void StopPlaybackSound();
+    // Whether the audio device takes the scene's sound; without one the
+    // user is told, once for the editor's life, that the scene plays silently.
+    bool SoundDeviceReady();
     // Null: the frame window and the program's pump.
     ScenePlaybackHost* playbackHost = nullptr;
 
@@ -342,6 +345,7 @@ public:
     // What playback plays while its loop runs (the loop owns neither).
     SoundObject* playbackSound = nullptr;
     Scene* playbackScene = nullptr;
+    bool toldNoSoundDevice = false;
 
     // The cached button lists and the scheme and size they were built for.
     static ToolButton* editButtons;

@@ -19,9 +19,11 @@
 #include "app/SoundWindow.h"
 #include "app/StatusWindow.h"
 #include "app/TimelineWindows.h"
+#include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "model/Project.h"
+#include "platform/Sound.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -161,6 +163,17 @@ void EditScene::ShowFrame(int32_t frame, uint32_t targetTick)
     }
 }
 
+bool EditScene::SoundDeviceReady()
+{
+    plat::SoundPlayer& device = plat::TheSoundPlayer();
+    if (device.HasDevice()) return true;
+    if (!toldNoSoundDevice) {
+        toldNoSoundDevice = true;
+        ShowMessagef("No audio device: the scene plays without sound.\n%s", device.LastError().c_str());
+    }
+    return false;
+}
+
 void EditScene::StopPlaybackSound()
 {
     if (playbackSound) playbackSound->Close();
@@ -203,6 +216,7 @@ void EditScene::PlayScene(bool fromCurrent)
     const bool useMerged = MergedSoundtrackSetting() && playing->GetSoundTrack();
     playbackScene = playing;
     FrameSound current;  // the sound now playing, when current.sound is set
+    bool silent = false;  // no audio device: the frames go on without sound
     auto forget = [&](bool close) {
         if (close && playbackSound) playbackSound->Close();
         playbackSound = nullptr;
@@ -211,7 +225,9 @@ void EditScene::PlayScene(bool fromCurrent)
 
     while (frame <= last) {
         if (PlayerState != 1) break;
-        if (theSettings.playSound && playing->HasSounds()) {
+        const bool wanted = theSettings.playSound && playing->HasSounds();
+        if (wanted && !silent && !playbackSound && !SoundDeviceReady()) silent = true;
+        if (wanted && !silent) {
             if (!playbackSound) {
                 FrameSound pick = PickFrameSound(playing, frame, useMerged);
                 SoundObject* sound = pick.sound;
@@ -309,7 +325,7 @@ void EditScene::PlayFrameSound(int32_t frame)
     const bool useMerged = MergedSoundtrackSetting() && scene->GetSoundTrack();
     const FrameSound pick = PickFrameSound(scene, frame, useMerged);
     SoundObject* sound = pick.sound;
-    if (!sound || !sound->Open()) return;
+    if (!sound || !SoundDeviceReady() || !sound->Open()) return;
     const int32_t rate = FrameRateOf(project);
     const int32_t from = (frame - pick.start) * 1000 / rate;
     const int32_t to = ((frame - pick.start) * 1000 + 1000) / rate;

@@ -44,6 +44,7 @@ uint32_t SoundPlayer::Open(const std::string& path)
 {
     if (open) return Fail(SOUND_BUSY);
     std::string why;
+    if (!DeviceReady(&why)) return Fail(SOUND_NO_DEVICE, why);
     int32_t ms = 0;
     if (!Load(path, &ms, &why)) return Fail(SOUND_CANNOT_OPEN, why);
     open = true;
@@ -51,6 +52,14 @@ uint32_t SoundPlayer::Open(const std::string& path)
     length = std::max(ms, 0);
     position = 0;
     return SOUND_OK;
+}
+
+bool SoundPlayer::HasDevice()
+{
+    std::string why;
+    if (DeviceReady(&why)) return true;
+    Fail(SOUND_NO_DEVICE, why);
+    return false;
 }
 
 uint32_t SoundPlayer::Length(int32_t* ms)

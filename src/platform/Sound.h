@@ -32,8 +32,12 @@ public:
     SoundPlayer& operator=(const SoundPlayer&) = delete;
     virtual ~SoundPlayer() = default;
 
-    // SOUND_BUSY while a sound is open: Close it first.
+    // SOUND_BUSY while a sound is open: Close it first; SOUND_NO_DEVICE
+    // where no audio device takes sound.
     uint32_t Open(const std::string& path);
+    // Whether an audio device takes sound here (opening it on first use);
+    // without one, the reason is in LastError.
+    bool HasDevice();
     uint32_t Length(int32_t* ms);
     uint32_t Position(int32_t* ms);
     // From the current position to the end.
@@ -51,6 +55,9 @@ public:
 
 protected:
     // What a back end does for the shared bookkeeping above.
+    // Opens the audio device when it is not open yet; false with the reason
+    // when there is none.
+    virtual bool DeviceReady(std::string* why) = 0;
     // Loads the file; its length on success, the device's reason otherwise.
     virtual bool Load(const std::string& path, int32_t* lengthMs, std::string* why) = 0;
     virtual void Unload() = 0;

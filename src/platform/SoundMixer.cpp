@@ -109,6 +109,8 @@ public:
     }
 
 protected:
+    bool DeviceReady(std::string* why) override { return DeviceBytesPerSecond(why) > 0; }
+
     bool Load(const std::string& path, int32_t* lengthMs, std::string* why) override
     {
         const int64_t rate = DeviceBytesPerSecond(why);
@@ -186,6 +188,11 @@ private:
 // Built without SDL2_mixer: every sound fails to open, with the reason.
 class MixerPlayer final : public SoundPlayer {
 protected:
+    bool DeviceReady(std::string* why) override
+    {
+        *why = "This build plays no sound.";
+        return false;
+    }
     bool Load(const std::string&, int32_t*, std::string* why) override
     {
         *why = "This build plays no sound.";

@@ -70,7 +70,8 @@ const LayoutCase kCases[] = {
     {640, 480, 3, {{0, 461, 640, 19}, kHidden, kHidden, kHidden, {0, 0, 640, 26}, kHidden, {0, 27, 61, 433}, kHidden, {540, 27, 100, 433}, {62, 27, 477, 433}}, 0},
     {640, 480, 4, {{0, 461, 640, 19}, kHidden, kHidden, kHidden, {0, 0, 640, 26}, kHidden, {0, 27, 61, 433}, {62, 27, 75, 433}, kHidden, {138, 27, 502, 433}}, 0},
     {640, 480, 5, {{0, 461, 640, 19}, {0, 337, 640, 123}, kHidden, {0, 296, 640, 40}, {0, 0, 640, 26}, {0, 291, 640, 4}, {0, 27, 61, 263}, kHidden, kHidden, {62, 27, 578, 263}}, 410},
-    {640, 480, 6, {{0, 461, 640, 19}, {0, 337, 640, 123}, {0, 304, 640, 32}, {0, 263, 640, 40}, {0, 0, 640, 26}, {0, 258, 640, 4}, {0, 27, 61, 230}, kHidden, kHidden, {62, 27, 578, 230}}, 410},
+    // (the track window gives up 10 of its 123 to leave the views their least height)
+    {640, 480, 6, {{0, 461, 640, 19}, {0, 347, 640, 113}, {0, 314, 640, 32}, {0, 273, 640, 40}, {0, 0, 640, 26}, {0, 268, 640, 4}, {0, 27, 61, 240}, kHidden, kHidden, {62, 27, 578, 240}}, 410},
     {640, 480, 7, {{0, 461, 640, 19}, kHidden, kHidden, kHidden, {0, 0, 640, 26}, kHidden, {0, 27, 61, 433}, kHidden, kHidden, {62, 27, 578, 433}}, 0},
 };
 
@@ -137,7 +138,7 @@ TEST_F(Frame, LaysOutEveryEditorModeAtTwoSizes)
         if (c.growMaximum) {
             EXPECT_EQ(frame->grow()->minimumValue, 18);
             EXPECT_EQ(frame->grow()->maximumValue, c.growMaximum);
-            EXPECT_EQ(frame->grow()->current, 123);
+            EXPECT_EQ(frame->grow()->current, c.panes[TRACK].h);
         }
     }
 }
@@ -250,6 +251,49 @@ TEST_F(Frame, SmallClientAreasGiveNoPaneANegativeSize)
             EXPECT_GE(frame->graphics()->right - frame->graphics()->left, 1);
             EXPECT_GE(frame->graphicsHeight, 1);
         }
+    }
+}
+
+// A track window enlarged by the grow bar gives way to the sound window and
+// to the views: the views and the tool column keep their least height
+// whatever the track window asks, down to the track window's own least
+// height of 20 in a frame too small for both.
+TEST_F(Frame, TheViewsAndTheToolColumnKeepTheirLeastHeightWhateverTheTrackWindowAsks)
+{
+    struct Case {
+        const char* name;
+        int height, asked;
+        bool sound;
+        int track, views;
+    } cases[] = {
+        // 1000 wide: above the status line the sound window takes 33, the
+        // slider 41, the global toolbar 27 and the grow bar 5.
+        {"asks little", 700, 123, true, 123, 450},
+        {"enlarged, then a sound", 700, 500, true, 333, kMinimumViewsHeight},
+        {"enlarged, no sound", 700, 500, false, 366, kMinimumViewsHeight},
+        {"too small for both", 300, 500, true, 20, 153},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete theFrame;
+        theFrame = nullptr;
+        plat::ResetWindows();
+        ASSERT_TRUE(RegisterWindowClasses());
+        FrameWindow* frame = BuildWithOptions(1000, c.height);
+        theSettings.trackWindowSizeY = c.asked;
+        frame->sound()->hasSounds = c.sound;
+        frame->SetEditMode(EDIT_SCENE, true);
+        EXPECT_EQ(frame->track()->top - frame->track()->bottom, c.track);
+        EXPECT_EQ(frame->graphicsHeight, c.views);
+        EXPECT_EQ(frame->toolToolbar()->top - frame->toolToolbar()->bottom, c.views);
+        // A grow drag starts from the height shown and goes no further
+        // than the views allow; what the track window asks stays.
+        const int room = c.height == 700 ? 680 - 240 - (c.sound ? 107 : 74) : 20;
+        EXPECT_EQ(frame->largestTrackHeight, room);
+        GrowWindowCB drag(frame->track(), frame->toolToolbar(), frame->timeSlider(), frame->graphics(), 0);
+        EXPECT_EQ(drag.startHeight, c.track);
+        EXPECT_EQ(drag.maximumHeight, room);
+        EXPECT_EQ(theSettings.trackWindowSizeY, c.asked);
     }
 }
 

@@ -631,11 +631,14 @@ TEST_F(GrowBar, DraggingUpMakesTheTrackWindowTallerAndStoresTheHeight)
     EXPECT_EQ(frame->track()->height, 153);
     EXPECT_FALSE(grow->highlighted || frame->timeSlider()->highlighted || frame->graphics()->highlighted);
 
-    // Far down stops at 20; far up at 75% of (600 - 77).
+    // Far down stops at 20; far up below 75% of (600 - 77) = 392, where the
+    // views keep their least height: 580 above the status line less the
+    // slider (41), the global toolbar (27), the grow bar (5) and the gap.
     DragBy(-500);
     EXPECT_EQ(theSettings.trackWindowSizeY, 20);
     DragBy(900);
-    EXPECT_EQ(theSettings.trackWindowSizeY, 392);
+    EXPECT_EQ(theSettings.trackWindowSizeY, 580 - 74 - kMinimumViewsHeight);
+    EXPECT_EQ(frame->graphicsHeight, kMinimumViewsHeight);
 }
 
 TEST_F(GrowBar, PressDoesNothingOnACollapsedRowOrWithOtherButtons)

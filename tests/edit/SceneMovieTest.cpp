@@ -22,6 +22,8 @@
 #include "render/AVIWriter.h"
 #include "render/RenderDriver.h"
 #include "support/Headless.h"
+#include "platform/Sound.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/SilentSoundPlayer.h"
 
 #include <sys/stat.h>
@@ -594,4 +596,73 @@ TEST_F(SceneMovieTest, TheMergedSoundtrackOfASceneNamedUpwardsStaysInThePrivateF
     // The movie's sound stream is the merged track's: 1764 stereo 16-bit
     // sample frames a frame at 25 frames a second.
     EXPECT_EQ(MovieSound(folder + "/merged.avi", 16).size(), 10u * 7056u);
+}
+
+namespace {
+
+// The headless back end with the device's own player over SDL2_mixer.
+class MixerSoundBackend : public plat::HeadlessBackend {
+public:
+    plat::SoundPlayer& Sound() override { return plat::MixerSoundPlayer(); }
+};
+
+} // namespace
+
+// A WAV picked by Build > Add Sound > Load binds with its length from the
+// file, and the movie carries its samples, on SDL's silent driver and where
+// no audio device opens at all (a render server). Each case loads and
+// renders in a process of its own, as the device is opened once a run; this
+// one reads the movie back.
+TEST_F(SceneMovieTest, AWavLoadsAndItsMovieCarriesItsSamplesWithOrWithoutAnAudioDevice)
+{
+    if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
+    ASSERT_TRUE(plat::MixerAvailable()) << "SDL2_mixer is missing (scripts/packages.txt)";
+    const int32_t frames = 6;
+    scene->SetFrameCount(frames);
+    // The child re-runs the test up to its case in a folder of its own: it
+    // takes the parent's from the environment it inherits.
+    const char* given = std::getenv("KX_TEST_MOVIE_FOLDER");
+    const std::string movies = given ? given : folder;
+    setenv("KX_TEST_MOVIE_FOLDER", movies.c_str(), 1);
+    const std::unique_ptr<const char, void (*)(const char*)> forget("", [](const char*) { unsetenv("KX_TEST_MOVIE_FOLDER"); });
+    const std::string wav = movies + "/tone.wav";
+    // Made once, by the parent: sox dithers, so no two makings are alike.
+    if (!given)
+        ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + Quoted(wav) + " synth 1 sine 300-3000 >/dev/null 2>&1").c_str()), 0);
+    const std::string expected = RawOf(wav, 16);
+    for (const char* driver : {"dummy", "kx-no-such-device"}) {
+        SCOPED_TRACE(driver);
+        const std::string avi = movies + "/" + driver + ".avi";
+        EXPECT_EXIT(
+            {
+                setenv("SDL_AUDIODRIVER", driver, 1);
+                MixerSoundBackend backend;
+                plat::InstallBackend(&backend);
+                backend.QueuePick(wav);
+                SoundObject* sound = scene->LoadSoundFile(nullptr);
+                if (!sound) {
+                    std::fprintf(stderr, "Load loaded nothing\n");
+                    std::_Exit(1);
+                }
+                auto* reference = new SoundEl("voice", 0, project.frameRate);
+                reference->SetSoundName(sound->GetName());
+                scene->AddSoundRef(reference);
+                scene->BindSoundsAndLipSync(&project);
+                // One second at 25 frames a second: frames 0 to 24.
+                if (reference->endFrame != 24) {
+                    std::fprintf(stderr, "the reference ends at frame %d\n", int(reference->endFrame));
+                    std::_Exit(2);
+                }
+                Spec([avi](FrameSpec& spec) { spec.fileName = avi; });
+                if (!editor->PrepareMovie() || PlayFrames() != frames) std::_Exit(3);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string got = MovieSound(avi, 16);
+        const size_t perFrame = 44100 / 25 * 4;
+        ASSERT_EQ(got.size(), frames * perFrame);
+        size_t differ = 0;
+        while (differ < got.size() && got[differ] == expected[differ]) differ++;
+        EXPECT_EQ(differ, got.size()) << "the movie's sound differs from the WAV's from this byte on";
+    }
 }

@@ -343,3 +343,24 @@ TEST_F(ScenePlaybackTest, SteppingPlaysTheSliceOfOneFrame)
     editor->PlayFrameSound(1);
     EXPECT_LE(static_cast<uint32_t>(clock.now - before), 2100u);
 }
+
+// Without an audio device every frame plays without sound, and the user is
+// told once: neither a second playback nor stepping tells again.
+TEST_F(ScenePlaybackTest, WithoutAnAudioDeviceTheFramesPlaySilentlyAndItIsToldOnce)
+{
+    AddSound(0, 4000);
+    silent().deviceMissing = true;
+    const size_t boxes = plat::Headless().shownBoxes.size();
+    const int32_t opens = silent().opens;
+    Command(11020);
+    EXPECT_EQ(host->shown.size(), 30u);
+    scene->SetCurrentFrame(0);
+    Command(11020);
+    editor->PlayFrameSound(3);
+    EXPECT_EQ(host->shown.size(), 60u);
+    ASSERT_EQ(plat::Headless().shownBoxes.size(), boxes + 1);
+    EXPECT_EQ(plat::Headless().shownBoxes.back().text.rfind("No audio device: the scene plays without sound.\n", 0), 0u)
+        << plat::Headless().shownBoxes.back().text;
+    EXPECT_EQ(silent().opens, opens);
+    EXPECT_NE(sound->GetState(), SOUND_PLAYING);
+}

@@ -5,6 +5,8 @@
 
 #include "anim/sound/SoundObject.h"
 #include "foundation/Trace.h"
+#include "model/Project.h"
+#include "projectfile/ProjectFile.h"
 #include "platform/Sound.h"
 #include "platform/System.h"
 
@@ -43,10 +45,13 @@ TEST_F(SoundPlayback, SoundObjectStates)
     EXPECT_EQ(sound.GetDuration(), 1500);
     EXPECT_EQ(sound.GetSampleRate(), 8000);  // the format, read from the file
 
-    // While one sound is open no other opens: the player has one.
+    // While one sound is open no other opens: the player has one. The
+    // other is named with the format its file gives.
     SoundObject other("second");
-    EXPECT_FALSE(other.SetFileName(second.c_str()));
+    EXPECT_TRUE(other.SetFileName(second.c_str()));
     EXPECT_EQ(other.GetState(), SOUND_NAMED);
+    EXPECT_EQ(other.GetSampleRate(), 8000);
+    EXPECT_FALSE(other.Open());
 
     ASSERT_TRUE(sound.Play());
     EXPECT_EQ(sound.GetState(), SOUND_PLAYING);
@@ -193,6 +198,49 @@ TEST_F(SoundPlayback, SoundTestPlaysToTheEnd)
     EXPECT_EQ(PlaySoundFileTest(Path("tone.ogg").c_str()), 1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Can't open sound file \"" + Path("tone.ogg") + "\".\n");
+}
+
+// Where no audio device takes sound (a render server), a WAV file still
+// gives its format, length and samples, from the file itself: a project
+// read there binds its sounds and takes its sound format from them. Only
+// playback fails, and a sound the file alone cannot describe (an MP3) does
+// not load.
+TEST_F(SoundPlayback, WithoutADeviceAWavKeepsItsFormatLengthAndSamples)
+{
+    const std::string wav = Path("tone.wav"), mp3 = Path("tone.mp3");
+    ASSERT_TRUE(MakeTone(wav, "-r 22050 -b 16 -c 1", "1.5 sine 300-3000"));
+    std::vector<uint8_t> frames(4096, 0xFB);  // no RIFF header: nothing the file alone describes
+    frames[0] = 'I', frames[1] = 'D', frames[2] = '3';
+    WriteBytes(mp3, frames);
+    silent().deviceMissing = true;
+
+    SoundObject sound("tone");
+    ASSERT_TRUE(sound.SetFileName(wav.c_str()));
+    EXPECT_EQ(sound.GetState(), SOUND_NAMED);
+    EXPECT_EQ(sound.GetSampleRate(), 22050);
+    EXPECT_EQ(sound.GetChannels(), 1);
+    EXPECT_EQ(sound.GetDuration(), 1500);
+    const std::string raw = SoxRaw(wav);
+    std::string read(raw.size(), '\0');
+    ASSERT_TRUE(sound.GetPlayer()->ReadSamples(read.data(), static_cast<int32_t>(raw.size() / 2), 0));
+    EXPECT_EQ(read, raw);
+    // Playback asks the device, which is not there; the format stays.
+    EXPECT_FALSE(sound.Open());
+    ASSERT_NE(sound.GetPlayer(), nullptr);
+    EXPECT_EQ(sound.GetSampleRate(), 22050);
+    EXPECT_EQ(silent().opens, 0);
+    EXPECT_FALSE(SoundObject("mp3").SetFileName(mp3.c_str()));
+
+    std::ofstream(Path("sound.vqm")) << "sound { name { \"tone\" } file { \"" << wav << "\" } }\n";
+    Project* project = ReadProjectFile(Path("sound.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(project, nullptr);
+    auto* loaded = dynamic_cast<SoundObject*>(project->sounds.Find("tone"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetDuration(), 1500);
+    EXPECT_EQ(project->sampleRate, 22050);
+    EXPECT_EQ(project->channels, 1);
+    EXPECT_EQ(project->bitsPerSample, 16);
+    CloseProject(project);
 }
 
 // The device's player over SDL2_mixer, on SDL's dummy driver: a WAV made by

@@ -64,15 +64,34 @@ bool SoundBase::SendCommand(const std::string& text, const std::function<uint32_
     return lastMCIResult == 0;
 }
 
-bool SoundBase::OpenOnPlayer(const char* path, bool millisecondFormat)
+bool SoundBase::IsSoundFileName(const char* path)
 {
-    SetError(nullptr);
-    mciOpen = false;
     std::string extension;
     SplitPath(path, nullptr, nullptr, &extension);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (extension != "mp3" && extension != "wav") {
+    return extension == "mp3" || extension == "wav";
+}
+
+bool SoundBase::ReadFormatOfFile(const char* path)
+{
+    if (!path || !IsSoundFileName(path)) return false;
+    CloseSampleFile();
+    fileName = path;
+    format.error = SOUND_FORMAT_OK;
+    if (!OpenSampleFile("rb")) return false;
+    ReadFormat();
+    CloseSampleFile();
+    if (!format.valid) return false;
+    duration = format.duration;
+    return true;
+}
+
+bool SoundBase::OpenOnPlayer(const char* path, bool millisecondFormat)
+{
+    SetError(nullptr);
+    mciOpen = false;
+    if (!IsSoundFileName(path)) {
         SetError("Unrecognizable file type.");
         return false;
     }

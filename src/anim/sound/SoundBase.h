@@ -22,11 +22,17 @@ public:
     SoundBase& operator=(const SoundBase&) = delete;
     virtual ~SoundBase();
 
-    // Opens a ".wav" or ".mp3" file (any case) for playback; false with
-    // the reason in errorMessage.
+    // Whether the path names a file the players open: ".wav" or ".mp3", any case.
+    static bool IsSoundFileName(const char* path);
+    // Opens a sound file for playback on the audio device; false with the
+    // reason in errorMessage.
     virtual bool Open(const char* path) = 0;
     // Reads the WAV header of the sample file for sample access.
     virtual bool ReadFormat() { return false; }
+    // Reads the format of a PCM WAV file from its header, without the audio
+    // device: the file becomes the player's, its length the header's. False
+    // when the file is no sound file or no PCM WAV file we read.
+    bool ReadFormatOfFile(const char* path);
     // Fills count slots of minimum and maximum (0..255, 128 silence) from
     // the samples: slotsPerFrame slots to each frame of an animation of
     // frameRate frames a second, from slot firstSlot on.

@@ -14,13 +14,17 @@ bool SoundObject::SetFileName(const char* path)
 {
     fileName = path ? path : "";
     if (fileName.empty()) return false;
+    // A new file: the player of the old one goes with it.
+    Close();
+    player.reset();
     state = SOUND_NAMED;
-    if (!Open()) return false;
-    if (!player->OpenSampleFile("rb")) return true;
-    player->format.error = SOUND_FORMAT_OK;
-    player->ReadFormat();
-    player->CloseSampleFile();
-    return true;
+    // The format, the length and the samples of a WAV file come from the
+    // file itself: only playback needs the audio device, so a machine
+    // without one (a render server) still binds, mixes and renders the sound.
+    auto reader = std::make_unique<KxSound_WAV>();
+    const bool read = reader->ReadFormatOfFile(fileName.c_str());
+    if (read) player = std::move(reader);
+    return Open() || read;
 }
 
 bool SoundObject::Open()
@@ -29,7 +33,8 @@ bool SoundObject::Open()
     if (state != SOUND_NAMED && state != SOUND_CLOSED) return true;
     if (!player) player = std::make_unique<KxSound_WAV>();
     if (!player->Open(fileName.c_str())) {
-        player.reset();
+        // A player that read the file's format keeps it for the samples.
+        if (!player->format.valid) player.reset();
         return false;
     }
     state = SOUND_OPENED;

@@ -38,13 +38,15 @@ public:
     explicit SoundObject(const char* name);
     ~SoundObject() override;
 
-    // Names the file and opens it; false for an empty path or when it does
-    // not open. An opened sound's sample format is read when its file is a
-    // PCM WAV file.
+    // Names the file, reads its format when it is a PCM WAV file and opens
+    // it on the audio device. True when either succeeds: without a device a
+    // WAV file stays named (state 2) with its format, length and samples;
+    // false for an empty path or a file that neither reads nor opens.
     bool SetFileName(const char* path);
     const char* GetFileName() const { return fileName.c_str(); }
     // In states 2 and 7 opens the file on a player (made when missing);
-    // states 3 to 6 are already open.
+    // states 3 to 6 are already open. A failed open keeps a player that
+    // holds the file's format.
     bool Open();
     // Starts an opened sound from its current position.
     bool Play();

@@ -31,11 +31,18 @@ void SilentSoundPlayer::Reset()
     if (IsOpen()) Close();
     lengths.clear();
     defaultLengthMs = 0;
+    deviceMissing = false;
     frozen = false;
     manual = 0;
     openedPath.clear();
     playedFrom = playedTo = -1;
     opens = 0;
+}
+
+bool SilentSoundPlayer::DeviceReady(std::string* why)
+{
+    if (deviceMissing) *why = "No audio device.";
+    return !deviceMissing;
 }
 
 bool SilentSoundPlayer::Load(const std::string& path, int32_t* lengthMs, std::string* why)

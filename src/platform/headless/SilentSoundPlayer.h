@@ -20,7 +20,9 @@ public:
     // While frozen, the clock moves only by Advance.
     void Freeze(bool frozen);
     void Advance(int32_t ms) { manual += ms; }
-    // Forgets the lengths, closes any sound, thaws the clock.
+    // As a machine without an audio device: nothing opens.
+    bool deviceMissing = false;
+    // Forgets the lengths, closes any sound, thaws the clock, has a device.
     void Reset();
 
     // What the device saw, for tests: the last path opened and range played.
@@ -29,6 +31,7 @@ public:
     int32_t opens = 0;
 
 protected:
+    bool DeviceReady(std::string* why) override;
     bool Load(const std::string& path, int32_t* lengthMs, std::string* why) override;
     void Unload() override {}
     bool StartOutput(int32_t fromMs, int32_t toMs, std::string* why) override;
