@@ -397,12 +397,15 @@ Menu* BuildViewMenu(int editMode, bool popupForm)
         if (editMode == kScene) Append(menu, {Item(CMD_VIEW_STEREO, "&Stereo"), Item(CMD_POPUP_CAMERA, "&Camera")});
         return menu;
     }
+    // Camera keeps its C; Clay, Frame Selected and Default Visuals take
+    // letters no other entry of the menu holds, so each can be chosen by its
+    // letter.
     Menu* menu = Popup({
         Item(CMD_VIEW_WIRE, "&Wire\tCtrl+W"),
         Item(CMD_VIEW_FLAT, "&Flat\tCtrl+F"),
         Item(CMD_VIEW_SMOOTH, "&Smooth\tCtrl+U"),
         Separator(),
-        Item(CMD_VIEW_CLAY, "Draw as &Clay"),
+        Item(CMD_VIEW_CLAY, "Draw as Cla&y"),
         Separator(),
         Item(CMD_VIEW_PREFERENCES, "&Preferences ..."),
         Separator(),
@@ -430,13 +433,13 @@ Menu* BuildViewMenu(int editMode, bool popupForm)
     Append(menu, {
         Separator(),
         Item(CMD_VIEW_FRAME, "Fr&ame\tf"),
-        Item(CMD_VIEW_FRAME_SELECTED, "Frame Sele&cted\tF"),
+        Item(CMD_VIEW_FRAME_SELECTED, "Frame Selecte&d\tF"),
         Separator(),
         Item(CMD_VIEW_Z_LIMITS, "&Z Limits"),
         Separator(),
         Item(CMD_VIEW_RESET, "R&eset"),
         Item(CMD_VIEW_RESET_ALL, "Reset &All"),
-        Item(CMD_VIEW_DEFAULT_VISUALS, "&Default Visuals"),
+        Item(CMD_VIEW_DEFAULT_VISUALS, "Default &Visuals"),
     });
     return menu;
 }

@@ -70,6 +70,8 @@ int32_t PickListDialog::HandleEvent(WinEvent* event)
     if (!event) return 0;
     if (event->kind == WE_INIT_DIALOG) {
         FillChoiceList(kList, names);
+        // A list of one has nothing to choose between: OK takes it.
+        if (plat::Dialog* d = RunningDialog(); d && names.size() == 1) d->SetSelection(kList, 0);
         return 0;
     }
     if (IsCommand(event, kOK)) {

@@ -1,6 +1,7 @@
 // The pick-from-list dialogs: one item chosen by name from a sorted list.
-// OK needs a selected row; the pick is found again by its name in the
-// source's own order, so two entries of one name give the first of them.
+// OK needs a selected row (a list of one opens with it selected); the pick
+// is found again by its name in the source's own order, so two entries of
+// one name give the first of them.
 // Double-clicking a row picks nothing: only OK closes the dialog with a pick.
 #pragma once
 

@@ -244,7 +244,7 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         return true;
     }
     case 652:
-        // "&Default Visuals": the visual settings back to their defaults, every
+        // "Default &Visuals": the visual settings back to their defaults, every
         // pane smooth.
         ResetGUISettings();
         for (int32_t i = 0; i < 4; i++)

@@ -386,11 +386,9 @@ void EditSequence::Activate()
         const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
         document = static_cast<Sequence*>(project->NewSequence());
         if (document) {
-            // Something to pose at once: the figure last edited, else the
-            // project's first (the sequence's properties can change it).
-            auto* figure = dynamic_cast<Figure*>(project->currentFigure);
-            if (!figure) figure = dynamic_cast<Figure*>(project->figures.first);
-            if (figure) document->SetFigure(figure);
+            // Something to pose at once (the sequence's properties can
+            // change it).
+            PoseLastEditedFigure(document);
             document->ClearModified();
             document->untouched = true;
         }
@@ -415,6 +413,15 @@ void EditSequence::Activate()
     SetMode(0, 1);
     theSequenceSettings.savedAnimate = animate;
     SavedShowIKControls = FigureDisplay.showIKControls;
+}
+
+bool EditSequence::PoseLastEditedFigure(Sequence* made) const
+{
+    if (!project || !made) return false;
+    auto* figure = dynamic_cast<Figure*>(project->currentFigure);
+    if (!figure) figure = dynamic_cast<Figure*>(project->figures.first);
+    if (figure) made->SetFigure(figure);
+    return figure != nullptr;
 }
 
 void EditSequence::Deactivate()

@@ -128,6 +128,10 @@ public:
     bool InsertFrames(bool all);
     bool DeleteFrames(bool all);
     bool KeyBones(bool all);
+    // A sequence made by the editor (Sequence > New, or the one made when
+    // the project has none) poses the figure last edited, else the
+    // project's first; false when the project has no figure.
+    bool PoseLastEditedFigure(Sequence* made) const;
     // The delete question of a sequence (any length of name).
     static std::string DeleteSequenceQuestion(const char* name, int32_t references);
     void DeleteSequence();

@@ -338,7 +338,12 @@ int32_t EditFigure::StartAddBone(ViewPane* pane, int32_t x, int32_t y, int32_t b
     const int32_t action = button == 1 ? 4 : button;
     PickIdentity pick;
     bool fromIK = false;
-    if (!PickIKHandleOrBone(pane, x, y, &pick, &fromIK)) return 1;
+    if (!PickIKHandleOrBone(pane, x, y, &pick, &fromIK)) {
+        // Empty space: as with the other bone tools, the selection goes
+        // (the right button adds, so it keeps it).
+        if (button != 3) figure->DeselectAll();
+        return 1;
+    }
     Bone* picked = pick.bone;
     if (FastSelect && SelectPickedItemWithStatus(action, pick, 0)) redrawViews = true;
     if (!picked->selected || (!notShift && picked->isRoot)) {

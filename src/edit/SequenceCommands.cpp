@@ -498,6 +498,9 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
     case 5001:
         if (!project) return true;
         if (auto* made = static_cast<Sequence*>(project->NewSequence())) {
+            // Its properties open at once: with the figure filled in, OK
+            // alone makes a sequence that can be posed.
+            PoseLastEditedFigure(made);
             SetSequence(made);
             project->modified = true;
             project->autosavePending = true;

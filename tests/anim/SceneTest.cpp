@@ -686,13 +686,12 @@ TEST_F(SceneTest, LightsAndTheirColours)
     EXPECT_EQ(light.Green(), 0);
     EXPECT_EQ(light.Blue(), 127);
 
-    // An animated colour is still stored, after the notice.
+    // An animated colour is stored without a word to the user.
     const size_t boxes = Boxes().size();
     light.SetColorRGB(10.0f, 20.0f, 30.0f);
     ASSERT_NE(light.NewChannelController("color", false, nullptr, 0), nullptr);
     light.SetColor(0x336699);
-    ASSERT_EQ(Boxes().size(), boxes + 1);
-    EXPECT_NE(Boxes().back().text.find("lControl->MoveBy(delta);"), std::string::npos);
+    EXPECT_EQ(Boxes().size(), boxes);
     EXPECT_EQ(light.Red(), 0x99);
 
     light.parameters.direction = {0.0f, 3.0f, 4.0f};

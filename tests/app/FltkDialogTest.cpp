@@ -150,6 +150,38 @@ TEST_F(FltkDialog, EveryControlShowsAndTheUserTypesChecksChoosesAndPressesEnter)
     EXPECT_EQ(dialog.events.back(), std::make_pair(int(WE_COMMAND), 1)) << "OK came last";
 }
 
+// A text field the dialog focuses holds its text selected: what the user
+// types replaces the old text instead of joining it.
+TEST_F(FltkDialog, TypingIntoAFocusedFieldReplacesItsText)
+{
+    Probe dialog;
+    std::atomic<bool> opened{false};
+    plat::Rect where;
+    dialog.onOpen = [&] {
+        plat::Dialog* d = plat::DialogOf(GetDialogWindow(&dialog));
+        d->SetText(1000, "old.avi");
+        dialog.FocusControl(1000);
+        where = plat::GetWindowRect(d->GetWindow());
+        opened = true;
+    };
+    std::string typed;
+    dialog.onOK = [&] { typed = GetDialogItemText(&dialog, 1000); };
+    std::thread user([&] {
+        for (int i = 0; i < 1200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A click on the label gives the dialog the keyboard and leaves the focus in the field.
+        Shell("xdotool mousemove --sync " + At(where, plat::Rect{10, 10, 20, 20}, 3, 3) + " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool type --delay 30 'walk'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool key Return");
+    });
+    EXPECT_EQ(RunDialog(&dialog, nullptr), 1);
+    user.join();
+    EXPECT_EQ(typed, "walk");
+}
+
 TEST_F(FltkDialog, EscapeCancels)
 {
     Probe dialog;

@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "support/Headless.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -195,7 +196,7 @@ TEST_F(MenuBars, MenusHoldTheirItemsAtTheirPositions)
     EXPECT_EQ(plat::GetMenuState(m.scene.view, 23, plat::MF_BYPOSITION), plat::MF_POPUP | plat::MF_GRAYED);
     EXPECT_EQ(Texts(m.scene.view)[24], "&User");
     EXPECT_EQ(Texts(m.browserView)[21], "-");
-    EXPECT_EQ(Texts(m.browserView).back(), "&Default Visuals");
+    EXPECT_EQ(Texts(m.browserView).back(), "Default &Visuals");
     EXPECT_EQ(Texts(m.scene.viewPopup), (Strings{"&All", "-", "&Front", "&Back", "&Left", "&Right", "&Top", "Botto&m",
                                                  "&Ortho", "&Perspective", "&Stereo", "&Camera"}));
     EXPECT_EQ(plat::GetMenuItemCount(m.object.viewPopup), 10);
@@ -242,6 +243,41 @@ TEST_F(MenuBars, MenusHoldTheirItemsAtTheirPositions)
     EXPECT_EQ(Texts(m.morphTargets), Strings{"&New ..."});
     EXPECT_EQ(Texts(m.sceneOtherSpare), Strings{"-"});
     EXPECT_EQ(Texts(m.object.viewpoint), (Strings{"&Add Viewpoint ...", "&Delete Viewpoint ..."}));
+}
+
+// The letter after "&" in an entry's text, upper case; 0 for none.
+char Mnemonic(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); i++) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        i++;
+    }
+    return 0;
+}
+
+// An open menu takes a letter to its first entry of that letter: in every
+// View menu, Clay, Camera, Frame Selected and Default Visuals each have a
+// letter of their own.
+TEST_F(MenuBars, TheViewMenusEntriesOfTheirOwnLetterCanBeChosenByIt)
+{
+    BuildMenuBars();
+    const MenuSet& m = theMenus;
+    for (const plat::Menu* view : {m.object.view, m.figure.view, m.sequence.view, m.scene.view, m.browserView,
+                                   m.scene.viewPopup}) {
+        std::map<char, int> holders;
+        for (const plat::MenuItem& it : view->items)
+            if (!(it.flags & plat::MF_SEPARATOR)) holders[Mnemonic(it.text)]++;
+        for (uint32_t id : {CMD_VIEW_CLAY, CMD_VIEW_CAMERA, CMD_POPUP_CAMERA, CMD_VIEW_FRAME_SELECTED,
+                            CMD_VIEW_DEFAULT_VISUALS}) {
+            const plat::MenuItem* it = Find(view, id);
+            if (!it) continue;
+            const char letter = Mnemonic(it->text);
+            EXPECT_NE(letter, 0) << it->text;
+            EXPECT_EQ(holders[letter], 1) << it->text << " shares its letter " << letter;
+        }
+    }
+    EXPECT_EQ(Find(m.scene.view, CMD_VIEW_CAMERA)->text, "&Camera\tNum-1");
 }
 
 TEST_F(MenuBars, CreationStatesAndTheFixedGaps)

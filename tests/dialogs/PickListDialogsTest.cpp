@@ -3,6 +3,7 @@
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/NameDialogs.h"
 #include "DialogScriptFixture.h"
 #include "dialogs/PickListDialogs.h"
 #include "model/Modifier.h"
@@ -110,6 +111,53 @@ TEST_F(PickListDialogs, DocumentPickersReturnThePickedDocument)
         ExpectScriptDone();
         EXPECT_EQ(picked, nullptr);
     }
+}
+
+// A list of one opens with its row selected, so OK alone picks it.
+TEST_F(PickListDialogs, ASingleEntryIsPreselected)
+{
+    Project project;
+    auto* object = new Object("wheel");
+    auto* figure = new Figure("walker");
+    auto* sequence = new Sequence("walk");
+    ASSERT_TRUE(project.AddObject(object));
+    ASSERT_TRUE(project.AddFigure(figure));
+    ASSERT_TRUE(project.AddSequence(sequence));
+    struct Case {
+        const char* caption;
+        std::function<int(void**)> run;
+        void* only;
+    } cases[] = {
+        {"Object Selector", [&](void** out) { return RunGetObjectDialog(&project, reinterpret_cast<Object**>(out)); },
+         object},
+        {"Figure Selector", [&](void** out) { return RunGetFigureDialog(&project, reinterpret_cast<Figure**>(out)); },
+         figure},
+        {"Sequence Selector",
+         [&](void** out) { return RunGetSequenceDialog(&project, reinterpret_cast<Sequence**>(out)); }, sequence},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Script({DialogAction::PressButton(1)});
+        void* picked = nullptr;
+        EXPECT_EQ(c.run(&picked), DIALOG_OK);
+        ExpectScriptDone();
+        EXPECT_EQ(Shown().caption, c.caption);
+        EXPECT_EQ(picked, c.only);
+    }
+    std::vector<std::string> one{"Front 2"};
+    int chosen = -1;
+    Script({DialogAction::PressButton(1)});
+    EXPECT_EQ(RunSelectStringDialog("Which user view do you want to delete?", one, chosen), DIALOG_OK);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_TRUE(Messages().empty());
+
+    // Two rows still wait for the user's choice.
+    ASSERT_TRUE(project.AddObject(new Object("axle")));
+    Script({DialogAction::PressButton(1), DialogAction::PressButton(2)});
+    Object* none = object;
+    EXPECT_EQ(RunGetObjectDialog(&project, &none), DIALOG_CANCEL);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Selection required"});
 }
 
 // An empty project lists nothing: OK asks every time and only Cancel

@@ -136,7 +136,7 @@ TEST_F(EditorViews, LayoutCommandsAndTheSceneOnlyOnes)
     EXPECT_NE(editor->paneViewType[editor->currentPane], VIEW_CAMERA);
     EXPECT_FALSE(Command(700));
 
-    // "&Default Visuals": the default visual settings and every pane smooth.
+    // "Default &Visuals": the default visual settings and every pane smooth.
     // They reach program-wide records the later tests read: those are put back.
     const AppSettings savedSettings = theSettings;
     const GUISettings savedOptions = theGuiOptions;

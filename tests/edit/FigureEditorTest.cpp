@@ -548,6 +548,30 @@ TEST_F(FigureEditorTest, HoverHighlightsNamesTheItemAndSkipsAnUnmovedPointer)
     EXPECT_FALSE(upper->highlighted);
 }
 
+// A left click on empty space takes the selection away with every tool that
+// selects bones by clicking. (Edit Bone and Rotate Bone are left out: the
+// track ball of a selected bone takes the clicks around it, at the size the
+// views give it when they draw.)
+TEST_F(FigureEditorTest, AClickOnEmptySpaceDeselectsTheBones)
+{
+    const auto [x, y] = Pixel({-35.0f, -27.0f, 0.0f});
+    for (int32_t tool : {FIGURE_TOOL_SELECT, FIGURE_TOOL_ADD_BONES, FIGURE_TOOL_BONE_LENGTH,
+                         FIGURE_TOOL_ROTATE_BONE_PLAIN, FIGURE_TOOL_ROTATE_JOINTS}) {
+        SCOPED_TRACE(tool);
+        editor->SelectTool(tool, 1);
+        upper->SetSelected(true, false, false);
+        lower->SetSelected(true, false, false);
+        // A release waits in the queue, so a tool that picked something
+        // after all sees a click rather than waiting for one.
+        Post(plat::WM_LBUTTONUP, x, y);
+        editor->MouseDown(pane, x, y, 1, true);
+        DrainQueue();
+        EXPECT_FALSE(upper->selected);
+        EXPECT_FALSE(lower->selected);
+    }
+    EXPECT_EQ(StepCount(), 0);
+}
+
 TEST_F(FigureEditorTest, PropertiesRenameTheFigureUnlessTheNameIsTaken)
 {
     auto* other = new Figure("other");

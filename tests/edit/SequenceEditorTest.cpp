@@ -6,6 +6,7 @@
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
 #include "anim/skeleton/IKChain.h"
+#include "app/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
@@ -581,6 +582,25 @@ TEST_F(SequenceEditorTest, DeleteAsksWithTheReferenceCountAndLeavesACurrentSeque
     ASSERT_NE(editor->sequence, nullptr);
     EXPECT_NE(std::string(editor->sequence->GetName()), "seq01");
     EXPECT_EQ(project.sequences.Find("seq01"), nullptr);
+}
+
+// Sequence > New opens the new sequence's properties with the figure last
+// edited filled in, so OK alone makes a sequence that poses it.
+TEST_F(SequenceEditorTest, NewStartsWithTheFigureLastEdited)
+{
+    auto* edited = new Figure("walker");
+    ASSERT_TRUE(project.AddFigure(edited));
+    project.currentFigure = edited;
+    OpenSequence();
+    SetDialogResponder(nullptr);
+    plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(1)});
+    Command(CMD_SEQUENCE_NEW);
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_FALSE(Asked("No such Figure"));
+    ASSERT_NE(editor->sequence, sequence);
+    ASSERT_NE(editor->sequence, nullptr);
+    EXPECT_EQ(editor->sequence->figure, edited);
+    EXPECT_EQ(editor->sequence->figureName, "walker");
 }
 
 class SequenceFilesTest : public SequenceEditorTest {

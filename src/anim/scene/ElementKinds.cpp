@@ -6,7 +6,6 @@
 #include "draw/DrawerRoles.h"
 #include "draw/ViewProjection.h"
 #include "draw/Widget.h"
-#include "foundation/Messages.h"
 #include "mesh/MarkerMeshes.h"
 #include "mesh/SimpleSolid.h"
 #include "model/EditingSettings.h"
@@ -491,7 +490,6 @@ int32_t Light::Edit(void*, int32_t, int32_t, int32_t) { return theElementDialogs
 
 void Light::SetColor(uint32_t packed)
 {
-    if (FindController("color")) ShowMessage("lControl->MoveBy(delta);");
     color = packed;
     parameters.color = {Red() / 255.0f, Green() / 255.0f, Blue() / 255.0f};
 }

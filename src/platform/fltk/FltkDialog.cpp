@@ -601,6 +601,10 @@ void Presenter::MirrorFocus()
     if (!w || Fl::focus() == w) return;
     ++mirroring;
     w->take_focus();
+    // A text field the dialog puts the focus in holds its whole text
+    // selected, so what the user types replaces it (a click in the field
+    // places the caret instead: that focus is the user's, not mirrored).
+    if (auto* input = dynamic_cast<Fl_Input_*>(w); input && Fl::focus() == w) input->position(input->size(), 0);
     --mirroring;
 }
 
