@@ -1,0 +1,396 @@
+// The plain side of the drag-step benchmarks: what a plain GL program costs
+// for the same triangles in the same four panes, measured beside the step.
+//
+// MeshDrawRecorder is the GL drawer of the editor benchmarks' off-screen
+// frame. While recording it notes every triangle draw of a mesh's draw cache:
+// the viewport, the matrices, whether the driver culled a side and how it
+// lit, and, the first time a mesh comes (some are made for one draw and freed
+// after it), the mesh's triangles and vertices as a plain program keeps
+// them: a vertex for each point and normal its corners pair, as the caches
+// number them, and each face's fan of triangles.
+//
+// PlainFourViews takes one recorded frame and, on a GL context of its own of
+// the same size, draws it as a plain program would after a change of one
+// mesh's points: that mesh's positions and normals gathered from it and sent
+// afresh into its vertex buffer (the others stay in theirs), the frame
+// cleared once, then each mesh once per pane and matrix the views drew it
+// with (a mesh the views drew there in several calls, by material or pass,
+// is drawn in one), lit by one light where the views lit it, culled where
+// they culled; the frame finished. Lines and points (grid, outlines,
+// markers) and what is drawn without a draw cache (labels, the camera's
+// frustum, light cones) are the editor's own furniture and are left out.
+//
+// StepBesidePlainViews runs the three sides of a comparison in turn in each
+// iteration: the step with the views drawn (the benchmark's time), the same
+// step without drawing (no frame to draw in) and the plain draw of the
+// triangles as they are after it, each on its own clock.
+#pragma once
+
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "draw/gl/Draw3DOpenGL.h"
+#include "mesh/MeshDrawArrays.h"
+#include "mesh/SimpleSolid.h"
+#include "platform/GLContext.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+// A mesh as the plain program keeps it.
+struct PlainMesh {
+    const SimpleSolid* mesh = nullptr;  // valid only while the program keeps it
+    int points = 0, faces = 0, normals = 0;
+    std::vector<int32_t> vertexPoints, vertexNormals;
+    std::vector<float> vertices;  // x y z nx ny nz a vertex
+    std::vector<uint32_t> indices;
+
+    explicit PlainMesh(const SimpleSolid& m) : mesh(&m), points(m.pointCount), faces(m.faceCount), normals(m.normalCount)
+    {
+        std::unordered_map<uint64_t, uint32_t> numbered;
+        std::vector<uint32_t> corners;
+        for (int f = 0; f < m.faceCount; f++) {
+            const int n = m.GetFaceEdgeCount(f);
+            corners.clear();
+            for (int c = 0; c < n; c++) {
+                const int p = m.GetFacePoint(f, c), normal = m.GetFaceCornerNormal(f, c);
+                const uint64_t key = uint64_t(uint32_t(p)) << 32 | uint32_t(normal);
+                auto [at, added] = numbered.emplace(key, uint32_t(vertexPoints.size()));
+                if (added) {
+                    vertexPoints.push_back(p);
+                    vertexNormals.push_back(normal);
+                }
+                corners.push_back(at->second);
+            }
+            for (int j = 0; j + 2 < n; j++) indices.insert(indices.end(), {corners[0], corners[j + 1], corners[j + 2]});
+        }
+        vertices.resize(vertexPoints.size() * 6);
+        Gather();
+    }
+    // The mesh's points and normals as they are now.
+    void Gather()
+    {
+        for (size_t v = 0; v < vertexPoints.size(); v++) {
+            Point3 p, n{0, 0, 1};
+            mesh->GetPoint(vertexPoints[v], p);
+            if (vertexNormals[v] >= 0) mesh->GetNormal(vertexNormals[v], n);
+            float* out = &vertices[v * 6];
+            out[0] = p.x, out[1] = p.y, out[2] = p.z, out[3] = n.x, out[4] = n.y, out[5] = n.z;
+        }
+    }
+    // Whether m is a mesh of this one's shape (to follow it when it is made anew).
+    bool SameShape(const SimpleSolid* m) const
+    {
+        return m && m->pointCount == points && m->faceCount == faces && m->normalCount == normals;
+    }
+};
+
+// One triangle draw of a recorded mesh as the driver was asked for it.
+struct RecordedMeshDraw {
+    int mesh = 0;  // index in MeshDrawRecorder::meshes
+    GLint viewport[4] = {};
+    float projection[16] = {}, modelView[16] = {};
+    bool culled = false, lit = false, twoSided = false;
+};
+
+class MeshDrawRecorder : public Draw3DOpenGL {
+public:
+    MeshDrawRecorder() : Draw3DOpenGL(nullptr, nullptr) {}
+    int DrawMesh(const DrawArrayLists* arrays, int kind, int first, int end) override
+    {
+        const auto* cache = recording && kind == DRAW_TRIANGLES && arrays && end > first
+                                ? dynamic_cast<const MeshDrawArrays*>(arrays->source)
+                                : nullptr;
+        if (!cache || !cache->mesh) return Draw3DOpenGL::DrawMesh(arrays, kind, first, end);
+        RecordedMeshDraw d;
+        // A mesh made for one draw may come again at the address of one
+        // freed: its vertex version tells them apart.
+        const auto key = std::make_pair(static_cast<const void*>(cache->mesh), arrays->vertexVersion);
+        auto known = std::find(keys.begin(), keys.end(), key);
+        d.mesh = int(known - keys.begin());
+        if (known == keys.end()) {
+            keys.push_back(key);
+            meshes.emplace_back(*cache->mesh);
+        }
+        glGetIntegerv(GL_VIEWPORT, d.viewport);
+        glGetFloatv(GL_PROJECTION_MATRIX, d.projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, d.modelView);
+        d.lit = glIsEnabled(GL_LIGHTING);
+        GLint twoSide = 0;
+        glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
+        d.twoSided = twoSide != 0;
+        const bool culling = glIsEnabled(GL_CULL_FACE);
+        const int64_t hidden = GetHiddenSideDrawCount();
+        const int drawn = Draw3DOpenGL::DrawMesh(arrays, kind, first, end);
+        // Culled by the caller's state or by the drawer's own choice for a
+        // closed surface.
+        d.culled = culling || GetHiddenSideDrawCount() != hidden;
+        draws.push_back(d);
+        return drawn;
+    }
+    // Starts a recording; what was recorded before is dropped.
+    void Record()
+    {
+        recording = true;
+        draws.clear();
+        meshes.clear();
+        keys.clear();
+    }
+    bool recording = false;
+    std::vector<RecordedMeshDraw> draws;
+    std::vector<PlainMesh> meshes;
+
+private:
+    std::vector<std::pair<const void*, uint64_t>> keys;
+};
+
+class PlainFourViews {
+public:
+    PlainFourViews(int width, int height) : width(width), height(height)
+    {
+        context = plat::CreateOffscreenGLContext(width, height);
+        if (!context || !plat::MakeGLContextCurrent(context)) return;
+        genBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(plat::GetGLProcAddress("glGenBuffers"));
+        bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(plat::GetGLProcAddress("glBindBuffer"));
+        bufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(plat::GetGLProcAddress("glBufferData"));
+        deleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(plat::GetGLProcAddress("glDeleteBuffers"));
+        plat::MakeGLContextCurrent(nullptr);
+    }
+    ~PlainFourViews()
+    {
+        if (!context) return;
+        if (Ready() && plat::MakeGLContextCurrent(context)) {
+            for (Slot& s : slots) deleteBuffers(2, s.buffers);
+            plat::MakeGLContextCurrent(nullptr);
+        }
+        plat::DestroyGLContext(context);
+    }
+    PlainFourViews(const PlainFourViews&) = delete;
+    PlainFourViews& operator=(const PlainFourViews&) = delete;
+
+    bool Ready() const { return context && genBuffers && bindBuffer && bufferData && deleteBuffers; }
+
+    // The recorded frame: its meshes sent into buffers once, its draws kept
+    // once per mesh, pane and matrix.
+    void Take(std::vector<PlainMesh> meshes, const std::vector<RecordedMeshDraw>& draws)
+    {
+        if (!Ready() || !plat::MakeGLContextCurrent(context)) return;
+        for (PlainMesh& m : meshes) {
+            Slot s{std::move(m)};
+            genBuffers(2, s.buffers);
+            bindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.buffers[1]);
+            bufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.mesh.indices.size() * sizeof(uint32_t)),
+                       s.mesh.indices.data(), GL_STATIC_DRAW);
+            slots.push_back(std::move(s));
+            Send(slots.back());
+        }
+        for (const RecordedMeshDraw& d : draws) {
+            const bool again = std::any_of(items.begin(), items.end(), [&](const RecordedMeshDraw& i) {
+                return i.mesh == d.mesh && std::equal(i.viewport, i.viewport + 4, d.viewport) &&
+                       std::memcmp(i.modelView, d.modelView, sizeof d.modelView) == 0;
+            });
+            if (!again) items.push_back(d);
+        }
+        plat::MakeGLContextCurrent(nullptr);
+    }
+    // Triangles drawn a frame, over every pane.
+    int64_t Triangles() const
+    {
+        int64_t n = 0;
+        for (const RecordedMeshDraw& i : items) n += int64_t(slots[size_t(i.mesh)].mesh.indices.size() / 3);
+        return n;
+    }
+    // The mesh the steps deform, a mesh of the recorded frame (null: none).
+    // False when the frame did not draw it.
+    bool Follow(const SimpleSolid* mesh)
+    {
+        moving = -1;
+        for (size_t i = 0; mesh && i < slots.size(); i++)
+            if (slots[i].mesh.mesh == mesh) moving = int(i);
+        return !mesh || moving >= 0;
+    }
+    // The deformed mesh as it is now (the program may have made it anew):
+    // its points and normals gathered, to be sent with the next frame. False
+    // when it is not of the same shape.
+    bool Gather(const SimpleSolid* mesh)
+    {
+        if (moving < 0) return true;
+        PlainMesh& m = slots[size_t(moving)].mesh;
+        if (!m.SameShape(mesh)) return false;
+        m.mesh = mesh;
+        m.Gather();
+        return true;
+    }
+    // One frame: the deformed mesh's vertices sent, every pane drawn, finished.
+    void Draw()
+    {
+        if (!Ready() || !plat::MakeGLContextCurrent(context)) return;
+        if (moving >= 0) Send(slots[size_t(moving)]);
+        glViewport(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(180 / 255.0f, 180 / 255.0f, 180 / 255.0f, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_NORMALIZE);
+        glColor3f(0.7f, 0.7f, 0.7f);
+        glEnable(GL_COLOR_MATERIAL);
+        // Clockwise in front, as the drawer draws a mesh.
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        int bound = -1;
+        for (const RecordedMeshDraw& d : items) {
+            glViewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(d.projection);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(d.modelView);
+            if (d.culled) glEnable(GL_CULL_FACE);
+            else glDisable(GL_CULL_FACE);
+            if (d.lit) glEnable(GL_LIGHTING);
+            else glDisable(GL_LIGHTING);
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, d.twoSided ? 1 : 0);
+            const Slot& s = slots[size_t(d.mesh)];
+            if (d.mesh != bound) {
+                bindBuffer(GL_ARRAY_BUFFER, s.buffers[0]);
+                bindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.buffers[1]);
+                glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+                glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+                bound = d.mesh;
+            }
+            glDrawElements(GL_TRIANGLES, GLsizei(s.mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glFinish();
+        plat::MakeGLContextCurrent(nullptr);
+    }
+    // The last frame as a binary PPM, to look at what is timed.
+    void WritePicture(const char* path) const
+    {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
+        FILE* f = std::fopen(path, "wb");
+        if (!f) return;
+        std::fprintf(f, "P6 %d %d 255\n", w, h);
+        for (int y = h - 1; y >= 0; y--)
+            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
+        std::fclose(f);
+    }
+
+private:
+    struct Slot {
+        PlainMesh mesh;
+        GLuint buffers[2] = {};
+    };
+    // The vertices into a new store: the driver may still read the last one.
+    void Send(const Slot& s)
+    {
+        bindBuffer(GL_ARRAY_BUFFER, s.buffers[0]);
+        bufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.mesh.vertices.size() * sizeof(float)), s.mesh.vertices.data(),
+                   GL_STREAM_DRAW);
+    }
+
+    plat::GLContext* context = nullptr;
+    int width = 0, height = 0;
+    PFNGLGENBUFFERSPROC genBuffers = nullptr;
+    PFNGLBINDBUFFERPROC bindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC bufferData = nullptr;
+    PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
+    std::vector<Slot> slots;
+    std::vector<RecordedMeshDraw> items;
+    int moving = -1;
+};
+
+// The three sides of one comparison, run in turn in each iteration of the
+// benchmark: step() once with the frame's views drawn after it (timed by
+// the benchmark, and on a clock of its own), once more without drawing (the
+// frame taken away, so nothing draws; nothing may reach the driver), then the
+// plain draw of the triangles as they are then (the deformed mesh's vertices
+// gathered untimed, then sent, the four panes drawn and finished).
+// deformed() answers the mesh the step deforms as it is now (null when the
+// step moves no mesh's points; the program may make it anew at any step).
+// The medians of each side go into counters (views_ms, work_ms, plain_ms)
+// with the ratio of the step with its views to the plain draw and the work
+// together, and into the label for bench.sh; "redraws" counts the views'
+// draws a drawn step. A first drawn step, before the timed ones, is recorded
+// for the plain side.
+template <typename Step, typename Deformed>
+void StepBesidePlainViews(benchmark::State& state, FrameWindow* frame, MeshDrawRecorder& drawer, int width,
+                          int height, Step&& step, Deformed&& deformed)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    PlainFourViews plain(width, height);
+    if (!plain.Ready()) {
+        state.SkipWithError("no second off-screen GL context with vertex buffers");
+        return;
+    }
+    drawer.Record();
+    step();
+    drawer.recording = false;
+    plain.Take(std::move(drawer.meshes), drawer.draws);
+    if (!plain.Follow(deformed())) {
+        state.SkipWithError("the views did not draw the deformed mesh");
+        return;
+    }
+    plain.Draw();
+    std::vector<double> withViews, work, plainDraws;
+    const int64_t redraws = frame->graphicsRedraws;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        step();
+        withViews.push_back(ms(Clock::now() - t0));
+        state.PauseTiming();
+        const int64_t calls = drawer.GetDrawCallCount();
+        theFrame = nullptr;
+        const auto t1 = Clock::now();
+        step();
+        work.push_back(ms(Clock::now() - t1));
+        theFrame = frame;
+        if (drawer.GetDrawCallCount() != calls) {
+            state.SkipWithError("the step drew without a frame");
+            break;
+        }
+        if (!plain.Gather(deformed())) {
+            state.SkipWithError("the deformed mesh changed its shape");
+            break;
+        }
+        const auto t2 = Clock::now();
+        plain.Draw();
+        plainDraws.push_back(ms(Clock::now() - t2));
+        state.ResumeTiming();
+    }
+    if (withViews.empty() || work.size() != withViews.size() || plainDraws.size() != withViews.size()) return;
+    if (const char* path = std::getenv("KX_BENCH_PLAIN_PICTURE")) plain.WritePicture(path);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+    };
+    const double s = median(withViews), w = median(work), p = median(plainDraws);
+    state.counters["views_ms"] = s;
+    state.counters["work_ms"] = w;
+    state.counters["plain_ms"] = p;
+    state.counters["ratio"] = s / (p + w);
+    state.counters["triangles"] = double(plain.Triangles());
+    state.counters["redraws"] = double(frame->graphicsRedraws - redraws) / double(withViews.size());
+    char label[160];
+    std::snprintf(label, sizeof label, "medians: with views %.2f work %.2f plain %.2f ratio %.3f", s, w, p,
+                  s / (p + w));
+    state.SetLabel(label);
+}
