@@ -192,7 +192,7 @@ void BM_RotateBoneStepWithFourViews(benchmark::State& state)
     RotateBoneDrag drag(v.f, v.Editor(), pane, (pane->left + pane->right) / 2, (pane->bottom + pane->top) / 2);
     v.views.BesidePlainViews(state, [&] { drag.Step(); }, [&] { return v.Sheet(); });
 }
-BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // Events of the weight brush (radius 50 pixels) moving 10 pixels an event
 // along the row y of the pane, from x0 to x1 and again.
@@ -237,7 +237,7 @@ void BM_RotateJointsStepWithFourViews(benchmark::State& state)
     RotateJointsDrag drag(v.f, v.Editor(), v.Pane());
     v.views.BesidePlainViews(state, [&] { drag.Step(); }, [&] { return v.Sheet(); });
 }
-BENCHMARK(BM_RotateJointsStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_RotateJointsStepWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_PaintWeightEventWithFourViews(benchmark::State& state)
 {
@@ -248,7 +248,7 @@ void BM_PaintWeightEventWithFourViews(benchmark::State& state)
     v.views.BesidePlainViews(state, [&] { brush.Step(); }, [&] { return v.Sheet(); });
     state.counters["brushed"] = brush.Brushed();
 }
-BENCHMARK(BM_PaintWeightEventWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_PaintWeightEventWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SkinningPassAlone(benchmark::State& state)
 {

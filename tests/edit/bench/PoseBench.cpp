@@ -193,7 +193,7 @@ void BM_SceneIKDragStep(benchmark::State& state)
     state.counters["faces"] = double(kSide) * kSide;
     state.counters["chains"] = double(handles.size());
 }
-BENCHMARK(BM_SceneIKDragStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_SceneIKDragStep)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // One frame of playback: the scene moved to the next frame (the joints keyed
 // at 0 and 39 interpolated, the chains solved), the element re-skinned and
@@ -211,7 +211,7 @@ void BM_ScenePlayFrame(benchmark::State& state)
     }, [&] { return views.Sheet(); });
     state.counters["faces"] = double(kSide) * kSide;
 }
-BENCHMARK(BM_ScenePlayFrame)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_ScenePlayFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_PosedDrawFourViews(benchmark::State& state)
 {

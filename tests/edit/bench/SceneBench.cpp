@@ -116,7 +116,7 @@ void BM_SceneMoveStep(benchmark::State& state)
     cb.Complete(nullptr, false);
     state.counters["moved"] = kElements;
 }
-BENCHMARK(BM_SceneMoveStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_SceneMoveStep)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SceneDrawFourViews(benchmark::State& state)
 {
