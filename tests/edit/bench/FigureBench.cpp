@@ -20,6 +20,7 @@
 
 #include "GridMesh.h"
 #include "OffscreenFrame.h"
+#include "PlainViews.h"
 
 #include <benchmark/benchmark.h>
 
@@ -190,7 +191,7 @@ void BM_RotateBoneStepWithFourViews(benchmark::State& state)
     FigureInFourViews v;
     ViewPane* pane = v.Pane();
     RotateBoneDrag drag(v.f, v.Editor(), pane, (pane->left + pane->right) / 2, (pane->bottom + pane->top) / 2);
-    v.views.BesidePlainViews(state, [&] { drag.Step(); }, [&] { return v.Sheet(); });
+    StepBesidePlainViews(state, v.views, [&] { drag.Step(); }, [&] { return v.Sheet(); });
 }
 BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
@@ -235,7 +236,7 @@ void BM_RotateJointsStepWithFourViews(benchmark::State& state)
 {
     FigureInFourViews v;
     RotateJointsDrag drag(v.f, v.Editor(), v.Pane());
-    v.views.BesidePlainViews(state, [&] { drag.Step(); }, [&] { return v.Sheet(); });
+    StepBesidePlainViews(state, v.views, [&] { drag.Step(); }, [&] { return v.Sheet(); });
 }
 BENCHMARK(BM_RotateJointsStepWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
@@ -245,7 +246,7 @@ void BM_PaintWeightEventWithFourViews(benchmark::State& state)
     ViewPane* pane = v.Pane();
     const int middle = (pane->left + pane->right) / 2, y = (pane->bottom + pane->top) / 2;
     WeightBrushStrokes brush(v.f, v.Editor(), pane, middle - 150, middle + 150, y);
-    v.views.BesidePlainViews(state, [&] { brush.Step(); }, [&] { return v.Sheet(); });
+    StepBesidePlainViews(state, v.views, [&] { brush.Step(); }, [&] { return v.Sheet(); });
     state.counters["brushed"] = brush.Brushed();
 }
 BENCHMARK(BM_PaintWeightEventWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);

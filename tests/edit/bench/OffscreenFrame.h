@@ -17,7 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/System.h"
 
-#include "PlainViews.h"
+#include "MeshDrawRecorder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -121,11 +121,4 @@ struct OffscreenFrame {
         std::fclose(f);
     }
     ViewPane* Pane() const { return graphics->currentPane; }
-    // The step with these views drawn beside the step without drawing and the
-    // plain draw of the same triangles (StepBesidePlainViews).
-    template <typename Step, typename Deformed>
-    void BesidePlainViews(benchmark::State& state, Step&& step, Deformed&& deformed)
-    {
-        StepBesidePlainViews(state, frame.get(), *drawer, width, height, step, deformed);
-    }
 };

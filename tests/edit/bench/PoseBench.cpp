@@ -8,6 +8,7 @@
 // solves the three chains, keys their joints and the element's position,
 // evaluates and re-skins the element, and draws the views.
 #include "OffscreenFrame.h"
+#include "PlainViews.h"
 
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
@@ -184,7 +185,7 @@ void BM_SceneIKDragStep(benchmark::State& state)
     const int x = (views.Pane()->left + views.Pane()->right) / 2, y = (views.Pane()->bottom + views.Pane()->top) / 2;
     cb.Press(x, y);
     int dy = 1;
-    views.BesidePlainViews(state, [&] {
+    StepBesidePlainViews(state, views, [&] {
         dy = dy >= 6 ? 1 : dy + 1;
         cb.Drag(x, y + dy);
     }, [&] { return views.Sheet(); });
@@ -205,7 +206,7 @@ void BM_ScenePlayFrame(benchmark::State& state)
     views.element->SetPositionKeyed(0, {0, 0, 0});
     views.element->SetPositionKeyed(39, {0, 30, 0});
     int32_t f = 0;
-    views.BesidePlainViews(state, [&] {
+    StepBesidePlainViews(state, views, [&] {
         f = f >= 39 ? 0 : f + 1;
         views.editor->ShowFrame(f, 0);
     }, [&] { return views.Sheet(); });

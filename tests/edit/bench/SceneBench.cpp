@@ -4,6 +4,7 @@
 // the status line, the four views drawn) beside the step without drawing and
 // a plain draw of the same triangles, and one draw of the four views alone.
 #include "OffscreenFrame.h"
+#include "PlainViews.h"
 
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
@@ -108,7 +109,7 @@ void BM_SceneMoveStep(benchmark::State& state)
     cb.Begin(1);
     cb.Press(500, 400);
     int dx = 10;
-    views.BesidePlainViews(state, [&] {
+    StepBesidePlainViews(state, views, [&] {
         dx = dx > 60 ? 10 : dx + 1;
         cb.Drag(500 + dx, 400);
     }, [] { return static_cast<const SimpleSolid*>(nullptr); });
