@@ -73,7 +73,16 @@ struct RecordedMeshDraw {
     int mesh = 0;  // index in MeshDrawRecorder::meshes
     GLint viewport[4] = {};
     float projection[16] = {}, modelView[16] = {};
-    bool culled = false, lit = false, twoSided = false;
+    bool culled = false, lit = false, twoSided = false, localViewer = false;
+    // The lights on (position in eye coordinates, ambient, diffuse,
+    // specular) and the front material, so that the plain draw lights the
+    // same picture the same way.
+    struct Light {
+        float position[4], ambient[4], diffuse[4], specular[4];
+    };
+    std::vector<Light> lights;
+    float ambient[4] = {}, diffuse[4] = {}, specular[4] = {}, shininess = 0.0f;
+    bool colourMaterial = false;
 };
 
 class MeshDrawRecorder : public Draw3DOpenGL {
@@ -99,9 +108,25 @@ public:
         glGetFloatv(GL_PROJECTION_MATRIX, d.projection);
         glGetFloatv(GL_MODELVIEW_MATRIX, d.modelView);
         d.lit = glIsEnabled(GL_LIGHTING);
-        GLint twoSide = 0;
+        GLint twoSide = 0, local = 0;
         glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
+        glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &local);
         d.twoSided = twoSide != 0;
+        d.localViewer = local != 0;
+        for (GLenum l = GL_LIGHT0; d.lit && l < GL_LIGHT0 + 8; l++) {
+            if (!glIsEnabled(l)) continue;
+            RecordedMeshDraw::Light light;
+            glGetLightfv(l, GL_POSITION, light.position);
+            glGetLightfv(l, GL_AMBIENT, light.ambient);
+            glGetLightfv(l, GL_DIFFUSE, light.diffuse);
+            glGetLightfv(l, GL_SPECULAR, light.specular);
+            d.lights.push_back(light);
+        }
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, d.ambient);
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, d.diffuse);
+        glGetMaterialfv(GL_FRONT, GL_SPECULAR, d.specular);
+        glGetMaterialfv(GL_FRONT, GL_SHININESS, &d.shininess);
+        d.colourMaterial = glIsEnabled(GL_COLOR_MATERIAL);
         const bool culling = glIsEnabled(GL_CULL_FACE);
         const int64_t hidden = GetHiddenSideDrawCount();
         const int drawn = Draw3DOpenGL::DrawMesh(arrays, kind, first, end);

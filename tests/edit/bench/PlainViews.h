@@ -8,8 +8,8 @@
 // vertex buffer (the others stay in theirs), the frame cleared once, then
 // each mesh once per pane and matrix the views drew it with (a mesh the views
 // drew there in several calls, by material or pass, is drawn in one), lit by
-// one light where the views lit it, culled where they culled; the frame
-// finished. Lines and points (grid, outlines, markers) and what is drawn
+// the views' lights with the material of their first draw where they lit it,
+// culled where they culled; the frame finished. Lines and points (grid, outlines, markers) and what is drawn
 // without a draw cache (labels, the camera's frustum, light cones) are the
 // editor's own furniture and are left out.
 //
@@ -127,10 +127,8 @@ public:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glEnable(GL_LIGHT0);
         glEnable(GL_NORMALIZE);
         glColor3f(0.7f, 0.7f, 0.7f);
-        glEnable(GL_COLOR_MATERIAL);
         // Clockwise in front, as the drawer draws a mesh.
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
@@ -142,12 +140,36 @@ public:
             glMatrixMode(GL_PROJECTION);
             glLoadMatrixf(d.projection);
             glMatrixMode(GL_MODELVIEW);
-            glLoadMatrixf(d.modelView);
             if (d.culled) glEnable(GL_CULL_FACE);
             else glDisable(GL_CULL_FACE);
-            if (d.lit) glEnable(GL_LIGHTING);
-            else glDisable(GL_LIGHTING);
+            if (d.lit) {
+                // The views' lights, placed in eye coordinates, and material.
+                glLoadIdentity();
+                for (GLenum l = 0; l < 8; l++) {
+                    if (l >= d.lights.size()) {
+                        glDisable(GL_LIGHT0 + l);
+                        continue;
+                    }
+                    const RecordedMeshDraw::Light& light = d.lights[l];
+                    glLightfv(GL_LIGHT0 + l, GL_POSITION, light.position);
+                    glLightfv(GL_LIGHT0 + l, GL_AMBIENT, light.ambient);
+                    glLightfv(GL_LIGHT0 + l, GL_DIFFUSE, light.diffuse);
+                    glLightfv(GL_LIGHT0 + l, GL_SPECULAR, light.specular);
+                    glEnable(GL_LIGHT0 + l);
+                }
+                glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, d.ambient);
+                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d.diffuse);
+                glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, d.specular);
+                glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, d.shininess);
+                if (d.colourMaterial) glEnable(GL_COLOR_MATERIAL);
+                else glDisable(GL_COLOR_MATERIAL);
+                glEnable(GL_LIGHTING);
+            } else {
+                glDisable(GL_LIGHTING);
+            }
             glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, d.twoSided ? 1 : 0);
+            glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, d.localViewer ? 1 : 0);
+            glLoadMatrixf(d.modelView);
             const Slot& s = slots[size_t(d.mesh)];
             if (d.mesh != bound) {
                 bindBuffer(GL_ARRAY_BUFFER, s.buffers[0]);
