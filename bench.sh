@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and prints one table of their figures, the
+# drag steps in four views beside a plain draw of the same triangles, the
 # subdivision comparison and the resident memory after closing a project:
 #   ./bench.sh [FILTER]     (FILTER: a regular expression of benchmark names;
 #                            measure_resident names the memory figures,
@@ -19,22 +20,28 @@ kx_build build/bench Release -DKX_SANITIZE=OFF -DKX_TESTS=ON >/dev/null
 
 filter=${1:-.}
 csv=$(mktemp)
-trap 'rm -f "$csv"' EXIT
+json=$(mktemp)
+trap 'rm -f "$csv" "$json"' EXIT
 for bench in build/bench/tests/*/bench/bench_*; do
     [ -x "$bench" ] || continue
-    output=$("$bench" --benchmark_filter="$filter" --benchmark_min_time=0.3 --benchmark_format=csv 2>/dev/null || true)
-    grep '^"BM_' <<<"$output" >>"$csv" || true
+    # The results as JSON: the library's CSV stops at the first benchmark
+    # with counters the first one had not.
+    : >"$json"
+    output=$("$bench" --benchmark_filter="$filter" --benchmark_min_time=0.3 --benchmark_out="$json" \
+        --benchmark_out_format=json 2>/dev/null || true)
+    python3 scripts/bench-rows.py "$json" >>"$csv" || true
     # bench_subdivision first checks that both sides make the same surface.
     grep 'DIFFERENT' <<<"$output" >&2 || true
 done
 
 echo "Kestrix benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 printf '%-40s %14s %14s  %s\n' benchmark "real ms" "cpu ms" "counters"
-# CSV: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,label,...
+# Rows (scripts/bench-rows.py): name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,label
 awk -F, '{
     name = $1; gsub(/"/, "", name); gsub(/\/min_[a-z_]+:[0-9.]+/, "", name)
     scale = ($5 == "ns") ? 1e-6 : ($5 == "us") ? 1e-3 : ($5 == "s") ? 1e3 : 1
-    extra = ""
+    label = $8; gsub(/"/, "", label)
+    extra = label
     if ($6 != "") extra = sprintf("%.1f MB/s", $6 / 1048576)
     # The soundtrack benchmarks count seconds of sound: items per second are times real time.
     if (name ~ /^BM_Soundtrack/ && $7 != "") {
@@ -42,6 +49,16 @@ awk -F, '{
         bench = name; sub(/\/.*/, "", bench); realtime[bench] = $7
     }
     printf "%-40s %14.3f %14.3f  %s\n", name, $3 * scale, $4 * scale, extra
+    # A drag step with four views beside the step without drawing and the
+    # plain draw of the same triangles (label: medians: with views V work W
+    # plain P ratio R).
+    if (label ~ /^medians: with views /) {
+        n = split(label, word, " ")
+        step = name; sub(/\/repeats:[0-9]+$/, "", step)
+        if (!(step in runs)) steps[++nsteps] = step
+        r = ++runs[step]
+        views[step, r] = word[4]; work[step, r] = word[6]; plain[step, r] = word[8]; ratio[step, r] = word[10]
+    }
     # Our subdivision against OpenSubdiv, per comparison and case.
     if (match(name, /^BM_(Our|OpenSubdiv)(FromFaces|Points)\//)) {
         side = (name ~ /^BM_Our/) ? "ours" : "peer"
@@ -56,6 +73,27 @@ END {
         print ""
         printf "merged soundtrack resampled to 22050 Hz: %.0f x real time (aim 50); the plain read of the same samples: %.0f x\n",
             realtime["BM_SoundtrackResampled"], realtime["BM_SoundtrackPlainRead"]
+    }
+    if (nsteps > 0) {
+        print ""
+        print "drag steps in four views (off-screen, 1024x768), ms, each run the median of its steps: the step with"
+        print "the views drawn, the same step without drawing (work), a plain GL draw of the triangles of the views"
+        print "on a context of its own (plain); ratio = with views / (plain + work), aim 1.15"
+        printf "%-36s %10s %8s %8s %7s\n", "step", "with views", "work", "plain", "ratio"
+        for (i = 1; i <= nsteps; i++) {
+            s = steps[i]
+            for (r = 1; r <= runs[s]; r++) {
+                printf "%-36s %10.2f %8.2f %8.2f %7.3f\n", (r == 1 ? s : ""), views[s, r], work[s, r], plain[s, r], ratio[s, r]
+                sorted[r] = ratio[s, r] + 0
+            }
+            # Smallest and median ratio of the runs.
+            for (a = 1; a <= runs[s]; a++)
+                for (b = a + 1; b <= runs[s]; b++)
+                    if (sorted[b] < sorted[a]) { t = sorted[a]; sorted[a] = sorted[b]; sorted[b] = t }
+            m = runs[s]
+            median = (m % 2) ? sorted[(m + 1) / 2] : (sorted[m / 2] + sorted[m / 2 + 1]) / 2
+            printf "%-36s %36s\n", "", sprintf("ratio min %.3f, median %.3f", sorted[1], median)
+        }
     }
     if (nkeys == 0) exit
     print ""

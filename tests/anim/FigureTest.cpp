@@ -6,6 +6,7 @@
 #include "anim/skeleton/UndoEditNamedCom.h"
 #include "anim/skeleton/UndoFigure.h"
 #include "draw/Material.h"
+#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GlobalData.h"
 #include "model/GroupCom.h"
@@ -419,6 +420,50 @@ TEST_F(FigureTest, ASkinFollowsTheTurnedBone)
     const Point3 base = f.Skinned(1, 0);
     EXPECT_NEAR(base.x, 0.5f, 1e-4);
     EXPECT_NEAR(base.y, 1.0f, 1e-4);
+}
+
+// The figure editor's drag steps refresh the figure at every step: the
+// skinned copy of an unmorphed object is kept and deformed in place, so its
+// draw arrays are refreshed rather than made anew, and it holds what a fresh
+// copy deformed would hold, normals included.
+TEST_F(FigureTest, ASkinTurnedAgainIsDeformedInPlaceAsAFreshCopyWouldBe)
+{
+    SkinFixture f;
+    // Faces between the rings, so that the copy has normals and draw arrays.
+    SimpleSolid& tube = *static_cast<TestShape*>(f.object.FirstComponent())->mesh;
+    for (int y = 0; y < 20; y++)
+        for (int k = 0; k < 4; k++) {
+            tube.OpenFace(0, 0);
+            for (int p : {4 * y + k, 4 * (y + 1) + k, 4 * (y + 1) + (k + 1) % 4, 4 * y + (k + 1) % 4}) tube.VertexN(p);
+            tube.CloseFace();
+        }
+    tube.ComputeNormals();
+    f.object.changeCounter++;
+    f.figure.UpdateBoneMatrices();
+    f.figure.RefreshSkins();
+    InstanceMesh& skin = *f.named->instances.at(0);
+    ASSERT_NE(skin.skinnedMesh, nullptr);
+    ASSERT_GT(skin.skinnedMesh->normalCount, 0);
+    MeshDrawArrays* arrays = skin.skinnedMesh->GetSmoothDrawCache();
+    const SimpleSolid& base = *skin.baseMesh;
+
+    const bool savedMorph = theSkinDisplay.morphNormals;
+    for (bool morph : {true, false}) {
+        theSkinDisplay.morphNormals = morph;
+        f.upper->EnableJointDOF('Z')->angle += 45;
+        UndoRefreshFigure(&f.figure, 2, 6);
+        SimpleSolid& skinned = *skin.skinnedMesh;
+        ASSERT_EQ(skinned.smoothCache.get(), arrays) << "morph normals " << morph;
+        ASSERT_EQ(skinned.GetSmoothDrawCache(), arrays);
+        EXPECT_EQ(arrays->positions[4 * 18], skinned.points[4 * 18]);
+        EXPECT_NE(skinned.points[4 * 18], base.points[4 * 18]);
+        // Near the upper bone's tip the normals turn with it, or are the base's.
+        int turned = 0;
+        for (int n = 0; n < skinned.normalCount; n++) turned += skinned.normals[n] != base.normals[n];
+        if (morph) EXPECT_GT(turned, 0);
+        else EXPECT_EQ(turned, 0);
+    }
+    theSkinDisplay.morphNormals = savedMorph;
 }
 
 TEST_F(FigureTest, UndoingAWeightEditReskinsTheObject)

@@ -145,7 +145,7 @@ void InstanceMesh::ComputeBoneWeights(NamedObjectCom* named)
             ValidateWeights(&pointWeights[4 * static_cast<size_t>(i)], &pointBones[4 * static_cast<size_t>(i)], bones);
     }
     if (table) table->Resize(pointCount);
-    BuildCornerWeights();
+    MapNormalsToPoints();
 }
 
 void InstanceMesh::BuildBoneMatrices(NamedObjectCom* named)
@@ -163,10 +163,18 @@ void InstanceMesh::BuildBoneMatrices(NamedObjectCom* named)
 void InstanceMesh::Deform(NamedObjectCom* named)
 {
     const int32_t boneCount = named->WeightedByCount();
-    if (boneCount == 0 || !baseMesh) return;
+    if (boneCount == 0 || !baseMesh) {
+        // Nothing bends it: a copy kept from an earlier skinning would show
+        // a pose it no longer follows.
+        skinnedMesh.reset();
+        return;
+    }
     if (static_cast<int32_t>(boneSkinning.size()) != boneCount) BuildBoneMatrices(named);
     SimpleSolid* source = morphedMesh ? morphedMesh.get() : baseMesh.get();
-    if (!skinnedMesh) skinnedMesh = source->Clone();
+    if (!skinnedMesh) {
+        skinnedMesh = source->Clone();
+        normalsTurned = false;
+    }
     const WeightTable* table = named->skinningMode == SKINNING_PAINTED ? named->FindWeightTable(name) : nullptr;
     const int32_t* bones = table ? table->bones.data() : pointBones.data();
     const float* weights = table ? table->weights.data() : pointWeights.data();
@@ -187,7 +195,17 @@ void InstanceMesh::Deform(NamedObjectCom* named)
     }
     // Only points and normals move: the draw arrays keep their lists.
     MarkMeshPointsMoved(*skinnedMesh);
-    if (!theSkinDisplay.morphNormals) return;
+    if (!theSkinDisplay.morphNormals) {
+        // A copy kept from a step that turned its normals takes the source's
+        // again, as a fresh copy has them.
+        if (normalsTurned) {
+            const int32_t count = std::min(source->normalCount, skinnedMesh->normalCount);
+            std::copy_n(source->normals.get(), std::max(count, 0), skinnedMesh->normals.get());
+            normalsTurned = false;
+        }
+        return;
+    }
+    normalsTurned = true;
     const int32_t normals = std::min({source->normalCount, skinnedMesh->normalCount,
                                       static_cast<int32_t>(normalToPoint.size())});
     for (int32_t n = 0; n < normals; ++n) {

@@ -78,8 +78,9 @@ public:
     // identity when there is none.
     void SetInstancePlacement(const Placement& placement, const Float4x4* extra, float instanceScale);
     void SetSourcePlacement(const Placement& placement);
-    // The point of each normal and each normal's copy of its point's weights.
-    void BuildCornerWeights();
+    // The point of each normal of the base, which skinning turns normals by;
+    // made again only for another base.
+    void MapNormalsToPoints();
     // Per-point colours from the bones' colours and the painted amounts.
     void BuildWeightColours(NamedObjectCom* named);
     void Draw(Draw3D* drawer, int passKind, int pass);
@@ -105,8 +106,11 @@ public:
     int32_t pointCount = 0;
     uint8_t weightsChanged = 1;
 
-    std::vector<float> normalWeights;    // 4 per normal
     std::vector<int32_t> normalToPoint;
+    const SimpleSolid* normalMapBase = nullptr;  // the base normalToPoint was made from
+    // The skinned copy's normals were turned (Morph Normals) rather than
+    // left the source's.
+    bool normalsTurned = false;
     std::vector<uint32_t> colours;       // per point, 0xAABBGGRR
     std::vector<float> displayValues;    // per point, the display bone's painted amount
     Placement instancePlacement;

@@ -99,10 +99,15 @@ void InstanceMesh::SetSourcePlacement(const Placement& placement)
     sourceMatrix.Inverse(sourceInverse);
 }
 
-void InstanceMesh::BuildCornerWeights()
+void InstanceMesh::MapNormalsToPoints()
 {
+    // The map follows the base's corners alone, not the weights: a drag that
+    // binds again at every step finds it made.
+    if (baseMesh && normalMapBase == baseMesh.get() &&
+        normalToPoint.size() == static_cast<size_t>(std::max(baseMesh->normalCount, 0)))
+        return;
     normalToPoint.clear();
-    normalWeights.clear();
+    normalMapBase = baseMesh.get();
     if (!baseMesh) return;
     const SimpleSolid& m = *baseMesh;
     normalToPoint.assign(static_cast<size_t>(m.normalCount), 0);
@@ -113,11 +118,6 @@ void InstanceMesh::BuildCornerWeights()
             const int p = m.GetFacePoint(f, c);
             if (n >= 0 && n < m.normalCount && p >= 0) normalToPoint[static_cast<size_t>(n)] = p;
         }
-    }
-    normalWeights.assign(4 * normalToPoint.size(), 0.0f);
-    for (size_t n = 0; n < normalToPoint.size(); ++n) {
-        const auto p = static_cast<size_t>(normalToPoint[n]);
-        if (4 * p + 3 < pointWeights.size()) std::copy_n(&pointWeights[4 * p], 4, &normalWeights[4 * n]);
     }
 }
 
@@ -351,6 +351,7 @@ void NamedObjectCom::AddInstance(ComRec* source, SimpleSolid* sourceMesh, int32_
     record->SetInstancePlacement(base, extraMatrix, scale);
     record->BuildBoneMatrices(this);
     record->baseMesh = std::move(copy);
+    record->normalMapBase = nullptr;
     record->morphedMesh.reset();
     record->skinnedMesh.reset();
     record->subdividedMesh.reset();
@@ -475,8 +476,11 @@ void NamedObjectCom::UpdateSubdivisions()
 int NamedObjectCom::ClearMorphTargetOffsets()
 {
     for (auto& instance : instances) {
+        // A skinned copy of an unmorphed base keeps its shape: the next
+        // skinning moves its points in place rather than copying the base
+        // again, so its draw arrays are refreshed rather than built anew.
+        if (instance->morphedMesh || skinningMode == SKINNING_NONE) instance->skinnedMesh.reset();
         instance->morphedMesh.reset();
-        instance->skinnedMesh.reset();
         instance->subdividedMesh.reset();
     }
     return static_cast<int>(instances.size());
@@ -723,7 +727,6 @@ void NamedObjectCom::ApplyPaintedWeights()
                 table->weights = instance->pointWeights;
             }
         }
-        instance->BuildCornerWeights();
         instance->weightsChanged = 1;
     }
     weightsChanged = 1;
@@ -761,7 +764,6 @@ void NamedObjectCom::RestoreWeightTables(const WeightTableList* list)
         if (!table || table->Count() != instance->pointCount) continue;
         instance->pointBones = table->bones;
         instance->pointWeights = table->weights;
-        instance->BuildCornerWeights();
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "GridMesh.h"
 #include "OffscreenFrame.h"
+#include "PlainViews.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,7 @@ struct PaintedFigure {
 
     PaintedFigure()
     {
+        UseProgramMemorySettings();
         auto* shape = new MeshCom;
         shape->SetName("sheet");
         shape->mesh = BuildGridMesh(kSide);
@@ -94,56 +96,65 @@ struct PaintedFigure {
     }
 };
 
-// Drag steps in the pane about the point (x, y), as the figure editor's
-// press handler runs them: each step turns the bone, recomputes the figure
-// and, while a frame exists, draws the views again.
-void RotateBoneSteps(benchmark::State& state, PaintedFigure& f, EditKx* editor, ViewPane* pane, int x, int y)
-{
+// A Rotate Bone drag of the middle bone about the point (x, y) of the pane,
+// pressed as the figure editor's press handler does; each Step moves the
+// pointer on and runs one drag step: the bone turned, the figure recomputed
+// and, while a frame exists, the views drawn again.
+struct RotateBoneDrag {
     ArrowRotateBoneFigCB cb;
-    cb.Setup(editor, pane, f.figure, f.figure, f.bones[kBones / 2], 2, 'Z', false);
-    cb.useParentFrame = true;
-    cb.figureDocument = f.figure;
-    cb.Begin(1);
-    cb.Press(x, y);
-    int dx = 10;
-    for (auto _ : state) {
+    int x, y, dx = 10;
+    RotateBoneDrag(PaintedFigure& f, EditKx* editor, ViewPane* pane, int x, int y) : x(x), y(y)
+    {
+        cb.Setup(editor, pane, f.figure, f.figure, f.bones[kBones / 2], 2, 'Z', false);
+        cb.useParentFrame = true;
+        cb.figureDocument = f.figure;
+        cb.Begin(1);
+        cb.Press(x, y);
+    }
+    ~RotateBoneDrag() { cb.FinishRotation(nullptr, false); }
+    void Step()
+    {
         dx = dx > 60 ? 10 : dx + 1;
         cb.Drag(x + dx, y);
     }
-    cb.FinishRotation(nullptr, false);
-    state.counters["faces"] = double(kSide) * kSide;
-}
+};
 
 void BM_RotateBoneStep(benchmark::State& state)
 {
     PaintedFigure f;
-    RotateBoneSteps(state, f, nullptr, &f.pane, 400, 300);
+    RotateBoneDrag drag(f, nullptr, &f.pane, 400, 300);
+    for (auto _ : state) drag.Step();
+    state.counters["faces"] = double(kSide) * kSide;
 }
 BENCHMARK(BM_RotateBoneStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
-// Rotate Joints steps on the middle bone from its tip, in the pane.
-void RotateJointsSteps(benchmark::State& state, PaintedFigure& f, EditKx* editor, ViewPane* pane)
-{
+// A Rotate Joints drag of the middle bone from its tip, in the pane.
+struct RotateJointsDrag {
     ArrowRotateJointFigCB cb;
-    cb.Setup(editor, pane, f.figure, f.bones[kBones / 2], 1, true, true, true, false);
-    cb.Begin(1);
-    float tip[3] = {};
-    pane->WorldToScreen(cb.tipPoint, tip);
-    const int x = static_cast<int>(tip[0]), y = static_cast<int>(tip[1]);
-    cb.Press(x, y);
-    int dx = 10;
-    for (auto _ : state) {
+    int x = 0, y = 0, dx = 10;
+    RotateJointsDrag(PaintedFigure& f, EditKx* editor, ViewPane* pane)
+    {
+        cb.Setup(editor, pane, f.figure, f.bones[kBones / 2], 1, true, true, true, false);
+        cb.Begin(1);
+        float tip[3] = {};
+        pane->WorldToScreen(cb.tipPoint, tip);
+        x = static_cast<int>(tip[0]), y = static_cast<int>(tip[1]);
+        cb.Press(x, y);
+    }
+    ~RotateJointsDrag() { cb.Finish(nullptr, false); }
+    void Step()
+    {
         dx = dx > 60 ? 10 : dx + 1;
         cb.Drag(x + dx, y - dx / 2);
     }
-    cb.Finish(nullptr, false);
-    state.counters["faces"] = double(kSide) * kSide;
-}
+};
 
 void BM_RotateJointsStep(benchmark::State& state)
 {
     PaintedFigure f;
-    RotateJointsSteps(state, f, nullptr, &f.pane);
+    RotateJointsDrag drag(f, nullptr, &f.pane);
+    for (auto _ : state) drag.Step();
+    state.counters["faces"] = double(kSide) * kSide;
 }
 BENCHMARK(BM_RotateJointsStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
@@ -168,70 +179,77 @@ struct FigureInFourViews {
         views.graphics->SetProject(nullptr);
     }
     EditFigure* Editor() const { return views.graphics->figureEditor.get(); }
+    // The skinned sheet the views draw, as it is now.
+    const SimpleSolid* Sheet() const { return f.named->instances.empty() ? nullptr : f.named->instances[0]->Newest(); }
     ViewPane* Pane() const { return views.Pane(); }
-    void CountRedraws(benchmark::State& state) const
-    {
-        state.counters["redraws"] = double(views.frame->graphicsRedraws) / double(std::max<int64_t>(state.iterations(), 1));
-    }
 };
 
-// Rotate Bone with the four views drawn after each step.
+// The step with the four views drawn after it, beside the step without
+// drawing and the plain draw of the same triangles (StepBesidePlainViews).
 void BM_RotateBoneStepWithFourViews(benchmark::State& state)
 {
     FigureInFourViews v;
     ViewPane* pane = v.Pane();
-    RotateBoneSteps(state, v.f, v.Editor(), pane, (pane->left + pane->right) / 2, (pane->bottom + pane->top) / 2);
-    v.CountRedraws(state);
+    RotateBoneDrag drag(v.f, v.Editor(), pane, (pane->left + pane->right) / 2, (pane->bottom + pane->top) / 2);
+    StepBesidePlainViews(state, v.views, [&] { drag.Step(); }, [&] { return v.Sheet(); });
 }
-BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_RotateBoneStepWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // Events of the weight brush (radius 50 pixels) moving 10 pixels an event
 // along the row y of the pane, from x0 to x1 and again.
-void PaintWeightEvents(benchmark::State& state, PaintedFigure& f, EditFigure* editor, ViewPane* pane, int x0, int x1,
-                       int y)
-{
-    ArrowBonePaintWeightFigCB cb(editor, pane, f.figure, f.bones[kBones / 2], f.named, f.figure->root, 0.1f,
-                                 50.0f);
-    cb.Begin(1);
-    cb.Press(x0, y);
-    int x = x0;
-    for (auto _ : state) {
+struct WeightBrushStrokes {
+    ArrowBonePaintWeightFigCB cb;
+    int x0, x1, y, x;
+    WeightBrushStrokes(PaintedFigure& f, EditFigure* editor, ViewPane* pane, int x0, int x1, int y)
+        : cb(editor, pane, f.figure, f.bones[kBones / 2], f.named, f.figure->root, 0.1f, 50.0f), x0(x0), x1(x1),
+          y(y), x(x0)
+    {
+        cb.Begin(1);
+        cb.Press(x0, y);
+    }
+    ~WeightBrushStrokes() { cb.Complete(nullptr, false); }
+    void Step()
+    {
         x = x > x1 ? x0 : x + 10;
         cb.Drag(x, y);
     }
-    state.counters["brushed"] = cb.PaintPoints(float(x0 + x1) / 2, float(y), 0.0f);
-    cb.Complete(nullptr, false);
-    state.counters["points"] = double(kSide + 1) * (kSide + 1);
-}
+    // Points under the brush in the middle of the stroke.
+    int Brushed() { return cb.PaintPoints(float(x0 + x1) / 2, float(y), 0.0f); }
+};
 
 // In this pane 50 pixels are 25 units: about 2,000 points under the brush.
 void BM_PaintWeightEvent(benchmark::State& state)
 {
     PaintedFigure f;
-    PaintWeightEvents(state, f, nullptr, &f.pane, 200, 600, 300);
+    WeightBrushStrokes brush(f, nullptr, &f.pane, 200, 600, 300);
+    for (auto _ : state) brush.Step();
+    state.counters["brushed"] = brush.Brushed();
+    state.counters["points"] = double(kSide + 1) * (kSide + 1);
 }
 BENCHMARK(BM_PaintWeightEvent)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // Rotate Joints and the weight brush with the four views drawn after each
 // event, as the figure editor redraws them (the brush across the front view's
-// sheet: about 5,300 points under it).
+// sheet: about 5,300 points under it), each beside the step without drawing
+// and the plain draw.
 void BM_RotateJointsStepWithFourViews(benchmark::State& state)
 {
     FigureInFourViews v;
-    RotateJointsSteps(state, v.f, v.Editor(), v.Pane());
-    v.CountRedraws(state);
+    RotateJointsDrag drag(v.f, v.Editor(), v.Pane());
+    StepBesidePlainViews(state, v.views, [&] { drag.Step(); }, [&] { return v.Sheet(); });
 }
-BENCHMARK(BM_RotateJointsStepWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_RotateJointsStepWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_PaintWeightEventWithFourViews(benchmark::State& state)
 {
     FigureInFourViews v;
     ViewPane* pane = v.Pane();
     const int middle = (pane->left + pane->right) / 2, y = (pane->bottom + pane->top) / 2;
-    PaintWeightEvents(state, v.f, v.Editor(), pane, middle - 150, middle + 150, y);
-    v.CountRedraws(state);
+    WeightBrushStrokes brush(v.f, v.Editor(), pane, middle - 150, middle + 150, y);
+    StepBesidePlainViews(state, v.views, [&] { brush.Step(); }, [&] { return v.Sheet(); });
+    state.counters["brushed"] = brush.Brushed();
 }
-BENCHMARK(BM_PaintWeightEventWithFourViews)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_PaintWeightEventWithFourViews)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SkinningPassAlone(benchmark::State& state)
 {

@@ -15,15 +15,24 @@
 #include "mesh/MeshDrawArrays.h"
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
+#include "platform/System.h"
+
+#include "MeshDrawRecorder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+// The allocator settings start-up makes (freed large blocks kept for reuse,
+// the heap neither mapped afresh nor trimmed for every large array). They
+// stay for the rest of the process: the benchmarks that ask for them run
+// after the others of bench_edit, which keep the C library's own.
+inline void UseProgramMemorySettings() { plat::KeepFreedMemoryForReuse(); }
+
 struct OffscreenFrame {
     plat::GLContext* context = nullptr;
-    std::unique_ptr<Draw3DOpenGL> drawer;
+    std::unique_ptr<MeshDrawRecorder> drawer;
     Pick3DGDI picker;
     std::unique_ptr<FrameWindow> frame;
     GraphicsWindow* graphics = nullptr;
@@ -40,7 +49,7 @@ struct OffscreenFrame {
         plat::RegisterClass("Kestrix-OpenGL", plat::DefWindowProc, plat::CLASS_OPENGL);
         context = plat::CreateOffscreenGLContext(width, height);
         Draw3DOpenGL::renderingContext = context;
-        drawer = std::make_unique<Draw3DOpenGL>(nullptr, nullptr);
+        drawer = std::make_unique<MeshDrawRecorder>();
         // What the driver offers is read as start-up reads it: without it the
         // drawer knows no vertex arrays and sends every vertex by itself.
         drawer->BeginDraw(nullptr);

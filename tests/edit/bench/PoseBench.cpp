@@ -1,12 +1,14 @@
 // One IK drag step of a figure element in the scene editor, and one Play
-// frame of its keyed scene, each beside one draw of the four views alone
-// (off-screen, 1024x768). The figure: a pelvis above three legs of five bones,
+// frame of its keyed scene, each beside the same step without drawing and a
+// plain draw of the views' triangles (StepBesidePlainViews), and one draw of
+// the four views alone (off-screen, 1024x768). The figure: a pelvis above three legs of five bones,
 // each leg ending in a position chain; the pelvis carries a named object of
 // about 10^5 faces with painted weights (four bones a point). Dragging the
 // pelvis moves the element while the three chains hold their goals: a step
 // solves the three chains, keys their joints and the element's position,
 // evaluates and re-skins the element, and draws the views.
 #include "OffscreenFrame.h"
+#include "PlainViews.h"
 
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
@@ -50,6 +52,7 @@ struct PosedViews : OffscreenFrame {
 
     PosedViews() : OffscreenFrame(kWidth, kHeight)
     {
+        UseProgramMemorySettings();
         InstallAnimationDocuments();
         auto* shape = new MeshCom;
         shape->SetName("sheet");
@@ -142,6 +145,15 @@ struct PosedViews : OffscreenFrame {
         bones.push_back(b);
         return b;
     }
+    // The element's skinned sheet the views draw, as it is now.
+    const SimpleSolid* Sheet() const
+    {
+        const Bone* pelvis = element->instance ? element->instance->FindBone("pelvis") : nullptr;
+        for (ComRec* c = pelvis ? pelvis->components : nullptr; c; c = static_cast<ComRec*>(c->next))
+            if (auto* named = dynamic_cast<NamedObjectCom*>(c); named && !named->instances.empty())
+                return named->instances[0]->Newest();
+        return nullptr;
+    }
     std::vector<std::unique_ptr<IKDragHandle>> PelvisHandles() const
     {
         std::vector<std::unique_ptr<IKDragHandle>> handles;
@@ -167,16 +179,16 @@ void BM_SceneIKDragStep(benchmark::State& state)
     const int x = (views.Pane()->left + views.Pane()->right) / 2, y = (views.Pane()->bottom + views.Pane()->top) / 2;
     cb.Press(x, y);
     int dy = 1;
-    for (auto _ : state) {
+    StepBesidePlainViews(state, views, [&] {
         dy = dy >= 6 ? 1 : dy + 1;
         cb.Drag(x, y + dy);
-    }
+    }, [&] { return views.Sheet(); });
     if (const char* path = std::getenv("KX_BENCH_PICTURE")) views.WritePicture(path);
     cb.FinishIK(nullptr, false);
     state.counters["faces"] = double(kSide) * kSide;
     state.counters["chains"] = double(handles.size());
 }
-BENCHMARK(BM_SceneIKDragStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_SceneIKDragStep)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // One frame of playback: the scene moved to the next frame (the joints keyed
 // at 0 and 39 interpolated, the chains solved), the element re-skinned and
@@ -188,13 +200,13 @@ void BM_ScenePlayFrame(benchmark::State& state)
     views.element->SetPositionKeyed(0, {0, 0, 0});
     views.element->SetPositionKeyed(39, {0, 30, 0});
     int32_t f = 0;
-    for (auto _ : state) {
+    StepBesidePlainViews(state, views, [&] {
         f = f >= 39 ? 0 : f + 1;
         views.editor->ShowFrame(f, 0);
-    }
+    }, [&] { return views.Sheet(); });
     state.counters["faces"] = double(kSide) * kSide;
 }
-BENCHMARK(BM_ScenePlayFrame)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_ScenePlayFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_PosedDrawFourViews(benchmark::State& state)
 {

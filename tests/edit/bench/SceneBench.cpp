@@ -1,9 +1,10 @@
 // The scene editor on a scene of 200 elements in four views (off-screen,
 // 1024x768): one hover step (the pick and the highlight it moves, nothing
 // drawn), one step of a Move drag with all 200 selected (the scene evaluated,
-// the status line, the four views drawn), and one draw of the four views
-// alone beside them.
+// the status line, the four views drawn) beside the step without drawing and
+// a plain draw of the same triangles, and one draw of the four views alone.
 #include "OffscreenFrame.h"
+#include "PlainViews.h"
 
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
@@ -32,6 +33,7 @@ struct SceneViews : OffscreenFrame {
 
     SceneViews() : OffscreenFrame(kWidth, kHeight)
     {
+        UseProgramMemorySettings();
         InstallAnimationDocuments();
         ShowCamera = true;
         scene = static_cast<Scene*>(project.NewScene());
@@ -94,7 +96,9 @@ void BM_SceneHoverStep(benchmark::State& state)
 BENCHMARK(BM_SceneHoverStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 // One Move step with every element selected: the scene evaluated, the
-// elements placed, the status line and the four views drawn.
+// elements placed, the status line and the four views drawn; beside it the
+// step without drawing and the plain draw of the views' triangles (the 200
+// boxes, the floor and the camera in each pane).
 void BM_SceneMoveStep(benchmark::State& state)
 {
     SceneViews views;
@@ -105,15 +109,15 @@ void BM_SceneMoveStep(benchmark::State& state)
     cb.Begin(1);
     cb.Press(500, 400);
     int dx = 10;
-    for (auto _ : state) {
+    StepBesidePlainViews(state, views, [&] {
         dx = dx > 60 ? 10 : dx + 1;
         cb.Drag(500 + dx, 400);
-    }
+    }, [] { return static_cast<const SimpleSolid*>(nullptr); });
     cb.Finish();
     cb.Complete(nullptr, false);
     state.counters["moved"] = kElements;
 }
-BENCHMARK(BM_SceneMoveStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_SceneMoveStep)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(false);
 
 void BM_SceneDrawFourViews(benchmark::State& state)
 {
