@@ -78,32 +78,10 @@ protected:
         Shell("xdotool keyup shift keyup ctrl keyup alt mouseup 1 mouseup 3 >/dev/null 2>&1");
         FltkShellTest::TearDown();
     }
-    void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
     void Redraw()
     {
         theFrame->DrawGraphicsWindows(0);
         PumpFor(300);
-    }
-    // The shell script run by a person beside the program while it pumps;
-    // true once it ran and done() holds.
-    bool UserDoes(const std::string& script, const std::function<bool()>& done, int ms = 15000)
-    {
-        ScriptedUser user(0, script);
-        PumpFor(ms, [&] { return user.Ran() && done(); });
-        user.Finish();
-        PumpFor(200);
-        return done();
-    }
-    // A key pressed with the pointer in the views, again (a few times) while
-    // it changed nothing, then after a click into the view's corner (with no
-    // window manager, a closed dialog leaves the keyboard to no window).
-    bool KeyUntil(const std::string& key, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 4 && !done(); attempt++) {
-            Shell(PointerInViews() + (attempt > 0 ? " click 1 sleep 0.2" : "") + " key " + key);
-            PumpFor(1500, done);
-        }
-        return done();
     }
     // The arrow keys until the frame is current: many at once, then one at a
     // time (a key can be lost on a loaded server).
@@ -117,16 +95,6 @@ protected:
         for (int guard = 0; guard < 40 && current() != frame; guard++)
             KeyUntil(current() < frame ? "Right" : "Left", [&, was = current()] { return current() != was; });
         return current() == frame;
-    }
-    // A menu of the bar by its Alt letter, then the item by its letter,
-    // again while nothing came of it.
-    bool MenuUntil(const std::string& menu, const std::string& item, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 3 && !done(); attempt++)
-            UserDoes(PointerInViews() + "; xdotool key alt+" + menu + "; " + WaitForPopupMenus() + "; sleep 0.2; " +
-                         KeyWhilePopupMenuShows(item),
-                     done, 8000);
-        return done();
     }
     // A click on the button of the tool column, again while nothing came of it.
     bool ToolUntil(int32_t command, const std::function<bool()>& done)

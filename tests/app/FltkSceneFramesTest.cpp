@@ -92,30 +92,7 @@ protected:
         Shell("xdotool keyup shift keyup ctrl keyup alt mouseup 1 >/dev/null 2>&1");
         FltkShellTest::TearDown();
     }
-    void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
     template <class T> T* Editor() { return dynamic_cast<T*>(theGraphicsWindow->currentEditor); }
-    // A menu of the bar by its Alt letter, then the item by its letter,
-    // again while nothing came of it.
-    bool MenuUntil(const std::string& menu, const std::string& item, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 3 && !done(); attempt++) {
-            ScriptedUser user(0, PointerInViews() + "; xdotool key alt+" + menu + "; " + WaitForPopupMenus() +
-                                     "; sleep 0.2; " + KeyWhilePopupMenuShows(item));
-            PumpFor(8000, [&] { return user.Ran() && done(); });
-            user.Finish();
-            PumpFor(300);
-        }
-        return done();
-    }
-    // The key pressed with the pointer in the views until something changed.
-    bool KeyUntil(const std::string& key, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 4 && !done(); attempt++) {
-            Shell(PointerInViews() + (attempt > 0 ? " click 1 sleep 0.2" : "") + " key " + key);
-            PumpFor(1500, done);
-        }
-        return done();
-    }
     // xdotool's "x y" of a point of a window (y up in the window).
     static std::string OnWindow(BaseWindow* w, int x, int y)
     {

@@ -105,6 +105,18 @@ protected:
         while (SoundEl* r = scene->soundList.First()) scene->RemoveSoundRef(r);
         sounds.clear();
     }
+    // Each frame renders on the render thread; its report starts the next.
+    // Waits (a minute at most) until the last frame's report is handled.
+    void WaitForTheMovie()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            while (RenderInProgress() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            JoinRenderThread();
+            DrainQueue();
+        } while ((RenderInProgress() || editor->movie.rendering) && std::chrono::steady_clock::now() < until);
+    }
     // The movie dialog answered OK, its output settings edited as the case
     // wants them.
     void Spec(const std::function<void(FrameSpec&)>& edit)
@@ -410,14 +422,7 @@ TEST_F(SceneMovieTest, TheRendererFillsTheAlphaAndDepthMovies)
         spec.wantAlpha = spec.wantDepth = true;
     });
     Command(1101);
-    // Each frame renders on the render thread; its report starts the next.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-        while (RenderInProgress() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        JoinRenderThread();
-        DrainQueue();
-    } while ((RenderInProgress() || editor->movie.rendering) && std::chrono::steady_clock::now() < until);
+    WaitForTheMovie();
     FreeRenderers();
     for (const char* name : {"box.avi", "boxa.avi", "boxd.avi"}) {
         SCOPED_TRACE(name);
@@ -470,13 +475,7 @@ TEST_F(SceneMovieTest, MarkersOfLightsTargetsAndCamerasStayOutOfTheMovie)
         spec.wantAlpha = true;
     });
     Command(1101);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-        while (RenderInProgress() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        JoinRenderThread();
-        DrainQueue();
-    } while ((RenderInProgress() || editor->movie.rendering) && std::chrono::steady_clock::now() < until);
+    WaitForTheMovie();
     FreeRenderers();
     const std::string text = Output("ffmpeg -v quiet -i " + Quoted(folder + "/aidsa.avi") +
                                     " -f rawvideo -pix_fmt gray - | od -An -v -tu1");
