@@ -30,6 +30,20 @@
 // after the others of bench_edit, which keep the C library's own.
 inline void UseProgramMemorySettings() { plat::KeepFreedMemoryForReuse(); }
 
+// A context's last frame as a binary PPM file, to look at what is timed.
+inline void WriteContextPicture(plat::GLContext* context, const char* path)
+{
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    std::fprintf(f, "P6 %d %d 255\n", w, h);
+    for (int y = h - 1; y >= 0; y--)
+        for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
+    std::fclose(f);
+}
+
 struct OffscreenFrame {
     plat::GLContext* context = nullptr;
     std::unique_ptr<MeshDrawRecorder> drawer;
@@ -108,17 +122,6 @@ struct OffscreenFrame {
         }
     }
     // The views as a PPM file, to look at what is timed.
-    void WritePicture(const char* path) const
-    {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
-        FILE* f = std::fopen(path, "wb");
-        if (!f) return;
-        std::fprintf(f, "P6 %d %d 255\n", w, h);
-        for (int y = h - 1; y >= 0; y--)
-            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
-        std::fclose(f);
-    }
+    void WritePicture(const char* path) const { WriteContextPicture(context, path); }
     ViewPane* Pane() const { return graphics->currentPane; }
 };

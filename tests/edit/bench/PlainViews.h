@@ -186,18 +186,7 @@ public:
         plat::MakeGLContextCurrent(nullptr);
     }
     // The last frame as a binary PPM, to look at what is timed.
-    void WritePicture(const char* path) const
-    {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        if (!plat::ReadGLContextPixels(context, &rgba, &w, &h)) return;
-        FILE* f = std::fopen(path, "wb");
-        if (!f) return;
-        std::fprintf(f, "P6 %d %d 255\n", w, h);
-        for (int y = h - 1; y >= 0; y--)
-            for (int x = 0; x < w; x++) std::fwrite(&rgba[(size_t(y) * w + x) * 4], 1, 3, f);
-        std::fclose(f);
-    }
+    void WritePicture(const char* path) const { WriteContextPicture(context, path); }
 
 private:
     struct Slot {
