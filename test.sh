@@ -30,7 +30,24 @@ cd "$kx_root/build/asan-unity"
 # builds on every core a starved server can hold a window or a click back past
 # any wait a test can afford, so they run after the rest, one at a time (they
 # share the screen), and one that fails is run once more: a fault fails twice.
+# A suite that passes only on its second try is named at the end, so one that
+# fails half the time does not go unseen.
 status=0
 ctest --output-on-failure -j "$(nproc)" -E '/Fltk' "$@" || status=$?
-ctest --output-on-failure -R '/Fltk' --repeat until-pass:2 "$@" || status=$?
+failed_log=Testing/Temporary/LastTestsFailed.log
+rm -f "$failed_log"
+if ! ctest --output-on-failure -R '/Fltk' "$@"; then
+    first=$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | sort)
+    echo "Display suites failing their first run, run once more:" $first
+    second=""
+    if ! ctest --output-on-failure -R '/Fltk' --rerun-failed "$@"; then
+        status=1
+        second=$(sed 's/^[0-9]*://' "$failed_log" 2>/dev/null | sort)
+    fi
+    passed_second=$(comm -23 <(printf '%s\n' $first) <(printf '%s\n' $second) | grep -v '^$' || true)
+    if [ -n "$passed_second" ]; then
+        echo "Display suites that needed their second try:"
+        printf '  %s\n' $passed_second
+    fi
+fi
 exit "$status"

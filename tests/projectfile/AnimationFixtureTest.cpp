@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 using namespace animfixture;
@@ -112,15 +113,25 @@ TEST_F(AnimationFixtureTest, ChunksAmongPlainKeysAreKeptAsTheTokenReaderKeepsThe
     EXPECT_EQ(plain, openAndSave(CommentedKeys(file, 2), "mixed.vqm"));
 }
 
-// The fixture cut short anywhere reads as a clean refusal or a project.
-TEST_F(AnimationFixtureTest, FixtureCutAtEveryByteReadsCleanly)
+// The fixture cut short reads as a clean refusal or a project: cut on both
+// sides of every chunk's opening and closing brace, where a reader moves from
+// one record to the next, and at a stride in between. (The fuzzer reads the
+// same file cut and changed everywhere.)
+TEST_F(AnimationFixtureTest, FixtureCutAtChunkBoundariesReadsCleanly)
 {
     const std::string whole = ReadWhole(FixturePath());
     ASSERT_FALSE(whole.empty());
+    std::set<size_t> cuts;
+    for (size_t at = 0; at < whole.size(); at += 31) cuts.insert(at);
+    for (size_t at = 0; at < whole.size(); at++) {
+        if (whole[at] != '{' && whole[at] != '}') continue;
+        cuts.insert(at);
+        cuts.insert(at + 1);
+    }
     TextureWarningsEnabled = false;
     const int32_t traces = TraceFlags;
     TraceFlags = 0;
-    for (size_t cut = 0; cut < whole.size(); cut++) {
+    for (size_t cut : cuts) {
         Project* p = ReadText(whole.substr(0, cut));
         if (p) CloseProject(p);
         plat::Headless().Reset();
