@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the folders of src/ include one another one way only: a file may
 # include its own folder and any folder below it, never one above. The order,
-# lowest first, is the table below; docs/architecture.md explains it.
+# lowest first, is in scripts/layers.txt; docs/architecture.md explains it.
 #
 #   scripts/check-layers.sh [SRC_DIR]
 #
@@ -11,30 +11,8 @@ set -euo pipefail
 
 src=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 
-# Folder (or sub-folder) and its layer; a file belongs to the longest folder of
-# the table that holds it. Folders on one layer are peers and may include each
-# other.
-layers='
-platform        0
-foundation      1
-draw            2
-mesh            3
-anim/curves     4
-model           5
-anim            6
-projectfile     7
-render          8
-qel             9
-formats         10
-draw/gl         11
-draw/soft       11
-draw/pick       11
-app             12
-dialogs         13
-edit            14
-script          15
-program         16
-'
+# Folder (or sub-folder) and its layer, from the table both layer checks read.
+layers=$(grep -v '^#' "$(dirname "$0")/layers.txt")
 
 # Allowed upward includes, each with why: "including-file included-path".
 exceptions='

@@ -7,6 +7,10 @@
 #include "app/ToolbarWindow.h"
 #include "model/Bitmap.h"
 
+// What the editors set and the frame's toolbars and the settings dialog read.
+GlobalToolbarStates theGlobalToolbar;
+ToolbarOptions theToolbarOptions;
+
 namespace {
 
 struct GlobalButton {

@@ -8,12 +8,12 @@ GuiColorSchemes theGuiColors;
 
 namespace {
 
-struct Entry {
+struct SchemeEntry {
     uint8_t r, g, b;
 };
 
 // Entries 10 and 11 are flags, kept in r.
-constexpr Entry kDarkScheme[GuiColorScheme::kEntryCount] = {
+constexpr SchemeEntry kDarkScheme[GuiColorScheme::kEntryCount] = {
     {68, 68, 68},    {50, 50, 50},    {50, 50, 50},    {44, 44, 44},    {36, 36, 36},   {0, 132, 255},
     {255, 132, 0},   {130, 130, 130}, {85, 85, 85},    {204, 105, 0},   {1, 0, 0},      {1, 0, 0},
     {40, 31, 22},    {50, 50, 50},    {50, 50, 50},    {50, 50, 50},    {255, 132, 0},  {50, 50, 50},
@@ -22,7 +22,7 @@ constexpr Entry kDarkScheme[GuiColorScheme::kEntryCount] = {
     {0, 0, 0},       {153, 153, 153}, {77, 77, 77},    {50, 50, 50},
 };
 
-constexpr Entry kLightScheme[GuiColorScheme::kEntryCount] = {
+constexpr SchemeEntry kLightScheme[GuiColorScheme::kEntryCount] = {
     {102, 102, 153}, {153, 153, 153}, {153, 153, 153}, {153, 153, 153}, {153, 153, 153}, {0, 192, 0},
     {255, 255, 255}, {0, 0, 0},       {102, 102, 102}, {210, 210, 210}, {0, 0, 0},       {0, 0, 0},
     {210, 210, 210}, {102, 102, 102}, {153, 153, 153}, {0, 0, 0},       {210, 210, 210}, {0, 0, 0},
@@ -35,7 +35,7 @@ constexpr Entry kLightScheme[GuiColorScheme::kEntryCount] = {
 
 GuiColorScheme::GuiColorScheme(int scheme)
 {
-    const Entry* table = scheme == kDark ? kDarkScheme : kLightScheme;
+    const SchemeEntry* table = scheme == kDark ? kDarkScheme : kLightScheme;
     for (int i = 0; i < kEntryCount; i++)
         entries[i] = i == GC_FLAG_NO_OUTLINE || i == GC_FLAG_FLAT ? table[i].r
                                                                   : GuiRgb(table[i].r, table[i].g, table[i].b);

@@ -37,27 +37,27 @@ bool debugMenuUnlocked = false;
 
 // One entry of a menu table: a command (id and text, with its creation flags),
 // a separator, or a sub-menu entry.
-struct Entry {
+struct MenuEntry {
     uint32_t id = 0;
     const char* text = nullptr;
     uint32_t flags = MF_STRING;
     Menu* subMenu = nullptr;
 };
 
-Entry Item(uint32_t id, const char* text, uint32_t flags = MF_STRING) { return Entry{id, text, flags, nullptr}; }
-Entry Separator() { return Entry{0, nullptr, MF_SEPARATOR, nullptr}; }
+MenuEntry Item(uint32_t id, const char* text, uint32_t flags = MF_STRING) { return MenuEntry{id, text, flags, nullptr}; }
+MenuEntry Separator() { return MenuEntry{0, nullptr, MF_SEPARATOR, nullptr}; }
 // A sub-menu entry; a null sub-menu makes an entry that waits for one.
-Entry Sub(const char* text, Menu* subMenu, uint32_t flags = 0) { return Entry{0, text, MF_POPUP | flags, subMenu}; }
+MenuEntry Sub(const char* text, Menu* subMenu, uint32_t flags = 0) { return MenuEntry{0, text, MF_POPUP | flags, subMenu}; }
 
-void Append(Menu* menu, std::initializer_list<Entry> entries)
+void Append(Menu* menu, std::initializer_list<MenuEntry> entries)
 {
-    for (const Entry& e : entries) {
+    for (const MenuEntry& e : entries) {
         if (e.flags & MF_POPUP) AppendMenuItem(menu, e.flags, reinterpret_cast<uintptr_t>(e.subMenu), e.text);
         else AppendMenuItem(menu, e.flags, e.id, e.text);
     }
 }
 
-Menu* Popup(std::initializer_list<Entry> entries)
+Menu* Popup(std::initializer_list<MenuEntry> entries)
 {
     Menu* menu = plat::CreatePopupMenu();
     Append(menu, entries);
@@ -579,7 +579,7 @@ Menu* BuildScriptsMenu()
 namespace {
 
 // A bar of the shared and the editor's own menus, left to right.
-Menu* Bar(std::initializer_list<Entry> entries)
+Menu* Bar(std::initializer_list<MenuEntry> entries)
 {
     Menu* bar = plat::CreateMenu();
     Append(bar, entries);
@@ -618,7 +618,7 @@ void BuildMenuBars()
     m.figureItems = BuildFigureMenu();
     m.sequenceItems = BuildSequenceMenu();
     m.sceneItems = BuildSceneMenu();
-    const Entry file = Sub("&File", m.file), mode = Sub("&Mode", m.mode), window = Sub("&Window", m.window),
+    const MenuEntry file = Sub("&File", m.file), mode = Sub("&Mode", m.mode), window = Sub("&Window", m.window),
                 about = Sub("&About", m.about);
 
     // Title screen: its Edit entry is a plain one that does nothing.

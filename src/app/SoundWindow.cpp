@@ -10,6 +10,7 @@
 #include "app/SceneUndoStep.h"
 #include "app/TimelineWindows.h"
 #include "app/ToolbarWindow.h"
+#include "app/WidgetDrawing.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/OSLayer.h"
@@ -35,8 +36,6 @@ LipSyncEl* NthEntry(SimpleList* list, int32_t n)
     for (int32_t i = 1; e && i < n; i++) e = e->next;
     return static_cast<LipSyncEl*>(e);
 }
-
-bool InRect(const int32_t r[4], int x, int y) { return r[0] <= x && x < r[2] && r[1] <= y && y < r[3]; }
 
 void ShiftReference(SoundEl* r, int32_t start)
 {

@@ -26,8 +26,6 @@ constexpr int32_t kFrameChangedCommand = 14004;
 constexpr int32_t kLabelFont = 6;
 constexpr int32_t kRulerFont = 2;
 
-bool InRect(const int32_t r[4], int x, int y) { return r[0] <= x && x < r[2] && r[1] <= y && y < r[3]; }
-
 void SetBox(int32_t r[4], int x0, int y0, int x1, int y1)
 {
     r[0] = x0;

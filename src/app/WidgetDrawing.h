@@ -11,6 +11,10 @@
 
 class Draw3D;
 
+// Whether (x, y) lies in the rectangle (x0, y0, x1, y1), its right and top
+// edges outside.
+inline bool InRect(const int32_t r[4], int x, int y) { return r[0] <= x && x < r[2] && r[1] <= y && y < r[3]; }
+
 // States of a drawn control.
 enum WidgetState : int { WIDGET_UP = 0, WIDGET_DOWN = 1, WIDGET_DISABLED = 2 };
 

@@ -43,13 +43,6 @@ constexpr uint32_t kKnifeColour = 0x00FFFF;           // yellow
 constexpr int64_t kSelectionApartShare = 16;
 constexpr int64_t kSelectionApartAlways = 4096;
 
-// Entry 0 of the interface scheme; without a scheme (no window yet) the
-// views' own grey.
-uint32_t ViewBackgroundColour()
-{
-    return theGuiColors.current ? GuiColor(GC_VIEW_BACKGROUND) : kViewBackground;
-}
-
 // Which labels the current tool shows: the selected knots of paths while
 // paths are drawn or their knots picked, the selected points and edges of
 // meshes while Point Edit's mesh tools pick points or edges, and otherwise

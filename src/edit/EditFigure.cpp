@@ -394,12 +394,6 @@ void EditFigure::UpdateTrackBallAxes(bool reset)
 
 // ---- Drawing -----------------------------------------------------------------------------
 
-namespace {
-
-uint32_t ViewBackgroundColour() { return theGuiColors.current ? GuiColor(GC_VIEW_BACKGROUND) : kViewBackground; }
-
-}  // namespace
-
 void EditFigure::DrawView(Draw3D* drawer, ViewPane* pane) { DrawPane(drawer, pane, false); }
 
 void EditFigure::DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane) { DrawPane(drawer, pane, true); }

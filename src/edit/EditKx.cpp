@@ -20,8 +20,6 @@
 #include "render/Renderer.h"
 
 int32_t CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
-GlobalToolbarStates theGlobalToolbar;
-ToolbarOptions theToolbarOptions;
 
 int32_t EditKx::instanceCount = 0;
 FileTypeList* EditKx::scriptFileTypes = nullptr;

@@ -73,7 +73,7 @@ struct ModeToolCommand {
     int32_t tool;
 };
 constexpr ModeToolCommand kModeCommands[] = {{10001, 0}, {10002, 1}, {10003, 3}, {10004, 2}};
-constexpr ModeToolCommand kToolCommands[] = {
+constexpr ModeToolCommand kBaseToolCommands[] = {
     {10015, 2},  {10016, 3},  {10017, 5},  {10018, 6},  {10019, 4},  {10020, 9},  {10021, 7},  {10022, 8},
     {10023, 10}, {10024, 11}, {10027, 18}, {10028, 0},  {10029, 1},  {10030, 19}, {10031, 20}, {10032, 22},
     {10033, 21}, {10034, 23}, {10035, 25}, {10036, 24}, {10037, 12}, {10038, 14}, {10039, 15}, {10040, 13},
@@ -231,7 +231,7 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
             return true;
         }
     }
-    for (const ModeToolCommand& entry : kToolCommands) {
+    for (const ModeToolCommand& entry : kBaseToolCommands) {
         if (entry.command == command) {
             SelectTool(entry.tool, 0);
             return true;

@@ -1,5 +1,6 @@
 #include "edit/EditKxViews.h"
 
+#include "app/GuiColors.h"
 #include "draw/Draw3D.h"
 #include "draw/ViewOverlays.h"
 #include "edit/ViewPane.h"
@@ -38,4 +39,9 @@ void DrawViewGrid(Draw3D* drawer, ViewPane* pane, float spacing)
     GridSpec grid;
     ComputeGridSpec(&grid, overlay, spacing);
     DrawGridLines(grid, drawer);
+}
+
+uint32_t ViewBackgroundColour()
+{
+    return theGuiColors.current ? GuiColor(GC_VIEW_BACKGROUND) : kViewBackground;
 }

@@ -8,6 +8,9 @@ class ViewPane;
 
 // The colour the editing views are cleared to (0x00BBGGRR).
 constexpr uint32_t kViewBackground = 0x00B4B4B4;
+// The views' colour of the interface scheme; without a scheme (no window
+// yet) kViewBackground.
+uint32_t ViewBackgroundColour();
 
 // Begins the drawer's frame over the pane's rectangle with the pane's view
 // and clears it to the colour; EndFrame ends it.

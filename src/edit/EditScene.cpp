@@ -152,8 +152,6 @@ std::vector<Bone*> InstanceBones(EFigure* element)
     return bones;
 }
 
-uint32_t SchemeBackground() { return theGuiColors.current ? GuiColor(GC_VIEW_BACKGROUND) : kViewBackground; }
-
 }  // namespace
 
 int32_t SceneToolCommand(int32_t tool)
@@ -627,7 +625,7 @@ void EditScene::DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass)
     savedFarClip = drawer->GetState().perspectiveFar;
     if (scene) drawer->SetDepthRange(scene->nearPlane, scene->farPlane);
     const FrameView frame = pane->GetFrameView();
-    uint32_t clear = SchemeBackground();
+    uint32_t clear = ViewBackgroundColour();
     if (overlayPass) {
         drawer->BeginFrame(&frame);
         if (pane->GetViewType() == VIEW_CAMERA) {

@@ -324,3 +324,12 @@ Point3 Float4x4::TransformVector(const Point3& d) const
     return {d.x * m[0] + d.y * m[4] + d.z * m[8], d.x * m[1] + d.y * m[5] + d.z * m[9],
             d.x * m[2] + d.y * m[6] + d.z * m[10]};
 }
+
+void MergeBox(float box[6], const float other[6], bool& found)
+{
+    for (int i = 0; i < 3; i++) {
+        box[i] = found ? std::min(box[i], other[i]) : other[i];
+        box[i + 3] = found ? std::max(box[i + 3], other[i + 3]) : other[i + 3];
+    }
+    found = true;
+}

@@ -151,11 +151,17 @@ extern AngleSnapSettings AngleSnapping;
 // right angles on), ties away from zero; unchanged while angle snapping is off.
 float SnapAngle(float angle);
 
+// Merges a box (minimum x, y, z, then maximum x, y, z) into box; the first
+// box merged, while found is false, replaces it. Sets found.
+void MergeBox(float box[6], const float other[6], bool& found);
+
 struct Float4x4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     float& At(int r, int c) { return m[4 * r + c]; }
     float At(int r, int c) const { return m[4 * r + c]; }
+    // The first three entries of row r: an axis (0 to 2) or the origin (3).
+    Point3 Row(int r) const { return {At(r, 0), At(r, 1), At(r, 2)}; }
 
     void SetIdentity();
     void Copy(const Float4x4& source);

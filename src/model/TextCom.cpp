@@ -28,16 +28,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-// The box b merged into box; the first box found replaces it.
-void MergeBox(float box[6], const float b[6], bool& found)
-{
-    for (int a = 0; a < 3; ++a) {
-        box[a] = found ? std::min(box[a], b[a]) : b[a];
-        box[a + 3] = found ? std::max(box[a + 3], b[a + 3]) : b[a + 3];
-    }
-    found = true;
-}
-
 Float4x4 TranslationOf(const Point3& t)
 {
     Float4x4 m;

@@ -40,7 +40,6 @@ DocumentChunkHooks DocumentChunks[DOC_KIND_COUNT] = {
     {ReadSequenceDocument, WriteSequenceDocument, MarkSequenceDependencies},
     {ReadSceneDocument, WriteSceneDocument, MarkSceneDependencies},
 };
-void (*ResolveReadProject)(Project* project) = nullptr;
 
 const char* const kProjectFileVersion = "1.01.1395";
 const char* const kProjectBuildDate = "2021.1.5";
@@ -399,7 +398,6 @@ void FinishReadProject(Project* project)
     project->NumberMenuIds();
     ResolveReadFigures(project);
     ResolveReadScenes(project);
-    if (ResolveReadProject) ResolveReadProject(project);
     if (project->channels == 0) {
         for (NamedItem* item = project->sounds.first; item; item = item->next) {
             auto* sound = static_cast<SoundObject*>(item);

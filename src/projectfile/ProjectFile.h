@@ -199,8 +199,3 @@ void NameUnnamedMaterials(EditableScreen* document, UnnamedMaterialList* unnamed
 void WriteMaterial(const Material* material);
 void WriteMaterialProperties(const MaterialProperties& properties, int32_t keyword);
 void WriteMaterialReference(const Material* material, const char* name);
-
-// Run after a successful read, before the flags are cleared: the documents
-// bind their material names, scene elements their targets, scenes their
-// sounds. Filled in by the document kinds.
-extern void (*ResolveReadProject)(Project* project);

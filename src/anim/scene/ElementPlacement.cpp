@@ -56,19 +56,6 @@ Quaternion Product(const Quaternion& a, const Quaternion& b)
     return a.Multiply(out, b);
 }
 
-void MergeBox(float box[6], const float add[6], bool& any)
-{
-    if (!any) {
-        std::copy(add, add + 6, box);
-        any = true;
-        return;
-    }
-    for (int i = 0; i < 3; i++) {
-        box[i] = std::min(box[i], add[i]);
-        box[i + 3] = std::max(box[i + 3], add[i + 3]);
-    }
-}
-
 } // namespace
 
 void Element::EvaluatePosition(int32_t frame)

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char kMorphPrefix[] = "morph.";
-
 EFigure* AsFigure(Element* e) { return static_cast<EFigure*>(e); }
 
 // ---- Joint channels: the user field is the bound bone of the instance ----

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr char kMorphPrefix[] = "morph.";
-
 void ApplyObjectMorph(Element* e, void* user, TrackVariable* t, int32_t frame)
 {
     auto* element = static_cast<EObject*>(e);

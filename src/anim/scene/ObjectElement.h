@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+// The channel of a morph target is named this prefix and the target's name.
+inline constexpr char kMorphPrefix[] = "morph.";
+
 class Object;
 
 class EObject : public Element {

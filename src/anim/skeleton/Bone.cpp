@@ -43,20 +43,10 @@ void TurnByOrientation(Float4x4& m, const Quaternion& q)
     m.RotateByQuaternion(q);
 }
 
-Point3 Row(const Float4x4& m, int r) { return {m.At(r, 0), m.At(r, 1), m.At(r, 2)}; }
 
 void MoveAlongY(Float4x4& m, float distance)
 {
     for (int c = 0; c < 3; c++) m.At(3, c) += distance * m.At(1, c);
-}
-
-void MergeBox(float box[6], const float other[6], bool& found)
-{
-    for (int i = 0; i < 3; i++) {
-        box[i] = found ? std::min(box[i], other[i]) : other[i];
-        box[i + 3] = found ? std::max(box[i + 3], other[i + 3]) : other[i + 3];
-    }
-    found = true;
 }
 
 void MergePoint(float box[6], const Point3& p, bool& found)
@@ -473,7 +463,7 @@ void Bone::UpdateMatrices(Bone* chain, const Float4x4& parentTip)
         Float4x4 w = parentTip;
         TurnByOrientation(w, b->orientation);
         b->matrix = w;
-        b->basePosition = Row(w, 3);
+        b->basePosition = w.Row(3);
         if (!b->isRoot) MoveAlongY(w, b->length);
         UpdateMatrices(b->firstChild, w);
     }
@@ -532,7 +522,7 @@ Point3* Bone::GetBasePosition(Point3* out, const Bone* bone)
     if (!out) return out;
     Float4x4 m;
     BuildMatrix(bone, &m, false, ' ');
-    *out = Row(m, 3);
+    *out = m.Row(3);
     return out;
 }
 
@@ -541,7 +531,7 @@ Point3* Bone::GetTipPosition(Point3* out, const Bone* bone)
     if (!out) return out;
     Float4x4 m;
     BuildMatrix(bone, &m, false, ' ');
-    *out = Row(m, 3) + Row(m, 1) * (bone ? bone->length : 0.0f);
+    *out = m.Row(3) + m.Row(1) * (bone ? bone->length : 0.0f);
     return out;
 }
 
@@ -594,8 +584,8 @@ bool Bone::GetBounds(Bone* chain, float box[6], const Float4x4* parentTip, int f
             GetComRecListBoundingBox(b->components, part, &w, filter != 0, selectedOnly, false) > 0)
             MergeBox(box, part, found);
         if (b->selected || !selectedOnly) {
-            MergePoint(box, Row(w, 3), found);
-            MergePoint(box, Row(w, 3) + Row(w, 1) * b->length, found);
+            MergePoint(box, w.Row(3), found);
+            MergePoint(box, w.Row(3) + w.Row(1) * b->length, found);
         }
         if (!b->isRoot) MoveAlongY(w, b->length);
         if (GetBounds(b->firstChild, part, &w, filter, selectedOnly)) MergeBox(box, part, found);
@@ -667,14 +657,14 @@ int Bone::SetupTrackBall(Bone* bone, const ViewProjection* view, int mode)
         q.ToMatrix(r);
         if (system == 1) {
             const int i = unlocked[0] ? 0 : unlocked[1] ? 1 : 2;
-            const Point3 v = Row(r, i);  // the axis' unit vector turned by q
+            const Point3 v = r.Row(i);  // the axis' unit vector turned by q
             on[0] = std::fabs(v.x) > 0.5f, on[1] = std::fabs(v.y) > 0.5f, on[2] = std::fabs(v.z) > 0.5f;
             free = false;
         } else {
             float distance = 0.0f;
             Point3 d{0, 0, -1}, up{0, 1, 0};
             if (view) view->GetScreenAxes(distance, d, up);
-            for (int i = 0; i < 3; i++) on[i] = std::fabs(Dot(Row(r, i), d)) < 0.5f;
+            for (int i = 0; i < 3; i++) on[i] = std::fabs(Dot(r.Row(i), d)) < 0.5f;
         }
     }
     apply(on[0], on[1], on[2], free);

@@ -14,7 +14,6 @@ namespace {
 constexpr float kDegreesPerRadian = 57.295826f;
 constexpr float kReached = 0.001f;
 
-Point3 Row(const Float4x4& m, int r) { return {m.At(r, 0), m.At(r, 1), m.At(r, 2)}; }
 
 Point3 TipOf(const IKChain* chain)
 {
@@ -59,10 +58,10 @@ std::vector<Point3> Columns(IKChain* chain, bool scaledBase)
                 Bone::GetBasePosition(&base, j.bone);
                 base = base * chain->scaleFactor;
             } else {
-                base = Row(frame, 3);
+                base = frame.Row(3);
             }
         }
-        const Point3 axis = Row(frame, j.axis == 'Y' ? 1 : j.axis == 'Z' ? 2 : 0);
+        const Point3 axis = frame.Row(j.axis == 'Y' ? 1 : j.axis == 'Z' ? 2 : 0);
         columns[size_t(i)] = Cross(axis, chain->target - base);
     }
     return columns;

@@ -33,15 +33,6 @@ SkinDisplayOptions theSkinDisplay;
 
 namespace {
 
-void MergeBox(float box[6], const float b[6], bool& found)
-{
-    for (int a = 0; a < 3; ++a) {
-        box[a] = found ? std::min(box[a], b[a]) : b[a];
-        box[a + 3] = found ? std::max(box[a + 3], b[a + 3]) : b[a + 3];
-    }
-    found = true;
-}
-
 void DropDrawCaches(SimpleSolid* solid)
 {
     if (!solid) return;

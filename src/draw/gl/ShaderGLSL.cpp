@@ -5,25 +5,13 @@
 #include "draw/Shader.h"
 
 #include "draw/Draw3D.h"
+#include "draw/gl/ShaderColour.h"
 #include "foundation/Attribute.h"
 #include "model/TextureObject.h"
 
 #include <algorithm>
 
 namespace {
-
-struct RGB {
-    float r = 0, g = 0, b = 0;
-
-    RGB operator*(float k) const { return {r * k, g * k, b * k}; }
-    bool AnyPositive() const { return r > 0 || g > 0 || b > 0; }
-    bool AnyNonZero() const { return r != 0 || g != 0 || b != 0; }
-};
-
-RGB ColourOf(const ColorRGBA& c)
-{
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
-}
 
 bool HasName(const Material* material)
 {
@@ -110,8 +98,8 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     AssignTextureUnits(drawer, p);
 
     // Values of the record.
-    RGB A = ColourOf(p->ambientColor), D = ColourOf(p->diffuseColor);
-    const RGB S = ColourOf(p->specularColor), E = ColourOf(p->emissiveColor);
+    ShaderRGB A = ShaderColourOf(p->ambientColor), D = ShaderColourOf(p->diffuseColor);
+    const ShaderRGB S = ShaderColourOf(p->specularColor), E = ShaderColourOf(p->emissiveColor);
     const float alpha = p->diffuseColor.a / 255.0f;
     const float ka = p->ambientFactor, kd = p->diffuseFactor, ks = p->specularFactor, ke = p->emissiveFactor;
     const float phong = p->phongSize;
@@ -142,17 +130,17 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     for (int u = 0; u < unitCount; u++) samplerNames.push_back(kSamplers[unitChannel[u]]);
 
     // Colour terms.
-    const RGB AK = A * ka;
-    const RGB Aw = AK * (1.0f - aW);
+    const ShaderRGB AK = A * ka;
+    const ShaderRGB Aw = AK * (1.0f - aW);
     const bool ambientPresent = ka != 0 && (A.AnyPositive() || ambUsed);
     if (!ambientPresent) lock = false;
     const bool ambientConstant = ambientPresent && !(ambUsed && aW >= 1);
-    const RGB DK = D * kd;
+    const ShaderRGB DK = D * kd;
     const bool diffusePresent = (kd != 0 && (D.AnyPositive() || difUsed)) || (ka != 0 && lock && difUsed);
-    const RGB SK = S * ks;
+    const ShaderRGB SK = S * ks;
     const bool specularConstant = ks != 0 && S.AnyNonZero() && sW < 1;
     const bool specularPresent = specularConstant || specUsed;
-    const RGB EK = E * ke;
+    const ShaderRGB EK = E * ke;
     const bool emissiveConstant = ke != 0 && E.AnyNonZero() && eW < 1;
     const bool emissivePresent = emissiveConstant || emUsed;
 
@@ -167,7 +155,7 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     }
 
     ShaderText t;
-    auto rgb = [&](const char* format, const RGB& c) { t.Appendf(format, c.r, c.g, c.b); };
+    auto rgb = [&](const char* format, const ShaderRGB& c) { t.Appendf(format, c.r, c.g, c.b); };
 
     // 1. Header and light uniforms.
     if (HasName(material)) {
@@ -394,7 +382,7 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
         t.Appendf("    acolor = dcolor*%6.4f*lightAmbient;\n", ka);
         t.Appendf("    dcolor *= %6.4f*lightDiffuse;\n", kd);
     };
-    auto twoColours = [&](const char* format, float k, const RGB& c) { t.Appendf(format, k, c.r, c.g, c.b); };
+    auto twoColours = [&](const char* format, float k, const ShaderRGB& c) { t.Appendf(format, k, c.r, c.g, c.b); };
     const bool darken = blendMode == BLEND_DARKEN, lighten = blendMode == BLEND_LIGHTEN;
     const bool layer = alphaMode == ALPHA_LAYER;
 
@@ -409,8 +397,8 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             ambientRun();
     } else if (dW < 1) {
         if (darken) {
-            const RGB base = lock ? D : DK;
-            const RGB a = base * dW, b = base * (1 - dW);
+            const ShaderRGB base = lock ? D : DK;
+            const ShaderRGB a = base * dW, b = base * (1 - dW);
             t.Appendf("    dcolor =  (dTexture.rgb*vec3(%6.4f, %6.4f, %6.4f) +\n"
                       "               vec3(%6.4f, %6.4f, %6.4f))*lightDiffuse;\n",
                       a.r, a.g, a.b, b.r, b.g, b.b);
@@ -481,7 +469,7 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
         if (specUsed) {
             t.Append("    sTexture = texture2D(specularSampler, texCoord0);\n");
             if (specularConstant) {
-                const RGB c = SK * (1 - sW);
+                const ShaderRGB c = SK * (1 - sW);
                 t.Appendf("    scolor = (sTexture.rgb*%6.4f + vec3(%6.4f, %6.4f, %6.4f))*lightSpecular;\n", sW * ks,
                           c.r, c.g, c.b);
             } else {
@@ -497,7 +485,7 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
         if (emUsed) {
             t.Append("    eTexture = texture2D(emissiveSampler, texCoord0);\n");
             if (emissiveConstant) {
-                const RGB c = EK * (1 - eW);
+                const ShaderRGB c = EK * (1 - eW);
                 t.Appendf("    ecolor = eTexture.rgb*%6.4f + vec3(%6.4f, %6.4f, %6.4f);\n", eW * ke, c.r, c.g, c.b);
             } else {
                 t.Appendf("    ecolor = eTexture.rgb*%6.4f;\n", ke);

@@ -6,22 +6,11 @@
 #include "draw/Shader.h"
 
 #include "draw/Draw3D.h"
+#include "draw/gl/ShaderColour.h"
 
 #include <algorithm>
 
 namespace {
-
-struct RGB {
-    float r = 0, g = 0, b = 0;
-
-    RGB operator*(float k) const { return {r * k, g * k, b * k}; }
-    bool AnyPositive() const { return r > 0 || g > 0 || b > 0; }
-};
-
-RGB ColourOf(const ColorRGBA& c)
-{
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
-}
 
 void Header(ShaderText& t, const Material* material)
 {
@@ -130,8 +119,8 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     // normal map, each only when the colour terms below can use it.
     AssignTextureUnits(drawer, p);
 
-    RGB A = ColourOf(p->ambientColor);
-    const RGB D = ColourOf(p->diffuseColor), S = ColourOf(p->specularColor), E = ColourOf(p->emissiveColor);
+    ShaderRGB A = ShaderColourOf(p->ambientColor);
+    const ShaderRGB D = ShaderColourOf(p->diffuseColor), S = ShaderColourOf(p->specularColor), E = ShaderColourOf(p->emissiveColor);
     const float alpha = p->diffuseColor.a / 255.0f;
     const float ka = p->ambientFactor, kd = p->diffuseFactor, ks = p->specularFactor, ke = p->emissiveFactor;
     const float brilliance = p->brilliance, phong = p->phongSize;
@@ -150,7 +139,7 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
 
     // Ambient.
     bool ambientPresent = ka > 0 && A.AnyPositive();
-    RGB AK = ambientPresent ? A * ka : A;
+    ShaderRGB AK = ambientPresent ? A * ka : A;
     float aKw = 0;
     if (ambUsed) {
         ambientPresent = true;
@@ -162,10 +151,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     }
 
     // Diffuse.
-    const RGB DK = D * kd;
-    RGB DR = DK;
+    const ShaderRGB DK = D * kd;
+    ShaderRGB DR = DK;
     if (difUsed) {
-        DR = dW >= 1 ? RGB{} : DK * (1 - dW);
+        DR = dW >= 1 ? ShaderRGB{} : DK * (1 - dW);
         if (lock) {
             aKw = dW * ka;
             if (dW >= 1)
@@ -182,7 +171,7 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     // Specular.
     bool specularConstant = ks > 0 && S.AnyPositive();
     bool specularPresent = specularConstant;
-    RGB SK = specularConstant ? S * ks : S;
+    ShaderRGB SK = specularConstant ? S * ks : S;
     float sKw = 0;
     if (specUsed) {
         specularPresent = true;
@@ -198,7 +187,7 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     // Emissive.
     bool emissiveConstant = ke > 0 && E.AnyPositive();
     bool emissivePresent = emissiveConstant;
-    RGB EK = emissiveConstant ? E * ke : E;
+    ShaderRGB EK = emissiveConstant ? E * ke : E;
     float eKw = phong;
     if (emUsed) {
         emissivePresent = true;
@@ -212,7 +201,7 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     }
 
     ShaderText t;
-    auto param4 = [&](const char* format, const RGB& c, float w) { t.Appendf(format, c.r, c.g, c.b, w); };
+    auto param4 = [&](const char* format, const ShaderRGB& c, float w) { t.Appendf(format, c.r, c.g, c.b, w); };
 
     // 1-2. Header, temporaries, light directions.
     t.Append("!!ARBfp1.0\n");
