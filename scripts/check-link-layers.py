@@ -2,6 +2,11 @@
 """Checks the layers where the include check cannot see: in the built objects.
 
     scripts/check-link-layers.py OBJECT_DIR...
+    scripts/check-link-layers.py --ninja BUILD_DIR TARGET...
+
+The first form reads every object under the folders; the second the objects
+the build's targets are made of now (a moved file's old object left in the
+build folder is not read).
 
 Reads every object file under the given folders with `nm -l`, which names the
 source file and line of each symbol an object defines and of each use of a
@@ -90,13 +95,29 @@ def demangle(names):
     return dict(zip(names, out.splitlines()))
 
 
-def main(dirs):
+def objects_of_targets(build, targets):
+    """The object files the targets are made of, from the ninja build's graph."""
     objects = []
-    for top in dirs:
-        for root, _, files in os.walk(top):
-            objects += [os.path.join(root, f) for f in files if f.endswith(".o")]
+    for target in targets:
+        out = subprocess.run(["ninja", "-C", build, "-t", "query", target],
+                             capture_output=True, text=True, check=True).stdout
+        for line in out.splitlines():
+            line = line.strip()
+            if line.endswith(".o"):
+                objects.append(os.path.join(build, line))
+    return objects
+
+
+def main(args):
+    objects = []
+    if args[0] == "--ninja":
+        objects = objects_of_targets(args[1], args[2:])
+    else:
+        for top in args:
+            for root, _, files in os.walk(top):
+                objects += [os.path.join(root, f) for f in files if f.endswith(".o")]
     if not objects:
-        print("no objects under " + " ".join(dirs))
+        print("no objects in " + " ".join(args))
         return 2
 
     defined = defaultdict(dict)   # symbol -> {layer: a file defining it there}

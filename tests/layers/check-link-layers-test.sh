@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The link check over small objects compiled here: it must pass objects whose
 # uses run downward and name an upward use with its file, line and symbol,
-# whether the files were compiled one by one or in one batch.
+# whether the files were compiled one by one or in batches of one layer.
 set -uo pipefail
 
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-link-layers.py
@@ -60,15 +60,18 @@ plant foundation/Uses.cpp '#include "foundation/Low.h"' 'int Uses()' '{' '    re
 build
 expect 1 'src/foundation/Uses.cpp:4: foundation uses HighThing(), defined only in edit (src/edit/High.cpp)' '1 upward use'
 
-# The same files compiled in one batch, as the test build compiles them: the
-# line tables still tell the files apart.
+# The same files compiled in batches of one layer each, as the test build
+# batches them: the line tables place the use in its own file of the batch.
 rm -rf "$tree/objects"
 mkdir -p "$tree/objects/Unity"
-printf '#include "%s"\n' "$tree/src/foundation/Low.cpp" "$tree/src/foundation/Uses.cpp" "$tree/src/edit/High.cpp" \
-    >"$tree/objects/Unity/unity_0_cxx.cxx"
-"$cxx" -c -g1 -I"$tree/src" "$tree/objects/Unity/unity_0_cxx.cxx" -o "$tree/objects/Unity/unity_0_cxx.cxx.o" \
-    || failures=$((failures + 1))
-expect 1 'src/foundation/Uses.cpp:4: foundation uses HighThing()'
+printf '#include "%s"\n' "$tree/src/foundation/Low.cpp" "$tree/src/foundation/Uses.cpp" \
+    >"$tree/objects/Unity/unity_layer1_0_cxx.cxx"
+printf '#include "%s"\n' "$tree/src/edit/High.cpp" >"$tree/objects/Unity/unity_layer14_0_cxx.cxx"
+for batch in layer1_0 layer14_0; do
+    "$cxx" -c -g1 -I"$tree/src" "$tree/objects/Unity/unity_${batch}_cxx.cxx" \
+        -o "$tree/objects/Unity/unity_${batch}_cxx.cxx.o" || failures=$((failures + 1))
+done
+expect 1 'src/foundation/Uses.cpp:4: foundation uses HighThing(), defined only in edit (src/edit/High.cpp)'
 
 if [ "$failures" != 0 ]; then
     echo "$failures failure(s)"
