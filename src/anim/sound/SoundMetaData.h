@@ -58,7 +58,7 @@ public:
     int32_t Seek(FILE* file, int64_t frame);
     int32_t Fill(FILE* file, int32_t frames);
     bool Reserve(int32_t frames);
-    // Copies the frame, in the file's layout, to out (BlockAlign bytes);
+    // Copies the frame, as the buffer holds it, to out (blockAlign bytes);
     // silence when it lies outside the data.
     void GetFrame(FILE* file, int64_t frame, uint8_t* out);
     // One value of the frame: 0..255 for 8-bit, signed for 16-bit sounds, the
@@ -85,7 +85,7 @@ public:
     int32_t sampleRate = 0;
     int32_t duration = 0;  // milliseconds
     int64_t dataOffset = 0;
-    int64_t dataSize = 0;
+    int64_t dataSize = 0;  // bytes: frames of fileBlockAlign bytes each
     int64_t fileSize = 0;  // bytes of the file when its header was read
     bool valid = false;
     int32_t error = SOUND_FORMAT_OK;
