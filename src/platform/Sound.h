@@ -13,6 +13,14 @@
 
 namespace plat {
 
+// The sample rates a sound may have: below the lowest no recorder or
+// converter makes a WAV file, and past the highest a movie takes no sound.
+constexpr int32_t kLowestSoundRate = 1000;
+constexpr int32_t kHighestSoundRate = 768000;
+// The most bytes a sound decoded for the device may take: about 100 minutes
+// of 16-bit stereo at 44.1 kHz.
+constexpr int64_t kLargestDecodedSound = int64_t(1) << 30;
+
 enum SoundResult : uint32_t {
     SOUND_OK = 0,
     SOUND_BUSY = 1,          // another sound is open

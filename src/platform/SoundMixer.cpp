@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #ifdef KX_HAVE_SDL2_MIXER
@@ -40,6 +41,10 @@ struct MixerLibrary {
     decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
     decltype(&Mix_HaltChannel) HaltChannel = nullptr;
     decltype(&Mix_Playing) Playing = nullptr;
+    // Optional: the length of a sound that is no WAV, before decoding it.
+    decltype(&Mix_LoadMUS_RW) LoadMUS_RW = nullptr;
+    decltype(&Mix_MusicDuration) MusicDuration = nullptr;
+    decltype(&Mix_FreeMusic) FreeMusic = nullptr;
 };
 
 template <typename F>
@@ -67,6 +72,9 @@ const MixerLibrary* Library()
         all &= Find(mixer, m.PlayChannelTimed, "Mix_PlayChannelTimed");
         all &= Find(mixer, m.HaltChannel, "Mix_HaltChannel");
         all &= Find(mixer, m.Playing, "Mix_Playing");
+        if (all && !(Find(mixer, m.LoadMUS_RW, "Mix_LoadMUS_RW") && Find(mixer, m.MusicDuration, "Mix_MusicDuration") &&
+                     Find(mixer, m.FreeMusic, "Mix_FreeMusic")))
+            m.LoadMUS_RW = nullptr;
         // Kept loaded for the run, as the audio they start is.
         return all ? &m : nullptr;
     }();
@@ -100,6 +108,93 @@ int64_t DeviceBytesPerSecond(std::string* why)
 // the memory of the run.
 constexpr off_t kLargestFile = off_t(1) << 30;
 
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// What the header of a WAV file says of its length.
+struct WavLength {
+    bool wav = false;     // a RIFF WAVE file with a format and a data chunk
+    uint32_t rate = 0;    // sample frames a second
+    int64_t frames = 0;   // sample frames the data holds, as far as the file goes
+};
+
+// Walks the chunks of a RIFF WAVE file for its format and data, as the
+// decoder does; leaves the file at its start.
+WavLength ReadWavLength(FILE* file, int64_t fileSize)
+{
+    WavLength length;
+    uint8_t head[12];
+    if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0) {
+        std::rewind(file);
+        return length;
+    }
+    uint8_t fmt[40] = {};
+    uint32_t fmtSize = 0;
+    int64_t dataOffset = -1, dataSize = 0;
+    int64_t offset = 12;
+    for (int chunks = 0; chunks < 4096 && (fmtSize == 0 || dataOffset < 0) && offset + 8 <= fileSize; chunks++) {
+        uint8_t chunk[8];
+        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) break;
+        const uint32_t size = Le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && fmtSize == 0 && size >= 16) {
+            const size_t wanted = std::min<size_t>(size, sizeof fmt);
+            if (std::fread(fmt, 1, wanted, file) != wanted) break;
+            fmtSize = size;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && dataOffset < 0) {
+            dataOffset = offset + 8;
+            dataSize = size;
+        }
+        offset += 8 + int64_t(size) + (size & 1);
+    }
+    std::rewind(file);
+    if (fmtSize == 0 || dataOffset < 0) return length;
+    uint32_t tag = Le16(fmt);
+    if (tag == 0xFFFE && fmtSize >= 40) tag = Le16(fmt + 24);
+    const uint32_t blockAlign = Le16(fmt + 12);
+    length.wav = true;
+    length.rate = Le32(fmt + 4);
+    const int64_t bytes = std::max<int64_t>(std::min(dataSize, fileSize - dataOffset), 0);
+    if (blockAlign == 0) return length;
+    // The ADPCM formats pack a number of frames into each block; the rest
+    // take blockAlign bytes a frame.
+    const bool adpcm = tag == 2 || tag == 0x11;
+    const uint32_t framesPerBlock = adpcm && fmtSize >= 20 ? Le16(fmt + 18) : 1;
+    length.frames = (bytes + (adpcm ? blockAlign - 1 : 0)) / blockAlign * framesPerBlock;
+    return length;
+}
+
+// Whether the file decodes to at most kLargestDecodedSound bytes at the
+// device's rate, judged before decoding it; the reason when it does not.
+bool DecodesWithinBounds(const MixerLibrary* m, FILE* file, int64_t fileSize, int64_t bytesPerSecond,
+                         std::string* why)
+{
+    double seconds = 0.0;
+    const WavLength wav = ReadWavLength(file, fileSize);
+    if (wav.wav) {
+        if (wav.rate < uint32_t(kLowestSoundRate)) {
+            *why = "A sample rate of " + std::to_string(wav.rate) + " Hz is below the lowest a sound may have (" +
+                   std::to_string(kLowestSoundRate) + " Hz).";
+            return false;
+        }
+        seconds = double(wav.frames) / wav.rate;
+    } else if (m->LoadMUS_RW) {
+        // Another format: its decoder tells the length without decoding all.
+        if (SDL_RWops* stream = m->RWFromFP(file, SDL_FALSE)) {
+            if (Mix_Music* music = m->LoadMUS_RW(stream, 1)) {
+                seconds = std::max(m->MusicDuration(music), 0.0);
+                m->FreeMusic(music);
+            }
+        }
+        std::rewind(file);
+    }
+    const double decoded = seconds * double(bytesPerSecond);
+    if (decoded <= double(kLargestDecodedSound)) return true;
+    *why = "The sound is too long to play: decoded it would take " + std::to_string(int64_t(decoded) >> 20) +
+           " MB, more than " + std::to_string(kLargestDecodedSound >> 20) + " MB.";
+    return false;
+}
+
 class MixerPlayer final : public SoundPlayer {
 public:
     ~MixerPlayer() override
@@ -129,6 +224,10 @@ protected:
             return false;
         }
         const MixerLibrary* m = Library();
+        if (!DecodesWithinBounds(m, file, facts.st_size, rate, why)) {
+            std::fclose(file);
+            return false;
+        }
         SDL_RWops* stream = m->RWFromFP(file, SDL_TRUE);
         if (!stream) {
             std::fclose(file);

@@ -1,5 +1,6 @@
 #include "projectfile/ProjectReader.h"
 
+#include "anim/sound/SoundMetaData.h"
 #include "foundation/GPScan.h"
 #include "foundation/Trace.h"
 #include "projectfile/ChunkTrail.h"
@@ -128,6 +129,9 @@ std::string ErrorReason(int32_t code)
 {
     const std::string limit = std::to_string(kMaxProjectTokenBytes >> 20) + " MB";
     switch (code) {
+    case READ_ERROR_SOUND_FORMAT:
+        return "A sound format needs its channels (1 or 2), bits per sample (8 or 16) and sample rate (" +
+               std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) + ")";
     case READ_ERROR_TOO_DEEP: return "Components nested too deeply";
     case READ_ERROR_BAD_POINT_INDEX: return "Bad point index";
     case READ_ERROR_SECOND_COMPONENT: return "A modifier holds one component only";

@@ -1,5 +1,6 @@
 // The texture, texture-parameter, texture-generator, sound and sound-format
 // chunks.
+#include "anim/sound/SoundMetaData.h"
 #include "anim/sound/SoundObject.h"
 #include "foundation/Messages.h"
 #include "foundation/ReadProgress.h"
@@ -242,12 +243,33 @@ bool ReadSoundSpec(Project* project)
     int32_t values[3] = {0, 0, 0};  // channels, bits per sample, sample rate
     bool read[3] = {false, false, false};
     bool stop = false;
+    // Only a format the soundtrack's writer and its readers take: the
+    // merged soundtrack is sized and written from these numbers. The number
+    // is judged whole (not cut to 32 bits) while it is the current token,
+    // so that the error names its own line.
+    const auto Taken = [](int index, double value) {
+        if (index == 0) return value == 1 || value == 2;
+        if (index == 1) return value == 8 || value == 16;
+        return value >= kLowestSampleRate && value <= kHighestSampleRate;
+    };
+    const auto ReadValue = [&](int index) {
+        const bool braced = CurrentToken() == GPScan::LBRACE_SY;
+        if (braced) AdvanceToken();
+        const bool negative = CurrentToken() == GPScan::MINUS_SY;
+        if (negative || CurrentToken() == GPScan::PLUS_SY) AdvanceToken();
+        if (CurrentToken() != GPScan::ICONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
+        const double exact = negative ? -ProjectReader.scanner->realValue : ProjectReader.scanner->realValue;
+        if (!Taken(index, exact)) return ReadError(READ_ERROR_SOUND_FORMAT);
+        values[index] = static_cast<int32_t>(exact);
+        AdvanceToken();
+        return ReadIsGood() && (!braced || ExpectCloseBrace());
+    };
     ReadChunkBody([&](int32_t keyword) {
         int index = keyword == KW_CHANNELS ? 0 : keyword == KW_BITSPERSAMPLE ? 1 : keyword == KW_SAMPLERATE ? 2 : -1;
         if (index < 0) return false;
         AdvanceToken();
         if (stop) return true;
-        read[index] = ReadIntValue(&values[index]);
+        read[index] = ReadValue(index);
         stop = !read[index];
         return true;
     });

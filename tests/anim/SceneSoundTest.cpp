@@ -9,6 +9,7 @@
 #include "anim/sound/SoundObject.h"
 #include "foundation/OSLayer.h"
 #include "model/Project.h"
+#include "projectfile/ProjectFile.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -435,4 +436,149 @@ TEST_F(MergedSoundtrack, FileIsPrivateSafelyNamedAndOnlyItsOwnIsDeleted)
     scene.reset();
     EXPECT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);
+}
+
+// The 96 kHz float WAV sox writes is heard in the merged soundtrack (and so
+// in movies), converted to the project's format; so is an eight-channel one
+// whose tags come before its format.
+TEST_F(MergedSoundtrack, FloatAndManyChannelSoundsAreHeard)
+{
+    const std::string floats = Path("float.wav"), eight = Path("eight.wav");
+    ASSERT_TRUE(MakeTone(floats, "-r 96000 -e floating-point -b 32 -c 2", "1 square 100 vol 0.5"));
+    ASSERT_TRUE(MakeTone(eight, "-r 44100 -b 16 -c 8", "1 square 100 vol 0.5"));
+    std::vector<uint8_t> bytes = Bytes(eight);
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    bytes.insert(bytes.begin() + 12, std::begin(list), std::end(list));
+    WriteBytes(eight, bytes);
+    UseFormat(44100, 1, 16, 24);
+    ProjectSound("float", floats);
+    ProjectSound("eight", eight);
+    EXPECT_TRUE(Boxes().empty());
+    scene->SetFrameCount(100);
+    Reference("a", 0, 0)->SetSoundName("float");
+    Reference("b", 10, 10)->SetSoundName("eight");
+    scene->BindSoundsAndLipSync(project.get());
+    scene->soundList.Find("a")->endFrame = 4;
+    scene->soundList.Find("b")->endFrame = 14;
+    scene->BuildSoundTrack();
+    const std::vector<int16_t> s = Samples();
+    ASSERT_EQ(int64_t(s.size()), End(14));
+    const auto Loud = [&s](int64_t from, int64_t to) {
+        int64_t quiet = 0;
+        for (int64_t i = from; i < to; i++) quiet += std::abs(s[size_t(i)]) < 8000;
+        return quiet < (to - from) / 50;
+    };
+    EXPECT_TRUE(Loud(0, End(4)));
+    EXPECT_TRUE(Loud(End(9), End(14)));
+}
+
+// The merged soundtrack is sized and written from the project's sound
+// format: a format no reader takes writes nothing, whether the scene's
+// sounds are there or missing (silence goes through the same buffer).
+TEST_F(MergedSoundtrack, FormatsNoReaderTakesMakeNoSoundtrack)
+{
+    const std::string tone = Path("tone.wav");
+    ASSERT_TRUE(MakeTone(tone, "-r 8000 -b 8 -c 1", "0.5 sine 440"));
+    ProjectSound("tone", tone);
+    scene->SetFrameCount(100);
+    Reference("heard", 0, 0)->SetSoundName("tone");
+    Reference("missing", 20, 20)->SetSoundName("nothing");
+    scene->BindSoundsAndLipSync(project.get());
+    scene->soundList.Find("heard")->endFrame = 9;
+    scene->soundList.Find("missing")->endFrame = 29;
+    struct Format {
+        int32_t rate, channels, bits;
+    };
+    const Format formats[] = {
+        {-44100, 2, 16}, {44100, 2, 24}, {44100, 2, 32}, {44100, 3, 16},
+        {44100, 0, 16},  {999, 1, 8},    {INT32_MAX, 1, 8}, {768001, 2, 16},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " channels, " +
+                     std::to_string(f.bits) + " bits");
+        UseFormat(f.rate, f.channels, f.bits, 24);
+        scene->soundtrackDirty = true;
+        scene->BuildSoundTrack();
+        EXPECT_EQ(scene->GetSoundTrack(), nullptr);
+        EXPECT_TRUE(scene->GetSoundTrackFile().empty());
+        EXPECT_FALSE(scene->soundtrackDirty);
+    }
+    EXPECT_TRUE(Boxes().empty());
+
+    // The bounds themselves are written, as sox reads them.
+    for (const Format& f : {Format{1000, 1, 8}, Format{768000, 2, 16}}) {
+        UseFormat(f.rate, f.channels, f.bits, 24);
+        scene->soundtrackDirty = true;
+        scene->BuildSoundTrack();
+        const std::string file = scene->GetSoundTrackFile();
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(Shell("soxi -r " + Quoted(file)), std::to_string(f.rate) + "\n");
+        EXPECT_EQ(Shell("soxi -s " + Quoted(file)), std::to_string(30 * int64_t(f.rate) / 24) + "\n");
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A soundtrack past 2 GB (its size fields would wrap for some readers) is
+// not written: the user is told, and the one built before goes.
+TEST_F(MergedSoundtrack, PastTwoGigabytesIsToldAndNotWritten)
+{
+    UseFormat(768000, 2, 16, 1);
+    scene->SetFrameCount(1000);
+    Reference("late", 10, 10)->SetSoundName("nothing");
+    scene->BindSoundsAndLipSync(project.get());
+    scene->soundList.Find("late")->endFrame = 10;
+    scene->BuildSoundTrack();
+    const std::string small = scene->GetSoundTrackFile();
+    ASSERT_FALSE(small.empty());
+    EXPECT_TRUE(std::filesystem::exists(small));
+
+    // 700 seconds of 3 MB.
+    scene->soundList.Find("late")->endFrame = 700;
+    scene->soundtrackDirty = true;
+    scene->BuildSoundTrack();
+    EXPECT_EQ(scene->GetSoundTrack(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(small));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "The merged soundtrack would pass 2 GB and is not made for scene:\n\ns");
+}
+
+// A project file's sound format out of those bounds is refused on read,
+// naming its line and why.
+TEST_F(SceneSound, SoundFormatOfAProjectFileIsBoundedOnRead)
+{
+    struct Case {
+        const char* channels;
+        const char* bits;
+        const char* rate;
+        int badLine;  // 0: the file reads
+    };
+    const Case cases[] = {
+        {"2", "16", "-44100", 5},     {"2", "24", "44100", 4},       {"1", "32", "44100", 4},
+        {"0", "16", "44100", 3},      {"3", "8", "44100", 3},        {"1", "8", "2147483647", 5},
+        {"1", "8", "999", 5},         {"2", "16", "768001", 5},      {"1", "8", "4294971396", 5},
+        {"1", "8", "1000", 0},        {"2", "16", "768000", 0},
+    };
+    const std::string path = Path("format.vqm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channels) + " " + c.bits + " " + c.rate);
+        std::ofstream(path, std::ios::trunc) << "environment {\n  soundspec {\n    channels { " << c.channels
+                                              << " }\n    bitspersample { " << c.bits << " }\n    samplerate { "
+                                              << c.rate << " }\n  }\n}\n";
+        const size_t boxes = Boxes().size();
+        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        if (c.badLine == 0) {
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(std::to_string(read->sampleRate), c.rate);
+            CloseProject(read);
+            continue;
+        }
+        EXPECT_EQ(read, nullptr);
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        const std::string& text = Boxes().back().text;
+        EXPECT_NE(text.find("*** Error reading .vqm file on line " + std::to_string(c.badLine) + " ***\n"
+                            "A sound format needs its channels (1 or 2), bits per sample (8 or 16) and sample rate "
+                            "(1000 to 768000)\n"),
+                  std::string::npos)
+            << text;
+    }
 }

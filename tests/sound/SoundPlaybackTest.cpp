@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 using namespace soundtest;
 
@@ -282,4 +283,81 @@ TEST_F(SoundPlayback, MixerPlaysWavAndMp3)
     WriteBytes(Path("damaged.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
     EXPECT_EQ(device.Open(Path("damaged.wav")), plat::SOUND_CANNOT_OPEN);
     EXPECT_FALSE(device.LastError().empty());
+}
+
+namespace {
+
+// A WAV header of the format, with dataBytes of samples to follow.
+std::vector<uint8_t> WavHeader(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t dataBytes)
+{
+    std::vector<uint8_t> h(44);
+    const auto Put = [&h](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++) h[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    std::memcpy(h.data(), "RIFF", 4);
+    Put(4, 36 + dataBytes, 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    Put(16, 16, 4);
+    Put(20, 1, 2);
+    Put(22, channels, 2);
+    Put(24, rate, 4);
+    Put(28, rate * channels * bits / 8, 4);
+    Put(32, channels * bits / 8, 2);
+    Put(34, bits, 2);
+    std::memcpy(h.data() + 36, "data", 4);
+    Put(40, dataBytes, 4);
+    return h;
+}
+
+} // namespace
+
+// The mixer decodes a sound whole at the device's rate: a file whose length
+// at that rate would take past 1 GB, or whose rate no recorder makes, is
+// refused before it is decoded. Files our own reader refuses but the mixer
+// takes still play.
+TEST_F(SoundPlayback, MixerRefusesSoundsThatWouldDecodeTooLarge)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(plat::MixerAvailable()) << "SDL2_mixer is missing (scripts/packages.txt)";
+    plat::SoundPlayer& device = plat::MixerSoundPlayer();
+
+    // 1 KB at 1 Hz: 17 minutes, 180 MB at 44.1 kHz stereo.
+    std::vector<uint8_t> slow = WavHeader(1, 1, 8, 1024);
+    slow.resize(slow.size() + 1024, 128);
+    WriteBytes(Path("slow.wav"), slow);
+    EXPECT_EQ(device.Open(Path("slow.wav")), plat::SOUND_CANNOT_OPEN);
+    EXPECT_EQ(device.LastError(),
+              "The file cannot be played. A sample rate of 1 Hz is below the lowest a sound may have (1000 Hz).");
+
+    // 6.2 MB of 8-bit mono at 1000 Hz (a file with a hole: silence): 103
+    // minutes, 1,043 MB at 44.1 kHz stereo.
+    const std::string long_ = Path("long.wav");
+    WriteBytes(long_, WavHeader(1000, 1, 8, 6200000));
+    std::filesystem::resize_file(long_, 44 + 6200000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(device.Open(long_), plat::SOUND_CANNOT_OPEN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(device.LastError(),
+              "The file cannot be played. The sound is too long to play: decoded it would take 1043 MB, more than "
+              "1024 MB.");
+
+    // Tags before the format, floats and eight channels play.
+    const std::string tagged = Path("tagged.wav"), floats = Path("float.wav"), eight = Path("eight.wav");
+    ASSERT_TRUE(MakeTone(tagged, "-r 8000 -b 16 -c 1", "0.3 sine 440"));
+    std::vector<uint8_t> bytes = Bytes(tagged);
+    std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    bytes.insert(bytes.begin() + 12, list.begin(), list.end());
+    const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; i++) bytes[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    WriteBytes(tagged, bytes);
+    ASSERT_TRUE(MakeTone(floats, "-r 96000 -e floating-point -b 32 -c 2", "0.3 sine 440"));
+    ASSERT_TRUE(MakeTone(eight, "-r 8000 -b 16 -c 8", "0.3 sine 440"));
+    for (const std::string& path : {tagged, floats, eight}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(device.Open(path), plat::SOUND_OK) << device.LastError();
+        int32_t length = 0;
+        ASSERT_EQ(device.Length(&length), plat::SOUND_OK);
+        EXPECT_NEAR(length, 300, 10);
+        EXPECT_EQ(device.Close(), plat::SOUND_OK);
+    }
 }

@@ -68,7 +68,7 @@ inline std::string ReadAllFrames(const std::string& path, SoundMetaData* format 
     if (!player.OpenSampleFile("rb") || !player.ReadFormat()) return "no file";
     if (format) *format = player.format;
     if (!player.format.valid) return "not valid";
-    const int64_t frames = player.format.dataSize / player.format.blockAlign;
+    const int64_t frames = player.format.dataSize / player.format.fileBlockAlign;
     std::string out(size_t(frames) * player.format.blockAlign, '\0');
     player.ReadSamples(out.data(), static_cast<int32_t>(frames), 0);
     return out;

@@ -29,13 +29,19 @@ std::vector<uint8_t> Chunk(const char* id, uint32_t size)
     return chunk;
 }
 
-// The file with chunks put between its 16-byte format chunk and its data.
-std::vector<uint8_t> WithChunksBeforeData(std::vector<uint8_t> bytes, const std::vector<std::vector<uint8_t>>& chunks)
+// The file with chunks put at a byte of its own: 36 between its 16-byte
+// format chunk and its data, 12 before its format.
+std::vector<uint8_t> WithChunksAt(size_t at, std::vector<uint8_t> bytes, const std::vector<std::vector<uint8_t>>& chunks)
 {
     for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
-        bytes.insert(bytes.begin() + 36, chunk->begin(), chunk->end());
+        bytes.insert(bytes.begin() + at, chunk->begin(), chunk->end());
     PutLe32At(&bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
     return bytes;
+}
+
+std::vector<uint8_t> WithChunksBeforeData(std::vector<uint8_t> bytes, const std::vector<std::vector<uint8_t>>& chunks)
+{
+    return WithChunksAt(36, std::move(bytes), chunks);
 }
 
 } // namespace
@@ -127,24 +133,76 @@ TEST_F(WavFile, ReadsSoxFilesSampleForSample)
     EXPECT_EQ(Bytes(Path("short.wav")).size(), 264u);
 }
 
-TEST_F(WavFile, SkipsAnyChunkBeforeTheData)
+TEST_F(WavFile, SkipsAnyChunkBeforeTheFormatOrTheData)
 {
     const std::string tone = Path("tone.wav");
     ASSERT_TRUE(MakeTone(tone, "-r 8000 -b 16 -c 1", "0.1 sine 440"));
     const std::vector<uint8_t> bytes = Bytes(tone);
     const std::string expected = SoxRaw(tone);
-    const std::vector<std::vector<std::vector<uint8_t>>> extras = {
-        {Chunk("INFO", 20)},
-        {Chunk("LIST", 26)},                     // as ffmpeg writes its tags
-        {Chunk("LIST", 3000), Chunk("fact", 4)}, // past the first 1024 bytes
-        {Chunk("junk", 7)},                      // odd, padded to an even length
+    struct Case {
+        size_t at;  // 36: between the format and the data; 12: before the format
+        std::vector<std::vector<uint8_t>> chunks;
     };
-    for (size_t i = 0; i < extras.size(); i++) {
+    const Case cases[] = {
+        {36, {Chunk("INFO", 20)}},
+        {36, {Chunk("LIST", 26)}},                     // as ffmpeg writes its tags
+        {36, {Chunk("LIST", 3000), Chunk("fact", 4)}}, // past the first 1024 bytes
+        {36, {Chunk("junk", 7)}},                      // odd, padded to an even length
+        // Tags first, as some editors write them: a valid file.
+        {12, {Chunk("LIST", 26)}},
+        {12, {Chunk("LIST", 2000), Chunk("junk", 5)}},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) {
         SCOPED_TRACE(i);
         const std::string path = Path("chunks" + std::to_string(i) + ".wav");
-        WriteBytes(path, WithChunksBeforeData(bytes, extras[i]));
+        WriteBytes(path, WithChunksAt(cases[i].at, bytes, cases[i].chunks));
         ASSERT_EQ(SoxRaw(path), expected);  // sox reads it as the same sound
         EXPECT_EQ(ReadAllFrames(path), expected);
+    }
+}
+
+// Wider samples, floats and more channels read as 16-bit samples of the
+// first two channels, as sox converts them (without dither; a float may
+// round one step apart).
+TEST_F(WavFile, ReadsWiderSamplesAndMoreChannelsAs16BitOfTheFirstTwo)
+{
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* synth;
+        int channels;  // as read
+        int rate;
+    };
+    const Case cases[] = {
+        {"float96k.wav", "-r 96000 -e floating-point -b 32 -c 2", "0.2 sine 440 sine 660", 2, 96000},
+        {"double.wav", "-r 8000 -e floating-point -b 64 -c 1", "0.2 sine 440", 1, 8000},
+        {"24bit.wav", "-r 8000 -b 24 -c 2", "0.2 sine 440 square 200", 2, 8000},
+        {"32bit.wav", "-r 8000 -b 32 -c 1", "0.2 sine 440", 1, 8000},
+        {"eight.wav", "-r 8000 -b 16 -c 8", "0.2 sine 440 sine 660 sine 100", 2, 8000},
+        {"eight8bit.wav", "-r 8000 -b 8 -c 3", "0.2 sine 440 square 660", 2, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(MakeTone(path, c.format, c.synth));
+        SoundMetaData format;
+        const std::string ours = ReadAllFrames(path, &format);
+        ASSERT_TRUE(format.valid) << format.message;
+        EXPECT_EQ(format.bitsPerSample, 16);
+        EXPECT_EQ(format.channels, c.channels);
+        EXPECT_EQ(format.sampleRate, c.rate);
+        EXPECT_NEAR(format.duration, 200, 1);
+        const std::string remix = c.channels == 2 ? " remix 1 2" : "";
+        const std::string sox = Shell("sox -D " + Quoted(path) + " -t raw -e signed -b 16 -" + remix);
+        ASSERT_EQ(ours.size(), sox.size());
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); i += 2) {
+            int16_t a, b;
+            std::memcpy(&a, ours.data() + i, 2);
+            std::memcpy(&b, sox.data() + i, 2);
+            worst = std::max(worst, std::abs(a - b));
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 
@@ -163,7 +221,7 @@ TEST_F(WavFile, DataCutShortReadsAsSilence)
 }
 
 // Files we cannot read are refused with their reason, never read past their
-// end; their waveform is flat.
+// end; their waveform is flat. One that plays all the same is told once.
 TEST_F(WavFile, RefusesWhatItCannotRead)
 {
     const std::string tone = Path("tone.wav");
@@ -181,16 +239,25 @@ TEST_F(WavFile, RefusesWhatItCannotRead)
         const char* message;         // %s stands for the path
     };
     const Case cases[] = {
-        {"float.wav", {}, "-r 8000 -e floating-point -b 32 -c 1", "File '%s' unsupported sample size 32.\n"},
-        {"24bit.wav", {}, "-r 8000 -b 24 -c 1", "File '%s' unsupported sample size 24.\n"},
-        {"tag3.wav", Changed(20, {3, 0}), nullptr, "File '%s' compressed formats not supported.\n"},
-        {"three.wav", Changed(22, {3, 0}), nullptr, "File '%s' unsupported number of channels 3.\n"},
+        {"adpcm.wav", {}, "-r 8000 -e ms-adpcm -c 1", "File '%s' compressed formats not supported.\n"},
+        {"float8.wav", Changed(20, {3, 0}), nullptr, "File '%s' unsupported sample size 8.\n"},
+        {"tag2.wav", Changed(20, {2, 0}), nullptr, "File '%s' compressed formats not supported.\n"},
+        {"nine.wav", Changed(22, {9, 0}), nullptr, "File '%s' unsupported number of channels 9.\n"},
+        {"none.wav", Changed(22, {0, 0}), nullptr, "File '%s' unsupported number of channels 0.\n"},
+        // Rates no recorder makes: a few bytes would last for hours.
+        {"2hz.wav", Changed(24, {2, 0, 0, 0}), nullptr, "File '%s' unsupported sample rate 2.\n"},
+        {"999hz.wav", Changed(24, {0xE7, 3, 0, 0}), nullptr, "File '%s' unsupported sample rate 999.\n"},
+        {"fast.wav", Changed(24, {1, 0xB8, 0x0B, 0}), nullptr, "File '%s' unsupported sample rate 768001.\n"},
         {"norate.wav", Changed(28, {0, 0, 0, 0}), nullptr, "File '%s' has a byte rate of 0.\n"},
         // A chunk size that no 32-bit offset holds: the walk stays in the file.
         {"huge.wav", WithChunksBeforeData(good, {{'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0xFF}}), nullptr,
          "File '%s' missing data chunk.\n"},
         {"riff.wav", Changed(0, {'R', 'I', 'F', 'X'}), nullptr, "File '%s' not wave file.\n"},
         {"nofmt.wav", Changed(12, {'f', 'm', 't', 'x'}), nullptr, "File '%s' missing format chunk.\n"},
+        {"shortfmt.wav", Changed(16, {14, 0, 0, 0}), nullptr, "File '%s' missing format chunk.\n"},
+        // Cut inside the format, and inside the data chunk's header.
+        {"cutfmt.wav", std::vector<uint8_t>(good.begin(), good.begin() + 30), nullptr,
+         "File '%s' missing format chunk.\n"},
         {"cut.wav", std::vector<uint8_t>(good.begin(), good.begin() + 40), nullptr, "File '%s' missing data chunk.\n"},
         {"tiny.wav", std::vector<uint8_t>(good.begin(), good.begin() + 8), nullptr, "File '%s' read failed.\n"},
     };
@@ -206,15 +273,24 @@ TEST_F(WavFile, RefusesWhatItCannotRead)
         EXPECT_EQ(format.message, message);
         EXPECT_EQ(format.error, SOUND_FORMAT_INVALID);
 
-        // Bound to a reference, the sound plays but draws flat.
+        // Bound to a reference, the sound plays but draws flat, and the
+        // user learns why, once.
         plat::Headless().sound.SetLength(path, 500);
-        SoundObject sound("refused");
-        ASSERT_TRUE(sound.SetFileName(path.c_str()));
-        sound.Close();
-        SoundEl reference("ref01", 0, 30);
-        reference.SetSound(&sound);
-        ASSERT_EQ(reference.slotCount, 120);
-        EXPECT_EQ(reference.minimum, std::vector<uint8_t>(121, 128));
-        EXPECT_EQ(reference.maximum, std::vector<uint8_t>(121, 128));
+        const size_t boxes = Boxes().size();
+        for (int again = 0; again < 2; again++) {
+            SoundObject sound("refused");
+            ASSERT_TRUE(sound.SetFileName(path.c_str()));
+            sound.Close();
+            SoundEl reference("ref01", 0, 30);
+            reference.SetSound(&sound);
+            ASSERT_EQ(reference.slotCount, 120);
+            EXPECT_EQ(reference.minimum, std::vector<uint8_t>(121, 128));
+            EXPECT_EQ(reference.maximum, std::vector<uint8_t>(121, 128));
+        }
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        message[std::strlen(message) - 1] = '\0';
+        EXPECT_EQ(Boxes().back().text,
+                  std::string("This sound plays, but it is silent in movies, in the merged soundtrack and in its "
+                              "waveform:\n\n") + message);
     }
 }

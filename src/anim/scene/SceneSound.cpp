@@ -279,7 +279,16 @@ namespace {
 // 44.1 kHz the 32-bit product overflows). S(-1) = 0.
 int64_t FrameEnd(int64_t frame, int64_t rate, int64_t frameRate) { return (frame + 1) * rate / frameRate; }
 
-int32_t BytesPerSample(int32_t bits) { return bits == 8 ? 1 : 2; }
+// The most data bytes a merged soundtrack holds: a WAV's size fields take
+// 32 bits, and readers that take them as signed stop at 2 GB.
+constexpr int64_t kLargestSoundtrack = (int64_t(1) << 31) - 1 - kWaveHeaderSize;
+
+// Whether the project's format is one the writer and the readers take.
+bool WritableFormat(int32_t rate, int32_t channels, int32_t bits, int32_t frameRate)
+{
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate >= kLowestSampleRate &&
+           rate <= kHighestSampleRate && frameRate >= 1;
+}
 
 void FillSilence(std::vector<uint8_t>& buffer, int32_t bits)
 {
@@ -292,8 +301,22 @@ void Scene::BuildSoundTrack()
 {
     if (!soundtrackDirty || !HasSounds() || !project || project->sampleRate == 0) return;
     DebugPrint("Scene::BuildSoundTrack() - rebuiding...\n");
-    const int32_t R = project->sampleRate, CH = std::max(project->channels, 1), BPS = project->bitsPerSample,
-                  F = std::max(project->frameRate, 1);
+    const int32_t R = project->sampleRate, CH = project->channels, BPS = project->bitsPerSample,
+                  F = project->frameRate;
+    const int32_t lastSceneFrame = GetFrameCount() - 1;
+    // Nothing is written in a format no reader takes, nor past what a WAV
+    // file holds: no soundtrack then, rather than a damaged one.
+    int64_t lastFrame = -1;
+    for (SoundEl* r = soundList.First(); r; r = SoundList::Next(r))
+        lastFrame = std::max<int64_t>(lastFrame, std::min(r->endFrame, lastSceneFrame));
+    const bool writable = WritableFormat(R, CH, BPS, F);
+    if (!writable || FrameEnd(lastFrame, R, F) * (CH * BPS / 8) > kLargestSoundtrack) {
+        if (writable) ShowMessage2("The merged soundtrack would pass 2 GB and is not made for scene:", name.c_str());
+        else DebugPrint("Sound format %d Hz, %d channels, %d bits: no soundtrack.\n", R, CH, BPS);
+        DiscardSoundTrack();
+        soundtrackDirty = false;
+        return;
+    }
 
     if (!soundtrack) {
         soundtrackFile = MakeSoundTrackFile();
@@ -307,13 +330,14 @@ void Scene::BuildSoundTrack()
         soundtrack->SetFormat(R, CH, BPS);
     }
 
-    // One frame's worth of samples and some room: every read stays within it.
+    // One frame's worth of samples and some room: every read stays within
+    // it. A sample frame takes the bytes the writer writes of it.
     const int32_t capacity = R / F + 100;
-    std::vector<uint8_t> frame(size_t(capacity) * CH * BytesPerSample(BPS));
+    const int32_t frameBytes = CH * BPS / 8;
+    std::vector<uint8_t> frame(size_t(capacity) * frameBytes);
     std::vector<uint8_t> silence(frame.size());
     FillSilence(silence, BPS);
 
-    const int32_t lastSceneFrame = GetFrameCount() - 1;
     int64_t p = 0, w = 0;
     bool failed = false;
     const auto AppendFrame = [&](const void* samples, int64_t n) {
@@ -341,7 +365,7 @@ void Scene::BuildSoundTrack()
         const bool sameFormat = readable && R2 == R && CH2 == CH && BPS2 == BPS;
         const bool sameRate = readable && R2 == R;
         std::vector<uint8_t> source;
-        if (sameRate && !sameFormat) source.resize(size_t(capacity) * CH2 * BytesPerSample(BPS2));
+        if (sameRate && !sameFormat) source.resize(size_t(capacity) * player->format.blockAlign);
         std::vector<float> left, right;
         std::unique_ptr<SoundSampleReader> reader;
         if (readable && !sameRate) {

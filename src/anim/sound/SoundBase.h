@@ -38,8 +38,9 @@ public:
     // frameRate frames a second, from slot firstSlot on.
     virtual bool ReadEnvelope(uint8_t* minimum, uint8_t* maximum, int32_t frameRate, int32_t count, int32_t firstSlot,
                               int32_t slotsPerFrame);
-    // Copies count sample frames from firstFrame on, in the file's layout;
-    // frames outside the data are silence.
+    // Copies count sample frames from firstFrame on, in the layout the
+    // format describes (blockAlign bytes each); frames outside the data are
+    // silence.
     virtual bool ReadSamples(void* destination, int32_t count, int64_t firstFrame);
     // Plays from one millisecond to another.
     virtual bool Play(int32_t, int32_t) { return false; }

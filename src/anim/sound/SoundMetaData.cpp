@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -32,8 +33,6 @@ constexpr int32_t kRunFrames = 1 << 18;
 // A file with more chunks than this before its data is not a sound we read;
 // the walk stays short on any input.
 constexpr int kMostChunks = 4096;
-// Sample rates beyond this are refused: the readers buffer a second of samples.
-constexpr uint32_t kHighestSampleRate = 1000000;
 
 bool ReadAt(FILE* file, int64_t offset, uint8_t* out, size_t size)
 {
@@ -57,6 +56,16 @@ int32_t SoundMetaData::Invalid(const char* format, ...)
     return 1;
 }
 
+namespace {
+
+// The tail that the sub-format GUID of an extensible format chunk shares
+// with every standard format; its first two bytes are the format tag.
+constexpr uint8_t kStandardGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint16_t kTagPCM = 1, kTagFloat = 3, kTagExtensible = 0xFFFE;
+
+} // namespace
+
 int32_t SoundMetaData::ReadHeader(FILE* file, const char* name)
 {
     error = SOUND_FORMAT_OK;
@@ -72,39 +81,68 @@ int32_t SoundMetaData::ReadHeader(FILE* file, const char* name)
     if (got < 12) return Invalid("File '%s' read failed.\n", n);
     if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return Invalid("File '%s' not wave file.\n", n);
-    if (got < 36 || std::memcmp(head + 12, "fmt ", 4) != 0 || Le32(head + 16) < 16)
-        return Invalid("File '%s' missing format chunk.\n", n);
 
-    // Any chunk between the format and the data (LIST, INFO, fact, ...) is
-    // skipped by its size, padded to an even length, within the file.
-    int64_t offset = 20 + int64_t(Le32(head + 16));
-    bool found = false;
-    for (int chunks = 0; chunks < kMostChunks && !found; chunks++) {
+    // The chunks are walked from the first on, each skipped by its size
+    // padded to an even length, within the file: the format and the data
+    // may have any others (LIST, INFO, fact, ...) before, between and after.
+    const auto ReadBytes = [&](int64_t offset, uint8_t* out, size_t size) {
+        if (offset + int64_t(size) <= int64_t(got)) {
+            std::memcpy(out, head + offset, size);
+            return true;
+        }
+        return ReadAt(file, offset, out, size);
+    };
+    uint8_t fmt[40] = {};
+    uint32_t fmtSize = 0;
+    bool haveFormat = false, haveData = false;
+    int64_t offset = 12;
+    for (int chunks = 0; chunks < kMostChunks && !(haveFormat && haveData); chunks++) {
         uint8_t chunk[8];
-        if (offset + 8 <= int64_t(got)) std::memcpy(chunk, head + offset, 8);
-        else if (!ReadAt(file, offset, chunk, 8)) break;
+        if (!ReadBytes(offset, chunk, 8)) break;
         const uint32_t size = Le32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            // A format chunk cut by the end of the file is none.
+            fmtSize = size;
+            if (size < 16 || !ReadBytes(offset + 8, fmt, std::min<size_t>(size, sizeof fmt))) break;
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
             dataSize = size;
             dataOffset = offset + 8;
-            found = true;
-        } else {
-            offset += 8 + int64_t(size) + (size & 1);
+            haveData = true;
         }
+        offset += 8 + int64_t(size) + (size & 1);
     }
-    if (!found) return Invalid("File '%s' missing data chunk.\n", n);
+    if (!haveFormat) return Invalid("File '%s' missing format chunk.\n", n);
+    if (!haveData) return Invalid("File '%s' missing data chunk.\n", n);
 
-    const int bits = Le16(head + 34), channelCount = Le16(head + 22);
-    if (bits != 8 && bits != 16) return Invalid("File '%s' unsupported sample size %d.\n", n, bits);
-    if (channelCount != 1 && channelCount != 2)
+    uint32_t tag = Le16(fmt);
+    if (tag == kTagExtensible) {
+        // The real tag is the sub-format's; a GUID of no standard format is
+        // one we do not know.
+        tag = fmtSize >= 40 && std::memcmp(fmt + 26, kStandardGuidTail, sizeof kStandardGuidTail) == 0 ? Le16(fmt + 24)
+                                                                                                         : 0;
+    }
+    const int bits = Le16(fmt + 14), channelCount = Le16(fmt + 2);
+    const bool integer = tag == kTagPCM, floats = tag == kTagFloat;
+    if (!integer && !floats) return Invalid("File '%s' compressed formats not supported.\n", n);
+    const bool bitsRead = integer ? bits == 8 || bits == 16 || bits == 24 || bits == 32 : bits == 32 || bits == 64;
+    if (!bitsRead) return Invalid("File '%s' unsupported sample size %d.\n", n, bits);
+    if (channelCount < 1 || channelCount > kMostFileChannels)
         return Invalid("File '%s' unsupported number of channels %d.\n", n, channelCount);
-    if (Le16(head + 20) != 1) return Invalid("File '%s' compressed formats not supported.\n", n);
-    const uint32_t rate = Le32(head + 24), byteRate = Le32(head + 28);
-    if (rate < 1 || rate > kHighestSampleRate) return Invalid("File '%s' unsupported sample rate %u.\n", n, rate);
+    const uint32_t rate = Le32(fmt + 4), byteRate = Le32(fmt + 8);
+    if (rate < uint32_t(kLowestSampleRate) || rate > uint32_t(kHighestSampleRate))
+        return Invalid("File '%s' unsupported sample rate %u.\n", n, rate);
     // The duration divides by the byte rate.
     if (byteRate == 0) return Invalid("File '%s' has a byte rate of 0.\n", n);
 
-    SetFields(static_cast<int32_t>(rate), channelCount, bits);
+    // Wider samples and more channels are read as 16-bit samples of the
+    // first two channels.
+    const bool plain = integer && bits <= 16 && channelCount <= 2;
+    SetFields(static_cast<int32_t>(rate), std::min(channelCount, 2), plain ? bits : 16);
+    fileBits = bits;
+    fileChannels = channelCount;
+    fileBlockAlign = bits / 8 * channelCount;
+    encoding = floats ? SOUND_FLOAT : SOUND_INTEGER;
     // A data size past the end of the file (a cut or still growing file) is
     // kept; reads stop where the file does.
     fileSize = fseeko(file, 0, SEEK_END) == 0 ? std::max<int64_t>(ftello(file), 0) : 0;
@@ -119,6 +157,11 @@ void SoundMetaData::SetFields(int32_t rate, int32_t channelCount, int32_t bits)
     channels = channelCount;
     blockAlign = bits * channelCount / 8;
     sampleRate = rate;
+    // As written: the file's layout is the samples'.
+    fileBits = bits;
+    fileChannels = channelCount;
+    fileBlockAlign = blockAlign;
+    encoding = SOUND_INTEGER;
 }
 
 void SoundMetaData::BuildHeader(uint8_t* header, int64_t size) const
@@ -217,8 +260,8 @@ void SoundMetaData::ClearBuffer()
 int32_t SoundMetaData::Seek(FILE* file, int64_t frame)
 {
     // Frames before the data are none of its samples.
-    if (frameRate < 1 || !file || frame < 0 || blockAlign < 1) return error = SOUND_FORMAT_SEEK;
-    if (fseeko(file, static_cast<off_t>(dataOffset + int64_t(blockAlign) * frame), SEEK_SET) != 0)
+    if (frameRate < 1 || !file || frame < 0 || fileBlockAlign < 1) return error = SOUND_FORMAT_SEEK;
+    if (fseeko(file, static_cast<off_t>(dataOffset + int64_t(fileBlockAlign) * frame), SEEK_SET) != 0)
         return error = SOUND_FORMAT_SEEK;
     currentFrame = frame;
     return error = SOUND_FORMAT_OK;
@@ -235,22 +278,82 @@ bool SoundMetaData::Reserve(int32_t frames)
     return true;
 }
 
+namespace {
+
+// One sample of the file as a 16-bit value, rounded to the nearest and
+// kept within the 16-bit range: integers by their top 16 bits, floats
+// (-1..1) scaled by 32768; a float that is no number is silence.
+int32_t Sample16(const uint8_t* p, int32_t bits, int32_t encoding)
+{
+    double x = 0.0;
+    if (encoding == SOUND_FLOAT) {
+        if (bits == 32) {
+            float f;
+            std::memcpy(&f, p, 4);
+            x = f;
+        } else {
+            std::memcpy(&x, p, 8);
+        }
+        if (!(x == x)) return 0;
+        x *= 32768.0;
+    } else if (bits == 8) {
+        return (p[0] - 128) * 256;
+    } else if (bits == 16) {
+        return int16_t(Le16(p));
+    } else {
+        // 24 or 32 bits, as a 32-bit value over 65536.
+        const uint32_t top = bits == 24 ? uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24 : Le32(p);
+        x = double(int32_t(top)) / 65536.0;
+    }
+    return static_cast<int32_t>(std::floor(std::clamp(x, -32768.0, 32767.0) + 0.5));
+}
+
+} // namespace
+
+int64_t SoundMetaData::ReadConverted(FILE* file, int32_t frames)
+{
+    if (fileBlockAlign == blockAlign && encoding == SOUND_INTEGER && fileBits == bitsPerSample)
+        return int64_t(std::fread(buffer.data(), 1, size_t(frames) * blockAlign, file) / size_t(blockAlign));
+    // Read a piece at a time, so that the file's wider frames never need
+    // a buffer of their own as long as the run.
+    uint8_t piece[1 << 16];
+    const int32_t perPiece = int32_t(sizeof piece) / fileBlockAlign;
+    const int32_t step = fileBits / 8;
+    int64_t done = 0;
+    while (done < frames) {
+        const int32_t want = static_cast<int32_t>(std::min<int64_t>(frames - done, perPiece));
+        const int32_t got = static_cast<int32_t>(std::fread(piece, 1, size_t(want) * fileBlockAlign, file) /
+                                                 size_t(fileBlockAlign));
+        for (int32_t i = 0; i < got; i++) {
+            const uint8_t* from = piece + size_t(i) * fileBlockAlign;
+            uint8_t* to = buffer.data() + size_t(done + i) * blockAlign;
+            for (int32_t c = 0; c < channels; c++) {
+                const int32_t value = Sample16(from + c * step, fileBits, encoding);
+                to[2 * c] = static_cast<uint8_t>(value);
+                to[2 * c + 1] = static_cast<uint8_t>(value >> 8);
+            }
+        }
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
+
 int32_t SoundMetaData::Fill(FILE* file, int32_t frames)
 {
     // Only the data's own bytes are samples: what follows it is other
     // chunks. The buffer holds no more than the data has left.
     const int64_t held = std::min(dataSize, std::max<int64_t>(fileSize - dataOffset, 0));
-    const int64_t left = std::max<int64_t>(held / std::max(blockAlign, 1) - currentFrame, 0);
+    const int64_t left = std::max<int64_t>(held / std::max(fileBlockAlign, 1) - currentFrame, 0);
     frames = static_cast<int32_t>(std::min<int64_t>(frames, left));
-    if (!Reserve(frames)) return error = SOUND_FORMAT_INVALID;
-    const size_t wanted = size_t(frames) * blockAlign;
-    const size_t got = wanted > 0 && file ? std::fread(buffer.data(), 1, wanted, file) : 0;
-    if (got / blockAlign == 0) {
+    if (!Reserve(frames) || fileBlockAlign < 1) return error = SOUND_FORMAT_INVALID;
+    const int64_t got = frames > 0 && file ? ReadConverted(file, frames) : 0;
+    if (got == 0) {
         bufferFirst = bufferEnd = currentFrame = -1;
         return error = SOUND_FORMAT_END;
     }
     bufferFirst = currentFrame;
-    bufferEnd = currentFrame + int64_t(got / blockAlign);
+    bufferEnd = currentFrame + got;
     return error = SOUND_FORMAT_OK;
 }
 

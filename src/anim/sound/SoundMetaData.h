@@ -1,9 +1,16 @@
-// PCM WAV files: the header read and written, and a buffer of sample frames
-// read from the file for waveforms and mixing. Frames are addressed by index
-// from the start of the data; a frame holds one sample per channel, 8-bit
-// samples unsigned (128 silence), 16-bit samples signed little-endian, two
-// channels interleaved left first.
+// WAV files: the header read and written, and a buffer of sample frames read
+// from the file for waveforms and mixing. Frames are addressed by index from
+// the start of the data.
+//
+// The program's samples are 8-bit unsigned (128 silence) or 16-bit signed
+// little-endian, one or two channels interleaved left first: the format the
+// fields below describe and the buffer holds. A file whose samples are wider
+// (24 or 32-bit integers, 32 or 64-bit floats) or that has up to eight
+// channels is read converted to that: 16-bit samples of its first two
+// channels. The file's own layout is kept apart (fileBlockAlign, encoding).
 #pragma once
+
+#include "platform/Sound.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +26,24 @@ enum : int32_t {
 
 // The header the program writes: 44 bytes, then the frames.
 constexpr int32_t kWaveHeaderSize = 44;
+// The sample rates a sound or a project's sound format may have (the
+// player's).
+constexpr int32_t kLowestSampleRate = plat::kLowestSoundRate;
+constexpr int32_t kHighestSampleRate = plat::kHighestSoundRate;
+// The most channels a file of ours is read with (the first two are heard).
+constexpr int32_t kMostFileChannels = 8;
+
+// How the file stores a sample.
+enum SoundEncoding : int32_t {
+    SOUND_INTEGER = 0,  // PCM: 8-bit unsigned, wider signed
+    SOUND_FLOAT = 1,    // IEEE floats, -1..1
+};
 
 class SoundMetaData {
 public:
-    // Reads the header of the file from its start; 0 on success, else 1 with
-    // the reason on the trace console and the description cleared.
+    // Reads the header of the file from its start, walking its chunks for the
+    // format and the data; 0 on success, else 1 with the reason in message
+    // and on the trace console and the description cleared.
     int32_t ReadHeader(FILE* file, const char* name);
     // Writes a 44-byte header with a data size of 0 at the start of the file.
     bool CreateFile(FILE* file, const char* name, int32_t sampleRate, int32_t channels, int32_t bitsPerSample,
@@ -38,7 +58,7 @@ public:
     int32_t Seek(FILE* file, int64_t frame);
     int32_t Fill(FILE* file, int32_t frames);
     bool Reserve(int32_t frames);
-    // Copies the frame, in the file's layout, to out (BlockAlign bytes);
+    // Copies the frame, as the buffer holds it, to out (blockAlign bytes);
     // silence when it lies outside the data.
     void GetFrame(FILE* file, int64_t frame, uint8_t* out);
     // One value of the frame: 0..255 for 8-bit, signed for 16-bit sounds, the
@@ -53,13 +73,19 @@ public:
     void ClearBuffer();
 
     std::string fileName;
+    // The samples as the buffer holds them: 8 or 16 bits, 1 or 2 channels.
     int32_t bitsPerSample = 0;
     int32_t blockAlign = 0;
     int32_t channels = 0;
+    // The file's own layout (equal to the above for the files we write).
+    int32_t fileBlockAlign = 0;
+    int32_t fileBits = 0;
+    int32_t fileChannels = 0;
+    int32_t encoding = SOUND_INTEGER;
     int32_t sampleRate = 0;
     int32_t duration = 0;  // milliseconds
     int64_t dataOffset = 0;
-    int64_t dataSize = 0;
+    int64_t dataSize = 0;  // bytes: frames of fileBlockAlign bytes each
     int64_t fileSize = 0;  // bytes of the file when its header was read
     bool valid = false;
     int32_t error = SOUND_FORMAT_OK;
@@ -72,6 +98,9 @@ public:
     std::vector<uint8_t> buffer;
 
 private:
+    // Reads frames of the file's layout at the current position into the
+    // buffer, converted; the frames read.
+    int64_t ReadConverted(FILE* file, int32_t frames);
     int32_t Invalid(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void BuildHeader(uint8_t* header, int64_t dataSize) const;
     void SetFields(int32_t sampleRate, int32_t channels, int32_t bitsPerSample);

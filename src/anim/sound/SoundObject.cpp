@@ -1,10 +1,12 @@
 #include "anim/sound/SoundObject.h"
 
 #include "anim/sound/SoundBase.h"
+#include "foundation/Messages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 SoundObject::SoundObject(const char* name) : ProjectSound(name) {}
 
@@ -23,8 +25,22 @@ bool SoundObject::SetFileName(const char* path)
     // without one (a render server) still binds, mixes and renders the sound.
     auto reader = std::make_unique<KxSound_WAV>();
     const bool read = reader->ReadFormatOfFile(fileName.c_str());
+    const std::string why = reader->format.message;
     if (read) player = std::move(reader);
-    return Open() || read;
+    const bool opened = Open();
+    if (opened && !read) TellSilentSound(why);
+    return opened || read;
+}
+
+void SoundObject::TellSilentSound(std::string why)
+{
+    // Once a run for each file: a project opened again says it no more.
+    static std::set<std::string> told;
+    if (!told.insert(fileName).second) return;
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    if (why.empty()) why = "File '" + fileName + "' is no WAV file the program reads.";
+    ShowMessage2("This sound plays, but it is silent in movies, in the merged soundtrack and in its waveform:",
+                 why.c_str());
 }
 
 bool SoundObject::Open()

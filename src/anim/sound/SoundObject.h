@@ -41,7 +41,8 @@ public:
     // Names the file, reads its format when it is a PCM WAV file and opens
     // it on the audio device. True when either succeeds: without a device a
     // WAV file stays named (state 2) with its format, length and samples;
-    // false for an empty path or a file that neither reads nor opens.
+    // false for an empty path or a file that neither reads nor opens. A file
+    // that plays but whose samples we do not read is told once a run.
     bool SetFileName(const char* path);
     const char* GetFileName() const { return fileName.c_str(); }
     // In states 2 and 7 opens the file on a player (made when missing);
@@ -88,6 +89,7 @@ public:
 
 private:
     bool ReopenForWriting();
+    void TellSilentSound(std::string why);
 
     int32_t state = SOUND_NEW;
     int32_t writeState = SOUND_WRITE_NONE;
