@@ -203,7 +203,7 @@ void EndProjectRead()
     ProjectReader.scanner = nullptr;
     ProjectReader.stringText.clear();
     ProjectReader.wideText.clear();
-    ProjectReader.textureSearches.clear();
+    ProjectReader.textureSearch = TextureSearchIndex{};
     inputBase = -1;
 }
 

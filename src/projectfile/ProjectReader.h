@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/Math3D.h"
+#include "model/Bitmap.h"
 
 #include <cstdint>
 #include <functional>
@@ -92,9 +93,10 @@ struct ProjectReaderState {
     std::string errorListing;
     // Image files of textures that could not be loaded, each once.
     std::vector<std::string> missingTextureFiles;
-    // The texture file searches of this read (TextureSearchResults of
-    // model/Bitmap.h): each missing name is searched for once.
-    std::map<std::string, std::string> textureSearches;
+    // The search of this read for texture files that moved: the folders are
+    // walked once, however many files are missing, and each name looked up
+    // once.
+    TextureSearchIndex textureSearch;
 };
 
 extern ProjectReaderState ProjectReader;

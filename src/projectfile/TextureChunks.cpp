@@ -58,7 +58,7 @@ ProjectTexture* ReadTexture()
             if (!ReadStringValue(&file)) return true;
             fileRead = true;
             std::string folder = ProjectReader.progress ? ProjectReader.progress->folder : std::string();
-            std::unique_ptr<TBBitmap24> image = LoadTextureImage(file, folder, true, &ProjectReader.textureSearches);
+            std::unique_ptr<TBBitmap24> image = LoadTextureImage(file, folder, true, &ProjectReader.textureSearch);
             if (image) {
                 images[face] = std::move(image);
                 if (ProjectReader.progress) {
