@@ -204,6 +204,8 @@ void EndProjectRead()
     ProjectReader.stringText.clear();
     ProjectReader.wideText.clear();
     ProjectReader.textureSearch = TextureSearchIndex{};
+    ProjectReader.missingTextureFiles.clear();
+    ProjectReader.missingTextureNames.clear();
     inputBase = -1;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,10 @@ struct ProjectReaderState {
     // The listing of the first error (the lines ReportReadError traces),
     // for the message that tells the user; empty while there is none.
     std::string errorListing;
-    // Image files of textures that could not be loaded, each once.
+    // Image files of textures that could not be loaded, each once, in the
+    // order read; the set says which are in the list.
     std::vector<std::string> missingTextureFiles;
+    std::set<std::string> missingTextureNames;
     // The search of this read for texture files that moved: the folders are
     // walked once, however many files are missing, and each name looked up
     // once.
