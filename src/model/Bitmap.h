@@ -177,8 +177,9 @@ using ImageFilePicker = std::string (*)(const char* title, const char* filter, c
 extern ImageFilePicker ImageChooserPickFile;
 
 // Bounds of the search for a texture file that moved: a file is looked for
-// at most this many folders below where the search starts, one search looks
-// at this many folder entries in all, and links to folders are never taken.
+// at most this many folders below where the search starts, the search of one
+// read looks at this many folder entries in all, and links to folders are
+// never taken.
 // A file missing from a project opened in a large folder (or in "/") costs a
 // moment, not minutes.
 constexpr int32_t kTextureSearchDepth = 4;
@@ -195,7 +196,6 @@ public:
     // Walks the start folders in their order (empty ones and one the same
     // as an earlier one are left out); does nothing once walked.
     void Walk(const std::vector<std::string>& starts);
-    bool Walked() const { return walked; }
     // The paths of the files named file ("wood.bmp") seen below the start
     // folders, in the order a search tries them: below the first start
     // folder first; below each folder, the files of all its subfolders
