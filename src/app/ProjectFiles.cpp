@@ -128,10 +128,8 @@ bool OpenProjectFile(const char* path)
     } else {
         project = ReadProjectFile(path, name.c_str(), 0xFFFF);
     }
-    if (!project) {
-        ShowReadError();
-        return false;
-    }
+    // A file refused was told once, with the reason, by its reader.
+    if (!project) return false;
 
     Project* old = CurrentProject;
     if (old && old->fresh) {

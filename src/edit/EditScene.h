@@ -77,6 +77,9 @@ struct SceneMovieState {
     float pixelDensity = 0.0f;
     bool pngAlpha = false;
     bool rendering = false;
+    // A writer's failure was told during this render: the end event closes
+    // the writers without a second box.
+    bool failureTold = false;
     // The pane rendered, the right eye's with a stereo pair.
     ViewPane* view = nullptr;
     ViewPane* secondView = nullptr;

@@ -190,10 +190,7 @@ void EditFigure::ImportFigureCommand()
         return;
     }
     Project* source = ReadProjectFile(path.c_str(), nullptr, READ_OBJECTS | READ_FIGURES | READ_TEXTURES);
-    if (!source) {
-        ShowMessage("Error reading file");
-        return;
-    }
+    if (!source) return;  // the reader said why
     SetImportDirectory(folder.c_str());
     const int32_t added = ImportFigures(source);
     CloseProject(source);

@@ -158,10 +158,7 @@ void EditScene::ImportSceneFile()
         return;
     }
     Project* source = ReadProjectFile(path.c_str(), nullptr, 0xFFFF);
-    if (!source) {
-        ShowMessage("Error reading file");
-        return;
-    }
+    if (!source) return;  // the reader said why
     SetImportDirectory(folder.c_str());
     const int32_t added = ImportScenes(source);
     CloseProject(source);

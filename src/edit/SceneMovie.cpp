@@ -36,12 +36,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-void ShowWriterError(const AVIWriter* writer, const char* text)
+// One box for a movie writer that failed: what failed, the movie's file and,
+// in words, why (a refused frame of the wrong size has no reason to give).
+void ShowWriterError(const AVIWriter* writer, const std::string& file, const char* text)
 {
-    ShowMessagef("System Error 0x%08x\n\n%s", static_cast<unsigned>(writer ? writer->lastError : 0), text);
+    const std::string why = writer ? writer->ErrorText() : std::string();
+    if (why.empty()) ShowMessage2(text, file.c_str());
+    else ShowMessage3(text, file.c_str(), why.c_str());
 }
 
 // The first sound reference over the frame whose sound has the stream's
@@ -163,6 +168,7 @@ bool EditScene::PrepareMovie()
     movie.imageName.clear();
     movie.alphaName.clear();
     movie.depthName.clear();
+    movie.failureTold = false;
     movie.baseName = !spec.fileName.empty() ? spec.fileName : spec.secondName;
     // A movie or frames left unnamed take their default names in the image
     // folder, as named ones do, not in whatever folder the program runs in.
@@ -179,7 +185,7 @@ bool EditScene::PrepareMovie()
             if (name.empty()) return true;
             *slot = new AVIWriter();
             if ((*slot)->Open(name, spec.width, spec.height, rate)) return true;
-            if ((*slot)->lastError) ShowWriterError(*slot, failure);
+            if ((*slot)->lastError) ShowWriterError(*slot, name, failure);
             for (AVIWriter** w : {&movie.imageWriter, &movie.alphaWriter, &movie.depthWriter}) {
                 DeleteAVIWriter(*w);
                 *w = nullptr;
@@ -264,11 +270,17 @@ int32_t EditScene::HandleMovieFrame(int32_t event, void* value)
         return 2;
     case 2:
         movie.rendering = false;
-        for (AVIWriter** w : {&movie.imageWriter, &movie.alphaWriter, &movie.depthWriter}) {
-            if (*w && (*w)->open && !(*w)->Close()) ShowWriterError(*w, "Error finishing the AVI file");
+        for (auto [w, name] : {std::pair{&movie.imageWriter, &movie.imageName},
+                               std::pair{&movie.alphaWriter, &movie.alphaName},
+                               std::pair{&movie.depthWriter, &movie.depthName}}) {
+            // After a failure was told, a movie that cannot be finished (the
+            // failed one, or another on the same full disk) goes unsaid.
+            if (*w && (*w)->open && !(*w)->Close() && !movie.failureTold)
+                ShowWriterError(*w, *name, "Error finishing the AVI file");
             DeleteAVIWriter(*w);
             *w = nullptr;
         }
+        movie.failureTold = false;
         movie.baseName.clear();
         movie.imageName.clear();
         movie.alphaName.clear();
@@ -287,14 +299,15 @@ int32_t EditScene::HandleMovieFrame(int32_t event, void* value)
     const TBBitmap24* colour = images ? images->slot[0].get() : nullptr;
     const TBBitmap24* alpha = images ? images->slot[1].get() : nullptr;
     const TBBitmap24* depth = images ? images->slot[2].get() : nullptr;
-    auto abort = [](AVIWriter* writer, const char* text) {
-        ShowWriterError(writer, text);
+    auto abort = [this](AVIWriter* writer, const std::string& file, const char* text) {
+        ShowWriterError(writer, file, text);
+        movie.failureTold = true;
         SetPlayerState(0);
         return 0;
     };
     if (movie.movieMode) {
         if (movie.imageWriter && colour && !movie.imageWriter->WriteFrame(*colour))
-            return abort(movie.imageWriter, "Error making Image AVI frame");
+            return abort(movie.imageWriter, movie.imageName, "Error making Image AVI frame");
         AVIWriter* writer = movie.imageWriter;
         if (writer && writer->audioBits && scene && scene->HasSounds()) {
             const int32_t rate = FrameRateOf(project);
@@ -328,12 +341,12 @@ int32_t EditScene::HandleMovieFrame(int32_t event, void* value)
                 const int64_t count = (offset + 1) * samplesPerSecond / rate - from;
                 source->GetPlayer()->ReadSamples(buffer, static_cast<int32_t>(count), from);
             }
-            if (!writer->WriteAudio(buffer, bytes)) return abort(writer, "Error adding sound frame to Image AVI");
+            if (!writer->WriteAudio(buffer, bytes)) return abort(writer, movie.imageName, "Error adding sound frame to Image AVI");
         }
         if (movie.alphaWriter && alpha && !movie.alphaWriter->WriteFrame(*alpha))
-            return abort(movie.alphaWriter, "Error making Alpha AVI frame");
+            return abort(movie.alphaWriter, movie.alphaName, "Error making Alpha AVI frame");
         if (movie.depthWriter && depth && !movie.depthWriter->WriteFrame(*depth))
-            return abort(movie.depthWriter, "Error making Depth AVI frame");
+            return abort(movie.depthWriter, movie.depthName, "Error making Depth AVI frame");
     } else {
         auto write = [this](const std::string& pattern, const TBBitmap24* image) {
             if (pattern.empty() || !image) return true;

@@ -148,10 +148,7 @@ void EditSequence::ImportSequenceFile()
         return;
     }
     Project* source = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
-    if (!source) {
-        ShowMessage("Error reading file");
-        return;
-    }
+    if (!source) return;  // the reader said why
     SetImportDirectory(FolderOf(path).c_str());
     const int32_t added = ImportSequences(source);
     CloseProject(source);

@@ -13,7 +13,8 @@ class ImportExportInterface {
 public:
     virtual ~ImportExportInterface() = default;
     virtual const char* GetDefaultExtension() const = 0;
-    // A new project holding what the file holds, or null.
+    // A new project holding what the file holds, or null after telling the
+    // user why (one box: the caller adds none).
     virtual Project* OpenAsProject(const char* path, const char* folder, const char* name, const char* extension) = 0;
     // New objects chained through their next-sibling link, not yet in any
     // project; null when nothing could be read.

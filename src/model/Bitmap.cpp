@@ -139,57 +139,8 @@ std::string WithSeparator(const std::string& folder)
     return (last == '/' || last == '\\' || last == ':') ? folder : folder + "/";
 }
 
-// What one folder search may still look at.
-struct SearchBudget {
-    int32_t entriesLeft = kTextureSearchEntries;
-};
-
-// Subfolders in the order the directory lists them ("." and ".." never appear);
-// a link to a folder is no subfolder. Every entry listed, folder or not, is
-// taken from the budget; false when it ran out before the listing ended.
-bool ListSubfolders(const std::string& folder, SearchBudget& budget, std::vector<std::string>& names)
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (budget.entriesLeft-- <= 0) return false;
-        std::error_code kindError;
-        if (std::filesystem::is_directory(it->symlink_status(kindError)))
-            names.push_back(it->path().filename().string());
-    }
-    return true;
-}
-
-// Longest path the folder search builds.
+// Longest path the folder walk builds.
 constexpr size_t kMaxSearchPath = 260;
-
-// The search below folder, which stands level folders below where the search
-// began. False when nothing was found or the budget ran out.
-bool SearchFolder(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& file,
-                  int32_t level, SearchBudget& budget)
-{
-    std::vector<std::string> subfolders;
-    if (!ListSubfolders(folder, budget, subfolders)) return false;
-    const std::string base = WithSeparator(folder);
-    // One level wide first: the file in each subfolder...
-    for (const std::string& sub : subfolders) {
-        std::string candidate = base + sub + "/" + file;
-        if (candidate.size() > kMaxSearchPath) continue;
-        if (ReadImageFile(image, candidate)) {
-            path = candidate;
-            return true;
-        }
-    }
-    // ...then deeper, subfolder by subfolder.
-    if (level + 1 >= kTextureSearchDepth) return false;
-    for (const std::string& sub : subfolders) {
-        std::string subfolder = base + sub;
-        if (subfolder.size() + 1 + file.size() > kMaxSearchPath) continue;
-        if (SearchFolder(image, path, subfolder, file, level + 1, budget)) return true;
-        if (budget.entriesLeft <= 0) return false;
-    }
-    return false;
-}
 
 bool SameFolder(const std::string& a, const std::string& b)
 {
@@ -198,6 +149,80 @@ bool SameFolder(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+// The walk of one start folder. Files are noted in the order a search for
+// one name would try them: the files of every subfolder of a folder before
+// anything deeper, then below each subfolder in turn.
+class TextureSearchIndex::Walker {
+public:
+    // entriesLeft: the folder entries the walk may still look at.
+    Walker(TextureSearchIndex& index, int32_t& entriesLeft) : index(index), entriesLeft(entriesLeft) {}
+
+    void Walk(const std::string& start)
+    {
+        std::vector<std::string> subfolders;
+        // The start folder's own files were tried by name before any search.
+        if (List(start, false, subfolders)) Below(start, subfolders, 0);
+    }
+
+private:
+    // Lists folder in the order the directory gives ("." and ".." never
+    // appear), each entry taken from the budget: its subfolders (links to
+    // folders are none) into subfolders, and, with noteFiles, the rest into
+    // the index. False once the budget ran out.
+    bool List(const std::string& folder, bool noteFiles, std::vector<std::string>& subfolders)
+    {
+        const std::string base = WithSeparator(folder);
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (entriesLeft-- <= 0) return false;
+            std::error_code kindError;
+            const std::string name = it->path().filename().string();
+            if (std::filesystem::is_directory(it->symlink_status(kindError))) {
+                subfolders.push_back(name);
+            } else if (noteFiles && base.size() + name.size() <= kMaxSearchPath) {
+                index.paths[name].push_back(base + name);
+            }
+        }
+        return true;
+    }
+
+    // folder stands level folders below the start; subfolders are its own.
+    // Lists each of them, then goes deeper, one after the other.
+    bool Below(const std::string& folder, const std::vector<std::string>& subfolders, int32_t level)
+    {
+        const std::string base = WithSeparator(folder);
+        std::vector<std::vector<std::string>> inner(subfolders.size());
+        for (size_t i = 0; i < subfolders.size(); i++) {
+            const std::string path = base + subfolders[i];
+            if (path.size() >= kMaxSearchPath) continue;
+            if (!List(path, true, inner[i])) return false;
+        }
+        if (level + 1 >= kTextureSearchDepth) return true;
+        for (size_t i = 0; i < subfolders.size(); i++)
+            if (!inner[i].empty() && !Below(base + subfolders[i], inner[i], level + 1)) return false;
+        return true;
+    }
+
+    TextureSearchIndex& index;
+    int32_t& entriesLeft;
+};
+
+void TextureSearchIndex::Walk(const std::vector<std::string>& starts)
+{
+    if (walked) return;
+    walked = true;
+    int32_t entriesLeft = kTextureSearchEntries;
+    std::vector<std::string> done;
+    for (const std::string& start : starts) {
+        if (start.empty()) continue;
+        if (std::any_of(done.begin(), done.end(), [&](const std::string& d) { return SameFolder(d, start); })) continue;
+        done.push_back(start);
+        Walker(*this, entriesLeft).Walk(start);
+        if (entriesLeft <= 0) break;
+    }
+}
 
 bool ReadImageFile(TBBitmap24& image, const std::string& path)
 {
@@ -211,15 +236,38 @@ bool ReadImageFile(TBBitmap24& image, const std::string& path)
     return false;
 }
 
+const std::vector<std::string>* TextureSearchIndex::PathsOf(const std::string& file) const
+{
+    auto it = paths.find(file);
+    return it == paths.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// The first of the paths the walk saw for file that reads as an image.
+bool ReadFoundFile(TBBitmap24& image, std::string& path, const TextureSearchIndex& index, const std::string& file)
+{
+    if (const std::vector<std::string>* candidates = index.PathsOf(file))
+        for (const std::string& candidate : *candidates)
+            if (ReadImageFile(image, candidate)) {
+                path = candidate;
+                return true;
+            }
+    return false;
+}
+
+} // namespace
+
 bool FindFileInFolders(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& name,
                        const std::string& extension)
 {
-    SearchBudget budget;
-    return SearchFolder(image, path, folder, name + "." + extension, 0, budget);
+    TextureSearchIndex index;
+    index.Walk({folder});
+    return ReadFoundFile(image, path, index, name + "." + extension);
 }
 
 std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std::string& folder, bool search,
-                                             TextureSearchResults* searched)
+                                             TextureSearchIndex* index)
 {
     auto image = std::make_unique<TBBitmap24>(1, 1, nullptr, 32);
     std::string storedFolder, name, extension;
@@ -240,23 +288,20 @@ std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std:
 
     if (!search) return nullptr;
 
-    // A name searched for before in this read is not searched again.
-    if (searched) {
-        auto known = searched->find(file);
-        if (known != searched->end()) {
-            if (known->second.empty() || !ReadImageFile(*image, known->second)) return nullptr;
-            storedPath = known->second;
-            return image;
-        }
+    // A name looked up before in this read is not looked up again.
+    TextureSearchIndex ownIndex;
+    TextureSearchIndex& walk = index ? *index : ownIndex;
+    auto known = walk.found.find(file);
+    if (known != walk.found.end()) {
+        if (known->second.empty() || !ReadImageFile(*image, known->second)) return nullptr;
+        storedPath = known->second;
+        return image;
     }
-    // Below the project's folder, then below the texture folder, with one
-    // budget for both.
+    // Below the project's folder, then below the texture folder.
+    walk.Walk({folder, ImageFiles.textureFolder});
     std::string found;
-    SearchBudget budget;
-    bool ok = !folder.empty() && SearchFolder(*image, found, folder, file, 0, budget);
-    if (!ok && !SameFolder(folder, ImageFiles.textureFolder))
-        ok = SearchFolder(*image, found, ImageFiles.textureFolder, file, 0, budget);
-    if (searched) (*searched)[file] = ok ? found : std::string();
+    const bool ok = ReadFoundFile(*image, found, walk, file);
+    walk.found[file] = ok ? found : std::string();
     if (!ok) return nullptr;
     storedPath = found;
     return image;

@@ -177,28 +177,52 @@ using ImageFilePicker = std::string (*)(const char* title, const char* filter, c
 extern ImageFilePicker ImageChooserPickFile;
 
 // Bounds of the search for a texture file that moved: a file is looked for
-// at most this many folders below where the search starts, one search looks
-// at this many folder entries in all, and links to folders are never taken.
+// at most this many folders below where the search starts, the search of one
+// read looks at this many folder entries in all, and links to folders are
+// never taken.
 // A file missing from a project opened in a large folder (or in "/") costs a
 // moment, not minutes.
 constexpr int32_t kTextureSearchDepth = 4;
 constexpr int32_t kTextureSearchEntries = 4000;
 
-// The searches of one project read by file name ("wood.bmp"): the path found,
-// or empty when the search found nothing.
-using TextureSearchResults = std::map<std::string, std::string>;
+// The one search of a project read for texture files that moved. The first
+// lookup walks the folders below its start folders once, within the bounds
+// above and with one budget for all of them, and notes every file it sees;
+// that lookup and every later one take the files from what the walk saw, so
+// that a read naming thousands of missing files lists each folder at most
+// once. A file put in place after the walk is found by the next read.
+class TextureSearchIndex {
+public:
+    // Walks the start folders in their order (empty ones and one the same
+    // as an earlier one are left out); does nothing once walked.
+    void Walk(const std::vector<std::string>& starts);
+    // The paths of the files named file ("wood.bmp") seen below the start
+    // folders, in the order a search tries them: below the first start
+    // folder first; below each folder, the files of all its subfolders
+    // before anything deeper. Null when the walk saw none.
+    const std::vector<std::string>* PathsOf(const std::string& file) const;
+
+    // What the lookups of this read found, by file name: the path read, or
+    // empty when nothing could be read.
+    std::map<std::string, std::string> found;
+
+private:
+    class Walker;
+    bool walked = false;
+    std::map<std::string, std::vector<std::string>> paths;
+};
 
 // Finds a texture's image file that may have moved: the file's name in folder,
-// then in the texture folder, then storedPath itself, then (with search) in the
-// subfolders of folder and of the texture folder. storedPath becomes the path
-// that was read. With searched, a name is searched for once: a later lookup of
-// it takes the earlier result.
+// then in the texture folder, then storedPath itself, then (with search) below
+// folder and below the texture folder. storedPath becomes the path that was
+// read. With index, the folders are walked once for all the lookups of a read
+// and a name is looked up once: a later lookup of it takes the earlier result.
 std::unique_ptr<TBBitmap24> LoadTextureImage(std::string& storedPath, const std::string& folder, bool search,
-                                             TextureSearchResults* searched = nullptr);
+                                             TextureSearchIndex* index = nullptr);
 
-// Looks for name.extension in the subfolders of folder, one level wide before
-// going deeper, within the bounds above, and reads the first one found into
-// image (folder itself is not tried). path receives the file's path.
+// Looks for name.extension below folder, one level wide before going deeper,
+// within the bounds above, and reads the first one found into image (folder
+// itself is not tried). path receives the file's path.
 bool FindFileInFolders(TBBitmap24& image, std::string& path, const std::string& folder, const std::string& name,
                        const std::string& extension);
 

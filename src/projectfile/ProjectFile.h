@@ -85,8 +85,10 @@ extern const char* const kProjectBuildDate;    // "2021.1.5"
 
 // A new project read from path, or null when the file cannot be opened (with
 // "Can't open file:", the path and the system's reason; anything but a
-// regular file is refused), holds an error or cannot be held in memory (the
-// half-read project is closed, the current project stays as it was). What
+// regular file is refused), holds an error (with "Can't read file:", the path
+// and the line) or cannot be held in memory (the half-read project is closed,
+// the current project stays as it was). Null always follows one box telling
+// why: the caller adds none. What
 // interrupted saves of the file left beside it is removed first. name
 // null: a free unnamed name. kindMask: ReadKind bits of the documents and
 // textures taken.

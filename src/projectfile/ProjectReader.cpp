@@ -207,7 +207,9 @@ void EndProjectRead()
     ProjectReader.scanner = nullptr;
     ProjectReader.stringText.clear();
     ProjectReader.wideText.clear();
-    ProjectReader.textureSearches.clear();
+    ProjectReader.textureSearch = TextureSearchIndex{};
+    ProjectReader.missingTextureFiles.clear();
+    ProjectReader.missingTextureNames.clear();
     inputBase = -1;
 }
 

@@ -12,10 +12,12 @@
 #pragma once
 
 #include "foundation/Math3D.h"
+#include "model/Bitmap.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,11 +92,14 @@ struct ProjectReaderState {
     // The listing of the first error (the lines ReportReadError traces),
     // for the message that tells the user; empty while there is none.
     std::string errorListing;
-    // Image files of textures that could not be loaded, each once.
+    // Image files of textures that could not be loaded, each once, in the
+    // order read; the set says which are in the list.
     std::vector<std::string> missingTextureFiles;
-    // The texture file searches of this read (TextureSearchResults of
-    // model/Bitmap.h): each missing name is searched for once.
-    std::map<std::string, std::string> textureSearches;
+    std::set<std::string> missingTextureNames;
+    // The search of this read for texture files that moved: the folders are
+    // walked once, however many files are missing, and each name looked up
+    // once.
+    TextureSearchIndex textureSearch;
 };
 
 extern ProjectReaderState ProjectReader;

@@ -20,12 +20,9 @@ namespace {
 
 void NoteMissingTextureFile(const std::string& file)
 {
-    std::vector<std::string>& missing = ProjectReader.missingTextureFiles;
-    // A cube map or several textures naming the same file say it once. The
-    // list is cut short well before a damaged file could make this slow.
-    constexpr size_t kMostNoted = 1000;
-    if (missing.size() >= kMostNoted || std::find(missing.begin(), missing.end(), file) != missing.end()) return;
-    missing.push_back(file);
+    // A cube map or several textures naming the same file say it once; the
+    // message counts every file, however many there are.
+    if (ProjectReader.missingTextureNames.insert(file).second) ProjectReader.missingTextureFiles.push_back(file);
 }
 
 }  // namespace
@@ -59,7 +56,7 @@ ProjectTexture* ReadTexture()
             if (!ReadStringValue(&file)) return true;
             fileRead = true;
             std::string folder = ProjectReader.progress ? ProjectReader.progress->folder : std::string();
-            std::unique_ptr<TBBitmap24> image = LoadTextureImage(file, folder, true, &ProjectReader.textureSearches);
+            std::unique_ptr<TBBitmap24> image = LoadTextureImage(file, folder, true, &ProjectReader.textureSearch);
             if (image) {
                 images[face] = std::move(image);
                 if (ProjectReader.progress) {

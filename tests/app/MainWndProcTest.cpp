@@ -417,8 +417,10 @@ TEST_F(MainWindow, ADamagedFileShowsTheReadersMessageAndKeepsTheCurrentProject)
         plat::Headless().shownBoxes.clear();
         plat::Headless().QueuePick(damaged);
         Command(command);
-        ASSERT_FALSE(Boxes().empty());
-        EXPECT_EQ(Boxes().back().text, "Error in reading file");
+        // One box, the reader's, with the file and the line.
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text.rfind("Can't read file:\n\n" + damaged + "\n\n*** Error reading .vqm file", 0), 0u)
+            << Boxes()[0].text;
         EXPECT_EQ(CurrentProject, current);
         EXPECT_TRUE(current->modified);
         EXPECT_EQ(ObjectNames(current), std::vector<std::string>{"edited"});

@@ -123,9 +123,37 @@ TEST_F(ProjectFiles, SavedProjectsOpenAgainAndDamagedFilesChangeNothing)
     const std::string damaged = folder + "/damaged.vqm";
     std::ofstream(damaged) << "not a project at all";
     EXPECT_FALSE(OpenProjectFile(damaged.c_str()));
-    EXPECT_TRUE(Shown("Error in reading file"));
+    EXPECT_TRUE(Shown("Can't read file:"));
     EXPECT_EQ(CurrentProject, reopened);
     EXPECT_EQ(theRecentFiles.entries[0], path);
+}
+
+// A refused open is told in one box, the reader's, which says why: no second
+// "Error in reading file" follows it.
+TEST_F(ProjectFiles, EveryRefusedOpenShowsOneBoxSayingWhy)
+{
+    Project* current = MakeChangedProject("keep");
+    const std::string damaged = folder + "/damaged.vqm";
+    std::ofstream(damaged) << "object { \"hull\"\n  frobnicate { 1 2\n";
+    const struct {
+        std::string path;
+        const char* first;
+        const char* why;
+    } cases[] = {
+        {folder + "/missing.vqm", "Can't open file:", "No such file or directory"},
+        {folder, "Can't open file:", "Is a directory"},
+        {damaged, "Can't read file:", "*** Error reading .vqm file on line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t boxes = Boxes().size();
+        EXPECT_FALSE(OpenProjectFile(c.path.c_str()));
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        const std::string& text = Boxes().back().text;
+        EXPECT_EQ(text.rfind(std::string(c.first) + "\n\n" + c.path, 0), 0u) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_EQ(CurrentProject, current);
+    }
 }
 
 // Yes in the save prompt must not lose the changes when the save does not

@@ -192,6 +192,14 @@ TEST_F(FigureImportExportTest, FilesWithoutFiguresAndUnknownExtensionsChangeNoth
     Run(4005, Path("notes.txt"));
     EXPECT_EQ(LastBox(), "Unknown file extension");
 
+    // A damaged file: the reader's box alone says why.
+    std::ofstream(Path("damaged.vqm")) << "figure { \"cut\"\n  frobnicate { 1\n";
+    const size_t before = Boxes().size();
+    Run(4005, Path("damaged.vqm"));
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(LastBox().rfind("Can't read file:\n\n" + Path("damaged.vqm"), 0), 0u);
+    EXPECT_EQ(FigureCount(project), 1);
+
     // Export: any length of extension is quoted; the folder is remembered.
     SetImportDirectory("/");
     Run(4006, Path("noextension"));
@@ -205,7 +213,7 @@ TEST_F(FigureImportExportTest, FilesWithoutFiguresAndUnknownExtensionsChangeNoth
     Answer(plat::IDNO);
     Run(4006, Path("LOUD.VQM"));
     EXPECT_FALSE(ReadBytes(Path("LOUD.VQM")).empty());
-    EXPECT_EQ(Boxes().size(), static_cast<size_t>(boxes) + 5);  // the question, nothing else
+    EXPECT_EQ(Boxes().size(), static_cast<size_t>(boxes) + 6);  // the question, nothing else
 
     // No 3D Studio writer yet: said plainly, no file, no folder remembered.
     SetImportDirectory("/");

@@ -207,6 +207,14 @@ TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)
     Command(6006);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Unknown file extension");
+
+    // A damaged file: the reader's box alone says why.
+    std::ofstream(folder + "damaged.vqm") << "scene { \"cut\"\n  frobnicate { 1\n";
+    const size_t boxes = Boxes().size();
+    plat::Headless().QueuePick(folder + "damaged.vqm");
+    Command(6006);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().text.rfind("Can't read file:\n\n" + folder + "damaged.vqm", 0), 0u);
 }
 
 // ---- Timeline notifications ----

@@ -22,10 +22,12 @@
 #include "render/AVIWriter.h"
 #include "render/RenderDriver.h"
 #include "support/Headless.h"
+#include "platform/FileAccess.h"
 #include "platform/Sound.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/SilentSoundPlayer.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -318,9 +320,9 @@ TEST_F(SceneMovieTest, ASetUpThatHandsNothingOverLeavesThePlayerStoppedAndTheHis
         EXPECT_EQ(scene->setAsideUndoList, nullptr);
     }
     EXPECT_FALSE(Exists(missing));
-    // The failed file is told with the system's code.
+    // The failed file is told with the system's reason, in words.
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_NE(Boxes().back().text.find("Create image .avi failed"), std::string::npos);
+    EXPECT_EQ(Boxes().back().text, "Create image .avi failed\n\n" + missing + "\n\nNo such file or directory");
 }
 
 TEST_F(SceneMovieTest, EachFrameAddsItsShareOfTheReferencesSamples)
@@ -553,6 +555,46 @@ TEST_F(SceneMovieTest, TheFirstImageThatCannotBeWrittenIsToldOnceAndHaltsTheRend
     EXPECT_EQ(PlayerState, 0);
     ASSERT_EQ(Boxes().size(), boxes + 1);
     EXPECT_NE(Boxes().back().text.find(folder + "/missing/shot0000.bmp"), std::string::npos);
+}
+
+// A movie file that cannot be written whole is told in one box, in words,
+// with its file: a file-size limit of the system (a full disk goes the same
+// way) and the writer's own cap. The end of the render adds no box of its
+// own about the same file.
+TEST_F(SceneMovieTest, AMovieThatCannotBeWrittenIsToldOnceInWords)
+{
+    plat::IgnoreFileSizeSignal();
+    const std::string clip = folder + "/clip.avi";
+    const struct {
+        const char* name;
+        bool systemLimit;
+        const char* why;
+    } cases[] = {{"file-size limit", true, "File too large"},
+                 {"writer's cap", false, "The movie file would grow past 1 GB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spec([&](FrameSpec& spec) { spec.fileName = clip; });
+        ASSERT_TRUE(editor->PrepareMovie());
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        if (c.systemLimit) {
+            rlimit small = saved;
+            small.rlim_cur = 1 << 20;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        } else {
+            editor->movie.imageWriter->maxFileBytes = 1 << 20;
+        }
+        const size_t boxes = Boxes().size();
+        const int32_t frames = PlayFrames();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_LT(frames, 10);
+        EXPECT_EQ(PlayerState, 0);
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, "Error making Image AVI frame\n\n" + clip + "\n\n" + c.why);
+        // Past the system's limit nothing is put in place; the cap keeps the
+        // frames that fit.
+        EXPECT_EQ(Exists(clip), !c.systemLimit);
+    }
 }
 
 TEST_F(SceneMovieTest, TheHandOverSetsTheHistoryAsideUntilThePreviewEnds)

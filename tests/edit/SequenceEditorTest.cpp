@@ -709,4 +709,12 @@ TEST_F(SequenceFilesTest, UnknownExtensionsAreRefused)
     plat::Headless().QueuePick(folder + "/walk.txt");
     Command(5005);
     EXPECT_TRUE(Asked("Unknown file extension"));
+
+    // A damaged file: the reader's box alone says why.
+    std::ofstream(folder + "/damaged.vqm") << "sequence { \"cut\"\n  frobnicate { 1\n";
+    const size_t boxes = Boxes().size();
+    plat::Headless().QueuePick(folder + "/damaged.vqm");
+    Command(5005);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().text.rfind("Can't read file:\n\n" + folder + "/damaged.vqm", 0), 0u);
 }

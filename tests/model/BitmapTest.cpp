@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(Bitmap, NewImageHeaderAndRowSizes)
@@ -337,31 +340,93 @@ TEST_F(ImageFilesTest, SearchStaysInsideItsBounds)
 }
 
 // A lookup searches below the project's folder as well as below the texture
-// folder, and within one read each name is searched for once: a texture
-// missing from many chunks costs one search.
+// folder, and within one read each name is looked up once.
 TEST_F(ImageFilesTest, LookupSearchesTheProjectFolderOncePerName)
 {
     MakeImageFile("project/maps/old/rock.bmp", 6);
     std::filesystem::create_directories(folder / "textures");
     ImageFiles.textureFolder = PathOf("textures");
-    TextureSearchResults searched;
+    TextureSearchIndex search;
 
     std::string stored = "C:\\old\\rock.bmp";
-    auto image = LoadTextureImage(stored, PathOf("project"), true, &searched);
+    auto image = LoadTextureImage(stored, PathOf("project"), true, &search);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetPixel(0, 0), 0xFF000006u);
-    EXPECT_EQ(searched["rock.bmp"], stored);
+    EXPECT_EQ(search.found["rock.bmp"], stored);
     EXPECT_EQ(std::filesystem::canonical(stored), std::filesystem::canonical(PathOf("project/maps/old/rock.bmp")));
 
     std::string gone = "C:\\old\\gone.bmp";
-    EXPECT_EQ(LoadTextureImage(gone, PathOf("project"), true, &searched), nullptr);
-    ASSERT_EQ(searched.count("gone.bmp"), 1u);
-    EXPECT_EQ(searched["gone.bmp"], "");
+    EXPECT_EQ(LoadTextureImage(gone, PathOf("project"), true, &search), nullptr);
+    ASSERT_EQ(search.found.count("gone.bmp"), 1u);
+    EXPECT_EQ(search.found["gone.bmp"], "");
     // Put where a search would find it: this read does not look again, the
     // next one does.
     MakeImageFile("textures/later/gone.bmp", 7);
-    EXPECT_EQ(LoadTextureImage(gone, PathOf("project"), true, &searched), nullptr);
+    EXPECT_EQ(LoadTextureImage(gone, PathOf("project"), true, &search), nullptr);
     EXPECT_EQ(gone, "C:\\old\\gone.bmp");
-    TextureSearchResults nextRead;
+    TextureSearchIndex nextRead;
     EXPECT_NE(LoadTextureImage(gone, PathOf("project"), true, &nextRead), nullptr);
+}
+
+namespace {
+
+// Counts the openings of the watched folders, as the kernel reports them: a
+// listing opens its folder, reading a file in it does not count.
+class FolderOpenings {
+public:
+    explicit FolderOpenings(const std::vector<std::string>& folders) : fd(inotify_init1(IN_NONBLOCK))
+    {
+        for (const std::string& watched : folders)
+            if (fd >= 0 && inotify_add_watch(fd, watched.c_str(), IN_OPEN) < 0) watching = false;
+    }
+    ~FolderOpenings()
+    {
+        if (fd >= 0) close(fd);
+    }
+    bool Watching() const { return fd >= 0 && watching; }
+    int Count()
+    {
+        int openings = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                // The watched folder itself opened: no name, a folder.
+                if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0) openings++;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return openings;
+    }
+
+private:
+    int fd;
+    bool watching = true;
+};
+
+} // namespace
+
+// A project naming hundreds of missing files (2,000 opened from "/" froze the
+// window for over a minute) walks the folders once: each is listed once for
+// all of them, and a file the walk saw is still found.
+TEST_F(ImageFilesTest, ManyMissingFilesOfAReadListEachFolderOnce)
+{
+    MakeImageFile("project/a/b/found.bmp", 3);
+    std::filesystem::create_directories(folder / "project/c");
+    std::filesystem::create_directories(folder / "textures/t");
+    ImageFiles.textureFolder = PathOf("textures");
+    const std::vector<std::string> folders = {PathOf("project"),   PathOf("project/a"), PathOf("project/a/b"),
+                                              PathOf("project/c"), PathOf("textures"),  PathOf("textures/t")};
+    FolderOpenings openings(folders);
+    if (!openings.Watching()) GTEST_SKIP() << "inotify is not available";
+
+    TextureSearchIndex search;
+    for (int i = 0; i < 300; i++) {
+        std::string stored = "C:\\maps\\missing" + std::to_string(i) + ".bmp";
+        EXPECT_EQ(LoadTextureImage(stored, PathOf("project"), true, &search), nullptr);
+    }
+    std::string stored = "C:\\maps\\found.bmp";
+    auto image = LoadTextureImage(stored, PathOf("project"), true, &search);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPixel(0, 0), 0xFF000003u);
+    EXPECT_EQ(openings.Count(), static_cast<int>(folders.size()));
 }

@@ -211,6 +211,29 @@ TEST_F(HostileFilesTest, EachOpensOrIsRefusedWithAMessageInBoundedTimeAndMemory)
     }
 }
 
+// Thousands of missing files (2,000 opened from "/" froze the window for over
+// a minute): one message, which counts every file, named by one texture or by
+// several.
+TEST_F(HostileFilesTest, EveryMissingTextureIsCountedInTheMessage)
+{
+    const std::string folder = MakeTempFolder();
+    folders.push_back(folder);
+    const std::string path = folder + "/many-missing.vqm";
+    {
+        std::ofstream out(path);
+        for (int i = 0; i < 2000; i++)
+            out << "texture { \"t" << i << "\" file { \"maps/missing" << i % 1500 << ".bmp\" } }\n";
+    }
+    ImageFiles.textureFolder = folder;
+    const size_t boxes = Boxes().size();
+    Project* project = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(project, nullptr);
+    CloseProject(project);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    const std::string& text = Boxes().back().text;
+    EXPECT_NE(text.find("maps/missing19.bmp\n(and 1480 more)"), std::string::npos) << text;
+}
+
 // Each name missing from many textures is listed once, in one message.
 TEST_F(HostileFilesTest, MissingTexturesAreToldInOneMessage)
 {
