@@ -35,10 +35,13 @@ void SelectDrawBuffer(WindowObject* window, int32_t buffer)
     if (window->drawContext) window->drawContext->SetDrawToFront(buffer != 0);
 }
 
-// The graphics window's drawing outside a paint, not presented: separators,
-// the views and the current editor's marks, all in its Draw. The drawer's
-// end of drawing hands what was drawn to the driver.
-void DrawViews(GraphicsArea* g, Draw3D* view)
+// The graphics window's drawing outside a paint: separators, the views and
+// the current editor's marks, all in its Draw. The drawer's end of drawing
+// hands what was drawn to the driver. Presented at once, the picture is
+// swapped before that end: binding the context again only to swap costs a
+// context switch, and an off-screen context reads its whole image back at
+// every release.
+void DrawViews(GraphicsArea* g, Draw3D* view, bool present = false)
 {
     if (!g || !view) return;
     plat::Window* window = g->GetHwnd();
@@ -49,6 +52,7 @@ void DrawViews(GraphicsArea* g, Draw3D* view)
         view->KeepFrame(g->left, g->bottom, g->right, g->top);
         g->DrawOverlays(view);
     }
+    if (present) view->SwapBuffers();
     view->EndDraw(window);
     g->EndDrawing(kRedrawBracketFile, __LINE__, "GraphicsWindow::DrawGraphicsWindows");
 }
@@ -269,10 +273,14 @@ void FrameWindow::DrawGraphicsWindows(uint32_t targetTick)
     }
     if (!g) return;
     SelectDrawBuffer(g, 0);
-    DrawViews(g, ViewBackEnd());
+    // A frame with a due tick is drawn, then waited for, then presented.
+    const bool paced = targetTick != 0;
+    DrawViews(g, ViewBackEnd(), !paced);
     graphicsRedraws++;
-    if (targetTick != 0) WaitForTick(targetTick);
-    SwapBuffers();
+    if (paced) {
+        WaitForTick(targetTick);
+        SwapBuffers();
+    }
     SelectDrawBuffer(g, 1);
 }
 
@@ -289,7 +297,10 @@ void FrameWindow::DrawGraphicsOverlay()
     g->BeginDrawing(view, kRedrawBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
     view->BeginDraw(window);
     const bool restored = view->RestoreFrame(g->left, g->bottom, g->right, g->top);
-    if (restored) g->DrawOverlays(view);
+    if (restored) {
+        g->DrawOverlays(view);
+        view->SwapBuffers();
+    }
     view->EndDraw(window);
     g->EndDrawing(kRedrawBracketFile, __LINE__, "FrameWindow::DrawGraphicsOverlay");
     if (!restored) {
@@ -297,7 +308,6 @@ void FrameWindow::DrawGraphicsOverlay()
         return;
     }
     overlayRedraws++;
-    SwapBuffers();
     SelectDrawBuffer(g, 1);
 }
 

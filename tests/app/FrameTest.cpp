@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "draw/Draw3D.h"
+#include "platform/MessageQueue.h"
 #include "support/RecordingDrawer.h"
 
 #include <algorithm>
@@ -204,6 +205,56 @@ TEST_F(Frame, ARepaintDrawsTheViewsFirstAndPresentsThemLast)
     EXPECT_EQ(opened.back(), views);   // their presenting
     EXPECT_EQ(std::count(opened.begin(), opened.end(), views), 2);
     EXPECT_GT(swap, lastPane);
+    SetScreenDrawer(nullptr);
+}
+
+// A recording view back end that keeps the views' picture for overlays.
+class KeepingDrawer : public RecordingDrawer {
+public:
+    bool KeepFrame(int, int, int, int) override { return kept = true; }
+    bool RestoreFrame(int, int, int, int) override { return kept; }
+    bool kept = false;
+};
+
+// The views drawn and shown at once (a drag step, a hover overlay) are
+// presented inside their own drawing bracket: each binding of the context
+// costs a switch, and an off-screen one reads its whole picture back when
+// let go. A frame with a due tick still waits between drawing and showing.
+TEST_F(Frame, ViewsShownAtOnceBindTheirContextOnce)
+{
+    FrameWindow* frame = BuildWithOptions(1000, 700);
+    frame->SetEditMode(EDIT_OBJECT, true);
+    KeepingDrawer drawer;
+    SetScreenDrawer(&drawer);
+    const bool savedGL = theDrawers.openGLDrawing;
+    theDrawers.openGLDrawing = true;
+    // The drawer's brackets (BeginDraw .. EndDraw), each with its swaps.
+    auto brackets = [&] {
+        std::vector<int> swapsIn;
+        for (const DrawCall& call : drawer.calls) {
+            if (call.depth != 0) continue;
+            if (call.name == "BeginDraw") swapsIn.push_back(0);
+            if (call.name == "SwapBuffers" && !swapsIn.empty()) swapsIn.back()++;
+        }
+        drawer.calls.clear();
+        return swapsIn;
+    };
+    frame->DrawGraphicsWindows(0);
+    EXPECT_EQ(brackets(), std::vector<int>{1});
+
+    // A rubber band: the views with their picture kept, then the band alone over it.
+    frame->graphics()->overlaysApart = true;
+    frame->DrawGraphicsWindows(0);
+    EXPECT_EQ(brackets(), std::vector<int>{1});
+    const int overlays = frame->overlayRedraws;
+    frame->DrawGraphicsOverlay();
+    EXPECT_EQ(frame->overlayRedraws, overlays + 1);
+    EXPECT_EQ(brackets(), std::vector<int>{1});
+    frame->graphics()->overlaysApart = false;
+
+    frame->DrawGraphicsWindows(plat::GetTickCount() - 1);  // due already
+    EXPECT_EQ(brackets(), (std::vector<int>{0, 1}));
+    theDrawers.openGLDrawing = savedGL;
     SetScreenDrawer(nullptr);
 }
 

@@ -211,7 +211,7 @@ void Draw3DOpenGL::SetupLighting(int mode)
     const float a = st.ambientLevel;
     const GLfloat ambient[4] = {a, a, a, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    glEnable(GL_COLOR_MATERIAL);
+    // Off: the material below is set in full.
     glDisable(GL_COLOR_MATERIAL);
     glColorMaterial(st.twoSidedColour ? GL_FRONT : GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDefaultAmbient);
