@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: batched with the other files of the folder, the helpers would meet
+// theirs.
+namespace hostileanimation {
 
 const std::string kHeader = "header { version { \"1.01.1395\" } }\r\n";
 
@@ -264,4 +266,4 @@ TEST_F(HostileAnimationTest, MissingDocumentsAreListedUnderTheirElementAndKeptTh
     EXPECT_EQ(project->CountMissingItems(false), 4);
 }
 
-}  // namespace
+}  // namespace hostileanimation
