@@ -163,8 +163,11 @@ TEST_F(HostileProjectProperty, HostileProjectsAreRefusedWithAMessageOrSaveAFileT
 }
 
 // The large ones: many siblings and many keys, read, cloned and saved in time
-// that grows with the file.
-TEST_F(HostileProjectProperty, LargeHostileProjectsAreRefusedWithAMessageOrSaveAFileThatReadsBackTheSame)
+// that grows with the file. A suite of their own, so that a slow one is seen
+// as such.
+class HostileProjectPropertyLarge : public HostileProjectProperty {};
+
+TEST_F(HostileProjectPropertyLarge, LargeHostileProjectsAreRefusedWithAMessageOrSaveAFileThatReadsBackTheSame)
 {
     constexpr int kMany = 100000;
     const HostileProject cases[] = {
