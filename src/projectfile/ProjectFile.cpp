@@ -292,9 +292,10 @@ void TellReadNotices(const ReadNotices& read)
     const std::vector<std::string>& chains = read.droppedChains;
     if (!chains.empty()) {
         constexpr size_t kListed = 20;
-        std::string list = std::to_string(chains.size()) +
-                           (chains.size() == 1 ? " IK chain of this file names a bone its figure lacks and was left out:"
-                                               : " IK chains of this file name a bone their figure lacks and were left out:");
+        std::string list =
+            std::to_string(chains.size()) +
+            (chains.size() == 1 ? " IK chain of this file names a bone its figure lacks and was left out:"
+                                : " IK chains of this file name a bone their figure lacks and were left out:");
         for (size_t i = 0; i < chains.size() && i < kListed; i++) list += "\n\n" + chains[i];
         if (chains.size() > kListed) list += "\n\n(and " + std::to_string(chains.size() - kListed) + " more)";
         parts.push_back(std::move(list));

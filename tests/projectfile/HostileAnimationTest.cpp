@@ -174,7 +174,8 @@ TEST_F(HostileAnimationTest, ChainsNamingAMissingBoneAreToldOnce)
 
     // Many are listed up to a limit, in the same one box.
     std::string many = "figure { \"f\" bone { \"hips\" }\r\n";
-    for (int i = 0; i < 25; i++) many += "  ikchain { \"c" + std::to_string(i) + "\" start { \"hips\" } end { \"no\" } }\r\n";
+    for (int i = 0; i < 25; i++)
+        many += "  ikchain { \"c" + std::to_string(i) + "\" start { \"hips\" } end { \"no\" } }\r\n";
     CloseProject(project);
     const size_t again = Boxes().size();
     ASSERT_NE(Open(many + "}\r\n"), nullptr);
@@ -250,7 +251,8 @@ TEST_F(HostileAnimationTest, MissingDocumentsAreListedUnderTheirElementAndKeptTh
 {
     ASSERT_NE(Open("sequence { \"walk\" figure { \"nobody\" } frames { 10 } }\r\n"
                    "scene { \"s\" frames { 10 }\r\n"
-                   "  figureelement { \"ghost\" \"nobody\" namedsequence { \"gone\" 5 } namedsequence { \"walk\" 0 } }\r\n"
+                   "  figureelement { \"ghost\" \"nobody\"\r\n"
+                   "    namedsequence { \"gone\" 5 } namedsequence { \"walk\" 0 } }\r\n"
                    "  objectelement { \"box\" \"crate\" }\r\n}\r\n"),
               nullptr);
     EXPECT_EQ(project->CountMissingItems(false), 4);

@@ -136,7 +136,10 @@ TEST_F(HostileProjectProperty, HostileProjectsAreRefusedWithAMessageOrSaveAFileT
         {"placement at 10^11", [] { return Placed("namedsequence { \"walk\" 99999999999 }"); }},
         {"placement in a short scene", [] { return Placed("namedsequence { \"walk\" 500 }", "30"); }},
         {"overlapping placements",
-         [] { return Placed("namedsequence { \"walk\" 10 } namedsequence { \"walk\" 0 } namedsequence { \"walk\" 20 }"); }},
+         [] {
+             return Placed("namedsequence { \"walk\" 10 } namedsequence { \"walk\" 0 } "
+                           "namedsequence { \"walk\" 20 }");
+         }},
         {"placement of a missing sequence", [] { return Placed("namedsequence { \"gone\" 5 }"); }},
         // Names and references.
         {"bones of one name, a chain to a missing bone",
@@ -144,7 +147,8 @@ TEST_F(HostileProjectProperty, HostileProjectsAreRefusedWithAMessageOrSaveAFileT
                      "  ikchain { \"c\" start { \"a\" } end { \"nobody\" } } }\r\n"; }},
         {"elements of one name and unnamed ones",
          [] { return SceneText("30", "  null { } null { \"target01\" } null { \"n\" null { \"n\" } } null { \"7\" }\r\n"
-                                 "  null { \"7\" } camera { } camera { \"camera01\" } light { } null { \"world\" }\r\n"); }},
+                                 "  null { \"7\" } camera { } camera { \"camera01\" } light { }\r\n"
+                                 "  null { \"world\" }\r\n"); }},
         {"a sequence and a figure element of a missing figure",
          [] { return "sequence { \"walk\" figure { \"nobody\" } }\r\n" +
                      SceneText("30", "  figureelement { \"ghost\" \"nobody\" namedsequence { \"walk\" 3 } }\r\n"); }},
