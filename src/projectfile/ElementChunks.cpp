@@ -12,14 +12,30 @@
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
+#include "projectfile/ReadNames.h"
 #include "projectfile/SceneChunks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
+static_assert(kMaxKeyFrame == kLastKeyFrame, "the reader refuses the keys the scene never makes");
+
 namespace {
+
+template <class List>
+struct ReversedList {
+    const List& list;
+    auto begin() const { return list.rbegin(); }
+    auto end() const { return list.rend(); }
+};
+template <class List>
+ReversedList<List> Reversed(const List& list)
+{
+    return {list};
+}
 
 bool IsIdentity(const Quaternion& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; }
 
@@ -341,13 +357,23 @@ void ReadNamedSequence(EFigure* e)
     }
     const std::string name = ProjectReader.stringText;
     AdvanceToken();
+    const bool negative = CurrentToken() == GPScan::MINUS_SY;
+    if (negative) AdvanceToken();
     if (CurrentToken() != GPScan::ICONST_SY) {
         ReadError(READ_ERROR_VALUE_MISSING);
         return;
     }
-    const int32_t start = static_cast<int32_t>(ProjectReader.scanner->intValue);
+    // Every digit counts: a start is bounded by the frames a key may have,
+    // not cut to 32 bits.
+    const double digits = ProjectReader.scanner->realValue;
     AdvanceToken();
     if (!ExpectCloseBrace()) return;
+    if ((negative && digits > 0) || digits > kMaxKeyFrame) {
+        // Its keys could not stand in the scene: left out, and the user told.
+        ProjectReader.notices.droppedPlacements++;
+        return;
+    }
+    const auto start = static_cast<int32_t>(digits);
     auto reference = std::make_unique<SequenceReference>();
     reference->name = name;
     reference->start = reference->end = start;
@@ -519,9 +545,18 @@ Element* ReadElementChunk(Scene* scene, Element* parent)
     // the scene's frames.
     e->scene = scene;
     e->SetFrameCount(scene->GetFrameCount());
+    std::string name = e->name;
     if (!instance && CurrentToken() == GPScan::SCONST_SY) {
-        e->SetName(ProjectReader.stringText.c_str());
+        name = ProjectReader.stringText;
         AdvanceToken();
+    }
+    // Named before its children, in the order of the file: the scene adds it
+    // under this name once it is read.
+    {
+        ReadNames* names = ReadNames::Open(scene->elementNames);
+        std::optional<ReadNames> own;
+        if (!names) names = &own.emplace(scene->elementNames);
+        names->Name(e, name, e->GetKindName(), e->GetKindName());
     }
     PathReading path;
     ProjectReader.componentDepth++;
@@ -580,8 +615,11 @@ void WriteElement(Element* e)
         if (!e->visible) WriteIntChunk(KW_VISIBILITY, 0);
         WriteTarget(e);
         if (e->scale != 1.0f) WriteFloatChunk(KW_SCALE, e->scale);
+        // Last first: the reader puts each at the front, as placing does, so
+        // the list comes back in its order (which placement's keys win where
+        // two overlap).
         if (figure)
-            for (const auto& r : static_cast<EFigure*>(e)->sequenceReferences) {
+            for (const auto& r : Reversed(static_cast<EFigure*>(e)->sequenceReferences)) {
                 OpenChunk(KW_NAMEDSEQUENCE);
                 WriteSeparator();
                 WriteQuotedString(r->name);

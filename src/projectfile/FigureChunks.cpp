@@ -15,11 +15,13 @@
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
+#include "projectfile/ReadNames.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,20 +77,34 @@ void AttachComponent(Figure* figure, Bone* bone, ComRec*& tail, ComRec* c)
     }
 }
 
+// The names of the figure's bones while its chunk is read: the one open,
+// or, for a bone chunk read alone, one made for it.
+class BoneNames {
+public:
+    explicit BoneNames(Figure* figure) : names_(ReadNames::Open(figure->boneNames))
+    {
+        if (!names_) names_ = &own_.emplace(figure->boneNames);
+    }
+    ReadNames& operator*() { return *names_; }
+
+private:
+    std::optional<ReadNames> own_;
+    ReadNames* names_;
+};
+
 // The root takes the name of its chunk unless another bone holds it.
 void RenameRoot(Figure* figure, Bone* root, const std::string& name)
 {
-    if (name.empty() || name == root->name || figure->boneNames.Find(name.c_str())) return;
-    figure->boneNames.Remove(root);
-    root->SetName(name.c_str());
-    figure->boneNames.Insert(root);
+    if (name.empty() || name == root->name) return;
+    (*BoneNames(figure)).Move(root, name);
 }
 
-// A new bone of a bone chunk: named (when its name is empty or taken) and
+// A new bone of a bone chunk: named by the file's rules for names (ReadNames:
+// a taken name is renamed and told, an unnamed bone gets "bone%02d") and
 // entered in the figure's bone names. Colours are given once the tree is read.
-void RegisterReadBone(Figure* figure, Bone* bone)
+void RegisterReadBone(Figure* figure, Bone* bone, const std::string& name)
 {
-    if (bone->name.empty() || figure->boneNames.Find(bone->GetName())) bone->SetName(figure->NewBoneName().c_str());
+    (*BoneNames(figure)).Name(bone, name, "bone", "bone");
     bone->figure = figure;
     figure->boneNames.Insert(bone);
 }
@@ -160,6 +176,7 @@ Figure* ReadFigure(Project* project)
     std::string name;
     if (!ReadDocumentOpening(&name)) return nullptr;
     auto figure = std::make_unique<Figure>(name.c_str());
+    ReadNames boneNames(figure->boneNames);
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;
     ProjectBeingRead = project;
@@ -273,8 +290,8 @@ Bone* ReadBoneChunk(Figure* figure, Bone* parent, Bone*& parentTail, int32_t dep
             name = ProjectReader.stringText;
             AdvanceToken();
         }
-        bone = new Bone(name.empty() ? nullptr : name.c_str());
-        RegisterReadBone(figure, bone);
+        bone = new Bone(nullptr);
+        RegisterReadBone(figure, bone, name);
         AppendAt(parent->firstChild, parentTail, bone);
         bone->parent = parent;
     }
@@ -460,6 +477,7 @@ IKChain* ReadIKChain(Figure* figure)
     auto chain = std::make_unique<IKChain>(name.c_str());
     Bone* start = nullptr;
     Bone* end = nullptr;
+    std::string startName, endName;
     bool read = ReadChunkRest([&](int32_t keyword) {
         switch (keyword) {
         case KW_SCALE: {
@@ -471,7 +489,7 @@ IKChain* ReadIKChain(Figure* figure)
         case KW_START:
         case KW_END: {
             AdvanceToken();
-            std::string bone;
+            std::string& bone = keyword == KW_START ? startName : endName;
             if (ReadStringValue(&bone)) (keyword == KW_START ? start : end) = figure->FindBone(bone.c_str());
             return true;
         }
@@ -497,8 +515,17 @@ IKChain* ReadIKChain(Figure* figure)
         default: return false;
         }
     });
-    // A chain naming a bone the figure lacks is left out without a word.
-    if (!read || !start || !end) return nullptr;
+    if (!read) return nullptr;
+    // A chain naming a bone the figure lacks cannot be built: it is left
+    // out, and the read tells the user which chain and bone.
+    if (!start || !end) {
+        std::string missing = "Missing Bone \"" + (start ? endName : startName) + "\"";
+        if (!start && !end && startName != endName)
+            missing = "Missing Bones \"" + startName + "\" and \"" + endName + "\"";
+        ProjectReader.notices.droppedChains.push_back(missing + "\nin IK Chain \"" + name + "\" of Figure \"" +
+                                                      figure->GetName() + "\"");
+        return nullptr;
+    }
     chain->SetBones(figure, start, end, false);
     figure->AddIKChain(chain.get());
     return chain.release();

@@ -105,7 +105,6 @@ NamedItem* lastDocument[DOC_KIND_COUNT] = {};
 // goes on from. Names only join the lists while a file is read, so every
 // number below it stays taken, and renaming n items costs n lookups.
 std::map<std::pair<const NameTree*, std::string>, int64_t> renameCursors;
-int32_t renamedItems = 0;
 
 void Built(int32_t place, const std::string& name = std::string())
 {
@@ -268,14 +267,42 @@ private:
 
 namespace {
 
-// Once a read: how many items had a name that an earlier one of their kind
-// held, and were given a new one.
-void TellRenamedItems(int32_t count)
+// Once a read, in one box: what the read changed or left out. Each kind in
+// a paragraph of its own: how many items had a name that an earlier one of
+// their kind held and were given a new one, how many scenes and sequences
+// were shortened, how many placed sequences and which IK chains were left out.
+void TellReadNotices(const ReadNotices& read)
 {
-    if (count <= 0) return;
-    ShowMessagef(count == 1 ? "%d item of this file had a name already in use and was renamed."
-                            : "%d items of this file had a name already in use and were renamed.",
-                 static_cast<int>(count));
+    std::vector<std::string> parts;
+    auto counted = [&](int32_t count, const std::string& one, const std::string& many) {
+        if (count <= 0) return;
+        parts.push_back(std::to_string(count) + (count == 1 ? one : many));
+    };
+    counted(read.renamedItems, " item of this file had a name already in use and was renamed.",
+            " items of this file had a name already in use and were renamed.");
+    const std::string frames = std::to_string(kMaxFrameCount);
+    counted(read.shortenedDocuments,
+            " scene or sequence of this file had more than " + frames + " frames and was shortened to " + frames + ".",
+            " scenes or sequences of this file had more than " + frames + " frames and were shortened to " + frames +
+                ".");
+    const std::string range = "outside frames 0 to " + std::to_string(kMaxKeyFrame);
+    counted(read.droppedPlacements, " sequence placed on a figure element " + range + " was left out.",
+            " sequences placed on figure elements " + range + " were left out.");
+    const std::vector<std::string>& chains = read.droppedChains;
+    if (!chains.empty()) {
+        constexpr size_t kListed = 20;
+        std::string list =
+            std::to_string(chains.size()) +
+            (chains.size() == 1 ? " IK chain of this file names a bone its figure lacks and was left out:"
+                                : " IK chains of this file name a bone their figure lacks and were left out:");
+        for (size_t i = 0; i < chains.size() && i < kListed; i++) list += "\n\n" + chains[i];
+        if (chains.size() > kListed) list += "\n\n(and " + std::to_string(chains.size() - kListed) + " more)";
+        parts.push_back(std::move(list));
+    }
+    if (parts.empty()) return;
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
+    ShowMessage(text.c_str());
 }
 
 // One question for the image files that could not be found, after the read.
@@ -313,7 +340,7 @@ bool AddReadItem(NameTree& list, NamedItem* item, const char* emptyStem)
         }
         item->SetName(name.c_str());
         if (!list.Insert(item)) return false;
-        renamedItems++;
+        ProjectReader.notices.renamedItems++;
     }
     AppendToItemChain(list.first, item);
     return true;
@@ -458,7 +485,6 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
         keptAnchor = KeptAnchor{};
         std::fill(std::begin(lastDocument), std::end(lastDocument), nullptr);
         renameCursors.clear();
-        renamedItems = 0;
 
         progress.BindFile(stream, path);
         progress.SetFilePath(path);
@@ -486,6 +512,7 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     ProjectReader.progress = nullptr;
     const std::string errorListing = std::move(ProjectReader.errorListing);
     const std::vector<std::string> missingTextures = std::move(ProjectReader.missingTextureFiles);
+    const ReadNotices notices = std::move(ProjectReader.notices);
     EndProjectRead();
     scanner.reset();
     std::fclose(stream);
@@ -493,7 +520,7 @@ Project* ReadProjectFile(const char* path, const char* name, int32_t kindMask)
     renameCursors.clear();
     if (succeeded) {
         try {
-            TellRenamedItems(renamedItems);
+            TellReadNotices(notices);
             TellMissingTextures(missingTextures);
             FinishReadProject(project);
         } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include "projectfile/ChunkTrail.h"
 #include "projectfile/ProjectKeywords.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cstdio>
@@ -398,6 +399,19 @@ bool ReadFloat(float* value)
     *value = negative ? -f : f;
     AdvanceToken();
     return ReadIsGood();
+}
+
+bool ReadWideIntValue(int64_t* value)
+{
+    return ReadMaybeBraced([&] {
+        const bool negative = TakeSign();
+        if (Kind() != GPScan::ICONST_SY) return ReadError(READ_ERROR_VALUE_MISSING);
+        // The scanner keeps every digit of an integer in its real value.
+        const double number = std::min(Scanner()->realValue, 9.2e18);
+        *value = static_cast<int64_t>(negative ? -number : number);
+        AdvanceToken();
+        return ReadIsGood();
+    });
 }
 
 bool ReadIntValue(int32_t* value)

@@ -61,10 +61,25 @@ constexpr int64_t kMaxProjectTokenBytes = int64_t(16) << 20;
 // Keys are refused past this frame: a damaged file must not make a channel of
 // billions of frames.
 constexpr int32_t kMaxKeyFrame = 999999;
+// A scene or sequence is no longer than the frames a key may have: a longer
+// frame count read is shortened to this, and the user told.
+constexpr int32_t kMaxFrameCount = kMaxKeyFrame + 1;
 // Every channel keeps a byte per frame up to its last key: the frames the
 // keys of one read may add up to, so that a damaged file of many far keys
 // fails instead of taking all the memory.
 constexpr int64_t kMaxTrackFramesPerRead = int64_t(1) << 28;
+
+// What a read changed or left out, told to the user once it is done.
+struct ReadNotices {
+    // Items whose name an earlier item of their kind held, given another.
+    int32_t renamedItems = 0;
+    // Scenes and sequences whose frame count was past kMaxFrameCount.
+    int32_t shortenedDocuments = 0;
+    // Sequences placed on a figure element outside frames 0 to kMaxKeyFrame.
+    int32_t droppedPlacements = 0;
+    // IK chains naming a bone their figure lacks: one text each.
+    std::vector<std::string> droppedChains;
+};
 
 // One per program: only one read can be under way at a time.
 struct ProjectReaderState {
@@ -100,6 +115,8 @@ struct ProjectReaderState {
     // walked once, however many files are missing, and each name looked up
     // once.
     TextureSearchIndex textureSearch;
+
+    ReadNotices notices;
 };
 
 extern ProjectReaderState ProjectReader;
@@ -162,6 +179,10 @@ bool ReadInt(int32_t* value, bool quiet = false);
 bool ReadFloat(float* value);
 // Bare, or enclosed in one pair of braces.
 bool ReadIntValue(int32_t* value);
+// An integer of any length, bare or braced, as the nearest int64_t: a value
+// a reader bounds itself, where ReadIntValue would keep the low 32 bits of
+// every digit the file holds.
+bool ReadWideIntValue(int64_t* value);
 bool ReadFloatValue(float* value);
 bool ReadIntPairValue(int32_t* a, int32_t* b);
 bool ReadIntTripleValue(int32_t* a, int32_t* b, int32_t* c);

@@ -17,7 +17,9 @@
 #include "projectfile/FigureChunks.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
+#include "projectfile/ReadNames.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -114,6 +116,20 @@ void WriteSoundRef(const SoundEl* reference)
 
 }  // namespace
 
+bool ReadFrameCount(int32_t* frames, bool* shortened)
+{
+    int64_t count = 0;
+    if (!ReadWideIntValue(&count)) return false;
+    // Every channel of the document keeps a byte per frame: a count no key
+    // can reach would only take the memory.
+    if (count > kMaxFrameCount) {
+        *shortened = true;
+        count = kMaxFrameCount;
+    }
+    *frames = static_cast<int32_t>(std::max<int64_t>(count, INT32_MIN));
+    return true;
+}
+
 bool ReadFogChunk(Scene* scene)
 {
     if (CurrentToken() != GPScan::LBRACE_SY) return ReadError(READ_ERROR_VALUE_MISSING);
@@ -152,7 +168,9 @@ Scene* ReadSceneChunk(Project* project)
     auto scene = std::make_unique<Scene>(project, name.c_str());
     // The rows are built once, when the scene is whole.
     Scene::RowUpdateHold rowsOnce(scene.get());
+    ReadNames elementNames(scene->elementNames);
     int32_t frames = scene->GetFrameCount();
+    bool shortened = false;
     bool panoramaRead = false;
     ReadChunkRest([&](int32_t keyword) {
         if (CurrentToken() != GPScan::IDENT_SY) return false;
@@ -162,7 +180,7 @@ Scene* ReadSceneChunk(Project* project)
         switch (keyword) {
         case KW_FRAMES:
             AdvanceToken();
-            if (ReadIntValue(&frames)) scene->SetFrameCount(frames);
+            if (ReadFrameCount(&frames, &shortened)) scene->SetFrameCount(frames);
             return true;
         case KW_GROUNDGRID: {
             AdvanceToken();
@@ -218,6 +236,7 @@ Scene* ReadSceneChunk(Project* project)
         }
     });
     if (ReadIsGood()) scene->SetFrameCount(frames);
+    if (shortened) ProjectReader.notices.shortenedDocuments++;
     scene->EnsureCamera();
     // Switching needs two cameras: a lone camera gains no "active" channel
     // (a scene written without one reads back as it was written), while a

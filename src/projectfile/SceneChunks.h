@@ -20,6 +20,13 @@ class TrackVariable;
 
 // ---------------------------------------------------------------- scenes
 
+// With the keyword frames consumed: a scene's or sequence's frame count, of
+// any length in the file, into *frames. A count past kMaxFrameCount is taken
+// as kMaxFrameCount, with *shortened set (the document reader counts the
+// document once for the read's notices). False when no integer stands there
+// (reported).
+bool ReadFrameCount(int32_t* frames, bool* shortened);
+
 // Called with the keyword scene consumed and "{" current. The scene read,
 // also after an error (the caller then discards it); null only when "{" is
 // missing.

@@ -83,7 +83,7 @@ Sequence* ReadSequenceChunk()
     if (!ReadDocumentOpening(&name)) return nullptr;
     auto sequence = std::make_unique<Sequence>(name.c_str());
     int32_t frames = 0;
-    bool framesSeen = false;
+    bool framesSeen = false, shortened = false;
     ReadChunkRest([&](int32_t keyword) {
         switch (keyword) {
         case KW_FIGURE: {
@@ -98,7 +98,7 @@ Sequence* ReadSequenceChunk()
             return true;
         case KW_FRAMES:
             AdvanceToken();
-            if (ReadIntValue(&frames)) {
+            if (ReadFrameCount(&frames, &shortened)) {
                 sequence->SetFrameCount(frames);
                 framesSeen = true;
             }
@@ -110,6 +110,7 @@ Sequence* ReadSequenceChunk()
         }
     });
     if (framesSeen) sequence->SetFrameCount(frames);
+    if (shortened) ProjectReader.notices.shortenedDocuments++;
     return sequence.release();
 }
 
@@ -119,7 +120,10 @@ void WriteSequence(Sequence* sequence)
     WriteSeparator();
     WriteQuotedString(sequence->GetName());
     if (sequence->GetFolder()[0]) WriteStringChunk(KW_FOLDER, sequence->GetFolder());
+    // Unbound, the sequence keeps the name of the figure it was read with, as
+    // elements keep the names of their missing documents.
     if (sequence->figure) WriteStringChunk(KW_FIGURE, sequence->figure->GetName());
+    else if (sequence->figureName != Sequence::kNoFigureName) WriteStringChunk(KW_FIGURE, sequence->figureName.c_str());
     WriteIntChunk(KW_FRAMES, sequence->GetFrameCount());
     WriteAttributes(sequence->attributes.First());
     WriteLayers(sequence->GetLayerTable());

@@ -267,7 +267,8 @@ TEST_F(SceneElements, ReferenceQuestionsNameTheElementAndStopOnCancel)
     f->ResolveFigureReference(&project);
     ask = true;
     EXPECT_EQ(f->ReportMissingReference(&ask), 1);
-    EXPECT_EQ(Boxes().back().text, "Missing Figure \"nobody\"\nin Scene \"" + f->name + "\"");
+    // Under the element's own name, as an object element's.
+    EXPECT_EQ(Boxes().back().text, "Missing Figure \"nobody\"\nin Element \"" + f->name + "\"");
     EXPECT_EQ(f->instance, nullptr);
 }
 

@@ -99,9 +99,9 @@ TEST_F(FigureChunksTest, HandWrittenFiguresReadAsTheirChunksSay)
              ASSERT_NE(a, nullptr);
              EXPECT_EQ(a->name, "a");
              ASSERT_NE(a->next, nullptr);
-             EXPECT_EQ(a->next->name, "bone01");
+             EXPECT_EQ(a->next->name, "a00");
              ASSERT_NE(a->next->next, nullptr);
-             EXPECT_EQ(a->next->next->name, "bone02");
+             EXPECT_EQ(a->next->next->name, "bone01");
              EXPECT_EQ(f->boneNames.Count(), 4);
          }},
         {"figure { \"f\" bone { dof { \"Y\" -45 0 45 locked { } } dof { \"Z\" 10 0 20 unlimited } dof { \"W\" 1 2 3 } } }",

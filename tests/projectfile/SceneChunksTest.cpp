@@ -463,15 +463,17 @@ TEST_F(SceneChunksTest, SequenceChunksReadAsWritten)
     EXPECT_EQ(spine->track->pointCurve->knotCount, 2);
     EXPECT_EQ(spine->track->length, 30);
     EXPECT_EQ(walk->figureName, "nobody");
+    // The missing figure's name stays with the sequence.
     const std::string file = Save(project, "walk.vqm");
-    EXPECT_EQ(file.find("figure {"), std::string::npos) << file;
+    EXPECT_NE(file.find("figure { \"nobody\" }"), std::string::npos) << file;
     EXPECT_NE(file.find("jointangle { \"spine\" \"X\""), std::string::npos) << file;
     CloseProject(project);
 }
 
 // Sequences placed on a figure element: each bound to the project's sequence
-// of its name once read, the file's order reversed as placing puts the newest
-// first; a missing start frame or a signed one is refused.
+// of its name once read, the list in the file's order reversed as placing
+// puts the newest first, and written last first; a missing start frame is
+// refused.
 TEST_F(SceneChunksTest, PlacedSequencesAreReadBoundAndWrittenBack)
 {
     Project* built = MakeProject();
@@ -493,11 +495,12 @@ TEST_F(SceneChunksTest, PlacedSequencesAreReadBoundAndWrittenBack)
     EXPECT_EQ(hero->sequenceReferences[1]->sequence, nullptr);
     EXPECT_EQ(hero->sequenceReferences[1]->end, 5);
     const std::string again = Save(project, "again.vqm");
-    EXPECT_LT(again.find("namedsequence { \"walk\" 60 }"), again.find("namedsequence { \"gone\" 5 }")) << again;
+    // Written in the order of the file read: read again, the list is as it was.
+    EXPECT_GT(again.find("namedsequence { \"walk\" 60 }"), again.find("namedsequence { \"gone\" 5 }")) << again;
     CloseProject(project);
     project = nullptr;
 
-    for (const char* bad : {"namedsequence { \"walk\" }", "namedsequence { \"walk\" -3 }", "namedsequence { 7 }"}) {
+    for (const char* bad : {"namedsequence { \"walk\" }", "namedsequence { 7 }"}) {
         SCOPED_TRACE(bad);
         Project* p = ReadText(std::string("header { version { \"1.01\" } }\r\nscene { \"b\"\r\n  figureelement { "
                                           "\"f\" \"walker\" ") + bad + " }\r\n}\r\n");

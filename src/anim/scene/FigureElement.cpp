@@ -525,9 +525,19 @@ void EFigure::BindIKControllers(Project*)
 
 int32_t EFigure::ReportMissingReference(bool* keepAsking)
 {
-    if (figure) return 0;
-    AskAboutReference("Missing Figure \"%s\"\nin Scene \"%s\"", figureName.c_str(), GetName(), keepAsking);
-    return 1;
+    // Each missing document under the element's own name, as an object
+    // element tells its missing object.
+    int32_t count = 0;
+    if (!figure) {
+        AskAboutReference("Missing Figure \"%s\"\nin Element \"%s\"", figureName.c_str(), GetName(), keepAsking);
+        count++;
+    }
+    for (const auto& r : sequenceReferences) {
+        if (r->sequence) continue;
+        AskAboutReference("Missing Sequence \"%s\"\nin Element \"%s\"", r->name.c_str(), GetName(), keepAsking);
+        count++;
+    }
+    return count;
 }
 
 bool EFigure::IsReferenceMissing(Project* project)

@@ -21,9 +21,14 @@ namespace {
 
 bool HasKeys(const JointAngle* j) { return j->track && j->track->curve && j->track->curve->knotCount > 0; }
 
+// start + frame count - 1, worked out in 64 bits and ending at the last frame
+// a key may have: the keys a placement would put past it are not placed (the
+// file could not hold them).
 int32_t ReferenceEnd(const SequenceReference& r)
 {
-    return r.sequence ? r.start + r.sequence->frameCount - 1 : r.start;
+    if (!r.sequence) return r.start;
+    const int64_t end = int64_t(r.start) + r.sequence->frameCount - 1;
+    return static_cast<int32_t>(std::min<int64_t>(end, std::max(r.start, kLastKeyFrame)));
 }
 
 Sequence* FindProjectSequence(Project* project, const std::string& name)
@@ -78,7 +83,6 @@ SequenceReference* EFigure::AddSequenceReference(Sequence* sequence, int32_t sta
 void EFigure::ApplySequenceReference(SequenceReference* reference, bool refresh)
 {
     if (!reference || !reference->sequence) return;
-    const int32_t n = reference->sequence->frameCount;
     for (JointAngle* j = reference->sequence->jointAngles; j; j = j->next) {
         const std::string name = MakeJointChannelName(j->boneName.c_str(), j->axisLetter);
         Controller* c = FindController(name.c_str());
@@ -87,13 +91,17 @@ void EFigure::ApplySequenceReference(SequenceReference* reference, bool refresh)
         c->angleChannel = true;
         if (c->track->pointCurve) c->track->pointCurve->angle = true;
         if (!HasKeys(j)) continue;
-        c->AddSequenceRange(reference->start, reference->start + n - 1);
+        const int32_t end = ReferenceEnd(*reference);
+        c->AddSequenceRange(reference->start, end);
         const int32_t k = j->track->curve->knotCount;
         std::vector<int32_t> frames(static_cast<size_t>(k));
         std::vector<float> values(static_cast<size_t>(k));
         const int32_t got = j->track->GetFloatKeys(0, INT32_MAX, frames.data(), values.data());
         for (int32_t i = 0; i < got; i++) {
-            const int32_t f = frames[size_t(i)] + reference->start;
+            const int64_t placed = int64_t(frames[size_t(i)]) + reference->start;
+            // Only the keys inside the placement's range are its own.
+            if (placed < reference->start || placed > end) continue;
+            const int32_t f = static_cast<int32_t>(placed);
             if (refresh) {
                 c->track->RefreshKeyAt(f);
             } else {

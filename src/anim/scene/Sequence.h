@@ -132,7 +132,9 @@ public:
     int32_t selectedFirst = -1, selectedLast = -1;
     int32_t playFirst = -1, playLast = -1;
     bool sequenceRowSelected = false;
-    std::string figureName = "unknown";
+    // The figure's name a sequence made without one holds.
+    static constexpr const char* kNoFigureName = "unknown";
+    std::string figureName = kNoFigureName;
     Figure* figure = nullptr;
     Track sequenceTrack{CK_SUMMARY};
     ItemListNode itemRow;

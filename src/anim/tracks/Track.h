@@ -33,6 +33,10 @@ enum ChannelType : int32_t {
     CT_ROTATION = 3,
 };
 
+// The last frame a key may have: the project file refuses keys past it, so
+// nothing that makes keys may put one there.
+constexpr int32_t kLastKeyFrame = 999999;
+
 // Bits of a frame's flag byte.
 enum : uint8_t {
     FRAME_KEY = 0x01,

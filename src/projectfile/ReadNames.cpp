@@ -1,0 +1,99 @@
+#include "projectfile/ReadNames.h"
+
+#include "foundation/NamedItem.h"
+#include "projectfile/ProjectReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+// The ReadNames open now, innermost last.
+std::vector<ReadNames*> openNames;
+
+std::string Numbered(const std::string& stem, int64_t number)
+{
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%02lld", static_cast<long long>(number));
+    return stem + digits;
+}
+
+}  // namespace
+
+ReadNames::ReadNames(NameTree& tree) : tree_(tree)
+{
+    std::vector<NamedItem*> items(static_cast<size_t>(tree.Count()));
+    int count = 0;
+    NameTree::CollectSubtree(tree.root, items.data(), &count, static_cast<int>(items.size()));
+    for (int i = 0; i < count; i++) held_[items[size_t(i)]->name] = Holder{items[size_t(i)], {}};
+    openNames.push_back(this);
+}
+
+ReadNames::~ReadNames()
+{
+    auto at = std::find(openNames.begin(), openNames.end(), this);
+    if (at != openNames.end()) openNames.erase(at);
+}
+
+ReadNames* ReadNames::Open(const NameTree& tree)
+{
+    for (auto i = openNames.rbegin(); i != openNames.rend(); ++i)
+        if (&(*i)->tree_ == &tree) return *i;
+    return nullptr;
+}
+
+std::string ReadNames::Generate(NamedItem* item, const std::string& base)
+{
+    int64_t& number = generatedCursors_.try_emplace(base, 1).first->second;
+    while (held_.count(Numbered(base, number))) number++;
+    std::string name = Numbered(base, number);
+    held_[name] = Holder{item, base};
+    return name;
+}
+
+void ReadNames::SetItemName(NamedItem* item, const std::string& name)
+{
+    if (tree_.Contains(item)) tree_.Rename(item, name.c_str());
+    else item->SetName(name.c_str());
+}
+
+void ReadNames::Name(NamedItem* item, const std::string& fileName, const char* base, const char* emptyStem)
+{
+    if (fileName.empty()) {
+        SetItemName(item, Generate(item, base));
+        return;
+    }
+    std::string name = fileName;
+    auto at = held_.find(name);
+    if (at != held_.end() && at->second.base.empty()) {
+        // A name the file gave an earlier item: this one is renamed.
+        std::string stem = name;
+        while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
+        if (stem.empty()) stem = emptyStem;
+        int64_t& number = renameCursors_.try_emplace(stem, 0).first->second;
+        while (held_.count(Numbered(stem, number))) number++;
+        name = Numbered(stem, number);
+        ProjectReader.notices.renamedItems++;
+        at = held_.end();
+    }
+    Holder unnamed;
+    if (at != held_.end()) unnamed = at->second;
+    held_[name] = Holder{item, {}};
+    // An unnamed item took it first: it takes the next name of its kind,
+    // the tree letting the name go before this item takes it.
+    if (unnamed.item) SetItemName(unnamed.item, Generate(unnamed.item, unnamed.base));
+    SetItemName(item, name);
+}
+
+bool ReadNames::Move(NamedItem* item, const std::string& newName)
+{
+    if (held_.count(newName)) return false;
+    auto at = held_.find(item->name);
+    Holder holder = at != held_.end() && at->second.item == item ? at->second : Holder{item, {}};
+    if (at != held_.end() && at->second.item == item) held_.erase(at);
+    holder.base.clear();
+    held_[newName] = holder;
+    SetItemName(item, newName);
+    return true;
+}
