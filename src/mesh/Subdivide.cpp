@@ -252,7 +252,7 @@ void Passes::ReserveResult()
                          4 * (corners + texturedCorners));
 }
 
-// New points are written straight into the arrays sized above, in the
+// New points are written straight into the arrays ReserveResult sized, in the
 // order they are made. (The box: where they are made in their order and
 // keep their places, one thread and no tension, it grows as they are
 // made; else it is taken at the end.)
@@ -667,7 +667,7 @@ void Passes::VertexPointsForStep()
                 crease = true;
             }
             // The rule names the two sharp edges; once the edge points are
-            // numbered below, their point numbers take the edges' place.
+            // numbered (FinishPoints), their point numbers take the edges' place.
             if (step) {
                 step->vertexRules.push_back(
                     {v, crease ? SubdivisionStep::CREASE : SubdivisionStep::KEEP, sharpEdges[0], sharpEdges[1]});
