@@ -366,86 +366,188 @@ void SimpleSolid::ClassifyEdges(const std::vector<int32_t>& first, const std::ve
     });
 }
 
-void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors, bool freshFaceNormals)
+namespace {
+
+// A corner's signed edge and its two ends (edge 0 and ends -2 where the
+// corner names no edge).
+struct CornerEdge {
+    int32_t edge, start, end;
+};
+
+// The faces at one point, the edges each comes in and goes out by, and
+// the groups the smooth edges between them make.
+struct FanEnd {
+    int32_t edge, out, face;  // out: 0 the face comes in by the edge, 1 goes out
+    bool operator<(const FanEnd& o) const
+    {
+        return edge != o.edge ? edge < o.edge : out != o.out ? out < o.out : face < o.face;
+    }
+};
+struct Fan {
+    std::vector<int32_t> faces, incoming, outgoing, corner, group, parent;
+    std::vector<FanEnd> ends;
+};
+// Fans up to this size try every pair of their faces.
+constexpr int kPairwiseFan = 64;
+
+// The first face of the set face j is in (the sets joined so far).
+int FanRoot(Fan& w, int j)
 {
-    const uint32_t runFlag = binormals ? FACE_HAS_BINORMALS : FACE_HAS_NORMALS;
-    // The faces at each point in one flat run per point (corners in face
-    // order), read back in the order of the linked point-face lists: the
-    // oldest first, then from the newest down. Flat runs keep large meshes in
-    // cache where the linked records scatter.
-    //
-    // A corner's signed edge and its two ends (edge 0 and ends -2 where the
-    // corner names no edge), read with every check from the face's run in the
-    // pool. The passes that read corners all come before any run is made in
-    // the pool (which may move it): a table of every corner would be faulted
-    // in afresh on every large pass, and cost more than the reads it spares.
-    struct CornerEdge {
-        int32_t edge, start, end;
-    };
-    const int32_t cornerLimit = indexCount;
-    auto cornerOf = [this, cornerLimit](const SSFace& face, int k) {
-        const int at = face.faceBase + k;
-        const int e = at >= 0 && at < cornerLimit ? indexPool[at] : 0;
-        const int index = std::abs(e);
-        if (index < 1 || index >= edgeCount) return CornerEdge{0, -2, -2};
-        const SSEdge& edge = edges[index];
-        return e > 0 ? CornerEdge{e, edge.p, edge.q} : CornerEdge{e, edge.q, edge.p};
-    };
-    // In the same pass over the faces: the room the runs this pass makes
-    // need, and whether any face keeps a run from before.
-    // Each part of the faces counts from 0, then the parts after the first
-    // add what the parts before them counted.
-    MeshBlock<int32_t> cornerFirst = AllocateBlock<int32_t>(faceCount + 1);
-    cornerFirst[0] = 0;
+    while (w.parent[j] != j) j = w.parent[j] = w.parent[w.parent[j]];
+    return j;
+}
+
+// The passes of SimpleSolid::SmoothCornerVectors over one record: they run in
+// the order the record lists them, each reading the mesh and what the passes
+// before it wrote, and writing the fields listed under its own name.
+//
+// The faces at each point are kept in one flat run per point (corners in face
+// order), read back in the order of the linked point-face lists: the oldest
+// first, then from the newest down. Flat runs keep large meshes in cache
+// where the linked records scatter.
+//
+// A corner is read with every check from the face's run in the pool
+// (CornerOf). The passes that read corners all come before any run is made
+// in the pool (which may move it): a table of every corner would be faulted
+// in afresh on every large pass, and cost more than the reads it spares.
+//
+// Large scratch tables come from the mesh block allocator, which can hand
+// back blocks a previous pass freed instead of faulting in fresh pages;
+// every entry is written before it is read.
+struct CornerVectorPasses {
+    CornerVectorPasses(SimpleSolid& mesh, bool binormals);
+
+    // ---- Given: the mesh (its arrays and counts under their own names), and which vectors ----
+    SimpleSolid& mesh;
+    MeshBlock<SSFace>& faces;
+    MeshBlock<SSEdge>& edges;
+    MeshBlock<int32_t>& indexPool;
+    MeshBlock<Point3>& points;
+    MeshBlock<Point3>& normals;
+    std::vector<SSFaceBinormals>& faceBinormals;
+    int32_t &faceCount, &edgeCount, &pointCount, &indexCount;
+    int32_t &normalCount, &normalCapacity, &binormalCount, &binormalCapacity;
+    const bool binormals;       // the binormals, else the normals
+    const uint32_t runFlag;     // the face flag of a run of them
+    const int32_t cornerLimit;  // the pool the corners are read from
+    bool ValidPoint(int p) const { return p >= 0 && p < pointCount; }
+    CornerEdge CornerOf(const SSFace& face, int k) const;
+
+    // ---- CountCorners: per face where its corners start; the room the runs made here need, and whether any face keeps a run from before ----
+    MeshBlock<int32_t> cornerFirst;
     int needed = 0;
     bool kept = false;
+    void CountCorners();
+
+    // ---- CountFans: per point where its run of faces starts (counts until summed); fresh face normals ----
+    MeshBlock<int32_t> fanStart;
+    void CountFans(bool freshFaceNormals);
+
+    // ---- PlaceFans: each point's faces in face order ----
+    MeshBlock<int32_t> fanFaces;
+    void PlaceFans();
+
+    // ---- GroupFans: per point its number of vectors (firstVector[p + 1]) and whether a face was left out; per fan entry its group and corner ----
+    MeshBlock<int32_t> firstVector;
+    MeshBlock<uint8_t> oopsAt;
+    MeshBlock<int32_t> fanGroup, fanCorner;
+    void GroupFans();
+    int GroupFan(int p, Fan& w, bool* oops) const;
+    int GatherFan(int p, Fan& w, bool* oops) const;
+    void JoinFan(Fan& w, int count) const;
+    bool Smooth(int e) const
     {
-        const int64_t parts = ParallelParts(faceCount, 65536);
-        auto bound = [&](int64_t part) { return int(int64_t(faceCount) * part / parts); };
-        std::vector<int32_t> partCorners(size_t(parts), 0), partNeeded(size_t(parts), 0);
-        std::vector<uint8_t> partKept(size_t(parts), 0);
-        ParallelFor(
-            parts,
-            [&](int64_t from, int64_t to) {
-                for (int64_t part = from; part < to; part++) {
-                    int32_t corners = 0, partNeed = 0;
-                    bool partKeeps = false;
-                    for (int f = bound(part); f < bound(part + 1); f++) {
-                        const SSFace& face = faces[f];
-                        const int n = std::max(face.edgeCount, 0);
-                        cornerFirst[f + 1] = corners += n;
-                        const int32_t base = binormals ? FaceBinormals(f).base : face.normalBase;
-                        partKeeps = partKeeps || base >= 0;
-                        if (base < 0 || base + face.edgeCount > indexCount) partNeed += n;
-                    }
-                    partCorners[size_t(part)] = corners;
-                    partNeeded[size_t(part)] = partNeed;
-                    partKept[size_t(part)] = partKeeps;
-                }
-            },
-            1);
-        std::vector<int32_t> partStart(size_t(parts), 0);
-        for (int64_t part = 0; part < parts; part++) {
-            if (part > 0) partStart[size_t(part)] = partStart[size_t(part) - 1] + partCorners[size_t(part) - 1];
-            needed += partNeeded[size_t(part)];
-            kept = kept || partKept[size_t(part)];
-        }
-        ParallelFor(
-            parts,
-            [&](int64_t from, int64_t to) {
-                for (int64_t part = std::max<int64_t>(from, 1); part < to; part++)
-                    for (int f = bound(part); f < bound(part + 1); f++) cornerFirst[f + 1] += partStart[size_t(part)];
-            },
-            1);
+        return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
     }
-    // Large scratch tables come from the mesh block allocator, which can hand
-    // back blocks a previous pass freed instead of faulting in fresh pages;
-    // every entry is written before it is read.
-    //
-    // One pass over the faces counts each point's faces (a face at a point
-    // twice, twice) and, for a fresh normal pass, makes each face's normal
-    // from the corners it has just looked up.
-    MeshBlock<int32_t> fanStart = FilledBlock<int32_t>(pointCount + 1, 0);
+
+    // ---- GiveOutRuns: every face's run (filled with its face vector) ----
+    bool overlapping = false; // kept runs overlap: the points go one after the other
+    void GiveOutRuns();
+    int32_t& RunOf(int f) { return binormals ? faceBinormals[size_t(f)].base : faces[f].normalBase; }
+    int FaceVector(int f) const;
+
+    // ---- NumberVectors: where each point's vectors go, and room for them ----
+    int vectorsAfter = 0;
+    void NumberVectors();
+
+    // ---- MakeVectors: the vectors, and the corners that name them ----
+    MeshBlock<uint8_t> runMade; // per face: some corner of its run was given a vector
+    void MakeVectors();
+
+    // ---- StandIns: the flags of the runs made, and a stand-in for corners without a vector ----
+    void StandIns();
+};
+
+CornerVectorPasses::CornerVectorPasses(SimpleSolid& mesh, bool binormals)
+    : mesh(mesh), faces(mesh.faces), edges(mesh.edges), indexPool(mesh.indexPool), points(mesh.points),
+      normals(mesh.normals), faceBinormals(mesh.faceBinormals), faceCount(mesh.faceCount), edgeCount(mesh.edgeCount),
+      pointCount(mesh.pointCount), indexCount(mesh.indexCount), normalCount(mesh.normalCount),
+      normalCapacity(mesh.normalCapacity), binormalCount(mesh.binormalCount), binormalCapacity(mesh.binormalCapacity),
+      binormals(binormals), runFlag(binormals ? FACE_HAS_BINORMALS : FACE_HAS_NORMALS), cornerLimit(mesh.indexCount)
+{
+}
+
+CornerEdge CornerVectorPasses::CornerOf(const SSFace& face, int k) const
+{
+    const int at = face.faceBase + k;
+    const int e = at >= 0 && at < cornerLimit ? indexPool[at] : 0;
+    const int index = std::abs(e);
+    if (index < 1 || index >= edgeCount) return CornerEdge{0, -2, -2};
+    const SSEdge& edge = edges[index];
+    return e > 0 ? CornerEdge{e, edge.p, edge.q} : CornerEdge{e, edge.q, edge.p};
+}
+
+// Each part of the faces counts from 0, then the parts after the first add
+// what the parts before them counted.
+void CornerVectorPasses::CountCorners()
+{
+    cornerFirst = AllocateBlock<int32_t>(faceCount + 1);
+    cornerFirst[0] = 0;
+    const int64_t parts = ParallelParts(faceCount, 65536);
+    auto bound = [&](int64_t part) { return int(int64_t(faceCount) * part / parts); };
+    std::vector<int32_t> partCorners(size_t(parts), 0), partNeeded(size_t(parts), 0);
+    std::vector<uint8_t> partKept(size_t(parts), 0);
+    ParallelFor(
+        parts,
+        [&](int64_t from, int64_t to) {
+            for (int64_t part = from; part < to; part++) {
+                int32_t corners = 0, partNeed = 0;
+                bool partKeeps = false;
+                for (int f = bound(part); f < bound(part + 1); f++) {
+                    const SSFace& face = faces[f];
+                    const int n = std::max(face.edgeCount, 0);
+                    cornerFirst[f + 1] = corners += n;
+                    const int32_t base = binormals ? mesh.FaceBinormals(f).base : face.normalBase;
+                    partKeeps = partKeeps || base >= 0;
+                    if (base < 0 || base + face.edgeCount > indexCount) partNeed += n;
+                }
+                partCorners[size_t(part)] = corners;
+                partNeeded[size_t(part)] = partNeed;
+                partKept[size_t(part)] = partKeeps;
+            }
+        },
+        1);
+    std::vector<int32_t> partStart(size_t(parts), 0);
+    for (int64_t part = 0; part < parts; part++) {
+        if (part > 0) partStart[size_t(part)] = partStart[size_t(part) - 1] + partCorners[size_t(part) - 1];
+        needed += partNeeded[size_t(part)];
+        kept = kept || partKept[size_t(part)];
+}
+ParallelFor(
+    parts,
+    [&](int64_t from, int64_t to) {
+        for (int64_t part = std::max<int64_t>(from, 1); part < to; part++)
+            for (int f = bound(part); f < bound(part + 1); f++) cornerFirst[f + 1] += partStart[size_t(part)];
+    },
+    1);
+}
+
+// One pass over the faces counts each point's faces (a face at a point
+// twice, twice) and, for a fresh normal pass, makes each face's normal
+// from the corners it has just looked up.
+void CornerVectorPasses::CountFans(bool freshFaceNormals)
+{
+    fanStart = FilledBlock<int32_t>(pointCount + 1, 0);
     std::atomic<bool> allFaceNormals{true};
     ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
         std::vector<Point3> corners;
@@ -458,7 +560,7 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             // three corners or more that do have a normal.
             bool whole = face.edgeCount >= 3;
             for (int k = 0; k < face.edgeCount; k++) {
-                const int p = starts[size_t(k)] = cornerOf(face, k).start;
+                const int p = starts[size_t(k)] = CornerOf(face, k).start;
                 if (ValidPoint(p))
                     std::atomic_ref<int32_t>(fanStart[size_t(p) + 1]).fetch_add(1, std::memory_order_relaxed);
                 else
@@ -480,7 +582,363 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
         }
         if (!all) allFaceNormals = false;
     });
-    if (freshFaceNormals) NumberFreshFaceNormals(*this, allFaceNormals);
+    if (freshFaceNormals) NumberFreshFaceNormals(mesh, allFaceNormals);
+}
+
+// Each point's faces in face order: counted above and placed from parts of
+// the faces at once, then each point's run sorted, which gives the order a
+// pass face by face gives.
+void CornerVectorPasses::PlaceFans()
+{
+    RunningSums(fanStart.get(), pointCount);
+    fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
+    // Each point's next free place in its run, from the run's start on.
+    MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
+    ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+        std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
+    });
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        for (int f = int(begin); f < int(end); f++) {
+            const SSFace& face = faces[f];
+            for (int k = 0; k < face.edgeCount; k++) {
+                const int p = CornerOf(face, k).start;
+                if (!ValidPoint(p)) continue;
+                fanFaces[std::atomic_ref<int32_t>(fill[size_t(p)]).fetch_add(1, std::memory_order_relaxed)] = f;
+            }
+        }
+    });
+    ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
+        for (int64_t p = begin; p < end; p++) {
+            int32_t* first = fanFaces.get() + fanStart[size_t(p)];
+            int32_t* last = fanFaces.get() + fanStart[size_t(p) + 1];
+            if (last - first > 16) {
+                std::sort(first, last);
+                continue;
+            }
+            for (int32_t* i = first + 1; i < last; i++)
+                for (int32_t* j = i; j > first && j[-1] > j[0]; j--) std::swap(j[-1], j[0]);
+        }
+    });
+}
+
+// Groups the fan of point p; the number of groups, and whether a face of
+// the fan lacks an edge in or out at p (it is left out of every group).
+int CornerVectorPasses::GroupFan(int p, Fan& w, bool* oops) const
+{
+    const int count = GatherFan(p, w, oops);
+    if (count == 0) return 0;
+    JoinFan(w, count);
+    int groups = 0;
+    for (int i = 0; i < count; i++) {
+        if (w.group[i] == -2) continue;
+        const int r = FanRoot(w, i);
+        w.group[i] = r == i ? groups++ : w.group[r];
+    }
+    return groups;
+}
+
+// The faces of p's fan, each with the edges it comes in and goes out by at
+// p and its corner there; their count.
+int CornerVectorPasses::GatherFan(int p, Fan& w, bool* oops) const
+{
+    w.faces.clear();
+    *oops = false;
+    const int from = fanStart[p], to = fanStart[p + 1];
+    if (from == to) return 0;
+    w.faces.push_back(fanFaces[from]);
+    for (int r = to - 1; r > from; r--) w.faces.push_back(fanFaces[r]);
+    const int count = static_cast<int>(w.faces.size());
+    w.incoming.assign(count, 0);
+    w.outgoing.assign(count, 0);
+    w.corner.assign(count, -1);
+    w.group.assign(count, -1);
+    w.parent.resize(size_t(count));
+    for (int j = 0; j < count; j++) {
+        const SSFace& face = faces[w.faces[j]];
+        for (int k = 0; k < face.edgeCount; k++) {
+            const CornerEdge c = CornerOf(face, k);
+            if (c.edge == 0) continue;
+            if (c.end == p && w.incoming[j] == 0) w.incoming[j] = c.edge;
+            if (c.start == p && w.outgoing[j] == 0) {
+                w.outgoing[j] = c.edge;
+                w.corner[j] = k;
+            }
+            if (w.incoming[j] != 0 && w.outgoing[j] != 0) break; // the first of each found
+        }
+        if (w.incoming[j] == 0 || w.outgoing[j] == 0) {
+            *oops = true;
+            w.group[j] = -2; // left out; its corner keeps the face vector
+        }
+    }
+    return count;
+}
+
+// Faces chained by a smooth edge they share at p are in one group: the
+// groups are the chains' connected sets, numbered in the order of their
+// first faces. Each set is found by joining every chained pair under the
+// smaller face (the chain is the same seen from either).
+void CornerVectorPasses::JoinFan(Fan& w, int count) const
+{
+    auto join = [&](int j, int k) {
+        const int a = FanRoot(w, j), b = FanRoot(w, k);
+        if (a != b) w.parent[std::max(a, b)] = std::min(a, b);
+    };
+    for (int j = 0; j < count; j++) w.parent[j] = j;
+    if (count <= kPairwiseFan) {
+        for (int j = 0; j < count; j++) {
+            if (w.group[j] == -2) continue;
+            for (int k = j + 1; k < count; k++) {
+                if (w.group[k] == -2) continue;
+                const bool chained =
+                    (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && Smooth(w.incoming[k])) ||
+                    (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && Smooth(w.outgoing[k]));
+                if (chained) join(j, k);
+            }
+        }
+    } else {
+        // A point of very many faces: the pairs are found through their
+        // edges instead of by trying every pair, which took minutes at
+        // 10^5 faces. Two faces are chained when one comes in by the
+        // smooth edge the other goes out by; the sets are the same, and
+        // with them the groups, since each is numbered by its first face.
+        w.ends.clear();
+        for (int j = 0; j < count; j++) {
+            if (w.group[j] == -2) continue;
+            if (Smooth(w.incoming[j])) w.ends.push_back({std::abs(w.incoming[j]), 0, j});
+            if (Smooth(w.outgoing[j])) w.ends.push_back({std::abs(w.outgoing[j]), 1, j});
+        }
+        std::sort(w.ends.begin(), w.ends.end());
+        for (size_t from = 0; from < w.ends.size();) {
+            size_t mid = from, to = from;
+            while (to < w.ends.size() && w.ends[to].edge == w.ends[from].edge) to++;
+            while (mid < to && w.ends[mid].out == 0) mid++;
+            // Every face coming in by the edge is chained to every other
+            // face going out by it: joining each to the first (or second)
+            // of the other side joins them all.
+            for (size_t i = from; i < mid; i++)
+                for (size_t o = mid; o < to && o < mid + 2; o++)
+                    if (w.ends[o].face != w.ends[i].face) {
+                        join(w.ends[i].face, w.ends[o].face);
+                        break;
+                    }
+            for (size_t o = mid; o < to; o++)
+                for (size_t i = from; i < mid && i < from + 2; i++)
+                    if (w.ends[i].face != w.ends[o].face) {
+                        join(w.ends[o].face, w.ends[i].face);
+                        break;
+                    }
+            from = to;
+        }
+    }
+}
+
+// First the groups are found, so that each point's vectors have their place
+// in point order before any is made; each fan entry's group and corner are
+// kept in the fan's order (its first face, then from its last down). Then
+// the runs are given out, and each point's vectors are made in them, the
+// points of a part of the range at a time. (Every point sets its own entries
+// of these.)
+void CornerVectorPasses::GroupFans()
+{
+    firstVector = AllocateBlock<int32_t>(pointCount + 1);
+    oopsAt = AllocateBlock<uint8_t>(pointCount);
+    fanGroup = AllocateBlock<int32_t>(fanStart[pointCount]);
+    fanCorner = AllocateBlock<int32_t>(fanStart[pointCount]);
+    ParallelFor(
+        pointCount,
+        [&](int64_t begin, int64_t end) {
+            Fan w;
+            for (int p = int(begin); p < int(end); p++) {
+                bool oops = false;
+                firstVector[size_t(p) + 1] = GroupFan(p, w, &oops);
+                oopsAt[size_t(p)] = oops;
+                // (An empty fan leaves the working lists as the last point had them.)
+                const size_t count = w.faces.size();
+                std::copy(w.group.begin(), w.group.begin() + count, fanGroup.get() + fanStart[p]);
+                std::copy(w.corner.begin(), w.corner.begin() + count, fanCorner.get() + fanStart[p]);
+            }
+        },
+        8192);
+}
+
+// The face's own vector, -1 when it has none.
+int CornerVectorPasses::FaceVector(int f) const
+{
+    const SSFace& face = faces[f];
+    if (binormals) {
+        const int index = mesh.FaceBinormals(f).index;
+        return (face.flags & FACE_HAS_FACE_BINORMAL) && index >= 0 && index < binormalCount ? index : -1;
+    }
+    return (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount
+               ? face.normalIndex
+               : -1;
+}
+
+void CornerVectorPasses::GiveOutRuns()
+{
+    // Every face has its binormal entry before the runs are given out (and
+    // written from several threads).
+    if (binormals && faceCount > 0) mesh.FaceBinormalsToWrite(faceCount - 1);
+    // Room for every missing run at once: grown run by run, the pool would be
+    // copied again and again on a large mesh.
+    if (needed > 0) mesh.ReserveCapacity(0, 0, 0, indexCount + needed + 1);
+    // Runs kept from before can overlap, in a damaged mesh: then the points
+    // are smoothed one after the other, so the corners written last win as
+    // they always did. Runs made here lie one after the other in new room.
+    // (A kept run is one in range when its face comes: the pool grows as runs
+    // are made, so a run past its end at first may be in range later.)
+    std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
+    if (!kept) {
+        // Every run is made here, one after the other in face order, each
+        // placed and filled from parts of the faces at once.
+        const int32_t runsFrom = indexCount;
+        indexCount += cornerFirst[size_t(faceCount)];
+        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+            for (int f = int(begin); f < int(end); f++) {
+                SSFace& face = faces[f];
+                const int32_t base = RunOf(f) = runsFrom + cornerFirst[size_t(f)];
+                std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
+                          binormals ? 0 : FaceVector(f));
+                face.flags &= ~runFlag;
+            }
+        });
+    }
+    for (int f = 0; f < faceCount && kept; f++) {
+        SSFace& face = faces[f];
+        int32_t& base = RunOf(f);
+        const int n = std::max(face.edgeCount, 0);
+        if (base < 0 || base + face.edgeCount > indexCount) {
+            base = indexCount; // the room is reserved above
+            indexCount += n;
+        }
+        const int vector = binormals ? 0 : FaceVector(f);
+        std::fill(indexPool.get() + base, indexPool.get() + base + n, vector);
+        if (kept)
+            for (int k = 0; k < n; k++) {
+                overlapping = overlapping || covered[size_t(base + k)];
+                covered[size_t(base + k)] = 1;
+            }
+        face.flags &= ~runFlag;
+    }
+    covered = std::vector<uint8_t>();
+    cornerFirst.reset();
+}
+
+void CornerVectorPasses::NumberVectors()
+{
+    const int vectorsBefore = binormals ? binormalCount : normalCount;
+    firstVector[0] = vectorsBefore;
+    RunningSums(firstVector.get(), pointCount);
+    // One message for each point with a face left out, in point order.
+    for (const uint8_t* at = oopsAt.get(); pointCount > 0;) {
+        const size_t left = size_t(pointCount) - size_t(at - oopsAt.get());
+        at = static_cast<const uint8_t*>(std::memchr(at, 1, left));
+        if (!at) break;
+        ShowMessage("OOPS!!!");
+        at++;
+    }
+    vectorsAfter = firstVector[size_t(pointCount)];
+    if (binormals && vectorsAfter > binormalCapacity) {
+        Regrow(mesh.binormals, binormalCount, vectorsAfter);
+        binormalCapacity = vectorsAfter;
+    } else if (!binormals && vectorsAfter > normalCapacity) {
+        Regrow(normals, normalCount, vectorsAfter);
+        normalCapacity = vectorsAfter;
+    }
+}
+
+void CornerVectorPasses::MakeVectors()
+{
+    auto forPoints = [&](const std::function<void(int64_t, int64_t)>& body) {
+        if (overlapping)
+            body(0, pointCount);
+        else
+            ParallelFor(pointCount, body, 8192);
+    };
+    Point3* const out = binormals ? mesh.binormals.get() : normals.get();
+    runMade = FilledBlock<uint8_t>(faceCount, 0);
+    forPoints([&](int64_t begin, int64_t end) {
+        for (int p = int(begin); p < int(end); p++) {
+            const int from = fanStart[p], to = fanStart[p + 1];
+            const int32_t* group = fanGroup.get() + from;
+            const int32_t* corner = fanCorner.get() + from;
+            auto faceAt = [&](int j) { return j == 0 ? fanFaces[from] : fanFaces[to - j]; };
+            const int groups = firstVector[size_t(p) + 1] - firstVector[size_t(p)];
+            const int count = to - from;
+            for (int g = 0; g < groups; g++) {
+                double sx = 0, sy = 0, sz = 0;
+                bool members = false;
+                for (int j = 0; j < count; j++) {
+                    if (group[j] != g) continue;
+                    members = true;
+                    const int v = FaceVector(faceAt(j));
+                    if (v < 0) continue;
+                    const Point3& vec = out[v];
+                    sx += vec.x;
+                    sy += vec.y;
+                    sz += vec.z;
+                }
+                const double length2 = sx * sx + sy * sy + sz * sz;
+                Point3 result{1.0f, 0.0f, 0.0f};
+                if (members && length2 > 0.0) {
+                    const double scale = 1.0 / std::sqrt(length2);
+                    result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
+                }
+                const int index = firstVector[size_t(p)] + g;
+                out[index] = result;
+                for (int j = 0; j < count; j++) {
+                    if (group[j] != g) continue;
+                    const int f = faceAt(j);
+                    indexPool[RunOf(f) + corner[j]] = index;
+                    std::atomic_ref<uint8_t>(runMade[size_t(f)]).store(1, std::memory_order_relaxed);
+                }
+            }
+        }
+    });
+    if (binormals)
+        binormalCount = vectorsAfter;
+    else
+        normalCount = vectorsAfter;
+}
+
+// Corners that kept a missing face vector get a stand-in, so every run that
+// is flagged names real entries.
+void CornerVectorPasses::StandIns()
+{
+    const int vectorCount = binormals ? binormalCount : normalCount;
+    std::atomic<bool> missing{false};
+    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
+        bool any = false;
+        for (int f = int(begin); f < int(end); f++) {
+            if (!std::atomic_ref<uint8_t>(runMade[size_t(f)]).load(std::memory_order_relaxed)) continue;
+            SSFace& face = faces[f];
+            face.flags |= runFlag;
+            const int32_t* run = indexPool.get() + RunOf(f);
+            for (int k = 0; k < face.edgeCount; k++) any = any || run[k] < 0 || run[k] >= vectorCount;
+        }
+        if (any) missing = true;
+    });
+    int standIn = -1;
+    for (int f = 0; f < faceCount && missing; f++) {
+        SSFace& face = faces[f];
+        if (!(face.flags & runFlag)) continue;
+        const int base = RunOf(f);
+        for (int k = 0; k < face.edgeCount; k++) {
+            int32_t& index = indexPool[base + k];
+            if (index >= 0 && index < vectorCount) continue;
+            if (standIn < 0) standIn = binormals ? mesh.AddBinormal(Point3{1, 0, 0}) : mesh.AddNormal(Point3{1, 0, 0});
+            index = standIn;
+        }
+    }
+}
+
+} // namespace
+
+void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()>& faceVectors, bool freshFaceNormals)
+{
+    CornerVectorPasses passes(*this, binormals);
+    passes.CountCorners();
+    passes.CountFans(freshFaceNormals);
     // The fans read only the corners; the face vectors are made meanwhile
     // (what that throws is thrown again here).
     std::exception_ptr failed;
@@ -510,349 +968,18 @@ void SimpleSolid::SmoothCornerVectors(bool binormals, const std::function<void()
             run();
         }
     }
-    // Each point's faces in face order: counted above and placed from parts
-    // of the faces at once, then each point's run sorted, which gives the
-    // order a pass face by face gives.
-    RunningSums(fanStart.get(), pointCount);
-    MeshBlock<int32_t> fanFaces = AllocateBlock<int32_t>(fanStart[pointCount]);
-    {
-        // Each point's next free place in its run, from the run's start on.
-        MeshBlock<int32_t> fill = AllocateBlock<int32_t>(pointCount);
-        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
-            std::copy(fanStart.get() + begin, fanStart.get() + end, fill.get() + begin);
-        });
-        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
-            for (int f = int(begin); f < int(end); f++) {
-                const SSFace& face = faces[f];
-                for (int k = 0; k < face.edgeCount; k++) {
-                    const int p = cornerOf(face, k).start;
-                    if (!ValidPoint(p)) continue;
-                    fanFaces[std::atomic_ref<int32_t>(fill[size_t(p)]).fetch_add(1, std::memory_order_relaxed)] = f;
-                }
-            }
-        });
-        ParallelFor(pointCount, [&](int64_t begin, int64_t end) {
-            for (int64_t p = begin; p < end; p++) {
-                int32_t* first = fanFaces.get() + fanStart[size_t(p)];
-                int32_t* last = fanFaces.get() + fanStart[size_t(p) + 1];
-                if (last - first > 16) {
-                    std::sort(first, last);
-                    continue;
-                }
-                for (int32_t* i = first + 1; i < last; i++)
-                    for (int32_t* j = i; j > first && j[-1] > j[0]; j--) std::swap(j[-1], j[0]);
-            }
-        });
-    }
+    passes.PlaceFans();
     if (alongside.thread.joinable()) alongside.thread.join();
     if (failed) std::rethrow_exception(failed);
     // The edge-face table serves the edge kinds alone: it goes before the
     // vectors are made, which on a large mesh need room of their own.
     ClassifyEdgesByFaces(*this);
-
-    // The faces at one point, the edges each comes in and goes out by, and
-    // the groups the smooth edges between them make.
-    struct FanEnd {
-        int32_t edge, out, face;  // out: 0 the face comes in by the edge, 1 goes out
-        bool operator<(const FanEnd& o) const
-        {
-            return edge != o.edge ? edge < o.edge : out != o.out ? out < o.out : face < o.face;
-        }
-    };
-    struct Fan {
-        std::vector<int32_t> faces, incoming, outgoing, corner, group, parent;
-        std::vector<FanEnd> ends;
-    };
-    // Fans up to this size try every pair of their faces.
-    constexpr int kPairwiseFan = 64;
-    auto smooth = [this](int e) {
-        return ((edges[std::abs(e)].flags & EDGE_KIND) >> EDGE_KIND_SHIFT) == EDGE_KIND_SMOOTH;
-    };
-    // Groups the fan of point p; the number of groups, and whether a face of
-    // the fan lacks an edge in or out at p (it is left out of every group).
-    auto groupFan = [&](int p, Fan& w, bool* oops) {
-        w.faces.clear();
-        *oops = false;
-        const int from = fanStart[p], to = fanStart[p + 1];
-        if (from == to) return 0;
-        w.faces.push_back(fanFaces[from]);
-        for (int r = to - 1; r > from; r--) w.faces.push_back(fanFaces[r]);
-        const int count = static_cast<int>(w.faces.size());
-        w.incoming.assign(count, 0);
-        w.outgoing.assign(count, 0);
-        w.corner.assign(count, -1);
-        w.group.assign(count, -1);
-        w.parent.resize(size_t(count));
-        for (int j = 0; j < count; j++) {
-            const SSFace& face = faces[w.faces[j]];
-            for (int k = 0; k < face.edgeCount; k++) {
-                const CornerEdge c = cornerOf(face, k);
-                if (c.edge == 0) continue;
-                if (c.end == p && w.incoming[j] == 0) w.incoming[j] = c.edge;
-                if (c.start == p && w.outgoing[j] == 0) {
-                    w.outgoing[j] = c.edge;
-                    w.corner[j] = k;
-                }
-                if (w.incoming[j] != 0 && w.outgoing[j] != 0) break; // the first of each found
-            }
-            if (w.incoming[j] == 0 || w.outgoing[j] == 0) {
-                *oops = true;
-                w.group[j] = -2; // left out; its corner keeps the face vector
-            }
-        }
-        // Faces chained by a smooth edge they share at p are in one group:
-        // the groups are the chains' connected sets, numbered in the order of
-        // their first faces. Each set is found by joining every chained pair
-        // under the smaller face (the chain is the same seen from either).
-        auto root = [&](int j) {
-            while (w.parent[j] != j) j = w.parent[j] = w.parent[w.parent[j]];
-            return j;
-        };
-        auto join = [&](int j, int k) {
-            const int a = root(j), b = root(k);
-            if (a != b) w.parent[std::max(a, b)] = std::min(a, b);
-        };
-        for (int j = 0; j < count; j++) w.parent[j] = j;
-        if (count <= kPairwiseFan) {
-            for (int j = 0; j < count; j++) {
-                if (w.group[j] == -2) continue;
-                for (int k = j + 1; k < count; k++) {
-                    if (w.group[k] == -2) continue;
-                    const bool chained =
-                        (std::abs(w.incoming[k]) == std::abs(w.outgoing[j]) && smooth(w.incoming[k])) ||
-                        (std::abs(w.outgoing[k]) == std::abs(w.incoming[j]) && smooth(w.outgoing[k]));
-                    if (chained) join(j, k);
-                }
-            }
-        } else {
-            // A point of very many faces: the pairs are found through their
-            // edges instead of by trying every pair, which took minutes at
-            // 10^5 faces. Two faces are chained when one comes in by the
-            // smooth edge the other goes out by; the sets are the same, and
-            // with them the groups, since each is numbered by its first face.
-            w.ends.clear();
-            for (int j = 0; j < count; j++) {
-                if (w.group[j] == -2) continue;
-                if (smooth(w.incoming[j])) w.ends.push_back({std::abs(w.incoming[j]), 0, j});
-                if (smooth(w.outgoing[j])) w.ends.push_back({std::abs(w.outgoing[j]), 1, j});
-            }
-            std::sort(w.ends.begin(), w.ends.end());
-            for (size_t from = 0; from < w.ends.size();) {
-                size_t mid = from, to = from;
-                while (to < w.ends.size() && w.ends[to].edge == w.ends[from].edge) to++;
-                while (mid < to && w.ends[mid].out == 0) mid++;
-                // Every face coming in by the edge is chained to every other
-                // face going out by it: joining each to the first (or second)
-                // of the other side joins them all.
-                for (size_t i = from; i < mid; i++)
-                    for (size_t o = mid; o < to && o < mid + 2; o++)
-                        if (w.ends[o].face != w.ends[i].face) {
-                            join(w.ends[i].face, w.ends[o].face);
-                            break;
-                        }
-                for (size_t o = mid; o < to; o++)
-                    for (size_t i = from; i < mid && i < from + 2; i++)
-                        if (w.ends[i].face != w.ends[o].face) {
-                            join(w.ends[o].face, w.ends[i].face);
-                            break;
-                        }
-                from = to;
-            }
-        }
-        int groups = 0;
-        for (int i = 0; i < count; i++) {
-            if (w.group[i] == -2) continue;
-            const int r = root(i);
-            w.group[i] = r == i ? groups++ : w.group[r];
-        }
-        return groups;
-    };
-    // First the groups are found, so that each point's vectors have their
-    // place in point order before any is made; each fan entry's group and
-    // corner are kept in the fan's order (its first face, then from its
-    // last down). Then the runs are given out, and each point's vectors are
-    // made in them, the points of a part of the range at a time.
-    // (Every point sets its own entries of these.)
-    MeshBlock<int32_t> firstVector = AllocateBlock<int32_t>(pointCount + 1);
-    MeshBlock<uint8_t> oopsAt = AllocateBlock<uint8_t>(pointCount);
-    MeshBlock<int32_t> fanGroup = AllocateBlock<int32_t>(fanStart[pointCount]);
-    MeshBlock<int32_t> fanCorner = AllocateBlock<int32_t>(fanStart[pointCount]);
-    ParallelFor(
-        pointCount,
-        [&](int64_t begin, int64_t end) {
-            Fan w;
-            for (int p = int(begin); p < int(end); p++) {
-                bool oops = false;
-                firstVector[size_t(p) + 1] = groupFan(p, w, &oops);
-                oopsAt[size_t(p)] = oops;
-                // (An empty fan leaves the working lists as the last point had them.)
-                const size_t count = w.faces.size();
-                std::copy(w.group.begin(), w.group.begin() + count, fanGroup.get() + fanStart[p]);
-                std::copy(w.corner.begin(), w.corner.begin() + count, fanCorner.get() + fanStart[p]);
-            }
-        },
-        8192);
-
-    // Every face has its binormal entry before the runs are given out (and
-    // written from several threads).
-    if (binormals && faceCount > 0) FaceBinormalsToWrite(faceCount - 1);
-    auto runOf = [this, binormals](int f) -> int32_t& {
-        return binormals ? faceBinormals[size_t(f)].base : faces[f].normalBase;
-    };
-    // The face's own vector, -1 when it has none.
-    auto faceVector = [this, binormals](int f) -> int {
-        const SSFace& face = faces[f];
-        if (binormals) {
-            const int index = FaceBinormals(f).index;
-            return (face.flags & FACE_HAS_FACE_BINORMAL) && index >= 0 && index < binormalCount ? index : -1;
-        }
-        return (face.flags & FACE_HAS_FACE_NORMAL) && face.normalIndex >= 0 && face.normalIndex < normalCount
-                   ? face.normalIndex
-                   : -1;
-    };
-
-    // Room for every missing run at once: grown run by run, the pool would be
-    // copied again and again on a large mesh.
-    if (needed > 0) ReserveCapacity(0, 0, 0, indexCount + needed + 1);
-    // Runs kept from before can overlap, in a damaged mesh: then the points
-    // are smoothed one after the other, so the corners written last win as
-    // they always did. Runs made here lie one after the other in new room.
-    // (A kept run is one in range when its face comes: the pool grows as runs
-    // are made, so a run past its end at first may be in range later.)
-    std::vector<uint8_t> covered(kept ? static_cast<size_t>(indexCount) + static_cast<size_t>(needed) + 1 : 0, 0);
-    bool overlapping = false;
-    if (!kept) {
-        // Every run is made here, one after the other in face order, each
-        // placed and filled from parts of the faces at once.
-        const int32_t runsFrom = indexCount;
-        indexCount += cornerFirst[size_t(faceCount)];
-        ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
-            for (int f = int(begin); f < int(end); f++) {
-                SSFace& face = faces[f];
-                const int32_t base = runOf(f) = runsFrom + cornerFirst[size_t(f)];
-                std::fill(indexPool.get() + base, indexPool.get() + base + std::max(face.edgeCount, 0),
-                          binormals ? 0 : faceVector(f));
-                face.flags &= ~runFlag;
-            }
-        });
-    }
-    for (int f = 0; f < faceCount && kept; f++) {
-        SSFace& face = faces[f];
-        int32_t& base = runOf(f);
-        const int n = std::max(face.edgeCount, 0);
-        if (base < 0 || base + face.edgeCount > indexCount) {
-            base = indexCount; // the room is reserved above
-            indexCount += n;
-        }
-        const int vector = binormals ? 0 : faceVector(f);
-        std::fill(indexPool.get() + base, indexPool.get() + base + n, vector);
-        if (kept)
-            for (int k = 0; k < n; k++) {
-                overlapping = overlapping || covered[size_t(base + k)];
-                covered[size_t(base + k)] = 1;
-            }
-        face.flags &= ~runFlag;
-    }
-    covered = std::vector<uint8_t>();
-    cornerFirst.reset();
-    auto forPoints = [&](const std::function<void(int64_t, int64_t)>& body) {
-        if (overlapping)
-            body(0, pointCount);
-        else
-            ParallelFor(pointCount, body, 8192);
-    };
-    const int vectorsBefore = binormals ? binormalCount : normalCount;
-    firstVector[0] = vectorsBefore;
-    RunningSums(firstVector.get(), pointCount);
-    // One message for each point with a face left out, in point order.
-    for (const uint8_t* at = oopsAt.get(); pointCount > 0;) {
-        const size_t left = size_t(pointCount) - size_t(at - oopsAt.get());
-        at = static_cast<const uint8_t*>(std::memchr(at, 1, left));
-        if (!at) break;
-        ShowMessage("OOPS!!!");
-        at++;
-    }
-    const int vectorsAfter = firstVector[size_t(pointCount)];
-    if (binormals && vectorsAfter > binormalCapacity) {
-        Regrow(this->binormals, binormalCount, vectorsAfter);
-        binormalCapacity = vectorsAfter;
-    } else if (!binormals && vectorsAfter > normalCapacity) {
-        Regrow(normals, normalCount, vectorsAfter);
-        normalCapacity = vectorsAfter;
-    }
-    Point3* const out = binormals ? this->binormals.get() : normals.get();
-    MeshBlock<uint8_t> runMade = FilledBlock<uint8_t>(faceCount, 0);
-    forPoints([&](int64_t begin, int64_t end) {
-        for (int p = int(begin); p < int(end); p++) {
-            const int from = fanStart[p], to = fanStart[p + 1];
-            const int32_t* group = fanGroup.get() + from;
-            const int32_t* corner = fanCorner.get() + from;
-            auto faceAt = [&](int j) { return j == 0 ? fanFaces[from] : fanFaces[to - j]; };
-            const int groups = firstVector[size_t(p) + 1] - firstVector[size_t(p)];
-            const int count = to - from;
-            for (int g = 0; g < groups; g++) {
-                double sx = 0, sy = 0, sz = 0;
-                bool members = false;
-                for (int j = 0; j < count; j++) {
-                    if (group[j] != g) continue;
-                    members = true;
-                    const int v = faceVector(faceAt(j));
-                    if (v < 0) continue;
-                    const Point3& vec = out[v];
-                    sx += vec.x;
-                    sy += vec.y;
-                    sz += vec.z;
-                }
-                const double length2 = sx * sx + sy * sy + sz * sz;
-                Point3 result{1.0f, 0.0f, 0.0f};
-                if (members && length2 > 0.0) {
-                    const double scale = 1.0 / std::sqrt(length2);
-                    result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
-                }
-                const int index = firstVector[size_t(p)] + g;
-                out[index] = result;
-                for (int j = 0; j < count; j++) {
-                    if (group[j] != g) continue;
-                    const int f = faceAt(j);
-                    indexPool[runOf(f) + corner[j]] = index;
-                    std::atomic_ref<uint8_t>(runMade[size_t(f)]).store(1, std::memory_order_relaxed);
-                }
-            }
-        }
-    });
-    if (binormals)
-        binormalCount = vectorsAfter;
-    else
-        normalCount = vectorsAfter;
-    // Corners that kept a missing face vector get a stand-in, so every run
-    // that is flagged names real entries.
-    const int vectorCount = binormals ? binormalCount : normalCount;
-    std::atomic<bool> missing{false};
-    ParallelFor(faceCount, [&](int64_t begin, int64_t end) {
-        bool any = false;
-        for (int f = int(begin); f < int(end); f++) {
-            if (!std::atomic_ref<uint8_t>(runMade[size_t(f)]).load(std::memory_order_relaxed)) continue;
-            SSFace& face = faces[f];
-            face.flags |= runFlag;
-            const int32_t* run = indexPool.get() + runOf(f);
-            for (int k = 0; k < face.edgeCount; k++) any = any || run[k] < 0 || run[k] >= vectorCount;
-        }
-        if (any) missing = true;
-    });
-    int standIn = -1;
-    for (int f = 0; f < faceCount && missing; f++) {
-        SSFace& face = faces[f];
-        if (!(face.flags & runFlag)) continue;
-        const int base = runOf(f);
-        for (int k = 0; k < face.edgeCount; k++) {
-            int32_t& index = indexPool[base + k];
-            if (index >= 0 && index < vectorCount) continue;
-            if (standIn < 0) standIn = binormals ? AddBinormal(Point3{1, 0, 0}) : AddNormal(Point3{1, 0, 0});
-            index = standIn;
-        }
-    }
+    passes.GroupFans();
+    passes.GiveOutRuns();
+    passes.NumberVectors();
+    passes.MakeVectors();
+    passes.StandIns();
 }
-
 void SimpleSolid::ComputeNormals(bool forceBinormals)
 {
     normalCount = 0;

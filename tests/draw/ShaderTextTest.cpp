@@ -242,3 +242,66 @@ TEST(ShaderText, VertexAndFragmentShareOneUnitTable)
     EXPECT_TRUE(Has(Generate(ARB_FRAGMENT, two, 1), "texture[0], 2D; # diffuse texture\n"));
     EXPECT_TRUE(Has(Generate(ARB_FRAGMENT, two, 1), "MAD  R0.xyz, R2, sColor, R0;\n"));
 }
+
+// Every text over a table of property sets drawn from a fixed sequence: each
+// channel in use or not at one of several weights, the diffuse blend and
+// alpha modes, a sphere or cube environment, the ambient lock, transparency,
+// the factors, colours and highlights, the name kinds and the diagnostic
+// outputs, on eight units and on fewer. Each generator's texts, one after
+// another, hash to these numbers (FNV-1a over their bytes): a change meant
+// only to rearrange the generators must leave them.
+TEST(ShaderText, EveryTextOverATableOfPropertySetsStaysTheSame)
+{
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    TextureObject sphere(false), cube(true);
+    const char* const outputs[] = {nullptr,      "normal",         "texCoord0",     "depth",        "reflectedNormal",
+                                   "binormal",   "tangent",        "diffuseTexture", "alphaTexture", "normalTexture"};
+    const int percents[] = {100, 50, 0, -30, 200};
+    const float factors[] = {0.0f, 0.5f, 1.0f, 0.3f};
+    uint64_t hashes[4] = {14695981039346656037ull, 14695981039346656037ull, 14695981039346656037ull,
+                          14695981039346656037ull};
+    for (int set = 0; set < 600; set++) {
+        const uint32_t nameKind = next(4);
+        Material m(nameKind == 0 ? "" : nameKind == 1 ? "brass" : nameKind == 2 ? kImageMaterialName : "glass");
+        MaterialProperties& p = *m.front;
+        for (int c = 0; c < kTextureChannelCount; c++)
+            if (next(3) == 0)
+                UseChannel(p, c, percents[next(5)], c == CHANNEL_ENVIRONMENT ? (next(2) ? &cube : &sphere) : nullptr);
+        p.channels[CHANNEL_DIFFUSE].blendMode = int(next(3));
+        p.channels[CHANNEL_DIFFUSE].alphaMode = int(next(3));
+        p.lockAmbientToDiffuse = next(2) == 0;
+        p.transparent = next(3) == 0;
+        p.flipU = next(4) == 0;
+        p.ambientFactor = factors[next(4)];
+        p.diffuseFactor = factors[next(4)];
+        p.specularFactor = factors[next(4)];
+        p.emissiveFactor = factors[next(4)];
+        auto colour = [&] {
+            return ColorRGBA{uint8_t(next(256)), uint8_t(next(256)), uint8_t(next(256)),
+                             uint8_t(next(2) ? 255 : next(256))};
+        };
+        if (next(2)) p.ambientColor = colour();
+        if (next(2)) p.diffuseColor = colour();
+        if (next(2)) p.specularColor = next(4) ? colour() : ColorRGBA{0, 0, 0, 255};
+        if (next(2)) p.emissiveColor = colour();
+        p.brilliance = float(next(4)) * 0.75f;
+        p.phongSize = float(next(64));
+        if (const char* output = outputs[next(10)]) {
+            m.attributes->Add(new Attribute("finalColor"));
+            m.attributes->FindAttribute("finalColor")->SetString(output);
+        }
+        const int units = next(3) == 0 ? int(1 + next(4)) : 8;
+        for (Generator g : {GLSL_VERTEX, GLSL_FRAGMENT, ARB_VERTEX, ARB_FRAGMENT}) {
+            const std::string text = Generate(g, m, units);
+            for (unsigned char byte : text) hashes[g] = (hashes[g] ^ byte) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(hashes[GLSL_VERTEX], 6353273546529880580ull);
+    EXPECT_EQ(hashes[GLSL_FRAGMENT], 18437346257643820368ull);
+    EXPECT_EQ(hashes[ARB_VERTEX], 264355379841294488ull);
+    EXPECT_EQ(hashes[ARB_FRAGMENT], 9366212685132074213ull);
+}

@@ -3,6 +3,7 @@
 #include "support/TopologyFixtures.h"
 
 #include "foundation/Parallel.h"
+#include "mesh/SubdivisionSteps.h"
 
 #include <cmath>
 #include <cstring>
@@ -408,6 +409,37 @@ std::unique_ptr<SimpleSolid> MixedCage(int side)
     return mesh;
 }
 
+// The benchmark's mixed cage: along each row a quad, two triangles, a
+// hexagon over two cells, and a pentagon and a triangle over two cells, the
+// pattern shifted from row to row; cells left at a row's end are quads.
+std::unique_ptr<SimpleSolid> PentagonCage(int side)
+{
+    auto mesh = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++)
+            mesh->AddPoint({float(i), float(j), 0.3f * std::sin(0.7f * float(i)) * std::cos(0.5f * float(j))});
+    auto at = [side](int i, int j) { return j * (side + 1) + i; };
+    for (int j = 0; j < side; j++) {
+        int i = 0;
+        for (int block = j % 4; i < side; block = (block + 1) % 4) {
+            const int width = block < 2 ? 1 : 2;
+            if (i + width > side || block == 0) {
+                AddFace(*mesh, {at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), at(i, j)});
+            } else if (block == 1) {
+                AddFace(*mesh, {at(i + 1, j + 1), at(i + 1, j), at(i, j)});
+                AddFace(*mesh, {at(i, j + 1), at(i + 1, j + 1), at(i, j)});
+            } else if (block == 2) {
+                AddFace(*mesh, {at(i, j + 1), at(i + 1, j + 1), at(i + 2, j + 1), at(i + 2, j), at(i + 1, j), at(i, j)});
+            } else {
+                AddFace(*mesh, {at(i + 1, j + 1), at(i + 2, j + 1), at(i + 2, j), at(i + 1, j), at(i, j)});
+                AddFace(*mesh, {at(i, j + 1), at(i + 1, j + 1), at(i, j)});
+            }
+            i += i + width > side ? 1 : width;
+        }
+    }
+    return mesh;
+}
+
 // Cages large enough that every pass runs in parts with the workers left at
 // their default, subdivided three times on one thread and on several: every
 // array comes out as these numbers, taken from the one-face-after-another
@@ -441,16 +473,109 @@ TEST_F(Subdivide, LargeCagesGiveTheSameArraysToTheLastBit)
          },
          0.0f, {15801833940385199614ull, 5565889462140575044ull, 13120021929997138984ull}},
         {"mixed, tension", [] { return MixedCage(50); }, 0.3f, {10707313254627101268ull, 4233558187291216081ull, 12011509279056859212ull}},
+        {"cube", [] { return MakeCube(); }, 0.0f, {16363664823693094044ull, 12947511744299897919ull, 8387267149012885241ull}},
+        {"pentagons", [] { return PentagonCage(50); }, 0.0f, {7186838935270012492ull, 14818275540120768217ull, 1768566342482337315ull}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int workers : {1, 0, 3}) {
+        for (int workers : {1, 0, 3, 8}) {
             SCOPED_TRACE(workers);
             SetParallelWorkers(workers);
             std::unique_ptr<SimpleSolid> mesh = c.make();
             for (int level = 0; level < 3; level++) {
                 mesh = mesh->Subdivide(c.tension);
                 EXPECT_EQ(ResultHash(*mesh), c.hashes[level]) << "level " << level + 1;
+            }
+        }
+    }
+    SetParallelWorkers(0);
+}
+
+// The same cages noting the steps (the points' recipes, as the quick
+// update of the points reads them), and their normals and binormals once
+// made: every array and every step's lists come out as these numbers.
+TEST_F(Subdivide, StepsAndNormalsOfLargeCagesStayTheSameToTheLastBit)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SimpleSolid>()> make;
+        float tension;
+        uint64_t steps[3], normals[3];
+    };
+    const Case cases[] = {
+        {"grid, creases, hidden edges and texture coordinates",
+         [] {
+             auto grid = MakeGrid(20, 20);
+             for (int e = 1; e < grid->edgeCount; e += 7)
+                 grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 11 == 1 ? EDGE_HIDDEN : 0);
+             for (int f = 0; f < grid->faceCount; f += 3) {
+                 SSFace& face = grid->faces[f];
+                 face.flags |= FACE_HAS_TEXCOORDS;
+                 face.texCoordBase = grid->ReserveIndices(4);
+                 for (int k = 0; k < 4; k++) {
+                     const Point3 p = grid->points[grid->GetFacePoint(f, k)];
+                     grid->indexPool[face.texCoordBase + k] = grid->AddTexCoord({p.x * 0.5f, p.y + float(f % 2)});
+                 }
+             }
+             return grid;
+         },
+         0.0f, {17272475749026012533ull, 18419753786237970378ull, 6520202877352002187ull},
+         {8326731555040356409ull, 9436747024138358877ull, 4239538220987993264ull}},
+        {"mixed, tension", [] { return MixedCage(20); }, 0.3f,
+         {17229619464786366777ull, 13094795269662009303ull, 4604253046610417244ull},
+         {16311352859090976750ull, 18012146415647834303ull, 2795001547215386590ull}},
+        {"pentagons", [] { return PentagonCage(20); }, 0.0f,
+         {241854401463888961ull, 17404200485872629150ull, 8922090240595512970ull},
+         {14388447080022588139ull, 5254345166664648767ull, 14978960629059994298ull}},
+    };
+    auto fold = [](uint64_t& hash, const void* data, size_t bytes) {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; i += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, at + i, std::min<size_t>(4, bytes - i));
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+    };
+    auto foldList = [&fold](uint64_t& hash, const auto& list) {
+        const uint32_t size = uint32_t(list.size());
+        fold(hash, &size, sizeof size);
+        fold(hash, list.data(), sizeof(list[0]) * list.size());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int workers : {1, 3}) {
+            SCOPED_TRACE(workers);
+            SetParallelWorkers(workers);
+            std::unique_ptr<SimpleSolid> mesh = c.make();
+            for (int level = 0; level < 3; level++) {
+                SubdivisionStep step;
+                mesh = mesh->Subdivide(c.tension, &step);
+                uint64_t hash = ResultHash(*mesh);
+                fold(hash, &step.oldPointCount, sizeof step.oldPointCount);
+                foldList(hash, step.faceStart);
+                foldList(hash, step.faceCorners);
+                foldList(hash, step.edgeRules);
+                foldList(hash, step.vertexRules);
+                foldList(hash, step.ringStart);
+                foldList(hash, step.ringEnds);
+                foldList(hash, step.ringFaceStart);
+                foldList(hash, step.ringFaces);
+                EXPECT_EQ(hash, c.steps[level]) << "level " << level + 1;
+                // The normals of a copy, so that the next step starts from the same mesh.
+                SimpleSolid shaded;
+                shaded.AppendMesh(*mesh, Float4x4{});
+                shaded.ComputeNormals(true);
+                uint64_t normals = 14695981039346656037ull;
+                for (int f = 0; f < shaded.faceCount; f++) {
+                    const SSFace& face = shaded.faces[f];
+                    const SSFaceBinormals binormals = shaded.FaceBinormals(f);
+                    const int32_t words[5] = {int32_t(face.flags), face.normalIndex, face.normalBase, binormals.index,
+                                              binormals.base};
+                    fold(normals, words, sizeof words);
+                }
+                fold(normals, shaded.normals.get(), sizeof(Point3) * size_t(shaded.normalCount));
+                fold(normals, shaded.binormals.get(), sizeof(Point3) * size_t(shaded.binormalCount));
+                EXPECT_EQ(normals, c.normals[level]) << "level " << level + 1;
             }
         }
     }

@@ -109,38 +109,83 @@ void VertexShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties* 
 
 // --- Fragment program --------------------------------------------------------------
 
-void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties* p, const Material* material)
-{
-    BeginGeneration(PROGRAM_FRAGMENT_ARB);
-    properties = p;
-    blending = p->transparent;
-    // The same table as the vertex program's: the units are taken in the order
-    // ambient, diffuse, transparency, environment, specular, emissive, bump map,
-    // normal map, each only when the colour terms below can use it.
-    AssignTextureUnits(drawer, p);
+namespace {
 
-    ShaderRGB A = ShaderColourOf(p->ambientColor);
-    const ShaderRGB D = ShaderColourOf(p->diffuseColor), S = ShaderColourOf(p->specularColor), E = ShaderColourOf(p->emissiveColor);
-    const float alpha = p->diffuseColor.a / 255.0f;
-    const float ka = p->ambientFactor, kd = p->diffuseFactor, ks = p->specularFactor, ke = p->emissiveFactor;
-    const float brilliance = p->brilliance, phong = p->phongSize;
-    const bool lock = p->lockAmbientToDiffuse;
-    const int blendMode = p->channels[CHANNEL_DIFFUSE].blendMode;
-    const int alphaMode = p->channels[CHANNEL_DIFFUSE].alphaMode;
-    const bool ambUsed = channelUsed[CHANNEL_AMBIENT], difUsed = channelUsed[CHANNEL_DIFFUSE];
-    const bool alphaUsed = channelUsed[CHANNEL_TRANSPARENCY], envUsed = channelUsed[CHANNEL_ENVIRONMENT];
-    const bool specUsed = channelUsed[CHANNEL_SPECULAR], emUsed = channelUsed[CHANNEL_EMISSIVE];
-    const bool bumpUsed = channelUsed[CHANNEL_BUMPMAP];
-    const float aW = channelWeight[CHANNEL_AMBIENT], dW = channelWeight[CHANNEL_DIFFUSE];
-    const float tW = channelWeight[CHANNEL_TRANSPARENCY], envW = channelWeight[CHANNEL_ENVIRONMENT];
-    const float sW = channelWeight[CHANNEL_SPECULAR], eW = channelWeight[CHANNEL_EMISSIVE];
-    const float bW = channelWeight[CHANNEL_BUMPMAP];
+// The fragment program of one material, written step by step: the values the
+// steps print, taken from the properties and the units the shader assigned,
+// and the text so far.
+struct FragmentTextARB {
+    FragmentTextARB(const FragmentShaderARB& shader, const MaterialProperties* p, const Material* material);
+    void param4(const char* format, const ShaderRGB& c, float w) { t.Appendf(format, c.r, c.g, c.b, w); }
+
+    void Opening();
+    void Parameters();
+    void FragmentNormal();
+    void BumpMap();
+    void ReflectedVector();
+    void Lights();
+    void Samples();
+    void Alpha();
+    void DiffuseComments();
+    void DiffuseFactor();
+    void Ambient();
+    void Transparency();
+    void Specular();
+    void Emissive();
+    void Environment();
+
+    const Material* material;
+    const int32_t* channelUnit; // the shader's
+    bool blending;
+    // Values of the record.
+    ShaderRGB A, D, S, E;
+    float alpha, ka, kd, ks, ke, brilliance, phong;
+    bool lock;
+    int blendMode, alphaMode;
+    bool ambUsed, difUsed, alphaUsed, envUsed, specUsed, emUsed, bumpUsed;
+    float aW, dW, tW, envW, sW, eW, bW;
+    // The colour terms: their constant parts and texture weights.
+    bool ambientPresent;
+    ShaderRGB AK;
+    float aKw = 0;
+    ShaderRGB DK, DR;
+    float alphaConstant;
+    bool specularConstant, specularPresent;
+    ShaderRGB SK;
+    float sKw = 0;
+    bool emissiveConstant, emissivePresent;
+    ShaderRGB EK;
+    float eKw;
+
+    ShaderText t;
+};
+
+FragmentTextARB::FragmentTextARB(const FragmentShaderARB& shader, const MaterialProperties* p, const Material* material)
+    : material(material), channelUnit(shader.channelUnit), blending(shader.blending)
+{
+    const bool* const channelUsed = shader.channelUsed;
+    const float* const channelWeight = shader.channelWeight;
+    A = ShaderColourOf(p->ambientColor);
+    D = ShaderColourOf(p->diffuseColor), S = ShaderColourOf(p->specularColor), E = ShaderColourOf(p->emissiveColor);
+    alpha = p->diffuseColor.a / 255.0f;
+    ka = p->ambientFactor, kd = p->diffuseFactor, ks = p->specularFactor, ke = p->emissiveFactor;
+    brilliance = p->brilliance, phong = p->phongSize;
+    lock = p->lockAmbientToDiffuse;
+    blendMode = p->channels[CHANNEL_DIFFUSE].blendMode;
+    alphaMode = p->channels[CHANNEL_DIFFUSE].alphaMode;
+    ambUsed = channelUsed[CHANNEL_AMBIENT], difUsed = channelUsed[CHANNEL_DIFFUSE];
+    alphaUsed = channelUsed[CHANNEL_TRANSPARENCY], envUsed = channelUsed[CHANNEL_ENVIRONMENT];
+    specUsed = channelUsed[CHANNEL_SPECULAR], emUsed = channelUsed[CHANNEL_EMISSIVE];
+    bumpUsed = channelUsed[CHANNEL_BUMPMAP];
+    aW = channelWeight[CHANNEL_AMBIENT], dW = channelWeight[CHANNEL_DIFFUSE];
+    tW = channelWeight[CHANNEL_TRANSPARENCY], envW = channelWeight[CHANNEL_ENVIRONMENT];
+    sW = channelWeight[CHANNEL_SPECULAR], eW = channelWeight[CHANNEL_EMISSIVE];
+    bW = channelWeight[CHANNEL_BUMPMAP];
     if (lock) A = D;
 
     // Ambient.
-    bool ambientPresent = ka > 0 && A.AnyPositive();
-    ShaderRGB AK = ambientPresent ? A * ka : A;
-    float aKw = 0;
+    ambientPresent = ka > 0 && A.AnyPositive();
+    AK = ambientPresent ? A * ka : A;
     if (ambUsed) {
         ambientPresent = true;
         aKw = aW * ka;
@@ -151,8 +196,8 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     }
 
     // Diffuse.
-    const ShaderRGB DK = D * kd;
-    ShaderRGB DR = DK;
+    DK = D * kd;
+    DR = DK;
     if (difUsed) {
         DR = dW >= 1 ? ShaderRGB{} : DK * (1 - dW);
         if (lock) {
@@ -165,14 +210,13 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     }
 
     // Transparency.
-    float alphaConstant = alpha;
+    alphaConstant = alpha;
     if (alphaUsed) alphaConstant = tW >= 1 ? 0.0f : (tW > 0 ? (1 - tW) * alpha : alpha);
 
     // Specular.
-    bool specularConstant = ks > 0 && S.AnyPositive();
-    bool specularPresent = specularConstant;
-    ShaderRGB SK = specularConstant ? S * ks : S;
-    float sKw = 0;
+    specularConstant = ks > 0 && S.AnyPositive();
+    specularPresent = specularConstant;
+    SK = specularConstant ? S * ks : S;
     if (specUsed) {
         specularPresent = true;
         sKw = sW * ks;
@@ -185,10 +229,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     }
 
     // Emissive.
-    bool emissiveConstant = ke > 0 && E.AnyPositive();
-    bool emissivePresent = emissiveConstant;
-    ShaderRGB EK = emissiveConstant ? E * ke : E;
-    float eKw = phong;
+    emissiveConstant = ke > 0 && E.AnyPositive();
+    emissivePresent = emissiveConstant;
+    EK = emissiveConstant ? E * ke : E;
+    eKw = phong;
     if (emUsed) {
         emissivePresent = true;
         eKw = eW * ke;
@@ -199,19 +243,21 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             EK = EK * (1 - eW);
         }
     }
+}
 
-    ShaderText t;
-    auto param4 = [&](const char* format, const ShaderRGB& c, float w) { t.Appendf(format, c.r, c.g, c.b, w); };
-
-    // 1-2. Header, temporaries, light directions.
+// Header, temporaries, light directions.
+void FragmentTextARB::Opening()
+{
     t.Append("!!ARBfp1.0\n");
     Header(t, material);
     t.Append("TEMP R0, R1, R2, R3, R4, R5, R6;\n");
     t.Append("PARAM light0Dir = program.env[0];\n");
     t.Append("PARAM light1Dir = program.env[1];\n");
     if (brilliance != 1) t.Appendf("PARAM args = { %.4f };\n", brilliance);
+}
 
-    // 3. Parameters.
+void FragmentTextARB::Parameters()
+{
     if (ambientPresent || difUsed) param4("PARAM aColor = { %.4f, %.4f, %.4f, %.4f };\n", AK, aKw);
     if (kd != 0) {
         param4("PARAM dColorW = { %.4f, %.4f, %.4f, %.4f };\n", DR, dW * kd);
@@ -230,8 +276,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     if (bumpUsed) t.Appendf("PARAM bumpMapWeight = { %.4f, %.4f, %.4f, %.4f };\n", bW, 2 * bW, 0.0f, 0.0f);
     t.Append("PARAM consts = { 0.0, 1.0, 0.5, 2.0 };\n");
     t.Append("PARAM consts2 = { 0.0001, 0.0, 0.0, 0.0 };\n");
+}
 
-    // 4. Fragment normal.
+void FragmentTextARB::FragmentNormal()
+{
     t.Comment("# R0.xyz: Sum of diffuse energy\n"
               "# R1.xyz: Fragment normal\n"
               "# R2.xyz: Sum of specular energy\n");
@@ -240,8 +288,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
     t.Append("DP3  R1.w, R1, R1;\n");
     t.Append("RSQ  R1.w, R1.w;\n");
     t.Append("MUL  R1.xyz, R1, R1.w;\n");
+}
 
-    // 5. Bump map.
+void FragmentTextARB::BumpMap()
+{
     if (bumpUsed) {
         t.Comment("# Perturb normal by bumpmap:\n"
                   "#  nor' = |nor*Tex.x + bin*(2*Tex.z - 1) + tan*(2*Tex.y - 1)|\n");
@@ -254,8 +304,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
         t.Append("RSQ  R1.w, R1.w;\n");
         t.Append("MUL  R1.xyz, R1, R1.w;\n");
     }
+}
 
-    // 6. Reflected vector.
+void FragmentTextARB::ReflectedVector()
+{
     if (specularPresent || bumpUsed) {
         t.Comment("# R3 = normalized reflected vector:\n"
                   "#    = |2*N*Nz - (0,0,1)| = |N*Nz - (0,0,0.5)|\n");
@@ -264,8 +316,11 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
         t.Append("RSQ  R3.w, R3.w;\n");
         t.Append("MUL  R3.xyz, R3, R3.w;\n");
     }
+}
 
-    // 7. The two lights.
+// The two lights.
+void FragmentTextARB::Lights()
+{
     if (material && material->name == kImageMaterialName) {
         t.Append("MOV R0, consts.y;\n");
         t.Append("MOV R2, consts.x;\n");
@@ -295,13 +350,17 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             t.Append("MAD  R2.xyz, R1.w, state.light[1].specular, R2;\n");
         }
     }
+}
 
-    // 8. Samples.
+void FragmentTextARB::Samples()
+{
     if (alphaUsed) t.Appendf("TEX  R5, fragment.texcoord[0], texture[%d], 2D;\n", channelUnit[CHANNEL_TRANSPARENCY]);
     if (difUsed)
         t.Appendf("TEX  R1, fragment.texcoord[0], texture[%d], 2D; # diffuse texture\n", channelUnit[CHANNEL_DIFFUSE]);
+}
 
-    // 9. Alpha.
+void FragmentTextARB::Alpha()
+{
     if (blending) {
         t.Comment("# Set alpha (R0.w) to transparency percent\n");
         if (alphaUsed) {
@@ -315,8 +374,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             t.Append("MOV  R0.w, alphaColor.x;\n");
         }
     }
+}
 
-    // 10. Diffuse comments.
+void FragmentTextARB::DiffuseComments()
+{
     t.Comment("# Diffuse color to R0:\n");
     if (difUsed) {
         t.Append("# dColorW.xyz = diffuse*Kd*(1 - dTex.weight), diffuse.w = dTex.weight.\n");
@@ -329,8 +390,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
                                             : "# dTex.alphamode = none\n");
         t.Append("#\n");
     }
+}
 
-    // 11. Diffuse factor.
+void FragmentTextARB::DiffuseFactor()
+{
     if (kd == 0) {
         t.Append("MOV  R0.xyz, consts.x; # diffuse color = 0\n");
     } else {
@@ -370,8 +433,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
         }
         t.Append("MUL  R0.xyz, R0, R4;\n");
     }
+}
 
-    // 12. Ambient.
+void FragmentTextARB::Ambient()
+{
     if (ambientPresent) {
         t.Comment("# Add ambient color to R0:\n");
         t.Append("MOV  R5, state.light[0].ambient;\n");
@@ -388,14 +453,19 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             t.Append("MAD  R0.xyz, R5, aColor, R0;\n");
         }
     }
+}
 
-    // 13. Transparent surfaces keep their colour.
+// Transparent surfaces keep their colour.
+void FragmentTextARB::Transparency()
+{
     if (blending) {
         t.Comment("# Reduce d+a color by factor of alpha:\n");
         t.Append("### MUL  R0.xyz, R0, R0.w; ### Makes transparent surfaces too dark.\n");
     }
+}
 
-    // 14. Specular.
+void FragmentTextARB::Specular()
+{
     if (specularPresent) {
         t.Comment("# Add specular color to R0:\n");
         if (specUsed) {
@@ -406,8 +476,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             t.Append("MAD  R0.xyz, R2, sColor, R0;\n");
         }
     }
+}
 
-    // 15. Emissive.
+void FragmentTextARB::Emissive()
+{
     if (emissivePresent) {
         t.Comment("# Add emissive color to R0:\n");
         if (emUsed) {
@@ -424,8 +496,10 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             t.Append("ADD  R0.xyz, R0, eColor;\n");
         }
     }
+}
 
-    // 16. Environment.
+void FragmentTextARB::Environment()
+{
     if (envUsed) {
         t.Comment("# Blend with environment reflection R0:\n");
         t.Appendf(bumpUsed ? "TEX  R4, R3, texture[%d], CUBE;\n" : "TEX  R4, fragment.texcoord[4], texture[%d], CUBE;\n",
@@ -437,8 +511,37 @@ void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties
             t.Append("MAD  R0.xyz, R4, envWeight.w, R0;\n");
         }
     }
+}
 
-    t.Append("MOV  result.color, R0;\n");
-    t.Append("END\n");
-    programText = t.Take();
+} // namespace
+
+void FragmentShaderARB::GenerateProgram(Draw3D* drawer, const MaterialProperties* p, const Material* material)
+{
+    BeginGeneration(PROGRAM_FRAGMENT_ARB);
+    properties = p;
+    blending = p->transparent;
+    // The same table as the vertex program's: the units are taken in the order
+    // ambient, diffuse, transparency, environment, specular, emissive, bump map,
+    // normal map, each only when the colour terms below can use it.
+    AssignTextureUnits(drawer, p);
+
+    FragmentTextARB text(*this, p, material);
+    text.Opening();
+    text.Parameters();
+    text.FragmentNormal();
+    text.BumpMap();
+    text.ReflectedVector();
+    text.Lights();
+    text.Samples();
+    text.Alpha();
+    text.DiffuseComments();
+    text.DiffuseFactor();
+    text.Ambient();
+    text.Transparency();
+    text.Specular();
+    text.Emissive();
+    text.Environment();
+    text.t.Append("MOV  result.color, R0;\n");
+    text.t.Append("END\n");
+    programText = text.t.Take();
 }

@@ -10,6 +10,7 @@
 #include "model/TextureObject.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -91,61 +92,103 @@ void VertexShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialProperties*
 
 // --- Fragment shader ---------------------------------------------------------------
 
-void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialProperties* p, const Material* material)
-{
-    BeginGeneration(PROGRAM_FRAGMENT_GLSL);
-    properties = p;
-    AssignTextureUnits(drawer, p);
+namespace {
 
+// The fragment text of one material, written step by step: the values the
+// steps print, taken from the properties and the units the shader assigned,
+// and the text so far.
+struct FragmentTextGLSL {
+    FragmentTextGLSL(const FragmentShaderGLSL& shader, const MaterialProperties* p, const Material* material);
+    void rgb(const char* format, const ShaderRGB& c) { t.Appendf(format, c.r, c.g, c.b); }
+
+    void Header();
+    void Samplers();
+    void Varyings();
+    void LightFunctions();
+    void SphericalMapping();
+    void Declarations();
+    void Normal();
+    void Lighting();
+    void Samples();
+    void Alpha();
+    void DiffuseModes();
+    void DiffuseAndAmbient();
+    void Specular();
+    void Emissive();
+    void Environment();
+    void FinalColour();
+    void Diagnostic();
+
+    const Material* material;
     // Values of the record.
-    ShaderRGB A = ShaderColourOf(p->ambientColor), D = ShaderColourOf(p->diffuseColor);
-    const ShaderRGB S = ShaderColourOf(p->specularColor), E = ShaderColourOf(p->emissiveColor);
-    const float alpha = p->diffuseColor.a / 255.0f;
-    const float ka = p->ambientFactor, kd = p->diffuseFactor, ks = p->specularFactor, ke = p->emissiveFactor;
-    const float phong = p->phongSize;
-    const float brilliance = std::clamp(p->brilliance, 0.0001f, 10000.0f);
-    bool lock = p->lockAmbientToDiffuse;
-    if (lock) A = D;
-    blending = p->transparent;
-
-    const bool ambUsed = channelUsed[CHANNEL_AMBIENT], difUsed = channelUsed[CHANNEL_DIFFUSE];
-    const bool specUsed = channelUsed[CHANNEL_SPECULAR], emUsed = channelUsed[CHANNEL_EMISSIVE];
-    const bool alphaUsed = channelUsed[CHANNEL_TRANSPARENCY], bump = channelUsed[CHANNEL_BUMPMAP];
-    const bool normalMap = channelUsed[CHANNEL_NORMALMAP], env = channelUsed[CHANNEL_ENVIRONMENT];
-    const float aW = channelWeight[CHANNEL_AMBIENT], dW = channelWeight[CHANNEL_DIFFUSE];
-    const float sW = channelWeight[CHANNEL_SPECULAR], eW = channelWeight[CHANNEL_EMISSIVE];
-    const float tW = channelWeight[CHANNEL_TRANSPARENCY], bW = channelWeight[CHANNEL_BUMPMAP];
-    const float nW = channelWeight[CHANNEL_NORMALMAP], envW = channelWeight[CHANNEL_ENVIRONMENT];
-    const int blendMode = p->channels[CHANNEL_DIFFUSE].blendMode;
-    const int alphaMode = p->channels[CHANNEL_DIFFUSE].alphaMode;
-    const TextureObject* envTexture = p->channels[CHANNEL_ENVIRONMENT].texture;
-    const bool cube = envTexture && envTexture->cubeMap;
-    const bool flip = p->flipU;
-    const bool image = material && material->name == kImageMaterialName;
-
-    static const char* const kSamplers[kTextureChannelCount] = {
-        "ambientSampler",      "diffuseSampler", "specularSampler",    "emissiveSampler",
-        "alphaSampler",        "bumpMapSampler", "environmentSampler", "normalMapSampler"};
-    samplerNames.clear();
-    for (int u = 0; u < unitCount; u++) samplerNames.push_back(kSamplers[unitChannel[u]]);
-
+    ShaderRGB A, D, S, E;
+    float alpha, ka, kd, ks, ke, phong, brilliance;
+    bool lock;
+    bool ambUsed, difUsed, specUsed, emUsed, alphaUsed, bump, normalMap, env;
+    float aW, dW, sW, eW, tW, bW, nW, envW;
+    int blendMode, alphaMode;
+    bool cube, flip, image;
     // Colour terms.
-    const ShaderRGB AK = A * ka;
-    const ShaderRGB Aw = AK * (1.0f - aW);
-    const bool ambientPresent = ka != 0 && (A.AnyPositive() || ambUsed);
-    if (!ambientPresent) lock = false;
-    const bool ambientConstant = ambientPresent && !(ambUsed && aW >= 1);
-    const ShaderRGB DK = D * kd;
-    const bool diffusePresent = (kd != 0 && (D.AnyPositive() || difUsed)) || (ka != 0 && lock && difUsed);
-    const ShaderRGB SK = S * ks;
-    const bool specularConstant = ks != 0 && S.AnyNonZero() && sW < 1;
-    const bool specularPresent = specularConstant || specUsed;
-    const ShaderRGB EK = E * ke;
-    const bool emissiveConstant = ke != 0 && E.AnyNonZero() && eW < 1;
-    const bool emissivePresent = emissiveConstant || emUsed;
-
+    ShaderRGB AK, Aw;
+    bool ambientPresent, ambientConstant;
+    ShaderRGB DK;
+    bool diffusePresent;
+    ShaderRGB SK;
+    bool specularConstant, specularPresent;
+    ShaderRGB EK;
+    bool emissiveConstant, emissivePresent;
+    // The diagnostic output a "finalColor" attribute asks for.
     std::string finalColor;
     bool hasFinalColor = false;
+
+    ShaderText t;
+};
+
+FragmentTextGLSL::FragmentTextGLSL(const FragmentShaderGLSL& shader, const MaterialProperties* p,
+                                   const Material* material)
+    : material(material)
+{
+    const bool* const channelUsed = shader.channelUsed;
+    const float* const channelWeight = shader.channelWeight;
+    A = ShaderColourOf(p->ambientColor), D = ShaderColourOf(p->diffuseColor);
+    S = ShaderColourOf(p->specularColor), E = ShaderColourOf(p->emissiveColor);
+    alpha = p->diffuseColor.a / 255.0f;
+    ka = p->ambientFactor, kd = p->diffuseFactor, ks = p->specularFactor, ke = p->emissiveFactor;
+    phong = p->phongSize;
+    brilliance = std::clamp(p->brilliance, 0.0001f, 10000.0f);
+    lock = p->lockAmbientToDiffuse;
+    if (lock) A = D;
+
+    ambUsed = channelUsed[CHANNEL_AMBIENT], difUsed = channelUsed[CHANNEL_DIFFUSE];
+    specUsed = channelUsed[CHANNEL_SPECULAR], emUsed = channelUsed[CHANNEL_EMISSIVE];
+    alphaUsed = channelUsed[CHANNEL_TRANSPARENCY], bump = channelUsed[CHANNEL_BUMPMAP];
+    normalMap = channelUsed[CHANNEL_NORMALMAP], env = channelUsed[CHANNEL_ENVIRONMENT];
+    aW = channelWeight[CHANNEL_AMBIENT], dW = channelWeight[CHANNEL_DIFFUSE];
+    sW = channelWeight[CHANNEL_SPECULAR], eW = channelWeight[CHANNEL_EMISSIVE];
+    tW = channelWeight[CHANNEL_TRANSPARENCY], bW = channelWeight[CHANNEL_BUMPMAP];
+    nW = channelWeight[CHANNEL_NORMALMAP], envW = channelWeight[CHANNEL_ENVIRONMENT];
+    blendMode = p->channels[CHANNEL_DIFFUSE].blendMode;
+    alphaMode = p->channels[CHANNEL_DIFFUSE].alphaMode;
+    const TextureObject* envTexture = p->channels[CHANNEL_ENVIRONMENT].texture;
+    cube = envTexture && envTexture->cubeMap;
+    flip = p->flipU;
+    image = material && material->name == kImageMaterialName;
+
+    // Colour terms.
+    AK = A * ka;
+    Aw = AK * (1.0f - aW);
+    ambientPresent = ka != 0 && (A.AnyPositive() || ambUsed);
+    if (!ambientPresent) lock = false;
+    ambientConstant = ambientPresent && !(ambUsed && aW >= 1);
+    DK = D * kd;
+    diffusePresent = (kd != 0 && (D.AnyPositive() || difUsed)) || (ka != 0 && lock && difUsed);
+    SK = S * ks;
+    specularConstant = ks != 0 && S.AnyNonZero() && sW < 1;
+    specularPresent = specularConstant || specUsed;
+    EK = E * ke;
+    emissiveConstant = ke != 0 && E.AnyNonZero() && eW < 1;
+    emissivePresent = emissiveConstant || emUsed;
+
     if (material && material->attributes) {
         const Attribute* a = material->attributes->FindAttribute("finalColor");
         if (a && a->type == ATTR_STRING) {
@@ -153,11 +196,11 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             finalColor = a->stringValue;
         }
     }
+}
 
-    ShaderText t;
-    auto rgb = [&](const char* format, const ShaderRGB& c) { t.Appendf(format, c.r, c.g, c.b); };
-
-    // 1. Header and light uniforms.
+// Header and light uniforms.
+void FragmentTextGLSL::Header()
+{
     if (HasName(material)) {
         t.Appendf("// glsl fragment shader, material \"%s\"\n", ProgramTextName(material->name).c_str());
         t.Append("\n");
@@ -166,8 +209,10 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     t.Append("uniform int lightKind[8];\n");
     t.Append("uniform float lightFalloffA[8];\n");
     t.Append("uniform float lightFalloffB[8];\n");
+}
 
-    // 2. Samplers.
+void FragmentTextGLSL::Samplers()
+{
     if (difUsed) t.Append("uniform sampler2D diffuseSampler;\n");
     if (ambUsed) t.Append("uniform sampler2D ambientSampler;\n");
     if (specUsed) t.Append("uniform sampler2D specularSampler;\n");
@@ -184,13 +229,19 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             t.Append("uniform vec4 viewHalfAngle;\n");
         }
     }
+}
 
-    // 3. Varyings. The screen direction is a local of main: nothing
-    // interpolates it, and a fragment shader may not assign a varying.
+// Varyings. The screen direction is a local of main: nothing
+// interpolates it, and a fragment shader may not assign a varying.
+void FragmentTextGLSL::Varyings()
+{
     AppendVaryings(t, bump || normalMap, env);
     t.Append("\n");
+}
 
-    // 4. Light functions.
+// Light functions.
+void FragmentTextGLSL::LightFunctions()
+{
     t.Append("float PointLightAttenuation(in int lightNo, in vec3 dirToLight, in float distance)\n");
     t.Append("{\n");
     t.Append("    float attenuation;\n");
@@ -211,8 +262,11 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     t.Append("    return attenuation;\n");
     t.Append("}\n");
     t.Append("\n");
+}
 
-    // 5. Spherical mapping of a two-dimensional environment map.
+// Spherical mapping of a two-dimensional environment map.
+void FragmentTextGLSL::SphericalMapping()
+{
     if (env && !cube) {
         t.Append("vec2 NormalToSpherical(vec3 normal)\n");
         t.Append("{\n");
@@ -225,8 +279,10 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
         t.Append("}\n");
         t.Append("\n");
     }
+}
 
-    // 6. Declarations.
+void FragmentTextGLSL::Declarations()
+{
     t.Append("void main()\n");
     t.Append("{\n");
     t.Appendf("    vec3 %sdcolor%s%s;\n", ambientPresent ? "acolor, " : "", specularPresent ? ", scolor" : "",
@@ -253,9 +309,12 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     t.Appendf("    float attenuation, nDotL, %s, powerFactor, distance;\n", "rDotL");
     if (!image) t.Append("    int lightNo;\n");
     t.Append("\n");
+}
 
-    // 7. Normal. The interpolated binormal and tangent are read-only here, so
-    // their normalised forms are locals of the same names.
+// Normal. The interpolated binormal and tangent are read-only here, so
+// their normalised forms are locals of the same names.
+void FragmentTextGLSL::Normal()
+{
     t.Append("    nNormal = normalize(normal);\n");
     if (hasFinalColor) t.Append("    theNormal = nNormal;\n");
     if (bump || normalMap) {
@@ -296,8 +355,10 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             t.Append("    nNormal = normalize(nNormal);\n");
         }
     }
+}
 
-    // 8. Lighting.
+void FragmentTextGLSL::Lighting()
+{
     t.Append("    reflectedNormal = normalize(nNormal*nNormal.z - vec3(0.0, 0.0, 0.5));\n");
     t.Append("    lightAmbient = vec3(gl_LightModel.ambient);\n");
     t.Append("    lightDiffuse = vec3(0.0, 0.0, 0.0);\n");
@@ -331,12 +392,16 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
         t.Append("        lightSpecular += vec3(gl_LightSource[lightNo].specular)*powerFactor*attenuation;\n");
         t.Append("    }\n");
     }
+}
 
-    // 9. Samples.
+void FragmentTextGLSL::Samples()
+{
     if (alphaUsed) t.Append("    alphaTexture = texture2D(alphaSampler, texCoord0);\n");
     if (difUsed) t.Append("    dTexture = texture2D(diffuseSampler, texCoord0);\n");
+}
 
-    // 10. Alpha.
+void FragmentTextGLSL::Alpha()
+{
     if (alphaUsed) {
         if (tW < 1)
             t.Appendf("    alpha = dot(alphaTexture.rgb, vec3(0.3333, 0.3333, 0.3333))*%6.4f + %6.4f;\n", tW,
@@ -353,8 +418,11 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
     } else {
         t.Appendf("    alpha = %6.4f;\n", alpha);
     }
+}
 
-    // 11. Diffuse texture modes.
+// Diffuse texture modes.
+void FragmentTextGLSL::DiffuseModes()
+{
     if (difUsed) {
         t.Append(blendMode == BLEND_DARKEN    ? "    // dTex.blendmode = darken\n"
                  : blendMode == BLEND_LIGHTEN ? "    // dTex.blendmode = lighten\n"
@@ -363,8 +431,11 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
                  : alphaMode == ALPHA_FINAL ? "    // dTex.alphamode = final\n"
                                             : "    // dTex.alphamode = none\n");
     }
+}
 
-    // 12. Diffuse and ambient.
+// Diffuse and ambient.
+void FragmentTextGLSL::DiffuseAndAmbient()
+{
     auto ambientRun = [&] {
         if (!ambientPresent) return;
         if (!ambUsed) {
@@ -463,8 +534,10 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             ambientRun();
         }
     }
+}
 
-    // 13. Specular.
+void FragmentTextGLSL::Specular()
+{
     if (specularPresent) {
         if (specUsed) {
             t.Append("    sTexture = texture2D(specularSampler, texCoord0);\n");
@@ -479,8 +552,10 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             rgb("    scolor = vec3(%6.4f, %6.4f, %6.4f)*lightSpecular;\n", SK);
         }
     }
+}
 
-    // 14. Emissive.
+void FragmentTextGLSL::Emissive()
+{
     if (emissivePresent) {
         if (emUsed) {
             t.Append("    eTexture = texture2D(emissiveSampler, texCoord0);\n");
@@ -494,8 +569,10 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             rgb("    ecolor = vec3(%6.4f, %6.4f, %6.4f);\n", EK);
         }
     }
+}
 
-    // 15. Environment.
+void FragmentTextGLSL::Environment()
+{
     if (env) {
         if (cube) {
             t.Append(bump ? "    envTexture = textureCube(environmentSampler, reflectedNormal);\n"
@@ -508,8 +585,11 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             t.Append("    envTexture = texture2D(environmentSampler, envTextureUV);\n");
         }
     }
+}
 
-    // 16. Final colour.
+// Final colour.
+void FragmentTextGLSL::FinalColour()
+{
     const char* plusA = ambientPresent ? "acolor + " : "";
     const char* plusS = specularPresent ? " + scolor" : "";
     const char* plusE = emissivePresent ? " + ecolor" : "";
@@ -520,8 +600,11 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
         t.Appendf("    gl_FragColor = vec4(envTexture.rgb%s, %s);\n", plusE, "alpha");
     else
         t.Appendf("    gl_FragColor = vec4(%sdcolor%s%s, %s);\n", plusA, plusS, plusE, "alpha");
+}
 
-    // 17. Diagnostic output.
+// Diagnostic output.
+void FragmentTextGLSL::Diagnostic()
+{
     if (hasFinalColor) {
         const std::string& f = finalColor;
         if (f == "normal") {
@@ -545,6 +628,41 @@ void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialPropertie
             t.Append("    gl_FragColor = vec4((normalTexture.rgb + 1.0)*0.5, 1.0);\n");
         }
     }
-    t.Append("}\n");
-    programText = t.Take();
+}
+
+} // namespace
+
+void FragmentShaderGLSL::GenerateProgram(Draw3D* drawer, const MaterialProperties* p, const Material* material)
+{
+    BeginGeneration(PROGRAM_FRAGMENT_GLSL);
+    properties = p;
+    AssignTextureUnits(drawer, p);
+    blending = p->transparent;
+
+    static const char* const kSamplers[kTextureChannelCount] = {
+        "ambientSampler",      "diffuseSampler", "specularSampler",    "emissiveSampler",
+        "alphaSampler",        "bumpMapSampler", "environmentSampler", "normalMapSampler"};
+    samplerNames.clear();
+    for (int u = 0; u < unitCount; u++) samplerNames.push_back(kSamplers[unitChannel[u]]);
+
+    FragmentTextGLSL text(*this, p, material);
+    text.Header();
+    text.Samplers();
+    text.Varyings();
+    text.LightFunctions();
+    text.SphericalMapping();
+    text.Declarations();
+    text.Normal();
+    text.Lighting();
+    text.Samples();
+    text.Alpha();
+    text.DiffuseModes();
+    text.DiffuseAndAmbient();
+    text.Specular();
+    text.Emissive();
+    text.Environment();
+    text.FinalColour();
+    text.Diagnostic();
+    text.t.Append("}\n");
+    programText = text.t.Take();
 }
