@@ -2,12 +2,14 @@
 
 #include "foundation/Strings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-// Tree walks keep their own stacks: trees are unbalanced and names inserted in
-// order (object01, object02, ...) make them as deep as they are large.
+// Tree walks keep their own stacks: a tree keeps the shape its inserts gave
+// it until a branch is far deeper than its size needs, and a tree linked by
+// hand may be as deep as it is large.
 
 namespace {
 
@@ -104,14 +106,87 @@ bool NameTree::Contains(const NamedItem* item) const
 bool NameTree::Insert(NamedItem* item)
 {
     if (!item || item->greater || item->smaller) return false;
+    if (!Link(item)) return false;
+    itemCount++;
+    return true;
+}
+
+namespace {
+
+// Extra depth allowed over twice the logarithm of the size before a branch
+// is rebuilt: ordinary trees keep the shape their inserts gave them.
+constexpr double kDepthSlack = 32.0;
+
+bool TooDeep(double depth, double size) { return depth > 2.0 * std::log2(size + 1.0) + kDepthSlack; }
+
+// The sorted items as a balanced subtree; returns its top.
+NamedItem* BuildBalanced(NamedItem** items, int64_t count)
+{
+    if (count <= 0) return nullptr;
+    const int64_t middle = count / 2;
+    NamedItem* top = items[middle];
+    top->smaller = BuildBalanced(items, middle);
+    top->greater = BuildBalanced(items + middle + 1, count - middle - 1);
+    return top;
+}
+
+}  // namespace
+
+bool NameTree::Link(NamedItem* item)
+{
     NamedItem** link = &root;
+    int depth = 1;
     while (*link) {
         int order = CompareNames((*link)->GetName(), item->GetName());
         if (order == 0) return false;
         link = order < 0 ? &(*link)->greater : &(*link)->smaller;
+        depth++;
     }
     *link = item;
+    if (TooDeep(depth, double(itemCount + 1))) RebalanceAbove(item, depth);
     return true;
+}
+
+void NameTree::RebalanceAbove(const NamedItem* item, int depth)
+{
+    // The links from the root down to the item.
+    thread_local std::vector<NamedItem**> path;
+    path.clear();
+    path.reserve(size_t(depth));
+    for (NamedItem** link = &root; *link;) {
+        path.push_back(link);
+        if (*link == item) break;
+        link = CompareNames((*link)->GetName(), item->GetName()) < 0 ? &(*link)->greater : &(*link)->smaller;
+    }
+    // Up from the item, the first subtree much deeper than its size needs
+    // (the whole tree is one): every insert after a rebuild pays its share of
+    // it, as in any tree rebuilt by parts.
+    thread_local std::vector<const NamedItem*> stack;
+    int64_t size = 1;
+    for (size_t k = path.size() - 1; k-- > 0;) {
+        NamedItem* node = *path[k];
+        const NamedItem* below = *path[k + 1];
+        // The items on the other side of the path at this node.
+        size++;
+        stack.clear();
+        if (const NamedItem* other = node->greater == below ? node->smaller : node->greater) stack.push_back(other);
+        while (!stack.empty()) {
+            const NamedItem* i = stack.back();
+            stack.pop_back();
+            size++;
+            if (i->smaller) stack.push_back(i->smaller);
+            if (i->greater) stack.push_back(i->greater);
+        }
+        const double height = double(path.size() - 1 - k);
+        if (!TooDeep(height, double(size)) && k > 0) continue;
+        thread_local std::vector<NamedItem*> items;
+        items.assign(static_cast<size_t>(size), nullptr);
+        int counter = 0;
+        FlattenSubtree(node, items.data(), int(size), &counter);
+        for (NamedItem* i : items) i->greater = i->smaller = nullptr;
+        *path[k] = BuildBalanced(items.data(), int64_t(items.size()));
+        return;
+    }
 }
 
 bool NameTree::Remove(NamedItem* item)
@@ -130,6 +205,7 @@ bool NameTree::Remove(NamedItem* item)
     NamedItem* greaterSide = item->greater;
     NamedItem* smallerSide = item->smaller;
     item->greater = item->smaller = nullptr;
+    itemCount--;
     ReinsertSubtree(greaterSide);
     ReinsertSubtree(smallerSide);
     NameFreed(item->GetName());
@@ -164,7 +240,7 @@ void NameTree::ReinsertSubtree(NamedItem* node)
         if (item->smaller) stack.push_back(item->smaller);
         if (item->greater) stack.push_back(item->greater);
         item->greater = item->smaller = nullptr;
-        Insert(item);
+        Link(item);
     }
 }
 
@@ -195,6 +271,7 @@ void NameTree::DeleteAll()
         }
     }
     first = nullptr;
+    itemCount = 0;
     uniqueNameCursors.clear();
 }
 
