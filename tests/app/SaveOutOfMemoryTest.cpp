@@ -1,7 +1,8 @@
 // A save that runs out of memory part way: each allocation of a save of a
 // small project fails in turn. The process lives, the old file stays as it
 // was, no temporary file is left beside it, and the project keeps its
-// changes (unless the file was written whole before the failure).
+// changes (unless the file was written whole before the failure). A read
+// that runs out of memory is told and leaves no project behind.
 //
 // The test replaces the global operator new of this executable: it counts
 // and, when armed on the test's thread, throws at the chosen allocation.
@@ -104,6 +105,18 @@ protected:
         return counted;
     }
 
+    // ReadProjectFile with the allocation numbered n failing (0: none); the
+    // number of allocations counted.
+    long ReadFailingAt(const std::string& path, long n, Project** read)
+    {
+        counted = 0;
+        failAt = n;
+        armed = true;
+        *read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        armed = false;
+        return counted;
+    }
+
     std::string folder;
     std::unique_ptr<SettingsFolders> settings;
 };
@@ -154,6 +167,36 @@ TEST_F(SaveOutOfMemory, EachFailedAllocationKeepsTheOldFileAndTheChanges)
         EXPECT_TRUE(project->modified);
         EXPECT_EQ(FileBytes(path), before);
         EXPECT_FALSE(Boxes().empty()) << "the user is told";
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// The rows of a scene were built in the destructor of the read's hold on
+// them: an allocation failing there ended the program (a destructor may not
+// throw), and an exception leaving the read built them while it unwound.
+TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadIsToldAndLeavesNoProject)
+{
+    const std::string path = std::string(KX_TEST_DATA_DIR) + "/animation.vqm";
+    Project* read = nullptr;
+    plat::Headless().shownBoxes.clear();
+    const long total = ReadFailingAt(path, 0, &read);
+    ASSERT_NE(read, nullptr);
+    CloseProject(read);
+    ASSERT_GT(total, 100);
+    // Every allocation of the second half, where the scene is read, and a
+    // sample of the rest.
+    int failures = 0;
+    for (long n = 1; n <= total; n += n < total / 2 ? 7 : 1) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        plat::Headless().shownBoxes.clear();
+        ReadFailingAt(path, n, &read);
+        if (read) {
+            CloseProject(read);
+            continue;
+        }
+        failures++;
+        EXPECT_EQ(CurrentProject, nullptr);
+        ASSERT_FALSE(Boxes().empty()) << "the user is told";
     }
     EXPECT_GT(failures, 0);
 }
