@@ -72,7 +72,7 @@ TEST(Bone, ANewBoneHasTheDocumentedDefaults)
     EXPECT_EQ(b.color[3], 255);
     ASSERT_NE(b.boneShape, nullptr);
     ASSERT_NE(b.JointShape(), nullptr);
-    ASSERT_NE(b.trackBall, nullptr);
+    ASSERT_NE(b.Ball(), nullptr);
     EXPECT_EQ(b.trackBall->owner, &b);
     EXPECT_EQ(b.trackBall->pickPass, 13);
     EXPECT_FALSE(b.trackBall->outerUnpickable);
