@@ -13,24 +13,25 @@
 
 namespace {
 
-// Detaches every item below node (not node itself) and returns them with their
-// tree links cleared.
-std::vector<NamedItem*> DetachBelow(NamedItem* node)
+// Deletes every item of a subtree (top included) in name order, with no
+// memory of its own: destructors call it, and must not fail when memory has
+// run out. The smaller side is turned up until the top has none, then the
+// top goes and its greater side is next.
+void DeleteSubtree(NamedItem* top)
 {
-    std::vector<NamedItem*> items;
-    std::vector<NamedItem*> stack;
-    if (node->greater) stack.push_back(node->greater);
-    if (node->smaller) stack.push_back(node->smaller);
-    node->greater = node->smaller = nullptr;
-    while (!stack.empty()) {
-        NamedItem* item = stack.back();
-        stack.pop_back();
-        if (item->smaller) stack.push_back(item->smaller);
-        if (item->greater) stack.push_back(item->greater);
-        item->greater = item->smaller = nullptr;
-        items.push_back(item);
+    while (top) {
+        if (NamedItem* smaller = top->smaller) {
+            top->smaller = smaller->greater;
+            smaller->greater = top;
+            top = smaller;
+            continue;
+        }
+        NamedItem* greater = top->greater;
+        top->greater = nullptr;
+        top->next = nullptr;
+        delete top;
+        top = greater;
     }
-    return items;
 }
 
 }  // namespace
@@ -39,7 +40,11 @@ NamedItem::NamedItem(const char* name) : name(DupString(name)) {}
 
 NamedItem::~NamedItem()
 {
-    for (NamedItem* item : DetachBelow(this)) delete item;
+    NamedItem* greaterSide = greater;
+    NamedItem* smallerSide = smaller;
+    greater = smaller = nullptr;
+    DeleteSubtree(greaterSide);
+    DeleteSubtree(smallerSide);
     next = nullptr;
 }
 
@@ -74,16 +79,9 @@ int CompareNames(const char* a, const char* b)
 
 NameTree::~NameTree()
 {
-    int count = Count();
-    std::vector<NamedItem*> items(count);
-    int collected = 0;
-    CollectSubtree(root, items.data(), &collected, count);
+    NamedItem* top = root;
     root = first = nullptr;
-    for (int i = collected - 1; i >= 0; i--) {
-        NamedItem* item = items[i];
-        item->next = item->greater = item->smaller = nullptr;
-        delete item;
-    }
+    DeleteSubtree(top);
 }
 
 NamedItem* NameTree::Find(const char* name) const
@@ -258,18 +256,9 @@ bool NameTree::Rename(NamedItem* item, const char* newName)
 
 void NameTree::DeleteAll()
 {
-    // Same result as removing and deleting the root until the tree is empty,
-    // without re-inserting what lies below it each time.
     NamedItem* top = root;
     root = nullptr;
-    if (top) {
-        std::vector<NamedItem*> items = DetachBelow(top);
-        items.insert(items.begin(), top);
-        for (NamedItem* item : items) {
-            item->next = nullptr;
-            delete item;
-        }
-    }
+    DeleteSubtree(top);
     first = nullptr;
     itemCount = 0;
     uniqueNameCursors.clear();

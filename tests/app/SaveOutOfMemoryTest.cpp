@@ -176,17 +176,29 @@ TEST_F(SaveOutOfMemory, EachFailedAllocationKeepsTheOldFileAndTheChanges)
 // throw), and an exception leaving the read built them while it unwound.
 TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadIsToldAndLeavesNoProject)
 {
-    const std::string path = std::string(KX_TEST_DATA_DIR) + "/animation.vqm";
+    // A scene of nested nulls, a camera and keyed channels.
+    const std::string path = folder + "/stage.vqm";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "scene { \"stage\"\n  frames { 40 }\n  camera { \"eye\"\n    loc { (0 0 100) }\n    fov { 45 }\n  }\n";
+        for (int i = 0; i < 3; i++) {
+            out << "  null { \"n" << i << "\"\n    loc { (" << i << " 0 0) }\n";
+            out << "    controller { \"position\"\n      track {\n";
+            for (int k = 0; k < 4; k++)
+                out << "        pointkey { " << 10 * k << " (" << k << " 1 2) (-1 -1 -1) (1 1 1) \"S\" }\n";
+            out << "      }\n    }\n    null { \"c" << i << "\"\n      loc { (0 1 0) }\n    }\n  }\n";
+        }
+        out << "}\n";
+    }
     Project* read = nullptr;
     plat::Headless().shownBoxes.clear();
     const long total = ReadFailingAt(path, 0, &read);
     ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->scenes.Count(), 1);
     CloseProject(read);
     ASSERT_GT(total, 100);
-    // Every allocation of the second half, where the scene is read, and a
-    // sample of the rest.
     int failures = 0;
-    for (long n = 1; n <= total; n += n < total / 2 ? 7 : 1) {
+    for (long n = 1; n <= total; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
         plat::Headless().shownBoxes.clear();
         ReadFailingAt(path, n, &read);
