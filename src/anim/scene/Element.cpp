@@ -50,6 +50,10 @@ Element::Element(int32_t kind) : kind(kind)
 
 Element::~Element()
 {
+    // The rows linked under this one may be those of children already gone
+    // (a scene deletes its elements in name order): the group rows leave
+    // with the element, so nothing there is walked.
+    itemRow->ResetLinks();
     FreeGroups(channelGroups);
     FreeGroups(folderGroups);
     while (controllers) RemoveController(controllers);
