@@ -115,6 +115,40 @@ END {
     }
 }' "$csv"
 
+# Reads of many keys on one channel and of a figure element of many sibling
+# bones, each beside its reference (the same keys over 1,000 channels, the
+# same bones in a balanced tree) and the plain read of its bytes; the time
+# from 10^4 to 10^5 grows ten times when the read is linear.
+awk -F, '{
+    name = $1; gsub(/"/, "", name)
+    if (!match(name, /^BM_(Read|PlainRead)(KeysOneChannel|KeysOver1000Channels|SiblingBones|BalancedBones)\/[0-9]+/)) next
+    split(substr(name, 1, RLENGTH), part, "/")
+    scale = ($5 == "ns") ? 1e-6 : ($5 == "us") ? 1e-3 : ($5 == "s") ? 1e3 : 1
+    ms[part[1], part[2]] = $3 * scale
+    rate[part[1], part[2]] = $6 / 1048576
+    found = 1
+}
+END {
+    if (!found) exit
+    print ""
+    print "structure reads (ms, MB/s): case, its reference, ratio to it, the plain read of its bytes; growth = time at 10^5 / time at 10^4"
+    printf "%-28s %7s %9s %8s %9s %8s %7s %9s %7s\n", "case", "count", "ms", "MB/s", "ref ms", "ref MB/s", "ratio", "plain MB/s", "growth"
+    n = split("KeysOneChannel KeysOver1000Channels SiblingBones BalancedBones", cases, " ")
+    ref["KeysOneChannel"] = "KeysOver1000Channels"; ref["SiblingBones"] = "BalancedBones"
+    plain["KeysOneChannel"] = "KeysOneChannel"; plain["SiblingBones"] = "SiblingBones"
+    for (i = 1; i <= n; i++) {
+        c = cases[i]
+        if (!(c in ref)) continue
+        for (count = 10000; count <= 100000; count *= 10) {
+            m = ms["BM_Read" c, count]; r = ms["BM_Read" ref[c], count]
+            if (m == "") continue
+            growth = (count == 100000 && ms["BM_Read" c, 10000] > 0) ? sprintf("%.1f", m / ms["BM_Read" c, 10000]) : ""
+            printf "%-28s %7d %9.2f %8.1f %9.2f %8.1f %7.2f %9.1f %7s\n", c, count, m, rate["BM_Read" c, count], r,
+                rate["BM_Read" ref[c], count], (r > 0 ? m / r : 0), rate["BM_PlainRead" plain[c], count], growth
+        }
+    }
+}' "$csv"
+
 # Resident memory after opening and closing a large project.
 if [ -x build/bench/tests/projectfile/bench/measure_resident ] && [[ measure_resident =~ $filter ]]; then
     echo ""

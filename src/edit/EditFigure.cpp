@@ -367,7 +367,7 @@ namespace {
 
 int SetupBallAxes(Bone* bone, void* resetFlag, void*)
 {
-    TrackBall* ball = bone->trackBall.get();
+    TrackBall* ball = bone->Ball();
     if (!ball) return 0;
     if (*static_cast<bool*>(resetFlag)) {
         for (TrackBallRing& ring : ball->rings) ring.highlighted = false;

@@ -827,7 +827,7 @@ void EditScene::UpdateBoneTrackBalls(bool hide)
 {
     for (EFigure* element : FigureElements(scene)) {
         for (Bone* bone : InstanceBones(element)) {
-            TrackBall* ball = bone->trackBall.get();
+            TrackBall* ball = bone->Ball();
             if (!ball) continue;
             if (hide) {
                 for (TrackBallRing& ring : ball->rings) ring.highlighted = false;

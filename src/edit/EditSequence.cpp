@@ -335,7 +335,7 @@ namespace {
 
 int SetupSequenceBallAxes(Bone* bone, void* resetFlag, void*)
 {
-    TrackBall* ball = bone->trackBall.get();
+    TrackBall* ball = bone->Ball();
     if (!ball) return 0;
     const bool reset = *static_cast<bool*>(resetFlag);
     const bool enabled[3] = {AxisEnabledX && bone->GetUnlockedJointDOF('X'),

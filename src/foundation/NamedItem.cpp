@@ -2,33 +2,36 @@
 
 #include "foundation/Strings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-// Tree walks keep their own stacks: trees are unbalanced and names inserted in
-// order (object01, object02, ...) make them as deep as they are large.
+// Tree walks keep their own stacks: a tree keeps the shape its inserts gave
+// it until a branch is far deeper than its size needs, and a tree linked by
+// hand may be as deep as it is large.
 
 namespace {
 
-// Detaches every item below node (not node itself) and returns them with their
-// tree links cleared.
-std::vector<NamedItem*> DetachBelow(NamedItem* node)
+// Deletes every item of a subtree (top included) in name order, with no
+// memory of its own: destructors call it, and must not fail when memory has
+// run out. The smaller side is turned up until the top has none, then the
+// top goes and its greater side is next.
+void DeleteSubtree(NamedItem* top)
 {
-    std::vector<NamedItem*> items;
-    std::vector<NamedItem*> stack;
-    if (node->greater) stack.push_back(node->greater);
-    if (node->smaller) stack.push_back(node->smaller);
-    node->greater = node->smaller = nullptr;
-    while (!stack.empty()) {
-        NamedItem* item = stack.back();
-        stack.pop_back();
-        if (item->smaller) stack.push_back(item->smaller);
-        if (item->greater) stack.push_back(item->greater);
-        item->greater = item->smaller = nullptr;
-        items.push_back(item);
+    while (top) {
+        if (NamedItem* smaller = top->smaller) {
+            top->smaller = smaller->greater;
+            smaller->greater = top;
+            top = smaller;
+            continue;
+        }
+        NamedItem* greater = top->greater;
+        top->greater = nullptr;
+        top->next = nullptr;
+        delete top;
+        top = greater;
     }
-    return items;
 }
 
 }  // namespace
@@ -37,7 +40,11 @@ NamedItem::NamedItem(const char* name) : name(DupString(name)) {}
 
 NamedItem::~NamedItem()
 {
-    for (NamedItem* item : DetachBelow(this)) delete item;
+    NamedItem* greaterSide = greater;
+    NamedItem* smallerSide = smaller;
+    greater = smaller = nullptr;
+    DeleteSubtree(greaterSide);
+    DeleteSubtree(smallerSide);
     next = nullptr;
 }
 
@@ -72,16 +79,9 @@ int CompareNames(const char* a, const char* b)
 
 NameTree::~NameTree()
 {
-    int count = Count();
-    std::vector<NamedItem*> items(count);
-    int collected = 0;
-    CollectSubtree(root, items.data(), &collected, count);
+    NamedItem* top = root;
     root = first = nullptr;
-    for (int i = collected - 1; i >= 0; i--) {
-        NamedItem* item = items[i];
-        item->next = item->greater = item->smaller = nullptr;
-        delete item;
-    }
+    DeleteSubtree(top);
 }
 
 NamedItem* NameTree::Find(const char* name) const
@@ -104,14 +104,87 @@ bool NameTree::Contains(const NamedItem* item) const
 bool NameTree::Insert(NamedItem* item)
 {
     if (!item || item->greater || item->smaller) return false;
+    if (!Link(item)) return false;
+    itemCount++;
+    return true;
+}
+
+namespace {
+
+// Extra depth allowed over twice the logarithm of the size before a branch
+// is rebuilt: ordinary trees keep the shape their inserts gave them.
+constexpr double kDepthSlack = 32.0;
+
+bool TooDeep(double depth, double size) { return depth > 2.0 * std::log2(size + 1.0) + kDepthSlack; }
+
+// The sorted items as a balanced subtree; returns its top.
+NamedItem* BuildBalanced(NamedItem** items, int64_t count)
+{
+    if (count <= 0) return nullptr;
+    const int64_t middle = count / 2;
+    NamedItem* top = items[middle];
+    top->smaller = BuildBalanced(items, middle);
+    top->greater = BuildBalanced(items + middle + 1, count - middle - 1);
+    return top;
+}
+
+}  // namespace
+
+bool NameTree::Link(NamedItem* item)
+{
     NamedItem** link = &root;
+    int depth = 1;
     while (*link) {
         int order = CompareNames((*link)->GetName(), item->GetName());
         if (order == 0) return false;
         link = order < 0 ? &(*link)->greater : &(*link)->smaller;
+        depth++;
     }
     *link = item;
+    if (TooDeep(depth, double(itemCount + 1))) RebalanceAbove(item, depth);
     return true;
+}
+
+void NameTree::RebalanceAbove(const NamedItem* item, int depth)
+{
+    // The links from the root down to the item.
+    thread_local std::vector<NamedItem**> path;
+    path.clear();
+    path.reserve(size_t(depth));
+    for (NamedItem** link = &root; *link;) {
+        path.push_back(link);
+        if (*link == item) break;
+        link = CompareNames((*link)->GetName(), item->GetName()) < 0 ? &(*link)->greater : &(*link)->smaller;
+    }
+    // Up from the item, the first subtree much deeper than its size needs
+    // (the whole tree is one): every insert after a rebuild pays its share of
+    // it, as in any tree rebuilt by parts.
+    thread_local std::vector<const NamedItem*> stack;
+    int64_t size = 1;
+    for (size_t k = path.size() - 1; k-- > 0;) {
+        NamedItem* node = *path[k];
+        const NamedItem* below = *path[k + 1];
+        // The items on the other side of the path at this node.
+        size++;
+        stack.clear();
+        if (const NamedItem* other = node->greater == below ? node->smaller : node->greater) stack.push_back(other);
+        while (!stack.empty()) {
+            const NamedItem* i = stack.back();
+            stack.pop_back();
+            size++;
+            if (i->smaller) stack.push_back(i->smaller);
+            if (i->greater) stack.push_back(i->greater);
+        }
+        const double height = double(path.size() - 1 - k);
+        if (!TooDeep(height, double(size)) && k > 0) continue;
+        thread_local std::vector<NamedItem*> items;
+        items.assign(static_cast<size_t>(size), nullptr);
+        int counter = 0;
+        FlattenSubtree(node, items.data(), int(size), &counter);
+        for (NamedItem* i : items) i->greater = i->smaller = nullptr;
+        *path[k] = BuildBalanced(items.data(), int64_t(items.size()));
+        return;
+    }
 }
 
 bool NameTree::Remove(NamedItem* item)
@@ -130,6 +203,7 @@ bool NameTree::Remove(NamedItem* item)
     NamedItem* greaterSide = item->greater;
     NamedItem* smallerSide = item->smaller;
     item->greater = item->smaller = nullptr;
+    itemCount--;
     ReinsertSubtree(greaterSide);
     ReinsertSubtree(smallerSide);
     NameFreed(item->GetName());
@@ -164,7 +238,7 @@ void NameTree::ReinsertSubtree(NamedItem* node)
         if (item->smaller) stack.push_back(item->smaller);
         if (item->greater) stack.push_back(item->greater);
         item->greater = item->smaller = nullptr;
-        Insert(item);
+        Link(item);
     }
 }
 
@@ -182,19 +256,11 @@ bool NameTree::Rename(NamedItem* item, const char* newName)
 
 void NameTree::DeleteAll()
 {
-    // Same result as removing and deleting the root until the tree is empty,
-    // without re-inserting what lies below it each time.
     NamedItem* top = root;
     root = nullptr;
-    if (top) {
-        std::vector<NamedItem*> items = DetachBelow(top);
-        items.insert(items.begin(), top);
-        for (NamedItem* item : items) {
-            item->next = nullptr;
-            delete item;
-        }
-    }
+    DeleteSubtree(top);
     first = nullptr;
+    itemCount = 0;
     uniqueNameCursors.clear();
 }
 

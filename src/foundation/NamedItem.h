@@ -1,7 +1,8 @@
 // Named items and name trees. Every named thing derives from NamedItem; items
-// with unique names live in a NameTree (an unbalanced search tree through the
-// items' greater/smaller links), and items can also sit in one singly linked
-// item chain through their next link.
+// with unique names live in a NameTree (a search tree through the items'
+// greater/smaller links, left as inserted until a branch grows much deeper
+// than the item count needs, when that branch is rebuilt balanced), and items
+// can also sit in one singly linked item chain through their next link.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +106,9 @@ public:
     bool Contains(const NamedItem* item) const;
 
     // False, with nothing changed, when the name is taken or the item still
-    // has tree links of its own.
+    // has tree links of its own. Names inserted in order (bone01, bone02, ...)
+    // keep the tree about as deep as the logarithm of its size, so n inserts
+    // and finds cost n log n.
     bool Insert(NamedItem* item);
     // Takes this very item out (its subtrees are inserted again) and clears its
     // tree links; false when the tree does not hold it. The item is not deleted.
@@ -149,6 +152,15 @@ protected:
     // Inserts every item of a detached subtree again, in the order node,
     // greater subtree, smaller subtree.
     void ReinsertSubtree(NamedItem* node);
+
+private:
+    // The items the tree holds, kept by Insert, Remove and DeleteAll.
+    int64_t itemCount = 0;
+    // Links the item in (it has no tree links); false when its name is taken.
+    bool Link(NamedItem* item);
+    // After an item landed at depth: rebuilds balanced the lowest subtree on
+    // its path that is far deeper than its size needs.
+    void RebalanceAbove(const NamedItem* item, int depth);
 };
 
 // The number of items in the subtree below and including node.

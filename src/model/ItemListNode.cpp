@@ -12,7 +12,7 @@ void ItemListNode::SetLabel(const char* text)
 
 void ItemListNode::ResetLinks()
 {
-    next = firstChild = nullptr;
+    next = firstChild = lastChild = nullptr;
     lineFromAbove = hasNext = hasChildren = lastRow = hidden = changed = false;
     depth = 0;
 }
@@ -22,12 +22,16 @@ void ItemListNode::AppendChild(ItemListNode* row)
     row->next = nullptr;
     row->depth = depth + 1;
     if (!firstChild) {
-        firstChild = row;
+        firstChild = lastChild = row;
         hasChildren = true;
         return;
     }
-    ItemListNode* last = firstChild;
-    while (last->next) last = last->next;
+    ItemListNode* last = lastChild;
+    if (!last || last == row || last->next || last->depth != depth + 1) {
+        last = firstChild;
+        while (last->next) last = last->next;
+    }
+    lastChild = row;
     last->next = row;
     last->hasNext = true;
     row->lineFromAbove = true;

@@ -37,7 +37,9 @@ public:
     // label, selected, locked and expanded stay.
     void ResetLinks();
     // Appends row as the last child, with the connector flags an owner sets
-    // and depth one below this row.
+    // and depth one below this row. Takes constant time while the children
+    // are added through it (an owner that unlinks a child itself clears
+    // lastChild).
     void AppendChild(ItemListNode* row);
 
     // The connector fields of a whole tree; called with (root, true, 0, 0).
@@ -70,6 +72,7 @@ public:
     std::string label;
     ItemListNode* next = nullptr;
     ItemListNode* firstChild = nullptr;
+    ItemListNode* lastChild = nullptr;  // the last one AppendChild added
     bool lineFromAbove = false;
     bool hasNext = false;
     bool hasChildren = false;

@@ -581,8 +581,7 @@ Element* ReadElementChunk(Scene* scene, Element* parent)
         e->SetOrientationValue(Quaternion());
     }
     // Added also after an error: the scene owns it, and goes with the read.
-    scene->AddElement(e);
-    if (parent) e->SetParent(parent);
+    scene->AddElement(e, parent);
     if (e->hasPhonemeTrack) scene->AddPhonemeTrack(e);
     return e;
 }

@@ -242,6 +242,8 @@ Scene* ReadSceneChunk(Project* project)
     // (a scene written without one reads back as it was written), while a
     // file's own channels stay as they were read.
     if (Element::CountKindInTree(scene->root, ELEMENT_CAMERA) >= 2) scene->SetupCameraSwitching(false);
+    // Out of memory here goes to the read's caller with the scene freed.
+    rowsOnce.Release();
     return scene.release();
 }
 

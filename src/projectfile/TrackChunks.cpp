@@ -341,7 +341,9 @@ bool IsKeyKeyword(int32_t keyword)
 }
 
 // Holds the curve's recompute while its keys go in one by one, and a rotation
-// curve's tangents too; the release updates the tangents and recomputes once.
+// curve's tangents too, as one run of keys (keys in rising frames go in
+// without a walk over those before); the release updates the tangents and
+// recomputes once.
 // A rotation curve's tables are left to be filled when first read.
 class HeldCurve {
 public:
@@ -350,6 +352,7 @@ public:
         if (curve_ || !track.curve) return;
         curve_ = track.curve;
         curve_->HoldRecompute();
+        curve_->BeginKeyRun();
         rotation_ = track.rotationCurve.get();
         if (rotation_) rotation_->deferTangents = rotation_->deferTables = true;
     }
@@ -358,6 +361,7 @@ public:
     void Release()
     {
         if (!curve_) return;
+        curve_->EndKeyRun();
         if (rotation_) {
             rotation_->deferTangents = false;
             for (int32_t i = 0; i < rotation_->knotCount; i++) rotation_->UpdateKnotTangents(i);

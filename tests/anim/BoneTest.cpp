@@ -70,9 +70,10 @@ TEST(Bone, ANewBoneHasTheDocumentedDefaults)
     EXPECT_EQ(b.influence.endOffset, 0.75f);
     EXPECT_EQ(b.pickedAxis, ' ');
     EXPECT_EQ(b.color[3], 255);
-    ASSERT_NE(b.boneShape, nullptr);
+    EXPECT_EQ(b.boneShape, nullptr);  // made when first drawn
+    ASSERT_NE(b.BoneShape(), nullptr);
     ASSERT_NE(b.JointShape(), nullptr);
-    ASSERT_NE(b.trackBall, nullptr);
+    ASSERT_NE(b.Ball(), nullptr);
     EXPECT_EQ(b.trackBall->owner, &b);
     EXPECT_EQ(b.trackBall->pickPass, 13);
     EXPECT_FALSE(b.trackBall->outerUnpickable);
@@ -86,7 +87,7 @@ TEST(Bone, TheInfluenceFollowsTheLengthUntilItIsSet)
     b.SetLength(20);
     EXPECT_FLOAT_EQ(b.influence.baseInner, 3.0f);
     EXPECT_FLOAT_EQ(b.influence.endOuter, 8.0f);
-    EXPECT_EQ(b.boneShape->points[0].y, 20.0f - 2.0f);  // the marker's tip
+    EXPECT_EQ(b.BoneShape()->points[0].y, 20.0f - 2.0f);  // the marker's tip
 
     EXPECT_FALSE(b.SetInfluence({0, 0.0f, 1.0f, 0.25f, 1.0f, 2.0f, 0.75f}));  // inner radius 0
     EXPECT_FALSE(b.SetInfluence({0, 2.0f, 1.0f, 0.25f, 1.0f, 2.0f, 0.75f}));  // outer below inner
@@ -485,7 +486,7 @@ TEST(BoneTransforms, SetupTrackBallOffersTheRingsTheSettingsAllow)
     const bool savedX = AxisEnabledX, savedY = AxisEnabledY, savedZ = AxisEnabledZ;
     Chain chain(1);
     Bone* b = chain[1];
-    TrackBall& ball = *b->trackBall;
+    TrackBall& ball = *b->Ball();
     const auto rings = [&ball]() {
         std::string s;
         for (const TrackBallRing& r : ball.rings) s += r.enabled && !r.notPickable ? "1" : "0";

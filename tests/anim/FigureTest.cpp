@@ -905,3 +905,100 @@ TEST_F(FigureTest, WeightListsAreResolvedAndDroppedOnlyBelowTheBoneAskedFirst)
     EXPECT_EQ(below->WeightedByCount(), 1);
     EXPECT_EQ(beside->WeightedByCount(), 2);
 }
+
+// A figure of 10^5 bones under its root, as a read makes it: counting and
+// collecting the tree recursed once per sibling, and cloning it (a figure
+// element does) added and coloured the whole figure again for each bone.
+TEST_F(FigureTest, HundredThousandSiblingBonesAreCountedAndCloned)
+{
+    const int n = 100000;
+    Figure figure("flat");
+    Bone* tail = nullptr;
+    for (int i = 0; i < n; i++) {
+        // Names in no order, so that the name tree stays shallow either way.
+        auto* bone = new Bone(("b" + std::to_string((int64_t(i) * 7919) % n)).c_str());
+        bone->figure = &figure;
+        ASSERT_TRUE(figure.boneNames.Insert(bone));
+        if (tail)
+            tail->next = bone;
+        else
+            figure.root->firstChild = bone;
+        bone->parent = figure.root;
+        tail = bone;
+    }
+    figure.root->AssignChildColors();
+    EXPECT_EQ(figure.root->CountTree(), n + 1);
+    std::vector<Animatable*> all(size_t(n) + 1);
+    int count = 0;
+    figure.root->CollectTree(all.data(), &count);
+    ASSERT_EQ(count, n + 1);
+    EXPECT_EQ(all[1], figure.root->firstChild);
+    EXPECT_EQ(all[size_t(n)], tail);
+
+    std::unique_ptr<Figure> copy(figure.Clone());
+    EXPECT_EQ(copy->root->CountTree(), n + 1);
+    const Bone* o = figure.root->firstChild;
+    const Bone* c = copy->root->firstChild;
+    for (int i = 0; i < n; i++, o = static_cast<const Bone*>(o->next), c = static_cast<const Bone*>(c->next)) {
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->name, o->name);
+        ASSERT_EQ(c->parent, copy->root);
+        ASSERT_EQ(std::vector<uint8_t>(c->color, c->color + 4), std::vector<uint8_t>(o->color, o->color + 4)) << i;
+    }
+    EXPECT_EQ(c, nullptr);
+}
+
+// A clone's bones wear the colours the source's bones wear: each child the
+// next colour of the table after its parent's, skipping the parent's own.
+TEST_F(FigureTest, ACloneIsColouredAsItsSource)
+{
+    Figure figure("source");
+    Bone* a = AddBone(figure, figure.root, "a");
+    for (int i = 0; i < 10; i++) AddBone(figure, a, ("a" + std::to_string(i)).c_str());
+    Bone* b = AddBone(figure, figure.root, "b");
+    AddBone(figure, AddBone(figure, b, "b0"), "b00");
+    std::unique_ptr<Figure> copy(figure.Clone());
+    EXPECT_EQ(Tree(copy->root), Tree(figure.root));
+    std::vector<Animatable*> source(16), copied(16);
+    int sourceCount = 0, copiedCount = 0;
+    figure.root->CollectTree(source.data(), &sourceCount);
+    copy->root->CollectTree(copied.data(), &copiedCount);
+    ASSERT_EQ(sourceCount, 15);
+    ASSERT_EQ(copiedCount, 15);
+    for (int i = 0; i < 15; i++) {
+        auto* s = static_cast<Bone*>(source[size_t(i)]);
+        auto* c = static_cast<Bone*>(copied[size_t(i)]);
+        EXPECT_EQ(c->name, s->name);
+        EXPECT_EQ(std::vector<uint8_t>(c->color, c->color + 4), std::vector<uint8_t>(s->color, s->color + 4)) << s->name;
+    }
+}
+
+// A bone's marker is made when first drawn: made late, it has the points it
+// has when made with the bone and changed by each setter since.
+TEST_F(FigureTest, ABoneMarkerMadeLateMatchesOneMadeAtOnce)
+{
+    auto points = [](SimpleSolid* mesh) {
+        std::vector<float> xyz;
+        for (int i = 0; mesh && i < mesh->pointCount; i++)
+            xyz.insert(xyz.end(), {mesh->points[i].x, mesh->points[i].y, mesh->points[i].z});
+        return xyz;
+    };
+    for (bool resized : {false, true}) {
+        Figure early("early"), late("late");
+        Bone* a = AddBone(early, early.root, "a");
+        Bone* b = AddBone(late, late.root, "a");
+        ASSERT_NE(a->BoneShape(), nullptr);
+        ASSERT_NE(early.root->BoneShape(), nullptr);
+        for (Figure* f : {&early, &late}) {
+            f->root->SetDiameter(2.5f);
+            Bone* bone = f->FindBone("a");
+            bone->SetLength(7.0f);
+            if (resized) bone->SetDiameter(0.75f);
+        }
+        // The root's diameter reaches its child's ring only through the child's own resize.
+        early.root->SetDiameter(4.0f);
+        late.root->SetDiameter(4.0f);
+        EXPECT_EQ(points(b->BoneShape()), points(a->BoneShape())) << resized;
+        EXPECT_EQ(points(late.root->BoneShape()), points(early.root->BoneShape()));
+    }
+}

@@ -285,3 +285,52 @@ TEST(KnotUserLengths, BoundsAndTheLastKnotOfAnOpenCurve)
 }
 
 } // namespace
+
+// A read sets a curve's keys as one run, in which the curve keeps its last
+// key's place instead of walking every key for each new one. Whatever the
+// order of the keys (rising, each inside the last segment, falling, mixed
+// with repeats and keys too far away), the run ends with the curve that
+// setting the same keys and modes one by one gives.
+TYPED_TEST(KeyCurve, ARunOfKeysEndsAsTheSameKeysSetOneByOne)
+{
+    using Curve = typename TypeParam::Curve;
+    const std::vector<std::vector<int>> orders = {
+        {0, 5, 12, 40, 41, 90},
+        {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 30, 31},
+        {50, 45, 40, 20, 10, 0},
+        {10, 8000, 4000, 4000, 20, 7, 9000, 25, 25, 4010, 2},
+        {0, 4999, 5000, 9997, 9998, 2},
+    };
+    const KnotMode modes[] = {KnotMode::Smooth, KnotMode::Corner, KnotMode::Step, KnotMode::Limit};
+    auto build = [&](Curve& curve, const std::vector<int>& frames, bool run) {
+        curve.HoldRecompute();
+        if (run) curve.BeginKeyRun();
+        for (size_t i = 0; i < frames.size(); i++) {
+            curve.SetKey(frames[i], TypeParam::Value(int(i)), i % 2 == 0);
+            if (KnotBase* k = curve.GetKnot(curve.FindKnotAtFrame(frames[i])))
+                k->SetMode(&curve, modes[i % 4], i % 3 == 0);
+        }
+        if (run) curve.EndKeyRun();
+        curve.ReleaseRecompute();
+        curve.Recompute();
+    };
+    for (const auto& frames : orders) {
+        SCOPED_TRACE(::testing::PrintToString(frames));
+        Curve alone, inRun;
+        build(alone, frames, false);
+        build(inRun, frames, true);
+        ASSERT_EQ(inRun.knotCount, alone.knotCount);
+        EXPECT_EQ(inRun.startFrame, alone.startFrame);
+        EXPECT_EQ(KeyFrames(&inRun), KeyFrames(&alone));
+        for (int i = 0; i < alone.knotCount; i++) {
+            const KnotBase& a = alone.knots[size_t(i)];
+            const KnotBase& r = inRun.knots[size_t(i)];
+            EXPECT_EQ(r.segmentLength, a.segmentLength) << i;
+            EXPECT_EQ(r.userSegmentLength, a.userSegmentLength) << i;
+            EXPECT_EQ(r.mode, a.mode) << i;
+            EXPECT_EQ(r.last, a.last) << i;
+        }
+        for (int f = 0; f < 10010; f += 7)
+            EXPECT_TRUE(TypeParam::Same(TypeParam::At(inRun, f), TypeParam::At(alone, f))) << f;
+    }
+}

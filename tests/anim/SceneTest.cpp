@@ -501,8 +501,10 @@ TEST_F(SceneTest, HeldRowUpdatesRunOnceWhenTheLastHoldEnds)
             Scene::RowUpdateHold inner(scene.get());
             scene->AddElement(t);
             t->SetPositionKeyed(5, {1.0f, 0.0f, 0.0f});
+            inner.Release();
         }
         EXPECT_EQ(VisibleRows(&scene->itemRow), before);
+        outer.Release();
     }
     EXPECT_EQ(VisibleRows(&scene->itemRow), before + 1);
 }
@@ -727,3 +729,69 @@ TEST_F(SceneTest, TheProjectMakesScenesWithTheirCamera)
 }
 
 } // namespace
+
+// 10^5 unnamed nulls under the root, as a read makes them: the track rows
+// were built by one recursion per sibling (the stack ran out at about 20,000
+// under the sanitizers), each element walked its siblings to append itself,
+// and each name searched from "target01" up.
+TEST_F(SceneTest, HundredThousandSiblingsGetNamesAndRows)
+{
+    const int n = 100000;
+    {
+        Scene::RowUpdateHold hold(scene.get());
+        for (int i = 0; i < n; i++) scene->AddElement(new Target);
+        hold.Release();
+    }
+    int siblings = 0;
+    Element* last = nullptr;
+    for (Element* e = scene->root->firstChild; e; e = e->NextSibling(), siblings++) last = e;
+    EXPECT_EQ(siblings, n);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(scene->root->firstChild->name, "target01");
+    EXPECT_EQ(last->name, "target100000");
+    EXPECT_EQ(scene->FindElement("target54321")->parent, scene->root);
+    // Every element's summary row follows the one before, after the root's.
+    int rows = 0;
+    for (Track* t = scene->sceneTrack.firstChild; t; t = t->next) rows++;
+    EXPECT_EQ(rows, n + 1);
+    EXPECT_EQ(VisibleRows(&scene->itemRow), n + 2);  // the scene and "world" too
+}
+
+// Children keep their order through moves, sorting and removal: the last
+// child the element remembers is only trusted while it still is the last.
+TEST_F(SceneTest, ChildrenKeepTheirOrderThroughMovesAndSorting)
+{
+    auto add = [&](const char* name, Element* parent = nullptr) {
+        auto* t = new Target;
+        t->SetName(name);
+        scene->AddElement(t, parent);
+        return t;
+    };
+    auto names = [](Element* parent) {
+        std::string text;
+        for (Element* e = parent->firstChild; e; e = e->NextSibling()) text += e->name;
+        return text;
+    };
+    Element* a = add("a");
+    Element* b = add("b");
+    Element* c = add("c");
+    add("x", a);
+    EXPECT_EQ(names(scene->root), "abc");
+    EXPECT_EQ(names(a), "x");
+    c->SetParent(a);          // the last child leaves
+    add("d");
+    EXPECT_EQ(names(scene->root), "abd");
+    EXPECT_EQ(names(a), "xc");
+    b->SetParent(a);          // a middle one leaves
+    c->SetParent(scene->root);
+    add("e");
+    EXPECT_EQ(names(scene->root), "adce");
+    EXPECT_EQ(names(a), "xb");
+    scene->root->SortChildren(false);
+    add("0");
+    EXPECT_EQ(names(scene->root), "acde0");
+    scene->FindElement("0")->SetParent(a);
+    add("f");
+    EXPECT_EQ(names(scene->root), "acdef");
+    EXPECT_EQ(names(a), "bx0");  // sorted with the root's subtree
+}

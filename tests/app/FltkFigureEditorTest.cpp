@@ -95,7 +95,7 @@ TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
     int ringX = -1, ringY = -1;
     // The outer circle stands at the ball's size around the base: look there
     // first (each try is a whole pick, slow under the sanitizers), then wider.
-    ASSERT_NE(lower->trackBall, nullptr);
+    ASSERT_NE(lower->Ball(), nullptr);
     const float perPixel = pane->PixelWorldLength(base);
     const int ring = perPixel > 0.0f ? int(lower->trackBall->size / perPixel + 0.5f) : 0;
     std::vector<int> radii;

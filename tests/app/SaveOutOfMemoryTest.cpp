@@ -1,7 +1,8 @@
 // A save that runs out of memory part way: each allocation of a save of a
 // small project fails in turn. The process lives, the old file stays as it
 // was, no temporary file is left beside it, and the project keeps its
-// changes (unless the file was written whole before the failure).
+// changes (unless the file was written whole before the failure). A read
+// that runs out of memory is told and leaves no project behind.
 //
 // The test replaces the global operator new of this executable: it counts
 // and, when armed on the test's thread, throws at the chosen allocation.
@@ -104,6 +105,18 @@ protected:
         return counted;
     }
 
+    // ReadProjectFile with the allocation numbered n failing (0: none); the
+    // number of allocations counted.
+    long ReadFailingAt(const std::string& path, long n, Project** read)
+    {
+        counted = 0;
+        failAt = n;
+        armed = true;
+        *read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        armed = false;
+        return counted;
+    }
+
     std::string folder;
     std::unique_ptr<SettingsFolders> settings;
 };
@@ -154,6 +167,48 @@ TEST_F(SaveOutOfMemory, EachFailedAllocationKeepsTheOldFileAndTheChanges)
         EXPECT_TRUE(project->modified);
         EXPECT_EQ(FileBytes(path), before);
         EXPECT_FALSE(Boxes().empty()) << "the user is told";
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// The rows of a scene were built in the destructor of the read's hold on
+// them: an allocation failing there ended the program (a destructor may not
+// throw), and an exception leaving the read built them while it unwound.
+TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadIsToldAndLeavesNoProject)
+{
+    // A scene of nested nulls, a camera and keyed channels.
+    const std::string path = folder + "/stage.vqm";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "scene { \"stage\"\n  frames { 40 }\n  camera { \"eye\"\n    loc { (0 0 100) }\n    fov { 45 }\n  }\n";
+        for (int i = 0; i < 3; i++) {
+            out << "  null { \"n" << i << "\"\n    loc { (" << i << " 0 0) }\n";
+            out << "    controller { \"position\"\n      track {\n";
+            for (int k = 0; k < 4; k++)
+                out << "        pointkey { " << 10 * k << " (" << k << " 1 2) (-1 -1 -1) (1 1 1) \"S\" }\n";
+            out << "      }\n    }\n    null { \"c" << i << "\"\n      loc { (0 1 0) }\n    }\n  }\n";
+        }
+        out << "}\n";
+    }
+    Project* read = nullptr;
+    plat::Headless().shownBoxes.clear();
+    const long total = ReadFailingAt(path, 0, &read);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->scenes.Count(), 1);
+    CloseProject(read);
+    ASSERT_GT(total, 100);
+    int failures = 0;
+    for (long n = 1; n <= total; n++) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        plat::Headless().shownBoxes.clear();
+        ReadFailingAt(path, n, &read);
+        if (read) {
+            CloseProject(read);
+            continue;
+        }
+        failures++;
+        EXPECT_EQ(CurrentProject, nullptr);
+        ASSERT_FALSE(Boxes().empty()) << "the user is told";
     }
     EXPECT_GT(failures, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -289,4 +290,63 @@ TEST(ItemChain, AppendStepAndRemove)
     EXPECT_TRUE(c.RemoveFromList(&head));
     EXPECT_EQ(head, nullptr);
     EXPECT_FALSE(c.RemoveFromList(&head));
+}
+
+namespace {
+
+int DepthOf(const NamedItem* node)
+{
+    int deepest = 0;
+    std::vector<std::pair<const NamedItem*, int>> stack;
+    if (node) stack.push_back({node, 1});
+    while (!stack.empty()) {
+        auto [item, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        if (item->smaller) stack.push_back({item->smaller, depth + 1});
+        if (item->greater) stack.push_back({item->greater, depth + 1});
+    }
+    return deepest;
+}
+
+}  // namespace
+
+// Names given in order (bone01, bone02, ...) made a chain as deep as the tree
+// was large, and every insert and find walked it: a figure or scene of n
+// such names took n^2 / 2 comparisons to read. The tree rebuilds a branch
+// that grows far deeper than its size needs; small trees keep the shape
+// their inserts gave them.
+TEST(NameTree, NamesInOrderKeepTheTreeShallow)
+{
+    NameTree tree;
+    const int n = 20000;
+    for (int i = 0; i < n; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%06d", i);
+        ASSERT_TRUE(tree.Insert(new Item(name)));
+        if (i == 19) EXPECT_EQ(DepthOf(tree.root), 20);  // as inserted
+    }
+    EXPECT_LE(DepthOf(tree.root), 2 * 15 + 33);  // 2 log2(n) and the slack
+    EXPECT_EQ(tree.Count(), n);
+    const Names sorted = Sorted(tree);
+    ASSERT_EQ(sorted.size(), size_t(n));
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    // Removing and inserting go on in a rebuilt tree.
+    for (int i = 0; i < n; i += 3) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%06d", i);
+        NamedItem* item = tree.Find(name);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(tree.Remove(item));
+        delete item;
+    }
+    EXPECT_EQ(tree.Count(), n - (n + 2) / 3);
+    for (int i = 0; i < n; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%06d", i);
+        EXPECT_EQ(tree.Find(name) == nullptr, i % 3 == 0) << name;
+    }
+    EXPECT_TRUE(tree.Insert(new Item("n000000")));
+    EXPECT_EQ(tree.UniqueName("n"), "n01");
+    EXPECT_LE(DepthOf(tree.root), 2 * 15 + 33);
 }

@@ -37,7 +37,40 @@ uint32_t BezierBase::DeselectAllKnots()
 
 void BezierBase::MarkLastKnot()
 {
+    if (keyRun) return;
     for (int32_t i = 0; i < knotCount; i++) GetKnot(i)->last = i == knotCount - 1;
+}
+
+void BezierBase::BeginKeyRun()
+{
+    keyRun = true;
+    runLastIndex = -1;
+}
+
+void BezierBase::EndKeyRun()
+{
+    if (!keyRun) return;
+    keyRun = false;
+    runLastIndex = -1;
+    MarkLastKnot();
+}
+
+bool BezierBase::RunLastKey(int32_t frame, int32_t* index, int32_t* lastFrame) const
+{
+    if (!keyRun || knotCount == 0) return false;
+    if (runLastIndex != knotCount - 1) {
+        int32_t f = startFrame;
+        for (int32_t i = 0; i < knotCount - 1; i++) f += GetKnot(i)->segmentLength - 1;
+        runLastIndex = knotCount - 1;
+        runLastFrame = f;
+    }
+    if (frame < runLastFrame) return false;
+    // A one-frame segment before it puts an earlier key at the same frame,
+    // which the walks would find first.
+    if (frame == runLastFrame && runLastIndex > 0 && GetKnot(runLastIndex - 1)->segmentLength < 2) return false;
+    *index = runLastIndex;
+    *lastFrame = runLastFrame;
+    return true;
 }
 
 void BezierBase::ReleaseRecompute()
@@ -140,6 +173,8 @@ bool BezierBase::SetKnotUserLength(int32_t index, int32_t length)
 
 int32_t BezierBase::FindKnotAtFrame(int32_t frame) const
 {
+    int32_t last = 0, lastFrame = 0;
+    if (RunLastKey(frame, &last, &lastFrame)) return frame == lastFrame ? last : -1;
     int32_t f = startFrame;
     for (int32_t i = 0; i < knotCount; i++) {
         const KnotBase* k = GetKnot(i);
@@ -151,6 +186,9 @@ int32_t BezierBase::FindKnotAtFrame(int32_t frame) const
 
 int32_t BezierBase::LocateKey(int32_t frame, int32_t* start, bool* atKey) const
 {
+    int32_t last = 0, lastFrame = 0;
+    if (RunLastKey(frame, &last, &lastFrame))
+        return LocateFromLastKey(frame, last, lastFrame, GetKnot(last)->segmentLength, start, atKey);
     int32_t f = startFrame;
     for (int32_t i = 0; i < knotCount; i++) {
         const int32_t end = f + GetKnot(i)->segmentLength - 1;
@@ -334,9 +372,14 @@ void BezierBase::SetKeyWith(int32_t frame, bool refresh, const char* curveName,
         Notice(curveName, "Negative key ignored");
         return;
     }
+    // A run's last key (when known) is kept up to date through a key set
+    // past it or inside its segment; a key set before it leaves it to be
+    // found again.
+    const int32_t knownLast = keyRun && runLastIndex == knotCount - 1 ? runLastIndex : -1;
     if (knotCount == 0) {
         insert(0, frame);
         startFrame = frame;
+        runLastIndex = 0, runLastFrame = frame;
         Recompute();
         return;
     }
@@ -356,6 +399,7 @@ void BezierBase::SetKeyWith(int32_t frame, bool refresh, const char* curveName,
         k->userSegmentLength = length;
         k->SetSegmentLength(length);
         startFrame = frame;
+        runLastIndex = -1;
         Recompute();
         if (refresh) RefreshKnot(0);
         return;
@@ -379,6 +423,10 @@ void BezierBase::SetKeyWith(int32_t frame, bool refresh, const char* curveName,
         KnotBase* added = GetKnot(i + 1);
         added->userSegmentLength = end - frame + 1;
         added->SetSegmentLength(end - frame + 1);
+        if (knownLast >= 0 && i == knownLast)
+            runLastIndex = i + 1, runLastFrame = f + before->segmentLength - 1;
+        else
+            runLastIndex = -1;
         Recompute();
         if (refresh) RefreshKnot(i + 1);
         return;
@@ -392,6 +440,10 @@ void BezierBase::SetKeyWith(int32_t frame, bool refresh, const char* curveName,
     KnotBase* k = GetKnot(previous);
     k->userSegmentLength = length;
     k->SetSegmentLength(length);
+    if (knownLast >= 0)
+        runLastIndex = previous + 1, runLastFrame = f + k->segmentLength - 1;
+    else
+        runLastIndex = -1;
     Recompute();
     if (refresh) RefreshKnot(previous);
 }

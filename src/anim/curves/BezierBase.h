@@ -58,6 +58,13 @@ public:
     // their automatic lengths themselves.
     void HoldRecompute() { recomputeHolds++; }
     void ReleaseRecompute();
+    // A run of keys set one after another (a read): while it is open the
+    // curve knows where its last key stands, so a key set at or past it and
+    // the search for it take no walk over the keys, and the last-knot flags
+    // are given once when it ends. Only setting keys, their modes and
+    // tangents may change the curve during a run.
+    void BeginKeyRun();
+    void EndKeyRun();
     // Gives a knot's segment its automatic length unless it has a user length.
     void SetAutoSegmentLength(int32_t index);
     // Automatic tangents of the knot and its neighbours, then Recompute.
@@ -93,6 +100,10 @@ public:
     float totalArcLength = 0.0f;
     int32_t recomputeHolds = 0;
     bool recomputePending = false;
+    bool keyRun = false;
+    // The run's last key: its index (-1: to be found again) and frame.
+    mutable int32_t runLastIndex = -1;
+    mutable int32_t runLastFrame = 0;
     bool closed = false;
     bool spatial = false;
     bool flatten = false;
@@ -252,9 +263,14 @@ protected:
     // The three walks above over a curve's own knot array, which the curves
     // keeping many keys use: a walk over the knots through GetKnot calls the
     // curve once per knot, and keys are read and set one after another.
+    // In a run, for a frame at or past the last key: true with that key's
+    // index and frame, which the walks below would reach last.
+    bool RunLastKey(int32_t frame, int32_t* index, int32_t* lastFrame) const;
     template <typename K>
     int32_t FindKnotIn(const std::vector<K>& knots, int32_t frame) const
     {
+        int32_t last = 0, lastFrame = 0;
+        if (RunLastKey(frame, &last, &lastFrame)) return frame == lastFrame ? last : -1;
         int32_t f = startFrame;
         for (int32_t i = 0; i < knotCount; i++) {
             if (f == frame) return i;
@@ -265,11 +281,15 @@ protected:
     template <typename K>
     void MarkLastIn(std::vector<K>& knots)
     {
+        if (keyRun) return;
         for (int32_t i = 0; i < knotCount; i++) knots[size_t(i)].last = i == knotCount - 1;
     }
     template <typename K>
     int32_t LocateKeyIn(const std::vector<K>& knots, int32_t frame, int32_t* start, bool* atKey) const
     {
+        int32_t last = 0, lastFrame = 0;
+        if (RunLastKey(frame, &last, &lastFrame))
+            return LocateFromLastKey(frame, last, lastFrame, knots[size_t(last)].segmentLength, start, atKey);
         int32_t f = startFrame;
         for (int32_t i = 0; i < knotCount; i++) {
             const int32_t end = f + knots[size_t(i)].segmentLength - 1;
@@ -282,6 +302,18 @@ protected:
             f = end;
         }
         *start = f;
+        return -1;
+    }
+    // LocateKey's answer for a frame at or past the last key.
+    static int32_t LocateFromLastKey(int32_t frame, int32_t last, int32_t lastFrame, int32_t lastLength,
+                                     int32_t* start, bool* atKey)
+    {
+        *start = lastFrame;
+        const int32_t end = lastFrame + lastLength - 1;
+        if (frame == lastFrame || (frame > lastFrame && frame < end)) {
+            *atKey = frame == lastFrame;
+            return last;
+        }
         return -1;
     }
     // The key setter shared by the three curves. insert (index, frame) adds a

@@ -50,6 +50,10 @@ Element::Element(int32_t kind) : kind(kind)
 
 Element::~Element()
 {
+    // The rows linked under this one may be those of children already gone
+    // (a scene deletes its elements in name order): the group rows leave
+    // with the element, so nothing there is walked.
+    itemRow->ResetLinks();
     FreeGroups(channelGroups);
     FreeGroups(folderGroups);
     while (controllers) RemoveController(controllers);
@@ -226,9 +230,23 @@ std::unique_ptr<ElementTempState> Element::MakeTempState() { return std::make_un
 void Element::SetParent(Element* newParent)
 {
     if (newParent == parent) return;
-    if (parent) RemoveFromList(&parent->firstChild);
+    if (parent) {
+        Element* before = nullptr;
+        for (Element* c = parent->firstChild; c && c != this; c = c->NextSibling()) before = c;
+        if (RemoveFromList(&parent->firstChild) && parent->lastChild == this) parent->lastChild = before;
+    }
     next = nullptr;
-    if (newParent) AppendToItemChain(newParent->firstChild, this);
+    if (newParent) {
+        Element* last = newParent->lastChild;
+        if (!newParent->firstChild) {
+            newParent->firstChild = this;
+        } else if (last && last != this && last->parent == newParent && !last->next) {
+            last->next = this;
+        } else {
+            AppendToItemChain(newParent->firstChild, static_cast<Element*>(this));
+        }
+        newParent->lastChild = this;
+    }
     parent = newParent;
     // The scene's rows follow the tree when the element is in a scene.
 }
@@ -283,6 +301,7 @@ void Element::SortChildren(bool skipShortLists)
     });
     for (size_t i = 0; i < children.size(); i++) children[i]->next = i + 1 < children.size() ? children[i + 1] : nullptr;
     firstChild = children.front();
+    lastChild = children.back();
 }
 
 int32_t Element::RebuildFolderGroups()
@@ -312,8 +331,10 @@ void Element::FreeGroups(std::vector<std::unique_ptr<ChannelGroup>>& groups)
     ItemListNode** link = &itemRow->firstChild;
     while (*link) {
         const bool ours = std::any_of(groups.begin(), groups.end(), [&](auto& g) { return &g->itemRow == *link; });
-        if (ours)
+        if (ours) {
+            if (itemRow->lastChild == *link) itemRow->lastChild = nullptr;
             *link = (*link)->next;
+        }
         else
             link = &(*link)->next;
     }
@@ -338,46 +359,43 @@ void Element::BuildRowGroups(const std::vector<std::string>& names, std::vector<
     }
 }
 
-Track* Element::BuildTrackRows(Element* first, Track* parentTrack, bool expandAll)
+Track* Element::BuildTrackRows(Element* first, Track* parentTrack, bool expandAll, Track* following)
 {
-    if (!first) return nullptr;
-    Track* following = BuildTrackRows(first->NextSibling(), parentTrack, expandAll);
-    Element* e = first;
-    Track* summary = e->summaryTrack.get();
-    summary->parent = parentTrack;
-    if (!expandAll && !summary->expanded) {
-        summary->next = following;
-        return summary;
+    // Built from the bottom up: each element puts its rows in front of those
+    // of the siblings after it.
+    std::vector<Element*> siblings;
+    for (Element* e = first; e; e = e->NextSibling()) siblings.push_back(e);
+    for (auto sibling = siblings.rbegin(); sibling != siblings.rend(); ++sibling) {
+        Element* e = *sibling;
+        Track* summary = e->summaryTrack.get();
+        summary->parent = parentTrack;
+        if (!expandAll && !summary->expanded) {
+            summary->next = following;
+            following = summary;
+            continue;
+        }
+        Track* rows = following;
+        for (auto it = e->channelGroups.rbegin(); it != e->channelGroups.rend(); ++it) {
+            Track* group = &(*it)->track;
+            group->parent = summary;
+            group->next = rows;
+            rows = group;
+        }
+        // Joint controllers go after their group's row; the others in front.
+        for (Controller* c = e->controllers; c; c = c->Next()) c->track->next = nullptr;
+        for (auto it = e->folderGroups.rbegin(); it != e->folderGroups.rend(); ++it) {
+            Track* group = &(*it)->track;
+            group->parent = summary;
+            group->next = rows;
+            rows = group;
+        }
+        rows = LinkControllerTrackRows(e->controllers, rows, summary, &e->channelGroups);
+        rows = e->AppendTrackRows(rows, summary, expandAll);
+        // The children's rows come first, the last one followed by the element's.
+        summary->next = e->firstChild ? BuildTrackRows(e->firstChild, summary, expandAll, rows) : rows;
+        following = summary;
     }
-    // Built from the bottom up: each step puts rows in front of those below.
-    Track* rows = following;
-    for (auto it = e->channelGroups.rbegin(); it != e->channelGroups.rend(); ++it) {
-        Track* group = &(*it)->track;
-        group->parent = summary;
-        group->next = rows;
-        rows = group;
-    }
-    // Joint controllers go after their group's row; the others in front.
-    std::vector<Controller*> order;
-    for (Controller* c = e->controllers; c; c = c->Next()) order.push_back(c);
-    for (Controller* c : order) c->track->next = nullptr;
-    for (auto it = e->folderGroups.rbegin(); it != e->folderGroups.rend(); ++it) {
-        Track* group = &(*it)->track;
-        group->parent = summary;
-        group->next = rows;
-        rows = group;
-    }
-    rows = LinkControllerTrackRows(e->controllers, rows, summary, &e->channelGroups);
-    rows = e->AppendTrackRows(rows, summary, expandAll);
-    Track* children = BuildTrackRows(e->firstChild, summary, expandAll);
-    if (children) {
-        Track* last = children;
-        while (last->next && last->next != rows) last = last->next;
-        last->next = rows;
-        rows = children;
-    }
-    summary->next = rows;
-    return summary;
+    return following;
 }
 
 void Element::BuildItemRows(ItemListNode* parentRow, Element* first)

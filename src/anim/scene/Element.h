@@ -240,7 +240,10 @@ public:
     // a surviving name.
     void BuildRowGroups(const std::vector<std::string>& names, std::vector<std::unique_ptr<ChannelGroup>>& groups,
                         int32_t tag);
-    static Track* BuildTrackRows(Element* first, Track* parentTrack, bool expandAll);
+    // The track rows of the sibling chain from first and their subtrees, in
+    // order, the last one's next being following. Siblings are walked in a
+    // loop, so a long chain takes no stack.
+    static Track* BuildTrackRows(Element* first, Track* parentTrack, bool expandAll, Track* following = nullptr);
     static void BuildItemRows(ItemListNode* parentRow, Element* first);
 
     // ---- Controllers ----
@@ -338,6 +341,10 @@ public:
     Scene* scene = nullptr;
     Element* parent = nullptr;
     Element* firstChild = nullptr;
+    // The last child as SetParent and SortChildren left it, so that adding a
+    // child does not walk its siblings; trusted only while it is still a
+    // child of this element with nothing after it.
+    Element* lastChild = nullptr;
     std::unique_ptr<ItemListNode> itemRow;
     std::unique_ptr<Track> summaryTrack;
     bool facesPath = false;

@@ -190,14 +190,14 @@ void Scene::EvaluateAtFrame(int32_t frame)
 
 // ---- Elements ----
 
-void Scene::AddElement(Element* element)
+void Scene::AddElement(Element* element, Element* parent)
 {
     if (element->kind == ELEMENT_CAMERA) {
         cameraCount++;
         auto* camera = static_cast<Camera*>(element);
         if (camera->cameraNumber == 0) camera->cameraNumber = cameraCount;
     }
-    AddElementNamed(element);
+    AddElementNamed(element, parent);
 }
 
 void Scene::PutBackElement(Element* element)
@@ -214,22 +214,17 @@ void Scene::PutBackElement(Element* element)
     AddElementNamed(element);
 }
 
-void Scene::AddElementNamed(Element* element)
+void Scene::AddElementNamed(Element* element, Element* parent)
 {
-    if (element->name.empty() || elementNames.Find(element->GetName())) {
-        const char* base = element->GetKindName();
-        char text[300];
-        for (int i = 1;; i++) {
-            std::snprintf(text, sizeof text, "%s%02d", base, i);
-            if (!elementNames.Find(text)) break;
-        }
-        element->SetName(text);
-    }
+    // The kind's name and a number: the search for a free number goes on
+    // from where the last one for the kind ended.
+    if (element->name.empty() || elementNames.Find(element->GetName()))
+        element->SetName(elementNames.UniqueName(element->GetKindName()).c_str());
     if (UndoList* list = RecordingList()) list->Add(std::make_unique<UndoAddElement>(this, element));
     element->SetFrameCount(GetFrameCount());
     elementNames.Insert(element);
     element->scene = this;
-    if (root && element != root) element->SetParent(root);
+    if (root && element != root) element->SetParent(parent ? parent : root);
     RefreshRows();
     // The root comes with the scene: no change of it.
     if (element != root) SetModified(true);

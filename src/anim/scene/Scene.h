@@ -95,8 +95,8 @@ public:
 
     // ---- Elements ----
     // Counts and numbers a camera, names the element uniquely, records undo,
-    // and makes it the last child of the root.
-    void AddElement(Element* element);
+    // and makes it the last child of the parent (the root when null).
+    void AddElement(Element* element, Element* parent = nullptr);
     // Takes the element and its subtree out: every pointer to them cleared,
     // kept whole in an undo record while recording, else destroyed. False
     // when the element is not the scene's (or is the root).
@@ -120,8 +120,8 @@ public:
     static Camera* FindCamera(Element* first, int32_t number);
     void ShiftCameraNumbers(int32_t from, int32_t to, int32_t delta);
     // Names the element (a free name when its own is taken), records its
-    // addition and hangs it under the root.
-    void AddElementNamed(Element* element);
+    // addition and hangs it under the parent (the root when null).
+    void AddElementNamed(Element* element, Element* parent = nullptr);
     static Light* FindLight(Element* first, int32_t index);
     void NumberLights();
     void ResolveElementTargets();
@@ -159,16 +159,21 @@ public:
     // The rows as the scene adds and deletes elements: the tree without
     // collapsed children, connector lines, layout.
     void RefreshRows();
-    // While one lives, RefreshRows and RebuildTrackRows only note that they
-    // are due; the last one to go runs the one that covers them. A read
+    // While one is held, RefreshRows and RebuildTrackRows only note that they
+    // are due; Release of the last one runs the one that covers them. A read
     // making thousands of elements and controllers rebuilds the rows once,
-    // not once for each.
+    // not once for each. A hold that ends unreleased (an exception leaving
+    // the read) runs nothing: a destructor must not build rows, which may
+    // run out of memory.
     class RowUpdateHold {
     public:
         explicit RowUpdateHold(Scene* scene);
         ~RowUpdateHold();
         RowUpdateHold(const RowUpdateHold&) = delete;
         RowUpdateHold& operator=(const RowUpdateHold&) = delete;
+        // Ends the hold; the last one to end brings the rows up to date
+        // (which may throw std::bad_alloc).
+        void Release();
 
     private:
         Scene* scene;

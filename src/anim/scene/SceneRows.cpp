@@ -109,11 +109,18 @@ Scene::RowUpdateHold::RowUpdateHold(Scene* held) : scene(held)
 
 Scene::RowUpdateHold::~RowUpdateHold()
 {
-    if (!scene || --scene->rowUpdateHolds > 0) return;
-    const int32_t due = scene->rowUpdateDue;
-    scene->rowUpdateDue = 0;
-    if (due == 2) scene->RebuildTrackRows();
-    else if (due == 1) scene->RefreshRows();
+    if (scene) scene->rowUpdateHolds--;
+}
+
+void Scene::RowUpdateHold::Release()
+{
+    Scene* held = scene;
+    scene = nullptr;
+    if (!held || --held->rowUpdateHolds > 0) return;
+    const int32_t due = held->rowUpdateDue;
+    held->rowUpdateDue = 0;
+    if (due == 2) held->RebuildTrackRows();
+    else if (due == 1) held->RefreshRows();
 }
 
 int32_t Scene::SyncTrackRowSelection()

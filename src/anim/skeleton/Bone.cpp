@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 const uint8_t kBoneColorTable[8][3] = {
     {255, 0, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 0}, {128, 0, 192}, {255, 127, 0}, {0, 192, 0}, {255, 0, 255},
@@ -61,15 +62,19 @@ void MergePoint(float box[6], const Point3& p, bool& found)
 
 Bone::Bone(const char* boneName) : Animatable(boneName)
 {
-    boneShape = MakeBoneMarkerMesh();
-    if (boneShape) boneShape->StretchBoneMarker(10.0f, 2.0f * diameter);
     DeriveInfluence();
+}
+
+TrackBall* Bone::Ball()
+{
+    if (trackBall) return trackBall.get();
     trackBall = std::make_unique<TrackBall>();
     trackBall->owner = this;
     trackBall->pickPass = kTrackBallPickPass;
     trackBall->SetPartPickable(true, kPickFree);
     for (int index : {int(kPickInner), 3, 4, 5}) trackBall->SetPartPickable(false, index);
     for (int index : {6, 7, 8}) trackBall->SetPartVisible(false, index);
+    return trackBall.get();
 }
 
 Bone::~Bone() = default;
@@ -105,7 +110,7 @@ void Bone::DeriveInfluence()
 void Bone::MakeRoot()
 {
     isRoot = true;
-    boneShape = MakeRootBoneMarkerMesh();
+    boneShape.reset();
     jointShape.reset();
     DeriveInfluence();
     SetDiameter(diameter);
@@ -122,6 +127,8 @@ void Bone::SetDiameter(float value)
 {
     diameter = value;
     const float parentDiameter = parent ? parent->diameter : value;
+    markerResized = true;
+    markerParentDiameter = parentDiameter;
     if (boneShape) {
         if (isRoot) boneShape->ResizeRootBoneMarker(2.0f * value);
         else boneShape->ResizeBoneMarker(2.0f * value, 2.0f * parentDiameter);
@@ -129,6 +136,24 @@ void Bone::SetDiameter(float value)
     if (jointShape) jointShape->ResizeSphereMarker(2.0f * value);
     if (!isRoot) SetLength(length);
     for (Bone* c = firstChild; c; c = c->NextBone()) c->SetDiameter(c->diameter);
+}
+
+SimpleSolid* Bone::BoneShape()
+{
+    if (boneShape) return boneShape.get();
+    // As the setters would have left it: the root's marker sized by the
+    // diameter; a bone's ring sized as the last diameter set asked, its tip
+    // at the length.
+    if (isRoot) {
+        boneShape = MakeRootBoneMarkerMesh();
+        if (boneShape) boneShape->ResizeRootBoneMarker(2.0f * diameter);
+        return boneShape.get();
+    }
+    boneShape = MakeBoneMarkerMesh();
+    if (!boneShape) return nullptr;
+    if (markerResized) boneShape->ResizeBoneMarker(2.0f * diameter, 2.0f * markerParentDiameter);
+    boneShape->StretchBoneMarker(length, 2.0f * diameter);
+    return boneShape.get();
 }
 
 SimpleSolid* Bone::JointShape()
@@ -247,16 +272,40 @@ bool Bone::UpdateLayerState(const LayerTable* table)
     return hiddenByLayer;
 }
 
+namespace {
+
+// The order the tree walks give: a bone, the bones after it, then the
+// children of each of those, last bone's first. Sibling chains are walked
+// in a loop and the children kept on a stack of their own, so a bone of
+// many children takes no depth of the program's stack.
+template <class Visit>
+void WalkBoneChains(Bone* first, Visit visit)
+{
+    std::vector<Bone*> pending;
+    if (first) pending.push_back(first);
+    while (!pending.empty()) {
+        Bone* chain = pending.back();
+        pending.pop_back();
+        for (Bone* b = chain; b; b = static_cast<Bone*>(b->next)) {
+            visit(b);
+            if (b->firstChild) pending.push_back(b->firstChild);
+        }
+    }
+}
+
+}  // namespace
+
 int Bone::CountTree()
 {
-    return 1 + (next ? static_cast<Bone*>(next)->CountTree() : 0) + (firstChild ? firstChild->CountTree() : 0);
+    int count = 0;
+    WalkBoneChains(this, [&count](Bone*) { count++; });
+    return count;
 }
 
 void Bone::CollectTree(Animatable** array, int* count)
 {
-    if (array && count) array[(*count)++] = this;
-    if (next) static_cast<Bone*>(next)->CollectTree(array, count);
-    if (firstChild) firstChild->CollectTree(array, count);
+    if (!array || !count) return;
+    WalkBoneChains(this, [&](Bone* b) { array[(*count)++] = b; });
 }
 
 // ---- Hierarchy -----------------------------------------------------------------------
@@ -338,7 +387,7 @@ bool Bone::SetHighlighted(bool on)
     return true;
 }
 
-bool Bone::SetTrackBallPartFlag(int part, bool value) { return trackBall && trackBall->SetPartHighlight(part, value); }
+bool Bone::SetTrackBallPartFlag(int part, bool value) { return Ball()->SetPartHighlight(part, value); }
 
 int Bone::HideSelected()
 {
@@ -604,7 +653,7 @@ Point3* Bone::GetTrackBallRotation(Point3* out, const ViewProjection* view, int 
     BuildMatrix(this, &f, false, ' ');
     if (part >= 4 && part <= 6) {
         Point3 a, b;
-        if (!trackBall || !trackBall->GetPartSegment(part, index, a, b)) return out;
+        if (!Ball()->GetPartSegment(part, index, a, b)) return out;
         float ax, ay, ad, bx, by, bd;
         if (view->WorldToScreen(f.TransformPoint(a), ax, ay, ad) != 0) return out;
         if (view->WorldToScreen(f.TransformPoint(b), bx, by, bd) != 0) return out;
@@ -622,8 +671,8 @@ Point3* Bone::GetTrackBallRotation(Point3* out, const ViewProjection* view, int 
 
 int Bone::SetupTrackBall(Bone* bone, const ViewProjection* view, int mode)
 {
-    if (!bone || !bone->trackBall) return 0;
-    TrackBall& ball = *bone->trackBall;
+    if (!bone) return 0;
+    TrackBall& ball = *bone->Ball();
     const auto apply = [&ball](bool x, bool y, bool z, bool free) {
         const bool rings[3] = {x, y, z};
         for (int i = 0; i < 3; i++) {
@@ -699,14 +748,30 @@ float Bone::GetInfluenceWeight(const Point3& p) const
 
 void Bone::CopyChildrenFrom(const Bone* source)
 {
-    if (!source) return;
+    if (!source || !source->firstChild) return;
+    CopyChildrenUncoloured(source);
+    // Coloured once, as adding and registering each copy would leave them.
+    if (figure && figure->root) figure->root->AssignChildColors();
+    AssignChildColors();
+}
+
+void Bone::CopyChildrenUncoloured(const Bone* source)
+{
+    Bone* tail = firstChild;
+    while (tail && tail->next) tail = tail->NextBone();
     for (const Bone* c = source->firstChild; c; c = static_cast<const Bone*>(c->next)) {
         Bone* n = const_cast<Bone*>(c)->Clone();
-        if (figure) figure->RegisterBone(n);
+        if (figure) figure->RegisterBone(n, false);
         for (ComRec* k = c->components; k; k = static_cast<ComRec*>(k->next))
             if (ComRec* copy = static_cast<ComRec*>(k->Clone())) n->AddComponent(copy);
-        AddChild(n);
-        n->CopyChildrenFrom(c);
+        n->next = nullptr;
+        if (tail)
+            tail->next = n;
+        else
+            firstChild = n;
+        tail = n;
+        n->parent = this;
+        n->CopyChildrenUncoloured(c);
     }
 }
 

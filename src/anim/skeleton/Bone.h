@@ -103,6 +103,9 @@ public:
     void SetDiameter(float value);
     // The joint's sphere marker, made at the bone's diameter on first use.
     SimpleSolid* JointShape();
+    SimpleSolid* BoneShape();
+    // The bone's track ball, made when first asked for.
+    TrackBall* Ball();
     // Stored normalised; a zero quaternion (a damaged file can hold one)
     // stores the identity.
     void SetOrientation(const Quaternion& q);
@@ -137,6 +140,8 @@ public:
     // given a free "bone%02d" name when its own is empty or taken in this
     // bone's figure, registered there, its components cloned onto it.
     void CopyChildrenFrom(const Bone* source);
+    // CopyChildrenFrom without the colouring, which the top call does once.
+    void CopyChildrenUncoloured(const Bone* source);
     // Length and diameter from a tree of the same shape, pairing children
     // in order.
     void CopySizesFrom(const Bone* other);
@@ -336,11 +341,16 @@ public:
     JointDOF dofX, dofY, dofZ;
     BoneInfluence influence;
     uint8_t color[4] = {0, 0, 0, 255};
+    // Both made when first asked for (BoneShape, JointShape): a figure read
+    // from a file, and each element's copy of it, build every bone, most of
+    // which may never be drawn.
     std::unique_ptr<SimpleSolid> boneShape;
-    // Made when first asked for (JointShape): a figure read from a file
-    // builds every bone, most of which may never be drawn.
     std::unique_ptr<SimpleSolid> jointShape;
-    std::unique_ptr<TrackBall> trackBall;
+    // What the last diameter set sized the bone's marker by, for a marker
+    // made later.
+    bool markerResized = false;
+    float markerParentDiameter = 1.0f;
+    std::unique_ptr<TrackBall> trackBall;  // see Ball
     IKChain* ikChain = nullptr;
 
 private:

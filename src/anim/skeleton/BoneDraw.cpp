@@ -200,7 +200,7 @@ void Bone::Draw(Draw3D* drawer, int mode, int pass)
         const bool shapeSelected = drawnSelected || show.jointSpherePick;
         if (show.showBones) {
             drawer->CurrentPick().indexWord = 1;
-            DrawWithMaterial(drawer, boneShape.get(), material, shapeSelected, mode, highlighted);
+            DrawWithMaterial(drawer, BoneShape(), material, shapeSelected, mode, highlighted);
         }
         drawer->CurrentPick().indexWord = 2;
         if (!isRoot) drawer->Translate(0, L, 0);
@@ -366,7 +366,8 @@ void Bone::DrawJointLimits(Draw3D* drawer, char axis, float r)
 
 void Bone::DrawTrackBall(Draw3D* drawer)
 {
-    if (!drawer || !trackBall) return;
+    if (!drawer) return;
+    TrackBall* trackBall = Ball();
     ViewProjection* view = CurrentView(drawer);
     drawer->SetLineWidth(ViewLineWidth());
     drawer->PushMatrix();

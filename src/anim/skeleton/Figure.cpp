@@ -174,13 +174,13 @@ void Figure::CopyBoneSizesFrom(const Figure* other)
 
 std::string Figure::NewBoneName() const { return boneNames.UniqueName("bone"); }
 
-void Figure::RegisterBone(Bone* bone)
+void Figure::RegisterBone(Bone* bone, bool colour)
 {
     if (!bone) return;
     if (bone->name.empty() || boneNames.Find(bone->GetName())) bone->SetName(NewBoneName().c_str());
     bone->figure = this;
     boneNames.Insert(bone);
-    if (root) root->AssignChildColors();
+    if (root && colour) root->AssignChildColors();
 }
 
 Bone* Figure::FindBone(const char* name) const { return static_cast<Bone*>(boneNames.Find(name)); }

@@ -73,9 +73,10 @@ public:
 
     // ---- Bones ----
     std::string NewBoneName() const;
-    // Named (when empty or taken), entered in the bone-name tree, coloured;
+    // Named (when empty or taken), entered in the bone-name tree, coloured
+    // (unless the caller colours the figure itself once it has added all);
     // not linked to a parent.
-    void RegisterBone(Bone* bone);
+    void RegisterBone(Bone* bone, bool colour = true);
     Bone* FindBone(const char* name) const;
     // Refused with a message when the name is taken (its own name too).
     bool RenameBone(Project* project, Bone* bone, const char* newName);

@@ -4,6 +4,10 @@
 // The plain read of the same file (its bytes alone, from the page cache) is
 // the ceiling both are measured against. The animation cases write and read
 // a figure, a sequence and a scene holding 10^5 keys (AnimationProject.h).
+// The structure cases read 10^4 and 10^5 keys on one channel beside the same
+// keys over 1,000 channels, and a figure element of as many sibling bones
+// beside the same bones in a balanced tree, each beside the plain read of
+// its bytes (StructureProjects.h).
 #include "AnimationProject.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
@@ -12,6 +16,7 @@
 #include "platform/System.h"
 #include "projectfile/ProjectFile.h"
 #include "GridProject.h"
+#include "StructureProjects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,6 +185,96 @@ void AnimationCases(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_WriteAnimation)->Apply(AnimationCases);
 BENCHMARK(BM_ReadAnimation)->Apply(AnimationCases);
+
+// The file the program writes of a project text (read once, then saved), at
+// path; false when the text did not read.
+bool WriteProjectOfText(const std::string& text, const std::string& path)
+{
+    const std::string source = path + ".text";
+    FILE* stream = std::fopen(source.c_str(), "wb");
+    if (!stream) return false;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fclose(stream);
+    Project* project = ReadProjectFile(source.c_str(), nullptr, READ_EVERYTHING);
+    unlink(source.c_str());
+    if (!project) return false;
+    const bool written = WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    return written;
+}
+
+enum StructureCase { KEYS_ONE_CHANNEL, KEYS_SPREAD, BONES_SIBLINGS, BONES_BALANCED };
+
+std::string StructureText(int which, int count)
+{
+    switch (which) {
+    case KEYS_ONE_CHANNEL: return KeysProjectText(count, 1);
+    case KEYS_SPREAD: return KeysProjectText(count, 1000);
+    case BONES_SIBLINGS: return BonesProjectText(count, false);
+    default: return BonesProjectText(count, true);
+    }
+}
+
+// Reads of the written file of each case: range(0) the number of keys or
+// bones. The plain read of the same bytes stands beside each.
+template <int Which>
+void BM_ReadStructure(benchmark::State& state)
+{
+    const std::string path = BenchPath();
+    if (!WriteProjectOfText(StructureText(Which, int(state.range(0))), path)) {
+        state.SkipWithError("the project did not read");
+        return;
+    }
+    for (auto _ : state) {
+        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        if (!read || read->scenes.Count() != 1) state.SkipWithError("the file did not read");
+        if (read) CloseProject(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    state.counters["bytes"] = double(FileSize(path));
+    unlink(path.c_str());
+}
+
+template <int Which>
+void BM_PlainReadStructure(benchmark::State& state)
+{
+    const std::string path = BenchPath();
+    if (!WriteProjectOfText(StructureText(Which, int(state.range(0))), path)) {
+        state.SkipWithError("the project did not read");
+        return;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const int descriptor = open(path.c_str(), O_RDONLY);
+        if (descriptor < 0) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        int64_t total = 0;
+        for (;;) {
+            const ssize_t got = read(descriptor, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            total += got;
+        }
+        close(descriptor);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    unlink(path.c_str());
+}
+
+void StructureCases(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(1.0);
+}
+BENCHMARK(BM_ReadStructure<KEYS_ONE_CHANNEL>)->Name("BM_ReadKeysOneChannel")->Apply(StructureCases);
+BENCHMARK(BM_ReadStructure<KEYS_SPREAD>)->Name("BM_ReadKeysOver1000Channels")->Apply(StructureCases);
+BENCHMARK(BM_PlainReadStructure<KEYS_ONE_CHANNEL>)->Name("BM_PlainReadKeysOneChannel")->Apply(StructureCases);
+BENCHMARK(BM_ReadStructure<BONES_SIBLINGS>)->Name("BM_ReadSiblingBones")->Apply(StructureCases);
+BENCHMARK(BM_ReadStructure<BONES_BALANCED>)->Name("BM_ReadBalancedBones")->Apply(StructureCases);
+BENCHMARK(BM_PlainReadStructure<BONES_SIBLINGS>)->Name("BM_PlainReadSiblingBones")->Apply(StructureCases);
 
 }  // namespace
 
