@@ -339,6 +339,25 @@ TEST_F(Subdivide, SeveralThreadsGiveWhatOneGives)
     SetParallelWorkers(0);
 }
 
+// A grid of n x n quads with every seventh edge creased (some of them
+// hidden too) and texture coordinates on every third face.
+std::unique_ptr<SimpleSolid> CreasedTexturedGrid(int n)
+{
+    auto grid = MakeGrid(n, n);
+    for (int e = 1; e < grid->edgeCount; e += 7)
+        grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 11 == 1 ? EDGE_HIDDEN : 0);
+    for (int f = 0; f < grid->faceCount; f += 3) {
+        SSFace& face = grid->faces[f];
+        face.flags |= FACE_HAS_TEXCOORDS;
+        face.texCoordBase = grid->ReserveIndices(4);
+        for (int k = 0; k < 4; k++) {
+            const Point3 p = grid->points[grid->GetFacePoint(f, k)];
+            grid->indexPool[face.texCoordBase + k] = grid->AddTexCoord({p.x * 0.5f, p.y + float(f % 2)});
+        }
+    }
+    return grid;
+}
+
 // Every array of the result, the bounds and the face builder's last quad,
 // folded into one number (FNV-1a over their 32-bit words; every array here
 // holds a whole number of them but the point flags, padded with zeros).
@@ -456,21 +475,7 @@ TEST_F(Subdivide, LargeCagesGiveTheSameArraysToTheLastBit)
         {"grid", [] { return MakeGrid(50, 50); }, 0.0f, {14075655844391741167ull, 17788562547312387391ull, 9213495983024636588ull}},
         {"mixed", [] { return MixedCage(50); }, 0.0f, {9543739756988769214ull, 1990736991007192809ull, 13721700538483249516ull}},
         {"grid, creases, hidden edges and texture coordinates",
-         [] {
-             auto grid = MakeGrid(50, 50);
-             for (int e = 1; e < grid->edgeCount; e += 7)
-                 grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 11 == 1 ? EDGE_HIDDEN : 0);
-             for (int f = 0; f < grid->faceCount; f += 3) {
-                 SSFace& face = grid->faces[f];
-                 face.flags |= FACE_HAS_TEXCOORDS;
-                 face.texCoordBase = grid->ReserveIndices(4);
-                 for (int k = 0; k < 4; k++) {
-                     const Point3 p = grid->points[grid->GetFacePoint(f, k)];
-                     grid->indexPool[face.texCoordBase + k] = grid->AddTexCoord({p.x * 0.5f, p.y + float(f % 2)});
-                 }
-             }
-             return grid;
-         },
+         [] { return CreasedTexturedGrid(50); },
          0.0f, {15801833940385199614ull, 5565889462140575044ull, 13120021929997138984ull}},
         {"mixed, tension", [] { return MixedCage(50); }, 0.3f, {10707313254627101268ull, 4233558187291216081ull, 12011509279056859212ull}},
         {"cube", [] { return MakeCube(); }, 0.0f, {16363664823693094044ull, 12947511744299897919ull, 8387267149012885241ull}},
@@ -504,21 +509,7 @@ TEST_F(Subdivide, StepsAndNormalsOfLargeCagesStayTheSameToTheLastBit)
     };
     const Case cases[] = {
         {"grid, creases, hidden edges and texture coordinates",
-         [] {
-             auto grid = MakeGrid(20, 20);
-             for (int e = 1; e < grid->edgeCount; e += 7)
-                 grid->edges[e].flags |= (2u << EDGE_ROUND_LEVEL_SHIFT) | (e % 11 == 1 ? EDGE_HIDDEN : 0);
-             for (int f = 0; f < grid->faceCount; f += 3) {
-                 SSFace& face = grid->faces[f];
-                 face.flags |= FACE_HAS_TEXCOORDS;
-                 face.texCoordBase = grid->ReserveIndices(4);
-                 for (int k = 0; k < 4; k++) {
-                     const Point3 p = grid->points[grid->GetFacePoint(f, k)];
-                     grid->indexPool[face.texCoordBase + k] = grid->AddTexCoord({p.x * 0.5f, p.y + float(f % 2)});
-                 }
-             }
-             return grid;
-         },
+         [] { return CreasedTexturedGrid(20); },
          0.0f, {17272475749026012533ull, 18419753786237970378ull, 6520202877352002187ull},
          {8326731555040356409ull, 9436747024138358877ull, 4239538220987993264ull}},
         {"mixed, tension", [] { return MixedCage(20); }, 0.3f,

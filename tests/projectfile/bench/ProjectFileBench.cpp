@@ -69,13 +69,10 @@ void BM_ReadProject(benchmark::State& state)
     unlink(path.c_str());
 }
 
-// The bytes alone: read() into one buffer until the end, nothing looked at.
-void BM_PlainRead(benchmark::State& state)
+// The bytes of the file alone, each iteration: read() into one buffer until
+// the end, nothing looked at. Removes the file after.
+void TimePlainRead(benchmark::State& state, const std::string& path)
 {
-    Project* project = MakeGridProject("bench", state.range(0));
-    const std::string path = BenchPath();
-    WriteProjectFile(project, path.c_str(), true);
-    CloseProject(project);
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
         const int descriptor = open(path.c_str(), O_RDONLY);
@@ -96,6 +93,16 @@ void BM_PlainRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
     unlink(path.c_str());
+}
+
+// The bytes alone: read() into one buffer until the end, nothing looked at.
+void BM_PlainRead(benchmark::State& state)
+{
+    Project* project = MakeGridProject("bench", state.range(0));
+    const std::string path = BenchPath();
+    WriteProjectFile(project, path.c_str(), true);
+    CloseProject(project);
+    TimePlainRead(state, path);
 }
 
 // The save's floor: the same bytes copied to a new file and synced to the
@@ -243,26 +250,7 @@ void BM_PlainReadStructure(benchmark::State& state)
         state.SkipWithError("the project did not read");
         return;
     }
-    std::vector<char> buffer(1 << 20);
-    for (auto _ : state) {
-        const int descriptor = open(path.c_str(), O_RDONLY);
-        if (descriptor < 0) {
-            state.SkipWithError("the file did not open");
-            break;
-        }
-        int64_t total = 0;
-        for (;;) {
-            const ssize_t got = read(descriptor, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            total += got;
-        }
-        close(descriptor);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
-    unlink(path.c_str());
+    TimePlainRead(state, path);
 }
 
 void StructureCases(benchmark::internal::Benchmark* b)
