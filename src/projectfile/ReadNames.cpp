@@ -58,8 +58,12 @@ void ReadNames::SetItemName(NamedItem* item, const std::string& name)
     else item->SetName(name.c_str());
 }
 
-void ReadNames::Name(NamedItem* item, const std::string& fileName, const char* base, const char* emptyStem)
+void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* base, const char* emptyStem)
 {
+    // Names are compared as C strings everywhere else: a name the file gives
+    // with a zero byte in it is the name up to that byte, or the two would be
+    // one name to the tree and two here.
+    const std::string fileName = givenName.substr(0, givenName.find('\0'));
     if (fileName.empty()) {
         SetItemName(item, Generate(item, base));
         return;
