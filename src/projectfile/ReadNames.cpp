@@ -9,6 +9,11 @@
 
 namespace {
 
+// Names are compared as C strings everywhere else (the name tree, the
+// items' own names): a name the file gives with a zero byte in it is the name
+// up to that byte, or two names would be one to the tree and two here.
+std::string AsItemName(const std::string& text) { return text.substr(0, text.find('\0')); }
+
 // The ReadNames open now, innermost last.
 std::vector<ReadNames*> openNames;
 
@@ -60,10 +65,7 @@ void ReadNames::SetItemName(NamedItem* item, const std::string& name)
 
 void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* base, const char* emptyStem)
 {
-    // Names are compared as C strings everywhere else: a name the file gives
-    // with a zero byte in it is the name up to that byte, or the two would be
-    // one name to the tree and two here.
-    const std::string fileName = givenName.substr(0, givenName.find('\0'));
+    const std::string fileName = AsItemName(givenName);
     if (fileName.empty()) {
         SetItemName(item, Generate(item, base));
         return;
@@ -90,9 +92,10 @@ void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* 
     SetItemName(item, name);
 }
 
-bool ReadNames::Move(NamedItem* item, const std::string& newName)
+bool ReadNames::Move(NamedItem* item, const std::string& givenName)
 {
-    if (held_.count(newName)) return false;
+    const std::string newName = AsItemName(givenName);
+    if (newName.empty() || held_.count(newName)) return false;
     auto at = held_.find(item->name);
     Holder holder = at != held_.end() && at->second.item == item ? at->second : Holder{item, {}};
     if (at != held_.end() && at->second.item == item) held_.erase(at);
