@@ -192,7 +192,11 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
         UnnamedMaterialList unused;
         if (Material* material = ReadMaterial(&unused)) {
             std::string name = material->name;
-            AddMaterialToList(project->globalMaterials, material);
+            // A second material of a name already read would replace the
+            // first, which the components read since then point at: the
+            // first stays.
+            if (FindMaterialByName(project->globalMaterials, name.c_str())) delete material;
+            else AddMaterialToList(project->globalMaterials, material);
             Built(KEPT_AFTER_MATERIAL, name);
         }
         return;
