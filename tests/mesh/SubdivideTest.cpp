@@ -401,14 +401,21 @@ uint64_t ResultHash(const SimpleSolid& mesh)
     return hash;
 }
 
-// A bumpy grid of cells made into quads, pairs of triangles and hexagons
-// over two cells, the pattern shifted from row to row.
-std::unique_ptr<SimpleSolid> MixedCage(int side)
+// The (side + 1)^2 points of a bumpy grid of unit cells, no faces yet.
+std::unique_ptr<SimpleSolid> BumpyGridPoints(int side)
 {
     auto mesh = std::make_unique<SimpleSolid>();
     for (int j = 0; j <= side; j++)
         for (int i = 0; i <= side; i++)
             mesh->AddPoint({float(i), float(j), 0.3f * std::sin(0.7f * float(i)) * std::cos(0.5f * float(j))});
+    return mesh;
+}
+
+// A bumpy grid of cells made into quads, pairs of triangles and hexagons
+// over two cells, the pattern shifted from row to row.
+std::unique_ptr<SimpleSolid> MixedCage(int side)
+{
+    auto mesh = BumpyGridPoints(side);
     auto at = [side](int i, int j) { return j * (side + 1) + i; };
     for (int j = 0; j < side; j++) {
         for (int i = 0, block = j % 3; i < side; block = (block + 1) % 3) {
@@ -433,10 +440,7 @@ std::unique_ptr<SimpleSolid> MixedCage(int side)
 // pattern shifted from row to row; cells left at a row's end are quads.
 std::unique_ptr<SimpleSolid> PentagonCage(int side)
 {
-    auto mesh = std::make_unique<SimpleSolid>();
-    for (int j = 0; j <= side; j++)
-        for (int i = 0; i <= side; i++)
-            mesh->AddPoint({float(i), float(j), 0.3f * std::sin(0.7f * float(i)) * std::cos(0.5f * float(j))});
+    auto mesh = BumpyGridPoints(side);
     auto at = [side](int i, int j) { return j * (side + 1) + i; };
     for (int j = 0; j < side; j++) {
         int i = 0;

@@ -69,6 +69,20 @@ void BM_ReadProject(benchmark::State& state)
     unlink(path.c_str());
 }
 
+// Reads the file whole at each iteration (a project of one scene); removes
+// the file after.
+void TimeSceneProjectRead(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state) {
+        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
+        if (!read || read->scenes.Count() != 1) state.SkipWithError("the file did not read");
+        if (read) CloseProject(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
+    state.counters["bytes"] = double(FileSize(path));
+    unlink(path.c_str());
+}
+
 // The bytes of the file alone, each iteration: read() into one buffer until
 // the end, nothing looked at. Removes the file after.
 void TimePlainRead(benchmark::State& state, const std::string& path)
@@ -176,14 +190,7 @@ void BM_ReadAnimation(benchmark::State& state)
     const std::string path = BenchPath();
     WriteProjectFile(project, path.c_str(), true);
     CloseProject(project);
-    for (auto _ : state) {
-        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
-        if (!read || read->scenes.Count() != 1) state.SkipWithError("the file did not read");
-        if (read) CloseProject(read);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
-    state.counters["bytes"] = double(FileSize(path));
-    unlink(path.c_str());
+    TimeSceneProjectRead(state, path);
 }
 
 void AnimationCases(benchmark::internal::Benchmark* b)
@@ -232,14 +239,7 @@ void BM_ReadStructure(benchmark::State& state)
         state.SkipWithError("the project did not read");
         return;
     }
-    for (auto _ : state) {
-        Project* read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
-        if (!read || read->scenes.Count() != 1) state.SkipWithError("the file did not read");
-        if (read) CloseProject(read);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * FileSize(path));
-    state.counters["bytes"] = double(FileSize(path));
-    unlink(path.c_str());
+    TimeSceneProjectRead(state, path);
 }
 
 template <int Which>
