@@ -20,6 +20,12 @@ bool Point3::Normalize()
     return true;
 }
 
+Point3 UnitOrAsIs(Point3 v)
+{
+    v.Normalize();
+    return v;
+}
+
 Point3 Point3::Normalized() const
 {
     const float inv = 1.0f / Length();

@@ -254,5 +254,13 @@ struct Quaternion {
     void SnapAngles();
 };
 
+// π in single precision, for angles of the views and the drags.
+inline constexpr float kPiF = 3.14159265358979f;
+
+// The vector turned by the rotation (v·Mq).
+Point3 Rotated(const Quaternion& q, Point3 v);
+// The vector made unit when it has a length; a (near) zero vector stays as it is.
+Point3 UnitOrAsIs(Point3 v);
+
 static_assert(sizeof(Point2) == 8 && sizeof(Point3) == 12 && sizeof(IntPoint2) == 8);
 static_assert(sizeof(Quaternion) == 16 && sizeof(Float4x4) == 64 && sizeof(Plane) == 16);

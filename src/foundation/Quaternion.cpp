@@ -95,6 +95,12 @@ void Quaternion::RotateVector(Point3& v) const
     v = r.TransformVector(v);
 }
 
+Point3 Rotated(const Quaternion& q, Point3 v)
+{
+    q.RotateVector(v);
+    return v;
+}
+
 Point3& Quaternion::RotatedVector(Point3& out, const Point3& v) const
 {
     out = v;

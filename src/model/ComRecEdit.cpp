@@ -16,13 +16,6 @@
 
 namespace {
 
-Point3 Rotated(const Quaternion& q, const Point3& v)
-{
-    Point3 out;
-    q.RotatedVector(out, v);
-    return out;
-}
-
 Quaternion Product(const Quaternion& a, const Quaternion& b)
 {
     Quaternion out;

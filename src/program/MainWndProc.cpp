@@ -17,7 +17,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
-#include "edit/GraphicsWindow.h"
+#include "edit/base/GraphicsWindow.h"
 #include "foundation/Messages.h"
 #include "foundation/Version.h"
 #include "model/Project.h"

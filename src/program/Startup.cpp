@@ -6,8 +6,8 @@
 #include "app/AutoSaveLock.h"
 #include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
-#include "edit/SceneEditorServices.h"
+#include "edit/base/GraphicsWindow.h"
+#include "edit/scene/SceneEditorServices.h"
 #include "app/GuiColors.h"
 #include "program/MainWndProc.h"
 #include "app/ItemMenus.h"
@@ -52,7 +52,7 @@
 #include "platform/Window.h"
 #include "projectfile/ProjectFile.h"
 #include "render/Renderer.h"
-#include "edit/ScriptObject.h"
+#include "edit/script/ScriptObject.h"
 
 #include <algorithm>
 #include <cstdio>

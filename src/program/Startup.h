@@ -5,7 +5,7 @@
 
 #include "app/KeyTracking.h"
 #include "app/ShellState.h"
-#include "edit/ScriptObject.h"
+#include "edit/script/ScriptObject.h"
 #include "platform/MessageQueue.h"
 
 #include <cstdint>

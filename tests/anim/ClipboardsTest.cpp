@@ -4,7 +4,7 @@
 
 #include "anim/scene/Clipboards.h"
 #include "draw/Material.h"
-#include "edit/ObjClipboard.h"
+#include "edit/object/ObjClipboard.h"
 
 #include "support/Headless.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/StatusWindow.h"
 #include "draw/gl/Draw3DOpenGL.h"
-#include "edit/Edit2D.h"
-#include "edit/ViewPane.h"
+#include "edit/preview/Edit2D.h"
+#include "edit/base/ViewPane.h"
 #include "model/Project.h"
 #include "platform/GLContext.h"
 #include "app/WinEvent.h"

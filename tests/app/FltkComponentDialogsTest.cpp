@@ -6,7 +6,7 @@
 #include "FltkShellFixture.h"
 
 #include "app/ProjectFiles.h"
-#include "edit/Edit3D.h"
+#include "edit/object/Edit3D.h"
 #include "model/Object.h"
 #include "model/SphereCom.h"
 #include "model/TextCom.h"

@@ -8,7 +8,7 @@
 #include "anim/skeleton/FigureDisplay.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
-#include "edit/EditFigure.h"
+#include "edit/figure/EditFigure.h"
 #include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
 #include "draw/TrackBall.h"

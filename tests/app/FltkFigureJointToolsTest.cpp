@@ -8,7 +8,7 @@
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
-#include "edit/EditFigure.h"
+#include "edit/figure/EditFigure.h"
 #include "model/EditingSettings.h"
 
 #include <cmath>

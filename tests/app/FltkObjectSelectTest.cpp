@@ -6,9 +6,9 @@
 
 #include "app/ProjectFiles.h"
 #include "app/StatusWindow.h"
-#include "edit/Edit3D.h"
-#include "edit/HoverItem.h"
-#include "edit/ViewPane.h"
+#include "edit/object/Edit3D.h"
+#include "edit/base/HoverItem.h"
+#include "edit/base/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 

@@ -4,7 +4,7 @@
 #include "FltkShellFixture.h"
 
 #include "app/ProjectFiles.h"
-#include "edit/Edit3D.h"
+#include "edit/object/Edit3D.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"

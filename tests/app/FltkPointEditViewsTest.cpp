@@ -5,10 +5,10 @@
 // the selection as it was. Screenshots go to KX_SCREENSHOT_DIR when it is set.
 #include "FltkShellFixture.h"
 
-#include "edit/Edit3D.h"
-#include "edit/GraphicsWindow.h"
-#include "edit/HoverItem.h"
-#include "edit/ViewPane.h"
+#include "edit/object/Edit3D.h"
+#include "edit/base/GraphicsWindow.h"
+#include "edit/base/HoverItem.h"
+#include "edit/base/ViewPane.h"
 #include "mesh/MeshDraw.h"
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"

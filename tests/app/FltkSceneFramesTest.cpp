@@ -23,9 +23,9 @@
 #include "app/PaneWindows.h"
 #include "app/SliderBar.h"
 #include "app/TimelineWindows.h"
-#include "edit/EditScene.h"
-#include "edit/EditSequence.h"
-#include "edit/SceneEditorServices.h"
+#include "edit/scene/EditScene.h"
+#include "edit/sequence/EditSequence.h"
+#include "edit/scene/SceneEditorServices.h"
 #include "model/Project.h"
 
 #include <sys/stat.h>

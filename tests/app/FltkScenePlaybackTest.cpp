@@ -19,7 +19,7 @@
 #include "anim/sound/SoundObject.h"
 #include "app/EditMode.h"
 #include "app/GraphicsArea.h"
-#include "edit/EditScene.h"
+#include "edit/scene/EditScene.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
 #include "program/Startup.h"

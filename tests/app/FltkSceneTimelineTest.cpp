@@ -16,7 +16,7 @@
 #include "app/ProjectFiles.h"
 #include "app/TimelineWindows.h"
 #include "draw/Widget.h"
-#include "edit/EditScene.h"
+#include "edit/scene/EditScene.h"
 #include "model/ItemListNode.h"
 #include "model/Project.h"
 #include "anim/tracks/Controller.h"

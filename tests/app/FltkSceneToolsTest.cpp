@@ -11,7 +11,7 @@
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
-#include "edit/EditScene.h"
+#include "edit/scene/EditScene.h"
 #include "model/EditingSettings.h"
 #include "model/LightParameters.h"
 #include "model/Object.h"

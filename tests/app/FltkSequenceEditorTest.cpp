@@ -14,8 +14,8 @@
 #include "anim/skeleton/IKChain.h"
 #include "anim/tracks/TrackVariable.h"
 #include "app/EditMode.h"
-#include "edit/EditScene.h"
-#include "edit/EditSequence.h"
+#include "edit/scene/EditScene.h"
+#include "edit/sequence/EditSequence.h"
 #include "model/UndoList.h"
 
 #include <chrono>

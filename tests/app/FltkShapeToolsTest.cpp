@@ -4,8 +4,8 @@
 // KX_SCREENSHOT_DIR when it is set.
 #include "FltkShellFixture.h"
 
-#include "edit/Edit3D.h"
-#include "edit/ViewPane.h"
+#include "edit/object/Edit3D.h"
+#include "edit/base/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"

@@ -7,7 +7,7 @@
 #include "app/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/ProjectFiles.h"
-#include "edit/Edit3D.h"
+#include "edit/object/Edit3D.h"
 #include "model/EditingSettings.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Object.h"

@@ -6,7 +6,7 @@
 #include "app/GuiColors.h"
 #include "app/ShellState.h"
 #include "program/MainWndProc.h"
-#include "edit/EditTitle.h"
+#include "edit/preview/EditTitle.h"
 #include "model/Bitmap.h"
 
 #include <cstdlib>

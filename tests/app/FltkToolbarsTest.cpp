@@ -5,10 +5,10 @@
 #include "FltkShellFixture.h"
 
 #include "app/GuiColors.h"
-#include "edit/GraphicsWindow.h"
+#include "edit/base/GraphicsWindow.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
-#include "edit/EditKx.h"
+#include "edit/base/EditKx.h"
 
 #include <set>
 

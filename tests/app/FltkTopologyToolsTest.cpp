@@ -6,10 +6,10 @@
 
 #include "anim/curves/Bezier.h"
 #include "app/ProjectFiles.h"
-#include "edit/Edit3D.h"
+#include "edit/object/Edit3D.h"
 #include "foundation/ProgramSwitches.h"
 #include "model/EditingSettings.h"
-#include "edit/ViewPane.h"
+#include "edit/base/ViewPane.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"

@@ -5,9 +5,9 @@
 #include "FltkShellFixture.h"
 
 #include "app/ProjectFiles.h"
-#include "edit/Edit3D.h"
+#include "edit/object/Edit3D.h"
 #include "model/EditingSettings.h"
-#include "edit/ViewPane.h"
+#include "edit/base/ViewPane.h"
 #include "model/ComRec.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"

@@ -5,14 +5,14 @@
 
 #include "app/RecentFiles.h"
 #include "app/WinEvent.h"
-#include "edit/EditKx.h"
+#include "edit/base/EditKx.h"
 #include "draw/Draw3D.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "foundation/Trace.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
-#include "edit/ScriptObject.h"
+#include "edit/script/ScriptObject.h"
 
 #include "platform/Drawing2D.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
-#include "edit/GraphicsWindow.h"
+#include "edit/base/GraphicsWindow.h"
 #include "app/PaneWindows.h"
 #include "app/Settings.h"
 #include "app/SplashImageSet.h"

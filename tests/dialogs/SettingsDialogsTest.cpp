@@ -11,7 +11,7 @@
 #include "dialogs/ViewSettingsDialogs.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
-#include "edit/EditKx.h"
+#include "edit/base/EditKx.h"
 #include "model/EditingSettings.h"
 #include "foundation/Trace.h"
 #include "foundation/LayerTable.h"

@@ -45,8 +45,8 @@ plant edit/Tool.cpp '#include "app/Frame.h"' '#include "dialogs/Box.h"'
 expect 0
 
 # An upward include is named with its file, line and both folders.
-plant mesh/Knife.cpp '#include "mesh/Mesh.h"' '  #  include "edit/ViewPane.h"'
-expect 1 'src/mesh/Knife.cpp:2: mesh includes edit ("edit/ViewPane.h")' '1 upward include'
+plant mesh/Knife.cpp '#include "mesh/Mesh.h"' '  #  include "edit/base/ViewPane.h"'
+expect 1 'src/mesh/Knife.cpp:2: mesh includes edit ("edit/base/ViewPane.h")' '1 upward include'
 
 # The drawing interface at draw's top sits below the components, though its
 # back ends sit above them.

@@ -68,12 +68,6 @@ TextLabel MakeLabel(const std::string& text, uint32_t colour)
 
 Point3 Entry(const PKnot& k, size_t i) { return i < k.frameTable.size() ? k.frameTable[i] : k.value; }
 
-Point3 UnitOrAsIs(Point3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 } // namespace
 
 void PKnot::Draw(Draw3D* drawer, bool ownerSelected, bool showKnots, bool highlightAll, bool pointStyle,

@@ -44,12 +44,6 @@ bool LookRotation(Point3 d, Quaternion& out)
     return true;
 }
 
-Point3 Rotated(const Quaternion& q, Point3 v)
-{
-    q.RotateVector(v);
-    return v;
-}
-
 Quaternion Product(const Quaternion& a, const Quaternion& b)
 {
     Quaternion out;

@@ -3,7 +3,7 @@
 // and a 10^4-face extrude's commit and Undo on 10^6 faces. A commit or Undo
 // is timed with the rebuild the next frame asks of the component, not with
 // the drawing.
-#include "edit/PointEditHelpers.h"
+#include "edit/object/PointEditHelpers.h"
 #include "mesh/DragOperation.h"
 #include "mesh/MeshArrays.h"
 #include "mesh/MeshEditMap.h"

@@ -1,6 +1,6 @@
 // One step of a point-move drag, and the snapshot its first step takes, with
 // 10^5 selected points on a grid of 10^6 quads.
-#include "edit/PointEditHelpers.h"
+#include "edit/object/PointEditHelpers.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"

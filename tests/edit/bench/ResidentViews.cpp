@@ -14,7 +14,7 @@
 // the measured one.
 #include "OffscreenFrame.h"
 
-#include "edit/Edit3D.h"
+#include "edit/object/Edit3D.h"
 
 #include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"

@@ -9,8 +9,8 @@
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/FigureDocuments.h"
-#include "edit/EditScene.h"
-#include "edit/SceneMoveTools.h"
+#include "edit/scene/EditScene.h"
+#include "edit/scene/SceneMoveTools.h"
 #include "model/EditingSettings.h"
 #include "model/Project.h"
 

@@ -1,0 +1,563 @@
+// The figure editor's state: its two cached tool-toolbar lists, the modes and
+// tools with their hover filters, activation, the edited figure, the drawing
+// of a view with the weight brush, and the pick helpers of the drag tools.
+#include "edit/figure/EditFigure.h"
+
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/FigureDisplay.h"
+#include "anim/skeleton/NamedObjectCom.h"
+#include "anim/skeleton/UndoFigure.h"
+#include "app/AppState.h"
+#include "app/DynamicMenus.h"
+#include "app/FrameWindow.h"
+#include "app/GuiColors.h"
+#include "app/MenuStates.h"
+#include "app/Settings.h"
+#include "app/StatusWindow.h"
+#include "app/ToolbarWindow.h"
+#include "draw/Draw3D.h"
+#include "draw/TrackBall.h"
+#include "draw/ViewOverlays.h"
+#include "edit/base/EditKxViews.h"
+#include "edit/base/GraphicsWindow.h"
+#include "edit/base/HoverItem.h"
+#include "edit/base/ToolColumnBuilder.h"
+#include "edit/base/ViewPane.h"
+#include "foundation/OSLayer.h"
+#include "foundation/ProgramSwitches.h"
+#include "model/ComRec.h"
+#include "model/EditingSettings.h"
+#include "model/Project.h"
+
+#include <cmath>
+
+ToolButton* EditFigure::editButtons = nullptr;
+ToolButton* EditFigure::viewpointButtons = nullptr;
+int32_t EditFigure::builtScheme = -1;
+int32_t EditFigure::builtLarge = -1;
+int32_t EditFigure::ToolbarWidth = 61;
+
+namespace {
+
+const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
+const ButtonEntry kFigureEditTools[] = {{"Select  <a>", 10028, 1},
+                                  {"Drag Select  <d>", 10029, 21},
+                                  {"Move  <m>", 10015, 4},
+                                  {"Rotate  <r>", 10016, 5},
+                                  {"Scale  <s>", 10018, 7}};
+const ButtonEntry kBoneTools[] = {{"Edit Bone <E>", 10039, 59},        {"Rotate Bone  <R>", 10041, 61},
+                                  {"Bone Length  <L>", 10038, 60},     {"Add Bones  <N>", 10037, 63},
+                                  {"Rotate Joints [new]  <J>", 10042, 62}, {"Multi-bone Skin  <S>", 10043, 74}};
+const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},
+                                   {"Show Bones  <B>", 11011, 26},
+                                   {"Show Objects  <O>", 11012, 27},
+                                   {"Show IK Controls  <I>", 11016, 44}};
+const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
+const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
+
+FigureHoverFilter FilterA(int32_t tool)
+{
+    FigureHoverFilter f;
+    switch (tool) {
+    case FIGURE_TOOL_SELECT: f.bones = f.objects = true; break;
+    case FIGURE_TOOL_ADD_BONES:
+    case FIGURE_TOOL_ROTATE_BONE_PLAIN:
+    case FIGURE_TOOL_BONE_LENGTH:
+    case FIGURE_TOOL_ROTATE_JOINTS: f.bones = f.selectedBonesOnly = true; break;
+    case FIGURE_TOOL_EDIT_BONE:
+    case FIGURE_TOOL_ROTATE_BONE: f.bones = f.selectedBonesOnly = f.trackBallParts = true; break;
+    default: break;
+    }
+    return f;
+}
+
+FigureHoverFilter FilterB(int32_t tool)
+{
+    FigureHoverFilter f;
+    switch (tool) {
+    case FIGURE_TOOL_SELECT: f.bones = f.objects = true; break;
+    case FIGURE_TOOL_MOVE:
+    case FIGURE_TOOL_ROTATE:
+    case FIGURE_TOOL_SCALE:
+    case FIGURE_TOOL_MULTI_BONE_SKIN: f.objects = true; break;
+    case FIGURE_TOOL_ADD_BONES:
+    case FIGURE_TOOL_ROTATE_BONE_PLAIN:
+    case FIGURE_TOOL_BONE_LENGTH:
+    case FIGURE_TOOL_ROTATE_JOINTS: f.bones = true; break;
+    case FIGURE_TOOL_EDIT_BONE:
+    case FIGURE_TOOL_ROTATE_BONE: f.bones = f.trackBallParts = true; break;
+    default: break;
+    }
+    return f;
+}
+
+bool EditModeTool(int32_t tool)
+{
+    switch (tool) {
+    case FIGURE_TOOL_SELECT: case FIGURE_TOOL_DRAG_SELECT: case FIGURE_TOOL_MOVE: case FIGURE_TOOL_ROTATE:
+    case FIGURE_TOOL_SCALE: case FIGURE_TOOL_ADD_BONES: case FIGURE_TOOL_ROTATE_BONE_PLAIN:
+    case FIGURE_TOOL_BONE_LENGTH: case FIGURE_TOOL_EDIT_BONE: case FIGURE_TOOL_ROTATE_BONE:
+    case FIGURE_TOOL_ROTATE_JOINTS: case FIGURE_TOOL_MULTI_BONE_SKIN: return true;
+    default: return false;
+    }
+}
+
+bool IsFigureViewTool(int32_t tool)
+{
+    return tool == FIGURE_TOOL_MOVE || tool == FIGURE_TOOL_ROTATE || tool == FIGURE_TOOL_ZOOM_VIEW;
+}
+
+}  // namespace
+
+int32_t FigureToolCommand(int32_t tool)
+{
+    static const int32_t kTable[][2] = {{0, 10028},  {1, 10029},  {2, 10015},  {3, 10016},  {4, 10019},
+                                        {5, 10017},  {6, 10018},  {7, 10021},  {8, 10022},  {10, 10023},
+                                        {11, 10024}, {12, 10037}, {13, 10040}, {14, 10038}, {15, 10039},
+                                        {16, 10041}, {17, 10042}, {18, 10027}, {19, 10030}, {21, 10033},
+                                        {22, 10032}, {27, 10051}, {28, 10053}, {38, 10043}};
+    for (const auto& row : kTable)
+        if (row[0] == tool) return row[1];
+    return 0;
+}
+
+EditFigure::EditFigure()
+{
+    viewGrid = true;
+    WeightBrushStrength = 0.1f;
+    WeightBrushRadius = 25.0f;
+}
+
+EditFigure::~EditFigure() { FreeToolbarLists(); }
+
+EditableScreen* EditFigure::GetScreen() { return figure; }
+
+void EditFigure::SetScreenFlag(bool flag) { SetDocumentFlag(figure, flag); }
+
+const FigureHoverFilter& EditFigure::ActiveFilter() const { return FastSelect ? filterB : filterA; }
+
+// ---- Toolbar -----------------------------------------------------------------------------
+
+ToolListCache EditFigure::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
+
+void EditFigure::FreeToolbarLists() { ToolLists().Free(); }
+
+ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
+{
+    const bool large = theSettings.largeToolbarButtons;
+    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
+    ToolColumnBuilder b(large, ToolbarWidth);
+    const int32_t B = b.big, g = b.gap;
+    b.ModeCoordinateAxisGroups(kFigureModes);
+    if (forMode == 2) {
+        for (const ButtonEntry& e : kFigureViewTools) b.Flow(TB_RADIO, e);
+        const int32_t pushY = b.BelowFlow() + 10;
+        b.Place(TB_PUSH, B, 0, pushY, kFigureViewPushes[0].command, 0, kFigureViewPushes[0].icon, kFigureViewPushes[0].hint);
+        b.Place(TB_PUSH, B, g + B, pushY, kFigureViewPushes[1].command, 0, kFigureViewPushes[1].icon, kFigureViewPushes[1].hint);
+    } else {
+        for (const ButtonEntry& e : kFigureEditTools) b.Flow(TB_RADIO, e);
+        b.FlowCaption("Bones");
+        for (const ButtonEntry& e : kBoneTools) b.Flow(TB_RADIO, e);
+        b.FlowCaption("Visibility");
+        for (const ButtonEntry& e : kVisibility) b.Flow(TB_TOGGLE, e);
+    }
+    return b.list.TakeButtons();
+}
+
+void EditFigure::ShowToolbar(int32_t scheme)
+{
+    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
+    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
+    toolbarScheme = scheme;
+    toolbarLarge = large;
+    InstallToolbar();
+}
+
+void EditFigure::InstallToolbar()
+{
+    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
+}
+
+void EditFigure::UpdateToolbar()
+{
+    UpdateToolbarButtons();
+    ToolbarWindow* tools = ToolListCache::Column();
+    if (!ToolLists().Shown()) return;
+    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, 0);
+    ShowSharedToolStates(tools);
+    int32_t command = FigureToolCommand(tool);
+    if (!command) {
+        if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
+        command = 10028;
+    }
+    tools->SetRadio(10015, 10050, command, 0);
+}
+
+// ---- Modes and tools ---------------------------------------------------------------------
+
+void EditFigure::SetMode(int32_t newMode, int32_t force)
+{
+    if (newMode != 0 && newMode != 2) return;
+    if (newMode == mode && !force) return;
+    toolPushed = false;
+    toolPerMode[mode & 3] = tool;
+    filterA = filterB = FigureHoverFilter{};
+    mode = newMode;
+    InstallToolbar();
+    if (ClearHighlight()) redrawViews = true;
+    brushShown = false;
+    SelectTool(toolPerMode[mode], 1);
+}
+
+void EditFigure::SelectTool(int32_t newTool, int32_t force)
+{
+    if (newTool == tool && !force) return;
+    filterA = filterB = FigureHoverFilter{};
+    if (ClearHighlight()) redrawViews = true;
+    hoverX = hoverY = -1;
+    brushShown = false;
+    FigureDisplay.influenceDisplay = FigureDisplay.weightDisplay = FigureDisplay.trackBallTool = false;
+    ToolbarWindow* tools = ToolListCache::Column();
+    if (mode == 2) {
+        if (!IsFigureViewTool(newTool)) newTool = IsFigureViewTool(tool) ? tool : FIGURE_TOOL_MOVE;
+    } else {
+        if (FigureDisplay.showBones != SavedShowBones) {
+            FigureDisplay.showBones = SavedShowBones;
+            if (tools) tools->SetButtonState(11011, SavedShowBones ? 1 : 0);
+            redrawViews = true;
+        }
+        if (FigureDisplay.showIKControls != SavedShowIKControls) {
+            FigureDisplay.showIKControls = SavedShowIKControls;
+            if (tools) tools->SetButtonState(11016, SavedShowIKControls ? 1 : 0);
+            redrawViews = true;
+        }
+        if (!EditModeTool(newTool)) {
+            const bool keep = tool == FIGURE_TOOL_SELECT || tool == FIGURE_TOOL_DRAG_SELECT ||
+                              tool == FIGURE_TOOL_MOVE || tool == FIGURE_TOOL_ROTATE || tool == FIGURE_TOOL_SCALE;
+            newTool = keep ? tool : FIGURE_TOOL_SELECT;
+        }
+        filterA = FilterA(newTool);
+        filterB = FilterB(newTool);
+        if (newTool == FIGURE_TOOL_EDIT_BONE || newTool == FIGURE_TOOL_ROTATE_BONE)
+            FigureDisplay.trackBallTool = true;
+        if (newTool == FIGURE_TOOL_MULTI_BONE_SKIN && figure && figure->DeselectAll() > 0) redrawViews = true;
+    }
+    filterA.boneHandles = filterB.boneHandles = FigureDisplay.showIKControls;
+    tool = newTool;
+    if (theFrame) theFrame->RelayoutGraphicsWindow();
+    UpdateToolbar();
+    UpdateTrackBallAxes(false);
+    if ((newTool == FIGURE_TOOL_MULTI_BONE_SKIN || force) && theFrame) theFrame->DrawToolbarWindow();
+    redrawViews = true;
+}
+
+// ---- Activation --------------------------------------------------------------------------
+
+void EditFigure::Activate()
+{
+    EnterMode();
+    Figure* shown = project ? static_cast<Figure*>(project->currentFigure) : nullptr;
+    if (project && !shown) {
+        shown = static_cast<Figure*>(project->NewFigure());
+        if (shown) shown->untouched = true;
+    }
+    SetFigure(shown);
+    ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
+    UpdateCaption();
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
+    SetStatusLeft("%s", "Figure editor");
+    SetStatusRight("%s", "");
+    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
+        status->frameShown = false;
+        status->frame = 0;
+    }
+    RebindUserViews();
+    SavedShowBones = true;
+    SetMode(0, 1);
+    brushShown = false;
+    cursorX = cursorY = 100;
+}
+
+void EditFigure::Deactivate()
+{
+    brushShown = false;
+    FigureDisplay.influenceDisplay = FigureDisplay.weightDisplay = FigureDisplay.trackBallTool = false;
+    UpdateTrackBallAxes(true);
+    // Leaving clears the history, which may hold the only copy of what the
+    // hover item names.
+    ClearHighlight();
+    LeaveMode();
+}
+
+void EditFigure::SetFigure(Figure* document)
+{
+    // The hover item and the weight state belong to the figure shown so far.
+    ClearHighlight();
+    hover->Clear();
+    hoverX = hoverY = -1;
+    if (project) project->SelectFigure(document);
+    SetStatusLeft("%s", "");
+    SetStatusRight("%s", "");
+    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
+        status->frameShown = false;
+        status->frame = 0;
+    }
+    figure = document;
+    if (figure) {
+        figure->DeselectAll();
+        Bone::ResetJointAngles(figure->root, JointResetUsesDefaultAngles);
+        Bone::UpdateObjectReferences(figure->root);
+        Bone::UpdateMatrices(figure->root, Float4x4{});
+        Bone::BindOwnedObjects(figure->root);
+        figure->ClearMorphTargetOffsets();
+        Bone::SkinOwnedObjects(figure->root);
+        Bone::SubdivideOwnedObjects(figure->root);
+        Bone::RelinkObjectParts(figure->root);
+        if (project) project->UpdateIKChains();
+    } else if (theGraphicsWindow && theGraphicsWindow->currentEditor == this && theFrame) {
+        theFrame->SetTitleText("Figure: ");
+    }
+    DocumentChanged();
+    RebuildUserViewMenu(figure);
+}
+
+void EditFigure::RecomputeFigure() { UndoRefreshFigure(figure, 2, 6); }
+
+// ---- Highlight and weight state ----------------------------------------------------------
+
+bool EditFigure::ClearHighlight()
+{
+    bool changed = false;
+    if (hover->highlighted) {
+        changed = hover->identity.Unhighlight();
+        hover->highlighted = false;
+    }
+    hover->Clear();
+    if (weightBone) {
+        changed = weightBone->SetHighlighted(false) || changed;
+        weightBone = nullptr;
+    }
+    if (weightObject) {
+        changed = weightObject->SetDisplayFlag(0) || changed;
+        weightObject = nullptr;
+    }
+    return changed;
+}
+
+bool EditFigure::SetWeightBone(Bone* bone)
+{
+    if (bone == weightBone) return false;
+    bool changed = false;
+    if (weightBone) changed = weightBone->SetHighlighted(false);
+    weightBone = bone;
+    if (bone) changed = bone->SetHighlighted(true) || changed;
+    return true;
+}
+
+bool EditFigure::SetWeightObject(ComRec* object)
+{
+    if (object == weightObject) return false;
+    if (weightObject) weightObject->SetDisplayFlag(0);
+    weightObject = object;
+    if (object) object->SetDisplayFlag(1);
+    return true;
+}
+
+namespace {
+
+int SetupBallAxes(Bone* bone, void* resetFlag, void*)
+{
+    TrackBall* ball = bone->Ball();
+    if (!ball) return 0;
+    if (*static_cast<bool*>(resetFlag)) {
+        for (TrackBallRing& ring : ball->rings) ring.highlighted = false;
+        ball->outerHighlight = false;
+        for (int part = 0; part < 3; part++) ball->SetPartPickable(true, part);
+        for (int part = 3; part < 6; part++) ball->SetPartVisible(true, part);
+    } else {
+        const bool enabled[3] = {AxisEnabledX, AxisEnabledY, AxisEnabledZ};
+        for (int axis = 0; axis < 3; axis++) {
+            ball->SetPartPickable(enabled[axis], axis);
+            ball->SetPartVisible(enabled[axis], axis + 3);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+void EditFigure::UpdateTrackBallAxes(bool reset)
+{
+    if (!figure || !figure->root) return;
+    figure->root->ForEachBone(&SetupBallAxes, &reset, nullptr);
+}
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+void EditFigure::DrawView(Draw3D* drawer, ViewPane* pane) { DrawPane(drawer, pane, false); }
+
+void EditFigure::DrawViewOverlayPass(Draw3D* drawer, ViewPane* pane) { DrawPane(drawer, pane, true); }
+
+void EditFigure::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
+{
+    if (!drawer || !pane) return;
+    const bool current = theGraphicsWindow && theGraphicsWindow->currentPane == pane;
+    const bool alt = widgetMode;
+    theViewPanes.editingMode = EDIT_FIGURE;
+    pane->UpdateMatrices();
+    pane->SetupDrawer(drawer, theViewOptions.workspace);
+    const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
+    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+    const FrameView frame = pane->GetFrameView();
+    if (shadedPass) drawer->BeginFrame(&frame);
+    else drawer->BeginUnlitFrame(&frame);
+    drawer->Clear(ViewBackgroundColour(), true, true);
+    if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    // The lit pass leaves the axes to the unlit one.
+    if (!shadedPass) {
+        if (ShowAxes && !(current && alt)) DrawAxes(drawer);
+        if (pane->GetViewType() >= 0 && pane->GetViewType() <= 5) DrawWorldAxisLines(drawer);
+    }
+    if (figure) {
+        PassContext context;
+        context.view = pane;
+        context.drawnDocument = context.editedDocument = figure;
+        context.clay = pane->clay;
+        if (shadedPass) figure->DrawPrePass(drawer);
+        // Painted weights show as colours only in this editor's views.
+        const bool savedWeights = theSkinDisplay.showWeights;
+        theSkinDisplay.showWeights = FigureDisplay.weightDisplay;
+        figure->DrawInPasses(drawer, &context, shadedPass ? EffectiveShading(pane) : 0);
+        theSkinDisplay.showWeights = savedWeights;
+    } else if (!shadedPass) {
+        DrawColouredBox(drawer, 0);
+    }
+    if (current && alt && !UseOriginalArcRotate) pane->DrawOverlayObject(drawer);
+    if (shadedPass) drawer->EndFrame();
+    else drawer->EndUnlitFrame();
+    drawer->SetDepthRange(savedNear, savedFar);
+    DrawOverlay2D(drawer, pane, current);
+}
+
+void EditFigure::DrawOverlay2D(Draw3D* drawer, ViewPane* pane, bool current)
+{
+    DrawViewOverlay(drawer, pane);
+    if (!current) return;
+    drawer->Begin2D(pane->left, pane->bottom, pane->right, pane->top);
+    if (pane->rubberBandVisible && theGraphicsWindow && !theGraphicsWindow->overlaysApart) {
+        int32_t band[4];
+        pane->GetRubberBandRect(band);
+        drawer->SetColourAlt(GuiColor(GC_HIGHLIGHT_TEXT));
+        drawer->FrameRect2D(band[0], band[1], band[2], band[3]);
+    }
+    if (widgetMode && UseOriginalArcRotate) pane->DrawArcRotateCircle(drawer, 0xC000);
+    else if (!widgetMode && brushShown) DrawBrushCursor(drawer);
+    drawer->End2D();
+}
+
+void EditFigure::DrawBrushCursor(Draw3D* drawer)
+{
+    static float table[20][2];
+    static bool tableMade = false;
+    if (!tableMade) {
+        for (int i = 0; i < 20; i++) {
+            table[i][0] = std::cos(i * 3.14159265358979 / 10.0);
+            table[i][1] = std::sin(i * 3.14159265358979 / 10.0);
+        }
+        tableMade = true;
+    }
+    if (!drawer) return;
+    const int32_t x = cursorX, y = cursorY;
+    drawer->SetColourAlt(0x00FF00);
+    drawer->MoveTo2D(x - 10, y);
+    drawer->LineTo2D(x + 10, y);
+    drawer->MoveTo2D(x, y - 10);
+    drawer->LineTo2D(x, y + 10);
+    auto point = [&](int i) {
+        return std::pair<int, int>{static_cast<int>(table[i][0] * WeightBrushRadius + x),
+                                   static_cast<int>(table[i][1] * WeightBrushRadius + y)};
+    };
+    auto [sx, sy] = point(19);
+    drawer->MoveTo2D(sx, sy);
+    for (int i = 0; i < 20; i++) {
+        auto [px, py] = point(i);
+        drawer->LineTo2D(px, py);
+    }
+}
+
+// ---- Pick helpers ------------------------------------------------------------------------
+
+namespace {
+
+Bone* AsBone(Animatable* item) { return dynamic_cast<Bone*>(item); }
+
+// A bone handle under the pointer: a bone with a handle part (the IK end
+// handle, target or its axes). An owned object hit is no handle.
+Bone* PickHandle(Figure* figure, ViewPane* pane, int32_t x, int32_t y, int* part)
+{
+    *part = 0;
+    int kind = 0;
+    Bone* bone = AsBone(figure->PickBoneOrObject(pane, x, y, &kind));
+    if (!bone || kind < 3) return nullptr;
+    *part = kind;
+    return bone;
+}
+
+}  // namespace
+
+bool EditFigure::PickIKHandleOrBone(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick, bool* notABone)
+{
+    pick->SetNothing();
+    if (notABone) *notABone = true;
+    if (!figure || !pane) return false;
+    Bone* bone = AsBone(figure->PickIKHandle(pane, x, y));
+    if (!bone) {
+        bone = AsBone(figure->PickBone(pane, x, y, true));
+        if (bone && notABone) *notABone = false;
+    }
+    if (!bone) return false;
+    pick->MakeBone(PICK_BONE, bone, 0);
+    return true;
+}
+
+namespace {
+
+// A bone handle, else (withBones) a bone, else an owned object.
+bool PickHandleThenObject(Figure* figure, ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick, bool withBones)
+{
+    pick->SetNothing();
+    if (!figure || !pane) return false;
+    int part = 0;
+    if (Bone* bone = PickHandle(figure, pane, x, y, &part)) {
+        pick->MakeBone(PICK_BONE_HANDLE, bone, part);
+        return true;
+    }
+    if (Bone* bone = withBones ? AsBone(figure->PickBone(pane, x, y, false)) : nullptr) {
+        pick->MakeBone(PICK_BONE, bone, 0);
+        return true;
+    }
+    if (auto* object = dynamic_cast<ComRec*>(figure->PickObject(pane, x, y))) {
+        pick->SetComponent(object);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool EditFigure::PickHandleOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
+{
+    return PickHandleThenObject(figure, pane, x, y, pick, false);
+}
+
+bool EditFigure::PickHandleBoneOrObject(ViewPane* pane, int32_t x, int32_t y, PickIdentity* pick)
+{
+    return PickHandleThenObject(figure, pane, x, y, pick, true);
+}
+
+// ---- Menus -------------------------------------------------------------------------------
+
+void EditFigure::UpdateMenus()
+{
+    EditKx::UpdateMenus();
+}

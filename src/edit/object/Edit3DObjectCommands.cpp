@@ -1,0 +1,26 @@
+// The Object menu's Properties command: the edited object's name and menu
+// folder through the object dialog.
+#include "app/ItemMenus.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/DocumentDialogs.h"
+#include "edit/object/Edit3D.h"
+#include "model/EditableScreen.h"
+#include "model/Project.h"
+
+#include <string>
+
+int32_t Edit3D::HandleObjectCommand(int32_t id)
+{
+    if (id != 3003) return 0;
+    if (!object) return 1;
+    std::string name, folder;
+    if (RunObjectDialog(object, &name, &folder) != DIALOG_OK) return 1;
+    if (!name.empty() && name != object->GetName() && project && project->RenameObject(object, name.c_str()))
+        SetObject(object); // the caption and the menus show the new name
+    if (!folder.empty()) object->SetFolder(folder.c_str());
+    if (project) {
+        if (!folder.empty()) RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), object);
+        project->SetModified(true);
+    }
+    return 1;
+}

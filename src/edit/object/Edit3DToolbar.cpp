@@ -1,0 +1,286 @@
+// The object editor's tool toolbars: one button list per mode (Edit, Axis,
+// Viewpoint, Point Edit), built once and kept while the colour scheme and the
+// button size stay as they were, and the buttons' states kept in step with
+// the editor's mode and tool.
+#include "edit/object/Edit3D.h"
+
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/GuiColors.h"
+#include "app/Settings.h"
+#include "app/ToolbarStates.h"
+#include "app/ToolbarWindow.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+struct ToolEntry {
+    const char* hint;
+    int32_t command;
+    int32_t icon;
+};
+
+// Groups every mode's toolbar starts with.
+const ToolEntry kModes[] = {{"Object/Edit  <A>", 10001, 1},
+                            {"Object/Viewpoint  <V>", 10004, 2},
+                            {"Object/Axis  <O>", 10002, 3},
+                            {"Object/Point Edit  <P>", 10003, 22}};
+const ToolEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
+                                  {"Object Coordinates  <o>", 11032, 15},
+                                  {"Screen Coordinates  <j>", 11033, 16}};
+struct AxisEntry {
+    const char* hint;
+    int32_t downCommand, upCommand, icon;
+};
+const AxisEntry kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
+                           {"Enable Y axis  <y>", 11035, 11047, 12},
+                           {"Enable Z axis  <z>", 11036, 11048, 13}};
+
+const ToolEntry kEditTools[] = {{"Select  <a>", 10028, 1},           {"Drag Select  <d>", 10029, 21},
+                                {"Move  <m>", 10015, 4},             {"Rotate  <r>", 10016, 5},
+                                {"Non-Uniform Scale  <n>", 10017, 6}, {"Scale  <s>", 10018, 7},
+                                {"Straight Path  <l>", 10021, 8},    {"Curved Path  <p>", 10022, 9},
+                                {"Texture UV  <U>", 10064, 73}};
+const ToolEntry kShapes[] = {{"Add Sphere  <S>", 10030, 24},       {"Add Cube  <C>", 10031, 56},
+                             {"Add Cylinder  <Y>", 10033, 25},     {"Add Primitive Mesh  <M>", 10032, 42},
+                             {"Add N-gon  <G>", 10034, 43},        {"Text  <T>", 10035, 45},
+                             {"Warp Modifier  <W>", 10050, 46}};
+const ToolEntry kAxisTools[] = {{"Select  <a>", 10028, 1},
+                                {"Drag Select  <d>", 10029, 21},
+                                {"Move Pivot  <m>", 10015, 4},
+                                {"Rotate Pivot  <r>", 10016, 5}};
+const ToolEntry kViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
+const ToolEntry kViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
+const AxisEntry kComponents[] = {{"Vertex Select  <v>", 11041, 11037, 17},
+                                 {"Edge Select  <e>", 11042, 11038, 18},
+                                 {"Face Select  <g>", 11043, 11039, 19},
+                                 {"Front Face Select  <[>", 11044, 11044, 78},
+                                 {"Back Face Select  <]>", 11045, 11045, 79}};
+const ToolEntry kPointTools[] = {
+    {"Select  <a>", 10028, 1},           {"Drag Select  <d>", 10029, 21},
+    {"Move  <m>", 10015, 4},             {"Rotate  <r>", 10016, 5},
+    {"Non-Uniform Scale <n>", 10017, 6}, {"Scale  <s>", 10018, 7},
+    {"Add Edge", 10054, 72},             {"Texture UV", 10064, 73},
+    {"Extrude Faces  <X>", 10055, 49},   {"Extrude Faces Connected  <Y>", 10056, 50},
+    {"Peak Faces  <P>", 10059, 53},      {"Bevel  <b>", 10060, 54},
+    {"Inset  <I>", 10062, 76},           {"Shell  <u>", 10063, 83},
+    {"Bump  <B>", 10061, 82},            {"Cut Faces  <C>", 10065, 77},
+    {"Topographical Knife  <k>", 10066, 106}, {"Slide  <S>", 10067, 84},
+    {"Extrude Edges  <E>", 10068, 85}};
+
+constexpr int32_t kCaptionHeight = 18;
+
+// Builds one list on a toolbar made only for building.
+class ListBuilder {
+public:
+    explicit ListBuilder(bool large) : large(large)
+    {
+        gap = GuiColor(GC_FLAG_FLAT) == 0 ? 1 : 0;
+        bigSide = large ? 45 : 30;
+        builder.wrapWidth = 2 * bigSide + gap;
+    }
+    int32_t Width() const { return builder.wrapWidth; }
+
+    void Caption(const char* text)
+    {
+        NewRow();
+        auto* b = new ToolButton(TB_CAPTION, builder.wrapWidth, kCaptionHeight, text, -1);
+        b->MoveTo(0, y);
+        builder.AddButton(b);
+        y += kCaptionHeight + gap;
+    }
+    void Radios(std::initializer_list<ToolEntry> entries, bool big)
+    {
+        for (const ToolEntry& e : entries) builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
+    }
+    template <size_t N> void Radios(const ToolEntry (&entries)[N], bool big)
+    {
+        for (const ToolEntry& e : entries) builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
+    }
+    void Radio(const ToolEntry& e, bool big)
+    {
+        builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
+    }
+    template <size_t N> void Toggles(const AxisEntry (&entries)[N])
+    {
+        for (const AxisEntry& e : entries)
+            builder.AddPushButton(&x, &y, e.downCommand, e.upCommand, e.icon, e.hint, SizeClass(false));
+    }
+    template <size_t N> void Toggles(const ToolEntry (&entries)[N])
+    {
+        for (const ToolEntry& e : entries)
+            builder.AddPushButton(&x, &y, e.command, e.command, e.icon, e.hint, SizeClass(false));
+    }
+    template <size_t N> void Pushes(const ToolEntry (&entries)[N])
+    {
+        for (const ToolEntry& e : entries) {
+            ToolButton* b = builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(true));
+            b->kind = TB_PUSH;
+        }
+    }
+    // Ends a half-filled row.
+    void NewRow()
+    {
+        if (x == 0) return;
+        x = 0;
+        y = lastBottom();
+    }
+    void Space(int32_t pixels)
+    {
+        NewRow();
+        y += pixels;
+    }
+    ToolButton* Take() { return builder.TakeButtons(); }
+
+private:
+    int32_t SizeClass(bool big) const { return big ? (large ? 3 : 2) : (large ? 2 : 1); }
+    int32_t lastBottom() const
+    {
+        int32_t bottom = y;
+        for (const ToolButton* b = builder.buttons; b; b = b->next) bottom = std::max(bottom, b->y2 + gap);
+        return bottom;
+    }
+
+    ToolbarWindow builder{nullptr, nullptr, 0};
+    bool large;
+    int32_t gap = 1, bigSide = 30;
+    int32_t x = 0, y = 0;
+};
+
+} // namespace
+
+Edit3D::~Edit3D()
+{
+    FreeToolbars();
+    if (theMorphTargetNotices.Get() == &morphNotices) theMorphTargetNotices.Install(nullptr);
+}
+
+void Edit3D::SetMode(int32_t newMode, int32_t flag)
+{
+    const int32_t oldMode = state.mode;
+    // A highlight of the old mode's element must not outlive it.
+    if ((newMode != oldMode || flag) && ClearHighlight()) redrawViews = true;
+    state.lastHoverX = state.lastHoverY = -1;
+    state.SetMode(newMode, flag != 0);
+    mode = state.mode;
+    tool = state.tool;
+    // The mode decides what the views show of the meshes (the editing
+    // display, a subdivision surface's cage): draw them again whole, not
+    // only their overlays.
+    if (state.mode != oldMode || flag) {
+        redrawViews = true;
+        // A new mode starts from its own style again.
+        for (bool& chosen : styleChosenInMode) chosen = false;
+    }
+}
+
+void Edit3D::SelectTool(int32_t newTool, int32_t flag)
+{
+    // The new tool hovers over other things, if at all: the old highlight goes.
+    if ((newTool != state.tool || flag) && ClearHighlight()) redrawViews = true;
+    state.lastHoverX = state.lastHoverY = -1;
+    state.SelectTool(newTool, flag != 0);
+    tool = state.tool;
+}
+
+void Edit3D::FreeToolbars()
+{
+    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
+    for (ToolButton*& list : toolbars) {
+        if (tools && tools->buttons == list) tools->buttons = nullptr;
+        FreeToolButtonList(list);
+        list = nullptr;
+    }
+}
+
+ToolButton* Edit3D::BuildToolbar(int32_t forMode)
+{
+    ListBuilder b(theSettings.largeToolbarButtons);
+    toolbarWidth = b.Width();
+    b.Caption("Mode");
+    b.Radios(kModes, true);
+    b.Caption("Coord");
+    b.Toggles(kCoordinates);
+    b.Caption("Axis");
+    b.Toggles(kAxes);
+    switch (forMode) {
+    case MODE_EDIT:
+        b.Caption("Tools");
+        b.Radios(kEditTools, true);
+        b.Caption("Shapes");
+        b.Radios(kShapes, true);
+        // One button per installed plug-in shape script, in the list's order.
+        for (size_t i = 0; i < state.plugInNames.size(); i++)
+            b.Radio({state.plugInNames[i].c_str(), 10100 + int32_t(i), 86}, true);
+        break;
+    case MODE_AXIS:
+        b.Caption("Tools");
+        b.Radios(kAxisTools, true);
+        break;
+    case MODE_VIEWPOINT:
+        b.Caption("Tools");
+        b.Radios(kViewTools, true);
+        b.Space(10);
+        b.Pushes(kViewPushes);
+        break;
+    case MODE_POINT_EDIT:
+        b.Caption("Component");
+        b.Toggles(kComponents);
+        b.Caption("Tools");
+        b.Radios(kPointTools, true);
+        break;
+    default:
+        break;
+    }
+    return b.Take();
+}
+
+void Edit3D::ShowToolbar(int32_t scheme)
+{
+    StandInEditor::ShowToolbar(scheme);
+    // The lists follow the colour scheme and the button size.
+    const bool large = theSettings.largeToolbarButtons;
+    if (toolbarsBuilt && (builtScheme != theGuiColors.current || builtLarge != large)) FreeToolbars();
+    if (!toolbars[0]) {
+        for (int32_t m = 0; m < 4; m++) toolbars[m] = BuildToolbar(m);
+        builtScheme = theGuiColors.current;
+        builtLarge = large;
+        toolbarsBuilt = true;
+    }
+    InstallToolbar(state.mode);
+}
+
+void Edit3D::InstallToolbar(int32_t forMode)
+{
+    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
+    if (!tools || forMode < 0 || forMode > 3 || !toolbars[forMode]) return;
+    tools->buttons = toolbars[forMode];
+    tools->wrapWidth = toolbarWidth;
+    tools->rightClicksAllowed = false;
+    tools->scroll = 0;
+    // The frame gives the column its width at its next layout (a mode switch
+    // lays it out after the editor is active).
+    tools->Layout();
+    RefreshToolbarStates();
+}
+
+void Edit3D::RefreshToolbarStates()
+{
+    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
+    if (!tools || !tools->buttons) return;
+    bool ours = false;
+    for (ToolButton* list : toolbars) ours = ours || list == tools->buttons;
+    if (!ours) return;
+    // What the editors set through the shared record (coordinates, axes, components).
+    for (ToolButton* b = tools->buttons; b; b = b->next)
+        if (const ToolButtonState* known = theGlobalToolbar.Find(b->downCommand)) b->state = known->state;
+    tools->SetRadio(10001, 10004, ModeCommand(state.mode), 0);
+    tools->SetRadio(10015, 10199, state.CurrentToolCommand(), 0);
+}
+
+void Edit3D::RedrawToolbar()
+{
+    if (theFrame) theFrame->DrawToolbarWindow();
+}

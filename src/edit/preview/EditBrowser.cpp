@@ -1,0 +1,37 @@
+#include "edit/preview/EditBrowser.h"
+
+#include "app/WinEvent.h"
+#include "draw/Draw3D.h"
+#include "edit/base/EditKxViews.h"
+#include "model/Project.h"
+
+EditBrowser::EditBrowser() {
+    viewLayout = 21;
+}
+
+void EditBrowser::Activate()
+{
+    ActivateViews();
+}
+
+void EditBrowser::Deactivate()
+{
+    ClearHover();
+}
+
+void EditBrowser::SetObject(EditableScreen* object)
+{
+    browsed = object;
+}
+
+int32_t EditBrowser::HandleCommand(WinEvent* event, ViewPane* pane)
+{
+    if (event && event->kind == WE_COMMAND && event->code == 283) {
+        if (EditableScreen* object = project ? project->FindObjectByMenuId(int32_t(event->extra)) : nullptr)
+            SetObject(object);
+        redrawViews = true;
+        ApplyRefreshFlags();
+        return 1;
+    }
+    return StandInEditor::HandleCommand(event, pane);
+}

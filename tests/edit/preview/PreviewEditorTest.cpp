@@ -1,0 +1,686 @@
+// The preview editor driven through the program's frame on the headless back
+// end, over a fake renderer that writes its image row by row (on the render
+// thread or on the GUI thread): the render states, Close while rendering,
+// saving, the render pumps and the guards that keep the images alive.
+#include "app/ShellFixture.h"
+
+#include "app/MenuBars.h"
+#include "app/MouseDrag.h"
+#include "app/ProjectFiles.h"
+#include "app/RenderPumps.h"
+#include "app/StatusWindow.h"
+#include "draw/soft/Draw3DGDI.h"
+#include "edit/preview/EditPreview.h"
+#include "edit/scene/EditScene.h"
+#include "edit/preview/PreviewImageView.h"
+#include "edit/base/ViewPane.h"
+#include "foundation/Trace.h"
+#include "mesh/SimpleSolid.h"
+#include "model/Bitmap.h"
+#include "model/ImageTestSupport.h"
+#include "draw/Material.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "model/SubDivisionCom.h"
+#include "platform/Constants.h"
+#include "platform/Input.h"
+#include "platform/MessageQueue.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
+#include "render/Renderer.h"
+#include "support/ComponentFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The "Tool Tips" bit of "GUI.Settings".
+constexpr uint32_t kToolTipsBit = 1u << 9;
+
+// Fills a colour image of the installed size one row at a time, polling the
+// job after each row. A stubborn one never stops early.
+class FakeRenderer : public Renderer {
+public:
+    FakeRenderer(bool threads, int rowMicroseconds, bool stubborn = false)
+        : Renderer("Fake", nullptr), threads(threads), rowDelay(rowMicroseconds), stubborn(stubborn)
+    {
+    }
+    bool AllowsThreads() const override { return threads; }
+    bool Render(RenderJob& job) override
+    {
+        const int w = job.spec ? job.spec->width : 40, h = job.spec ? job.spec->height : 30;
+        widths.push_back(w);
+        auto* owner = job.progress ? static_cast<EditPreview*>(job.progress->owner) : nullptr;
+        statesAtStart.push_back(owner ? owner->state : -1);
+        job.images->slot[0] = std::make_unique<TBBitmap24>(w, h, nullptr, 24);
+        TBBitmap24* image = job.images->slot[0].get();
+        for (int y = 0; y < h; y++) {
+            uint8_t* row = image->Row(y);
+            for (int x = 0; x < w; x++) row[3 * x] = 10, row[3 * x + 1] = uint8_t(y), row[3 * x + 2] = uint8_t(x);
+            rowsWritten++;
+            if (rowDelay) std::this_thread::sleep_for(std::chrono::microseconds(rowDelay));
+            if (!job.Poll() && !stubborn) return false;
+        }
+        return true;
+    }
+
+    bool threads;
+    int rowDelay;
+    bool stubborn;
+    std::vector<int> widths;
+    std::vector<int> statesAtStart;
+    std::atomic<int> rowsWritten{0};
+};
+
+int upkeepPaints = 0;
+
+class RefusingRenderer : public Renderer {
+public:
+    RefusingRenderer() : Renderer("Refuser", nullptr) {}
+    bool Install(FrameSpec*) override { return false; }
+};
+
+class PreviewEditor : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        plat::ResetMenus();
+        folder = MakeTempFolder();
+        savedOutput = OutputImageSpec;
+        ASSERT_NE(Build(800, 600), nullptr);
+        BuildMenuBars();
+        SetCurrentProject(NewUntitledProject());
+        theFrame->SetEditMode(EDIT_OBJECT, true);
+        graphics = theGraphicsWindow;
+        editor = graphics->currentEditor;
+        preview = graphics->previewEditor.get();
+        ASSERT_TRUE(editor && preview);
+        theSettings.image.current = folder;
+    }
+    void TearDown() override
+    {
+        JoinRenderThread();
+        DrainQueue();
+        FreeRenderers();
+        OutputImageSpec = savedOutput;
+        // A render leaves the program in its rendering state until the
+        // preview is closed, which these tests do not always do: the next
+        // test of the process must start in the editing state.
+        theRenderingFlag = false;
+        while (CurrentProject) CloseProject(CurrentProject);
+        DestroyMenuBars();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        ShellTest::TearDown();
+    }
+    FakeRenderer* Use(FakeRenderer* renderer)
+    {
+        AddRenderer(renderer);
+        return renderer;
+    }
+    // Waits for the render thread's end and hands its reports to the editor;
+    // again while a report started another render (the second eye).
+    void FinishRenders()
+    {
+        for (int round = 0; round < 10; round++) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (RenderInProgress() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_FALSE(RenderInProgress());
+            JoinRenderThread();
+            DrainQueue();
+            if (!RenderInProgress()) return;
+        }
+    }
+    void Command(int32_t id)
+    {
+        plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, static_cast<plat::WPARAM>(id), 0);
+        DrainQueue();
+    }
+    bool Waiting(uint32_t message, plat::WPARAM wParam = 0, bool remove = false)
+    {
+        struct Want {
+            uint32_t message;
+            plat::WPARAM wParam;
+        } want{message, wParam};
+        plat::Message msg;
+        return plat::PeekMessageIf(
+            msg,
+            [&](const plat::Message& m) {
+                return m.message == want.message && (want.wParam == 0 || (m.wParam & 0xFFFF) == want.wParam);
+            },
+            remove ? plat::PM_REMOVE : plat::PM_NOREMOVE);
+    }
+
+    std::string folder;
+    FrameSpec savedOutput;
+    GraphicsWindow* graphics = nullptr;
+    EditKx* editor = nullptr;
+    EditPreview* preview = nullptr;
+};
+
+} // namespace
+
+// A render from the stereo layout renders both eyes into one image whose
+// width is even, passing through the first-eye and second-eye states.
+TEST_F(PreviewEditor, StereoRenderPassesBothEyesAtAnEvenWidth)
+{
+    FakeRenderer* renderer = Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {101, 40};
+    theFrame->viewLayout = 17;
+    editor->StartRenderPreview(false, 0);
+    EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
+    FinishRenders();
+    EXPECT_EQ(renderer->statesAtStart, (std::vector<int>{PREVIEW_FIRST_EYE, PREVIEW_SECOND_EYE}));
+    EXPECT_EQ(renderer->widths, (std::vector<int>{100, 100}));
+    EXPECT_EQ(preview->state, PREVIEW_IDLE);
+    EXPECT_EQ(preview->result, 0);
+    EXPECT_EQ(preview->progress.passNumber, 0);
+    ASSERT_NE(preview->images.colour(), nullptr);
+    EXPECT_EQ(preview->images.colour()->width, 100);
+    EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);  // the result stays until Close
+    Command(2101);
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
+
+// Close while rendering only cancels; the preview ends when the renderer
+// says it halted.
+TEST_F(PreviewEditor, CloseWhileRenderingCancelsAndEndsWhenTheRenderHalts)
+{
+    FakeRenderer* renderer = Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 2000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_TRUE(preview->IsRendering());
+    EXPECT_EQ(preview->state, PREVIEW_RENDERING);
+    Command(2101);
+    EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
+    EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
+    FinishRenders();
+    EXPECT_LT(renderer->rowsWritten, 2000);
+    EXPECT_EQ(preview->result, 1);
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
+
+// A renderer that does not stop: the third Close ends the preview anyway,
+// and the images it still writes stay alive until it reports its end (the
+// sanitizers watch the writes).
+TEST_F(PreviewEditor, ImagesOutliveAPreviewLeftWhileTheRendererWrites)
+{
+    FakeRenderer* renderer = Use(new FakeRenderer(true, 300, true));
+    CurrentProject->imageSize = {64, 600};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_TRUE(preview->IsRendering());
+    while (renderer->rowsWritten == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Answer(plat::IDOK);
+    Command(2101);
+    Command(2101);
+    Command(2101);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, "Unable to halt render.");
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+    EXPECT_TRUE(RenderInProgress());
+    EXPECT_NE(preview->images.colour(), nullptr);
+    // Nothing may start a render into the same images meanwhile.
+    editor->HandleBaseCommand(1102, 0, graphics->currentPane);
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+    FinishRenders();
+    EXPECT_EQ(renderer->rowsWritten, 600);
+    EXPECT_EQ(renderer->widths.size(), 1u);
+    ASSERT_NE(preview->images.colour(), nullptr);
+    EXPECT_EQ(preview->images.colour()->Row(599)[1], uint8_t(599));
+    // Once it has ended a render starts again.
+    editor->StartRenderPreview(false, 0);
+    EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
+    FinishRenders();
+    EXPECT_EQ(renderer->widths.size(), 2u);
+}
+
+// While a threaded render runs, commands that switch editor or project, close
+// it or exit are refused; Exit waits for the render's end, which it asks for.
+TEST_F(PreviewEditor, EditorAndProjectSwitchesWaitForTheRender)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 3000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_TRUE(preview->IsRendering());
+    Project* project = CurrentProject;
+    for (int32_t id : {101, 103, 301, 305, 306}) {
+        SCOPED_TRACE(id);
+        Command(id);
+        EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
+        EXPECT_EQ(CurrentProject, project);
+    }
+    // Render Image is greyed: a second render would write into the same images.
+    EXPECT_FALSE(plat::Headless().ChooseMenuItem(theShell.mainWindow, 1102));
+    Command(111);
+    EXPECT_TRUE(preview->progress.cancel);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (RenderInProgress() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    JoinRenderThread();
+    EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));  // the close comes back for the main loop
+}
+
+// A renderer that cannot install: a message, nothing left rendering, and the
+// preview goes back to the requester.
+TEST_F(PreviewEditor, AFailedInstallReportsNoRender)
+{
+    AddRenderer(new RefusingRenderer);
+    Answer(plat::IDOK);
+    editor->StartRenderPreview(false, 0);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().text.find("Renderer::Install() failed:"), std::string::npos);
+    EXPECT_FALSE(preview->IsRendering());
+    EXPECT_FALSE(RenderInProgress());
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
+
+// Save with an empty file name writes "image.bmp" in the image folder, and
+// ImageMagick reads the preview's pixels back from it.
+TEST_F(PreviewEditor, SaveWithoutANameWritesImageBmpInTheImageFolder)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {24, 16};
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    ASSERT_NE(preview->images.colour(), nullptr);
+    OutputImageSpec.fileName.clear();
+    OutputImageSpec.secondName.clear();
+    OutputImageSpec.jpeg = OutputImageSpec.png = false;
+    plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(1)});
+    Command(2104);
+    const std::string path = folder + "/image.bmp";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string rgb = RunTool("convert '" + path + "' -depth 8 rgb:-");
+    const TBBitmap24& image = *preview->images.colour();
+    ASSERT_EQ(rgb.size(), size_t(24 * 16 * 3));
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 24; x++) {
+            const uint8_t* p = image.Row(15 - y) + 3 * x;  // stored bottom-up, as BGR
+            const size_t at = (size_t(y) * 24 + x) * 3;
+            ASSERT_EQ(uint8_t(rgb[at]), p[2]);
+            ASSERT_EQ(uint8_t(rgb[at + 1]), p[1]);
+            ASSERT_EQ(uint8_t(rgb[at + 2]), p[0]);
+        }
+}
+
+// During a render on the GUI thread the pumps throw away an Undo waiting in
+// the queue, hand Stop (11022) to the editor, which stops the render, and
+// leave the middle button for the main loop.
+TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
+{
+    FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
+    CurrentProject->imageSize = {40, 500};
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 11022, 0);
+    plat::PostMessage(graphics->GetHwnd(), plat::WM_MBUTTONDOWN, 0, plat::MakeLParam(5, 5));
+    plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
+    editor->PrepareRenderPreview(false, 0);
+    theFrame->SetEditMode(EDIT_PREVIEW, false);
+    WinEvent start;
+    start.kind = WE_COMMAND;
+    start.code = 309;
+    preview->HandleCommand(&start, graphics->currentPane);
+    EXPECT_LT(renderer->rowsWritten, 500);
+    EXPECT_FALSE(Waiting(plat::WM_COMMAND, 206));
+    EXPECT_FALSE(Waiting(plat::WM_COMMAND, 11022));
+    EXPECT_FALSE(Waiting(plat::WM_LBUTTONDOWN));
+    EXPECT_TRUE(Waiting(plat::WM_MBUTTONDOWN, 0, true));
+    DrainQueue();  // the driver's report that the render halted
+    EXPECT_EQ(preview->result, 1);
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
+
+// A close request or a quit arriving during a GUI-thread render stays queued
+// for the main loop, and the render is cancelled first.
+TEST_F(PreviewEditor, CloseDuringAGuiThreadRenderWaitsAndCancels)
+{
+    FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
+    CurrentProject->imageSize = {40, 500};
+    plat::RegisterClass("PreviewUpkeep", [](plat::Window*, uint32_t message, plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+        if (message == plat::WM_PAINT) upkeepPaints++;
+        return 0;
+    });
+    plat::Window* other = plat::CreateWindow("PreviewUpkeep", "", nullptr, plat::Rect{0, 0, 10, 10}, true);
+    upkeepPaints = 0;
+    plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
+    plat::PostQuitMessage(3);
+    plat::PostMessage(other, plat::WM_PAINT, 0, 0);
+    editor->PrepareRenderPreview(false, 0);
+    theFrame->SetEditMode(EDIT_PREVIEW, false);
+    WinEvent start;
+    start.kind = WE_COMMAND;
+    start.code = 309;
+    preview->HandleCommand(&start, graphics->currentPane);
+    EXPECT_LT(renderer->rowsWritten, 500);
+    EXPECT_EQ(upkeepPaints, 1);  // other windows are painted meanwhile
+    EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));
+    EXPECT_TRUE(Waiting(plat::WM_QUIT, 0, true));
+    EXPECT_TRUE(IsWindow(theShell.mainWindow));
+}
+
+// The pan drag puts the Tool Tips option back as it found it, whatever an
+// earlier drag left saved.
+TEST_F(PreviewEditor, PanDragKeepsTheToolTipsOption)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {100, 80};
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    ViewPane* pane = graphics->currentPane;
+    ASSERT_NE(pane, nullptr);
+    theSettings.guiSettings |= kToolTipsBit;
+    theFrame->savedTooltips = false;
+    DrawRect r;
+    preview->GetImageRect(&r, pane);
+    const int x = (r.left + r.right) / 2, y = (r.bottom + r.top) / 2;
+    const int height = graphics->height;
+    for (int step = 1; step <= 3; step++)
+        plat::PostMessage(graphics->GetHwnd(), plat::WM_MOUSEMOVE, plat::MK_LBUTTON,
+                          plat::MakeLParam(x + 10 * step, height - 1 - (y + 5 * step)));
+    plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONUP, 0, plat::MakeLParam(x + 30, height - 1 - (y + 15)));
+    EXPECT_EQ(preview->MouseDown(pane, x, y, 1, true), 1);
+    EXPECT_EQ(preview->panX, 30);
+    EXPECT_EQ(preview->panY, 15);
+    EXPECT_NE(theSettings.guiSettings & kToolTipsBit, 0u);
+    // Beside the image nothing drags.
+    EXPECT_EQ(preview->MouseDown(pane, pane->left + 1, pane->bottom + 1, 1, true), 0);
+}
+
+// A right click picks the pixel for the trace log; beside the image it
+// switches the range off.
+TEST_F(PreviewEditor, RightClickPicksThePixel)
+{
+    ViewPane* pane = graphics->currentPane;
+    ASSERT_NE(pane, nullptr);
+    DrawRect r;
+    preview->GetImageRect(&r, pane);
+    preview->MouseDown(pane, r.left, r.bottom, 3, true);
+    EXPECT_TRUE(theTraceSettings.rangeOn);
+    EXPECT_EQ(theTraceSettings.xMin, 0);
+    EXPECT_EQ(theTraceSettings.yMax, 0);
+    preview->MouseDown(pane, r.left - 1, r.bottom, 3, true);
+    EXPECT_FALSE(theTraceSettings.rangeOn);
+}
+
+// The pan keeps 10 pixels of the image inside the pane.
+TEST(PreviewImageView, PanKeepsTenPixelsInside)
+{
+    EditPreview preview;
+    const DrawRect view{0, 0, 200, 100}, image{50, 20, 150, 80};  // 100 x 60
+    struct Case {
+        int x, y, wantX, wantY;
+    } cases[] = {{0, 0, 0, 0}, {1000, 0, 140, 0}, {-1000, 1000, -140, 70}, {10, -79, 10, -70}};
+    for (const Case& c : cases) {
+        preview.panX = c.x, preview.panY = c.y;
+        preview.ClampPan(view, image);
+        EXPECT_EQ(preview.panX, c.wantX);
+        EXPECT_EQ(preview.panY, c.wantY);
+    }
+}
+
+// The page keeps a 10-pixel border on the axis that limits it and is
+// centred on the other; a wide image fills the printable width. A paper of
+// no size (no printer) is measured as the default paper, never divided by.
+TEST(PreviewImageView, PageLayout)
+{
+    const DrawRect pane{0, 0, 620, 320};
+    PreviewPageLayout page = LayoutPreviewPage(pane, 8.5, 11.0, 0.5, 0.5, 0.5, 0.5, 400, 100);
+    EXPECT_EQ(page.page.bottom, 10);
+    EXPECT_EQ(page.page.top - page.page.bottom, 300);
+    const int32_t pageWidth = page.page.right - page.page.left;
+    EXPECT_NEAR(page.page.left - pane.left, 10 + (600 - pageWidth) / 2, 1);
+    EXPECT_EQ(page.image.left, page.marginLeft);
+    EXPECT_NEAR(page.image.right, page.marginRight, 1);
+    EXPECT_GT(page.image.bottom, page.marginBottom);
+
+    page = LayoutPreviewPage(pane, 0.0, 0.0, 0.5, 0.5, 0.5, 0.5, 400, 300);
+    EXPECT_TRUE(std::isfinite(page.scale));
+    EXPECT_GT(page.page.right - page.page.left, 0);
+    EXPECT_LE(page.page.top, pane.top);
+}
+
+// The preview's keys: the keypad's debug commands, Escape as Close while
+// rendering (swallowed otherwise), and nothing else.
+TEST_F(PreviewEditor, KeysSendDebugCommandsAndEscapeCloses)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 3000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_EQ(preview->state, PREVIEW_RENDERING);
+    WinEvent key;
+    key.kind = WE_KEY;
+    key.code = 'a';
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 0);
+    key.code = -7;
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 1);
+    DrainQueue();
+    EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
+    FinishRenders();
+    EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
+}
+
+// In a movie, Esc lets the frame being rendered finish (the player stops,
+// which ends the movie after it); a second Esc cancels that frame too.
+TEST_F(PreviewEditor, EscapeInAMovieStopsAfterTheFrameThenCancels)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 3000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_EQ(preview->state, PREVIEW_RENDERING);
+    preview->sequenceMode = true;
+    SetPlayerState(1);
+    WinEvent key;
+    key.kind = WE_KEY;
+    key.code = -7;
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 1);
+    DrainQueue();
+    EXPECT_EQ(PlayerState, 0);
+    EXPECT_EQ(preview->state, PREVIEW_RENDERING);
+    EXPECT_EQ(preview->HandleCommand(&key, graphics->currentPane), 1);
+    DrainQueue();
+    EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
+    preview->sequenceMode = false;
+    FinishRenders();
+}
+
+// The tool column: its eight buttons in order; after a render without
+// alpha the channel stays colour and Alpha Ch. cannot be chosen; Pg. Setup
+// is usable only in a print preview.
+TEST_F(PreviewEditor, ToolbarFollowsTheImagesAndTheRequest)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {30, 20};
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    ToolbarWindow* tools = theFrame->toolToolbar();
+    ASSERT_NE(tools, nullptr);
+    std::vector<int32_t> commands;
+    for (ToolButton* b = tools->buttons; b; b = b->next) commands.push_back(b->downCommand);
+    EXPECT_EQ(commands, (std::vector<int32_t>{2101, 2102, 110, 2103, 2104, 2105, 2106, 2107}));
+    EXPECT_EQ(tools->FindButton(2102)->state, 2);
+    EXPECT_EQ(tools->FindButton(2104)->state, 0);
+    EXPECT_EQ(tools->FindButton(2106)->state, 2);
+    EXPECT_EQ(tools->FindButton(2105)->state, 1);
+    tools->FindButton(2106)->state = 1;  // as a click would press it
+    Command(2106);
+    EXPECT_EQ(preview->channel, 1);
+    EXPECT_EQ(tools->FindButton(2106)->state, 2);
+
+    // A second image in the alpha slot can be chosen.
+    preview->images.slot[1] = std::make_unique<TBBitmap24>(30, 20, nullptr, 24);
+    preview->UpdateToolbar();
+    tools->FindButton(2106)->state = 1;
+    Command(2106);
+    EXPECT_EQ(preview->channel, 2);
+    EXPECT_EQ(preview->CurrentImage(), preview->images.slot[1].get());
+
+    Command(2101);
+    ASSERT_EQ(CurrentEditMode(), EDIT_OBJECT);
+    editor->StartPrintPreview();
+    EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
+    EXPECT_EQ(tools->FindButton(2102)->state, 0);
+}
+
+// Without the tool column (the title screen) the controls pump leaves every
+// message where it is.
+TEST_F(PreviewEditor, ControlsPumpWaitsWhileTheToolColumnIsHidden)
+{
+    theFrame->toolToolbarShown = false;
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
+    plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
+    PumpRenderControls();
+    EXPECT_TRUE(Waiting(plat::WM_COMMAND, 206, true));
+    EXPECT_TRUE(Waiting(plat::WM_LBUTTONDOWN, 0, true));
+}
+
+namespace {
+
+// The scanline renderer over a GDI drawer of its own, and a dark red box
+// filling the middle of the edited object's front view.
+class ScanlinePreview : public PreviewEditor {
+protected:
+    void SetUp() override
+    {
+        PreviewEditor::SetUp();
+        gdi.CreateRenderers();
+        object = dynamic_cast<Object*>(CurrentProject->editedScreen);
+        ASSERT_NE(object, nullptr);
+        material.front->diffuseColor = ColorRGBA{160, 32, 16, 255};
+        auto* box = new TestShape(SHAPE_MESH, 2.0f);
+        box->Build();
+        box->mesh->SetMaterial(&material);
+        object->AddComponent(box);
+        view.viewType = VIEW_FRONT;
+        view.eyepoint = {0, 0, 100};
+        view.size = 20.0f;
+        spec.SetSize(200, 150);
+    }
+    void TearDown() override
+    {
+        JoinRenderThread();
+        DrainQueue();
+        PreviewEditor::TearDown();
+    }
+    // The red, green and blue bytes of the colour image's middle pixel.
+    static std::vector<int> Middle(const TBBitmap24* image)
+    {
+        const uint8_t* p = image->Row(image->height / 2) + size_t(image->width / 2) * (image->bitsPerPixel / 8);
+        return {p[2], p[1], p[0]};
+    }
+
+    int32_t surfaceHeight = 300;
+    Draw3DGDI gdi{&surfaceHeight};
+    Material material{"dark red"};
+    Object* object = nullptr;
+    ViewParams view;
+    FrameSpec spec;
+    ViewOptions options;
+};
+
+} // namespace
+
+// Render Image runs the scanline render on the render thread; the preview
+// shows the box in its own colour, lit by the default lights (the face
+// towards the viewer at 0.760 of it), once the driver reports the end.
+TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
+{
+    ASSERT_TRUE(CurrentRenderer && CurrentRenderer->AllowsThreads());
+    CurrentProject->imageSize = {200, 150};
+    editor->PrepareRenderPreview(false, 0);
+    preview->firstView.Assign(view);
+    theFrame->SetEditMode(EDIT_PREVIEW, false);
+    WinEvent start;
+    start.kind = WE_COMMAND;
+    start.code = 309;
+    preview->HandleCommand(&start, graphics->currentPane);
+    FinishRenders();
+    EXPECT_EQ(preview->state, PREVIEW_IDLE);
+    EXPECT_EQ(preview->result, 0);
+    ASSERT_NE(preview->CurrentImage(), nullptr);
+    EXPECT_EQ(Middle(preview->CurrentImage()), (std::vector<int>{121, 24, 12}));
+    EXPECT_EQ(preview->progress.percent, 100);
+}
+
+// On the GUI thread the render runs the pumps: a close request seen
+// waiting stops it, and no half-made picture is left.
+TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)
+{
+    RenderProgress progress;
+    RenderImages images;
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    ASSERT_NE(images.colour(), nullptr);
+    EXPECT_EQ(Middle(images.colour()), (std::vector<int>{121, 24, 12}));
+
+    plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    EXPECT_TRUE(progress.cancel);
+    EXPECT_EQ(images.colour(), nullptr);
+    EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));  // left for the main loop
+}
+
+// Outside the scene editor the depth image spans the project's depth range.
+TEST_F(PreviewEditor, TheDepthRangeIsTheProjects)
+{
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {40, 30};
+    CurrentProject->nearClip = 2.5f;
+    CurrentProject->farClip = 500.0f;
+    editor->StartRenderPreview(false, 0);
+    FinishRenders();
+    EXPECT_EQ(preview->output.nearDepth, 2.5f);
+    EXPECT_EQ(preview->output.farDepth, 500.0f);
+}
+
+// A round of the render pumps that takes a second or more marks the redraw
+// slow: the preview then stops drawing the image until the next render.
+TEST_F(PreviewEditor, SlowPumpsMarkTheRedrawSlow)
+{
+    Use(new FakeRenderer(false, 0));
+    plat::RegisterClass("SlowUpkeep", [](plat::Window*, uint32_t message, plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+        if (message == plat::WM_PAINT) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        return 0;
+    });
+    plat::Window* slow = plat::CreateWindow("SlowUpkeep", "", nullptr, plat::Rect{0, 0, 10, 10}, true);
+    FrameSpec spec;
+    spec.SetSize(40, 30);
+    RenderProgress progress;
+    RenderImages images;
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
+    EXPECT_FALSE(progress.slowRedraw);
+    plat::PostMessage(slow, plat::WM_PAINT, 0, 0);
+    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
+    EXPECT_TRUE(progress.slowRedraw);
+    plat::DestroyWindow(slow);
+}
+
+// The driver's progress reports fill the status line's progress box while
+// the render runs; one still queued when the render was cancelled leaves the
+// box off.
+TEST_F(PreviewEditor, ProgressReportsShowOnlyWhileRendering)
+{
+    Use(new FakeRenderer(true, 2000));
+    CurrentProject->imageSize = {40, 2000};
+    editor->StartRenderPreview(false, 0);
+    ASSERT_TRUE(preview->IsRendering());
+    StatusWindow* status = theFrame->GetStatusWindow();
+    preview->progress.percent = 40;
+    Command(1106);
+    EXPECT_TRUE(status->progressShown);
+    EXPECT_EQ(status->progress, 40);
+    Command(2101);
+    ASSERT_EQ(preview->state, PREVIEW_CANCELLING);
+    EXPECT_FALSE(status->progressShown);
+    Command(1106);
+    EXPECT_FALSE(status->progressShown);
+    FinishRenders();
+}
