@@ -106,36 +106,91 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
     }
 }
 
+// ---- The deferred refresh ------------------------------------------------------------------
+
+void RefreshTarget::ToolbarButtons(EditKx* editor) { editor->UpdateToolbarButtons(); }
+
+void RefreshTarget::ToolToolbar()
+{
+    if (theFrame) theFrame->DrawToolbarWindow();
+}
+
+void RefreshTarget::Timeline(EditKx*)
+{
+    if (!theFrame) return;
+    theFrame->InvalidateTimeSlider();
+    theFrame->InvalidateGraphEditor();
+}
+
+void RefreshTarget::Status()
+{
+    if (theFrame) theFrame->DrawStatusWindow();
+}
+
+void RefreshTarget::TrackWindow(EditKx*)
+{
+    if (theFrame) theFrame->InvalidateTrackWindow();
+}
+
+void RefreshTarget::TrackRows(EditKx* editor) { TrackWindow(editor); }
+
+void RefreshTarget::SoundWindow()
+{
+    if (theFrame) theFrame->DrawSoundWindow();
+}
+
+void RefreshTarget::Views()
+{
+    if (theFrame) theFrame->DrawGraphicsWindows(0);
+}
+
+void RefreshTarget::Highlight()
+{
+    if (theFrame) theFrame->DrawGraphicsOverlay();
+}
+
+RefreshTarget& EditKx::FrameRefresh()
+{
+    static RefreshTarget frame;
+    return frame;
+}
+
 void EditKx::ApplyRefreshFlags()
 {
+    RefreshTarget& target = refreshTarget ? *refreshTarget : FrameRefresh();
     if (updateToolbar) {
         updateToolbar = false;
-        UpdateToolbarButtons();
+        target.ToolbarButtons(this);
     }
     if (redrawToolWindow) {
         redrawToolWindow = false;
-        if (theFrame) theFrame->DrawToolbarWindow();
+        target.ToolToolbar();
     }
     if (updateTimeline) {
         updateTimeline = false;
-        if (theFrame) {
-            theFrame->InvalidateTimeSlider();
-            theFrame->InvalidateGraphEditor();
-        }
+        target.Timeline(this);
     }
     if (redrawStatus) {
         redrawStatus = false;
-        if (theFrame) theFrame->DrawStatusWindow();
+        target.Status();
     }
     if (redrawTrack) {
-        redrawTrack = false;
-        if (theFrame) theFrame->InvalidateTrackWindow();
+        redrawTrack = redrawTrackRows = false;
+        target.TrackWindow(this);
+    }
+    if (redrawTrackRows) {
+        redrawTrackRows = false;
+        target.TrackRows(this);
+    }
+    if (redrawSoundWindow) {
+        redrawSoundWindow = false;
+        target.SoundWindow();
     }
     if (redrawViews) {
         redrawViews = redrawHighlight = false;
-        if (theFrame) theFrame->DrawGraphicsWindows(0);
+        target.Views();
     } else if (redrawHighlight) {
         redrawHighlight = false;
-        if (theFrame) theFrame->DrawGraphicsOverlay();
+        target.Highlight();
     }
 }

@@ -31,12 +31,6 @@
 
 #include <cmath>
 
-ToolButton* EditFigure::editButtons = nullptr;
-ToolButton* EditFigure::viewpointButtons = nullptr;
-int32_t EditFigure::builtScheme = -1;
-int32_t EditFigure::builtLarge = -1;
-int32_t EditFigure::ToolbarWidth = 61;
-
 namespace {
 
 const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
@@ -48,12 +42,14 @@ const ButtonEntry kFigureEditTools[] = {{"Select  <a>", 10028, 1},
 const ButtonEntry kBoneTools[] = {{"Edit Bone <E>", 10039, 59},        {"Rotate Bone  <R>", 10041, 61},
                                   {"Bone Length  <L>", 10038, 60},     {"Add Bones  <N>", 10037, 63},
                                   {"Rotate Joints [new]  <J>", 10042, 62}, {"Multi-bone Skin  <S>", 10043, 74}};
-const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},
-                                   {"Show Bones  <B>", 11011, 26},
-                                   {"Show Objects  <O>", 11012, 27},
-                                   {"Show IK Controls  <I>", 11016, 44}};
+const DisplayToggle kFigureVisibility[] = {
+    {{"Show Axis  <X>", 11010, 3}, 11050, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", 11011, 26}, 11051, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", 11012, 27}, 11052, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", 11016, 44}, 11057, &FigureDisplay.showIKControls}};
 const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
 const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
+ToolListCache theFigureToolLists;
 
 FigureHoverFilter FilterA(int32_t tool)
 {
@@ -138,59 +134,26 @@ const FigureHoverFilter& EditFigure::ActiveFilter() const { return FastSelect ? 
 
 // ---- Toolbar -----------------------------------------------------------------------------
 
-ToolListCache EditFigure::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
-
-void EditFigure::FreeToolbarLists() { ToolLists().Free(); }
-
-ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
+const ToolColumnTable& EditFigure::ColumnTable() const
 {
-    const bool large = theSettings.largeToolbarButtons;
-    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
-    ToolColumnBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kFigureModes);
-    if (forMode == 2) {
-        for (const ButtonEntry& e : kFigureViewTools) b.Flow(TB_RADIO, e);
-        const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kFigureViewPushes[0].command, 0, kFigureViewPushes[0].icon, kFigureViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kFigureViewPushes[1].command, 0, kFigureViewPushes[1].icon, kFigureViewPushes[1].hint);
-    } else {
-        for (const ButtonEntry& e : kFigureEditTools) b.Flow(TB_RADIO, e);
-        b.FlowCaption("Bones");
-        for (const ButtonEntry& e : kBoneTools) b.Flow(TB_RADIO, e);
-        b.FlowCaption("Visibility");
-        for (const ButtonEntry& e : kVisibility) b.Flow(TB_TOGGLE, e);
-    }
-    return b.list.TakeButtons();
+    static const ToolColumnTable kTable{
+        .modes = {kFigureModes[0], kFigureModes[1]},
+        .editTools = kFigureEditTools,
+        .boneTools = kBoneTools,
+        .visibility = kFigureVisibility,
+        .viewTools = kFigureViewTools,
+        .viewPushes = {kFigureViewPushes[0], kFigureViewPushes[1]},
+        .lastToolCommand = 10050,
+        .toolCommand = FigureToolCommand,
+        .lists = &theFigureToolLists,
+    };
+    return kTable;
 }
 
-void EditFigure::ShowToolbar(int32_t scheme)
+void EditFigure::DisplayToggled(const bool* setting, bool on)
 {
-    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
-    toolbarScheme = scheme;
-    toolbarLarge = large;
-    InstallToolbar();
-}
-
-void EditFigure::InstallToolbar()
-{
-    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
-}
-
-void EditFigure::UpdateToolbar()
-{
-    UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolListCache::Column();
-    if (!ToolLists().Shown()) return;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, 0);
-    ShowSharedToolStates(tools);
-    int32_t command = FigureToolCommand(tool);
-    if (!command) {
-        if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
-        command = 10028;
-    }
-    tools->SetRadio(10015, 10050, command, 0);
+    AnimationEditor::DisplayToggled(setting, on);
+    if (setting == &FigureDisplay.showIKControls) filterA.boneHandles = filterB.boneHandles = on;
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------
@@ -264,7 +227,7 @@ void EditFigure::Activate()
     SetFigure(shown);
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
     UpdateCaption();
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
     SetStatusLeft("%s", "Figure editor");
     SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {

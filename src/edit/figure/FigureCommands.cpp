@@ -124,28 +124,6 @@ void EditFigure::RederiveWeightState()
 
 bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
-    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
-    auto toggle = [&](int32_t button, bool& setting, bool* saved) {
-        bool down = false;
-        if (!tools || !tools->GetButtonDown(button, &down)) return;
-        if (down == setting) return;
-        setting = !setting;
-        if (saved) *saved = setting;
-        redrawViews = true;
-        if (button == 11016) filterA.boneHandles = filterB.boneHandles = setting;
-    };
-    auto buttonSetting = [](int32_t button) -> bool& {
-        switch (button) {
-        case 11010: return FigureDisplay.showAxis;
-        case 11011: return FigureDisplay.showBones;
-        case 11012: return FigureDisplay.showObjects;
-        default: return FigureDisplay.showIKControls;
-        }
-    };
-    auto savedOf = [](int32_t button) -> bool* {
-        return button == 11011 ? &SavedShowBones : button == 11016 ? &SavedShowIKControls : nullptr;
-    };
-
     if (command >= kFigureMenuIdBase + 1 && command <= 4999) {
         if (!project) return true;
         for (NamedItem* item = project->figures.first; item; item = item->next) {
@@ -385,34 +363,7 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
             redrawViews = true;
         }
         return true;
-    case 11010:
-    case 11011:
-    case 11012:
-    case 11016: toggle(command, buttonSetting(command), savedOf(command)); return true;
-    case 11050:
-    case 11051:
-    case 11052:
-    case 11057: {
-        const int32_t button = command == 11050 ? 11010 : command == 11051 ? 11011 : command == 11052 ? 11012 : 11016;
-        if (tools) tools->SetButtonState(button, buttonSetting(button) ? 0 : 1);
-        toggle(button, buttonSetting(button), savedOf(button));
-        return true;
-    }
-    case 11034:
-    case 11035:
-    case 11036:
-    case 11046:
-    case 11047:
-    case 11048:
-        HandleBaseCommand(command, parameter, pane);
-        UpdateTrackBallAxes(false);
-        redrawViews = true;
-        return true;
-    case 11200:
-        if (mode == 0) PushSelectTool();
-        return true;
-    case 11201: PopTool(); return true;
-    default: return false;
+    default: return HandleAnimationCommand(command, parameter, pane);
     }
 }
 

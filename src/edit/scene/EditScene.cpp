@@ -43,22 +43,9 @@
 #include <cmath>
 #include <vector>
 
-int32_t PlayerState = 0;
 bool SceneAnimateSetting = false;
 bool SceneBoneToolActive = false;
 bool SceneRotateBoneActive = false;
-
-void SetPlayerState(int32_t state)
-{
-    PlayerState = state;
-    ScenePlaybackRunning = state == 1;
-}
-
-ToolButton* EditScene::editButtons = nullptr;
-ToolButton* EditScene::viewpointButtons = nullptr;
-int32_t EditScene::builtScheme = -1;
-int32_t EditScene::builtLarge = -1;
-int32_t EditScene::ToolbarWidth = 61;
 
 namespace {
 
@@ -74,10 +61,15 @@ const ButtonEntry kSceneEditTools[] = {{"Select  <a>", 10028, 1},
                                   {"Inverse Kinematics  <i>", 10036, 44}};
 const ButtonEntry kSceneViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
 const ButtonEntry kSceneViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views    <Ctrl+Sh+F>", 10053, 48}};
-const ButtonEntry kSceneVisibility[] = {{"Show Axis  <X>", 11010, 3},        {"Show Bones  <B>", 11011, 26},
-                                   {"Show Objects  <O>", 11012, 27},     {"Show IK Controls  <I>", 11016, 44},
-                                   {"Show Camera  <C>", 11013, 28},      {"Show Path  <P>", 11014, 41}};
-const ButtonEntry kAnimate = {"Animate  <K>", 11009, 81};
+const DisplayToggle kSceneVisibility[] = {
+    {{"Show Axis  <X>", 11010, 3}, 11050, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", 11011, 26}, 11051, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", 11012, 27}, 11052, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", 11016, 44}, 11057, &FigureDisplay.showIKControls},
+    {{"Show Camera  <C>", 11013, 28}, 11054, &ShowCamera},
+    {{"Show Path  <P>", 11014, 41}, 11055, &EditKxDisplay.showPath}};
+const ButtonEntry kSceneAnimate = {"Animate  <K>", 11009, 81};
+ToolListCache theSceneToolLists;
 
 bool SceneEditToolOffered(int32_t tool)
 {
@@ -111,11 +103,6 @@ void ToolFilters(int32_t tool, SceneHoverFilter* a, SceneHoverFilter* b, bool* p
     case SCENE_TOOL_INVERSE_KINEMATICS: a->ikHandles = b->ikHandles = true; break;
     default: break;
     }
-}
-
-void Beep()
-{
-    if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
 }
 
 EFigure* AsFigureElement(Element* element)
@@ -163,25 +150,6 @@ int32_t SceneToolCommand(int32_t tool)
     return 0;
 }
 
-void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y)
-{
-    if (!toolbar || !y) return;
-    const int32_t S = theSettings.largeToolbarButtons ? 30 : 20, g = ToolColumnBuilder::Gap();
-    auto place = [&](int32_t width, int32_t px, int32_t py, int32_t command, int32_t icon, const char* hint) {
-        auto* b = new ToolButton(TB_RADIO, width, S, icon, hint);
-        b->downCommand = command;
-        b->MoveTo(px, py);
-        toolbar->AddButton(b);
-    };
-    place(2 * S + g, 0, *y, 11020, 30, "Play  <Cr>");
-    place(S, 2 * (S + g), *y, 11022, 32, "Stop  <Esc>");
-    const int32_t row2 = *y + S + g;
-    place(S, 0, row2, 11023, 33, "Previous Tab  <Ctrl-Tab>");
-    place(S, S + g, row2, 11024, 35, "Pause  <Space>");
-    place(S, 2 * (S + g), row2, 11025, 34, "Next Tab  <Tab>");
-    *y += 2 * (S + g);
-}
-
 EditScene::EditScene()
 {
     viewGrid = true;
@@ -207,71 +175,22 @@ const SceneHoverFilter& EditScene::ActiveFilter() const { return FastSelect ? fi
 
 // ---- Toolbar -----------------------------------------------------------------------------
 
-ToolListCache EditScene::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
-
-void EditScene::FreeToolbarLists() { ToolLists().Free(); }
-
-ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
+const ToolColumnTable& EditScene::ColumnTable() const
 {
-    const bool large = theSettings.largeToolbarButtons;
-    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
-    ToolColumnBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kSceneModes);
-    if (forMode == 2) {
-        for (const ButtonEntry& e : kSceneViewTools) b.Flow(TB_RADIO, e);
-        const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kSceneViewPushes[0].command, 0, kSceneViewPushes[0].icon, kSceneViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kSceneViewPushes[1].command, 0, kSceneViewPushes[1].icon, kSceneViewPushes[1].hint);
-        b.y = pushY + B + g;
-        b.x = 0;
-        b.rowHasButton = false;
-    } else {
-        for (const ButtonEntry& e : kSceneEditTools) b.Flow(TB_RADIO, e);
-        b.FlowCaption("Player");
-        AddPlayerToolButtons(&b.list, &b.y);
-    }
-    b.FlowCaption("Visibility");
-    for (const ButtonEntry& e : kSceneVisibility) b.Flow(TB_TOGGLE, e);
-    if (forMode != 2) {
-        b.FlowCaption("Animation", 10);
-        b.Place(TB_TOGGLE, B, 0, b.y, kAnimate.command, kAnimate.command, kAnimate.icon, kAnimate.hint);
-    }
-    return b.list.TakeButtons();
-}
-
-void EditScene::ShowToolbar(int32_t scheme)
-{
-    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
-    toolbarScheme = scheme;
-    toolbarLarge = large;
-    InstallToolbar();
-}
-
-void EditScene::InstallToolbar()
-{
-    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
-}
-
-void EditScene::UpdateToolbar()
-{
-    UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolListCache::Column();
-    if (!ToolLists().Shown()) return;
-    const int32_t locked = PlayerState == 1 ? 2 : 0;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    ShowSharedToolStates(tools);
-    int32_t command = SceneToolCommand(tool);
-    if (!command) {
-        Beep();
-        command = 10028;
-    }
-    tools->SetRadio(10015, 10042, command, locked);
-    ShowPlayerState(tools, PlayerState);
-    tools->SetButtonState(11014, EditKxDisplay.showPath ? 1 : 0);
-    tools->SetButtonState(11013, ShowCamera ? 1 : 0);
-    tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);
+    static const ToolColumnTable kTable{
+        .modes = {kSceneModes[0], kSceneModes[1]},
+        .editTools = kSceneEditTools,
+        .player = true,
+        .visibility = kSceneVisibility,
+        .visibilityInViewpoint = true,
+        .animate = &kSceneAnimate,
+        .viewTools = kSceneViewTools,
+        .viewPushes = {kSceneViewPushes[0], kSceneViewPushes[1]},
+        .lastToolCommand = 10042,
+        .toolCommand = SceneToolCommand,
+        .lists = &theSceneToolLists,
+    };
+    return kTable;
 }
 
 void EditScene::ShowPlayerButton(int32_t command)
@@ -456,7 +375,7 @@ void EditScene::Activate()
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
     SetPlayerState(0);
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
     SetStatusLeft("%s", "Scene editor");
     SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {

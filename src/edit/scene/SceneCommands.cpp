@@ -1,6 +1,6 @@
-// The scene editor's command table and its deferred refresh: every event
-// raises flags, and the redraws they ask for run once, in a fixed order, as
-// the event ends.
+// The scene editor's command table and where its deferred refresh draws:
+// every event raises flags, and the redraws they ask for run once, in the
+// base's fixed order, as the event ends.
 #include "edit/scene/EditScene.h"
 
 #include "anim/scene/Element.h"
@@ -32,41 +32,16 @@ namespace {
 
 constexpr int kAttributesOK = 1;
 
-// The display toggles: the button command, its key command and the setting.
-struct DisplayToggle {
-    int32_t button;
-    int32_t key;
-    bool* setting;
-};
-
-const DisplayToggle* FindToggle(int32_t command)
-{
-    static const DisplayToggle kToggles[] = {
-        {11010, 11050, &FigureDisplay.showAxis},    {11011, 11051, &FigureDisplay.showBones},
-        {11012, 11052, &FigureDisplay.showObjects}, {11013, 11054, &ShowCamera},
-        {11014, 11055, &EditKxDisplay.showPath},    {11016, 11057, &FigureDisplay.showIKControls},
-    };
-    for (const DisplayToggle& t : kToggles)
-        if (t.button == command || t.key == command) return &t;
-    return nullptr;
-}
+Scene* SceneOf(EditKx* editor) { return static_cast<EditScene*>(editor)->scene; }
 
 }  // namespace
 
-// ---- The deferred refresh ------------------------------------------------------------------
+// ---- Where the refresh draws --------------------------------------------------------------
 
-SceneRefreshTarget theSceneFrameRefresh;
-
-void SceneRefreshTarget::ToolbarButtons(EditScene* editor) { editor->UpdateToolbarButtons(); }
-
-void SceneRefreshTarget::ToolToolbar()
-{
-    if (theFrame) theFrame->DrawToolbarWindow();
-}
-
-void SceneRefreshTarget::Timeline(Scene* scene)
+void SceneRefreshTarget::Timeline(EditKx* editor)
 {
     if (!theFrame) return;
+    Scene* scene = SceneOf(editor);
     if (NewTrackWindow* graph = theFrame->graphEditor(); graph && theFrame->graphEditorShown) graph->SetScreen(scene);
     if (TimeSliderWindow* slider = theFrame->timeSlider()) {
         if (scene) slider->ShowDocument(scene);
@@ -75,12 +50,7 @@ void SceneRefreshTarget::Timeline(Scene* scene)
     theFrame->InvalidateTimeSlider();
 }
 
-void SceneRefreshTarget::Status()
-{
-    if (theFrame) theFrame->DrawStatusWindow();
-}
-
-void SceneRefreshTarget::TrackWindow()
+void SceneRefreshTarget::TrackWindow(EditKx*)
 {
     if (!theFrame) return;
     theFrame->DrawTrackWindow();
@@ -90,9 +60,10 @@ void SceneRefreshTarget::TrackWindow()
     theFrame->DrawFrameWindow();
 }
 
-void SceneRefreshTarget::TrackRows(Scene* scene)
+void SceneRefreshTarget::TrackRows(EditKx* editor)
 {
     if (!theFrame) return;
+    Scene* scene = SceneOf(editor);
     ::TrackWindow* track = theFrame->track();
     if (track && scene && theFrame->trackShown && !theFrame->trackFloatId) {
         track->RedrawRows(&scene->sceneTrack);
@@ -103,52 +74,16 @@ void SceneRefreshTarget::TrackRows(Scene* scene)
     if (theFrame->graphEditorShown) theFrame->InvalidateGraphEditor();
 }
 
-void SceneRefreshTarget::SoundWindow()
+void EditScene::DisplayToggled(const bool* setting, bool on)
 {
-    if (theFrame) theFrame->DrawSoundWindow();
+    if (setting == &FigureDisplay.showBones) SceneDisplay.showBones = rememberedShowBones = on;
+    if (setting == &FigureDisplay.showIKControls) SavedShowIKControls = on;
 }
 
-void SceneRefreshTarget::Views()
+RefreshTarget& EditScene::FrameRefresh()
 {
-    if (theFrame) theFrame->DrawGraphicsWindows(0);
-}
-
-void EditScene::ApplySceneRefresh()
-{
-    SceneRefreshTarget& target = refreshTarget ? *refreshTarget : theSceneFrameRefresh;
-    if (updateToolbar) {
-        updateToolbar = false;
-        target.ToolbarButtons(this);
-    }
-    if (redrawToolWindow) {
-        redrawToolWindow = false;
-        target.ToolToolbar();
-    }
-    if (updateTimeline) {
-        updateTimeline = false;
-        target.Timeline(scene);
-    }
-    if (redrawStatus) {
-        redrawStatus = false;
-        target.Status();
-    }
-    if (redrawTrack) {
-        redrawTrack = redrawTrackRows = false;
-        target.TrackWindow();
-    }
-    if (redrawTrackRows) {
-        redrawTrackRows = false;
-        target.TrackRows(scene);
-    }
-    if (redrawSoundWindow) {
-        redrawSoundWindow = false;
-        target.SoundWindow();
-    }
-    // The scene editor draws its hover highlight with the views.
-    if (redrawViews || redrawHighlight) {
-        redrawViews = redrawHighlight = false;
-        target.Views();
-    }
+    static SceneRefreshTarget frame;
+    return frame;
 }
 
 // ---- Dispatch ------------------------------------------------------------------------------
@@ -231,11 +166,11 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
             }
         }
     }
-    ApplySceneRefresh();
+    ApplyRefreshFlags();
     return result;
 }
 
-bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane*)
+bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
     if (HandleSceneMenuCommand(command) || HandleTimelineNotice(command, parameter) || HandleElementCommand(command) ||
         HandleKeyCommand(command))
@@ -245,21 +180,7 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
         ViewThroughElement(command);
         return true;
     }
-    if (const DisplayToggle* toggle = FindToggle(command)) {
-        // A key flips its button first; then the button's state decides.
-        if (command == toggle->key && tools) tools->SetButtonState(toggle->button, *toggle->setting ? 0 : 1);
-        bool down = false;
-        if (!theFrame || !theFrame->GetToolButtonState(toggle->button, &down) || down == *toggle->setting)
-            return true;
-        *toggle->setting = down;
-        if (toggle->setting == &FigureDisplay.showBones) {
-            SceneDisplay.showBones = down;
-            rememberedShowBones = down;
-        }
-        if (toggle->setting == &FigureDisplay.showIKControls) SavedShowIKControls = down;
-        redrawViews = true;
-        return true;
-    }
+    if (HandleAnimationCommand(command, parameter, pane)) return true;
     switch (command) {
     case 11009:
         animate = !animate;
@@ -308,10 +229,6 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
         UpdateBoneTrackBalls(false);
         redrawViews = true;
         return true;
-    case 11200:
-        if (mode == 0) PushSelectTool();
-        return true;
-    case 11201: PopTool(); return true;
     case 255: EditControllers(); return true;
     case 256: {
         Element* element = scene ? scene->GetFirstSelectedElement() : nullptr;

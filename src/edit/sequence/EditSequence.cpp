@@ -34,14 +34,6 @@
 
 SequenceEditorSettings theSequenceSettings;
 
-ToolButton* EditSequence::editButtons = nullptr;
-ToolButton* EditSequence::viewpointButtons = nullptr;
-int32_t EditSequence::builtScheme = -1;
-int32_t EditSequence::builtLarge = -1;
-
-ToolListCache EditSequence::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
-int32_t EditSequence::ToolbarWidth = 61;
-
 namespace {
 
 const ButtonEntry kSequenceModes[] = {{"Sequence/Edit  <A>", 10001, 1}, {"Sequence/Viewpoint  <V>", 10004, 2}};
@@ -49,17 +41,14 @@ const ButtonEntry kSequenceEditTools[] = {
     {"Select  <a>", 10028, 1}, {"Rotate Bone  <R>", 10040, 61}, {"Inverse Kinematics  <i>", 10036, 44}};
 const ButtonEntry kSequenceViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
 const ButtonEntry kSequenceViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views  <Ctrl-Sh+F>>", 10053, 48}};
-const ButtonEntry kSequenceVisibility[] = {{"Show Axis  <X>", 11010, 3},
-                                   {"Show Bones  <B>", 11011, 26},
-                                   {"Show Objects  <O>", 11012, 27},
-                                   {"Show IK Controls  <I>", 11016, 44},
-                                   {"Show Ghosts  <G>", 11015, 29}};
+const DisplayToggle kSequenceVisibility[] = {
+    {{"Show Axis  <X>", 11010, 3}, 11050, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", 11011, 26}, 11051, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", 11012, 27}, 11052, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", 11016, 44}, 11057, &FigureDisplay.showIKControls},
+    {{"Show Ghosts  <G>", 11015, 29}, 11053, &theSequenceSettings.showGhosts}};
 const ButtonEntry kSequenceAnimate = {"Animate  <K>", 11009, 81};
-
-void SequenceBeep()
-{
-    if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
-}
+ToolListCache theSequenceToolLists;
 
 bool IsSequenceViewTool(int32_t tool)
 {
@@ -151,7 +140,7 @@ EditSequence::EditSequence()
 EditSequence::~EditSequence()
 {
     if (theShownSequence == sequence) theShownSequence = nullptr;
-    ToolLists().Free();
+    FreeToolbarLists();
 }
 
 EditableScreen* EditSequence::GetScreen() { return sequence; }
@@ -166,61 +155,21 @@ const SequenceHoverFilter& EditSequence::ActiveFilter() const { return FastSelec
 
 // ---- Toolbar -----------------------------------------------------------------------------
 
-ToolButton* EditSequence::BuildToolbar(int32_t forMode)
+const ToolColumnTable& EditSequence::ColumnTable() const
 {
-    const bool large = theSettings.largeToolbarButtons;
-    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
-    ToolColumnBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kSequenceModes);
-    if (forMode == 2) {
-        for (const ButtonEntry& e : kSequenceViewTools) b.Flow(TB_RADIO, e);
-        const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kSequenceViewPushes[0].command, 0, kSequenceViewPushes[0].icon, kSequenceViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kSequenceViewPushes[1].command, 0, kSequenceViewPushes[1].icon, kSequenceViewPushes[1].hint);
-        return b.list.TakeButtons();
-    }
-    for (const ButtonEntry& e : kSequenceEditTools) b.Flow(TB_RADIO, e);
-    b.FlowCaption("Player");
-    AddPlayerToolButtons(&b.list, &b.y);
-    b.FlowCaption("Visibility");
-    for (const ButtonEntry& e : kSequenceVisibility) b.Flow(TB_TOGGLE, e);
-    b.FlowCaption("Animation", 10);
-    b.Place(TB_TOGGLE, B, 0, b.y, kSequenceAnimate.command, kSequenceAnimate.command, kSequenceAnimate.icon, kSequenceAnimate.hint);
-    return b.list.TakeButtons();
-}
-
-void EditSequence::ShowToolbar(int32_t scheme)
-{
-    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbar(forMode); });
-    toolbarScheme = scheme;
-    toolbarLarge = large;
-    InstallToolbar();
-}
-
-void EditSequence::InstallToolbar()
-{
-    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
-}
-
-void EditSequence::UpdateToolbar()
-{
-    UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolListCache::Column();
-    if (!ToolLists().Shown()) return;
-    const int32_t locked = PlayerState == 1 ? 2 : 0;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    ShowSharedToolStates(tools);
-    int32_t command = SequenceToolCommand(tool);
-    if (!command) {
-        SequenceBeep();
-        command = 10028;
-    }
-    tools->SetRadio(10015, 10041, command, locked);
-    ShowPlayerState(tools, PlayerState);
-    tools->SetButtonState(11015, theSequenceSettings.showGhosts ? 1 : 0);
-    tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);
+    static const ToolColumnTable kTable{
+        .modes = {kSequenceModes[0], kSequenceModes[1]},
+        .editTools = kSequenceEditTools,
+        .player = true,
+        .visibility = kSequenceVisibility,
+        .animate = &kSequenceAnimate,
+        .viewTools = kSequenceViewTools,
+        .viewPushes = {kSequenceViewPushes[0], kSequenceViewPushes[1]},
+        .lastToolCommand = 10041,
+        .toolCommand = SequenceToolCommand,
+        .lists = &theSequenceToolLists,
+    };
+    return kTable;
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------
@@ -402,7 +351,7 @@ void EditSequence::Activate()
     SetSequence(document);
     ActivateDocument();
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(sequence);
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
     SetStatusLeft("%s", "Sequence editor");
     SetStatusRight("%s", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {

@@ -350,27 +350,6 @@ void EditSequence::PlayerCommand(int32_t command)
 
 bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
-    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
-    auto settingOf = [](int32_t button) -> bool& {
-        switch (button) {
-        case 11010: return FigureDisplay.showAxis;
-        case 11011: return FigureDisplay.showBones;
-        case 11012: return FigureDisplay.showObjects;
-        case 11015: return theSequenceSettings.showGhosts;
-        default: return FigureDisplay.showIKControls;
-        }
-    };
-    auto toggle = [&](int32_t button) {
-        bool down = false;
-        if (!tools || !tools->GetButtonDown(button, &down)) return;
-        bool& setting = settingOf(button);
-        if (down == setting) return;
-        setting = down;
-        if (button == 11011) SavedShowBones = down;
-        if (button == 11016) SavedShowIKControls = down;
-        redrawViews = true;
-    };
-
     if (command >= kSequenceMenuIdBase + 1 && command <= 5999) {
         if (!project) return true;
         for (NamedItem* item = project->sequences.first; item; item = item->next) {
@@ -522,25 +501,6 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
             UpdateToolbar();
         }
         return true;
-    case 11010:
-    case 11011:
-    case 11012:
-    case 11015:
-    case 11016: toggle(command); return true;
-    case 11050:
-    case 11051:
-    case 11052:
-    case 11053:
-    case 11057: {
-        const int32_t button = command == 11050 ? 11010
-                               : command == 11051 ? 11011
-                               : command == 11052 ? 11012
-                               : command == 11053 ? 11015
-                                                  : 11016;
-        if (tools) tools->SetButtonState(button, settingOf(button) ? 0 : 1);
-        toggle(button);
-        return true;
-    }
     case 11020:
     case 11022:
     case 11023:
@@ -553,21 +513,7 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
         HandleBaseCommand(command, parameter, pane);
         UpdateBoneHandles(false);
         return true;
-    case 11034:
-    case 11035:
-    case 11036:
-    case 11046:
-    case 11047:
-    case 11048:
-        HandleBaseCommand(command, parameter, pane);
-        UpdateBoneHandles(false);
-        redrawViews = true;
-        return true;
-    case 11200:
-        if (mode == 0) PushSelectTool();
-        return true;
-    case 11201: PopTool(); return true;
-    default: return false;
+    default: return HandleAnimationCommand(command, parameter, pane);
     }
 }
 

@@ -85,7 +85,7 @@ TEST_F(FigureEditorTest, ToolbarListsFollowTheButtonSizeAndTheSchemesGap)
         flat = c.flat;
         ToolButton* list = editor->BuildToolbarButtons(c.mode);
         ExpectRows(Rows(list), *c.rows, c.large ? "large" : "small");
-        EXPECT_EQ(EditFigure::ToolbarWidth, c.width);
+        EXPECT_EQ(editor->ToolbarWidth(), c.width);
         FreeToolButtonList(list);
     }
     // The other two combinations keep the same order: sizes and gap only.
@@ -103,23 +103,23 @@ TEST_F(FigureEditorTest, ToolbarListsFollowTheButtonSizeAndTheSchemesGap)
 
 TEST_F(FigureEditorTest, ASchemeOrSizeChangeRebuildsBothListsAtTheNextActivation)
 {
-    ToolButton* editList = EditFigure::editButtons;
-    ToolButton* viewList = EditFigure::viewpointButtons;
+    ToolButton* editList = editor->EditButtons();
+    ToolButton* viewList = editor->ViewpointButtons();
     ASSERT_NE(editList, nullptr);
     ASSERT_NE(viewList, nullptr);
     frame->SetEditMode(EDIT_OBJECT, true);
     frame->SetEditMode(EDIT_FIGURE, true);
-    EXPECT_EQ(EditFigure::editButtons, editList);  // reused as they are
+    EXPECT_EQ(editor->EditButtons(), editList);  // reused as they are
     frame->SetEditMode(EDIT_OBJECT, true);
     theSettings.largeToolbarButtons = !theSettings.largeToolbarButtons;
     frame->SetEditMode(EDIT_FIGURE, true);
-    ASSERT_NE(EditFigure::editButtons, nullptr);
+    ASSERT_NE(editor->EditButtons(), nullptr);
     const int32_t side = theSettings.largeToolbarButtons ? 45 : 30;
-    for (ToolButton* b = EditFigure::editButtons; b; b = b->next)
+    for (ToolButton* b = editor->EditButtons(); b; b = b->next)
         if (b->downCommand == 10028) {
             EXPECT_EQ(b->x2 - b->x, side);
         }
-    for (ToolButton* b = EditFigure::viewpointButtons; b; b = b->next)
+    for (ToolButton* b = editor->ViewpointButtons(); b; b = b->next)
         if (b->downCommand == 10017) {
             EXPECT_EQ(b->x2 - b->x, side);
         }

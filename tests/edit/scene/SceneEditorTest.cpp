@@ -46,16 +46,17 @@ int32_t StateOf(ToolbarWindow* tools, int32_t command)
 }
 
 // The redraws of the deferred refresh, in the order they came.
-class RecordingRefresh : public SceneRefreshTarget {
+class RecordingRefresh : public RefreshTarget {
 public:
-    void ToolbarButtons(EditScene*) override { calls.push_back("toolbar buttons"); }
+    void ToolbarButtons(EditKx*) override { calls.push_back("toolbar buttons"); }
     void ToolToolbar() override { calls.push_back("tool toolbar"); }
-    void Timeline(Scene*) override { calls.push_back("timeline"); }
+    void Timeline(EditKx*) override { calls.push_back("timeline"); }
     void Status() override { calls.push_back("status"); }
-    void TrackWindow() override { calls.push_back("track window"); }
-    void TrackRows(Scene*) override { calls.push_back("track rows"); }
+    void TrackWindow(EditKx*) override { calls.push_back("track window"); }
+    void TrackRows(EditKx*) override { calls.push_back("track rows"); }
     void SoundWindow() override { calls.push_back("sound window"); }
     void Views() override { calls.push_back("views"); }
+    void Highlight() override { calls.push_back("highlight"); }
     std::vector<std::string> calls;
 };
 
@@ -77,7 +78,7 @@ TEST_F(SceneEditorTest, BothListsCarryThePlayerGroupAtEitherButtonSize)
         theSettings.largeToolbarButtons = large;
         const int32_t S = large ? 30 : 20, g = 1, B = large ? 45 : 30;
         ToolButton* edit = editor->BuildToolbarButtons(0);
-        EXPECT_EQ(EditScene::ToolbarWidth, (large ? 90 : 60) + g);
+        EXPECT_EQ(editor->ToolbarWidth(), (large ? 90 : 60) + g);
         // Nine tools flow two a row under "Tools"; "Player" follows the last row.
         // Mode, Coord, Axis, Tools, Player, Visibility, Animation.
         const std::vector<int32_t> captions = CaptionRows(edit);

@@ -1,0 +1,181 @@
+// The tool column and the shared command tail of the animation editors.
+#include "edit/base/AnimationEditor.h"
+
+#include "anim/skeleton/FigureDisplay.h"
+#include "app/AppState.h"
+#include "app/FrameWindow.h"
+#include "app/Settings.h"
+#include "app/ToolbarWindow.h"
+#include "foundation/OSLayer.h"
+#include "model/EditingSettings.h"
+
+int32_t PlayerState = 0;
+
+void SetPlayerState(int32_t state)
+{
+    PlayerState = state;
+    ScenePlaybackRunning = state == 1;
+}
+
+namespace {
+
+void ToolColumnBeep()
+{
+    if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
+}
+
+// The player group showing the player's state (0 stopped, 1 playing, 2
+// paused); a state it does not know beeps and shows Stop.
+void ShowPlayerState(ToolbarWindow* tools, int32_t state)
+{
+    int32_t player = state == 0 ? 11022 : state == 1 ? 11020 : state == 2 ? 11024 : 0;
+    if (!player) {
+        ToolColumnBeep();
+        player = 11022;
+    }
+    tools->SetRadio(11020, 11027, player, 0);
+}
+
+}  // namespace
+
+void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y)
+{
+    if (!toolbar || !y) return;
+    const int32_t S = theSettings.largeToolbarButtons ? 30 : 20, g = ToolColumnBuilder::Gap();
+    auto place = [&](int32_t width, int32_t px, int32_t py, int32_t command, int32_t icon, const char* hint) {
+        auto* b = new ToolButton(TB_RADIO, width, S, icon, hint);
+        b->downCommand = command;
+        b->MoveTo(px, py);
+        toolbar->AddButton(b);
+    };
+    place(2 * S + g, 0, *y, 11020, 30, "Play  <Cr>");
+    place(S, 2 * (S + g), *y, 11022, 32, "Stop  <Esc>");
+    const int32_t row2 = *y + S + g;
+    place(S, 0, row2, 11023, 33, "Previous Tab  <Ctrl-Tab>");
+    place(S, S + g, row2, 11024, 35, "Pause  <Space>");
+    place(S, 2 * (S + g), row2, 11025, 34, "Next Tab  <Tab>");
+    *y += 2 * (S + g);
+}
+
+// ---- The tool column ---------------------------------------------------------------------
+
+ToolButton* AnimationEditor::BuildToolbarButtons(int32_t forMode)
+{
+    const ToolColumnTable& table = ColumnTable();
+    const bool large = theSettings.largeToolbarButtons;
+    table.lists->width = ToolColumnBuilder::ColumnWidth(large);
+    ToolColumnBuilder b(large, table.lists->width);
+    const int32_t B = b.big, g = b.gap;
+    b.ModeCoordinateAxisGroups(table.modes);
+    if (forMode == 2) {
+        for (const ButtonEntry& e : table.viewTools) b.Flow(TB_RADIO, e);
+        const int32_t pushY = b.BelowFlow() + 10;
+        for (int32_t i = 0; i < 2; i++) {
+            const ButtonEntry& e = table.viewPushes[i];
+            b.Place(TB_PUSH, B, i * (g + B), pushY, e.command, 0, e.icon, e.hint);
+        }
+        if (!table.visibilityInViewpoint) return b.list.TakeButtons();
+        b.y = pushY + B + g;
+        b.x = 0;
+        b.rowHasButton = false;
+    } else {
+        for (const ButtonEntry& e : table.editTools) b.Flow(TB_RADIO, e);
+        if (!table.boneTools.empty()) {
+            b.FlowCaption("Bones");
+            for (const ButtonEntry& e : table.boneTools) b.Flow(TB_RADIO, e);
+        }
+        if (table.player) {
+            b.FlowCaption("Player");
+            AddPlayerToolButtons(&b.list, &b.y);
+        }
+    }
+    b.FlowCaption("Visibility");
+    for (const DisplayToggle& t : table.visibility) b.Flow(TB_TOGGLE, t.button);
+    if (forMode != 2 && table.animate) {
+        const ButtonEntry& e = *table.animate;
+        b.FlowCaption("Animation", 10);
+        b.Place(TB_TOGGLE, B, 0, b.y, e.command, e.command, e.icon, e.hint);
+    }
+    return b.list.TakeButtons();
+}
+
+void AnimationEditor::ShowToolbar(int32_t scheme)
+{
+    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
+    ColumnTable().lists->Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
+    toolbarScheme = scheme;
+    toolbarLarge = large;
+    InstallToolbar();
+}
+
+void AnimationEditor::InstallToolbar()
+{
+    if (ColumnTable().lists->Install(mode)) UpdateToolbar();
+}
+
+void AnimationEditor::UpdateToolbar()
+{
+    UpdateToolbarButtons();
+    const ToolColumnTable& table = ColumnTable();
+    ToolbarWindow* tools = ToolListCache::Column();
+    if (!table.lists->Shown()) return;
+    const int32_t locked = table.player && PlayerState == 1 ? 2 : 0;
+    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
+    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
+    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
+    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
+    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    for (const DisplayToggle& t : table.visibility) tools->SetButtonState(t.button.command, *t.setting ? 1 : 0);
+    int32_t command = table.toolCommand(tool);
+    if (!command) {
+        ToolColumnBeep();
+        command = 10028;
+    }
+    tools->SetRadio(10015, table.lastToolCommand, command, locked);
+    if (table.player) ShowPlayerState(tools, PlayerState);
+    if (table.animate)
+        tools->SetButtonState(table.animate->command, PlayerState == 1 ? 2 : animate ? 1 : 0);
+}
+
+void AnimationEditor::FreeToolbarLists() { ColumnTable().lists->Free(); }
+
+// ---- The shared command tail -------------------------------------------------------------
+
+void AnimationEditor::DisplayToggled(const bool* setting, bool on)
+{
+    if (setting == &FigureDisplay.showBones) SavedShowBones = on;
+    if (setting == &FigureDisplay.showIKControls) SavedShowIKControls = on;
+}
+
+bool AnimationEditor::HandleAnimationCommand(int32_t command, intptr_t parameter, ViewPane* pane)
+{
+    for (const DisplayToggle& t : ColumnTable().visibility) {
+        if (command != t.button.command && command != t.key) continue;
+        const int32_t button = t.button.command;
+        ToolbarWindow* tools = ToolListCache::Column();
+        if (command == t.key && tools) tools->SetButtonState(button, *t.setting ? 0 : 1);
+        bool down = false;
+        if (!theFrame || !theFrame->GetToolButtonState(button, &down) || down == *t.setting) return true;
+        *t.setting = down;
+        DisplayToggled(t.setting, down);
+        redrawViews = true;
+        return true;
+    }
+    switch (command) {
+    case 11034:
+    case 11035:
+    case 11036:
+    case 11046:
+    case 11047:
+    case 11048:
+        HandleBaseCommand(command, parameter, pane);
+        AxesChanged();
+        redrawViews = true;
+        return true;
+    case 11200:
+        if (mode == 0) PushSelectTool();
+        return true;
+    case 11201: PopTool(); return true;
+    default: return false;
+    }
+}
