@@ -5,9 +5,12 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/Settings.h"
+#include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
 #include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
+#include "model/EditableScreen.h"
+#include "model/Project.h"
 
 int32_t PlayerState = 0;
 
@@ -138,6 +141,44 @@ void AnimationEditor::UpdateToolbar()
 }
 
 void AnimationEditor::FreeToolbarLists() { ColumnTable().lists->Free(); }
+
+// ---- Documents and the status line -------------------------------------------------------
+
+EditableScreen* AnimationEditor::MakeDocumentForEditor(const std::function<EditableScreen*()>& make)
+{
+    if (!project) return nullptr;
+    const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
+    EditableScreen* document = make();
+    if (document) {
+        document->ClearModified();
+        document->untouched = true;
+    }
+    project->modified = modified;
+    project->fresh = fresh;
+    project->autosavePending = autosave;
+    return document;
+}
+
+void AnimationEditor::ClearDocumentStatus()
+{
+    SetStatusLeft("%s", "");
+    SetStatusRight("%s", "");
+    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
+        status->frame = 0;
+        status->frameShown = false;
+    }
+}
+
+void AnimationEditor::ShowActivationStatus(const char* editorName, bool frameShown, int32_t frame)
+{
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
+    SetStatusLeft("%s", editorName);
+    SetStatusRight("%s", "");
+    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
+        status->frame = frame;
+        status->frameShown = frameShown;
+    }
+}
 
 // ---- The shared command tail -------------------------------------------------------------
 

@@ -9,8 +9,10 @@
 #include "edit/base/ToolColumnBuilder.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
+class EditableScreen;
 class ToolButton;
 class ToolbarWindow;
 
@@ -79,6 +81,17 @@ public:
     ToolButton* ViewpointButtons() const { return ColumnTable().lists->viewpoint; }
 
 protected:
+    // A document made for the editor, not by the user (make adds it to the
+    // project and may fill it in): it is flagged unmodified and untouched,
+    // and the project is no more changed than it was. Null when make made
+    // none.
+    EditableScreen* MakeDocumentForEditor(const std::function<EditableScreen*()>& make);
+    // The status line at a document switch: both texts cleared, no frame.
+    void ClearDocumentStatus();
+    // The status line at activation: the editor's name on the left, the
+    // frame field showing the frame or hidden; the tool column laid out at
+    // the lists' width.
+    void ShowActivationStatus(const char* editorName, bool frameShown, int32_t frame);
     // The command tail the animation editors share; false for a command
     // that is none of these:
     // - a Visibility button or its key (a key flips its button first; then

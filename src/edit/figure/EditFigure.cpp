@@ -227,13 +227,7 @@ void EditFigure::Activate()
     SetFigure(shown);
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
     UpdateCaption();
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
-    SetStatusLeft("%s", "Figure editor");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frameShown = false;
-        status->frame = 0;
-    }
+    ShowActivationStatus("Figure editor", false, 0);
     RebindUserViews();
     SavedShowBones = true;
     SetMode(0, 1);
@@ -259,12 +253,7 @@ void EditFigure::SetFigure(Figure* document)
     hover->Clear();
     hoverX = hoverY = -1;
     if (project) project->SelectFigure(document);
-    SetStatusLeft("%s", "");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frameShown = false;
-        status->frame = 0;
-    }
+    ClearDocumentStatus();
     figure = document;
     if (figure) {
         figure->DeselectAll();

@@ -344,19 +344,8 @@ void EditScene::Activate()
     // The project's current scene is the one edited; a project without one
     // gets a new one, flagged as made for the editor.
     Scene* document = project ? static_cast<Scene*>(project->currentScene) : nullptr;
-    if (project && !document) {
-        // Made for the editor, not by the user: the project is no more
-        // changed than it was.
-        const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
-        document = static_cast<Scene*>(project->NewScene());
-        if (document) {
-            document->ClearModified();
-            document->untouched = true;
-        }
-        project->modified = modified;
-        project->fresh = fresh;
-        project->autosavePending = autosave;
-    }
+    if (project && !document)
+        document = static_cast<Scene*>(MakeDocumentForEditor([this] { return project->NewScene(); }));
     // Entering clears the history, which may hold the only copy of what
     // the hover item names.
     ClearHighlight();
@@ -375,13 +364,7 @@ void EditScene::Activate()
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
     SetPlayerState(0);
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
-    SetStatusLeft("%s", "Scene editor");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frame = scene ? scene->currentFrame : 0;
-        status->frameShown = scene != nullptr;
-    }
+    ShowActivationStatus("Scene editor", scene != nullptr, scene ? scene->currentFrame : 0);
     RebindUserViews();
     SetMode(0, 1);
     // The movie output takes the project's render size (a project without
@@ -448,12 +431,7 @@ void EditScene::SetScene(Scene* document)
         document->CreateMorphControllers();
     }
     if (project && document) project->SelectScene(document);
-    SetStatusLeft("%s", "");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frame = 0;
-        status->frameShown = false;
-    }
+    ClearDocumentStatus();
     scene = document;
     if (scene) {
         UpdateBoneTrackBalls(true);

@@ -332,18 +332,13 @@ void EditSequence::Activate()
     if (project && !document) {
         // Made for the editor, not by the user: an import that adds
         // sequences takes it away again.
-        const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
-        document = static_cast<Sequence*>(project->NewSequence());
-        if (document) {
+        document = static_cast<Sequence*>(MakeDocumentForEditor([this]() -> EditableScreen* {
+            auto* made = static_cast<Sequence*>(project->NewSequence());
             // Something to pose at once (the sequence's properties can
             // change it).
-            PoseLastEditedFigure(document);
-            document->ClearModified();
-            document->untouched = true;
-        }
-        project->modified = modified;
-        project->fresh = fresh;
-        project->autosavePending = autosave;
+            PoseLastEditedFigure(made);
+            return made;
+        }));
     }
     if (document) document->DeselectAll();
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
@@ -351,13 +346,7 @@ void EditSequence::Activate()
     SetSequence(document);
     ActivateDocument();
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(sequence);
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth();
-    SetStatusLeft("%s", "Sequence editor");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frame = sequence ? sequence->currentFrame : 0;
-        status->frameShown = sequence != nullptr;
-    }
+    ShowActivationStatus("Sequence editor", sequence != nullptr, sequence ? sequence->currentFrame : 0);
     RebindUserViews();
     SetMode(0, 1);
     theSequenceSettings.savedAnimate = animate;
@@ -392,9 +381,7 @@ void EditSequence::SetSequence(EditableScreen* document)
     hover->Clear();
     hoverX = hoverY = -1;
     if (project) project->SelectSequence(document);
-    SetStatusLeft("%s", "");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->frameShown = false;
+    ClearDocumentStatus();
     sequence = document && document->GetScreenKind() == SCREEN_SEQUENCE ? static_cast<Sequence*>(document) : nullptr;
     const bool shown = theGraphicsWindow && theGraphicsWindow->currentEditor == this;
     if (!sequence) {
