@@ -57,7 +57,6 @@ protected:
         scene->EvaluateAtFrame(0);
         return light;
     }
-    std::pair<int, int> Pixel(const Point3& p) const { return PanePixel(p); }
     // Face Target with the selection, then a press on the element (null: on
     // empty space at the pane's corner).
     void FaceTarget(std::initializer_list<Element*> selection, Element* on)

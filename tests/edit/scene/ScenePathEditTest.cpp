@@ -22,10 +22,6 @@ protected:
     void SetUp() override
     {
         SceneEditorTest::SetUp();
-        savedGrid = GridSnap;
-        savedSpacing = GridSpacing;
-        GridSnap = false;
-        GridSpacing = 1.0f;
         UseFrontPane();
         scene->SetFrameCount(30);
 
@@ -40,18 +36,6 @@ protected:
         ASSERT_NE(path, nullptr);
         ASSERT_EQ(path->knotCount, 3);
         editor->SelectTool(SCENE_TOOL_EDIT_PATH, 1);
-    }
-    void TearDown() override
-    {
-        GridSnap = savedGrid;
-        GridSpacing = savedSpacing;
-        SceneEditorTest::TearDown();
-    }
-    std::pair<int, int> Pixel(const Point3& p) const { return PanePixel(p); }
-    void Post(uint32_t message, int x, int y, uintptr_t buttons)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
     }
     // A press at p of the button, moved by (dx, dy) in four steps and released
     // there (or outside the pane); no motion makes it a click.
@@ -96,8 +80,6 @@ protected:
 
     Target* target = nullptr;
     Bezier* path = nullptr;
-    bool savedGrid = false;
-    float savedSpacing = 1.0f;
 };
 
 }  // namespace

@@ -26,14 +26,8 @@ protected:
     {
         SceneEditorTest::SetUp();
         savedAngles = AngleSnapping;
-        savedGrid = GridSnap;
-        GridSnap = false;
         AngleSnapping = AngleSnapSettings{};
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
+        LookFront();
         scene->SetFrameCount(30);
         if (!scene->undoList) scene->undoList = std::make_unique<UndoList>();
         element = AddWalker();
@@ -52,7 +46,6 @@ protected:
     void TearDown() override
     {
         AngleSnapping = savedAngles;
-        GridSnap = savedGrid;
         SceneEditorTest::TearDown();
     }
 
@@ -61,17 +54,6 @@ protected:
         Point3 p;
         element->GetBoneTipWorldPosition(&p, b);
         return p;
-    }
-    std::pair<int, int> Pixel(const Point3& p) const
-    {
-        float out[3] = {};
-        pane->WorldToScreen(p, out);
-        return {static_cast<int>(std::lround(out[0])), static_cast<int>(std::lround(out[1]))};
-    }
-    void Post(uint32_t message, int x, int y)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | plat::MK_LBUTTON,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
     }
     // Presses on the bone's tip and drags it to the pixel in four steps,
     // released there (or outside the pane).
@@ -102,7 +84,6 @@ protected:
     }
 
     AngleSnapSettings savedAngles;
-    bool savedGrid = false;
     EFigure* element = nullptr;
     Bone* upper = nullptr;
     Bone* lower = nullptr;

@@ -97,32 +97,7 @@ protected:
         scene->RebuildTrackRows();
         return t;
     }
-    std::pair<int, int> Pixel(const Point3& p) const
-    {
-        float out[3] = {};
-        pane->WorldToScreen(p, out);
-        return {static_cast<int>(std::lround(out[0])), static_cast<int>(std::lround(out[1]))};
-    }
-    void Post(uint32_t message, int x, int y, uintptr_t buttons = plat::MK_LBUTTON)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
-    }
-    // Moves in four steps by (dx, dy) from the press, released at the end
-    // (or outside the pane).
-    void Script(int x, int y, int dx, int dy, bool releaseOutside = false)
-    {
-        for (int step = 1; step <= 4; step++) Post(plat::WM_MOUSEMOVE, x + dx * step / 4, y + dy * step / 4);
-        if (releaseOutside) Post(plat::WM_MOUSEMOVE, pane->right + 20, y);
-        Post(plat::WM_LBUTTONUP, releaseOutside ? pane->right + 20 : x + dx, y + (releaseOutside ? 0 : dy));
-    }
-    int StepCount() const
-    {
-        int n = 0;
-        for (UndoObj* u = scene->undoList->head; u; u = u->next)
-            if (u->IsCheckpoint() && !static_cast<UndoCheckpoint*>(u)->name.empty()) n++;
-        return n;
-    }
+    int StepCount() const { return StepCountOf(scene->undoList.get()); }
     // Selects the element alone.
     void SelectOnly(Element* e)
     {

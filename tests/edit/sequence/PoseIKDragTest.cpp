@@ -21,16 +21,9 @@ protected:
     void SetUp() override
     {
         SceneEditorTest::SetUp();
-        savedGrid = GridSnap;
-        GridSnap = false;
         UseFrontPane();
         scene->SetFrameCount(30);
         FastSelect = true;
-    }
-    void TearDown() override
-    {
-        GridSnap = savedGrid;
-        SceneEditorTest::TearDown();
     }
 
     // A figure of bones standing on each other along +Y, each 10 long and
@@ -72,17 +65,12 @@ protected:
         element->GetBoneTipWorldPosition(&p, b);
         return p;
     }
-    void Post(uint32_t message, int x, int y, uint32_t buttons = plat::MK_LBUTTON)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
-    }
     // Presses at the world point and drags to the other in four steps,
     // released there or outside the pane.
     int32_t Drag(const Point3& from, const Point3& to, bool releaseOutside = false)
     {
-        const auto [x, y] = PanePixel(from);
-        const auto [tx, ty] = PanePixel(to);
+        const auto [x, y] = Pixel(from);
+        const auto [tx, ty] = Pixel(to);
         for (int step = 1; step <= 4; step++) Post(plat::WM_MOUSEMOVE, x + (tx - x) * step / 4, y + (ty - y) * step / 4);
         if (releaseOutside) Post(plat::WM_MOUSEMOVE, pane->right + 20, ty);
         Post(plat::WM_LBUTTONUP, releaseOutside ? pane->right + 20 : tx, ty);
@@ -96,7 +84,6 @@ protected:
         return n;
     }
 
-    bool savedGrid = false;
     EFigure* element = nullptr;
 };
 
