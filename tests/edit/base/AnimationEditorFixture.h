@@ -27,9 +27,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
+
+// Milliseconds for playback's pacing that move only when something sleeps
+// or a test moves them; with soundFollows the silent sound player's clock
+// moves along.
+class ManualClock : public PacingClock {
+public:
+    explicit ManualClock(uint32_t start) : now(start) {}
+    uint32_t Tick() override { return now; }
+    void Sleep(uint32_t ms) override
+    {
+        now += ms;
+        slept.push_back(ms);
+        if (soundFollows) plat::Headless().sound.Advance(static_cast<int32_t>(ms));
+    }
+    uint32_t now;
+    std::vector<uint32_t> slept;
+    bool soundFollows = false;
+};
 
 class AnimationEditorTest : public ShellTest {
 protected:
@@ -176,6 +197,14 @@ protected:
         if (!current || !current->IsCheckpoint()) return "(open)";
         const std::string& name = static_cast<UndoCheckpoint*>(current)->name;
         return name.empty() ? "(none)" : name;
+    }
+    // A file's bytes; empty when it cannot be read.
+    static std::string FileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
     // The named steps of a history.
     static int StepCountOf(const UndoList* list)

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FigureImportExportTest : public FigureEditorTest {
 protected:
     void SetUp() override
@@ -93,7 +85,7 @@ TEST_F(FigureImportExportTest, AFigureWithItsObjectComesBackWithTheSameBytes)
     ASSERT_TRUE(project.RenameFigure(figure, "robot"));
     Answer(plat::IDYES);  // with the objects
     Run(4006, Path("robot.vqm"));
-    ASSERT_FALSE(ReadBytes(Path("robot.vqm")).empty());
+    ASSERT_FALSE(FileBytes(Path("robot.vqm")).empty());
     EXPECT_EQ(GetImportDirectory(), folder + "/");
 
     // Into an empty project: its automatically made figure gives way.
@@ -124,7 +116,7 @@ TEST_F(FigureImportExportTest, AFigureWithItsObjectComesBackWithTheSameBytes)
 
     Answer(plat::IDYES);
     Run(4006, Path("again.vqm"));
-    EXPECT_EQ(ReadBytes(Path("again.vqm")), ReadBytes(Path("robot.vqm")));
+    EXPECT_EQ(FileBytes(Path("again.vqm")), FileBytes(Path("robot.vqm")));
     graphics->SetProject(&project);
     CurrentProject = &project;
 }
@@ -212,7 +204,7 @@ TEST_F(FigureImportExportTest, FilesWithoutFiguresAndUnknownExtensionsChangeNoth
     // Capitals count as "vqm".
     Answer(plat::IDNO);
     Run(4006, Path("LOUD.VQM"));
-    EXPECT_FALSE(ReadBytes(Path("LOUD.VQM")).empty());
+    EXPECT_FALSE(FileBytes(Path("LOUD.VQM")).empty());
     EXPECT_EQ(Boxes().size(), static_cast<size_t>(boxes) + 6);  // the question, nothing else
 
     // No 3D Studio writer yet: said plainly, no file, no folder remembered.

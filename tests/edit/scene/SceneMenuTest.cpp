@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string TempFolder()
 {
     char pattern[] = "/tmp/kx-scenemenu-XXXXXX";
@@ -199,7 +191,7 @@ TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)
     plat::Headless().QueuePick(folder + "b.vqm");
     plat::Headless().QueueAnswer(plat::IDYES);
     Command(6007);
-    const std::string again = ReadBytes(folder + "b.vqm");
+    const std::string again = FileBytes(folder + "b.vqm");
     for (const char* part : {"figure { \"walker\"", "figureelement { \"efigure01\" \"walker\"", "null { \"goal\""})
         EXPECT_NE(again.find(part), std::string::npos) << part;
 

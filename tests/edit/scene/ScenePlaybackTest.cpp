@@ -20,20 +20,6 @@
 
 namespace {
 
-// Milliseconds that move only when something sleeps or a test says so; the
-// silent player's clock can be tied to it.
-class FakeClock : public PacingClock {
-public:
-    uint32_t Tick() override { return now; }
-    void Sleep(uint32_t ms) override
-    {
-        now += ms;
-        if (soundFollows) plat::Headless().sound.Advance(static_cast<int32_t>(ms));
-    }
-    uint32_t now = 0xFFFFFF00u;  // a few hundred ms before the 32-bit tick wraps
-    bool soundFollows = false;
-};
-
 struct Shown {
     int32_t frame;
     uint32_t tick;
@@ -43,7 +29,7 @@ struct Shown {
 // Waits for each frame's tick as the frame window does, then records the swap.
 class RecordingHost : public ScenePlaybackHost {
 public:
-    RecordingHost(FakeClock* clock, Scene* scene) : clock(clock), scene(scene) {}
+    RecordingHost(ManualClock* clock, Scene* scene) : clock(clock), scene(scene) {}
     void DrawViews(uint32_t target) override
     {
         clock->now += drawCost;
@@ -63,7 +49,7 @@ public:
         return frames;
     }
 
-    FakeClock* clock;
+    ManualClock* clock;
     Scene* scene;
     SoundObject* sound = nullptr;
     uint32_t drawCost = 5;
@@ -130,7 +116,8 @@ protected:
         return reference;
     }
 
-    FakeClock clock;
+    // A few hundred ms before the 32-bit tick wraps.
+    ManualClock clock{0xFFFFFF00u};
     PacingClock* previousClock = nullptr;
     std::unique_ptr<RecordingHost> host;
     std::unique_ptr<SoundObject> sound;

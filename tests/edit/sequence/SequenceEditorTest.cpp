@@ -18,18 +18,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
 // ---- Activation, tools and the player's locks --------------------------------------------
 
 TEST_F(SequenceEditorTest, ActivationWithoutSequencesMakesAnAutomaticOne)
@@ -221,31 +209,13 @@ TEST_F(SequenceEditorTest, PausedPlayResumesAtTheCurrentFrameAndThePlayRateNever
     EXPECT_EQ(EditSequence::PlayRateText(30, 1000), "30 f/sec");
 }
 
-namespace {
-
-// A clock that moves only when asked: each drawing costs drawMs, and a wait
-// moves it to its end.
-class StepClock : public PacingClock {
-public:
-    uint32_t Tick() override { return now; }
-    void Sleep(uint32_t ms) override
-    {
-        now += ms;
-        slept.push_back(ms);
-    }
-    uint32_t now = 1000;
-    std::vector<uint32_t> slept;
-};
-
-}  // namespace
-
 TEST_F(SequenceEditorTest, LimitedPlaybackWaitsAStepPerFrameAndBanksNoDelay)
 {
     OpenSequence();
     project.limitPlayback = true;
     project.frameRate = 24;
     sequence->SetSelectedFrameRange(0, 9);
-    StepClock clock;
+    ManualClock clock{1000};
     PacingClock* previous = SetPacingClock(&clock);
     editor->playFrameShown = nullptr;
     Command(11020);
