@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -54,34 +55,24 @@ public:
 
 class AnimationEditorTest : public ShellTest {
 protected:
-    struct SavedSettings {
-        bool gridSnap = GridSnap;
-        float gridSpacing = GridSpacing;
-        bool fastSelect = FastSelect;
-        int32_t coordinates = CoordinateSystem;
-        bool x = AxisEnabledX, y = AxisEnabledY, z = AxisEnabledZ;
-        FigureDisplayState display = FigureDisplay;
-        bool savedBones = SavedShowBones, savedIK = SavedShowIKControls;
-        bool defaultPose = JointResetUsesDefaultAngles;
-        int32_t player = PlayerState;
-    };
-
     // World coordinates, every axis on, the display settings as at start,
     // the player stopped; the frame built and the project not yet shown.
     void SetUp() override
     {
         ShellTest::SetUp();
-        saved = SavedSettings{};
-        GridSnap = false;
-        GridSpacing = 1.0f;
-        FastSelect = false;
-        CoordinateSystem = COORDINATES_WORLD;
-        AxisEnabledX = AxisEnabledY = AxisEnabledZ = true;
-        FigureDisplay = FigureDisplayState{};
-        SavedShowBones = true;
-        SavedShowIKControls = false;
-        JointResetUsesDefaultAngles = false;
-        SetPlayerState(0);
+        Keep(GridSnap, false);
+        Keep(GridSpacing, 1.0f);
+        Keep(FastSelect, false);
+        Keep(CoordinateSystem, int32_t{COORDINATES_WORLD});
+        Keep(AxisEnabledX, true);
+        Keep(AxisEnabledY, true);
+        Keep(AxisEnabledZ, true);
+        Keep(FigureDisplay, FigureDisplayState{});
+        Keep(SavedShowBones, true);
+        Keep(SavedShowIKControls, false);
+        Keep(JointResetUsesDefaultAngles, false);
+        Keep(ScenePlaybackRunning, false);
+        Keep(PlayerState, 0);
         if (!theGlobalData) {
             CreateGlobalData();
             madeGlobalData = true;
@@ -95,6 +86,7 @@ protected:
         SetDrawerRole(ROLE_SCREEN);
         InstallAnimationDocuments();
     }
+    // Every kept setting gets its value back, the last kept first.
     void TearDown() override
     {
         SetDialogResponder(nullptr);
@@ -102,20 +94,25 @@ protected:
             if (EditKx* shown = Editor()) shown->refreshTarget = nullptr;
             graphics->SetProject(nullptr);
         }
-        GridSnap = saved.gridSnap;
-        GridSpacing = saved.gridSpacing;
-        FastSelect = saved.fastSelect;
-        CoordinateSystem = saved.coordinates;
-        AxisEnabledX = saved.x, AxisEnabledY = saved.y, AxisEnabledZ = saved.z;
-        FigureDisplay = saved.display;
-        SavedShowBones = saved.savedBones;
-        SavedShowIKControls = saved.savedIK;
-        JointResetUsesDefaultAngles = saved.defaultPose;
-        SetPlayerState(saved.player);
+        for (auto restore = restores.rbegin(); restore != restores.rend(); ++restore) (*restore)();
+        restores.clear();
         theKeyState = KeyStateFlags{};
         plat::ReleaseAllKeys();
         ShellTest::TearDown();
         if (madeGlobalData) FreeGlobalData();
+    }
+    // The program-wide setting gets its present value back when the test
+    // ends; the second form sets it for the test.
+    template <class T>
+    void Keep(T& setting)
+    {
+        restores.push_back([&setting, value = setting] { setting = value; });
+    }
+    template <class T>
+    void Keep(T& setting, const T& value)
+    {
+        Keep(setting);
+        setting = value;
     }
 
     // The editor under test (null before the derived fixture chose it).
@@ -215,7 +212,7 @@ protected:
         return n;
     }
 
-    SavedSettings saved;
+    std::vector<std::function<void()>> restores;
     bool madeGlobalData = false;
     FrameWindow* frame = nullptr;
     GraphicsWindow* graphics = nullptr;

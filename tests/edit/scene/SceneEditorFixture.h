@@ -23,36 +23,21 @@
 
 class SceneEditorTest : public AnimationEditorTest {
 protected:
-    struct SavedSceneSettings {
-        SceneDisplayState sceneDisplay = SceneDisplay;
-        EditKxDisplayState editDisplay = EditKxDisplay;
-        bool showCamera = ShowCamera;
-        bool animate = SceneAnimateSetting;
-        FrameSpec output = OutputImageSpec;
-        FrameSpec movie = MovieImageSpec;
-    };
-
     void SetUp() override
     {
         AnimationEditorTest::SetUp();
-        savedScene = SavedSceneSettings{};
-        SceneAnimateSetting = false;
+        Keep(SceneDisplay);
+        Keep(EditKxDisplay);
+        Keep(ShowCamera);
+        Keep(SceneAnimateSetting, false);
+        Keep(OutputImageSpec);
+        Keep(MovieImageSpec);
         scene = static_cast<Scene*>(project.NewScene());
         ASSERT_NE(scene, nullptr);
         ShowProject();
         editor = graphics->sceneEditor.get();
         ASSERT_NE(EnterMode(EDIT_SCENE), nullptr);
         ASSERT_EQ(editor->scene, scene);
-    }
-    void TearDown() override
-    {
-        AnimationEditorTest::TearDown();
-        SceneDisplay = savedScene.sceneDisplay;
-        EditKxDisplay = savedScene.editDisplay;
-        ShowCamera = savedScene.showCamera;
-        SceneAnimateSetting = savedScene.animate;
-        OutputImageSpec = savedScene.output;
-        MovieImageSpec = savedScene.movie;
     }
     EditKx* Editor() const override { return editor; }
 
@@ -107,7 +92,6 @@ protected:
         return target;
     }
 
-    SavedSceneSettings savedScene;
     EditScene* editor = nullptr;
     Scene* scene = nullptr;
 };

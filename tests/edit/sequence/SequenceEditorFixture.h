@@ -21,9 +21,8 @@ protected:
     void SetUp() override
     {
         AnimationEditorTest::SetUp();
-        savedGhosts = theGhostSettings;
-        savedSettings = theSequenceSettings;
-        theSequenceSettings = SequenceEditorSettings{};
+        Keep(theGhostSettings);
+        Keep(theSequenceSettings, SequenceEditorSettings{});
         project.limitPlayback = false;
         figure = new Figure("figure01");
         ASSERT_TRUE(project.AddFigure(figure));
@@ -31,12 +30,6 @@ protected:
         lower = AddBone(upper, "lower");
         ShowProject();
         editor = graphics->sequenceEditor.get();
-    }
-    void TearDown() override
-    {
-        AnimationEditorTest::TearDown();
-        theGhostSettings = savedGhosts;
-        theSequenceSettings = savedSettings;
     }
     EditKx* Editor() const override { return editor; }
 
@@ -88,8 +81,6 @@ protected:
         return false;
     }
 
-    GhostSettings savedGhosts;
-    SequenceEditorSettings savedSettings;
     EditSequence* editor = nullptr;
     Figure* figure = nullptr;
     Bone* upper = nullptr;
