@@ -15,6 +15,7 @@
 #include "projectfile/ProjectFile.h"
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -73,23 +74,61 @@ TEST_F(SequenceEditorTest, TheIKToolOverridesAnimateAndShowIKControlsUntilAnothe
     EXPECT_FALSE(FigureDisplay.showIKControls);
 }
 
-TEST_F(SequenceEditorTest, WhilePlayingToolKeysAndDoubleClicksAreRefusedAndTheLockedButtonsGrey)
+TEST_F(SequenceEditorTest, KeysActByThePlayerState)
 {
     OpenSequence();
-    struct Row {
-        int32_t key, stopped, playing, paused;
-    } rows[] = {
-        {'R', 10040, 0, 10040},      {'i', 10036, 0, 10036},    {'K', 11009, 0, 11009},
-        {13, 11020, 0, 11026},       {' ', 0, 11024, 11026},    {KEY_ESCAPE, 0, 11022, 11022},
-        {KEY_TAB, 11025, 0, 11025},  {KEY_CTRL_TAB, 11023, 0, 11023}, {'G', 11053, 11053, 11053},
-        {KEY_RIGHT, -1, 0, -1},      {'-', -2, 0, -2},
+    int frames = 0;
+    // A key that starts playback returns at the first frame: it pauses there.
+    editor->playFrameShown = [&](int32_t) {
+        frames++;
+        SetPlayerState(2);
     };
-    for (const Row& r : rows) {
-        EXPECT_EQ(SequenceKeyCommand(0, r.key, 0), r.stopped) << r.key;
-        EXPECT_EQ(SequenceKeyCommand(0, r.key, 1), r.playing) << r.key;
-        EXPECT_EQ(SequenceKeyCommand(0, r.key, 2), r.paused) << r.key;
+    struct Case {
+        const char* what;
+        int32_t player, key;
+        std::function<bool()> done;
+    } cases[] = {
+        {"R while stopped takes Rotate Bone", 0, 'R', [&] { return editor->tool == SEQUENCE_TOOL_ROTATE_BONE; }},
+        {"R while playing keeps the tool", 1, 'R', [&] { return editor->tool == SEQUENCE_TOOL_SELECT; }},
+        {"i while paused takes the IK tool", 2, 'i', [&] { return editor->tool == SEQUENCE_TOOL_IK; }},
+        {"K while stopped turns Animate on", 0, 'K', [&] { return editor->animate; }},
+        {"K while playing leaves Animate off", 1, 'K', [&] { return !editor->animate; }},
+        {"Enter while stopped plays", 0, 13, [&] { return frames == 1; }},
+        {"Enter while playing plays nothing more", 1, 13, [&] { return frames == 0 && PlayerState == 1; }},
+        {"Space while paused plays on", 2, ' ', [&] { return frames == 1; }},
+        {"Space while playing pauses", 1, ' ', [] { return PlayerState == 2; }},
+        {"Space while stopped leaves the player", 0, ' ', [&] { return frames == 0 && PlayerState == 0; }},
+        {"Esc while playing stops", 1, KEY_ESCAPE, [] { return PlayerState == 0; }},
+        {"Esc while paused stops", 2, KEY_ESCAPE, [] { return PlayerState == 0; }},
+        {"Tab while stopped goes to the last frame", 0, KEY_TAB, [&] { return sequence->currentFrame == 39; }},
+        {"Tab while playing does nothing", 1, KEY_TAB, [&] { return sequence->currentFrame == 5; }},
+        {"Ctrl+Tab while paused goes to the first frame", 2, KEY_CTRL_TAB,
+         [&] { return sequence->currentFrame == 0; }},
+        {"G while playing shows the ghosts", 1, 'G', [] { return theSequenceSettings.showGhosts; }},
+        {"Right while stopped steps a frame on", 0, KEY_RIGHT, [&] { return sequence->currentFrame == 6; }},
+        {"- while paused steps a frame back", 2, '-', [&] { return sequence->currentFrame == 4; }},
+        {"Right while playing does not step", 1, KEY_RIGHT, [&] { return sequence->currentFrame == 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPlayerState(0);
+        editor->SelectTool(SEQUENCE_TOOL_SELECT, 1);
+        editor->SetAnimateMode(false);
+        theSequenceSettings.savedAnimate = false;
+        theSequenceSettings.showGhosts = false;
+        editor->UpdateToolbar();
+        editor->GoToFrame(5);
+        frames = 0;
+        SetPlayerState(c.player);
+        editor->KeyPress(pane, c.key, 0);
+        EXPECT_TRUE(c.done());
     }
+    editor->playFrameShown = nullptr;
+}
 
+TEST_F(SequenceEditorTest, WhilePlayingTheLockedButtonsGreyAndDoubleClicksAreRefused)
+{
+    OpenSequence();
     SetPlayerState(1);
     editor->UpdateToolbar();
     ToolbarWindow* tools = frame->toolToolbar();
