@@ -396,29 +396,36 @@ TEST_F(SceneEditorTest, TheCameraPaneOfTheOverlayPassClearsToTheScenesBackground
 
 // ---- Commands and the deferred refresh -----------------------------------------------------
 
-TEST(SceneCommandTable, IdsFindTheirFamilyAndTheRestGoToTheBase)
+// The families of the scene editor's commands each have their behaviour
+// tests (the Scene menu and its list, the timeline notices, the other views,
+// the Build menu, the player and display toggles, movies); here the two the
+// time slider and the Sound menu send, and ids inside the families' ranges
+// that the scene editor leaves to the base.
+TEST_F(SceneEditorTest, TheSliderAndSoundCommandsReachTheSceneAndItsGapsTheBase)
 {
-    const int32_t none = -1;
-    const struct {
-        int32_t id, family;
-    } cases[] = {
-        {6009, SCENE_FAMILY_SCENE_LIST},  {6999, SCENE_FAMILY_SCENE_LIST},  {6008, none},
-        {8000, SCENE_FAMILY_OTHER_VIEWS}, {8999, SCENE_FAMILY_OTHER_VIEWS}, {6001, SCENE_FAMILY_NEW_SCENE},
-        {1901, SCENE_FAMILY_TIMELINE},    {1919, SCENE_FAMILY_TIMELINE},    {1920, none},
-        {1952, SCENE_FAMILY_TIMELINE},    {1975, SCENE_FAMILY_TIMELINE},    {1976, none},
-        {6002, SCENE_FAMILY_SCENE_MENU},  {6007, SCENE_FAMILY_SCENE_MENU},  {11009, SCENE_FAMILY_ANIMATE},
-        {11016, SCENE_FAMILY_TOOLBAR},    {11015, none},                    {11021, none},
-        {11027, none},                    {11053, none},                    {11201, SCENE_FAMILY_TOOLBAR},
-        {14000, SCENE_FAMILY_PHONEME_TRACK}, {14004, SCENE_FAMILY_SOUND_WINDOW}, {1101, SCENE_FAMILY_MOVIE},
-        {807, SCENE_FAMILY_BUILD},        {808, none},                      {904, SCENE_FAMILY_BUILD},
-        {670, SCENE_FAMILY_VIEW_CHANGED}, {109, SCENE_FAMILY_MENUS},        {323, SCENE_FAMILY_MENUS},
-        {206, none},                      {601, none},                      {9000, none},
-    };
-    for (const auto& c : cases) {
-        SceneCommandFamily family = SCENE_FAMILY_MENUS;
-        const bool found = FindSceneCommandFamily(c.id, &family);
-        EXPECT_EQ(found ? static_cast<int32_t>(family) : none, c.family) << c.id;
+    scene->SetFrameCount(30);
+    scene->SetCurrentFrame(7);
+    Command(EditScene::kFrameChangedCommand);
+    EXPECT_TRUE(frame->status()->frameShown);
+    EXPECT_EQ(frame->status()->frame, 7);
+
+    std::vector<std::string> dialogs;
+    SetDialogResponder([&](const char* name, void*) {
+        dialogs.push_back(name ? name : "");
+        return 2;
+    });
+    Command(14000);
+    EXPECT_EQ(dialogs.size(), 1u);
+
+    // Show Ghosts (button and key) is the sequence editor's: here the base
+    // passes it on and the scene is left as it was.
+    dialogs.clear();
+    scene->ClearModified();
+    for (int32_t ghosts : {11015, 11053}) {
+        Command(ghosts);
+        EXPECT_FALSE(scene->modified) << ghosts;
     }
+    EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
