@@ -1,7 +1,7 @@
 #include "app/DynamicMenus.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
 #include "app/RecentFiles.h"

@@ -1,7 +1,7 @@
 #include "app/MenuBars.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/Settings.h"
 #include "foundation/OSLayer.h"
 

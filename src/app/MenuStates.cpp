@@ -1,7 +1,7 @@
 #include "app/MenuStates.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsArea.h"
 #include "app/MaterialPane.h"

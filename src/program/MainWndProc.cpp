@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/BaseDialog.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/DialogRunner.h"
 #include "app/FilePaths.h"
 #include "app/FrameWindow.h"

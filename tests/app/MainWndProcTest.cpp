@@ -4,7 +4,7 @@
 // the About menu's boxes and help.
 #include "ShellFixture.h"
 
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FilePaths.h"
 #include "app/KeyTracking.h"
 #include "program/MainWndProc.h"

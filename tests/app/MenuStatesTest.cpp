@@ -3,7 +3,7 @@
 // popup, whose first entry follows the frame's layout.
 #include "ShellFixture.h"
 
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/EditMode.h"
 #include "app/FrameWindow.h"
 #include "program/MainWndProc.h"

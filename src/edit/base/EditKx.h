@@ -51,13 +51,6 @@ enum EditorKind : int32_t {
     EDITOR_KIND_SCENE = 9,
 };
 
-// The coordinate-system commands.
-enum : int32_t {
-    CMD_COORDINATES_WORLD = 11031,
-    CMD_COORDINATES_OBJECT = 11032,
-    CMD_COORDINATES_SCREEN = 11033,
-};
-
 // GetFrameLimit of every editor without a length of its own.
 constexpr int32_t kNoFrameLimit = 10066329;  // 0x999999
 

@@ -6,7 +6,7 @@
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
 #include "anim/skeleton/IKChain.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
