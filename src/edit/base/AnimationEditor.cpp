@@ -31,12 +31,12 @@ void ToolColumnBeep()
 // paused); a state it does not know beeps and shows Stop.
 void ShowPlayerState(ToolbarWindow* tools, int32_t state)
 {
-    int32_t player = state == 0 ? 11022 : state == 1 ? 11020 : state == 2 ? 11024 : 0;
+    int32_t player = state == 0 ? CMD_STOP : state == 1 ? CMD_PLAY : state == 2 ? CMD_PAUSE : 0;
     if (!player) {
         ToolColumnBeep();
-        player = 11022;
+        player = CMD_STOP;
     }
-    tools->SetRadio(11020, 11027, player, 0);
+    tools->SetRadio(CMD_PLAY, CMD_PLAYER_LAST, player, 0);
 }
 
 }  // namespace
@@ -51,12 +51,12 @@ void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y)
         b->MoveTo(px, py);
         toolbar->AddButton(b);
     };
-    place(2 * S + g, 0, *y, 11020, 30, "Play  <Cr>");
-    place(S, 2 * (S + g), *y, 11022, 32, "Stop  <Esc>");
+    place(2 * S + g, 0, *y, CMD_PLAY, 30, "Play  <Cr>");
+    place(S, 2 * (S + g), *y, CMD_STOP, 32, "Stop  <Esc>");
     const int32_t row2 = *y + S + g;
-    place(S, 0, row2, 11023, 33, "Previous Tab  <Ctrl-Tab>");
-    place(S, S + g, row2, 11024, 35, "Pause  <Space>");
-    place(S, 2 * (S + g), row2, 11025, 34, "Next Tab  <Tab>");
+    place(S, 0, row2, CMD_PREVIOUS_TAB, 33, "Previous Tab  <Ctrl-Tab>");
+    place(S, S + g, row2, CMD_PAUSE, 35, "Pause  <Space>");
+    place(S, 2 * (S + g), row2, CMD_NEXT_TAB, 34, "Next Tab  <Tab>");
     *y += 2 * (S + g);
 }
 
@@ -123,18 +123,18 @@ void AnimationEditor::UpdateToolbar()
     ToolbarWindow* tools = ToolListCache::Column();
     if (!table.lists->Shown()) return;
     const int32_t locked = table.player && PlayerState == 1 ? 2 : 0;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
+    tools->SetRadio(CMD_MODE_EDIT, CMD_MODE_VIEWPOINT, mode == 2 ? CMD_MODE_VIEWPOINT : CMD_MODE_EDIT, locked);
+    tools->SetRadio(CMD_COORDINATES_WORLD, CMD_COORDINATES_SCREEN, CoordinateSystem, 0);
+    tools->SetButtonState(CMD_AXIS_X, AxisEnabledX ? 1 : 0);
+    tools->SetButtonState(CMD_AXIS_Y, AxisEnabledY ? 1 : 0);
+    tools->SetButtonState(CMD_AXIS_Z, AxisEnabledZ ? 1 : 0);
     for (const DisplayToggle& t : table.visibility) tools->SetButtonState(t.button.command, *t.setting ? 1 : 0);
     int32_t command = table.toolCommand(tool);
     if (!command) {
         ToolColumnBeep();
-        command = 10028;
+        command = CMD_TOOL_SELECT;
     }
-    tools->SetRadio(10015, table.lastToolCommand, command, locked);
+    tools->SetRadio(CMD_TOOL_MOVE, table.lastToolCommand, command, locked);
     if (table.player) ShowPlayerState(tools, PlayerState);
     if (table.animate)
         tools->SetButtonState(table.animate->command, PlayerState == 1 ? 2 : animate ? 1 : 0);
@@ -203,20 +203,20 @@ bool AnimationEditor::HandleAnimationCommand(int32_t command, intptr_t parameter
         return true;
     }
     switch (command) {
-    case 11034:
-    case 11035:
-    case 11036:
-    case 11046:
-    case 11047:
-    case 11048:
+    case CMD_AXIS_X:
+    case CMD_AXIS_Y:
+    case CMD_AXIS_Z:
+    case CMD_AXIS_FLIP_X:
+    case CMD_AXIS_FLIP_Y:
+    case CMD_AXIS_FLIP_Z:
         HandleBaseCommand(command, parameter, pane);
         AxesChanged();
         redrawViews = true;
         return true;
-    case 11200:
+    case CMD_CTRL_SHIFT_DOWN:
         if (mode == 0) PushSelectTool();
         return true;
-    case 11201: PopTool(); return true;
+    case CMD_CTRL_SHIFT_UP: PopTool(); return true;
     default: return false;
     }
 }

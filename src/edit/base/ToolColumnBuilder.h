@@ -54,15 +54,15 @@ public:
     // caption; the flow starts under the caption.
     void ModeCoordinateAxisGroups(const ButtonEntry (&modes)[2])
     {
-        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
-                                                   {"Object Coordinates  <o>", 11032, 15},
-                                                   {"Screen Coordinates  <j>", 11033, 16}};
+        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", CMD_COORDINATES_WORLD, 14},
+                                                   {"Object Coordinates  <o>", CMD_COORDINATES_OBJECT, 15},
+                                                   {"Screen Coordinates  <j>", CMD_COORDINATES_SCREEN, 16}};
         static const struct {
             const char* hint;
             int32_t command, secondCommand, icon;
-        } kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
-                     {"Enable Y axis  <y>", 11035, 11047, 12},
-                     {"Enable Z axis  <z>", 11036, 11048, 13}};
+        } kAxes[] = {{"Enable X axis  <x>", CMD_AXIS_X, CMD_AXIS_FLIP_X, 11},
+                     {"Enable Y axis  <y>", CMD_AXIS_Y, CMD_AXIS_FLIP_Y, 12},
+                     {"Enable Z axis  <z>", CMD_AXIS_Z, CMD_AXIS_FLIP_Z, 13}};
         const int32_t B = big, S = small, g = gap;
         Caption("Mode", 0);
         int32_t row = g + kToolCaptionHeight;

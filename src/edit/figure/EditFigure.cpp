@@ -33,22 +33,29 @@
 
 namespace {
 
-const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kFigureEditTools[] = {{"Select  <a>", 10028, 1},
-                                  {"Drag Select  <d>", 10029, 21},
-                                  {"Move  <m>", 10015, 4},
-                                  {"Rotate  <r>", 10016, 5},
-                                  {"Scale  <s>", 10018, 7}};
-const ButtonEntry kBoneTools[] = {{"Edit Bone <E>", 10039, 59},        {"Rotate Bone  <R>", 10041, 61},
-                                  {"Bone Length  <L>", 10038, 60},     {"Add Bones  <N>", 10037, 63},
-                                  {"Rotate Joints [new]  <J>", 10042, 62}, {"Multi-bone Skin  <S>", 10043, 74}};
+const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", CMD_MODE_EDIT, 1},
+                                    {"Figure/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2}};
+const ButtonEntry kFigureEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                        {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                        {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                        {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                        {"Scale  <s>", CMD_TOOL_SCALE, 7}};
+const ButtonEntry kBoneTools[] = {{"Edit Bone <E>", CMD_TOOL_EDIT_BONE, 59},
+                                  {"Rotate Bone  <R>", CMD_TOOL_ROTATE_BONE, 61},
+                                  {"Bone Length  <L>", CMD_TOOL_BONE_LENGTH, 60},
+                                  {"Add Bones  <N>", CMD_TOOL_ADD_BONES, 63},
+                                  {"Rotate Joints [new]  <J>", CMD_TOOL_ROTATE_JOINTS, 62},
+                                  {"Multi-bone Skin  <S>", CMD_TOOL_MULTI_BONE_SKIN, 74}};
 const DisplayToggle kFigureVisibility[] = {
-    {{"Show Axis  <X>", 11010, 3}, 11050, &FigureDisplay.showAxis},
-    {{"Show Bones  <B>", 11011, 26}, 11051, &FigureDisplay.showBones},
-    {{"Show Objects  <O>", 11012, 27}, 11052, &FigureDisplay.showObjects},
-    {{"Show IK Controls  <I>", 11016, 44}, 11057, &FigureDisplay.showIKControls}};
-const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
+    {{"Show Axis  <X>", CMD_SHOW_AXIS, 3}, CMD_FLIP_SHOW_AXIS, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", CMD_SHOW_BONES, 26}, CMD_FLIP_SHOW_BONES, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", CMD_SHOW_OBJECTS, 27}, CMD_FLIP_SHOW_OBJECTS, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", CMD_SHOW_IK_CONTROLS, 44}, CMD_FLIP_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls}};
+const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                        {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                        {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", CMD_VIEW_FRAME, 47},
+                                         {"Frame All Views  <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
 ToolListCache theFigureToolLists;
 
 FigureHoverFilter FilterA(int32_t tool)
@@ -107,11 +114,30 @@ bool IsFigureViewTool(int32_t tool)
 
 int32_t FigureToolCommand(int32_t tool)
 {
-    static const int32_t kTable[][2] = {{0, 10028},  {1, 10029},  {2, 10015},  {3, 10016},  {4, 10019},
-                                        {5, 10017},  {6, 10018},  {7, 10021},  {8, 10022},  {10, 10023},
-                                        {11, 10024}, {12, 10037}, {13, 10040}, {14, 10038}, {15, 10039},
-                                        {16, 10041}, {17, 10042}, {18, 10027}, {19, 10030}, {21, 10033},
-                                        {22, 10032}, {27, 10051}, {28, 10053}, {38, 10043}};
+    static const int32_t kTable[][2] = {{0, CMD_TOOL_SELECT},
+                                        {1, CMD_TOOL_DRAG_SELECT},
+                                        {2, CMD_TOOL_MOVE},
+                                        {3, CMD_TOOL_ROTATE},
+                                        {4, CMD_TOOL_4},
+                                        {5, CMD_TOOL_NON_UNIFORM_SCALE},
+                                        {6, CMD_TOOL_SCALE},
+                                        {7, CMD_TOOL_STRAIGHT_PATH},
+                                        {8, CMD_TOOL_CURVED_PATH},
+                                        {10, CMD_TOOL_10},
+                                        {11, CMD_TOOL_11},
+                                        {12, CMD_TOOL_ADD_BONES},
+                                        {13, CMD_TOOL_POSE_ROTATE_BONE},
+                                        {14, CMD_TOOL_BONE_LENGTH},
+                                        {15, CMD_TOOL_EDIT_BONE},
+                                        {16, CMD_TOOL_ROTATE_BONE},
+                                        {17, CMD_TOOL_ROTATE_JOINTS},
+                                        {18, CMD_TOOL_18},
+                                        {19, CMD_TOOL_ADD_SPHERE},
+                                        {21, CMD_TOOL_ADD_CYLINDER},
+                                        {22, CMD_TOOL_ADD_PRIMITIVE_MESH},
+                                        {27, CMD_VIEW_FRAME},
+                                        {28, CMD_VIEW_FRAME_ALL},
+                                        {38, CMD_TOOL_MULTI_BONE_SKIN}};
     for (const auto& row : kTable)
         if (row[0] == tool) return row[1];
     return 0;
@@ -143,7 +169,7 @@ const ToolColumnTable& EditFigure::ColumnTable() const
         .visibility = kFigureVisibility,
         .viewTools = kFigureViewTools,
         .viewPushes = {kFigureViewPushes[0], kFigureViewPushes[1]},
-        .lastToolCommand = 10050,
+        .lastToolCommand = CMD_TOOL_WARP_MODIFIER,
         .toolCommand = FigureToolCommand,
         .lists = &theFigureToolLists,
     };
@@ -186,12 +212,12 @@ void EditFigure::SelectTool(int32_t newTool, int32_t force)
     } else {
         if (FigureDisplay.showBones != SavedShowBones) {
             FigureDisplay.showBones = SavedShowBones;
-            if (tools) tools->SetButtonState(11011, SavedShowBones ? 1 : 0);
+            if (tools) tools->SetButtonState(CMD_SHOW_BONES, SavedShowBones ? 1 : 0);
             redrawViews = true;
         }
         if (FigureDisplay.showIKControls != SavedShowIKControls) {
             FigureDisplay.showIKControls = SavedShowIKControls;
-            if (tools) tools->SetButtonState(11016, SavedShowIKControls ? 1 : 0);
+            if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, SavedShowIKControls ? 1 : 0);
             redrawViews = true;
         }
         if (!EditModeTool(newTool)) {

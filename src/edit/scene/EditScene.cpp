@@ -49,26 +49,30 @@ bool SceneRotateBoneActive = false;
 
 namespace {
 
-const ButtonEntry kSceneModes[] = {{"Scene/Edit  <A>", 10001, 1}, {"Scene/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kSceneEditTools[] = {{"Select  <a>", 10028, 1},
-                                  {"Drag Select  <d>", 10029, 21},
-                                  {"Move  <m>", 10015, 4},
-                                  {"Rotate  <r>", 10016, 5},
-                                  {"Scale  <s>", 10018, 7},
-                                  {"Edit Path  <p>", 10022, 9},
-                                  {"Rotate Bone  <R>", 10040, 61},
-                                  {"Rotate Joints [new]  <J>", 10042, 62},
-                                  {"Inverse Kinematics  <i>", 10036, 44}};
-const ButtonEntry kSceneViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kSceneViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views    <Ctrl+Sh+F>", 10053, 48}};
+const ButtonEntry kSceneModes[] = {{"Scene/Edit  <A>", CMD_MODE_EDIT, 1},
+                                   {"Scene/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2}};
+const ButtonEntry kSceneEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                       {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                       {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                       {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                       {"Scale  <s>", CMD_TOOL_SCALE, 7},
+                                       {"Edit Path  <p>", CMD_TOOL_CURVED_PATH, 9},
+                                       {"Rotate Bone  <R>", CMD_TOOL_POSE_ROTATE_BONE, 61},
+                                       {"Rotate Joints [new]  <J>", CMD_TOOL_ROTATE_JOINTS, 62},
+                                       {"Inverse Kinematics  <i>", CMD_TOOL_INVERSE_KINEMATICS, 44}};
+const ButtonEntry kSceneViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                       {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                       {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ButtonEntry kSceneViewPushes[] = {{"Frame View  <f>", CMD_VIEW_FRAME, 47},
+                                        {"Frame All Views    <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
 const DisplayToggle kSceneVisibility[] = {
-    {{"Show Axis  <X>", 11010, 3}, 11050, &FigureDisplay.showAxis},
-    {{"Show Bones  <B>", 11011, 26}, 11051, &FigureDisplay.showBones},
-    {{"Show Objects  <O>", 11012, 27}, 11052, &FigureDisplay.showObjects},
-    {{"Show IK Controls  <I>", 11016, 44}, 11057, &FigureDisplay.showIKControls},
-    {{"Show Camera  <C>", 11013, 28}, 11054, &ShowCamera},
-    {{"Show Path  <P>", 11014, 41}, 11055, &EditKxDisplay.showPath}};
-const ButtonEntry kSceneAnimate = {"Animate  <K>", 11009, 81};
+    {{"Show Axis  <X>", CMD_SHOW_AXIS, 3}, CMD_FLIP_SHOW_AXIS, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", CMD_SHOW_BONES, 26}, CMD_FLIP_SHOW_BONES, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", CMD_SHOW_OBJECTS, 27}, CMD_FLIP_SHOW_OBJECTS, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", CMD_SHOW_IK_CONTROLS, 44}, CMD_FLIP_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls},
+    {{"Show Camera  <C>", CMD_SHOW_CAMERA, 28}, CMD_FLIP_SHOW_CAMERA, &ShowCamera},
+    {{"Show Path  <P>", CMD_SHOW_PATH, 41}, CMD_FLIP_SHOW_PATH, &EditKxDisplay.showPath}};
+const ButtonEntry kSceneAnimate = {"Animate  <K>", CMD_ANIMATE, 81};
 ToolListCache theSceneToolLists;
 
 bool SceneEditToolOffered(int32_t tool)
@@ -143,8 +147,16 @@ std::vector<Bone*> InstanceBones(EFigure* element)
 
 int32_t SceneToolCommand(int32_t tool)
 {
-    static const int32_t kTable[][2] = {{0, 10028}, {1, 10029}, {2, 10015},  {3, 10016},  {5, 10017},
-                                        {6, 10018}, {8, 10022}, {13, 10040}, {17, 10042}, {24, 10036}};
+    static const int32_t kTable[][2] = {{0, CMD_TOOL_SELECT},
+                                        {1, CMD_TOOL_DRAG_SELECT},
+                                        {2, CMD_TOOL_MOVE},
+                                        {3, CMD_TOOL_ROTATE},
+                                        {5, CMD_TOOL_NON_UNIFORM_SCALE},
+                                        {6, CMD_TOOL_SCALE},
+                                        {8, CMD_TOOL_CURVED_PATH},
+                                        {13, CMD_TOOL_POSE_ROTATE_BONE},
+                                        {17, CMD_TOOL_ROTATE_JOINTS},
+                                        {24, CMD_TOOL_INVERSE_KINEMATICS}};
     for (const auto& row : kTable)
         if (row[0] == tool) return row[1];
     return 0;
@@ -186,7 +198,7 @@ const ToolColumnTable& EditScene::ColumnTable() const
         .animate = &kSceneAnimate,
         .viewTools = kSceneViewTools,
         .viewPushes = {kSceneViewPushes[0], kSceneViewPushes[1]},
-        .lastToolCommand = 10042,
+        .lastToolCommand = CMD_TOOL_ROTATE_JOINTS,
         .toolCommand = SceneToolCommand,
         .lists = &theSceneToolLists,
     };
@@ -195,7 +207,7 @@ const ToolColumnTable& EditScene::ColumnTable() const
 
 void EditScene::ShowPlayerButton(int32_t command)
 {
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->SetRadio(11020, 11027, command, 0);
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->SetRadio(CMD_PLAY, CMD_PLAYER_LAST, command, 0);
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------
@@ -225,19 +237,19 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
     auto setShowBones = [&](bool on) {
         if (FigureDisplay.showBones == on) return;
         FigureDisplay.showBones = SceneDisplay.showBones = on;
-        if (tools) tools->SetButtonState(11011, on ? 1 : 0);
+        if (tools) tools->SetButtonState(CMD_SHOW_BONES, on ? 1 : 0);
         redrawViews = true;
     };
     auto setAnimate = [&](bool on) {
         if (animate == on) return;
         animate = on;
-        if (tools) tools->SetButtonState(11009, on ? 1 : 0);
+        if (tools) tools->SetButtonState(CMD_ANIMATE, on ? 1 : 0);
         redrawViews = true;
     };
     auto setShowIK = [&](bool on) {
         if (FigureDisplay.showIKControls == on) return;
         FigureDisplay.showIKControls = on;
-        if (tools) tools->SetButtonState(11016, on ? 1 : 0);
+        if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, on ? 1 : 0);
         redrawViews = true;
     };
     setShowBones(rememberedShowBones);

@@ -193,7 +193,7 @@ public:
     const char* GetUserViewName(int32_t index) const override;
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
     // The time slider's frame change (14004) moves the track window along.
-    static constexpr int32_t kFrameChangedCommand = 14004;
+    static constexpr int32_t kFrameChangedCommand = CMD_FRAME_CHANGED;
     void UpdateMenus() override;
     Clipboard* GetClipboard() override;
     // The scene's length.

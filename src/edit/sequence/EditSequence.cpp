@@ -36,18 +36,23 @@ SequenceEditorSettings theSequenceSettings;
 
 namespace {
 
-const ButtonEntry kSequenceModes[] = {{"Sequence/Edit  <A>", 10001, 1}, {"Sequence/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kSequenceEditTools[] = {
-    {"Select  <a>", 10028, 1}, {"Rotate Bone  <R>", 10040, 61}, {"Inverse Kinematics  <i>", 10036, 44}};
-const ButtonEntry kSequenceViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kSequenceViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views  <Ctrl-Sh+F>>", 10053, 48}};
+const ButtonEntry kSequenceModes[] = {{"Sequence/Edit  <A>", CMD_MODE_EDIT, 1},
+                                      {"Sequence/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2}};
+const ButtonEntry kSequenceEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                          {"Rotate Bone  <R>", CMD_TOOL_POSE_ROTATE_BONE, 61},
+                                          {"Inverse Kinematics  <i>", CMD_TOOL_INVERSE_KINEMATICS, 44}};
+const ButtonEntry kSequenceViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                          {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                          {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ButtonEntry kSequenceViewPushes[] = {{"Frame View  <f>", CMD_VIEW_FRAME, 47},
+                                           {"Frame All Views  <Ctrl-Sh+F>>", CMD_VIEW_FRAME_ALL, 48}};
 const DisplayToggle kSequenceVisibility[] = {
-    {{"Show Axis  <X>", 11010, 3}, 11050, &FigureDisplay.showAxis},
-    {{"Show Bones  <B>", 11011, 26}, 11051, &FigureDisplay.showBones},
-    {{"Show Objects  <O>", 11012, 27}, 11052, &FigureDisplay.showObjects},
-    {{"Show IK Controls  <I>", 11016, 44}, 11057, &FigureDisplay.showIKControls},
-    {{"Show Ghosts  <G>", 11015, 29}, 11053, &theSequenceSettings.showGhosts}};
-const ButtonEntry kSequenceAnimate = {"Animate  <K>", 11009, 81};
+    {{"Show Axis  <X>", CMD_SHOW_AXIS, 3}, CMD_FLIP_SHOW_AXIS, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", CMD_SHOW_BONES, 26}, CMD_FLIP_SHOW_BONES, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", CMD_SHOW_OBJECTS, 27}, CMD_FLIP_SHOW_OBJECTS, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", CMD_SHOW_IK_CONTROLS, 44}, CMD_FLIP_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls},
+    {{"Show Ghosts  <G>", CMD_SHOW_GHOSTS, 29}, CMD_FLIP_SHOW_GHOSTS, &theSequenceSettings.showGhosts}};
+const ButtonEntry kSequenceAnimate = {"Animate  <K>", CMD_ANIMATE, 81};
 ToolListCache theSequenceToolLists;
 
 bool IsSequenceViewTool(int32_t tool)
@@ -115,14 +120,14 @@ std::vector<int32_t> GhostFrames(const GhostSettings& spec, int32_t frameCount, 
 int32_t SequenceToolCommand(int32_t tool)
 {
     switch (tool) {
-    case SEQUENCE_TOOL_SELECT: return 10028;
-    case SEQUENCE_TOOL_MOVE_VIEW: return 10015;
-    case SEQUENCE_TOOL_ROTATE_VIEW: return 10016;
-    case SEQUENCE_TOOL_ZOOM_VIEW: return 10017;
-    case SEQUENCE_TOOL_ROTATE_BONE: return 10040;
-    case SEQUENCE_TOOL_IK: return 10036;
-    case SEQUENCE_TOOL_FRAME_VIEW: return 10051;
-    case SEQUENCE_TOOL_FRAME_ALL: return 10053;
+    case SEQUENCE_TOOL_SELECT: return CMD_TOOL_SELECT;
+    case SEQUENCE_TOOL_MOVE_VIEW: return CMD_TOOL_MOVE;
+    case SEQUENCE_TOOL_ROTATE_VIEW: return CMD_TOOL_ROTATE;
+    case SEQUENCE_TOOL_ZOOM_VIEW: return CMD_TOOL_NON_UNIFORM_SCALE;
+    case SEQUENCE_TOOL_ROTATE_BONE: return CMD_TOOL_POSE_ROTATE_BONE;
+    case SEQUENCE_TOOL_IK: return CMD_TOOL_INVERSE_KINEMATICS;
+    case SEQUENCE_TOOL_FRAME_VIEW: return CMD_VIEW_FRAME;
+    case SEQUENCE_TOOL_FRAME_ALL: return CMD_VIEW_FRAME_ALL;
     default: return 0;
     }
 }
@@ -165,7 +170,7 @@ const ToolColumnTable& EditSequence::ColumnTable() const
         .animate = &kSequenceAnimate,
         .viewTools = kSequenceViewTools,
         .viewPushes = {kSequenceViewPushes[0], kSequenceViewPushes[1]},
-        .lastToolCommand = 10041,
+        .lastToolCommand = CMD_TOOL_ROTATE_BONE,
         .toolCommand = SequenceToolCommand,
         .lists = &theSequenceToolLists,
     };
@@ -205,13 +210,13 @@ void EditSequence::SelectTool(int32_t newTool, int32_t force)
         // The IK tool's overrides end with any tool choice.
         if (FigureDisplay.showBones != SavedShowBones) {
             FigureDisplay.showBones = SavedShowBones;
-            if (tools) tools->SetButtonState(11011, SavedShowBones ? 1 : 0);
+            if (tools) tools->SetButtonState(CMD_SHOW_BONES, SavedShowBones ? 1 : 0);
             redrawViews = true;
         }
         if (animate != theSequenceSettings.savedAnimate) SetAnimateMode(theSequenceSettings.savedAnimate);
         if (FigureDisplay.showIKControls != SavedShowIKControls) {
             FigureDisplay.showIKControls = SavedShowIKControls;
-            if (tools) tools->SetButtonState(11016, SavedShowIKControls ? 1 : 0);
+            if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, SavedShowIKControls ? 1 : 0);
             redrawViews = true;
         }
         if (project && project->currentSequence) sequence = static_cast<Sequence*>(project->currentSequence);
@@ -234,7 +239,7 @@ void EditSequence::SelectTool(int32_t newTool, int32_t force)
                 FigureDisplay.showIKControls = true;
                 redrawViews = true;
             }
-            if (tools) tools->SetButtonState(11016, 1);
+            if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, 1);
             break;
         default:
             newTool = SEQUENCE_TOOL_SELECT;

@@ -51,7 +51,9 @@ protected:
         editor->MouseDown(pane, x, y, button, true);
         // A press that armed no drag leaves its motion unread.
         plat::Message unread;
-        while (plat::PeekMessage(unread, graphics->GetHwnd(), plat::WM_MOUSEMOVE, plat::WM_MBUTTONUP, plat::PM_REMOVE)) {}
+        while (
+            plat::PeekMessage(unread, graphics->GetHwnd(), plat::WM_MOUSEMOVE, plat::WM_MBUTTONUP, plat::PM_REMOVE)) {
+        }
     }
     // Where DragPoint takes a value for a drag by (dx, dy) of the left button.
     Point3 Dragged(Point3 p, int dx, int dy) const
@@ -117,7 +119,7 @@ TEST_F(ScenePathEditTest, AFirstClickSelectsTheKnotAloneAndASecondPressDragsItAs
     EXPECT_TRUE(scene->modified);
     EXPECT_EQ(frame->status()->leftText, "target: walker");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     path = target->FindController("position")->track->pointCurve.get();  // the undo put back a copy
     ExpectSameKnots(Knots(), before);
     scene->EvaluateAtFrame(10);

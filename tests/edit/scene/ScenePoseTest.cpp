@@ -111,7 +111,7 @@ TEST_F(ScenePoseTest, AnAnimatedDragKeysTheBoneAndItsChildrenAsOneUndoableStep)
     EXPECT_TRUE(lowerKeyed);
     EXPECT_EQ(NewestStep(scene), "rotate joint");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(KeysAt(5), 0);
     scene->EvaluateAtFrame(5);
     EXPECT_TRUE(Near(Tip(lower), lowerTip, 1e-3f));
@@ -272,7 +272,7 @@ TEST_F(ScenePoseTest, ASingleAxisDragWithRightAnglesTurnsInQuarterTurnsAsOneStep
     EXPECT_NEAR(std::fmod(std::fabs(upper->dofX.angle), 90.0f), 0.0f, 1e-3f) << upper->dofX.angle;
     EXPECT_NEAR(std::fabs(upper->dofX.angle), 90.0f, 1e-3f);
     EXPECT_EQ(NewestStep(scene), "rotate bone");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(0);
     EXPECT_NEAR(upper->dofX.angle, 0.0f, 1e-3f);
 }

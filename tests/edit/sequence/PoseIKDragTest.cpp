@@ -71,7 +71,8 @@ protected:
     {
         const auto [x, y] = Pixel(from);
         const auto [tx, ty] = Pixel(to);
-        for (int step = 1; step <= 4; step++) Post(plat::WM_MOUSEMOVE, x + (tx - x) * step / 4, y + (ty - y) * step / 4);
+        for (int step = 1; step <= 4; step++)
+            Post(plat::WM_MOUSEMOVE, x + (tx - x) * step / 4, y + (ty - y) * step / 4);
         if (releaseOutside) Post(plat::WM_MOUSEMOVE, pane->right + 20, ty);
         Post(plat::WM_LBUTTONUP, releaseOutside ? pane->right + 20 : tx, ty);
         return editor->StartIKDrag(pane, x, y, 1, true);
@@ -106,7 +107,7 @@ TEST_F(PoseIKDragTest, ABoneWithoutAChainIsSolvedFromTheRootByATemporaryChainTha
     EXPECT_GT(KeysAt(5), 0);
     EXPECT_EQ(NewestStep(scene), "IK edit");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(5);
     EXPECT_EQ(KeysAt(5), 0);
     EXPECT_TRUE(Near(Tip(lower), startTip, 1e-3f));
@@ -176,7 +177,7 @@ TEST_F(PoseIKDragTest, DraggingThePelvisMovesTheElementWhileTheFeetHoldTheirGoal
     EXPECT_TRUE(Near(Tip(shin), foot, 0.3f)) << Tip(shin).x << " " << Tip(shin).y << " " << Tip(shin).z;
     EXPECT_EQ(NewestStep(scene), "IK edit");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(0);
     EXPECT_TRUE(Near(element->position, start, 1e-4f));
 }
@@ -226,7 +227,7 @@ TEST_F(PoseIKDragTest, DraggingAChainsGoalHandleKeysTheGoalWhereTheTipEndsInTheS
     EXPECT_TRUE(Near(Tip(lower), start + Point3{8, -6, 0}, 0.5f)) << Tip(lower).x << " " << Tip(lower).y;
     EXPECT_FALSE(reach->active);
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(0);
     EXPECT_TRUE(Near(Tip(lower), start, 1e-2f));
 }
