@@ -142,6 +142,25 @@ void AnimationEditor::UpdateToolbar()
 
 void AnimationEditor::FreeToolbarLists() { ColumnTable().lists->Free(); }
 
+// ---- Modes and display settings ----------------------------------------------------------
+
+bool AnimationEditor::SwitchMode(int32_t newMode, int32_t force)
+{
+    if (newMode == mode && !force) return false;
+    toolPushed = false;
+    toolPerMode[mode & 3] = tool;
+    mode = newMode;
+    return true;
+}
+
+void AnimationEditor::ShowDisplaySetting(bool& setting, int32_t button, bool on)
+{
+    if (setting == on) return;
+    setting = on;
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->SetButtonState(button, on ? 1 : 0);
+    redrawViews = true;
+}
+
 // ---- Documents and the status line -------------------------------------------------------
 
 EditableScreen* AnimationEditor::MakeDocumentForEditor(const std::function<EditableScreen*()>& make)

@@ -81,6 +81,13 @@ public:
     ToolButton* ViewpointButtons() const { return ColumnTable().lists->viewpoint; }
 
 protected:
+    // The mode switch every animation editor starts with: false when the
+    // mode is already in force (and not forced); otherwise the tool of the
+    // mode left is kept for it, a temporary tool dropped and the mode set.
+    bool SwitchMode(int32_t newMode, int32_t force);
+    // A display setting takes the value with its Visibility button; the
+    // views are redrawn when it changed.
+    void ShowDisplaySetting(bool& setting, int32_t button, bool on);
     // A document made for the editor, not by the user (make adds it to the
     // project and may fill it in): it is flagged unmodified and untouched,
     // and the project is no more changed than it was. Null when make made

@@ -186,12 +186,8 @@ void EditFigure::DisplayToggled(const bool* setting, bool on)
 
 void EditFigure::SetMode(int32_t newMode, int32_t force)
 {
-    if (newMode != 0 && newMode != 2) return;
-    if (newMode == mode && !force) return;
-    toolPushed = false;
-    toolPerMode[mode & 3] = tool;
+    if ((newMode != 0 && newMode != 2) || !SwitchMode(newMode, force)) return;
     filterA = filterB = FigureHoverFilter{};
-    mode = newMode;
     InstallToolbar();
     if (ClearHighlight()) redrawViews = true;
     brushShown = false;
@@ -206,20 +202,11 @@ void EditFigure::SelectTool(int32_t newTool, int32_t force)
     hoverX = hoverY = -1;
     brushShown = false;
     FigureDisplay.influenceDisplay = FigureDisplay.weightDisplay = FigureDisplay.trackBallTool = false;
-    ToolbarWindow* tools = ToolListCache::Column();
     if (mode == 2) {
         if (!IsFigureViewTool(newTool)) newTool = IsFigureViewTool(tool) ? tool : FIGURE_TOOL_MOVE;
     } else {
-        if (FigureDisplay.showBones != SavedShowBones) {
-            FigureDisplay.showBones = SavedShowBones;
-            if (tools) tools->SetButtonState(CMD_SHOW_BONES, SavedShowBones ? 1 : 0);
-            redrawViews = true;
-        }
-        if (FigureDisplay.showIKControls != SavedShowIKControls) {
-            FigureDisplay.showIKControls = SavedShowIKControls;
-            if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, SavedShowIKControls ? 1 : 0);
-            redrawViews = true;
-        }
+        ShowDisplaySetting(FigureDisplay.showBones, CMD_SHOW_BONES, SavedShowBones);
+        ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, SavedShowIKControls);
         if (!EditModeTool(newTool)) {
             const bool keep = tool == FIGURE_TOOL_SELECT || tool == FIGURE_TOOL_DRAG_SELECT ||
                               tool == FIGURE_TOOL_MOVE || tool == FIGURE_TOOL_ROTATE || tool == FIGURE_TOOL_SCALE;

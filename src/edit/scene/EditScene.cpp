@@ -214,12 +214,9 @@ void EditScene::ShowPlayerButton(int32_t command)
 
 void EditScene::SetMode(int32_t newMode, int32_t force)
 {
-    if (newMode == mode && !force) return;
-    toolPushed = false;
-    toolPerMode[mode & 3] = tool;
+    if (!SwitchMode(newMode, force)) return;
     filterA = filterB = SceneHoverFilter{};
     hoverPathKnots = false;
-    mode = newMode;
     InstallToolbar();
     SelectTool(toolPerMode[mode & 3], 1);
 }
@@ -231,30 +228,16 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
     hoverPathKnots = false;
     SceneBoneToolActive = SceneRotateBoneActive = false;
     FigureDisplay.trackBallTool = false;
-    ToolbarWindow* tools = ToolListCache::Column();
     bool toolbarRedraw = false;
 
+    // The scene display's copy of Show Bones follows it.
     auto setShowBones = [&](bool on) {
-        if (FigureDisplay.showBones == on) return;
-        FigureDisplay.showBones = SceneDisplay.showBones = on;
-        if (tools) tools->SetButtonState(CMD_SHOW_BONES, on ? 1 : 0);
-        redrawViews = true;
-    };
-    auto setAnimate = [&](bool on) {
-        if (animate == on) return;
-        animate = on;
-        if (tools) tools->SetButtonState(CMD_ANIMATE, on ? 1 : 0);
-        redrawViews = true;
-    };
-    auto setShowIK = [&](bool on) {
-        if (FigureDisplay.showIKControls == on) return;
-        FigureDisplay.showIKControls = on;
-        if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, on ? 1 : 0);
-        redrawViews = true;
+        if (FigureDisplay.showBones != on) SceneDisplay.showBones = on;
+        ShowDisplaySetting(FigureDisplay.showBones, CMD_SHOW_BONES, on);
     };
     setShowBones(rememberedShowBones);
-    setAnimate(SceneAnimateSetting);
-    setShowIK(SavedShowIKControls);
+    ShowDisplaySetting(animate, CMD_ANIMATE, SceneAnimateSetting);
+    ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, SavedShowIKControls);
     if (ClearHighlight()) redrawViews = true;
     if (tool == SCENE_TOOL_ROTATE_BONE || tool == SCENE_TOOL_ROTATE_JOINTS) {
         redrawViews = true;
@@ -271,7 +254,7 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
             ToolFilters(newTool, &filterA, &filterB, &hoverPathKnots);
             if (newTool == SCENE_TOOL_ROTATE_BONE || newTool == SCENE_TOOL_ROTATE_JOINTS) {
                 setShowBones(true);
-                setAnimate(true);
+                ShowDisplaySetting(animate, CMD_ANIMATE, true);
                 SceneBoneToolActive = true;
                 SelectBoneJointChannels();
                 if (newTool == SCENE_TOOL_ROTATE_BONE) {
@@ -284,8 +267,8 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
                 SelectBoneJointChannels();
                 if (scene) scene->RebuildTrackRows();
                 RefreshSceneTimelineWindows();
-                setAnimate(true);
-                setShowIK(true);
+                ShowDisplaySetting(animate, CMD_ANIMATE, true);
+                ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, true);
                 SceneBoneToolActive = true;
                 toolbarRedraw = true;
             }

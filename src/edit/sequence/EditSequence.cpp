@@ -181,11 +181,7 @@ const ToolColumnTable& EditSequence::ColumnTable() const
 
 void EditSequence::SetMode(int32_t newMode, int32_t force)
 {
-    if (newMode != 0 && newMode != 2) return;
-    if (newMode == mode && !force) return;
-    toolPerMode[mode & 3] = tool;
-    toolPushed = false;
-    mode = newMode;
+    if ((newMode != 0 && newMode != 2) || !SwitchMode(newMode, force)) return;
     filterA = filterB = SequenceHoverFilter{};
     InstallToolbar();
     SelectTool(toolPerMode[mode], 1);
@@ -208,17 +204,9 @@ void EditSequence::SelectTool(int32_t newTool, int32_t force)
         if (!IsSequenceViewTool(newTool)) newTool = IsSequenceViewTool(tool) ? tool : SEQUENCE_TOOL_MOVE_VIEW;
     } else {
         // The IK tool's overrides end with any tool choice.
-        if (FigureDisplay.showBones != SavedShowBones) {
-            FigureDisplay.showBones = SavedShowBones;
-            if (tools) tools->SetButtonState(CMD_SHOW_BONES, SavedShowBones ? 1 : 0);
-            redrawViews = true;
-        }
+        ShowDisplaySetting(FigureDisplay.showBones, CMD_SHOW_BONES, SavedShowBones);
         if (animate != theSequenceSettings.savedAnimate) SetAnimateMode(theSequenceSettings.savedAnimate);
-        if (FigureDisplay.showIKControls != SavedShowIKControls) {
-            FigureDisplay.showIKControls = SavedShowIKControls;
-            if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, SavedShowIKControls ? 1 : 0);
-            redrawViews = true;
-        }
+        ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, SavedShowIKControls);
         if (project && project->currentSequence) sequence = static_cast<Sequence*>(project->currentSequence);
         switch (newTool) {
         case SEQUENCE_TOOL_SELECT: filterA.anyBone = filterB.anyBone = true; break;
