@@ -30,7 +30,7 @@ struct DisplayToggle {
 // animate). The Viewpoint list: the same top groups, the view tools, the two
 // frame buttons below them, and "Visibility" only when visibilityInViewpoint.
 struct ToolColumnTable {
-    ButtonEntry modes[2] = {};
+    std::span<const ButtonEntry, 2> modes;
     std::span<const ButtonEntry> editTools = {};
     std::span<const ButtonEntry> boneTools = {};
     // The player group; while the player runs the mode and tool radios are
@@ -41,7 +41,7 @@ struct ToolColumnTable {
     // The "Animation" group's Animate toggle, or null.
     const ButtonEntry* animate = nullptr;
     std::span<const ButtonEntry> viewTools = {};
-    ButtonEntry viewPushes[2] = {};
+    std::span<const ButtonEntry, 2> viewPushes;
     // The tool radio range runs from the first tool command to this one.
     int32_t lastToolCommand = 0;
     // The command of a tool's button; 0 for a tool without one.

@@ -8,6 +8,7 @@
 #include "app/ToolbarWindow.h"
 
 #include <cstdint>
+#include <span>
 
 struct ButtonEntry {
     const char* hint;
@@ -52,7 +53,7 @@ public:
     }
     // The "Mode" radio pair, the "Coord" and "Axis" rows and the "Tools"
     // caption; the flow starts under the caption.
-    void ModeCoordinateAxisGroups(const ButtonEntry (&modes)[2])
+    void ModeCoordinateAxisGroups(std::span<const ButtonEntry, 2> modes)
     {
         static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", CMD_COORDINATES_WORLD, 14},
                                                    {"Object Coordinates  <o>", CMD_COORDINATES_OBJECT, 15},

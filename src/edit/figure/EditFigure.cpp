@@ -57,6 +57,10 @@ const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
 const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", CMD_VIEW_FRAME, 47},
                                          {"Frame All Views  <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
 ToolListCache theFigureToolLists;
+const ToolColumnTable kFigureColumn{.modes = kFigureModes, .editTools = kFigureEditTools, .boneTools = kBoneTools,
+                                    .visibility = kFigureVisibility, .viewTools = kFigureViewTools,
+                                    .viewPushes = kFigureViewPushes, .lastToolCommand = CMD_TOOL_WARP_MODIFIER,
+                                    .toolCommand = FigureToolCommand, .lists = &theFigureToolLists};
 
 FigureHoverFilter FilterA(int32_t tool)
 {
@@ -158,23 +162,9 @@ void EditFigure::SetScreenFlag(bool flag) { SetDocumentFlag(figure, flag); }
 
 const FigureHoverFilter& EditFigure::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
-// ---- Toolbar -----------------------------------------------------------------------------
+const ToolColumnTable& EditFigure::ColumnTable() const { return kFigureColumn; }
 
-const ToolColumnTable& EditFigure::ColumnTable() const
-{
-    static const ToolColumnTable kTable{
-        .modes = {kFigureModes[0], kFigureModes[1]},
-        .editTools = kFigureEditTools,
-        .boneTools = kBoneTools,
-        .visibility = kFigureVisibility,
-        .viewTools = kFigureViewTools,
-        .viewPushes = {kFigureViewPushes[0], kFigureViewPushes[1]},
-        .lastToolCommand = CMD_TOOL_WARP_MODIFIER,
-        .toolCommand = FigureToolCommand,
-        .lists = &theFigureToolLists,
-    };
-    return kTable;
-}
+// ---- Toolbar -----------------------------------------------------------------------------
 
 void EditFigure::DisplayToggled(const bool* setting, bool on)
 {

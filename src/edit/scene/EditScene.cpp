@@ -74,6 +74,11 @@ const DisplayToggle kSceneVisibility[] = {
     {{"Show Path  <P>", CMD_SHOW_PATH, 41}, CMD_FLIP_SHOW_PATH, &EditKxDisplay.showPath}};
 const ButtonEntry kSceneAnimate = {"Animate  <K>", CMD_ANIMATE, 81};
 ToolListCache theSceneToolLists;
+const ToolColumnTable kSceneColumn{.modes = kSceneModes, .editTools = kSceneEditTools, .player = true,
+                                   .visibility = kSceneVisibility, .visibilityInViewpoint = true,
+                                   .animate = &kSceneAnimate, .viewTools = kSceneViewTools,
+                                   .viewPushes = kSceneViewPushes, .lastToolCommand = CMD_TOOL_ROTATE_JOINTS,
+                                   .toolCommand = SceneToolCommand, .lists = &theSceneToolLists};
 
 bool SceneEditToolOffered(int32_t tool)
 {
@@ -185,25 +190,9 @@ int32_t EditScene::GetFrameLimit() const { return scene ? scene->GetFrameCount()
 
 const SceneHoverFilter& EditScene::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
-// ---- Toolbar -----------------------------------------------------------------------------
+const ToolColumnTable& EditScene::ColumnTable() const { return kSceneColumn; }
 
-const ToolColumnTable& EditScene::ColumnTable() const
-{
-    static const ToolColumnTable kTable{
-        .modes = {kSceneModes[0], kSceneModes[1]},
-        .editTools = kSceneEditTools,
-        .player = true,
-        .visibility = kSceneVisibility,
-        .visibilityInViewpoint = true,
-        .animate = &kSceneAnimate,
-        .viewTools = kSceneViewTools,
-        .viewPushes = {kSceneViewPushes[0], kSceneViewPushes[1]},
-        .lastToolCommand = CMD_TOOL_ROTATE_JOINTS,
-        .toolCommand = SceneToolCommand,
-        .lists = &theSceneToolLists,
-    };
-    return kTable;
-}
+// ---- Toolbar -----------------------------------------------------------------------------
 
 void EditScene::ShowPlayerButton(int32_t command)
 {

@@ -54,6 +54,11 @@ const DisplayToggle kSequenceVisibility[] = {
     {{"Show Ghosts  <G>", CMD_SHOW_GHOSTS, 29}, CMD_FLIP_SHOW_GHOSTS, &theSequenceSettings.showGhosts}};
 const ButtonEntry kSequenceAnimate = {"Animate  <K>", CMD_ANIMATE, 81};
 ToolListCache theSequenceToolLists;
+const ToolColumnTable kSequenceColumn{.modes = kSequenceModes, .editTools = kSequenceEditTools, .player = true,
+                                      .visibility = kSequenceVisibility, .animate = &kSequenceAnimate,
+                                      .viewTools = kSequenceViewTools, .viewPushes = kSequenceViewPushes,
+                                      .lastToolCommand = CMD_TOOL_ROTATE_BONE, .toolCommand = SequenceToolCommand,
+                                      .lists = &theSequenceToolLists};
 
 bool IsSequenceViewTool(int32_t tool)
 {
@@ -158,24 +163,7 @@ int32_t EditSequence::GetFrameLimit() const { return sequence ? sequence->GetFra
 
 const SequenceHoverFilter& EditSequence::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
-// ---- Toolbar -----------------------------------------------------------------------------
-
-const ToolColumnTable& EditSequence::ColumnTable() const
-{
-    static const ToolColumnTable kTable{
-        .modes = {kSequenceModes[0], kSequenceModes[1]},
-        .editTools = kSequenceEditTools,
-        .player = true,
-        .visibility = kSequenceVisibility,
-        .animate = &kSequenceAnimate,
-        .viewTools = kSequenceViewTools,
-        .viewPushes = {kSequenceViewPushes[0], kSequenceViewPushes[1]},
-        .lastToolCommand = CMD_TOOL_ROTATE_BONE,
-        .toolCommand = SequenceToolCommand,
-        .lists = &theSequenceToolLists,
-    };
-    return kTable;
-}
+const ToolColumnTable& EditSequence::ColumnTable() const { return kSequenceColumn; }
 
 // ---- Modes and tools ---------------------------------------------------------------------
 
