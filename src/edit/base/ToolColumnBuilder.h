@@ -7,6 +7,7 @@
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
 #include "anim/skeleton/FigureDisplay.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
 
@@ -57,15 +58,15 @@ public:
     // caption; the flow starts under the caption.
     void ModeCoordinateAxisGroups(const ButtonEntry (&modes)[2])
     {
-        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
-                                                   {"Object Coordinates  <o>", 11032, 15},
-                                                   {"Screen Coordinates  <j>", 11033, 16}};
+        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", CMD_COORDINATES_WORLD, 14},
+                                                   {"Object Coordinates  <o>", CMD_COORDINATES_OBJECT, 15},
+                                                   {"Screen Coordinates  <j>", CMD_COORDINATES_SCREEN, 16}};
         static const struct {
             const char* hint;
             int32_t command, secondCommand, icon;
-        } kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
-                     {"Enable Y axis  <y>", 11035, 11047, 12},
-                     {"Enable Z axis  <z>", 11036, 11048, 13}};
+        } kAxes[] = {{"Enable X axis  <x>", CMD_AXIS_X, CMD_AXIS_FLIP_X, 11},
+                     {"Enable Y axis  <y>", CMD_AXIS_Y, CMD_AXIS_FLIP_Y, 12},
+                     {"Enable Z axis  <z>", CMD_AXIS_Z, CMD_AXIS_FLIP_Z, 13}};
         const int32_t B = big, S = small, g = gap;
         Caption("Mode", 0);
         int32_t row = g + kToolCaptionHeight;
@@ -181,24 +182,24 @@ struct ToolListCache {
 // paused); a state it does not know beeps and shows Stop.
 inline void ShowPlayerState(ToolbarWindow* tools, int32_t state)
 {
-    int32_t player = state == 0 ? 11022 : state == 1 ? 11020 : state == 2 ? 11024 : 0;
+    int32_t player = state == 0 ? CMD_STOP : state == 1 ? CMD_PLAY : state == 2 ? CMD_PAUSE : 0;
     if (!player) {
         if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
-        player = 11022;
+        player = CMD_STOP;
     }
-    tools->SetRadio(11020, 11027, player, 0);
+    tools->SetRadio(CMD_PLAY, CMD_PLAYER_LAST, player, 0);
 }
 
 // The buttons the animation editors' columns share: the coordinate system,
 // the axis toggles and the bone display toggles.
 inline void ShowSharedToolStates(ToolbarWindow* tools)
 {
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
+    tools->SetRadio(CMD_COORDINATES_WORLD, CMD_COORDINATES_SCREEN, CoordinateSystem, 0);
+    tools->SetButtonState(CMD_AXIS_X, AxisEnabledX ? 1 : 0);
+    tools->SetButtonState(CMD_AXIS_Y, AxisEnabledY ? 1 : 0);
+    tools->SetButtonState(CMD_AXIS_Z, AxisEnabledZ ? 1 : 0);
+    tools->SetButtonState(CMD_SHOW_AXIS, FigureDisplay.showAxis ? 1 : 0);
+    tools->SetButtonState(CMD_SHOW_BONES, FigureDisplay.showBones ? 1 : 0);
+    tools->SetButtonState(CMD_SHOW_OBJECTS, FigureDisplay.showObjects ? 1 : 0);
+    tools->SetButtonState(CMD_SHOW_IK_CONTROLS, FigureDisplay.showIKControls ? 1 : 0);
 }
