@@ -53,6 +53,9 @@ CALLS = (
     "Enable", "EnableAll", "Check", "EnableMenuItem", "CheckMenuItem", "IsMenuItemEnabled",
     "IsMenuItemChecked", "MenuItemState", "Item",
 )
+# Calls whose first argument alone is the command (the rest are positions or
+# parameters): a test fixture's Send(command) or Post(message, x, y).
+FIRST_ARGUMENT_CALLS = ("Send", "Post")
 # Set and GetState only on the toolbars (theGlobalToolbar.Set(151, ...)).
 TOOLBAR_CALLS = ("Set", "GetState", "SetState", "Get", "Find")
 
@@ -173,6 +176,8 @@ def scan(root):
                             args = call_args(line, m.end() - 1)
                             if "WM_" in args:
                                 continue  # a window message and its coordinates
+                            if fn in FIRST_ARGUMENT_CALLS:
+                                args = args.split(",")[0]
                             for n in NUMBER.findall(args):
                                 if is_command(int(n)):
                                     hits.add(int(n))

@@ -45,7 +45,10 @@ struct ModeButton {
     const char* label;
     int32_t command;
 };
-const ModeButton kModes[] = {{"Object", CMD_MODE_OBJECT}, {"Figure", CMD_MODE_FIGURE}, {"Sequence", CMD_MODE_SEQUENCE}, {"Scene", CMD_MODE_SCENE}};
+const ModeButton kModes[] = {{"Object", CMD_MODE_OBJECT},
+                             {"Figure", CMD_MODE_FIGURE},
+                             {"Sequence", CMD_MODE_SEQUENCE},
+                             {"Scene", CMD_MODE_SCENE}};
 
 constexpr int32_t kLayerCount = 8;
 constexpr int32_t kModeLabelFont = 5;

@@ -545,7 +545,8 @@ void NewTrackWindow::MouseDown(int x, int y, int button)
             changed |= row.SetSelected(true);
         }
         const bool joint = row.controller && row.controller->isBoneJoint;
-        Send((joint ? CMD_GRAPH_JOINT_ROW_LEFT : CMD_GRAPH_CHANNEL_ROW_LEFT) + button - 1, reinterpret_cast<intptr_t>(row.controller));
+        Send((joint ? CMD_GRAPH_JOINT_ROW_LEFT : CMD_GRAPH_CHANNEL_ROW_LEFT) + button - 1,
+             reinterpret_cast<intptr_t>(row.controller));
     }
     if (changed) {
         UpdateValueScale();

@@ -53,8 +53,20 @@ struct LayoutEntry {
     int32_t layout, entry;
 };
 constexpr LayoutEntry kLayoutEntries[] = {
-    {0, CMD_VIEW_FRONT}, {1, CMD_VIEW_LEFT}, {2, CMD_VIEW_RIGHT},  {3, CMD_VIEW_BACK},  {4, CMD_VIEW_TOP},  {5, CMD_VIEW_BOTTOM},  {6, CMD_VIEW_ORTHO},
-    {12, CMD_VIEW_PERSPECTIVE}, {15, CMD_VIEW_CAMERA}, {17, CMD_VIEW_STEREO}, {18, CMD_VIEW_TWO}, {19, CMD_VIEW_THREE}, {20, CMD_VIEW_ONE_PLUS_THREE}, {21, CMD_VIEW_ALL},
+    {0, CMD_VIEW_FRONT},
+    {1, CMD_VIEW_LEFT},
+    {2, CMD_VIEW_RIGHT},
+    {3, CMD_VIEW_BACK},
+    {4, CMD_VIEW_TOP},
+    {5, CMD_VIEW_BOTTOM},
+    {6, CMD_VIEW_ORTHO},
+    {12, CMD_VIEW_PERSPECTIVE},
+    {15, CMD_VIEW_CAMERA},
+    {17, CMD_VIEW_STEREO},
+    {18, CMD_VIEW_TWO},
+    {19, CMD_VIEW_THREE},
+    {20, CMD_VIEW_ONE_PLUS_THREE},
+    {21, CMD_VIEW_ALL},
 };
 
 // The View menus in bar form that carry the layout entries.
@@ -125,8 +137,13 @@ void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selecti
     Enable(edit, 21, editMode == 0, MF_BYPOSITION);
     Enable(edit, 22, editMode == 0 || editMode == 1, MF_BYPOSITION);
 
-    const std::initializer_list<uint32_t> morphGreyed = {CMD_EDIT_MERGE_POINTS, CMD_EDIT_MOVE_POINTS, CMD_EDIT_DETACH_FACES, CMD_EDIT_BRIDGE, CMD_EDIT_MERGE_FACES, CMD_EDIT_CONNECT_EDGES, CMD_EDIT_CUT_EDGES, CMD_EDIT_SUBDIVIDE_FACES, CMD_EDIT_LOOP_CUT, CMD_EDIT_SPIN_QUADS, CMD_EDIT_INTERSECT_EDGES_2D};
-    const std::initializer_list<uint32_t> selectEntries = {CMD_SELECT_GROW_FACES, CMD_SELECT_CONNECTED, CMD_SELECT_BY_MATERIAL, CMD_SELECT_FACE_EDGES, CMD_SELECT_QUAD_LOOP, CMD_SELECT_QUAD_RING, CMD_SELECT_MALFORMED_EDGES, CMD_SELECT_ORPHANS};
+    const std::initializer_list<uint32_t> morphGreyed = {
+        CMD_EDIT_MERGE_POINTS, CMD_EDIT_MOVE_POINTS,   CMD_EDIT_DETACH_FACES,      CMD_EDIT_BRIDGE,
+        CMD_EDIT_MERGE_FACES,  CMD_EDIT_CONNECT_EDGES, CMD_EDIT_CUT_EDGES,         CMD_EDIT_SUBDIVIDE_FACES,
+        CMD_EDIT_LOOP_CUT,     CMD_EDIT_SPIN_QUADS,    CMD_EDIT_INTERSECT_EDGES_2D};
+    const std::initializer_list<uint32_t> selectEntries = {
+        CMD_SELECT_GROW_FACES, CMD_SELECT_CONNECTED, CMD_SELECT_BY_MATERIAL,     CMD_SELECT_FACE_EDGES,
+        CMD_SELECT_QUAD_LOOP,  CMD_SELECT_QUAD_RING, CMD_SELECT_MALFORMED_EDGES, CMD_SELECT_ORPHANS};
     if (editMode == 3) {
         Enable(edit, CMD_EDIT_FIX_NORMALS, false);
         EnableAll(edit, {CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES, CMD_EDIT_FLATTEN}, true);
@@ -140,8 +157,12 @@ void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selecti
     }
 
     plat::Menu* build = theMenus.objectBuild;
-    const std::initializer_list<uint32_t> buildEntries = {CMD_BUILD_GROUP, CMD_BUILD_UNGROUP, CMD_BUILD_CONVERT_TO_MESH, CMD_BUILD_CONVERT_TO_SPLINE, CMD_MIRRORS_CONVERT, CMD_BUILD_JOIN_SPLINES, CMD_BUILD_REFERENCE_IMAGE, CMD_BUILD_LATHE, CMD_BUILD_EXTRUDE, CMD_BUILD_FILL, CMD_BUILD_MIRROR_IMAGE, CMD_BUILD_CONVERT_TO_SUBDIVIDED};
-    const std::initializer_list<uint32_t> buildMorphGreyed = {CMD_BUILD_JOIN_SOLIDS, CMD_BUILD_SPLIT_SOLIDS, CMD_BUILD_SMOOTH_OBJECT};
+    const std::initializer_list<uint32_t> buildEntries = {
+        CMD_BUILD_GROUP,     CMD_BUILD_UNGROUP,      CMD_BUILD_CONVERT_TO_MESH, CMD_BUILD_CONVERT_TO_SPLINE,
+        CMD_MIRRORS_CONVERT, CMD_BUILD_JOIN_SPLINES, CMD_BUILD_REFERENCE_IMAGE, CMD_BUILD_LATHE,
+        CMD_BUILD_EXTRUDE,   CMD_BUILD_FILL,         CMD_BUILD_MIRROR_IMAGE,    CMD_BUILD_CONVERT_TO_SUBDIVIDED};
+    const std::initializer_list<uint32_t> buildMorphGreyed = {CMD_BUILD_JOIN_SOLIDS, CMD_BUILD_SPLIT_SOLIDS,
+                                                              CMD_BUILD_SMOOTH_OBJECT};
     // The submenu entries of the Build menu: Modifiers, Primitives, Morph
     // Targets and Mirrors, found by their submenus.
     auto submenuEntry = [build](plat::Menu* sub, bool on) {
@@ -195,7 +216,8 @@ void UpdateSceneMenus(Project* project, bool playing, bool elementsSelected, boo
     plat::Menu* edit = theMenus.scene.edit;
     UpdateEditMenu(edit, 0);
     UpdateRenderMenu(theMenus.scene.render);
-    EnableAll(edit, {CMD_EDIT_COPY_SPECIAL, CMD_EDIT_DELETE_ELEMENTS, CMD_EDIT_HIDE, CMD_EDIT_ATTRIBUTES}, project && project->currentScene && elementsSelected);
+    EnableAll(edit, {CMD_EDIT_COPY_SPECIAL, CMD_EDIT_DELETE_ELEMENTS, CMD_EDIT_HIDE, CMD_EDIT_ATTRIBUTES},
+              project && project->currentScene && elementsSelected);
     Enable(edit, CMD_EDIT_PASTE_SPECIAL, elementsCopied);
     Enable(theMenus.scene.view, 23, project && project->currentScene && theMenus.sceneOther, MF_BYPOSITION);
     EnableAll(theMenus.mode, {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SEQUENCE, CMD_MODE_BROWSER}, !playing);
@@ -205,7 +227,8 @@ void UpdateSceneMenus(Project* project, bool playing, bool elementsSelected, boo
 
 void DisableTitleMenuItems()
 {
-    EnableAll(theMenus.file, {CMD_FILE_SAVE, CMD_FILE_SAVE_AS, CMD_FILE_SAVE_ALL, CMD_FILE_PRINT_PREVIEW, CMD_FILE_PRINT}, false);
+    EnableAll(theMenus.file,
+              {CMD_FILE_SAVE, CMD_FILE_SAVE_AS, CMD_FILE_SAVE_ALL, CMD_FILE_PRINT_PREVIEW, CMD_FILE_PRINT}, false);
     Enable(theMenus.window, CMD_WINDOW_PROJECT_INFO, false);
 }
 

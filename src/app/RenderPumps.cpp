@@ -27,7 +27,8 @@ bool IsCloseOrQuit(uint32_t message)
 
 bool IsRenderCommand(int32_t id)
 {
-    return (id >= CMD_PLAY && id <= CMD_PLAYER_LAST) || id == CMD_PREVIEW_CLOSE || (id >= CMD_PREVIEW_COLOR_CHANNEL && id <= CMD_PREVIEW_DEPTH_CHANNEL);
+    return (id >= CMD_PLAY && id <= CMD_PLAYER_LAST) || id == CMD_PREVIEW_CLOSE ||
+           (id >= CMD_PREVIEW_COLOR_CHANNEL && id <= CMD_PREVIEW_DEPTH_CHANNEL);
 }
 
 } // namespace

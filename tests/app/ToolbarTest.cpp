@@ -149,8 +149,8 @@ TEST_F(ToolbarTest, GlobalButtonsArePlacedByTheButtonSize)
         EXPECT_EQ(bar->FindButton(CMD_EDIT_UNDO)->kind, TB_PUSH);
         EXPECT_EQ(bar->FindButton(CMD_VIEW_WIRE)->kind, TB_RADIO);
         // The mode buttons close the row at the right edge, in order, a pixel apart.
-        const ToolButton* modes[] = {bar->FindButton(CMD_MODE_OBJECT), bar->FindButton(CMD_MODE_FIGURE), bar->FindButton(CMD_MODE_SEQUENCE),
-                                     bar->FindButton(CMD_MODE_SCENE)};
+        const ToolButton* modes[] = {bar->FindButton(CMD_MODE_OBJECT), bar->FindButton(CMD_MODE_FIGURE),
+                                     bar->FindButton(CMD_MODE_SEQUENCE), bar->FindButton(CMD_MODE_SCENE)};
         for (const ToolButton* m : modes) EXPECT_EQ(m->kind, TB_ACT_WHEN_UP | TB_RIGHT_GROUP);
         for (int i = 0; i < 3; i++) EXPECT_EQ(modes[i]->x2 + 1, modes[i + 1]->x);
         EXPECT_EQ(modes[3]->x2 + 1, bar->right);

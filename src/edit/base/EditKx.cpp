@@ -240,7 +240,10 @@ void EditKx::UpdateToolbarButtons()
         const int32_t state = !(layers->usedMask & (1 << layer)) ? 2 : layers->IsLocked(layer) ? 1 : 0;
         bar.Set(CMD_LAYER_FIRST + layer, state, icon, layer == document->GetNewItemLayer());
     }
-    const int32_t modes[4][2] = {{CMD_MODE_OBJECT, EDIT_OBJECT}, {CMD_MODE_FIGURE, EDIT_FIGURE}, {CMD_MODE_SEQUENCE, EDIT_SEQUENCE}, {CMD_MODE_SCENE, EDIT_SCENE}};
+    const int32_t modes[4][2] = {{CMD_MODE_OBJECT, EDIT_OBJECT},
+                                 {CMD_MODE_FIGURE, EDIT_FIGURE},
+                                 {CMD_MODE_SEQUENCE, EDIT_SEQUENCE},
+                                 {CMD_MODE_SCENE, EDIT_SCENE}};
     for (const auto& m : modes) bar.Set(m[0], editMode == m[1] ? 1 : base);
 }
 

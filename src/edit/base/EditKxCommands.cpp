@@ -73,13 +73,49 @@ struct ModeToolCommand {
     int32_t command;
     int32_t tool;
 };
-constexpr ModeToolCommand kModeCommands[] = {{CMD_MODE_EDIT, 0}, {CMD_MODE_AXIS, 1}, {CMD_MODE_POINT_EDIT, 3}, {CMD_MODE_VIEWPOINT, 2}};
+constexpr ModeToolCommand kModeCommands[] = {
+    {CMD_MODE_EDIT, 0}, {CMD_MODE_AXIS, 1}, {CMD_MODE_POINT_EDIT, 3}, {CMD_MODE_VIEWPOINT, 2}};
 constexpr ModeToolCommand kBaseToolCommands[] = {
-    {CMD_TOOL_MOVE, 2},  {CMD_TOOL_ROTATE, 3},  {CMD_TOOL_NON_UNIFORM_SCALE, 5},  {CMD_TOOL_SCALE, 6},  {CMD_TOOL_4, 4},  {CMD_TOOL_9, 9},  {CMD_TOOL_STRAIGHT_PATH, 7},  {CMD_TOOL_CURVED_PATH, 8},
-    {CMD_TOOL_10, 10}, {CMD_TOOL_11, 11}, {CMD_TOOL_18, 18}, {CMD_TOOL_SELECT, 0},  {CMD_TOOL_DRAG_SELECT, 1},  {CMD_TOOL_ADD_SPHERE, 19}, {CMD_TOOL_ADD_CUBE, 20}, {CMD_TOOL_ADD_PRIMITIVE_MESH, 22},
-    {CMD_TOOL_ADD_CYLINDER, 21}, {CMD_TOOL_ADD_NGON, 23}, {CMD_TOOL_TEXT, 25}, {CMD_TOOL_INVERSE_KINEMATICS, 24}, {CMD_TOOL_ADD_BONES, 12}, {CMD_TOOL_BONE_LENGTH, 14}, {CMD_TOOL_EDIT_BONE, 15}, {CMD_TOOL_POSE_ROTATE_BONE, 13},
-    {CMD_TOOL_ROTATE_BONE, 16}, {CMD_TOOL_ROTATE_JOINTS, 17}, {CMD_TOOL_MULTI_BONE_SKIN, 38}, {CMD_TOOL_WARP_MODIFIER, 26}, {CMD_TOOL_ADD_EDGE, 29}, {CMD_TOOL_EXTRUDE_FACES, 30}, {CMD_TOOL_EXTRUDE_FACES_CONNECTED, 31}, {CMD_TOOL_PEAK_FACES, 32},
-    {CMD_TOOL_BEVEL, 33}, {CMD_TOOL_BUMP, 34}, {CMD_TOOL_INSET, 35}, {CMD_TOOL_SHELL, 36}, {CMD_TOOL_TEXTURE_UV, 37}, {CMD_TOOL_CUT_FACES, 39}, {CMD_TOOL_TOPO_KNIFE, 40}, {CMD_TOOL_SLIDE, 41},
+    {CMD_TOOL_MOVE, 2},
+    {CMD_TOOL_ROTATE, 3},
+    {CMD_TOOL_NON_UNIFORM_SCALE, 5},
+    {CMD_TOOL_SCALE, 6},
+    {CMD_TOOL_4, 4},
+    {CMD_TOOL_9, 9},
+    {CMD_TOOL_STRAIGHT_PATH, 7},
+    {CMD_TOOL_CURVED_PATH, 8},
+    {CMD_TOOL_10, 10},
+    {CMD_TOOL_11, 11},
+    {CMD_TOOL_18, 18},
+    {CMD_TOOL_SELECT, 0},
+    {CMD_TOOL_DRAG_SELECT, 1},
+    {CMD_TOOL_ADD_SPHERE, 19},
+    {CMD_TOOL_ADD_CUBE, 20},
+    {CMD_TOOL_ADD_PRIMITIVE_MESH, 22},
+    {CMD_TOOL_ADD_CYLINDER, 21},
+    {CMD_TOOL_ADD_NGON, 23},
+    {CMD_TOOL_TEXT, 25},
+    {CMD_TOOL_INVERSE_KINEMATICS, 24},
+    {CMD_TOOL_ADD_BONES, 12},
+    {CMD_TOOL_BONE_LENGTH, 14},
+    {CMD_TOOL_EDIT_BONE, 15},
+    {CMD_TOOL_POSE_ROTATE_BONE, 13},
+    {CMD_TOOL_ROTATE_BONE, 16},
+    {CMD_TOOL_ROTATE_JOINTS, 17},
+    {CMD_TOOL_MULTI_BONE_SKIN, 38},
+    {CMD_TOOL_WARP_MODIFIER, 26},
+    {CMD_TOOL_ADD_EDGE, 29},
+    {CMD_TOOL_EXTRUDE_FACES, 30},
+    {CMD_TOOL_EXTRUDE_FACES_CONNECTED, 31},
+    {CMD_TOOL_PEAK_FACES, 32},
+    {CMD_TOOL_BEVEL, 33},
+    {CMD_TOOL_BUMP, 34},
+    {CMD_TOOL_INSET, 35},
+    {CMD_TOOL_SHELL, 36},
+    {CMD_TOOL_TEXTURE_UV, 37},
+    {CMD_TOOL_CUT_FACES, 39},
+    {CMD_TOOL_TOPO_KNIFE, 40},
+    {CMD_TOOL_SLIDE, 41},
     {CMD_TOOL_EXTRUDE_EDGES, 42},
 };
 
@@ -173,8 +209,22 @@ bool* DeveloperFlag(int32_t command)
 bool DeveloperRedraws(int32_t command)
 {
     switch (command) {
-    case CMD_DEBUG_SHOW_NORMALS: case CMD_DEBUG_SHOW_BINORMALS: case CMD_DEBUG_SHOW_CREASES: case CMD_DEBUG_SHOW_AXIS: case CMD_DEBUG_SHOW_FRAMES: case CMD_DEBUG_ORIGINAL_ARC_ROTATE: case CMD_DEBUG_ORIENTATION_PATHS: case CMD_DEBUG_KNOT_DRAWING: case CMD_DEBUG_NEW_OGL_RENDERER:
-    case CMD_DEBUG_STEREO_CROSSED: case CMD_DEBUG_BINARY_RAY_TREES: case CMD_DEBUG_SCENE_DRAWING_A: case CMD_DEBUG_MOVIE_RENDERING: case CMD_DEBUG_SCENE_DRAWING_B: case CMD_DEBUG_MANUAL_BACKGROUND: case CMD_DEBUG_TRANSPARENT_FACES: return true;
+    case CMD_DEBUG_SHOW_NORMALS:
+    case CMD_DEBUG_SHOW_BINORMALS:
+    case CMD_DEBUG_SHOW_CREASES:
+    case CMD_DEBUG_SHOW_AXIS:
+    case CMD_DEBUG_SHOW_FRAMES:
+    case CMD_DEBUG_ORIGINAL_ARC_ROTATE:
+    case CMD_DEBUG_ORIENTATION_PATHS:
+    case CMD_DEBUG_KNOT_DRAWING:
+    case CMD_DEBUG_NEW_OGL_RENDERER:
+    case CMD_DEBUG_STEREO_CROSSED:
+    case CMD_DEBUG_BINARY_RAY_TREES:
+    case CMD_DEBUG_SCENE_DRAWING_A:
+    case CMD_DEBUG_MOVIE_RENDERING:
+    case CMD_DEBUG_SCENE_DRAWING_B:
+    case CMD_DEBUG_MANUAL_BACKGROUND:
+    case CMD_DEBUG_TRANSPARENT_FACES: return true;
     default: return false;
     }
 }
@@ -288,7 +338,8 @@ bool EditKx::HandleDocumentCommand(int32_t command)
     case CMD_SCRIPT_LOAD:
     case CMD_SCRIPT_EDIT: {
         static const char* const kTitles[] = {"Run Script File", "Load Script File", "", "Edit Script File"};
-        if (!scriptFileTypes || !scriptFileTypes->PickFile(PICK_OPEN, GetScriptDirectory().c_str(), kTitles[command - CMD_SCRIPT_RUN]))
+        if (!scriptFileTypes ||
+            !scriptFileTypes->PickFile(PICK_OPEN, GetScriptDirectory().c_str(), kTitles[command - CMD_SCRIPT_RUN]))
             return true;
         SetScriptDirectory(scriptFileTypes->folder.c_str());
         const std::string path = scriptFileTypes->path;
@@ -306,6 +357,17 @@ bool EditKx::HandleDocumentCommand(int32_t command)
 bool EditKx::HandleDisplayCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
     EditableScreen* document = Document(this);
+    if (command >= CMD_LAYER_FIRST && command <= CMD_LAYER_LAST) {
+        // The layer buttons: the right button (parameter 3) locks, the others show or hide.
+        LayerTable* layers = document ? document->GetLayerTable() : nullptr;
+        if (!layers) return true;
+        const int32_t layer = command - CMD_LAYER_FIRST;
+        if (parameter == 3) layers->SetLocked(layer, !layers->IsLocked(layer));
+        else layers->SetVisible(layer, !layers->IsVisible(layer));
+        document->ApplyLayerTable();
+        redrawViews = updateToolbar = true;
+        return true;
+    }
     switch (command) {
     case CMD_VIEW_WIRE:
     case CMD_VIEW_FLAT:
@@ -337,16 +399,6 @@ bool EditKx::HandleDisplayCommand(int32_t command, intptr_t parameter, ViewPane*
         theSettings.playSound = theToolbarOptions.playSound = !theToolbarOptions.playSound;
         redrawViews = updateToolbar = true;
         return true;
-    case CMD_LAYER_FIRST: case CMD_LAYER_FIRST + 1: case CMD_LAYER_FIRST + 2: case CMD_LAYER_FIRST + 3: case CMD_LAYER_FIRST + 4: case CMD_LAYER_FIRST + 5: case CMD_LAYER_FIRST + 6: case CMD_LAYER_LAST: {
-        LayerTable* layers = document ? document->GetLayerTable() : nullptr;
-        if (!layers) return true;
-        const int32_t layer = command - CMD_LAYER_FIRST;
-        if (parameter == 3) layers->SetLocked(layer, !layers->IsLocked(layer));
-        else layers->SetVisible(layer, !layers->IsVisible(layer));
-        document->ApplyLayerTable();
-        redrawViews = updateToolbar = true;
-        return true;
-    }
     default: return false;
     }
 }
@@ -364,8 +416,14 @@ bool EditKx::HandleOptionsCommand(int32_t command)
         UpdateToolbarButtons();
         return true;
     case CMD_OPTIONS_BACKSIDE: DrawBackSides = !DrawBackSides; redrawViews = true; return true;
-    case CMD_OPTIONS_TRACK_WINDOW: thePaneOptions.trackWindow = !thePaneOptions.trackWindow; redrawViews = true; return true;
-    case CMD_OPTIONS_TIMESLIDER_WINDOW: thePaneOptions.timeSlider = !thePaneOptions.timeSlider; redrawViews = true; return true;
+    case CMD_OPTIONS_TRACK_WINDOW:
+        thePaneOptions.trackWindow = !thePaneOptions.trackWindow;
+        redrawViews = true;
+        return true;
+    case CMD_OPTIONS_TIMESLIDER_WINDOW:
+        thePaneOptions.timeSlider = !thePaneOptions.timeSlider;
+        redrawViews = true;
+        return true;
     case CMD_OPTIONS_GRAPH_EDITOR_WINDOW:
     case CMD_OPTIONS_FLOAT_TIME_TRACK:
         if (command == CMD_OPTIONS_GRAPH_EDITOR_WINDOW) theToolbarOptions.graphEditor = !theToolbarOptions.graphEditor;
@@ -544,7 +602,8 @@ bool EditKx::HandleToolbarToggle(int32_t command, intptr_t parameter, ViewPane* 
     case CMD_COORDINATES_WORLD:
     case CMD_COORDINATES_OBJECT:
     case CMD_COORDINATES_SCREEN:
-        for (int32_t id = CMD_COORDINATES_WORLD; id <= CMD_COORDINATES_SCREEN; id++) theGlobalToolbar.Set(id, id == command ? 1 : 0);
+        for (int32_t id = CMD_COORDINATES_WORLD; id <= CMD_COORDINATES_SCREEN; id++)
+            theGlobalToolbar.Set(id, id == command ? 1 : 0);
         coordinateCommand = CurrentCoordinateCommand = CoordinateSystem = command;
         if (widgetMode && pane) pane->UpdateOverlayTrackBall();
         updateToolbar = true;

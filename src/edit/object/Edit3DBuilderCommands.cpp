@@ -54,7 +54,9 @@ void Edit3D::ReplaceWithBuilt(ComRec* source, bool keepSource, const char* stepN
 
 int32_t Edit3D::HandleBuilderCommand(int32_t id)
 {
-    if (id != CMD_BUILD_LATHE && id != CMD_BUILD_EXTRUDE && id != CMD_BUILD_FILL && id != CMD_BUILD_MIRROR_IMAGE && id != CMD_BUILD_FILL_3D) return 0;
+    if (id != CMD_BUILD_LATHE && id != CMD_BUILD_EXTRUDE && id != CMD_BUILD_FILL && id != CMD_BUILD_MIRROR_IMAGE &&
+        id != CMD_BUILD_FILL_3D)
+        return 0;
     Object* obj = state.object;
     if (!obj) return 1;
     if (id == CMD_BUILD_FILL_3D) {

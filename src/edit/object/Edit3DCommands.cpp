@@ -127,7 +127,8 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
         result = EditKx::HandleCommand(event, pane);
     } else {
         const int32_t id = event->code;
-        if ((id >= CMD_OBJECT_ITEM_FIRST && id <= CMD_OBJECT_ITEM_LAST) || (id >= CMD_RECENT_SCRIPT_FIRST && id <= CMD_INSTALLED_SCRIPT_LAST)) {
+        if ((id >= CMD_OBJECT_ITEM_FIRST && id <= CMD_OBJECT_ITEM_LAST) ||
+            (id >= CMD_RECENT_SCRIPT_FIRST && id <= CMD_INSTALLED_SCRIPT_LAST)) {
             result = EditKx::HandleCommand(event, pane);
         } else if (id >= CMD_MORPH_NEW && id <= CMD_MORPH_LAST) {
             HandleMorphCommand(id);
@@ -269,14 +270,6 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
 {
     Object* obj = state.object;
     const bool pointEdit = mode == MODE_POINT_EDIT;
-    // A step named for the command, closed and reported changed.
-    auto step = [&](const char* name, auto&& work) {
-        if (!obj) return;
-        BeginUndo(name);
-        const int count = work();
-        EndUndo();
-        if (count > 0) Changed();
-    };
     switch (id) {
     case CMD_FILE_CLOSE:
         if (obj) obj->SetCurrentMorphTarget(nullptr);
@@ -318,6 +311,18 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
     default: break;
     }
     if (!obj) return 0;
+    return HandleSelectionCommand(id) ||
+           HandleTransformCommand(id, pane) ||
+           HandleBuildCommand(id, pane) ||
+           HandlePrimitiveCommand(id) ||
+           HandleModifierCommand(id) ? 1 : 0;
+}
+
+// Copy, cut, delete and paste of components, selection and hiding.
+int32_t Edit3D::HandleSelectionCommand(int32_t id)
+{
+    Object* obj = state.object;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
     switch (id) {
     case CMD_EDIT_CUT:
     case CMD_EDIT_COPY:
@@ -348,11 +353,22 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
     case CMD_SELECT_INVERT:
         if (mode != MODE_POINT_EDIT && obj->InvertSelection() > 0) redrawViews = true;
         return 1;
+    default: return 0;
+    }
+}
+
+// Rotating, scaling and placing the selected components.
+int32_t Edit3D::HandleTransformCommand(int32_t id, ViewPane* pane)
+{
+    Object* obj = state.object;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
+    switch (id) {
     case CMD_ROTATE_X90:
     case CMD_ROTATE_Y90:
     case CMD_ROTATE_Z90: {
         static const char* const names[] = {"rotate x 90", "rotate y 90", "rotate z 90"};
-        const Point3 axis{id == CMD_ROTATE_X90 ? 1.0f : 0.0f, id == CMD_ROTATE_Y90 ? 1.0f : 0.0f, id == CMD_ROTATE_Z90 ? 1.0f : 0.0f};
+        const Point3 axis{id == CMD_ROTATE_X90 ? 1.0f : 0.0f, id == CMD_ROTATE_Y90 ? 1.0f : 0.0f,
+                          id == CMD_ROTATE_Z90 ? 1.0f : 0.0f};
         BeginUndo(names[id - CMD_ROTATE_X90]);
         if (pointEdit) RotateSelectedPoints(pane ? pane : CurrentPane(), axis, 90.0f);
         else RotateSelectedComponents(axis, 90.0f);
@@ -434,6 +450,23 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
             }
         return 1;
     }
+    default: return 0;
+    }
+}
+
+// Grouping, converting, joining, splitting and mirroring, and the reference image.
+int32_t Edit3D::HandleBuildCommand(int32_t id, ViewPane* pane)
+{
+    Object* obj = state.object;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
+    // A step named for the command, closed and reported changed.
+    auto step = [&](const char* name, auto&& work) {
+        BeginUndo(name);
+        const int count = work();
+        EndUndo();
+        if (count > 0) Changed();
+    };
+    switch (id) {
     case CMD_BUILD_GROUP: step("group", [&] { return obj->GroupSelected(); }); return 1;
     case CMD_BUILD_UNGROUP: step("ungroup", [&] { return obj->UngroupSelected(); }); return 1;
     case CMD_BUILD_CONVERT_TO_MESH: step("convert to mesh", [&] { return obj->ConvertSelectedToMesh(); }); return 1;
@@ -523,10 +556,26 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
+    default: return 0;
+    }
+}
+
+// The Primitives sub-menu: the tool for the chosen shape.
+int32_t Edit3D::HandlePrimitiveCommand(int32_t id)
+{
+    switch (id) {
     case CMD_PRIMITIVE_SPHERE: SelectTool(ToolAddSphere, false); return 1;
     case CMD_PRIMITIVE_CYLINDER: SelectTool(ToolAddCylinder, false); return 1;
     case CMD_PRIMITIVE_RECT_SOLID: SelectTool(ToolAddCube, false); return 1;
-    case CMD_PRIMITIVE_TETRAHEDRON: case CMD_PRIMITIVE_CUBE: case CMD_PRIMITIVE_OCTAHEDRON: case CMD_PRIMITIVE_DODECAHEDRON: case CMD_PRIMITIVE_ICOSAHEDRON: case CMD_PRIMITIVE_TRUNCATED_ICOSAHEDRON: case CMD_PRIMITIVE_GREAT_DODECAHEDRON: case CMD_PRIMITIVE_GREAT_STELLATED_DODECAHEDRON: case CMD_PRIMITIVE_GREAT_TRUNCATED_ICOSAHEDRON: {
+    case CMD_PRIMITIVE_TETRAHEDRON:
+    case CMD_PRIMITIVE_CUBE:
+    case CMD_PRIMITIVE_OCTAHEDRON:
+    case CMD_PRIMITIVE_DODECAHEDRON:
+    case CMD_PRIMITIVE_ICOSAHEDRON:
+    case CMD_PRIMITIVE_TRUNCATED_ICOSAHEDRON:
+    case CMD_PRIMITIVE_GREAT_DODECAHEDRON:
+    case CMD_PRIMITIVE_GREAT_STELLATED_DODECAHEDRON:
+    case CMD_PRIMITIVE_GREAT_TRUNCATED_ICOSAHEDRON: {
         static const int32_t kinds[] = {9, 10, 11, 12, 13, 17, 14, 15, 16};
         primitiveKind = state.primitiveKind = kinds[id - CMD_PRIMITIVE_TETRAHEDRON];
         SelectTool(ToolAddPrimitiveMesh, false);
@@ -540,6 +589,15 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         }
         return 1;
     }
+    default: return 0;
+    }
+}
+
+// The Modifiers sub-menu and Smooth Object.
+int32_t Edit3D::HandleModifierCommand(int32_t id)
+{
+    Object* obj = state.object;
+    switch (id) {
     case CMD_MODIFIER_BIND: {
         std::vector<ComRec*> selected;
         for (ComRec* c = obj->FirstComponent(); c; c = c->NextComponent())

@@ -36,16 +36,48 @@ struct KeyBinding {
 };
 
 constexpr KeyBinding kEditKeys[] = {
-    {'C', CMD_TOOL_ADD_CUBE}, {'G', CMD_TOOL_ADD_NGON}, {'M', CMD_TOOL_ADD_PRIMITIVE_MESH}, {'N', CMD_EDIT_FLIP_NORMALS},  {'S', CMD_TOOL_ADD_SPHERE}, {'T', CMD_TOOL_TEXT}, {'U', CMD_TOOL_TEXTURE_UV}, {'W', CMD_TOOL_WARP_MODIFIER},
-    {'X', CMD_EDIT_FIX_NORMALS},   {'Y', CMD_TOOL_ADD_CYLINDER}, {'g', CMD_BUILD_GROUP},   {'i', CMD_SELECT_INVERT},  {'l', CMD_TOOL_STRAIGHT_PATH}, {'p', CMD_TOOL_CURVED_PATH}, {'u', CMD_BUILD_UNGROUP},
+    {'C', CMD_TOOL_ADD_CUBE},      {'G', CMD_TOOL_ADD_NGON},      {'M', CMD_TOOL_ADD_PRIMITIVE_MESH},
+    {'N', CMD_EDIT_FLIP_NORMALS},  {'S', CMD_TOOL_ADD_SPHERE},    {'T', CMD_TOOL_TEXT},
+    {'U', CMD_TOOL_TEXTURE_UV},    {'W', CMD_TOOL_WARP_MODIFIER}, {'X', CMD_EDIT_FIX_NORMALS},
+    {'Y', CMD_TOOL_ADD_CYLINDER},  {'g', CMD_BUILD_GROUP},        {'i', CMD_SELECT_INVERT},
+    {'l', CMD_TOOL_STRAIGHT_PATH}, {'p', CMD_TOOL_CURVED_PATH},   {'u', CMD_BUILD_UNGROUP},
 };
 
 constexpr KeyBinding kPointEditKeys[] = {
-    {'/', CMD_EDIT_SPIN_QUADS},   {'=', CMD_EDIT_BRIDGE},   {'B', CMD_TOOL_BUMP}, {'C', CMD_TOOL_CUT_FACES}, {'D', CMD_EDIT_DETACH_FACES},   {'E', CMD_TOOL_EXTRUDE_EDGES}, {'G', CMD_SELECT_GROW_FACES},   {'I', CMD_TOOL_INSET},
-    {'J', CMD_EDIT_FILL_HOLES},   {'L', CMD_EDIT_MERGE_POINTS},   {'M', CMD_EDIT_MERGE_FACES},   {'N', CMD_EDIT_FLIP_NORMALS},   {'P', CMD_TOOL_PEAK_FACES}, {'Q', CMD_SELECT_QUAD_RING},   {'S', CMD_TOOL_SLIDE}, {'T', CMD_FILTER_STEP},
-    {'U', CMD_EDIT_SUBDIVIDE_FACES},   {'X', CMD_TOOL_EXTRUDE_FACES}, {'Y', CMD_TOOL_EXTRUDE_FACES_CONNECTED}, {'Z', CMD_EDIT_CUT_EDGES},   {'[', CMD_SELECT_FRONT_FACING}, {']', CMD_SELECT_BACK_FACING}, {'b', CMD_TOOL_BEVEL}, {'c', CMD_SELECT_CONNECTED},
-    {'e', CMD_SELECT_EDGES}, {'g', CMD_SELECT_FACES}, {'i', CMD_SELECT_INVERT},   {'j', CMD_EDIT_CONNECT_EDGES},   {'k', CMD_TOOL_TOPO_KNIFE}, {'l', CMD_EDIT_LOOP_CUT},   {'q', CMD_SELECT_QUAD_LOOP},   {'t', CMD_SELECT_FACE_EDGES},
-    {'u', CMD_TOOL_SHELL}, {'v', CMD_SELECT_VERTICES},
+    {'/', CMD_EDIT_SPIN_QUADS},
+    {'=', CMD_EDIT_BRIDGE},
+    {'B', CMD_TOOL_BUMP},
+    {'C', CMD_TOOL_CUT_FACES},
+    {'D', CMD_EDIT_DETACH_FACES},
+    {'E', CMD_TOOL_EXTRUDE_EDGES},
+    {'G', CMD_SELECT_GROW_FACES},
+    {'I', CMD_TOOL_INSET},
+    {'J', CMD_EDIT_FILL_HOLES},
+    {'L', CMD_EDIT_MERGE_POINTS},
+    {'M', CMD_EDIT_MERGE_FACES},
+    {'N', CMD_EDIT_FLIP_NORMALS},
+    {'P', CMD_TOOL_PEAK_FACES},
+    {'Q', CMD_SELECT_QUAD_RING},
+    {'S', CMD_TOOL_SLIDE},
+    {'T', CMD_FILTER_STEP},
+    {'U', CMD_EDIT_SUBDIVIDE_FACES},
+    {'X', CMD_TOOL_EXTRUDE_FACES},
+    {'Y', CMD_TOOL_EXTRUDE_FACES_CONNECTED},
+    {'Z', CMD_EDIT_CUT_EDGES},
+    {'[', CMD_SELECT_FRONT_FACING},
+    {']', CMD_SELECT_BACK_FACING},
+    {'b', CMD_TOOL_BEVEL},
+    {'c', CMD_SELECT_CONNECTED},
+    {'e', CMD_SELECT_EDGES},
+    {'g', CMD_SELECT_FACES},
+    {'i', CMD_SELECT_INVERT},
+    {'j', CMD_EDIT_CONNECT_EDGES},
+    {'k', CMD_TOOL_TOPO_KNIFE},
+    {'l', CMD_EDIT_LOOP_CUT},
+    {'q', CMD_SELECT_QUAD_LOOP},
+    {'t', CMD_SELECT_FACE_EDGES},
+    {'u', CMD_TOOL_SHELL},
+    {'v', CMD_SELECT_VERTICES},
 };
 
 template <size_t N> int32_t Find(const KeyBinding (&table)[N], int32_t key)
@@ -55,7 +87,6 @@ template <size_t N> int32_t Find(const KeyBinding (&table)[N], int32_t key)
     return 0;
 }
 
-constexpr int32_t kKeyLeft = -2, kKeyRight = -3, kKeyUp = -4, kKeyDown = -5, kKeyEsc = -7;
 
 // The selected text components of the object, groups' members included.
 template <typename F> void ForSelectedTexts(ComRec* first, F&& f)
@@ -87,7 +118,7 @@ bool Edit3D::KeyPress(ViewPane* pane, int32_t key, int32_t flags)
     bool mapped = true;
     if (mode == MODE_EDIT && state.pickingExtrudePath) {
         // The path pick takes no letters; Esc gives it up.
-        if (key == kKeyEsc) {
+        if (key == KEY_ESCAPE) {
             state.pickingExtrudePath = false;
             SetStatusLeft("%s", "");
             SetStatusRight("%s", "");
@@ -121,10 +152,10 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
     const char* name = nullptr;
     float sx = 0.0f, sy = 0.0f;
     switch (key) {
-    case kKeyLeft: name = "left arrow key", sx = -1.0f; break;
-    case kKeyRight: name = "right arrow key", sx = 1.0f; break;
-    case kKeyUp: name = "up arrow key", sy = 1.0f; break;
-    case kKeyDown: name = "down arrow key", sy = -1.0f; break;
+    case KEY_LEFT: name = "left arrow key", sx = -1.0f; break;
+    case KEY_RIGHT: name = "right arrow key", sx = 1.0f; break;
+    case KEY_UP: name = "up arrow key", sy = 1.0f; break;
+    case KEY_DOWN: name = "down arrow key", sy = -1.0f; break;
     default: return false;
     }
     if (sx != 0.0f ? !AxisEnabledX : !AxisEnabledY) return false;

@@ -87,9 +87,27 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
     case CMD_EDIT_FLIP_NORMALS:
     case CMD_EDIT_FIX_NORMALS:
         break;
-    case CMD_EDIT_MERGE_POINTS: case CMD_EDIT_EDGE_PROPERTIES: case CMD_EDIT_FILL_HOLES: case CMD_EDIT_DETACH_FACES: case CMD_EDIT_BRIDGE: case CMD_EDIT_FLATTEN: case CMD_EDIT_MERGE_FACES:
-    case CMD_SELECT_CONNECTED: case CMD_SELECT_GROW_FACES: case CMD_SELECT_FACE_EDGES: case CMD_SELECT_BY_MATERIAL: case CMD_SELECT_QUAD_LOOP: case CMD_SELECT_QUAD_RING:
-    case CMD_EDIT_CONNECT_EDGES: case CMD_EDIT_CUT_EDGES: case CMD_EDIT_SUBDIVIDE_FACES: case CMD_SELECT_MALFORMED_EDGES: case CMD_SELECT_ORPHANS: case CMD_EDIT_MOVE_POINTS: case CMD_EDIT_SPIN_QUADS: case CMD_EDIT_INTERSECT_EDGES_2D:
+    case CMD_EDIT_MERGE_POINTS:
+    case CMD_EDIT_EDGE_PROPERTIES:
+    case CMD_EDIT_FILL_HOLES:
+    case CMD_EDIT_DETACH_FACES:
+    case CMD_EDIT_BRIDGE:
+    case CMD_EDIT_FLATTEN:
+    case CMD_EDIT_MERGE_FACES:
+    case CMD_SELECT_CONNECTED:
+    case CMD_SELECT_GROW_FACES:
+    case CMD_SELECT_FACE_EDGES:
+    case CMD_SELECT_BY_MATERIAL:
+    case CMD_SELECT_QUAD_LOOP:
+    case CMD_SELECT_QUAD_RING:
+    case CMD_EDIT_CONNECT_EDGES:
+    case CMD_EDIT_CUT_EDGES:
+    case CMD_EDIT_SUBDIVIDE_FACES:
+    case CMD_SELECT_MALFORMED_EDGES:
+    case CMD_SELECT_ORPHANS:
+    case CMD_EDIT_MOVE_POINTS:
+    case CMD_EDIT_SPIN_QUADS:
+    case CMD_EDIT_INTERSECT_EDGES_2D:
     case CMD_SELECT_VERTICES: case CMD_SELECT_EDGES: case CMD_SELECT_FACES:
         // Point Edit only: nothing in the other modes.
         if (!pointEdit || !obj) return 1;
@@ -283,7 +301,9 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         return 1;
     case CMD_EDIT_LOOP_CUT:
     case CMD_BUILD_SPLIT_SOLIDS: edit("loop cut", [&] { return obj->LoopCutOrSplitSolids(); }); return 1;
-    case CMD_EDIT_SPIN_QUADS: edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf, "Spinning quads"); }); return 1;
+    case CMD_EDIT_SPIN_QUADS:
+        edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf, "Spinning quads"); });
+        return 1;
     case CMD_EDIT_INTERSECT_EDGES_2D:
         edit("intersect edges (2D)",
              [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdges2DCB, "Intersecting edges"); });

@@ -39,37 +39,53 @@ const AxisEntry kAxes[] = {{"Enable X axis  <x>", CMD_AXIS_X, CMD_AXIS_FLIP_X, 1
                            {"Enable Y axis  <y>", CMD_AXIS_Y, CMD_AXIS_FLIP_Y, 12},
                            {"Enable Z axis  <z>", CMD_AXIS_Z, CMD_AXIS_FLIP_Z, 13}};
 
-const ToolEntry kEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},           {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
-                                {"Move  <m>", CMD_TOOL_MOVE, 4},             {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
-                                {"Non-Uniform Scale  <n>", CMD_TOOL_NON_UNIFORM_SCALE, 6}, {"Scale  <s>", CMD_TOOL_SCALE, 7},
-                                {"Straight Path  <l>", CMD_TOOL_STRAIGHT_PATH, 8},    {"Curved Path  <p>", CMD_TOOL_CURVED_PATH, 9},
+const ToolEntry kEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                {"Non-Uniform Scale  <n>", CMD_TOOL_NON_UNIFORM_SCALE, 6},
+                                {"Scale  <s>", CMD_TOOL_SCALE, 7},
+                                {"Straight Path  <l>", CMD_TOOL_STRAIGHT_PATH, 8},
+                                {"Curved Path  <p>", CMD_TOOL_CURVED_PATH, 9},
                                 {"Texture UV  <U>", CMD_TOOL_TEXTURE_UV, 73}};
-const ToolEntry kShapes[] = {{"Add Sphere  <S>", CMD_TOOL_ADD_SPHERE, 24},       {"Add Cube  <C>", CMD_TOOL_ADD_CUBE, 56},
-                             {"Add Cylinder  <Y>", CMD_TOOL_ADD_CYLINDER, 25},     {"Add Primitive Mesh  <M>", CMD_TOOL_ADD_PRIMITIVE_MESH, 42},
-                             {"Add N-gon  <G>", CMD_TOOL_ADD_NGON, 43},        {"Text  <T>", CMD_TOOL_TEXT, 45},
-                             {"Warp Modifier  <W>", CMD_TOOL_WARP_MODIFIER, 46}};
+const ToolEntry kShapes[] = {
+    {"Add Sphere  <S>", CMD_TOOL_ADD_SPHERE, 24},      {"Add Cube  <C>", CMD_TOOL_ADD_CUBE, 56},
+    {"Add Cylinder  <Y>", CMD_TOOL_ADD_CYLINDER, 25},  {"Add Primitive Mesh  <M>", CMD_TOOL_ADD_PRIMITIVE_MESH, 42},
+    {"Add N-gon  <G>", CMD_TOOL_ADD_NGON, 43},         {"Text  <T>", CMD_TOOL_TEXT, 45},
+    {"Warp Modifier  <W>", CMD_TOOL_WARP_MODIFIER, 46}};
 const ToolEntry kAxisTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
                                 {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
                                 {"Move Pivot  <m>", CMD_TOOL_MOVE, 4},
                                 {"Rotate Pivot  <r>", CMD_TOOL_ROTATE, 5}};
-const ToolEntry kViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4}, {"Rotate View  <r>", CMD_TOOL_ROTATE, 5}, {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
-const ToolEntry kViewPushes[] = {{"Frame View  <F>", CMD_VIEW_FRAME, 47}, {"Frame All Views  <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
+const ToolEntry kViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ToolEntry kViewPushes[] = {{"Frame View  <F>", CMD_VIEW_FRAME, 47},
+                                 {"Frame All Views  <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
 const AxisEntry kComponents[] = {{"Vertex Select  <v>", CMD_SELECT_VERTICES, CMD_FILTER_POINTS, 17},
                                  {"Edge Select  <e>", CMD_SELECT_EDGES, CMD_FILTER_EDGES, 18},
                                  {"Face Select  <g>", CMD_SELECT_FACES, CMD_FILTER_FACES, 19},
                                  {"Front Face Select  <[>", CMD_SELECT_FRONT_FACING, CMD_SELECT_FRONT_FACING, 78},
                                  {"Back Face Select  <]>", CMD_SELECT_BACK_FACING, CMD_SELECT_BACK_FACING, 79}};
-const ToolEntry kPointTools[] = {
-    {"Select  <a>", CMD_TOOL_SELECT, 1},           {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
-    {"Move  <m>", CMD_TOOL_MOVE, 4},             {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
-    {"Non-Uniform Scale <n>", CMD_TOOL_NON_UNIFORM_SCALE, 6}, {"Scale  <s>", CMD_TOOL_SCALE, 7},
-    {"Add Edge", CMD_TOOL_ADD_EDGE, 72},             {"Texture UV", CMD_TOOL_TEXTURE_UV, 73},
-    {"Extrude Faces  <X>", CMD_TOOL_EXTRUDE_FACES, 49},   {"Extrude Faces Connected  <Y>", CMD_TOOL_EXTRUDE_FACES_CONNECTED, 50},
-    {"Peak Faces  <P>", CMD_TOOL_PEAK_FACES, 53},      {"Bevel  <b>", CMD_TOOL_BEVEL, 54},
-    {"Inset  <I>", CMD_TOOL_INSET, 76},           {"Shell  <u>", CMD_TOOL_SHELL, 83},
-    {"Bump  <B>", CMD_TOOL_BUMP, 82},            {"Cut Faces  <C>", CMD_TOOL_CUT_FACES, 77},
-    {"Topographical Knife  <k>", CMD_TOOL_TOPO_KNIFE, 106}, {"Slide  <S>", CMD_TOOL_SLIDE, 84},
-    {"Extrude Edges  <E>", CMD_TOOL_EXTRUDE_EDGES, 85}};
+const ToolEntry kPointTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                 {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                 {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                 {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                 {"Non-Uniform Scale <n>", CMD_TOOL_NON_UNIFORM_SCALE, 6},
+                                 {"Scale  <s>", CMD_TOOL_SCALE, 7},
+                                 {"Add Edge", CMD_TOOL_ADD_EDGE, 72},
+                                 {"Texture UV", CMD_TOOL_TEXTURE_UV, 73},
+                                 {"Extrude Faces  <X>", CMD_TOOL_EXTRUDE_FACES, 49},
+                                 {"Extrude Faces Connected  <Y>", CMD_TOOL_EXTRUDE_FACES_CONNECTED, 50},
+                                 {"Peak Faces  <P>", CMD_TOOL_PEAK_FACES, 53},
+                                 {"Bevel  <b>", CMD_TOOL_BEVEL, 54},
+                                 {"Inset  <I>", CMD_TOOL_INSET, 76},
+                                 {"Shell  <u>", CMD_TOOL_SHELL, 83},
+                                 {"Bump  <B>", CMD_TOOL_BUMP, 82},
+                                 {"Cut Faces  <C>", CMD_TOOL_CUT_FACES, 77},
+                                 {"Topographical Knife  <k>", CMD_TOOL_TOPO_KNIFE, 106},
+                                 {"Slide  <S>", CMD_TOOL_SLIDE, 84},
+                                 {"Extrude Edges  <E>", CMD_TOOL_EXTRUDE_EDGES, 85}};
 
 constexpr int32_t kCaptionHeight = 18;
 

@@ -151,11 +151,20 @@ TEST_F(Edit3DInputTest, EachModeHasItsOwnKeyMap)
         int32_t mode, key, command;
     };
     const Case cases[] = {
-        {MODE_EDIT, 'u', 802},         {MODE_POINT_EDIT, 'u', CMD_TOOL_SHELL}, {MODE_EDIT, 'g', 801},
-        {MODE_POINT_EDIT, 'g', CMD_SELECT_FACES}, {MODE_EDIT, 'C', CMD_TOOL_ADD_CUBE},       {MODE_POINT_EDIT, 'C', CMD_TOOL_CUT_FACES},
-        {MODE_POINT_EDIT, 'T', CMD_FILTER_STEP}, {MODE_POINT_EDIT, '/', 260},   {MODE_POINT_EDIT, ']', CMD_SELECT_BACK_FACING},
-        {MODE_VIEWPOINT, 's', CMD_TOOL_NON_UNIFORM_SCALE},  {MODE_VIEWPOINT, 'n', kKeySwallowed},
-        {MODE_VIEWPOINT, 'u', 0},      {MODE_AXIS, 'u', 0},           {MODE_EDIT, 'a', 0},
+        {MODE_EDIT, 'u', 802},
+        {MODE_POINT_EDIT, 'u', CMD_TOOL_SHELL},
+        {MODE_EDIT, 'g', 801},
+        {MODE_POINT_EDIT, 'g', CMD_SELECT_FACES},
+        {MODE_EDIT, 'C', CMD_TOOL_ADD_CUBE},
+        {MODE_POINT_EDIT, 'C', CMD_TOOL_CUT_FACES},
+        {MODE_POINT_EDIT, 'T', CMD_FILTER_STEP},
+        {MODE_POINT_EDIT, '/', 260},
+        {MODE_POINT_EDIT, ']', CMD_SELECT_BACK_FACING},
+        {MODE_VIEWPOINT, 's', CMD_TOOL_NON_UNIFORM_SCALE},
+        {MODE_VIEWPOINT, 'n', kKeySwallowed},
+        {MODE_VIEWPOINT, 'u', 0},
+        {MODE_AXIS, 'u', 0},
+        {MODE_EDIT, 'a', 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Edit3DKeyCommand(c.mode, c.key), c.command) << c.mode << " " << char(c.key);
 }

@@ -187,8 +187,13 @@ TEST_F(Edit3DStateTest, CommandsOfModesAndTools)
     }
     const struct {
         int32_t tool, command;
-    } tools[] = {{ToolSelect, CMD_TOOL_SELECT}, {ToolMove, CMD_TOOL_MOVE}, {ToolAddPrimitiveMesh, CMD_TOOL_ADD_PRIMITIVE_MESH}, {ToolAddCylinder, CMD_TOOL_ADD_CYLINDER},
-                 {ToolPeakFaces, CMD_TOOL_PEAK_FACES}, {ToolExtrudeEdges, CMD_TOOL_EXTRUDE_EDGES}, {ToolFrameAllViews, CMD_VIEW_FRAME_ALL}};
+    } tools[] = {{ToolSelect, CMD_TOOL_SELECT},
+                 {ToolMove, CMD_TOOL_MOVE},
+                 {ToolAddPrimitiveMesh, CMD_TOOL_ADD_PRIMITIVE_MESH},
+                 {ToolAddCylinder, CMD_TOOL_ADD_CYLINDER},
+                 {ToolPeakFaces, CMD_TOOL_PEAK_FACES},
+                 {ToolExtrudeEdges, CMD_TOOL_EXTRUDE_EDGES},
+                 {ToolFrameAllViews, CMD_VIEW_FRAME_ALL}};
     for (const auto& t : tools) {
         EXPECT_EQ(ToolCommand(t.tool, 0), t.command);
         EXPECT_EQ(ToolOfCommand(t.command, nullptr), t.tool);
