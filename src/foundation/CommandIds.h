@@ -118,10 +118,10 @@ enum CommandId : int32_t {
     CMD_MODE_BROWSER = 306,
     CMD_SET_EDIT_MODE = 307,
     CMD_BEGIN_RENDER = 309,     // the preview starts the render it was asked for
-    CMD_MODE_PREVIOUS = 320,    // Shift+Up
-    CMD_MODE_NEXT = 321,        // Shift+Down
-    CMD_ITEM_PREVIOUS = 322,    // the editor's previous object, figure, sequence or scene (Shift+Left)
-    CMD_ITEM_NEXT = 323,        // Shift+Right
+    CMD_MODE_PREVIOUS = 320,    // Shift+Left
+    CMD_MODE_NEXT = 321,        // Shift+Right
+    CMD_ITEM_PREVIOUS = 322,    // the editor's previous object, figure, sequence or scene (Shift+Up)
+    CMD_ITEM_NEXT = 323,        // Shift+Down
 
     // Range 401-499: shading, view preferences, the sound toggle and the
     // layer buttons of the global toolbar.

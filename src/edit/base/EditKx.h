@@ -253,6 +253,21 @@ public:
 
     // The shared command table; false for a command it does not hold.
     bool HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // Its families; each false for a command it does not hold.
+    // The file, edit and document commands, the scripts and printing.
+    bool HandleDocumentCommand(int32_t command);
+    // Shading, the display toggles and the layer buttons.
+    bool HandleDisplayCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // The Options menus.
+    bool HandleOptionsCommand(int32_t command);
+    // The project, rendering and redraw commands.
+    bool HandleProjectCommand(int32_t command, ViewPane* pane);
+    // The developer commands that do more than flip an option.
+    bool HandleDeveloperCommand(int32_t command);
+    // The commands that run a settings or list dialog.
+    bool HandleDialogCommand(int32_t command, ViewPane* pane);
+    // Arc Rotate and the toggles of the tool toolbars.
+    bool HandleToolbarToggle(int32_t command, intptr_t parameter, ViewPane* pane);
 
     Project* project = nullptr;
     int32_t mode = 0;  // 0 Edit, 1 Axis, 2 Viewpoint, 3 Point Edit

@@ -6,6 +6,7 @@
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
+#include "foundation/CommandIds.h"
 
 #include <cstdint>
 #include <span>
