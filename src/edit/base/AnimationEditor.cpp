@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
+#include "edit/base/HoverItem.h"
 #include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
 #include "model/EditableScreen.h"
@@ -186,6 +187,13 @@ void AnimationEditor::ClearDocumentStatus()
         status->frame = 0;
         status->frameShown = false;
     }
+}
+
+void AnimationEditor::ForgetShownDocument()
+{
+    ClearHighlight();
+    hover->Clear();
+    ClearDocumentStatus();
 }
 
 void AnimationEditor::ShowActivationStatus(const char* editorName, bool frameShown, int32_t frame)

@@ -95,6 +95,9 @@ protected:
     EditableScreen* MakeDocumentForEditor(const std::function<EditableScreen*()>& make);
     // The status line at a document switch: both texts cleared, no frame.
     void ClearDocumentStatus();
+    // The document shown so far is let go: its highlight and hover item
+    // forgotten, the status line cleared.
+    void ForgetShownDocument();
     // The status line at activation: the editor's name on the left, the
     // frame field showing the frame or hidden; the tool column laid out at
     // the lists' width.

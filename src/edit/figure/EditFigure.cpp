@@ -252,11 +252,9 @@ void EditFigure::Deactivate()
 void EditFigure::SetFigure(Figure* document)
 {
     // The hover item and the weight state belong to the figure shown so far.
-    ClearHighlight();
-    hover->Clear();
+    ForgetShownDocument();
     hoverX = hoverY = -1;
     if (project) project->SelectFigure(document);
-    ClearDocumentStatus();
     figure = document;
     if (figure) {
         figure->DeselectAll();

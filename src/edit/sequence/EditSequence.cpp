@@ -358,11 +358,9 @@ void EditSequence::Deactivate()
 
 void EditSequence::SetSequence(EditableScreen* document)
 {
-    ClearHighlight();
-    hover->Clear();
+    ForgetShownDocument();
     hoverX = hoverY = -1;
     if (project) project->SelectSequence(document);
-    ClearDocumentStatus();
     sequence = document && document->GetScreenKind() == SCREEN_SEQUENCE ? static_cast<Sequence*>(document) : nullptr;
     const bool shown = theGraphicsWindow && theGraphicsWindow->currentEditor == this;
     if (!sequence) {
