@@ -1,7 +1,7 @@
 #include "app/DynamicMenus.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
 #include "app/RecentFiles.h"
@@ -165,7 +165,8 @@ void RebuildUserViewMenu(EditableScreen* document)
         const int count = CurrentProject->GetUserViewpoints(points.data(), static_cast<int>(points.size()));
         for (int i = 0; i < count; i++)
             if (points[i]->index >= 0 && points[i]->index < kViewpointBlock)
-                plat::AppendMenu(sub, plat::MF_STRING, CMD_USER_VIEWPOINT_FIRST + static_cast<uint32_t>(points[i]->index),
+                plat::AppendMenu(sub, plat::MF_STRING,
+                                 CMD_USER_VIEWPOINT_FIRST + static_cast<uint32_t>(points[i]->index),
                                  points[i]->GetName());
     }
     plat::ModifyMenu(own->view, position, plat::MF_BYPOSITION | plat::MF_POPUP, reinterpret_cast<uintptr_t>(sub),

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
+#include "foundation/CommandIds.h"
 #include "model/Bitmap.h"
 
 // What the editors set and the frame's toolbars and the settings dialog read.
@@ -23,28 +24,31 @@ struct GlobalButton {
 };
 
 const GlobalButton kButtons[] = {
-    {"Undo  <Ctrl-Z>", TB_PUSH, 64, 206, 0, 0},
-    {"Redo  <Ctrl-Y>", TB_PUSH, 65, 207, 0, 5},
-    {"Cut  <Ctrl-X>", TB_PUSH, 69, 201, 0, 15},
-    {"Wireframe  <Ctrl-W>", TB_RADIO, 66, 401, 0, 0},
-    {"Flat Shaded  <Ctrl-F>", TB_RADIO, 67, 402, 0, 0},
-    {"Smooth Shaded  <Ctrl-U>", TB_RADIO, 68, 403, 0, 5},
-    {"Draw as Clay", TB_TOGGLE, 107, 406, 406, 15},
-    {"Toggle Sound", TB_TOGGLE, 108, 410, 410, 15},
-    {"Materials  <Ctrl-M>", TB_TOGGLE, 70, 701, 701, 5},
-    {"Arc Rotate  <Ctrl-R>", TB_TOGGLE, 71, 10005, 10005, 5},
-    {"Grid Snap  <Ctrl-G>", TB_TOGGLE, 75, 245, 245, 5},
-    {"Fast Select  <Ctrl-T>", TB_TOGGLE, 105, 151, 151, 5},
-    {"List Items  <Ctrl-L>", TB_TOGGLE, 80, 254, 254, 5},
-    {"Graph Editor  <Ctrl-P>", TB_TOGGLE, 87, 708, 708, 5},
-    {"CAD Annotations  <Ctrl-D>", TB_TOGGLE, 104, 720, 720, 20},
+    {"Undo  <Ctrl-Z>", TB_PUSH, 64, CMD_EDIT_UNDO, 0, 0},
+    {"Redo  <Ctrl-Y>", TB_PUSH, 65, CMD_EDIT_REDO, 0, 5},
+    {"Cut  <Ctrl-X>", TB_PUSH, 69, CMD_EDIT_CUT, 0, 15},
+    {"Wireframe  <Ctrl-W>", TB_RADIO, 66, CMD_VIEW_WIRE, 0, 0},
+    {"Flat Shaded  <Ctrl-F>", TB_RADIO, 67, CMD_VIEW_FLAT, 0, 0},
+    {"Smooth Shaded  <Ctrl-U>", TB_RADIO, 68, CMD_VIEW_SMOOTH, 0, 5},
+    {"Draw as Clay", TB_TOGGLE, 107, CMD_VIEW_CLAY, CMD_VIEW_CLAY, 15},
+    {"Toggle Sound", TB_TOGGLE, 108, CMD_PLAY_SOUND, CMD_PLAY_SOUND, 15},
+    {"Materials  <Ctrl-M>", TB_TOGGLE, 70, CMD_OPTIONS_MATERIALS, CMD_OPTIONS_MATERIALS, 5},
+    {"Arc Rotate  <Ctrl-R>", TB_TOGGLE, 71, CMD_ARC_ROTATE, CMD_ARC_ROTATE, 5},
+    {"Grid Snap  <Ctrl-G>", TB_TOGGLE, 75, CMD_GRID_SNAP, CMD_GRID_SNAP, 5},
+    {"Fast Select  <Ctrl-T>", TB_TOGGLE, 105, CMD_FAST_SELECT, CMD_FAST_SELECT, 5},
+    {"List Items  <Ctrl-L>", TB_TOGGLE, 80, CMD_ITEM_LIST, CMD_ITEM_LIST, 5},
+    {"Graph Editor  <Ctrl-P>", TB_TOGGLE, 87, CMD_OPTIONS_GRAPH_EDITOR_WINDOW, CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 5},
+    {"CAD Annotations  <Ctrl-D>", TB_TOGGLE, 104, CMD_OPTIONS_CAD_ANNOTATIONS, CMD_OPTIONS_CAD_ANNOTATIONS, 20},
 };
 
 struct ModeButton {
     const char* label;
     int32_t command;
 };
-const ModeButton kModes[] = {{"Object", 301}, {"Figure", 303}, {"Sequence", 304}, {"Scene", 305}};
+const ModeButton kModes[] = {{"Object", CMD_MODE_OBJECT},
+                             {"Figure", CMD_MODE_FIGURE},
+                             {"Sequence", CMD_MODE_SEQUENCE},
+                             {"Scene", CMD_MODE_SCENE}};
 
 constexpr int32_t kLayerCount = 8;
 constexpr int32_t kModeLabelFont = 5;

@@ -151,7 +151,7 @@ void NewTrackWindow::Update()
 
 bool NewTrackWindow::GetFlag() const
 {
-    Send(CMD_GRAPH_WINDOW, 0);
+    Send(CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 0);
     return false;
 }
 
@@ -180,9 +180,9 @@ void NewTrackWindow::SetScreen(EditableScreen* newScreen)
             b->state = on ? 1 : 0;
             return b;
         };
-        allButton = make(kAllWidth, "All", CMD_SHOW_ALL, showAll);
-        lockScaleButton = make(kLockWidth, "Lock Scale", CMD_LOCK_SCALE, lockScale);
-        secondsButton = make(kSecondsWidth, "Sec", CMD_SECONDS, theSettings.showFrameInSeconds);
+        allButton = make(kAllWidth, "All", CMD_GRAPH_SHOW_ALL, showAll);
+        lockScaleButton = make(kLockWidth, "Lock Scale", CMD_GRAPH_LOCK_SCALE, lockScale);
+        secondsButton = make(kSecondsWidth, "Sec", CMD_GRAPH_SECONDS, theSettings.showFrameInSeconds);
         LayoutButtons();
     }
     screen = newScreen;
@@ -434,16 +434,16 @@ bool NewTrackWindow::Wheel(int steps)
 void NewTrackWindow::HandleOption(int32_t command)
 {
     switch (command) {
-    case CMD_SHOW_ALL:
+    case CMD_GRAPH_SHOW_ALL:
         showAll = allButton ? allButton->state == 1 : !showAll;
         theSettings.graphEditorShowAll = showAll;
         UpdateValueScale();
         break;
-    case CMD_LOCK_SCALE:
+    case CMD_GRAPH_LOCK_SCALE:
         lockScale = lockScaleButton ? lockScaleButton->state == 1 : !lockScale;
         UpdateValueScale();
         break;
-    case CMD_SECONDS:
+    case CMD_GRAPH_SECONDS:
         theSettings.showFrameInSeconds = !theSettings.showFrameInSeconds;
         if (secondsButton) secondsButton->state = theSettings.showFrameInSeconds ? 1 : 0;
         if (theFrame) {
@@ -545,11 +545,12 @@ void NewTrackWindow::MouseDown(int x, int y, int button)
             changed |= row.SetSelected(true);
         }
         const bool joint = row.controller && row.controller->isBoneJoint;
-        Send((joint ? CMD_JOINT_ROW : CMD_CHANNEL_ROW) + button - 1, reinterpret_cast<intptr_t>(row.controller));
+        Send((joint ? CMD_GRAPH_JOINT_ROW_LEFT : CMD_GRAPH_CHANNEL_ROW_LEFT) + button - 1,
+             reinterpret_cast<intptr_t>(row.controller));
     }
     if (changed) {
         UpdateValueScale();
-        Send(CMD_ROWS_SYNC, 0);
+        Send(CMD_TIMELINE_PRESS_DONE, 0);
         Send(CMD_REDRAW_VIEWS, 0);
         Repaint();
     }
@@ -560,7 +561,7 @@ int32_t NewTrackWindow::KxWinProc(WinEvent* event)
     const int32_t x = event->code, y = static_cast<int32_t>(event->extra);
     switch (event->kind) {
     case WE_COMMAND:
-        if (event->code >= CMD_SHOW_ALL && event->code <= CMD_SECONDS) {
+        if (event->code >= CMD_GRAPH_SHOW_ALL && event->code <= CMD_GRAPH_SECONDS) {
             HandleOption(event->code);
             return 1;
         }

@@ -11,6 +11,8 @@
 // rebuild and is shared with the track window's rows.
 #pragma once
 
+#include "foundation/CommandIds.h"
+
 #include "app/BaseWindow.h"
 #include "app/SplitPane.h"
 #include "foundation/Math3D.h"
@@ -89,18 +91,6 @@ public:
     static constexpr int32_t kButtonStrip = 26;
     static constexpr int32_t kHandleLength = 30;
     static constexpr float kMinimumPixelsPerSecond = 48.0f;
-    // Commands: the option buttons, and those sent to the frame.
-    enum : int32_t {
-        CMD_SHOW_ALL = 1950,
-        CMD_LOCK_SCALE = 1951,
-        CMD_SECONDS = 1952,
-        CMD_JOINT_ROW = 1970,    // + button - 1
-        CMD_CHANNEL_ROW = 1973,  // + button - 1
-        CMD_ROWS_SYNC = 1912,
-        CMD_REDRAW_VIEWS = 1201,
-        CMD_GRAPH_WINDOW = 708,
-    };
-
     NewTrackWindow(plat::Window* window, TopLevelWindow* owner);
     ~NewTrackWindow() override;
 

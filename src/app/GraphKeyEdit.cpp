@@ -481,8 +481,8 @@ void NewTrackWindow::EditKeyAt(int32_t x, int32_t y)
     if (hit.knot->generated) {
         if (EditPhonemeTrackStep(scene, element, hit.frame, nullptr)) {
             if (theFrame) {
-                Send(SoundWindow::CMD_PHONEMES_CHANGED, 0);
-                Send(SoundWindow::CMD_SOUND_CHANGED, 0);
+                Send(CMD_REFRESH, 0);
+                Send(CMD_DOCUMENT_CHANGED, 0);
             }
             AfterKeyEdit();
         }

@@ -1,5 +1,5 @@
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/PaneWindows.h"

@@ -1,7 +1,7 @@
 #include "app/ItemMenus.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/MenuBars.h"
 #include "model/EditableScreen.h"
 #include "model/MorphTarget.h"

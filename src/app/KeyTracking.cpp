@@ -47,8 +47,8 @@ void ReleaseModifierKeys()
     const bool alt = theKeyState.alt;
     theKeyState.shift = theKeyState.ctrl = theKeyState.alt = theKeyState.space = false;
     theKeyState.ctrlAndShift = false;
-    if (ctrlAndShift) SendToGraphics(kCmdCtrlShiftUp);
-    if (alt) SendToGraphics(kCmdAltUp);
+    if (ctrlAndShift) SendToGraphics(CMD_CTRL_SHIFT_UP);
+    if (alt) SendToGraphics(CMD_ALT_UP);
 }
 
 bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
@@ -56,6 +56,6 @@ bool AltKeyFilter(uint32_t, int virtualKey, bool keyUp)
     if (virtualKey != VK_MENU) return false;
     // Down (auto-repeat too) and up each tell the graphics window.
     theKeyState.alt = !keyUp;
-    SendToGraphics(keyUp ? kCmdAltUp : kCmdAltDown);
+    SendToGraphics(keyUp ? CMD_ALT_UP : CMD_ALT_DOWN);
     return true;
 }

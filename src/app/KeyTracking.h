@@ -4,20 +4,16 @@
 #pragma once
 
 #include "platform/MessageQueue.h"
+#include "foundation/CommandIds.h"
 
 #include <cstdint>
 
-// The commands the message loop and the Alt filter send to the graphics window.
-constexpr int32_t kCmdCtrlShiftDown = 11200;
-constexpr int32_t kCmdCtrlShiftUp = 11201;
-constexpr int32_t kCmdAltDown = 11202;
-constexpr int32_t kCmdAltUp = 11203;
 // Window value index of the main window's keyboard filter marker.
 constexpr int kKeyFilterIndex = 8;
 
 // Keeps theKeyState from a message; true when it is not to be translated.
 bool FilterKeyMessage(const plat::Message& msg);
-// The platform's keyboard filter for Alt: tracks it, sends 11202/11203 to the
+// The platform's keyboard filter for Alt: tracks it, sends CMD_ALT_DOWN/CMD_ALT_UP to the
 // graphics window and swallows the keystroke so Alt alone never opens the menu.
 bool AltKeyFilter(uint32_t message, int virtualKey, bool keyUp);
 // The keyboard went to a window outside the frame or to another program: no

@@ -8,6 +8,7 @@
 #include "app/WidgetDrawing.h"
 #include "app/WinEvent.h"
 #include "draw/Draw3D.h"
+#include "foundation/CommandIds.h"
 #include "model/UndoMaterial.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kNameFont = 3;
 constexpr int kHeaderFont = 2;
-constexpr int kSelectRowCommand = kMaterialPaneCommand;
-constexpr int kRefreshCommand = 10999;
 
 void SetColour(Draw3D* context, int entry) { context->SetColourRGB(GuiColor(entry)); }
 
@@ -336,7 +335,7 @@ void MaterialWindow::EditMaterialAt(Material* head, int32_t row)
             RedrawViews();
         }
     }
-    SendToFrame(kRefreshCommand, 0);
+    SendToFrame(CMD_REFRESH, 0);
 }
 
 // ---- Drawing ----
@@ -456,7 +455,7 @@ int32_t MaterialWindow::KxWinProc(WinEvent* event)
     if (!event) return 0;
     switch (event->kind) {
     case WE_COMMAND: {
-        if (event->code != kSelectRowCommand) break;
+        if (event->code != CMD_MATERIAL_PANE_SELECT) break;
         const intptr_t parameter = event->extra;
         const int32_t row = static_cast<int32_t>(parameter & 0xFFFF);
         const bool wantObject = !(parameter & 0x10000);
@@ -655,7 +654,7 @@ void NotifyMaterialPane(int32_t parameter)
     if (!pane) return;
     WinEvent event;
     event.kind = WE_COMMAND;
-    event.code = kMaterialPaneCommand;
+    event.code = CMD_MATERIAL_PANE_SELECT;
     event.extra = parameter & 0x1FFFF;
     pane->KxWinProc(&event);
 }

@@ -1,7 +1,7 @@
 #include "app/MenuBars.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/Settings.h"
 #include "foundation/OSLayer.h"
 
@@ -168,7 +168,8 @@ Menu* BuildFramesMenu()
 Menu* BuildKeysMenu(bool withMorphTargets)
 {
     if (!withMorphTargets)
-        return Popup({Item(CMD_KEYS_ALL_BONES, "&Key All Bones\tCtrl-K"), Item(CMD_KEYS_SELECTED, "Key &Selected Bones\tk")});
+        return Popup(
+            {Item(CMD_KEYS_ALL_BONES, "&Key All Bones\tCtrl-K"), Item(CMD_KEYS_SELECTED, "Key &Selected Bones\tk")});
     return Popup({
         Item(CMD_KEYS_ALL_BONES, "&Key All Bones\tCtrl-K"),
         Item(CMD_KEYS_SELECTED, "Key &Selected Bones and Morph Targets\tk"),
@@ -244,8 +245,9 @@ Menu* BuildEditMenu(int editMode)
         Menu* locate = Popup({Item(CMD_LOCATE_STAND_ON_GROUND, "Stand on &Ground"),
                               Item(CMD_LOCATE_STAND_ON_ORIGIN, "Stand on &Origin"),
                               Item(CMD_LOCATE_CENTER_ABOUT_ORIGIN, "&Center about Origin")});
-        Menu* pivot = Popup({Item(CMD_PIVOT_CENTER, "&Center Pivot"), Item(CMD_PIVOT_ALIGN_WITH_SHAPE, "Align with &Shape"),
-                             Item(CMD_PIVOT_ALIGN_WITH_WORLD, "Align with &World")});
+        Menu* pivot =
+            Popup({Item(CMD_PIVOT_CENTER, "&Center Pivot"), Item(CMD_PIVOT_ALIGN_WITH_SHAPE, "Align with &Shape"),
+                   Item(CMD_PIVOT_ALIGN_WITH_WORLD, "Align with &World")});
         Append(menu, {
             Separator(),
             Sub("S&elect", theMenus.select),
@@ -482,8 +484,9 @@ Menu* BuildSceneMenu()
 
 Menu* BuildObjectBuildMenu()
 {
-    theMenus.modifiers = Popup({Item(CMD_MODIFIER_BIND, "&Bind Modifier"), Item(CMD_MODIFIER_UNBIND, "&Unbind Modifier"),
-                                Item(CMD_MODIFIER_EFFECT, "&Effect Modifier")});
+    theMenus.modifiers =
+        Popup({Item(CMD_MODIFIER_BIND, "&Bind Modifier"), Item(CMD_MODIFIER_UNBIND, "&Unbind Modifier"),
+               Item(CMD_MODIFIER_EFFECT, "&Effect Modifier")});
     theMenus.primitives = Popup({
         Item(CMD_PRIMITIVE_SPHERE, "&Sphere"),
         Item(CMD_PRIMITIVE_CYLINDER, "C&ylinder"),
@@ -504,7 +507,8 @@ Menu* BuildObjectBuildMenu()
         Item(CMD_PRIMITIVE_NGON, "&N-Gon"),
     });
     theMenus.morphTargets = Popup({Item(CMD_MORPH_NEW, "&New ...")});
-    theMenus.mirrors = Popup({Item(CMD_MIRRORS_CONVERT, "Convert to &Mirrored"), Item(CMD_MIRRORS_STOP, "&Stop Mirroring")});
+    theMenus.mirrors =
+        Popup({Item(CMD_MIRRORS_CONVERT, "Convert to &Mirrored"), Item(CMD_MIRRORS_STOP, "&Stop Mirroring")});
     return Popup({
         Item(CMD_BUILD_GROUP, "&Group\tg"),
         Item(CMD_BUILD_UNGROUP, "&Ungroup\tu"),

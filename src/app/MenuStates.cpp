@@ -1,7 +1,7 @@
 #include "app/MenuStates.h"
 
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/GraphicsArea.h"
 #include "app/MaterialPane.h"
@@ -53,8 +53,20 @@ struct LayoutEntry {
     int32_t layout, entry;
 };
 constexpr LayoutEntry kLayoutEntries[] = {
-    {0, 602}, {1, 604}, {2, 605},  {3, 603},  {4, 606},  {5, 607},  {6, 608},
-    {12, 609}, {15, 611}, {17, 610}, {18, 622}, {19, 623}, {20, 625}, {21, 601},
+    {0, CMD_VIEW_FRONT},
+    {1, CMD_VIEW_LEFT},
+    {2, CMD_VIEW_RIGHT},
+    {3, CMD_VIEW_BACK},
+    {4, CMD_VIEW_TOP},
+    {5, CMD_VIEW_BOTTOM},
+    {6, CMD_VIEW_ORTHO},
+    {12, CMD_VIEW_PERSPECTIVE},
+    {15, CMD_VIEW_CAMERA},
+    {17, CMD_VIEW_STEREO},
+    {18, CMD_VIEW_TWO},
+    {19, CMD_VIEW_THREE},
+    {20, CMD_VIEW_ONE_PLUS_THREE},
+    {21, CMD_VIEW_ALL},
 };
 
 // The View menus in bar form that carry the layout entries.
@@ -85,36 +97,36 @@ int32_t ViewLayoutMenuEntry(int32_t layout)
 void UpdateMenuStates()
 {
     plat::Menu* file = theMenus.file;
-    Enable(file, 104, CurrentProject && !CurrentProject->path.empty());
-    Enable(file, 105, true);
-    Enable(file, 106, true);
+    Enable(file, CMD_FILE_SAVE, CurrentProject && !CurrentProject->path.empty());
+    Enable(file, CMD_FILE_SAVE_AS, true);
+    Enable(file, CMD_FILE_SAVE_ALL, true);
     if (const int32_t entry = ViewLayoutMenuEntry(CurrentLayout())) CheckViewLayoutMenu(entry);
-    Enable(file, 109, true);
-    Enable(file, 110, true);
+    Enable(file, CMD_FILE_PRINT_PREVIEW, true);
+    Enable(file, CMD_FILE_PRINT, true);
 }
 
 void UpdateEditMenu(plat::Menu* edit, int32_t selectionMask)
 {
-    Enable(theMenus.window, 1002, CurrentProject != nullptr);
+    Enable(theMenus.window, CMD_WINDOW_PROJECT_INFO, CurrentProject != nullptr);
     EditableScreen* document = CurrentProject ? CurrentProject->editedScreen : nullptr;
     const bool selected = document && document->CountSelectable(selectionMask) > 0;
-    EnableAll(edit, {202, 201, 208}, selected);
-    Enable(edit, 209, document && document->CountHidden() != 0);
+    EnableAll(edit, {CMD_EDIT_COPY, CMD_EDIT_CUT, CMD_EDIT_HIDE}, selected);
+    Enable(edit, CMD_EDIT_SHOW_ALL, document && document->CountHidden() != 0);
     Clipboard* clipboard = theGraphicsArea ? theGraphicsArea->EditorClipboard() : nullptr;
-    Enable(edit, 203, clipboard && clipboard->HasContents());
+    Enable(edit, CMD_EDIT_PASTE, clipboard && clipboard->HasContents());
     Project* project = theGraphicsArea ? theGraphicsArea->EditorProject() : nullptr;
     EditableScreen* edited = project ? project->editedScreen : nullptr;
     const UndoList* undo = edited ? edited->undoList.get() : nullptr;
-    Enable(edit, 206, undo && undo->current && undo->current != undo->head);
-    Enable(edit, 207, undo && undo->current && undo->current->next);
+    Enable(edit, CMD_EDIT_UNDO, undo && undo->current && undo->current != undo->head);
+    Enable(edit, CMD_EDIT_REDO, undo && undo->current && undo->current->next);
 }
 
 void UpdateRenderMenu(plat::Menu* render)
 {
     Renderer** entry = RendererListAt(CurrentRendererIndex);
     const bool aa = entry && *entry && (*entry)->HasAASetup();
-    Enable(render, 1103, aa);
-    Check(render, 1105, theSettings.multiThreaded);
+    Enable(render, CMD_RENDER_AA_SETUP, aa);
+    Check(render, CMD_RENDER_MULTITHREADED, theSettings.multiThreaded);
 }
 
 void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selectionMask, bool morphEdited)
@@ -125,23 +137,32 @@ void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selecti
     Enable(edit, 21, editMode == 0, MF_BYPOSITION);
     Enable(edit, 22, editMode == 0 || editMode == 1, MF_BYPOSITION);
 
-    const std::initializer_list<uint32_t> morphGreyed = {233, 259, 236, 237, 239, 250, 251, 252, 253, 260, 265};
-    const std::initializer_list<uint32_t> selectEntries = {242, 241, 244, 243, 248, 249, 257, 258};
+    const std::initializer_list<uint32_t> morphGreyed = {
+        CMD_EDIT_MERGE_POINTS, CMD_EDIT_MOVE_POINTS,   CMD_EDIT_DETACH_FACES,      CMD_EDIT_BRIDGE,
+        CMD_EDIT_MERGE_FACES,  CMD_EDIT_CONNECT_EDGES, CMD_EDIT_CUT_EDGES,         CMD_EDIT_SUBDIVIDE_FACES,
+        CMD_EDIT_LOOP_CUT,     CMD_EDIT_SPIN_QUADS,    CMD_EDIT_INTERSECT_EDGES_2D};
+    const std::initializer_list<uint32_t> selectEntries = {
+        CMD_SELECT_GROW_FACES, CMD_SELECT_CONNECTED, CMD_SELECT_BY_MATERIAL,     CMD_SELECT_FACE_EDGES,
+        CMD_SELECT_QUAD_LOOP,  CMD_SELECT_QUAD_RING, CMD_SELECT_MALFORMED_EDGES, CMD_SELECT_ORPHANS};
     if (editMode == 3) {
-        Enable(edit, 232, false);
-        EnableAll(edit, {234, 235, 238}, true);
+        Enable(edit, CMD_EDIT_FIX_NORMALS, false);
+        EnableAll(edit, {CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES, CMD_EDIT_FLATTEN}, true);
         EnableAll(edit, morphGreyed, !morphEdited);
         EnableAll(edit, selectEntries, true);
     } else {
-        Enable(edit, 232, true);
+        Enable(edit, CMD_EDIT_FIX_NORMALS, true);
         EnableAll(edit, morphGreyed, false);
-        EnableAll(edit, {234, 235, 238}, false);
+        EnableAll(edit, {CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES, CMD_EDIT_FLATTEN}, false);
         EnableAll(edit, selectEntries, false);
     }
 
     plat::Menu* build = theMenus.objectBuild;
-    const std::initializer_list<uint32_t> buildEntries = {801, 802, 803, 804, 822, 806, 818, 850, 851, 852, 857, 859};
-    const std::initializer_list<uint32_t> buildMorphGreyed = {805, 824, 858};
+    const std::initializer_list<uint32_t> buildEntries = {
+        CMD_BUILD_GROUP,     CMD_BUILD_UNGROUP,      CMD_BUILD_CONVERT_TO_MESH, CMD_BUILD_CONVERT_TO_SPLINE,
+        CMD_MIRRORS_CONVERT, CMD_BUILD_JOIN_SPLINES, CMD_BUILD_REFERENCE_IMAGE, CMD_BUILD_LATHE,
+        CMD_BUILD_EXTRUDE,   CMD_BUILD_FILL,         CMD_BUILD_MIRROR_IMAGE,    CMD_BUILD_CONVERT_TO_SUBDIVIDED};
+    const std::initializer_list<uint32_t> buildMorphGreyed = {CMD_BUILD_JOIN_SOLIDS, CMD_BUILD_SPLIT_SOLIDS,
+                                                              CMD_BUILD_SMOOTH_OBJECT};
     // The submenu entries of the Build menu: Modifiers, Primitives, Morph
     // Targets and Mirrors, found by their submenus.
     auto submenuEntry = [build](plat::Menu* sub, bool on) {
@@ -160,7 +181,7 @@ void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selecti
         for (plat::Menu* sub : {theMenus.modifiers, theMenus.primitives, theMenus.morphTargets, theMenus.mirrors})
             submenuEntry(sub, false);
         if (editMode == 3) {
-            EnableAll(build, {804, 818}, true);
+            EnableAll(build, {CMD_BUILD_CONVERT_TO_SPLINE, CMD_BUILD_REFERENCE_IMAGE}, true);
             submenuEntry(theMenus.morphTargets, true);
         }
     }
@@ -171,8 +192,8 @@ void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selecti
     Project* paneProject = pane ? pane->GetProject() : nullptr;
     int32_t row = -1;
     if (pane) pane->GetSelection(&row, nullptr);
-    Enable(edit, 216, paneProject && row >= 0 && row < pane->CountMaterials());
-    Enable(edit, 217, paneProject && GetClipboardMaterial() != nullptr);
+    Enable(edit, CMD_EDIT_COPY_SPECIAL, paneProject && row >= 0 && row < pane->CountMaterials());
+    Enable(edit, CMD_EDIT_PASTE_SPECIAL, paneProject && GetClipboardMaterial() != nullptr);
 
     Enable(theMenus.object.view, 21, project && project->currentObject && theMenus.object.user, MF_BYPOSITION);
 
@@ -185,8 +206,8 @@ void UpdateSequenceMenus(bool playing)
 {
     UpdateEditMenu(theMenus.sequence.edit, 0);
     UpdateRenderMenu(theMenus.sequence.render);
-    EnableAll(theMenus.mode, {301, 303, 305, 306}, !playing);
-    Enable(theMenus.mode, 304, true);
+    EnableAll(theMenus.mode, {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SCENE, CMD_MODE_BROWSER}, !playing);
+    Enable(theMenus.mode, CMD_MODE_SEQUENCE, true);
     CheckShadingMenu(theMenus.sequence.view);
 }
 
@@ -195,18 +216,20 @@ void UpdateSceneMenus(Project* project, bool playing, bool elementsSelected, boo
     plat::Menu* edit = theMenus.scene.edit;
     UpdateEditMenu(edit, 0);
     UpdateRenderMenu(theMenus.scene.render);
-    EnableAll(edit, {216, 214, 208, 256}, project && project->currentScene && elementsSelected);
-    Enable(edit, 217, elementsCopied);
+    EnableAll(edit, {CMD_EDIT_COPY_SPECIAL, CMD_EDIT_DELETE_ELEMENTS, CMD_EDIT_HIDE, CMD_EDIT_ATTRIBUTES},
+              project && project->currentScene && elementsSelected);
+    Enable(edit, CMD_EDIT_PASTE_SPECIAL, elementsCopied);
     Enable(theMenus.scene.view, 23, project && project->currentScene && theMenus.sceneOther, MF_BYPOSITION);
-    EnableAll(theMenus.mode, {301, 303, 304, 306}, !playing);
-    Enable(theMenus.mode, 305, true);
+    EnableAll(theMenus.mode, {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SEQUENCE, CMD_MODE_BROWSER}, !playing);
+    Enable(theMenus.mode, CMD_MODE_SCENE, true);
     CheckShadingMenu(theMenus.scene.view);
 }
 
 void DisableTitleMenuItems()
 {
-    EnableAll(theMenus.file, {104, 105, 106, 109, 110}, false);
-    Enable(theMenus.window, 1002, false);
+    EnableAll(theMenus.file,
+              {CMD_FILE_SAVE, CMD_FILE_SAVE_AS, CMD_FILE_SAVE_ALL, CMD_FILE_PRINT_PREVIEW, CMD_FILE_PRINT}, false);
+    Enable(theMenus.window, CMD_WINDOW_PROJECT_INFO, false);
 }
 
 void EnableTitleModeMenu(bool enable)
@@ -218,8 +241,8 @@ void EnableTitleModeMenu(bool enable)
 void CheckShadingMenu(plat::Menu* view)
 {
     const int32_t shading = theGraphicsArea ? theGraphicsArea->PaneShading() : -1;
-    for (int32_t s = 0; s < 3; s++) Check(view, 401 + s, shading == s);
-    Check(view, 406, theGraphicsArea && theGraphicsArea->PaneClay());
+    for (int32_t s = 0; s < 3; s++) Check(view, CMD_VIEW_WIRE + s, shading == s);
+    Check(view, CMD_VIEW_CLAY, theGraphicsArea && theGraphicsArea->PaneClay());
 }
 
 void CheckViewLayoutMenu(int32_t id)

@@ -6,6 +6,7 @@
 #include "app/KeyTracking.h"
 #include "app/ToolbarWindow.h"
 #include "app/WinEvent.h"
+#include "foundation/CommandIds.h"
 #include "platform/Constants.h"
 #include "platform/MessageQueue.h"
 
@@ -26,7 +27,8 @@ bool IsCloseOrQuit(uint32_t message)
 
 bool IsRenderCommand(int32_t id)
 {
-    return (id >= 11020 && id <= 11027) || id == 2101 || (id >= 2105 && id <= 2107);
+    return (id >= CMD_PLAY && id <= CMD_PLAYER_LAST) || id == CMD_PREVIEW_CLOSE ||
+           (id >= CMD_PREVIEW_COLOR_CHANNEL && id <= CMD_PREVIEW_DEPTH_CHANNEL);
 }
 
 } // namespace

@@ -208,8 +208,8 @@ void SoundWindow::SetLipSyncList(SimpleList* list)
         if (!previousButton) {
             previousButton = std::make_unique<ToolButton>(TB_PUSH, kButtonSize, kButtonSize, 109, "Previous track");
             nextButton = std::make_unique<ToolButton>(TB_PUSH, kButtonSize, kButtonSize, 110, "Next track");
-            previousButton->upCommand = CMD_PREVIOUS_TRACK;
-            nextButton->upCommand = CMD_NEXT_TRACK;
+            previousButton->upCommand = CMD_PREVIOUS_LIPSYNC_TRACK;
+            nextButton->upCommand = CMD_NEXT_LIPSYNC_TRACK;
         }
     } else {
         currentTrack = nullptr;
@@ -232,8 +232,8 @@ void SoundWindow::ApplyButtonStates()
 
 void SoundWindow::SetButtonState(int32_t command, int32_t state)
 {
-    ToolButton* button = command == CMD_PREVIOUS_TRACK ? previousButton.get()
-                         : command == CMD_NEXT_TRACK   ? nextButton.get()
+    ToolButton* button = command == CMD_PREVIOUS_LIPSYNC_TRACK ? previousButton.get()
+                         : command == CMD_NEXT_LIPSYNC_TRACK   ? nextButton.get()
                                                        : nullptr;
     if (button) button->state = state;
 }
@@ -251,8 +251,8 @@ bool SoundWindow::SelectLipSyncTrack(int32_t index)
 
 void SoundWindow::TrackCommand(int32_t command)
 {
-    if (command == CMD_NEXT_TRACK && hasLipSync && trackIndex < trackCount) SelectLipSyncTrack(trackIndex + 1);
-    if (command == CMD_PREVIOUS_TRACK && trackIndex >= 2) SelectLipSyncTrack(trackIndex - 1);
+    if (command == CMD_NEXT_LIPSYNC_TRACK && hasLipSync && trackIndex < trackCount) SelectLipSyncTrack(trackIndex + 1);
+    if (command == CMD_PREVIOUS_LIPSYNC_TRACK && trackIndex >= 2) SelectLipSyncTrack(trackIndex - 1);
     Update();
 }
 
@@ -439,7 +439,7 @@ int32_t SoundWindow::KxWinProc(WinEvent* event)
     const int32_t x = event->code, y = static_cast<int32_t>(event->extra);
     switch (event->kind) {
     case WE_COMMAND:
-        if (event->code == CMD_NEXT_TRACK || event->code == CMD_PREVIOUS_TRACK) {
+        if (event->code == CMD_NEXT_LIPSYNC_TRACK || event->code == CMD_PREVIOUS_LIPSYNC_TRACK) {
             TrackCommand(event->code);
             return 0;
         }
@@ -531,7 +531,7 @@ void SoundWindow::DragReference(SoundEl* reference, int x, int y, int button)
         SceneUndoStep step(scene, "edit sound");
         record->CaptureAfter(reference);
         step.Add(std::move(record));
-        Send(CMD_SOUND_CHANGED, 0);
+        Send(CMD_DOCUMENT_CHANGED, 0);
     }
     Update();
 }
@@ -560,10 +560,10 @@ void SoundWindow::DoubleClick(int x, int y)
         record->CaptureAfter(reference);
         step.Add(std::move(record));
     }
-    Send(CMD_SOUND_DELETED, 0);
+    Send(CMD_UPDATE_BUTTONS, 0);
     if (scene->HasSounds()) Update();
     else if (owner) owner->Relayout();
-    Send(CMD_SOUND_CHANGED, 0);
+    Send(CMD_DOCUMENT_CHANGED, 0);
 }
 
 bool EditPhonemeTrackStep(Scene* scene, Element* element, int32_t frame, const PhonemeRef** beforeOut)
@@ -594,8 +594,8 @@ void SoundWindow::EditPhonemeAt(int32_t frame)
     const PhonemeRef* before = nullptr;
     if (!EditPhonemeTrackStep(scene, element, frame, &before)) return;
     if (hoverPhoneme == before) hoverPhoneme = nullptr;
-    Send(CMD_PHONEMES_CHANGED, 0);
-    Send(CMD_SOUND_CHANGED, 0);
+    Send(CMD_REFRESH, 0);
+    Send(CMD_DOCUMENT_CHANGED, 0);
     Update();
 }
 

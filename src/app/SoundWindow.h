@@ -14,6 +14,7 @@
 #include "app/BaseWindow.h"
 #include "app/MouseDrag.h"
 #include "app/SplitPane.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Installed.h"
 
 #include <cstdint>
@@ -59,16 +60,6 @@ public:
     static constexpr int32_t kSoundRowHeight = 32;
     static constexpr int32_t kPhonemeRowHeight = 17;
     static constexpr int32_t kButtonSize = 17;
-    // Commands: to itself (the track buttons) and to the frame window.
-    enum : int32_t {
-        CMD_NEXT_TRACK = kNextLipSyncTrackCommand,          // 14001
-        CMD_PREVIOUS_TRACK = kPreviousLipSyncTrackCommand,  // 14002
-        CMD_PHONEME_FRAME = 14003,  // the frame of a clicked phoneme cell
-        CMD_SOUND_CHANGED = 152,
-        CMD_SOUND_DELETED = 153,
-        CMD_PHONEMES_CHANGED = 10999,
-    };
-
     SoundWindow(plat::Window* window, TopLevelWindow* owner);
     ~SoundWindow() override;
     const char* GetClassName() const override { return "SoundWindow"; }

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/WinEvent.h"
 #include "draw/Draw3D.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Math3D.h"
 #include "foundation/Strings.h"
 #include "foundation/Version.h"
@@ -23,7 +24,6 @@ const char* const kStatusVersionText = kProgramBuild;
 namespace {
 
 constexpr int kStatusFont = 5;
-constexpr int kFrameCommand = 10051;
 
 // A printf-style text of any length.
 std::string FormatText(const char* format, va_list args)
@@ -89,7 +89,7 @@ int32_t StatusWindow::KxWinProc(WinEvent* event)
     if (!event) return 0;
     switch (event->kind) {
     case WE_COMMAND:
-        if (event->code == kFrameCommand) return 1;
+        if (event->code == CMD_VIEW_FRAME) return 1;
         break;
     case WE_BUTTON_DOWN:
     case WE_DOUBLE_CLICK:

@@ -10,6 +10,7 @@
 #include "app/StatusWindow.h"
 #include "app/WidgetDrawing.h"
 #include "draw/DrawerRoles.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Strings.h"
 #include "model/EditableScreen.h"
@@ -21,7 +22,6 @@
 namespace {
 
 // The command a scrub sends the main window when the document's frame changed.
-constexpr int32_t kFrameChangedCommand = 14004;
 // The label font and the ruler's font.
 constexpr int32_t kLabelFont = 6;
 constexpr int32_t kRulerFont = 2;
@@ -416,7 +416,7 @@ int TimeSliderWindow::SliderCallback(Draw3D*, BaseWindow* window, int code, intp
         const int32_t old = screen->GetCurrentFrame();
         screen->SetCurrentFrame(self->slider->value);
         if (screen->GetCurrentFrame() != old && OS() && OS()->utils && theFrame)
-            OS()->utils->SendCommandTo(theFrame, kFrameChangedCommand, 0);
+            OS()->utils->SendCommandTo(theFrame, CMD_FRAME_CHANGED, 0);
     } else if (code == 3) {
         // Whole seconds of frames, about an eighth of the slider a page.
         const int32_t w = (self->slider->right - self->slider->left) / 8;

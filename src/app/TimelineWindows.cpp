@@ -76,7 +76,7 @@ ItemListNode* ClickItemTree(ItemListNode* first, WindowObject* window, int x, in
     if (toggled && window) {
         if (window->owner) window->owner->Relayout();
         if (OSutils* utils = OS() ? OS()->utils.get() : nullptr)
-            utils->SendCommandTo(window->owner, TrackWindow::CMD_ROWS_CHANGED, 1);
+            utils->SendCommandTo(window->owner, CMD_TIMELINE_ROWS_CHANGED, 1);
     }
     return row;
 }
@@ -407,7 +407,7 @@ int FrameDragHook(int kind, int x, int y, int a, int b)
     if (f == d.last) return 0;
     d.last = f;
     if (OSutils* utils = OS() ? OS()->utils.get() : nullptr)
-        utils->SendCommandTo(theFrame, TrackWindow::CMD_SELECT_FRAMES, f);
+        utils->SendCommandTo(theFrame, CMD_TIMELINE_SELECT_FRAMES, f);
     return 0;
 }
 
@@ -462,11 +462,11 @@ void TrackWindow::MouseDown(int x, int y, int button, bool pressed, bool shift)
             row = RowAtY(y);
         }
         if (!onLabel || !row) {
-            Send(CMD_PRESS_DONE, 0);
+            Send(CMD_TIMELINE_PRESS_DONE, 0);
             return;
         }
     } else if (!row) {
-        Send(CMD_PRESS_DONE, 0);
+        Send(CMD_TIMELINE_PRESS_DONE, 0);
         return;
     }
     const int32_t frame = onLabel ? -1 : row->FrameAtX(x);
@@ -481,15 +481,15 @@ void TrackWindow::MouseDown(int x, int y, int button, bool pressed, bool shift)
                 row->SetSelected(false, true);
             }
         }
-        if (frame >= 0) Send(CMD_SET_FRAME, frame);
+        if (frame >= 0) Send(CMD_TIMELINE_SET_FRAME, frame);
         if (onLabel && row->clickCommand != 0)
             Send(row->clickCommand + button - 1, reinterpret_cast<intptr_t>(row->owner));
         if (frame >= 0) FrameDrag(row, frame, x, y, button);
     } else if (frame >= 0) {
-        Send(CMD_SELECT_FRAMES, frame);
+        Send(CMD_TIMELINE_SELECT_FRAMES, frame);
         FrameDrag(row, frame, x, y, button);
     }
-    Send(CMD_PRESS_DONE, 0);
+    Send(CMD_TIMELINE_PRESS_DONE, 0);
 }
 
 void TrackWindow::DoubleClick(int x, int y)

@@ -3,6 +3,8 @@
 // curves). This is the part the frame lays out and routes events to.
 #pragma once
 
+#include "foundation/CommandIds.h"
+
 #include "anim/tracks/TimelineView.h"
 #include "app/BaseWindow.h"
 #include "app/GraphEditorWindow.h"
@@ -34,14 +36,6 @@ public:
     static constexpr int32_t kBarWidth = 6;
     static constexpr int32_t kFrameWidth = 8;
     static constexpr int32_t kRowStep = 18;  // pixels a wheel step scrolls
-    // Commands sent to the frame window.
-    enum : int32_t {
-        CMD_ROWS_CHANGED = 1901,
-        CMD_SET_FRAME = 1902,
-        CMD_PRESS_DONE = 1912,
-        CMD_SELECT_FRAMES = 1916,
-    };
-
     // Lays the screen's own track rows out after the label rows (PlaceRow).
     using RowLayout = void (*)(TrackWindow* window);
 

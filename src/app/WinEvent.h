@@ -3,6 +3,7 @@
 // count y up from the bottom edge of the receiving pane.
 #pragma once
 
+#include "foundation/CommandIds.h"
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -38,39 +39,7 @@ enum : int32_t {
     WE_MASK_SHIFT = 16,
 };
 
-// Key codes of key events that are not characters.
-enum : int32_t {
-    KEY_TAB = 9,
-    KEY_CTRL_TAB = -27,
-    KEY_DELETE = -1,
-    KEY_LEFT = -2,
-    KEY_RIGHT = -3,
-    KEY_UP = -4,
-    KEY_DOWN = -5,
-    KEY_BACKSPACE = -6,
-    KEY_ESCAPE = -7,
-    KEY_HOME = -8,
-    KEY_END = -9,
-    KEY_KEYPAD0 = -10, // keypad 0..9 are -10..-19
-    KEY_KEYPAD_ADD = -20,
-    KEY_KEYPAD_SUBTRACT = -21,
-    KEY_KEYPAD_MULTIPLY = -22,
-    KEY_KEYPAD_DIVIDE = -23,
-    KEY_KEYPAD_DECIMAL = -24,
-    KEY_PAGE_UP = -25,
-    KEY_PAGE_DOWN = -26,
-    KEY_F1 = -31, // F1..F12 are -31..-42
-    KEY_CTRL_LEFT = -64,
-    KEY_CTRL_RIGHT = -65,
-    KEY_CTRL_UP = -66,
-    KEY_CTRL_DOWN = -67,
-    KEY_SHIFT_LEFT = -68,
-    KEY_SHIFT_RIGHT = -69,
-    KEY_SHIFT_UP = -70,
-    KEY_SHIFT_DOWN = -71,
-    KEY_SHIFT_BACKSPACE = -135,
-    KEY_SHIFT_CONTROL_BASE = -127, // Shift + control character c (1..26) is -(127 + c)
-};
+// Key codes (KEY_*, Ctrl, CtrlShift, Keypad) are in foundation/CommandIds.h.
 
 struct WinEvent {
     plat::Window* window = nullptr;

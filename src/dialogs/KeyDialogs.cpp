@@ -17,6 +17,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KnotDialogs.h"
 #include "dialogs/ScriptViewerDialog.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 
@@ -260,7 +261,7 @@ void KeyPositionDialog::ApplyKey()
         if (void* reference = element->FindSequenceReferenceAt(channelName.c_str(), frame, frame))
             element->RemoveSequenceReference(reference, false);
     // 5. The editor marks its document changed.
-    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 152, 0);
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, CMD_DOCUMENT_CHANGED, 0);
     // 6. A moved IK goal keys its chain's joint angles.
     if (channelKind == KEY_CHANNEL_POINT3 && element && element->kind == ELEMENT_FIGURE && scene)
         if (const char* chainName = ParseIKChannelName(channelName.c_str(), "ikpos"))

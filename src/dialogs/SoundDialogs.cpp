@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/SoundWindow.h"
 #include "dialogs/DialogLauncher.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Strings.h"
@@ -29,8 +30,8 @@ namespace {
 void AnnounceChange()
 {
     if (!OS() || !OS()->utils || !theFrame) return;
-    OS()->utils->SendCommandTo(theFrame, 10999, 0);
-    OS()->utils->SendCommandTo(theFrame, 152, 0);
+    OS()->utils->SendCommandTo(theFrame, CMD_REFRESH, 0);
+    OS()->utils->SendCommandTo(theFrame, CMD_DOCUMENT_CHANGED, 0);
 }
 
 void RedrawSoundWindow()

@@ -5,6 +5,7 @@
 #include "app/FrameWindow.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/NameDialogs.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Strings.h"
@@ -25,7 +26,7 @@ constexpr TypeButton kTypeButtons[] = {{1062, ATTR_FLOAT},      {1063, ATTR_POIN
 // as modified.
 void AnnounceAttributeChange()
 {
-    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 152, 0);
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, CMD_DOCUMENT_CHANGED, 0);
 }
 
 } // namespace

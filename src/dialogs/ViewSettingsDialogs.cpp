@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/DialogRunner.h"
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
@@ -167,7 +168,7 @@ void EditLayersDialog::Apply()
     if (theFrame) {
         theFrame->DrawGraphicsWindows(0);
         // The current editor then shows the layer buttons as they now are.
-        if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, 153, 0);
+        if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, CMD_UPDATE_BUTTONS, 0);
         theFrame->DrawGlobalToolbarWindow();
     }
     redrawPending = false;

@@ -3,6 +3,8 @@
 // commands, the toolbars and the grid settings dialog set them.
 #pragma once
 
+#include "foundation/CommandIds.h"
+
 #include <cstdint>
 
 extern bool GridSnap;     // grid snapping on or off; off at start
@@ -11,9 +13,9 @@ extern float GridSpacing; // the grid step in world units; 1.0 at start
 // The coordinate system of the move, rotate and scale tools; the command ids
 // are the values.
 enum CoordinateSystemId : int32_t {
-    COORDINATES_WORLD = 11031,
-    COORDINATES_OBJECT = 11032,
-    COORDINATES_SCREEN = 11033,
+    COORDINATES_WORLD = CMD_COORDINATES_WORLD,
+    COORDINATES_OBJECT = CMD_COORDINATES_OBJECT,
+    COORDINATES_SCREEN = CMD_COORDINATES_SCREEN,
 };
 extern int32_t CoordinateSystem;  // world at start
 // The axis toggles (commands 11034-11036): with the screen system they gate

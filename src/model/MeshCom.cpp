@@ -1,5 +1,6 @@
 #include "model/MeshCom.h"
 
+#include "foundation/CommandIds.h"
 #include "foundation/OperationProgress.h"
 
 #include "anim/curves/Bezier.h"
@@ -285,9 +286,9 @@ int MeshCom::DeleteSelected(int command, UndoList* undo)
 {
     int deleted = WithCopyFirst(this, undo, [&] {
         switch (command) {
-        case 11037: return mesh->DeletePoints(false, false, 0);
-        case 11038: return mesh->DeleteEdges(false, false, 0);
-        case 11039: return mesh->DeleteFaces(false, false, 0);
+        case CMD_FILTER_POINTS: return mesh->DeletePoints(false, false, 0);
+        case CMD_FILTER_EDGES: return mesh->DeleteEdges(false, false, 0);
+        case CMD_FILTER_FACES: return mesh->DeleteFaces(false, false, 0);
         default: return 0;
         }
     });
@@ -303,9 +304,9 @@ int MeshCom::SelectAll(int command)
 {
     if (!mesh) return 0;
     switch (command) {
-    case 11037: return mesh->SelectAllPoints();
-    case 11038: return mesh->SelectAllEdges();
-    case 11039: return mesh->SelectAllFaces();
+    case CMD_FILTER_POINTS: return mesh->SelectAllPoints();
+    case CMD_FILTER_EDGES: return mesh->SelectAllEdges();
+    case CMD_FILTER_FACES: return mesh->SelectAllFaces();
     default: return 0;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/Installed.h"
+#include "foundation/CommandIds.h"
 #include "model/UndoList.h"
 
 #include <cstdint>
@@ -15,10 +16,6 @@ class Material;
 // Owner kinds of a local material.
 constexpr int32_t kMaterialOwnerObject = 1;
 constexpr int32_t kMaterialOwnerFigure = 4;
-
-// The material pane's command after an undo or redo: bits 0-15 the row
-// (0xFFFF none), bit 16 the global list.
-constexpr int32_t kMaterialPaneCommand = 11300;
 
 // What the records ask of the project, the frame and the material pane as
 // they replay. The base does the project's own work on its documents and

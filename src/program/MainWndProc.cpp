@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/BaseDialog.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/DialogRunner.h"
 #include "app/FilePaths.h"
 #include "app/FrameWindow.h"
@@ -46,7 +46,7 @@ int32_t ModeMenuCommand(int mode)
 {
     switch (mode) {
     case EDIT_OBJECT: return CMD_MODE_OBJECT;
-    case EDIT_2D: return 302;
+    case EDIT_2D: return CMD_MODE_2D;
     case EDIT_BROWSER: return CMD_MODE_BROWSER;
     case EDIT_FIGURE: return CMD_MODE_FIGURE;
     case EDIT_SEQUENCE: return CMD_MODE_SEQUENCE;
@@ -194,7 +194,7 @@ bool SwitchesEditorOrProject(int32_t signedId)
     const uint32_t id = static_cast<uint32_t>(signedId);
     return id == CMD_FILE_NEW || id == CMD_FILE_OPEN || id == CMD_FILE_CLOSE || id == CMD_FILE_EXIT ||
            id == CMD_FILE_BROWSE || (id >= CMD_RECENT_FILE_FIRST && id <= CMD_RECENT_FILE_LAST) ||
-           (id >= CMD_MODE_OBJECT && id <= CMD_SET_EDIT_MODE) || id == 320 || id == 321 ||
+           (id >= CMD_MODE_OBJECT && id <= CMD_SET_EDIT_MODE) || id == CMD_MODE_PREVIOUS || id == CMD_MODE_NEXT ||
            (signedId >= kFirstWindowMenuId && signedId <= kLastWindowMenuId);
 }
 
@@ -239,15 +239,15 @@ LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
         }
         return 1;
     case CMD_MODE_OBJECT: ChangeEditMode(EDIT_OBJECT, false); return 1;
-    case 302: ChangeEditMode(EDIT_2D, false); return 1;
+    case CMD_MODE_2D: ChangeEditMode(EDIT_2D, false); return 1;
     case CMD_MODE_FIGURE: ChangeEditMode(EDIT_FIGURE, false); return 1;
     case CMD_MODE_SEQUENCE: ChangeEditMode(EDIT_SEQUENCE, false); return 1;
     case CMD_MODE_SCENE: ChangeEditMode(EDIT_SCENE, false); return 1;
     case CMD_MODE_BROWSER: ChangeEditMode(EDIT_BROWSER, false); return 1;
     case CMD_SET_EDIT_MODE: ChangeEditMode(static_cast<int>(lParam), false); return 1;
-    case 320: CycleMode(false); return 1;
-    case 321: CycleMode(true); return 1;
-    case 2060: return 0;
+    case CMD_MODE_PREVIOUS: CycleMode(false); return 1;
+    case CMD_MODE_NEXT: CycleMode(true); return 1;
+    case CMD_DEBUG_NOTHING: return 0;
     case CMD_ABOUT: {
         AboutBox box;
         RunDialog(&box, window);

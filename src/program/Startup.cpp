@@ -124,10 +124,10 @@ void ProcessLoopMessage(const Message& msg)
     const bool ctrlAndShift = theKeyState.ctrlAndShift;
     const bool alt = theKeyState.alt;
     const bool untranslated = FilterKeyMessage(msg);
-    if (!ctrlAndShift && theKeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftDown);
-    else if (ctrlAndShift && !theKeyState.ctrlAndShift) SendToGraphics(kCmdCtrlShiftUp);
-    if (!alt && theKeyState.alt) SendToGraphics(kCmdAltDown);
-    else if (alt && !theKeyState.alt) SendToGraphics(kCmdAltUp);
+    if (!ctrlAndShift && theKeyState.ctrlAndShift) SendToGraphics(CMD_CTRL_SHIFT_DOWN);
+    else if (ctrlAndShift && !theKeyState.ctrlAndShift) SendToGraphics(CMD_CTRL_SHIFT_UP);
+    if (!alt && theKeyState.alt) SendToGraphics(CMD_ALT_DOWN);
+    else if (alt && !theKeyState.alt) SendToGraphics(CMD_ALT_UP);
     if (!untranslated) TranslateMessage(msg);
     DispatchMessage(msg);
     if (!thePendingScriptRun.pending) return;
@@ -139,7 +139,7 @@ void ProcessLoopMessage(const Message& msg)
     if (thePendingScriptRun.owned) delete thePendingScriptRun.script;
     thePendingScriptRun.script = nullptr;
     thePendingScriptRun.owned = false;
-    SendToGraphics(kCmdScriptDone);
+    SendToGraphics(CMD_REFRESH);
 }
 
 int RunMessageLoop()

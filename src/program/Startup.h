@@ -6,6 +6,7 @@
 #include "app/KeyTracking.h"
 #include "app/ShellState.h"
 #include "edit/script/ScriptObject.h"
+#include "foundation/CommandIds.h"
 #include "platform/MessageQueue.h"
 
 #include <cstdint>
@@ -50,7 +51,4 @@ bool UseOpenGLForScreen();
 void LocateHelpFile();
 // Lets projects tell the frame which project is current and ask its mode.
 void ConnectProjectsToFrame();
-
-// The command the loop sends to the graphics window when a queued script has run.
-constexpr int32_t kCmdScriptDone = 10999;
 

@@ -2,6 +2,7 @@
 
 #include "anim/scene/SceneServices.h"
 #include "anim/skeleton/FigureDisplay.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FrameLink.h"
 #include "foundation/OSLayer.h"
 #include "model/Bitmap.h"
@@ -85,7 +86,7 @@ void SendToFrame(int32_t id)
     if (theFrameLink->Exists() && utils) utils->SendCommand(theFrameLink->Window(), 1, id, 0);
 }
 
-void ReportEnd(bool halted) { PostToFrame(halted ? 1112 : 1111); }
+void ReportEnd(bool halted) { PostToFrame(halted ? CMD_RENDER_HALTED : CMD_RENDER_DONE); }
 
 // "Show Bones", "Show Axis" and "Show Camera" are editing aids: a render
 // never draws the joint spheres, bone markers or local axes, nor the markers
@@ -126,8 +127,8 @@ bool RenderJob::Poll(int32_t percent)
         const int32_t done = progress ? progress->percent.load() : 0;
         if (final && progress && done != reportedPercent && theFrameLink->Exists() && utils) {
             reportedPercent = done;
-            if (onRenderThread) PostToFrame(1106);
-            else SendToFrame(1106);
+            if (onRenderThread) PostToFrame(CMD_RENDER_PROGRESS);
+            else SendToFrame(CMD_RENDER_PROGRESS);
         }
         if (!onRenderThread) {
             theRenderMessagePump->PumpProgress();
@@ -173,8 +174,8 @@ bool LaunchRender(Project* project, bool threaded, EditableScreen* document, Fra
         progress->rendering = true;
     }
     if (job.final) {
-        SendToFrame(1110);
-        SendToFrame(1106);
+        SendToFrame(CMD_RENDER_STARTED);
+        SendToFrame(CMD_RENDER_PROGRESS);
     }
     const bool displayFlag = LaunchRenderDisplayFlag;
 

@@ -26,7 +26,7 @@ public:
     int32_t ShownTrack() override { return shown; }
     void SetButtonState(int32_t command, int32_t state) override
     {
-        (command == kPreviousLipSyncTrackCommand ? previous : next) = state;
+        (command == CMD_PREVIOUS_LIPSYNC_TRACK ? previous : next) = state;
     }
     const Scene* scene = nullptr;
     SoundList* sounds = nullptr;

@@ -1,7 +1,7 @@
 // The menus whose entries follow lists that change while the program runs:
 // recent scripts and installed command scripts, the scene's cameras and
 // spotlights, the user viewpoints, and the view popup's first entry.
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/DynamicMenus.h"
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"

@@ -5,6 +5,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "edit/preview/Edit2D.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "model/Project.h"
 #include "platform/GLContext.h"
 #include "app/WinEvent.h"
@@ -68,7 +69,7 @@ TEST_F(Edit2DFrame, CommandsReachTheBase)
     for (bool expected : {true, false}) {
         WinEvent event;
         event.kind = WE_COMMAND;
-        event.code = 10005;
+        event.code = CMD_ARC_ROTATE;
         editor->HandleCommand(&event, theGraphicsWindow->panes[0].get());
         EXPECT_EQ(editor->widgetMode, expected);
     }

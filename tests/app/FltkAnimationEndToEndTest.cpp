@@ -46,6 +46,7 @@
 #include "edit/scene/EditScene.h"
 #include "edit/sequence/EditSequence.h"
 #include "edit/scene/SceneEditorServices.h"
+#include "foundation/CommandIds.h"
 #include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
 #include "model/Object.h"
@@ -331,7 +332,7 @@ TEST_F(FltkAnimationEndToEnd, PaintedWeightsBendTheCylinderAndSurviveAReopen)
     FrontView({0, 10, 0}, 60.0f);
     float perUnit = PixelsPerUnit();
     ASSERT_GT(perUnit, 4.0f);
-    ASSERT_TRUE(ToolUntil(10033, [&] { return Editor<Edit3D>()->tool == 21; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_ADD_CYLINDER, [&] { return Editor<Edit3D>()->tool == 21; }));
     auto cylinderOf = [&]() -> CylinderCom* {
         for (ComRec* c = object->FirstComponent(); c; c = c->NextComponent())
             if (auto* cylinder = dynamic_cast<CylinderCom*>(c)) return cylinder;
@@ -350,9 +351,9 @@ TEST_F(FltkAnimationEndToEnd, PaintedWeightsBendTheCylinderAndSurviveAReopen)
     ASSERT_NE(figure, nullptr);
     FrontView({0, 15, 0}, 60.0f);
     perUnit = PixelsPerUnit();
-    ASSERT_TRUE(ToolUntil(10028, [&] { return editor->tool == FIGURE_TOOL_SELECT; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_SELECT, [&] { return editor->tool == FIGURE_TOOL_SELECT; }));
     ASSERT_TRUE(ClickUntil({0, 0, 0}, [&] { return figure->root->selected; }));
-    ASSERT_TRUE(ToolUntil(10037, [&] { return editor->tool == FIGURE_TOOL_ADD_BONES; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_ADD_BONES, [&] { return editor->tool == FIGURE_TOOL_ADD_BONES; }));
     const int up = static_cast<int>(std::lround(9.0f * perUnit));
     const char* names[] = {"bone01", "bone02", "bone03"};
     for (int i = 0; i < 3; i++) {
@@ -366,7 +367,7 @@ TEST_F(FltkAnimationEndToEnd, PaintedWeightsBendTheCylinderAndSurviveAReopen)
     EXPECT_NEAR(first->length, 10.0f, 0.5f);
 
     // Build > Add Object on the selected first bone: the cylinder's object.
-    ASSERT_TRUE(ToolUntil(10028, [&] { return editor->tool == FIGURE_TOOL_SELECT; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_SELECT, [&] { return editor->tool == FIGURE_TOOL_SELECT; }));
     ASSERT_TRUE(ClickUntil(Point3{0, 5, 0}, [&] { return first->selected && !middle->selected; }));
     PickFirstFromLists();
     ASSERT_TRUE(MenuUntil("b", "o", [&] { return NamedObjectOf(first) != nullptr; }));
@@ -377,7 +378,7 @@ TEST_F(FltkAnimationEndToEnd, PaintedWeightsBendTheCylinderAndSurviveAReopen)
 
     // Multi-bone Skin: a click on the cylinder asks, No chooses painted
     // weights; a right click on the middle bone makes it the painted bone.
-    ASSERT_TRUE(ToolUntil(10043, [&] { return editor->tool == FIGURE_TOOL_MULTI_BONE_SKIN; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_MULTI_BONE_SKIN, [&] { return editor->tool == FIGURE_TOOL_MULTI_BONE_SKIN; }));
     {
         const auto [x, y] = OnScreen({0, 4, 0});
         const std::string at = std::to_string(x) + " " + std::to_string(y);
@@ -406,9 +407,9 @@ TEST_F(FltkAnimationEndToEnd, PaintedWeightsBendTheCylinderAndSurviveAReopen)
 
     // Rotate Joints on the middle bone: its tip goes aside. The figure
     // editor edits the rest pose, to which the skin is bound again.
-    ASSERT_TRUE(ToolUntil(10028, [&] { return editor->tool == FIGURE_TOOL_SELECT; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_SELECT, [&] { return editor->tool == FIGURE_TOOL_SELECT; }));
     ASSERT_TRUE(ClickUntil(Point3{0, 15, 0}, [&] { return middle->selected && !first->selected; }));
-    ASSERT_TRUE(ToolUntil(10042, [&] { return editor->tool == FIGURE_TOOL_ROTATE_JOINTS; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_ROTATE_JOINTS, [&] { return editor->tool == FIGURE_TOOL_ROTATE_JOINTS; }));
     const Point3 middleTip = Tip(middle);
     ASSERT_TRUE(DragUntil(middleTip - Point3{0, 3, 0}, static_cast<int>(std::lround(6.0f * perUnit)), 0,
                           "anim-a5-joint", [&] { return Tip(middle).NotEqual(middleTip); }));
@@ -421,21 +422,21 @@ TEST_F(FltkAnimationEndToEnd, PaintedWeightsBendTheCylinderAndSurviveAReopen)
     ASSERT_TRUE(MenuUntil("m", "q", [&] { return Editor<EditSequence>() != nullptr; }));
     auto* posing = Editor<EditSequence>();
     FrontView({0, 15, 0}, 60.0f);
-    ASSERT_TRUE(ToolUntil(11011, [] { return !FigureDisplay.showBones; }));
+    ASSERT_TRUE(ToolUntil(CMD_SHOW_BONES, [] { return !FigureDisplay.showBones; }));
     Redraw();
     const std::vector<uint32_t> straight = PanePixels();
     Screenshot("anim-a6-straight");
-    ASSERT_TRUE(ToolUntil(11011, [] { return FigureDisplay.showBones; }));
-    ASSERT_TRUE(ToolUntil(10040, [&] { return posing->tool == SEQUENCE_TOOL_ROTATE_BONE; }));
+    ASSERT_TRUE(ToolUntil(CMD_SHOW_BONES, [] { return FigureDisplay.showBones; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_POSE_ROTATE_BONE, [&] { return posing->tool == SEQUENCE_TOOL_ROTATE_BONE; }));
     const Point3 onMiddle = (Tip(first) + movedTip) * 0.5f;
     ASSERT_TRUE(ClickUntil(onMiddle, [&] { return middle->selected; }));
     ASSERT_TRUE(DragUntil(onMiddle, 0, static_cast<int>(std::lround(16.0f * perUnit)), "anim-a7-turning",
                           [&] { return Tip(middle).NotEqual(movedTip); }));
-    ASSERT_TRUE(ToolUntil(11011, [] { return !FigureDisplay.showBones; }));
+    ASSERT_TRUE(ToolUntil(CMD_SHOW_BONES, [] { return !FigureDisplay.showBones; }));
     Redraw();
     const std::vector<uint32_t> bent = PanePixels();
     Screenshot("anim-a8-bent");
-    ASSERT_TRUE(ToolUntil(11011, [] { return FigureDisplay.showBones; }));
+    ASSERT_TRUE(ToolUntil(CMD_SHOW_BONES, [] { return FigureDisplay.showBones; }));
     EXPECT_GT(Differing(straight, bent), 2000) << "the bent cylinder is drawn as the straight one";
 
     // Saved, quit, started again with the file: the chain, the object and
@@ -583,7 +584,7 @@ TEST_F(FltkAnimationEndToEnd, ASequenceKeyedOneWayAtTheStartAndTheOtherAtFrame29
     // Animate by its key, Rotate Bone from the tool column; a first press
     // on the lower bone selects it, a drag to the right turns it.
     ASSERT_TRUE(KeyUntil("shift+k", [&] { return editor->animate; }));
-    ASSERT_TRUE(ToolUntil(10040, [&] { return editor->tool == SEQUENCE_TOOL_ROTATE_BONE; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_POSE_ROTATE_BONE, [&] { return editor->tool == SEQUENCE_TOOL_ROTATE_BONE; }));
     const Point3 lowerMiddle{0, 55, 0};
     ASSERT_TRUE(ClickUntil(lowerMiddle, [&] { return lower->selected; }));
     const int turn = 60;
@@ -704,9 +705,9 @@ TEST_F(FltkAnimationEndToEnd, ASceneOfTheWalkingFigureKeyedPlayedAndReopened)
     ASSERT_TRUE(KeyUntil("shift+k", [&] { return editor->animate; }));
     const float perUnit = PixelsPerUnit();
     auto elementAt = [&] { return element->position + Point3{0, 20, 0}; };
-    ASSERT_TRUE(ToolUntil(10028, [&] { return editor->tool == SCENE_TOOL_SELECT; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_SELECT, [&] { return editor->tool == SCENE_TOOL_SELECT; }));
     ASSERT_TRUE(ClickUntil(elementAt(), [&] { return element->IsSelected(); }));
-    ASSERT_TRUE(ToolUntil(10015, [&] { return editor->tool == SCENE_TOOL_MOVE; }));
+    ASSERT_TRUE(ToolUntil(CMD_TOOL_MOVE, [&] { return editor->tool == SCENE_TOOL_MOVE; }));
     ASSERT_TRUE(DragUntil(elementAt(), static_cast<int>(40 * perUnit), 0, "anim-c1-moving",
                           [&] { return Holds(PositionKeyFrames(element), 0); }));
     ASSERT_TRUE(StepTo(29, [&] { return scene->currentFrame; }));
@@ -894,7 +895,7 @@ TEST_F(FltkAnimationEndToEnd, TheWalkingScenePlaysAtItsFrameRate)
         for (int round = 0; round < 5; round++) {
             host.swapped.clear();
             editor->scene->SetCurrentFrame(0);
-            plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
+            plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_PLAY, 0);
             PumpFor(30000, [] { return PlayerState == 0; });
             ASSERT_FALSE(host.swapped.empty());
             int late = 0;

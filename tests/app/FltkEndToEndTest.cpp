@@ -15,6 +15,7 @@
 #include "app/ProjectFiles.h"
 #include "app/ToolbarWindow.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "edit/base/ViewPane.h"
 #include "mesh/SimpleSolid.h"
@@ -260,7 +261,7 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
     PumpFor(500);
 
     // The Add Cube tool from the toolbar, dragged out right of the origin.
-    ClickToolButton(10031);
+    ClickToolButton(CMD_TOOL_ADD_CUBE);
     Drag({25, 0, 0}, 30, -30);
     ASSERT_EQ(All<CubeCom>(object).size(), 1u);
     CubeCom* cube = All<CubeCom>(object)[0];
@@ -461,7 +462,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
 
     // A cube from the toolbar's Add Cube, dragged out, then Build > Convert
     // to Subdivided.
-    ClickToolButton(10031);
+    ClickToolButton(CMD_TOOL_ADD_CUBE);
     Drag({40, 0, 0}, 30, -30);
     ASSERT_EQ(All<CubeCom>(object).size(), 1u);
     const Point3 cubeAt = All<CubeCom>(object)[0]->base.origin;
@@ -550,7 +551,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
     // Each Ctrl+Z goes one step back, down to the empty object; each Ctrl+Y
     // one step forward again. (While the Text tool has a text selected, every
     // key types into the text: the user takes the Select tool first.)
-    ClickToolButton(10028);
+    ClickToolButton(CMD_TOOL_SELECT);
     PumpFor(5000, [&] { return Editor()->tool == ToolSelect; });
     ASSERT_EQ(Editor()->tool, ToolSelect);
     ASSERT_EQ(ProjectBytes(), steps.back());

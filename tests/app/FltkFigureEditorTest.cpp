@@ -9,6 +9,7 @@
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
 #include "edit/figure/EditFigure.h"
+#include "foundation/CommandIds.h"
 #include "model/CylinderCom.h"
 #include "model/EditingSettings.h"
 #include "draw/TrackBall.h"
@@ -85,7 +86,7 @@ TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
     ASSERT_TRUE(lower->selected);
 
     // Rotate Bone: find a pixel on one of the bone's rings, then drag along it.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 10041, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_TOOL_ROTATE_BONE, 0);
     PumpFor(500);
     ASSERT_EQ(editor->tool, FIGURE_TOOL_ROTATE_BONE);
     Point3 base;
@@ -124,13 +125,13 @@ TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
     const Quaternion afterTurn = lower->orientation;
 
     // Move: select the cylinder with the Select tool, then drag it.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 10028, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_TOOL_SELECT, 0);
     PumpFor(300);
     const Point3 grip{3, 20, 0};
     Shell("xdotool mousemove " + By(grip, 30, 30) + " sleep 0.1 mousemove " + At(grip) + " click 1");
     PumpFor(2000, [&] { return cylinder->selected != 0; });
     ASSERT_TRUE(cylinder->selected);
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 10015, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_TOOL_MOVE, 0);
     PumpFor(300);
     const Point3 origin = cylinder->base.origin;
     const auto [gx, gy] = OnScreen(grip);

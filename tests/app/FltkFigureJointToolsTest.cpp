@@ -9,6 +9,7 @@
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
 #include "edit/figure/EditFigure.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 
 #include <cmath>
@@ -91,10 +92,10 @@ TEST_F(FltkFigureJointTools, AddBonesBuildsAChainAndRotateJointsBendsIt)
 
     // Select the root, then drag three bones out, each from the last one's
     // middle: a new bone is 1 long, so nine of its lengths up makes it 10.
-    Command(10028);
+    Command(CMD_TOOL_SELECT);
     Click({0, 0, 0}, [&] { return figure->root->selected; });
     ASSERT_TRUE(figure->root->selected);
-    Command(10037);
+    Command(CMD_TOOL_ADD_BONES);
     ASSERT_EQ(editor->tool, FIGURE_TOOL_ADD_BONES);
     const int up = static_cast<int>(std::lround(9.0f * perUnit));
     Bone* parent = figure->root;
@@ -116,10 +117,10 @@ TEST_F(FltkFigureJointTools, AddBonesBuildsAChainAndRotateJointsBendsIt)
 
     // Rotate Joints on the middle bone: its tip goes to the cursor, the last
     // bone's tip stays.
-    Command(10028);
+    Command(CMD_TOOL_SELECT);
     Click(Tip(middle) - Point3{0, 5, 0}, [&] { return middle->selected && !last->selected; });
     ASSERT_TRUE(middle->selected);
-    Command(10042);
+    Command(CMD_TOOL_ROTATE_JOINTS);
     ASSERT_EQ(editor->tool, FIGURE_TOOL_ROTATE_JOINTS);
     const Point3 lastTip = Tip(last), middleTip = Tip(middle);
     const int aside = static_cast<int>(std::lround(8.0f * perUnit));
@@ -129,7 +130,7 @@ TEST_F(FltkFigureJointTools, AddBonesBuildsAChainAndRotateJointsBendsIt)
     EXPECT_LT((Tip(last) - lastTip).Length(), 0.01f);
     Screenshot("joint-5-bent");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_LT((Tip(middle) - middleTip).Length(), 1e-3f);
     theFrame->DrawGraphicsWindows(0);
     PumpFor(300);

@@ -3,7 +3,7 @@
 // chosen with the keyboard. Skipped without a display unless KX_REQUIRE_DISPLAY=1.
 #include "app/AppState.h"
 #include "app/BaseWindow.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/MenuBars.h"
 #include "platform/Platform.h"
 #include "platform/fltk/FltkBackend.h"

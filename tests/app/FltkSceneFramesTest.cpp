@@ -26,6 +26,7 @@
 #include "edit/scene/EditScene.h"
 #include "edit/sequence/EditSequence.h"
 #include "edit/scene/SceneEditorServices.h"
+#include "foundation/CommandIds.h"
 #include "model/Project.h"
 
 #include <sys/stat.h>
@@ -288,7 +289,7 @@ TEST_F(FltkSceneFrames, TheSceneKeepsItsFramesAfterASequenceIsMade)
         << "frames alike where the scene moves";
 
     // The same movie with Show Bones off: frame for frame the same pictures.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11051, 0);  // Show Bones, as its key
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_FLIP_SHOW_BONES, 0);  // Show Bones, as its key
     PumpFor(500);
     ASSERT_FALSE(FigureDisplay.showBones);
     ASSERT_TRUE(RenderMovie(editor, hidden, "scene-frames-4-rendered-without-bones"));

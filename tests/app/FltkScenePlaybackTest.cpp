@@ -20,6 +20,7 @@
 #include "app/EditMode.h"
 #include "app/GraphicsArea.h"
 #include "edit/scene/EditScene.h"
+#include "foundation/CommandIds.h"
 #include "model/Object.h"
 #include "model/UndoList.h"
 #include "program/Startup.h"
@@ -312,7 +313,7 @@ TEST_F(FltkScenePlayback, TwoHundredKeyedElementsAndAFigurePlayOnTime)
         if (shown == 150) Screenshot("scene-playback-6-two-hundred");
     };
     const double cpu0 = ProcessorMs();
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_PLAY, 0);
     PumpFor(30000, [] { return PlayerState == 0; });
     const double cpuPerFrame = (ProcessorMs() - cpu0) / 300;
     host.onFrame = nullptr;
@@ -340,7 +341,7 @@ TEST_F(FltkScenePlayback, TwoHundredKeyedElementsAndAFigurePlayOnTime)
     host.swapped.clear();
     project->limitPlayback = false;
     scene->SetCurrentFrame(0, 2, true);
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11020, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_PLAY, 0);
     PumpFor(30000, [] { return PlayerState == 0; });
     std::vector<double> steps;
     for (size_t n = 1; n < host.swapped.size(); n++) steps.push_back(Ms(host.swapped[n] - host.swapped[n - 1]));

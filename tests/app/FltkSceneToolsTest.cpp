@@ -12,6 +12,7 @@
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
 #include "edit/scene/EditScene.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "model/LightParameters.h"
 #include "model/Object.h"
@@ -74,14 +75,14 @@ TEST_F(FltkSceneTools, SelectBandMoveRotateScaleKeyAndUndo)
     Screenshot("scene-tools-0-before");
 
     // Select: a click on the first box.
-    Tool(10028);
+    Tool(CMD_TOOL_SELECT);
     const Point3 first = boxes[0]->GetWorldPosition();
     Shell("xdotool mousemove " + By(first, 30, 30) + " sleep 0.1 mousemove " + At(first) + " click 1");
     PumpFor(2000, [&] { return boxes[0]->selected != 0; });
     ASSERT_TRUE(boxes[0]->selected);
 
     // Drag Select: a band around the other two replaces the selection.
-    Tool(10029);
+    Tool(CMD_TOOL_DRAG_SELECT);
     float from[3] = {}, to[3] = {};
     pane->WorldToScreen(Point3{-15, 20, 0}, from);
     pane->WorldToScreen(Point3{60, -20, 0}, to);
@@ -92,21 +93,21 @@ TEST_F(FltkSceneTools, SelectBandMoveRotateScaleKeyAndUndo)
 
     // Move, Rotate and Scale, each one step.
     const Point3 start1 = boxes[1]->position, start2 = boxes[2]->position;
-    Tool(10015);
+    Tool(CMD_TOOL_MOVE);
     DragFrom(boxes[1], 60, 0, "scene-tools-2-moving");
     EXPECT_GT(boxes[1]->position.x, start1.x + 5.0f);  // the box follows the pointer
     EXPECT_NEAR(boxes[2]->position.x - start2.x, boxes[1]->position.x - start1.x, 1e-3f);
-    Tool(10016);
+    Tool(CMD_TOOL_ROTATE);
     DragFrom(boxes[1], 60, 0, "scene-tools-3-turning");
     EXPECT_LT(std::fabs(boxes[1]->orientation.w), 0.999f);
-    Tool(10018);
+    Tool(CMD_TOOL_SCALE);
     DragFrom(boxes[1], 60, 0, "scene-tools-4-scaling");
     EXPECT_GT(boxes[1]->scale, 1.2f);
     Screenshot("scene-tools-5-changed");
 
     // Animate (K) at frame 10: the move keys the position there.
-    Tool(10015);
-    if (!editor->animate) Tool(11009);
+    Tool(CMD_TOOL_MOVE);
+    if (!editor->animate) Tool(CMD_ANIMATE);
     ASSERT_TRUE(editor->animate);
     scene->SetCurrentFrame(10);
     PumpFor(300);

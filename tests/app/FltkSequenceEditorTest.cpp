@@ -16,6 +16,7 @@
 #include "app/EditMode.h"
 #include "edit/scene/EditScene.h"
 #include "edit/sequence/EditSequence.h"
+#include "foundation/CommandIds.h"
 #include "model/UndoList.h"
 
 #include <chrono>
@@ -155,7 +156,7 @@ TEST_F(FltkSequenceEditor, ArrowKeysStepGhostsShowAndEscStopsALoopedPlay)
 
     // Enter plays (looping, so only Esc ends it); Esc arrives while it runs.
     const bool loop = LoopPlaybackSetting();
-    if (!loop) plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11028, 0);
+    if (!loop) plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_LOOP_PLAYBACK, 0);
     int played = 0;
     const auto started = std::chrono::steady_clock::now();
     editor->playFrameShown = [&](int32_t) {
@@ -169,7 +170,7 @@ TEST_F(FltkSequenceEditor, ArrowKeysStepGhostsShowAndEscStopsALoopedPlay)
     EXPECT_EQ(PlayerState, 0);
     EXPECT_GT(played, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "Esc stopped the player";
-    if (!loop) plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 11028, 0);
+    if (!loop) plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_LOOP_PLAYBACK, 0);
     theFrame->DrawGraphicsWindows(0);
     PumpFor(300);
     Screenshot("sequence-3-stopped");

@@ -8,7 +8,7 @@
 #include "anim/sound/SoundList.h"
 #include "anim/sound/SoundObject.h"
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/TimelineWindows.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // when it is set.
 #include "FltkShellFixture.h"
 
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/ProjectFiles.h"
 #include "edit/object/Edit3D.h"

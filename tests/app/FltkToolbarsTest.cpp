@@ -9,6 +9,7 @@
 #include "app/StatusWindow.h"
 #include "app/ToolbarWindow.h"
 #include "edit/base/EditKx.h"
+#include "foundation/CommandIds.h"
 
 #include <set>
 
@@ -77,16 +78,16 @@ TEST_F(FltkToolbars, BothToolbarsShowTheirIconsInEitherScheme)
     // A click on the Rotate tool: it alone is down among the tools, and its
     // hint shows once the pointer has rested on it.
     theSettings.guiSettings |= GUI_TOOL_TIPS;
-    const ToolButton* rotate = tools->FindButton(10016);
+    const ToolButton* rotate = tools->FindButton(CMD_TOOL_ROTATE);
     ASSERT_NE(rotate, nullptr);
     auto [x, y] = ScreenCentre(tools, rotate);
     Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     EXPECT_TRUE(PumpUntil([&] {
         PumpFor(20);
-        return rotate->state == 1 && tools->FindButton(10028)->state == 0;
+        return rotate->state == 1 && tools->FindButton(CMD_TOOL_SELECT)->state == 0;
     }));
     for (const ToolButton* b = tools->buttons; b; b = b->next) {
-        if (b->downCommand >= 10015 && b->downCommand <= 10068 && b->kind == TB_RADIO) {
+        if (b->downCommand >= CMD_TOOL_MOVE && b->downCommand <= CMD_TOOL_EXTRUDE_EDGES && b->kind == TB_RADIO) {
             EXPECT_EQ(b->state, b == rotate ? 1 : 0) << b->hint;
         }
     }

@@ -151,7 +151,7 @@ TEST_F(GraphEditor, ValueScaleMarginsGridAndLock)
     // Lock Scale keeps the range; only the pixels per unit follow the height.
     graph->SetRect(0, 0, 601, 260);
     graph->lockScaleButton->state = 1;
-    graph->HandleOption(NewTrackWindow::CMD_LOCK_SCALE);
+    graph->HandleOption(CMD_GRAPH_LOCK_SCALE);
     graph->SetRect(0, 0, 601, 520);
     EXPECT_NEAR(graph->valueMin, -1.45f, 1e-4);
     EXPECT_NEAR(graph->valueMax, 2.45f, 1e-4);
@@ -159,7 +159,7 @@ TEST_F(GraphEditor, ValueScaleMarginsGridAndLock)
 
     // A selected row widens the range to its curve; the grid step grows.
     graph->lockScaleButton->state = 0;
-    graph->HandleOption(NewTrackWindow::CMD_LOCK_SCALE);
+    graph->HandleOption(CMD_GRAPH_LOCK_SCALE);
     AddElement();
     scale->track->SetKey(0, -40.0f, true);
     scale->track->SetKey(20, 60.0f, true);
@@ -292,13 +292,13 @@ TEST_F(GraphEditor, OptionsAndTheirSettings)
     EXPECT_EQ(graph->allButton->state, 0);
     WinEvent command;
     command.kind = WE_COMMAND;
-    command.code = NewTrackWindow::CMD_SHOW_ALL;
+    command.code = CMD_GRAPH_SHOW_ALL;
     EXPECT_EQ(graph->KxWinProc(&command), 1);
     EXPECT_FALSE(graph->showAll);
     EXPECT_FALSE(theSettings.graphEditorShowAll);
 
     const bool seconds = theSettings.showFrameInSeconds;
-    command.code = NewTrackWindow::CMD_SECONDS;
+    command.code = CMD_GRAPH_SECONDS;
     graph->KxWinProc(&command);
     EXPECT_EQ(theSettings.showFrameInSeconds, !seconds);
     EXPECT_EQ(graph->secondsButton->state, seconds ? 0 : 1);

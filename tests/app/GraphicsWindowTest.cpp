@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "edit/object/Edit3D.h"
 #include "edit/preview/EditBrowser.h"
@@ -313,8 +314,8 @@ TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
     graphics->panes[0]->shading = 1;
     graphics->panes[1]->shading = 0;
     graphics->panes[2]->clay = true;
-    spy->coordinateCommand = 11033;
-    CurrentCoordinateCommand = 11031;
+    spy->coordinateCommand = CMD_COORDINATES_SCREEN;
+    CurrentCoordinateCommand = CMD_COORDINATES_WORLD;
     spy->tool = 7;
 
     auto addUndo = [&] {
@@ -341,7 +342,7 @@ TEST_F(GraphicsWindowTest, SwitchingEditorsRestoresShadingAndClearsUndo)
     EXPECT_EQ(graphics->panes[2]->shading, theDefaultPaneShading);
     EXPECT_TRUE(graphics->panes[2]->clay);
     EXPECT_EQ(spy->tool, 7);
-    EXPECT_EQ(spy->coordinateCommand, 11031);
+    EXPECT_EQ(spy->coordinateCommand, CMD_COORDINATES_WORLD);
     // Activation set the coordinate system quietly through the frame.
     ASSERT_FALSE(FrameCommands().empty());
     EXPECT_EQ(FrameCommands().back(), 11031u);
@@ -381,20 +382,20 @@ TEST_F(GraphicsWindowTest, ToolbarButtonsFollowTheEditorAndItsDocument)
     theGlobalToolbar.buttons.clear();
 
     spy->UpdateToolbarButtons();
-    EXPECT_EQ(theGlobalToolbar.GetState(206), 0);  // something to undo
-    EXPECT_EQ(theGlobalToolbar.GetState(207), 2);  // nothing to redo
-    EXPECT_EQ(theGlobalToolbar.GetState(401), 0);
-    EXPECT_EQ(theGlobalToolbar.GetState(402), 1);
-    EXPECT_EQ(theGlobalToolbar.GetState(301), 1);  // the object editor's mode button
-    EXPECT_EQ(theGlobalToolbar.GetState(303), 0);
-    EXPECT_EQ(theGlobalToolbar.GetState(720), 0);  // an object document
-    EXPECT_EQ(theGlobalToolbar.GetState(410), 2);  // no scene
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_EDIT_UNDO), 0);  // something to undo
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_EDIT_REDO), 2);  // nothing to redo
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_VIEW_WIRE), 0);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_VIEW_FLAT), 1);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_MODE_OBJECT), 1);  // the object editor's mode button
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_MODE_FIGURE), 0);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_OPTIONS_CAD_ANNOTATIONS), 0);  // an object document
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_PLAY_SOUND), 2);  // no scene
     struct Layer {
         int state, icon;
     };
     const Layer layers[] = {{0, 96}, {1, 97}, {0, 90}, {2, 99}};
     for (int i = 0; i < 4; i++) {
-        const ToolButtonState* button = theGlobalToolbar.Find(420 + i);
+        const ToolButtonState* button = theGlobalToolbar.Find(CMD_LAYER_FIRST + i);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->state, layers[i].state) << i;
         EXPECT_EQ(button->icon, layers[i].icon) << i;
@@ -403,8 +404,8 @@ TEST_F(GraphicsWindowTest, ToolbarButtonsFollowTheEditorAndItsDocument)
     // During scene playback the plain buttons grey out.
     ScenePlaybackRunning = true;
     spy->UpdateToolbarButtons();
-    EXPECT_EQ(theGlobalToolbar.GetState(206), 2);
-    EXPECT_EQ(theGlobalToolbar.GetState(303), 2);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_EDIT_UNDO), 2);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_MODE_FIGURE), 2);
     ScenePlaybackRunning = false;
     spy->object = nullptr;
     graphics->SetProject(nullptr);

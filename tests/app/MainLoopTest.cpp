@@ -79,9 +79,9 @@ TEST_F(MainLoop, CtrlAndShiftTogetherSendTheirCommandsOnce)
     } steps[] = {
         {plat::VK_CONTROL, true, {}},
         {plat::VK_CONTROL, true, {}}, // auto-repeat
-        {plat::VK_SHIFT, true, {kCmdCtrlShiftDown}},
+        {plat::VK_SHIFT, true, {CMD_CTRL_SHIFT_DOWN}},
         {plat::VK_SHIFT, true, {}},
-        {plat::VK_CONTROL, false, {kCmdCtrlShiftUp}},
+        {plat::VK_CONTROL, false, {CMD_CTRL_SHIFT_UP}},
         {plat::VK_SHIFT, false, {}},
         {plat::VK_SHIFT, true, {}}, // Shift alone
         {plat::VK_SHIFT, false, {}},
@@ -99,7 +99,7 @@ TEST_F(MainLoop, CtrlAndShiftTogetherSendTheirCommandsOnce)
     plat::ReleaseAllKeys(); // the toolkit forgets them as the window loses the keyboard
     ProcessLoopMessage(plat::Message{main, plat::WM_KILLFOCUS, 0, 0});
     EXPECT_FALSE(theKeyState.ctrl || theKeyState.shift || theKeyState.ctrlAndShift);
-    EXPECT_EQ(commands, std::vector<int32_t>{kCmdCtrlShiftUp});
+    EXPECT_EQ(commands, std::vector<int32_t>{CMD_CTRL_SHIFT_UP});
 }
 
 TEST_F(MainLoop, AltIsSwallowedAndTellsTheViewsOnEveryChange)
@@ -111,7 +111,7 @@ TEST_F(MainLoop, AltIsSwallowedAndTellsTheViewsOnEveryChange)
     EXPECT_TRUE(theKeyState.alt);
     plat::InjectKey(plat::VK_MENU, false, true);
     EXPECT_FALSE(theKeyState.alt);
-    EXPECT_EQ(commands, (std::vector<int32_t>{kCmdAltDown, kCmdAltDown, kCmdAltUp}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{CMD_ALT_DOWN, CMD_ALT_DOWN, CMD_ALT_UP}));
     // The keystroke never reaches the queue, so the menu bar never sees Alt alone.
     EXPECT_EQ(plat::QueuedMessageCount(), 0);
     // Other keys pass.
@@ -143,7 +143,7 @@ TEST_F(MainLoop, AQueuedScriptRunsAfterItsMessageAndRefusesASecond)
     ProcessLoopMessage(plat::Message{frame->graphics()->GetHwnd(), plat::WM_COMMAND, 4321, 0});
     EXPECT_TRUE(script.ran);
     EXPECT_FALSE(script.queuedAgain);
-    EXPECT_EQ(commands, (std::vector<int32_t>{4321, kCmdScriptDone}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{4321, CMD_REFRESH}));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Attempt to queue script with active script");
     EXPECT_EQ(Boxes()[0].caption, "Just so you'd know...");

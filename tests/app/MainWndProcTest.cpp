@@ -4,7 +4,7 @@
 // the About menu's boxes and help.
 #include "ShellFixture.h"
 
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FilePaths.h"
 #include "app/KeyTracking.h"
 #include "program/MainWndProc.h"
@@ -89,7 +89,7 @@ protected:
     std::vector<int> CheckedModes() const
     {
         std::vector<int> ids;
-        for (int id = 301; id <= 306; id++) {
+        for (int id = 301; id <= CMD_MODE_BROWSER; id++) {
             const uint32_t state = plat::GetMenuState(theMenus.mode, id, plat::MF_BYCOMMAND);
             if (state != 0xFFFFFFFFu && (state & plat::MF_CHECKED)) ids.push_back(id);
         }
@@ -265,9 +265,9 @@ TEST_F(MainWindow, CommandsToTheEditorDuringADragArriveAfterItInOrder)
     theDuringDrag = DuringDrag{};
     theDuringDrag.releaseTo = main;
     theDuringDrag.act = [&] {
-        plat::SendMessage(editor, plat::WM_COMMAND, 11202, 0);  // Alt went down
+        plat::SendMessage(editor, plat::WM_COMMAND, CMD_ALT_DOWN, 0);  // Alt went down
         plat::PostMessage(editor, plat::WM_COMMAND, 4001, 0);
-        plat::SendMessage(editor, plat::WM_COMMAND, 11203, 0);  // and up
+        plat::SendMessage(editor, plat::WM_COMMAND, CMD_ALT_UP, 0);  // and up
     };
     plat::PostMessage(main, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(20, 20));
     theMouseDrag.activeHook = DuringDragHook;
@@ -304,13 +304,13 @@ TEST_F(MainWindow, FocusLostToAnotherProgramReleasesTheHeldKeys)
     plat::Message msg;
     while (plat::PeekMessage(msg, nullptr, 0, 0, plat::PM_REMOVE)) ProcessLoopMessage(msg);
     EXPECT_FALSE(theKeyState.ctrl || theKeyState.shift || theKeyState.alt || theKeyState.ctrlAndShift);
-    EXPECT_EQ(seen, (std::vector<int32_t>{kCmdCtrlShiftUp, kCmdAltUp}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{CMD_CTRL_SHIFT_UP, CMD_ALT_UP}));
     // Dispatched by another loop than the main one (a box's), it still lets go.
     seen.clear();
     held(false);
     plat::DispatchMessage(plat::Message{main, plat::WM_KILLFOCUS, 0, 0, 0});
     EXPECT_FALSE(theKeyState.ctrl || theKeyState.shift || theKeyState.alt || theKeyState.ctrlAndShift);
-    EXPECT_EQ(seen, (std::vector<int32_t>{kCmdCtrlShiftUp, kCmdAltUp}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{CMD_CTRL_SHIFT_UP, CMD_ALT_UP}));
     // The focus moving to a pane or to the floating window keeps them.
     for (plat::Window* to : {graphics->GetHwnd(), floating}) {
         seen.clear();
@@ -469,7 +469,7 @@ TEST_F(MainWindow, WindowMenuIdsSwitchToTheirProjectAndOthersDoNothing)
     Project* b = ChangedProject("b");
     Command(a->windowMenuId);
     EXPECT_EQ(CurrentProject, a);
-    Command(1102);
+    Command(CMD_RENDER_IMAGE);
     EXPECT_EQ(CurrentProject, a);
     Command(b->windowMenuId);
     EXPECT_EQ(CurrentProject, b);

@@ -140,7 +140,7 @@ TEST_F(MaterialPane, UndoCommandSelectsTheRowAndList)
     auto send = [&](intptr_t parameter) {
         WinEvent event;
         event.kind = WE_COMMAND;
-        event.code = kMaterialPaneCommand;
+        event.code = CMD_MATERIAL_PANE_SELECT;
         event.extra = parameter;
         EXPECT_EQ(pane.KxWinProc(&event), 1);
     };

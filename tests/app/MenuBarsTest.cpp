@@ -1,5 +1,5 @@
 #include "app/AppState.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/MenuBars.h"
 #include "app/Settings.h"
@@ -97,10 +97,29 @@ using Strings = std::vector<std::string>;
 bool InABlock(uint32_t id)
 {
     const std::pair<uint32_t, uint32_t> blocks[] = {
-        {101, 114}, {201, 297}, {301, 301}, {303, 306}, {401, 406}, {601, 652}, {672, 673}, {701, 725},
-        {801, 861}, {1001, 1002}, {1101, 1105}, {2002, 2093}, {2201, 2205}, {2301, 2301}, {3001, 3006},
-        {4001, 4006}, {5001, 5006}, {6001, 6007}, {7000, 7001}, {7003, 7003}, {10051, 10052}, {11028, 11028},
-        {14000, 14000},
+        {101, 114},
+        {201, 297},
+        {301, 301},
+        {303, 306},
+        {401, 406},
+        {601, 652},
+        {672, 673},
+        {701, 725},
+        {801, 861},
+        {1001, 1002},
+        {1101, 1105},
+        {2002, 2093},
+        {2201, 2205},
+        {2301, 2301},
+        {3001, 3006},
+        {4001, 4006},
+        {5001, 5006},
+        {6001, 6007},
+        {7000, 7001},
+        {7003, 7003},
+        {CMD_VIEW_FRAME, CMD_VIEW_FRAME_SELECTED},
+        {CMD_LOOP_PLAYBACK, CMD_LOOP_PLAYBACK},
+        {CMD_EDIT_PHONEME_TRACK, CMD_EDIT_PHONEME_TRACK},
     };
     for (auto [low, high] : blocks)
         if (id >= low && id <= high) return true;

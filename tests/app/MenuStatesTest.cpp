@@ -3,7 +3,7 @@
 // popup, whose first entry follows the frame's layout.
 #include "ShellFixture.h"
 
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/EditMode.h"
 #include "app/FrameWindow.h"
 #include "program/MainWndProc.h"
@@ -274,7 +274,7 @@ TEST_F(MenuStates, AcceleratorsOfGreyedItemsSendNothing)
         {"print preview on the title screen", EDIT_TITLE, "", 0, 109, false},
         {"materials", EDIT_OBJECT, "", 0, 701, true},
         {"materials, disabled", EDIT_OBJECT, "", 701, 701, false},
-        {"frame view, no menu item", EDIT_OBJECT, "", 0, 10051, true},
+        {"frame view, no menu item", EDIT_OBJECT, "", 0, CMD_VIEW_FRAME, true},
     };
     for (const Case& c : cases) {
         ChangeEditMode(c.mode, true);
@@ -376,7 +376,7 @@ TEST_F(MenuStates, ModeChangeBringsTheToolbarButtonsUpToDate)
         EXPECT_EQ(theGlobalToolbar.GetState(c.modeButton), 1) << c.mode;
         const int32_t shading = theGraphicsWindow->currentPane->shading;
         ASSERT_GE(shading, 0);
-        EXPECT_EQ(theGlobalToolbar.GetState(401 + shading), 1) << c.mode;
+        EXPECT_EQ(theGlobalToolbar.GetState(CMD_VIEW_WIRE + shading), 1) << c.mode;
         theFrame->SetEditMode(EDIT_TITLE, false);
     }
 }

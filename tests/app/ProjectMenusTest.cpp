@@ -2,7 +2,7 @@
 // morph targets, driven through the project code as the program drives them.
 #include "anim/scene/Scene.h"
 #include "anim/scene/UndoScene.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/ItemMenus.h"
 #include "app/MenuBars.h"
 #include "model/MorphTarget.h"

@@ -223,7 +223,7 @@ TEST_F(SoundPane, DraggingAReferenceStopsAtItsNeighbourAndIsOneUndoStep)
     EXPECT_TRUE(r->selected);
     EXPECT_TRUE(scene->soundtrackDirty);
     ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(Sent()[0].first, SoundWindow::CMD_SOUND_CHANGED);
+    EXPECT_EQ(Sent()[0].first, CMD_DOCUMENT_CHANGED);
     ASSERT_TRUE(scene->undoList->Undo(project.get()));
     EXPECT_EQ(r->startFrame, 20);
     EXPECT_EQ(r->endFrame, 29);
@@ -264,8 +264,8 @@ TEST_F(SoundPane, PhonemeCellsSelectAndTheTrackButtonsStepThroughTracks)
     w->MouseDown(FrameX(2), 5, 2);
     EXPECT_TRUE(!ai->selected && !e->selected);
     ASSERT_EQ(Sent().size(), 4u);
-    EXPECT_EQ(Sent()[0], std::make_pair(int32_t(SoundWindow::CMD_PHONEME_FRAME), intptr_t(3)));
-    EXPECT_EQ(Sent()[3], std::make_pair(int32_t(SoundWindow::CMD_PHONEME_FRAME), intptr_t(2)));
+    EXPECT_EQ(Sent()[0], std::make_pair(int32_t(CMD_PHONEME_FRAME), intptr_t(3)));
+    EXPECT_EQ(Sent()[3], std::make_pair(int32_t(CMD_PHONEME_FRAME), intptr_t(2)));
 
     // Two tracks: the buttons answer, each disabled at its end.
     scene->AddPhonemeTrack(jaw);
@@ -283,7 +283,7 @@ TEST_F(SoundPane, PhonemeCellsSelectAndTheTrackButtonsStepThroughTracks)
     EXPECT_EQ(w->ShownTrack(), 2);
     WinEvent command;
     command.kind = WE_COMMAND;
-    command.code = SoundWindow::CMD_PREVIOUS_TRACK;
+    command.code = CMD_PREVIOUS_LIPSYNC_TRACK;
     w->KxWinProc(&command);
     EXPECT_EQ(w->ShownTrack(), 1);
 
@@ -355,7 +355,7 @@ TEST_F(SoundPane, HoverMarksAReferenceAndADoubleClickCanDeleteIt)
     EXPECT_EQ(scene->soundList.First(), nullptr);
     EXPECT_FALSE(w->HasSounds());
     ASSERT_GE(Sent().size(), 2u);
-    EXPECT_EQ(Sent().back().first, SoundWindow::CMD_SOUND_CHANGED);
+    EXPECT_EQ(Sent().back().first, CMD_DOCUMENT_CHANGED);
     // One undo step brings it back where it was.
     ASSERT_TRUE(scene->undoList->Undo(project.get()));
     ASSERT_NE(scene->soundList.Find("voice"), nullptr);
@@ -402,7 +402,7 @@ TEST_F(SoundPane, ADoubleClickOnThePhonemeRowEditsThePhonemeAsOneUndoStep)
     theSoundWindowDialogs.Install(nullptr);
     EXPECT_EQ(face->phonemes.First(), nullptr);
     EXPECT_EQ(w->hoverPhoneme, nullptr);
-    EXPECT_EQ(Sent().back().first, SoundWindow::CMD_SOUND_CHANGED);
+    EXPECT_EQ(Sent().back().first, CMD_DOCUMENT_CHANGED);
 
     ASSERT_TRUE(scene->undoList->Undo(project.get()));  // the deletion
     ASSERT_NE(face->phonemes.First(), nullptr);

@@ -1,6 +1,7 @@
 #include "app/StatusWindow.h"
 
 #include "app/GuiColors.h"
+#include "foundation/CommandIds.h"
 #include "model/GuiFonts.h"
 
 #include "app/WinEvent.h"
@@ -180,7 +181,7 @@ TEST_F(StatusLine, ClicksDoNothingAndTheFrameCommandIsSwallowed)
     }
     WinEvent frame;
     frame.kind = WE_COMMAND;
-    frame.code = 10051;
+    frame.code = CMD_VIEW_FRAME;
     EXPECT_EQ(status.KxWinProc(&frame), 1);
 
     // A clip rectangle beside the line draws nothing.

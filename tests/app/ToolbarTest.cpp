@@ -6,6 +6,7 @@
 #include "app/ToolbarStates.h"
 #include "app/WidgetDrawing.h"
 #include "draw/soft/Draw3DGDI.h"
+#include "foundation/CommandIds.h"
 #include "foundation/LinuxOS.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
@@ -137,19 +138,19 @@ TEST_F(ToolbarTest, GlobalButtonsArePlacedByTheButtonSize)
         EXPECT_EQ(bar->barHeight, c.barHeight);
         EXPECT_EQ(frame->globalToolbarHeight, c.barHeight);
         EXPECT_TRUE(bar->rightClicksAllowed);
-        EXPECT_EQ(bar->FindButton(207)->x, c.redoX);
-        EXPECT_EQ(bar->FindButton(720)->x, c.cadX);
-        EXPECT_EQ(bar->FindButton(420)->x, c.firstLayerX);
-        const ToolButton* last = bar->FindButton(427);
+        EXPECT_EQ(bar->FindButton(CMD_EDIT_REDO)->x, c.redoX);
+        EXPECT_EQ(bar->FindButton(CMD_OPTIONS_CAD_ANNOTATIONS)->x, c.cadX);
+        EXPECT_EQ(bar->FindButton(CMD_LAYER_FIRST)->x, c.firstLayerX);
+        const ToolButton* last = bar->FindButton(CMD_LAYER_LAST);
         EXPECT_EQ(last->x, c.lastLayerX);
         EXPECT_EQ(last->x2, c.lastLayerX + c.layerWidth);
         EXPECT_EQ(last->hint, "Layer 7");
         EXPECT_EQ(last->kind, TB_TOGGLE);
-        EXPECT_EQ(bar->FindButton(206)->kind, TB_PUSH);
-        EXPECT_EQ(bar->FindButton(401)->kind, TB_RADIO);
+        EXPECT_EQ(bar->FindButton(CMD_EDIT_UNDO)->kind, TB_PUSH);
+        EXPECT_EQ(bar->FindButton(CMD_VIEW_WIRE)->kind, TB_RADIO);
         // The mode buttons close the row at the right edge, in order, a pixel apart.
-        const ToolButton* modes[] = {bar->FindButton(301), bar->FindButton(303), bar->FindButton(304),
-                                     bar->FindButton(305)};
+        const ToolButton* modes[] = {bar->FindButton(CMD_MODE_OBJECT), bar->FindButton(CMD_MODE_FIGURE),
+                                     bar->FindButton(CMD_MODE_SEQUENCE), bar->FindButton(CMD_MODE_SCENE)};
         for (const ToolButton* m : modes) EXPECT_EQ(m->kind, TB_ACT_WHEN_UP | TB_RIGHT_GROUP);
         for (int i = 0; i < 3; i++) EXPECT_EQ(modes[i]->x2 + 1, modes[i + 1]->x);
         EXPECT_EQ(modes[3]->x2 + 1, bar->right);
@@ -161,9 +162,9 @@ TEST_F(ToolbarTest, TheModeGroupMovesPastTheLayersWhenTheBarIsNarrow)
 {
     bar->SetSize(700, bar->barHeight);
     bar->Layout();
-    const ToolButton* object = bar->FindButton(301);
-    EXPECT_EQ(object->x, bar->FindButton(427)->x2 + 10);
-    EXPECT_GT(bar->FindButton(305)->x2, 700);
+    const ToolButton* object = bar->FindButton(CMD_MODE_OBJECT);
+    EXPECT_EQ(object->x, bar->FindButton(CMD_LAYER_LAST)->x2 + 10);
+    EXPECT_GT(bar->FindButton(CMD_MODE_SCENE)->x2, 700);
 }
 
 TEST_F(ToolbarTest, ClicksOnGlobalButtonsPostTheirCommands)
@@ -203,7 +204,7 @@ TEST_F(ToolbarTest, ClicksOnGlobalButtonsPostTheirCommands)
 
 TEST_F(ToolbarTest, ARadioButtonShowsUpOutsideAndDownBackInside)
 {
-    ToolButton* b = bar->FindButton(402);
+    ToolButton* b = bar->FindButton(CMD_VIEW_FLAT);
     auto [x, y] = Centre(b);
     // Out and back in before the release: it acts.
     EXPECT_EQ(Click(bar, 1, x, y, {{x, bar->bottom - 3}, {x, y}}), (std::vector<std::pair<int, int>>{{402, 1}}));
@@ -212,17 +213,17 @@ TEST_F(ToolbarTest, ARadioButtonShowsUpOutsideAndDownBackInside)
 
 TEST_F(ToolbarTest, EditorStatesReachTheButtons)
 {
-    theGlobalToolbar.Set(402, 1);
-    theGlobalToolbar.Set(423, 1, 99, true);
-    EXPECT_EQ(bar->FindButton(402)->state, 1);
-    const ToolButton* layer = bar->FindButton(423);
+    theGlobalToolbar.Set(CMD_VIEW_FLAT, 1);
+    theGlobalToolbar.Set(CMD_LAYER_FIRST + 3, 1, 99, true);
+    EXPECT_EQ(bar->FindButton(CMD_VIEW_FLAT)->state, 1);
+    const ToolButton* layer = bar->FindButton(CMD_LAYER_FIRST + 3);
     EXPECT_EQ(layer->state, 1);
     EXPECT_EQ(layer->icon, 99);
     EXPECT_TRUE(layer->alternateColour);
     // A rebuilt toolbar shows what the editors last set.
     frame->RebuildGlobalToolbar();
-    EXPECT_EQ(bar->FindButton(423)->icon, 99);
-    EXPECT_EQ(bar->FindButton(402)->state, 1);
+    EXPECT_EQ(bar->FindButton(CMD_LAYER_FIRST + 3)->icon, 99);
+    EXPECT_EQ(bar->FindButton(CMD_VIEW_FLAT)->state, 1);
 }
 
 // --- The tool toolbar ---------------------------------------------------------------
@@ -233,7 +234,7 @@ TEST_F(ToolbarTest, RadioButtonsFlowAndAClickLeavesOnlyTheClickedOneDown)
     ToolbarWindow builder(nullptr, nullptr, 0);
     builder.wrapWidth = 61;
     int32_t x = 0, y = 5;
-    const int32_t commands[] = {10028, 10015, 10016};
+    const int32_t commands[] = {CMD_TOOL_SELECT, CMD_TOOL_MOVE, CMD_TOOL_ROTATE};
     for (int32_t command : commands) builder.AddRadioButton(&x, &y, command, 1, "tool", 2);
     EXPECT_EQ((std::pair{x, y}), (std::pair{31, 36}));  // two per row, then wrapped
     toolList = builder.TakeButtons();
@@ -242,17 +243,17 @@ TEST_F(ToolbarTest, RadioButtonsFlowAndAClickLeavesOnlyTheClickedOneDown)
     tools->buttons = toolList;
     tools->wrapWidth = 61;
     frame->RefreshLayout();
-    tools->SetRadio(10015, 10028, 10028, 0);
-    ToolButton* move = tools->FindButton(10015);
+    tools->SetRadio(CMD_TOOL_MOVE, CMD_TOOL_SELECT, CMD_TOOL_SELECT, 0);
+    ToolButton* move = tools->FindButton(CMD_TOOL_MOVE);
     EXPECT_EQ((std::pair{move->left, move->top}), (std::pair{31, tools->top - 5}));
     auto [cx, cy] = Centre(move);
     const auto posted = Click(tools, 1, cx, cy);
-    EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{10015, 1}}));
+    EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{CMD_TOOL_MOVE, 1}}));
     // The editor answers the command by selecting the tool's button.
-    tools->SetRadio(10015, 10028, posted[0].first, 0);
-    for (ToolButton* b = tools->buttons; b; b = b->next) EXPECT_EQ(b->state, b->downCommand == 10015 ? 1 : 0);
+    tools->SetRadio(CMD_TOOL_MOVE, CMD_TOOL_SELECT, posted[0].first, 0);
+    for (ToolButton* b = tools->buttons; b; b = b->next) EXPECT_EQ(b->state, b->downCommand == CMD_TOOL_MOVE ? 1 : 0);
     bool down = false;
-    EXPECT_TRUE(frame->GetToolButtonState(10015, &down));
+    EXPECT_TRUE(frame->GetToolButtonState(CMD_TOOL_MOVE, &down));
     EXPECT_TRUE(down);
     EXPECT_FALSE(frame->GetToolButtonState(999, &down));
 }
@@ -296,7 +297,7 @@ TEST_F(ToolbarTest, ARightDragScrollsAColumnTallerThanItsWindow)
     ToolbarWindow builder(nullptr, nullptr, 0);
     builder.wrapWidth = 61;
     int32_t x = 0, y = 0;
-    for (int i = 0; i < 80; i++) builder.AddRadioButton(&x, &y, 10100 + i, 1, nullptr, 2);
+    for (int i = 0; i < 80; i++) builder.AddRadioButton(&x, &y, CMD_TOOL_PLUG_IN_FIRST + i, 1, nullptr, 2);
     toolList = builder.TakeButtons();
     ToolbarWindow* tools = frame->toolToolbar();
     tools->buttons = toolList;
@@ -325,8 +326,8 @@ TEST_F(ToolbarTest, HintsFollowThePointerOnTheTimerNotOnTheMove)
     StatusWindow* status = frame->GetStatusWindow();
     ASSERT_NE(status, nullptr);
     status->SetLeftText("before");
-    const ToolButton* undo = bar->FindButton(206);
-    const ToolButton* layer = bar->FindButton(423);
+    const ToolButton* undo = bar->FindButton(CMD_EDIT_UNDO);
+    const ToolButton* layer = bar->FindButton(CMD_LAYER_FIRST + 3);
     auto move = [&](std::pair<int, int> at) {
         fake->cursorX = at.first;
         fake->cursorY = at.second;
@@ -348,7 +349,7 @@ TEST_F(ToolbarTest, HintsFollowThePointerOnTheTimerNotOnTheMove)
     EXPECT_EQ(status->leftText, "Layer 3");
 
     // An empty part of the bar clears the hint once.
-    move({bar->FindButton(720)->right + 8, bar->top - 5});
+    move({bar->FindButton(CMD_OPTIONS_CAD_ANNOTATIONS)->right + 8, bar->top - 5});
     fake->Advance(250);
     EXPECT_EQ(status->leftText, "");
     status->SetLeftText("other");

@@ -1,4 +1,5 @@
 #include "app/BaseWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/LinuxOS.h"
 #include "support/Headless.h"
 
@@ -70,16 +71,16 @@ TEST_F(OSLayer, CursorPositionCountsFromTheBottom)
 
 TEST_F(OSLayer, CommandsOfKindOneOnly)
 {
-    EXPECT_EQ(Utils().PostCommand(main, 2, 10028, 0), 0);
+    EXPECT_EQ(Utils().PostCommand(main, 2, CMD_TOOL_SELECT, 0), 0);
     EXPECT_EQ(plat::QueuedMessageCount(), 0);
-    EXPECT_EQ(Utils().SendCommand(main, 3, 10028, 0), 0);
+    EXPECT_EQ(Utils().SendCommand(main, 3, CMD_TOOL_SELECT, 0), 0);
     EXPECT_TRUE(received.empty());
     // Null means the main window.
-    Utils().PostCommandTo(nullptr, 10028, 0);
+    Utils().PostCommandTo(nullptr, CMD_TOOL_SELECT, 0);
     EXPECT_EQ(Utils().SendCommandTo(nullptr, 7, 0), 107);
     EXPECT_EQ(Utils().PumpMessages(), 1);
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1], std::make_pair(plat::WM_COMMAND, plat::WPARAM{10028}));
+    EXPECT_EQ(received[1], std::make_pair(plat::WM_COMMAND, plat::WPARAM{CMD_TOOL_SELECT}));
 }
 
 TEST_F(OSLayer, WorkerThreadSendReachesTheProcedureOnTheUIThread)

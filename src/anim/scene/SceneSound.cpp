@@ -228,8 +228,8 @@ void Scene::UpdateSoundWindow()
     theSoundTrackView->SetSoundList(&soundList);
     theSoundTrackView->SetLipSyncList(&lipSyncList);
     const int32_t shown = theSoundTrackView->ShownTrack();
-    theSoundTrackView->SetButtonState(kPreviousLipSyncTrackCommand, shown <= 1 ? 2 : 0);
-    theSoundTrackView->SetButtonState(kNextLipSyncTrackCommand, shown >= CountLipSyncEntries() ? 2 : 0);
+    theSoundTrackView->SetButtonState(CMD_PREVIOUS_LIPSYNC_TRACK, shown <= 1 ? 2 : 0);
+    theSoundTrackView->SetButtonState(CMD_NEXT_LIPSYNC_TRACK, shown >= CountLipSyncEntries() ? 2 : 0);
 }
 
 // ---- The merged soundtrack ----

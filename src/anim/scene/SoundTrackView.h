@@ -5,16 +5,13 @@
 #pragma once
 
 #include "foundation/Installed.h"
+#include "foundation/CommandIds.h"
 
 #include <cstdint>
 
 class Scene;
 class SimpleList;
 class SoundList;
-
-// The commands of the track buttons.
-constexpr int32_t kNextLipSyncTrackCommand = 14001;
-constexpr int32_t kPreviousLipSyncTrackCommand = 14002;
 
 class SoundTrackView {
 public:

@@ -6,6 +6,7 @@
 #include "edit/base/EditKx.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/ElementViewEdit.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "draw/TrackBall.h"
 #include "edit/base/ViewPane.h"
@@ -125,7 +126,7 @@ void TrackArcRotateCB::Drag(int x, int y)
         elementEdit->TrackView();
         elementEdit->Apply();
     }
-    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 670, 0);
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, CMD_VIEW_DRAGGED, 0);
     if (theFrame) {
         theFrame->DrawGraphicsWindows(0);
         theFrame->InvalidateTrackWindow();

@@ -4,6 +4,7 @@
 #include "app/FileTypeList.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
@@ -209,37 +210,40 @@ void EditKx::UpdateToolbarButtons()
     const int32_t editMode = CurrentEditMode();
     EditableScreen* document = GetScreen();
     const UndoList* undo = document ? document->undoList.get() : nullptr;
-    bar.Set(206, !undo || undo->current == undo->head ? 2 : base);
-    bar.Set(207, !undo || !undo->current || !undo->current->next ? 2 : base);
-    bar.Set(201, editMode == EDIT_BROWSER ? 2 : base);
+    bar.Set(CMD_EDIT_UNDO, !undo || undo->current == undo->head ? 2 : base);
+    bar.Set(CMD_EDIT_REDO, !undo || !undo->current || !undo->current->next ? 2 : base);
+    bar.Set(CMD_EDIT_CUT, editMode == EDIT_BROWSER ? 2 : base);
     ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
     const int32_t shading = pane ? pane->shading : 0;
-    for (int i = 0; i < 3; i++) bar.Set(401 + i, shading == i ? 1 : 0);
-    bar.Set(406, pane && pane->clay ? 1 : 0);
+    for (int i = 0; i < 3; i++) bar.Set(CMD_VIEW_WIRE + i, shading == i ? 1 : 0);
+    bar.Set(CMD_VIEW_CLAY, pane && pane->clay ? 1 : 0);
     const bool materials = editMode == EDIT_OBJECT || editMode == EDIT_FIGURE;
-    bar.Set(701, materials ? (theToolbarOptions.materialPane ? 1 : 0) : 2);
-    bar.Set(10005, widgetMode ? 1 : 0);
-    bar.Set(245, theToolbarOptions.snapToGrid ? 1 : 0);
-    bar.Set(151, theToolbarOptions.fastSelect ? 1 : 0);
-    bar.Set(254, theToolbarOptions.itemListRunning ? 1 : 0);
-    bar.Set(708, HasGraphEditor() ? (theToolbarOptions.graphEditor ? 1 : 0) : 2);
+    bar.Set(CMD_OPTIONS_MATERIALS, materials ? (theToolbarOptions.materialPane ? 1 : 0) : 2);
+    bar.Set(CMD_ARC_ROTATE, widgetMode ? 1 : 0);
+    bar.Set(CMD_GRID_SNAP, theToolbarOptions.snapToGrid ? 1 : 0);
+    bar.Set(CMD_FAST_SELECT, theToolbarOptions.fastSelect ? 1 : 0);
+    bar.Set(CMD_ITEM_LIST, theToolbarOptions.itemListRunning ? 1 : 0);
+    bar.Set(CMD_OPTIONS_GRAPH_EDITOR_WINDOW, HasGraphEditor() ? (theToolbarOptions.graphEditor ? 1 : 0) : 2);
     if (document) {
         const bool object = document->GetScreenKind() == SCREEN_OBJECT;
-        bar.Set(720, object ? (theToolbarOptions.numericLabels ? 1 : 0) : 2);
+        bar.Set(CMD_OPTIONS_CAD_ANNOTATIONS, object ? (theToolbarOptions.numericLabels ? 1 : 0) : 2);
         const bool scene = document->GetScreenKind() == SCREEN_SCENE && project && project->soundCount > 0;
-        bar.Set(410, scene ? (theToolbarOptions.playSound ? 1 : 0) : 2);
+        bar.Set(CMD_PLAY_SOUND, scene ? (theToolbarOptions.playSound ? 1 : 0) : 2);
     }
     const LayerTable* layers = document ? document->layerTable.get() : nullptr;
     for (int layer = 0; layer < LayerTable::kLayerCount; layer++) {
         if (!layers) {
-            bar.Set(420 + layer, 2, 88 + layer);
+            bar.Set(CMD_LAYER_FIRST + layer, 2, 88 + layer);
             continue;
         }
         const int32_t icon = (layers->IsVisible(layer) ? 96 : 88) + layer;
         const int32_t state = !(layers->usedMask & (1 << layer)) ? 2 : layers->IsLocked(layer) ? 1 : 0;
-        bar.Set(420 + layer, state, icon, layer == document->GetNewItemLayer());
+        bar.Set(CMD_LAYER_FIRST + layer, state, icon, layer == document->GetNewItemLayer());
     }
-    const int32_t modes[4][2] = {{301, EDIT_OBJECT}, {303, EDIT_FIGURE}, {304, EDIT_SEQUENCE}, {305, EDIT_SCENE}};
+    const int32_t modes[4][2] = {{CMD_MODE_OBJECT, EDIT_OBJECT},
+                                 {CMD_MODE_FIGURE, EDIT_FIGURE},
+                                 {CMD_MODE_SEQUENCE, EDIT_SEQUENCE},
+                                 {CMD_MODE_SCENE, EDIT_SCENE}};
     for (const auto& m : modes) bar.Set(m[0], editMode == m[1] ? 1 : base);
 }
 
@@ -265,7 +269,7 @@ bool EditKx::SetAnimateMode(bool flag)
     const bool previous = animate;
     if (flag != animate) {
         animate = flag;
-        theGlobalToolbar.Set(11009, flag ? 1 : 0);
+        theGlobalToolbar.Set(CMD_ANIMATE, flag ? 1 : 0);
         redrawViews = true;
     }
     return previous;

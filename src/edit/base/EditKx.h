@@ -37,6 +37,7 @@ struct RenderProgress;
 class Animatable;
 class UndoList;
 class UndoObj;
+class EditKx;
 
 // The number each editor reports (GetKind); 3 is not used.
 enum EditorKind : int32_t {
@@ -50,13 +51,6 @@ enum EditorKind : int32_t {
     EDITOR_KIND_SCENE = 9,
 };
 
-// The coordinate-system commands.
-enum : int32_t {
-    CMD_COORDINATES_WORLD = 11031,
-    CMD_COORDINATES_OBJECT = 11032,
-    CMD_COORDINATES_SCREEN = 11033,
-};
-
 // GetFrameLimit of every editor without a length of its own.
 constexpr int32_t kNoFrameLimit = 10066329;  // 0x999999
 
@@ -65,6 +59,23 @@ constexpr int32_t kNoFrameLimit = 10066329;  // 0x999999
 struct PaneUserView {
     std::string name;
     bool bound = false;
+};
+
+// Where the deferred refresh sends the redraws its flags ask for, one call
+// each, in this order; the frame window's panes unless a test records them.
+class RefreshTarget {
+public:
+    virtual ~RefreshTarget() = default;
+    virtual void ToolbarButtons(EditKx* editor);
+    virtual void ToolToolbar();
+    virtual void Timeline(EditKx* editor);
+    virtual void Status();
+    virtual void TrackWindow(EditKx* editor);
+    virtual void TrackRows(EditKx* editor);
+    virtual void SoundWindow();
+    virtual void Views();
+    // Only the hover or selection overlay changed (the views kept).
+    virtual void Highlight();
 };
 
 class EditKx {
@@ -232,11 +243,31 @@ public:
     // ---- end of command table block ----
 
     // ---- Refresh flags ----
-    // Acts on the raised flags in their fixed order, clearing each first.
+    // Acts on the raised flags in their fixed order, clearing each first,
+    // through the refresh target (FrameRefresh unless a test installs one).
     void ApplyRefreshFlags();
+    // Where the editor's redraws go in the program: the frame window's panes.
+    virtual RefreshTarget& FrameRefresh();
+    // Null: FrameRefresh.
+    RefreshTarget* refreshTarget = nullptr;
 
     // The shared command table; false for a command it does not hold.
     bool HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // Its families; each false for a command it does not hold.
+    // The file, edit and document commands, the scripts and printing.
+    bool HandleDocumentCommand(int32_t command);
+    // Shading, the display toggles and the layer buttons.
+    bool HandleDisplayCommand(int32_t command, intptr_t parameter, ViewPane* pane);
+    // The Options menus.
+    bool HandleOptionsCommand(int32_t command);
+    // The project, rendering and redraw commands.
+    bool HandleProjectCommand(int32_t command, ViewPane* pane);
+    // The developer commands that do more than flip an option.
+    bool HandleDeveloperCommand(int32_t command);
+    // The commands that run a settings or list dialog.
+    bool HandleDialogCommand(int32_t command, ViewPane* pane);
+    // Arc Rotate and the toggles of the tool toolbars.
+    bool HandleToolbarToggle(int32_t command, intptr_t parameter, ViewPane* pane);
 
     Project* project = nullptr;
     int32_t mode = 0;  // 0 Edit, 1 Axis, 2 Viewpoint, 3 Point Edit
@@ -262,6 +293,10 @@ public:
     bool updateToolbar = false;
     bool updateTimeline = false;
     bool redrawTrack = false;
+    // The changed track rows redrawn in place (the track window not whole),
+    // and the sound window.
+    bool redrawTrackRows = false;
+    bool redrawSoundWindow = false;
     bool redrawStatus = false;
     bool redrawToolWindow = false;
     bool showPosition = false;

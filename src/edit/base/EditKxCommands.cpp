@@ -29,6 +29,7 @@
 #include "edit/script/ScriptObject.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/Animatable.h"
+#include "foundation/CommandIds.h"
 #include "foundation/LayerTable.h"
 #include "foundation/Math3D.h"
 #include "foundation/Messages.h"
@@ -72,14 +73,50 @@ struct ModeToolCommand {
     int32_t command;
     int32_t tool;
 };
-constexpr ModeToolCommand kModeCommands[] = {{10001, 0}, {10002, 1}, {10003, 3}, {10004, 2}};
+constexpr ModeToolCommand kModeCommands[] = {
+    {CMD_MODE_EDIT, 0}, {CMD_MODE_AXIS, 1}, {CMD_MODE_POINT_EDIT, 3}, {CMD_MODE_VIEWPOINT, 2}};
 constexpr ModeToolCommand kBaseToolCommands[] = {
-    {10015, 2},  {10016, 3},  {10017, 5},  {10018, 6},  {10019, 4},  {10020, 9},  {10021, 7},  {10022, 8},
-    {10023, 10}, {10024, 11}, {10027, 18}, {10028, 0},  {10029, 1},  {10030, 19}, {10031, 20}, {10032, 22},
-    {10033, 21}, {10034, 23}, {10035, 25}, {10036, 24}, {10037, 12}, {10038, 14}, {10039, 15}, {10040, 13},
-    {10041, 16}, {10042, 17}, {10043, 38}, {10050, 26}, {10054, 29}, {10055, 30}, {10056, 31}, {10059, 32},
-    {10060, 33}, {10061, 34}, {10062, 35}, {10063, 36}, {10064, 37}, {10065, 39}, {10066, 40}, {10067, 41},
-    {10068, 42},
+    {CMD_TOOL_MOVE, 2},
+    {CMD_TOOL_ROTATE, 3},
+    {CMD_TOOL_NON_UNIFORM_SCALE, 5},
+    {CMD_TOOL_SCALE, 6},
+    {CMD_TOOL_4, 4},
+    {CMD_TOOL_9, 9},
+    {CMD_TOOL_STRAIGHT_PATH, 7},
+    {CMD_TOOL_CURVED_PATH, 8},
+    {CMD_TOOL_10, 10},
+    {CMD_TOOL_11, 11},
+    {CMD_TOOL_18, 18},
+    {CMD_TOOL_SELECT, 0},
+    {CMD_TOOL_DRAG_SELECT, 1},
+    {CMD_TOOL_ADD_SPHERE, 19},
+    {CMD_TOOL_ADD_CUBE, 20},
+    {CMD_TOOL_ADD_PRIMITIVE_MESH, 22},
+    {CMD_TOOL_ADD_CYLINDER, 21},
+    {CMD_TOOL_ADD_NGON, 23},
+    {CMD_TOOL_TEXT, 25},
+    {CMD_TOOL_INVERSE_KINEMATICS, 24},
+    {CMD_TOOL_ADD_BONES, 12},
+    {CMD_TOOL_BONE_LENGTH, 14},
+    {CMD_TOOL_EDIT_BONE, 15},
+    {CMD_TOOL_POSE_ROTATE_BONE, 13},
+    {CMD_TOOL_ROTATE_BONE, 16},
+    {CMD_TOOL_ROTATE_JOINTS, 17},
+    {CMD_TOOL_MULTI_BONE_SKIN, 38},
+    {CMD_TOOL_WARP_MODIFIER, 26},
+    {CMD_TOOL_ADD_EDGE, 29},
+    {CMD_TOOL_EXTRUDE_FACES, 30},
+    {CMD_TOOL_EXTRUDE_FACES_CONNECTED, 31},
+    {CMD_TOOL_PEAK_FACES, 32},
+    {CMD_TOOL_BEVEL, 33},
+    {CMD_TOOL_BUMP, 34},
+    {CMD_TOOL_INSET, 35},
+    {CMD_TOOL_SHELL, 36},
+    {CMD_TOOL_TEXTURE_UV, 37},
+    {CMD_TOOL_CUT_FACES, 39},
+    {CMD_TOOL_TOPO_KNIFE, 40},
+    {CMD_TOOL_SLIDE, 41},
+    {CMD_TOOL_EXTRUDE_EDGES, 42},
 };
 
 // Developer options that only the Debug menu flips and no setting keeps.
@@ -105,65 +142,65 @@ void FormatInto(std::string* out, const char* format, va_list args)
 
 void ShowFilterButtons()
 {
-    theGlobalToolbar.Set(11041, ElementKinds.ComponentSelectPoints ? 1 : 0);
-    theGlobalToolbar.Set(11042, ElementKinds.ComponentSelectEdges ? 1 : 0);
-    theGlobalToolbar.Set(11043, ElementKinds.ComponentSelectFaces ? 1 : 0);
+    theGlobalToolbar.Set(CMD_SELECT_VERTICES, ElementKinds.ComponentSelectPoints ? 1 : 0);
+    theGlobalToolbar.Set(CMD_SELECT_EDGES, ElementKinds.ComponentSelectEdges ? 1 : 0);
+    theGlobalToolbar.Set(CMD_SELECT_FACES, ElementKinds.ComponentSelectFaces ? 1 : 0);
 }
 
 void ShowFacingButtons()
 {
     Facing.ignoreFacing = Facing.selectFrontFacing && Facing.selectBackFacing;
-    theGlobalToolbar.Set(11044, Facing.selectFrontFacing ? 1 : 0);
-    theGlobalToolbar.Set(11045, Facing.selectBackFacing ? 1 : 0);
+    theGlobalToolbar.Set(CMD_SELECT_FRONT_FACING, Facing.selectFrontFacing ? 1 : 0);
+    theGlobalToolbar.Set(CMD_SELECT_BACK_FACING, Facing.selectBackFacing ? 1 : 0);
 }
 
 void ShowAxisButtons()
 {
-    theGlobalToolbar.Set(11034, AxisEnabledX ? 1 : 0);
-    theGlobalToolbar.Set(11035, AxisEnabledY ? 1 : 0);
-    theGlobalToolbar.Set(11036, AxisEnabledZ ? 1 : 0);
+    theGlobalToolbar.Set(CMD_AXIS_X, AxisEnabledX ? 1 : 0);
+    theGlobalToolbar.Set(CMD_AXIS_Y, AxisEnabledY ? 1 : 0);
+    theGlobalToolbar.Set(CMD_AXIS_Z, AxisEnabledZ ? 1 : 0);
 }
 
 bool* DeveloperFlag(int32_t command)
 {
     DeveloperOptions& d = theDeveloperOptions;
     switch (command) {
-    case 2002: return &Diagnostics.showNormals;
-    case 2003: return &Diagnostics.showBinormals;
-    case 2004: return &theGuiOptions.showCreases;
-    case 2005: return &d.showAxis;
-    case 2006: return &d.showFrames;
-    case 2047: return &d.mergedSoundtrack;
-    case 2051: return &UseOriginalArcRotate;
-    case 2054: return &d.showTessellation;
-    case 2059: return &d.scaleMtlColors;
-    case 2061: return &d.tryCatchScripts;
-    case 2062: return &d.traceScripts;
-    case 2063: return &d.orientationPaths;
-    case 2064: return &d.useLocalViewer;
-    case 2065: return &d.autoTangentVariant;
-    case 2066: return &d.knotDrawing;
-    case 2069: return &Diagnostics.drawCaches;
-    case 2070: return &theGuiOptions.stereoCrossed;
-    case 2071: return &theGuiOptions.fastFocus;
-    case 2072: return &d.lockedRendering;
-    case 2073: return &d.sceneDrawingA;
-    case 2074: return &d.movieRendering;
-    case 2075: return &d.sceneDrawingB;
-    case 2077: return &d.morphNormals;
-    case 2078: return &d.dummy3dsKeyData;
-    case 2079: return &Diagnostics.useManualBackground;
-    case 2080: return &theGuiOptions.transparentFaces;
-    case 2081: return &d.split3dsPoints;
-    case 2083: return &theGuiOptions.showLabels;
-    case 2084: return &d.blackGrid;
-    case 2085: return &theGuiOptions.ShowGrid;
-    case 2086: return &CheckStructures;
-    case 2087: return &d.offsets3ds;
-    case 2088: return &d.logImport;
-    case 2092: return &theSettings.outputEdges;
-    case 2093: return &theSettings.outputNormals;
-    case 2097: return &d.boundingBoxes;
+    case CMD_DEBUG_SHOW_NORMALS: return &Diagnostics.showNormals;
+    case CMD_DEBUG_SHOW_BINORMALS: return &Diagnostics.showBinormals;
+    case CMD_DEBUG_SHOW_CREASES: return &theGuiOptions.showCreases;
+    case CMD_DEBUG_SHOW_AXIS: return &d.showAxis;
+    case CMD_DEBUG_SHOW_FRAMES: return &d.showFrames;
+    case CMD_DEBUG_MERGED_SOUNDTRACK: return &d.mergedSoundtrack;
+    case CMD_DEBUG_ORIGINAL_ARC_ROTATE: return &UseOriginalArcRotate;
+    case CMD_DEBUG_SHOW_TESSELLATION: return &d.showTessellation;
+    case CMD_DEBUG_SCALE_MTL_COLORS: return &d.scaleMtlColors;
+    case CMD_DEBUG_TRY_CATCH_SCRIPTS: return &d.tryCatchScripts;
+    case CMD_DEBUG_TRACE_SCRIPTS: return &d.traceScripts;
+    case CMD_DEBUG_ORIENTATION_PATHS: return &d.orientationPaths;
+    case CMD_DEBUG_LOCAL_VIEWER: return &d.useLocalViewer;
+    case CMD_DEBUG_AUTO_TANGENT_VARIANT: return &d.autoTangentVariant;
+    case CMD_DEBUG_KNOT_DRAWING: return &d.knotDrawing;
+    case CMD_DEBUG_NEW_OGL_RENDERER: return &Diagnostics.drawCaches;
+    case CMD_DEBUG_STEREO_CROSSED: return &theGuiOptions.stereoCrossed;
+    case CMD_DEBUG_FAST_FOCUS: return &theGuiOptions.fastFocus;
+    case CMD_DEBUG_BINARY_RAY_TREES: return &d.lockedRendering;
+    case CMD_DEBUG_SCENE_DRAWING_A: return &d.sceneDrawingA;
+    case CMD_DEBUG_MOVIE_RENDERING: return &d.movieRendering;
+    case CMD_DEBUG_SCENE_DRAWING_B: return &d.sceneDrawingB;
+    case CMD_DEBUG_MORPH_NORMALS: return &d.morphNormals;
+    case CMD_DEBUG_DUMMY_3DS_KDATA: return &d.dummy3dsKeyData;
+    case CMD_DEBUG_MANUAL_BACKGROUND: return &Diagnostics.useManualBackground;
+    case CMD_DEBUG_TRANSPARENT_FACES: return &theGuiOptions.transparentFaces;
+    case CMD_DEBUG_SPLIT_TEXTURED_3DS_POINTS: return &d.split3dsPoints;
+    case CMD_DEBUG_SHOW_LABELS: return &theGuiOptions.showLabels;
+    case CMD_DEBUG_BLACK_GRID: return &d.blackGrid;
+    case CMD_DEBUG_SHOW_GRID: return &theGuiOptions.ShowGrid;
+    case CMD_DEBUG_CHECK_STRUCTURES: return &CheckStructures;
+    case CMD_DEBUG_3DS_OFFSETS: return &d.offsets3ds;
+    case CMD_DEBUG_LOG_FILE_IMPORT: return &d.logImport;
+    case CMD_DEBUG_OUTPUT_EDGES: return &theSettings.outputEdges;
+    case CMD_DEBUG_OUTPUT_NORMALS: return &theSettings.outputNormals;
+    case CMD_DEBUG_BOUNDING_BOXES: return &d.boundingBoxes;
     default: return nullptr;
     }
 }
@@ -172,8 +209,22 @@ bool* DeveloperFlag(int32_t command)
 bool DeveloperRedraws(int32_t command)
 {
     switch (command) {
-    case 2002: case 2003: case 2004: case 2005: case 2006: case 2051: case 2063: case 2066: case 2069:
-    case 2070: case 2072: case 2073: case 2074: case 2075: case 2079: case 2080: return true;
+    case CMD_DEBUG_SHOW_NORMALS:
+    case CMD_DEBUG_SHOW_BINORMALS:
+    case CMD_DEBUG_SHOW_CREASES:
+    case CMD_DEBUG_SHOW_AXIS:
+    case CMD_DEBUG_SHOW_FRAMES:
+    case CMD_DEBUG_ORIGINAL_ARC_ROTATE:
+    case CMD_DEBUG_ORIENTATION_PATHS:
+    case CMD_DEBUG_KNOT_DRAWING:
+    case CMD_DEBUG_NEW_OGL_RENDERER:
+    case CMD_DEBUG_STEREO_CROSSED:
+    case CMD_DEBUG_BINARY_RAY_TREES:
+    case CMD_DEBUG_SCENE_DRAWING_A:
+    case CMD_DEBUG_MOVIE_RENDERING:
+    case CMD_DEBUG_SCENE_DRAWING_B:
+    case CMD_DEBUG_MANUAL_BACKGROUND:
+    case CMD_DEBUG_TRANSPARENT_FACES: return true;
     default: return false;
     }
 }
@@ -185,7 +236,7 @@ void SoundCommand(int32_t command)
     const std::string path = PickFile("WAV (*.wav)|*.wav", "wav", PICK_OPEN, nullptr,
                                       theSettings.sound.current.empty() ? "." : theSettings.sound.current.c_str(), nullptr);
     if (path.empty()) return;
-    if (command == 2048) {
+    if (command == CMD_DEBUG_SOUND_TEST) {
         PlaySoundFileTest(path.c_str());
         return;
     }
@@ -224,7 +275,6 @@ int32_t NextSelectFilterMask(int32_t mask)
 
 bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
-    EditableScreen* document = Document(this);
     for (const ModeToolCommand& entry : kModeCommands) {
         if (entry.command == command) {
             SetMode(entry.tool, 0);
@@ -239,45 +289,93 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     }
     if (bool* flag = DeveloperFlag(command)) {
         *flag = !*flag;
-        if (command == 2070 && theFrame) theFrame->RelayoutGraphicsWindow();
+        if (command == CMD_DEBUG_STEREO_CROSSED && theFrame) theFrame->RelayoutGraphicsWindow();
         if (DeveloperRedraws(command)) redrawViews = true;
         return true;
     }
+    return HandleDocumentCommand(command) ||
+           HandleDisplayCommand(command, parameter, pane) ||
+           HandleOptionsCommand(command) ||
+           HandleProjectCommand(command, pane) ||
+           HandleDeveloperCommand(command) ||
+           HandleDialogCommand(command, pane) ||
+           HandleToolbarToggle(command, parameter, pane);
+}
+
+// The file, edit and document commands, the scripts and printing.
+bool EditKx::HandleDocumentCommand(int32_t command)
+{
+    EditableScreen* document = Document(this);
     switch (command) {
     // ---- File, edit and document ----
-    case 2082:
+    case CMD_OPTIONS_TOOL_TIPS:
         // The toolbars' hints read this bit of the settings, so it is the
         // option itself, kept with the settings at exit.
         theSettings.guiSettings ^= GUI_TOOL_TIPS;
         return true;
-    case 151:
+    case CMD_FAST_SELECT:
         FastSelect = theToolbarOptions.fastSelect = theSettings.fastSelect = !theToolbarOptions.fastSelect;
-        theGlobalToolbar.Set(151, FastSelect ? 1 : 0);
+        theGlobalToolbar.Set(CMD_FAST_SELECT, FastSelect ? 1 : 0);
         return true;
-    case 152: SetScreenFlag(true); return true;
-    case 153:
-    case 11000: UpdateToolbarButtons(); return true;
-    case 206:
-    case 207: UndoRedoCommand(command == 207); return true;
-    case 230:
+    case CMD_DOCUMENT_CHANGED: SetScreenFlag(true); return true;
+    case CMD_UPDATE_BUTTONS:
+    case CMD_UPDATE_TOOLBARS: UpdateToolbarButtons(); return true;
+    case CMD_EDIT_UNDO:
+    case CMD_EDIT_REDO: UndoRedoCommand(command == CMD_EDIT_REDO); return true;
+    case CMD_EDIT_CHECK_MISSING:
         if (document && CheckMissingItems(document) == 0) ShowMessage2("No missing items in:", document->GetName());
         return true;
-    case 245:
-    case 709:
+    case CMD_GRID_SNAP:
+    case CMD_OPTIONS_GRID_SNAP:
         GridSnap = theToolbarOptions.snapToGrid = !theToolbarOptions.snapToGrid;
         AngleSnapping.angleSnap = GridSnap;
         redrawViews = true;
         UpdateToolbarButtons();
         return true;
 
-    // ---- Shading and display ----
-    case 401:
-    case 402:
-    case 403:
-        if (pane) pane->shading = command - 401;
-        SetPaneShading(pane, command - 401);
+    // ---- Scripts ----
+    case CMD_SCRIPT_RUN:
+    case CMD_SCRIPT_LOAD:
+    case CMD_SCRIPT_EDIT: {
+        static const char* const kTitles[] = {"Run Script File", "Load Script File", "", "Edit Script File"};
+        if (!scriptFileTypes ||
+            !scriptFileTypes->PickFile(PICK_OPEN, GetScriptDirectory().c_str(), kTitles[command - CMD_SCRIPT_RUN]))
+            return true;
+        SetScriptDirectory(scriptFileTypes->folder.c_str());
+        const std::string path = scriptFileTypes->path;
+        RunScriptCommand(command, path.c_str());
         return true;
-    case 406:
+    }
+
+    case CMD_FILE_PRINT_PREVIEW: StartPrintPreview(); return true;
+    case CMD_FILE_PRINT: StartPrint(); return true;
+    default: return false;
+    }
+}
+
+// Shading, the display toggles and the layer buttons.
+bool EditKx::HandleDisplayCommand(int32_t command, intptr_t parameter, ViewPane* pane)
+{
+    EditableScreen* document = Document(this);
+    if (command >= CMD_LAYER_FIRST && command <= CMD_LAYER_LAST) {
+        // The layer buttons: the right button (parameter 3) locks, the others show or hide.
+        LayerTable* layers = document ? document->GetLayerTable() : nullptr;
+        if (!layers) return true;
+        const int32_t layer = command - CMD_LAYER_FIRST;
+        if (parameter == 3) layers->SetLocked(layer, !layers->IsLocked(layer));
+        else layers->SetVisible(layer, !layers->IsVisible(layer));
+        document->ApplyLayerTable();
+        redrawViews = updateToolbar = true;
+        return true;
+    }
+    switch (command) {
+    case CMD_VIEW_WIRE:
+    case CMD_VIEW_FLAT:
+    case CMD_VIEW_SMOOTH:
+        if (pane) pane->shading = command - CMD_VIEW_WIRE;
+        SetPaneShading(pane, command - CMD_VIEW_WIRE);
+        return true;
+    case CMD_VIEW_CLAY:
         if (pane) {
             pane->clay = !pane->clay;
             savedClay[currentPane & 3] = !savedClay[currentPane & 3];
@@ -286,7 +384,7 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         if (theGraphicsWindow && theGraphicsWindow->currentEditor) theGraphicsWindow->currentEditor->UpdateToolbarButtons();
         else UpdateToolbarButtons();
         return true;
-    case 405: {
+    case CMD_VIEW_STEP_SHADING: {
         Draw3D* drawer = theDrawers.screenDrawer ? theDrawers.screenDrawer : theDrawers.current;
         if (!drawer) return true;
         const ShadingTechnique technique = drawer->StepShadingTechnique();
@@ -297,35 +395,38 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         redrawViews = redrawStatus = true;
         return true;
     }
-    case 410:
+    case CMD_PLAY_SOUND:
         theSettings.playSound = theToolbarOptions.playSound = !theToolbarOptions.playSound;
         redrawViews = updateToolbar = true;
         return true;
-    case 420: case 421: case 422: case 423: case 424: case 425: case 426: case 427: {
-        LayerTable* layers = document ? document->GetLayerTable() : nullptr;
-        if (!layers) return true;
-        const int32_t layer = command - 420;
-        if (parameter == 3) layers->SetLocked(layer, !layers->IsLocked(layer));
-        else layers->SetVisible(layer, !layers->IsVisible(layer));
-        document->ApplyLayerTable();
-        redrawViews = updateToolbar = true;
-        return true;
+    default: return false;
     }
+}
 
-    // ---- Options ----
-    case 701:
+// The Options menus.
+bool EditKx::HandleOptionsCommand(int32_t command)
+{
+    EditableScreen* document = Document(this);
+    switch (command) {
+    case CMD_OPTIONS_MATERIALS:
         thePaneOptions.materials = theToolbarOptions.materialPane = !theToolbarOptions.materialPane;
         if (theFrame) theFrame->RefreshLayout();
         // The pane keeps a picture only the program draws: a shown pane needs one.
         if (theFrame) theFrame->DrawMaterialWindow();
         UpdateToolbarButtons();
         return true;
-    case 702: DrawBackSides = !DrawBackSides; redrawViews = true; return true;
-    case 703: thePaneOptions.trackWindow = !thePaneOptions.trackWindow; redrawViews = true; return true;
-    case 704: thePaneOptions.timeSlider = !thePaneOptions.timeSlider; redrawViews = true; return true;
-    case 708:
-    case 723:
-        if (command == 708) theToolbarOptions.graphEditor = !theToolbarOptions.graphEditor;
+    case CMD_OPTIONS_BACKSIDE: DrawBackSides = !DrawBackSides; redrawViews = true; return true;
+    case CMD_OPTIONS_TRACK_WINDOW:
+        thePaneOptions.trackWindow = !thePaneOptions.trackWindow;
+        redrawViews = true;
+        return true;
+    case CMD_OPTIONS_TIMESLIDER_WINDOW:
+        thePaneOptions.timeSlider = !thePaneOptions.timeSlider;
+        redrawViews = true;
+        return true;
+    case CMD_OPTIONS_GRAPH_EDITOR_WINDOW:
+    case CMD_OPTIONS_FLOAT_TIME_TRACK:
+        if (command == CMD_OPTIONS_GRAPH_EDITOR_WINDOW) theToolbarOptions.graphEditor = !theToolbarOptions.graphEditor;
         else theSettings.floatTimeTrack = !theSettings.floatTimeTrack;
         // The graph editor shows only scenes.
         if (!document || document->GetScreenKind() != SCREEN_SCENE) theToolbarOptions.graphEditor = false;
@@ -334,25 +435,32 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         if (theFrame) theFrame->RefreshLayout();
         redrawViews = updateToolbar = redrawStatus = redrawToolWindow = redrawTrack = true;
         return true;
-    case 720:
+    case CMD_OPTIONS_CAD_ANNOTATIONS:
         theToolbarOptions.numericLabels = !theToolbarOptions.numericLabels;
         // The object editor's guides and read-outs follow the same toggle.
         CadAnnotations = theToolbarOptions.numericLabels;
         if (!theToolbarOptions.numericLabels) labelsShown = false;
         redrawViews = updateToolbar = true;
         return true;
-    case 721: JointResetUsesDefaultAngles = !JointResetUsesDefaultAngles; return true;
-    case 724:
+    case CMD_OPTIONS_SHOW_DEFAULT_POSE: JointResetUsesDefaultAngles = !JointResetUsesDefaultAngles; return true;
+    case CMD_OPTIONS_DEFAULT_LIGHTING:
         DefaultLightingOption = !DefaultLightingOption;
         redrawViews = true;
         return true;
-    case 725:
+    case CMD_OPTIONS_FRAMES_IN_SECONDS:
         theSettings.showFrameInSeconds = !theSettings.showFrameInSeconds;
         updateTimeline = redrawTrack = redrawStatus = true;
         return true;
+    default: return false;
+    }
+}
 
-    // ---- Project and rendering ----
-    case 1102:
+// The project, rendering and redraw commands.
+bool EditKx::HandleProjectCommand(int32_t command, ViewPane* pane)
+{
+    EditableScreen* document = Document(this);
+    switch (command) {
+    case CMD_RENDER_IMAGE:
         // The running render owns the preview's images until it ends.
         if (RenderInProgress()) return true;
         if (document) document->PushUndoList();
@@ -360,37 +468,27 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         // never a number the preview would take for one.
         StartRenderPreview(true, reinterpret_cast<intptr_t>(pane ? pane->boundElement : nullptr));
         return true;
-    case 1105: theSettings.multiThreaded = !theSettings.multiThreaded; return true;
-    case 1113:
+    case CMD_RENDER_MULTITHREADED: theSettings.multiThreaded = !theSettings.multiThreaded; return true;
+    case CMD_PREVIEW_RETURNED:
         if (document && document->setAsideUndoList) document->undoList = std::move(document->setAsideUndoList);
         updateToolbar = true;
         return true;
-    case 1201: redrawViews = true; return true;
-
-    // ---- Scripts ----
-    case 7000:
-    case 7001:
-    case 7003: {
-        static const char* const kTitles[] = {"Run Script File", "Load Script File", "", "Edit Script File"};
-        if (!scriptFileTypes || !scriptFileTypes->PickFile(PICK_OPEN, GetScriptDirectory().c_str(), kTitles[command - 7000]))
-            return true;
-        SetScriptDirectory(scriptFileTypes->folder.c_str());
-        const std::string path = scriptFileTypes->path;
-        RunScriptCommand(command, path.c_str());
-        return true;
+    case CMD_REDRAW_VIEWS: redrawViews = true; return true;
+    default: return false;
     }
+}
 
-    case 109: StartPrintPreview(); return true;
-    case 110: StartPrint(); return true;
-
-    // ---- Developer commands that do more than flip ----
-    case 2052:
+// The developer commands that do more than flip an option.
+bool EditKx::HandleDeveloperCommand(int32_t command)
+{
+    switch (command) {
+    case CMD_DEBUG_COLOR_SCHEME:
         theSettings.colorScheme = theSettings.colorScheme ? 0 : 1;
         ShowMessagef("Color scheme set to %d - restart to apply", static_cast<int>(theSettings.colorScheme));
         return true;
-    case 2055: case 2056: case 2057: case 2058: {
+    case CMD_DEBUG_D: case CMD_DEBUG_C: case CMD_DEBUG_B: case CMD_DEBUG_A: {
         static const char* const kNames[] = {"DebugD = %d", "DebugC = %d", "DebugB = %d", "DebugA = %d"};
-        const int32_t i = command - 2055;
+        const int32_t i = command - CMD_DEBUG_D;
         SetStatusLeft(kNames[i], ++theDeveloperOptions.debugCounter[i]);
         const int32_t* counter = theDeveloperOptions.debugCounter;
         theStatusDebugCounters = {counter[3], counter[2], counter[1], counter[0]};
@@ -398,29 +496,36 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         redrawViews = true;
         return true;
     }
-    case 2089:
-    case 2094: return true;
-    case 2048:
-    case 2049: SoundCommand(command); return true;
+    case CMD_DEBUG_NO_EFFECT:
+    case CMD_DEBUG_NO_EFFECT_2: return true;
+    case CMD_DEBUG_SOUND_TEST:
+    case CMD_DEBUG_PLAY_SOUND_FILE: SoundCommand(command); return true;
+    default: return false;
+    }
+}
 
-    // ---- Dialogs ----
-    case 114: {
+// The commands that run a settings or list dialog.
+bool EditKx::HandleDialogCommand(int32_t command, ViewPane* pane)
+{
+    EditableScreen* document = Document(this);
+    switch (command) {
+    case CMD_FILE_CONFIGURE_UI: {
         ToolbarOf toolbar(this);
         RunConfigureGUIDialog(&toolbar);
         return true;
     }
-    case 254: {
+    case CMD_ITEM_LIST: {
         // The "List Items" button shows pressed while the list is open.
         theToolbarOptions.itemListRunning = true;
-        theGlobalToolbar.Set(254, 1);
+        theGlobalToolbar.Set(CMD_ITEM_LIST, 1);
         const int result = RunItemListDialog(document);
         theToolbarOptions.itemListRunning = false;
-        theGlobalToolbar.Set(254, 0);
+        theGlobalToolbar.Set(CMD_ITEM_LIST, 0);
         if (result == 1) redrawViews = updateTimeline = true;
         UpdateToolbarButtons();
         return true;
     }
-    case 404:
+    case CMD_VIEW_PREFERENCES:
         if (RunEditViewportDialog() == 1) {
             const ViewOptions& workspace = theViewOptions.workspace;
             theViewOptions.drawing.transparency = workspace.transparency;
@@ -435,20 +540,20 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
             redrawViews = updateTimeline = redrawTrack = true;
         }
         return true;
-    case 638:
+    case CMD_VIEW_Z_LIMITS:
         if (project && RunEnvironmentDialogAdv(project) == 1) redrawViews = true;
         return true;
-    case 705:
+    case CMD_OPTIONS_GHOST_SETTINGS:
         if (RunGhostSettingsDialog() == 1) redrawViews = true;
         return true;
-    case 706:
+    case CMD_OPTIONS_GRID:
         if (RunGridSettingsDialog() == 1) redrawViews = true;
         return true;
-    case 707: RunObjectInfoDialog(document); return true;
-    case 710:
+    case CMD_OPTIONS_INFO: RunObjectInfoDialog(document); return true;
+    case CMD_OPTIONS_LAYERS:
         if (RunEditLayersDialog(project, this, document) == 1) redrawViews = true;
         return true;
-    case 921: {
+    case CMD_EDIT_DEFAULT_MATERIAL: {
         Material* material = theDefaultMaterials ? theDefaultMaterials->GetMaterial(MATERIAL_DEFAULT) : nullptr;
         if (!material) return true;
         BeginUndo("edit material");
@@ -461,24 +566,31 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         EndUndo();
         return true;
     }
-    case 1002:
+    case CMD_WINDOW_PROJECT_INFO:
         if (project) RunProjectDescriptionDialog(project);
         return true;
-    case 1103:
+    case CMD_RENDER_AA_SETUP:
         if (CurrentRendererIndex >= 0 && CurrentRendererIndex < static_cast<int32_t>(RendererList.size()))
             SetupRendererAntiAliasing(RendererList[CurrentRendererIndex]);
         return true;
-    case 1104: RunPickRendererDialog(); return true;
-    case 2001: RunTraceLogDialog(); return true;
+    case CMD_RENDER_RENDERER: RunPickRendererDialog(); return true;
+    case CMD_DEBUG_TRACE_LOG: RunTraceLogDialog(); return true;
+    default: return false;
+    }
+}
 
+// Arc Rotate and the toggles of the tool toolbars.
+bool EditKx::HandleToolbarToggle(int32_t command, intptr_t parameter, ViewPane* pane)
+{
+    switch (command) {
     // ---- Arc Rotate ----
-    case 10005:
-    case 11202:
-    case 11203: {
-        if (command == 11202 && widgetMode) return true;
-        if (command == 11203 && !widgetMode) return true;
-        widgetMode = command == 10005 ? !widgetMode : command == 11202;
-        if (command != 11203 && pane) pane->UpdateOverlayTrackBall();
+    case CMD_ARC_ROTATE:
+    case CMD_ALT_DOWN:
+    case CMD_ALT_UP: {
+        if (command == CMD_ALT_DOWN && widgetMode) return true;
+        if (command == CMD_ALT_UP && !widgetMode) return true;
+        widgetMode = command == CMD_ARC_ROTATE ? !widgetMode : command == CMD_ALT_DOWN;
+        if (command != CMD_ALT_UP && pane) pane->UpdateOverlayTrackBall();
         UpdateToolbarButtons();
         ClearHover();
         redrawViews = true;
@@ -486,35 +598,36 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
     }
 
     // ---- Toggles of the tool toolbars ----
-    case 11028: theDeveloperOptions.loopPlayback = !theDeveloperOptions.loopPlayback; return true;
+    case CMD_LOOP_PLAYBACK: theDeveloperOptions.loopPlayback = !theDeveloperOptions.loopPlayback; return true;
     case CMD_COORDINATES_WORLD:
     case CMD_COORDINATES_OBJECT:
     case CMD_COORDINATES_SCREEN:
-        for (int32_t id = CMD_COORDINATES_WORLD; id <= CMD_COORDINATES_SCREEN; id++) theGlobalToolbar.Set(id, id == command ? 1 : 0);
+        for (int32_t id = CMD_COORDINATES_WORLD; id <= CMD_COORDINATES_SCREEN; id++)
+            theGlobalToolbar.Set(id, id == command ? 1 : 0);
         coordinateCommand = CurrentCoordinateCommand = CoordinateSystem = command;
         if (widgetMode && pane) pane->UpdateOverlayTrackBall();
         updateToolbar = true;
         // 0x4000: set quietly (activation), no redraw.
         if (!(parameter & 0x4000)) redrawViews = true;
         return true;
-    case 11034:
-    case 11035:
-    case 11036:
-        AxisEnabledX = command == 11034;
-        AxisEnabledY = command == 11035;
-        AxisEnabledZ = command == 11036;
+    case CMD_AXIS_X:
+    case CMD_AXIS_Y:
+    case CMD_AXIS_Z:
+        AxisEnabledX = command == CMD_AXIS_X;
+        AxisEnabledY = command == CMD_AXIS_Y;
+        AxisEnabledZ = command == CMD_AXIS_Z;
         ShowAxisButtons();
         return true;
-    case 11046: AxisEnabledX = !AxisEnabledX; ShowAxisButtons(); return true;
-    case 11047: AxisEnabledY = !AxisEnabledY; ShowAxisButtons(); return true;
-    case 11048: AxisEnabledZ = !AxisEnabledZ; ShowAxisButtons(); return true;
-    case 11037:
-    case 11038:
-    case 11039:
-    case 11040: {
+    case CMD_AXIS_FLIP_X: AxisEnabledX = !AxisEnabledX; ShowAxisButtons(); return true;
+    case CMD_AXIS_FLIP_Y: AxisEnabledY = !AxisEnabledY; ShowAxisButtons(); return true;
+    case CMD_AXIS_FLIP_Z: AxisEnabledZ = !AxisEnabledZ; ShowAxisButtons(); return true;
+    case CMD_FILTER_POINTS:
+    case CMD_FILTER_EDGES:
+    case CMD_FILTER_FACES:
+    case CMD_FILTER_STEP: {
         int32_t mask = ComponentSelectMask();
-        if (command == 11040) mask = NextSelectFilterMask(mask);
-        else mask ^= 1 << (command - 11037);
+        if (command == CMD_FILTER_STEP) mask = NextSelectFilterMask(mask);
+        else mask ^= 1 << (command - CMD_FILTER_POINTS);
         // At least one kind stays selectable.
         if (!(mask & 7)) mask = 1;
         SetComponentSelectMask(mask);
@@ -522,10 +635,10 @@ bool EditKx::HandleBaseCommand(int32_t command, intptr_t parameter, ViewPane* pa
         if (theToolbarOptions.numericLabels) redrawViews = true;
         return true;
     }
-    case 11044:
-    case 11045: {
-        uint8_t& own = command == 11044 ? Facing.selectFrontFacing : Facing.selectBackFacing;
-        uint8_t& other = command == 11044 ? Facing.selectBackFacing : Facing.selectFrontFacing;
+    case CMD_SELECT_FRONT_FACING:
+    case CMD_SELECT_BACK_FACING: {
+        uint8_t& own = command == CMD_SELECT_FRONT_FACING ? Facing.selectFrontFacing : Facing.selectBackFacing;
+        uint8_t& other = command == CMD_SELECT_FRONT_FACING ? Facing.selectBackFacing : Facing.selectFrontFacing;
         own = !own;
         if (!own && !other) other = 1;
         ShowFacingButtons();
@@ -710,15 +823,15 @@ std::unique_ptr<ScriptObject> EditKx::LoadMenuScript(const char* path)
 void EditKx::RunScriptCommand(int32_t command, const char* path)
 {
     switch (command) {
-    case 7000:
+    case CMD_SCRIPT_RUN:
         if (std::unique_ptr<ScriptObject> script = LoadMenuScript(path)) {
             QueueScript(script.release(), true);
             EditableScreen* document = Document(this);
             if (document && document->GetScreenKind() == SCREEN_OBJECT) AddRecentScript(path);
         }
         break;
-    case 7001: GetScriptEditService()->InstallMenuScript(path); break;
-    case 7003: EditScriptFile(path); break;
+    case CMD_SCRIPT_LOAD: GetScriptEditService()->InstallMenuScript(path); break;
+    case CMD_SCRIPT_EDIT: EditScriptFile(path); break;
     default: break;
     }
 }
@@ -768,7 +881,7 @@ EditPreview* ThePreview() { return theGraphicsWindow ? theGraphicsWindow->previe
 
 void SwitchToPreview()
 {
-    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 307, EDIT_PREVIEW);
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, CMD_SET_EDIT_MODE, EDIT_PREVIEW);
 }
 
 // The part of a request that every kind shares.
@@ -812,7 +925,7 @@ bool EditKx::StartRenderPreview(bool askOutput, intptr_t request)
 {
     if (!PrepareRenderPreview(askOutput, request)) return false;
     SwitchToPreview();
-    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, 309, 0);
+    if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, CMD_BEGIN_RENDER, 0);
     return true;
 }
 
@@ -857,7 +970,7 @@ void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
     enable(207, undo && !ScenePlaybackRunning && undo->current->next);
     ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
     const int32_t shading = pane ? pane->shading : -1;
-    for (int32_t i = 0; i < 3; i++) check(401 + i, shading == i);
+    for (int32_t i = 0; i < 3; i++) check(CMD_VIEW_WIRE + i, shading == i);
     check(406, pane && pane->clay);
     check(701, theToolbarOptions.materialPane);
     check(702, DrawBackSides);
@@ -870,8 +983,8 @@ void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
     check(724, DefaultLightingOption);
     check(725, theSettings.showFrameInSeconds);
     check(1105, theSettings.multiThreaded);
-    check(11028, theDeveloperOptions.loopPlayback);
-    for (int32_t id = 2002; id <= 2097; id++)
+    check(CMD_LOOP_PLAYBACK, theDeveloperOptions.loopPlayback);
+    for (int32_t id = 2002; id <= CMD_DEBUG_BOUNDING_BOXES; id++)
         if (const bool* flag = DeveloperFlag(id)) check(id, *flag);
     check(2082, (theSettings.guiSettings & GUI_TOOL_TIPS) != 0);
 }

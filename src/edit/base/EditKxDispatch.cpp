@@ -8,6 +8,7 @@
 #include "app/ViewPopupMenu.h"
 #include "edit/base/EditKx.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
 #include "model/Project.h"
 
@@ -24,26 +25,76 @@ struct KeyEntry {
     bool notWhilePlaying;
 };
 
-// The base key map. Ctrl+letter is 1..26 (13 is also Enter), Ctrl+Shift+letter
-// -(127 + letter), the keypad digits -10..-19.
+// The base key map: the key, its command, and whether playback swallows it.
 constexpr KeyEntry kKeyMap[] = {
-    {-149, 217, false},   {-146, 106, false},   {-133, 10053, false}, {-130, 216, false},
-    {-68, 320, false},    {-69, 321, false},    {-70, 322, false},    {-71, 323, false},
-    {-24, 637, false},    {-10, 636, false},    {-11, 635, false},    {-12, 631, false},
-    {-13, 633, false},    {-14, 628, false},    {-15, 626, false},    {-16, 629, false},
-    {-17, 627, false},    {-18, 630, false},    {-19, 632, false},    {-1, 204, false},
-    {1, 205, false},      {2, 405, false},      {3, 202, false},      {4, 720, false},
-    {6, 402, false},      {7, 709, false},      {11, 246, false},     {12, 254, false},
-    {13, 701, false},     {14, 101, false},     {15, 102, false},     {16, 708, false},
-    {18, 10005, false},   {19, 104, false},     {20, 151, false},     {21, 403, false},
-    {22, 203, false},     {23, 401, false},     {24, 201, false},     {25, 207, false},
-    {26, 206, false},     {32, 215, false},     {'1', 621, false},    {'2', 622, false},
-    {'3', 623, false},    {'4', 624, false},    {'5', 625, false},    {'A', 10001, true},
-    {'F', 10052, false},  {'H', 209, false},    {'O', 10002, false},  {'P', 10003, false},
-    {'V', 10004, true},   {'a', 10028, true},   {'d', 10029, true},   {'f', 10051, false},
-    {'h', 208, false},    {'j', 11033, false},  {'k', 247, true},     {'m', 10015, true},
-    {'n', 10017, true},   {'o', 11032, false},  {'r', 10016, true},   {'s', 10018, true},
-    {'w', 11031, false},  {'x', 11034, false},  {'y', 11035, false},  {'z', 11036, false},
+    {CtrlShift('V'), CMD_EDIT_PASTE_SPECIAL, false},
+    {CtrlShift('S'), CMD_FILE_SAVE_ALL, false},
+    {CtrlShift('F'), CMD_VIEW_FRAME_ALL, false},
+    {CtrlShift('C'), CMD_EDIT_COPY_SPECIAL, false},
+    {KEY_SHIFT_LEFT, CMD_MODE_PREVIOUS, false},
+    {KEY_SHIFT_RIGHT, CMD_MODE_NEXT, false},
+    {KEY_SHIFT_UP, CMD_ITEM_PREVIOUS, false},
+    {KEY_SHIFT_DOWN, CMD_ITEM_NEXT, false},
+    {KEY_KEYPAD_DECIMAL, CMD_VIEW_ONE_OR_ALL, false},
+    {Keypad(0), CMD_VIEW_PREVIOUS_LAYOUT, false},
+    {Keypad(1), CMD_POPUP_CAMERA, false},
+    {Keypad(2), CMD_POPUP_BOTTOM, false},
+    {Keypad(3), CMD_POPUP_PERSPECTIVE, false},
+    {Keypad(4), CMD_POPUP_LEFT, false},
+    {Keypad(5), CMD_POPUP_FRONT, false},
+    {Keypad(6), CMD_POPUP_RIGHT, false},
+    {Keypad(7), CMD_POPUP_BACK, false},
+    {Keypad(8), CMD_POPUP_TOP, false},
+    {Keypad(9), CMD_POPUP_ORTHO, false},
+    {KEY_DELETE, CMD_EDIT_DELETE, false},
+    {Ctrl('A'), CMD_EDIT_SELECT_ALL, false},
+    {Ctrl('B'), CMD_VIEW_STEP_SHADING, false},
+    {Ctrl('C'), CMD_EDIT_COPY, false},
+    {Ctrl('D'), CMD_OPTIONS_CAD_ANNOTATIONS, false},
+    {Ctrl('F'), CMD_VIEW_FLAT, false},
+    {Ctrl('G'), CMD_OPTIONS_GRID_SNAP, false},
+    {Ctrl('K'), CMD_KEYS_ALL_BONES, false},
+    {Ctrl('L'), CMD_ITEM_LIST, false},
+    {Ctrl('M'), CMD_OPTIONS_MATERIALS, false},  // also Enter
+    {Ctrl('N'), CMD_FILE_NEW, false},
+    {Ctrl('O'), CMD_FILE_OPEN, false},
+    {Ctrl('P'), CMD_OPTIONS_GRAPH_EDITOR_WINDOW, false},
+    {Ctrl('R'), CMD_ARC_ROTATE, false},
+    {Ctrl('S'), CMD_FILE_SAVE, false},
+    {Ctrl('T'), CMD_FAST_SELECT, false},
+    {Ctrl('U'), CMD_VIEW_SMOOTH, false},
+    {Ctrl('V'), CMD_EDIT_PASTE, false},
+    {Ctrl('W'), CMD_VIEW_WIRE, false},
+    {Ctrl('X'), CMD_EDIT_CUT, false},
+    {Ctrl('Y'), CMD_EDIT_REDO, false},
+    {Ctrl('Z'), CMD_EDIT_UNDO, false},
+    {KEY_SPACE, CMD_EDIT_DESELECT_ALL, false},
+    {'1', CMD_VIEW_ONE, false},
+    {'2', CMD_VIEW_TWO, false},
+    {'3', CMD_VIEW_THREE, false},
+    {'4', CMD_VIEW_FOUR, false},
+    {'5', CMD_VIEW_ONE_PLUS_THREE, false},
+    {'A', CMD_MODE_EDIT, true},
+    {'F', CMD_VIEW_FRAME_SELECTED, false},
+    {'H', CMD_EDIT_SHOW_ALL, false},
+    {'O', CMD_MODE_AXIS, false},
+    {'P', CMD_MODE_POINT_EDIT, false},
+    {'V', CMD_MODE_VIEWPOINT, true},
+    {'a', CMD_TOOL_SELECT, true},
+    {'d', CMD_TOOL_DRAG_SELECT, true},
+    {'f', CMD_VIEW_FRAME, false},
+    {'h', CMD_EDIT_HIDE, false},
+    {'j', CMD_COORDINATES_SCREEN, false},
+    {'k', CMD_KEYS_SELECTED, true},
+    {'m', CMD_TOOL_MOVE, true},
+    {'n', CMD_TOOL_NON_UNIFORM_SCALE, true},
+    {'o', CMD_COORDINATES_OBJECT, false},
+    {'r', CMD_TOOL_ROTATE, true},
+    {'s', CMD_TOOL_SCALE, true},
+    {'w', CMD_COORDINATES_WORLD, false},
+    {'x', CMD_AXIS_X, false},
+    {'y', CMD_AXIS_Y, false},
+    {'z', CMD_AXIS_Z, false},
 };
 
 } // namespace
@@ -72,8 +123,8 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
     const int32_t x = event->code, y = static_cast<int32_t>(event->extra);
     switch (kind) {
     case WE_COMMAND:
-        if (event->code >= 9000 && event->code < 9500) {
-            ShowUserView(pane, event->code - 9000);
+        if (event->code >= CMD_USER_VIEWPOINT_FIRST && event->code <= CMD_USER_VIEWPOINT_LAST) {
+            ShowUserView(pane, event->code - CMD_USER_VIEWPOINT_FIRST);
             redrawViews = true;
             return 1;
         }
@@ -106,36 +157,91 @@ int32_t EditKx::HandleCommand(WinEvent* event, ViewPane* pane)
     }
 }
 
+// ---- The deferred refresh ------------------------------------------------------------------
+
+void RefreshTarget::ToolbarButtons(EditKx* editor) { editor->UpdateToolbarButtons(); }
+
+void RefreshTarget::ToolToolbar()
+{
+    if (theFrame) theFrame->DrawToolbarWindow();
+}
+
+void RefreshTarget::Timeline(EditKx*)
+{
+    if (!theFrame) return;
+    theFrame->InvalidateTimeSlider();
+    theFrame->InvalidateGraphEditor();
+}
+
+void RefreshTarget::Status()
+{
+    if (theFrame) theFrame->DrawStatusWindow();
+}
+
+void RefreshTarget::TrackWindow(EditKx*)
+{
+    if (theFrame) theFrame->InvalidateTrackWindow();
+}
+
+void RefreshTarget::TrackRows(EditKx* editor) { TrackWindow(editor); }
+
+void RefreshTarget::SoundWindow()
+{
+    if (theFrame) theFrame->DrawSoundWindow();
+}
+
+void RefreshTarget::Views()
+{
+    if (theFrame) theFrame->DrawGraphicsWindows(0);
+}
+
+void RefreshTarget::Highlight()
+{
+    if (theFrame) theFrame->DrawGraphicsOverlay();
+}
+
+RefreshTarget& EditKx::FrameRefresh()
+{
+    static RefreshTarget frame;
+    return frame;
+}
+
 void EditKx::ApplyRefreshFlags()
 {
+    RefreshTarget& target = refreshTarget ? *refreshTarget : FrameRefresh();
     if (updateToolbar) {
         updateToolbar = false;
-        UpdateToolbarButtons();
+        target.ToolbarButtons(this);
     }
     if (redrawToolWindow) {
         redrawToolWindow = false;
-        if (theFrame) theFrame->DrawToolbarWindow();
+        target.ToolToolbar();
     }
     if (updateTimeline) {
         updateTimeline = false;
-        if (theFrame) {
-            theFrame->InvalidateTimeSlider();
-            theFrame->InvalidateGraphEditor();
-        }
+        target.Timeline(this);
     }
     if (redrawStatus) {
         redrawStatus = false;
-        if (theFrame) theFrame->DrawStatusWindow();
+        target.Status();
     }
     if (redrawTrack) {
-        redrawTrack = false;
-        if (theFrame) theFrame->InvalidateTrackWindow();
+        redrawTrack = redrawTrackRows = false;
+        target.TrackWindow(this);
+    }
+    if (redrawTrackRows) {
+        redrawTrackRows = false;
+        target.TrackRows(this);
+    }
+    if (redrawSoundWindow) {
+        redrawSoundWindow = false;
+        target.SoundWindow();
     }
     if (redrawViews) {
         redrawViews = redrawHighlight = false;
-        if (theFrame) theFrame->DrawGraphicsWindows(0);
+        target.Views();
     } else if (redrawHighlight) {
         redrawHighlight = false;
-        if (theFrame) theFrame->DrawGraphicsOverlay();
+        target.Highlight();
     }
 }

@@ -6,6 +6,7 @@
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
 #include "app/GuiColors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
@@ -182,22 +183,22 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
     static const int32_t kPaneTypes[] = {0, 3, 1, 2, 4, 5, 6, 12, -1, 15};  // 626-635
 
     switch (command) {
-    case 601:
-    case 624:
-    case 625:
+    case CMD_VIEW_ALL:
+    case CMD_VIEW_FOUR:
+    case CMD_VIEW_ONE_PLUS_THREE:
         restoreShading(3);
-        setLayout(command == 625 ? LAYOUT_ONE_AND_THREE : LAYOUT_FOUR);
+        setLayout(command == CMD_VIEW_ONE_PLUS_THREE ? LAYOUT_ONE_AND_THREE : LAYOUT_FOUR);
         return true;
-    case 622: restoreShading(1); setLayout(LAYOUT_TWO); return true;
-    case 623: restoreShading(2); setLayout(LAYOUT_THREE); return true;
-    case 637:
+    case CMD_VIEW_TWO: restoreShading(1); setLayout(LAYOUT_TWO); return true;
+    case CMD_VIEW_THREE: restoreShading(2); setLayout(LAYOUT_THREE); return true;
+    case CMD_VIEW_ONE_OR_ALL:
         if (viewLayout != LAYOUT_FOUR) {
             restoreShading(3);
             setLayout(LAYOUT_FOUR);
             return true;
         }
         [[fallthrough]];
-    case 621: {
+    case CMD_VIEW_ONE: {
         if (FrameLayout() >= LAYOUT_STEREO) {
             const int32_t index = GetCurrentPaneIndex();
             if (ViewPane* first = GetViewPane(0)) first->shading = savedShading[index];
@@ -209,14 +210,14 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         SetFrameLayout(viewLayout);
         return true;
     }
-    case 636: SetCurrentViewType(previousViewLayout, false); return true;
-    case 610:
+    case CMD_VIEW_PREVIOUS_LAYOUT: SetCurrentViewType(previousViewLayout, false); return true;
+    case CMD_VIEW_STEREO:
         if (GetKind() == EDITOR_KIND_SCENE) setLayout(LAYOUT_STEREO);
         return true;
-    case 611:
+    case CMD_VIEW_CAMERA:
         if (GetKind() == EDITOR_KIND_SCENE) paneTypeCommand(VIEW_CAMERA);
         return true;
-    case 650:
+    case CMD_VIEW_RESET:
         if (ViewPane* p = CurrentGraphicsPane()) {
             ViewParams fresh;
             fresh.Reset(CurrentEditMode(), p->view.viewType);
@@ -226,10 +227,10 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         RelayoutPanes();
         redrawViews = true;
         return true;
-    case 10051:
-    case 10052:
-    case 10053: {
-        const bool selectedOnly = command == 10052;
+    case CMD_VIEW_FRAME:
+    case CMD_VIEW_FRAME_SELECTED:
+    case CMD_VIEW_FRAME_ALL: {
+        const bool selectedOnly = command == CMD_VIEW_FRAME_SELECTED;
         auto frame = [&](ViewPane* p) {
             if (!p) return;
             p->FrameBox(GetScreen(), 1, selectedOnly ? 1 : 0);
@@ -237,13 +238,13 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
                 if (auto* view = static_cast<UserViewpoint*>(project->userViewpoints.Find(p->GetName())))
                     view->SetFromPane(p);
         };
-        if (command == 10053)
+        if (command == CMD_VIEW_FRAME_ALL)
             for (int32_t i = 0; i < VisiblePaneCount(); i++) frame(GetViewPane(i));
         else frame(pane ? pane : CurrentGraphicsPane());
         redrawViews = true;
         return true;
     }
-    case 652:
+    case CMD_VIEW_DEFAULT_VISUALS:
         // "Default &Visuals": the visual settings back to their defaults, every
         // pane smooth.
         ResetGUISettings();
@@ -251,9 +252,9 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
             if (ViewPane* p = GetViewPane(i)) SetPaneShading(p, 2);
         redrawViews = true;
         return true;
-    case 672: AddUserView(); return true;
-    case 673: DeleteUserView(); return true;
-    case 651:
+    case CMD_VIEWPOINT_ADD: AddUserView(); return true;
+    case CMD_VIEWPOINT_DELETE: DeleteUserView(); return true;
+    case CMD_VIEW_RESET_ALL:
         ResetViewTypes();
         viewLayout = LAYOUT_FOUR;
         if (project) project->ResetViewSet(CurrentEditMode());
@@ -263,12 +264,12 @@ bool EditKx::HandleViewCommand(int32_t command, intptr_t, ViewPane* pane)
         return true;
     default: break;
     }
-    if (command >= 602 && command <= 609) {
-        SetCurrentViewType(kSingleTypes[command - 602], false);
+    if (command >= CMD_VIEW_FRONT && command <= CMD_VIEW_PERSPECTIVE) {
+        SetCurrentViewType(kSingleTypes[command - CMD_VIEW_FRONT], false);
         return true;
     }
-    if (command >= 626 && command <= 635 && command != 634) {
-        const int32_t type = kPaneTypes[command - 626];
+    if (command >= CMD_POPUP_FRONT && command <= CMD_POPUP_CAMERA && command != CMD_POPUP_UNUSED) {
+        const int32_t type = kPaneTypes[command - CMD_POPUP_FRONT];
         if (type != VIEW_CAMERA || GetKind() == EDITOR_KIND_SCENE) paneTypeCommand(type);
         return true;
     }

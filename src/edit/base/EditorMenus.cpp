@@ -5,6 +5,7 @@
 #include "app/MenuStates.h"
 #include "edit/object/Edit3D.h"
 #include "edit/base/EditKx.h"
+#include "foundation/CommandIds.h"
 #include "model/Object.h"
 #include "platform/Menu.h"
 #include "render/RenderDriver.h"
@@ -25,11 +26,11 @@ void UpdateEditorMenus(EditKx* editor)
     switch (editor->GetKind()) {
     case EDITOR_KIND_TITLE: DisableTitleMenuItems(); break;
     case EDITOR_KIND_PREVIEW:
-        Enable(theMenus.file, 109, false);
+        Enable(theMenus.file, CMD_FILE_PRINT_PREVIEW, false);
         UpdateRenderMenu(theMenus.previewRender);
         break;
     case EDITOR_KIND_BROWSER:
-        Enable(theMenus.file, 109, false);
+        Enable(theMenus.file, CMD_FILE_PRINT_PREVIEW, false);
         CheckShadingMenu(theMenus.browserView);
         break;
     case EDITOR_KIND_OBJECT:
@@ -54,5 +55,5 @@ void UpdateEditorMenus(EditKx* editor)
     }
     // A render writes into the preview's images until it ends: no second one.
     if (RenderInProgress())
-        if (plat::Menu* bar = theMenus.installedBar) Enable(bar, 1102, false);
+        if (plat::Menu* bar = theMenus.installedBar) Enable(bar, CMD_RENDER_IMAGE, false);
 }

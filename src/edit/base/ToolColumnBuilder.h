@@ -6,11 +6,10 @@
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
 #include "app/ToolbarWindow.h"
-#include "anim/skeleton/FigureDisplay.h"
-#include "foundation/OSLayer.h"
-#include "model/EditingSettings.h"
+#include "foundation/CommandIds.h"
 
 #include <cstdint>
+#include <span>
 
 struct ButtonEntry {
     const char* hint;
@@ -55,17 +54,17 @@ public:
     }
     // The "Mode" radio pair, the "Coord" and "Axis" rows and the "Tools"
     // caption; the flow starts under the caption.
-    void ModeCoordinateAxisGroups(const ButtonEntry (&modes)[2])
+    void ModeCoordinateAxisGroups(std::span<const ButtonEntry, 2> modes)
     {
-        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
-                                                   {"Object Coordinates  <o>", 11032, 15},
-                                                   {"Screen Coordinates  <j>", 11033, 16}};
+        static const ButtonEntry kCoordinates[] = {{"World Coordinates  <w>", CMD_COORDINATES_WORLD, 14},
+                                                   {"Object Coordinates  <o>", CMD_COORDINATES_OBJECT, 15},
+                                                   {"Screen Coordinates  <j>", CMD_COORDINATES_SCREEN, 16}};
         static const struct {
             const char* hint;
             int32_t command, secondCommand, icon;
-        } kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
-                     {"Enable Y axis  <y>", 11035, 11047, 12},
-                     {"Enable Z axis  <z>", 11036, 11048, 13}};
+        } kAxes[] = {{"Enable X axis  <x>", CMD_AXIS_X, CMD_AXIS_FLIP_X, 11},
+                     {"Enable Y axis  <y>", CMD_AXIS_Y, CMD_AXIS_FLIP_Y, 12},
+                     {"Enable Z axis  <z>", CMD_AXIS_Z, CMD_AXIS_FLIP_Z, 13}};
         const int32_t B = big, S = small, g = gap;
         Caption("Mode", 0);
         int32_t row = g + kToolCaptionHeight;
@@ -123,13 +122,15 @@ public:
     bool rowHasButton = false;
 };
 
-// An editor's two cached lists, Edit and Viewpoint, and the colour scheme
-// and button size they were built for (the editor's program-wide members).
+// An editor's two cached lists, Edit and Viewpoint, the colour scheme and
+// button size they were built for, and the column width they were laid out
+// at (the editor's program-wide record).
 struct ToolListCache {
-    ToolButton*& edit;
-    ToolButton*& viewpoint;
-    int32_t& builtScheme;
-    int32_t& builtLarge;
+    ToolButton* edit = nullptr;
+    ToolButton* viewpoint = nullptr;
+    int32_t builtScheme = -1;
+    int32_t builtLarge = -1;
+    int32_t width = 61;
 
     static ToolbarWindow* Column() { return theFrame ? theFrame->toolToolbar() : nullptr; }
     // Both lists freed, taken out of the tool column first when shown there.
@@ -157,7 +158,7 @@ struct ToolListCache {
     }
     // The mode's list in the tool column, laid out at the width; false when
     // there is no column or list.
-    bool Install(int32_t mode, int32_t width) const
+    bool Install(int32_t mode) const
     {
         ToolbarWindow* tools = Column();
         ToolButton* list = mode == 2 ? viewpoint : edit;
@@ -176,29 +177,3 @@ struct ToolListCache {
         return tools && tools->buttons && (tools->buttons == edit || tools->buttons == viewpoint);
     }
 };
-
-// The player group showing the player's state (0 stopped, 1 playing, 2
-// paused); a state it does not know beeps and shows Stop.
-inline void ShowPlayerState(ToolbarWindow* tools, int32_t state)
-{
-    int32_t player = state == 0 ? 11022 : state == 1 ? 11020 : state == 2 ? 11024 : 0;
-    if (!player) {
-        if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
-        player = 11022;
-    }
-    tools->SetRadio(11020, 11027, player, 0);
-}
-
-// The buttons the animation editors' columns share: the coordinate system,
-// the axis toggles and the bone display toggles.
-inline void ShowSharedToolStates(ToolbarWindow* tools)
-{
-    tools->SetRadio(11031, 11033, CoordinateSystem, 0);
-    tools->SetButtonState(11034, AxisEnabledX ? 1 : 0);
-    tools->SetButtonState(11035, AxisEnabledY ? 1 : 0);
-    tools->SetButtonState(11036, AxisEnabledZ ? 1 : 0);
-    tools->SetButtonState(11010, FigureDisplay.showAxis ? 1 : 0);
-    tools->SetButtonState(11011, FigureDisplay.showBones ? 1 : 0);
-    tools->SetButtonState(11012, FigureDisplay.showObjects ? 1 : 0);
-    tools->SetButtonState(11016, FigureDisplay.showIKControls ? 1 : 0);
-}

@@ -11,6 +11,7 @@
 #include "edit/base/EditKx.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/ElementViewEdit.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "edit/base/HoverItem.h"
 #include "foundation/OSLayer.h"
@@ -493,7 +494,7 @@ int ViewToolHook(int code, int x, int y, int, int)
         FollowBoundView(d);
         pane->UpdateMatrices();
         d.moved = true;
-        SendToMainWindow(670);
+        SendToMainWindow(CMD_VIEW_DRAGGED);
         RedrawViewsNow();
         if (theFrame) theFrame->InvalidateTrackWindow();
         d.lastX = nextLastX, d.lastY = nextLastY;
@@ -593,5 +594,5 @@ void ViewPane::TrackViewDrag(int x, int y, int button, bool press)
         }
         d.pane = nullptr;
     }
-    if (inside) SendToMainWindow(671);
+    if (inside) SendToMainWindow(CMD_VIEW_DRAG_ENDED);
 }

@@ -31,29 +31,36 @@
 
 #include <cmath>
 
-ToolButton* EditFigure::editButtons = nullptr;
-ToolButton* EditFigure::viewpointButtons = nullptr;
-int32_t EditFigure::builtScheme = -1;
-int32_t EditFigure::builtLarge = -1;
-int32_t EditFigure::ToolbarWidth = 61;
-
 namespace {
 
-const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", 10001, 1}, {"Figure/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kFigureEditTools[] = {{"Select  <a>", 10028, 1},
-                                  {"Drag Select  <d>", 10029, 21},
-                                  {"Move  <m>", 10015, 4},
-                                  {"Rotate  <r>", 10016, 5},
-                                  {"Scale  <s>", 10018, 7}};
-const ButtonEntry kBoneTools[] = {{"Edit Bone <E>", 10039, 59},        {"Rotate Bone  <R>", 10041, 61},
-                                  {"Bone Length  <L>", 10038, 60},     {"Add Bones  <N>", 10037, 63},
-                                  {"Rotate Joints [new]  <J>", 10042, 62}, {"Multi-bone Skin  <S>", 10043, 74}};
-const ButtonEntry kVisibility[] = {{"Show Axis  <X>", 11010, 3},
-                                   {"Show Bones  <B>", 11011, 26},
-                                   {"Show Objects  <O>", 11012, 27},
-                                   {"Show IK Controls  <I>", 11016, 44}};
-const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
+const ButtonEntry kFigureModes[] = {{"Figure/Edit  <A>", CMD_MODE_EDIT, 1},
+                                    {"Figure/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2}};
+const ButtonEntry kFigureEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                        {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                        {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                        {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                        {"Scale  <s>", CMD_TOOL_SCALE, 7}};
+const ButtonEntry kBoneTools[] = {{"Edit Bone <E>", CMD_TOOL_EDIT_BONE, 59},
+                                  {"Rotate Bone  <R>", CMD_TOOL_ROTATE_BONE, 61},
+                                  {"Bone Length  <L>", CMD_TOOL_BONE_LENGTH, 60},
+                                  {"Add Bones  <N>", CMD_TOOL_ADD_BONES, 63},
+                                  {"Rotate Joints [new]  <J>", CMD_TOOL_ROTATE_JOINTS, 62},
+                                  {"Multi-bone Skin  <S>", CMD_TOOL_MULTI_BONE_SKIN, 74}};
+const DisplayToggle kFigureVisibility[] = {
+    {{"Show Axis  <X>", CMD_SHOW_AXIS, 3}, CMD_FLIP_SHOW_AXIS, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", CMD_SHOW_BONES, 26}, CMD_FLIP_SHOW_BONES, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", CMD_SHOW_OBJECTS, 27}, CMD_FLIP_SHOW_OBJECTS, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", CMD_SHOW_IK_CONTROLS, 44}, CMD_FLIP_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls}};
+const ButtonEntry kFigureViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                        {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                        {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ButtonEntry kFigureViewPushes[] = {{"Frame View  <F>", CMD_VIEW_FRAME, 47},
+                                         {"Frame All Views  <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
+ToolListCache theFigureToolLists;
+const ToolColumnTable kFigureColumn{.modes = kFigureModes, .editTools = kFigureEditTools, .boneTools = kBoneTools,
+                                    .visibility = kFigureVisibility, .viewTools = kFigureViewTools,
+                                    .viewPushes = kFigureViewPushes, .lastToolCommand = CMD_TOOL_WARP_MODIFIER,
+                                    .toolCommand = FigureToolCommand, .lists = &theFigureToolLists};
 
 FigureHoverFilter FilterA(int32_t tool)
 {
@@ -111,11 +118,30 @@ bool IsFigureViewTool(int32_t tool)
 
 int32_t FigureToolCommand(int32_t tool)
 {
-    static const int32_t kTable[][2] = {{0, 10028},  {1, 10029},  {2, 10015},  {3, 10016},  {4, 10019},
-                                        {5, 10017},  {6, 10018},  {7, 10021},  {8, 10022},  {10, 10023},
-                                        {11, 10024}, {12, 10037}, {13, 10040}, {14, 10038}, {15, 10039},
-                                        {16, 10041}, {17, 10042}, {18, 10027}, {19, 10030}, {21, 10033},
-                                        {22, 10032}, {27, 10051}, {28, 10053}, {38, 10043}};
+    static const int32_t kTable[][2] = {{0, CMD_TOOL_SELECT},
+                                        {1, CMD_TOOL_DRAG_SELECT},
+                                        {2, CMD_TOOL_MOVE},
+                                        {3, CMD_TOOL_ROTATE},
+                                        {4, CMD_TOOL_4},
+                                        {5, CMD_TOOL_NON_UNIFORM_SCALE},
+                                        {6, CMD_TOOL_SCALE},
+                                        {7, CMD_TOOL_STRAIGHT_PATH},
+                                        {8, CMD_TOOL_CURVED_PATH},
+                                        {10, CMD_TOOL_10},
+                                        {11, CMD_TOOL_11},
+                                        {12, CMD_TOOL_ADD_BONES},
+                                        {13, CMD_TOOL_POSE_ROTATE_BONE},
+                                        {14, CMD_TOOL_BONE_LENGTH},
+                                        {15, CMD_TOOL_EDIT_BONE},
+                                        {16, CMD_TOOL_ROTATE_BONE},
+                                        {17, CMD_TOOL_ROTATE_JOINTS},
+                                        {18, CMD_TOOL_18},
+                                        {19, CMD_TOOL_ADD_SPHERE},
+                                        {21, CMD_TOOL_ADD_CYLINDER},
+                                        {22, CMD_TOOL_ADD_PRIMITIVE_MESH},
+                                        {27, CMD_VIEW_FRAME},
+                                        {28, CMD_VIEW_FRAME_ALL},
+                                        {38, CMD_TOOL_MULTI_BONE_SKIN}};
     for (const auto& row : kTable)
         if (row[0] == tool) return row[1];
     return 0;
@@ -136,73 +162,22 @@ void EditFigure::SetScreenFlag(bool flag) { SetDocumentFlag(figure, flag); }
 
 const FigureHoverFilter& EditFigure::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
+const ToolColumnTable& EditFigure::ColumnTable() const { return kFigureColumn; }
+
 // ---- Toolbar -----------------------------------------------------------------------------
 
-ToolListCache EditFigure::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
-
-void EditFigure::FreeToolbarLists() { ToolLists().Free(); }
-
-ToolButton* EditFigure::BuildToolbarButtons(int32_t forMode)
+void EditFigure::DisplayToggled(const bool* setting, bool on)
 {
-    const bool large = theSettings.largeToolbarButtons;
-    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
-    ToolColumnBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kFigureModes);
-    if (forMode == 2) {
-        for (const ButtonEntry& e : kFigureViewTools) b.Flow(TB_RADIO, e);
-        const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kFigureViewPushes[0].command, 0, kFigureViewPushes[0].icon, kFigureViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kFigureViewPushes[1].command, 0, kFigureViewPushes[1].icon, kFigureViewPushes[1].hint);
-    } else {
-        for (const ButtonEntry& e : kFigureEditTools) b.Flow(TB_RADIO, e);
-        b.FlowCaption("Bones");
-        for (const ButtonEntry& e : kBoneTools) b.Flow(TB_RADIO, e);
-        b.FlowCaption("Visibility");
-        for (const ButtonEntry& e : kVisibility) b.Flow(TB_TOGGLE, e);
-    }
-    return b.list.TakeButtons();
-}
-
-void EditFigure::ShowToolbar(int32_t scheme)
-{
-    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
-    toolbarScheme = scheme;
-    toolbarLarge = large;
-    InstallToolbar();
-}
-
-void EditFigure::InstallToolbar()
-{
-    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
-}
-
-void EditFigure::UpdateToolbar()
-{
-    UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolListCache::Column();
-    if (!ToolLists().Shown()) return;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, 0);
-    ShowSharedToolStates(tools);
-    int32_t command = FigureToolCommand(tool);
-    if (!command) {
-        if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
-        command = 10028;
-    }
-    tools->SetRadio(10015, 10050, command, 0);
+    AnimationEditor::DisplayToggled(setting, on);
+    if (setting == &FigureDisplay.showIKControls) filterA.boneHandles = filterB.boneHandles = on;
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------
 
 void EditFigure::SetMode(int32_t newMode, int32_t force)
 {
-    if (newMode != 0 && newMode != 2) return;
-    if (newMode == mode && !force) return;
-    toolPushed = false;
-    toolPerMode[mode & 3] = tool;
+    if ((newMode != 0 && newMode != 2) || !SwitchMode(newMode, force)) return;
     filterA = filterB = FigureHoverFilter{};
-    mode = newMode;
     InstallToolbar();
     if (ClearHighlight()) redrawViews = true;
     brushShown = false;
@@ -217,20 +192,11 @@ void EditFigure::SelectTool(int32_t newTool, int32_t force)
     hoverX = hoverY = -1;
     brushShown = false;
     FigureDisplay.influenceDisplay = FigureDisplay.weightDisplay = FigureDisplay.trackBallTool = false;
-    ToolbarWindow* tools = ToolListCache::Column();
     if (mode == 2) {
         if (!IsFigureViewTool(newTool)) newTool = IsFigureViewTool(tool) ? tool : FIGURE_TOOL_MOVE;
     } else {
-        if (FigureDisplay.showBones != SavedShowBones) {
-            FigureDisplay.showBones = SavedShowBones;
-            if (tools) tools->SetButtonState(11011, SavedShowBones ? 1 : 0);
-            redrawViews = true;
-        }
-        if (FigureDisplay.showIKControls != SavedShowIKControls) {
-            FigureDisplay.showIKControls = SavedShowIKControls;
-            if (tools) tools->SetButtonState(11016, SavedShowIKControls ? 1 : 0);
-            redrawViews = true;
-        }
+        ShowDisplaySetting(FigureDisplay.showBones, CMD_SHOW_BONES, SavedShowBones);
+        ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, SavedShowIKControls);
         if (!EditModeTool(newTool)) {
             const bool keep = tool == FIGURE_TOOL_SELECT || tool == FIGURE_TOOL_DRAG_SELECT ||
                               tool == FIGURE_TOOL_MOVE || tool == FIGURE_TOOL_ROTATE || tool == FIGURE_TOOL_SCALE;
@@ -264,13 +230,7 @@ void EditFigure::Activate()
     SetFigure(shown);
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
     UpdateCaption();
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
-    SetStatusLeft("%s", "Figure editor");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frameShown = false;
-        status->frame = 0;
-    }
+    ShowActivationStatus("Figure editor", false, 0);
     RebindUserViews();
     SavedShowBones = true;
     SetMode(0, 1);
@@ -292,16 +252,9 @@ void EditFigure::Deactivate()
 void EditFigure::SetFigure(Figure* document)
 {
     // The hover item and the weight state belong to the figure shown so far.
-    ClearHighlight();
-    hover->Clear();
+    ForgetShownDocument();
     hoverX = hoverY = -1;
     if (project) project->SelectFigure(document);
-    SetStatusLeft("%s", "");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frameShown = false;
-        status->frame = 0;
-    }
     figure = document;
     if (figure) {
         figure->DeselectAll();

@@ -13,7 +13,7 @@
 // Figure menu's import and export in FigureImportExport.cpp.
 #pragma once
 
-#include "edit/base/StandInEditor.h"
+#include "edit/base/AnimationEditor.h"
 
 #include <string>
 
@@ -22,8 +22,6 @@ class ComRec;
 class Figure;
 class NamedObjectCom;
 class Project;
-class ToolButton;
-struct ToolListCache;
 
 // The tools the figure editor knows, as the base numbers them.
 enum FigureTool : int32_t {
@@ -60,7 +58,7 @@ int32_t FigureToolCommand(int32_t tool);
 // when the base key map decides, -1 when the key is swallowed.
 int32_t FigureKeyCommand(int32_t mode, int32_t key);
 
-class EditFigure : public StandInEditor {
+class EditFigure : public AnimationEditor {
 public:
     EditFigure();
     ~EditFigure() override;
@@ -70,7 +68,13 @@ public:
     void Deactivate() override;
     bool ClearHighlight() override;
     void ClearHover() override { ClearHighlight(); }
-    void ShowToolbar(int32_t scheme) override;
+    // Figure/Edit (0) and Figure/Viewpoint (2) lists.
+    const ToolColumnTable& ColumnTable() const override;
+    // The track balls follow the axis toggles.
+    void AxesChanged() override { UpdateTrackBallAxes(false); }
+    // Show IK Controls also sets whether both hover filters look for bone
+    // handles.
+    void DisplayToggled(const bool* setting, bool on) override;
     void SetMode(int32_t newMode, int32_t force) override;
     void SelectTool(int32_t newTool, int32_t force) override;
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override { DrawView(drawer, pane); }
@@ -92,11 +96,6 @@ public:
     // True when a redraw is needed.
     bool SetWeightBone(Bone* bone);
     bool SetWeightObject(ComRec* object);
-    // The button list of a mode (0 Figure/Edit, 2 Figure/Viewpoint) built
-    // afresh; the caller owns it.
-    ToolButton* BuildToolbarButtons(int32_t forMode);
-    void InstallToolbar();
-    void UpdateToolbar();
     // Applies the axis toggles to every bone's track ball; reset shows and
     // enables every ring again.
     void UpdateTrackBallAxes(bool reset);
@@ -169,13 +168,6 @@ public:
     // Whether the last double click came from the Multi-bone Skin tool.
     bool skinDoubleClick = false;
 
-    // The cached button lists and the scheme and size they were built for.
-    static ToolButton* editButtons;
-    static ToolButton* viewpointButtons;
-    static int32_t builtScheme;
-    static int32_t builtLarge;
-    static int32_t ToolbarWidth;
-
 private:
     // The common start of Move, Rotate and Scale: true when the press is
     // answered here (a Ctrl click, a press the tool ignores) with *answer.
@@ -185,9 +177,6 @@ private:
     void EditObjectSettings(ComRec* component);
     void EditBoneInfluence(Bone* bone);
     void EditIKChainOf(Bone* bone);
-    void FreeToolbarLists();
-    // The cached lists as one record.
-    static ToolListCache ToolLists();
     // The unlit pass (with the axes; a view without a figure shows the
     // coloured box) or the lit one, then the 2D overlay.
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);

@@ -124,29 +124,7 @@ void EditFigure::RederiveWeightState()
 
 bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
-    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
-    auto toggle = [&](int32_t button, bool& setting, bool* saved) {
-        bool down = false;
-        if (!tools || !tools->GetButtonDown(button, &down)) return;
-        if (down == setting) return;
-        setting = !setting;
-        if (saved) *saved = setting;
-        redrawViews = true;
-        if (button == 11016) filterA.boneHandles = filterB.boneHandles = setting;
-    };
-    auto buttonSetting = [](int32_t button) -> bool& {
-        switch (button) {
-        case 11010: return FigureDisplay.showAxis;
-        case 11011: return FigureDisplay.showBones;
-        case 11012: return FigureDisplay.showObjects;
-        default: return FigureDisplay.showIKControls;
-        }
-    };
-    auto savedOf = [](int32_t button) -> bool* {
-        return button == 11011 ? &SavedShowBones : button == 11016 ? &SavedShowIKControls : nullptr;
-    };
-
-    if (command >= kFigureMenuIdBase + 1 && command <= 4999) {
+    if (command >= kFigureMenuIdBase + 1 && command <= CMD_FIGURE_ITEM_LAST) {
         if (!project) return true;
         for (NamedItem* item = project->figures.first; item; item = item->next) {
             auto* candidate = static_cast<Figure*>(item);
@@ -162,8 +140,8 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
     }
 
     switch (command) {
-    case 201:
-    case 204: {
+    case CMD_EDIT_CUT:
+    case CMD_EDIT_DELETE: {
         if (!figure) return true;
         ClearHighlight();
         BeginUndo("delete bones/objects");
@@ -177,32 +155,32 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         EndUndo();
         return true;
     }
-    case 202:
-    case 203: return true;
-    case 205:
+    case CMD_EDIT_COPY:
+    case CMD_EDIT_PASTE: return true;
+    case CMD_EDIT_SELECT_ALL:
         if (!figure || !figure->root) return true;
         figure->allSelected = true;
         if (figure->root->SetSelected(true, true, true) > 0) redrawViews = true;
         return true;
-    case 206:
-    case 207:
+    case CMD_EDIT_UNDO:
+    case CMD_EDIT_REDO:
         // Undo and Redo may free what the hover item names.
         ClearHighlight();
         hover->Clear();
-        UndoRedoCommand(command == 207);
+        UndoRedoCommand(command == CMD_EDIT_REDO);
         RederiveWeightState();
         redrawViews = true;
         return true;
-    case 208:
+    case CMD_EDIT_HIDE:
         if (figure && figure->HideSelected() > 0) {
             figure->DeselectAll();
             redrawViews = true;
         }
         return true;
-    case 209:
+    case CMD_EDIT_SHOW_ALL:
         if (figure && figure->UnhideAll() > 0) redrawViews = true;
         return true;
-    case 215:
+    case CMD_EDIT_DESELECT_ALL:
         if (figure && figure->DeselectAll() > 0) {
             ClearHighlight();
             FigureDisplay.influenceDisplay = FigureDisplay.weightDisplay = false;
@@ -210,17 +188,17 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
             redrawViews = true;
         }
         return true;
-    case 322:
-    case 323: {
+    case CMD_ITEM_PREVIOUS:
+    case CMD_ITEM_NEXT: {
         if (!project) return true;
         auto* head = static_cast<Figure*>(project->figures.first);
-        Figure* next = command == 322 ? PrevItemWrapped(head, figure) : NextItemWrapped(head, figure);
+        Figure* next = command == CMD_ITEM_PREVIOUS ? PrevItemWrapped(head, figure) : NextItemWrapped(head, figure);
         if (next) SetFigure(next);
         if (theFrame) theFrame->DrawMaterialWindow();
         redrawViews = true;
         return true;
     }
-    case 721:
+    case CMD_OPTIONS_SHOW_DEFAULT_POSE:
         HandleBaseCommand(command, parameter, pane);
         if (figure && figure->root) {
             Bone::ResetJointAngles(figure->root, JointResetUsesDefaultAngles);
@@ -229,13 +207,13 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         }
         redrawViews = true;
         return true;
-    case 722:
+    case CMD_OPTIONS_NEW_JOINT_LIMITS:
         BeginUndo("edit default angles");
         RunBoneDefaultDialog(figure);
         redrawViews = true;
         EndUndo();
         return true;
-    case 807: {
+    case CMD_BUILD_ADD_OBJECT: {
         if (!HasSelectedBones(figure, "You first must select the bone which will own the the Object.")) return true;
         Object* object = nullptr;
         if (RunGetObjectDialog(project, &object) != 1 || !object) return true;
@@ -249,9 +227,9 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         EndUndo();
         return true;
     }
-    case 808:
-    case 809: {
-        const bool cylinder = command == 808;
+    case CMD_BUILD_ADD_CYLINDER:
+    case CMD_BUILD_ADD_SPHERE: {
+        const bool cylinder = command == CMD_BUILD_ADD_CYLINDER;
         if (!HasSelectedBones(figure, cylinder ? "You first must select the bone which will own the the Cylinder."
                                                : "You first must select the bone which will own the the Sphere."))
             return true;
@@ -274,7 +252,7 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         EndUndo();
         return true;
     }
-    case 810: {
+    case CMD_BUILD_JOINT_LIMITS: {
         Bone* bone = figure ? figure->FindFirstSelectedBone() : nullptr;
         if (!bone) return true;
         auto record = std::make_unique<UndoEditBone>(figure, bone);
@@ -289,7 +267,7 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         EndUndo();
         return true;
     }
-    case 819: {
+    case CMD_BUILD_INSERT_BONE: {
         Bone* bone = figure ? figure->FindFirstSelectedBone() : nullptr;
         if (!bone) return true;
         std::string name;
@@ -309,10 +287,10 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         EndUndo();
         return true;
     }
-    case 820:
+    case CMD_BUILD_WEIGHT_BRUSH:
         if (RunBoneWeightBrushDialog() == 1) redrawViews = true;
         return true;
-    case 821:
+    case CMD_BUILD_MIRROR_BONES:
         if (!HasSelectedBones(figure, "No bones selected.")) return true;
         BeginUndo("mirror bones");
         if (figure->MirrorSelectedBones() > 0) {
@@ -322,7 +300,7 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         }
         EndUndo();
         return true;
-    case 861: {
+    case CMD_BUILD_ADD_IK_CHAIN: {
         if (!figure) return true;
         std::vector<Bone*> bones;
         Bone::CollectBones(bones, figure->root, true);
@@ -343,7 +321,7 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         redrawViews = true;
         return true;
     }
-    case 922:
+    case CMD_APPLY_MATERIAL:
         if (!figure) return true;
         BeginUndo("apply material");
         if (figure->SetMaterialOfSelected(reinterpret_cast<Material*>(parameter)) > 0) {
@@ -352,21 +330,21 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         }
         EndUndo();
         return true;
-    case 4001:
+    case CMD_FIGURE_NEW:
         if (project) {
             if (auto* made = static_cast<Figure*>(project->NewFigure())) {
                 SetFigure(made);
                 project->modified = true;
                 project->autosavePending = true;
-                if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, 4003, 0);
+                if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, CMD_FIGURE_PROPERTIES, 0);
             }
         }
         redrawViews = true;
         return true;
-    case 4002: DeleteFigure(); return true;
-    case 4005: ImportFigureCommand(); return true;
-    case 4006: ExportFigureCommand(); return true;
-    case 4003: {
+    case CMD_FIGURE_DELETE: DeleteFigure(); return true;
+    case CMD_FIGURE_IMPORT: ImportFigureCommand(); return true;
+    case CMD_FIGURE_EXPORT: ExportFigureCommand(); return true;
+    case CMD_FIGURE_PROPERTIES: {
         if (!figure || !project) return true;
         std::string name, folder;
         if (RunFigureDialog(figure, &name, &folder) != 1) return true;
@@ -379,40 +357,13 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         SetScreenFlag(true);
         return true;
     }
-    case 4004:
+    case CMD_FIGURE_ATTRIBUTES:
         if (figure && RunEditUserAttributeDialog(&figure->attributes, "Figure", figure->GetName()) == 1) {
             SetScreenFlag(true);
             redrawViews = true;
         }
         return true;
-    case 11010:
-    case 11011:
-    case 11012:
-    case 11016: toggle(command, buttonSetting(command), savedOf(command)); return true;
-    case 11050:
-    case 11051:
-    case 11052:
-    case 11057: {
-        const int32_t button = command == 11050 ? 11010 : command == 11051 ? 11011 : command == 11052 ? 11012 : 11016;
-        if (tools) tools->SetButtonState(button, buttonSetting(button) ? 0 : 1);
-        toggle(button, buttonSetting(button), savedOf(button));
-        return true;
-    }
-    case 11034:
-    case 11035:
-    case 11036:
-    case 11046:
-    case 11047:
-    case 11048:
-        HandleBaseCommand(command, parameter, pane);
-        UpdateTrackBallAxes(false);
-        redrawViews = true;
-        return true;
-    case 11200:
-        if (mode == 0) PushSelectTool();
-        return true;
-    case 11201: PopTool(); return true;
-    default: return false;
+    default: return HandleAnimationCommand(command, parameter, pane);
     }
 }
 

@@ -25,21 +25,21 @@ int32_t FigureKeyCommand(int32_t mode, int32_t key)
 {
     if (mode == 2) {
         if (key == 'n') return -1;
-        if (key == 's') return 10017;
+        if (key == 's') return CMD_TOOL_NON_UNIFORM_SCALE;
         return 0;
     }
     switch (key) {
-    case 17: return 721;
-    case 'B': return 11051;
-    case 'E': return 10039;
-    case 'I': return 11057;
-    case 'J': return 10042;
-    case 'L': return 10038;
-    case 'N': return 10037;
-    case 'O': return 11052;
-    case 'R': return 10041;
-    case 'S': return 10043;
-    case 'X': return 11050;
+    case Ctrl('Q'): return CMD_OPTIONS_SHOW_DEFAULT_POSE;
+    case 'B': return CMD_FLIP_SHOW_BONES;
+    case 'E': return CMD_TOOL_EDIT_BONE;
+    case 'I': return CMD_FLIP_SHOW_IK_CONTROLS;
+    case 'J': return CMD_TOOL_ROTATE_JOINTS;
+    case 'L': return CMD_TOOL_BONE_LENGTH;
+    case 'N': return CMD_TOOL_ADD_BONES;
+    case 'O': return CMD_FLIP_SHOW_OBJECTS;
+    case 'R': return CMD_TOOL_ROTATE_BONE;
+    case 'S': return CMD_TOOL_MULTI_BONE_SKIN;
+    case 'X': return CMD_FLIP_SHOW_AXIS;
     default: return 0;
     }
 }

@@ -287,6 +287,17 @@ public:
     // The component commands of Edit and Axis modes (and those every mode
     // shares); 0 for an id they do not hold.
     int32_t HandleComponentCommand(int32_t id, WinEvent* event, ViewPane* pane);
+    // Its families that need the object.
+    // Copy, cut, delete and paste of components, selection and hiding.
+    int32_t HandleSelectionCommand(int32_t id);
+    // Rotating, scaling and placing the selected components.
+    int32_t HandleTransformCommand(int32_t id, ViewPane* pane);
+    // Grouping, converting, joining, splitting and mirroring, and the reference image.
+    int32_t HandleBuildCommand(int32_t id, ViewPane* pane);
+    // The Primitives sub-menu: the tool for the chosen shape.
+    int32_t HandlePrimitiveCommand(int32_t id);
+    // The Modifiers sub-menu and Smooth Object.
+    int32_t HandleModifierCommand(int32_t id);
     // The mesh commands; 0 for an id they do not hold. Those that act only in
     // Point Edit mode answer 1 and do nothing in the other modes.
     int32_t HandleMeshCommand(int32_t id, ViewPane* pane);

@@ -3,6 +3,7 @@
 // Each builds the new component first and then records one undo step that
 // adds it (and, for extrude and fill, deletes the source it replaces).
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/MeshOperationDialogs.h"
@@ -53,10 +54,12 @@ void Edit3D::ReplaceWithBuilt(ComRec* source, bool keepSource, const char* stepN
 
 int32_t Edit3D::HandleBuilderCommand(int32_t id)
 {
-    if (id != 850 && id != 851 && id != 852 && id != 857 && id != 860) return 0;
+    if (id != CMD_BUILD_LATHE && id != CMD_BUILD_EXTRUDE && id != CMD_BUILD_FILL && id != CMD_BUILD_MIRROR_IMAGE &&
+        id != CMD_BUILD_FILL_3D)
+        return 0;
     Object* obj = state.object;
     if (!obj) return 1;
-    if (id == 860) {
+    if (id == CMD_BUILD_FILL_3D) {
         // The 3D fill: no undo step.
         auto* path = dynamic_cast<PathCom*>(obj->FirstSelected());
         if (!path) {
@@ -79,7 +82,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         return 1;
     };
     switch (id) {
-    case 850: {
+    case CMD_BUILD_LATHE: {
         auto* path = dynamic_cast<PathCom*>(single);
         if (!path || path->kind != SHAPE_PATH) return wrong("path", "lathe");
         char axis = 'X';
@@ -89,7 +92,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
                          [&] { return path->BuildLathe(axis, BaseRotation(*path), startCap, endCap, sections); });
         return 1;
     }
-    case 851: {
+    case CMD_BUILD_EXTRUDE: {
         if (!single || (single->kind != SHAPE_PATH && single->kind != SHAPE_TEXT && single->kind != SHAPE_MESH))
             return wrong("path, text or mesh", "extrude");
         char axis = 'Z';
@@ -125,7 +128,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         }
         return 1;
     }
-    case 852: {
+    case CMD_BUILD_FILL: {
         if (auto* path = dynamic_cast<PathCom*>(single); path && single->kind == SHAPE_PATH) {
             ReplaceWithBuilt(path, false, "fill", [&]() -> MeshCom* {
                 MeshCom* made = path->BuildFill();
@@ -146,7 +149,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         }
         return 1;
     }
-    case 857: {
+    case CMD_BUILD_MIRROR_IMAGE: {
         auto* mesh = dynamic_cast<MeshCom*>(single);
         if (!mesh || mesh->kind != SHAPE_MESH) return wrong("mesh", "mirror");
         char axis = 'X';

@@ -3,6 +3,7 @@
 // paste, hide, rotate, scale, align, group, convert, mirror, bind).
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "app/WinEvent.h"
 #include "foundation/ProgramSwitches.h"
@@ -109,7 +110,7 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
     if (!event) return 0;
     // Undo and Redo can free the component the hover item names; let it go
     // while it is still alive.
-    if (event->kind == WE_COMMAND && (event->code == 206 || event->code == 207)) {
+    if (event->kind == WE_COMMAND && (event->code == CMD_EDIT_UNDO || event->code == CMD_EDIT_REDO)) {
         ClearHighlight();
         state.lastHoverX = state.lastHoverY = -1;
         // They also swap meshes out of the object: the knife lets go of its.
@@ -126,14 +127,15 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
         result = EditKx::HandleCommand(event, pane);
     } else {
         const int32_t id = event->code;
-        if ((id >= 3008 && id <= 3999) || (id >= 7010 && id <= 7999)) {
+        if ((id >= CMD_OBJECT_ITEM_FIRST && id <= CMD_OBJECT_ITEM_LAST) ||
+            (id >= CMD_RECENT_SCRIPT_FIRST && id <= CMD_INSTALLED_SCRIPT_LAST)) {
             result = EditKx::HandleCommand(event, pane);
-        } else if (id >= 2301 && id <= 2399) {
+        } else if (id >= CMD_MORPH_NEW && id <= CMD_MORPH_LAST) {
             HandleMorphCommand(id);
-        } else if (id >= 10100 && id <= 10199) {
-            state.plugInIndex = id - 10100;
+        } else if (id >= CMD_TOOL_PLUG_IN_FIRST && id <= CMD_TOOL_PLUG_IN_LAST) {
+            state.plugInIndex = id - CMD_TOOL_PLUG_IN_FIRST;
             SelectTool(ToolAddPlugInShape, true);
-        } else if (id == 2091) {
+        } else if (id == CMD_DEBUG_OBJECT_NO_EFFECT) {
             // Consumed without effect.
         } else if (HandleMeshCommand(id, pane) || HandleComponentCommand(id, event, pane) || HandleBuilderCommand(id) ||
                    HandleMaterialCommand(id, event) || HandleObjectCommand(id)) {
@@ -207,7 +209,7 @@ void Edit3D::CopyOrDeleteComponents(int32_t id)
 {
     Object* obj = state.object;
     if (!obj) return;
-    if (id == 201 || id == 202) {
+    if (id == CMD_EDIT_CUT || id == CMD_EDIT_COPY) {
         ComRec* clones = CloneComRecList(obj->FirstComponent(), true);
         if (clones) {
             // The clipboard outlives the project and this object: its clones
@@ -219,7 +221,7 @@ void Edit3D::CopyOrDeleteComponents(int32_t id)
             static_cast<ObjClipboard*>(GetClipboard())->Fill(clones, obj->CloneUsedMaterials(), obj);
         }
     }
-    if (id == 201 || id == 204) {
+    if (id == CMD_EDIT_CUT || id == CMD_EDIT_DELETE) {
         BeginUndo("delete");
         bool deleted = false;
         while (ComRec* c = obj->FirstSelected()) {
@@ -268,21 +270,13 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
 {
     Object* obj = state.object;
     const bool pointEdit = mode == MODE_POINT_EDIT;
-    // A step named for the command, closed and reported changed.
-    auto step = [&](const char* name, auto&& work) {
-        if (!obj) return;
-        BeginUndo(name);
-        const int count = work();
-        EndUndo();
-        if (count > 0) Changed();
-    };
     switch (id) {
-    case 103:
+    case CMD_FILE_CLOSE:
         if (obj) obj->SetCurrentMorphTarget(nullptr);
         state.editingMorphTarget = false;
         state.RebuildDynamicMenu(false);
         return 0;  // the base closes the document
-    case 671:
+    case CMD_VIEW_DRAG_ENDED:
         // The view turned: while one face side only is selectable, the
         // meshes' facing must follow it.
         if (pane && FaceSideFilter()) state.RefreshPaneMeshes(pane);
@@ -295,17 +289,17 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         }
         redrawViews = true;
         return 1;
-    case 11200:
+    case CMD_CTRL_SHIFT_DOWN:
         if (mode != MODE_VIEWPOINT) PushSelectTool();
         return 1;
-    case 11201:
+    case CMD_CTRL_SHIFT_UP:
         if (mode != MODE_VIEWPOINT) PopTool();
         return 1;
-    case 322:
-    case 323: {
+    case CMD_ITEM_PREVIOUS:
+    case CMD_ITEM_NEXT: {
         if (!obj || !project) return 0;
         auto* head = static_cast<EditableScreen*>(project->objects.first);
-        EditableScreen* next = id == 322 ? PrevItemWrapped(head, static_cast<EditableScreen*>(obj))
+        EditableScreen* next = id == CMD_ITEM_PREVIOUS ? PrevItemWrapped(head, static_cast<EditableScreen*>(obj))
                                          : NextItemWrapped(head, static_cast<EditableScreen*>(obj));
         if (next && next != obj) {
             SetObject(next);
@@ -317,49 +311,72 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
     default: break;
     }
     if (!obj) return 0;
+    return HandleSelectionCommand(id) ||
+           HandleTransformCommand(id, pane) ||
+           HandleBuildCommand(id, pane) ||
+           HandlePrimitiveCommand(id) ||
+           HandleModifierCommand(id) ? 1 : 0;
+}
+
+// Copy, cut, delete and paste of components, selection and hiding.
+int32_t Edit3D::HandleSelectionCommand(int32_t id)
+{
+    Object* obj = state.object;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
     switch (id) {
-    case 201:
-    case 202:
-    case 204:
+    case CMD_EDIT_CUT:
+    case CMD_EDIT_COPY:
+    case CMD_EDIT_DELETE:
         if (!pointEdit) CopyOrDeleteComponents(id);
         return 1;
-    case 203:
+    case CMD_EDIT_PASTE:
         if (!pointEdit) PasteComponents();
         return 1;
-    case 205:
+    case CMD_EDIT_SELECT_ALL:
         if (!pointEdit && obj->SelectAll() > 0) redrawViews = true;
         return 1;
-    case 215: {
+    case CMD_EDIT_DESELECT_ALL: {
         int changed = obj->DeselectAll();
         changed += obj->DeselectAllPoints() + obj->DeselectAllEdges() + obj->DeselectAllFaces();
         if (changed > 0) redrawViews = true;
         return 1;
     }
-    case 208:
-    case 209: {
+    case CMD_EDIT_HIDE:
+    case CMD_EDIT_SHOW_ALL: {
         if (pointEdit) return 1;
         int changed = 0;
         for (ComRec* c = obj->FirstComponent(); c; c = c->NextComponent())
-            changed += id == 208 ? c->HideIfSelected() : c->Unhide();
+            changed += id == CMD_EDIT_HIDE ? c->HideIfSelected() : c->Unhide();
         if (changed > 0) redrawViews = true;
         return 1;
     }
-    case 240:
+    case CMD_SELECT_INVERT:
         if (mode != MODE_POINT_EDIT && obj->InvertSelection() > 0) redrawViews = true;
         return 1;
-    case 270:
-    case 271:
-    case 272: {
+    default: return 0;
+    }
+}
+
+// Rotating, scaling and placing the selected components.
+int32_t Edit3D::HandleTransformCommand(int32_t id, ViewPane* pane)
+{
+    Object* obj = state.object;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
+    switch (id) {
+    case CMD_ROTATE_X90:
+    case CMD_ROTATE_Y90:
+    case CMD_ROTATE_Z90: {
         static const char* const names[] = {"rotate x 90", "rotate y 90", "rotate z 90"};
-        const Point3 axis{id == 270 ? 1.0f : 0.0f, id == 271 ? 1.0f : 0.0f, id == 272 ? 1.0f : 0.0f};
-        BeginUndo(names[id - 270]);
+        const Point3 axis{id == CMD_ROTATE_X90 ? 1.0f : 0.0f, id == CMD_ROTATE_Y90 ? 1.0f : 0.0f,
+                          id == CMD_ROTATE_Z90 ? 1.0f : 0.0f};
+        BeginUndo(names[id - CMD_ROTATE_X90]);
         if (pointEdit) RotateSelectedPoints(pane ? pane : CurrentPane(), axis, 90.0f);
         else RotateSelectedComponents(axis, 90.0f);
         EndUndo();
         Changed();
         return 1;
     }
-    case 273: {
+    case CMD_ROTATE_CUSTOM: {
         VectorDialogRequest request;
         request.title = "Rotation Editor";
         request.caption = "Rotation Parameters";
@@ -383,23 +400,23 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 274:
+    case CMD_ROTATE_NONE:
         BeginUndo("rotate none");
         obj->ResetSelectedOrientation();
         EndUndo();
         Changed();
         ShowSelectedOrientation(nullptr);
         return 1;
-    case 280:
-    case 281: {
-        const float f = id == 280 ? 0.5f : 2.0f;
-        BeginUndo(id == 280 ? "scale 0.5" : "scale 2.0");
+    case CMD_SCALE_HALF:
+    case CMD_SCALE_DOUBLE: {
+        const float f = id == CMD_SCALE_HALF ? 0.5f : 2.0f;
+        BeginUndo(id == CMD_SCALE_HALF ? "scale 0.5" : "scale 2.0");
         ScaleSelectedComponents(f, f, f);
         EndUndo();
         Changed();
         return 1;
     }
-    case 282: {
+    case CMD_SCALE_CUSTOM: {
         float factor = 1.0f;
         if (RunEditScaleDialog(factor) != 1) return 1;
         BeginUndo("scale user");
@@ -408,18 +425,21 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 290:
-    case 291:
-    case 292:
-    case 295:
-    case 296:
-    case 297: {
+    case CMD_LOCATE_STAND_ON_GROUND:
+    case CMD_LOCATE_STAND_ON_ORIGIN:
+    case CMD_LOCATE_CENTER_ABOUT_ORIGIN:
+    case CMD_PIVOT_CENTER:
+    case CMD_PIVOT_ALIGN_WITH_SHAPE:
+    case CMD_PIVOT_ALIGN_WITH_WORLD: {
         static const struct {
             int32_t id, mode;
             const char* name;
-        } places[] = {{290, 0, "stand on ground"},     {291, 1, "stand on origin"},
-                      {292, 2, "center about origin"}, {295, 3, "center pivot"},
-                      {296, 4, "align pivot with shape"}, {297, 5, "align pivot with world"}};
+        } places[] = {{CMD_LOCATE_STAND_ON_GROUND, 0, "stand on ground"},
+                      {CMD_LOCATE_STAND_ON_ORIGIN, 1, "stand on origin"},
+                      {CMD_LOCATE_CENTER_ABOUT_ORIGIN, 2, "center about origin"},
+                      {CMD_PIVOT_CENTER, 3, "center pivot"},
+                      {CMD_PIVOT_ALIGN_WITH_SHAPE, 4, "align pivot with shape"},
+                      {CMD_PIVOT_ALIGN_WITH_WORLD, 5, "align pivot with world"}};
         for (const auto& p : places)
             if (p.id == id) {
                 BeginUndo(p.name);
@@ -430,28 +450,45 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
             }
         return 1;
     }
-    case 801: step("group", [&] { return obj->GroupSelected(); }); return 1;
-    case 802: step("ungroup", [&] { return obj->UngroupSelected(); }); return 1;
-    case 803: step("convert to mesh", [&] { return obj->ConvertSelectedToMesh(); }); return 1;
-    case 804:
+    default: return 0;
+    }
+}
+
+// Grouping, converting, joining, splitting and mirroring, and the reference image.
+int32_t Edit3D::HandleBuildCommand(int32_t id, ViewPane* pane)
+{
+    Object* obj = state.object;
+    const bool pointEdit = mode == MODE_POINT_EDIT;
+    // A step named for the command, closed and reported changed.
+    auto step = [&](const char* name, auto&& work) {
+        BeginUndo(name);
+        const int count = work();
+        EndUndo();
+        if (count > 0) Changed();
+    };
+    switch (id) {
+    case CMD_BUILD_GROUP: step("group", [&] { return obj->GroupSelected(); }); return 1;
+    case CMD_BUILD_UNGROUP: step("ungroup", [&] { return obj->UngroupSelected(); }); return 1;
+    case CMD_BUILD_CONVERT_TO_MESH: step("convert to mesh", [&] { return obj->ConvertSelectedToMesh(); }); return 1;
+    case CMD_BUILD_CONVERT_TO_SPLINE:
         step("convert to spline", [&] {
             if (!pointEdit) return obj->ConvertSelectedToPaths();
             obj->ConvertSelectedEdgesToPaths();
             return 1;
         });
         return 1;
-    case 805:
+    case CMD_BUILD_JOIN_SOLIDS:
         if (mode == MODE_EDIT) step("join solids", [&] { return obj->JoinSelectedSolids(); });
         return 1;
-    case 806:
+    case CMD_BUILD_JOIN_SPLINES:
         if (mode == MODE_EDIT) step("join splines", [&] { return obj->JoinSelectedPaths(); });
         return 1;
-    case 253:
-    case 824:
+    case CMD_EDIT_LOOP_CUT:
+    case CMD_BUILD_SPLIT_SOLIDS:
         // Loop Cut in Point Edit mode is the mesh command's; Split Solids here.
         if (mode == MODE_EDIT) step("split solids", [&] { return obj->LoopCutOrSplitSolids(); });
         return 1;
-    case 822: {
+    case CMD_MIRRORS_CONVERT: {
         if (mode != MODE_EDIT) return 1;
         ComRec* c = SingleSelected();
         if (!c) {
@@ -475,7 +512,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         }
         return 1;
     }
-    case 823: {
+    case CMD_MIRRORS_STOP: {
         if (mode != MODE_EDIT) return 1;
         ComRec* c = SingleSelected();
         auto* meshCom = dynamic_cast<MeshCom*>(c);
@@ -494,7 +531,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 859: {
+    case CMD_BUILD_CONVERT_TO_SUBDIVIDED: {
         if (mode != MODE_EDIT) return 1;
         std::vector<ComRec*> chosen;
         for (ComRec* c = obj->FirstComponent(); c; c = c->NextComponent())
@@ -506,7 +543,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 818: {
+    case CMD_BUILD_REFERENCE_IMAGE: {
         auto image = std::make_unique<ImageCom>();
         if (RunImageDialog(image.get()) != 1) return 1;
         if (pane) pane->GetOrientation(image->base.orientation);
@@ -519,16 +556,32 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 830: SelectTool(ToolAddSphere, false); return 1;
-    case 831: SelectTool(ToolAddCylinder, false); return 1;
-    case 832: SelectTool(ToolAddCube, false); return 1;
-    case 833: case 834: case 835: case 836: case 837: case 838: case 839: case 840: case 841: {
+    default: return 0;
+    }
+}
+
+// The Primitives sub-menu: the tool for the chosen shape.
+int32_t Edit3D::HandlePrimitiveCommand(int32_t id)
+{
+    switch (id) {
+    case CMD_PRIMITIVE_SPHERE: SelectTool(ToolAddSphere, false); return 1;
+    case CMD_PRIMITIVE_CYLINDER: SelectTool(ToolAddCylinder, false); return 1;
+    case CMD_PRIMITIVE_RECT_SOLID: SelectTool(ToolAddCube, false); return 1;
+    case CMD_PRIMITIVE_TETRAHEDRON:
+    case CMD_PRIMITIVE_CUBE:
+    case CMD_PRIMITIVE_OCTAHEDRON:
+    case CMD_PRIMITIVE_DODECAHEDRON:
+    case CMD_PRIMITIVE_ICOSAHEDRON:
+    case CMD_PRIMITIVE_TRUNCATED_ICOSAHEDRON:
+    case CMD_PRIMITIVE_GREAT_DODECAHEDRON:
+    case CMD_PRIMITIVE_GREAT_STELLATED_DODECAHEDRON:
+    case CMD_PRIMITIVE_GREAT_TRUNCATED_ICOSAHEDRON: {
         static const int32_t kinds[] = {9, 10, 11, 12, 13, 17, 14, 15, 16};
-        primitiveKind = state.primitiveKind = kinds[id - 833];
+        primitiveKind = state.primitiveKind = kinds[id - CMD_PRIMITIVE_TETRAHEDRON];
         SelectTool(ToolAddPrimitiveMesh, false);
         return 1;
     }
-    case 842: {
+    case CMD_PRIMITIVE_NGON: {
         int32_t sides = state.ngonSides;
         if (RunNumberOfSidesDialog(sides) == 1) {
             state.ngonSides = ngonSides = sides;
@@ -536,7 +589,16 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         }
         return 1;
     }
-    case 854: {
+    default: return 0;
+    }
+}
+
+// The Modifiers sub-menu and Smooth Object.
+int32_t Edit3D::HandleModifierCommand(int32_t id)
+{
+    Object* obj = state.object;
+    switch (id) {
+    case CMD_MODIFIER_BIND: {
         std::vector<ComRec*> selected;
         for (ComRec* c = obj->FirstComponent(); c; c = c->NextComponent())
             if (c->IsSelectedAndEditable()) selected.push_back(c);
@@ -565,7 +627,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 855: {
+    case CMD_MODIFIER_UNBIND: {
         auto* modifier = dynamic_cast<ModifierCom*>(obj->FirstSelected());
         if (!modifier) {
             ShowMessage("Must select exactly 1 modifier with an object");
@@ -584,7 +646,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 856: {
+    case CMD_MODIFIER_EFFECT: {
         auto* modifier = dynamic_cast<ModifierCom*>(obj->FirstSelected());
         if (!modifier) {
             ShowMessage("Must select exactly 1 modifier with an object");
@@ -614,7 +676,7 @@ int32_t Edit3D::HandleComponentCommand(int32_t id, WinEvent*, ViewPane* pane)
         Changed();
         return 1;
     }
-    case 858: {
+    case CMD_BUILD_SMOOTH_OBJECT: {
         if (mode != MODE_EDIT) return 1;
         auto* source = dynamic_cast<MeshCom*>(SingleSelected());
         if (!source || source->kind != SHAPE_MESH || !source->mesh) {

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/MenuStates.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "app/StatusWindow.h"
 #include "anim/curves/Bezier.h"
@@ -35,16 +36,48 @@ struct KeyBinding {
 };
 
 constexpr KeyBinding kEditKeys[] = {
-    {'C', 10031}, {'G', 10034}, {'M', 10032}, {'N', 231},  {'S', 10030}, {'T', 10035}, {'U', 10064}, {'W', 10050},
-    {'X', 232},   {'Y', 10033}, {'g', 801},   {'i', 240},  {'l', 10021}, {'p', 10022}, {'u', 802},
+    {'C', CMD_TOOL_ADD_CUBE},      {'G', CMD_TOOL_ADD_NGON},      {'M', CMD_TOOL_ADD_PRIMITIVE_MESH},
+    {'N', CMD_EDIT_FLIP_NORMALS},  {'S', CMD_TOOL_ADD_SPHERE},    {'T', CMD_TOOL_TEXT},
+    {'U', CMD_TOOL_TEXTURE_UV},    {'W', CMD_TOOL_WARP_MODIFIER}, {'X', CMD_EDIT_FIX_NORMALS},
+    {'Y', CMD_TOOL_ADD_CYLINDER},  {'g', CMD_BUILD_GROUP},        {'i', CMD_SELECT_INVERT},
+    {'l', CMD_TOOL_STRAIGHT_PATH}, {'p', CMD_TOOL_CURVED_PATH},   {'u', CMD_BUILD_UNGROUP},
 };
 
 constexpr KeyBinding kPointEditKeys[] = {
-    {'/', 260},   {'=', 237},   {'B', 10061}, {'C', 10065}, {'D', 236},   {'E', 10068}, {'G', 242},   {'I', 10062},
-    {'J', 235},   {'L', 233},   {'M', 239},   {'N', 231},   {'P', 10059}, {'Q', 249},   {'S', 10067}, {'T', 11040},
-    {'U', 252},   {'X', 10055}, {'Y', 10056}, {'Z', 251},   {'[', 11044}, {']', 11045}, {'b', 10060}, {'c', 241},
-    {'e', 11042}, {'g', 11043}, {'i', 240},   {'j', 250},   {'k', 10066}, {'l', 253},   {'q', 248},   {'t', 243},
-    {'u', 10063}, {'v', 11041},
+    {'/', CMD_EDIT_SPIN_QUADS},
+    {'=', CMD_EDIT_BRIDGE},
+    {'B', CMD_TOOL_BUMP},
+    {'C', CMD_TOOL_CUT_FACES},
+    {'D', CMD_EDIT_DETACH_FACES},
+    {'E', CMD_TOOL_EXTRUDE_EDGES},
+    {'G', CMD_SELECT_GROW_FACES},
+    {'I', CMD_TOOL_INSET},
+    {'J', CMD_EDIT_FILL_HOLES},
+    {'L', CMD_EDIT_MERGE_POINTS},
+    {'M', CMD_EDIT_MERGE_FACES},
+    {'N', CMD_EDIT_FLIP_NORMALS},
+    {'P', CMD_TOOL_PEAK_FACES},
+    {'Q', CMD_SELECT_QUAD_RING},
+    {'S', CMD_TOOL_SLIDE},
+    {'T', CMD_FILTER_STEP},
+    {'U', CMD_EDIT_SUBDIVIDE_FACES},
+    {'X', CMD_TOOL_EXTRUDE_FACES},
+    {'Y', CMD_TOOL_EXTRUDE_FACES_CONNECTED},
+    {'Z', CMD_EDIT_CUT_EDGES},
+    {'[', CMD_SELECT_FRONT_FACING},
+    {']', CMD_SELECT_BACK_FACING},
+    {'b', CMD_TOOL_BEVEL},
+    {'c', CMD_SELECT_CONNECTED},
+    {'e', CMD_SELECT_EDGES},
+    {'g', CMD_SELECT_FACES},
+    {'i', CMD_SELECT_INVERT},
+    {'j', CMD_EDIT_CONNECT_EDGES},
+    {'k', CMD_TOOL_TOPO_KNIFE},
+    {'l', CMD_EDIT_LOOP_CUT},
+    {'q', CMD_SELECT_QUAD_LOOP},
+    {'t', CMD_SELECT_FACE_EDGES},
+    {'u', CMD_TOOL_SHELL},
+    {'v', CMD_SELECT_VERTICES},
 };
 
 template <size_t N> int32_t Find(const KeyBinding (&table)[N], int32_t key)
@@ -54,7 +87,6 @@ template <size_t N> int32_t Find(const KeyBinding (&table)[N], int32_t key)
     return 0;
 }
 
-constexpr int32_t kKeyLeft = -2, kKeyRight = -3, kKeyUp = -4, kKeyDown = -5, kKeyEsc = -7;
 
 // The selected text components of the object, groups' members included.
 template <typename F> void ForSelectedTexts(ComRec* first, F&& f)
@@ -74,7 +106,7 @@ int32_t Edit3DKeyCommand(int32_t mode, int32_t key)
     case MODE_EDIT: return Find(kEditKeys, key);
     case MODE_VIEWPOINT:
         if (key == 'n') return kKeySwallowed;
-        return key == 's' ? 10017 : 0;
+        return key == 's' ? CMD_TOOL_NON_UNIFORM_SCALE : 0;
     case MODE_POINT_EDIT: return Find(kPointEditKeys, key);
     default: return 0;
     }
@@ -86,7 +118,7 @@ bool Edit3D::KeyPress(ViewPane* pane, int32_t key, int32_t flags)
     bool mapped = true;
     if (mode == MODE_EDIT && state.pickingExtrudePath) {
         // The path pick takes no letters; Esc gives it up.
-        if (key == kKeyEsc) {
+        if (key == KEY_ESCAPE) {
             state.pickingExtrudePath = false;
             SetStatusLeft("%s", "");
             SetStatusRight("%s", "");
@@ -120,10 +152,10 @@ bool Edit3D::ArrowKeyNudge(ViewPane* pane, int32_t key)
     const char* name = nullptr;
     float sx = 0.0f, sy = 0.0f;
     switch (key) {
-    case kKeyLeft: name = "left arrow key", sx = -1.0f; break;
-    case kKeyRight: name = "right arrow key", sx = 1.0f; break;
-    case kKeyUp: name = "up arrow key", sy = 1.0f; break;
-    case kKeyDown: name = "down arrow key", sy = -1.0f; break;
+    case KEY_LEFT: name = "left arrow key", sx = -1.0f; break;
+    case KEY_RIGHT: name = "right arrow key", sx = 1.0f; break;
+    case KEY_UP: name = "up arrow key", sy = 1.0f; break;
+    case KEY_DOWN: name = "down arrow key", sy = -1.0f; break;
     default: return false;
     }
     if (sx != 0.0f ? !AxisEnabledX : !AxisEnabledY) return false;

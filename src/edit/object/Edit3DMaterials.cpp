@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/MaterialPane.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "app/WinEvent.h"
 #include "dialogs/MaterialDialog.h"
@@ -201,14 +202,14 @@ void Edit3D::TextureUVCommand()
 int32_t Edit3D::HandleMaterialCommand(int32_t id, WinEvent* event)
 {
     switch (id) {
-    case 216:
+    case CMD_EDIT_COPY_SPECIAL:
         if (MaterialWindow* pane = Pane())
             if (Material* m = pane->GetSelectedMaterial()) SetMaterialClipboard(m);
         return 1;
-    case 217: PasteMaterial(); return 1;
-    case 224: DeleteUnreferencedMaterials(); return 1;
+    case CMD_EDIT_PASTE_SPECIAL: PasteMaterial(); return 1;
+    case CMD_EDIT_DELETE_UNREFERENCED_MATERIALS: DeleteUnreferencedMaterials(); return 1;
     case kApplyMaterialCommand: ApplyMaterial(event ? event->extra : 0); return 1;
-    case 10064: TextureUVCommand(); return 1;
+    case CMD_TOOL_TEXTURE_UV: TextureUVCommand(); return 1;
     default: return 0;
     }
 }

@@ -3,6 +3,7 @@
 // Point Edit mode; each edit is one undo step.
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "app/Settings.h"
 #include "dialogs/MeshElementDialogs.h"
@@ -23,7 +24,7 @@ namespace {
 // The component-select kinds: bit, the object's element command.
 constexpr struct {
     int32_t bit, command;
-} kElementKinds[] = {{1, 11037}, {2, 11038}, {4, 11039}};
+} kElementKinds[] = {{1, CMD_FILTER_POINTS}, {2, CMD_FILTER_EDGES}, {4, CMD_FILTER_FACES}};
 
 int RunOnEditable(Object* obj, SSMeshOperation operation, intptr_t a = 0)
 {
@@ -74,22 +75,40 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
     const bool pointEdit = mode == MODE_POINT_EDIT;
     // Ids that act on whole components outside Point Edit mode are theirs.
     switch (id) {
-    case 201:
-    case 204:
-    case 205:
-    case 240:
-    case 253:
-    case 824:
-    case 10052:
+    case CMD_EDIT_CUT:
+    case CMD_EDIT_DELETE:
+    case CMD_EDIT_SELECT_ALL:
+    case CMD_SELECT_INVERT:
+    case CMD_EDIT_LOOP_CUT:
+    case CMD_BUILD_SPLIT_SOLIDS:
+    case CMD_VIEW_FRAME_SELECTED:
         if (!pointEdit) return 0;
         break;
-    case 231:
-    case 232:
+    case CMD_EDIT_FLIP_NORMALS:
+    case CMD_EDIT_FIX_NORMALS:
         break;
-    case 233: case 234: case 235: case 236: case 237: case 238: case 239:
-    case 241: case 242: case 243: case 244: case 248: case 249:
-    case 250: case 251: case 252: case 257: case 258: case 259: case 260: case 265:
-    case 11041: case 11042: case 11043:
+    case CMD_EDIT_MERGE_POINTS:
+    case CMD_EDIT_EDGE_PROPERTIES:
+    case CMD_EDIT_FILL_HOLES:
+    case CMD_EDIT_DETACH_FACES:
+    case CMD_EDIT_BRIDGE:
+    case CMD_EDIT_FLATTEN:
+    case CMD_EDIT_MERGE_FACES:
+    case CMD_SELECT_CONNECTED:
+    case CMD_SELECT_GROW_FACES:
+    case CMD_SELECT_FACE_EDGES:
+    case CMD_SELECT_BY_MATERIAL:
+    case CMD_SELECT_QUAD_LOOP:
+    case CMD_SELECT_QUAD_RING:
+    case CMD_EDIT_CONNECT_EDGES:
+    case CMD_EDIT_CUT_EDGES:
+    case CMD_EDIT_SUBDIVIDE_FACES:
+    case CMD_SELECT_MALFORMED_EDGES:
+    case CMD_SELECT_ORPHANS:
+    case CMD_EDIT_MOVE_POINTS:
+    case CMD_EDIT_SPIN_QUADS:
+    case CMD_EDIT_INTERSECT_EDGES_2D:
+    case CMD_SELECT_VERTICES: case CMD_SELECT_EDGES: case CMD_SELECT_FACES:
         // Point Edit only: nothing in the other modes.
         if (!pointEdit || !obj) return 1;
         break;
@@ -116,8 +135,8 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
     };
 
     switch (id) {
-    case 201:
-    case 204:
+    case CMD_EDIT_CUT:
+    case CMD_EDIT_DELETE:
         edit("delete points", [&] {
             int count = 0;
             for (const auto& k : kElementKinds)
@@ -125,21 +144,21 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
             return count;
         });
         return 1;
-    case 205: {
+    case CMD_EDIT_SELECT_ALL: {
         int count = 0;
         for (const auto& k : kElementKinds)
             if (mask & k.bit) count += obj->SelectAllMeshElements(k.command);
         selectionChanged(count);
         return 1;
     }
-    case 240: {
+    case CMD_SELECT_INVERT: {
         int count = 0;
         for (int i = 0; i < 3; i++)
             count += RunOnEditable(obj, (mask & kElementKinds[i].bit) ? kInvert[i] : kDeselect[i]);
         selectionChanged(count);
         return 1;
     }
-    case 241: {
+    case CMD_SELECT_CONNECTED: {
         int count = 0;
         for (int i = 0; i < 3; i++)
             if (!(mask & kElementKinds[i].bit)) count += RunOnEditable(obj, kDeselect[i]);
@@ -148,7 +167,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         selectionChanged(count);
         return 1;
     }
-    case 242: {
+    case CMD_SELECT_GROW_FACES: {
         obj->DeselectAllPoints();
         obj->DeselectAllEdges();
         const int count = RunOnEditable(obj, SimpleSolid::GrowFaceSelectionCB);
@@ -157,7 +176,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         selectionChanged(count);
         return 1;
     }
-    case 243: {
+    case CMD_SELECT_FACE_EDGES: {
         obj->DeselectAllPoints();
         obj->DeselectAllEdges();
         const int count = RunOnEditable(obj, SimpleSolid::SelectFaceEdgesCB);
@@ -166,7 +185,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         if (CadAnnotations) redrawViews = true;
         return 1;
     }
-    case 244: {
+    case CMD_SELECT_BY_MATERIAL: {
         SelectByMaterialRequest request;
         request.object = obj;
         if (RunSelectByMaterialDialog(request) != 1 || !request.material) return 1;
@@ -181,16 +200,16 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         redrawViews = true;
         return 1;
     }
-    case 248: selectionChanged(RunOnEditable(obj, SimpleSolid::SelectQuadLoopCB)); return 1;
-    case 249: selectionChanged(RunOnEditable(obj, SimpleSolid::SelectQuadRingCB)); return 1;
-    case 257: {
+    case CMD_SELECT_QUAD_LOOP: selectionChanged(RunOnEditable(obj, SimpleSolid::SelectQuadLoopCB)); return 1;
+    case CMD_SELECT_QUAD_RING: selectionChanged(RunOnEditable(obj, SimpleSolid::SelectQuadRingCB)); return 1;
+    case CMD_SELECT_MALFORMED_EDGES: {
         const int count = RunOnEditable(obj, SimpleSolid::SelectMalformedEdgesCB);
         SetStatusLeft("%s", MalformedEdgesStatusText(count).c_str());
         SetStatusRight("%s", "");
         selectionChanged(count);
         return 1;
     }
-    case 258: {
+    case CMD_SELECT_ORPHANS: {
         // Each mesh's two counts are summed apart: packed into one number, a
         // large count of points would spill into the edges.
         std::vector<SimpleSolid*> meshes;
@@ -207,21 +226,21 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         selectionChanged(int(edges + points > 0));
         return 1;
     }
-    case 231:
+    case CMD_EDIT_FLIP_NORMALS:
         edit("flip normals", [&] {
             const int count = obj->FlipNormals(pointEdit);
             if (count > 0) obj->RecomputeNormals();
             return count;
         });
         return 1;
-    case 232:
+    case CMD_EDIT_FIX_NORMALS:
         edit("fix normals", [&] {
             const int count = obj->FixNormals();
             if (count > 0) obj->RecomputeNormals();
             return count;
         });
         return 1;
-    case 233: {
+    case CMD_EDIT_MERGE_POINTS: {
         if (obj->CountSelectedPoints() == 0) {
             SetStatusLeft("%s", "No points selected");
             return 1;
@@ -235,7 +254,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         SetStatusRight("%s", "");
         return 1;
     }
-    case 259: {
+    case CMD_EDIT_MOVE_POINTS: {
         if (obj->CountSelectedPoints() == 0) {
             ShowMessage("No points selected");
             return 1;
@@ -249,55 +268,57 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         });
         return 1;
     }
-    case 234:
+    case CMD_EDIT_EDGE_PROPERTIES:
         // The dialog gives the code to every selected edge itself.
         if (RunEditEdgePropertiesDialog(obj) != 1) return 1;
         Changed();
         return 1;
-    case 235: edit("fill holes", [&] { return obj->FillHoles(); }); return 1;
-    case 236:
-    case 237:
+    case CMD_EDIT_FILL_HOLES: edit("fill holes", [&] { return obj->FillHoles(); }); return 1;
+    case CMD_EDIT_DETACH_FACES:
+    case CMD_EDIT_BRIDGE:
         // These two report through their own messages; the step tells
         // whether they changed anything.
-        BeginUndo(id == 236 ? "detach faces" : "bridge faces");
-        if (id == 236) obj->DetachFaces();
+        BeginUndo(id == CMD_EDIT_DETACH_FACES ? "detach faces" : "bridge faces");
+        if (id == CMD_EDIT_DETACH_FACES) obj->DetachFaces();
         else obj->BridgeFaces();
         if (EndUndo()) Changed();
         return 1;
-    case 238: {
+    case CMD_EDIT_FLATTEN: {
         int32_t axis = 3;
         if (RunEditFlattenDialog(axis) != 1) return 1;
         placed("flatten faces", &SimpleSolid::FlattenSelected, axis, "Flattening faces");
         return 1;
     }
-    case 239: placed("merge faces", &SimpleSolid::MergeSelectedFaces, 1, "Merging faces"); return 1;
-    case 250:
+    case CMD_EDIT_MERGE_FACES: placed("merge faces", &SimpleSolid::MergeSelectedFaces, 1, "Merging faces"); return 1;
+    case CMD_EDIT_CONNECT_EDGES:
         placed("connect edges", &SimpleSolid::ConnectSelectedEdges, 0, "Connecting edges");
         return 1;
-    case 251:
+    case CMD_EDIT_CUT_EDGES:
         placed("cut edges", &SimpleSolid::CutSelectedEdges, 0, "Cutting edges");
         return 1;
-    case 252:
+    case CMD_EDIT_SUBDIVIDE_FACES:
         placed("subdivide faces", &SimpleSolid::SubdivideSelectedFaces, 0, "Subdividing faces");
         return 1;
-    case 253:
-    case 824: edit("loop cut", [&] { return obj->LoopCutOrSplitSolids(); }); return 1;
-    case 260: edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf, "Spinning quads"); }); return 1;
-    case 265:
+    case CMD_EDIT_LOOP_CUT:
+    case CMD_BUILD_SPLIT_SOLIDS: edit("loop cut", [&] { return obj->LoopCutOrSplitSolids(); }); return 1;
+    case CMD_EDIT_SPIN_QUADS:
+        edit("spin quads", [&] { return EditEachMesh(obj, SpinQuadsOf, "Spinning quads"); });
+        return 1;
+    case CMD_EDIT_INTERSECT_EDGES_2D:
         edit("intersect edges (2D)",
              [&] { return EditEachMesh(obj, SimpleSolid::IntersectEdges2DCB, "Intersecting edges"); });
         return 1;
-    case 11041:
-    case 11042:
-    case 11043: {
-        const int kind = id - 11041;
+    case CMD_SELECT_VERTICES:
+    case CMD_SELECT_EDGES:
+    case CMD_SELECT_FACES: {
+        const int kind = id - CMD_SELECT_VERTICES;
         if (theSettings.extendPEFSelection) selectionChanged(RunOnEditable(obj, kConvert[kind]));
         SetComponentSelectMask(kElementKinds[kind].bit);
         updateToolbar = true;
         if (CadAnnotations) redrawViews = true;
         return 1;
     }
-    case 10052:
+    case CMD_VIEW_FRAME_SELECTED:
         if (pane) {
             pane->FrameBox(obj, 1, 0);
             if (const char* name = GetUserViewName(GetCurrentPaneIndex())) {

@@ -3,6 +3,7 @@
 #include "foundation/Messages.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "model/UndoMorphTarget.h"
 #include "model/ComRec.h"
 #include "model/MorphTarget.h"
@@ -15,11 +16,11 @@
 
 int32_t Edit3D::HandleMorphCommand(int32_t id)
 {
-    if (id < 2301 || id > 2399) return 0;
+    if (id < CMD_MORPH_NEW || id > CMD_MORPH_LAST) return 0;
     Object* obj = state.object;
     if (!obj) return 1;
     switch (id) {
-    case 2301: {
+    case CMD_MORPH_NEW: {
         std::unique_ptr<MorphTarget> target = obj->NewMorphTarget();
         MorphTargetDialogRequest request;
         request.object = obj;
@@ -52,7 +53,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
         SetScreenFlag(true);
         return 1;
     }
-    case 2302: {
+    case CMD_MORPH_EDIT: {
         MorphTarget* target = obj->GetCurrentMorphTarget();
         if (!target) return 1;
         MorphTargetDialogRequest request;
@@ -76,7 +77,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
         SetScreenFlag(true);
         return 1;
     }
-    case 2303: {
+    case CMD_MORPH_DELETE: {
         MorphTarget* target = obj->GetCurrentMorphTarget();
         if (!target) {
             ShowMessage("Set the current Morph Target, then delete it.");
@@ -94,7 +95,7 @@ int32_t Edit3D::HandleMorphCommand(int32_t id)
         redrawViews = true;
         return 1;
     }
-    case 2304: {
+    case CMD_MORPH_DELETE_ALL: {
         if (AskOKCancel("Are you sure you want to delete all Morph Targets:") != 1) return 1;
         BeginUndo("delete all morph targets");
         obj->SetCurrentMorphTarget(nullptr);

@@ -4,6 +4,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 
@@ -11,7 +12,7 @@
 
 int32_t Edit3D::HandleObjectCommand(int32_t id)
 {
-    if (id != 3003) return 0;
+    if (id != CMD_OBJECT_PROPERTIES) return 0;
     if (!object) return 1;
     std::string name, folder;
     if (RunObjectDialog(object, &name, &folder) != DIALOG_OK) return 1;

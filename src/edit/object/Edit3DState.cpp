@@ -1,5 +1,6 @@
 #include "edit/object/Edit3DState.h"
 
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 
 #include "draw/EditKxDisplay.h"
@@ -27,13 +28,42 @@ struct ToolCommandEntry {
     int32_t tool, command;
 };
 constexpr ToolCommandEntry kToolCommands[] = {
-    {0, 10028},  {1, 10029},  {2, 10015},  {3, 10016},  {4, 10019},  {5, 10017},  {6, 10018},
-    {7, 10021},  {8, 10022},  {9, 10020},  {10, 10023}, {11, 10024}, {18, 10027}, {19, 10030},
-    {20, 10031}, {21, 10033}, {22, 10032}, {23, 10034}, {25, 10035}, {26, 10050}, {27, 10051},
-    {28, 10053}, {29, 10054}, {30, 10055}, {31, 10056}, {32, 10059}, {33, 10060}, {34, 10061},
-    {35, 10062}, {36, 10063}, {37, 10064}, {39, 10065}, {40, 10066}, {41, 10067}, {42, 10068},
+    {0, CMD_TOOL_SELECT},
+    {1, CMD_TOOL_DRAG_SELECT},
+    {2, CMD_TOOL_MOVE},
+    {3, CMD_TOOL_ROTATE},
+    {4, CMD_TOOL_4},
+    {5, CMD_TOOL_NON_UNIFORM_SCALE},
+    {6, CMD_TOOL_SCALE},
+    {7, CMD_TOOL_STRAIGHT_PATH},
+    {8, CMD_TOOL_CURVED_PATH},
+    {9, CMD_TOOL_9},
+    {10, CMD_TOOL_10},
+    {11, CMD_TOOL_11},
+    {18, CMD_TOOL_18},
+    {19, CMD_TOOL_ADD_SPHERE},
+    {20, CMD_TOOL_ADD_CUBE},
+    {21, CMD_TOOL_ADD_CYLINDER},
+    {22, CMD_TOOL_ADD_PRIMITIVE_MESH},
+    {23, CMD_TOOL_ADD_NGON},
+    {25, CMD_TOOL_TEXT},
+    {26, CMD_TOOL_WARP_MODIFIER},
+    {27, CMD_VIEW_FRAME},
+    {28, CMD_VIEW_FRAME_ALL},
+    {29, CMD_TOOL_ADD_EDGE},
+    {30, CMD_TOOL_EXTRUDE_FACES},
+    {31, CMD_TOOL_EXTRUDE_FACES_CONNECTED},
+    {32, CMD_TOOL_PEAK_FACES},
+    {33, CMD_TOOL_BEVEL},
+    {34, CMD_TOOL_BUMP},
+    {35, CMD_TOOL_INSET},
+    {36, CMD_TOOL_SHELL},
+    {37, CMD_TOOL_TEXTURE_UV},
+    {39, CMD_TOOL_CUT_FACES},
+    {40, CMD_TOOL_TOPO_KNIFE},
+    {41, CMD_TOOL_SLIDE},
+    {42, CMD_TOOL_EXTRUDE_EDGES},
 };
-constexpr int32_t kPlugInCommand = 10100;
 
 int InvalidateMeshCache(SimpleSolid* mesh, intptr_t, intptr_t, intptr_t)
 {
@@ -54,10 +84,10 @@ bool OneOf(int32_t value, std::initializer_list<int32_t> values)
 int32_t ModeCommand(int32_t mode)
 {
     switch (mode) {
-    case MODE_EDIT: return 10001;
-    case MODE_AXIS: return 10002;
-    case MODE_VIEWPOINT: return 10004;
-    case MODE_POINT_EDIT: return 10003;
+    case MODE_EDIT: return CMD_MODE_EDIT;
+    case MODE_AXIS: return CMD_MODE_AXIS;
+    case MODE_VIEWPOINT: return CMD_MODE_VIEWPOINT;
+    case MODE_POINT_EDIT: return CMD_MODE_POINT_EDIT;
     default: return 0;
     }
 }
@@ -71,7 +101,7 @@ int32_t ModeOfCommand(int32_t command)
 
 int32_t ToolCommand(int32_t tool, int32_t plugInIndex)
 {
-    if (tool == ToolAddPlugInShape) return kPlugInCommand + plugInIndex;
+    if (tool == ToolAddPlugInShape) return CMD_TOOL_PLUG_IN_FIRST + plugInIndex;
     for (const ToolCommandEntry& e : kToolCommands)
         if (e.tool == tool) return e.command;
     return 0;
@@ -79,8 +109,8 @@ int32_t ToolCommand(int32_t tool, int32_t plugInIndex)
 
 int32_t ToolOfCommand(int32_t command, int32_t* plugInIndex)
 {
-    if (command >= kPlugInCommand) {
-        if (plugInIndex) *plugInIndex = command - kPlugInCommand;
+    if (command >= CMD_TOOL_PLUG_IN_FIRST) {
+        if (plugInIndex) *plugInIndex = command - CMD_TOOL_PLUG_IN_FIRST;
         return ToolAddPlugInShape;
     }
     for (const ToolCommandEntry& e : kToolCommands)

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
+#include "foundation/CommandIds.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -23,52 +24,68 @@ struct ToolEntry {
 };
 
 // Groups every mode's toolbar starts with.
-const ToolEntry kModes[] = {{"Object/Edit  <A>", 10001, 1},
-                            {"Object/Viewpoint  <V>", 10004, 2},
-                            {"Object/Axis  <O>", 10002, 3},
-                            {"Object/Point Edit  <P>", 10003, 22}};
-const ToolEntry kCoordinates[] = {{"World Coordinates  <w>", 11031, 14},
-                                  {"Object Coordinates  <o>", 11032, 15},
-                                  {"Screen Coordinates  <j>", 11033, 16}};
+const ToolEntry kModes[] = {{"Object/Edit  <A>", CMD_MODE_EDIT, 1},
+                            {"Object/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2},
+                            {"Object/Axis  <O>", CMD_MODE_AXIS, 3},
+                            {"Object/Point Edit  <P>", CMD_MODE_POINT_EDIT, 22}};
+const ToolEntry kCoordinates[] = {{"World Coordinates  <w>", CMD_COORDINATES_WORLD, 14},
+                                  {"Object Coordinates  <o>", CMD_COORDINATES_OBJECT, 15},
+                                  {"Screen Coordinates  <j>", CMD_COORDINATES_SCREEN, 16}};
 struct AxisEntry {
     const char* hint;
     int32_t downCommand, upCommand, icon;
 };
-const AxisEntry kAxes[] = {{"Enable X axis  <x>", 11034, 11046, 11},
-                           {"Enable Y axis  <y>", 11035, 11047, 12},
-                           {"Enable Z axis  <z>", 11036, 11048, 13}};
+const AxisEntry kAxes[] = {{"Enable X axis  <x>", CMD_AXIS_X, CMD_AXIS_FLIP_X, 11},
+                           {"Enable Y axis  <y>", CMD_AXIS_Y, CMD_AXIS_FLIP_Y, 12},
+                           {"Enable Z axis  <z>", CMD_AXIS_Z, CMD_AXIS_FLIP_Z, 13}};
 
-const ToolEntry kEditTools[] = {{"Select  <a>", 10028, 1},           {"Drag Select  <d>", 10029, 21},
-                                {"Move  <m>", 10015, 4},             {"Rotate  <r>", 10016, 5},
-                                {"Non-Uniform Scale  <n>", 10017, 6}, {"Scale  <s>", 10018, 7},
-                                {"Straight Path  <l>", 10021, 8},    {"Curved Path  <p>", 10022, 9},
-                                {"Texture UV  <U>", 10064, 73}};
-const ToolEntry kShapes[] = {{"Add Sphere  <S>", 10030, 24},       {"Add Cube  <C>", 10031, 56},
-                             {"Add Cylinder  <Y>", 10033, 25},     {"Add Primitive Mesh  <M>", 10032, 42},
-                             {"Add N-gon  <G>", 10034, 43},        {"Text  <T>", 10035, 45},
-                             {"Warp Modifier  <W>", 10050, 46}};
-const ToolEntry kAxisTools[] = {{"Select  <a>", 10028, 1},
-                                {"Drag Select  <d>", 10029, 21},
-                                {"Move Pivot  <m>", 10015, 4},
-                                {"Rotate Pivot  <r>", 10016, 5}};
-const ToolEntry kViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ToolEntry kViewPushes[] = {{"Frame View  <F>", 10051, 47}, {"Frame All Views  <Ctrl+Sh+F>", 10053, 48}};
-const AxisEntry kComponents[] = {{"Vertex Select  <v>", 11041, 11037, 17},
-                                 {"Edge Select  <e>", 11042, 11038, 18},
-                                 {"Face Select  <g>", 11043, 11039, 19},
-                                 {"Front Face Select  <[>", 11044, 11044, 78},
-                                 {"Back Face Select  <]>", 11045, 11045, 79}};
-const ToolEntry kPointTools[] = {
-    {"Select  <a>", 10028, 1},           {"Drag Select  <d>", 10029, 21},
-    {"Move  <m>", 10015, 4},             {"Rotate  <r>", 10016, 5},
-    {"Non-Uniform Scale <n>", 10017, 6}, {"Scale  <s>", 10018, 7},
-    {"Add Edge", 10054, 72},             {"Texture UV", 10064, 73},
-    {"Extrude Faces  <X>", 10055, 49},   {"Extrude Faces Connected  <Y>", 10056, 50},
-    {"Peak Faces  <P>", 10059, 53},      {"Bevel  <b>", 10060, 54},
-    {"Inset  <I>", 10062, 76},           {"Shell  <u>", 10063, 83},
-    {"Bump  <B>", 10061, 82},            {"Cut Faces  <C>", 10065, 77},
-    {"Topographical Knife  <k>", 10066, 106}, {"Slide  <S>", 10067, 84},
-    {"Extrude Edges  <E>", 10068, 85}};
+const ToolEntry kEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                {"Non-Uniform Scale  <n>", CMD_TOOL_NON_UNIFORM_SCALE, 6},
+                                {"Scale  <s>", CMD_TOOL_SCALE, 7},
+                                {"Straight Path  <l>", CMD_TOOL_STRAIGHT_PATH, 8},
+                                {"Curved Path  <p>", CMD_TOOL_CURVED_PATH, 9},
+                                {"Texture UV  <U>", CMD_TOOL_TEXTURE_UV, 73}};
+const ToolEntry kShapes[] = {
+    {"Add Sphere  <S>", CMD_TOOL_ADD_SPHERE, 24},      {"Add Cube  <C>", CMD_TOOL_ADD_CUBE, 56},
+    {"Add Cylinder  <Y>", CMD_TOOL_ADD_CYLINDER, 25},  {"Add Primitive Mesh  <M>", CMD_TOOL_ADD_PRIMITIVE_MESH, 42},
+    {"Add N-gon  <G>", CMD_TOOL_ADD_NGON, 43},         {"Text  <T>", CMD_TOOL_TEXT, 45},
+    {"Warp Modifier  <W>", CMD_TOOL_WARP_MODIFIER, 46}};
+const ToolEntry kAxisTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                {"Move Pivot  <m>", CMD_TOOL_MOVE, 4},
+                                {"Rotate Pivot  <r>", CMD_TOOL_ROTATE, 5}};
+const ToolEntry kViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ToolEntry kViewPushes[] = {{"Frame View  <F>", CMD_VIEW_FRAME, 47},
+                                 {"Frame All Views  <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
+const AxisEntry kComponents[] = {{"Vertex Select  <v>", CMD_SELECT_VERTICES, CMD_FILTER_POINTS, 17},
+                                 {"Edge Select  <e>", CMD_SELECT_EDGES, CMD_FILTER_EDGES, 18},
+                                 {"Face Select  <g>", CMD_SELECT_FACES, CMD_FILTER_FACES, 19},
+                                 {"Front Face Select  <[>", CMD_SELECT_FRONT_FACING, CMD_SELECT_FRONT_FACING, 78},
+                                 {"Back Face Select  <]>", CMD_SELECT_BACK_FACING, CMD_SELECT_BACK_FACING, 79}};
+const ToolEntry kPointTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                 {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                 {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                 {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                 {"Non-Uniform Scale <n>", CMD_TOOL_NON_UNIFORM_SCALE, 6},
+                                 {"Scale  <s>", CMD_TOOL_SCALE, 7},
+                                 {"Add Edge", CMD_TOOL_ADD_EDGE, 72},
+                                 {"Texture UV", CMD_TOOL_TEXTURE_UV, 73},
+                                 {"Extrude Faces  <X>", CMD_TOOL_EXTRUDE_FACES, 49},
+                                 {"Extrude Faces Connected  <Y>", CMD_TOOL_EXTRUDE_FACES_CONNECTED, 50},
+                                 {"Peak Faces  <P>", CMD_TOOL_PEAK_FACES, 53},
+                                 {"Bevel  <b>", CMD_TOOL_BEVEL, 54},
+                                 {"Inset  <I>", CMD_TOOL_INSET, 76},
+                                 {"Shell  <u>", CMD_TOOL_SHELL, 83},
+                                 {"Bump  <B>", CMD_TOOL_BUMP, 82},
+                                 {"Cut Faces  <C>", CMD_TOOL_CUT_FACES, 77},
+                                 {"Topographical Knife  <k>", CMD_TOOL_TOPO_KNIFE, 106},
+                                 {"Slide  <S>", CMD_TOOL_SLIDE, 84},
+                                 {"Extrude Edges  <E>", CMD_TOOL_EXTRUDE_EDGES, 85}};
 
 constexpr int32_t kCaptionHeight = 18;
 
@@ -213,7 +230,7 @@ ToolButton* Edit3D::BuildToolbar(int32_t forMode)
         b.Radios(kShapes, true);
         // One button per installed plug-in shape script, in the list's order.
         for (size_t i = 0; i < state.plugInNames.size(); i++)
-            b.Radio({state.plugInNames[i].c_str(), 10100 + int32_t(i), 86}, true);
+            b.Radio({state.plugInNames[i].c_str(), CMD_TOOL_PLUG_IN_FIRST + int32_t(i), 86}, true);
         break;
     case MODE_AXIS:
         b.Caption("Tools");
@@ -276,8 +293,8 @@ void Edit3D::RefreshToolbarStates()
     // What the editors set through the shared record (coordinates, axes, components).
     for (ToolButton* b = tools->buttons; b; b = b->next)
         if (const ToolButtonState* known = theGlobalToolbar.Find(b->downCommand)) b->state = known->state;
-    tools->SetRadio(10001, 10004, ModeCommand(state.mode), 0);
-    tools->SetRadio(10015, 10199, state.CurrentToolCommand(), 0);
+    tools->SetRadio(CMD_MODE_EDIT, CMD_MODE_VIEWPOINT, ModeCommand(state.mode), 0);
+    tools->SetRadio(CMD_TOOL_MOVE, CMD_TOOL_PLUG_IN_LAST, state.CurrentToolCommand(), 0);
 }
 
 void Edit3D::RedrawToolbar()

@@ -3,6 +3,7 @@
 #include "app/WinEvent.h"
 #include "draw/Draw3D.h"
 #include "edit/base/EditKxViews.h"
+#include "foundation/CommandIds.h"
 #include "model/Project.h"
 
 EditBrowser::EditBrowser() {
@@ -26,7 +27,7 @@ void EditBrowser::SetObject(EditableScreen* object)
 
 int32_t EditBrowser::HandleCommand(WinEvent* event, ViewPane* pane)
 {
-    if (event && event->kind == WE_COMMAND && event->code == 283) {
+    if (event && event->kind == WE_COMMAND && event->code == CMD_BROWSER_SHOW_OBJECT) {
         if (EditableScreen* object = project ? project->FindObjectByMenuId(int32_t(event->extra)) : nullptr)
             SetObject(object);
         redrawViews = true;

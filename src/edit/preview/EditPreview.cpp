@@ -8,6 +8,7 @@
 #include "app/MenuBars.h"
 #include "app/MenuStates.h"
 #include "edit/base/EditorMenus.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/Paths.h"
 #include "app/Printing.h"
@@ -64,9 +65,14 @@ struct PreviewButton {
     int32_t kind;
 };
 constexpr PreviewButton kPreviewButtons[] = {
-    {"Close", 2101, TB_PUSH},     {"Pg. Setup", 2102, TB_PUSH}, {"Print", 110, TB_PUSH},
-    {"Image", 2103, TB_PUSH},     {"Save", 2104, TB_PUSH},      {"Color Ch.", 2105, TB_RADIO},
-    {"Alpha Ch.", 2106, TB_RADIO}, {"Depth Ch.", 2107, TB_RADIO},
+    {"Close", CMD_PREVIEW_CLOSE, TB_PUSH},
+    {"Pg. Setup", CMD_PREVIEW_PAGE_SETUP, TB_PUSH},
+    {"Print", CMD_FILE_PRINT, TB_PUSH},
+    {"Image", CMD_PREVIEW_IMAGE, TB_PUSH},
+    {"Save", CMD_PREVIEW_SAVE, TB_PUSH},
+    {"Color Ch.", CMD_PREVIEW_COLOR_CHANNEL, TB_RADIO},
+    {"Alpha Ch.", CMD_PREVIEW_ALPHA_CHANNEL, TB_RADIO},
+    {"Depth Ch.", CMD_PREVIEW_DEPTH_CHANNEL, TB_RADIO},
 };
 constexpr int32_t kPreviewButtonWidth = 61;
 
@@ -78,12 +84,12 @@ constexpr float kProjectDepthNear = 10.0f, kProjectDepthFar = 10000.0f;
 int32_t ModeItem(int32_t mode)
 {
     switch (mode) {
-    case EDIT_OBJECT: return 301;
-    case EDIT_2D: return 302;
-    case EDIT_BROWSER: return 306;
-    case EDIT_FIGURE: return 303;
-    case EDIT_SEQUENCE: return 304;
-    case EDIT_SCENE: return 305;
+    case EDIT_OBJECT: return CMD_MODE_OBJECT;
+    case EDIT_2D: return CMD_MODE_2D;
+    case EDIT_BROWSER: return CMD_MODE_BROWSER;
+    case EDIT_FIGURE: return CMD_MODE_FIGURE;
+    case EDIT_SEQUENCE: return CMD_MODE_SEQUENCE;
+    case EDIT_SCENE: return CMD_MODE_SCENE;
     default: return 0;
     }
 }
@@ -197,15 +203,15 @@ void EditPreview::UpdateToolbar()
     }
     ToolbarWindow* tools = ToolListCache::Column();
     if (!tools || !toolButtons || tools->buttons != toolButtons) return;
-    tools->SetButtonState(2102, printPreview ? locked : 2);
-    tools->SetButtonState(110, locked);
-    tools->SetButtonState(2104, locked);
-    tools->SetButtonState(2103, locked);
-    for (int32_t i = 0; i < 3; i++) tools->SetButtonState(2105 + i, Slot(i) ? 0 : 2);
-    tools->SetRadio(2105, 2107, 2104 + channel, -1);
+    tools->SetButtonState(CMD_PREVIEW_PAGE_SETUP, printPreview ? locked : 2);
+    tools->SetButtonState(CMD_FILE_PRINT, locked);
+    tools->SetButtonState(CMD_PREVIEW_SAVE, locked);
+    tools->SetButtonState(CMD_PREVIEW_IMAGE, locked);
+    for (int32_t i = 0; i < 3; i++) tools->SetButtonState(CMD_PREVIEW_COLOR_CHANNEL + i, Slot(i) ? 0 : 2);
+    tools->SetRadio(CMD_PREVIEW_COLOR_CHANNEL, CMD_PREVIEW_DEPTH_CHANNEL, CMD_PREVIEW_SAVE + channel, -1);
     // SetRadio's "other" state keeps a missing image's button disabled.
     for (int32_t i = 0; i < 3; i++)
-        if (i + 1 != channel) tools->SetButtonState(2105 + i, Slot(i) ? 0 : 2);
+        if (i + 1 != channel) tools->SetButtonState(CMD_PREVIEW_COLOR_CHANNEL + i, Slot(i) ? 0 : 2);
 }
 
 void EditPreview::ShowRenderProgress()
@@ -391,7 +397,7 @@ void EditPreview::AfterCompleted()
         UpdateToolbar();
         if (!GetPreviewFlag() && frameCallback && frameCallback(requester, 1, &images) == 2) {
             if (OSutils* utils = Utils()) utils->PumpMessages();
-            PostToFrame(1107);
+            PostToFrame(CMD_RENDER_STARTING);
         } else {
             SetState(PREVIEW_FINISHED);
         }
@@ -411,7 +417,7 @@ void EditPreview::FinishStep()
     if (sequenceMode && frameCallback) {
         frameCallback(requester, 2, nullptr);
         if (GetPreviewFlag()) frameCallback(requester, 3, nullptr);
-        PostToFrame(11022);
+        PostToFrame(CMD_STOP);
     }
     progress.passNumber = 0;
     state = PREVIEW_FINISHED;
@@ -420,13 +426,13 @@ void EditPreview::FinishStep()
 void EditPreview::HandleRenderCommand(int32_t id)
 {
     switch (id) {
-    case 1110:
+    case CMD_RENDER_STARTED:
         if (state == PREVIEW_STARTING) {
             const int32_t pass = progress.passNumber;
             state = pass == 1 ? PREVIEW_FIRST_EYE : pass == 2 ? PREVIEW_SECOND_EYE : PREVIEW_RENDERING;
         }
         break;
-    case 1111:
+    case CMD_RENDER_DONE:
         if (dropImagesAtEnd && !showing) DropImages();
         if (state == PREVIEW_RENDERING) {
             SetState(PREVIEW_COMPLETED);
@@ -443,7 +449,7 @@ void EditPreview::HandleRenderCommand(int32_t id)
             result = 1;
         }
         break;
-    case 1112:
+    case CMD_RENDER_HALTED:
         if (dropImagesAtEnd && !showing) DropImages();
         if (state == PREVIEW_CANCELLING) {
             state = PREVIEW_HALTED;
@@ -451,7 +457,7 @@ void EditPreview::HandleRenderCommand(int32_t id)
             SetState(PREVIEW_FINISHED);
         }
         break;
-    case 2101:
+    case CMD_PREVIEW_CLOSE:
         if (state == PREVIEW_IDLE || state == PREVIEW_COMPLETED) SetState(PREVIEW_FINISHED);
         else if (state != PREVIEW_FINISHED) SetState(PREVIEW_CANCELLING);
         break;
@@ -464,7 +470,7 @@ void EditPreview::RestoreToggles()
 {
     if (animate != savedAnimate) {
         animate = savedAnimate;
-        theGlobalToolbar.Set(11009, animate ? 1 : 0);
+        theGlobalToolbar.Set(CMD_ANIMATE, animate ? 1 : 0);
         redrawViews = true;
     }
 }
@@ -478,7 +484,7 @@ void EditPreview::Finish()
         theFrame->Invalidate(nullptr);
     }
     RestoreToggles();
-    SendToFrame(1113);
+    SendToFrame(CMD_PREVIEW_RETURNED);
 }
 
 // ---- Output ----
@@ -529,22 +535,22 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
     switch (event->kind) {
     case WE_COMMAND:
         switch (event->code) {
-        case 109: break;
-        case 110:
+        case CMD_FILE_PRINT_PREVIEW: break;
+        case CMD_FILE_PRINT:
             if (IsRendering()) break;
             PrintBitmap(theFrame ? theFrame->GetHwnd() : nullptr, images.colour(), PrintImageSpec.printFrame);
             SetState(PREVIEW_FINISHED);
             break;
-        case 309: BeginRender(pane); break;
-        case 1102:
-        case 2103:
+        case CMD_BEGIN_RENDER: BeginRender(pane); break;
+        case CMD_RENDER_IMAGE:
+        case CMD_PREVIEW_IMAGE:
             // A second render would write into the images the first one fills.
             if (IsRendering() || RenderInProgress()) break;
             askOutputSettings = true;
             startPane = pane;
             SetState(PREVIEW_STARTING);
             break;
-        case 1106:
+        case CMD_RENDER_PROGRESS:
             UpdateToolbar();
             // A report still queued when the render was cancelled shows
             // nothing: the cancel has switched the progress box off.
@@ -552,12 +558,12 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
                                   state == PREVIEW_SECOND_EYE))
                 ShowRenderProgress();
             break;
-        case 1107: SetState(PREVIEW_STARTING); break;
-        case 1110:
-        case 1111:
-        case 1112:
-        case 2101: HandleRenderCommand(event->code); break;
-        case 11022:
+        case CMD_RENDER_STARTING: SetState(PREVIEW_STARTING); break;
+        case CMD_RENDER_STARTED:
+        case CMD_RENDER_DONE:
+        case CMD_RENDER_HALTED:
+        case CMD_PREVIEW_CLOSE: HandleRenderCommand(event->code); break;
+        case CMD_STOP:
             // Stop ends a render in progress; otherwise the player's.
             if (IsRendering() || state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
                 state == PREVIEW_SECOND_EYE) {
@@ -566,23 +572,23 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
             }
             handled = EditKx::HandleCommand(event, pane);
             break;
-        case 2102:
+        case CMD_PREVIEW_PAGE_SETUP:
             RunPageSetup(theFrame ? theFrame->GetHwnd() : nullptr);
             if (theFrame) theFrame->Invalidate(nullptr);
             break;
-        case 2104:
+        case CMD_PREVIEW_SAVE:
             if (!IsRendering()) SaveImage();
             break;
-        case 2105:
-        case 2106:
-        case 2107: {
+        case CMD_PREVIEW_COLOR_CHANNEL:
+        case CMD_PREVIEW_ALPHA_CHANNEL:
+        case CMD_PREVIEW_DEPTH_CHANNEL: {
             ToolbarWindow* tools = ToolListCache::Column();
             bool down = false;
             if (tools && tools->FindButton(event->code) && tools->GetButtonDown(event->code, &down)) {
-                const int32_t wanted = event->code - 2104;
+                const int32_t wanted = event->code - CMD_PREVIEW_SAVE;
                 if (down && Slot(wanted - 1)) {
                     channel = wanted;
-                    tools->SetRadio(2105, 2107, event->code, 0);
+                    tools->SetRadio(CMD_PREVIEW_COLOR_CHANNEL, CMD_PREVIEW_DEPTH_CHANNEL, event->code, 0);
                 }
                 UpdateToolbar();
             }

@@ -14,6 +14,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Version.h"
 #include "model/Bitmap.h"
@@ -564,7 +565,7 @@ int32_t EditTitle::HandleCommand(WinEvent* event, ViewPane*)
     if (event->kind == WE_TIMER) {
         if (event->code == 1) {
             // The title screen's time is up: on to the object editor.
-            if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, 307, EDIT_OBJECT);
+            if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, CMD_SET_EDIT_MODE, EDIT_OBJECT);
         } else if (event->code == 3) {
             if (theFrame) theFrame->DrawGraphicsWindows(0);
         }

@@ -15,6 +15,7 @@
 #include "edit/preview/EditPreview.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "model/Bitmap.h"
@@ -297,7 +298,7 @@ bool EditPreview::KeyPress(ViewPane*, int32_t key, int32_t)
             // A movie stops after the frame being rendered, which is still
             // written; a second Esc cancels that frame too.
             if (sequenceMode && PlayerState == 1) SetPlayerState(0);
-            else if (utils && theFrame) utils->PostCommandTo(theFrame, 2101, 0);
+            else if (utils && theFrame) utils->PostCommandTo(theFrame, CMD_PREVIEW_CLOSE, 0);
         }
         return true;
     default: return false;

@@ -43,41 +43,42 @@
 #include <cmath>
 #include <vector>
 
-int32_t PlayerState = 0;
 bool SceneAnimateSetting = false;
 bool SceneBoneToolActive = false;
 bool SceneRotateBoneActive = false;
 
-void SetPlayerState(int32_t state)
-{
-    PlayerState = state;
-    ScenePlaybackRunning = state == 1;
-}
-
-ToolButton* EditScene::editButtons = nullptr;
-ToolButton* EditScene::viewpointButtons = nullptr;
-int32_t EditScene::builtScheme = -1;
-int32_t EditScene::builtLarge = -1;
-int32_t EditScene::ToolbarWidth = 61;
-
 namespace {
 
-const ButtonEntry kSceneModes[] = {{"Scene/Edit  <A>", 10001, 1}, {"Scene/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kSceneEditTools[] = {{"Select  <a>", 10028, 1},
-                                  {"Drag Select  <d>", 10029, 21},
-                                  {"Move  <m>", 10015, 4},
-                                  {"Rotate  <r>", 10016, 5},
-                                  {"Scale  <s>", 10018, 7},
-                                  {"Edit Path  <p>", 10022, 9},
-                                  {"Rotate Bone  <R>", 10040, 61},
-                                  {"Rotate Joints [new]  <J>", 10042, 62},
-                                  {"Inverse Kinematics  <i>", 10036, 44}};
-const ButtonEntry kSceneViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kSceneViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views    <Ctrl+Sh+F>", 10053, 48}};
-const ButtonEntry kSceneVisibility[] = {{"Show Axis  <X>", 11010, 3},        {"Show Bones  <B>", 11011, 26},
-                                   {"Show Objects  <O>", 11012, 27},     {"Show IK Controls  <I>", 11016, 44},
-                                   {"Show Camera  <C>", 11013, 28},      {"Show Path  <P>", 11014, 41}};
-const ButtonEntry kAnimate = {"Animate  <K>", 11009, 81};
+const ButtonEntry kSceneModes[] = {{"Scene/Edit  <A>", CMD_MODE_EDIT, 1},
+                                   {"Scene/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2}};
+const ButtonEntry kSceneEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                       {"Drag Select  <d>", CMD_TOOL_DRAG_SELECT, 21},
+                                       {"Move  <m>", CMD_TOOL_MOVE, 4},
+                                       {"Rotate  <r>", CMD_TOOL_ROTATE, 5},
+                                       {"Scale  <s>", CMD_TOOL_SCALE, 7},
+                                       {"Edit Path  <p>", CMD_TOOL_CURVED_PATH, 9},
+                                       {"Rotate Bone  <R>", CMD_TOOL_POSE_ROTATE_BONE, 61},
+                                       {"Rotate Joints [new]  <J>", CMD_TOOL_ROTATE_JOINTS, 62},
+                                       {"Inverse Kinematics  <i>", CMD_TOOL_INVERSE_KINEMATICS, 44}};
+const ButtonEntry kSceneViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                       {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                       {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ButtonEntry kSceneViewPushes[] = {{"Frame View  <f>", CMD_VIEW_FRAME, 47},
+                                        {"Frame All Views    <Ctrl+Sh+F>", CMD_VIEW_FRAME_ALL, 48}};
+const DisplayToggle kSceneVisibility[] = {
+    {{"Show Axis  <X>", CMD_SHOW_AXIS, 3}, CMD_FLIP_SHOW_AXIS, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", CMD_SHOW_BONES, 26}, CMD_FLIP_SHOW_BONES, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", CMD_SHOW_OBJECTS, 27}, CMD_FLIP_SHOW_OBJECTS, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", CMD_SHOW_IK_CONTROLS, 44}, CMD_FLIP_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls},
+    {{"Show Camera  <C>", CMD_SHOW_CAMERA, 28}, CMD_FLIP_SHOW_CAMERA, &ShowCamera},
+    {{"Show Path  <P>", CMD_SHOW_PATH, 41}, CMD_FLIP_SHOW_PATH, &EditKxDisplay.showPath}};
+const ButtonEntry kSceneAnimate = {"Animate  <K>", CMD_ANIMATE, 81};
+ToolListCache theSceneToolLists;
+const ToolColumnTable kSceneColumn{.modes = kSceneModes, .editTools = kSceneEditTools, .player = true,
+                                   .visibility = kSceneVisibility, .visibilityInViewpoint = true,
+                                   .animate = &kSceneAnimate, .viewTools = kSceneViewTools,
+                                   .viewPushes = kSceneViewPushes, .lastToolCommand = CMD_TOOL_ROTATE_JOINTS,
+                                   .toolCommand = SceneToolCommand, .lists = &theSceneToolLists};
 
 bool SceneEditToolOffered(int32_t tool)
 {
@@ -111,11 +112,6 @@ void ToolFilters(int32_t tool, SceneHoverFilter* a, SceneHoverFilter* b, bool* p
     case SCENE_TOOL_INVERSE_KINEMATICS: a->ikHandles = b->ikHandles = true; break;
     default: break;
     }
-}
-
-void Beep()
-{
-    if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
 }
 
 EFigure* AsFigureElement(Element* element)
@@ -156,30 +152,19 @@ std::vector<Bone*> InstanceBones(EFigure* element)
 
 int32_t SceneToolCommand(int32_t tool)
 {
-    static const int32_t kTable[][2] = {{0, 10028}, {1, 10029}, {2, 10015},  {3, 10016},  {5, 10017},
-                                        {6, 10018}, {8, 10022}, {13, 10040}, {17, 10042}, {24, 10036}};
+    static const int32_t kTable[][2] = {{0, CMD_TOOL_SELECT},
+                                        {1, CMD_TOOL_DRAG_SELECT},
+                                        {2, CMD_TOOL_MOVE},
+                                        {3, CMD_TOOL_ROTATE},
+                                        {5, CMD_TOOL_NON_UNIFORM_SCALE},
+                                        {6, CMD_TOOL_SCALE},
+                                        {8, CMD_TOOL_CURVED_PATH},
+                                        {13, CMD_TOOL_POSE_ROTATE_BONE},
+                                        {17, CMD_TOOL_ROTATE_JOINTS},
+                                        {24, CMD_TOOL_INVERSE_KINEMATICS}};
     for (const auto& row : kTable)
         if (row[0] == tool) return row[1];
     return 0;
-}
-
-void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y)
-{
-    if (!toolbar || !y) return;
-    const int32_t S = theSettings.largeToolbarButtons ? 30 : 20, g = ToolColumnBuilder::Gap();
-    auto place = [&](int32_t width, int32_t px, int32_t py, int32_t command, int32_t icon, const char* hint) {
-        auto* b = new ToolButton(TB_RADIO, width, S, icon, hint);
-        b->downCommand = command;
-        b->MoveTo(px, py);
-        toolbar->AddButton(b);
-    };
-    place(2 * S + g, 0, *y, 11020, 30, "Play  <Cr>");
-    place(S, 2 * (S + g), *y, 11022, 32, "Stop  <Esc>");
-    const int32_t row2 = *y + S + g;
-    place(S, 0, row2, 11023, 33, "Previous Tab  <Ctrl-Tab>");
-    place(S, S + g, row2, 11024, 35, "Pause  <Space>");
-    place(S, 2 * (S + g), row2, 11025, 34, "Next Tab  <Tab>");
-    *y += 2 * (S + g);
 }
 
 EditScene::EditScene()
@@ -205,90 +190,22 @@ int32_t EditScene::GetFrameLimit() const { return scene ? scene->GetFrameCount()
 
 const SceneHoverFilter& EditScene::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
+const ToolColumnTable& EditScene::ColumnTable() const { return kSceneColumn; }
+
 // ---- Toolbar -----------------------------------------------------------------------------
-
-ToolListCache EditScene::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
-
-void EditScene::FreeToolbarLists() { ToolLists().Free(); }
-
-ToolButton* EditScene::BuildToolbarButtons(int32_t forMode)
-{
-    const bool large = theSettings.largeToolbarButtons;
-    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
-    ToolColumnBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kSceneModes);
-    if (forMode == 2) {
-        for (const ButtonEntry& e : kSceneViewTools) b.Flow(TB_RADIO, e);
-        const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kSceneViewPushes[0].command, 0, kSceneViewPushes[0].icon, kSceneViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kSceneViewPushes[1].command, 0, kSceneViewPushes[1].icon, kSceneViewPushes[1].hint);
-        b.y = pushY + B + g;
-        b.x = 0;
-        b.rowHasButton = false;
-    } else {
-        for (const ButtonEntry& e : kSceneEditTools) b.Flow(TB_RADIO, e);
-        b.FlowCaption("Player");
-        AddPlayerToolButtons(&b.list, &b.y);
-    }
-    b.FlowCaption("Visibility");
-    for (const ButtonEntry& e : kSceneVisibility) b.Flow(TB_TOGGLE, e);
-    if (forMode != 2) {
-        b.FlowCaption("Animation", 10);
-        b.Place(TB_TOGGLE, B, 0, b.y, kAnimate.command, kAnimate.command, kAnimate.icon, kAnimate.hint);
-    }
-    return b.list.TakeButtons();
-}
-
-void EditScene::ShowToolbar(int32_t scheme)
-{
-    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbarButtons(forMode); });
-    toolbarScheme = scheme;
-    toolbarLarge = large;
-    InstallToolbar();
-}
-
-void EditScene::InstallToolbar()
-{
-    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
-}
-
-void EditScene::UpdateToolbar()
-{
-    UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolListCache::Column();
-    if (!ToolLists().Shown()) return;
-    const int32_t locked = PlayerState == 1 ? 2 : 0;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    ShowSharedToolStates(tools);
-    int32_t command = SceneToolCommand(tool);
-    if (!command) {
-        Beep();
-        command = 10028;
-    }
-    tools->SetRadio(10015, 10042, command, locked);
-    ShowPlayerState(tools, PlayerState);
-    tools->SetButtonState(11014, EditKxDisplay.showPath ? 1 : 0);
-    tools->SetButtonState(11013, ShowCamera ? 1 : 0);
-    tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);
-}
 
 void EditScene::ShowPlayerButton(int32_t command)
 {
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->SetRadio(11020, 11027, command, 0);
+    if (ToolbarWindow* tools = ToolListCache::Column()) tools->SetRadio(CMD_PLAY, CMD_PLAYER_LAST, command, 0);
 }
 
 // ---- Modes and tools ---------------------------------------------------------------------
 
 void EditScene::SetMode(int32_t newMode, int32_t force)
 {
-    if (newMode == mode && !force) return;
-    toolPushed = false;
-    toolPerMode[mode & 3] = tool;
+    if (!SwitchMode(newMode, force)) return;
     filterA = filterB = SceneHoverFilter{};
     hoverPathKnots = false;
-    mode = newMode;
     InstallToolbar();
     SelectTool(toolPerMode[mode & 3], 1);
 }
@@ -300,30 +217,16 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
     hoverPathKnots = false;
     SceneBoneToolActive = SceneRotateBoneActive = false;
     FigureDisplay.trackBallTool = false;
-    ToolbarWindow* tools = ToolListCache::Column();
     bool toolbarRedraw = false;
 
+    // The scene display's copy of Show Bones follows it.
     auto setShowBones = [&](bool on) {
-        if (FigureDisplay.showBones == on) return;
-        FigureDisplay.showBones = SceneDisplay.showBones = on;
-        if (tools) tools->SetButtonState(11011, on ? 1 : 0);
-        redrawViews = true;
-    };
-    auto setAnimate = [&](bool on) {
-        if (animate == on) return;
-        animate = on;
-        if (tools) tools->SetButtonState(11009, on ? 1 : 0);
-        redrawViews = true;
-    };
-    auto setShowIK = [&](bool on) {
-        if (FigureDisplay.showIKControls == on) return;
-        FigureDisplay.showIKControls = on;
-        if (tools) tools->SetButtonState(11016, on ? 1 : 0);
-        redrawViews = true;
+        if (FigureDisplay.showBones != on) SceneDisplay.showBones = on;
+        ShowDisplaySetting(FigureDisplay.showBones, CMD_SHOW_BONES, on);
     };
     setShowBones(rememberedShowBones);
-    setAnimate(SceneAnimateSetting);
-    setShowIK(SavedShowIKControls);
+    ShowDisplaySetting(animate, CMD_ANIMATE, SceneAnimateSetting);
+    ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, SavedShowIKControls);
     if (ClearHighlight()) redrawViews = true;
     if (tool == SCENE_TOOL_ROTATE_BONE || tool == SCENE_TOOL_ROTATE_JOINTS) {
         redrawViews = true;
@@ -340,7 +243,7 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
             ToolFilters(newTool, &filterA, &filterB, &hoverPathKnots);
             if (newTool == SCENE_TOOL_ROTATE_BONE || newTool == SCENE_TOOL_ROTATE_JOINTS) {
                 setShowBones(true);
-                setAnimate(true);
+                ShowDisplaySetting(animate, CMD_ANIMATE, true);
                 SceneBoneToolActive = true;
                 SelectBoneJointChannels();
                 if (newTool == SCENE_TOOL_ROTATE_BONE) {
@@ -353,8 +256,8 @@ void EditScene::SelectTool(int32_t newTool, int32_t force)
                 SelectBoneJointChannels();
                 if (scene) scene->RebuildTrackRows();
                 RefreshSceneTimelineWindows();
-                setAnimate(true);
-                setShowIK(true);
+                ShowDisplaySetting(animate, CMD_ANIMATE, true);
+                ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, true);
                 SceneBoneToolActive = true;
                 toolbarRedraw = true;
             }
@@ -425,19 +328,8 @@ void EditScene::Activate()
     // The project's current scene is the one edited; a project without one
     // gets a new one, flagged as made for the editor.
     Scene* document = project ? static_cast<Scene*>(project->currentScene) : nullptr;
-    if (project && !document) {
-        // Made for the editor, not by the user: the project is no more
-        // changed than it was.
-        const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
-        document = static_cast<Scene*>(project->NewScene());
-        if (document) {
-            document->ClearModified();
-            document->untouched = true;
-        }
-        project->modified = modified;
-        project->fresh = fresh;
-        project->autosavePending = autosave;
-    }
+    if (project && !document)
+        document = static_cast<Scene*>(MakeDocumentForEditor([this] { return project->NewScene(); }));
     // Entering clears the history, which may hold the only copy of what
     // the hover item names.
     ClearHighlight();
@@ -456,13 +348,7 @@ void EditScene::Activate()
     // The time slider shows this document's frames.
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(scene);
     SetPlayerState(0);
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
-    SetStatusLeft("%s", "Scene editor");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frame = scene ? scene->currentFrame : 0;
-        status->frameShown = scene != nullptr;
-    }
+    ShowActivationStatus("Scene editor", scene != nullptr, scene ? scene->currentFrame : 0);
     RebindUserViews();
     SetMode(0, 1);
     // The movie output takes the project's render size (a project without
@@ -529,12 +415,7 @@ void EditScene::SetScene(Scene* document)
         document->CreateMorphControllers();
     }
     if (project && document) project->SelectScene(document);
-    SetStatusLeft("%s", "");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frame = 0;
-        status->frameShown = false;
-    }
+    ClearDocumentStatus();
     scene = document;
     if (scene) {
         UpdateBoneTrackBalls(true);

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "anim/scene/SceneServices.h"
-#include "edit/base/StandInEditor.h"
+#include "edit/base/AnimationEditor.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +27,6 @@ class ElementViewEdit;
 class KeyframeClipboard;
 class Project;
 class Scene;
-class ToolButton;
-struct ToolListCache;
 class ToolbarWindow;
 
 // Which kinds of thing a hover pick looks for. The path-knot flag is one
@@ -95,10 +93,6 @@ void DeleteAVIWriter(AVIWriter* writer);
 // four-digit number; nothing else in the name is read as a format.
 std::string MovieFrameFileName(const std::string& pattern, int32_t frame);
 
-// The player: 0 stopped, 1 playing, 2 paused. Set it through
-// SetPlayerState, which keeps ScenePlaybackRunning in step.
-extern int32_t PlayerState;
-void SetPlayerState(int32_t state);
 // The program-wide copy of the animate flag, restored into the editor on
 // every tool choice.
 extern bool SceneAnimateSetting;
@@ -117,9 +111,6 @@ int32_t SceneKeyCommand(int32_t mode, int32_t key, int32_t player);
 // The command of a tool in the scene editor's tool radio range; 0 for a tool
 // without a button.
 int32_t SceneToolCommand(int32_t tool);
-// The player group of a tool toolbar, two rows from *y; *y advances below it.
-// The sequence editor's toolbar has it too.
-void AddPlayerToolButtons(ToolbarWindow* toolbar, int32_t* y);
 
 // The families of the scene editor's command table, in the order their id
 // ranges are looked up (the first range holding an id decides).
@@ -161,23 +152,17 @@ public:
     virtual void PumpMessages();
 };
 
-// Where the deferred refresh sends the redraws its flags ask for, one call
-// each, in this order; the frame window's panes unless a test records them.
-class SceneRefreshTarget {
+// The scene editor's redraws in the frame window: the timeline windows show
+// the scene, the track window is drawn whole with the windows that follow
+// it, and the changed rows are redrawn in place.
+class SceneRefreshTarget : public RefreshTarget {
 public:
-    virtual ~SceneRefreshTarget() = default;
-    virtual void ToolbarButtons(EditScene* editor);
-    virtual void ToolToolbar();
-    virtual void Timeline(Scene* scene);
-    virtual void Status();
-    virtual void TrackWindow();
-    // The changed rows in place (the track window not redrawn whole).
-    virtual void TrackRows(Scene* scene);
-    virtual void SoundWindow();
-    virtual void Views();
+    void Timeline(EditKx* editor) override;
+    void TrackWindow(EditKx* editor) override;
+    void TrackRows(EditKx* editor) override;
 };
 
-class EditScene : public StandInEditor {
+class EditScene : public AnimationEditor {
 public:
     EditScene();
     ~EditScene() override;
@@ -189,7 +174,9 @@ public:
     bool ClearHighlight() override;
     void ClearHover() override { ClearHighlight(); }
     void SetScreenFlag(bool flag) override;
-    void ShowToolbar(int32_t scheme) override;
+    // Scene/Edit (0) and Scene/Viewpoint (2) lists; the Viewpoint list
+    // keeps the Visibility group.
+    const ToolColumnTable& ColumnTable() const override;
     void SetMode(int32_t newMode, int32_t force) override;
     void SelectTool(int32_t newTool, int32_t force) override;
     // Front, Right, Top and Camera, pane 0 current.
@@ -206,18 +193,13 @@ public:
     const char* GetUserViewName(int32_t index) const override;
     int32_t HandleCommand(WinEvent* event, ViewPane* pane) override;
     // The time slider's frame change (14004) moves the track window along.
-    static constexpr int32_t kFrameChangedCommand = 14004;
+    static constexpr int32_t kFrameChangedCommand = CMD_FRAME_CHANGED;
     void UpdateMenus() override;
     Clipboard* GetClipboard() override;
     // The scene's length.
     int32_t GetFrameLimit() const override;
 
     // ---- State, drawing and views (EditScene.cpp) ----
-    // The button list of a mode (0 Scene/Edit, 2 Scene/Viewpoint) built
-    // afresh; the caller owns it.
-    ToolButton* BuildToolbarButtons(int32_t forMode);
-    void InstallToolbar();
-    void UpdateToolbar();
     // Makes the scene (or none) the edited one. The hover item is forgotten
     // first: it may name a bone or element the scene change frees.
     void SetScene(Scene* document);
@@ -273,8 +255,6 @@ public:
     // One command of the scene editor's table; false for an id it leaves to
     // the base.
     bool HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane* pane);
-    // Acts on the raised refresh flags in their fixed order, clearing each.
-    void ApplySceneRefresh();
     // The player group shows the command (11020 Play, 11022 Stop, 11024
     // Pause).
     void ShowPlayerButton(int32_t command);
@@ -285,8 +265,11 @@ public:
     void EditControllers();
     // The time slider moved the frame: the track window and status follow.
     void FollowFrame();
-    // Null: the frame window.
-    SceneRefreshTarget* refreshTarget = nullptr;
+    // The frame window's panes, with the scene's timeline and track rows.
+    RefreshTarget& FrameRefresh() override;
+    // Show Bones keeps the editor's remembered choice and the scene display's
+    // copy; Show IK Controls its remembered copy.
+    void DisplayToggled(const bool* setting, bool on) override;
 
     // ---- Playback (ScenePlayback.cpp) ----
     // Plays the play range (repeatedly with looping on) while PlayerState is
@@ -339,23 +322,11 @@ public:
     SceneViewBinding bindings[4];
     SceneMovieState movie;
 
-    // Two of the eight deferred refresh flags are the scene editor's own (the
-    // base holds the others): the track rows redrawn in place, and the sound
-    // window.
-    bool redrawTrackRows = false;
-    bool redrawSoundWindow = false;
 
     // What playback plays while its loop runs (the loop owns neither).
     SoundObject* playbackSound = nullptr;
     Scene* playbackScene = nullptr;
     bool toldNoSoundDevice = false;
-
-    // The cached button lists and the scheme and size they were built for.
-    static ToolButton* editButtons;
-    static ToolButton* viewpointButtons;
-    static int32_t builtScheme;
-    static int32_t builtLarge;
-    static int32_t ToolbarWidth;
 
     // ---- Selection and element drags (SceneSelectTools.cpp, SceneMoveTools.cpp,
     // SceneRotateScale.cpp) ----
@@ -497,12 +468,9 @@ public:
     // ---- end of key commands ----
 
 private:
-    void FreeToolbarLists();
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass);
     // The sound window shows this scene's sounds and lip-sync tracks.
     void ShowSounds();
-    // The cached lists as one record.
-    static ToolListCache ToolLists();
     void SelectOnlyNewElement(Element* element);
     void AfterElementsChanged();
 };

@@ -1,6 +1,6 @@
-// The scene editor's command table and its deferred refresh: every event
-// raises flags, and the redraws they ask for run once, in a fixed order, as
-// the event ends.
+// The scene editor's command table and where its deferred refresh draws:
+// every event raises flags, and the redraws they ask for run once, in the
+// base's fixed order, as the event ends.
 #include "edit/scene/EditScene.h"
 
 #include "anim/scene/Element.h"
@@ -32,41 +32,16 @@ namespace {
 
 constexpr int kAttributesOK = 1;
 
-// The display toggles: the button command, its key command and the setting.
-struct DisplayToggle {
-    int32_t button;
-    int32_t key;
-    bool* setting;
-};
-
-const DisplayToggle* FindToggle(int32_t command)
-{
-    static const DisplayToggle kToggles[] = {
-        {11010, 11050, &FigureDisplay.showAxis},    {11011, 11051, &FigureDisplay.showBones},
-        {11012, 11052, &FigureDisplay.showObjects}, {11013, 11054, &ShowCamera},
-        {11014, 11055, &EditKxDisplay.showPath},    {11016, 11057, &FigureDisplay.showIKControls},
-    };
-    for (const DisplayToggle& t : kToggles)
-        if (t.button == command || t.key == command) return &t;
-    return nullptr;
-}
+Scene* SceneOf(EditKx* editor) { return static_cast<EditScene*>(editor)->scene; }
 
 }  // namespace
 
-// ---- The deferred refresh ------------------------------------------------------------------
+// ---- Where the refresh draws --------------------------------------------------------------
 
-SceneRefreshTarget theSceneFrameRefresh;
-
-void SceneRefreshTarget::ToolbarButtons(EditScene* editor) { editor->UpdateToolbarButtons(); }
-
-void SceneRefreshTarget::ToolToolbar()
-{
-    if (theFrame) theFrame->DrawToolbarWindow();
-}
-
-void SceneRefreshTarget::Timeline(Scene* scene)
+void SceneRefreshTarget::Timeline(EditKx* editor)
 {
     if (!theFrame) return;
+    Scene* scene = SceneOf(editor);
     if (NewTrackWindow* graph = theFrame->graphEditor(); graph && theFrame->graphEditorShown) graph->SetScreen(scene);
     if (TimeSliderWindow* slider = theFrame->timeSlider()) {
         if (scene) slider->ShowDocument(scene);
@@ -75,12 +50,7 @@ void SceneRefreshTarget::Timeline(Scene* scene)
     theFrame->InvalidateTimeSlider();
 }
 
-void SceneRefreshTarget::Status()
-{
-    if (theFrame) theFrame->DrawStatusWindow();
-}
-
-void SceneRefreshTarget::TrackWindow()
+void SceneRefreshTarget::TrackWindow(EditKx*)
 {
     if (!theFrame) return;
     theFrame->DrawTrackWindow();
@@ -90,9 +60,10 @@ void SceneRefreshTarget::TrackWindow()
     theFrame->DrawFrameWindow();
 }
 
-void SceneRefreshTarget::TrackRows(Scene* scene)
+void SceneRefreshTarget::TrackRows(EditKx* editor)
 {
     if (!theFrame) return;
+    Scene* scene = SceneOf(editor);
     ::TrackWindow* track = theFrame->track();
     if (track && scene && theFrame->trackShown && !theFrame->trackFloatId) {
         track->RedrawRows(&scene->sceneTrack);
@@ -103,52 +74,16 @@ void SceneRefreshTarget::TrackRows(Scene* scene)
     if (theFrame->graphEditorShown) theFrame->InvalidateGraphEditor();
 }
 
-void SceneRefreshTarget::SoundWindow()
+void EditScene::DisplayToggled(const bool* setting, bool on)
 {
-    if (theFrame) theFrame->DrawSoundWindow();
+    if (setting == &FigureDisplay.showBones) SceneDisplay.showBones = rememberedShowBones = on;
+    if (setting == &FigureDisplay.showIKControls) SavedShowIKControls = on;
 }
 
-void SceneRefreshTarget::Views()
+RefreshTarget& EditScene::FrameRefresh()
 {
-    if (theFrame) theFrame->DrawGraphicsWindows(0);
-}
-
-void EditScene::ApplySceneRefresh()
-{
-    SceneRefreshTarget& target = refreshTarget ? *refreshTarget : theSceneFrameRefresh;
-    if (updateToolbar) {
-        updateToolbar = false;
-        target.ToolbarButtons(this);
-    }
-    if (redrawToolWindow) {
-        redrawToolWindow = false;
-        target.ToolToolbar();
-    }
-    if (updateTimeline) {
-        updateTimeline = false;
-        target.Timeline(scene);
-    }
-    if (redrawStatus) {
-        redrawStatus = false;
-        target.Status();
-    }
-    if (redrawTrack) {
-        redrawTrack = redrawTrackRows = false;
-        target.TrackWindow();
-    }
-    if (redrawTrackRows) {
-        redrawTrackRows = false;
-        target.TrackRows(scene);
-    }
-    if (redrawSoundWindow) {
-        redrawSoundWindow = false;
-        target.SoundWindow();
-    }
-    // The scene editor draws its hover highlight with the views.
-    if (redrawViews || redrawHighlight) {
-        redrawViews = redrawHighlight = false;
-        target.Views();
-    }
+    static SceneRefreshTarget frame;
+    return frame;
 }
 
 // ---- Dispatch ------------------------------------------------------------------------------
@@ -159,22 +94,37 @@ bool FindSceneCommandFamily(int32_t id, SceneCommandFamily* family)
         int32_t first, last;
         SceneCommandFamily family;
     } kRanges[] = {
-        {6009, 6999, SCENE_FAMILY_SCENE_LIST}, {8000, 8999, SCENE_FAMILY_OTHER_VIEWS},
-        {6001, 6001, SCENE_FAMILY_NEW_SCENE},  {1901, 1975, SCENE_FAMILY_TIMELINE},
-        {6002, 6007, SCENE_FAMILY_SCENE_MENU}, {11009, 11009, SCENE_FAMILY_ANIMATE},
-        {11010, 11201, SCENE_FAMILY_TOOLBAR},  {14000, 14000, SCENE_FAMILY_PHONEME_TRACK},
-        {14001, 14004, SCENE_FAMILY_SOUND_WINDOW}, {1101, 1101, SCENE_FAMILY_MOVIE},
-        {807, 904, SCENE_FAMILY_BUILD},        {670, 671, SCENE_FAMILY_VIEW_CHANGED},
-        {109, 323, SCENE_FAMILY_MENUS},
+        {CMD_SCENE_ITEM_FIRST, CMD_SCENE_ITEM_LAST, SCENE_FAMILY_SCENE_LIST},
+        {CMD_CAMERA_FIRST, CMD_SPOTLIGHT_LAST, SCENE_FAMILY_OTHER_VIEWS},
+        {CMD_SCENE_NEW, CMD_SCENE_NEW, SCENE_FAMILY_NEW_SCENE},
+        {CMD_TIMELINE_ROWS_CHANGED, CMD_GRAPH_CHANNEL_ROW_RIGHT, SCENE_FAMILY_TIMELINE},
+        {CMD_SCENE_DELETE, CMD_SCENE_EXPORT, SCENE_FAMILY_SCENE_MENU}, {CMD_ANIMATE, CMD_ANIMATE, SCENE_FAMILY_ANIMATE},
+        {CMD_SHOW_AXIS, CMD_CTRL_SHIFT_UP, SCENE_FAMILY_TOOLBAR},
+        {CMD_EDIT_PHONEME_TRACK, CMD_EDIT_PHONEME_TRACK, SCENE_FAMILY_PHONEME_TRACK},
+        {CMD_NEXT_LIPSYNC_TRACK, CMD_FRAME_CHANGED, SCENE_FAMILY_SOUND_WINDOW},
+        {CMD_RENDER_MOVIE, CMD_RENDER_MOVIE, SCENE_FAMILY_MOVIE},
+        {CMD_BUILD_ADD_OBJECT, CMD_SCENE_SOUND_SETTINGS, SCENE_FAMILY_BUILD},
+        {CMD_VIEW_DRAGGED, CMD_VIEW_DRAG_ENDED, SCENE_FAMILY_VIEW_CHANGED},
+        {CMD_FILE_PRINT_PREVIEW, CMD_ITEM_NEXT, SCENE_FAMILY_MENUS},
     };
     // Inside the ranges only these ids are the scene editor's.
     static const int32_t kHandled[][2] = {
-        {109, 110},     {201, 205},     {208, 209},     {214, 217},     {220, 223},     {246, 247},
-        {255, 256},     {262, 263},     {322, 323},     {670, 671},     {807, 807},     {811, 815},
-        {817, 817},     {825, 825},     {901, 904},     {1101, 1101},   {1901, 1919},   {1950, 1952},
-        {1970, 1975},   {6001, 6007},   {6009, 6999},   {8000, 8999},   {11009, 11014}, {11016, 11016},
-        {11020, 11020}, {11022, 11026}, {11031, 11036}, {11050, 11052}, {11054, 11055}, {11057, 11057},
-        {11200, 11201}, {14000, 14004},
+        {CMD_FILE_PRINT_PREVIEW, CMD_FILE_PRINT}, {CMD_EDIT_CUT, CMD_EDIT_SELECT_ALL},
+        {CMD_EDIT_HIDE, CMD_EDIT_SHOW_ALL}, {CMD_EDIT_DELETE_ELEMENTS, CMD_EDIT_PASTE_SPECIAL},
+        {CMD_FRAMES_INSERT, CMD_FRAMES_DELETE_SELECTED}, {CMD_KEYS_ALL_BONES, CMD_KEYS_SELECTED},
+        {CMD_EDIT_CONTROLLERS, CMD_EDIT_ATTRIBUTES}, {CMD_KEYS_SELECTED_POSITIONS, CMD_KEYS_SELECTED_CONTROLLERS},
+        {CMD_ITEM_PREVIOUS, CMD_ITEM_NEXT}, {CMD_VIEW_DRAGGED, CMD_VIEW_DRAG_ENDED},
+        {CMD_BUILD_ADD_OBJECT, CMD_BUILD_ADD_OBJECT}, {CMD_BUILD_ADD_FIGURE, CMD_BUILD_ADD_TARGET},
+        {CMD_BUILD_FACE_TARGET, CMD_BUILD_FACE_TARGET}, {CMD_BUILD_ADD_SOUND, CMD_BUILD_ADD_SOUND},
+        {CMD_SCENE_ENVIRONMENT, CMD_SCENE_SOUND_SETTINGS}, {CMD_RENDER_MOVIE, CMD_RENDER_MOVIE},
+        {CMD_TIMELINE_ROWS_CHANGED, CMD_TIMELINE_FOLDER_ROW_RIGHT}, {CMD_GRAPH_SHOW_ALL, CMD_GRAPH_SECONDS},
+        {CMD_GRAPH_JOINT_ROW_LEFT, CMD_GRAPH_CHANNEL_ROW_RIGHT}, {CMD_SCENE_NEW, CMD_SCENE_EXPORT},
+        {CMD_SCENE_ITEM_FIRST, CMD_SCENE_ITEM_LAST}, {CMD_CAMERA_FIRST, CMD_SPOTLIGHT_LAST},
+        {CMD_ANIMATE, CMD_SHOW_PATH}, {CMD_SHOW_IK_CONTROLS, CMD_SHOW_IK_CONTROLS},
+        {CMD_PLAY, CMD_PLAY}, {CMD_STOP, CMD_RESUME}, {CMD_COORDINATES_WORLD, CMD_AXIS_Z},
+        {CMD_FLIP_SHOW_AXIS, CMD_FLIP_SHOW_OBJECTS}, {CMD_FLIP_SHOW_CAMERA, CMD_FLIP_SHOW_PATH},
+        {CMD_FLIP_SHOW_IK_CONTROLS, CMD_FLIP_SHOW_IK_CONTROLS},
+        {CMD_CTRL_SHIFT_DOWN, CMD_CTRL_SHIFT_UP}, {CMD_EDIT_PHONEME_TRACK, CMD_FRAME_CHANGED},
     };
     bool handled = false;
     for (const auto& h : kHandled)
@@ -199,10 +149,10 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
     } else {
         const int32_t id = event->code;
         // Undo and Redo may free what the hover item names: it goes first.
-        if ((id == 206 || id == 207) && ClearHighlight()) redrawViews = true;
+        if ((id == CMD_EDIT_UNDO || id == CMD_EDIT_REDO) && ClearHighlight()) redrawViews = true;
         SceneCommandFamily family = SCENE_FAMILY_MENUS;
         const bool routed = FindSceneCommandFamily(id, &family);
-        if (routed && (id == 109 || id == 110)) {
+        if (routed && (id == CMD_FILE_PRINT_PREVIEW || id == CMD_FILE_PRINT)) {
             // Printing shows the scene as it stands at its current frame,
             // whatever the views last drew; the refresh does not run.
             if (scene) {
@@ -211,13 +161,13 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
             }
             return EditKx::HandleCommand(event, pane);
         }
-        if (routed && id >= 11031 && id <= 11036) {
+        if (routed && id >= CMD_COORDINATES_WORLD && id <= CMD_AXIS_Z) {
             result = EditKx::HandleCommand(event, pane);
             if (scene) {
                 UpdateBoneTrackBalls(false);
                 redrawViews = true;
             }
-        } else if (routed && (id == 14001 || id == 14002)) {
+        } else if (routed && (id == CMD_NEXT_LIPSYNC_TRACK || id == CMD_PREVIOUS_LIPSYNC_TRACK)) {
             if (SoundWindow* sound = theFrame ? theFrame->sound() : nullptr) sound->KxWinProc(event);
         } else if (!routed || !HandleSceneCommand(id, event->extra, pane)) {
             // Ids whose families are not the scene editor's own yet go to the
@@ -225,95 +175,77 @@ int32_t EditScene::HandleCommand(WinEvent* event, ViewPane* pane)
             result = EditKx::HandleCommand(event, pane);
             // A view type chosen for the pane ends its look through an element;
             // a layout keeps it.
-            if (id >= 601 && id <= 652 && !(id >= 621 && id <= 624)) {
+            if (id >= CMD_VIEW_ALL && id <= CMD_VIEW_DEFAULT_VISUALS && !(id >= CMD_VIEW_ONE && id <= CMD_VIEW_FOUR)) {
                 const int32_t index = GetCurrentPaneIndex();
                 if (bindings[index].bound) BindUserView(index, nullptr, nullptr);
             }
         }
     }
-    ApplySceneRefresh();
+    ApplyRefreshFlags();
     return result;
 }
 
-bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane*)
+bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
     if (HandleSceneMenuCommand(command) || HandleTimelineNotice(command, parameter) || HandleElementCommand(command) ||
         HandleKeyCommand(command))
         return true;
     ToolbarWindow* tools = ToolListCache::Column();
-    if (command >= 8000 && command <= 8999) {
+    if (command >= CMD_CAMERA_FIRST && command <= CMD_SPOTLIGHT_LAST) {
         ViewThroughElement(command);
         return true;
     }
-    if (const DisplayToggle* toggle = FindToggle(command)) {
-        // A key flips its button first; then the button's state decides.
-        if (command == toggle->key && tools) tools->SetButtonState(toggle->button, *toggle->setting ? 0 : 1);
-        bool down = false;
-        if (!theFrame || !theFrame->GetToolButtonState(toggle->button, &down) || down == *toggle->setting)
-            return true;
-        *toggle->setting = down;
-        if (toggle->setting == &FigureDisplay.showBones) {
-            SceneDisplay.showBones = down;
-            rememberedShowBones = down;
-        }
-        if (toggle->setting == &FigureDisplay.showIKControls) SavedShowIKControls = down;
-        redrawViews = true;
-        return true;
-    }
+    if (HandleAnimationCommand(command, parameter, pane)) return true;
     switch (command) {
-    case 11009:
+    case CMD_ANIMATE:
         animate = !animate;
         SceneAnimateSetting = animate;
-        if (tools) tools->SetButtonState(11009, animate ? 1 : 0);
+        if (tools) tools->SetButtonState(CMD_ANIMATE, animate ? 1 : 0);
         redrawViews = true;
         return true;
-    case 11020:
-    case 11026: {
+    case CMD_PLAY:
+    case CMD_RESUME: {
         // A play command that arrives while the loop pumps is not nested in it.
         if (playbackScene) return true;
-        const bool fromCurrent = command == 11026 || PlayerState == 2;
-        ShowPlayerButton(11020);
+        const bool fromCurrent = command == CMD_RESUME || PlayerState == 2;
+        ShowPlayerButton(CMD_PLAY);
         SetPlayerState(1);
         PlayScene(fromCurrent);
         if (PlayerState != 2) {
             SetPlayerState(0);
-            ShowPlayerButton(11022);
+            ShowPlayerButton(CMD_STOP);
         }
         return true;
     }
-    case 1101:
-        ShowPlayerButton(11020);
+    case CMD_RENDER_MOVIE:
+        ShowPlayerButton(CMD_PLAY);
         SetPlayerState(1);
         RenderMovie();
         return true;
-    case 11022:
-    case 11024:
-        SetPlayerState(command == 11022 ? 0 : 2);
+    case CMD_STOP:
+    case CMD_PAUSE:
+        SetPlayerState(command == CMD_STOP ? 0 : 2);
         ShowPlayerButton(command);
         return true;
-    case 11023:
-    case 11025: {
+    case CMD_PREVIOUS_TAB:
+    case CMD_NEXT_TAB: {
         if (scene) {
             int32_t first = 0, last = 0;
             scene->GetPlayRange(&first, &last);
-            scene->SetCurrentFrame(command == 11023 ? first : last);
+            scene->SetCurrentFrame(command == CMD_PREVIOUS_TAB ? first : last);
         }
         SetPlayerState(0);
-        ShowPlayerButton(11022);
+        ShowPlayerButton(CMD_STOP);
         redrawStatus = redrawTrack = redrawViews = updateTimeline = true;
         return true;
     }
-    case 670:
-    case 671:
+    case CMD_VIEW_DRAGGED:
+    case CMD_VIEW_DRAG_ENDED:
         UpdateBoneTrackBalls(false);
         redrawViews = true;
         return true;
-    case 11200:
-        if (mode == 0) PushSelectTool();
-        return true;
-    case 11201: PopTool(); return true;
-    case 255: EditControllers(); return true;
-    case 256: {
+    case CMD_EDIT_CONTROLLERS: EditControllers(); return true;
+    case CMD_EDIT_ATTRIBUTES: {
         Element* element = scene ? scene->GetFirstSelectedElement() : nullptr;
         if (!element) return true;
         if (RunUserAttributesDialog(&element->attributes, "Element", element->GetName()) == kAttributesOK) {
@@ -322,15 +254,16 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
         }
         return true;
     }
-    case 901:
-    case 903:
+    case CMD_SCENE_ENVIRONMENT:
+    case CMD_SCENE_LIGHTING:
         if (!scene) return true;
-        if ((command == 901 ? RunEnvironmentDialog(scene) : RunLightingDialog(project, scene)) == kAttributesOK) {
+        if ((command == CMD_SCENE_ENVIRONMENT ? RunEnvironmentDialog(scene) : RunLightingDialog(project, scene)) ==
+            kAttributesOK) {
             SetScreenFlag(true);
             redrawViews = true;
         }
         return true;
-    case 902:
+    case CMD_SCENE_MOVIE_IMAGE_SIZE:
         if (RunMovieImageSizeDialog(project) == kAttributesOK && project) {
             MovieImageSpec.SetSize(project->film.width, project->film.height);
             for (int32_t i = 0; i < 4; i++)
@@ -339,12 +272,12 @@ bool EditScene::HandleSceneCommand(int32_t command, intptr_t parameter, ViewPane
             redrawViews = true;
         }
         return true;
-    case 904: {
+    case CMD_SCENE_SOUND_SETTINGS: {
         bool changed = false;
         if (RunSoundSettingsDialog(project, &changed) == kAttributesOK && changed) SetScreenFlag(true);
         return true;
     }
-    case 14000: {
+    case CMD_EDIT_PHONEME_TRACK: {
         Element* element = nullptr;
         const PickIdentity& hovered = hover->identity;
         if ((hovered.kind == PICK_ELEMENT || hovered.kind == PICK_ELEMENT_PART) && hovered.element &&
@@ -367,10 +300,10 @@ void EditScene::ViewThroughElement(int32_t command)
 {
     if (!scene || !scene->root) return;
     Element* element = nullptr;
-    if (command < 8500) {
-        element = Scene::FindCamera(scene->root, command - 8000);
+    if (command < CMD_SPOTLIGHT_FIRST) {
+        element = Scene::FindCamera(scene->root, command - CMD_CAMERA_FIRST);
     } else {
-        element = Scene::FindLight(scene->root, command - 8500);
+        element = Scene::FindLight(scene->root, command - CMD_SPOTLIGHT_FIRST);
         LightParameters* light = element ? element->GetLightParameters() : nullptr;
         if (!light || light->kind != LIGHT_SPOT) element = nullptr;
     }

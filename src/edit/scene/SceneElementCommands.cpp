@@ -34,19 +34,19 @@ constexpr int kDialogOK = 1;
 bool EditScene::HandleElementCommand(int32_t command)
 {
     switch (command) {
-    case 807: AddObjectElementCommand(); return true;
-    case 811: AddFigureElementCommand(); return true;
-    case 812: AddSequenceCommand(); return true;
-    case 813:
-    case 814:
-    case 815: AddPlainElementCommand(command); return true;
-    case 817: StartFaceTarget(); return true;
-    case 825: AddSoundReferenceCommand(); return true;
-    case 208: HideSelectedElements(); return true;
-    case 209: ShowAllElements(); return true;
-    case 214: DeleteSelectedElements(); return true;
-    case 216: CopySelectedElements(); return true;
-    case 217: PasteElements(); return true;
+    case CMD_BUILD_ADD_OBJECT: AddObjectElementCommand(); return true;
+    case CMD_BUILD_ADD_FIGURE: AddFigureElementCommand(); return true;
+    case CMD_BUILD_ADD_SEQUENCE: AddSequenceCommand(); return true;
+    case CMD_BUILD_ADD_LIGHT:
+    case CMD_BUILD_ADD_CAMERA:
+    case CMD_BUILD_ADD_TARGET: AddPlainElementCommand(command); return true;
+    case CMD_BUILD_FACE_TARGET: StartFaceTarget(); return true;
+    case CMD_BUILD_ADD_SOUND: AddSoundReferenceCommand(); return true;
+    case CMD_EDIT_HIDE: HideSelectedElements(); return true;
+    case CMD_EDIT_SHOW_ALL: ShowAllElements(); return true;
+    case CMD_EDIT_DELETE_ELEMENTS: DeleteSelectedElements(); return true;
+    case CMD_EDIT_COPY_SPECIAL: CopySelectedElements(); return true;
+    case CMD_EDIT_PASTE_SPECIAL: PasteElements(); return true;
     default: return false;
     }
 }
@@ -136,7 +136,8 @@ void EditScene::AddSequenceCommand()
     std::vector<std::unique_ptr<UndoEditController>> channels;
     if (scene->RecordingList())
         for (Controller* c = figure->controllers; c; c = c->Next())
-            if (c->isBoneJoint) channels.push_back(std::make_unique<UndoEditController>(scene, figure, c, c->fullName.c_str()));
+            if (c->isBoneJoint)
+                channels.push_back(std::make_unique<UndoEditController>(scene, figure, c, c->fullName.c_str()));
     auto record = scene->RecordingList() ? std::make_unique<UndoEditElement>(scene, figure) : nullptr;
     figure->AddSequenceReference(sequence, start);
     scene->ResolveSequenceReferences(project);
@@ -163,11 +164,11 @@ void EditScene::AddPlainElementCommand(int32_t command)
     scene->ClearSelection(false);
     Element* element = nullptr;
     const char* step = nullptr;
-    if (command == 813) {
+    if (command == CMD_BUILD_ADD_LIGHT) {
         element = new Light();
         element->SetPosition(Point3{0.0f, 200.0f, 0.0f});
         step = "add light";
-    } else if (command == 814) {
+    } else if (command == CMD_BUILD_ADD_CAMERA) {
         auto* camera = new Camera();
         camera->fieldOfView = 60.0f;
         Quaternion turned;
@@ -190,8 +191,8 @@ void EditScene::AddPlainElementCommand(int32_t command)
         RenameViewBinding(oldName, newName);
     };
     int result = 0;
-    if (command == 813) result = RunLightDialog(static_cast<Light*>(element), context);
-    else if (command == 814) result = RunCameraDialog(static_cast<Camera*>(element), context);
+    if (command == CMD_BUILD_ADD_LIGHT) result = RunLightDialog(static_cast<Light*>(element), context);
+    else if (command == CMD_BUILD_ADD_CAMERA) result = RunCameraDialog(static_cast<Camera*>(element), context);
     else result = RunTargetDialog(element, context);
     if (result != kDialogOK) {
         // Neither the scene nor its history keeps a trace: the recorded
@@ -202,13 +203,13 @@ void EditScene::AddPlainElementCommand(int32_t command)
         redrawViews = updateTimeline = redrawTrack = true;
         return;
     }
-    if (command == 814)
+    if (command == CMD_BUILD_ADD_CAMERA)
         if (Camera* active = scene->GetActiveCamera(); active && !active->FindController("active"))
             active->KeyActiveAtStart();
     scene->RebuildTrackRows();
-    if (command != 815) scene->EvaluateAtFrame(scene->GetCurrentFrame());
+    if (command != CMD_BUILD_ADD_TARGET) scene->EvaluateAtFrame(scene->GetCurrentFrame());
     SetScreenFlag(true);
-    if (command != 815) RebuildOtherViews();
+    if (command != CMD_BUILD_ADD_TARGET) RebuildOtherViews();
     EndUndo();
     redrawViews = updateTimeline = redrawTrack = true;
 }

@@ -45,26 +45,26 @@ int32_t SceneKeyCommand(int32_t mode, int32_t key, int32_t player)
 {
     if (mode == 2) {
         if (key == 'n') return -1;
-        if (key == 's') return 10017;
+        if (key == 's') return CMD_TOOL_NON_UNIFORM_SCALE;
         return 0;
     }
     const bool stopped = player == 0, playing = player == 1, paused = player == 2;
     switch (key) {
-    case KEY_ESCAPE: return playing || paused ? 11022 : 0;
-    case KEY_TAB: return stopped || paused ? 11025 : 0;
-    case '\r': return stopped ? 11020 : paused ? 11026 : 0;
-    case KEY_CTRL_TAB: return stopped || paused ? 11023 : 0;
-    case ' ': return playing ? 11024 : paused ? 11026 : 0;
-    case 'B': return 11051;
-    case 'C': return 11054;
-    case 'I': return 11057;
-    case 'J': return playing ? 0 : 10042;
-    case 'K': return playing ? 0 : 11009;
-    case 'O': return 11052;
-    case 'P': return 11055;
-    case 'R': return playing ? 0 : 10040;
-    case 'X': return 11050;
-    case 'i': return playing ? 0 : 10036;
+    case KEY_ESCAPE: return playing || paused ? CMD_STOP : 0;
+    case KEY_TAB: return stopped || paused ? CMD_NEXT_TAB : 0;
+    case '\r': return stopped ? CMD_PLAY : paused ? CMD_RESUME : 0;
+    case KEY_CTRL_TAB: return stopped || paused ? CMD_PREVIOUS_TAB : 0;
+    case ' ': return playing ? CMD_PAUSE : paused ? CMD_RESUME : 0;
+    case 'B': return CMD_FLIP_SHOW_BONES;
+    case 'C': return CMD_FLIP_SHOW_CAMERA;
+    case 'I': return CMD_FLIP_SHOW_IK_CONTROLS;
+    case 'J': return playing ? 0 : CMD_TOOL_ROTATE_JOINTS;
+    case 'K': return playing ? 0 : CMD_ANIMATE;
+    case 'O': return CMD_FLIP_SHOW_OBJECTS;
+    case 'P': return CMD_FLIP_SHOW_PATH;
+    case 'R': return playing ? 0 : CMD_TOOL_POSE_ROTATE_BONE;
+    case 'X': return CMD_FLIP_SHOW_AXIS;
+    case 'i': return playing ? 0 : CMD_TOOL_INVERSE_KINEMATICS;
     case KEY_RIGHT:
     case '+':
     case '=': return playing ? 0 : kSceneNextFrame;
@@ -84,7 +84,8 @@ PickIdentity EditScene::HoverPick(ViewPane* pane, int32_t x, int32_t y)
     if (!scene || !pane) return pick;
     if (filter.trackBallParts) {
         int32_t part = 0;
-        if (auto* bone = dynamic_cast<Bone*>(scene->PickInMode(pane, x, y, kPickTrackBallParts, &part, nullptr, nullptr));
+        if (auto* bone =
+                dynamic_cast<Bone*>(scene->PickInMode(pane, x, y, kPickTrackBallParts, &part, nullptr, nullptr));
             bone && (FastSelect || bone->selected))
             pick.MakeBone(PICK_TRACKBALL_PART, bone, part);
     }

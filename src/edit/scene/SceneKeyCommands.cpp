@@ -77,25 +77,25 @@ private:
 bool EditScene::HandleKeyCommand(int32_t command)
 {
     switch (command) {
-    case 201:
-    case 204: DeleteKeysCommand(command == 201); return true;
-    case 202: CopyKeysCommand(); return true;
-    case 203: PasteKeysCommand(); return true;
-    case 205:
-    case 215:
-        if (scene && (command == 205 ? scene->SelectAll() : scene->ClearSelection(false)) > 0) {
+    case CMD_EDIT_CUT:
+    case CMD_EDIT_DELETE: DeleteKeysCommand(command == CMD_EDIT_CUT); return true;
+    case CMD_EDIT_COPY: CopyKeysCommand(); return true;
+    case CMD_EDIT_PASTE: PasteKeysCommand(); return true;
+    case CMD_EDIT_SELECT_ALL:
+    case CMD_EDIT_DESELECT_ALL:
+        if (scene && (command == CMD_EDIT_SELECT_ALL ? scene->SelectAll() : scene->ClearSelection(false)) > 0) {
             scene->SyncTrackRowSelection();
             redrawViews = updateTimeline = redrawTrack = true;
         }
         return true;
-    case 220:
-    case 221: InsertFramesCommand(command == 220); return true;
-    case 222:
-    case 223: DeleteFramesCommand(command == 222); return true;
-    case 246:
-    case 247:
-    case 262:
-    case 263: KeyCommand(command); return true;
+    case CMD_FRAMES_INSERT:
+    case CMD_FRAMES_INSERT_SELECTED: InsertFramesCommand(command == CMD_FRAMES_INSERT); return true;
+    case CMD_FRAMES_DELETE:
+    case CMD_FRAMES_DELETE_SELECTED: DeleteFramesCommand(command == CMD_FRAMES_DELETE); return true;
+    case CMD_KEYS_ALL_BONES:
+    case CMD_KEYS_SELECTED:
+    case CMD_KEYS_SELECTED_POSITIONS:
+    case CMD_KEYS_SELECTED_CONTROLLERS: KeyCommand(command); return true;
     default: return false;
     }
 }
@@ -152,7 +152,8 @@ void EditScene::PasteKeysCommand()
     int32_t n = std::max(clipboard->span, 1);
     bool extend = false;
     if (c + n > frames) {
-        const int answer = AskYesNoCancel("Paste extends past end of Scene.", "Do you want to extend the Scene to make room?");
+        const int answer =
+            AskYesNoCancel("Paste extends past end of Scene.", "Do you want to extend the Scene to make room?");
         if (answer == 2) return;
         extend = answer == 1;
         if (!extend) n = frames - c;
@@ -175,7 +176,10 @@ void EditScene::KeyCommand(int32_t command)
     if (!scene) return;
     static const char* const kNames[] = {"key all bones", "key selected bones and morph targets",
                                          "key selected positions", "key selected controllers"};
-    const int32_t which = command == 246 ? 0 : command == 247 ? 1 : command == 262 ? 2 : 3;
+    const int32_t which = command == CMD_KEYS_ALL_BONES            ? 0
+                          : command == CMD_KEYS_SELECTED           ? 1
+                          : command == CMD_KEYS_SELECTED_POSITIONS ? 2
+                                                                   : 3;
     const int32_t frame = scene->GetCurrentFrame();
     BeginUndo(kNames[which]);
     KeyEditRecorder recorder(scene);

@@ -32,22 +32,22 @@ bool EditScene::HandleSceneMenuCommand(int32_t command)
         return true;
     }
     switch (command) {
-    case 6001: NewScene(); return true;
-    case 6002: DeleteScene(); return true;
-    case 6003: EditSceneProperties(); return true;
-    case 6004:
+    case CMD_SCENE_NEW: NewScene(); return true;
+    case CMD_SCENE_DELETE: DeleteScene(); return true;
+    case CMD_SCENE_PROPERTIES: EditSceneProperties(); return true;
+    case CMD_SCENE_ATTRIBUTES:
         if (scene && RunUserAttributesDialog(&scene->attributes, "Scene", scene->GetName()) == 1) {
             SetScreenFlag(true);
             redrawViews = true;
         }
         return true;
-    case 6005:
+    case CMD_SCENE_ELEMENT:
         if (Element* element = scene ? scene->GetFirstSelectedElement() : nullptr) EditElementProperties(element);
         return true;
-    case 6006: ImportSceneFile(); return true;
-    case 6007: ExportScene(); return true;
-    case 322:
-    case 323: StepScene(command == 323); return true;
+    case CMD_SCENE_IMPORT: ImportSceneFile(); return true;
+    case CMD_SCENE_EXPORT: ExportScene(); return true;
+    case CMD_ITEM_PREVIOUS:
+    case CMD_ITEM_NEXT: StepScene(command == CMD_ITEM_NEXT); return true;
     default: return false;
     }
 }
@@ -71,7 +71,7 @@ void EditScene::NewScene()
     redrawViews = updateTimeline = redrawTrack = true;
     // The new scene's properties open before the command returns.
     if (OS() && OS()->utils && theFrame)
-        OS()->utils->SendCommandTo(theFrame, 6003, 0);
+        OS()->utils->SendCommandTo(theFrame, CMD_SCENE_PROPERTIES, 0);
     else
         EditSceneProperties();
 }
@@ -124,7 +124,9 @@ void EditScene::EditSceneProperties()
     }
     if (answer.folderChanged) {
         scene->SetFolder(answer.folder.c_str());
-        if (project) RebuildSceneMenu(project->scenes.first ? static_cast<EditableScreen*>(project->scenes.first) : nullptr, scene);
+        if (project)
+            RebuildSceneMenu(project->scenes.first ? static_cast<EditableScreen*>(project->scenes.first) : nullptr,
+                             scene);
     }
     record->CaptureAfter(scene, !answer.name.empty(), answer.folderChanged);
     AddUndoRecord(std::move(record));

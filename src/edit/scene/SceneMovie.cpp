@@ -92,7 +92,7 @@ void EditScene::RenderMovie()
     if (!PrepareMovie()) {
         // Nothing was handed over: the player group and the tools come back.
         SetPlayerState(0);
-        ShowPlayerButton(11022);
+        ShowPlayerButton(CMD_STOP);
         UpdateToolbar();
         return;
     }
@@ -122,8 +122,8 @@ void EditScene::RenderMovie()
     // the preview's 1113 puts it back when it ends.
     scene->PushUndoList();
     if (OSutils* utils = OS() ? OS()->utils.get() : nullptr; utils && theFrame) {
-        utils->SendCommandTo(theFrame, 307, EDIT_PREVIEW);
-        utils->SendCommandTo(theFrame, 309, 0);
+        utils->SendCommandTo(theFrame, CMD_SET_EDIT_MODE, EDIT_PREVIEW);
+        utils->SendCommandTo(theFrame, CMD_BEGIN_RENDER, 0);
     }
 }
 
@@ -224,7 +224,8 @@ bool EditScene::PrepareMovie()
             pattern += std::string("%04d.") + extension;
         }
         movie.baseName.clear();
-        const std::string alphaPattern = pattern.substr(0, pattern.size() - 8) + "a" + pattern.substr(pattern.size() - 8);
+        const std::string alphaPattern =
+            pattern.substr(0, pattern.size() - 8) + "a" + pattern.substr(pattern.size() - 8);
         if (spec.wantColour && spec.wantAlpha) {
             movie.imageName = pattern;
             movie.alphaName = alphaPattern;

@@ -103,24 +103,26 @@ void MarkAllBonesBut(Scene* scene, EFigure* clicked, Bone* bone)
 
 bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
 {
-    const bool rowNotice = (command >= 1901 && command <= 1919) || (command >= 1950 && command <= 1952) ||
-                           (command >= 1970 && command <= 1975);
+    const bool rowNotice = (command >= CMD_TIMELINE_ROWS_CHANGED && command <= CMD_TIMELINE_FOLDER_ROW_RIGHT) ||
+                           (command >= CMD_GRAPH_SHOW_ALL && command <= CMD_GRAPH_SECONDS) ||
+                           (command >= CMD_GRAPH_JOINT_ROW_LEFT && command <= CMD_GRAPH_CHANNEL_ROW_RIGHT);
     if (!rowNotice) return false;
-    if (command >= 1950 && command <= 1952) {
+    if (command >= CMD_GRAPH_SHOW_ALL && command <= CMD_GRAPH_SECONDS) {
         if (NewTrackWindow* graph = theFrame ? theFrame->graphEditor() : nullptr)
             if (OS() && OS()->utils) OS()->utils->SendCommandTo(graph, command, parameter);
         return true;
     }
     if (!scene) return true;
-    const bool rowClick = (command >= 1903 && command <= 1911) || (command >= 1917 && command <= 1919) ||
-                          command >= 1970;
+    const bool rowClick = (command >= CMD_TIMELINE_ITEM_ROW_LEFT && command <= CMD_TIMELINE_CHANNEL_ROW_RIGHT) ||
+                          (command >= CMD_TIMELINE_FOLDER_ROW_LEFT && command <= CMD_TIMELINE_FOLDER_ROW_RIGHT) ||
+                          command >= CMD_GRAPH_JOINT_ROW_LEFT;
     if (rowClick) {
         SetStatusLeft("%s", "");
         SetStatusRight("%s", "");
     }
     bool commonEnd = true;
     switch (command) {
-    case 1901:
+    case CMD_TIMELINE_ROWS_CHANGED:
         scene->RebuildTrackRows();
         if (parameter) {
             if (theFrame) theFrame->RedrawAll();
@@ -128,7 +130,7 @@ bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
         }
         updateTimeline = redrawTrack = true;
         return true;
-    case 1902: {
+    case CMD_TIMELINE_SET_FRAME: {
         const bool rangeChanged = scene->SetSelectedFrameRange(-1, -1);
         if (rangeChanged) redrawTrack = true;
         const int32_t frame = static_cast<int32_t>(parameter);
@@ -141,18 +143,18 @@ bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
         if (redrawTrack) scene->SyncTrackRowSelection();
         return true;
     }
-    case 1903:
-    case 1904:
-    case 1905: {
+    case CMD_TIMELINE_ITEM_ROW_LEFT:
+    case CMD_TIMELINE_ITEM_ROW_MIDDLE:
+    case CMD_TIMELINE_ITEM_ROW_RIGHT: {
         Element* element = parameter ? ElementOf(scene, parameter) : nullptr;
         if (parameter && !element) return true;
         if (!element) {
-            if (command == 1904) scene->DeselectAll();
+            if (command == CMD_TIMELINE_ITEM_ROW_MIDDLE) scene->DeselectAll();
             else scene->SelectAll();
             break;
         }
-        if (command == 1903) scene->ClearSelection(false);
-        if (command == 1904) {
+        if (command == CMD_TIMELINE_ITEM_ROW_LEFT) scene->ClearSelection(false);
+        if (command == CMD_TIMELINE_ITEM_ROW_MIDDLE) {
             scene->sceneRowSelected = false;
             element->SetSelectedTree(false, false, true);
             break;
@@ -162,19 +164,19 @@ bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
         SetStatusLeft("element: %s", element->GetName());
         break;
     }
-    case 1906:
-    case 1907:
-    case 1908:
-    case 1970:
-    case 1971:
-    case 1972: {
+    case CMD_TIMELINE_JOINT_ROW_LEFT:
+    case CMD_TIMELINE_JOINT_ROW_MIDDLE:
+    case CMD_TIMELINE_JOINT_ROW_RIGHT:
+    case CMD_GRAPH_JOINT_ROW_LEFT:
+    case CMD_GRAPH_JOINT_ROW_MIDDLE:
+    case CMD_GRAPH_JOINT_ROW_RIGHT: {
         Controller* controller = ControllerOf(scene, parameter);
         if (!controller) return true;
         Element* element = controller->element;
         Bone* bone = controller->bone;
         if (!bone || !element) break;
-        if (command == 1906 || command == 1970) scene->ClearSelection(false);
-        if (command == 1907 || command == 1971) {
+        if (command == CMD_TIMELINE_JOINT_ROW_LEFT || command == CMD_GRAPH_JOINT_ROW_LEFT) scene->ClearSelection(false);
+        if (command == CMD_TIMELINE_JOINT_ROW_MIDDLE || command == CMD_GRAPH_JOINT_ROW_MIDDLE) {
             scene->sceneRowSelected = false;
             controller->Deselect();
             bone->SetSelected(false, false, true);
@@ -187,16 +189,17 @@ bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
         SetStatusLeft("bone: %s.%s", element->GetName(), bone->GetName());
         break;
     }
-    case 1909:
-    case 1910:
-    case 1911:
-    case 1973:
-    case 1974:
-    case 1975: {
+    case CMD_TIMELINE_CHANNEL_ROW_LEFT:
+    case CMD_TIMELINE_CHANNEL_ROW_MIDDLE:
+    case CMD_TIMELINE_CHANNEL_ROW_RIGHT:
+    case CMD_GRAPH_CHANNEL_ROW_LEFT:
+    case CMD_GRAPH_CHANNEL_ROW_MIDDLE:
+    case CMD_GRAPH_CHANNEL_ROW_RIGHT: {
         Controller* controller = ControllerOf(scene, parameter);
         if (!controller) return true;
-        if (command == 1909 || command == 1973) scene->ClearSelection(false);
-        if (command == 1910 || command == 1974) {
+        if (command == CMD_TIMELINE_CHANNEL_ROW_LEFT || command == CMD_GRAPH_CHANNEL_ROW_LEFT)
+            scene->ClearSelection(false);
+        if (command == CMD_TIMELINE_CHANNEL_ROW_MIDDLE || command == CMD_GRAPH_CHANNEL_ROW_MIDDLE) {
             scene->sceneRowSelected = false;
             controller->Deselect();
             break;
@@ -206,11 +209,11 @@ bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
         if (controller->element) SetStatusLeft("element: %s", controller->element->GetName());
         break;
     }
-    case 1912:
+    case CMD_TIMELINE_PRESS_DONE:
         scene->SyncTrackRowSelection();
         redrawTrackRows = true;
         return true;
-    case 1913: {
+    case CMD_TIMELINE_ROW_DOUBLE_CLICK: {
         Element* element = parameter ? ElementOf(scene, parameter) : nullptr;
         if (parameter && !element) return true;
         if (element)
@@ -219,25 +222,25 @@ bool EditScene::HandleTimelineNotice(int32_t command, intptr_t parameter)
             EditSceneProperties();
         return true;
     }
-    case 1914:
-    case 1915: {
+    case CMD_TIMELINE_JOINT_DOUBLE_CLICK:
+    case CMD_TIMELINE_CHANNEL_DOUBLE_CLICK: {
         Controller* controller = ControllerOf(scene, parameter);
         if (!controller) return true;
         EditRowKey(controller);
         return true;
     }
-    case 1916: {
+    case CMD_TIMELINE_SELECT_FRAMES: {
         const int32_t frame = static_cast<int32_t>(parameter);
         scene->SetSelectedFrameRange(std::min(frame, scene->currentFrame), std::max(frame, scene->currentFrame));
         break;
     }
-    case 1917:
-    case 1918:
-    case 1919: {
+    case CMD_TIMELINE_FOLDER_ROW_LEFT:
+    case CMD_TIMELINE_FOLDER_ROW_MIDDLE:
+    case CMD_TIMELINE_FOLDER_ROW_RIGHT: {
         ChannelGroup* row = FolderRowOf(scene, parameter);
         if (!row || !row->element) return true;
-        const int32_t action = command - 1916;
-        if (command == 1917) scene->ClearSelection(false);
+        const int32_t action = command - CMD_TIMELINE_SELECT_FRAMES;
+        if (command == CMD_TIMELINE_FOLDER_ROW_LEFT) scene->ClearSelection(false);
         if (row->tag == 1) {
             row->element->SelectFolder(row, action);
         } else if (row->tag == 2) {

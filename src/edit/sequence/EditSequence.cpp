@@ -34,32 +34,31 @@
 
 SequenceEditorSettings theSequenceSettings;
 
-ToolButton* EditSequence::editButtons = nullptr;
-ToolButton* EditSequence::viewpointButtons = nullptr;
-int32_t EditSequence::builtScheme = -1;
-int32_t EditSequence::builtLarge = -1;
-
-ToolListCache EditSequence::ToolLists() { return {editButtons, viewpointButtons, builtScheme, builtLarge}; }
-int32_t EditSequence::ToolbarWidth = 61;
-
 namespace {
 
-const ButtonEntry kSequenceModes[] = {{"Sequence/Edit  <A>", 10001, 1}, {"Sequence/Viewpoint  <V>", 10004, 2}};
-const ButtonEntry kSequenceEditTools[] = {
-    {"Select  <a>", 10028, 1}, {"Rotate Bone  <R>", 10040, 61}, {"Inverse Kinematics  <i>", 10036, 44}};
-const ButtonEntry kSequenceViewTools[] = {{"Move View  <m>", 10015, 4}, {"Rotate View  <r>", 10016, 5}, {"Zoom View  <s>", 10017, 6}};
-const ButtonEntry kSequenceViewPushes[] = {{"Frame View  <f>", 10051, 47}, {"Frame All Views  <Ctrl-Sh+F>>", 10053, 48}};
-const ButtonEntry kSequenceVisibility[] = {{"Show Axis  <X>", 11010, 3},
-                                   {"Show Bones  <B>", 11011, 26},
-                                   {"Show Objects  <O>", 11012, 27},
-                                   {"Show IK Controls  <I>", 11016, 44},
-                                   {"Show Ghosts  <G>", 11015, 29}};
-const ButtonEntry kSequenceAnimate = {"Animate  <K>", 11009, 81};
-
-void SequenceBeep()
-{
-    if (OS() && OS()->utils) OS()->utils->Beep(2000, 100);
-}
+const ButtonEntry kSequenceModes[] = {{"Sequence/Edit  <A>", CMD_MODE_EDIT, 1},
+                                      {"Sequence/Viewpoint  <V>", CMD_MODE_VIEWPOINT, 2}};
+const ButtonEntry kSequenceEditTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
+                                          {"Rotate Bone  <R>", CMD_TOOL_POSE_ROTATE_BONE, 61},
+                                          {"Inverse Kinematics  <i>", CMD_TOOL_INVERSE_KINEMATICS, 44}};
+const ButtonEntry kSequenceViewTools[] = {{"Move View  <m>", CMD_TOOL_MOVE, 4},
+                                          {"Rotate View  <r>", CMD_TOOL_ROTATE, 5},
+                                          {"Zoom View  <s>", CMD_TOOL_NON_UNIFORM_SCALE, 6}};
+const ButtonEntry kSequenceViewPushes[] = {{"Frame View  <f>", CMD_VIEW_FRAME, 47},
+                                           {"Frame All Views  <Ctrl-Sh+F>>", CMD_VIEW_FRAME_ALL, 48}};
+const DisplayToggle kSequenceVisibility[] = {
+    {{"Show Axis  <X>", CMD_SHOW_AXIS, 3}, CMD_FLIP_SHOW_AXIS, &FigureDisplay.showAxis},
+    {{"Show Bones  <B>", CMD_SHOW_BONES, 26}, CMD_FLIP_SHOW_BONES, &FigureDisplay.showBones},
+    {{"Show Objects  <O>", CMD_SHOW_OBJECTS, 27}, CMD_FLIP_SHOW_OBJECTS, &FigureDisplay.showObjects},
+    {{"Show IK Controls  <I>", CMD_SHOW_IK_CONTROLS, 44}, CMD_FLIP_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls},
+    {{"Show Ghosts  <G>", CMD_SHOW_GHOSTS, 29}, CMD_FLIP_SHOW_GHOSTS, &theSequenceSettings.showGhosts}};
+const ButtonEntry kSequenceAnimate = {"Animate  <K>", CMD_ANIMATE, 81};
+ToolListCache theSequenceToolLists;
+const ToolColumnTable kSequenceColumn{.modes = kSequenceModes, .editTools = kSequenceEditTools, .player = true,
+                                      .visibility = kSequenceVisibility, .animate = &kSequenceAnimate,
+                                      .viewTools = kSequenceViewTools, .viewPushes = kSequenceViewPushes,
+                                      .lastToolCommand = CMD_TOOL_ROTATE_BONE, .toolCommand = SequenceToolCommand,
+                                      .lists = &theSequenceToolLists};
 
 bool IsSequenceViewTool(int32_t tool)
 {
@@ -126,14 +125,14 @@ std::vector<int32_t> GhostFrames(const GhostSettings& spec, int32_t frameCount, 
 int32_t SequenceToolCommand(int32_t tool)
 {
     switch (tool) {
-    case SEQUENCE_TOOL_SELECT: return 10028;
-    case SEQUENCE_TOOL_MOVE_VIEW: return 10015;
-    case SEQUENCE_TOOL_ROTATE_VIEW: return 10016;
-    case SEQUENCE_TOOL_ZOOM_VIEW: return 10017;
-    case SEQUENCE_TOOL_ROTATE_BONE: return 10040;
-    case SEQUENCE_TOOL_IK: return 10036;
-    case SEQUENCE_TOOL_FRAME_VIEW: return 10051;
-    case SEQUENCE_TOOL_FRAME_ALL: return 10053;
+    case SEQUENCE_TOOL_SELECT: return CMD_TOOL_SELECT;
+    case SEQUENCE_TOOL_MOVE_VIEW: return CMD_TOOL_MOVE;
+    case SEQUENCE_TOOL_ROTATE_VIEW: return CMD_TOOL_ROTATE;
+    case SEQUENCE_TOOL_ZOOM_VIEW: return CMD_TOOL_NON_UNIFORM_SCALE;
+    case SEQUENCE_TOOL_ROTATE_BONE: return CMD_TOOL_POSE_ROTATE_BONE;
+    case SEQUENCE_TOOL_IK: return CMD_TOOL_INVERSE_KINEMATICS;
+    case SEQUENCE_TOOL_FRAME_VIEW: return CMD_VIEW_FRAME;
+    case SEQUENCE_TOOL_FRAME_ALL: return CMD_VIEW_FRAME_ALL;
     default: return 0;
     }
 }
@@ -151,7 +150,7 @@ EditSequence::EditSequence()
 EditSequence::~EditSequence()
 {
     if (theShownSequence == sequence) theShownSequence = nullptr;
-    ToolLists().Free();
+    FreeToolbarLists();
 }
 
 EditableScreen* EditSequence::GetScreen() { return sequence; }
@@ -164,74 +163,13 @@ int32_t EditSequence::GetFrameLimit() const { return sequence ? sequence->GetFra
 
 const SequenceHoverFilter& EditSequence::ActiveFilter() const { return FastSelect ? filterB : filterA; }
 
-// ---- Toolbar -----------------------------------------------------------------------------
-
-ToolButton* EditSequence::BuildToolbar(int32_t forMode)
-{
-    const bool large = theSettings.largeToolbarButtons;
-    ToolbarWidth = ToolColumnBuilder::ColumnWidth(large);
-    ToolColumnBuilder b(large, ToolbarWidth);
-    const int32_t B = b.big, g = b.gap;
-    b.ModeCoordinateAxisGroups(kSequenceModes);
-    if (forMode == 2) {
-        for (const ButtonEntry& e : kSequenceViewTools) b.Flow(TB_RADIO, e);
-        const int32_t pushY = b.BelowFlow() + 10;
-        b.Place(TB_PUSH, B, 0, pushY, kSequenceViewPushes[0].command, 0, kSequenceViewPushes[0].icon, kSequenceViewPushes[0].hint);
-        b.Place(TB_PUSH, B, g + B, pushY, kSequenceViewPushes[1].command, 0, kSequenceViewPushes[1].icon, kSequenceViewPushes[1].hint);
-        return b.list.TakeButtons();
-    }
-    for (const ButtonEntry& e : kSequenceEditTools) b.Flow(TB_RADIO, e);
-    b.FlowCaption("Player");
-    AddPlayerToolButtons(&b.list, &b.y);
-    b.FlowCaption("Visibility");
-    for (const ButtonEntry& e : kSequenceVisibility) b.Flow(TB_TOGGLE, e);
-    b.FlowCaption("Animation", 10);
-    b.Place(TB_TOGGLE, B, 0, b.y, kSequenceAnimate.command, kSequenceAnimate.command, kSequenceAnimate.icon, kSequenceAnimate.hint);
-    return b.list.TakeButtons();
-}
-
-void EditSequence::ShowToolbar(int32_t scheme)
-{
-    const int32_t large = theSettings.largeToolbarButtons ? 1 : 0;
-    ToolLists().Ensure(scheme, large, [this](int32_t forMode) { return BuildToolbar(forMode); });
-    toolbarScheme = scheme;
-    toolbarLarge = large;
-    InstallToolbar();
-}
-
-void EditSequence::InstallToolbar()
-{
-    if (ToolLists().Install(mode, ToolbarWidth)) UpdateToolbar();
-}
-
-void EditSequence::UpdateToolbar()
-{
-    UpdateToolbarButtons();
-    ToolbarWindow* tools = ToolListCache::Column();
-    if (!ToolLists().Shown()) return;
-    const int32_t locked = PlayerState == 1 ? 2 : 0;
-    tools->SetRadio(10001, 10004, mode == 2 ? 10004 : 10001, locked);
-    ShowSharedToolStates(tools);
-    int32_t command = SequenceToolCommand(tool);
-    if (!command) {
-        SequenceBeep();
-        command = 10028;
-    }
-    tools->SetRadio(10015, 10041, command, locked);
-    ShowPlayerState(tools, PlayerState);
-    tools->SetButtonState(11015, theSequenceSettings.showGhosts ? 1 : 0);
-    tools->SetButtonState(11009, PlayerState == 1 ? 2 : animate ? 1 : 0);
-}
+const ToolColumnTable& EditSequence::ColumnTable() const { return kSequenceColumn; }
 
 // ---- Modes and tools ---------------------------------------------------------------------
 
 void EditSequence::SetMode(int32_t newMode, int32_t force)
 {
-    if (newMode != 0 && newMode != 2) return;
-    if (newMode == mode && !force) return;
-    toolPerMode[mode & 3] = tool;
-    toolPushed = false;
-    mode = newMode;
+    if ((newMode != 0 && newMode != 2) || !SwitchMode(newMode, force)) return;
     filterA = filterB = SequenceHoverFilter{};
     InstallToolbar();
     SelectTool(toolPerMode[mode], 1);
@@ -254,17 +192,9 @@ void EditSequence::SelectTool(int32_t newTool, int32_t force)
         if (!IsSequenceViewTool(newTool)) newTool = IsSequenceViewTool(tool) ? tool : SEQUENCE_TOOL_MOVE_VIEW;
     } else {
         // The IK tool's overrides end with any tool choice.
-        if (FigureDisplay.showBones != SavedShowBones) {
-            FigureDisplay.showBones = SavedShowBones;
-            if (tools) tools->SetButtonState(11011, SavedShowBones ? 1 : 0);
-            redrawViews = true;
-        }
+        ShowDisplaySetting(FigureDisplay.showBones, CMD_SHOW_BONES, SavedShowBones);
         if (animate != theSequenceSettings.savedAnimate) SetAnimateMode(theSequenceSettings.savedAnimate);
-        if (FigureDisplay.showIKControls != SavedShowIKControls) {
-            FigureDisplay.showIKControls = SavedShowIKControls;
-            if (tools) tools->SetButtonState(11016, SavedShowIKControls ? 1 : 0);
-            redrawViews = true;
-        }
+        ShowDisplaySetting(FigureDisplay.showIKControls, CMD_SHOW_IK_CONTROLS, SavedShowIKControls);
         if (project && project->currentSequence) sequence = static_cast<Sequence*>(project->currentSequence);
         switch (newTool) {
         case SEQUENCE_TOOL_SELECT: filterA.anyBone = filterB.anyBone = true; break;
@@ -285,7 +215,7 @@ void EditSequence::SelectTool(int32_t newTool, int32_t force)
                 FigureDisplay.showIKControls = true;
                 redrawViews = true;
             }
-            if (tools) tools->SetButtonState(11016, 1);
+            if (tools) tools->SetButtonState(CMD_SHOW_IK_CONTROLS, 1);
             break;
         default:
             newTool = SEQUENCE_TOOL_SELECT;
@@ -383,18 +313,13 @@ void EditSequence::Activate()
     if (project && !document) {
         // Made for the editor, not by the user: an import that adds
         // sequences takes it away again.
-        const bool modified = project->modified, fresh = project->fresh, autosave = project->autosavePending;
-        document = static_cast<Sequence*>(project->NewSequence());
-        if (document) {
+        document = static_cast<Sequence*>(MakeDocumentForEditor([this]() -> EditableScreen* {
+            auto* made = static_cast<Sequence*>(project->NewSequence());
             // Something to pose at once (the sequence's properties can
             // change it).
-            PoseLastEditedFigure(document);
-            document->ClearModified();
-            document->untouched = true;
-        }
-        project->modified = modified;
-        project->fresh = fresh;
-        project->autosavePending = autosave;
+            PoseLastEditedFigure(made);
+            return made;
+        }));
     }
     if (document) document->DeselectAll();
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
@@ -402,13 +327,7 @@ void EditSequence::Activate()
     SetSequence(document);
     ActivateDocument();
     if (TimeSliderWindow* slider = theFrame ? theFrame->timeSlider() : nullptr) slider->ShowDocument(sequence);
-    if (ToolbarWindow* tools = ToolListCache::Column()) tools->wrapWidth = ToolbarWidth;
-    SetStatusLeft("%s", "Sequence editor");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
-        status->frame = sequence ? sequence->currentFrame : 0;
-        status->frameShown = sequence != nullptr;
-    }
+    ShowActivationStatus("Sequence editor", sequence != nullptr, sequence ? sequence->currentFrame : 0);
     RebindUserViews();
     SetMode(0, 1);
     theSequenceSettings.savedAnimate = animate;
@@ -439,13 +358,9 @@ void EditSequence::Deactivate()
 
 void EditSequence::SetSequence(EditableScreen* document)
 {
-    ClearHighlight();
-    hover->Clear();
+    ForgetShownDocument();
     hoverX = hoverY = -1;
     if (project) project->SelectSequence(document);
-    SetStatusLeft("%s", "");
-    SetStatusRight("%s", "");
-    if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) status->frameShown = false;
     sequence = document && document->GetScreenKind() == SCREEN_SEQUENCE ? static_cast<Sequence*>(document) : nullptr;
     const bool shown = theGraphicsWindow && theGraphicsWindow->currentEditor == this;
     if (!sequence) {

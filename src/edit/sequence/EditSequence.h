@@ -11,7 +11,7 @@
 #pragma once
 
 #include "dialogs/ViewSettingsDialogs.h"
-#include "edit/base/StandInEditor.h"
+#include "edit/base/AnimationEditor.h"
 
 #include <functional>
 #include <string>
@@ -21,8 +21,6 @@ class Bone;
 class KeyframeClipboard;
 class Project;
 class Sequence;
-class ToolButton;
-struct ToolListCache;
 
 // The tools of the sequence editor, as the base numbers them.
 enum SequenceTool : int32_t {
@@ -61,7 +59,7 @@ int32_t SequenceToolCommand(int32_t tool);
 // answer -1 (next) and -2 (previous).
 int32_t SequenceKeyCommand(int32_t mode, int32_t key, int32_t playerState);
 
-class EditSequence : public StandInEditor {
+class EditSequence : public AnimationEditor {
 public:
     EditSequence();
     ~EditSequence() override;
@@ -71,7 +69,10 @@ public:
     void Deactivate() override;
     bool ClearHighlight() override;
     void ClearHover() override { ClearHighlight(); }
-    void ShowToolbar(int32_t scheme) override;
+    // Sequence/Edit (0) and Sequence/Viewpoint (2) lists.
+    const ToolColumnTable& ColumnTable() const override;
+    // The bone handles follow the axis toggles.
+    void AxesChanged() override { UpdateBoneHandles(false); }
     void SetMode(int32_t newMode, int32_t force) override;
     void SelectTool(int32_t newTool, int32_t force) override;
     void DrawWireView(Draw3D* drawer, ViewPane* pane) override { DrawPane(drawer, pane, false); }
@@ -91,11 +92,6 @@ public:
     // Makes the sequence current: bound to its figure, joint angles made and
     // recomputed, posed at its current frame. Null leaves none.
     void SetSequence(EditableScreen* document);
-    // The button list of a mode (0 Edit, 2 Viewpoint) built afresh; the
-    // caller owns it.
-    ToolButton* BuildToolbar(int32_t forMode);
-    void InstallToolbar();
-    void UpdateToolbar();
     // The track balls of the figure's bones from the axis toggles; reset
     // shows every ring again.
     void UpdateBoneHandles(bool reset);
@@ -160,14 +156,6 @@ public:
     // Frames shown and milliseconds taken by the last playback.
     int32_t framesPlayed = 0;
     uint32_t playMilliseconds = 0;
-
-    // The Edit and Viewpoint lists, built for one colour scheme and size.
-    static ToolButton* editButtons;
-    static ToolButton* viewpointButtons;
-    static int32_t builtScheme;
-    static int32_t builtLarge;
-    static ToolListCache ToolLists();
-    static int32_t ToolbarWidth;
 
 private:
     void DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass);

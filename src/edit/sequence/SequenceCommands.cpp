@@ -268,7 +268,7 @@ void EditSequence::EditBoneInSequence(Bone* bone)
     SetSequence(sequence);
     if (project) project->modified = true;
     TracksChanged();
-    Send(1901);
+    Send(CMD_TIMELINE_ROWS_CHANGED);
 }
 
 void EditSequence::EditJointAngleKeys(intptr_t channel)
@@ -301,44 +301,44 @@ void EditSequence::PlayerCommand(int32_t command)
 {
     ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
     auto show = [tools](int32_t button) {
-        if (tools) tools->SetRadio(11020, 11027, button, 0);
+        if (tools) tools->SetRadio(CMD_PLAY, CMD_PLAYER_LAST, button, 0);
     };
     switch (command) {
-    case 11020:
-    case 11026: {
+    case CMD_PLAY:
+    case CMD_RESUME: {
         if (!sequence) return;
-        const bool fromCurrent = command == 11026 || PlayerState == 2;
-        show(11020);
+        const bool fromCurrent = command == CMD_RESUME || PlayerState == 2;
+        show(CMD_PLAY);
         SetPlayerState(1);
         Play(fromCurrent);
         if (PlayerState != 2) {
             SetPlayerState(0);
-            show(11022);
+            show(CMD_STOP);
         }
         UpdateToolbar();
         return;
     }
-    case 11022:
+    case CMD_STOP:
         SetPlayerState(0);
-        show(11022);
+        show(CMD_STOP);
         UpdateToolbar();
         return;
-    case 11024:
+    case CMD_PAUSE:
         SetPlayerState(2);
-        show(11024);
+        show(CMD_PAUSE);
         UpdateToolbar();
         return;
-    case 11023:
-    case 11025: {
+    case CMD_PREVIOUS_TAB:
+    case CMD_NEXT_TAB: {
         if (!sequence) return;
         int32_t frame = 0;
         if (sequence->selectedFirst >= 0 && sequence->selectedLast >= sequence->selectedFirst)
-            frame = command == 11023 ? sequence->selectedFirst : sequence->selectedLast;
+            frame = command == CMD_PREVIOUS_TAB ? sequence->selectedFirst : sequence->selectedLast;
         else
-            frame = command == 11023 ? 0 : sequence->frameCount - 1;
+            frame = command == CMD_PREVIOUS_TAB ? 0 : sequence->frameCount - 1;
         GoToFrame(frame);
         SetPlayerState(0);
-        show(11022);
+        show(CMD_STOP);
         UpdateToolbar();
         return;
     }
@@ -350,28 +350,7 @@ void EditSequence::PlayerCommand(int32_t command)
 
 bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, ViewPane* pane)
 {
-    ToolbarWindow* tools = theFrame ? theFrame->toolToolbar() : nullptr;
-    auto settingOf = [](int32_t button) -> bool& {
-        switch (button) {
-        case 11010: return FigureDisplay.showAxis;
-        case 11011: return FigureDisplay.showBones;
-        case 11012: return FigureDisplay.showObjects;
-        case 11015: return theSequenceSettings.showGhosts;
-        default: return FigureDisplay.showIKControls;
-        }
-    };
-    auto toggle = [&](int32_t button) {
-        bool down = false;
-        if (!tools || !tools->GetButtonDown(button, &down)) return;
-        bool& setting = settingOf(button);
-        if (down == setting) return;
-        setting = down;
-        if (button == 11011) SavedShowBones = down;
-        if (button == 11016) SavedShowIKControls = down;
-        redrawViews = true;
-    };
-
-    if (command >= kSequenceMenuIdBase + 1 && command <= 5999) {
+    if (command >= kSequenceMenuIdBase + 1 && command <= CMD_SEQUENCE_ITEM_LAST) {
         if (!project) return true;
         for (NamedItem* item = project->sequences.first; item; item = item->next) {
             auto* candidate = static_cast<Sequence*>(item);
@@ -385,60 +364,61 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
     }
 
     switch (command) {
-    case 201:
+    case CMD_EDIT_CUT:
         if (CopyKeys()) DeleteKeys("cut keys");
         return true;
-    case 202: CopyKeys(); return true;
-    case 203: PasteKeys(); return true;
-    case 204: DeleteKeys("delete keys"); return true;
-    case 205:
-    case 208:
-    case 209: return true;
-    case 215:
+    case CMD_EDIT_COPY: CopyKeys(); return true;
+    case CMD_EDIT_PASTE: PasteKeys(); return true;
+    case CMD_EDIT_DELETE: DeleteKeys("delete keys"); return true;
+    case CMD_EDIT_SELECT_ALL:
+    case CMD_EDIT_HIDE:
+    case CMD_EDIT_SHOW_ALL: return true;
+    case CMD_EDIT_DESELECT_ALL:
         if (sequence && sequence->DeselectAll() > 0) {
             sequence->SyncTrackRowSelection();
             redrawViews = redrawTrack = true;
         }
         return true;
-    case 206:
-    case 207:
+    case CMD_EDIT_UNDO:
+    case CMD_EDIT_REDO:
         ClearHighlight();
-        UndoRedoCommand(command == 207);
+        UndoRedoCommand(command == CMD_EDIT_REDO);
         if (sequence) TracksChanged();
         return true;
-    case 220:
-    case 221: InsertFrames(command == 220); return true;
-    case 222:
-    case 223: DeleteFrames(command == 222); return true;
-    case 246:
-    case 247: KeyBones(command == 246); return true;
-    case 322:
-    case 323: {
+    case CMD_FRAMES_INSERT:
+    case CMD_FRAMES_INSERT_SELECTED: InsertFrames(command == CMD_FRAMES_INSERT); return true;
+    case CMD_FRAMES_DELETE:
+    case CMD_FRAMES_DELETE_SELECTED: DeleteFrames(command == CMD_FRAMES_DELETE); return true;
+    case CMD_KEYS_ALL_BONES:
+    case CMD_KEYS_SELECTED: KeyBones(command == CMD_KEYS_ALL_BONES); return true;
+    case CMD_ITEM_PREVIOUS:
+    case CMD_ITEM_NEXT: {
         if (!project) return true;
         auto* head = static_cast<Sequence*>(project->sequences.first);
-        Sequence* next = command == 322 ? PrevItemWrapped(head, sequence) : NextItemWrapped(head, sequence);
+        Sequence* next =
+            command == CMD_ITEM_PREVIOUS ? PrevItemWrapped(head, sequence) : NextItemWrapped(head, sequence);
         if (next) SetSequence(next);
         if (theFrame) theFrame->DrawMaterialWindow();
         redrawViews = redrawTrack = true;
         return true;
     }
-    case 670:
-    case 671:
+    case CMD_VIEW_DRAGGED:
+    case CMD_VIEW_DRAG_ENDED:
         HandleBaseCommand(command, parameter, pane);
         UpdateBoneHandles(false);
         return true;
-    case 705:
+    case CMD_OPTIONS_GHOST_SETTINGS:
         if (RunGhostSettingsDialog() == 1) redrawViews = true;
         return true;
-    case 1901:
+    case CMD_TIMELINE_ROWS_CHANGED:
         if (!sequence) return true;
         sequence->RebuildTrackRows();
         sequence->LayoutTrackRows();
         if (parameter && theFrame) theFrame->RedrawAll();
         redrawTrack = true;
         return true;
-    case 1902:
-    case 14003:
+    case CMD_TIMELINE_SET_FRAME:
+    case CMD_PHONEME_FRAME:
         if (!sequence) return true;
         if (sequence->SetSelectedFrameRange(-1, -1)) redrawTrack = true;
         if (static_cast<int32_t>(parameter) != sequence->currentFrame) {
@@ -447,47 +427,48 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
         }
         if (redrawTrack) sequence->SyncTrackRowSelection();
         return true;
-    case 1903:
-    case 1905:
-    case 1904:
+    case CMD_TIMELINE_ITEM_ROW_LEFT:
+    case CMD_TIMELINE_ITEM_ROW_RIGHT:
+    case CMD_TIMELINE_ITEM_ROW_MIDDLE:
         if (!sequence) return true;
-        sequence->sequenceRowSelected = command != 1904;
+        sequence->sequenceRowSelected = command != CMD_TIMELINE_ITEM_ROW_MIDDLE;
         if (sequence->figure) {
             sequence->figure->DeselectAll();
-            if (command != 1904 && sequence->figure->root) sequence->figure->root->SetSelected(true, true, true);
+            if (command != CMD_TIMELINE_ITEM_ROW_MIDDLE && sequence->figure->root)
+                sequence->figure->root->SetSelected(true, true, true);
         }
         SetStatusLeft("%s", "");
         SetStatusRight("%s", "");
         sequence->SyncTrackRowSelection();
         redrawViews = redrawTrack = true;
         return true;
-    case 1906:
-    case 1907:
-    case 1908: {
+    case CMD_TIMELINE_JOINT_ROW_LEFT:
+    case CMD_TIMELINE_JOINT_ROW_MIDDLE:
+    case CMD_TIMELINE_JOINT_ROW_RIGHT: {
         if (!sequence) return true;
         sequence->sequenceRowSelected = false;
-        if (command == 1906 && sequence->figure) sequence->figure->DeselectAll();
+        if (command == CMD_TIMELINE_JOINT_ROW_LEFT && sequence->figure) sequence->figure->DeselectAll();
         SetStatusLeft("%s", "");
         SetStatusRight("%s", "");
         auto* track = reinterpret_cast<TrackVariable*>(parameter);
         if (Bone* bone = track ? track->GetBone() : nullptr) {
-            bone->SetSelected(command != 1907, false, true);
-            if (command != 1907) SetStatusLeft("bone: %s", bone->GetName());
+            bone->SetSelected(command != CMD_TIMELINE_JOINT_ROW_MIDDLE, false, true);
+            if (command != CMD_TIMELINE_JOINT_ROW_MIDDLE) SetStatusLeft("bone: %s", bone->GetName());
         }
         sequence->SyncTrackRowSelection();
         redrawViews = redrawTrack = true;
         return true;
     }
-    case 1912:
+    case CMD_TIMELINE_PRESS_DONE:
         if (sequence) sequence->SyncTrackRowSelection();
         redrawTrack = true;
         return true;
-    case 1913: EditSequenceParameters(); return true;
-    case 1914:
+    case CMD_TIMELINE_ROW_DOUBLE_CLICK: EditSequenceParameters(); return true;
+    case CMD_TIMELINE_JOINT_DOUBLE_CLICK:
         if (parameter) EditJointAngleKeys(parameter);
         else EditSequenceParameters();
         return true;
-    case 1916: {
+    case CMD_TIMELINE_SELECT_FRAMES: {
         if (!sequence) return true;
         const int32_t other = static_cast<int32_t>(parameter);
         sequence->SetSelectedFrameRange(std::min(other, sequence->currentFrame), std::max(other, sequence->currentFrame));
@@ -495,7 +476,7 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
         redrawTrack = true;
         return true;
     }
-    case 5001:
+    case CMD_SEQUENCE_NEW:
         if (!project) return true;
         if (auto* made = static_cast<Sequence*>(project->NewSequence())) {
             // Its properties open at once: with the figure filled in, OK
@@ -504,70 +485,37 @@ bool EditSequence::HandleSequenceCommand(int32_t command, intptr_t parameter, Vi
             SetSequence(made);
             project->modified = true;
             project->autosavePending = true;
-            Send(5003);
+            Send(CMD_SEQUENCE_PROPERTIES);
         }
         return true;
-    case 5002: DeleteSequence(); return true;
-    case 5003: EditSequenceParameters(); return true;
-    case 5004:
+    case CMD_SEQUENCE_DELETE: DeleteSequence(); return true;
+    case CMD_SEQUENCE_PROPERTIES: EditSequenceParameters(); return true;
+    case CMD_SEQUENCE_ATTRIBUTES:
         if (sequence && RunEditUserAttributeDialog(&sequence->attributes, "Sequence", sequence->GetName()) == 1)
             SetScreenFlag(true);
         return true;
-    case 5005: ImportSequenceFile(); return true;
-    case 5006: ExportSequenceFile(); return true;
-    case 11009:
+    case CMD_SEQUENCE_IMPORT: ImportSequenceFile(); return true;
+    case CMD_SEQUENCE_EXPORT: ExportSequenceFile(); return true;
+    case CMD_ANIMATE:
         if (tool != SEQUENCE_TOOL_IK) {
             SetAnimateMode(!animate);
             theSequenceSettings.savedAnimate = animate;
             UpdateToolbar();
         }
         return true;
-    case 11010:
-    case 11011:
-    case 11012:
-    case 11015:
-    case 11016: toggle(command); return true;
-    case 11050:
-    case 11051:
-    case 11052:
-    case 11053:
-    case 11057: {
-        const int32_t button = command == 11050 ? 11010
-                               : command == 11051 ? 11011
-                               : command == 11052 ? 11012
-                               : command == 11053 ? 11015
-                                                  : 11016;
-        if (tools) tools->SetButtonState(button, settingOf(button) ? 0 : 1);
-        toggle(button);
-        return true;
-    }
-    case 11020:
-    case 11022:
-    case 11023:
-    case 11024:
-    case 11025:
-    case 11026: PlayerCommand(command); return true;
-    case 11031:
-    case 11032:
-    case 11033:
+    case CMD_PLAY:
+    case CMD_STOP:
+    case CMD_PREVIOUS_TAB:
+    case CMD_PAUSE:
+    case CMD_NEXT_TAB:
+    case CMD_RESUME: PlayerCommand(command); return true;
+    case CMD_COORDINATES_WORLD:
+    case CMD_COORDINATES_OBJECT:
+    case CMD_COORDINATES_SCREEN:
         HandleBaseCommand(command, parameter, pane);
         UpdateBoneHandles(false);
         return true;
-    case 11034:
-    case 11035:
-    case 11036:
-    case 11046:
-    case 11047:
-    case 11048:
-        HandleBaseCommand(command, parameter, pane);
-        UpdateBoneHandles(false);
-        redrawViews = true;
-        return true;
-    case 11200:
-        if (mode == 0) PushSelectTool();
-        return true;
-    case 11201: PopTool(); return true;
-    default: return false;
+    default: return HandleAnimationCommand(command, parameter, pane);
     }
 }
 

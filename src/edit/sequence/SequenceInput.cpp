@@ -25,24 +25,24 @@
 int32_t SequenceKeyCommand(int32_t mode, int32_t key, int32_t playerState)
 {
     if (mode == 2) {
-        if (key == 's') return 10017;
+        if (key == 's') return CMD_TOOL_NON_UNIFORM_SCALE;
         return 0;
     }
     const bool playing = playerState == 1, paused = playerState == 2;
     switch (key) {
-    case KEY_TAB: return playing ? 0 : 11025;
-    case 13: return playing ? 0 : paused ? 11026 : 11020;
-    case ' ': return playing ? 11024 : paused ? 11026 : 0;
-    case KEY_CTRL_TAB: return playing ? 0 : 11023;
-    case KEY_ESCAPE: return playing || paused ? 11022 : 0;
-    case 'B': return 11051;
-    case 'G': return 11053;
-    case 'I': return 11057;
-    case 'O': return 11052;
-    case 'X': return 11050;
-    case 'K': return playing ? 0 : 11009;
-    case 'R': return playing ? 0 : 10040;
-    case 'i': return playing ? 0 : 10036;
+    case KEY_TAB: return playing ? 0 : CMD_NEXT_TAB;
+    case KEY_ENTER: return playing ? 0 : paused ? CMD_RESUME : CMD_PLAY;
+    case ' ': return playing ? CMD_PAUSE : paused ? CMD_RESUME : 0;
+    case KEY_CTRL_TAB: return playing ? 0 : CMD_PREVIOUS_TAB;
+    case KEY_ESCAPE: return playing || paused ? CMD_STOP : 0;
+    case 'B': return CMD_FLIP_SHOW_BONES;
+    case 'G': return CMD_FLIP_SHOW_GHOSTS;
+    case 'I': return CMD_FLIP_SHOW_IK_CONTROLS;
+    case 'O': return CMD_FLIP_SHOW_OBJECTS;
+    case 'X': return CMD_FLIP_SHOW_AXIS;
+    case 'K': return playing ? 0 : CMD_ANIMATE;
+    case 'R': return playing ? 0 : CMD_TOOL_POSE_ROTATE_BONE;
+    case 'i': return playing ? 0 : CMD_TOOL_INVERSE_KINEMATICS;
     case '+': case '=': case KEY_RIGHT: return playing ? 0 : -1;
     case '-': case '_': case KEY_LEFT: return playing ? 0 : -2;
     default: return 0;
@@ -148,7 +148,7 @@ void EditSequence::EditIKChainAt(Bone* bone)
     EndUndo();
     SetSequence(sequence);
     SetScreenFlag(true);
-    if (OS() && OS()->utils) OS()->utils->SendCommandTo(nullptr, 1901, 0);
+    if (OS() && OS()->utils) OS()->utils->SendCommandTo(nullptr, CMD_TIMELINE_ROWS_CHANGED, 0);
 }
 
 int32_t EditSequence::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t)

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "anim/sound/SoundObject.h"
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
@@ -180,7 +181,7 @@ TEST_F(DialogCommands, ObjectInfoShowsTheDocument)
             title = dialog.className + ": " + dialog.name;
             return answer;
         });
-        Command(707);
+        Command(CMD_OPTIONS_INFO);
         EXPECT_EQ(title, std::string(object.GetClassName()) + ": Box");
         EXPECT_FALSE(editor.redrawViews);
     }
@@ -201,16 +202,16 @@ TEST_F(DialogCommands, ItemListSelectsByName)
         bool pressed = false;
         SetDialogResponder([&](const char* name, void* subject) {
             EXPECT_STREQ(name, "EDITITEMLIST");
-            pressed = theToolbarOptions.itemListRunning && theGlobalToolbar.GetState(254) == 1;
+            pressed = theToolbarOptions.itemListRunning && theGlobalToolbar.GetState(CMD_ITEM_LIST) == 1;
             auto& dialog = As<ItemListDialog>(subject);
             EXPECT_EQ(dialog.items.size(), 2u);
             for (size_t i = 0; i < dialog.items.size(); i++) dialog.selected[i] = dialog.items[i] == b;
             return answer;
         });
-        Command(254);
+        Command(CMD_ITEM_LIST);
         EXPECT_TRUE(pressed);
         EXPECT_FALSE(theToolbarOptions.itemListRunning);
-        EXPECT_EQ(theGlobalToolbar.GetState(254), 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(CMD_ITEM_LIST), 0);
         EXPECT_EQ(a->IsSelected(), answer != DIALOG_OK);
         EXPECT_EQ(b->IsSelected(), answer == DIALOG_OK);
         EXPECT_EQ(editor.redrawViews, answer == DIALOG_OK);
@@ -234,11 +235,11 @@ TEST_F(DialogCommands, AASetupRunsTheCurrentRenderersFilter)
     });
     RendererList = {&plain, &scanline};
     CurrentRendererIndex = 0;
-    Command(1103);
+    Command(CMD_RENDER_AA_SETUP);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(theAAFilterIndex, savedFilter);
     CurrentRendererIndex = 1;
-    Command(1103);
+    Command(CMD_RENDER_AA_SETUP);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(theAAFilterIndex, 3);
     RendererList = savedList;
@@ -252,7 +253,7 @@ TEST_F(DialogCommands, PlaySoundReportsWhatWentWrong)
 {
     const std::string missing = std::string(KX_TEST_DATA_DIR) + "/sound/missing.wav";
     plat::Headless().QueuePick(missing);
-    Command(2049);
+    Command(CMD_DEBUG_PLAY_SOUND_FILE);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Can't open sound file \"" + missing + "\"");
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
@@ -261,19 +262,19 @@ TEST_F(DialogCommands, PlaySoundReportsWhatWentWrong)
     const std::string tone = std::string(KX_TEST_DATA_DIR) + "/sound/tone.wav";
     plat::Headless().sound.SetLength(tone, 250);
     plat::Headless().QueuePick(tone);
-    Command(2049);
+    Command(CMD_DEBUG_PLAY_SOUND_FILE);
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_FALSE(plat::Headless().sound.IsOpen());
 
     // The sound test shows why a file does not open, and plays one that does.
     plat::Headless().QueuePick(missing);
-    Command(2048);
+    Command(CMD_DEBUG_SOUND_TEST);
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[1].text, "Can't open sound file \"" + missing + "\".\n");
     plat::Headless().QueuePick(tone);
-    Command(2048);
+    Command(CMD_DEBUG_SOUND_TEST);
     plat::Headless().QueuePick("");
-    Command(2048);
+    Command(CMD_DEBUG_SOUND_TEST);
     EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(plat::Headless().sound.opens, 2);
 }

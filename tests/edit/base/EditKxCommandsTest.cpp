@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
@@ -125,18 +126,18 @@ TEST_F(EditKxCommands, SelectFilterCycle)
         {1, true, false, false}, {2, false, true, false},
     };
     for (const auto& state : expected) {
-        EXPECT_EQ(Command(11040), 1);
+        EXPECT_EQ(Command(CMD_FILTER_STEP), 1);
         EXPECT_EQ(ComponentSelectMask(), state.mask);
-        EXPECT_EQ(theGlobalToolbar.GetState(11041), state.points ? 1 : 0);
-        EXPECT_EQ(theGlobalToolbar.GetState(11042), state.edges ? 1 : 0);
-        EXPECT_EQ(theGlobalToolbar.GetState(11043), state.faces ? 1 : 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(CMD_SELECT_VERTICES), state.points ? 1 : 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(CMD_SELECT_EDGES), state.edges ? 1 : 0);
+        EXPECT_EQ(theGlobalToolbar.GetState(CMD_SELECT_FACES), state.faces ? 1 : 0);
     }
     // From two on, the next press gives points only.
     SetComponentSelectMask(6);
-    Command(11040);
+    Command(CMD_FILTER_STEP);
     EXPECT_EQ(ComponentSelectMask(), 1);
     // Switching off the last kind leaves points on.
-    Command(11037);
+    Command(CMD_FILTER_POINTS);
     EXPECT_EQ(ComponentSelectMask(), 1);
 }
 
@@ -144,24 +145,24 @@ TEST_F(EditKxCommands, FacingAndCoordinateToggles)
 {
     Facing = FacingOptions{};
     Facing.selectFrontFacing = 1;
-    Command(11044);
+    Command(CMD_SELECT_FRONT_FACING);
     EXPECT_FALSE(Facing.selectFrontFacing);
     EXPECT_TRUE(Facing.selectBackFacing);
     EXPECT_FALSE(Facing.ignoreFacing);
-    Command(11044);
+    Command(CMD_SELECT_FRONT_FACING);
     EXPECT_TRUE(Facing.ignoreFacing);
     Facing = FacingOptions{};
 
     // The graph editor shows only scenes.
-    Command(708);
+    Command(CMD_OPTIONS_GRAPH_EDITOR_WINDOW);
     EXPECT_FALSE(theToolbarOptions.graphEditor);
 
     // Straight to the table: the event handler acts on the flags and clears them.
     editor.redrawViews = false;
-    EXPECT_TRUE(editor.HandleBaseCommand(11033, 0x4000, &pane));
+    EXPECT_TRUE(editor.HandleBaseCommand(CMD_COORDINATES_SCREEN, 0x4000, &pane));
     EXPECT_EQ(CoordinateSystem, COORDINATES_SCREEN);
     EXPECT_FALSE(editor.redrawViews);
-    editor.HandleBaseCommand(11031, 0, &pane);
+    editor.HandleBaseCommand(CMD_COORDINATES_WORLD, 0, &pane);
     EXPECT_EQ(CoordinateSystem, COORDINATES_WORLD);
     EXPECT_TRUE(editor.redrawViews);
     CurrentCoordinateCommand = CMD_COORDINATES_SCREEN;
@@ -173,11 +174,11 @@ TEST_F(EditKxCommands, NamedStepUndoRedoAndDiscard)
     int x = 1, y = 2;
     Step("move", &x, 10, &y, 20);
     ASSERT_EQ(Undo().current->previous->previous->previous, Undo().head);  // open, two records, close
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(StatusLeft(), "Undo move");
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2);
-    Command(207);
+    Command(CMD_EDIT_REDO);
     EXPECT_EQ(StatusLeft(), "Redo move");
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 20);
@@ -210,7 +211,7 @@ TEST_F(EditKxCommands, DiscardingAnEmptyStepKeepsThePreviousEdit)
         EXPECT_EQ(x, 5);
         ASSERT_NE(Undo().current, Undo().head);
     }
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(x, 1);
     EXPECT_TRUE(CanRedo());
     // After an undo there is no step of its own to cancel: the redo stays.
@@ -373,7 +374,7 @@ TEST_F(EditKxCommands, ShadingTechniqueStepsAndWraps)
     };
     for (const auto& step : steps) {
         frame->GetStatusWindow()->rightText = "old";
-        EXPECT_EQ(Command(405), 1);
+        EXPECT_EQ(Command(CMD_VIEW_STEP_SHADING), 1);
         EXPECT_EQ(drawer.index, step.index);
         EXPECT_EQ(StatusLeft(), step.status);
         EXPECT_EQ(frame->GetStatusWindow()->rightText, "");
@@ -458,12 +459,12 @@ TEST_F(PreviewRequest, RenderCommandPassesThePanesBoundElement)
     EditPreview* preview = graphics->previewEditor.get();
     ViewPane* pane = graphics->currentPane;
     ASSERT_TRUE(editor && preview && pane);
-    editor->HandleBaseCommand(1102, 0, pane);
+    editor->HandleBaseCommand(CMD_RENDER_IMAGE, 0, pane);
     EXPECT_EQ(preview->requestArgument, 0);
     EXPECT_TRUE(preview->askOutputSettings);
     int camera = 0;
     pane->boundElement = &camera;
-    editor->HandleBaseCommand(1102, 0, pane);
+    editor->HandleBaseCommand(CMD_RENDER_IMAGE, 0, pane);
     EXPECT_EQ(preview->requestArgument, reinterpret_cast<intptr_t>(&camera));
     // Binding or dropping a user view drops the element.
     editor->BindUserView(0, nullptr, nullptr);
@@ -480,8 +481,8 @@ TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
     plat::AppendMenu(options, 0, 2002, "Show &Normals");
     plat::AppendMenu(bar, plat::MF_POPUP, reinterpret_cast<uintptr_t>(options), "&Options");
     const bool backSides = DrawBackSides;
-    Command(702);
-    Command(2002);
+    Command(CMD_OPTIONS_BACKSIDE);
+    Command(CMD_DEBUG_SHOW_NORMALS);
     editor.UpdateBaseMenuStates(bar);
     EXPECT_EQ((plat::GetMenuState(bar, 702, 0) & plat::MF_CHECKED) != 0, !backSides);
     EXPECT_TRUE(plat::GetMenuState(bar, 2002, 0) & plat::MF_CHECKED);
@@ -490,8 +491,8 @@ TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
     Step("move", &x, 1);
     editor.UpdateBaseMenuStates(bar);
     EXPECT_FALSE(plat::GetMenuState(bar, 206, 0) & plat::MF_GRAYED);
-    Command(702);
-    Command(2002);
+    Command(CMD_OPTIONS_BACKSIDE);
+    Command(CMD_DEBUG_SHOW_NORMALS);
     plat::DestroyMenu(bar);
 }
 

@@ -15,6 +15,7 @@
 #include "edit/preview/EditTitle.h"
 #include "edit/base/StandInEditor.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "model/Clipboard.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -110,13 +111,41 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
         uintptr_t command;  // 0: nothing sent, the key is not handled
     };
     const Case cases[] = {
-        {-149, false, 217},  {-146, false, 106},   {-133, false, 10053}, {-130, false, 216},   {-68, false, 320},
-        {-71, false, 323},   {-24, false, 637},    {-10, false, 636},    {-11, false, 635},    {-15, false, 626},
-        {-19, false, 632},   {-1, false, 204},     {1, false, 205},      {13, false, 701},     {18, false, 10005},
-        {26, false, 206},    {32, false, 215},     {'1', false, 621},    {'5', false, 625},    {'A', false, 10001},
-        {'A', true, 0},      {'F', true, 10052},   {'V', true, 0},       {'m', false, 10015},  {'m', true, 0},
-        {'j', true, 11033},  {'o', false, 11032},  {'w', false, 11031},  {'x', false, 11034},  {'z', false, 11036},
-        {'k', true, 0},      {'Q', false, 0},      {5, false, 0},        {-2, false, 0},       {'6', false, 0},
+        {-149, false, 217},
+        {-146, false, 106},
+        {-133, false, CMD_VIEW_FRAME_ALL},
+        {-130, false, 216},
+        {-68, false, 320},
+        {-71, false, 323},
+        {-24, false, 637},
+        {-10, false, 636},
+        {-11, false, 635},
+        {-15, false, 626},
+        {-19, false, 632},
+        {-1, false, 204},
+        {1, false, 205},
+        {13, false, 701},
+        {18, false, CMD_ARC_ROTATE},
+        {26, false, 206},
+        {32, false, 215},
+        {'1', false, 621},
+        {'5', false, 625},
+        {'A', false, CMD_MODE_EDIT},
+        {'A', true, 0},
+        {'F', true, CMD_VIEW_FRAME_SELECTED},
+        {'V', true, 0},
+        {'m', false, CMD_TOOL_MOVE},
+        {'m', true, 0},
+        {'j', true, CMD_COORDINATES_SCREEN},
+        {'o', false, CMD_COORDINATES_OBJECT},
+        {'w', false, CMD_COORDINATES_WORLD},
+        {'x', false, CMD_AXIS_X},
+        {'z', false, CMD_AXIS_Z},
+        {'k', true, 0},
+        {'Q', false, 0},
+        {5, false, 0},
+        {-2, false, 0},
+        {'6', false, 0},
     };
     auto editors = AllEditors();
     for (auto& editor : editors) {
@@ -130,7 +159,7 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
                 continue;
             // Enter plays and Left steps back a frame in the sequence
             // editor (SequenceEditorTest).
-            if (editor->GetKind() == EDITOR_KIND_SEQUENCE && (c.key == 13 || c.key == -2)) continue;
+            if (editor->GetKind() == EDITOR_KIND_SEQUENCE && (c.key == KEY_ENTER || c.key == KEY_LEFT)) continue;
             FrameCommands().clear();
             ScenePlaybackRunning = c.playing;
             WinEvent key = Event(WE_KEY, c.key);
@@ -179,9 +208,9 @@ TEST_F(EditKxTest, RefreshFlagsAreActedOnAndCleared)
                  editor.redrawTrack || editor.redrawViews);
     EXPECT_EQ(frame->statusRedraws, 1);
     // The toolbar states were computed: no document, so no undo and no redo.
-    EXPECT_EQ(theGlobalToolbar.GetState(206), 2);
-    EXPECT_EQ(theGlobalToolbar.GetState(207), 2);
-    EXPECT_EQ(theGlobalToolbar.GetState(701), 2);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_EDIT_UNDO), 2);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_EDIT_REDO), 2);
+    EXPECT_EQ(theGlobalToolbar.GetState(CMD_OPTIONS_MATERIALS), 2);
 }
 
 // Timer 2 counts ten seconds toward the autosave while the lock is held and
@@ -295,9 +324,9 @@ TEST_F(EditKxTest, CoordinateCommandsAndShading)
 {
     Edit3D editor;
     ViewPane pane;
-    WinEvent command = Event(WE_COMMAND, 11032, 0x4000);
+    WinEvent command = Event(WE_COMMAND, CMD_COORDINATES_OBJECT, 0x4000);
     EXPECT_EQ(editor.HandleCommand(&command, &pane), 1);
-    EXPECT_EQ(CurrentCoordinateCommand, 11032);
+    EXPECT_EQ(CurrentCoordinateCommand, CMD_COORDINATES_OBJECT);
     const int32_t keptShading = theDefaultPaneShading;
     command = Event(WE_COMMAND, 402);
     editor.HandleCommand(&command, &pane);

@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
@@ -67,7 +68,7 @@ protected:
     // Four panes (Front, Right, Top, Perspective) with the Top pane current.
     void FourPanesTopCurrent()
     {
-        ASSERT_TRUE(editor->HandleViewCommand(601, 0, nullptr));
+        ASSERT_TRUE(editor->HandleViewCommand(CMD_VIEW_ALL, 0, nullptr));
         editor->currentPane = 2;
         graphics->SetRect(0, 0, 401, 301);
         ASSERT_EQ(graphics->paneCount, 4);
@@ -89,7 +90,7 @@ protected:
 TEST_F(EditorViews, KeypadChangesThePaneAndTheMenuSwitchesToOnePane)
 {
     FourPanesTopCurrent();
-    ASSERT_TRUE(Command(626));  // keypad 5
+    ASSERT_TRUE(Command(CMD_POPUP_FRONT));  // keypad 5
     EXPECT_EQ(graphics->paneCount, 4);
     EXPECT_EQ(editor->viewLayout, LAYOUT_FOUR);
     EXPECT_EQ(editor->paneViewType[2], VIEW_FRONT);
@@ -99,21 +100,21 @@ TEST_F(EditorViews, KeypadChangesThePaneAndTheMenuSwitchesToOnePane)
     // "&Front" from the first state: one pane, the one already showing Front current.
     editor->paneViewType[2] = VIEW_TOP;
     FourPanesTopCurrent();
-    ASSERT_TRUE(Command(602));
+    ASSERT_TRUE(Command(CMD_VIEW_FRONT));
     EXPECT_EQ(graphics->paneCount, 1);
     EXPECT_EQ(editor->viewLayout, VIEW_FRONT);
     EXPECT_EQ(editor->currentPane, 0);
     EXPECT_EQ(graphics->panes[0]->view.viewType, VIEW_FRONT);
 
     // Keypad 0 goes back to the four panes; "&Perspective" then keypad 0 again.
-    ASSERT_TRUE(Command(636));
+    ASSERT_TRUE(Command(CMD_VIEW_PREVIOUS_LAYOUT));
     EXPECT_EQ(graphics->paneCount, 4);
-    ASSERT_TRUE(Command(609));
+    ASSERT_TRUE(Command(CMD_VIEW_PERSPECTIVE));
     EXPECT_EQ(graphics->paneCount, 1);
     EXPECT_EQ(graphics->panes[0]->view.viewType, VIEW_PERSPECTIVE);
     EXPECT_EQ(editor->currentPane, 3);
-    ASSERT_TRUE(Command(601));
-    ASSERT_TRUE(Command(636));
+    ASSERT_TRUE(Command(CMD_VIEW_ALL));
+    ASSERT_TRUE(Command(CMD_VIEW_PREVIOUS_LAYOUT));
     EXPECT_EQ(editor->viewLayout, VIEW_PERSPECTIVE);
     EXPECT_EQ(graphics->paneCount, 1);
 }
@@ -129,8 +130,8 @@ TEST_F(EditorViews, LayoutCommandsAndTheSceneOnlyOnes)
         EXPECT_EQ(graphics->paneCount, c.panes) << c.command;
     }
     // Stereo and Camera belong to the scene editor: here they change nothing.
-    EXPECT_TRUE(Command(610));
-    EXPECT_TRUE(Command(635));
+    EXPECT_TRUE(Command(CMD_VIEW_STEREO));
+    EXPECT_TRUE(Command(CMD_POPUP_CAMERA));
     EXPECT_EQ(editor->viewLayout, LAYOUT_FOUR);
     EXPECT_EQ(editor->paneViewType[editor->currentPane], editor->GetPaneViewType(editor->currentPane));
     EXPECT_NE(editor->paneViewType[editor->currentPane], VIEW_CAMERA);
@@ -145,7 +146,7 @@ TEST_F(EditorViews, LayoutCommandsAndTheSceneOnlyOnes)
     const bool savedBackSides = DrawBackSides, savedOutline = OutlineSubdivisionMeshes;
     theSettings.guiSettings = 0;
     for (int32_t i = 0; i < 4; i++) graphics->panes[i]->shading = 0;
-    ASSERT_TRUE(Command(652));
+    ASSERT_TRUE(Command(CMD_VIEW_DEFAULT_VISUALS));
     EXPECT_EQ(theSettings.guiSettings, static_cast<uint32_t>(GUI_SETTINGS_DEFAULT));
     for (int32_t i = 0; i < 4; i++) EXPECT_EQ(graphics->panes[i]->shading, 2) << i;
     theSettings = savedSettings;
@@ -232,7 +233,7 @@ TEST_F(EditorViews, UndoingAReplacementRestoresTheOldView)
 
 TEST_F(EditorViews, DeletingABoundUserViewTurnsThePaneFront)
 {
-    ASSERT_TRUE(Command(601));
+    ASSERT_TRUE(Command(CMD_VIEW_ALL));
     editor->currentPane = 1;
     graphics->SetRect(0, 0, 401, 301);
     ASSERT_TRUE(editor->AddUserViewNamed("side"));
@@ -310,7 +311,7 @@ TEST_F(EditorViews, RotateDragAmounts)
 // fixed view; without a turn the fixed type comes back.
 TEST_F(EditorViews, RotatingAFixedViewTurnsItIntoTheUserView)
 {
-    ASSERT_TRUE(Command(601));
+    ASSERT_TRUE(Command(CMD_VIEW_ALL));
     editor->currentPane = 0;
     graphics->SetRect(0, 0, 401, 301);
     ViewPane* pane = graphics->panes[0].get();
@@ -549,17 +550,17 @@ TEST_F(EditorViews, AddAndDeleteViewpointCommandsAskThroughTheirDialogs)
         request->chosen = 1;
         return int(DIALOG_OK);
     });
-    ASSERT_TRUE(Command(672));
+    ASSERT_TRUE(Command(CMD_VIEWPOINT_ADD));
     ASSERT_TRUE(editor->AddUserViewNamed("alpha"));
     ASSERT_NE(project.userViewpoints.Find("zoom"), nullptr);
-    ASSERT_TRUE(Command(673));
+    ASSERT_TRUE(Command(CMD_VIEWPOINT_DELETE));
     EXPECT_EQ(project.userViewpoints.Find("zoom"), nullptr);
     EXPECT_NE(project.userViewpoints.Find("alpha"), nullptr);
     EXPECT_EQ(asked, (std::vector<std::string>{"NameDialog", "SelectStringDialog"}));
     // Cancelled, nothing happens.
     SetDialogResponder([](const char*, void*) { return int(DIALOG_CANCEL); });
-    ASSERT_TRUE(Command(672));
-    ASSERT_TRUE(Command(673));
+    ASSERT_TRUE(Command(CMD_VIEWPOINT_ADD));
+    ASSERT_TRUE(Command(CMD_VIEWPOINT_DELETE));
     EXPECT_EQ(project.CountUserViewpoints(), 1);
     SetDialogResponder(previous);
 }
@@ -568,18 +569,18 @@ TEST_F(EditorViews, AddAndDeleteViewpointCommandsAskThroughTheirDialogs)
 // 3's saved shading.
 TEST_F(EditorViews, KeyOneShowsTheCurrentPaneAlone)
 {
-    ASSERT_TRUE(Command(601));
+    ASSERT_TRUE(Command(CMD_VIEW_ALL));
     editor->currentPane = 3;
     editor->savedShading[3] = 0;
     graphics->panes[0]->shading = 2;
     graphics->SetRect(0, 0, 401, 301);
     ASSERT_EQ(graphics->currentPane, graphics->panes[3].get());
-    ASSERT_TRUE(Command(621));
+    ASSERT_TRUE(Command(CMD_VIEW_ONE));
     EXPECT_EQ(graphics->paneCount, 1);
     EXPECT_EQ(editor->viewLayout, VIEW_PERSPECTIVE);
     EXPECT_EQ(graphics->panes[0]->view.viewType, VIEW_PERSPECTIVE);
     EXPECT_EQ(graphics->panes[0]->shading, 0);
     // Keypad point from one pane goes back to four.
-    ASSERT_TRUE(Command(637));
+    ASSERT_TRUE(Command(CMD_VIEW_ONE_OR_ALL));
     EXPECT_EQ(graphics->paneCount, 4);
 }

@@ -5,6 +5,7 @@
 #include "anim/tracks/Controller.h"
 #include "edit/base/ArcRotate.h"
 #include "edit/base/ElementViewEdit.h"
+#include "foundation/CommandIds.h"
 
 #include <cmath>
 
@@ -89,7 +90,7 @@ TEST_F(ElementViewEdits, WheelDollyMovesTheCameraOneStep)
     EXPECT_EQ(NewestStep(scene), "position");
     EXPECT_EQ(StepCount(), steps + 1);
     EXPECT_EQ(camera->FindController("position"), nullptr);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_NEAR(camera->position.z, 80.0f, 1e-3f);
 }
 
@@ -107,7 +108,7 @@ TEST_F(ElementViewEdits, WheelWithAnimateKeysThePosition)
     ASSERT_TRUE(c->GetPointValue(10, keyed));
     EXPECT_NEAR(keyed.z, -20.0f, 1e-3f);
     EXPECT_EQ(NewestStep(scene), "position");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(camera->FindController("position"), nullptr);
     EXPECT_NEAR(camera->position.z, 80.0f, 1e-3f);
 }
@@ -127,7 +128,7 @@ TEST_F(ElementViewEdits, ZoomStopsAtTheLimits)
         edit.Finish();
         EXPECT_NEAR(camera->fieldOfView, c.fov, 1e-4f);
         EXPECT_EQ(NewestStep(scene), "camera fov");
-        Command(206);
+        Command(CMD_EDIT_UNDO);
         EXPECT_NEAR(camera->fieldOfView, 60.0f, 1e-4f);
     }
 
@@ -197,7 +198,7 @@ TEST_F(ElementViewEdits, TurningLooksAlongTheDraggedView)
     Quaternion keyed;
     ASSERT_TRUE(c->GetRotationValue(0, keyed));
     EXPECT_GE(keyed.Dot(before), 0.0f);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(camera->FindController("orientation"), nullptr);
     EXPECT_NEAR(ThirdAxis(camera->GetOrientation()).z, -1.0f, 1e-3f);
 }
@@ -245,7 +246,7 @@ TEST_F(ElementViewEdits, TrackBallRingTurnsTheCamera)
     }
     EXPECT_EQ(StepCount(), steps + 1);
     EXPECT_EQ(NewestStep(scene), "orientation");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_GT(std::fabs(camera->orientation.Dot(before)), 0.9999f);
 }
 

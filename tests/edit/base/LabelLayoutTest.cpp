@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/Settings.h"
 #include "app/ToolbarWindow.h"
@@ -250,7 +251,7 @@ TEST_F(ViewLabelLayout, GridLabelsStayWholeAndClearOfThePanesOwnLabels)
     const Point3 centres[] = {{0, 0, 0}, {3.5f, -7.25f, 1.5f}};
     for (const bool four : {false, true}) {
         if (four) {
-            ASSERT_TRUE(editor->HandleViewCommand(601, 0, nullptr));
+            ASSERT_TRUE(editor->HandleViewCommand(CMD_VIEW_ALL, 0, nullptr));
         }
         graphics->SetRect(0, 0, 901, 701);
         ViewPane* pane = graphics->panes[0].get();

@@ -24,7 +24,8 @@ std::vector<std::string> NewestRecords(UndoList* list)
 {
     std::vector<std::string> names;
     if (!list || !list->current) return names;
-    for (UndoObj* u = list->current->previous; u && !u->IsCheckpoint(); u = u->previous) names.insert(names.begin(), u->GetName());
+    for (UndoObj* u = list->current->previous; u && !u->IsCheckpoint(); u = u->previous)
+        names.insert(names.begin(), u->GetName());
     return names;
 }
 
@@ -71,7 +72,7 @@ TEST_F(FigureDragTest, MoveFollowsTheCoordinateSystemAndIsOneStep)
         EXPECT_EQ(NewestStep(), "move object");
         EXPECT_EQ(NewestRecords(figure->undoList.get()),
                   (std::vector<std::string>{"Shape Properties", "Shape Properties"}));
-        Command(206);
+        Command(CMD_EDIT_UNDO);
         editor->RecomputeFigure();
         EXPECT_TRUE(Near(WorldOrigin(upper, a), startA));
         EXPECT_TRUE(Near(WorldOrigin(lower, b), startB));
@@ -102,7 +103,7 @@ TEST_F(FigureDragTest, MoveReleasedOutsideLeavesEverythingAsItWas)
     editor->StartMoveObjects(pane, 400, 300, 1, true);
     EXPECT_TRUE(Near(chain->handleOffset, goal + Point3{5, 0, 0}));
     EXPECT_EQ(NewestStep(), "move object");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(Near(chain->handleOffset, goal));
 }
 
@@ -149,7 +150,7 @@ TEST_F(FigureDragTest, RotateTurnsSixtyDegreesForAHundredPixels)
     editor->StartRotateObjects(pane, 400, 300, 1, true);
     EXPECT_NEAR(DegreesBetween(start, a->base.orientation), 60.0f, 0.05f);
     EXPECT_EQ(NewestStep(), "rotate object");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(Near({a->base.orientation.x, a->base.orientation.y, a->base.orientation.z}, {start.x, start.y, start.z}));
 
     Script(400, 300, 100, 0, true);
@@ -197,7 +198,7 @@ TEST_F(FigureDragTest, ScaleScalesNamedObjectsAndKeepsHandlesAboveTheirBound)
         std::snprintf(text, sizeof text, "Scale factor %5.2f", static_cast<double>(c.factor));
         EXPECT_EQ(frame->GetStatusWindow()->leftText, text);
         EXPECT_EQ(NewestStep(), "scale figure components");
-        Command(206);
+        Command(CMD_EDIT_UNDO);
         EXPECT_FLOAT_EQ(named->GetScale(), 1.0f);
         EXPECT_FLOAT_EQ(chain->handleScale, 1.0f);
     }

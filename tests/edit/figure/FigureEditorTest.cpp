@@ -31,24 +31,27 @@ std::vector<ButtonRow> Rows(ToolButton* list)
 
 // Captions first by their y, then the buttons, as the flow lays them out.
 const std::vector<ButtonRow> kEditSmallGap = {
-    {160, 0, -1, 0, 0, 18},          {9, 10001, 1, 0, 19, 30},      {9, 10004, 2, 31, 19, 30},
-    {160, 0, -1, 0, 50, 18},         {3, 11031, 14, 0, 69, 20},     {3, 11032, 15, 21, 69, 20},
-    {3, 11033, 16, 42, 69, 20},      {160, 0, -1, 0, 90, 18},       {3, 11034, 11, 0, 109, 20},
-    {3, 11035, 12, 21, 109, 20},     {3, 11036, 13, 42, 109, 20},   {160, 0, -1, 0, 130, 18},
-    {9, 10028, 1, 0, 149, 30},       {9, 10029, 21, 31, 149, 30},   {9, 10015, 4, 0, 180, 30},
-    {9, 10016, 5, 31, 180, 30},      {9, 10018, 7, 0, 211, 30},     {160, 0, -1, 0, 242, 18},
-    {9, 10039, 59, 0, 261, 30},      {9, 10041, 61, 31, 261, 30},   {9, 10038, 60, 0, 292, 30},
-    {9, 10037, 63, 31, 292, 30},     {9, 10042, 62, 0, 323, 30},    {9, 10043, 74, 31, 323, 30},
-    {160, 0, -1, 0, 354, 18},        {3, 11010, 3, 0, 373, 30},     {3, 11011, 26, 31, 373, 30},
-    {3, 11012, 27, 0, 404, 30},      {3, 11016, 44, 31, 404, 30},
+    {160, 0, -1, 0, 0, 18},          {9, CMD_MODE_EDIT, 1, 0, 19, 30},      {9, CMD_MODE_VIEWPOINT, 2, 31, 19, 30},
+    {160, 0, -1, 0, 50, 18}, {3, CMD_COORDINATES_WORLD, 14, 0, 69, 20}, {3, CMD_COORDINATES_OBJECT, 15, 21, 69, 20},
+    {3, CMD_COORDINATES_SCREEN, 16, 42, 69, 20},      {160, 0, -1, 0, 90, 18},       {3, CMD_AXIS_X, 11, 0, 109, 20},
+    {3, CMD_AXIS_Y, 12, 21, 109, 20},     {3, CMD_AXIS_Z, 13, 42, 109, 20},   {160, 0, -1, 0, 130, 18},
+    {9, CMD_TOOL_SELECT, 1, 0, 149, 30}, {9, CMD_TOOL_DRAG_SELECT, 21, 31, 149, 30}, {9, CMD_TOOL_MOVE, 4, 0, 180, 30},
+    {9, CMD_TOOL_ROTATE, 5, 31, 180, 30},      {9, CMD_TOOL_SCALE, 7, 0, 211, 30},     {160, 0, -1, 0, 242, 18},
+    {9, CMD_TOOL_EDIT_BONE, 59, 0, 261, 30}, {9, CMD_TOOL_ROTATE_BONE, 61, 31, 261, 30},
+    {9, CMD_TOOL_BONE_LENGTH, 60, 0, 292, 30},
+    {9, CMD_TOOL_ADD_BONES, 63, 31, 292, 30}, {9, CMD_TOOL_ROTATE_JOINTS, 62, 0, 323, 30},
+    {9, CMD_TOOL_MULTI_BONE_SKIN, 74, 31, 323, 30},
+    {160, 0, -1, 0, 354, 18},        {3, CMD_SHOW_AXIS, 3, 0, 373, 30},     {3, CMD_SHOW_BONES, 26, 31, 373, 30},
+    {3, CMD_SHOW_OBJECTS, 27, 0, 404, 30},      {3, CMD_SHOW_IK_CONTROLS, 44, 31, 404, 30},
 };
 const std::vector<ButtonRow> kViewpointLargeFlat = {
-    {160, 0, -1, 0, 0, 18},      {9, 10001, 1, 0, 18, 45},    {9, 10004, 2, 45, 18, 45},
-    {160, 0, -1, 0, 63, 18},     {3, 11031, 14, 0, 81, 30},   {3, 11032, 15, 30, 81, 30},
-    {3, 11033, 16, 60, 81, 30},  {160, 0, -1, 0, 111, 18},    {3, 11034, 11, 0, 129, 30},
-    {3, 11035, 12, 30, 129, 30}, {3, 11036, 13, 60, 129, 30}, {160, 0, -1, 0, 159, 18},
-    {9, 10015, 4, 0, 177, 45},   {9, 10016, 5, 45, 177, 45},  {9, 10017, 6, 0, 222, 45},
-    {5, 10051, 47, 0, 277, 45},  {5, 10053, 48, 45, 277, 45},
+    {160, 0, -1, 0, 0, 18},      {9, CMD_MODE_EDIT, 1, 0, 18, 45},    {9, CMD_MODE_VIEWPOINT, 2, 45, 18, 45},
+    {160, 0, -1, 0, 63, 18}, {3, CMD_COORDINATES_WORLD, 14, 0, 81, 30}, {3, CMD_COORDINATES_OBJECT, 15, 30, 81, 30},
+    {3, CMD_COORDINATES_SCREEN, 16, 60, 81, 30},  {160, 0, -1, 0, 111, 18},    {3, CMD_AXIS_X, 11, 0, 129, 30},
+    {3, CMD_AXIS_Y, 12, 30, 129, 30}, {3, CMD_AXIS_Z, 13, 60, 129, 30}, {160, 0, -1, 0, 159, 18},
+    {9, CMD_TOOL_MOVE, 4, 0, 177, 45}, {9, CMD_TOOL_ROTATE, 5, 45, 177, 45},
+    {9, CMD_TOOL_NON_UNIFORM_SCALE, 6, 0, 222, 45},
+    {5, CMD_VIEW_FRAME, 47, 0, 277, 45},  {5, CMD_VIEW_FRAME_ALL, 48, 45, 277, 45},
 };
 
 void ExpectRows(const std::vector<ButtonRow>& got, const std::vector<ButtonRow>& want, const char* label)
@@ -85,7 +88,7 @@ TEST_F(FigureEditorTest, ToolbarListsFollowTheButtonSizeAndTheSchemesGap)
         flat = c.flat;
         ToolButton* list = editor->BuildToolbarButtons(c.mode);
         ExpectRows(Rows(list), *c.rows, c.large ? "large" : "small");
-        EXPECT_EQ(EditFigure::ToolbarWidth, c.width);
+        EXPECT_EQ(editor->ToolbarWidth(), c.width);
         FreeToolButtonList(list);
     }
     // The other two combinations keep the same order: sizes and gap only.
@@ -103,24 +106,24 @@ TEST_F(FigureEditorTest, ToolbarListsFollowTheButtonSizeAndTheSchemesGap)
 
 TEST_F(FigureEditorTest, ASchemeOrSizeChangeRebuildsBothListsAtTheNextActivation)
 {
-    ToolButton* editList = EditFigure::editButtons;
-    ToolButton* viewList = EditFigure::viewpointButtons;
+    ToolButton* editList = editor->EditButtons();
+    ToolButton* viewList = editor->ViewpointButtons();
     ASSERT_NE(editList, nullptr);
     ASSERT_NE(viewList, nullptr);
     frame->SetEditMode(EDIT_OBJECT, true);
     frame->SetEditMode(EDIT_FIGURE, true);
-    EXPECT_EQ(EditFigure::editButtons, editList);  // reused as they are
+    EXPECT_EQ(editor->EditButtons(), editList);  // reused as they are
     frame->SetEditMode(EDIT_OBJECT, true);
     theSettings.largeToolbarButtons = !theSettings.largeToolbarButtons;
     frame->SetEditMode(EDIT_FIGURE, true);
-    ASSERT_NE(EditFigure::editButtons, nullptr);
+    ASSERT_NE(editor->EditButtons(), nullptr);
     const int32_t side = theSettings.largeToolbarButtons ? 45 : 30;
-    for (ToolButton* b = EditFigure::editButtons; b; b = b->next)
-        if (b->downCommand == 10028) {
+    for (ToolButton* b = editor->EditButtons(); b; b = b->next)
+        if (b->downCommand == CMD_TOOL_SELECT) {
             EXPECT_EQ(b->x2 - b->x, side);
         }
-    for (ToolButton* b = EditFigure::viewpointButtons; b; b = b->next)
-        if (b->downCommand == 10017) {
+    for (ToolButton* b = editor->ViewpointButtons(); b; b = b->next)
+        if (b->downCommand == CMD_TOOL_NON_UNIFORM_SCALE) {
             EXPECT_EQ(b->x2 - b->x, side);
         }
 }
@@ -133,7 +136,7 @@ TEST_F(FigureEditorTest, AToolWithoutAButtonBeepsAndShowsSelect)
     editor->UpdateToolbar();
     EXPECT_EQ(plat::Headless().beeps, beeps + 1);
     bool down = false;
-    ASSERT_TRUE(tools->GetButtonDown(10028, &down));
+    ASSERT_TRUE(tools->GetButtonDown(CMD_TOOL_SELECT, &down));
     EXPECT_TRUE(down);
 }
 
@@ -144,10 +147,11 @@ TEST_F(FigureEditorTest, ModesAndToolsChooseAsTheModeAllows)
         int32_t command;
         int32_t after;
     } cases[] = {
-        {FIGURE_TOOL_ROTATE, 10017, FIGURE_TOOL_ROTATE},          // Zoom View keeps Rotate in Edit
-        {FIGURE_TOOL_ADD_BONES, 10017, FIGURE_TOOL_SELECT},       // ... and gives Select after a bone tool
-        {FIGURE_TOOL_SCALE, 10017, FIGURE_TOOL_SCALE},
-        {FIGURE_TOOL_SELECT, 10041, FIGURE_TOOL_ROTATE_BONE},
+        {FIGURE_TOOL_ROTATE, CMD_TOOL_NON_UNIFORM_SCALE, FIGURE_TOOL_ROTATE},  // Zoom View keeps Rotate in Edit
+        {FIGURE_TOOL_ADD_BONES, CMD_TOOL_NON_UNIFORM_SCALE,
+         FIGURE_TOOL_SELECT},  // ... and gives Select after a bone tool
+        {FIGURE_TOOL_SCALE, CMD_TOOL_NON_UNIFORM_SCALE, FIGURE_TOOL_SCALE},
+        {FIGURE_TOOL_SELECT, CMD_TOOL_ROTATE_BONE, FIGURE_TOOL_ROTATE_BONE},
     };
     for (const Case& c : cases) {
         editor->SelectTool(c.before, 1);
@@ -155,15 +159,15 @@ TEST_F(FigureEditorTest, ModesAndToolsChooseAsTheModeAllows)
         EXPECT_EQ(editor->tool, c.after) << c.command << " after " << c.before;
     }
     // Viewpoint: Select gives Move View when no view tool was current.
-    Command(10004);
+    Command(CMD_MODE_VIEWPOINT);
     EXPECT_EQ(editor->mode, 2);
-    Command(10017);
+    Command(CMD_TOOL_NON_UNIFORM_SCALE);
     EXPECT_EQ(editor->tool, FIGURE_TOOL_ZOOM_VIEW);
     editor->tool = 14;
-    Command(10028);
+    Command(CMD_TOOL_SELECT);
     EXPECT_EQ(editor->tool, FIGURE_TOOL_MOVE);
     // Each mode keeps its own tool.
-    Command(10001);
+    Command(CMD_MODE_EDIT);
     EXPECT_EQ(editor->mode, 0);
     EXPECT_EQ(editor->tool, FIGURE_TOOL_ROTATE_BONE);
 }
@@ -175,7 +179,7 @@ TEST_F(FigureEditorTest, ModesOneAndThreeChangeNothing)
     editor->MouseMove(pane, x, y, 0);
     ASSERT_TRUE(editor->hover->highlighted);
     ASSERT_TRUE(upper->highlighted);
-    for (int32_t command : {10002, 10003}) {
+    for (int32_t command : {CMD_MODE_AXIS, CMD_MODE_POINT_EDIT}) {
         Command(command);
         EXPECT_EQ(editor->mode, 0);
         EXPECT_EQ(editor->tool, FIGURE_TOOL_SELECT);
@@ -228,25 +232,25 @@ TEST_F(FigureEditorTest, ShowIKControlsOffClearsBothHandleFiltersAndShowBonesCom
     SavedShowIKControls = true;
     editor->SelectTool(FIGURE_TOOL_SELECT, 1);
     ASSERT_TRUE(editor->filterA.boneHandles && editor->filterB.boneHandles);
-    tools->SetButtonState(11016, 0);
-    Command(11016);
+    tools->SetButtonState(CMD_SHOW_IK_CONTROLS, 0);
+    Command(CMD_SHOW_IK_CONTROLS);
     EXPECT_FALSE(FigureDisplay.showIKControls);
     EXPECT_FALSE(SavedShowIKControls);
     EXPECT_FALSE(editor->filterA.boneHandles);
     EXPECT_FALSE(editor->filterB.boneHandles);
     // The key flips the button first, so button and setting agree.
-    Command(11057);
+    Command(CMD_FLIP_SHOW_IK_CONTROLS);
     bool down = false;
-    ASSERT_TRUE(tools->GetButtonDown(11016, &down));
+    ASSERT_TRUE(tools->GetButtonDown(CMD_SHOW_IK_CONTROLS, &down));
     EXPECT_TRUE(down);
     EXPECT_TRUE(FigureDisplay.showIKControls);
 
-    Command(11051);  // Show Bones off by its key
+    Command(CMD_FLIP_SHOW_BONES);  // Show Bones off by its key
     EXPECT_FALSE(FigureDisplay.showBones);
     frame->SetEditMode(EDIT_OBJECT, true);
     frame->SetEditMode(EDIT_FIGURE, true);
     EXPECT_TRUE(FigureDisplay.showBones);
-    ASSERT_TRUE(tools->GetButtonDown(11011, &down));
+    ASSERT_TRUE(tools->GetButtonDown(CMD_SHOW_BONES, &down));
     EXPECT_TRUE(down);
 }
 
@@ -271,12 +275,12 @@ TEST_F(FigureEditorTest, ShiftUpAndDownWalkTheFiguresWithWrapAround)
     auto* third = new Figure("figure03");
     ASSERT_TRUE(project.AddFigure(second));
     ASSERT_TRUE(project.AddFigure(third));
-    Command(323);
+    Command(CMD_ITEM_NEXT);
     EXPECT_EQ(editor->figure, second);
-    Command(323);
-    Command(323);
+    Command(CMD_ITEM_NEXT);
+    Command(CMD_ITEM_NEXT);
     EXPECT_EQ(editor->figure, figure);
-    Command(322);
+    Command(CMD_ITEM_PREVIOUS);
     EXPECT_EQ(editor->figure, third);
     EXPECT_EQ(project.currentFigure, third);
 }
@@ -289,9 +293,9 @@ TEST_F(FigureEditorTest, DeletingTheLastFigureLeavesANewEmptyOneAndNoHistory)
     editor->MouseMove(pane, x, y, 0);
     ASSERT_TRUE(editor->hover->highlighted);
     upper->selected = 1;
-    Command(204);
+    Command(CMD_EDIT_DELETE);
     ASSERT_EQ(StepCount(), 1);
-    Command(4002);
+    Command(CMD_FIGURE_DELETE);
     bool asked = false;
     for (const auto& box : Boxes()) asked = asked || box.text == "Are you sure you want to delete:\n\n\"figure01\"";
     EXPECT_TRUE(asked);
@@ -309,7 +313,7 @@ TEST_F(FigureEditorTest, DeletingTheLastFigureLeavesANewEmptyOneAndNoHistory)
 
 TEST_F(FigureEditorTest, TheDeleteQuestionQuotesNamesOfAnyLength)
 {
-    const std::string name(5000, 'n');
+    const std::string name(CMD_SEQUENCE_MENU, 'n');
     const std::string plain = EditFigure::DeleteFigureQuestion(name.c_str(), 0);
     EXPECT_EQ(plain, "Are you sure you want to delete:\n\n\"" + name + "\"");
     EXPECT_EQ(EditFigure::DeleteFigureQuestion("f", 3),
@@ -321,14 +325,16 @@ TEST_F(FigureEditorTest, TheKeyMapOfBothModes)
     struct Case {
         int32_t mode, key, command;
     } cases[] = {
-        {0, 17, 721},    {0, 'B', 11051}, {0, 'E', 10039}, {0, 'I', 11057}, {0, 'J', 10042},
-        {0, 'L', 10038}, {0, 'N', 10037}, {0, 'O', 11052}, {0, 'R', 10041}, {0, 'S', 10043},
-        {0, 'X', 11050}, {0, 's', 0},     {0, 'n', 0},     {2, 'n', -1},    {2, 's', 10017},
+        {0, 17, 721}, {0, 'B', CMD_FLIP_SHOW_BONES}, {0, 'E', CMD_TOOL_EDIT_BONE}, {0, 'I', CMD_FLIP_SHOW_IK_CONTROLS},
+        {0, 'J', CMD_TOOL_ROTATE_JOINTS},
+        {0, 'L', CMD_TOOL_BONE_LENGTH}, {0, 'N', CMD_TOOL_ADD_BONES}, {0, 'O', CMD_FLIP_SHOW_OBJECTS},
+        {0, 'R', CMD_TOOL_ROTATE_BONE}, {0, 'S', CMD_TOOL_MULTI_BONE_SKIN},
+        {0, 'X', CMD_FLIP_SHOW_AXIS}, {0, 's', 0}, {0, 'n', 0}, {2, 'n', -1}, {2, 's', CMD_TOOL_NON_UNIFORM_SCALE},
         {2, 'B', 0},     {2, 'R', 0},
     };
     for (const Case& c : cases) EXPECT_EQ(FigureKeyCommand(c.mode, c.key), c.command) << c.mode << " " << c.key;
     // The base's map gives the rest: s is Scale in Figure/Edit.
-    EXPECT_EQ(KeyCommand('s', false), 10018);
+    EXPECT_EQ(KeyCommand('s', false), CMD_TOOL_SCALE);
 }
 
 TEST_F(FigureEditorTest, DeleteIsOneStepAndUndoBringsBonesAndObjectBack)
@@ -340,13 +346,13 @@ TEST_F(FigureEditorTest, DeleteIsOneStepAndUndoBringsBonesAndObjectBack)
     cylinder->selected = 1;
     upper->selected = 0;
     const uint8_t colour = lower->color[0];
-    Command(204);
+    Command(CMD_EDIT_DELETE);
     EXPECT_EQ(NewestStep(), "delete bones/objects");
     EXPECT_EQ(StepCount(), 1);
     EXPECT_EQ(figure->FindBone("lower"), nullptr);
     EXPECT_EQ(figure->FindBone("third"), nullptr);
     EXPECT_EQ(figure->FindComponent("tube"), nullptr);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(figure->FindBone("lower"), lower);
     EXPECT_EQ(figure->FindBone("third"), third);
     EXPECT_EQ(figure->FindComponent("tube"), cylinder);
@@ -360,7 +366,7 @@ TEST_F(FigureEditorTest, AddCylinderTakesTheBonesLength)
     lower->SetLength(0.0f);
     upper->SetSelected(true, false, false);
     lower->SetSelected(true, false, false);
-    Command(808);
+    Command(CMD_BUILD_ADD_CYLINDER);
     EXPECT_EQ(NewestStep(), "add cylinder");
     auto* onUpper = dynamic_cast<CylinderCom*>(upper->components);
     auto* onLower = dynamic_cast<CylinderCom*>(lower->components);
@@ -376,10 +382,10 @@ TEST_F(FigureEditorTest, CommandsThatNeedASelectedBoneSaySoAndChangeNothing)
     const struct {
         int32_t command;
         const char* message;
-    } cases[] = {{807, "You first must select the bone which will own the the Object."},
-                 {808, "You first must select the bone which will own the the Cylinder."},
-                 {809, "You first must select the bone which will own the the Sphere."},
-                 {821, "No bones selected."}};
+    } cases[] = {{CMD_BUILD_ADD_OBJECT, "You first must select the bone which will own the the Object."},
+                 {CMD_BUILD_ADD_CYLINDER, "You first must select the bone which will own the the Cylinder."},
+                 {CMD_BUILD_ADD_SPHERE, "You first must select the bone which will own the the Sphere."},
+                 {CMD_BUILD_MIRROR_BONES, "No bones selected."}};
     for (const auto& c : cases) {
         const size_t shown = Boxes().size();
         Command(c.command);
@@ -396,17 +402,17 @@ TEST_F(FigureEditorTest, AddIKChainRunsFromTheFirstToTheSecondSelectedBone)
     SetDialogResponder([](const char* name, void*) { return std::string(name) == "EditIKChain" ? 1 : 2; });
     upper->SetSelected(true, false, false);
     lower->SetSelected(true, false, false);
-    Command(861);
+    Command(CMD_BUILD_ADD_IK_CHAIN);
     ASSERT_NE(figure->ikChains, nullptr);
     EXPECT_EQ(figure->ikChains->startBone, upper);
     EXPECT_EQ(figure->ikChains->endBone, lower);
     EXPECT_EQ(NewestStep(), "add IK chain");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(figure->ikChains, nullptr);
 
     figure->DeselectAll();
     lower->SetSelected(true, false, false);
-    Command(861);
+    Command(CMD_BUILD_ADD_IK_CHAIN);
     ASSERT_NE(figure->ikChains, nullptr);
     EXPECT_EQ(figure->ikChains->startBone, lower);
     EXPECT_EQ(figure->ikChains->endBone, nullptr);
@@ -427,7 +433,7 @@ TEST_F(FigureEditorTest, InsertBoneMirrorDefaultPoseNewPropertiesAndAttributes)
     });
     // Insert Bone: between the first selected bone and its parent.
     lower->SetSelected(true, false, false);
-    Command(819);
+    Command(CMD_BUILD_INSERT_BONE);
     Bone* middle = figure->FindBone("middle");
     ASSERT_NE(middle, nullptr);
     EXPECT_EQ(lower->parent, middle);
@@ -439,7 +445,7 @@ TEST_F(FigureEditorTest, InsertBoneMirrorDefaultPoseNewPropertiesAndAttributes)
     figure->DeselectAll();
     lower->SetSelected(true, false, false);
     const int bones = figure->CountBones();
-    Command(821);
+    Command(CMD_BUILD_MIRROR_BONES);
     EXPECT_GT(figure->CountBones(), bones);
     EXPECT_EQ(NewestStep(), "mirror bones");
 
@@ -451,15 +457,15 @@ TEST_F(FigureEditorTest, InsertBoneMirrorDefaultPoseNewPropertiesAndAttributes)
     dof.defaultAngle = 30;
     upper->SetJointDOFZ(dof);
     upper->SetJointAngle('Z', 0);
-    Command(721);
+    Command(CMD_OPTIONS_SHOW_DEFAULT_POSE);
     EXPECT_TRUE(JointResetUsesDefaultAngles);
     EXPECT_FLOAT_EQ(upper->dofZ.angle, 30.0f);
-    Command(721);
+    Command(CMD_OPTIONS_SHOW_DEFAULT_POSE);
     EXPECT_FLOAT_EQ(upper->dofZ.angle, 0.0f);
 
     // Attributes: OK sets modified.
     project.modified = false;
-    Command(4004);
+    Command(CMD_FIGURE_ATTRIBUTES);
     EXPECT_TRUE(figure->modified || project.modified);
 
     // Figure New: a new figure becomes the edited one.
@@ -468,7 +474,7 @@ TEST_F(FigureEditorTest, InsertBoneMirrorDefaultPoseNewPropertiesAndAttributes)
         for (NamedItem* i = project.figures.first; i; i = i->next) n++;
         return n;
     }();
-    Command(4001);
+    Command(CMD_FIGURE_NEW);
     EXPECT_NE(editor->figure, figure);
     size_t after = 0;
     for (NamedItem* i = project.figures.first; i; i = i->next) after++;
@@ -480,11 +486,11 @@ TEST_F(FigureEditorTest, UndoKeepsTheWeightBoneOnlyWhileItIsInTheFigure)
 {
     lower->SetSelected(true, false, false);
     editor->SetWeightBone(lower);
-    Command(204);  // the bone is deleted (kept by the step)
-    Command(206);  // and comes back
+    Command(CMD_EDIT_DELETE);  // the bone is deleted (kept by the step)
+    Command(CMD_EDIT_UNDO);  // and comes back
     EXPECT_EQ(editor->weightBone, nullptr);  // no weight object: forgotten
     EXPECT_FALSE(lower->highlighted);
-    Command(207);  // deleted again: the editor keeps nothing of it
+    Command(CMD_EDIT_REDO);  // deleted again: the editor keeps nothing of it
     EXPECT_EQ(editor->weightBone, nullptr);
     EXPECT_EQ(editor->hover->identity.kind, PICK_NOTHING);
 }
@@ -521,7 +527,7 @@ TEST_F(FigureEditorTest, ADoubleClickOnAnIKHandleEditsOrDeletesTheChain)
     editor->DoubleClick(pane, x, y, 1);
     EXPECT_EQ(NewestStep(), "delete IK chain");
     EXPECT_EQ(figure->FindIKChain("arm"), nullptr);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_NE(figure->FindIKChain("arm"), nullptr);
 }
 
@@ -582,12 +588,12 @@ TEST_F(FigureEditorTest, PropertiesRenameTheFigureUnlessTheNameIsTaken)
         static_cast<DocumentDialogSubject*>(subject)->name = wanted;
         return 1;
     });
-    Command(4003);
+    Command(CMD_FIGURE_PROPERTIES);
     EXPECT_STREQ(figure->GetName(), "walker");
     EXPECT_EQ(frame->title.rfind("Figure: walker", 0), 0u);
     wanted = "other";  // taken: the name stays, silently
     const size_t boxes = Boxes().size();
-    Command(4003);
+    Command(CMD_FIGURE_PROPERTIES);
     EXPECT_STREQ(figure->GetName(), "walker");
     EXPECT_EQ(Boxes().size(), boxes);
 }

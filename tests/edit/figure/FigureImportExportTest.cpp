@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FigureImportExportTest : public FigureEditorTest {
 protected:
     void SetUp() override
@@ -92,8 +84,8 @@ TEST_F(FigureImportExportTest, AFigureWithItsObjectComesBackWithTheSameBytes)
     AddSkinnedBlock();
     ASSERT_TRUE(project.RenameFigure(figure, "robot"));
     Answer(plat::IDYES);  // with the objects
-    Run(4006, Path("robot.vqm"));
-    ASSERT_FALSE(ReadBytes(Path("robot.vqm")).empty());
+    Run(CMD_FIGURE_EXPORT, Path("robot.vqm"));
+    ASSERT_FALSE(FileBytes(Path("robot.vqm")).empty());
     EXPECT_EQ(GetImportDirectory(), folder + "/");
 
     // Into an empty project: its automatically made figure gives way.
@@ -105,7 +97,7 @@ TEST_F(FigureImportExportTest, AFigureWithItsObjectComesBackWithTheSameBytes)
     ASSERT_NE(editor->figure, nullptr);
     ASSERT_TRUE(editor->figure->untouched);
     Answer(plat::IDYES);  // import the objects as well
-    Run(4005, Path("robot.vqm"));
+    Run(CMD_FIGURE_IMPORT, Path("robot.vqm"));
     ASSERT_EQ(FigureCount(target), 1);
     auto* robot = static_cast<Figure*>(target.figures.first);
     EXPECT_STREQ(robot->GetName(), "robot");
@@ -123,8 +115,8 @@ TEST_F(FigureImportExportTest, AFigureWithItsObjectComesBackWithTheSameBytes)
     EXPECT_EQ(skin->FindWeightTable("cube")->bones[1], 1);
 
     Answer(plat::IDYES);
-    Run(4006, Path("again.vqm"));
-    EXPECT_EQ(ReadBytes(Path("again.vqm")), ReadBytes(Path("robot.vqm")));
+    Run(CMD_FIGURE_EXPORT, Path("again.vqm"));
+    EXPECT_EQ(FileBytes(Path("again.vqm")), FileBytes(Path("robot.vqm")));
     graphics->SetProject(&project);
     CurrentProject = &project;
 }
@@ -132,14 +124,14 @@ TEST_F(FigureImportExportTest, AFigureWithItsObjectComesBackWithTheSameBytes)
 TEST_F(FigureImportExportTest, ANameThatExistsIsReplacedRenamedOrDropped)
 {
     Answer(plat::IDNO);  // no objects
-    Run(4006, Path("figure.vqm"));
+    Run(CMD_FIGURE_EXPORT, Path("figure.vqm"));
     AddBone(upper, "extra");  // tells the figure here from the one in the file
 
     // Replace: the figure of the file takes the place of the one here, and
     // the editor forgets the bone it painted before that figure goes.
     editor->SetWeightBone(upper);
     Answer(plat::IDYES);
-    Run(4005, Path("figure.vqm"));
+    Run(CMD_FIGURE_IMPORT, Path("figure.vqm"));
     EXPECT_EQ(editor->weightBone, nullptr);
     ASSERT_EQ(FigureCount(project), 1);
     figure = static_cast<Figure*>(project.figures.first);
@@ -165,7 +157,7 @@ TEST_F(FigureImportExportTest, ANameThatExistsIsReplacedRenamedOrDropped)
         });
         Figure* shown = editor->figure;
         Answer(plat::IDNO);
-        Run(4005, Path("figure.vqm"));
+        Run(CMD_FIGURE_IMPORT, Path("figure.vqm"));
         EXPECT_EQ(asked, c.names.size() + (c.added ? 0 : 1));
         EXPECT_EQ(FigureCount(project), c.figures);
         if (c.added) {
@@ -182,42 +174,42 @@ TEST_F(FigureImportExportTest, FilesWithoutFiguresAndUnknownExtensionsChangeNoth
     ASSERT_TRUE(project.AddObject(lonely));
     ASSERT_TRUE(WriteObjectFile(lonely, Path("object.vqm").c_str()));
     const int boxes = static_cast<int>(Boxes().size());
-    Run(4005, Path("object.vqm"));
+    Run(CMD_FIGURE_IMPORT, Path("object.vqm"));
     EXPECT_EQ(LastBox(), "This file does not contain any Figures.");
     EXPECT_EQ(Boxes().back().caption, "Just so you'd know...");
     EXPECT_EQ(FigureCount(project), 1);
     EXPECT_EQ(editor->figure, figure);
 
     std::ofstream(Path("notes.txt")) << "text";
-    Run(4005, Path("notes.txt"));
+    Run(CMD_FIGURE_IMPORT, Path("notes.txt"));
     EXPECT_EQ(LastBox(), "Unknown file extension");
 
     // A damaged file: the reader's box alone says why.
     std::ofstream(Path("damaged.vqm")) << "figure { \"cut\"\n  frobnicate { 1\n";
     const size_t before = Boxes().size();
-    Run(4005, Path("damaged.vqm"));
+    Run(CMD_FIGURE_IMPORT, Path("damaged.vqm"));
     ASSERT_EQ(Boxes().size(), before + 1);
     EXPECT_EQ(LastBox().rfind("Can't read file:\n\n" + Path("damaged.vqm"), 0), 0u);
     EXPECT_EQ(FigureCount(project), 1);
 
     // Export: any length of extension is quoted; the folder is remembered.
     SetImportDirectory("/");
-    Run(4006, Path("noextension"));
+    Run(CMD_FIGURE_EXPORT, Path("noextension"));
     EXPECT_EQ(LastBox(), "Unknown file extension: \"\"");
     EXPECT_EQ(GetImportDirectory(), folder + "/");
     const std::string longExtension(300, 'q');
-    Run(4006, Path(("x." + longExtension).c_str()));
+    Run(CMD_FIGURE_EXPORT, Path(("x." + longExtension).c_str()));
     EXPECT_EQ(LastBox(), "Unknown file extension: \"" + longExtension + "\"");
 
     // Capitals count as "vqm".
     Answer(plat::IDNO);
-    Run(4006, Path("LOUD.VQM"));
-    EXPECT_FALSE(ReadBytes(Path("LOUD.VQM")).empty());
+    Run(CMD_FIGURE_EXPORT, Path("LOUD.VQM"));
+    EXPECT_FALSE(FileBytes(Path("LOUD.VQM")).empty());
     EXPECT_EQ(Boxes().size(), static_cast<size_t>(boxes) + 6);  // the question, nothing else
 
     // No 3D Studio writer yet: said plainly, no file, no folder remembered.
     SetImportDirectory("/");
-    Run(4006, Path("model.3ds"));
+    Run(CMD_FIGURE_EXPORT, Path("model.3ds"));
     EXPECT_EQ(LastBox(), "3D Studio export of figures is not built yet.");
     EXPECT_EQ(GetImportDirectory(), "/");
 }

@@ -164,9 +164,9 @@ TEST_F(FigureJointToolsTest, ACommittedDragIsOneStepThatUndoesTheWholeChain)
               (std::vector<std::string>{"Bone Orientation", "Bone Length", "Bone Orientation", "Bone Length",
                                         "Bone Orientation"}));
     const std::vector<BoneState> moved = Chain();
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     for (int b = 0; b < 3; b++) EXPECT_TRUE(Chain()[b].Within(start[b], 1e-6f)) << b;
-    Command(207);
+    Command(CMD_EDIT_REDO);
     for (int b = 0; b < 3; b++) EXPECT_TRUE(Chain()[b].Within(moved[b], 1e-6f)) << b;
 }
 
@@ -295,10 +295,10 @@ TEST_F(FigureJointToolsTest, AddBonesDragsOutANamedChildAlongItsParentAsOneStep)
     EXPECT_EQ(NewestStep(), "add bone");
     EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Add Bone"});
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(figure->FindBone(name.c_str()), nullptr);
     EXPECT_EQ(figure->CountBones(), bones);
-    Command(207);
+    Command(CMD_EDIT_REDO);
     EXPECT_EQ(figure->FindBone(name.c_str()), added);
     EXPECT_EQ(added->parent, upper);
 }
@@ -466,7 +466,7 @@ TEST_F(FigureJointToolsTest, BoneLengthDoublesABoneDraggedByItsOwnScreenLength)
     EXPECT_FLOAT_EQ(upper->length, 6.0f);
     EXPECT_EQ(NewestStep(), "bone length");
     EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Bone Length"});
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_FLOAT_EQ(upper->length, 3.0f);
 }
 
@@ -498,7 +498,7 @@ TEST_F(FigureJointToolsTest, AllowBoneInfluenceIsOneStepAndKeepsTheCapsuleFromTh
     EXPECT_EQ(lower->influence.baseOuter, capsule.baseOuter);
     EXPECT_EQ(lower->influence.endInner, capsule.endInner);
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(named->skinningMode, SKINNING_NONE);
     EXPECT_FALSE(named->IsWeightedByBone(lower));
     EXPECT_EQ(lower->influence.edited, 0);

@@ -138,7 +138,7 @@ TEST_F(FigureWeightPaintTest, TheFirstClickAsksForTheModeAndAddsTheOwnerBone)
         EXPECT_EQ(NewestStep(), c.step);
         EXPECT_EQ(FigureDisplay.weightDisplay, c.weights);
         EXPECT_EQ(FigureDisplay.influenceDisplay, c.influences);
-        Command(206);
+        Command(CMD_EDIT_UNDO);
         EXPECT_EQ(named->skinningMode, SKINNING_NONE);
         EXPECT_EQ(named->WeightedByCount(), 0);
         editor->ClearHighlight();
@@ -243,7 +243,7 @@ TEST_F(FigureWeightPaintTest, PaintingAddsTheTravelledAmountAndMergesIt)
         const WeightTable* table = named->FindWeightTable("box");
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->weights, box.pointWeights);
-        Command(206);
+        Command(CMD_EDIT_UNDO);
         EXPECT_TRUE(SameBits(AllWeights(), before)) << c.strength;
     }
 }
@@ -381,7 +381,7 @@ TEST_F(FigureWeightPaintTest, ACapsuleDragIsOneStepAndAnInvalidCapsuleIsNeverWri
     editor->EndUndo();
     EXPECT_FLOAT_EQ(upper->influence.endOuter, 6.0f);
     EXPECT_EQ(NewestStep(), "edit bone influence");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_FLOAT_EQ(upper->influence.endOuter, 4.0f);
 
     // A capsule read broken (inner above outer) stays as it was.

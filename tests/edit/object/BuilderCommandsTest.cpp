@@ -10,6 +10,7 @@
 #include "dialogs/MeshOperationDialogs.h"
 #include "edit/object/Edit3D.h"
 #include "edit/object/Edit3DState.h"
+#include "foundation/CommandIds.h"
 #include "mesh/SimpleSolid.h"
 #include "model/GroupCom.h"
 #include "draw/Material.h"
@@ -239,7 +240,7 @@ TEST_F(BuilderCommands, EachBuilderMakesItsComponentAsOneStepThatUndoesAndRedoes
         ASSERT_NE(made, source);
         EXPECT_EQ(k.keepsSource, after.front() == source);
         // Mirror Image keeps both selected; the others select the new one.
-        EXPECT_EQ(Selected(fresh), k.id == 857 ? after : std::vector<ComRec*>{made});
+        EXPECT_EQ(Selected(fresh), k.id == CMD_BUILD_MIRROR_IMAGE ? after : std::vector<ComRec*>{made});
         k.check(*made);
         EXPECT_TRUE(fresh.modified);
 
@@ -282,7 +283,7 @@ TEST_F(BuilderCommands, WrongSelectionsGetTheirNotices)
     Object fresh{"fresh"};
     Edit(&fresh);
     AddSquare(fresh);
-    Send(860);
+    Send(CMD_BUILD_FILL_3D);
     EXPECT_EQ(Boxes().back().text, "Fill3D not enabled -- Set SUPPORT_TESSELATE3D");
     EXPECT_EQ(Components(fresh).size(), 1u);
 }
@@ -297,12 +298,12 @@ TEST_F(BuilderCommands, ExtrudeAlongAPathWaitsForTheSecondPath)
         extrude->axis = 'P';
         extrude->options = ExtrudeDialog::kStartCap | ExtrudeDialog::kEndCap;
     });
-    Send(851);
+    Send(CMD_BUILD_EXTRUDE);
     EXPECT_EQ(Boxes().back().text, "There is no other path to extrude along");
     EXPECT_FALSE(editor->state.pickingExtrudePath);
 
     AddPath(fresh, {{0, 0, 0}, {0, 0, 30}}, false)->Deselect();
-    Send(851);
+    Send(CMD_BUILD_EXTRUDE);
     EXPECT_TRUE(editor->state.pickingExtrudePath);
     EXPECT_EQ(profile->extrudeFlags, ExtrudeDialog::kStartCap | ExtrudeDialog::kEndCap);
     EXPECT_EQ(theFrame->GetStatusWindow()->leftText, "Select Extrusion Path:");
@@ -324,7 +325,7 @@ TEST_F(BuilderCommands, FillOfATurnedPathStaysInPlaceAndCancelBuildsNothing)
     for (Point3 p : {Point3{0, 0, 0}, Point3{4, 0, 0}, Point3{4, 4, 0}, Point3{0, 4, 0}})
         outline.push_back(m.TransformPoint(p));
 
-    Send(852);
+    Send(CMD_BUILD_FILL);
     ASSERT_EQ(Components(fresh).size(), 1u);
     const std::vector<Point3> filled = PlacedPoints(*Components(fresh)[0]);
     ASSERT_EQ(filled.size(), outline.size());
@@ -345,7 +346,7 @@ TEST_F(BuilderCommands, FillOfATurnedPathStaysInPlaceAndCancelBuildsNothing)
     MeshCom* box = AddMesh(other, MakeCube());
     other.DeselectAll();
     box->Select();
-    Send(857);
+    Send(CMD_BUILD_MIRROR_IMAGE);
     EXPECT_EQ(Components(other).size(), 2u);
     EXPECT_EQ(NewestStep(other), "(none)");
 }

@@ -10,6 +10,7 @@
 #include "dialogs/ObjectCommandDialogs.h"
 #include "edit/object/Edit3D.h"
 #include "edit/preview/EditBrowser.h"
+#include "foundation/CommandIds.h"
 #include "model/Project.h"
 #include "edit/object/Edit3DState.h"
 #include "model/EditingSettings.h"
@@ -110,13 +111,13 @@ protected:
 TEST_F(Edit3DCommands, PastingTwiceIntoTheSourceObjectOffsetsTheSecondCopyOnly)
 {
     AddMesh(object, "box", MakeCube(), {1, 2, 3});
-    Send(202);
+    Send(CMD_EDIT_COPY);
     ASSERT_NE(editor->clipboard, nullptr);
     EXPECT_TRUE(editor->clipboard->HasContents());
 
-    Send(203);
+    Send(CMD_EDIT_PASTE);
     EXPECT_EQ(NewestStep(object), "paste");
-    Send(203);
+    Send(CMD_EDIT_PASTE);
     const std::vector<ComRec*> parts = Components(object);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[1]->base.origin, (Point3{1, 2, 3})) << "the first copy lies over the original";
@@ -135,7 +136,7 @@ TEST_F(Edit3DCommands, PastingTwiceIntoTheSourceObjectOffsetsTheSecondCopyOnly)
     // Into another object the clones keep their places.
     Object other{"other"};
     Edit(&other);
-    Send(203);
+    Send(CMD_EDIT_PASTE);
     ASSERT_EQ(Components(other).size(), 1u);
     EXPECT_EQ(Components(other)[0]->base.origin, (Point3{1, 2, 3}));
     Edit(nullptr);
@@ -144,14 +145,14 @@ TEST_F(Edit3DCommands, PastingTwiceIntoTheSourceObjectOffsetsTheSecondCopyOnly)
 TEST_F(Edit3DCommands, CopyWithNothingSelectedKeepsTheClipboardAndCutDeletes)
 {
     MeshCom* box = AddMesh(object, "box", MakeCube());
-    Send(202);
+    Send(CMD_EDIT_COPY);
     object.DeselectAll();
     ComRec* held = editor->clipboard->components;
-    Send(202);
+    Send(CMD_EDIT_COPY);
     EXPECT_EQ(editor->clipboard->components, held) << "nothing selected: the clipboard is unchanged";
 
     box->Select();
-    Send(201);
+    Send(CMD_EDIT_CUT);
     EXPECT_TRUE(Components(object).empty());
     EXPECT_EQ(NewestStep(object), "delete");
     object.undoList->Undo(nullptr);
@@ -167,13 +168,13 @@ TEST_F(Edit3DCommands, PasteBringsTheUsedMaterialsAlong)
     MeshCom* box = AddMesh(object, "box", MakeCube());
     box->SetMaterialName("red");
     object.ResolveMaterials(nullptr);
-    Send(202);
+    Send(CMD_EDIT_COPY);
 
     Object other{"other"};
     Project project;
     project.currentObject = &other;  // the undo records act on the edited object
     Edit(&other);
-    Send(203);
+    Send(CMD_EDIT_PASTE);
     ASSERT_NE(other.FindMaterial("red"), nullptr);
     EXPECT_EQ(Components(other)[0]->materialName, "red");
     other.undoList->Undo(&project);
@@ -216,17 +217,17 @@ TEST_F(Edit3DCommands, HideShowAndTheWrongSelectionNotices)
     MeshCom* a = AddMesh(object, "a", MakeCube());
     MeshCom* b = AddMesh(object, "b", MakeCube());
     b->Deselect();
-    Send(208);
+    Send(CMD_EDIT_HIDE);
     EXPECT_TRUE(a->hidden);
     EXPECT_FALSE(b->hidden);
-    Send(209);
+    Send(CMD_EDIT_SHOW_ALL);
     EXPECT_FALSE(a->hidden);
 
     // Stop Mirroring: none selected, then a mesh that is not mirrored.
     object.DeselectAll();
-    Send(823);
+    Send(CMD_MIRRORS_STOP);
     a->Select();
-    Send(823);
+    Send(CMD_MIRRORS_STOP);
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[0].text, "You must select a single mirrored mesh or subdivision to stop mirroring.");
     EXPECT_EQ(Boxes()[1].text, "shape \"a\" is not mirrored");
@@ -238,7 +239,7 @@ TEST_F(Edit3DCommands, SmoothAndEffectModifierReplaceTheSource)
 {
     MeshCom* cube = AddMesh(object, "cube", MakeCube(), {2, 0, 0});
     SetDialogResponder([](const char*, void*) { return int(DIALOG_OK); });
-    Send(858);
+    Send(CMD_BUILD_SMOOTH_OBJECT);
     EXPECT_EQ(NewestStep(object), "smooth object");
     std::vector<ComRec*> parts = Components(object);
     ASSERT_EQ(parts.size(), 1u);
@@ -255,7 +256,7 @@ TEST_F(Edit3DCommands, SmoothAndEffectModifierReplaceTheSource)
     ASSERT_TRUE(cage->Bind(&object, cube));
     object.DeselectAll();
     cage->Select();
-    Send(856);
+    Send(CMD_MODIFIER_EFFECT);
     EXPECT_EQ(NewestStep(object), "effect modifier");
     parts = Components(object);
     ASSERT_EQ(parts.size(), 1u);
@@ -270,7 +271,7 @@ TEST_F(Edit3DCommands, SmoothAndEffectModifierReplaceTheSource)
     AppendToItemChain(object.container.components.first, static_cast<NamedItem*>(cube));
     object.DeselectAll();
     cage->Select();
-    Send(856);
+    Send(CMD_MODIFIER_EFFECT);
     EXPECT_EQ(Boxes().back().text, "No object bound to modifier");
 }
 
@@ -293,7 +294,7 @@ TEST_F(Edit3DCommands, SelectOrphansReportsEdgesAndPointsApart)
 {
     SetMode(MODE_POINT_EDIT);
     MeshCom* c = AddMesh(object, "loose", OrphanFixture());
-    Send(258);
+    Send(CMD_SELECT_ORPHANS);
     // The six ends of the loose edges are orphans too.
     EXPECT_EQ(StatusLeft(), "3 edges and 11 points not used in any face.");
     EXPECT_EQ(c->mesh->CountSelectedEdges(), 3);
@@ -302,7 +303,7 @@ TEST_F(Edit3DCommands, SelectOrphansReportsEdgesAndPointsApart)
     Object big{"big"};
     Edit(&big);
     AddMesh(big, "many", OrphanFixture(65536 - 11));
-    Send(258);
+    Send(CMD_SELECT_ORPHANS);
     EXPECT_EQ(StatusLeft(), "3 edges and 65536 points not used in any face.");
     Edit(nullptr);
 
@@ -321,7 +322,7 @@ TEST_F(Edit3DCommands, SelectOrphansFillsTheMessageFromTheFixture)
     mesh->FindOrAddEdge(3, 5);
     mesh->FindOrAddEdge(0, 5);
     AddMesh(object, "grid", std::move(mesh));
-    Send(258);
+    Send(CMD_SELECT_ORPHANS);
     EXPECT_EQ(StatusLeft(), "3 edges and 5 points not used in any face.");
 }
 
@@ -350,15 +351,36 @@ TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
         int32_t mask;  // the component-select kinds in force
         char select = 'F';
     } commands[] = {
-        {204, "delete points", 4}, {204, "delete points", 1}, {231, "flip normals", 4}, {232, "fix normals", 4, 'R'},
-        {233, "merge points", 1},  {259, "move points", 1},   {235, "fill holes", 2, 'A'},   {236, "detach faces", 4},
-        {238, "flatten faces", 4, 'B'}, {239, "merge faces", 4},   {250, "connect edges", 2}, {251, "cut edges", 2},
-        {252, "subdivide faces", 4}, {253, "loop cut", 2},    {260, "spin quads", 2, 'S'},
-        {265, "intersect edges (2D)", 2, 'X'}, {237, "bridge faces", 4},
+        {204, "delete points", 4},
+        {204, "delete points", 1},
+        {231, "flip normals", 4},
+        {232, "fix normals", 4, 'R'},
+        {233, "merge points", 1},
+        {259, "move points", 1},
+        {235, "fill holes", 2, 'A'},
+        {236, "detach faces", 4},
+        {238, "flatten faces", 4, 'B'},
+        {239, "merge faces", 4},
+        {250, "connect edges", 2},
+        {251, "cut edges", 2},
+        {252, "subdivide faces", 4},
+        {253, "loop cut", 2},
+        {260, "spin quads", 2, 'S'},
+        {265, "intersect edges (2D)", 2, 'X'},
+        {237, "bridge faces", 4},
         // The selections record nothing.
-        {205, "(none)", 7}, {240, "(none)", 7}, {241, "(none)", 7}, {242, "(none)", 4}, {243, "(none)", 4},
-        {248, "(none)", 2}, {249, "(none)", 2}, {257, "(none)", 2}, {258, "(none)", 7}, {11041, "(none)", 4},
-        {11042, "(none)", 1}, {11043, "(none)", 2},
+        {205, "(none)", 7},
+        {240, "(none)", 7},
+        {241, "(none)", 7},
+        {242, "(none)", 4},
+        {243, "(none)", 4},
+        {248, "(none)", 2},
+        {249, "(none)", 2},
+        {257, "(none)", 2},
+        {258, "(none)", 7},
+        {CMD_SELECT_VERTICES, "(none)", 4},
+        {CMD_SELECT_EDGES, "(none)", 1},
+        {CMD_SELECT_FACES, "(none)", 2},
     };
     SetMode(MODE_POINT_EDIT);
     std::set<std::string> recorded;
@@ -439,10 +461,10 @@ TEST_F(Edit3DCommands, PointEditCommandsDoNothingInEditMode)
         EXPECT_EQ(NewestStep(object), "(none)");
     }
     SetMode(MODE_POINT_EDIT);
-    Send(259);  // Move Points with no point selected
+    Send(CMD_EDIT_MOVE_POINTS);  // Move Points with no point selected
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "No points selected");
-    Send(233);
+    Send(CMD_EDIT_MERGE_POINTS);
     EXPECT_EQ(StatusLeft(), "No points selected");
 }
 
@@ -459,7 +481,7 @@ TEST_F(Edit3DCommands, InvertWithOnlyEdgesSelectableInvertsTheEdgesAlone)
     const int edge = m.FindOrAddEdge(1, 4);  // the middle edge
     for (int e = 1; e < m.edgeCount; e++) m.SetEdgeSelected(e, e != edge);
     SetComponentSelectMask(2);
-    Send(240);
+    Send(CMD_SELECT_INVERT);
     EXPECT_TRUE(Selected(m, 'f').empty());
     EXPECT_EQ(Selected(m, 'e'), std::vector<int>{edge});
     EXPECT_EQ(Selected(m, 'p'), (std::vector<int>{1, 4})) << "only the ends of the selected edge";
@@ -500,9 +522,9 @@ TEST_F(Edit3DCommands, PromptsHandTheTypedValuesToTheirCommands)
         EXPECT_EQ(plat::Headless().shownDialogs.back().templateName, c.template_);
         EXPECT_EQ(NewestStep(o), c.step);
         switch (c.id) {
-        case 273: EXPECT_NEAR(std::abs(box->base.orientation.z), std::sqrt(0.5f), 1e-4f); break;
-        case 233: EXPECT_EQ(StatusLeft(), "7 points merged"); break;
-        case 842: EXPECT_EQ(editor->state.ngonSides, 9); break;
+        case CMD_ROTATE_CUSTOM: EXPECT_NEAR(std::abs(box->base.orientation.z), std::sqrt(0.5f), 1e-4f); break;
+        case CMD_EDIT_MERGE_POINTS: EXPECT_EQ(StatusLeft(), "7 points merged"); break;
+        case CMD_PRIMITIVE_NGON: EXPECT_EQ(editor->state.ngonSides, 9); break;
         default: break;
         }
         Edit(&object);
@@ -519,7 +541,7 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
         static_cast<EditMorphTargetDialog*>(subject)->newName = "smile";
         return int(DIALOG_OK);
     });
-    Send(2301);
+    Send(CMD_MORPH_NEW);
     ASSERT_NE(object.FindMorphTarget("smile"), nullptr);
     EXPECT_EQ(object.GetCurrentMorphTarget(), object.FindMorphTarget("smile"));
     EXPECT_TRUE(editor->state.editingMorphTarget);
@@ -538,12 +560,12 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
         static_cast<EditMorphTargetDialog*>(subject)->newName.clear();
         return int(DIALOG_OK);
     });
-    Send(2302);
+    Send(CMD_MORPH_EDIT);
     EXPECT_EQ(NewestStep(object), "edit morph target");
     EXPECT_NE(object.FindMorphTarget("smile"), nullptr);
 
     Answer(1);
-    Send(2303);
+    Send(CMD_MORPH_DELETE);
     EXPECT_EQ(object.FirstMorphTarget(), nullptr);
     EXPECT_EQ(NewestStep(object), "delete morph target");
     object.undoList->Undo(nullptr);
@@ -551,7 +573,7 @@ TEST_F(Edit3DCommands, MorphTargetsAreMadeChosenAndDeletedAsSteps)
 
     // Delete without a current target only says so.
     object.SetCurrentMorphTarget(nullptr);
-    Send(2303);
+    Send(CMD_MORPH_DELETE);
     EXPECT_EQ(Boxes().back().text, "Set the current Morph Target, then delete it.");
 }
 
@@ -573,7 +595,7 @@ TEST_F(Edit3DCommands, UndoneMorphTargetStepsRebuildTheMorphMenu)
     };
     BuildMenuBars();
     ASSERT_NE(theMenus.morphTargets, nullptr);
-    Send(2301);
+    Send(CMD_MORPH_NEW);
     ASSERT_TRUE(listsSmile());
     object.undoList->Undo(nullptr);
     EXPECT_FALSE(listsSmile()) << "the undone add leaves the menu";
@@ -581,7 +603,7 @@ TEST_F(Edit3DCommands, UndoneMorphTargetStepsRebuildTheMorphMenu)
     EXPECT_TRUE(listsSmile()) << "the redone add is listed again";
 
     Answer(1);
-    Send(2303);
+    Send(CMD_MORPH_DELETE);
     EXPECT_FALSE(listsSmile());
     object.undoList->Undo(nullptr);
     EXPECT_TRUE(listsSmile()) << "the undone delete is listed again";

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
@@ -150,11 +151,20 @@ TEST_F(Edit3DInputTest, EachModeHasItsOwnKeyMap)
         int32_t mode, key, command;
     };
     const Case cases[] = {
-        {MODE_EDIT, 'u', 802},         {MODE_POINT_EDIT, 'u', 10063}, {MODE_EDIT, 'g', 801},
-        {MODE_POINT_EDIT, 'g', 11043}, {MODE_EDIT, 'C', 10031},       {MODE_POINT_EDIT, 'C', 10065},
-        {MODE_POINT_EDIT, 'T', 11040}, {MODE_POINT_EDIT, '/', 260},   {MODE_POINT_EDIT, ']', 11045},
-        {MODE_VIEWPOINT, 's', 10017},  {MODE_VIEWPOINT, 'n', kKeySwallowed},
-        {MODE_VIEWPOINT, 'u', 0},      {MODE_AXIS, 'u', 0},           {MODE_EDIT, 'a', 0},
+        {MODE_EDIT, 'u', 802},
+        {MODE_POINT_EDIT, 'u', CMD_TOOL_SHELL},
+        {MODE_EDIT, 'g', 801},
+        {MODE_POINT_EDIT, 'g', CMD_SELECT_FACES},
+        {MODE_EDIT, 'C', CMD_TOOL_ADD_CUBE},
+        {MODE_POINT_EDIT, 'C', CMD_TOOL_CUT_FACES},
+        {MODE_POINT_EDIT, 'T', CMD_FILTER_STEP},
+        {MODE_POINT_EDIT, '/', 260},
+        {MODE_POINT_EDIT, ']', CMD_SELECT_BACK_FACING},
+        {MODE_VIEWPOINT, 's', CMD_TOOL_NON_UNIFORM_SCALE},
+        {MODE_VIEWPOINT, 'n', kKeySwallowed},
+        {MODE_VIEWPOINT, 'u', 0},
+        {MODE_AXIS, 'u', 0},
+        {MODE_EDIT, 'a', 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Edit3DKeyCommand(c.mode, c.key), c.command) << c.mode << " " << char(c.key);
 }
@@ -168,15 +178,15 @@ TEST_F(Edit3DInputTest, KeysReachTheFrameThroughTheModesMapOrTheBase)
     };
     editor->SetMode(MODE_EDIT, 1);
     EXPECT_EQ(sent('u'), std::make_pair(true, uintptr_t(802)));
-    EXPECT_EQ(sent('a'), std::make_pair(true, uintptr_t(10028)));  // the base's map
+    EXPECT_EQ(sent('a'), std::make_pair(true, uintptr_t(CMD_TOOL_SELECT)));  // the base's map
     // While the extrude path is picked, letters skip the mode's map.
     editor->state.pickingExtrudePath = true;
     EXPECT_EQ(sent('C'), std::make_pair(false, uintptr_t(0)));
     EXPECT_EQ(sent(-7).second, 0u);
     EXPECT_FALSE(editor->state.pickingExtrudePath);
-    EXPECT_EQ(sent('C'), std::make_pair(true, uintptr_t(10031)));
+    EXPECT_EQ(sent('C'), std::make_pair(true, uintptr_t(CMD_TOOL_ADD_CUBE)));
     editor->SetMode(MODE_POINT_EDIT, 1);
-    EXPECT_EQ(sent('u'), std::make_pair(true, uintptr_t(10063)));
+    EXPECT_EQ(sent('u'), std::make_pair(true, uintptr_t(CMD_TOOL_SHELL)));
     // Viewpoint mode swallows "n", which the base would make a tool key.
     editor->SetMode(MODE_VIEWPOINT, 1);
     EXPECT_EQ(sent('n'), std::make_pair(true, uintptr_t(0)));
@@ -327,10 +337,10 @@ TEST_F(Edit3DInputTest, EditModeToolbarListsThePlugInShapesAfterTheShapes)
     for (ToolButton* b : buttons)
         if (b->downCommand) radios.push_back({b->downCommand, b->icon});
     ASSERT_GE(radios.size(), 3u);
-    EXPECT_EQ(radios.front(), std::make_pair(10001, 1));
-    EXPECT_EQ(radios[radios.size() - 3], std::make_pair(10050, 46));
-    EXPECT_EQ(radios[radios.size() - 2], std::make_pair(10100, 86));
-    EXPECT_EQ(radios.back(), std::make_pair(10101, 86));
+    EXPECT_EQ(radios.front(), std::make_pair(int32_t{CMD_MODE_EDIT}, 1));
+    EXPECT_EQ(radios[radios.size() - 3], std::make_pair(int32_t{CMD_TOOL_WARP_MODIFIER}, 46));
+    EXPECT_EQ(radios[radios.size() - 2], std::make_pair(int32_t{CMD_TOOL_PLUG_IN_FIRST}, 86));
+    EXPECT_EQ(radios.back(), std::make_pair(CMD_TOOL_PLUG_IN_FIRST + 1, 86));
     EXPECT_EQ(buttons.back()->hint, "spring");
     FreeToolButtonList(list);
 }
@@ -446,9 +456,9 @@ TEST_F(Edit3DInputTest, TheCadAnnotationsCommandSwitchesTheGuidesOnAndOff)
     CadAnnotations = false;
     const bool labels = theToolbarOptions.numericLabels;
     theToolbarOptions.numericLabels = false;
-    ASSERT_TRUE(editor->HandleBaseCommand(720, 0, pane));
+    ASSERT_TRUE(editor->HandleBaseCommand(CMD_OPTIONS_CAD_ANNOTATIONS, 0, pane));
     EXPECT_TRUE(CadAnnotations);
-    ASSERT_TRUE(editor->HandleBaseCommand(720, 0, pane));
+    ASSERT_TRUE(editor->HandleBaseCommand(CMD_OPTIONS_CAD_ANNOTATIONS, 0, pane));
     EXPECT_FALSE(CadAnnotations);
     theToolbarOptions.numericLabels = labels;
 }

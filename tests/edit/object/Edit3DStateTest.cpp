@@ -1,6 +1,7 @@
 // The object editor's state: activation on a project, the caption, modes,
 // tools and the hover and display flags they set.
 #include "edit/object/Edit3DState.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/EditKxDisplay.h"
 #include "model/EditingSettings.h"
@@ -179,22 +180,27 @@ TEST_F(Edit3DStateTest, CommandsOfModesAndTools)
 {
     const struct {
         int32_t mode, command;
-    } modes[] = {{0, 10001}, {1, 10002}, {2, 10004}, {3, 10003}};
+    } modes[] = {{0, CMD_MODE_EDIT}, {1, CMD_MODE_AXIS}, {2, CMD_MODE_VIEWPOINT}, {3, CMD_MODE_POINT_EDIT}};
     for (const auto& m : modes) {
         EXPECT_EQ(ModeCommand(m.mode), m.command);
         EXPECT_EQ(ModeOfCommand(m.command), m.mode);
     }
     const struct {
         int32_t tool, command;
-    } tools[] = {{ToolSelect, 10028}, {ToolMove, 10015}, {ToolAddPrimitiveMesh, 10032}, {ToolAddCylinder, 10033},
-                 {ToolPeakFaces, 10059}, {ToolExtrudeEdges, 10068}, {ToolFrameAllViews, 10053}};
+    } tools[] = {{ToolSelect, CMD_TOOL_SELECT},
+                 {ToolMove, CMD_TOOL_MOVE},
+                 {ToolAddPrimitiveMesh, CMD_TOOL_ADD_PRIMITIVE_MESH},
+                 {ToolAddCylinder, CMD_TOOL_ADD_CYLINDER},
+                 {ToolPeakFaces, CMD_TOOL_PEAK_FACES},
+                 {ToolExtrudeEdges, CMD_TOOL_EXTRUDE_EDGES},
+                 {ToolFrameAllViews, CMD_VIEW_FRAME_ALL}};
     for (const auto& t : tools) {
         EXPECT_EQ(ToolCommand(t.tool, 0), t.command);
         EXPECT_EQ(ToolOfCommand(t.command, nullptr), t.tool);
     }
     int32_t index = -1;
-    EXPECT_EQ(ToolCommand(ToolAddPlugInShape, 3), 10103);
-    EXPECT_EQ(ToolOfCommand(10103, &index), ToolAddPlugInShape);
+    EXPECT_EQ(ToolCommand(ToolAddPlugInShape, 3), CMD_TOOL_PLUG_IN_FIRST + 3);
+    EXPECT_EQ(ToolOfCommand(CMD_TOOL_PLUG_IN_FIRST + 3, &index), ToolAddPlugInShape);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(ToolCommand(14, 0), 0);  // a figure-editor tool
 

@@ -8,6 +8,7 @@
 #include "draw/pick/Pick3DGDI.h"
 #include "edit/object/Edit3D.h"
 #include "edit/object/Edit3DState.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "edit/object/TexturePlacementTool.h"
 #include "model/UndoMaterial.h"
@@ -117,7 +118,7 @@ protected:
 
 TEST_F(MaterialCommands, PasteWithAnEmptyClipboardOnlyTellsSo)
 {
-    EXPECT_EQ(Command(217), 1);
+    EXPECT_EQ(Command(CMD_EDIT_PASTE_SPECIAL), 1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "error: IDM_EDIT_PASTE_SPECIAL - No material on clipboard");
     EXPECT_EQ(object.undoList->current, object.undoList->head);
@@ -157,11 +158,11 @@ TEST_F(MaterialCommands, PasteIntoTheObjectAndCancel)
     SetMaterialClipboard(&copied);
     frame->materials()->objectList = true;
     Script({DialogAction::PressButton(2)});
-    Command(217);
+    Command(CMD_EDIT_PASTE_SPECIAL);
     EXPECT_TRUE(Names(object.GetMaterials()).empty());
 
     Script({DialogAction::PressButton(1)});
-    Command(217);
+    Command(CMD_EDIT_PASTE_SPECIAL);
     EXPECT_EQ(Names(object.GetMaterials()), std::vector<std::string>{"glass"});
     ASSERT_TRUE(object.undoList->Undo(&project));
     EXPECT_TRUE(Names(object.GetMaterials()).empty());
@@ -180,7 +181,7 @@ TEST_F(MaterialCommands, UndoingAGlobalAddSendsThePaneItsCommand)
     SetMaterialClipboard(&copied);
     materials->objectList = false;
     Script({DialogAction::PressButton(1)});
-    Command(217);
+    Command(CMD_EDIT_PASTE_SPECIAL);
     materials->objectList = true;
     ASSERT_TRUE(object.undoList->Undo(&project));
     // 0x1FFFF: the File list, no row.
@@ -200,14 +201,14 @@ TEST_F(MaterialCommands, DeleteUnreferencedMaterials)
     box->SetMaterial(object.FindMaterial("used"), nullptr, false);
 
     Answer(plat::IDNO);
-    Command(224);
+    Command(CMD_EDIT_DELETE_UNREFERENCED_MATERIALS);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].text.find("There are 2 unreferenced materials"), std::string::npos);
     EXPECT_NE(Boxes()[0].text.find("Do you want to delete them?"), std::string::npos);
     EXPECT_EQ(Names(object.GetMaterials()).size(), 3u);
 
     Answer(plat::IDYES);
-    Command(224);
+    Command(CMD_EDIT_DELETE_UNREFERENCED_MATERIALS);
     EXPECT_EQ(Names(object.GetMaterials()), std::vector<std::string>{"used"});
     ASSERT_TRUE(object.undoList->Undo(&project));
     EXPECT_EQ(Names(object.GetMaterials()).size(), 3u);
@@ -215,7 +216,7 @@ TEST_F(MaterialCommands, DeleteUnreferencedMaterials)
     // With every material in use nothing is asked.
     ASSERT_TRUE(object.undoList->Redo(&project));
     const size_t asked = Boxes().size();
-    Command(224);
+    Command(CMD_EDIT_DELETE_UNREFERENCED_MATERIALS);
     EXPECT_EQ(Boxes().size(), asked);
 }
 
@@ -254,7 +255,7 @@ TEST_F(MaterialCommands, TextureUVAsksPerCandidate)
     MeshCom* second = AddMeshBox("second");
     Answer(plat::IDNO);
     Answer(plat::IDYES);
-    Command(10064);
+    Command(CMD_TOOL_TEXTURE_UV);
     EXPECT_FALSE(first->HasTexGen());
     EXPECT_TRUE(second->HasTexGen());
     EXPECT_EQ(editor->tool, ToolTextureUV);
@@ -265,7 +266,7 @@ TEST_F(MaterialCommands, TextureUVAsksPerCandidate)
     // Nothing suitable selected: back to the Select tool.
     first->Deselect();
     second->Deselect();
-    Command(10064);
+    Command(CMD_TOOL_TEXTURE_UV);
     EXPECT_EQ(editor->tool, ToolSelect);
 }
 

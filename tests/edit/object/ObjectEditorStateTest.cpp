@@ -7,6 +7,7 @@
 
 #include "app/StatusWindow.h"
 #include "edit/base/HoverItem.h"
+#include "foundation/CommandIds.h"
 #include "support/DragFixtures.h"
 #include "support/MeshFixtures.h"
 
@@ -227,7 +228,7 @@ TEST_F(ObjectEditorState, HoverHighlightsWhatTheClickSelects)
     pane->SetViewSize(20.0f);  // 40 pixels a unit
     pane->UpdateMatrices();
     editor->SetMode(MODE_POINT_EDIT, 1);
-    editor->HandleMeshCommand(11041, pane);  // points only
+    editor->HandleMeshCommand(CMD_SELECT_VERTICES, pane);  // points only
     editor->SelectTool(ToolSelect, 1);
     MeshCom* grid = AddMesh(MakeGrid(2, 2));
     grid->mesh->DeselectAllFaces();
@@ -261,7 +262,7 @@ TEST_F(ObjectEditorState, HoverHighlightsWhatTheClickSelects)
 TEST_F(ObjectEditorState, FastSelectClickInAFaceToolReplacesTheSelection)
 {
     editor->SetMode(MODE_POINT_EDIT, 1);
-    editor->HandleMeshCommand(11043, pane);  // faces only
+    editor->HandleMeshCommand(CMD_SELECT_FACES, pane);  // faces only
     FastSelect = true;
     for (int32_t tool : {ToolBevel, ToolExtrudeFaces, ToolSlide}) {
         SCOPED_TRACE(tool);

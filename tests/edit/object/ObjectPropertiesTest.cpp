@@ -6,6 +6,7 @@
 #include "app/WinEvent.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"
@@ -72,7 +73,7 @@ TEST_F(ObjectProperties, PropertiesRenamesTheEditedObject)
     Script({DialogAction::Run([&](plat::Dialog& d) { shown = d.GetText(1133); }),
             DialogAction::TypeText(1133, other->GetName()), DialogAction::PressButton(1),
             DialogAction::TypeText(1133, "wheel"), DialogAction::PressButton(1)});
-    EXPECT_EQ(Send(3003), 1);
+    EXPECT_EQ(Send(CMD_OBJECT_PROPERTIES), 1);
     EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
     EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
     ASSERT_FALSE(plat::Headless().shownDialogs.empty());
@@ -88,7 +89,7 @@ TEST_F(ObjectProperties, PropertiesRenamesTheEditedObject)
 
     project.modified = false;
     Script({DialogAction::TypeText(1133, "tyre"), DialogAction::PressButton(2)});
-    EXPECT_EQ(Send(3003), 1);
+    EXPECT_EQ(Send(CMD_OBJECT_PROPERTIES), 1);
     EXPECT_STREQ(edited->GetName(), "wheel");
     EXPECT_FALSE(project.modified);
 }

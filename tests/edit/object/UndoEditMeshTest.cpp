@@ -1,5 +1,6 @@
 #include "model/UndoEditMesh.h"
 
+#include "foundation/CommandIds.h"
 #include "mesh/DragOperation.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
@@ -36,8 +37,8 @@ struct MeshEdit {
 TEST_F(MeshEditRecords, EveryEditIsRecordedAndUndoneExactly)
 {
     const MeshEdit firstEdits[] = {
-        {"delete faces", [](MeshCom& c, UndoList* u) { return c.DeleteSelected(11039, u); }},
-        {"delete points", [](MeshCom& c, UndoList* u) { return c.DeleteSelected(11037, u); }},
+        {"delete faces", [](MeshCom& c, UndoList* u) { return c.DeleteSelected(CMD_FILTER_FACES, u); }},
+        {"delete points", [](MeshCom& c, UndoList* u) { return c.DeleteSelected(CMD_FILTER_POINTS, u); }},
         {"move points", [](MeshCom& c, UndoList* u) { return c.MovePoints(0.5f, 0, 0, u); }},
         {"merge points", [](MeshCom& c, UndoList* u) { return c.MergePoints(5.0f, u); }},
         {"flip normals", [](MeshCom& c, UndoList* u) { return c.FlipNormals(u, true); }},
@@ -95,7 +96,7 @@ TEST_F(MeshEditRecords, EditsThatChangeNothingOrAreRefusedRecordNothing)
     com.SetMesh(MakeCube().release());
     com.mesh->SelectPoint(0);
     UndoList list;
-    EXPECT_EQ(com.DeleteSelected(11040, &list), 0);
+    EXPECT_EQ(com.DeleteSelected(CMD_FILTER_STEP, &list), 0);
     EXPECT_EQ(com.MergePoints(0.01f, &list), 0);
     EXPECT_EQ(com.FixNormals(&list), 0);  // not selected
     com.Select();

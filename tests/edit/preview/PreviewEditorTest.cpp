@@ -14,6 +14,7 @@
 #include "edit/scene/EditScene.h"
 #include "edit/preview/PreviewImageView.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Trace.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Bitmap.h"
@@ -187,7 +188,7 @@ TEST_F(PreviewEditor, StereoRenderPassesBothEyesAtAnEvenWidth)
     ASSERT_NE(preview->images.colour(), nullptr);
     EXPECT_EQ(preview->images.colour()->width, 100);
     EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);  // the result stays until Close
-    Command(2101);
+    Command(CMD_PREVIEW_CLOSE);
     EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
 }
 
@@ -200,7 +201,7 @@ TEST_F(PreviewEditor, CloseWhileRenderingCancelsAndEndsWhenTheRenderHalts)
     editor->StartRenderPreview(false, 0);
     ASSERT_TRUE(preview->IsRendering());
     EXPECT_EQ(preview->state, PREVIEW_RENDERING);
-    Command(2101);
+    Command(CMD_PREVIEW_CLOSE);
     EXPECT_EQ(preview->state, PREVIEW_CANCELLING);
     EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
     FinishRenders();
@@ -220,16 +221,16 @@ TEST_F(PreviewEditor, ImagesOutliveAPreviewLeftWhileTheRendererWrites)
     ASSERT_TRUE(preview->IsRendering());
     while (renderer->rowsWritten == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Answer(plat::IDOK);
-    Command(2101);
-    Command(2101);
-    Command(2101);
+    Command(CMD_PREVIEW_CLOSE);
+    Command(CMD_PREVIEW_CLOSE);
+    Command(CMD_PREVIEW_CLOSE);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Unable to halt render.");
     EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
     EXPECT_TRUE(RenderInProgress());
     EXPECT_NE(preview->images.colour(), nullptr);
     // Nothing may start a render into the same images meanwhile.
-    editor->HandleBaseCommand(1102, 0, graphics->currentPane);
+    editor->HandleBaseCommand(CMD_RENDER_IMAGE, 0, graphics->currentPane);
     EXPECT_EQ(CurrentEditMode(), EDIT_OBJECT);
     FinishRenders();
     EXPECT_EQ(renderer->rowsWritten, 600);
@@ -260,7 +261,7 @@ TEST_F(PreviewEditor, EditorAndProjectSwitchesWaitForTheRender)
     }
     // Render Image is greyed: a second render would write into the same images.
     EXPECT_FALSE(plat::Headless().ChooseMenuItem(theShell.mainWindow, 1102));
-    Command(111);
+    Command(CMD_FILE_EXIT);
     EXPECT_TRUE(preview->progress.cancel);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (RenderInProgress() && std::chrono::steady_clock::now() < until)
@@ -296,7 +297,7 @@ TEST_F(PreviewEditor, SaveWithoutANameWritesImageBmpInTheImageFolder)
     OutputImageSpec.secondName.clear();
     OutputImageSpec.jpeg = OutputImageSpec.png = false;
     plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(1)});
-    Command(2104);
+    Command(CMD_PREVIEW_SAVE);
     const std::string path = folder + "/image.bmp";
     ASSERT_TRUE(std::filesystem::exists(path));
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
@@ -321,7 +322,7 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
     FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
     CurrentProject->imageSize = {40, 500};
     plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
-    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 11022, 0);
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, CMD_STOP, 0);
     plat::PostMessage(graphics->GetHwnd(), plat::WM_MBUTTONDOWN, 0, plat::MakeLParam(5, 5));
     plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
     editor->PrepareRenderPreview(false, 0);
@@ -332,7 +333,7 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
     preview->HandleCommand(&start, graphics->currentPane);
     EXPECT_LT(renderer->rowsWritten, 500);
     EXPECT_FALSE(Waiting(plat::WM_COMMAND, 206));
-    EXPECT_FALSE(Waiting(plat::WM_COMMAND, 11022));
+    EXPECT_FALSE(Waiting(plat::WM_COMMAND, CMD_STOP));
     EXPECT_FALSE(Waiting(plat::WM_LBUTTONDOWN));
     EXPECT_TRUE(Waiting(plat::WM_MBUTTONDOWN, 0, true));
     DrainQueue();  // the driver's report that the render halted
@@ -507,28 +508,28 @@ TEST_F(PreviewEditor, ToolbarFollowsTheImagesAndTheRequest)
     std::vector<int32_t> commands;
     for (ToolButton* b = tools->buttons; b; b = b->next) commands.push_back(b->downCommand);
     EXPECT_EQ(commands, (std::vector<int32_t>{2101, 2102, 110, 2103, 2104, 2105, 2106, 2107}));
-    EXPECT_EQ(tools->FindButton(2102)->state, 2);
-    EXPECT_EQ(tools->FindButton(2104)->state, 0);
-    EXPECT_EQ(tools->FindButton(2106)->state, 2);
-    EXPECT_EQ(tools->FindButton(2105)->state, 1);
-    tools->FindButton(2106)->state = 1;  // as a click would press it
-    Command(2106);
+    EXPECT_EQ(tools->FindButton(CMD_PREVIEW_PAGE_SETUP)->state, 2);
+    EXPECT_EQ(tools->FindButton(CMD_PREVIEW_SAVE)->state, 0);
+    EXPECT_EQ(tools->FindButton(CMD_PREVIEW_ALPHA_CHANNEL)->state, 2);
+    EXPECT_EQ(tools->FindButton(CMD_PREVIEW_COLOR_CHANNEL)->state, 1);
+    tools->FindButton(CMD_PREVIEW_ALPHA_CHANNEL)->state = 1;  // as a click would press it
+    Command(CMD_PREVIEW_ALPHA_CHANNEL);
     EXPECT_EQ(preview->channel, 1);
-    EXPECT_EQ(tools->FindButton(2106)->state, 2);
+    EXPECT_EQ(tools->FindButton(CMD_PREVIEW_ALPHA_CHANNEL)->state, 2);
 
     // A second image in the alpha slot can be chosen.
     preview->images.slot[1] = std::make_unique<TBBitmap24>(30, 20, nullptr, 24);
     preview->UpdateToolbar();
-    tools->FindButton(2106)->state = 1;
-    Command(2106);
+    tools->FindButton(CMD_PREVIEW_ALPHA_CHANNEL)->state = 1;
+    Command(CMD_PREVIEW_ALPHA_CHANNEL);
     EXPECT_EQ(preview->channel, 2);
     EXPECT_EQ(preview->CurrentImage(), preview->images.slot[1].get());
 
-    Command(2101);
+    Command(CMD_PREVIEW_CLOSE);
     ASSERT_EQ(CurrentEditMode(), EDIT_OBJECT);
     editor->StartPrintPreview();
     EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);
-    EXPECT_EQ(tools->FindButton(2102)->state, 0);
+    EXPECT_EQ(tools->FindButton(CMD_PREVIEW_PAGE_SETUP)->state, 0);
 }
 
 // Without the tool column (the title screen) the controls pump leaves every
@@ -674,13 +675,13 @@ TEST_F(PreviewEditor, ProgressReportsShowOnlyWhileRendering)
     ASSERT_TRUE(preview->IsRendering());
     StatusWindow* status = theFrame->GetStatusWindow();
     preview->progress.percent = 40;
-    Command(1106);
+    Command(CMD_RENDER_PROGRESS);
     EXPECT_TRUE(status->progressShown);
     EXPECT_EQ(status->progress, 40);
-    Command(2101);
+    Command(CMD_PREVIEW_CLOSE);
     ASSERT_EQ(preview->state, PREVIEW_CANCELLING);
     EXPECT_FALSE(status->progressShown);
-    Command(1106);
+    Command(CMD_RENDER_PROGRESS);
     EXPECT_FALSE(status->progressShown);
     FinishRenders();
 }

@@ -46,16 +46,17 @@ int32_t StateOf(ToolbarWindow* tools, int32_t command)
 }
 
 // The redraws of the deferred refresh, in the order they came.
-class RecordingRefresh : public SceneRefreshTarget {
+class RecordingRefresh : public RefreshTarget {
 public:
-    void ToolbarButtons(EditScene*) override { calls.push_back("toolbar buttons"); }
+    void ToolbarButtons(EditKx*) override { calls.push_back("toolbar buttons"); }
     void ToolToolbar() override { calls.push_back("tool toolbar"); }
-    void Timeline(Scene*) override { calls.push_back("timeline"); }
+    void Timeline(EditKx*) override { calls.push_back("timeline"); }
     void Status() override { calls.push_back("status"); }
-    void TrackWindow() override { calls.push_back("track window"); }
-    void TrackRows(Scene*) override { calls.push_back("track rows"); }
+    void TrackWindow(EditKx*) override { calls.push_back("track window"); }
+    void TrackRows(EditKx*) override { calls.push_back("track rows"); }
     void SoundWindow() override { calls.push_back("sound window"); }
     void Views() override { calls.push_back("views"); }
+    void Highlight() override { calls.push_back("highlight"); }
     std::vector<std::string> calls;
 };
 
@@ -77,18 +78,18 @@ TEST_F(SceneEditorTest, BothListsCarryThePlayerGroupAtEitherButtonSize)
         theSettings.largeToolbarButtons = large;
         const int32_t S = large ? 30 : 20, g = 1, B = large ? 45 : 30;
         ToolButton* edit = editor->BuildToolbarButtons(0);
-        EXPECT_EQ(EditScene::ToolbarWidth, (large ? 90 : 60) + g);
+        EXPECT_EQ(editor->ToolbarWidth(), (large ? 90 : 60) + g);
         // Nine tools flow two a row under "Tools"; "Player" follows the last row.
         // Mode, Coord, Axis, Tools, Player, Visibility, Animation.
         const std::vector<int32_t> captions = CaptionRows(edit);
         ASSERT_EQ(captions.size(), 7u);
-        ToolButton* inverse = FindIn(edit, 10036);
+        ToolButton* inverse = FindIn(edit, CMD_TOOL_INVERSE_KINEMATICS);
         ASSERT_NE(inverse, nullptr);
         EXPECT_EQ(captions[4], inverse->y + B + g);
         const int32_t top = captions[4] + g + kToolCaptionHeight;
-        const PlayerButton group[] = {{11020, 30, 0, 0, 2 * S + g},        {11022, 32, 2 * (S + g), 0, S},
-                                      {11023, 33, 0, 1, S},                {11024, 35, S + g, 1, S},
-                                      {11025, 34, 2 * (S + g), 1, S}};
+        const PlayerButton group[] = {{CMD_PLAY, 30, 0, 0, 2 * S + g},        {CMD_STOP, 32, 2 * (S + g), 0, S},
+                                      {CMD_PREVIOUS_TAB, 33, 0, 1, S},                {CMD_PAUSE, 35, S + g, 1, S},
+                                      {CMD_NEXT_TAB, 34, 2 * (S + g), 1, S}};
         for (const PlayerButton& p : group) {
             ToolButton* b = FindIn(edit, p.command);
             ASSERT_NE(b, nullptr) << p.command;
@@ -102,8 +103,8 @@ TEST_F(SceneEditorTest, BothListsCarryThePlayerGroupAtEitherButtonSize)
         // "Visibility" sits below the group, "Animation" 10 pixels below its
         // last row, with Animate under it.
         EXPECT_EQ(captions[5], top + 2 * (S + g));
-        ToolButton* path = FindIn(edit, 11014);
-        ToolButton* animate = FindIn(edit, 11009);
+        ToolButton* path = FindIn(edit, CMD_SHOW_PATH);
+        ToolButton* animate = FindIn(edit, CMD_ANIMATE);
         ASSERT_TRUE(path && animate);
         EXPECT_EQ(captions[6], path->y + B + g + 10);
         EXPECT_EQ(animate->y, captions[6] + g + kToolCaptionHeight);
@@ -113,11 +114,11 @@ TEST_F(SceneEditorTest, BothListsCarryThePlayerGroupAtEitherButtonSize)
         // Scene/Viewpoint: the view tools, the two pushes, no player and no Animate.
         ToolButton* view = editor->BuildToolbarButtons(2);
         EXPECT_EQ(CaptionRows(view).size(), 5u);
-        EXPECT_EQ(FindIn(view, 11020), nullptr);
-        EXPECT_EQ(FindIn(view, 11009), nullptr);
-        ToolButton* frameView = FindIn(view, 10051);
-        ToolButton* frameAll = FindIn(view, 10053);
-        ASSERT_TRUE(frameView && frameAll && FindIn(view, 11013));
+        EXPECT_EQ(FindIn(view, CMD_PLAY), nullptr);
+        EXPECT_EQ(FindIn(view, CMD_ANIMATE), nullptr);
+        ToolButton* frameView = FindIn(view, CMD_VIEW_FRAME);
+        ToolButton* frameAll = FindIn(view, CMD_VIEW_FRAME_ALL);
+        ASSERT_TRUE(frameView && frameAll && FindIn(view, CMD_SHOW_CAMERA));
         EXPECT_EQ(frameView->kind, TB_PUSH);
         EXPECT_EQ(frameAll->x, g + B);
         EXPECT_EQ(frameAll->hint, "Frame All Views    <Ctrl+Sh+F>");
@@ -133,30 +134,31 @@ TEST_F(SceneEditorTest, WhilePlayingModeToolsAndAnimateAreLockedAndOnlySceneIsOf
     editor->SelectTool(SCENE_TOOL_MOVE, 0);
     SetPlayerState(1);
     editor->UpdateToolbar();
-    EXPECT_EQ(StateOf(tools, 10001), 1);
-    EXPECT_EQ(StateOf(tools, 10004), 2);
-    EXPECT_EQ(StateOf(tools, 10015), 1);
-    for (int32_t other : {10028, 10016, 10018, 10040}) EXPECT_EQ(StateOf(tools, other), 2) << other;
-    EXPECT_EQ(StateOf(tools, 11009), 2);
-    EXPECT_EQ(StateOf(tools, 11020), 1);
+    EXPECT_EQ(StateOf(tools, CMD_MODE_EDIT), 1);
+    EXPECT_EQ(StateOf(tools, CMD_MODE_VIEWPOINT), 2);
+    EXPECT_EQ(StateOf(tools, CMD_TOOL_MOVE), 1);
+    for (int32_t other : {CMD_TOOL_SELECT, CMD_TOOL_ROTATE, CMD_TOOL_SCALE, CMD_TOOL_POSE_ROTATE_BONE})
+        EXPECT_EQ(StateOf(tools, other), 2) << other;
+    EXPECT_EQ(StateOf(tools, CMD_ANIMATE), 2);
+    EXPECT_EQ(StateOf(tools, CMD_PLAY), 1);
     BuildMenuBars();
     editor->UpdateMenus();
-    for (uint32_t id : {301u, 303u, 304u, 306u})
+    for (int32_t id : {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SEQUENCE, CMD_MODE_BROWSER})
         EXPECT_TRUE(plat::GetMenuState(theMenus.mode, id, plat::MF_BYCOMMAND) & plat::MF_GRAYED) << id;
-    EXPECT_FALSE(plat::GetMenuState(theMenus.mode, 305, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
+    EXPECT_FALSE(plat::GetMenuState(theMenus.mode, CMD_MODE_SCENE, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
     DestroyMenuBars();
 
     // Stopped again: everything comes back; an unknown player state beeps
     // and shows Stop.
     SetPlayerState(0);
     editor->UpdateToolbar();
-    EXPECT_EQ(StateOf(tools, 10004), 0);
-    EXPECT_EQ(StateOf(tools, 11009), 0);
+    EXPECT_EQ(StateOf(tools, CMD_MODE_VIEWPOINT), 0);
+    EXPECT_EQ(StateOf(tools, CMD_ANIMATE), 0);
     PlayerState = 7;
     const int beeps = plat::Headless().beeps;
     editor->UpdateToolbar();
     EXPECT_EQ(plat::Headless().beeps, beeps + 1);
-    EXPECT_EQ(StateOf(tools, 11022), 1);
+    EXPECT_EQ(StateOf(tools, CMD_STOP), 1);
     PlayerState = 0;
 }
 
@@ -274,13 +276,13 @@ TEST_F(SceneEditorTest, EachSceneKeepsItsOwnUndoHistory)
     AddTargetStep("add b", "b");
     editor->SetScene(scene);
     EXPECT_EQ(NewestStep(scene), "add a");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(scene->FindElement("a"), nullptr);
     EXPECT_NE(second->FindElement("b"), nullptr);
     editor->SetScene(second);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(second->FindElement("b"), nullptr);
-    Command(207);
+    Command(CMD_EDIT_REDO);
     EXPECT_NE(second->FindElement("b"), nullptr);
 }
 
@@ -306,7 +308,7 @@ TEST_F(SceneEditorTest, TheHoverItemIsForgottenBeforeSceneChangesAndUndo)
     EXPECT_FALSE(element->instance->FindBone("lower")->highlighted);
     // Undo may delete what the hover item names.
     hoverOver(element->instance->FindBone("upper"));
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_FALSE(editor->hover->highlighted);
     EXPECT_EQ(editor->hover->identity.bone, nullptr);
 }
@@ -320,7 +322,7 @@ TEST_F(SceneEditorTest, OtherViewsBindThePaneToACameraOrSpotlightByName)
     camera->position = {10, 20, 300};
     scene->EvaluateAtFrame(0);
     const int32_t index = editor->GetCurrentPaneIndex();
-    Command(8000 + camera->cameraNumber);
+    Command(CMD_CAMERA_FIRST + camera->cameraNumber);
     EXPECT_EQ(pane->GetViewType(), VIEW_USER1 + index);
     EXPECT_EQ(editor->FindViewElement(index), camera);
     EXPECT_STREQ(editor->GetUserViewName(index), camera->GetName());
@@ -347,15 +349,15 @@ TEST_F(SceneEditorTest, OtherViewsBindThePaneToACameraOrSpotlightByName)
     EXPECT_EQ(pane->name, "closeup");
 
     // A layout keeps the binding; a view type drops it.
-    Command(622);
+    Command(CMD_VIEW_TWO);
     EXPECT_EQ(editor->FindViewElement(editor->GetCurrentPaneIndex()), camera);
-    Command(621);
-    Command(602);
+    Command(CMD_VIEW_ONE);
+    Command(CMD_VIEW_FRONT);
     EXPECT_EQ(editor->FindViewElement(editor->GetCurrentPaneIndex()), nullptr);
 
     // A spotlight binds; once it is no spotlight the next re-binding unbinds it.
     Light* spot = AddLight("spot", LIGHT_SPOT);
-    Command(8500 + spot->GetLightNumber());
+    Command(CMD_SPOTLIGHT_FIRST + spot->GetLightNumber());
     const int32_t now = editor->GetCurrentPaneIndex();
     EXPECT_EQ(editor->FindViewElement(now), spot);
     spot->parameters.kind = LIGHT_LOCAL;
@@ -363,8 +365,8 @@ TEST_F(SceneEditorTest, OtherViewsBindThePaneToACameraOrSpotlightByName)
     EXPECT_EQ(editor->FindViewElement(now), nullptr);
     EXPECT_EQ(editor->GetUserViewName(now), nullptr);
     // Numbers nothing answers to change nothing.
-    Command(8000 + 40);
-    Command(8500 + 40);
+    Command(CMD_CAMERA_FIRST + 40);
+    Command(CMD_SPOTLIGHT_FIRST + 40);
     EXPECT_EQ(editor->FindViewElement(now), nullptr);
 }
 
@@ -395,29 +397,36 @@ TEST_F(SceneEditorTest, TheCameraPaneOfTheOverlayPassClearsToTheScenesBackground
 
 // ---- Commands and the deferred refresh -----------------------------------------------------
 
-TEST(SceneCommandTable, IdsFindTheirFamilyAndTheRestGoToTheBase)
+// The families of the scene editor's commands each have their behaviour
+// tests (the Scene menu and its list, the timeline notices, the other views,
+// the Build menu, the player and display toggles, movies); here the two the
+// time slider and the Sound menu send, and ids inside the families' ranges
+// that the scene editor leaves to the base.
+TEST_F(SceneEditorTest, TheSliderAndSoundCommandsReachTheSceneAndItsGapsTheBase)
 {
-    const int32_t none = -1;
-    const struct {
-        int32_t id, family;
-    } cases[] = {
-        {6009, SCENE_FAMILY_SCENE_LIST},  {6999, SCENE_FAMILY_SCENE_LIST},  {6008, none},
-        {8000, SCENE_FAMILY_OTHER_VIEWS}, {8999, SCENE_FAMILY_OTHER_VIEWS}, {6001, SCENE_FAMILY_NEW_SCENE},
-        {1901, SCENE_FAMILY_TIMELINE},    {1919, SCENE_FAMILY_TIMELINE},    {1920, none},
-        {1952, SCENE_FAMILY_TIMELINE},    {1975, SCENE_FAMILY_TIMELINE},    {1976, none},
-        {6002, SCENE_FAMILY_SCENE_MENU},  {6007, SCENE_FAMILY_SCENE_MENU},  {11009, SCENE_FAMILY_ANIMATE},
-        {11016, SCENE_FAMILY_TOOLBAR},    {11015, none},                    {11021, none},
-        {11027, none},                    {11053, none},                    {11201, SCENE_FAMILY_TOOLBAR},
-        {14000, SCENE_FAMILY_PHONEME_TRACK}, {14004, SCENE_FAMILY_SOUND_WINDOW}, {1101, SCENE_FAMILY_MOVIE},
-        {807, SCENE_FAMILY_BUILD},        {808, none},                      {904, SCENE_FAMILY_BUILD},
-        {670, SCENE_FAMILY_VIEW_CHANGED}, {109, SCENE_FAMILY_MENUS},        {323, SCENE_FAMILY_MENUS},
-        {206, none},                      {601, none},                      {9000, none},
-    };
-    for (const auto& c : cases) {
-        SceneCommandFamily family = SCENE_FAMILY_MENUS;
-        const bool found = FindSceneCommandFamily(c.id, &family);
-        EXPECT_EQ(found ? static_cast<int32_t>(family) : none, c.family) << c.id;
+    scene->SetFrameCount(30);
+    scene->SetCurrentFrame(7);
+    Command(EditScene::kFrameChangedCommand);
+    EXPECT_TRUE(frame->status()->frameShown);
+    EXPECT_EQ(frame->status()->frame, 7);
+
+    std::vector<std::string> dialogs;
+    SetDialogResponder([&](const char* name, void*) {
+        dialogs.push_back(name ? name : "");
+        return 2;
+    });
+    Command(CMD_EDIT_PHONEME_TRACK);
+    EXPECT_EQ(dialogs.size(), 1u);
+
+    // Show Ghosts (button and key) is the sequence editor's: here the base
+    // passes it on and the scene is left as it was.
+    dialogs.clear();
+    scene->ClearModified();
+    for (int32_t ghosts : {CMD_SHOW_GHOSTS, CMD_FLIP_SHOW_GHOSTS}) {
+        Command(ghosts);
+        EXPECT_FALSE(scene->modified) << ghosts;
     }
+    EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
@@ -430,16 +439,16 @@ TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
         int32_t command;
         std::vector<std::string> redraws;
     } cases[] = {
-        {11009, {"views"}},
-        {11025, {"timeline", "status", "track window", "views"}},
-        {11024, {}},
-        {670, {"views"}},
-        {109, {}},
+        {CMD_ANIMATE, {"views"}},
+        {CMD_NEXT_TAB, {"timeline", "status", "track window", "views"}},
+        {CMD_PAUSE, {}},
+        {CMD_VIEW_DRAGGED, {"views"}},
+        {CMD_FILE_PRINT_PREVIEW, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         refresh.calls.clear();
-        if (c.command == 109) SetDialogResponder([](const char*, void*) { return 2; });
+        if (c.command == CMD_FILE_PRINT_PREVIEW) SetDialogResponder([](const char*, void*) { return 2; });
         Command(c.command);
         EXPECT_EQ(refresh.calls, c.redraws);
     }
@@ -453,7 +462,7 @@ TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
     scene->AddElement(target);
     ASSERT_TRUE(scene->KeyPoint3Channel(nullptr, target, "position", {5, 0, 0}, 20, nullptr));
     target->position = {99, 0, 0};
-    Command(110);
+    Command(CMD_FILE_PRINT);
     EXPECT_FLOAT_EQ(target->position.x, 5.0f);
 
     // Every flag raised: each redraw once, in the fixed order; the rows in
@@ -461,7 +470,7 @@ TEST_F(SceneEditorTest, EachCommandRedrawsWhatItFlaggedOnceInOrder)
     refresh.calls.clear();
     editor->updateToolbar = editor->redrawToolWindow = editor->updateTimeline = editor->redrawStatus = true;
     editor->redrawTrack = editor->redrawTrackRows = editor->redrawSoundWindow = editor->redrawViews = true;
-    Command(11201);
+    Command(CMD_CTRL_SHIFT_UP);
     EXPECT_EQ(refresh.calls, (std::vector<std::string>{"toolbar buttons", "tool toolbar", "timeline", "status",
                                                        "track window", "sound window", "views"}));
     // An input event runs the refresh too.
@@ -482,28 +491,31 @@ TEST_F(SceneEditorTest, PlayerAndDisplayToggleCommands)
     scene->SetFrameCount(40);
     scene->SetCurrentFrame(12);
     SetPlayerState(2);
-    Command(11023);
+    Command(CMD_PREVIOUS_TAB);
     EXPECT_EQ(scene->currentFrame, 0);
     EXPECT_EQ(PlayerState, 0);
-    EXPECT_EQ(StateOf(tools, 11022), 1);
-    Command(11024);
+    EXPECT_EQ(StateOf(tools, CMD_STOP), 1);
+    Command(CMD_PAUSE);
     EXPECT_EQ(PlayerState, 2);
-    EXPECT_EQ(StateOf(tools, 11024), 1);
-    Command(11022);
+    EXPECT_EQ(StateOf(tools, CMD_PAUSE), 1);
+    Command(CMD_STOP);
     EXPECT_EQ(PlayerState, 0);
 
     // Animate flips the flag, its program-wide copy and the button.
-    Command(11009);
+    Command(CMD_ANIMATE);
     EXPECT_TRUE(editor->animate && SceneAnimateSetting);
-    EXPECT_EQ(StateOf(tools, 11009), 1);
+    EXPECT_EQ(StateOf(tools, CMD_ANIMATE), 1);
 
     // Each key flips its setting and the button follows; twice gives it back.
     struct Toggle {
         int32_t key, button;
         bool* setting;
-    } toggles[] = {{11050, 11010, &FigureDisplay.showAxis},  {11051, 11011, &FigureDisplay.showBones},
-                   {11052, 11012, &FigureDisplay.showObjects}, {11054, 11013, &ShowCamera},
-                   {11055, 11014, &EditKxDisplay.showPath},  {11057, 11016, &FigureDisplay.showIKControls}};
+    } toggles[] = {{CMD_FLIP_SHOW_AXIS, CMD_SHOW_AXIS, &FigureDisplay.showAxis},
+                   {CMD_FLIP_SHOW_BONES, CMD_SHOW_BONES, &FigureDisplay.showBones},
+                   {CMD_FLIP_SHOW_OBJECTS, CMD_SHOW_OBJECTS, &FigureDisplay.showObjects},
+                   {CMD_FLIP_SHOW_CAMERA, CMD_SHOW_CAMERA, &ShowCamera},
+                   {CMD_FLIP_SHOW_PATH, CMD_SHOW_PATH, &EditKxDisplay.showPath},
+                   {CMD_FLIP_SHOW_IK_CONTROLS, CMD_SHOW_IK_CONTROLS, &FigureDisplay.showIKControls}};
     for (const Toggle& t : toggles) {
         SCOPED_TRACE(t.key);
         const bool first = *t.setting;
@@ -514,16 +526,16 @@ TEST_F(SceneEditorTest, PlayerAndDisplayToggleCommands)
         EXPECT_EQ(*t.setting, first);
         EXPECT_EQ(StateOf(tools, t.button), first ? 1 : 0);
     }
-    Command(11051);
+    Command(CMD_FLIP_SHOW_BONES);
     EXPECT_EQ(editor->rememberedShowBones, FigureDisplay.showBones);
-    Command(11057);
+    Command(CMD_FLIP_SHOW_IK_CONTROLS);
     EXPECT_EQ(SavedShowIKControls, FigureDisplay.showIKControls);
 
     // Ctrl+Shift lends the Select tool in Scene/Edit only.
     editor->SelectTool(SCENE_TOOL_MOVE, 0);
-    Command(11200);
+    Command(CMD_CTRL_SHIFT_DOWN);
     EXPECT_EQ(editor->tool, SCENE_TOOL_SELECT);
-    Command(11201);
+    Command(CMD_CTRL_SHIFT_UP);
     EXPECT_EQ(editor->tool, SCENE_TOOL_MOVE);
 }
 
@@ -531,13 +543,13 @@ TEST_F(SceneEditorTest, ControllersCancelTakesBackOnlyWhatTheDialogRecorded)
 {
     AddTargetStep("add a", "a");
     AddTargetStep("add b", "b");
-    Command(206);  // "add b" waits in the redo tail
+    Command(CMD_EDIT_UNDO);  // "add b" waits in the redo tail
     ASSERT_EQ(NewestStep(scene), "add a");
     UndoObj* redoTail = scene->undoList->current->next;
     ASSERT_NE(redoTail, nullptr);
 
     SetDialogResponder([](const char*, void*) { return 2; });
-    Command(255);
+    Command(CMD_EDIT_CONTROLLERS);
     EXPECT_EQ(NewestStep(scene), "add a");
     EXPECT_NE(scene->FindElement("a"), nullptr);
     EXPECT_EQ(scene->undoList->current->next, redoTail);
@@ -549,14 +561,14 @@ TEST_F(SceneEditorTest, ControllersCancelTakesBackOnlyWhatTheDialogRecorded)
         scene->AddElement(target);
         return 2;
     });
-    Command(255);
+    Command(CMD_EDIT_CONTROLLERS);
     EXPECT_EQ(scene->FindElement("made in the dialog"), nullptr);
     EXPECT_EQ(NewestStep(scene), "add a");
     EXPECT_NE(scene->FindElement("a"), nullptr);
 
     // Confirmed, it is one "edit controllers" step.
     SetDialogResponder([](const char*, void*) { return 1; });
-    Command(255);
+    Command(CMD_EDIT_CONTROLLERS);
     EXPECT_TRUE(scene->modified);
 }
 
@@ -571,10 +583,10 @@ TEST_F(SceneEditorTest, SceneDialogsFlagTheSceneOnlyWhenConfirmed)
         int answer;
         bool modified;
     } cases[] = {
-        {901, "EditEnvironment", 1, true},    {901, "EditEnvironment", 2, false},
-        {903, "EditLighting", 1, true},       {903, "EditLighting", 2, false},
-        {902, "EditMovieImageSize", 2, false}, {902, "EditMovieImageSize", 1, true},
-        {904, "EditSoundSpec", 2, false},
+        {CMD_SCENE_ENVIRONMENT, "EditEnvironment", 1, true},    {CMD_SCENE_ENVIRONMENT, "EditEnvironment", 2, false},
+        {CMD_SCENE_LIGHTING, "EditLighting", 1, true},       {CMD_SCENE_LIGHTING, "EditLighting", 2, false},
+        {CMD_SCENE_MOVIE_IMAGE_SIZE, "EditMovieImageSize", 2, false}, {CMD_SCENE_MOVIE_IMAGE_SIZE, "EditMovieImageSize", 1, true},
+        {CMD_SCENE_SOUND_SETTINGS, "EditSoundSpec", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

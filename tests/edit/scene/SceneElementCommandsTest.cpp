@@ -16,7 +16,11 @@ namespace {
 
 class SceneElementCommands : public SceneEditorTest {
 protected:
-    int32_t ElementCount() { return Scene::ForEachElement(scene->root, [](Element*, void*, void*) { return 1; }, nullptr, nullptr); }
+    int32_t ElementCount()
+    {
+        return Scene::ForEachElement(
+            scene->root, [](Element*, void*, void*) { return 1; }, nullptr, nullptr);
+    }
     // Every dialog answers OK; GetSequence picks the sequence given.
     void AnswerDialogs(int result, Sequence* sequence = nullptr)
     {
@@ -54,26 +58,26 @@ TEST_F(SceneElementCommands, AddCameraCancelLeavesNoTraceAndOKIsOneStep)
     UndoObj* newest = scene->undoList->current;
 
     AnswerDialogs(2);
-    Command(814);
+    Command(CMD_BUILD_ADD_CAMERA);
     EXPECT_EQ(ElementCount(), before);
     EXPECT_EQ(scene->undoList->current, newest);
     EXPECT_EQ(scene->undoList->current->next, nullptr);
     EXPECT_EQ(scene->cameraCount, cameras);
 
     AnswerDialogs(1);
-    Command(814);
+    Command(CMD_BUILD_ADD_CAMERA);
     ASSERT_EQ(ElementCount(), before + 1);
     EXPECT_EQ(NewestStep(scene), "add camera");
     Camera* added = Scene::FindCamera(scene->root, cameras + 1);
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->selected);
     EXPECT_FLOAT_EQ(added->fieldOfView, 60.0f);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(ElementCount(), before);
     EXPECT_EQ(NewestStep(scene), "add a");
 
     // A light stands 200 above the origin.
-    Command(813);
+    Command(CMD_BUILD_ADD_LIGHT);
     Light* light = Scene::FindLight(scene->root, 0);
     ASSERT_NE(light, nullptr);
     EXPECT_FLOAT_EQ(light->position.y, 200.0f);
@@ -102,7 +106,7 @@ TEST_F(SceneElementCommands, AddSequenceAsksToExtendOnlyPastTheEnd)
         AnswerDialogs(1, walk);
         const size_t boxes = Boxes().size();
         if (c.asks) Answer(c.answer);
-        Command(812);
+        Command(CMD_BUILD_ADD_SEQUENCE);
         EXPECT_EQ(Boxes().size(), boxes + (c.asks ? 1 : 0));
         EXPECT_EQ(scene->GetFrameCount(), c.frames);
         EXPECT_EQ(walker->sequenceReferences.size(), c.answer == plat::IDCANCEL ? 0u : 1u);
@@ -122,11 +126,11 @@ TEST_F(SceneElementCommands, AddSequenceConversionAndPlacementUndoTogether)
     scene->SetCurrentFrame(10);
     AnswerDialogs(1, walk);
     Answer(plat::IDOK);  // convert the placement at 0
-    Command(812);
+    Command(CMD_BUILD_ADD_SEQUENCE);
     ASSERT_EQ(walker->sequenceReferences.size(), 1u);
     EXPECT_EQ(walker->sequenceReferences[0]->start, 10);
     EXPECT_EQ(NewestStep(scene), "add sequence");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     ASSERT_EQ(walker->sequenceReferences.size(), 1u);
     EXPECT_EQ(walker->sequenceReferences[0]->start, 0);
 }
@@ -149,13 +153,13 @@ TEST_F(SceneElementCommands, AddCommandsTakeWhatTheListPicks)
     SetDialogResponder(nullptr);
 
     pick("crate");
-    Command(807);
+    Command(CMD_BUILD_ADD_OBJECT);
     ASSERT_EQ(scene->GetFirstSelectedElement() ? scene->GetFirstSelectedElement()->kind : -1, ELEMENT_OBJECT);
     EXPECT_EQ(static_cast<EObject*>(scene->GetFirstSelectedElement())->object, crate);
     EXPECT_EQ(NewestStep(scene), "add object");
 
     pick("walker");
-    Command(811);
+    Command(CMD_BUILD_ADD_FIGURE);
     ASSERT_EQ(scene->GetFirstSelectedElement() ? scene->GetFirstSelectedElement()->kind : -1, ELEMENT_FIGURE);
     auto* added = static_cast<EFigure*>(scene->GetFirstSelectedElement());
     EXPECT_NE(added, walker);
@@ -163,7 +167,7 @@ TEST_F(SceneElementCommands, AddCommandsTakeWhatTheListPicks)
     EXPECT_EQ(NewestStep(scene), "add figure");
 
     pick("walk");
-    Command(812);
+    Command(CMD_BUILD_ADD_SEQUENCE);
     ASSERT_EQ(added->sequenceReferences.size(), 1u) << (Boxes().empty() ? "" : Boxes().back().text);
     EXPECT_EQ(added->sequenceReferences[0]->sequence, walk);
     EXPECT_EQ(NewestStep(scene), "add sequence");
@@ -177,7 +181,7 @@ TEST_F(SceneElementCommands, AddSequenceRefusesUnlessOneFigureIsSelected)
     walker->SetSelectedTree(true, false, false);
     FirstCamera()->SetSelectedTree(true, false, false);
     AnswerDialogs(1, walk);
-    Command(812);
+    Command(CMD_BUILD_ADD_SEQUENCE);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Must select one figure");
     EXPECT_TRUE(walker->sequenceReferences.empty());
@@ -192,10 +196,10 @@ TEST_F(SceneElementCommands, PasteTwiceAddsUniqueNamesAndNewCameraNumbers)
     scene->EvaluateAtFrame(0);
     camera->Select();
     spot->Select();
-    Command(216);
+    Command(CMD_EDIT_COPY_SPECIAL);
     const int32_t before = ElementCount();
-    Command(217);
-    Command(217);
+    Command(CMD_EDIT_PASTE_SPECIAL);
+    Command(CMD_EDIT_PASTE_SPECIAL);
     EXPECT_EQ(ElementCount(), before + 4);
     EXPECT_EQ(NewestStep(scene), "paste elements");
     std::set<int32_t> numbers;
@@ -214,7 +218,7 @@ TEST_F(SceneElementCommands, PasteTwiceAddsUniqueNamesAndNewCameraNumbers)
         EXPECT_FLOAT_EQ(e->position.x, 5.0f);
     }
     EXPECT_EQ(targets, 1);  // only the last paste is selected
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(ElementCount(), before + 2);
 }
 
@@ -230,12 +234,12 @@ TEST_F(SceneElementCommands, DeleteTakesChildrenFirstAndLetsBoundPanesGo)
     const int32_t before = ElementCount();
     parent->Select();
     camera->Select();
-    Command(214);
+    Command(CMD_EDIT_DELETE_ELEMENTS);
     EXPECT_EQ(ElementCount(), before - 2);
     EXPECT_EQ(scene->FindElement("parent"), nullptr);
     EXPECT_EQ(editor->FindViewElement(0), nullptr);
     EXPECT_EQ(NewestStep(scene), "delete");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(ElementCount(), before);
     Element* back = scene->FindElement("eye");
     ASSERT_NE(back, nullptr);
@@ -246,17 +250,17 @@ TEST_F(SceneElementCommands, DeleteTakesChildrenFirstAndLetsBoundPanesGo)
     Target* lens = AddTarget("lens", back);
     scene->ClearSelection(false);
     back->Select();
-    Command(214);
+    Command(CMD_EDIT_DELETE_ELEMENTS);
     EXPECT_EQ(scene->FindElement("eye"), nullptr);
     EXPECT_EQ(scene->FindElement("lens"), nullptr);
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
         if (round == 1) {
-            Command(207);
+            Command(CMD_EDIT_REDO);
             ASSERT_EQ(scene->FindElement("eye"), nullptr);
-            Command(206);
+            Command(CMD_EDIT_UNDO);
         } else {
-            Command(206);
+            Command(CMD_EDIT_UNDO);
         }
         ASSERT_EQ(scene->FindElement("eye"), back);
         EXPECT_EQ(back->parent, scene->FindElement("parent"));
@@ -266,7 +270,7 @@ TEST_F(SceneElementCommands, DeleteTakesChildrenFirstAndLetsBoundPanesGo)
     // Nothing selected: nothing happens.
     scene->ClearSelection(false);
     UndoObj* newest = scene->undoList->current;
-    Command(214);
+    Command(CMD_EDIT_DELETE_ELEMENTS);
     EXPECT_EQ(scene->undoList->current, newest);
 }
 
@@ -274,17 +278,17 @@ TEST_F(SceneElementCommands, AddSoundNamesTheReferenceAndFlagsTheSoundtrack)
 {
     scene->SetCurrentFrame(12);
     AnswerDialogs(2);
-    Command(825);
+    Command(CMD_BUILD_ADD_SOUND);
     EXPECT_EQ(scene->soundList.First(), nullptr);
     AnswerDialogs(1);
-    Command(825);
+    Command(CMD_BUILD_ADD_SOUND);
     SoundEl* reference = scene->soundList.First();
     ASSERT_NE(reference, nullptr);
     EXPECT_STREQ(reference->GetName(), "sound01");
     EXPECT_EQ(reference->startFrame, 12);
     EXPECT_TRUE(scene->soundtrackDirty);
     EXPECT_EQ(NewestStep(scene), "add sound reference");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(scene->soundList.First(), nullptr);
 }
 
@@ -293,26 +297,26 @@ TEST_F(SceneElementCommands, HideAndShowAll)
     Target* a = AddTarget("a");
     Target* b = AddTarget("b");
     scene->sceneRowSelected = true;
-    Command(208);  // nothing selected: nothing changes, the selection stays
+    Command(CMD_EDIT_HIDE);  // nothing selected: nothing changes, the selection stays
     EXPECT_FALSE(a->hidden || b->hidden);
     EXPECT_TRUE(scene->sceneRowSelected);
     a->Select();
-    Command(208);
+    Command(CMD_EDIT_HIDE);
     EXPECT_TRUE(a->hidden);
     EXPECT_FALSE(b->hidden);
     EXPECT_FALSE(a->selected);
-    Command(209);
+    Command(CMD_EDIT_SHOW_ALL);
     EXPECT_FALSE(a->hidden);
 }
 
 TEST_F(SceneElementCommands, FaceTargetWantsASelection)
 {
-    Command(817);
+    Command(CMD_BUILD_FACE_TARGET);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Select elements to orient first");
     EXPECT_EQ(editor->faceTargetPick, 0);
     AddTarget("a")->Select();
-    Command(817);
+    Command(CMD_BUILD_FACE_TARGET);
     EXPECT_NE(editor->faceTargetPick, 0);
 }
 

@@ -57,7 +57,6 @@ protected:
         scene->EvaluateAtFrame(0);
         return light;
     }
-    std::pair<int, int> Pixel(const Point3& p) const { return PanePixel(p); }
     // Face Target with the selection, then a press on the element (null: on
     // empty space at the pane's corner).
     void FaceTarget(std::initializer_list<Element*> selection, Element* on)
@@ -152,14 +151,14 @@ TEST_F(SceneElementControllersTest, FaceTargetSkipsTargetsKeepsThePickOnAMissAnd
     EXPECT_EQ(Circular(), 0);
     EXPECT_EQ(frame->status()->rightText, "");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(a->target, nullptr);
     EXPECT_FALSE(a->facesTarget);
     EXPECT_TRUE(a->orientsLikeTarget);
     EXPECT_EQ(a->orientation, turned);
     // The link went with it: B may now depend on A.
     EXPECT_TRUE(b->CanAddDependency(scene->root, a));
-    Command(207);
+    Command(CMD_EDIT_REDO);
     EXPECT_TRUE(Faces(a, b));
     EXPECT_FALSE(b->CanAddDependency(scene->root, a));
 }
@@ -261,9 +260,9 @@ TEST_F(SceneElementControllersTest, AMissingAxisControllerIsMadeAndKeyedAsOneSte
     EXPECT_EQ(NewestStep(scene), "edit controller");
     EXPECT_TRUE(scene->modified);
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(walker->FindController(channel.c_str()), nullptr);
-    Command(207);
+    Command(CMD_EDIT_REDO);
     ASSERT_NE(walker->FindController(channel.c_str()), nullptr);
     EXPECT_EQ(walker->FindController(channel.c_str())->track->CountKeys(), 1);
 }
@@ -300,7 +299,7 @@ TEST_F(SceneElementControllersTest, UndoOfABoneKeyEditBringsBackThePlacementTheD
     EXPECT_EQ(walker->FindController("joint.upper-X")->track->CountKeys(), 3);
     EXPECT_EQ(NewestStep(scene), "edit controller");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     ASSERT_EQ(walker->sequenceReferences.size(), 1u);
     x = walker->FindController("joint.upper-X");
     EXPECT_EQ(x->track->CountKeys(), 2);

@@ -6,6 +6,8 @@
 
 #include "app/FrameWindow.h"
 
+#include <functional>
+
 namespace {
 
 class ConfirmingElementDialogs : public ElementDialogs {
@@ -120,22 +122,67 @@ TEST_F(SceneInputTest, ADoubleClickOpensTheDialogOfASelectedElementOnly)
     EXPECT_EQ(dialogs.calls, 1);
 }
 
-TEST_F(SceneInputTest, TheKeyMapFollowsThePlayerState)
+// A playback host that counts the frames drawn and pauses the player at the
+// first, so a key that starts playback returns at once.
+class PauseAtFirstFrame : public ScenePlaybackHost {
+public:
+    void DrawViews(uint32_t) override
+    {
+        frames++;
+        SetPlayerState(2);
+    }
+    void PumpMessages() override {}
+    int frames = 0;
+};
+
+TEST_F(SceneInputTest, KeysActByThePlayerStateAndTheMode)
 {
+    scene->SetFrameCount(30);
+    PauseAtFirstFrame host;
+    editor->playbackHost = &host;
     struct Case {
-        int32_t mode, key, player, command;
+        const char* what;
+        int32_t mode, player, key;
+        std::function<bool()> done;
     } cases[] = {
-        {0, KEY_ESCAPE, 1, 11022}, {0, KEY_ESCAPE, 2, 11022}, {0, KEY_ESCAPE, 0, 0},
-        {0, KEY_TAB, 0, 11025},    {0, KEY_TAB, 1, 0},        {0, '\r', 0, 11020},
-        {0, '\r', 2, 11026},       {0, ' ', 1, 11024},        {0, ' ', 2, 11026},
-        {0, ' ', 0, 0},            {0, KEY_CTRL_TAB, 2, 11023}, {0, 'K', 0, 11009},
-        {0, 'K', 1, 0},            {0, 'B', 1, 11051},        {0, 'R', 0, 10040},
-        {0, 'i', 1, 0},            {0, KEY_RIGHT, 0, kSceneNextFrame}, {0, '-', 0, kScenePreviousFrame},
-        {0, '+', 1, 0},            {2, 'n', 0, -1},           {2, 's', 0, 10017},
-        {2, 'K', 0, 0},
+        {"Esc while playing stops", 0, 1, KEY_ESCAPE, [] { return PlayerState == 0; }},
+        {"Esc while paused stops", 0, 2, KEY_ESCAPE, [] { return PlayerState == 0; }},
+        {"Space while playing pauses", 0, 1, ' ', [] { return PlayerState == 2; }},
+        {"Space while stopped leaves the player", 0, 0, ' ', [&] { return PlayerState == 0 && !host.frames; }},
+        {"Enter while stopped plays", 0, 0, '\r', [&] { return host.frames == 1; }},
+        {"Space while paused plays on", 0, 2, ' ', [&] { return host.frames == 1; }},
+        {"Enter while playing plays nothing more", 0, 1, '\r', [&] { return PlayerState == 1 && !host.frames; }},
+        {"Tab while stopped goes to the last frame", 0, 0, KEY_TAB, [&] { return scene->currentFrame == 29; }},
+        {"Tab while playing does nothing", 0, 1, KEY_TAB, [&] { return scene->currentFrame == 5; }},
+        {"Ctrl+Tab while paused goes to the first frame and stops", 0, 2, KEY_CTRL_TAB,
+         [&] { return scene->currentFrame == 0 && PlayerState == 0; }},
+        {"K while stopped turns Animate on", 0, 0, 'K', [&] { return editor->animate; }},
+        {"K while playing leaves Animate off", 0, 1, 'K', [&] { return !editor->animate; }},
+        {"B while playing hides the bones", 0, 1, 'B', [] { return !FigureDisplay.showBones; }},
+        {"R while stopped takes Rotate Bone", 0, 0, 'R', [&] { return editor->tool == SCENE_TOOL_ROTATE_BONE; }},
+        {"i while playing keeps the tool", 0, 1, 'i', [&] { return editor->tool == SCENE_TOOL_SELECT; }},
+        {"Right steps a frame on", 0, 0, KEY_RIGHT, [&] { return scene->currentFrame == 6; }},
+        {"- steps a frame back", 0, 0, '-', [&] { return scene->currentFrame == 4; }},
+        {"+ while playing does not step", 0, 1, '+', [&] { return scene->currentFrame == 5; }},
+        {"s in Viewpoint takes Zoom View", 2, 0, 's', [&] { return editor->tool == SCENE_TOOL_ZOOM_VIEW; }},
+        {"n in Viewpoint is swallowed", 2, 0, 'n', [&] { return editor->tool == SCENE_TOOL_MOVE; }},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SceneKeyCommand(c.mode, c.key, c.player), c.command) << c.mode << " " << c.key << " " << c.player;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPlayerState(0);
+        editor->SetMode(c.mode, 1);
+        editor->SelectTool(c.mode == 2 ? SCENE_TOOL_MOVE : SCENE_TOOL_SELECT, 1);
+        editor->animate = false;
+        FigureDisplay.showBones = true;
+        editor->UpdateToolbar();
+        scene->SetCurrentFrame(5);
+        host.frames = 0;
+        SetPlayerState(c.player);
+        editor->KeyPress(pane, c.key, 0);
+        EXPECT_TRUE(c.done());
+    }
+    SetPlayerState(0);
+    editor->playbackHost = nullptr;
 }
 
 TEST_F(SceneInputTest, TheFrameStepWrapsAtTheEndsOfThePlayRange)

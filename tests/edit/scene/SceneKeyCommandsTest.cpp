@@ -34,14 +34,14 @@ TEST_F(SceneKeyCommands, CopyWithNothingInRangeEmptiesTheClipboard)
 {
     Target* t = KeyedTarget("t", {0, 3});
     scene->SetCurrentFrame(3);
-    Command(202);
+    Command(CMD_EDIT_COPY);
     ASSERT_TRUE(theKeyframeClipboard->HasContents());
     scene->SetCurrentFrame(10);
-    Command(202);
+    Command(CMD_EDIT_COPY);
     EXPECT_FALSE(theKeyframeClipboard->HasContents());
     scene->SetCurrentFrame(20);
     UndoObj* newest = scene->undoList->current;
-    Command(203);
+    Command(CMD_EDIT_PASTE);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 3}));
     EXPECT_EQ(scene->undoList->current, newest);
 }
@@ -63,19 +63,19 @@ TEST_F(SceneKeyCommands, PastePastTheEndAsksToExtend)
         scene->SetFrameCount(60);
         Target* t = KeyedTarget("t", {0, 9});
         scene->SetSelectedFrameRange(0, 9);
-        Command(202);
+        Command(CMD_EDIT_COPY);
         ASSERT_EQ(theKeyframeClipboard->span, 10);
         scene->SetSelectedFrameRange(1, 0);
         scene->SetCurrentFrame(55);
         Answer(c.answer);
-        Command(203);
+        Command(CMD_EDIT_PASTE);
         EXPECT_EQ(scene->GetFrameCount(), c.frames);
         EXPECT_EQ(Keys(t, "position"), c.keys);
         EXPECT_EQ(scene->selectedLast, c.lastSelected);
         if (c.answer != plat::IDCANCEL) {
             EXPECT_EQ(scene->selectedFirst, 55);
             EXPECT_EQ(NewestStep(scene), "paste keys");
-            Command(206);
+            Command(CMD_EDIT_UNDO);
             EXPECT_EQ(scene->GetFrameCount(), 60);
             EXPECT_EQ(Keys(t, "position"), (Frames{0, 9}));
         }
@@ -105,11 +105,11 @@ TEST_F(SceneKeyCommands, DeletingTheLastKeyDropsTheControllerButNotOnAFigure)
     ASSERT_EQ(Keys(camera, "fov"), (Frames{4}));
     EXPECT_TRUE(camera->IsEditable());
     EXPECT_FALSE(fov->hasExpression || fov->hasOpenValue);
-    Command(204);
+    Command(CMD_EDIT_DELETE);
     EXPECT_EQ(camera->FindController("fov"), nullptr);
     EXPECT_NE(walker->FindController(jointName.c_str()), nullptr);
     EXPECT_EQ(NewestStep(scene), "delete keys");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     ASSERT_NE(camera->FindController("fov"), nullptr);
     EXPECT_EQ(Keys(camera, "fov"), (Frames{4}));
 }
@@ -124,13 +124,13 @@ TEST_F(SceneKeyCommands, KeyAllBonesKeysThePositionOfEveryVisibleUnlockedElement
     scene->AddElement(hidden);
     hidden->hidden = 1;
     scene->SetCurrentFrame(7);
-    Command(246);
+    Command(CMD_KEYS_ALL_BONES);
     EXPECT_EQ(Keys(shown, "position").back(), 7);
     EXPECT_EQ(Keys(scene->root, "position").back(), 7);
     EXPECT_EQ(Keys(FirstCamera(), "position").back(), 7);
     EXPECT_EQ(hidden->FindController("position"), nullptr);
     EXPECT_EQ(NewestStep(scene), "key all bones");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(shown->FindController("position"), nullptr);
 }
 
@@ -143,34 +143,34 @@ TEST_F(SceneKeyCommands, InsertAndDeleteFrames)
     scene->SetCurrentFrame(5);
     scene->SetSelectedFrameRange(20, 22);
     Answer(plat::IDNO);
-    Command(221);
+    Command(CMD_FRAMES_INSERT_SELECTED);
     EXPECT_EQ(scene->GetFrameCount(), 60);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 13}));
     EXPECT_EQ(NewestStep(scene), "insert frames selected");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 10, 58}));
 
     // Delete with frame 5 current and 30-32 selected removes 5-7.
     scene->SetSelectedFrameRange(30, 32);
-    Command(222);
+    Command(CMD_FRAMES_DELETE);
     EXPECT_EQ(scene->GetFrameCount(), 57);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 7, 55}));
     EXPECT_EQ(NewestStep(scene), "delete frames");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(scene->GetFrameCount(), 60);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 10, 58}));
 
     // Over the whole scene one frame is left.
     scene->SetCurrentFrame(0);
     scene->SetSelectedFrameRange(0, 59);
-    Command(222);
+    Command(CMD_FRAMES_DELETE);
     EXPECT_EQ(scene->GetFrameCount(), 1);
 
     // Insert (all) grows the scene.
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->SetSelectedFrameRange(1, 0);
     scene->SetCurrentFrame(10);
-    Command(220);
+    Command(CMD_FRAMES_INSERT);
     EXPECT_EQ(scene->GetFrameCount(), 61);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 11, 59}));
 }
@@ -196,15 +196,15 @@ TEST_F(SceneKeyCommands, DeleteFramesAsksAboutThePlacementsAtTheCurrentFrame)
     scene->SetSelectedFrameRange(30, 32);
     const size_t boxes = Boxes().size();
     Answer(plat::IDCANCEL);
-    Command(222);
+    Command(CMD_FRAMES_DELETE);
     EXPECT_EQ(Boxes().size(), boxes + 1);
     EXPECT_EQ(scene->GetFrameCount(), 60);
     EXPECT_EQ(walker->sequenceReferences.size(), 1u);
     Answer(plat::IDOK);
-    Command(222);
+    Command(CMD_FRAMES_DELETE);
     EXPECT_EQ(scene->GetFrameCount(), 57);
     EXPECT_TRUE(walker->sequenceReferences.empty());
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(scene->GetFrameCount(), 60);
     EXPECT_EQ(walker->sequenceReferences.size(), 1u);
 }
@@ -250,18 +250,18 @@ TEST_F(ScenePlacements, UndoOfAPasteOverAPlacementBringsThePlacementBack)
     // 10, inside the placement.
     lower->track->SetKey(41, 2.0f, true);
     scene->SetSelectedFrameRange(40, 41);
-    Command(202);
+    Command(CMD_EDIT_COPY);
     ASSERT_EQ(theKeyframeClipboard->trackCount, 1);
     theKeyframeClipboard->channelNames[0] = "joint.upper-X";
     scene->SetSelectedFrameRange(1, 0);
     scene->SetCurrentFrame(10);
     Answer(plat::IDOK);
-    Command(203);
+    Command(CMD_EDIT_PASTE);
     EXPECT_EQ(Placements(), 0u);
     EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 10, 11, 24}));
     EXPECT_EQ(NewestStep(scene), "paste keys");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     ASSERT_EQ(Placements(), 1u);
     EXPECT_EQ(walker->sequenceReferences.front()->start, 5);
     EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 24}));
@@ -276,22 +276,22 @@ TEST_F(ScenePlacements, FramesInsertedOrDeletedOnAnotherChannelKeepThePlacement)
     scene->SetSelectedFrameRange(50, 52);
     const size_t boxes = Boxes().size();
     Answer(plat::IDNO);  // keep the scene's length
-    Command(221);
+    Command(CMD_FRAMES_INSERT_SELECTED);
     EXPECT_EQ(Boxes().size(), boxes + 1) << "only the length is asked";
     EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 43}));
     EXPECT_EQ(Placements(), 1u);
     EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 24}));
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 40}));
     EXPECT_EQ(Placements(), 1u);
 
     // Undo selected the element with all its channels.
     SelectOnlyLower();
-    Command(223);
+    Command(CMD_FRAMES_DELETE_SELECTED);
     EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 37}));
     EXPECT_EQ(Placements(), 1u);
     EXPECT_EQ(Keys(walker, "joint.upper-X"), (Frames{5, 24}));
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(Keys(walker, "joint.lower-X"), (Frames{10, 40}));
     EXPECT_EQ(Placements(), 1u);
 }

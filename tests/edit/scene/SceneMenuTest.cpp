@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string TempFolder()
 {
     char pattern[] = "/tmp/kx-scenemenu-XXXXXX";
@@ -54,7 +46,7 @@ TEST_F(SceneMenuTest, NewSceneOpensItsPropertiesAndCancelKeepsIt)
 {
     AddTargetStep("add target", "t1");
     AnswerSceneDialog(DIALOG_CANCEL);
-    Command(6001);
+    Command(CMD_SCENE_NEW);
     EXPECT_EQ(sceneDialogs, 1);
     ASSERT_NE(editor->scene, scene);
     EXPECT_EQ(std::string(editor->scene->GetName()), "scene02");
@@ -70,7 +62,7 @@ TEST_F(SceneMenuTest, DeletingTheOnlySceneMakesAnEmptyOneAndAsksWithTheName)
     AddTargetStep("add target", "t1");
     EFigure* walker = AddWalker();
     plat::Headless().QueueAnswer(plat::IDCANCEL);
-    Command(6002);
+    Command(CMD_SCENE_DELETE);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Are you sure you want to delete:\n\n\"" + longName + "\"");
     EXPECT_EQ(editor->scene, scene);
@@ -81,7 +73,7 @@ TEST_F(SceneMenuTest, DeletingTheOnlySceneMakesAnEmptyOneAndAsksWithTheName)
     editor->SetHover(pick);
     ASSERT_TRUE(editor->hover->highlighted);
     plat::Headless().QueueAnswer(plat::IDOK);
-    Command(6002);
+    Command(CMD_SCENE_DELETE);
     EXPECT_FALSE(editor->hover->highlighted);
     EXPECT_EQ(editor->hover->identity.bone, nullptr);
     ASSERT_NE(editor->scene, nullptr);
@@ -101,19 +93,19 @@ TEST_F(SceneMenuTest, PropertiesAreOneStepThatUndoes)
         d->chosenFolder = "shots";
         d->length = 240;
     });
-    Command(6003);
+    Command(CMD_SCENE_PROPERTIES);
     EXPECT_EQ(std::string(scene->GetName()), "opening");
     EXPECT_EQ(std::string(scene->GetFolder()), "shots");
     EXPECT_EQ(scene->GetFrameCount(), 240);
     EXPECT_EQ(project.scenes.Find("opening"), scene);
     EXPECT_EQ(NewestStep(scene), "edit scene settings");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(std::string(scene->GetName()), "scene01");
     EXPECT_EQ(std::string(scene->GetFolder()), "");
 
     // Cancel records nothing; the scene's own row double-clicked opens it too.
     AnswerSceneDialog(DIALOG_CANCEL);
-    Command(1913, 0);
+    Command(CMD_TIMELINE_ROW_DOUBLE_CLICK, 0);
     EXPECT_EQ(sceneDialogs, 2);
     EXPECT_NE(NewestStep(scene), "edit scene settings");
 }
@@ -122,13 +114,13 @@ TEST_F(SceneMenuTest, SwitchingScenesKeepsEachHistoryAndWraps)
 {
     AddTargetStep("in first", "t1");
     AnswerSceneDialog(DIALOG_CANCEL);
-    Command(6001);
+    Command(CMD_SCENE_NEW);
     Scene* second = editor->scene;
     AddTargetStep("in second", "t2");
-    Command(323);  // last scene: wraps to the first
+    Command(CMD_ITEM_NEXT);  // last scene: wraps to the first
     EXPECT_EQ(editor->scene, scene);
     EXPECT_EQ(NewestStep(scene), "in first");
-    Command(322);  // first scene: wraps to the last
+    Command(CMD_ITEM_PREVIOUS);  // first scene: wraps to the last
     EXPECT_EQ(editor->scene, second);
     EXPECT_EQ(NewestStep(second), "in second");
     Command(scene->menuId);
@@ -154,7 +146,7 @@ TEST_F(SceneMenuTest, ExportRefusesUnknownExtensionsAndRemembersTheFolder)
         SetImportDirectory("/");
         plat::Headless().shownBoxes.clear();
         plat::Headless().QueuePick(folder + c.file);
-        Command(6007);
+        Command(CMD_SCENE_EXPORT);
         ASSERT_EQ(Boxes().size(), 1u) << c.file;
         EXPECT_EQ(Boxes()[0].text, c.message);
         const bool unknown = std::string(c.message).rfind("Unknown", 0) == 0;
@@ -171,21 +163,21 @@ TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)
     AddTargetStep("add target", "goal");
     plat::Headless().QueuePick(folder + "a.vqm");
     plat::Headless().QueueAnswer(plat::IDYES);
-    Command(6007);
+    Command(CMD_SCENE_EXPORT);
     ASSERT_EQ(Boxes().size(), 1u);  // the question about the referenced elements alone
     EXPECT_EQ(Boxes()[0].text, "Do you also want to export any Elements\nreferenced by this Scene?");
     EXPECT_EQ(GetImportDirectory(), folder);
 
     // Into a project whose only scene is the empty one made in its place.
     plat::Headless().QueueAnswer(plat::IDOK);
-    Command(6002);
+    Command(CMD_SCENE_DELETE);
     ASSERT_TRUE(editor->scene && editor->scene->untouched);
     auto* figure = static_cast<EditableScreen*>(project.figures.Find("walker"));
     ASSERT_TRUE(figure && project.RemoveFigure(figure));
     delete figure;
     plat::Headless().QueuePick(folder + "a.vqm");
     plat::Headless().QueueAnswer(plat::IDYES);  // the referenced figure comes too
-    Command(6006);
+    Command(CMD_SCENE_IMPORT);
     ASSERT_NE(editor->scene, nullptr);
     scene = editor->scene;
     EXPECT_EQ(std::string(scene->GetName()), "travel");
@@ -198,13 +190,13 @@ TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)
     // Written again, the figure and the elements are all there.
     plat::Headless().QueuePick(folder + "b.vqm");
     plat::Headless().QueueAnswer(plat::IDYES);
-    Command(6007);
-    const std::string again = ReadBytes(folder + "b.vqm");
+    Command(CMD_SCENE_EXPORT);
+    const std::string again = FileBytes(folder + "b.vqm");
     for (const char* part : {"figure { \"walker\"", "figureelement { \"efigure01\" \"walker\"", "null { \"goal\""})
         EXPECT_NE(again.find(part), std::string::npos) << part;
 
     plat::Headless().QueuePick(folder + "a.obj");
-    Command(6006);
+    Command(CMD_SCENE_IMPORT);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Unknown file extension");
 
@@ -212,7 +204,7 @@ TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)
     std::ofstream(folder + "damaged.vqm") << "scene { \"cut\"\n  frobnicate { 1\n";
     const size_t boxes = Boxes().size();
     plat::Headless().QueuePick(folder + "damaged.vqm");
-    Command(6006);
+    Command(CMD_SCENE_IMPORT);
     ASSERT_EQ(Boxes().size(), boxes + 1);
     EXPECT_EQ(Boxes().back().text.rfind("Can't read file:\n\n" + folder + "damaged.vqm", 0), 0u);
 }
@@ -223,8 +215,8 @@ TEST_F(SceneMenuTest, ElementRowClicksSelectAsTheButtonSays)
 {
     EFigure* walker = AddWalker();
     Element* other = AddTargetStep("add", "other");
-    Command(1905, reinterpret_cast<intptr_t>(other));
-    Command(1903, reinterpret_cast<intptr_t>(walker));
+    Command(CMD_TIMELINE_ITEM_ROW_RIGHT, reinterpret_cast<intptr_t>(other));
+    Command(CMD_TIMELINE_ITEM_ROW_LEFT, reinterpret_cast<intptr_t>(walker));
     EXPECT_TRUE(walker->selected);
     EXPECT_FALSE(other->selected);
     EXPECT_FALSE(walker->instance->root->selected);
@@ -232,18 +224,18 @@ TEST_F(SceneMenuTest, ElementRowClicksSelectAsTheButtonSays)
     EXPECT_TRUE(walker->instance->FindBone("lower")->selected);
     EXPECT_EQ(frame->GetStatusWindow()->leftText, "element: efigure01");
 
-    Command(1905, reinterpret_cast<intptr_t>(other));
-    Command(1904, reinterpret_cast<intptr_t>(walker));
+    Command(CMD_TIMELINE_ITEM_ROW_RIGHT, reinterpret_cast<intptr_t>(other));
+    Command(CMD_TIMELINE_ITEM_ROW_MIDDLE, reinterpret_cast<intptr_t>(walker));
     EXPECT_FALSE(walker->selected);
     EXPECT_TRUE(other->selected);
 
     // A stale row's pointer changes nothing.
     Target stray;
-    Command(1903, reinterpret_cast<intptr_t>(&stray));
+    Command(CMD_TIMELINE_ITEM_ROW_LEFT, reinterpret_cast<intptr_t>(&stray));
     EXPECT_TRUE(other->selected);
-    Command(1904, 0);
+    Command(CMD_TIMELINE_ITEM_ROW_MIDDLE, 0);
     EXPECT_FALSE(other->selected);
-    Command(1903, 0);
+    Command(CMD_TIMELINE_ITEM_ROW_LEFT, 0);
     EXPECT_TRUE(scene->sceneRowSelected);
 }
 
@@ -256,20 +248,20 @@ TEST_F(SceneMenuTest, ControllerAndJointRowClicks)
     Controller* lowerY = walker->FindJointController(lower, 'Y');
     ASSERT_TRUE(upperX && lowerY);
 
-    Command(1909, reinterpret_cast<intptr_t>(upperX));
-    Command(1911, reinterpret_cast<intptr_t>(lowerY));
+    Command(CMD_TIMELINE_CHANNEL_ROW_LEFT, reinterpret_cast<intptr_t>(upperX));
+    Command(CMD_TIMELINE_CHANNEL_ROW_RIGHT, reinterpret_cast<intptr_t>(lowerY));
     EXPECT_TRUE(upperX->selected);
     EXPECT_TRUE(lowerY->selected);
-    Command(1910, reinterpret_cast<intptr_t>(upperX));
+    Command(CMD_TIMELINE_CHANNEL_ROW_MIDDLE, reinterpret_cast<intptr_t>(upperX));
     EXPECT_FALSE(upperX->selected);
     EXPECT_TRUE(lowerY->selected);
 
-    Command(1906, reinterpret_cast<intptr_t>(lowerY));
+    Command(CMD_TIMELINE_JOINT_ROW_LEFT, reinterpret_cast<intptr_t>(lowerY));
     EXPECT_FALSE(lower->inactive);
     EXPECT_TRUE(upper->inactive);
     EXPECT_TRUE(lower->selected);
     EXPECT_EQ(frame->GetStatusWindow()->leftText, "bone: efigure01.lower");
-    Command(1972, reinterpret_cast<intptr_t>(upperX));
+    Command(CMD_GRAPH_JOINT_ROW_RIGHT, reinterpret_cast<intptr_t>(upperX));
     EXPECT_FALSE(upper->inactive);
     EXPECT_TRUE(lower->inactive);
 }
@@ -283,14 +275,14 @@ TEST_F(SceneMenuTest, FrameAndRangeNotices)
         int32_t first, last;
     } ranges[] = {{3, 3, 9}, {15, 9, 15}};
     for (const auto& r : ranges) {
-        Command(1916, r.to);
+        Command(CMD_TIMELINE_SELECT_FRAMES, r.to);
         EXPECT_EQ(scene->selectedFirst, r.first);
         EXPECT_EQ(scene->selectedLast, r.last);
     }
-    Command(1902, 9);
+    Command(CMD_TIMELINE_SET_FRAME, 9);
     EXPECT_EQ(scene->selectedFirst, -1);
     EXPECT_EQ(scene->currentFrame, 9);
-    Command(1902, 12);
+    Command(CMD_TIMELINE_SET_FRAME, 12);
     EXPECT_EQ(scene->currentFrame, 12);
 }
 
@@ -303,13 +295,13 @@ TEST_F(SceneMenuTest, FolderRowsSelectTheirBonesOrChildren)
     walker->RebuildBoneGroups();
     ASSERT_EQ(walker->channelGroups.size(), 1u);
     ChannelGroup* arm = walker->channelGroups[0].get();
-    Command(1917, reinterpret_cast<intptr_t>(arm));
+    Command(CMD_TIMELINE_FOLDER_ROW_LEFT, reinterpret_cast<intptr_t>(arm));
     EXPECT_TRUE(walker->selected);
     EXPECT_TRUE(upper->selected);
     EXPECT_FALSE(lower->selected);
     for (char axis : {'X', 'Y', 'Z'}) EXPECT_TRUE(walker->FindJointController(upper, axis)->selected) << axis;
     EXPECT_FALSE(walker->FindJointController(lower, 'X')->selected);
-    Command(1918, reinterpret_cast<intptr_t>(arm));
+    Command(CMD_TIMELINE_FOLDER_ROW_MIDDLE, reinterpret_cast<intptr_t>(arm));
     EXPECT_FALSE(upper->selected);
     EXPECT_FALSE(walker->FindJointController(upper, 'X')->selected);
 
@@ -319,7 +311,7 @@ TEST_F(SceneMenuTest, FolderRowsSelectTheirBonesOrChildren)
     a->SetFolder("props");
     scene->root->RebuildFolderGroups();
     ASSERT_EQ(scene->root->folderGroups.size(), 1u);
-    Command(1917, reinterpret_cast<intptr_t>(scene->root->folderGroups[0].get()));
+    Command(CMD_TIMELINE_FOLDER_ROW_LEFT, reinterpret_cast<intptr_t>(scene->root->folderGroups[0].get()));
     EXPECT_TRUE(a->selected);
     EXPECT_FALSE(b->selected);
 }
@@ -342,7 +334,7 @@ TEST_F(SceneMenuTest, ChannelRowDoubleClickOpensThePhonemeOrTheKeyDialog)
     // The reference covers its lead-in to its tail: frames 8 to 15.
     for (int32_t frame : {15, 16}) {
         scene->SetCurrentFrame(frame);
-        Command(1915, reinterpret_cast<intptr_t>(smile));
+        Command(CMD_TIMELINE_CHANNEL_DOUBLE_CLICK, reinterpret_cast<intptr_t>(smile));
     }
     ASSERT_EQ(opened.size(), 2u) << (opened.empty() ? "" : opened[0]);
     EXPECT_EQ(opened[0], "EDITPHONEMETRACK");

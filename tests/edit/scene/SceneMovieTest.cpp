@@ -52,7 +52,10 @@ std::string Output(const std::string& command)
     return out;
 }
 
-bool HasTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool HasTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -310,10 +313,10 @@ TEST_F(SceneMovieTest, ASetUpThatHandsNothingOverLeavesThePlayerStoppedAndTheHis
     for (const auto& edit : specs) {
         if (edit) Spec(edit);
         else SetDialogResponder([](const char*, void*) { return 2; });
-        Command(1101);
+        Command(CMD_RENDER_MOVIE);
         EXPECT_EQ(PlayerState, 0);
         bool down = false;
-        ASSERT_TRUE(frame->GetToolButtonState(11022, &down));
+        ASSERT_TRUE(frame->GetToolButtonState(CMD_STOP, &down));
         EXPECT_TRUE(down);  // the player group shows Stop
         EXPECT_EQ(editor->movie.imageWriter, nullptr);
         EXPECT_EQ(NewestStep(scene), before);
@@ -333,7 +336,7 @@ TEST_F(SceneMovieTest, EachFrameAddsItsShareOfTheReferencesSamples)
     } cases[] = {
         {30, 44100, 2, 16, 6},  // 1470 sample frames, 5880 bytes each frame
         {24, 22050, 1, 16, 6},  // 918 a frame; frame 1 reads 919 from 918
-        {30, 11025, 1, 8, 6},   // 367 a frame; frame 1 reads 368 from 367
+        {30, CMD_NEXT_TAB, 1, 8, 6},   // 367 a frame; frame 1 reads 368 from 367
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " at " + std::to_string(c.fps));
@@ -364,7 +367,7 @@ TEST_F(SceneMovieTest, AReferenceOfAnotherFormatThanTheStreamGivesSilence)
     if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
     scene->SetFrameCount(20);
     AddSoxSound("stereo", 44100, 2, 16, 0.4, 0);  // frames 0-9: the stream's format
-    AddSoxSound("mono", 11025, 1, 8, 0.4, 10);     // frames 10-19
+    AddSoxSound("mono", CMD_NEXT_TAB, 1, 8, 0.4, 10);     // frames 10-19
     Spec([this](FrameSpec& spec) { spec.fileName = folder + "/mixed.avi"; });
     ASSERT_TRUE(editor->PrepareMovie());
     ASSERT_EQ(PlayFrames(), 20);
@@ -423,7 +426,7 @@ TEST_F(SceneMovieTest, TheRendererFillsTheAlphaAndDepthMovies)
         spec.fileName = folder + "/box";
         spec.wantAlpha = spec.wantDepth = true;
     });
-    Command(1101);
+    Command(CMD_RENDER_MOVIE);
     WaitForTheMovie();
     FreeRenderers();
     for (const char* name : {"box.avi", "boxa.avi", "boxd.avi"}) {
@@ -476,7 +479,7 @@ TEST_F(SceneMovieTest, MarkersOfLightsTargetsAndCamerasStayOutOfTheMovie)
         spec.fileName = folder + "/aids";
         spec.wantAlpha = true;
     });
-    Command(1101);
+    Command(CMD_RENDER_MOVIE);
     WaitForTheMovie();
     FreeRenderers();
     const std::string text = Output("ffmpeg -v quiet -i " + Quoted(folder + "/aidsa.avi") +
@@ -605,7 +608,7 @@ TEST_F(SceneMovieTest, TheHandOverSetsTheHistoryAsideUntilThePreviewEnds)
     Spec([this](FrameSpec& spec) { spec.fileName = folder + "/handed.avi"; });
     // Without a renderer the preview ends at once: its end event closes the
     // movie, and 1113 brings the history back.
-    Command(1101);
+    Command(CMD_RENDER_MOVIE);
     DrainQueue();
     EXPECT_EQ(editor->movie.imageWriter, nullptr);
     EXPECT_FALSE(editor->movie.rendering);

@@ -22,10 +22,6 @@ protected:
     void SetUp() override
     {
         SceneEditorTest::SetUp();
-        savedGrid = GridSnap;
-        savedSpacing = GridSpacing;
-        GridSnap = false;
-        GridSpacing = 1.0f;
         UseFrontPane();
         scene->SetFrameCount(30);
 
@@ -41,18 +37,6 @@ protected:
         ASSERT_EQ(path->knotCount, 3);
         editor->SelectTool(SCENE_TOOL_EDIT_PATH, 1);
     }
-    void TearDown() override
-    {
-        GridSnap = savedGrid;
-        GridSpacing = savedSpacing;
-        SceneEditorTest::TearDown();
-    }
-    std::pair<int, int> Pixel(const Point3& p) const { return PanePixel(p); }
-    void Post(uint32_t message, int x, int y, uintptr_t buttons)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
-    }
     // A press at p of the button, moved by (dx, dy) in four steps and released
     // there (or outside the pane); no motion makes it a click.
     void Press(const Point3& p, int dx = 0, int dy = 0, bool releaseOutside = false, int button = 1)
@@ -67,7 +51,9 @@ protected:
         editor->MouseDown(pane, x, y, button, true);
         // A press that armed no drag leaves its motion unread.
         plat::Message unread;
-        while (plat::PeekMessage(unread, graphics->GetHwnd(), plat::WM_MOUSEMOVE, plat::WM_MBUTTONUP, plat::PM_REMOVE)) {}
+        while (
+            plat::PeekMessage(unread, graphics->GetHwnd(), plat::WM_MOUSEMOVE, plat::WM_MBUTTONUP, plat::PM_REMOVE)) {
+        }
     }
     // Where DragPoint takes a value for a drag by (dx, dy) of the left button.
     Point3 Dragged(Point3 p, int dx, int dy) const
@@ -96,8 +82,6 @@ protected:
 
     Target* target = nullptr;
     Bezier* path = nullptr;
-    bool savedGrid = false;
-    float savedSpacing = 1.0f;
 };
 
 }  // namespace
@@ -135,7 +119,7 @@ TEST_F(ScenePathEditTest, AFirstClickSelectsTheKnotAloneAndASecondPressDragsItAs
     EXPECT_TRUE(scene->modified);
     EXPECT_EQ(frame->status()->leftText, "target: walker");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     path = target->FindController("position")->track->pointCurve.get();  // the undo put back a copy
     ExpectSameKnots(Knots(), before);
     scene->EvaluateAtFrame(10);

@@ -20,20 +20,6 @@
 
 namespace {
 
-// Milliseconds that move only when something sleeps or a test says so; the
-// silent player's clock can be tied to it.
-class FakeClock : public PacingClock {
-public:
-    uint32_t Tick() override { return now; }
-    void Sleep(uint32_t ms) override
-    {
-        now += ms;
-        if (soundFollows) plat::Headless().sound.Advance(static_cast<int32_t>(ms));
-    }
-    uint32_t now = 0xFFFFFF00u;  // a few hundred ms before the 32-bit tick wraps
-    bool soundFollows = false;
-};
-
 struct Shown {
     int32_t frame;
     uint32_t tick;
@@ -43,7 +29,7 @@ struct Shown {
 // Waits for each frame's tick as the frame window does, then records the swap.
 class RecordingHost : public ScenePlaybackHost {
 public:
-    RecordingHost(FakeClock* clock, Scene* scene) : clock(clock), scene(scene) {}
+    RecordingHost(ManualClock* clock, Scene* scene) : clock(clock), scene(scene) {}
     void DrawViews(uint32_t target) override
     {
         clock->now += drawCost;
@@ -63,7 +49,7 @@ public:
         return frames;
     }
 
-    FakeClock* clock;
+    ManualClock* clock;
     Scene* scene;
     SoundObject* sound = nullptr;
     uint32_t drawCost = 5;
@@ -130,7 +116,8 @@ protected:
         return reference;
     }
 
-    FakeClock clock;
+    // A few hundred ms before the 32-bit tick wraps.
+    ManualClock clock{0xFFFFFF00u};
     PacingClock* previousClock = nullptr;
     std::unique_ptr<RecordingHost> host;
     std::unique_ptr<SoundObject> sound;
@@ -141,7 +128,7 @@ protected:
 TEST_F(ScenePlaybackTest, PacedFramesLandOnTheirTicksAcrossTheTickWrap)
 {
     const uint32_t start = clock.now;
-    Command(11020);
+    Command(CMD_PLAY);
     ASSERT_EQ(host->shown.size(), 30u);
     for (size_t n = 0; n < host->shown.size(); n++) {
         EXPECT_EQ(host->shown[n].frame, static_cast<int32_t>(n));  // none dropped
@@ -159,7 +146,7 @@ TEST_F(ScenePlaybackTest, UnpacedFramesFollowEachOtherAndTheReadOutShowsTheRate)
 {
     project.limitPlayback = false;
     const uint32_t start = clock.now;
-    Command(11020);
+    Command(CMD_PLAY);
     ASSERT_EQ(host->shown.size(), 30u);
     EXPECT_EQ(static_cast<uint32_t>(host->shown.back().tick - start), 150u);
     EXPECT_EQ(frame->GetStatusWindow()->rightText, "200 f/sec");
@@ -167,7 +154,7 @@ TEST_F(ScenePlaybackTest, UnpacedFramesFollowEachOtherAndTheReadOutShowsTheRate)
     // No tick elapsed at all: the read-out divides by nothing.
     host->shown.clear();
     host->drawCost = 0;
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(host->shown.size(), 30u);
     EXPECT_NE(frame->GetStatusWindow()->rightText.find("f/sec"), std::string::npos);
 }
@@ -190,7 +177,7 @@ TEST_F(ScenePlaybackTest, EachPlayedFrameDrawsTheViewsOnceAndTheTimelinePanesFol
         frameHost.PumpMessages();
         const int draws = frame->graphicsRedraws, swaps = screen.Count("SwapBuffers");
         const int statusDraws = frame->statusRedraws, paneDraws = panes.Count("BeginDraw");
-        Command(11020);
+        Command(CMD_PLAY);
         EXPECT_EQ(scene->GetCurrentFrame(), 29);
         EXPECT_EQ(frame->graphicsRedraws - draws, 30);
         EXPECT_EQ(screen.Count("SwapBuffers") - swaps, 30);
@@ -209,10 +196,10 @@ TEST_F(ScenePlaybackTest, StopDuringTheLoopPauseEndsPlaybackAndPauseResumesFromT
     scene->SetSelectedFrameRange(2, 4);
     // Stop pressed during the half-second pause after the first pass.
     host->onPump = [&] {
-        if (host->shown.size() == 4 && host->pumps > 6) Command(11022);
+        if (host->shown.size() == 4 && host->pumps > 6) Command(CMD_STOP);
     };
     const uint32_t start = clock.now;
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(host->Frames(), (std::vector<int32_t>{2, 3, 4, 2}));
     EXPECT_GE(static_cast<uint32_t>(clock.now - start), 2 * 40u + 500u);
     EXPECT_EQ(PlayerState, 0);
@@ -221,21 +208,21 @@ TEST_F(ScenePlaybackTest, StopDuringTheLoopPauseEndsPlaybackAndPauseResumesFromT
     LoopPlaybackSetting() = false;
     host->shown.clear();
     host->onPump = [&] {
-        if (host->shown.size() == 2 && PlayerState == 1) Command(11024);
+        if (host->shown.size() == 2 && PlayerState == 1) Command(CMD_PAUSE);
     };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(PlayerState, 2);
     EXPECT_EQ(scene->GetCurrentFrame(), 3);
     host->shown.clear();
     host->onPump = nullptr;
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(host->Frames(), (std::vector<int32_t>{3, 4}));
     EXPECT_EQ(PlayerState, 0);
 
     // From a current frame past the play range nothing is shown.
     host->shown.clear();
     scene->SetCurrentFrame(9);
-    Command(11026);
+    Command(CMD_RESUME);
     EXPECT_TRUE(host->shown.empty());
     EXPECT_EQ(frame->GetStatusWindow()->rightText, "0 f/sec");
     EXPECT_EQ(PlayerState, 0);
@@ -243,13 +230,13 @@ TEST_F(ScenePlaybackTest, StopDuringTheLoopPauseEndsPlaybackAndPauseResumesFromT
 
 TEST_F(ScenePlaybackTest, TheLoopFollowsTheSoundsPosition)
 {
-    AddSound(0, 4000);
+    AddSound(0, CMD_FIGURE_MENU);
     // The sound runs two frames a frame: the loop jumps forward.
     host->soundAhead = 80;
     const int32_t flags = TraceFlags;
     TraceFlags = TRACE_CONSOLE;
     testing::internal::CaptureStderr();
-    Command(11020);
+    Command(CMD_PLAY);
     const std::string trace = testing::internal::GetCapturedStderr();
     TraceFlags = flags;
     // One trace line for each jump.
@@ -264,9 +251,9 @@ TEST_F(ScenePlaybackTest, TheLoopFollowsTheSoundsPosition)
     host->shown.clear();
     host->soundAhead = 0;
     host->onPump = [&] {
-        if (host->shown.size() == 5) Command(11022);
+        if (host->shown.size() == 5) Command(CMD_STOP);
     };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(host->Frames(), (std::vector<int32_t>{0, 1, 1, 1, 1}));
     EXPECT_EQ(sound->GetState(), SOUND_CLOSED);
 }
@@ -275,7 +262,7 @@ TEST_F(ScenePlaybackTest, TheSoundIsClosedWhenTheFrameLeavesItsReferenceAndAtEac
 {
     AddSound(2, 200);  // frames 2..6
     host->soundAhead = 40;
-    Command(11020);
+    Command(CMD_PLAY);
     ASSERT_EQ(host->shown.size(), 30u);
     EXPECT_EQ(host->shown[1].soundState, SOUND_CLOSED);
     EXPECT_EQ(host->shown[3].soundState, SOUND_PLAYING);
@@ -288,16 +275,16 @@ TEST_F(ScenePlaybackTest, TheSoundIsClosedWhenTheFrameLeavesItsReferenceAndAtEac
     host->shown.clear();
     const int32_t opens = silent().opens;
     host->onPump = [&] {
-        if (host->shown.size() >= 8) Command(11022);
+        if (host->shown.size() >= 8) Command(CMD_STOP);
     };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_GE(silent().opens - opens, 3);
     EXPECT_EQ(sound->GetState(), SOUND_CLOSED);
 }
 
 TEST_F(ScenePlaybackTest, ARemovedReferenceOrASwitchedSceneEndsWhatPlaybackHeld)
 {
-    SoundEl* reference = AddSound(0, 4000);
+    SoundEl* reference = AddSound(0, CMD_FIGURE_MENU);
     host->soundAhead = 40;
     host->onPump = [&] {
         if (host->shown.size() == 3 && reference) {
@@ -305,18 +292,18 @@ TEST_F(ScenePlaybackTest, ARemovedReferenceOrASwitchedSceneEndsWhatPlaybackHeld)
             reference = nullptr;
         }
     };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(sound->GetState(), SOUND_CLOSED);
     EXPECT_EQ(host->shown.size(), 30u);
 
-    AddSound(0, 4000);
+    AddSound(0, CMD_FIGURE_MENU);
     Scene* other = static_cast<Scene*>(project.NewScene());
     editor->SetScene(scene);
     host->shown.clear();
     host->onPump = [&] {
         if (host->shown.size() == 3) editor->SetScene(other);
     };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(host->shown.size(), 3u);
     EXPECT_EQ(sound->GetState(), SOUND_CLOSED);
     EXPECT_EQ(PlayerState, 0);
@@ -348,14 +335,14 @@ TEST_F(ScenePlaybackTest, SteppingPlaysTheSliceOfOneFrame)
 // told once: neither a second playback nor stepping tells again.
 TEST_F(ScenePlaybackTest, WithoutAnAudioDeviceTheFramesPlaySilentlyAndItIsToldOnce)
 {
-    AddSound(0, 4000);
+    AddSound(0, CMD_FIGURE_MENU);
     silent().deviceMissing = true;
     const size_t boxes = plat::Headless().shownBoxes.size();
     const int32_t opens = silent().opens;
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(host->shown.size(), 30u);
     scene->SetCurrentFrame(0);
-    Command(11020);
+    Command(CMD_PLAY);
     editor->PlayFrameSound(3);
     EXPECT_EQ(host->shown.size(), 60u);
     ASSERT_EQ(plat::Headless().shownBoxes.size(), boxes + 1);

@@ -26,14 +26,8 @@ protected:
     {
         SceneEditorTest::SetUp();
         savedAngles = AngleSnapping;
-        savedGrid = GridSnap;
-        GridSnap = false;
         AngleSnapping = AngleSnapSettings{};
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
+        LookFront();
         scene->SetFrameCount(30);
         if (!scene->undoList) scene->undoList = std::make_unique<UndoList>();
         element = AddWalker();
@@ -52,7 +46,6 @@ protected:
     void TearDown() override
     {
         AngleSnapping = savedAngles;
-        GridSnap = savedGrid;
         SceneEditorTest::TearDown();
     }
 
@@ -61,17 +54,6 @@ protected:
         Point3 p;
         element->GetBoneTipWorldPosition(&p, b);
         return p;
-    }
-    std::pair<int, int> Pixel(const Point3& p) const
-    {
-        float out[3] = {};
-        pane->WorldToScreen(p, out);
-        return {static_cast<int>(std::lround(out[0])), static_cast<int>(std::lround(out[1]))};
-    }
-    void Post(uint32_t message, int x, int y)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | plat::MK_LBUTTON,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
     }
     // Presses on the bone's tip and drags it to the pixel in four steps,
     // released there (or outside the pane).
@@ -102,7 +84,6 @@ protected:
     }
 
     AngleSnapSettings savedAngles;
-    bool savedGrid = false;
     EFigure* element = nullptr;
     Bone* upper = nullptr;
     Bone* lower = nullptr;
@@ -130,7 +111,7 @@ TEST_F(ScenePoseTest, AnAnimatedDragKeysTheBoneAndItsChildrenAsOneUndoableStep)
     EXPECT_TRUE(lowerKeyed);
     EXPECT_EQ(NewestStep(scene), "rotate joint");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(KeysAt(5), 0);
     scene->EvaluateAtFrame(5);
     EXPECT_TRUE(Near(Tip(lower), lowerTip, 1e-3f));
@@ -291,7 +272,7 @@ TEST_F(ScenePoseTest, ASingleAxisDragWithRightAnglesTurnsInQuarterTurnsAsOneStep
     EXPECT_NEAR(std::fmod(std::fabs(upper->dofX.angle), 90.0f), 0.0f, 1e-3f) << upper->dofX.angle;
     EXPECT_NEAR(std::fabs(upper->dofX.angle), 90.0f, 1e-3f);
     EXPECT_EQ(NewestStep(scene), "rotate bone");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(0);
     EXPECT_NEAR(upper->dofX.angle, 0.0f, 1e-3f);
 }

@@ -25,7 +25,8 @@ std::vector<std::pair<int32_t, Point3>> Keys(const Controller* c)
 {
     std::vector<std::pair<int32_t, Point3>> out;
     const Bezier* curve = c && c->track ? c->track->pointCurve.get() : nullptr;
-    for (int32_t i = 0; curve && i < curve->knotCount; i++) out.emplace_back(curve->knots[i].frame, curve->knots[i].value);
+    for (int32_t i = 0; curve && i < curve->knotCount; i++)
+        out.emplace_back(curve->knots[i].frame, curve->knots[i].value);
     return out;
 }
 
@@ -97,32 +98,7 @@ protected:
         scene->RebuildTrackRows();
         return t;
     }
-    std::pair<int, int> Pixel(const Point3& p) const
-    {
-        float out[3] = {};
-        pane->WorldToScreen(p, out);
-        return {static_cast<int>(std::lround(out[0])), static_cast<int>(std::lround(out[1]))};
-    }
-    void Post(uint32_t message, int x, int y, uintptr_t buttons = plat::MK_LBUTTON)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
-    }
-    // Moves in four steps by (dx, dy) from the press, released at the end
-    // (or outside the pane).
-    void Script(int x, int y, int dx, int dy, bool releaseOutside = false)
-    {
-        for (int step = 1; step <= 4; step++) Post(plat::WM_MOUSEMOVE, x + dx * step / 4, y + dy * step / 4);
-        if (releaseOutside) Post(plat::WM_MOUSEMOVE, pane->right + 20, y);
-        Post(plat::WM_LBUTTONUP, releaseOutside ? pane->right + 20 : x + dx, y + (releaseOutside ? 0 : dy));
-    }
-    int StepCount() const
-    {
-        int n = 0;
-        for (UndoObj* u = scene->undoList->head; u; u = u->next)
-            if (u->IsCheckpoint() && !static_cast<UndoCheckpoint*>(u)->name.empty()) n++;
-        return n;
-    }
+    int StepCount() const { return StepCountOf(scene->undoList.get()); }
     // Selects the element alone.
     void SelectOnly(Element* e)
     {
@@ -172,7 +148,7 @@ TEST_F(SceneToolsTest, MoveWithAnimateOffShiftsEveryKeyAndIsOneUndoableStep)
     EXPECT_EQ(frame->status()->leftText, "target: t");
     EXPECT_EQ(frame->status()->rightText, "Position: (40, 0, 0)");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     const auto undone = Keys(t->FindController("position"));
     for (size_t i = 0; i < 3; i++) EXPECT_TRUE(Near(undone[i].second, before[i].second));
 }
@@ -218,7 +194,7 @@ TEST_F(SceneToolsTest, MoveWithAnimateOnKeysTheFrameAndMakesTheController)
     EXPECT_TRUE(Near(keys[1].second, {1, 0, -30}));  // the left button moves over the ground
     EXPECT_TRUE(c->selected);
     EXPECT_EQ(NewestStep(scene), "move");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(t->FindController("position"), nullptr);
     EXPECT_TRUE(Near(t->position, {1, 0, 0}));
 }
@@ -282,7 +258,7 @@ TEST_F(SceneToolsTest, MovingAFigureElementCarriesItsIKGoalKeysAndACancelRestore
     EXPECT_TRUE(Near(moved[0].second, keys[0].second + Point3{30, 0, 0}));
     EXPECT_TRUE(Near(moved[1].second, keys[1].second + Point3{30, 0, 0}));
     EXPECT_EQ(StepCount(), steps + 1);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     const auto undone = Keys(goal);
     EXPECT_TRUE(Near(undone[1].second, keys[1].second));
 }
@@ -439,7 +415,7 @@ TEST_F(SceneToolsTest, ScaleFollowsTheDragFactorAndItsClamp)
     EXPECT_NEAR(t->scale, 2.0f * std::exp(1.0f), 1e-3f);
     EXPECT_EQ(NewestStep(scene), "scale");
     EXPECT_EQ(frame->status()->rightText, "Scale factor: 5.437");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_FLOAT_EQ(t->scale, 2.0f);
 }
 
@@ -567,7 +543,7 @@ TEST_F(SceneToolsTest, TheElementDialogIsOneStepWhenConfirmedAndNoneWhenCancelle
     // The new folder gives the world its folder row.
     EXPECT_FALSE(scene->root->folderGroups.empty());
     (void)other;
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(Near(t->position, {0, 0, 0}));
 }
 
@@ -589,6 +565,6 @@ TEST_F(SceneToolsTest, TheKeyDialogIsOneStepWhenConfirmedAndNoneWhenCancelled)
     editor->EditControllerKey(c);
     EXPECT_EQ(StepCount(), steps + 1);
     EXPECT_EQ(NewestStep(scene), "edit controller");
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(Near(Keys(t->FindController("position"))[0].second, {1, 1, 1}));
 }

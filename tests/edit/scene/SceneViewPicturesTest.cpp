@@ -161,12 +161,12 @@ TEST_F(SceneViewPictures, DefaultLightingReplacesTheScenesLights)
     AddSun(false);
     Draw("default-lighting-off");
     const double own = Brightness(kWidth / 2, kHeight / 2);
-    Command(724);
+    Command(CMD_OPTIONS_DEFAULT_LIGHTING);
     EXPECT_TRUE(DefaultLightingOption);
     Draw("default-lighting-on");
     const double byDefault = Brightness(kWidth / 2, kHeight / 2);
     EXPECT_GT(byDefault, own + 30.0) << "own lights " << own << ", default " << byDefault;
-    Command(724);
+    Command(CMD_OPTIONS_DEFAULT_LIGHTING);
     Draw("default-lighting-off-again");
     EXPECT_NEAR(Brightness(kWidth / 2, kHeight / 2), own, 1.0);
 }

@@ -21,16 +21,9 @@ protected:
     void SetUp() override
     {
         SceneEditorTest::SetUp();
-        savedGrid = GridSnap;
-        GridSnap = false;
         UseFrontPane();
         scene->SetFrameCount(30);
         FastSelect = true;
-    }
-    void TearDown() override
-    {
-        GridSnap = savedGrid;
-        SceneEditorTest::TearDown();
     }
 
     // A figure of bones standing on each other along +Y, each 10 long and
@@ -72,18 +65,14 @@ protected:
         element->GetBoneTipWorldPosition(&p, b);
         return p;
     }
-    void Post(uint32_t message, int x, int y, uint32_t buttons = plat::MK_LBUTTON)
-    {
-        plat::PostMessage(graphics->GetHwnd(), message, plat::MouseKeyFlags() | buttons,
-                          plat::MakeLParam(x, frame->graphicsHeight - 1 - y));
-    }
     // Presses at the world point and drags to the other in four steps,
     // released there or outside the pane.
     int32_t Drag(const Point3& from, const Point3& to, bool releaseOutside = false)
     {
-        const auto [x, y] = PanePixel(from);
-        const auto [tx, ty] = PanePixel(to);
-        for (int step = 1; step <= 4; step++) Post(plat::WM_MOUSEMOVE, x + (tx - x) * step / 4, y + (ty - y) * step / 4);
+        const auto [x, y] = Pixel(from);
+        const auto [tx, ty] = Pixel(to);
+        for (int step = 1; step <= 4; step++)
+            Post(plat::WM_MOUSEMOVE, x + (tx - x) * step / 4, y + (ty - y) * step / 4);
         if (releaseOutside) Post(plat::WM_MOUSEMOVE, pane->right + 20, ty);
         Post(plat::WM_LBUTTONUP, releaseOutside ? pane->right + 20 : tx, ty);
         return editor->StartIKDrag(pane, x, y, 1, true);
@@ -96,7 +85,6 @@ protected:
         return n;
     }
 
-    bool savedGrid = false;
     EFigure* element = nullptr;
 };
 
@@ -119,7 +107,7 @@ TEST_F(PoseIKDragTest, ABoneWithoutAChainIsSolvedFromTheRootByATemporaryChainTha
     EXPECT_GT(KeysAt(5), 0);
     EXPECT_EQ(NewestStep(scene), "IK edit");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(5);
     EXPECT_EQ(KeysAt(5), 0);
     EXPECT_TRUE(Near(Tip(lower), startTip, 1e-3f));
@@ -189,7 +177,7 @@ TEST_F(PoseIKDragTest, DraggingThePelvisMovesTheElementWhileTheFeetHoldTheirGoal
     EXPECT_TRUE(Near(Tip(shin), foot, 0.3f)) << Tip(shin).x << " " << Tip(shin).y << " " << Tip(shin).z;
     EXPECT_EQ(NewestStep(scene), "IK edit");
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(0);
     EXPECT_TRUE(Near(element->position, start, 1e-4f));
 }
@@ -239,7 +227,7 @@ TEST_F(PoseIKDragTest, DraggingAChainsGoalHandleKeysTheGoalWhereTheTipEndsInTheS
     EXPECT_TRUE(Near(Tip(lower), start + Point3{8, -6, 0}, 0.5f)) << Tip(lower).x << " " << Tip(lower).y;
     EXPECT_FALSE(reach->active);
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     scene->EvaluateAtFrame(0);
     EXPECT_TRUE(Near(Tip(lower), start, 1e-2f));
 }

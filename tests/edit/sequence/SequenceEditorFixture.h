@@ -5,90 +5,33 @@
 // unlimited Z axis.
 #pragma once
 
-#include "app/ShellFixture.h"
+#include "edit/base/AnimationEditorFixture.h"
 
 #include "anim/scene/JointAngle.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
-#include "anim/skeleton/FigureDisplay.h"
-#include "anim/skeleton/FigureDocuments.h"
 #include "anim/tracks/TrackVariable.h"
-#include "app/WinEvent.h"
-#include "dialogs/DialogLauncher.h"
-#include "draw/DrawerRoles.h"
-#include "draw/pick/Pick3DGDI.h"
 #include "edit/scene/EditScene.h"
 #include "edit/sequence/EditSequence.h"
-#include "edit/base/ViewPane.h"
-#include "foundation/KeyState.h"
-#include "model/EditingSettings.h"
-#include "model/GlobalData.h"
-#include "model/Project.h"
-#include "model/UndoList.h"
-#include "platform/Input.h"
-#include "support/RecordingDrawer.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
 #include <vector>
 
-class SequenceEditorTest : public ShellTest {
+class SequenceEditorTest : public AnimationEditorTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        savedCoordinates = CoordinateSystem;
-        savedDisplay = FigureDisplay;
-        savedBones = SavedShowBones;
-        savedIK = SavedShowIKControls;
-        savedGhosts = theGhostSettings;
-        savedSettings = theSequenceSettings;
-        FastSelect = false;
-        AxisEnabledX = AxisEnabledY = AxisEnabledZ = true;
-        FigureDisplay = FigureDisplayState{};
-        SavedShowBones = true;
-        SavedShowIKControls = false;
-        theSequenceSettings = SequenceEditorSettings{};
-        if (!theGlobalData) {
-            CreateGlobalData();
-            madeGlobalData = true;
-        }
-        Build(1000, 800);
-        frame = theFrame;
-        graphics = theGraphicsWindow;
-        theDrawers.screenDrawer = &screen;
-        theDrawers.pickingDrawer = &picker;
-        theDrawers.openGLDrawing = true;
-        SetDrawerRole(ROLE_SCREEN);
-        InstallAnimationDocuments();
+        AnimationEditorTest::SetUp();
+        Keep(theGhostSettings);
+        Keep(theSequenceSettings, SequenceEditorSettings{});
         project.limitPlayback = false;
-
         figure = new Figure("figure01");
         ASSERT_TRUE(project.AddFigure(figure));
         upper = AddBone(figure->root, "upper");
         lower = AddBone(upper, "lower");
-        graphics->SetProject(&project);
+        ShowProject();
         editor = graphics->sequenceEditor.get();
-        frame->graphicsHeight = 600;
-        graphics->SetRect(0, 0, 800, 600);
     }
-    void TearDown() override
-    {
-        SetDialogResponder(nullptr);
-        SetPlayerState(0);
-        if (theFrame && theGraphicsWindow) graphics->SetProject(nullptr);
-        CoordinateSystem = savedCoordinates;
-        FigureDisplay = savedDisplay;
-        SavedShowBones = savedBones;
-        SavedShowIKControls = savedIK;
-        theGhostSettings = savedGhosts;
-        theSequenceSettings = savedSettings;
-        theKeyState = KeyStateFlags{};
-        plat::ReleaseAllKeys();
-        ShellTest::TearDown();
-        if (madeGlobalData) FreeGlobalData();
-    }
+    EditKx* Editor() const override { return editor; }
 
     Bone* AddBone(Bone* parent, const char* name)
     {
@@ -114,16 +57,8 @@ protected:
         ASSERT_TRUE(project.AddSequence(sequence));
         sequence->SetFigure(figure);
         project.currentSequence = sequence;
-        frame->SetEditMode(EDIT_SEQUENCE, true);
-        graphics->SetViewLayout(0);
-        graphics->SetRect(0, 0, 800, 600);
-        pane = graphics->currentPane;
-        ASSERT_NE(pane, nullptr);
-        pane->SetViewType(VIEW_FRONT);
-        pane->SetViewSize(80.0f);
-        pane->SetCenter({0, 0, 0});
-        pane->SetEye({0, 0, 500});
-        pane->UpdateMatrices();
+        ASSERT_NE(EnterMode(EDIT_SEQUENCE), nullptr);
+        LookFront();
         ASSERT_EQ(editor->sequence, sequence);
     }
     TrackVariable* Track(Bone* bone) { return sequence->FindJointAngle(bone->GetName(), 'Z')->track.get(); }
@@ -137,28 +72,8 @@ protected:
         frames.resize(size_t(t->GetFloatKeys(0, 1 << 30, frames.data(), values.data())));
         return frames;
     }
-    int32_t Command(int32_t id, intptr_t parameter = 0)
-    {
-        WinEvent event{};
-        event.kind = WE_COMMAND;
-        event.code = id;
-        event.extra = parameter;
-        return editor->HandleCommand(&event, pane);
-    }
-    int StepCount() const
-    {
-        int n = 0;
-        UndoList* list = sequence->undoList.get();
-        for (UndoObj* u = list ? list->head : nullptr; u; u = u->next)
-            if (u->IsCheckpoint() && !static_cast<UndoCheckpoint*>(u)->name.empty()) n++;
-        return n;
-    }
-    std::string NewestStep() const
-    {
-        UndoObj* current = sequence->undoList ? sequence->undoList->current : nullptr;
-        if (!current || !current->IsCheckpoint()) return "(open)";
-        return static_cast<UndoCheckpoint*>(current)->name;
-    }
+    int StepCount() const { return StepCountOf(sequence->undoList.get()); }
+    std::string NewestStep() const { return NewestStepOf(sequence->undoList.get()); }
     bool Asked(const std::string& text)
     {
         for (const auto& box : Boxes())
@@ -166,19 +81,7 @@ protected:
         return false;
     }
 
-    int32_t savedCoordinates = 0;
-    FigureDisplayState savedDisplay;
-    bool savedBones = true, savedIK = false;
-    GhostSettings savedGhosts;
-    SequenceEditorSettings savedSettings;
-    bool madeGlobalData = false;
-    FrameWindow* frame = nullptr;
-    GraphicsWindow* graphics = nullptr;
     EditSequence* editor = nullptr;
-    ViewPane* pane = nullptr;
-    Pick3DGDI picker;
-    RecordingDrawer screen;
-    Project project;
     Figure* figure = nullptr;
     Bone* upper = nullptr;
     Bone* lower = nullptr;

@@ -6,7 +6,7 @@
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
 #include "anim/skeleton/IKChain.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DocumentDialogs.h"
@@ -15,20 +15,9 @@
 #include "projectfile/ProjectFile.h"
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
-
-namespace {
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 // ---- Activation, tools and the player's locks --------------------------------------------
 
@@ -70,14 +59,14 @@ TEST_F(SequenceEditorTest, TheIKToolOverridesAnimateAndShowIKControlsUntilAnothe
     EXPECT_TRUE(editor->animate);
     EXPECT_TRUE(FigureDisplay.showIKControls);
     // Animate cannot be turned off while the IK tool holds it.
-    Command(11009);
+    Command(CMD_ANIMATE);
     EXPECT_TRUE(editor->animate);
     editor->SelectTool(SEQUENCE_TOOL_SELECT, 0);
     EXPECT_FALSE(editor->animate);
     EXPECT_FALSE(FigureDisplay.showIKControls);
 
     // A user's Animate survives the IK tool too.
-    Command(11009);
+    Command(CMD_ANIMATE);
     ASSERT_TRUE(editor->animate);
     editor->SelectTool(SEQUENCE_TOOL_IK, 0);
     editor->SelectTool(SEQUENCE_TOOL_ROTATE_BONE, 0);
@@ -85,28 +74,66 @@ TEST_F(SequenceEditorTest, TheIKToolOverridesAnimateAndShowIKControlsUntilAnothe
     EXPECT_FALSE(FigureDisplay.showIKControls);
 }
 
-TEST_F(SequenceEditorTest, WhilePlayingToolKeysAndDoubleClicksAreRefusedAndTheLockedButtonsGrey)
+TEST_F(SequenceEditorTest, KeysActByThePlayerState)
 {
     OpenSequence();
-    struct Row {
-        int32_t key, stopped, playing, paused;
-    } rows[] = {
-        {'R', 10040, 0, 10040},      {'i', 10036, 0, 10036},    {'K', 11009, 0, 11009},
-        {13, 11020, 0, 11026},       {' ', 0, 11024, 11026},    {KEY_ESCAPE, 0, 11022, 11022},
-        {KEY_TAB, 11025, 0, 11025},  {KEY_CTRL_TAB, 11023, 0, 11023}, {'G', 11053, 11053, 11053},
-        {KEY_RIGHT, -1, 0, -1},      {'-', -2, 0, -2},
+    int frames = 0;
+    // A key that starts playback returns at the first frame: it pauses there.
+    editor->playFrameShown = [&](int32_t) {
+        frames++;
+        SetPlayerState(2);
     };
-    for (const Row& r : rows) {
-        EXPECT_EQ(SequenceKeyCommand(0, r.key, 0), r.stopped) << r.key;
-        EXPECT_EQ(SequenceKeyCommand(0, r.key, 1), r.playing) << r.key;
-        EXPECT_EQ(SequenceKeyCommand(0, r.key, 2), r.paused) << r.key;
+    struct Case {
+        const char* what;
+        int32_t player, key;
+        std::function<bool()> done;
+    } cases[] = {
+        {"R while stopped takes Rotate Bone", 0, 'R', [&] { return editor->tool == SEQUENCE_TOOL_ROTATE_BONE; }},
+        {"R while playing keeps the tool", 1, 'R', [&] { return editor->tool == SEQUENCE_TOOL_SELECT; }},
+        {"i while paused takes the IK tool", 2, 'i', [&] { return editor->tool == SEQUENCE_TOOL_IK; }},
+        {"K while stopped turns Animate on", 0, 'K', [&] { return editor->animate; }},
+        {"K while playing leaves Animate off", 1, 'K', [&] { return !editor->animate; }},
+        {"Enter while stopped plays", 0, KEY_ENTER, [&] { return frames == 1; }},
+        {"Enter while playing plays nothing more", 1, KEY_ENTER, [&] { return frames == 0 && PlayerState == 1; }},
+        {"Space while paused plays on", 2, ' ', [&] { return frames == 1; }},
+        {"Space while playing pauses", 1, ' ', [] { return PlayerState == 2; }},
+        {"Space while stopped leaves the player", 0, ' ', [&] { return frames == 0 && PlayerState == 0; }},
+        {"Esc while playing stops", 1, KEY_ESCAPE, [] { return PlayerState == 0; }},
+        {"Esc while paused stops", 2, KEY_ESCAPE, [] { return PlayerState == 0; }},
+        {"Tab while stopped goes to the last frame", 0, KEY_TAB, [&] { return sequence->currentFrame == 39; }},
+        {"Tab while playing does nothing", 1, KEY_TAB, [&] { return sequence->currentFrame == 5; }},
+        {"Ctrl+Tab while paused goes to the first frame", 2, KEY_CTRL_TAB,
+         [&] { return sequence->currentFrame == 0; }},
+        {"G while playing shows the ghosts", 1, 'G', [] { return theSequenceSettings.showGhosts; }},
+        {"Right while stopped steps a frame on", 0, KEY_RIGHT, [&] { return sequence->currentFrame == 6; }},
+        {"- while paused steps a frame back", 2, '-', [&] { return sequence->currentFrame == 4; }},
+        {"Right while playing does not step", 1, KEY_RIGHT, [&] { return sequence->currentFrame == 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPlayerState(0);
+        editor->SelectTool(SEQUENCE_TOOL_SELECT, 1);
+        editor->SetAnimateMode(false);
+        theSequenceSettings.savedAnimate = false;
+        theSequenceSettings.showGhosts = false;
+        editor->UpdateToolbar();
+        editor->GoToFrame(5);
+        frames = 0;
+        SetPlayerState(c.player);
+        editor->KeyPress(pane, c.key, 0);
+        EXPECT_TRUE(c.done());
     }
+    editor->playFrameShown = nullptr;
+}
 
+TEST_F(SequenceEditorTest, WhilePlayingTheLockedButtonsGreyAndDoubleClicksAreRefused)
+{
+    OpenSequence();
     SetPlayerState(1);
     editor->UpdateToolbar();
     ToolbarWindow* tools = frame->toolToolbar();
     ASSERT_NE(tools, nullptr);
-    for (int32_t command : {10004, 10040, 11009}) {
+    for (int32_t command : {CMD_MODE_VIEWPOINT, CMD_TOOL_POSE_ROTATE_BONE, CMD_ANIMATE}) {
         bool disabled = false;
         for (ToolButton* b = tools->buttons; b; b = b->next)
             if (b->downCommand == command) disabled = b->state == 2;
@@ -177,14 +204,14 @@ TEST_F(SequenceEditorTest, LoopSequenceRepeatsTheSelectedRangeUntilStopped)
     OpenSequence();
     sequence->SetSelectedFrameRange(10, 20);
     const bool loop = LoopPlaybackSetting();
-    if (!loop) Command(11028);
+    if (!loop) Command(CMD_LOOP_PLAYBACK);
     std::vector<int32_t> shown;
     editor->playFrameShown = [&](int32_t f) {
         shown.push_back(f);
         if (shown.size() == 25) SetPlayerState(0);
     };
-    Command(11020);
-    if (!loop) Command(11028);
+    Command(CMD_PLAY);
+    if (!loop) Command(CMD_LOOP_PLAYBACK);
     ASSERT_EQ(shown.size(), 25u);
     for (size_t i = 0; i < shown.size(); i++) EXPECT_EQ(shown[i], 10 + int32_t(i % 11)) << i;
     EXPECT_EQ(PlayerState, 0);
@@ -192,8 +219,8 @@ TEST_F(SequenceEditorTest, LoopSequenceRepeatsTheSelectedRangeUntilStopped)
     // Without the loop the range plays once.
     shown.clear();
     editor->playFrameShown = [&](int32_t f) { shown.push_back(f); };
-    if (LoopPlaybackSetting()) Command(11028);
-    Command(11020);
+    if (LoopPlaybackSetting()) Command(CMD_LOOP_PLAYBACK);
+    Command(CMD_PLAY);
     EXPECT_EQ(shown.size(), 11u);
     EXPECT_EQ(editor->framesPlayed, 11);
 }
@@ -204,14 +231,14 @@ TEST_F(SequenceEditorTest, PausedPlayResumesAtTheCurrentFrameAndThePlayRateNever
     std::vector<int32_t> shown;
     editor->playFrameShown = [&](int32_t f) {
         shown.push_back(f);
-        if (f == 5) Command(11024);
+        if (f == 5) Command(CMD_PAUSE);
     };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(PlayerState, 2);
     EXPECT_EQ(shown.back(), 5);
     shown.clear();
     editor->playFrameShown = [&](int32_t f) { shown.push_back(f); };
-    Command(11020);
+    Command(CMD_PLAY);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), 5);
     EXPECT_EQ(PlayerState, 0);
@@ -221,34 +248,16 @@ TEST_F(SequenceEditorTest, PausedPlayResumesAtTheCurrentFrameAndThePlayRateNever
     EXPECT_EQ(EditSequence::PlayRateText(30, 1000), "30 f/sec");
 }
 
-namespace {
-
-// A clock that moves only when asked: each drawing costs drawMs, and a wait
-// moves it to its end.
-class StepClock : public PacingClock {
-public:
-    uint32_t Tick() override { return now; }
-    void Sleep(uint32_t ms) override
-    {
-        now += ms;
-        slept.push_back(ms);
-    }
-    uint32_t now = 1000;
-    std::vector<uint32_t> slept;
-};
-
-}  // namespace
-
 TEST_F(SequenceEditorTest, LimitedPlaybackWaitsAStepPerFrameAndBanksNoDelay)
 {
     OpenSequence();
     project.limitPlayback = true;
     project.frameRate = 24;
     sequence->SetSelectedFrameRange(0, 9);
-    StepClock clock;
+    ManualClock clock{1000};
     PacingClock* previous = SetPacingClock(&clock);
     editor->playFrameShown = nullptr;
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(editor->framesPlayed, 10);
     // 1000 / 24 = 41 ms a frame: the first is due at once.
     EXPECT_EQ(editor->playMilliseconds, 9u * 41u);
@@ -257,7 +266,7 @@ TEST_F(SequenceEditorTest, LimitedPlaybackWaitsAStepPerFrameAndBanksNoDelay)
     // each still gets its whole step.
     clock.slept.clear();
     editor->playFrameShown = [&](int32_t f) { clock.now += f == 0 ? 100 : 0; };
-    Command(11020);
+    Command(CMD_PLAY);
     EXPECT_EQ(clock.slept, std::vector<uint32_t>(9, 41u));
     EXPECT_EQ(editor->playMilliseconds, 100u + 9u * 41u);
     SetPacingClock(previous);
@@ -268,13 +277,13 @@ TEST_F(SequenceEditorTest, PreviousAndNextGoToTheRangeEndsAndStopThePlayer)
 {
     OpenSequence();
     SetPlayerState(2);
-    Command(11025);
+    Command(CMD_NEXT_TAB);
     EXPECT_EQ(sequence->currentFrame, 39);
     EXPECT_EQ(PlayerState, 0);
     sequence->SetSelectedFrameRange(5, 9);
-    Command(11023);
+    Command(CMD_PREVIOUS_TAB);
     EXPECT_EQ(sequence->currentFrame, 5);
-    Command(11025);
+    Command(CMD_NEXT_TAB);
     EXPECT_EQ(sequence->currentFrame, 9);
 }
 
@@ -391,7 +400,7 @@ TEST_F(SequenceEditorTest, AnIKDragIsOneStepAndACancelPutsBackTheKeyThatWasThere
     EXPECT_FLOAT_EQ(upper->dofZ.angle, before);
     EXPECT_EQ(StepCount(), 1);
 
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_EQ(KeyFrames(lower), std::vector<int32_t>{});
     EXPECT_FLOAT_EQ(Track(upper)->GetFloatValue(6), 0.0f);
 }
@@ -406,12 +415,12 @@ TEST_F(SequenceEditorTest, CopyWithoutSelectionTakesTheCurrentFrameAlone)
     Key(upper, 11, 3.0f);
     upper->selected = 1;
     editor->GoToFrame(10);
-    Command(202);
+    Command(CMD_EDIT_COPY);
     ASSERT_TRUE(theKeyframeClipboard->HasContents());
     EXPECT_EQ(theKeyframeClipboard->span, 1);
     EXPECT_EQ(theKeyframeClipboard->trackCount, 1);
     editor->GoToFrame(39);
-    Command(203);
+    Command(CMD_EDIT_PASTE);
     EXPECT_FALSE(Asked("Paste extends"));
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{9, 10, 11, 39}));
     EXPECT_EQ(NewestStep(), "paste keys");
@@ -431,7 +440,7 @@ TEST_F(SequenceEditorTest, PastePastTheEndAsksToExtend)
     Key(upper, 5, 2.0f);
     sequence->SyncTrackRowSelection();
     sequence->SetSelectedFrameRange(0, 5);
-    Command(202);
+    Command(CMD_EDIT_COPY);
     ASSERT_EQ(theKeyframeClipboard->span, 6);
     for (const Row& r : rows) {
         sequence->SetFrameCount(40);
@@ -440,13 +449,13 @@ TEST_F(SequenceEditorTest, PastePastTheEndAsksToExtend)
         sequence->undoList->Clear();
         const int before = StepCount();
         Answer(r.answer);
-        Command(203);
+        Command(CMD_EDIT_PASTE);
         EXPECT_TRUE(Asked("Paste extends past end of Sequence."));
         EXPECT_EQ(sequence->frameCount, r.frames) << r.answer;
         EXPECT_EQ(KeyFrames(upper), r.keys) << r.answer;
         EXPECT_EQ(StepCount() - before, r.steps) << r.answer;
         // Undo takes the paste and the extension back together.
-        if (r.steps) Command(206);
+        if (r.steps) Command(CMD_EDIT_UNDO);
         EXPECT_EQ(sequence->frameCount, 40);
         EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{0, 5}));
     }
@@ -461,14 +470,14 @@ TEST_F(SequenceEditorTest, FrameCommandsInsertAtTheCurrentFrameAndKeepAtLeastOne
     Key(lower, 20, 10.0f);
     sequence->SetSelectedFrameRange(5, 9);
     editor->GoToFrame(12);
-    Command(220);
+    Command(CMD_FRAMES_INSERT);
     EXPECT_EQ(sequence->frameCount, 45);
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{0, 25}));
     EXPECT_EQ(NewestStep(), "insert frames");
 
     // Delete Selected keeps the frame count; only the selected bone's keys move.
     upper->selected = 1;
-    Command(223);
+    Command(CMD_FRAMES_DELETE_SELECTED);
     EXPECT_EQ(sequence->frameCount, 45);
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{0, 20}));
     EXPECT_EQ(KeyFrames(lower), (std::vector<int32_t>{0, 25}));
@@ -476,7 +485,7 @@ TEST_F(SequenceEditorTest, FrameCommandsInsertAtTheCurrentFrameAndKeepAtLeastOne
     sequence->SetFrameCount(5);
     sequence->SetSelectedFrameRange(0, 4);
     editor->GoToFrame(0);
-    Command(222);
+    Command(CMD_FRAMES_DELETE);
     EXPECT_EQ(sequence->frameCount, 1);
     EXPECT_EQ(NewestStep(), "delete frames");
 }
@@ -484,27 +493,27 @@ TEST_F(SequenceEditorTest, FrameCommandsInsertAtTheCurrentFrameAndKeepAtLeastOne
 TEST_F(SequenceEditorTest, NoInsertionMakesASegment5000FramesLong)
 {
     OpenSequence();
-    sequence->SetFrameCount(6000);
+    sequence->SetFrameCount(CMD_SCENE_MENU);
     Key(upper, 0, 0.0f);
     Key(upper, 4990, 10.0f);
     sequence->SetSelectedFrameRange(0, 19);
     editor->GoToFrame(100);
-    Command(220);
+    Command(CMD_FRAMES_INSERT);
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{0, 4990}));
 }
 
 TEST_F(SequenceEditorTest, KeySelectedBonesWithNothingSelectedStillRecordsItsStep)
 {
     OpenSequence();
-    Command(247);
+    Command(CMD_KEYS_SELECTED);
     EXPECT_EQ(NewestStep(), "key selected bones");
     EXPECT_TRUE(KeyFrames(upper).empty());
     editor->GoToFrame(7);
-    Command(246);
+    Command(CMD_KEYS_ALL_BONES);
     EXPECT_EQ(NewestStep(), "key all bones");
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{7}));
     EXPECT_EQ(KeyFrames(lower), (std::vector<int32_t>{7}));
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(KeyFrames(upper).empty());
 }
 
@@ -515,12 +524,12 @@ TEST_F(SequenceEditorTest, CutAndDeleteKeysAreStepsOfTheirOwnNames)
     Key(upper, 4, 2.0f);
     upper->selected = 1;
     editor->GoToFrame(3);
-    Command(201);
+    Command(CMD_EDIT_CUT);
     EXPECT_EQ(NewestStep(), "cut keys");
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{4}));
     EXPECT_TRUE(theKeyframeClipboard->HasContents());
     editor->GoToFrame(4);
-    Command(204);
+    Command(CMD_EDIT_DELETE);
     EXPECT_EQ(NewestStep(), "delete keys");
     EXPECT_TRUE(KeyFrames(upper).empty());
 }
@@ -540,9 +549,9 @@ TEST_F(SequenceEditorTest, TheBoneDialogLeavesAStepWhenItsKeysChangedEvenOnCance
     editor->EditBoneInSequence(upper);
     EXPECT_EQ(StepCount(), 1);
     EXPECT_TRUE(sequence->modified);
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(KeyFrames(upper).empty());
-    Command(207);
+    Command(CMD_EDIT_REDO);
     EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{8}));
 
     // Cancel without a change records nothing.
@@ -556,10 +565,10 @@ TEST_F(SequenceEditorTest, TheBoneDialogLeavesAStepWhenItsKeysChangedEvenOnCance
         static_cast<KeyJointAngleDialog*>(subject)->track->SetKey(30, 5.0f, true);
         return 2;
     });
-    Command(1914, reinterpret_cast<intptr_t>(Track(lower)));
+    Command(CMD_TIMELINE_JOINT_DOUBLE_CLICK, reinterpret_cast<intptr_t>(Track(lower)));
     EXPECT_EQ(StepCount(), 2);
     EXPECT_EQ(KeyFrames(lower), (std::vector<int32_t>{30}));
-    Command(206);
+    Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(KeyFrames(lower).empty());
 }
 
@@ -569,15 +578,15 @@ TEST_F(SequenceEditorTest, DeleteAsksWithTheReferenceCountAndLeavesACurrentSeque
 {
     EXPECT_EQ(EditSequence::DeleteSequenceQuestion("s", 2),
               "There are 2 references to this Sequence.\n\nAre you sure you want to delete:\n\n\"s\"");
-    const std::string longName(5000, 'n');
+    const std::string longName(CMD_SEQUENCE_MENU, 'n');
     EXPECT_NE(EditSequence::DeleteSequenceQuestion(longName.c_str(), 0).find(longName), std::string::npos);
 
     OpenSequence();
     Answer(plat::IDCANCEL);
-    Command(5002);
+    Command(CMD_SEQUENCE_DELETE);
     EXPECT_EQ(editor->sequence, sequence);
     Answer(plat::IDOK);
-    Command(5002);
+    Command(CMD_SEQUENCE_DELETE);
     EXPECT_TRUE(Asked("Are you sure you want to delete:\n\n\"seq01\""));
     ASSERT_NE(editor->sequence, nullptr);
     EXPECT_NE(std::string(editor->sequence->GetName()), "seq01");
@@ -626,7 +635,7 @@ protected:
         const std::string path = folder + "/walk.vqm";
         plat::Headless().QueuePick(path, 2);
         Answer(plat::IDYES);
-        Command(5006);
+        Command(CMD_SEQUENCE_EXPORT);
         return path;
     }
 
@@ -650,7 +659,7 @@ TEST_F(SequenceFilesTest, ExportAndImportRoundTripWithTheFigure)
     ASSERT_TRUE(editor->sequence && editor->sequence->untouched);
     plat::Headless().QueuePick(path);
     Answer(plat::IDYES);
-    Command(5005);
+    Command(CMD_SEQUENCE_IMPORT);
     ASSERT_NE(empty.sequences.Find("seq01"), nullptr);
     EXPECT_EQ(empty.sequences.Find("sequence01"), nullptr);
     auto* imported = static_cast<Sequence*>(empty.sequences.Find("seq01"));
@@ -676,7 +685,7 @@ TEST_F(SequenceFilesTest, ANameClashAnsweredNoThenCancelAddsNothing)
     Answer(plat::IDNO);  // the figures
     Answer(plat::IDNO);  // replace
     SetDialogResponder([](const char*, void*) { return 2; });
-    Command(5005);
+    Command(CMD_SEQUENCE_IMPORT);
     EXPECT_EQ(project.sequences.Count(), before);
     EXPECT_EQ(editor->sequence, sequence);
 
@@ -693,7 +702,7 @@ TEST_F(SequenceFilesTest, ANameClashAnsweredNoThenCancelAddsNothing)
     Answer(plat::IDNO);  // the figures
     Answer(plat::IDNO);  // replace seq01
     Answer(plat::IDNO);  // replace taken
-    Command(5005);
+    Command(CMD_SEQUENCE_IMPORT);
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(project.sequences.Find("taken"), taken);
     ASSERT_NE(project.sequences.Find("fresh"), nullptr);
@@ -704,17 +713,17 @@ TEST_F(SequenceFilesTest, UnknownExtensionsAreRefused)
 {
     OpenSequence();
     plat::Headless().QueuePick(folder + "/walk.txt");
-    Command(5006);
+    Command(CMD_SEQUENCE_EXPORT);
     EXPECT_TRUE(Asked("Unknown file extension: \"txt\""));
     plat::Headless().QueuePick(folder + "/walk.txt");
-    Command(5005);
+    Command(CMD_SEQUENCE_IMPORT);
     EXPECT_TRUE(Asked("Unknown file extension"));
 
     // A damaged file: the reader's box alone says why.
     std::ofstream(folder + "/damaged.vqm") << "sequence { \"cut\"\n  frobnicate { 1\n";
     const size_t boxes = Boxes().size();
     plat::Headless().QueuePick(folder + "/damaged.vqm");
-    Command(5005);
+    Command(CMD_SEQUENCE_IMPORT);
     ASSERT_EQ(Boxes().size(), boxes + 1);
     EXPECT_EQ(Boxes().back().text.rfind("Can't read file:\n\n" + folder + "/damaged.vqm", 0), 0u);
 }
