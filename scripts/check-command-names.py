@@ -3,8 +3,9 @@
 
 Every such number has a name in src/foundation/CommandIds.h, whose families
 state the numbers they own ("Range FIRST-LAST" lines). This script reads
-those ranges and looks through the C++ files of src/ and tests/ for a literal
-of a range written where a command or key goes:
+the names and ranges and looks through the C++ files of src/ and tests/ for a
+number that has a name (or lies in a block of numbered entries, *_FIRST to
+*_LAST) written where a command or key goes:
 
   - a case label (case 201:),
   - an argument of a call that sends, handles or shows a command
@@ -51,7 +52,9 @@ CALLS = (
     "SetButtonState", "FindButton", "Command", "HandleBaseCommand", "HandleViewCommand",
     "IsCommand", "Send", "Post", "SendCommandEvent", "ToolOfCommand", "ModeOfCommand",
     "Enable", "EnableAll", "Check", "EnableMenuItem", "CheckMenuItem", "IsMenuItemEnabled",
-    "IsMenuItemChecked", "MenuItemState", "Item",
+    "IsMenuItemChecked", "MenuItemState", "Item", "AppendMenu", "AppendMenuItem", "GetMenuState",
+    "HandleRenderCommand", "HandleMeshCommand", "HandleMorphCommand", "RunScriptCommand", "enable", "check",
+    "send", "ChooseMenuItem",
 )
 # Calls whose first argument alone is the command (the rest are positions or
 # parameters): a test fixture's Send(command) or Post(message, x, y).
@@ -62,13 +65,23 @@ TOOLBAR_CALLS = ("Set", "GetState", "SetState", "Get", "Find")
 COMMANDLIKE = re.compile(r"(?:\b(?:id|command|cmd|button|which|downCommand|upCommand|Command)\b|(?:->|\.)code\b)\s*$")
 
 
-def read_ranges(root):
+def read_header(root):
+    """The named numbers, the blocks (FIRST..LAST, BASE..end of its range)
+    whose members are named by offset, and the key ranges."""
     text = open(os.path.join(root, HEADER), encoding="utf-8").read()
-    commands, keys = [], []
+    ranges, keys = [], []
     for m in re.finditer(r"Range\s+(-?\d+)\s*(?:-|to)\s*(-?\d+)", text):
         a, b = int(m.group(1)), int(m.group(2))
-        (keys if a < 0 else commands).append((min(a, b), max(a, b)))
-    return commands, keys
+        (keys if a < 0 else ranges).append((min(a, b), max(a, b)))
+    values = {m.group(1): int(m.group(2)) for m in re.finditer(r"\b(CMD_\w+)\s*=\s*(\d+)", text)}
+    blocks = []
+    for name, first in values.items():
+        if name.endswith("_FIRST") and name[:-6] + "_LAST" in values:
+            blocks.append((first, values[name[:-6] + "_LAST"]))
+        elif name.endswith("_BASE"):
+            end = next((b for a, b in ranges if a <= first <= b), first)
+            blocks.append((first, end))
+    return set(values.values()), blocks, ranges, keys
 
 
 def strip(line, state):
@@ -124,6 +137,10 @@ COMPARE_RIGHT = re.compile(r"([\w\->.\[\]]+)\s*(==|!=|<=|>=|<|>)\s*(-?\d+)(?![\w
 COMPARE_LEFT = re.compile(r"(?<![\w.])(-?\d+)\s*(==|!=|<=|>=)\s*([\w\->.]+)")
 KEYMAP = re.compile(r"\{\s*(-?\d+|'[^']*')\s*,\s*(CMD_\w+|\d{3,5}\s*,\s*(?:true|false))\b")
 # The start of a key table: a variable or type whose name speaks of keys.
+# A command stored or sent: event.code = 206, clickCommand = 1909,
+# kListItemsCommand = 254, SendMessage(window, WM_COMMAND, 301, 0).
+ASSIGNMENT = re.compile(r"(?:(?:->|\.)code|\b\w*[Cc]ommand)\s*=\s*(\d+)(?![\w.])")
+MESSAGE = re.compile(r"\b(?:WM|WE)_COMMAND\s*,\s*(\d+)(?![\w.])")
 # Arithmetic on a command: command - 401, event->code - 2104.
 ARITHMETIC = re.compile(r"(\b(?:id|command|cmd|button)\b|(?:->|\.)code\b)\s*[-+]\s*(\d+)(?![\w.])")
 KEY_TABLE = re.compile(r"\b\w*Key\w*\b[^=;(]*\[\s*\w*\s*\]\s*=\s*\{")
@@ -138,10 +155,10 @@ def allowed(rel, value):
 
 
 def scan(root):
-    commands, keys = read_ranges(root)
+    named, blocks, _ranges, keys = read_header(root)
 
     def is_command(v):
-        return any(a <= v <= b for a, b in commands)
+        return v in named or any(a <= v <= b for a, b in blocks)
 
     def is_key(v):
         return any(a <= v <= b for a, b in keys) or 1 <= v <= 26
@@ -184,6 +201,10 @@ def scan(root):
                         for m in COMPARE_RIGHT.finditer(line):
                             if COMMANDLIKE.search(m.group(1)) and is_command(int(m.group(3))):
                                 hits.add(int(m.group(3)))
+                        for pattern in (ASSIGNMENT, MESSAGE):
+                            for m in pattern.finditer(line):
+                                if is_command(int(m.group(1))):
+                                    hits.add(int(m.group(1)))
                         for m in ARITHMETIC.finditer(line):
                             if is_command(int(m.group(2))):
                                 hits.add(int(m.group(2)))

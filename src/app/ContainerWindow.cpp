@@ -1,5 +1,7 @@
 #include "app/ContainerWindow.h"
 
+#include "foundation/CommandIds.h"
+
 #include "anim/scene/Scene.h"
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
@@ -104,8 +106,8 @@ bool ContainerWindow::GetFlag() const
     std::vector<int32_t> commands;
     for (const auto& pane : panes) {
         const std::string paneName = pane->window->name ? pane->window->name : "";
-        if (paneName == "TrackWindow") commands.push_back(723);
-        else if (paneName == "GraphEditor") commands.push_back(708);
+        if (paneName == "TrackWindow") commands.push_back(CMD_OPTIONS_FLOAT_TIME_TRACK);
+        else if (paneName == "GraphEditor") commands.push_back(CMD_OPTIONS_GRAPH_EDITOR_WINDOW);
     }
     for (int32_t command : commands) utils->SendCommand(frame, 1, command, 0);
     return false;

@@ -93,10 +93,10 @@ void FrameWindow::BuildGlobalToolbar()
         auto* b = new ToolButton();
         b->Init(TB_TOGGLE, L, S, hint.c_str());
         b->icon = 88 + n;
-        b->downCommand = b->upCommand = 420 + n;
+        b->downCommand = b->upCommand = CMD_LAYER_FIRST + n;
         // A right click on a layer posts its command too, with button 3.
         b->rightClick = true;
-        b->rightDownCommand = b->rightUpCommand = 420 + n;
+        b->rightDownCommand = b->rightUpCommand = CMD_LAYER_FIRST + n;
         b->MoveTo(x, 2);
         ShowKnownState(b);
         bar->AddButton(b);

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kItemListBracketFile = "src/app/ItemListWindow.cpp";
-constexpr int32_t kListItemsCommand = 254;
 
 } // namespace
 
@@ -117,6 +116,6 @@ int32_t ItemListWindow::KxWinProc(WinEvent* event)
 bool ItemListWindow::GetFlag() const
 {
     if (OSutils* utils = OS() ? OS()->utils.get() : nullptr)
-        utils->SendCommand(theFrame ? theFrame->GetHwnd() : nullptr, 1, kListItemsCommand, 0);
+        utils->SendCommand(theFrame ? theFrame->GetHwnd() : nullptr, 1, CMD_ITEM_LIST, 0);
     return false;
 }

@@ -542,7 +542,7 @@ void MaterialWindow::ClickApply()
     Update();
     theApplyDrag = ApplyDragState{};
     if (released) {
-        SendToFrame(kApplyMaterialCommand, OfferAppliedMaterial(global, chosen));
+        SendToFrame(CMD_APPLY_MATERIAL, OfferAppliedMaterial(global, chosen));
         // The views show the change at once, not at the next event.
         RedrawViews();
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Installed.h"
 
 #include <cstdint>
@@ -32,7 +33,6 @@ constexpr int32_t kMaterialHeaderHeight = 42;
 constexpr int32_t kMaterialRowHeight = 92;
 constexpr int32_t kMaterialSampleSize = 65;
 // The command the pane's "Apply" sends to the frame.
-constexpr int32_t kApplyMaterialCommand = 922;
 
 class MaterialWindow : public WindowObject {
 public:

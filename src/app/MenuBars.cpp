@@ -468,9 +468,9 @@ Menu* ItemMenu(uint32_t base)
 
 } // namespace
 
-Menu* BuildObjectMenu() { return ItemMenu(3000); }
-Menu* BuildFigureMenu() { return ItemMenu(4000); }
-Menu* BuildSequenceMenu() { return ItemMenu(5000); }
+Menu* BuildObjectMenu() { return ItemMenu(CMD_OBJECT_MENU); }
+Menu* BuildFigureMenu() { return ItemMenu(CMD_FIGURE_MENU); }
+Menu* BuildSequenceMenu() { return ItemMenu(CMD_SEQUENCE_MENU); }
 
 Menu* BuildSceneMenu()
 {

@@ -4,13 +4,12 @@
 #include "app/FrameWindow.h"
 #include "app/GraphicsArea.h"
 #include "app/MenuBars.h"
+#include "foundation/CommandIds.h"
 #include "platform/Menu.h"
 
 namespace {
 
 constexpr int32_t kFourViewLayout = 21;
-constexpr uint32_t kOneViewCommand = 621;
-constexpr uint32_t kAllViewsCommand = 624;
 
 plat::Menu* PopupOf(int editMode)
 {
@@ -32,9 +31,9 @@ bool ShowViewPopupMenu(int editMode, int x, int y)
     if (!popup) return false;
     const int32_t layout = theFrame ? theFrame->viewLayout : theGraphicsArea ? theGraphicsArea->viewLayout : 0;
     if (layout == kFourViewLayout)
-        plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, kOneViewCommand, "1 View");
+        plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, CMD_VIEW_ONE, "1 View");
     else
-        plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, kAllViewsCommand, "All");
+        plat::ModifyMenu(popup, 0, plat::MF_BYPOSITION | plat::MF_STRING, CMD_VIEW_FOUR, "All");
 
     plat::Window* graphics = theGraphicsArea ? theGraphicsArea->GetHwnd() : nullptr;
     const int height = theGraphicsArea ? theGraphicsArea->top - theGraphicsArea->bottom : 0;

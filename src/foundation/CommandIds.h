@@ -2,8 +2,10 @@
 // menu items, toolbar buttons, keys and windows send to the editors and the
 // frame window, and the codes key events carry. Every number the program
 // sends or handles has its name here, grouped by family; each family's
-// "Range" line gives the numbers it owns (scripts/check-command-names.py reads
-// those lines and fails on a bare number of a range in the code or tests).
+// "Range" line gives the numbers it owns. scripts/check-command-names.py reads
+// the names and ranges and fails on a bare number in the code or tests that
+// has a name, or that lies in a block (*_FIRST to *_LAST, *_BASE to the end of
+// its range).
 //
 // The numbers are fixed: scripts and stored settings name them. Blocks of ids
 // for entries that follow the open projects, their items, scripts, cameras
@@ -252,8 +254,8 @@ enum CommandId : int32_t {
     CMD_SCENE_SOUND_SETTINGS = 904,
     CMD_EDIT_DEFAULT_MATERIAL = 921,
     CMD_APPLY_MATERIAL = 922,  // the material pane's choice; the parameter is the material
-    // The preview bar's Edit, Mode, Object and View: plain greyed entries
-    // with no menu of their own, never chosen
+    // A command nothing handles: the preview bar's greyed Edit, Mode, Object
+    // and View entries, and a folder row's double click, send it.
     CMD_PLACEHOLDER = 999,
 
     // Range 1001-1099: the Window menu; one entry per open project from

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/TimelineWindows.h"
 #include "app/ToolbarStates.h"
+#include "foundation/CommandIds.h"
 #include "model/ProjectTestSupport.h"
 #include "platform/Input.h"
 #include "support/Headless.h"
@@ -264,7 +265,8 @@ TEST_F(Container, ClosingHandsThePanesBackAndKeepsTheWindow)
     AddPane("GraphEditor", 100, 3);
     SendMessage(container->GetHwnd(), WM_CLOSE, 0, 0);
     SendMessage(container->GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_EQ(FrameCommands(), (std::vector<uintptr_t>{723, 708, 723, 708}));
+    EXPECT_EQ(FrameCommands(), (std::vector<uintptr_t>{CMD_OPTIONS_FLOAT_TIME_TRACK, CMD_OPTIONS_GRAPH_EDITOR_WINDOW,
+                                                       CMD_OPTIONS_FLOAT_TIME_TRACK, CMD_OPTIONS_GRAPH_EDITOR_WINDOW}));
     EXPECT_TRUE(IsWindow(container->GetHwnd()));
 }
 
@@ -275,7 +277,7 @@ TEST_F(Container, KeysAndCommandsGoToTheViews)
     AddPane("TrackWindow", 100, 1);
     container->SetRect(0, 0, 600, 300);
     SendMessage(container->GetHwnd(), WM_CHAR, 'a', 0);
-    SendMessage(container->GetHwnd(), WM_COMMAND, 1234, 0);
+    SendMessage(container->GetHwnd(), WM_COMMAND, CMD_REDRAW_VIEWS + 33, 0);
     EXPECT_EQ(views->kinds, (std::vector<int32_t>{WE_KEY, WE_COMMAND}));
     EXPECT_TRUE(panes[0]->events.empty());
 }

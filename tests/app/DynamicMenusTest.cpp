@@ -88,7 +88,8 @@ TEST_F(DynamicMenus, ListsStopAtTheEndOfTheirIdBlocks)
     std::vector<OtherViewEntry> spots{{"spot1", 1}, {"spot500", 500}};
     BuildOtherViewsMenu(&cameras, &spots);
     EXPECT_EQ(Texts(theMenus.sceneOther), (Strings{"cam0", "cam499", "-", "spot1"}));
-    EXPECT_EQ(Ids(theMenus.sceneOther), (std::vector<uint32_t>{8000, 8499, 0, 8501}));
+    EXPECT_EQ(Ids(theMenus.sceneOther),
+              (std::vector<uint32_t>{CMD_CAMERA_FIRST, CMD_CAMERA_LAST, 0, CMD_SPOTLIGHT_FIRST + 1}));
 }
 
 TEST_F(DynamicMenus, OtherSubmenuHasASeparatorOnlyBetweenCamerasAndSpotlights)
@@ -129,7 +130,8 @@ TEST_F(DynamicMenus, UserSubmenuListsTheViewpointsInNameOrder)
     RebuildUserViewMenu(&object);
     EXPECT_EQ(Texts(theMenus.object.user),
               (Strings{"&Add Viewpoint ...", "&Delete Viewpoint ...", "-", "back", "top corner"}));
-    EXPECT_EQ(Ids(theMenus.object.user, 3), (std::vector<uint32_t>{9000, 9001}));
+    EXPECT_EQ(Ids(theMenus.object.user, 3),
+              (std::vector<uint32_t>{CMD_USER_VIEWPOINT_FIRST, CMD_USER_VIEWPOINT_FIRST + 1}));
     RebuildUserViewMenu(nullptr);  // nothing to do
     EXPECT_EQ(Texts(theMenus.object.user).size(), 5u);
 }

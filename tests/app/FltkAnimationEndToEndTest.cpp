@@ -308,7 +308,7 @@ protected:
         if (auto started = RestartWith(saved); !started) return started;
         if (!CurrentProject || CurrentProject->path != saved)
             return ::testing::AssertionFailure() << "the file is not the open project";
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, mode);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, mode);
         PumpFor(1000);
         return ::testing::AssertionSuccess();
     }

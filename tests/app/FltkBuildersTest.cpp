@@ -7,6 +7,7 @@
 
 #include "edit/object/Edit3D.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/GroupCom.h"
@@ -65,7 +66,7 @@ protected:
 TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
@@ -162,12 +163,12 @@ TEST_F(FltkBuilders, LatheADrawnPathAndExtrudeATypedText)
     Shell(ScreenshotCommand("builders-4-extruded"));
 
     // Edit > Undo brings the text back; Redo the extrusion.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
     PumpFor(500);
     parts = Components(object);
     EXPECT_EQ(std::count(parts.begin(), parts.end(), text), 1);
     EXPECT_EQ(std::count(parts.begin(), parts.end(), group), 0);
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 207, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_REDO, 0);
     PumpFor(500);
     parts = Components(object);
     EXPECT_EQ(std::count(parts.begin(), parts.end(), text), 0);

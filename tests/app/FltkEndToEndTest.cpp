@@ -231,7 +231,7 @@ protected:
     ::testing::AssertionResult Reopen(const std::string& saved)
     {
         if (auto started = RestartWith(saved); !started) return started;
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
         PumpFor(1500);
         if (!Editor()) return ::testing::AssertionFailure() << "no object editor";
         return ::testing::AssertionSuccess();
@@ -243,7 +243,7 @@ protected:
 TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT); // past the title screen
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT); // past the title screen
     PumpFor(800);
     ASSERT_NE(Editor(), nullptr);
     Object* object = Editor()->state.object;
@@ -370,7 +370,7 @@ TEST_F(FltkEndToEnd, BuildSaveQuitReopen)
 TEST_F(FltkEndToEnd, AltIsReleasedAfterAMenuMnemonic)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     ASSERT_NE(Editor(), nullptr);
     Shell("xdotool mousemove " + By({0, 0, 0}, 0, 0) + " click 1");
@@ -396,7 +396,7 @@ TEST_F(FltkEndToEnd, AltIsReleasedAfterAMenuMnemonic)
 TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     ASSERT_NE(Editor(), nullptr);
     Object* object = Editor()->state.object;
@@ -640,7 +640,7 @@ TEST_F(FltkEndToEnd, EveryStepUndoesAndRedoesAndTheModelSurvivesAReopen)
 TEST_F(FltkEndToEnd, AMenuMnemonicIsNotAlsoTheEditorsKey)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     ASSERT_NE(Editor(), nullptr);
     Shell("xdotool mousemove " + By({0, 0, 0}, 0, 0) + " click 1");
@@ -664,7 +664,7 @@ TEST_F(FltkEndToEnd, AMenuMnemonicIsNotAlsoTheEditorsKey)
 TEST_F(FltkEndToEnd, SaveAsOverAnExistingFileAsksFirst)
 {
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     ASSERT_NE(CurrentProject, nullptr);
     CurrentProject->AddObject(new Object("mine"));

@@ -52,7 +52,7 @@ TEST_F(FltkFigureEditor, SelectTurnByARingMoveTheCylinderAndUndo)
     InstallAnimationDocuments();  // as main does
     CoordinateSystem = COORDINATES_WORLD;
     ASSERT_NE(OpenInObjectEditor(kTwoBones, "arm.vqm"), nullptr);
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_FIGURE);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_FIGURE);
     PumpFor(800);
     auto* editor = dynamic_cast<EditFigure*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);

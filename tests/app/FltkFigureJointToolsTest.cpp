@@ -71,7 +71,7 @@ TEST_F(FltkFigureJointTools, AddBonesBuildsAChainAndRotateJointsBendsIt)
     GridSnap = false;
     FastSelect = false;
     CoordinateSystem = COORDINATES_WORLD;
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_FIGURE);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_FIGURE);
     PumpFor(800);
     auto* editor = dynamic_cast<EditFigure*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);

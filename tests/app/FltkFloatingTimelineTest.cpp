@@ -7,6 +7,7 @@
 #include "app/ContainerWindow.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/GuiColors.h"
+#include "foundation/CommandIds.h"
 #include "support/Display.h"
 
 #include <set>
@@ -55,7 +56,7 @@ TEST_F(FltkFloatingTimeline, FloatsDragsResizesAndDocksTheTimelinePanes)
     ContainerWindow* container = theFrame->floating();
     TrackWindow* track = theFrame->track();
     PumpFor(300);
-    plat::SendMessage(main, plat::WM_COMMAND, 307, EDIT_SCENE);
+    plat::SendMessage(main, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SCENE);
     PumpFor(500);
     ASSERT_EQ(theFrame->GetEditMode(), EDIT_SCENE);
     EXPECT_FALSE(plat::IsWindowVisible(floating));
@@ -63,7 +64,7 @@ TEST_F(FltkFloatingTimeline, FloatsDragsResizesAndDocksTheTimelinePanes)
 
     // Float Time Track: the track window leaves the main window, and the
     // container shows it.
-    plat::SendMessage(main, plat::WM_COMMAND, 723, 0);
+    plat::SendMessage(main, plat::WM_COMMAND, CMD_OPTIONS_FLOAT_TIME_TRACK, 0);
     PumpFor(1500, [&] { return plat::IsWindowVisible(floating); });
     PumpFor(300);
     ASSERT_TRUE(plat::IsWindowVisible(floating));
@@ -73,7 +74,7 @@ TEST_F(FltkFloatingTimeline, FloatsDragsResizesAndDocksTheTimelinePanes)
     EXPECT_TRUE(RowColours(floating, HeightOf(container) / 2).count(ScreenForm(GuiColor(GC_TIMELINE_1))));
 
     // Graph Editor Window too: two panes stacked, the bar between them.
-    plat::SendMessage(main, plat::WM_COMMAND, 708, 0);
+    plat::SendMessage(main, plat::WM_COMMAND, CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 0);
     PumpFor(500);
     ASSERT_EQ(container->paneCount, 2);
     const ContainerPane& lower = *container->Panes()[0];

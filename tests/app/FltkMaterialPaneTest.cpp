@@ -6,6 +6,7 @@
 
 #include "app/MaterialPane.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "edit/base/ViewPane.h"
 #include "model/ComRec.h"
@@ -184,7 +185,7 @@ TEST_F(FltkMaterialPane, ShapesAMaterialAndAPastedCubeAreSavedAndReadBack)
                                "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
                                ">/dev/null || exit 0; sleep 0.5; done; " +
                                PointInto(picker, 40, 12) + "; xdotool key Escape Escape");
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 105, 0);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_FILE_SAVE_AS, 0);
         user.Finish();
         if (CurrentProject->path == saved) break;
     }

@@ -9,6 +9,7 @@
 #include "edit/object/Edit3D.h"
 #include "edit/base/HoverItem.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 
@@ -50,7 +51,7 @@ TEST_F(FltkObjectSelect, HoverClickAndBandSelectComponents)
     const std::string path = MakeTempFolder() + "/three.vqm";
     std::ofstream(path) << kThreeCubes;
     ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     GraphicsWindow* graphics = theGraphicsWindow;
     auto* editor = dynamic_cast<Edit3D*>(graphics->currentEditor);

@@ -5,6 +5,7 @@
 
 #include "app/ProjectFiles.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/Object.h"
@@ -79,7 +80,7 @@ TEST_F(FltkPointEdit, SelectsMovesAndUndoesAFace)
     Shell(ScreenshotCommand("point-edit-1-moved"));
 
     // Edit > Undo: the corners and the face selection come back.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
     PumpFor(800);
     EXPECT_FLOAT_EQ(PointOf(panel, 2).x, 20.0f);
     EXPECT_FLOAT_EQ(PointOf(panel, 1).x, 0.0f);

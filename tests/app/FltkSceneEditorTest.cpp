@@ -12,6 +12,7 @@
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/EditMode.h"
 #include "edit/scene/EditScene.h"
+#include "foundation/CommandIds.h"
 #include "model/Object.h"
 
 #include <cstdio>
@@ -78,7 +79,7 @@ TEST_F(FltkSceneEditor, OtherViewLooksThroughTheSceneCamera)
     Shell(ScreenshotCommand("scene-0-front"));
 
     // View > Other > the camera.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 8000 + camera->cameraNumber, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_CAMERA_FIRST + camera->cameraNumber, 0);
     PumpFor(300, [&] { return editor->FindViewElement(editor->GetCurrentPaneIndex()) == camera; });
     pane = theGraphicsWindow->currentPane;
     ASSERT_EQ(editor->FindViewElement(editor->GetCurrentPaneIndex()), camera);

@@ -117,7 +117,7 @@ protected:
         arm = static_cast<Figure*>(project->figures.Find("arm"));
         scene = static_cast<Scene*>(project->NewScene());
         if (!box || !arm || !scene) return nullptr;
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SCENE);
         PumpFor(800);
         auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
         if (!editor || editor->scene != scene) return nullptr;

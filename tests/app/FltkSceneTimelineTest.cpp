@@ -17,6 +17,7 @@
 #include "app/TimelineWindows.h"
 #include "draw/Widget.h"
 #include "edit/scene/EditScene.h"
+#include "foundation/CommandIds.h"
 #include "model/ItemListNode.h"
 #include "model/Project.h"
 #include "anim/tracks/Controller.h"
@@ -72,7 +73,7 @@ TEST_F(FltkSceneTimeline, ClicksOnAnElementsRowLabelSelectItAndOpenItsDialog)
     auto* mark = new Target();
     mark->SetName("mark");
     scene->AddElement(mark);
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SCENE);
     PumpFor(800);
     auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
@@ -110,7 +111,7 @@ TEST_F(FltkSceneTimeline, AGraphKeyDraggedUpMovesTheElementAndUndoes)
     ASSERT_TRUE(StartProgram());
     InstallAnimationDocuments();  // as main does
     ASSERT_TRUE(OpenProjectFile((std::string(KX_TEST_DATA_DIR) + "/walkpath.vqm").c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SCENE);
     PumpFor(800);
     auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
@@ -122,7 +123,7 @@ TEST_F(FltkSceneTimeline, AGraphKeyDraggedUpMovesTheElementAndUndoes)
     ASSERT_TRUE(position && position->track->pointCurve);
     walker->selected = 1;
     position->selected = true;
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 708, 0);  // Graph Editor Window
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 0);  // Graph Editor Window
     PumpFor(1000, [] { return theFrame->graphEditorShown; });
     NewTrackWindow* graph = theFrame->graphEditor();
     ASSERT_TRUE(graph && theFrame->graphEditorShown && graph->owner);

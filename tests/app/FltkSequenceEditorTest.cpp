@@ -82,7 +82,7 @@ protected:
     // given the keyboard by a click on empty space.
     EditSequence* EnterSequenceEditor(Sequence* sequence)
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SEQUENCE);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SEQUENCE);
         PumpFor(800);
         auto* editor = dynamic_cast<EditSequence*>(theGraphicsWindow->currentEditor);
         if (!editor || editor->sequence != sequence || !theGraphicsWindow->currentPane) return nullptr;
@@ -261,7 +261,7 @@ TEST_F(FltkSequenceEditor, RotateBoneKeysTwoPosesThenTheSceneEditorPosesTheEleme
     ASSERT_NE(element, nullptr);
     scene->groundGrid = false;
     project->currentScene = scene;
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SCENE);
     PumpFor(800);
     auto* sceneEditor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(sceneEditor, nullptr);

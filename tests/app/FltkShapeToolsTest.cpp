@@ -6,6 +6,7 @@
 
 #include "edit/object/Edit3D.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "model/ComRec.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"
@@ -91,7 +92,7 @@ TEST_F(FltkShapeTools, AddSphereAndCubeByDragging)
     Screenshot("shapes-2-cube");
 
     // Edit > Undo takes the cube back, and only the cube.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
     PumpFor(800);
     EXPECT_EQ(Newest<CubeCom>(object), nullptr);
     EXPECT_EQ(Newest<SphereCom>(object), sphere);

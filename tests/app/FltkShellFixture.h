@@ -16,6 +16,7 @@
 #include "edit/object/Edit3D.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/ViewPane.h"
+#include "foundation/CommandIds.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
@@ -111,7 +112,7 @@ protected:
         const std::string path = MakeTempFolder() + "/" + fileName;
         std::ofstream(path) << projectText;
         if (!OpenProjectFile(path.c_str())) return nullptr;
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
         PumpFor(800);
         return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     }
@@ -147,7 +148,7 @@ protected:
     // Mode > Scene: the scene editor when it edits the scene, else null.
     EditScene* EnterSceneEditor(Scene* scene)
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_SCENE);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_SCENE);
         PumpFor(800);
         auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
         return editor && editor->scene == scene ? editor : nullptr;
@@ -156,7 +157,7 @@ protected:
     // that editor, or null without an editor, its object or a current pane.
     Edit3D* ObjectEditorInFrontView()
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
         PumpFor(800);
         auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
         ViewPane* pane = theGraphicsWindow->currentPane;
@@ -250,7 +251,7 @@ protected:
     }
     void Undo()
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
         PumpFor(800);
     }
     plat::Backend* backend = nullptr;

@@ -6,6 +6,7 @@
 #include "FltkShellFixture.h"
 #include "app/GuiColors.h"
 
+#include "foundation/CommandIds.h"
 #include "model/Project.h"
 #include "platform/fltk/FltkBackend.h"
 
@@ -56,7 +57,7 @@ TEST_F(FltkShell, OpensLaysOutResizesAndClosesWithCodeZero)
     EXPECT_TRUE(ColoursOf(status, &statusPixels).count(paneOnScreen));
 
     // The title editor's answer to its timer: the object editor's layout.
-    plat::SendMessage(main, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(main, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(300);
     EXPECT_TRUE(plat::IsWindowVisible(theFrame->toolToolbar()->GetHwnd()));
     EXPECT_TRUE(plat::IsWindowVisible(theFrame->globalToolbar()->GetHwnd()));

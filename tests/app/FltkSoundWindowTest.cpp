@@ -42,7 +42,7 @@ TEST_F(FltkSoundWindow, ASceneWithASoundShowsItsBarAndWaveform)
     const std::string tone = folder + "/tone.wav";
     ASSERT_EQ(Shell("sox -n -r 22050 -b 16 -c 1 '" + tone + "' synth 2 sine 440 fade 0 2 0.5 2>/dev/null"), 0);
     ASSERT_TRUE(StartProgram());
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);  // past the title screen
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);  // past the title screen
     PumpFor(500);
 
     Project* project = CurrentProject;

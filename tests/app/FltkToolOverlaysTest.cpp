@@ -8,6 +8,7 @@
 #include "anim/curves/Bezier.h"
 #include "anim/curves/Knots.h"
 #include "edit/base/GraphicsWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "app/ProjectFiles.h"
 #include "edit/object/Edit3D.h"
@@ -59,7 +60,7 @@ TEST_F(FltkToolOverlays, CageKnotPickAndCutFacesShowInTheViews)
     const std::string path = MakeTempFolder() + "/overlays.vqm";
     std::ofstream(path) << kScene;
     ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     GraphicsWindow* graphics = theGraphicsWindow;
     auto* editor = dynamic_cast<Edit3D*>(graphics->currentEditor);
@@ -72,7 +73,7 @@ TEST_F(FltkToolOverlays, CageKnotPickAndCutFacesShowInTheViews)
     ASSERT_NE(route, nullptr);
 
     // Four views, all smooth shaded; the front one is current.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 601, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_VIEW_ALL, 0);
     PumpFor(800);
     ASSERT_EQ(graphics->paneCount, 4);
     for (int i = 0; i < graphics->paneCount; i++) {

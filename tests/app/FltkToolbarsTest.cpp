@@ -47,7 +47,7 @@ TEST_F(FltkToolbars, BothToolbarsShowTheirIconsInEitherScheme)
 {
     ASSERT_TRUE(StartProgram());
     plat::Window* main = theShell.mainWindow;
-    plat::SendMessage(main, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(main, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(500);
     ToolbarWindow* tools = theFrame->toolToolbar();
     ToolbarWindow* global = theFrame->globalToolbar();

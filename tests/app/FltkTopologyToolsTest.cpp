@@ -7,6 +7,7 @@
 #include "anim/curves/Bezier.h"
 #include "app/ProjectFiles.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "model/EditingSettings.h"
 #include "edit/base/ViewPane.h"
@@ -51,7 +52,7 @@ protected:
         const std::string path = MakeTempFolder() + "/box.vqm";
         std::ofstream(path) << kCube;
         ASSERT_TRUE(OpenProjectFile(path.c_str()));
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
         PumpFor(800);
         editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
         ASSERT_NE(editor, nullptr);
@@ -119,12 +120,12 @@ protected:
     }
     void Undo()
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
         PumpFor(600);
     }
     void Redo()
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 207, 0);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_REDO, 0);
         PumpFor(600);
     }
     // Selects the cube's face whose centre is at the world point by a click.

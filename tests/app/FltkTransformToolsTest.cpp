@@ -6,6 +6,7 @@
 
 #include "app/ProjectFiles.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/CommandIds.h"
 #include "model/EditingSettings.h"
 #include "edit/base/ViewPane.h"
 #include "model/ComRec.h"
@@ -51,7 +52,7 @@ protected:
     // Edit > Undo, as the menu item sends it.
     void Undo()
     {
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 206, 0);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
         PumpFor(800);
     }
     void Screenshot(const char* name) { Shell(ScreenshotCommand(name)); }
@@ -140,7 +141,7 @@ TEST_F(FltkTransformTools, EditsMadeOnTheScreenAreSavedWhereTheScreenShowedThem)
     const std::string path = folder + "/two.vqm";
     std::ofstream(path) << kTwoCubes;
     ASSERT_TRUE(OpenProjectFile(path.c_str()));
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
     ASSERT_NE(editor, nullptr);
@@ -216,7 +217,7 @@ TEST_F(FltkTransformTools, EditsMadeOnTheScreenAreSavedWhereTheScreenShowedThem)
                                "for i in $(seq 20); do xdotool search --onlyvisible --name '^Pick a File:$' "
                                ">/dev/null || exit 0; sleep 0.5; done; " +
                                PointInto(picker, 40, 12) + "; xdotool key Escape Escape");
-        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 105, 0);
+        plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_FILE_SAVE_AS, 0);
         user.Finish();
         if (CurrentProject->path == saved) break;
     }

@@ -8,6 +8,7 @@
 
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
+#include "foundation/CommandIds.h"
 #include "model/UndoList.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ TEST_F(FltkViewDrag, ViewToolsAndWheelMoveTheCameraOneStepEach)
     EditScene* editor = EnterSceneEditor(scene);
     ASSERT_NE(editor, nullptr);
     theGraphicsWindow->currentPane->shading = 2;
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 8000 + camera->cameraNumber, 0);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_CAMERA_FIRST + camera->cameraNumber, 0);
     PumpFor(2000, [&] { return editor->FindViewElement(editor->GetCurrentPaneIndex()) == camera; });
     ASSERT_EQ(editor->FindViewElement(editor->GetCurrentPaneIndex()), camera);
     ViewPane* pane = theGraphicsWindow->currentPane;

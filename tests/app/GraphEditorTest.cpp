@@ -16,6 +16,7 @@
 #include "app/SliderBar.h"
 #include "app/ToolbarWindow.h"
 #include "draw/DrawerRoles.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Strings.h"
 #include "model/Project.h"
 #include "support/Headless.h"
@@ -242,13 +243,18 @@ TEST_F(GraphEditor, ClicksOnRowsSelectAndSendTheirCommands)
         const char* after;
         std::vector<std::pair<int32_t, intptr_t>> sent;
     } steps[] = {
-        {4, 1, "00010", {{1973, sc}, {1912, 0}, {1201, 0}}},
-        {1, 3, "10010", {{1975, pos}, {1912, 0}, {1201, 0}}},
-        {4, 2, "10000", {{1974, sc}, {1912, 0}, {1201, 0}}},
-        {5, 1, "00001", {{1970, reinterpret_cast<intptr_t>(joint)}, {1912, 0}, {1201, 0}}},
-        {0, 3, "11111", {{1912, 0}, {1201, 0}}},  // the header: all
-        {0, 2, "00000", {{1912, 0}, {1201, 0}}},  // none
-        {0, 2, "00000", {}},                      // nothing changed, nothing sent
+        {4, 1, "00010", {{CMD_GRAPH_CHANNEL_ROW_LEFT, sc}, {CMD_TIMELINE_PRESS_DONE, 0}, {CMD_REDRAW_VIEWS, 0}}},
+        {1, 3, "10010", {{CMD_GRAPH_CHANNEL_ROW_RIGHT, pos}, {CMD_TIMELINE_PRESS_DONE, 0}, {CMD_REDRAW_VIEWS, 0}}},
+        {4, 2, "10000", {{CMD_GRAPH_CHANNEL_ROW_MIDDLE, sc}, {CMD_TIMELINE_PRESS_DONE, 0}, {CMD_REDRAW_VIEWS, 0}}},
+        {5,
+         1,
+         "00001",
+         {{CMD_GRAPH_JOINT_ROW_LEFT, reinterpret_cast<intptr_t>(joint)},
+          {CMD_TIMELINE_PRESS_DONE, 0},
+          {CMD_REDRAW_VIEWS, 0}}},
+        {0, 3, "11111", {{CMD_TIMELINE_PRESS_DONE, 0}, {CMD_REDRAW_VIEWS, 0}}},  // the header: all
+        {0, 2, "00000", {{CMD_TIMELINE_PRESS_DONE, 0}, {CMD_REDRAW_VIEWS, 0}}},  // none
+        {0, 2, "00000", {}},                                                     // nothing changed, nothing sent
     };
     for (const Step& s : steps) {
         Sent().clear();
@@ -306,7 +312,7 @@ TEST_F(GraphEditor, OptionsAndTheirSettings)
     // Closing the window asks the frame to hide it.
     Sent().clear();
     EXPECT_FALSE(graph->GetFlag());
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{708, 0}}));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 0}}));
 }
 
 // --- Painting ----------------------------------------------------------------------

@@ -276,7 +276,7 @@ TEST_F(GraphicsWindowTest, TitleEditorGetsEventsWithoutAPane)
     timer.kind = WE_TIMER;
     timer.code = 1;
     graphics->KxWinProc(&timer);
-    EXPECT_EQ(FrameCommands(), (std::vector<uintptr_t>{307}));
+    EXPECT_EQ(FrameCommands(), (std::vector<uintptr_t>{CMD_SET_EDIT_MODE}));
 }
 
 TEST_F(GraphicsWindowTest, SetEditModeSwitchesAndActivates)

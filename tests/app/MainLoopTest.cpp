@@ -8,6 +8,7 @@
 #include "edit/base/EditKx.h"
 #include "draw/Draw3D.h"
 #include "draw/gl/Draw3DOpenGL.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Trace.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
@@ -140,7 +141,7 @@ TEST_F(MainLoop, AQueuedScriptRunsAfterItsMessageAndRefusesASecond)
     EXPECT_FALSE(script.ran);
     // The message during which it was queued is dispatched first; then the
     // script runs, every pane is redrawn and the views hear 10999.
-    ProcessLoopMessage(plat::Message{frame->graphics()->GetHwnd(), plat::WM_COMMAND, 4321, 0});
+    ProcessLoopMessage(plat::Message{frame->graphics()->GetHwnd(), plat::WM_COMMAND, CMD_FIGURE_ITEM_FIRST + 313, 0});
     EXPECT_TRUE(script.ran);
     EXPECT_FALSE(script.queuedAgain);
     EXPECT_EQ(commands, (std::vector<int32_t>{4321, CMD_REFRESH}));
@@ -181,7 +182,7 @@ TEST_F(MainLoop, BeforeTheFrameExistsEveryPaneMessageGoesOnUnchanged)
     EXPECT_EQ(plat::SendMessage(pane, plat::WM_SIZE, 0, 0), 0);
     // A command goes to the main window procedure, which switches nothing
     // without a frame and answers it as handled.
-    EXPECT_EQ(plat::SendMessage(pane, plat::WM_COMMAND, 301, 0), 1);
+    EXPECT_EQ(plat::SendMessage(pane, plat::WM_COMMAND, CMD_MODE_OBJECT, 0), 1);
 }
 
 // --- The whole program on the headless back end ------------------------------------
@@ -254,7 +255,7 @@ TEST_F(ProgramLife, StartsInTheTitleModeAndEndsWithCodeZeroWhenClosed)
     EXPECT_EQ(theShell.splashImages->current, &theShell.splashImages->images[0]);
 
     // The title editor's answer to its timer switches to the object editor.
-    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, 307, EDIT_OBJECT);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
     EXPECT_TRUE(theFrame->toolToolbar()->GetHwnd()->shown);
     // The frame draws its panes straight into their windows.

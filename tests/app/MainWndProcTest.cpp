@@ -266,7 +266,7 @@ TEST_F(MainWindow, CommandsToTheEditorDuringADragArriveAfterItInOrder)
     theDuringDrag.releaseTo = main;
     theDuringDrag.act = [&] {
         plat::SendMessage(editor, plat::WM_COMMAND, CMD_ALT_DOWN, 0);  // Alt went down
-        plat::PostMessage(editor, plat::WM_COMMAND, 4001, 0);
+        plat::PostMessage(editor, plat::WM_COMMAND, CMD_FIGURE_NEW, 0);
         plat::SendMessage(editor, plat::WM_COMMAND, CMD_ALT_UP, 0);  // and up
     };
     plat::PostMessage(main, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(20, 20));
@@ -370,7 +370,7 @@ TEST_F(MainWindow, OpenEditSaveAsCloseAndReopenGiveTheSameProject)
     ASSERT_NE(CurrentProject, nullptr);
     EXPECT_EQ(CurrentProject->name, "original");
     EXPECT_EQ(Mode(), EDIT_OBJECT);
-    EXPECT_EQ(CheckedModes(), std::vector<int>{301});
+    EXPECT_EQ(CheckedModes(), std::vector<int>{CMD_MODE_OBJECT});
 
     CurrentProject->AddObject(new Object("second"));
     CurrentProject->SetModified(true);
@@ -433,7 +433,7 @@ TEST_F(MainWindow, CloseOnTheOnlyProjectLeavesAnUntitledOneOnTheTitleScreen)
 {
     CloseProject(CurrentProject);
     ChangedProject("only");
-    ASSERT_EQ(CheckedModes(), std::vector<int>{301});
+    ASSERT_EQ(CheckedModes(), std::vector<int>{CMD_MODE_OBJECT});
     Answer(plat::IDNO);
     Command(CMD_FILE_CLOSE);
     ASSERT_NE(CurrentProject, nullptr);
@@ -457,7 +457,7 @@ TEST_F(MainWindow, DroppedProjectsOpenInTurnAndEndInTheObjectEditor)
     ASSERT_NE(CurrentProject, nullptr);
     EXPECT_EQ(CurrentProject->name, "three");
     EXPECT_EQ(Mode(), EDIT_OBJECT);
-    EXPECT_EQ(CheckedModes(), std::vector<int>{301});
+    EXPECT_EQ(CheckedModes(), std::vector<int>{CMD_MODE_OBJECT});
     int open = 0;
     for (Project* p = OpenProjects.first; p; p = p->next) open++;
     EXPECT_EQ(open, 3); // the untitled project gave way to the first
@@ -504,7 +504,7 @@ TEST_F(MainWindow, NewMakesACurrentProjectAndBrowseShowsTheChosenFolder)
     Command(CMD_FILE_BROWSE);
     EXPECT_EQ(GetImportDirectory(), folder);
     EXPECT_EQ(Mode(), EDIT_BROWSER);
-    EXPECT_EQ(CheckedModes(), std::vector<int>{306});
+    EXPECT_EQ(CheckedModes(), std::vector<int>{CMD_MODE_BROWSER});
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
     SetImportDirectory(importBefore.c_str());
 }
@@ -523,7 +523,8 @@ TEST_F(MainWindow, ModeCommandsCycleOnlyTheFourAnimationModes)
         {EDIT_TITLE, EDIT_TITLE, EDIT_TITLE},
     };
     // The Mode menu has no item for the 2D editor.
-    const int menuOf[] = {0, 301, 0, 306, 303, 304, 305, 0};
+    const int menuOf[] = {0, CMD_MODE_OBJECT, 0, CMD_MODE_BROWSER, CMD_MODE_FIGURE, CMD_MODE_SEQUENCE, CMD_MODE_SCENE,
+                          0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         for (auto [command, expected] : {std::pair{321, c.next}, std::pair{320, c.previous}}) {
@@ -542,7 +543,7 @@ TEST_F(MainWindow, ModeCommandsCycleOnlyTheFourAnimationModes)
 TEST_F(MainWindow, ModeFromTheParameterChecksItsItemAloneAndIgnoresUnknownModes)
 {
     Command(CMD_MODE_SCENE);
-    EXPECT_EQ(CheckedModes(), std::vector<int>{305});
+    EXPECT_EQ(CheckedModes(), std::vector<int>{CMD_MODE_SCENE});
     // The preview has no Mode item: no item stays checked.
     Command(CMD_SET_EDIT_MODE, EDIT_PREVIEW);
     EXPECT_EQ(Mode(), EDIT_PREVIEW);
@@ -553,7 +554,7 @@ TEST_F(MainWindow, ModeFromTheParameterChecksItsItemAloneAndIgnoresUnknownModes)
     }
     Command(CMD_SET_EDIT_MODE, EDIT_OBJECT);
     EXPECT_EQ(Mode(), EDIT_OBJECT);
-    EXPECT_EQ(CheckedModes(), std::vector<int>{301});
+    EXPECT_EQ(CheckedModes(), std::vector<int>{CMD_MODE_OBJECT});
 }
 
 // --- Window messages ---------------------------------------------------------------

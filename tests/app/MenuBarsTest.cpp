@@ -97,26 +97,26 @@ using Strings = std::vector<std::string>;
 bool InABlock(uint32_t id)
 {
     const std::pair<uint32_t, uint32_t> blocks[] = {
-        {101, 114},
-        {201, 297},
-        {301, 301},
-        {303, 306},
-        {401, 406},
-        {601, 652},
-        {672, 673},
-        {701, 725},
-        {801, 861},
-        {1001, 1002},
-        {1101, 1105},
-        {2002, 2093},
-        {2201, 2205},
-        {2301, 2301},
-        {3001, 3006},
-        {4001, 4006},
-        {5001, 5006},
-        {6001, 6007},
-        {7000, 7001},
-        {7003, 7003},
+        {CMD_FILE_NEW, CMD_FILE_CONFIGURE_UI},
+        {CMD_EDIT_CUT, CMD_PIVOT_ALIGN_WITH_WORLD},
+        {CMD_MODE_OBJECT, CMD_MODE_OBJECT},
+        {CMD_MODE_FIGURE, CMD_MODE_BROWSER},
+        {CMD_VIEW_WIRE, CMD_VIEW_CLAY},
+        {CMD_VIEW_ALL, CMD_VIEW_DEFAULT_VISUALS},
+        {CMD_VIEWPOINT_ADD, CMD_VIEWPOINT_DELETE},
+        {CMD_OPTIONS_MATERIALS, CMD_OPTIONS_FRAMES_IN_SECONDS},
+        {CMD_BUILD_GROUP, CMD_BUILD_ADD_IK_CHAIN},
+        {CMD_WINDOW_NEW, CMD_WINDOW_PROJECT_INFO},
+        {CMD_RENDER_MOVIE, CMD_RENDER_MULTITHREADED},
+        {CMD_DEBUG_SHOW_NORMALS, CMD_DEBUG_OUTPUT_NORMALS},
+        {CMD_ABOUT, CMD_ABOUT_LICENSE},
+        {CMD_MORPH_NEW, CMD_MORPH_NEW},
+        {CMD_OBJECT_NEW, CMD_OBJECT_EXPORT},
+        {CMD_FIGURE_NEW, CMD_FIGURE_EXPORT},
+        {CMD_SEQUENCE_NEW, CMD_SEQUENCE_EXPORT},
+        {CMD_SCENE_NEW, CMD_SCENE_EXPORT},
+        {CMD_SCRIPT_RUN, CMD_SCRIPT_LOAD},
+        {CMD_SCRIPT_EDIT, CMD_SCRIPT_EDIT},
         {CMD_VIEW_FRAME, CMD_VIEW_FRAME_SELECTED},
         {CMD_LOOP_PLAYBACK, CMD_LOOP_PLAYBACK},
         {CMD_EDIT_PHONEME_TRACK, CMD_EDIT_PHONEME_TRACK},
@@ -313,7 +313,7 @@ TEST_F(MenuBars, CreationStatesAndTheFixedGaps)
     }
     EXPECT_EQ(Find(m.sceneBar, CMD_BUILD_ATTACH_TO_PATH)->flags, plat::MF_DISABLED);
     for (int editMode = 0; editMode <= 7; editMode++) {
-        EXPECT_EQ(Find(m.BarFor(editMode), 302), nullptr);
+        EXPECT_EQ(Find(m.BarFor(editMode), CMD_MODE_2D), nullptr);
         EXPECT_EQ(Find(m.BarFor(editMode), 7002), nullptr);
         EXPECT_EQ(Find(m.BarFor(editMode), CMD_DEBUG_BINARY_RAY_TREES), nullptr) << "locked";
     }

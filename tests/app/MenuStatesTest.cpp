@@ -101,10 +101,11 @@ constexpr uint32_t At(uint32_t position) { return 100000 + position; }
 
 TEST_F(MenuStates, SaveAndPrintEntriesFollowTheEditorAndTheProjectsPath)
 {
-    const std::vector<uint32_t> fileIds = {104, 105, 106, 109, 110};
+    const std::vector<uint32_t> fileIds = {CMD_FILE_SAVE, CMD_FILE_SAVE_AS, CMD_FILE_SAVE_ALL, CMD_FILE_PRINT_PREVIEW,
+                                           CMD_FILE_PRINT};
     Open(EDIT_TITLE);
     EXPECT_EQ(GreyedOf(theMenus.file, fileIds), fileIds);
-    EXPECT_TRUE(Greyed(theMenus.window, 1002));
+    EXPECT_TRUE(Greyed(theMenus.window, CMD_WINDOW_PROJECT_INFO));
     // Start-up greys the title bar's Mode menu while it opens the first project.
     EnableTitleModeMenu(false);
     EXPECT_TRUE(Greyed(theMenus.titleBar, 2, true));
@@ -112,36 +113,78 @@ TEST_F(MenuStates, SaveAndPrintEntriesFollowTheEditorAndTheProjectsPath)
     EXPECT_FALSE(Greyed(theMenus.titleBar, 2, true));
 
     Open(EDIT_OBJECT);
-    EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{104}));
-    EXPECT_FALSE(Greyed(theMenus.window, 1002));
+    EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{CMD_FILE_SAVE}));
+    EXPECT_FALSE(Greyed(theMenus.window, CMD_WINDOW_PROJECT_INFO));
     CurrentProject->path = "/tmp/saved.vqm";
     Open(EDIT_OBJECT);
     EXPECT_TRUE(GreyedOf(theMenus.file, fileIds).empty());
 
     Open(EDIT_BROWSER);
-    EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{109}));
+    EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{CMD_FILE_PRINT_PREVIEW}));
     Open(EDIT_PREVIEW);
-    EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{109}));
+    EXPECT_EQ(GreyedOf(theMenus.file, fileIds), (std::vector<uint32_t>{CMD_FILE_PRINT_PREVIEW}));
     // No renderer with an AA set-up is current.
-    EXPECT_TRUE(Greyed(theMenus.previewRender, 1103));
+    EXPECT_TRUE(Greyed(theMenus.previewRender, CMD_RENDER_AA_SETUP));
 }
 
 TEST_F(MenuStates, ObjectEditorEntriesFollowItsModeAndTheEditedMorphTarget)
 {
-    const std::vector<uint32_t> editIds = {At(20), At(21), At(22), 232, 233, 234, 235, 238, 250, 242, 258};
-    const std::vector<uint32_t> buildIds = {801, 804, 805, 818, 824, 858, 859};
+    const std::vector<uint32_t> editIds = {At(20),
+                                           At(21),
+                                           At(22),
+                                           CMD_EDIT_FIX_NORMALS,
+                                           CMD_EDIT_MERGE_POINTS,
+                                           CMD_EDIT_EDGE_PROPERTIES,
+                                           CMD_EDIT_FILL_HOLES,
+                                           CMD_EDIT_FLATTEN,
+                                           CMD_EDIT_CONNECT_EDGES,
+                                           CMD_SELECT_GROW_FACES,
+                                           CMD_SELECT_ORPHANS};
+    const std::vector<uint32_t> buildIds = {
+        CMD_BUILD_GROUP,        CMD_BUILD_CONVERT_TO_SPLINE, CMD_BUILD_JOIN_SOLIDS,          CMD_BUILD_REFERENCE_IMAGE,
+        CMD_BUILD_SPLIT_SOLIDS, CMD_BUILD_SMOOTH_OBJECT,     CMD_BUILD_CONVERT_TO_SUBDIVIDED};
     struct Case {
         const char* name;
         int32_t mode;
         bool morph;
         std::vector<uint32_t> editGreyed, buildGreyed;
     } cases[] = {
-        {"edit", 0, false, {233, 234, 235, 238, 250, 242, 258}, {}},
-        {"edit, morph target", 0, true, {233, 234, 235, 238, 250, 242, 258}, {805, 824, 858}},
-        {"axis", 1, false, {At(20), At(21), 233, 234, 235, 238, 250, 242, 258}, buildIds},
-        {"viewpoint", 2, false, {At(20), At(21), At(22), 233, 234, 235, 238, 250, 242, 258}, buildIds},
-        {"point edit", 3, false, {At(20), At(21), At(22), 232}, {801, 805, 824, 858, 859}},
-        {"point edit, morph target", 3, true, {At(20), At(21), At(22), 232, 233, 250}, {801, 805, 824, 858, 859}},
+        {"edit",
+         0,
+         false,
+         {CMD_EDIT_MERGE_POINTS, CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES, CMD_EDIT_FLATTEN,
+          CMD_EDIT_CONNECT_EDGES, CMD_SELECT_GROW_FACES, CMD_SELECT_ORPHANS},
+         {}},
+        {"edit, morph target",
+         0,
+         true,
+         {CMD_EDIT_MERGE_POINTS, CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES, CMD_EDIT_FLATTEN,
+          CMD_EDIT_CONNECT_EDGES, CMD_SELECT_GROW_FACES, CMD_SELECT_ORPHANS},
+         {CMD_BUILD_JOIN_SOLIDS, CMD_BUILD_SPLIT_SOLIDS, CMD_BUILD_SMOOTH_OBJECT}},
+        {"axis",
+         1,
+         false,
+         {At(20), At(21), CMD_EDIT_MERGE_POINTS, CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES, CMD_EDIT_FLATTEN,
+          CMD_EDIT_CONNECT_EDGES, CMD_SELECT_GROW_FACES, CMD_SELECT_ORPHANS},
+         buildIds},
+        {"viewpoint",
+         2,
+         false,
+         {At(20), At(21), At(22), CMD_EDIT_MERGE_POINTS, CMD_EDIT_EDGE_PROPERTIES, CMD_EDIT_FILL_HOLES,
+          CMD_EDIT_FLATTEN, CMD_EDIT_CONNECT_EDGES, CMD_SELECT_GROW_FACES, CMD_SELECT_ORPHANS},
+         buildIds},
+        {"point edit",
+         3,
+         false,
+         {At(20), At(21), At(22), CMD_EDIT_FIX_NORMALS},
+         {CMD_BUILD_GROUP, CMD_BUILD_JOIN_SOLIDS, CMD_BUILD_SPLIT_SOLIDS, CMD_BUILD_SMOOTH_OBJECT,
+          CMD_BUILD_CONVERT_TO_SUBDIVIDED}},
+        {"point edit, morph target",
+         3,
+         true,
+         {At(20), At(21), At(22), CMD_EDIT_FIX_NORMALS, CMD_EDIT_MERGE_POINTS, CMD_EDIT_CONNECT_EDGES},
+         {CMD_BUILD_GROUP, CMD_BUILD_JOIN_SOLIDS, CMD_BUILD_SPLIT_SOLIDS, CMD_BUILD_SMOOTH_OBJECT,
+          CMD_BUILD_CONVERT_TO_SUBDIVIDED}},
     };
     auto* editor = dynamic_cast<Edit3D*>(Open(EDIT_OBJECT));
     ASSERT_NE(editor, nullptr);
@@ -174,19 +217,19 @@ TEST_F(MenuStates, CopyMaterialNeedsAChosenMaterialAndPasteACopiedOne)
 
     // An empty list: only its "New" row can be chosen.
     editor->UpdateMenus();
-    EXPECT_TRUE(Greyed(theMenus.object.edit, 216));
-    EXPECT_TRUE(Greyed(theMenus.object.edit, 217));
+    EXPECT_TRUE(Greyed(theMenus.object.edit, CMD_EDIT_COPY_SPECIAL));
+    EXPECT_TRUE(Greyed(theMenus.object.edit, CMD_EDIT_PASTE_SPECIAL));
 
     object->AddMaterial(std::make_unique<Material>("red"));
     editor->UpdateMenus();
-    EXPECT_FALSE(Greyed(theMenus.object.edit, 216));
-    EXPECT_TRUE(Greyed(theMenus.object.edit, 217)) << "nothing copied yet";
+    EXPECT_FALSE(Greyed(theMenus.object.edit, CMD_EDIT_COPY_SPECIAL));
+    EXPECT_TRUE(Greyed(theMenus.object.edit, CMD_EDIT_PASTE_SPECIAL)) << "nothing copied yet";
 
     SetMaterialClipboard(pane->GetSelectedMaterial());
     pane->objectSelection = 1; // the "New" row
     editor->UpdateMenus();
-    EXPECT_TRUE(Greyed(theMenus.object.edit, 216));
-    EXPECT_FALSE(Greyed(theMenus.object.edit, 217));
+    EXPECT_TRUE(Greyed(theMenus.object.edit, CMD_EDIT_COPY_SPECIAL));
+    EXPECT_FALSE(Greyed(theMenus.object.edit, CMD_EDIT_PASTE_SPECIAL));
     SetMaterialClipboard(nullptr);
     pane->objectSelection = 0;
 }
@@ -196,7 +239,8 @@ TEST_F(MenuStates, ViewLayoutChecksItsEntryAndUnknownLayoutsKeepTheMark)
     struct Case {
         int32_t layout;
         uint32_t checked;
-    } cases[] = {{21, 601}, {2, 605}, {7, 605}, {12, 609}, {16, 609}, {18, 622}};
+    } cases[] = {{21, CMD_VIEW_ALL},         {2, CMD_VIEW_RIGHT},        {7, CMD_VIEW_RIGHT},
+                 {12, CMD_VIEW_PERSPECTIVE}, {16, CMD_VIEW_PERSPECTIVE}, {18, CMD_VIEW_TWO}};
     Open(EDIT_OBJECT);
     for (const Case& c : cases) {
         theFrame->viewLayout = c.layout;
@@ -214,9 +258,9 @@ TEST_F(MenuStates, PlaybackLeavesOnlyTheAnimationEditorsOwnMode)
         bool playing;
         std::vector<uint32_t> greyed;
     } cases[] = {
-        {EDIT_SEQUENCE, true, {301, 303, 305, 306}},
+        {EDIT_SEQUENCE, true, {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SCENE, CMD_MODE_BROWSER}},
         {EDIT_SEQUENCE, false, {}},
-        {EDIT_SCENE, true, {301, 303, 304, 306}},
+        {EDIT_SCENE, true, {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SEQUENCE, CMD_MODE_BROWSER}},
         {EDIT_SCENE, false, {}},
     };
     for (const Case& c : cases) {
@@ -224,11 +268,17 @@ TEST_F(MenuStates, PlaybackLeavesOnlyTheAnimationEditorsOwnMode)
         EditKx* editor = Open(c.mode);
         SetPlayerState(c.playing ? 1 : 0);
         if (editor) editor->UpdateMenus();
-        EXPECT_EQ(GreyedOf(theMenus.mode, {301, 303, 304, 305, 306}), c.greyed) << c.mode << c.playing;
+        EXPECT_EQ(GreyedOf(theMenus.mode,
+                           {CMD_MODE_OBJECT, CMD_MODE_FIGURE, CMD_MODE_SEQUENCE, CMD_MODE_SCENE, CMD_MODE_BROWSER}),
+                  c.greyed)
+            << c.mode << c.playing;
     }
     SetPlayerState(0);
     // The scene has no elements selected: its element entries are greyed.
-    EXPECT_EQ(GreyedOf(theMenus.scene.edit, {216, 214, 208, 256}), (std::vector<uint32_t>{216, 214, 208, 256}));
+    EXPECT_EQ(
+        GreyedOf(theMenus.scene.edit,
+                 {CMD_EDIT_COPY_SPECIAL, CMD_EDIT_DELETE_ELEMENTS, CMD_EDIT_HIDE, CMD_EDIT_ATTRIBUTES}),
+        (std::vector<uint32_t>{CMD_EDIT_COPY_SPECIAL, CMD_EDIT_DELETE_ELEMENTS, CMD_EDIT_HIDE, CMD_EDIT_ATTRIBUTES}));
 }
 
 TEST_F(MenuStates, ViewPopupReadsOneViewInTheFourViewLayoutAndAllOtherwise)
@@ -240,7 +290,7 @@ TEST_F(MenuStates, ViewPopupReadsOneViewInTheFourViewLayoutAndAllOtherwise)
         int32_t layout;
         const char* text;
         uint32_t id;
-    } cases[] = {{21, "1 View", 621}, {0, "All", 624}, {18, "All", 624}};
+    } cases[] = {{21, "1 View", CMD_VIEW_ONE}, {0, "All", CMD_VIEW_FOUR}, {18, "All", CMD_VIEW_FOUR}};
     for (const Case& c : cases) {
         theFrame->viewLayout = c.layout;
         for (int mode : {1, 3, 4, 5, 6}) {
@@ -267,13 +317,13 @@ TEST_F(MenuStates, AcceleratorsOfGreyedItemsSendNothing)
         int32_t command;
         bool sent;
     } cases[] = {
-        {"save, never saved", EDIT_OBJECT, "", 0, 104, false},
-        {"save, saved before", EDIT_OBJECT, "/tmp/kx-saved.vqm", 0, 104, true},
-        {"save on the title screen", EDIT_TITLE, "/tmp/kx-saved.vqm", 0, 104, false},
-        {"undo with nothing to undo", EDIT_OBJECT, "", 0, 206, false},
-        {"print preview on the title screen", EDIT_TITLE, "", 0, 109, false},
-        {"materials", EDIT_OBJECT, "", 0, 701, true},
-        {"materials, disabled", EDIT_OBJECT, "", 701, 701, false},
+        {"save, never saved", EDIT_OBJECT, "", 0, CMD_FILE_SAVE, false},
+        {"save, saved before", EDIT_OBJECT, "/tmp/kx-saved.vqm", 0, CMD_FILE_SAVE, true},
+        {"save on the title screen", EDIT_TITLE, "/tmp/kx-saved.vqm", 0, CMD_FILE_SAVE, false},
+        {"undo with nothing to undo", EDIT_OBJECT, "", 0, CMD_EDIT_UNDO, false},
+        {"print preview on the title screen", EDIT_TITLE, "", 0, CMD_FILE_PRINT_PREVIEW, false},
+        {"materials", EDIT_OBJECT, "", 0, CMD_OPTIONS_MATERIALS, true},
+        {"materials, disabled", EDIT_OBJECT, "", CMD_OPTIONS_MATERIALS, CMD_OPTIONS_MATERIALS, false},
         {"frame view, no menu item", EDIT_OBJECT, "", 0, CMD_VIEW_FRAME, true},
     };
     for (const Case& c : cases) {
@@ -369,7 +419,7 @@ TEST_F(MenuStates, ModeChangeBringsTheToolbarButtonsUpToDate)
     struct Case {
         int mode;
         uint32_t modeButton;
-    } cases[] = {{EDIT_OBJECT, 301}, {EDIT_SCENE, 305}, {EDIT_FIGURE, 303}};
+    } cases[] = {{EDIT_OBJECT, CMD_MODE_OBJECT}, {EDIT_SCENE, CMD_MODE_SCENE}, {EDIT_FIGURE, CMD_MODE_FIGURE}};
     for (const Case& c : cases) {
         theGlobalToolbar.buttons.clear();
         theFrame->SetEditMode(c.mode, false);

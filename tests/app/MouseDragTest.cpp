@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "app/MouseDrag.h"
+#include "foundation/CommandIds.h"
 #include "support/Headless.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ TEST_F(MouseDrag, KeysAndCommandsWaitOutTheDrag)
     InjectKey(VK_CONTROL, false);
     InjectKey(VK_SHIFT, true);
     InjectKey(VK_RIGHT, true);
-    PostMessage(ew, WM_COMMAND, 2101, 0);
+    PostMessage(ew, WM_COMMAND, CMD_PREVIEW_CLOSE, 0);
     Move(70, 50); // Shift is held now
     Up(70, 50);
     RecordingCB cb;

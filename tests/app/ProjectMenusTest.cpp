@@ -132,17 +132,17 @@ TEST_F(ProjectMenus, DocumentsReadFromAFileAreListedByTheirIds)
     ASSERT_NE(p, nullptr);
     auto* fixture = static_cast<EditableScreen*>(p->objects.first);
     ASSERT_NE(fixture, nullptr);
-    EXPECT_EQ(fixture->menuId, 3008);
+    EXPECT_EQ(fixture->menuId, CMD_OBJECT_ITEM_FIRST);
     SetCurrentProject(p);
     EXPECT_EQ(Texts(theMenus.objectItems, 8), (Strings{"samples"}));
     EXPECT_EQ(Texts(plat::GetSubMenu(theMenus.objectItems, 8)), (Strings{"fixture"}));
     p->SelectObject(fixture);
-    EXPECT_TRUE(Checked(theMenus.objectItems, 3008));
+    EXPECT_TRUE(Checked(theMenus.objectItems, CMD_OBJECT_ITEM_FIRST));
     EXPECT_TRUE(Checked(theMenus.objectItems, 8, plat::MF_BYPOSITION));
     // Becoming current again lists it checked.
     SetCurrentProject(nullptr);
     SetCurrentProject(p);
-    EXPECT_TRUE(Checked(theMenus.objectItems, 3008));
+    EXPECT_TRUE(Checked(theMenus.objectItems, CMD_OBJECT_ITEM_FIRST));
     // A folder of documents without ids (past their block) shows no empty submenu.
     fixture->menuId = 0;
     RebuildObjectMenu(fixture, fixture);

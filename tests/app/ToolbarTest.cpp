@@ -180,14 +180,14 @@ TEST_F(ToolbarTest, ClicksOnGlobalButtonsPostTheirCommands)
     } cases[] = {
         {"right click on a layer", 423, 0, 3, false, {{423, 3}}, 1},
         {"left click on a layer", 423, 1, 1, false, {{423, 1}}, 0},
-        {"right click on undo", 206, 0, 3, false, {}, 0},
-        {"undo is momentary", 206, 0, 1, false, {{206, 1}}, 0},
-        {"wireframe while down", 401, 1, 1, false, {}, 1},
-        {"wireframe while up", 401, 0, 1, false, {{401, 1}}, 1},
-        {"wireframe released outside", 401, 0, 1, true, {}, 0},
-        {"clay toggles even when released outside", 406, 0, 1, true, {{406, 1}}, 1},
-        {"a disabled button", 402, 2, 1, false, {}, 2},
-        {"a mode button acts only when up", 303, 1, 1, false, {}, 1},
+        {"right click on undo", CMD_EDIT_UNDO, 0, 3, false, {}, 0},
+        {"undo is momentary", CMD_EDIT_UNDO, 0, 1, false, {{CMD_EDIT_UNDO, 1}}, 0},
+        {"wireframe while down", CMD_VIEW_WIRE, 1, 1, false, {}, 1},
+        {"wireframe while up", CMD_VIEW_WIRE, 0, 1, false, {{CMD_VIEW_WIRE, 1}}, 1},
+        {"wireframe released outside", CMD_VIEW_WIRE, 0, 1, true, {}, 0},
+        {"clay toggles even when released outside", CMD_VIEW_CLAY, 0, 1, true, {{CMD_VIEW_CLAY, 1}}, 1},
+        {"a disabled button", CMD_VIEW_FLAT, 2, 1, false, {}, 2},
+        {"a mode button acts only when up", CMD_MODE_FIGURE, 1, 1, false, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +207,8 @@ TEST_F(ToolbarTest, ARadioButtonShowsUpOutsideAndDownBackInside)
     ToolButton* b = bar->FindButton(CMD_VIEW_FLAT);
     auto [x, y] = Centre(b);
     // Out and back in before the release: it acts.
-    EXPECT_EQ(Click(bar, 1, x, y, {{x, bar->bottom - 3}, {x, y}}), (std::vector<std::pair<int, int>>{{402, 1}}));
+    EXPECT_EQ(Click(bar, 1, x, y, {{x, bar->bottom - 3}, {x, y}}),
+              (std::vector<std::pair<int, int>>{{CMD_VIEW_FLAT, 1}}));
     EXPECT_EQ(b->state, 1);
 }
 

@@ -14,6 +14,7 @@
 #include "app/TimelineWindows.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/Animatable.h"
+#include "foundation/CommandIds.h"
 #include "model/ItemListNode.h"
 #include "model/Project.h"
 #include "model/ProjectTestSupport.h"
@@ -78,11 +79,11 @@ protected:
         summary->SetLength(length);
         curve->SetLength(length);
         constant->SetLength(length);
-        curve->clickCommand = 1909;
-        curve->doubleClickCommand = 1915;
+        curve->clickCommand = CMD_TIMELINE_CHANNEL_ROW_LEFT;
+        curve->doubleClickCommand = CMD_TIMELINE_CHANNEL_DOUBLE_CLICK;
         curve->owner = kItem;
-        constant->clickCommand = 1909;
-        constant->doubleClickCommand = 1915;
+        constant->clickCommand = CMD_TIMELINE_CHANNEL_ROW_LEFT;
+        constant->doubleClickCommand = CMD_TIMELINE_CHANNEL_DOUBLE_CLICK;
         summary->next = curve.get();
         curve->next = constant.get();
         rootLabel.SetLabel("Scene");
@@ -333,36 +334,44 @@ TEST_F(TrackPanes, GeometryAndCurrentFrameScrolling)
 
 TEST_F(TrackPanes, PressesSendTheRowsCommands)
 {
-    MakeTrackWindow(901, 120, 50);
+    MakeTrackWindow(CMD_SCENE_ENVIRONMENT, CMD_FILE_CONFIGURE_UI + 6, 50);
     ASSERT_FALSE(curveLabel.hidden);
 
     // A left click on the curve's label: its id with the whole pointer, then 1912.
     track->MouseDown(60, RowY(*curve), 1, true, false);
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1909, reinterpret_cast<intptr_t>(kItem)},
-                                                                   {1912, 0}}));
+    EXPECT_EQ(Sent(),
+              (std::vector<std::pair<int32_t, intptr_t>>{
+                  {CMD_TIMELINE_CHANNEL_ROW_LEFT, reinterpret_cast<intptr_t>(kItem)}, {CMD_TIMELINE_PRESS_DONE, 0}}));
     EXPECT_TRUE(curve->selected);
     Sent().clear();
     track->MouseDown(60, RowY(*curve), 3, true, false);
-    EXPECT_EQ(Sent().front(), (std::pair<int32_t, intptr_t>{1911, reinterpret_cast<intptr_t>(kItem)}));
+    EXPECT_EQ(Sent().front(),
+              (std::pair<int32_t, intptr_t>{CMD_TIMELINE_CHANNEL_ROW_RIGHT, reinterpret_cast<intptr_t>(kItem)}));
     Sent().clear();
 
     // Right of the track's last frame: only 1912.
     track->MouseDown(FrameX(70), RowY(*curve), 1, true, false);
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1912, 0}}));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{CMD_TIMELINE_PRESS_DONE, 0}}));
     Sent().clear();
 
     // A Shift-click on frame 40, then a drag on to frame 5.
     Script(track.get(), {{FrameX(30), RowY(*curve)}, {FrameX(5), RowY(*curve)}});
     track->MouseDown(FrameX(40), RowY(*curve), 1, true, true);
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1916, 40}, {1916, 30}, {1916, 5}, {1912, 0}}));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{CMD_TIMELINE_SELECT_FRAMES, 40},
+                                                                 {CMD_TIMELINE_SELECT_FRAMES, 30},
+                                                                 {CMD_TIMELINE_SELECT_FRAMES, 5},
+                                                                 {CMD_TIMELINE_PRESS_DONE, 0}}));
     Sent().clear();
 
     // A plain press on frame 20 makes it current; dragging right past the
     // track's frames stops at its last frame, left of the frames at the
     // first visible one.
-    Script(track.get(), {{FrameX(80), RowY(*curve)}, {150, RowY(*curve)}});
+    Script(track.get(), {{FrameX(80), RowY(*curve)}, {CMD_RECENT_FILE_LAST + 20, RowY(*curve)}});
     track->MouseDown(FrameX(20), RowY(*curve), 1, true, false);
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1902, 20}, {1916, 49}, {1916, 0}, {1912, 0}}));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{CMD_TIMELINE_SET_FRAME, 20},
+                                                                 {CMD_TIMELINE_SELECT_FRAMES, 49},
+                                                                 {CMD_TIMELINE_SELECT_FRAMES, 0},
+                                                                 {CMD_TIMELINE_PRESS_DONE, 0}}));
     Sent().clear();
 
     // The root's expand box closes the tree and asks for a full redraw.
@@ -371,8 +380,8 @@ TEST_F(TrackPanes, PressesSendTheRowsCommands)
     EXPECT_TRUE(curveLabel.hidden);
     EXPECT_TRUE(curve->hidden);
     ASSERT_FALSE(Sent().empty());
-    EXPECT_EQ(Sent().front(), (std::pair<int32_t, intptr_t>{1901, 1}));
-    EXPECT_EQ(Sent().back(), (std::pair<int32_t, intptr_t>{1912, 0}));
+    EXPECT_EQ(Sent().front(), (std::pair<int32_t, intptr_t>{CMD_TIMELINE_ROWS_CHANGED, 1}));
+    EXPECT_EQ(Sent().back(), (std::pair<int32_t, intptr_t>{CMD_TIMELINE_PRESS_DONE, 0}));
 }
 
 // A scene's element rows hang under its summary row, not after it: clicks
@@ -380,16 +389,18 @@ TEST_F(TrackPanes, PressesSendTheRowsCommands)
 // row hides them from both.
 TEST_F(TrackPanes, RowsUnderAnOpenSummaryRowTakeClicks)
 {
-    MakeTrackWindow(901, 120, 50);
+    MakeTrackWindow(CMD_SCENE_ENVIRONMENT, CMD_FILE_CONFIGURE_UI + 6, 50);
     summary->next = nullptr;
     summary->firstChild = curve.get();
     summary->expanded = true;
     track->MouseDown(60, RowY(*curve), 1, true, false);
-    EXPECT_EQ(Sent().front(), (std::pair<int32_t, intptr_t>{1909, reinterpret_cast<intptr_t>(kItem)}));
+    EXPECT_EQ(Sent().front(),
+              (std::pair<int32_t, intptr_t>{CMD_TIMELINE_CHANNEL_ROW_LEFT, reinterpret_cast<intptr_t>(kItem)}));
     EXPECT_TRUE(curve->selected);
     Sent().clear();
     track->DoubleClick(60, RowY(*curve));
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1915, reinterpret_cast<intptr_t>(kItem)}}));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{
+                          {CMD_TIMELINE_CHANNEL_DOUBLE_CLICK, reinterpret_cast<intptr_t>(kItem)}}));
     Sent().clear();
     summary->expanded = false;
     track->DoubleClick(60, RowY(*curve));
@@ -399,11 +410,12 @@ TEST_F(TrackPanes, RowsUnderAnOpenSummaryRowTakeClicks)
 
 TEST_F(TrackPanes, DoubleClicksAndTheWheel)
 {
-    MakeTrackWindow(901, 120, 50);
+    MakeTrackWindow(CMD_SCENE_ENVIRONMENT, CMD_FILE_CONFIGURE_UI + 6, 50);
     track->DoubleClick(FrameX(3), RowY(*constant));
     EXPECT_TRUE(Sent().empty());
     track->DoubleClick(FrameX(3), RowY(*curve));
-    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{{1915, reinterpret_cast<intptr_t>(kItem)}}));
+    EXPECT_EQ(Sent(), (std::vector<std::pair<int32_t, intptr_t>>{
+                          {CMD_TIMELINE_CHANNEL_DOUBLE_CLICK, reinterpret_cast<intptr_t>(kItem)}}));
     Sent().clear();
     track->DoubleClick(5, RowY(*curve));  // left of the name
     EXPECT_TRUE(Sent().empty());

@@ -1,5 +1,6 @@
 #include "app/WinEvent.h"
 #include "KeyScript.h"
+#include "foundation/CommandIds.h"
 #include "support/Headless.h"
 
 #include <thread>
@@ -86,7 +87,7 @@ const Case kCases[] = {
     {"Ctrl+A", WM_CHAR, 1, 1, Y, N, WE_KEY, 1, 0, 0},
     {"Ctrl+Shift+A", WM_CHAR, 1, 1, Y, Y, WE_KEY, -128, 0, 0},
     {"Ctrl+Z", WM_CHAR, 26, 1, Y, N, WE_KEY, 26, 0, 0},
-    {"Ctrl+Shift+Z", WM_CHAR, 26, 1, Y, Y, WE_KEY, -153, 0, 0},
+    {"Ctrl+Shift+Z", WM_CHAR, 26, 1, Y, Y, WE_KEY, CtrlShift('Z'), 0, 0},
     {"Tab character", WM_CHAR, 9, 1, N, N, WE_KEY, 9, 0, 0},
     {"Shift+Tab character", WM_CHAR, 9, 1, N, Y, WE_KEY, -136, 0, 0},
     {"Enter", WM_CHAR, 13, 1, N, N, WE_KEY, 13, 0, 0},
@@ -97,9 +98,9 @@ const Case kCases[] = {
     {"Alt+x", WM_CHAR, 'x', 1 | kAltBit, N, N, WE_KEY, 'x', 32, 0},
     {"Latin-1 from the low byte", WM_CHAR, 0x1E9, 1, N, N, WE_KEY, 0xE9, 0, 0},
     // Commands and notifications.
-    {"menu command", WM_COMMAND, 2079, 0, N, N, WE_COMMAND, 2079, 0, 0},
-    {"button command", WM_COMMAND, Notified(1001, 0), 0x1234, N, N, WE_COMMAND, 1001, 0x1234, 0},
-    {"edit changed", WM_COMMAND, Notified(1002, 0x300), 0x1234, N, N, WE_COMMAND, 1002, 0x1234, 0},
+    {"menu command", WM_COMMAND, CMD_DEBUG_MANUAL_BACKGROUND, 0, N, N, WE_COMMAND, CMD_DEBUG_MANUAL_BACKGROUND, 0, 0},
+    {"button command", WM_COMMAND, Notified(1001, 0), 0x1234, N, N, WE_COMMAND, CMD_WINDOW_NEW, 0x1234, 0},
+    {"edit changed", WM_COMMAND, Notified(1002, 0x300), 0x1234, N, N, WE_COMMAND, CMD_WINDOW_PROJECT_INFO, 0x1234, 0},
     {"selection changed", WM_COMMAND, Notified(1003, 1), 0x1234, N, N, WE_SELECTION_CHANGED, 1003, 0x1234, 0},
     {"edit focus", WM_COMMAND, Notified(1004, 256), 0x1234, N, N, WE_CONTROL_FOCUS, 1004, 0x1234, 0},
     {"edit blur", WM_COMMAND, Notified(1005, 512), 0x1234, N, N, WE_CONTROL_BLUR, 1005, 0x1234, 0},

@@ -65,7 +65,7 @@ plant src/edit/Editor.cpp \
     '    {CtrlShift('"'"'V'"'"'), CMD_EDIT_PASTE_SPECIAL, false},' \
     '    {'"'"'x'"'"', CMD_EDIT_CUT, false},' \
     '};'
-plant src/dialogs/Box.cpp 'int Box::Command(int id) { switch (id) { case 1031: return 1; } return 0; }'
+plant src/dialogs/Box.cpp 'int Box::Command(int id) { switch (id) { case 1001: return 1; } return 0; }'
 expect 0
 
 # Each planted literal is named with its file and line.

@@ -4,6 +4,7 @@
 
 #include "anim/scene/Scene.h"
 
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@ ChannelGroup::ChannelGroup(const char* name, Element* element, int32_t index, in
 {
     track.owner = this;
     track.name = this->name;
-    track.clickCommand = 1917;
-    track.doubleClickCommand = 999;
+    track.clickCommand = CMD_TIMELINE_FOLDER_ROW_LEFT;
+    track.doubleClickCommand = CMD_PLACEHOLDER;
     track.SetLength(std::max(frames, 1));
 }
 

@@ -7,6 +7,7 @@
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
+#include "foundation/CommandIds.h"
 
 std::string EFigure::MakeJointChannelName(const char* boneName, char axis)
 {
@@ -51,8 +52,8 @@ void EFigure::BindJointControllers()
         c->axis = letter;
         c->bone = bone;
         c->userField = bone;
-        c->track->clickCommand = 1906;
-        c->track->doubleClickCommand = 1914;
+        c->track->clickCommand = CMD_TIMELINE_JOINT_ROW_LEFT;
+        c->track->doubleClickCommand = CMD_TIMELINE_JOINT_DOUBLE_CLICK;
         c->track->SetBone(bone);
         c->track->SetAxis(letter);
         // A joint nobody gave a value rests at the figure's rest angle, as in

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "draw/Draw3D.h"
+#include "foundation/CommandIds.h"
 
 #include <cstdint>
 #include <memory>
@@ -118,8 +119,8 @@ public:
     Track* parent = nullptr;  // also receives this row's key bits
     std::string name = "Track Name";
     DrawRect rowRect;
-    int32_t clickCommand = 1903;  // + button - 1, sent with owner
-    int32_t doubleClickCommand = 1913;
+    int32_t clickCommand = CMD_TIMELINE_ITEM_ROW_LEFT;  // + button - 1, sent with owner
+    int32_t doubleClickCommand = CMD_TIMELINE_ROW_DOUBLE_CLICK;
     void* owner = nullptr;
     int32_t startFrame = 0;  // element summary rows show frames from here
     int32_t selectionStart = -1, selectionEnd = -1;

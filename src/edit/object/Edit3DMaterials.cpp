@@ -208,7 +208,7 @@ int32_t Edit3D::HandleMaterialCommand(int32_t id, WinEvent* event)
         return 1;
     case CMD_EDIT_PASTE_SPECIAL: PasteMaterial(); return 1;
     case CMD_EDIT_DELETE_UNREFERENCED_MATERIALS: DeleteUnreferencedMaterials(); return 1;
-    case kApplyMaterialCommand: ApplyMaterial(event ? event->extra : 0); return 1;
+    case CMD_APPLY_MATERIAL: ApplyMaterial(event ? event->extra : 0); return 1;
     case CMD_TOOL_TEXTURE_UV: TextureUVCommand(); return 1;
     default: return 0;
     }

@@ -567,7 +567,7 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
             // Stop ends a render in progress; otherwise the player's.
             if (IsRendering() || state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
                 state == PREVIEW_SECOND_EYE) {
-                HandleRenderCommand(2101);
+                HandleRenderCommand(CMD_PREVIEW_CLOSE);
                 break;
             }
             handled = EditKx::HandleCommand(event, pane);

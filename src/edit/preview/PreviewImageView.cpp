@@ -288,11 +288,11 @@ bool EditPreview::KeyPress(ViewPane*, int32_t key, int32_t)
         if (theFrame) SendAcceleratorCommand(id);
     };
     switch (key) {
-    case -11: send(2058); return true;
-    case -12: send(2057); return true;
-    case -13: send(2056); return true;
-    case -14: send(2055); return true;
-    case -7:
+    case Keypad(1): send(CMD_DEBUG_A); return true;
+    case Keypad(2): send(CMD_DEBUG_B); return true;
+    case Keypad(3): send(CMD_DEBUG_C); return true;
+    case Keypad(4): send(CMD_DEBUG_D); return true;
+    case KEY_ESCAPE:
         if (IsRendering() || state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
             state == PREVIEW_SECOND_EYE) {
             // A movie stops after the frame being rendered, which is still

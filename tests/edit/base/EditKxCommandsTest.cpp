@@ -476,21 +476,21 @@ TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
 {
     plat::Menu* bar = plat::CreateMenu();
     plat::Menu* options = plat::CreatePopupMenu();
-    plat::AppendMenu(options, 0, 702, "&Backside");
-    plat::AppendMenu(options, 0, 206, "&Undo\tCtrl+Z");
-    plat::AppendMenu(options, 0, 2002, "Show &Normals");
+    plat::AppendMenu(options, 0, CMD_OPTIONS_BACKSIDE, "&Backside");
+    plat::AppendMenu(options, 0, CMD_EDIT_UNDO, "&Undo\tCtrl+Z");
+    plat::AppendMenu(options, 0, CMD_DEBUG_SHOW_NORMALS, "Show &Normals");
     plat::AppendMenu(bar, plat::MF_POPUP, reinterpret_cast<uintptr_t>(options), "&Options");
     const bool backSides = DrawBackSides;
     Command(CMD_OPTIONS_BACKSIDE);
     Command(CMD_DEBUG_SHOW_NORMALS);
     editor.UpdateBaseMenuStates(bar);
-    EXPECT_EQ((plat::GetMenuState(bar, 702, 0) & plat::MF_CHECKED) != 0, !backSides);
-    EXPECT_TRUE(plat::GetMenuState(bar, 2002, 0) & plat::MF_CHECKED);
-    EXPECT_TRUE(plat::GetMenuState(bar, 206, 0) & plat::MF_GRAYED);  // nothing to undo
+    EXPECT_EQ((plat::GetMenuState(bar, CMD_OPTIONS_BACKSIDE, 0) & plat::MF_CHECKED) != 0, !backSides);
+    EXPECT_TRUE(plat::GetMenuState(bar, CMD_DEBUG_SHOW_NORMALS, 0) & plat::MF_CHECKED);
+    EXPECT_TRUE(plat::GetMenuState(bar, CMD_EDIT_UNDO, 0) & plat::MF_GRAYED);  // nothing to undo
     int x = 0;
     Step("move", &x, 1);
     editor.UpdateBaseMenuStates(bar);
-    EXPECT_FALSE(plat::GetMenuState(bar, 206, 0) & plat::MF_GRAYED);
+    EXPECT_FALSE(plat::GetMenuState(bar, CMD_EDIT_UNDO, 0) & plat::MF_GRAYED);
     Command(CMD_OPTIONS_BACKSIDE);
     Command(CMD_DEBUG_SHOW_NORMALS);
     plat::DestroyMenu(bar);
@@ -545,7 +545,7 @@ TEST_F(EditKxCommands, MenuScriptKinds)
     // Run from the object editor: queued and first among the recent scripts.
     compiler.compiledKind = SCRIPT_OBJECT_COMMAND;
     project.editedScreen = &object;
-    editor.RunScriptCommand(7000, "/tmp/run.vqs");
+    editor.RunScriptCommand(CMD_SCRIPT_RUN, "/tmp/run.vqs");
     EXPECT_TRUE(thePendingScriptRun.pending);
     ASSERT_FALSE(theRecentScripts.paths.empty());
     EXPECT_EQ(theRecentScripts.paths[0], "/tmp/run.vqs");

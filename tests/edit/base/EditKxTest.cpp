@@ -111,25 +111,25 @@ TEST_F(EditKxTest, KeyMapSendsItsCommandsInEveryEditor)
         uintptr_t command;  // 0: nothing sent, the key is not handled
     };
     const Case cases[] = {
-        {-149, false, 217},
-        {-146, false, 106},
+        {CtrlShift('V'), false, CMD_EDIT_PASTE_SPECIAL},
+        {CtrlShift('S'), false, CMD_FILE_SAVE_ALL},
         {-133, false, CMD_VIEW_FRAME_ALL},
-        {-130, false, 216},
-        {-68, false, 320},
-        {-71, false, 323},
-        {-24, false, 637},
-        {-10, false, 636},
-        {-11, false, 635},
-        {-15, false, 626},
-        {-19, false, 632},
-        {-1, false, 204},
-        {1, false, 205},
-        {13, false, 701},
+        {CtrlShift('C'), false, CMD_EDIT_COPY_SPECIAL},
+        {KEY_SHIFT_LEFT, false, CMD_MODE_PREVIOUS},
+        {KEY_SHIFT_DOWN, false, CMD_ITEM_NEXT},
+        {KEY_KEYPAD_DECIMAL, false, CMD_VIEW_ONE_OR_ALL},
+        {KEY_KEYPAD0, false, CMD_VIEW_PREVIOUS_LAYOUT},
+        {Keypad(1), false, CMD_POPUP_CAMERA},
+        {Keypad(5), false, CMD_POPUP_FRONT},
+        {Keypad(9), false, CMD_POPUP_ORTHO},
+        {KEY_DELETE, false, CMD_EDIT_DELETE},
+        {Ctrl('A'), false, CMD_EDIT_SELECT_ALL},
+        {Ctrl('M'), false, CMD_OPTIONS_MATERIALS},
         {18, false, CMD_ARC_ROTATE},
-        {26, false, 206},
-        {32, false, 215},
-        {'1', false, 621},
-        {'5', false, 625},
+        {Ctrl('Z'), false, CMD_EDIT_UNDO},
+        {KEY_SPACE, false, CMD_EDIT_DESELECT_ALL},
+        {'1', false, CMD_VIEW_ONE},
+        {'5', false, CMD_VIEW_ONE_PLUS_THREE},
         {'A', false, CMD_MODE_EDIT},
         {'A', true, 0},
         {'F', true, CMD_VIEW_FRAME_SELECTED},
@@ -189,7 +189,7 @@ TEST_F(EditKxTest, EventKindsReachTheirOperations)
     thePopupMenuActive = false;
 
     // A user-view command with no user views changes nothing but asks for a redraw.
-    WinEvent command = Event(WE_COMMAND, 9000);
+    WinEvent command = Event(WE_COMMAND, CMD_USER_VIEWPOINT_FIRST);
     EXPECT_EQ(editor.EditKx::HandleCommand(&command, nullptr), 1);
     EXPECT_TRUE(editor.redrawViews);
     // The derived handler acts on the flags and clears them.
@@ -328,7 +328,7 @@ TEST_F(EditKxTest, CoordinateCommandsAndShading)
     EXPECT_EQ(editor.HandleCommand(&command, &pane), 1);
     EXPECT_EQ(CurrentCoordinateCommand, CMD_COORDINATES_OBJECT);
     const int32_t keptShading = theDefaultPaneShading;
-    command = Event(WE_COMMAND, 402);
+    command = Event(WE_COMMAND, CMD_VIEW_FLAT);
     editor.HandleCommand(&command, &pane);
     EXPECT_EQ(pane.shading, 1);
     // The program's shading and the pane's saved shading follow it.

@@ -123,7 +123,10 @@ TEST_F(EditorViews, LayoutCommandsAndTheSceneOnlyOnes)
 {
     struct Case {
         int32_t command, layout, panes;
-    } cases[] = {{622, LAYOUT_TWO, 2}, {623, LAYOUT_THREE, 3}, {625, LAYOUT_ONE_AND_THREE, 4}, {624, LAYOUT_FOUR, 4}};
+    } cases[] = {{CMD_VIEW_TWO, LAYOUT_TWO, 2},
+                 {CMD_VIEW_THREE, LAYOUT_THREE, 3},
+                 {CMD_VIEW_ONE_PLUS_THREE, LAYOUT_ONE_AND_THREE, 4},
+                 {CMD_VIEW_FOUR, LAYOUT_FOUR, 4}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Command(c.command));
         EXPECT_EQ(editor->viewLayout, c.layout) << c.command;

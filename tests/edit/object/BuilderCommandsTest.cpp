@@ -154,7 +154,7 @@ TEST_F(BuilderCommands, EachBuilderMakesItsComponentAsOneStepThatUndoesAndRedoes
         bool keepsSource;
         std::function<void(ComRec&)> check;
     } cases[] = {
-        {"lathe", 850, [](Object& o) { return AddPath(o, {{5, 0, 0}, {5, 10, 0}}, false); },
+        {"lathe", CMD_BUILD_LATHE, [](Object& o) { return AddPath(o, {{5, 0, 0}, {5, 10, 0}}, false); },
          [](BaseDialog* d) {
              auto* lathe = static_cast<LatheDialog*>(d);
              lathe->axis = 'Y';
@@ -167,7 +167,7 @@ TEST_F(BuilderCommands, EachBuilderMakesItsComponentAsOneStepThatUndoesAndRedoes
              EXPECT_EQ(made.mesh->pointCount, 8 * 2) << "n sections of m samples, no cap centres";
              EXPECT_EQ(made.mesh->faceCount, 8);
          }},
-        {"extrude", 851, [](Object& o) { return AddSquare(o, {1, 2, 3}); },
+        {"extrude", CMD_BUILD_EXTRUDE, [](Object& o) { return AddSquare(o, {1, 2, 3}); },
          [](BaseDialog* d) {
              auto* extrude = static_cast<ExtrudeDialog*>(d);
              extrude->length = 10;
@@ -189,7 +189,7 @@ TEST_F(BuilderCommands, EachBuilderMakesItsComponentAsOneStepThatUndoesAndRedoes
              EXPECT_NEAR(box[2], 3, 1e-4);
              EXPECT_NEAR(box[5], 13, 1e-4);
          }},
-        {"extrude text", 851, [](Object& o) { return AddText(o, u"ab"); },
+        {"extrude text", CMD_BUILD_EXTRUDE, [](Object& o) { return AddText(o, u"ab"); },
          [](BaseDialog*) {}, false,
          [](ComRec& made) {
              ASSERT_EQ(made.kind, SHAPE_GROUP);
@@ -198,7 +198,7 @@ TEST_F(BuilderCommands, EachBuilderMakesItsComponentAsOneStepThatUndoesAndRedoes
                  EXPECT_EQ(m->kind, SHAPE_MESH);
              EXPECT_EQ(members, 2) << "one extruded mesh per character";
          }},
-        {"extrude mesh", 851, [](Object& o) { return AddMesh(o, MakeGrid(2, 2)); },
+        {"extrude mesh", CMD_BUILD_EXTRUDE, [](Object& o) { return AddMesh(o, MakeGrid(2, 2)); },
          [](BaseDialog* d) {
              auto* extrude = static_cast<ExtrudeDialog*>(d);
              extrude->axis = 'Z';
@@ -211,14 +211,14 @@ TEST_F(BuilderCommands, EachBuilderMakesItsComponentAsOneStepThatUndoesAndRedoes
              EXPECT_EQ(made.mesh->faceCount, 4 + 8) << "the grid and a wall along its 8 open edges";
              EXPECT_EQ(made.mesh->CheckConsistency(), 0);
          }},
-        {"fill", 852, [](Object& o) { return AddSquare(o); }, nullptr, false,
+        {"fill", CMD_BUILD_FILL, [](Object& o) { return AddSquare(o); }, nullptr, false,
          [](ComRec& made) {
              ASSERT_EQ(made.kind, SHAPE_MESH);
              EXPECT_EQ(made.mesh->faceCount, 2);
          }},
-        {"fill text", 852, [](Object& o) { return AddText(o, u"ab"); }, nullptr, false,
+        {"fill text", CMD_BUILD_FILL, [](Object& o) { return AddText(o, u"ab"); }, nullptr, false,
          [](ComRec& made) { EXPECT_EQ(made.kind, SHAPE_GROUP); }},
-        {"mirror", 857, [](Object& o) { return AddMesh(o, MakeCube()); },
+        {"mirror", CMD_BUILD_MIRROR_IMAGE, [](Object& o) { return AddMesh(o, MakeCube()); },
          [](BaseDialog* d) { static_cast<MirrorDialog*>(d)->axis = 'Y'; }, true,
          [](ComRec& made) {
              ASSERT_EQ(made.kind, SHAPE_MESH);
@@ -259,11 +259,11 @@ TEST_F(BuilderCommands, WrongSelectionsGetTheirNotices)
         bool selectMesh;
         const char* notice;
     } cases[] = {
-        {850, true, "You have selected a mesh.\n\nYou must select a path to lathe."},
-        {851, false, "You must select a single path, text or mesh to extrude."},
-        {852, true, "You have selected a mesh.\n\nYou must select a path or text to fill."},
-        {857, false, "You must select a single mesh to mirror."},
-        {860, true, "Must select exactly 1 path"},
+        {CMD_BUILD_LATHE, true, "You have selected a mesh.\n\nYou must select a path to lathe."},
+        {CMD_BUILD_EXTRUDE, false, "You must select a single path, text or mesh to extrude."},
+        {CMD_BUILD_FILL, true, "You have selected a mesh.\n\nYou must select a path or text to fill."},
+        {CMD_BUILD_MIRROR_IMAGE, false, "You must select a single mesh to mirror."},
+        {CMD_BUILD_FILL_3D, true, "Must select exactly 1 path"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);

@@ -192,10 +192,18 @@ TEST_F(Edit3DCommands, ComponentCommandsRecordOneNamedStep)
         const char* step;
         std::function<void(const MeshCom&)> check;
     } cases[] = {
-        {270, "rotate x 90", [](const MeshCom& c) { EXPECT_TRUE(PlacementNear(c.base, {Turn({1, 0, 0}, 90), {5, 0, 0}})); }},
-        {272, "rotate z 90", [](const MeshCom& c) { EXPECT_TRUE(PlacementNear(c.base, {Turn({0, 0, 1}, 90), {5, 0, 0}})); }},
-        {281, "scale 2.0", [](const MeshCom& c) { EXPECT_NEAR(c.mesh->points[0].x * c.mesh->points[0].x, 4.0f, 1e-4); }},
-        {291, "stand on origin", [](const MeshCom& c) { EXPECT_NEAR(c.base.origin.x, 0.0f, 1e-4); }},
+        {CMD_ROTATE_X90, "rotate x 90",
+         [](const MeshCom& c) {
+             EXPECT_TRUE(PlacementNear(c.base, {Turn({1, 0, 0}, 90), {5, 0, 0}}));
+         }},
+        {CMD_ROTATE_Z90, "rotate z 90",
+         [](const MeshCom& c) {
+             EXPECT_TRUE(PlacementNear(c.base, {Turn({0, 0, 1}, 90), {5, 0, 0}}));
+         }},
+        {CMD_SCALE_DOUBLE, "scale 2.0",
+         [](const MeshCom& c) { EXPECT_NEAR(c.mesh->points[0].x * c.mesh->points[0].x, 4.0f, 1e-4); }},
+        {CMD_LOCATE_STAND_ON_ORIGIN, "stand on origin",
+         [](const MeshCom& c) { EXPECT_NEAR(c.base.origin.x, 0.0f, 1e-4); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.step);
@@ -351,33 +359,33 @@ TEST_F(Edit3DCommands, MeshCommandsKeepEveryFixtureConsistentAsOneStep)
         int32_t mask;  // the component-select kinds in force
         char select = 'F';
     } commands[] = {
-        {204, "delete points", 4},
-        {204, "delete points", 1},
-        {231, "flip normals", 4},
-        {232, "fix normals", 4, 'R'},
-        {233, "merge points", 1},
-        {259, "move points", 1},
-        {235, "fill holes", 2, 'A'},
-        {236, "detach faces", 4},
-        {238, "flatten faces", 4, 'B'},
-        {239, "merge faces", 4},
-        {250, "connect edges", 2},
-        {251, "cut edges", 2},
-        {252, "subdivide faces", 4},
-        {253, "loop cut", 2},
-        {260, "spin quads", 2, 'S'},
-        {265, "intersect edges (2D)", 2, 'X'},
-        {237, "bridge faces", 4},
+        {CMD_EDIT_DELETE, "delete points", 4},
+        {CMD_EDIT_DELETE, "delete points", 1},
+        {CMD_EDIT_FLIP_NORMALS, "flip normals", 4},
+        {CMD_EDIT_FIX_NORMALS, "fix normals", 4, 'R'},
+        {CMD_EDIT_MERGE_POINTS, "merge points", 1},
+        {CMD_EDIT_MOVE_POINTS, "move points", 1},
+        {CMD_EDIT_FILL_HOLES, "fill holes", 2, 'A'},
+        {CMD_EDIT_DETACH_FACES, "detach faces", 4},
+        {CMD_EDIT_FLATTEN, "flatten faces", 4, 'B'},
+        {CMD_EDIT_MERGE_FACES, "merge faces", 4},
+        {CMD_EDIT_CONNECT_EDGES, "connect edges", 2},
+        {CMD_EDIT_CUT_EDGES, "cut edges", 2},
+        {CMD_EDIT_SUBDIVIDE_FACES, "subdivide faces", 4},
+        {CMD_EDIT_LOOP_CUT, "loop cut", 2},
+        {CMD_EDIT_SPIN_QUADS, "spin quads", 2, 'S'},
+        {CMD_EDIT_INTERSECT_EDGES_2D, "intersect edges (2D)", 2, 'X'},
+        {CMD_EDIT_BRIDGE, "bridge faces", 4},
         // The selections record nothing.
-        {205, "(none)", 7},
-        {240, "(none)", 7},
-        {241, "(none)", 7},
-        {242, "(none)", 4},
-        {243, "(none)", 4},
-        {248, "(none)", 2},
-        {249, "(none)", 2},
-        {257, "(none)", 2},
-        {258, "(none)", 7},
+        {CMD_EDIT_SELECT_ALL, "(none)", 7},
+        {CMD_SELECT_INVERT, "(none)", 7},
+        {CMD_SELECT_CONNECTED, "(none)", 7},
+        {CMD_SELECT_GROW_FACES, "(none)", 4},
+        {CMD_SELECT_FACE_EDGES, "(none)", 4},
+        {CMD_SELECT_QUAD_LOOP, "(none)", 2},
+        {CMD_SELECT_QUAD_RING, "(none)", 2},
+        {CMD_SELECT_MALFORMED_EDGES, "(none)", 2},
+        {CMD_SELECT_ORPHANS, "(none)", 7},
         {CMD_SELECT_VERTICES, "(none)", 4},
         {CMD_SELECT_EDGES, "(none)", 1},
         {CMD_SELECT_FACES, "(none)", 2},
@@ -629,7 +637,7 @@ TEST(BrowserCommand, ADoubleClickNamesTheObjectByItsMenuId)
     browser.SetOwner(&project);
     WinEvent event;
     event.kind = WE_COMMAND;
-    event.code = 283;
+    event.code = CMD_BROWSER_SHOW_OBJECT;
     event.extra = goneId;
     EXPECT_EQ(browser.HandleCommand(&event, nullptr), 1);
     EXPECT_EQ(browser.browsed, nullptr) << "the object of that id is gone";

@@ -151,14 +151,14 @@ TEST_F(Edit3DInputTest, EachModeHasItsOwnKeyMap)
         int32_t mode, key, command;
     };
     const Case cases[] = {
-        {MODE_EDIT, 'u', 802},
+        {MODE_EDIT, 'u', CMD_BUILD_UNGROUP},
         {MODE_POINT_EDIT, 'u', CMD_TOOL_SHELL},
-        {MODE_EDIT, 'g', 801},
+        {MODE_EDIT, 'g', CMD_BUILD_GROUP},
         {MODE_POINT_EDIT, 'g', CMD_SELECT_FACES},
         {MODE_EDIT, 'C', CMD_TOOL_ADD_CUBE},
         {MODE_POINT_EDIT, 'C', CMD_TOOL_CUT_FACES},
         {MODE_POINT_EDIT, 'T', CMD_FILTER_STEP},
-        {MODE_POINT_EDIT, '/', 260},
+        {MODE_POINT_EDIT, '/', CMD_EDIT_SPIN_QUADS},
         {MODE_POINT_EDIT, ']', CMD_SELECT_BACK_FACING},
         {MODE_VIEWPOINT, 's', CMD_TOOL_NON_UNIFORM_SCALE},
         {MODE_VIEWPOINT, 'n', kKeySwallowed},
@@ -177,7 +177,7 @@ TEST_F(Edit3DInputTest, KeysReachTheFrameThroughTheModesMapOrTheBase)
         return std::make_pair(handled, FrameCommands().empty() ? 0u : FrameCommands().back());
     };
     editor->SetMode(MODE_EDIT, 1);
-    EXPECT_EQ(sent('u'), std::make_pair(true, uintptr_t(802)));
+    EXPECT_EQ(sent('u'), std::make_pair(true, uintptr_t(CMD_BUILD_UNGROUP)));
     EXPECT_EQ(sent('a'), std::make_pair(true, uintptr_t(CMD_TOOL_SELECT)));  // the base's map
     // While the extrude path is picked, letters skip the mode's map.
     editor->state.pickingExtrudePath = true;
@@ -289,7 +289,7 @@ TEST_F(Edit3DInputTest, UndoAndLeavingTheEditorForgetTheHoveredComponent)
     ASSERT_TRUE(editor->hover->highlighted);
     WinEvent undo;
     undo.kind = WE_COMMAND;
-    undo.code = 206;
+    undo.code = CMD_EDIT_UNDO;
     editor->HandleCommand(&undo, pane);
     EXPECT_FALSE(editor->hover->highlighted);
     EXPECT_EQ(editor->hover->identity.component, nullptr);

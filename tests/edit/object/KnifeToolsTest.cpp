@@ -4,6 +4,7 @@
 #include "edit/base/EditorPaneFixture.h"
 
 #include "app/MouseDrag.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
 #include "draw/pick/Pick3DGDI.h"
@@ -456,7 +457,7 @@ TEST_F(KnifeTools, KnifeLetsGoOfAMeshThatUndoSwappedOut)
     ASSERT_TRUE(editor->state.knife.active);
     WinEvent undo;
     undo.kind = WE_COMMAND;
-    undo.code = 206;
+    undo.code = CMD_EDIT_UNDO;
     editor->HandleCommand(&undo, pane);
     EXPECT_FALSE(editor->state.knife.active);
 }
@@ -735,7 +736,7 @@ TEST_F(KnifeTools, FacingFollowsTheViewWhileOneFaceSideIsSelectable)
     const auto viewDragEnded = [&](int32_t) {
         WinEvent event;
         event.kind = WE_COMMAND;
-        event.code = 671;
+        event.code = CMD_VIEW_DRAG_ENDED;
         editor->HandleCommand(&event, pane);
     };
     struct Case {

@@ -227,7 +227,7 @@ TEST_F(MaterialCommands, ApplyLooksTheMaterialUpWhenHandled)
     MeshCom* box = AddMeshBox("box");
     object.AddMaterial(std::make_unique<Material>("red"));
     const intptr_t ticket = OfferAppliedMaterial(false, "red");
-    EXPECT_EQ(Command(kApplyMaterialCommand, ticket), 1);
+    EXPECT_EQ(Command(CMD_APPLY_MATERIAL, ticket), 1);
     ASSERT_NE(box->material, nullptr);
     EXPECT_EQ(box->material->name, "red");
     EXPECT_EQ(NewestStepName(object), "apply material");
@@ -238,12 +238,12 @@ TEST_F(MaterialCommands, ApplyLooksTheMaterialUpWhenHandled)
     const intptr_t stale = OfferAppliedMaterial(false, "blue");
     object.RemoveMaterial("blue");
     Material* before = box->material;
-    Command(kApplyMaterialCommand, stale);
+    Command(CMD_APPLY_MATERIAL, stale);
     EXPECT_EQ(box->material, before);
     // An old ticket names nothing.
     object.AddMaterial(std::make_unique<Material>("green"));
     box->SetMaterial(object.FindMaterial("green"), nullptr, false);
-    Command(kApplyMaterialCommand, ticket);
+    Command(CMD_APPLY_MATERIAL, ticket);
     EXPECT_EQ(box->material->name, "green");
 }
 

@@ -102,9 +102,17 @@ TEST_F(ObjectEditorState, MeshCommandsRecordAStepOnlyForAChangeAndUndoExactly)
         int32_t id;
         const char* name;
     } commands[] = {
-        {201, "delete"},         {231, "flip normals"},    {232, "fix normals"},   {235, "fill holes"},
-        {239, "merge faces"},    {250, "connect edges"},   {251, "cut edges"},     {252, "subdivide faces"},
-        {253, "loop cut"},       {260, "spin quads"},      {265, "intersect edges"},
+        {CMD_EDIT_CUT, "delete"},
+        {CMD_EDIT_FLIP_NORMALS, "flip normals"},
+        {CMD_EDIT_FIX_NORMALS, "fix normals"},
+        {CMD_EDIT_FILL_HOLES, "fill holes"},
+        {CMD_EDIT_MERGE_FACES, "merge faces"},
+        {CMD_EDIT_CONNECT_EDGES, "connect edges"},
+        {CMD_EDIT_CUT_EDGES, "cut edges"},
+        {CMD_EDIT_SUBDIVIDE_FACES, "subdivide faces"},
+        {CMD_EDIT_LOOP_CUT, "loop cut"},
+        {CMD_EDIT_SPIN_QUADS, "spin quads"},
+        {CMD_EDIT_INTERSECT_EDGES_2D, "intersect edges"},
     };
     std::vector<MeshFixture> fixtures = AllMeshFixtures();
     for (MeshFixture& f : DegenerateFixtures()) fixtures.push_back(f);
@@ -144,7 +152,7 @@ TEST_F(ObjectEditorState, MergeFacesOnABowTieChangesNothing)
     com->mesh->SelectFace(0);
     com->mesh->SelectFace(1);
     object.modified = false;
-    editor->HandleMeshCommand(239, pane);
+    editor->HandleMeshCommand(CMD_EDIT_MERGE_FACES, pane);
     EXPECT_EQ(NewestStep(), "(none)");
     EXPECT_FALSE(object.modified);
     EXPECT_EQ(com->mesh->faceCount, 2);

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/ShellFonts.h"
 #include "app/SplashImageSet.h"
+#include "foundation/CommandIds.h"
 #include "program/Startup.h"
 #include "draw/DrawerRoles.h"
 #include "draw/OffscreenDrawerTest.h"
@@ -287,7 +288,7 @@ TEST_F(EditTitleTest, TimerAndMenuEvents)
         SCOPED_TRACE(id);
         EXPECT_TRUE(plat::GetMenuState(theMenus.titleBar, id, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
     }
-    EXPECT_FALSE(plat::GetMenuState(theMenus.titleBar, 102, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
+    EXPECT_FALSE(plat::GetMenuState(theMenus.titleBar, CMD_FILE_OPEN, plat::MF_BYCOMMAND) & plat::MF_GRAYED);
     DestroyMenuBars();
 }
 

@@ -260,7 +260,7 @@ TEST_F(PreviewEditor, EditorAndProjectSwitchesWaitForTheRender)
         EXPECT_EQ(CurrentProject, project);
     }
     // Render Image is greyed: a second render would write into the same images.
-    EXPECT_FALSE(plat::Headless().ChooseMenuItem(theShell.mainWindow, 1102));
+    EXPECT_FALSE(plat::Headless().ChooseMenuItem(theShell.mainWindow, CMD_RENDER_IMAGE));
     Command(CMD_FILE_EXIT);
     EXPECT_TRUE(preview->progress.cancel);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -321,7 +321,7 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
 {
     FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
     CurrentProject->imageSize = {40, 500};
-    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
     plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, CMD_STOP, 0);
     plat::PostMessage(graphics->GetHwnd(), plat::WM_MBUTTONDOWN, 0, plat::MakeLParam(5, 5));
     plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
@@ -329,10 +329,10 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
     theFrame->SetEditMode(EDIT_PREVIEW, false);
     WinEvent start;
     start.kind = WE_COMMAND;
-    start.code = 309;
+    start.code = CMD_BEGIN_RENDER;
     preview->HandleCommand(&start, graphics->currentPane);
     EXPECT_LT(renderer->rowsWritten, 500);
-    EXPECT_FALSE(Waiting(plat::WM_COMMAND, 206));
+    EXPECT_FALSE(Waiting(plat::WM_COMMAND, CMD_EDIT_UNDO));
     EXPECT_FALSE(Waiting(plat::WM_COMMAND, CMD_STOP));
     EXPECT_FALSE(Waiting(plat::WM_LBUTTONDOWN));
     EXPECT_TRUE(Waiting(plat::WM_MBUTTONDOWN, 0, true));
@@ -360,7 +360,7 @@ TEST_F(PreviewEditor, CloseDuringAGuiThreadRenderWaitsAndCancels)
     theFrame->SetEditMode(EDIT_PREVIEW, false);
     WinEvent start;
     start.kind = WE_COMMAND;
-    start.code = 309;
+    start.code = CMD_BEGIN_RENDER;
     preview->HandleCommand(&start, graphics->currentPane);
     EXPECT_LT(renderer->rowsWritten, 500);
     EXPECT_EQ(upkeepPaints, 1);  // other windows are painted meanwhile
@@ -507,7 +507,9 @@ TEST_F(PreviewEditor, ToolbarFollowsTheImagesAndTheRequest)
     ASSERT_NE(tools, nullptr);
     std::vector<int32_t> commands;
     for (ToolButton* b = tools->buttons; b; b = b->next) commands.push_back(b->downCommand);
-    EXPECT_EQ(commands, (std::vector<int32_t>{2101, 2102, 110, 2103, 2104, 2105, 2106, 2107}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{CMD_PREVIEW_CLOSE, CMD_PREVIEW_PAGE_SETUP, CMD_FILE_PRINT,
+                                              CMD_PREVIEW_IMAGE, CMD_PREVIEW_SAVE, CMD_PREVIEW_COLOR_CHANNEL,
+                                              CMD_PREVIEW_ALPHA_CHANNEL, CMD_PREVIEW_DEPTH_CHANNEL}));
     EXPECT_EQ(tools->FindButton(CMD_PREVIEW_PAGE_SETUP)->state, 2);
     EXPECT_EQ(tools->FindButton(CMD_PREVIEW_SAVE)->state, 0);
     EXPECT_EQ(tools->FindButton(CMD_PREVIEW_ALPHA_CHANNEL)->state, 2);
@@ -537,10 +539,10 @@ TEST_F(PreviewEditor, ToolbarFollowsTheImagesAndTheRequest)
 TEST_F(PreviewEditor, ControlsPumpWaitsWhileTheToolColumnIsHidden)
 {
     theFrame->toolToolbarShown = false;
-    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, 206, 0);
+    plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
     plat::PostMessage(graphics->GetHwnd(), plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(5, 5));
     PumpRenderControls();
-    EXPECT_TRUE(Waiting(plat::WM_COMMAND, 206, true));
+    EXPECT_TRUE(Waiting(plat::WM_COMMAND, CMD_EDIT_UNDO, true));
     EXPECT_TRUE(Waiting(plat::WM_LBUTTONDOWN, 0, true));
 }
 
@@ -602,7 +604,7 @@ TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
     theFrame->SetEditMode(EDIT_PREVIEW, false);
     WinEvent start;
     start.kind = WE_COMMAND;
-    start.code = 309;
+    start.code = CMD_BEGIN_RENDER;
     preview->HandleCommand(&start, graphics->currentPane);
     FinishRenders();
     EXPECT_EQ(preview->state, PREVIEW_IDLE);
