@@ -3,6 +3,9 @@
 
 #include "anim/skeleton/FigureDisplay.h"
 #include "app/AppState.h"
+#include "draw/Draw3D.h"
+#include "edit/base/EditKxViews.h"
+#include "edit/base/ViewPane.h"
 #include "app/FrameWindow.h"
 #include "app/Settings.h"
 #include "app/StatusWindow.h"
@@ -10,6 +13,8 @@
 #include "edit/base/HoverItem.h"
 #include "foundation/OSLayer.h"
 #include "model/EditingSettings.h"
+#include "model/ViewParams.h"
+#include "foundation/ProgramSwitches.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 
@@ -246,4 +251,19 @@ bool AnimationEditor::HandleAnimationCommand(int32_t command, intptr_t parameter
     case CMD_CTRL_SHIFT_UP: PopTool(); return true;
     default: return false;
     }
+}
+
+std::pair<float, float> AnimationEditor::BeginViewPass(Draw3D* drawer, ViewPane* pane, bool shadedPass,
+                                                       uint32_t background)
+{
+    pane->UpdateMatrices();
+    pane->SetupDrawer(drawer, theViewOptions.workspace);
+    const std::pair<float, float> saved{drawer->GetState().perspectiveNear, drawer->GetState().perspectiveFar};
+    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
+    const FrameView frame = pane->GetFrameView();
+    if (shadedPass) drawer->BeginFrame(&frame);
+    else drawer->BeginUnlitFrame(&frame);
+    drawer->Clear(background, true, true);
+    if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    return saved;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 class EditableScreen;
 class ToolButton;
@@ -66,6 +67,12 @@ public:
     virtual const ToolColumnTable& ColumnTable() const = 0;
 
     void ShowToolbar(int32_t scheme) override;
+
+    // Starts a pass over a view: the pane's matrices and the drawer set up,
+    // the project's depth range, the frame begun (lit for the shaded pass),
+    // the view cleared to background with the grid when it is shown. Answers
+    // the drawer's depth range before, to be put back when the pass ends.
+    std::pair<float, float> BeginViewPass(Draw3D* drawer, ViewPane* pane, bool shadedPass, uint32_t background);
     // The button list of a mode (0 Edit, 2 Viewpoint) built afresh; the
     // caller owns it.
     ToolButton* BuildToolbarButtons(int32_t forMode);

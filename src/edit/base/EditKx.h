@@ -356,6 +356,8 @@ public:
     // Highlights the identity as the hover item (undoing the previous one);
     // true when anything changed.
     bool SetHover(const PickIdentity& identity);
+    // Unhighlights the hover item and forgets it; true when the picture changed.
+    bool DropHover();
     // The hover step of the animation editors: the old highlight goes when
     // the pick names something else, what the pick names is lit, and an item
     // newly under the pointer goes into the status line by kind and name.

@@ -125,6 +125,17 @@ bool EditKx::SetHover(const PickIdentity& identity)
     return changed;
 }
 
+bool EditKx::DropHover()
+{
+    bool changed = false;
+    if (hover->highlighted) {
+        changed = hover->identity.Unhighlight();
+        hover->highlighted = false;
+    }
+    hover->Clear();
+    return changed;
+}
+
 bool EditKx::TakeHoverPick(const PickIdentity& pick)
 {
     const void* before = hover->highlighted ? hover->identity.GetItem() : nullptr;

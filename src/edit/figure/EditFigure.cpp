@@ -280,12 +280,7 @@ void EditFigure::RecomputeFigure() { UndoRefreshFigure(figure, 2, 6); }
 
 bool EditFigure::ClearHighlight()
 {
-    bool changed = false;
-    if (hover->highlighted) {
-        changed = hover->identity.Unhighlight();
-        hover->highlighted = false;
-    }
-    hover->Clear();
+    bool changed = DropHover();
     if (weightBone) {
         changed = weightBone->SetHighlighted(false) || changed;
         weightBone = nullptr;
@@ -357,15 +352,7 @@ void EditFigure::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     const bool current = theGraphicsWindow && theGraphicsWindow->currentPane == pane;
     const bool alt = widgetMode;
     theViewPanes.editingMode = EDIT_FIGURE;
-    pane->UpdateMatrices();
-    pane->SetupDrawer(drawer, theViewOptions.workspace);
-    const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
-    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
-    const FrameView frame = pane->GetFrameView();
-    if (shadedPass) drawer->BeginFrame(&frame);
-    else drawer->BeginUnlitFrame(&frame);
-    drawer->Clear(ViewBackgroundColour(), true, true);
-    if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    const auto [savedNear, savedFar] = BeginViewPass(drawer, pane, shadedPass, ViewBackgroundColour());
     // The lit pass leaves the axes to the unlit one.
     if (!shadedPass) {
         if (ShowAxes && !(current && alt)) DrawAxes(drawer);

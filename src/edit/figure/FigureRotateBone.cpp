@@ -45,6 +45,32 @@ Quaternion Normalised(const Quaternion& q)
 
 }  // namespace
 
+void BoneTurnPick::TakeRing(Bone* hit, ViewPane* pane, int32_t part, int32_t extra, char axis, int32_t ringSystem,
+                            bool isRing)
+{
+    bone = hit;
+    letter = axis;
+    system = ringSystem;
+    ringHit = isRing;
+    bone->GetTrackBallRotation(&ring, pane, part, extra);
+    if (system == 0 && (letter == 'X' || letter == 'Z')) ring = -ring;
+}
+
+bool BoneTurnPick::TakeBody(Figure* figure, ViewPane* pane, int32_t x, int32_t y, int32_t button)
+{
+    bool gotIK = false;
+    bone = dynamic_cast<Bone*>(figure->PickBoneOrIKHandle(pane, x, y, &gotIK));
+    if (gotIK || !bone) {
+        system = 0;
+        letter = button == 2 ? 'X' : button == 3 ? 'Y' : 'Z';
+        return false;
+    }
+    system = 2;
+    letter = button == 2 ? 'Z' : button == 3 ? 'Y' : 'X';
+    showAxis = true;
+    return true;
+}
+
 int32_t BoneDragCoordinateMode()
 {
     switch (CoordinateSystem) {
@@ -315,26 +341,12 @@ int32_t EditFigure::StartRotateBone(ViewPane* pane, int32_t x, int32_t y, int32_
         const PartRow* row = nullptr;
         for (const PartRow& r : kParts)
             if (hit && r.part == part) row = &r;
-        if (row) {
-            bone = hit;
-            letter = row->letter;
-            system = row->current ? BoneDragCoordinateMode() : 0;
-            ringHit = row->ring;
-            bone->GetTrackBallRotation(&ring, pane, part, extra);
-            if (system == 0 && (letter == 'X' || letter == 'Z')) ring = -ring;
-        } else {
-            bool gotIK = false;
-            bone = dynamic_cast<Bone*>(figure->PickBoneOrIKHandle(pane, x, y, &gotIK));
-            if (gotIK || !bone) {
-                system = 0;
-                letter = screenLetters[button >= 1 && button <= 3 ? button : 1];
-                adjust = lengthTool;
-            } else {
-                system = 2;
-                letter = button == 2 ? 'Z' : button == 3 ? 'Y' : 'X';
-                showAxis = true;
-            }
-        }
+        BoneTurnPick turn;
+        if (row)
+            turn.TakeRing(hit, pane, part, extra, row->letter, row->current ? BoneDragCoordinateMode() : 0, row->ring);
+        else if (!turn.TakeBody(figure, pane, x, y, button))
+            adjust = lengthTool;
+        std::tie(bone, letter, system, ringHit, showAxis, ring) = turn.Fields();
     }
 
     if (!bone) {

@@ -15,6 +15,7 @@
 #include "foundation/Math3D.h"
 
 #include <cstdint>
+#include <tuple>
 
 class Bone;
 class EditKx;
@@ -25,6 +26,29 @@ class ViewPane;
 
 // The coordinate mode of the drags: 0 screen, 1 world, 2 object.
 int32_t BoneDragCoordinateMode();
+
+// What a press picks for a rotate-bone drag: the bone, the axis letter, the
+// coordinate system (0 screen, 1 world, 2 the bone's own) and, when a
+// track-ball ring was hit, the ring's direction.
+struct BoneTurnPick {
+    Bone* bone = nullptr;
+    char letter = 'Z';
+    int32_t system = 0;
+    bool ringHit = false, showAxis = false;
+    Point3 ring;
+
+    // The press hit a part of the bone's track ball (part and extra of the
+    // pick): it turns about axis in ringSystem; isRing for the rings.
+    void TakeRing(Bone* hit, ViewPane* pane, int32_t part, int32_t extra, char axis, int32_t ringSystem, bool isRing);
+    // No track-ball part: a bone under the pointer turns about its own axis
+    // of the button, an IK handle or the empty view about the screen's.
+    // False for the latter two.
+    bool TakeBody(Figure* figure, ViewPane* pane, int32_t x, int32_t y, int32_t button);
+    std::tuple<Bone*, char, int32_t, bool, bool, Point3> Fields() const
+    {
+        return {bone, letter, system, ringHit, showAxis, ring};
+    }
+};
 
 class ArrowRotateBoneKxCB : public TrackMouseDownCB {
 public:

@@ -381,12 +381,7 @@ void EditScene::Deactivate()
 
 bool EditScene::ClearHighlight()
 {
-    bool changed = false;
-    if (hover->highlighted) {
-        changed = hover->identity.Unhighlight();
-        hover->highlighted = false;
-    }
-    hover->Clear();
+    const bool changed = DropHover();
     lastHoverX = lastHoverY = -1;
     return changed;
 }

@@ -290,16 +290,7 @@ void EditSequence::UpdateBoneHandles(bool reset)
     sequence->figure->ForEachBone(&SetupSequenceBallAxes, &reset, nullptr);
 }
 
-bool EditSequence::ClearHighlight()
-{
-    bool changed = false;
-    if (hover->highlighted) {
-        changed = hover->identity.Unhighlight();
-        hover->highlighted = false;
-    }
-    hover->Clear();
-    return changed;
-}
+bool EditSequence::ClearHighlight() { return DropHover(); }
 
 // ---- Activation --------------------------------------------------------------------------
 
@@ -398,15 +389,7 @@ void EditSequence::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     if (!drawer || !pane) return;
     const bool current = theGraphicsWindow && theGraphicsWindow->currentPane == pane;
     const bool alt = widgetMode;
-    pane->UpdateMatrices();
-    pane->SetupDrawer(drawer, theViewOptions.workspace);
-    const float savedNear = drawer->GetState().perspectiveNear, savedFar = drawer->GetState().perspectiveFar;
-    if (project) drawer->SetDepthRange(project->nearClip, project->farClip);
-    const FrameView frame = pane->GetFrameView();
-    if (shadedPass) drawer->BeginFrame(&frame);
-    else drawer->BeginUnlitFrame(&frame);
-    drawer->Clear(viewBackground, true, true);
-    if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
+    const auto [savedNear, savedFar] = BeginViewPass(drawer, pane, shadedPass, viewBackground);
     if (ShowAxes && !(current && alt)) DrawAxes(drawer);
     PassContext context;
     context.view = pane;

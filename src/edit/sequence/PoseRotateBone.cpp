@@ -542,30 +542,18 @@ int32_t StartSequenceRotateBone(EditKx* editor, Sequence* sequence, Figure* figu
     Bone* hit = nullptr;
     if (editor->PickItemAt(pane, x, y, kPickBoneHover, &item, &id, &part, &extra))
         hit = dynamic_cast<Bone*>(static_cast<Animatable*>(item));
-    if (hit && (part == 4 || part == 5 || part == 6 || part == 10)) {
-        bone = hit;
-        ringHit = true;
-        letter = part == 5 ? 'Y' : part == 4 ? 'X' : 'Z';
-        if (part == 10) system = 0;
-        bone->GetTrackBallRotation(&ring, pane, part, extra);
-        if (system == 0 && (letter == 'X' || letter == 'Z')) ring = -ring;
-    } else {
-        bool gotIK = false;
-        bone = dynamic_cast<Bone*>(figure->PickBoneOrIKHandle(pane, x, y, &gotIK));
-        if (gotIK || !bone) {
-            system = 0;
-            letter = button == 2 ? 'X' : button == 3 ? 'Y' : 'Z';
-        } else {
-            system = 2;
-            letter = button == 2 ? 'Z' : button == 3 ? 'Y' : 'X';
-            showAxis = true;
-        }
-        if (bone && button != 2) {
-            std::vector<Bone*> bones;
-            Bone::CollectBones(bones, figure->root, false);
-            for (Bone* b : bones) b->inactive = true;
-            bone->inactive = false;
-        }
+    BoneTurnPick turn;
+    const bool onRing = hit && (part == 4 || part == 5 || part == 6 || part == 10);
+    if (onRing)
+        turn.TakeRing(hit, pane, part, extra, part == 5 ? 'Y' : part == 4 ? 'X' : 'Z', part == 10 ? 0 : system, true);
+    else
+        turn.TakeBody(figure, pane, x, y, button);
+    std::tie(bone, letter, system, ringHit, showAxis, ring) = turn.Fields();
+    if (!onRing && bone && button != 2) {
+        std::vector<Bone*> bones;
+        Bone::CollectBones(bones, figure->root, false);
+        for (Bone* b : bones) b->inactive = true;
+        bone->inactive = false;
     }
     if (!bone) {
         if (button != 3) figure->DeselectAll();

@@ -671,8 +671,9 @@ TEST_F(SceneMovieTest, AWavLoadsAndItsMovieCarriesItsSamplesWithOrWithoutAnAudio
     const std::unique_ptr<const char, void (*)(const char*)> forget("", [](const char*) { unsetenv("KX_TEST_MOVIE_FOLDER"); });
     const std::string wav = movies + "/tone.wav";
     // Made once, by the parent: sox dithers, so no two makings are alike.
-    if (!given)
+    if (!given) {
         ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + Quoted(wav) + " synth 1 sine 300-3000 >/dev/null 2>&1").c_str()), 0);
+    }
     const std::string expected = RawOf(wav, 16);
     for (const char* driver : {"dummy", "kx-no-such-device"}) {
         SCOPED_TRACE(driver);
