@@ -180,6 +180,16 @@ struct DrawRect {
 using MatrixChangedCallback = void (*)(const float* matrix, void* user);
 
 // The window binding and device context. Only Draw3D derives from it.
+// A text in the built-in bitmap font, for Draw3D::DrawBitmapTexts: the pen
+// position it starts from, its colour as SetColourAlt takes it, and whether
+// it reads upward.
+struct BitmapText {
+    int x = 0, y = 0;
+    uint32_t colour = 0;
+    bool vertical = false;
+    const char* text = nullptr;
+};
+
 class DrawBase {
 public:
     struct BaseState {
@@ -567,6 +577,11 @@ public:
     virtual int DrawBitmapAlt(const char* text, bool vertical);
     // The width DrawBitmapAlt gives the text; 0 for a drawer without bitmap text.
     virtual int GetBitmapAltExtent(const char* text);
+    // Draws the texts in order, each as SetColourAlt(colour), MoveTo2D(x, y)
+    // and DrawBitmapAlt(text, vertical) would, the same pixels, leaving the
+    // last one's colour current and the pen after it. False, with nothing
+    // drawn, where the drawer draws them only one at a time (the default).
+    virtual bool DrawBitmapTexts(const BitmapText* texts, int count);
     virtual void SetClipRect(const DrawRect& r);
 
     // --- Non-virtual members ------------------------------------------------

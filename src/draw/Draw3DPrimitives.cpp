@@ -274,4 +274,5 @@ int Draw3D::GetCurrentFont() { return st.currentFont; }
 bool Draw3D::DrawBitmap(int, int, const uint8_t*) { return false; }
 int Draw3D::DrawBitmapAlt(const char*, bool) { return 0; }
 int Draw3D::GetBitmapAltExtent(const char*) { return 0; }
+bool Draw3D::DrawBitmapTexts(const BitmapText*, int) { return false; }
 void Draw3D::SetClipRect(const DrawRect& r) { st.overlay = r; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 GridOptions theGridOptions;
 
@@ -62,6 +63,15 @@ int DrawOverlayText(Draw3D* drawer, int x, int y, const char* text, bool vertica
     drawer->SetRasterPos2D(x, y);
     drawer->DrawText(text);
     return drawer->GetTextExtent(text);
+}
+
+void DrawOverlayTexts(Draw3D* drawer, const BitmapText* texts, int count)
+{
+    if (!drawer || !texts || count <= 0 || drawer->DrawBitmapTexts(texts, count)) return;
+    for (int i = 0; i < count; i++) {
+        drawer->SetColourAlt(texts[i].colour);
+        DrawOverlayText(drawer, texts[i].x, texts[i].y, texts[i].text, texts[i].vertical);
+    }
 }
 
 int OverlayTextWidth(Draw3D* drawer, const char* text)
@@ -242,12 +252,13 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
         taken.push_back(box);
         return true;
     };
-    auto draw = [&](int x, int y, const std::string& text) {
-        drawer->SetColourAlt(o.labelShadowColour);
-        DrawOverlayText(drawer, x - 1, y - 1, text.c_str());
-        drawer->SetColourAlt(o.labelTextColour);
-        DrawOverlayText(drawer, x, y, text.c_str());
+    // Each label's shadow, then the label, all drawn at the end in one go.
+    struct Placed {
+        int x, y;
+        std::string text;
     };
+    std::vector<Placed> placed;
+    auto draw = [&](int x, int y, const std::string& text) { placed.push_back({x, y, text}); };
 
     // Labels along the bottom edge for the first family. Their boxes may
     // reach below the pane's bottom by the shadow's descent.
@@ -296,6 +307,13 @@ void DrawGridLabels(const GridSpec& grid, Draw3D* drawer, const OverlayPane& pan
             }
         }
     }
+    std::vector<BitmapText> texts;
+    texts.reserve(placed.size() * 2);
+    for (const Placed& p : placed) {
+        texts.push_back({p.x - 1, p.y - 1, o.labelShadowColour, false, p.text.c_str()});
+        texts.push_back({p.x, p.y, o.labelTextColour, false, p.text.c_str()});
+    }
+    DrawOverlayTexts(drawer, texts.data(), int(texts.size()));
 }
 
 // --- Lines and arrows ------------------------------------------------------------------

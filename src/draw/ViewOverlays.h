@@ -39,6 +39,9 @@ struct OverlayPane {
 // position. Answers the width drawn, or the drawer's width of the text, 0
 // when neither is known.
 int DrawOverlayText(Draw3D* drawer, int x, int y, const char* text, bool vertical = false);
+// The texts, in order, as DrawOverlayText draws each after
+// SetColourAlt(colour): in one go where the drawer can (DrawBitmapTexts).
+void DrawOverlayTexts(Draw3D* drawer, const BitmapText* texts, int count);
 // The width DrawOverlayText gives a text on the drawer.
 int OverlayTextWidth(Draw3D* drawer, const char* text);
 // The box a text drawn by DrawOverlayText at (x, y) may cover: its width, the

@@ -7,7 +7,10 @@
 namespace plat {
 
 struct GLContext {
+    GLContext();
     virtual ~GLContext() = default;
+    // Different for every context the process makes, never reused.
+    const uint64_t serial;
     // Binds the context to this thread; Release undoes it.
     virtual bool MakeCurrent() = 0;
     virtual void Release() = 0;

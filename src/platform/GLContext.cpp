@@ -2,10 +2,20 @@
 
 #include "platform/Backend.h"
 
+#include <atomic>
+
 namespace plat {
 
 namespace {
 thread_local GLContext* currentContext = nullptr;
+std::atomic<uint64_t> lastSerial{0};
+}
+
+GLContext::GLContext() : serial(++lastSerial) {}
+
+uint64_t GLContextSerial(const GLContext* context)
+{
+    return context ? context->serial : 0;
 }
 
 GLContext* CreateOffscreenGLContext(int width, int height, const GLPixelFormat& format)

@@ -33,6 +33,10 @@ void* GetGLProcAddress(const char* name);  // extension entry points
 
 // The context current on this thread, or null.
 GLContext* CurrentGLContext();
+// A number no other context of the process has had or will have (0 for
+// null): what a drawer keeps its objects by, where a new context may come
+// at a destroyed one's address.
+uint64_t GLContextSerial(const GLContext* context);
 // Width and height of the context's drawing surface.
 bool GetGLContextSize(GLContext* context, int* width, int* height);
 // Gives an off-screen context a surface of the new size (its contents are

@@ -207,6 +207,12 @@ const char* Draw3DOpenGL::GetInfoString(int which)
 
 void Draw3DOpenGL::Release()
 {
+    if (bitmapFontTexture && bitmapFontContext == plat::GLContextSerial(plat::CurrentGLContext())) {
+        const GLuint texture = bitmapFontTexture;
+        glDeleteTextures(1, &texture);
+    }
+    bitmapFontTexture = 0;
+    bitmapFontContext = 0;
     for (FontSlot& slot : fonts) {
         if (slot.listCount <= 0) continue;
         glDeleteLists(slot.listBase, slot.listCount);

@@ -210,6 +210,9 @@ public:
     bool DrawBitmap(int width, int height, const uint8_t* rows) override;
     int DrawBitmapAlt(const char* text, bool vertical) override;
     int GetBitmapAltExtent(const char* text) override;
+    // In a 2D frame (Begin2D) with no texture unit or program in use, all
+    // the texts in one draw of textured quads, one a glyph; elsewhere false.
+    bool DrawBitmapTexts(const BitmapText* texts, int count) override;
 
     // --- Reading back -------------------------------------------------------------
     struct Capabilities {
@@ -356,6 +359,14 @@ private:
         uint32_t listBase = 0;
         int32_t listCount = 0;
     };
+    // The built-in font's glyphs as a texture of the current context, made
+    // the first time that context draws them; 0 when none could be made.
+    uint32_t BitmapFontTexture();
+    uint32_t bitmapFontTexture = 0;
+    uint64_t bitmapFontContext = 0;  // the serial of the context it lives in
+    // The quads of DrawBitmapTexts, kept for the next texts.
+    std::vector<float> bitmapTextCoords;
+    std::vector<uint8_t> bitmapTextColours;
     // Measures a glyph (its advance) the first time it is asked for.
     static int32_t GlyphWidth(GlyphSource& source, unsigned char code);
     // Compiles the display lists of the text's glyphs not compiled yet.

@@ -697,10 +697,20 @@ void Draw3DOpenGL::MaterialTextures(const MaterialProperties* properties, unsign
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
         SetRasterSurfaceFlag(false);
     }
+    // The units left are switched off, the last of them left selected; one
+    // already off is only passed over, not selected and switched off again
+    // (a call to the driver each, for every mesh drawn).
+    int last = -1;
     for (int unit = 0; unit < units && unit < kTextureUnitLimit; unit++) {
         if (used[unit]) continue;
+        last = unit;
+        if (st.textureUnitModes[unit] == 0) continue;
         SelectTextureUnit(unit);
         SetTextureUnitMode(0);
+    }
+    if (last >= 0) {
+        secondUnitInUse = false;
+        if (st.currentTextureUnit != last) SelectTextureUnit(last);
     }
     if (AreShaderProgramsEnabled() && st.programKind != SHADING_MATERIALS && !diffuse && !environment) {
         glDisable(GL_ALPHA_TEST);

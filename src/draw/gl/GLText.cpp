@@ -4,11 +4,13 @@
 
 #include "draw/gl/GLEntryPoints.h"
 #include "platform/Fonts.h"
+#include "platform/GLContext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,151 @@ int Draw3DOpenGL::GetBitmapAltExtent(const char* text)
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; p++)
         total += std::max(BuiltInGlyphWidth(*p), 0);
     return total;
+}
+
+// --- The built-in font in one draw ------------------------------------------------------
+
+namespace {
+
+// The glyphs' texture: cells of 16 x 16 texels, 16 a row, the horizontal
+// glyph of code c in cell c - 32 and the vertical one in cell 96 + c - 32,
+// each from the cell's lower left corner; alpha 255 where a glyph's bit is
+// set, else 0.
+constexpr int kAtlasSide = 256, kAtlasCell = 16;
+
+void AtlasCellCorner(int cell, int* s, int* t)
+{
+    *s = (cell % (kAtlasSide / kAtlasCell)) * kAtlasCell;
+    *t = (cell / (kAtlasSide / kAtlasCell)) * kAtlasCell;
+}
+
+} // namespace
+
+uint32_t Draw3DOpenGL::BitmapFontTexture()
+{
+    const uint64_t context = plat::GLContextSerial(plat::CurrentGLContext());
+    if (!context) return 0;
+    // A texture of another context is of no use here; it goes with that one.
+    if (bitmapFontContext == context && bitmapFontTexture) return bitmapFontTexture;
+    bitmapFontTexture = 0;
+    bitmapFontContext = context;
+    const BuiltInFont& font = Glyphs();
+    std::vector<uint8_t> alpha(size_t(kAtlasSide) * kAtlasSide, 0);
+    for (int code = 32; code < 128; code++) {
+        const int w = kBuiltInWidths[code - 32];
+        for (int vertical = 0; vertical < 2; vertical++) {
+            int s0 = 0, t0 = 0;
+            AtlasCellCorner(vertical * 96 + code - 32, &s0, &t0);
+            const uint8_t* rows = vertical ? font.vertical[code - 32] : font.horizontal[code - 32];
+            const int columns = vertical ? kCell : w, height = vertical ? w : kCell;
+            for (int y = 0; y < height; y++)
+                for (int x = 0; x < columns; x++)
+                    if (rows[y * 4 + x / 8] & (0x80 >> (x % 8))) alpha[size_t(t0 + y) * kAtlasSide + s0 + x] = 255;
+        }
+    }
+    DiscardErrors();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (!texture) return 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasSide, kAtlasSide, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+    glPopClientAttrib();
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    bitmapFontTexture = texture;
+    return texture;
+}
+
+bool Draw3DOpenGL::DrawBitmapTexts(const BitmapText* texts, int count)
+{
+    if (!texts || count <= 0) return true;
+    // Quads show what glBitmap would only where nothing but the glyphs'
+    // alpha decides which fragments stay and the 2D frame maps units to
+    // pixels: no texture unit, program or alpha test of the caller's.
+    if (!st.twoD || AreShaderProgramsEnabled()) return false;
+    for (int unit = 0; unit < kTextureUnitLimit; unit++)
+        if (st.textureUnitModes[unit] != 0) return false;
+    if (glIsEnabled(GL_ALPHA_TEST)) return false;
+
+    // Each glyph's pixels as glBitmap places them: the horizontal ones from
+    // (pen x, pen y - 3) rightward, the vertical ones from (pen x - 3, pen y)
+    // upward. The 2D frame puts window pixel edge p at p - 0.5.
+    bitmapTextCoords.clear();
+    bitmapTextColours.clear();
+    int penX = st.penX, penY = st.penY;
+    for (int i = 0; i < count; i++) {
+        const BitmapText& t = texts[i];
+        penX = t.x, penY = t.y;
+        if (!t.text) continue;
+        const uint8_t colour[4] = {uint8_t(t.colour & 0xFF), uint8_t((t.colour >> 8) & 0xFF),
+                                   uint8_t((t.colour >> 16) & 0xFF), 255};
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(t.text); *p; p++) {
+            const int w = BuiltInGlyphWidth(*p);
+            if (w < 0) continue;
+            int s0 = 0, t0 = 0;
+            AtlasCellCorner((t.vertical ? 96 : 0) + *p - 32, &s0, &t0);
+            const int x0 = t.vertical ? penX - 3 : penX, y0 = t.vertical ? penY : penY - 3;
+            const int columns = t.vertical ? kCell : w, rows = t.vertical ? w : kCell;
+            const float left = float(x0) - 0.5f, bottom = float(y0) - 0.5f;
+            const float corners[4][2] = {{0, 0}, {float(columns), 0}, {float(columns), float(rows)}, {0, float(rows)}};
+            for (const auto& c : corners) {
+                bitmapTextCoords.insert(bitmapTextCoords.end(),
+                                        {left + c[0], bottom + c[1], (float(s0) + c[0]) / kAtlasSide,
+                                         (float(t0) + c[1]) / kAtlasSide});
+                bitmapTextColours.insert(bitmapTextColours.end(), colour, colour + 4);
+            }
+            if (t.vertical) penY += w;
+            else penX += w;
+        }
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+    if (caps.multitexture && entry->ActiveTexture) entry->ActiveTexture(GL_TEXTURE0);
+    const GLuint texture = bitmapTextCoords.empty() ? 0 : BitmapFontTexture();
+    if (!bitmapTextCoords.empty() && !texture) {
+        glPopAttrib();
+        return false;
+    }
+    if (texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.5f);
+        // A bitmap's pixels are neither culled, stippled nor outlined.
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_STIPPLE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        if (caps.vertexBuffers) entry->BindBuffer(GL_ARRAY_BUFFER, 0);
+        if (caps.multitexture && entry->ClientActiveTexture) entry->ClientActiveTexture(GL_TEXTURE0);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), bitmapTextCoords.data());
+        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), bitmapTextCoords.data() + 2);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, bitmapTextColours.data());
+        glDrawArrays(GL_QUADS, 0, GLsizei(bitmapTextCoords.size() / 4));
+        drawCalls++;
+        glPopClientAttrib();
+    }
+    glPopAttrib();
+    // As the texts one at a time leave it: the last colour, the pen after it.
+    SetColourRGB(texts[count - 1].colour);
+    st.penX = penX, st.penY = penY;
+    return true;
 }
 
 // --- Display-list fonts ----------------------------------------------------------------

@@ -115,23 +115,21 @@ void ViewPane::DrawOverlayObject(Draw3D* drawer)
 void ViewPane::DrawViewNameLabel(Draw3D* drawer, const char* text, uint32_t colour)
 {
     if (!drawer || !text) return;
-    drawer->SetColourAlt(theViewPanes.labelShadowColour);
-    DrawOverlayText(drawer, left + 16, top - 21, text);
-    drawer->SetColourAlt(colour);
-    const int drawn = DrawOverlayText(drawer, left + 15, top - 20, text);
+    const BitmapText texts[2] = {{left + 16, top - 21, theViewPanes.labelShadowColour, false, text},
+                                 {left + 15, top - 20, colour, false, text}};
+    DrawOverlayTexts(drawer, texts, 2);
     const int width = drawer->GetTextExtent(text);
     if (width > 0) labelWidth = width;
-    else if (drawn > 0) labelWidth = drawn;
+    else if (const int drawn = *text ? OverlayTextWidth(drawer, text) : 0; drawn > 0) labelWidth = drawn;
 }
 
 void ViewPane::DrawRightLabel(Draw3D* drawer, const char* text, uint32_t colour) const
 {
     if (!drawer || !text) return;
     const int width = drawer->GetTextExtent(text);
-    drawer->SetColourAlt(theViewPanes.labelShadowColour);
-    DrawOverlayText(drawer, right - width - 16, top - 21, text);
-    drawer->SetColourAlt(colour);
-    DrawOverlayText(drawer, right - width - 15, top - 20, text);
+    const BitmapText texts[2] = {{right - width - 16, top - 21, theViewPanes.labelShadowColour, false, text},
+                                 {right - width - 15, top - 20, colour, false, text}};
+    DrawOverlayTexts(drawer, texts, 2);
 }
 
 void ViewPane::DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, const char* verticalName,
@@ -143,17 +141,27 @@ void ViewPane::DrawAxisIndicator(Draw3D* drawer, const char* horizontalName, con
     const int y0 = bottom + 19 + (flipVertical ? 34 : 0);
     const uint32_t shadow = theViewPanes.labelShadowColour;
     // First the shadow at the corner, then the colours one pixel left and up.
+    // The letters lie clear of the lines, so they are drawn after all four
+    // lines, in one go.
+    BitmapText letters[4];
+    int count = 0;
     for (int pass = 0; pass < 2; pass++) {
         const int x = x0 - pass, y = y0 + pass;
-        drawer->SetColourAlt(pass ? horizontalColour : shadow);
+        const uint32_t h = pass ? horizontalColour : shadow, v = pass ? verticalColour : shadow;
+        drawer->SetColourAlt(h);
         drawer->MoveTo2D(x, y);
         drawer->LineTo2D(flipHorizontal ? x - 20 : x + 20, y);
-        DrawOverlayText(drawer, flipHorizontal ? x - 37 : x + 30, y - 5, horizontalName);
-        drawer->SetColourAlt(pass ? verticalColour : shadow);
+        drawer->SetColourAlt(v);
         drawer->MoveTo2D(x, y);
         drawer->LineTo2D(x, flipVertical ? y - 20 : y + 20);
-        DrawOverlayText(drawer, x - 5, flipVertical ? y - 37 : y + 30, verticalName);
+        if (horizontalName && *horizontalName)
+            letters[count++] = {flipHorizontal ? x - 37 : x + 30, y - 5, h, false, horizontalName};
+        if (verticalName && *verticalName)
+            letters[count++] = {x - 5, flipVertical ? y - 37 : y + 30, v, false, verticalName};
     }
+    DrawOverlayTexts(drawer, letters, count);
+    // The colour is left as the lines and letters one by one left it.
+    if (count == 0 || letters[count - 1].colour != verticalColour) drawer->SetColourAlt(verticalColour);
 }
 
 namespace {
