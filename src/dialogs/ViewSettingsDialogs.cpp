@@ -26,6 +26,45 @@ namespace {
 
 Draw3D* CurrentDrawer() { return theDrawers.current ? theDrawers.current : theDrawers.screenDrawer; }
 
+// A check box of a form and the setting it shows and sets.
+template <class Values>
+struct CheckBoxField {
+    int id;
+    bool Values::*setting;
+};
+
+// The viewport's check boxes for the workspace and for the output.
+constexpr CheckBoxField<ViewOptions> kWorkspaceBoxes[] = {
+    {1031, &ViewOptions::textures},    {1032, &ViewOptions::mipMaps},
+    {1033, &ViewOptions::transparency}, {1034, &ViewOptions::antiAliased},
+    {1035, &ViewOptions::shadows},     {1042, &ViewOptions::fog},
+    {1044, &ViewOptions::backside},    {1045, &ViewOptions::useShaders},
+};
+constexpr CheckBoxField<ViewOptions> kOutputBoxes[] = {
+    {1036, &ViewOptions::textures},    {1037, &ViewOptions::mipMaps},
+    {1038, &ViewOptions::transparency}, {1039, &ViewOptions::antiAliased},
+    {1040, &ViewOptions::shadows},     {1043, &ViewOptions::fog},
+};
+// The grid dialog's check boxes.
+constexpr CheckBoxField<GridDialogValues> kGridBoxes[] = {
+    {1031, &GridDialogValues::showGrid},          {1032, &GridDialogValues::blackLines},
+    {1033, &GridDialogValues::snapToGrid},        {1034, &GridDialogValues::angleSnap},
+    {1035, &GridDialogValues::showWireframeAxis}, {1036, &GridDialogValues::showScale},
+    {1037, &GridDialogValues::rightAngles},
+};
+
+template <class Values, size_t N>
+void FillCheckBoxes(const BaseDialog& dialog, const CheckBoxField<Values> (&boxes)[N], const Values& values)
+{
+    for (const CheckBoxField<Values>& box : boxes) dialog.SetCheck(box.id, values.*box.setting);
+}
+
+template <class Values, size_t N>
+void ReadCheckBoxes(const BaseDialog& dialog, const CheckBoxField<Values> (&boxes)[N], Values& values)
+{
+    for (const CheckBoxField<Values>& box : boxes) values.*box.setting = dialog.IsChecked(box.id);
+}
+
 } // namespace
 
 // ---- Viewport preferences ----
@@ -39,24 +78,12 @@ void EditViewportDialog::Fill() const
 {
     const int shading = workspace.shading == 0 ? 1062 : workspace.shading == 1 ? 1063 : 1064;
     for (int id = 1062; id <= 1064; id++) SetCheck(id, id == shading);
-    SetCheck(1031, workspace.textures);
-    SetCheck(1032, workspace.mipMaps);
-    SetCheck(1033, workspace.transparency);
+    FillCheckBoxes(*this, kWorkspaceBoxes, workspace);
     EnableControl(1033, true);
-    SetCheck(1034, workspace.antiAliased);
-    SetCheck(1035, workspace.shadows);
-    SetCheck(1042, workspace.fog);
-    SetCheck(1044, workspace.backside);
-    SetCheck(1045, workspace.useShaders);
     SetCheck(1065, !workspace.preferGLSL);
     SetCheck(1066, workspace.preferGLSL);
     SetIntText(1000, workspace.samplesPerPixel);
-    SetCheck(1036, output.textures);
-    SetCheck(1037, output.mipMaps);
-    SetCheck(1038, output.transparency);
-    SetCheck(1039, output.antiAliased);
-    SetCheck(1040, output.shadows);
-    SetCheck(1043, output.fog);
+    FillCheckBoxes(*this, kOutputBoxes, output);
     Draw3D* drawer = CurrentDrawer();
     const bool multisampling = drawer && drawer->HasMultisample();
     EnableControl(1034, multisampling);
@@ -81,22 +108,10 @@ bool EditViewportDialog::Read()
     if (IsChecked(1062)) workspace.shading = 0;
     else if (IsChecked(1063)) workspace.shading = 1;
     else if (IsChecked(1064)) workspace.shading = 2;
-    workspace.textures = IsChecked(1031);
-    workspace.mipMaps = IsChecked(1032);
-    workspace.transparency = IsChecked(1033);
-    workspace.antiAliased = IsChecked(1034);
-    workspace.shadows = IsChecked(1035);
-    workspace.fog = IsChecked(1042);
-    workspace.backside = IsChecked(1044);
-    workspace.useShaders = IsChecked(1045);
+    ReadCheckBoxes(*this, kWorkspaceBoxes, workspace);
     if (multisampling) workspace.samplesPerPixel = samples;
     workspace.preferGLSL = IsChecked(1066);
-    output.textures = IsChecked(1036);
-    output.mipMaps = IsChecked(1037);
-    output.transparency = IsChecked(1038);
-    output.antiAliased = IsChecked(1039);
-    output.shadows = IsChecked(1040);
-    output.fog = IsChecked(1043);
+    ReadCheckBoxes(*this, kOutputBoxes, output);
     return true;
 }
 
@@ -331,15 +346,9 @@ GridSettingsDialog::GridSettingsDialog() : BaseDialog("EditGridSettings")
 
 void GridSettingsDialog::Fill() const
 {
-    SetCheck(1031, values.showGrid);
-    SetCheck(1032, values.blackLines);
+    FillCheckBoxes(*this, kGridBoxes, values);
     SetCheck(1062, values.automaticSpacing);
     SetCheck(1063, !values.automaticSpacing);
-    SetCheck(1033, values.snapToGrid);
-    SetCheck(1034, values.angleSnap);
-    SetCheck(1035, values.showWireframeAxis);
-    SetCheck(1036, values.showScale);
-    SetCheck(1037, values.rightAngles);
     SetFloatText(1000, 2, 0, values.objectSpacing);
     SetFloatText(1001, 2, 0, values.sceneSpacing);
     SetFloatText(1002, 2, 0, values.snapSpacing);
@@ -348,14 +357,8 @@ void GridSettingsDialog::Fill() const
 
 bool GridSettingsDialog::Read()
 {
-    values.showGrid = IsChecked(1031);
-    values.blackLines = IsChecked(1032);
+    ReadCheckBoxes(*this, kGridBoxes, values);
     values.automaticSpacing = IsChecked(1062);
-    values.snapToGrid = IsChecked(1033);
-    values.angleSnap = IsChecked(1034);
-    values.showWireframeAxis = IsChecked(1035);
-    values.showScale = IsChecked(1036);
-    values.rightAngles = IsChecked(1037);
     const bool fixed = IsChecked(1063);
     struct Field {
         int id;

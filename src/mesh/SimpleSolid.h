@@ -29,6 +29,9 @@ class MeshDrawArrays;
 struct MeshElementList;
 class MeshEdgeIndex;
 class SimpleSolid;
+namespace bevel {
+class Passes;
+}
 
 // Point flags (one byte per point).
 constexpr uint8_t SP_SELECTED = 0x01;
@@ -535,6 +538,7 @@ public:
 
 private:
     friend class MeshPropertySnapshot;
+    friend class bevel::Passes; // reads the corners and edges of the mesh it bevels
 
     void GrowPoints(int needed);
     void GrowEdges();

@@ -27,6 +27,7 @@
 class Bone;
 class ComRec;
 class Draw3D;
+class EditableScreen;
 struct ComponentContainer;
 class GroupCom;
 class Material;
@@ -84,6 +85,21 @@ enum ElementModeBits : int {
 // The rotation of q as a matrix, normalised, the identity below a squared
 // length of 1e-6.
 void RotationMatrixOf(const Quaternion& q, Float4x4& out);
+
+// The layers of one drawing pass. While an object is being edited its layers
+// count: a component on a layer not shown (or outside 0..7) is left out, and
+// one on a locked layer is drawn but not picked. Otherwise every layer shows
+// and none is locked.
+class PassLayers {
+public:
+    explicit PassLayers(Draw3D* drawer);
+    bool Shows(int32_t layer) const;
+    bool Locked(int32_t layer) const;
+
+private:
+    EditableScreen* drawn = nullptr;
+    bool ruled = false;
+};
 
 class ComRec : public Animatable {
 public:

@@ -30,21 +30,27 @@ bool OverlayOn(int passKind)
 
 } // namespace
 
+PassLayers::PassLayers(Draw3D* drawer)
+{
+    PassContext* context = drawer ? drawer->GetPass() : nullptr;
+    drawn = context ? context->drawnDocument : nullptr;
+    ruled = context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
+}
+
+bool PassLayers::Shows(int32_t layer) const
+{
+    if (!ruled) return true;
+    const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
+    return table && table->IsVisible(layer);
+}
+
+bool PassLayers::Locked(int32_t layer) const { return ruled && drawn && drawn->IsLayerLocked(layer); }
+
 void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
 {
     if (!drawer) return;
-    // Layers count while an object is being edited.
-    PassContext* context = drawer->GetPass();
-    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
-    const bool layerRules =
-        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
-
-    if (hidden) return;
-    if (layerRules) {
-        // A layer outside 0..7 is never visible.
-        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
-        if (!table || !table->IsVisible(GetLayer())) return;
-    }
+    const PassLayers layers(drawer);
+    if (hidden || !layers.Shows(GetLayer())) return;
 
     RebuildIfNeeded();
     const bool savedShowSelectedFaces = theComponentDrawOptions.showSelectedFaces;
@@ -52,7 +58,7 @@ void ComRec::Draw(Draw3D* drawer, int passKind, int pass)
 
     if (DrawSetup(drawer, passKind)) {
         const int mode = theDrawers.pickMode;
-        const bool onLockedLayer = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+        const bool onLockedLayer = layers.Locked(GetLayer());
         bool pickItemSet = false;
         bool skip = false;
         if (mode == kPickComponents) {

@@ -113,14 +113,8 @@ bool GroupCom::Deselect() { return DeselectCounting() != 0; }
 void GroupCom::Draw(Draw3D* drawer, int passKind, int pass)
 {
     if (!drawer || hidden) return;
-    PassContext* context = drawer->GetPass();
-    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
-    const bool layerRules =
-        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
-    if (layerRules) {
-        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
-        if (!table || !table->IsVisible(GetLayer())) return;
-    }
+    const PassLayers layers(drawer);
+    if (!layers.Shows(GetLayer())) return;
 
     ComponentDrawOptions& options = theComponentDrawOptions;
     const ComponentDrawOptions saved = options;
@@ -137,7 +131,7 @@ void GroupCom::Draw(Draw3D* drawer, int passKind, int pass)
     }
 
     const int mode = theDrawers.pickMode;
-    const bool onLockedLayer = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+    const bool onLockedLayer = layers.Locked(GetLayer());
     bool pickChanged = false;
     bool skip = false;
     if (mode == kPickComponents) {

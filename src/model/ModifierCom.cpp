@@ -298,15 +298,10 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
 {
     if (!drawer) return;
     // Layers count while an object is being edited.
-    PassContext* context = drawer->GetPass();
-    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
-    const bool layerRules =
-        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
-    const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
-    auto layerVisible = [&](int32_t index) { return !layerRules || (table && table->IsVisible(index)); };
+    const PassLayers layers(drawer);
 
-    const bool cageVisible = !hidden && layerVisible(GetLayer());
-    const bool boundVisible = boundComponent && !boundComponent->hidden && layerVisible(boundComponent->GetLayer());
+    const bool cageVisible = !hidden && layers.Shows(GetLayer());
+    const bool boundVisible = boundComponent && !boundComponent->hidden && layers.Shows(boundComponent->GetLayer());
     if (!cageVisible && !boundVisible) return;
 
     if (!mesh || rebuild || (boundComponent && (!deformedMesh || boundComponent->rebuild))) {
@@ -327,7 +322,7 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
         if (BeginComponentPick(drawer, this, SHAPE_MODIFIER)) {
             pickSet = true;
         }
-        stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+        stop = layers.Locked(GetLayer());
     }
     if (!stop) {
         if (pass == kLastDrawPass && cageVisible && mesh && !(mode == 0 && theDrawers.role == ROLE_PICKING)) {

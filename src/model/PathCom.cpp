@@ -74,15 +74,8 @@ bool PathCom::Deselect()
 void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
 {
     if (!drawer || hidden) return;
-    // Layers count while an object is being edited.
-    PassContext* context = drawer->GetPass();
-    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
-    const bool layerRules =
-        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
-    if (layerRules) {
-        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
-        if (!table || !table->IsVisible(GetLayer())) return;
-    }
+    const PassLayers layers(drawer);
+    if (!layers.Shows(GetLayer())) return;
     if (pass != 31) return;
     if (rebuild) Build();
     if (!DrawSetup(drawer, passKind)) return;
@@ -92,7 +85,7 @@ void PathCom::Draw(Draw3D* drawer, int passKind, int pass)
     if (mode == kPickComponents) {
         if (BeginComponentPick(drawer, this, SHAPE_PATH)) {
             pickSet = true;
-            if (layerRules && drawn && drawn->IsLayerLocked(GetLayer())) {
+            if (layers.Locked(GetLayer())) {
                 EndComponentPick(drawer);
                 drawer->PopMatrix();
                 return;

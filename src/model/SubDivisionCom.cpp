@@ -288,22 +288,15 @@ void SubDivisionCom::ForBothMeshes(Operation operation)
 void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
 {
     if (!drawer || hidden) return;
-    // Layers count while an object is being edited.
-    PassContext* context = drawer->GetPass();
-    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
-    const bool layerRules =
-        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
-    if (layerRules) {
-        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
-        if (!table || !table->IsVisible(GetLayer())) return;
-    }
+    const PassLayers layers(drawer);
+    if (!layers.Shows(GetLayer())) return;
     if (!subdivided || rebuild) Build();
 
     const bool savedShowSelectedFaces = theComponentDrawOptions.showSelectedFaces;
     theComponentDrawOptions.showSelectedFaces = false;
     if (DrawSetup(drawer, passKind)) {
         const int mode = theDrawers.pickMode;
-        const bool onLockedLayer = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+        const bool onLockedLayer = layers.Locked(GetLayer());
         bool pickItemSet = false;
         bool skip = false;
         if (mode == kPickComponents) {

@@ -328,15 +328,8 @@ GroupCom* TextCom::BuildFill(Object* object)
 void TextCom::Draw(Draw3D* drawer, int passKind, int pass)
 {
     if (!drawer || hidden || pass != 31) return;
-    // Layers count while an object is being edited.
-    PassContext* context = drawer->GetPass();
-    EditableScreen* drawn = context ? context->drawnDocument : nullptr;
-    const bool layerRules =
-        context && context->editedDocument && context->editedDocument->GetScreenKind() == SCREEN_OBJECT;
-    if (layerRules) {
-        const LayerTable* table = drawn ? drawn->GetLayerTable() : nullptr;
-        if (!table || !table->IsVisible(GetLayer())) return;
-    }
+    const PassLayers layers(drawer);
+    if (!layers.Shows(GetLayer())) return;
     if (!mesh || rebuild) Build();
 
     // Outlines show as lines only: no knot symbols, no point editing.
@@ -350,7 +343,7 @@ void TextCom::Draw(Draw3D* drawer, int passKind, int pass)
         if (theDrawers.pickMode == kPickComponents) {
             if (BeginComponentPick(drawer, this, SHAPE_TEXT)) {
                 pickSet = true;
-                stop = layerRules && drawn && drawn->IsLayerLocked(GetLayer());
+                stop = layers.Locked(GetLayer());
             }
         }
         if (!stop) {

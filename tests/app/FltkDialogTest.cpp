@@ -11,6 +11,7 @@
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
+#include "support/DisplayDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -48,23 +49,14 @@ public:
     }
 };
 
-class FltkDialog : public ::testing::Test {
+class FltkDialog : public DisplayDialogTest {
 protected:
     void SetUp() override
     {
-        KX_SKIP_WITHOUT_DISPLAY();
-        backend = InstallDisplayBackend();
-        ASSERT_NE(backend, nullptr) << "the display did not open";
+        DisplayDialogTest::SetUp();
+        if (!backend) return;
         std::string errors;
         ASSERT_TRUE(plat::LoadDialogTemplateFolder(std::string(KX_TEST_DATA_DIR) + "/dialogs", &errors)) << errors;
-        theDialogStack = DialogStack{};
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        plat::ResetWindows();
-        plat::ResetQueue();
-        plat::InstallBackend(&plat::Headless());
     }
 
     // The screen point of a point inside a control of the open dialog.
@@ -72,8 +64,6 @@ protected:
     {
         return std::to_string(dialog.left + control.left + dx) + " " + std::to_string(dialog.top + control.top + dy);
     }
-
-    plat::Backend* backend = nullptr;
 };
 
 TEST_F(FltkDialog, EveryControlShowsAndTheUserTypesChecksChoosesAndPressesEnter)

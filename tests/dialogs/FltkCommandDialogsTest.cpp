@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
+#include "support/DisplayDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -22,40 +23,7 @@
 
 namespace {
 
-class FltkCommandDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        KX_SKIP_WITHOUT_DISPLAY();
-        backend = InstallDisplayBackend();
-        ASSERT_NE(backend, nullptr) << "the display did not open";
-        SetDialogResponder(nullptr);
-        theDialogStack = DialogStack{};
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        plat::ResetWindows();
-        plat::ResetQueue();
-        plat::InstallBackend(&plat::Headless());
-    }
-
-    static std::string ClickOn(const char* templateName, int id) { return ClickOnControl(templateName, id); }
-    static std::string Find(const char* caption) { return FindWindowWithCaption(caption); }
-    // Replaces the field's text with the typed one, key by key (xdotool's
-    // "type" would take the rest of the chain as its text).
-    static std::string TypeInto(const char* templateName, int id, const std::string& text)
-    {
-        std::string keys = ClickOn(templateName, id) + " key ctrl+a";
-        for (char c : text) {
-            keys += ' ';
-            keys += c == '-' ? std::string("minus") : c == '.' ? std::string("period") : std::string(1, c);
-        }
-        return keys;
-    }
-
-    plat::Backend* backend = nullptr;
-};
+using FltkCommandDialogs = DisplayDialogTest;
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
+#include "support/DisplayDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +30,10 @@
 
 namespace {
 
-class FltkFigureDialogs : public ::testing::Test {
+class FltkFigureDialogs : public DisplayDialogTest {
 protected:
-    void SetUp() override
-    {
-        KX_SKIP_WITHOUT_DISPLAY();
-        backend = InstallDisplayBackend();
-        ASSERT_NE(backend, nullptr) << "the display did not open";
-        SetDialogResponder(nullptr);
-        theDialogStack = DialogStack{};
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        plat::ResetWindows();
-        plat::ResetQueue();
-        plat::InstallBackend(&plat::Headless());
-    }
-
     // Opens the dialogs from first up to (not including) end in turn.
     void ShowAndCancel(size_t first, size_t end);
-
-    plat::Backend* backend = nullptr;
 };
 
 } // namespace

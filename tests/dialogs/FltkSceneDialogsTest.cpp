@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
+#include "support/DisplayDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +25,7 @@
 
 namespace {
 
-class FltkSceneDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        KX_SKIP_WITHOUT_DISPLAY();
-        backend = InstallDisplayBackend();
-        ASSERT_NE(backend, nullptr) << "the display did not open";
-        SetDialogResponder(nullptr);
-        theDialogStack = DialogStack{};
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        plat::ResetWindows();
-        plat::ResetQueue();
-        plat::InstallBackend(&plat::Headless());
-    }
-
-    plat::Backend* backend = nullptr;
-};
+using FltkSceneDialogs = DisplayDialogTest;
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/fltk/FltkBackend.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/Display.h"
+#include "support/DisplayDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,29 +24,7 @@
 
 namespace {
 
-class FltkSettingsDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        KX_SKIP_WITHOUT_DISPLAY();
-        backend = InstallDisplayBackend();
-        ASSERT_NE(backend, nullptr) << "the display did not open";
-        SetDialogResponder(nullptr);
-        theDialogStack = DialogStack{};
-    }
-    void TearDown() override
-    {
-        if (!backend) return;
-        plat::ResetWindows();
-        plat::ResetQueue();
-        plat::InstallBackend(&plat::Headless());
-    }
-
-    static std::string ClickOn(const char* templateName, int id) { return ClickOnControl(templateName, id); }
-    static std::string Find(const char* caption) { return FindWindowWithCaption(caption); }
-
-    plat::Backend* backend = nullptr;
-};
+using FltkSettingsDialogs = DisplayDialogTest;
 
 } // namespace
 

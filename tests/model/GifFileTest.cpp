@@ -647,27 +647,16 @@ TEST_F(GifFile, DeclaredSizeTheDataCannotFillIsRefused)
     // Found by fuzzing: 5 KB of codes declaring a picture of 149 MB.
     for (const char* name : {"declares-8000x8000.gif", "lzw-data-too-short-1.gif", "lzw-data-too-short-2.gif"}) {
         SCOPED_TRACE(name);
-        const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/gif/" + name;
-        TBBitmap24 image = Untouched();
-        bool read = true;
-        const auto largest = LargestAllocationDuring([&] { read = ReadFileGIF(image, kept); });
-        EXPECT_FALSE(read);
-        EXPECT_TRUE(IsUntouched(image));
-        if (largest) {
-            EXPECT_LT(*largest, size_t(1) << 20);
-        }
+        ExpectKeptFileRefused(ReadFileGIF, std::string(KX_TEST_DATA_DIR) + "/fuzz/gif/" + name, nullptr,
+                              size_t(1) << 20);
     }
 
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
-    for (const char* size : {"1500x1000", "3000x20"}) {
-        SCOPED_TRACE(size);
-        const std::string path = PathOf("flat.gif");
-        RunTool(std::string("convert -size ") + size + " xc:'rgb(200,30,60)' '" + path + "'");
-        ASSERT_TRUE(std::filesystem::exists(path));
-        TBBitmap24 flat = Untouched();
-        ASSERT_TRUE(ReadFileGIF(flat, path)) << ReadBytes(path).size() << " bytes";
-        EXPECT_EQ(Bgra(flat, flat.width - 1, 0), (std::array<uint8_t, 4>{60, 30, 200, 255}));
-    }
+    ExpectFlatPicturesRead(PathOf("flat.gif"),
+                           {"convert -size 1500x1000 xc:'rgb(200,30,60)' ", "convert -size 3000x20 xc:'rgb(200,30,60)' "},
+                           ReadFileGIF, [](const TBBitmap24& flat) {
+                               EXPECT_EQ(Bgra(flat, flat.width - 1, 0), (std::array<uint8_t, 4>{60, 30, 200, 255}));
+                           });
 }
 
 TEST_F(GifFile, DecodesWhatImageMagickWrites)

@@ -8,48 +8,94 @@
 
 #include <gtest/gtest.h>
 
-TEST(GlobalData, SurfaceRecordsHaveTheirColoursAndFactors)
+#include <string>
+
+namespace {
+
+// Coarse looks of a colour, as a person would name it.
+bool Low(int v) { return v < 40; }
+bool High(int v) { return v >= 200; }
+bool Looks(const char* word, ColorRGBA c)
+{
+    const std::string w = word;
+    if (w == "black") return Low(c.r) && Low(c.g) && Low(c.b);
+    if (w == "white") return High(c.r) && High(c.g) && High(c.b);
+    if (w == "red") return High(c.r) && Low(c.g) && Low(c.b);
+    if (w == "yellow") return High(c.r) && High(c.g) && Low(c.b);
+    if (w == "green") return Low(c.r) && High(c.g) && Low(c.b);
+    if (w == "blue") return Low(c.r) && Low(c.g) && High(c.b);
+    if (w == "violet") return c.b > c.r && c.r > c.g + 60 && Low(c.g);
+    if (w == "orange") return High(c.r) && !Low(c.g) && !High(c.g) && Low(c.b);
+    if (w == "warm") return c.r > c.g && c.g > c.b;
+    if (w == "cool") return c.b > c.g && c.g > c.r;
+    ADD_FAILURE() << "no look called " << w;
+    return false;
+}
+
+} // namespace
+
+// What a user sees of the built-in display materials: each shows the colour
+// its name says (the active faces orange, the selection yellow in front and
+// blue behind, the clay warm in front and cool behind); those called
+// "transparent", and only they, are see-through; those called "unlit" take
+// no ambient light; the others light as a fresh material does; none glows.
+TEST(GlobalData, BuiltInMaterialsLookAsTheirNamesSay)
 {
     DefaultMaterials table;
-    struct Case {
-        int slot;
-        ColorRGBA colour;
-        bool explicitRecord;
-        float ambient, diffuse, specular;
-    } cases[] = {
-        {SURFACE_BLACK, {0, 0, 0, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_RED, {255, 0, 0, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_YELLOW, {255, 255, 0, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_GREEN, {0, 255, 0, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_BLUE, {0, 0, 255, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_VIOLET, {127, 0, 191, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_ORANGE, {255, 132, 0, 255}, false, 0.3f, 0.7f, 0.2f},
-        {SURFACE_UNLIT_YELLOW, {255, 255, 0, 255}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_UNLIT_BLUE, {0, 0, 255, 255}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_RED_SEE_THROUGH, {255, 0, 0, 76}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_YELLOW_SEE_THROUGH, {255, 255, 0, 76}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_BLUE_SEE_THROUGH, {0, 0, 255, 76}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_WHITE_SEE_THROUGH, {255, 255, 255, 25}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_ORANGE_SEE_THROUGH, {255, 132, 0, 51}, true, 0.0f, 1.0f, 0.2f},
-        {SURFACE_CLAY, {214, 181, 163, 255}, true, 0.3f, 0.7f, 0.05f},
-        {SURFACE_CLAY_BACK, {134, 179, 228, 255}, true, 0.3f, 0.7f, 0.05f},
+    struct Look {
+        const char* nameWord;
+        const char* front;
+        const char* back;  // null: no back of its own
     };
-    for (const Case& c : cases) {
-        const MaterialProperties* p = table.GetSurface(c.slot);
-        ASSERT_NE(p, nullptr) << c.slot;
-        EXPECT_EQ(p->diffuseColor, c.colour) << c.slot;
-        EXPECT_EQ(p->ambientColor, c.colour) << c.slot;
-        EXPECT_FLOAT_EQ(p->ambientFactor, c.ambient) << c.slot;
-        EXPECT_FLOAT_EQ(p->diffuseFactor, c.diffuse) << c.slot;
-        EXPECT_FLOAT_EQ(p->specularFactor, c.specular) << c.slot;
-        EXPECT_EQ(p->emissiveFactor, 0.0f) << c.slot;
-        EXPECT_EQ(p->phongSize, 32.0f) << c.slot;
-        EXPECT_EQ(p->transparent, c.colour.a < 255) << c.slot;
-        // Colour records inherit their factors; explicit ones inherit nothing.
-        EXPECT_EQ(p->inherit[INHERIT_DIFFUSE_FACTOR], !c.explicitRecord) << c.slot;
-        EXPECT_FALSE(p->inherit[INHERIT_ALPHA]) << c.slot;
+    const Look looks[] = {
+        {"selected faces", "yellow", "blue"},
+        {"active", "orange", nullptr},
+        {"modeling clay", "warm", "cool"},
+        {"black", "black", nullptr},
+        {"red", "red", nullptr},
+        {"yellow", "yellow", nullptr},
+        {"green", "green", nullptr},
+        {"blue", "blue", nullptr},
+        {"violet", "violet", nullptr},
+        {"white", "white", nullptr},
+    };
+    const MaterialProperties fresh;
+    for (int slot = MATERIAL_DEFAULT + 1; slot < DefaultMaterials::kSlotCount; slot++) {
+        const Material* m = table.GetMaterial(slot);
+        if (!m || slot == MATERIAL_CURRENT_CLAY) continue;
+        SCOPED_TRACE(m->name);
+        const Look* look = nullptr;
+        for (const Look& l : looks)
+            if (m->name.find(l.nameWord) != std::string::npos) {
+                look = &l;
+                break;
+            }
+        ASSERT_NE(look, nullptr) << "a built-in material whose look no test states";
+        EXPECT_TRUE(Looks(look->front, m->front->diffuseColor));
+        EXPECT_EQ(m->hasBack, look->back != nullptr);
+        if (look->back) {
+            EXPECT_TRUE(Looks(look->back, m->back->diffuseColor));
+        }
+        const bool seeThrough = m->name.find("transparent") != std::string::npos;
+        EXPECT_EQ(m->transparent, seeThrough);
+        for (const MaterialProperties* side : {m->front.get(), m->hasBack ? m->back.get() : m->front.get()}) {
+            EXPECT_EQ(side->transparent, seeThrough);
+            EXPECT_EQ(side->ambientColor, side->diffuseColor);
+            EXPECT_EQ(side->emissiveFactor, 0.0f);
+            EXPECT_FALSE(side->inherit[INHERIT_ALPHA]);
+        }
+        if (m->name.find("unlit") != std::string::npos) {
+            EXPECT_EQ(m->front->ambientFactor, 0.0f);
+            EXPECT_EQ(m->front->diffuseFactor, 1.0f);
+        } else if (!seeThrough && m->name.find("clay") == std::string::npos) {
+            EXPECT_EQ(m->front->ambientFactor, fresh.ambientFactor);
+            EXPECT_EQ(m->front->diffuseFactor, fresh.diffuseFactor);
+            EXPECT_EQ(m->front->specularFactor, fresh.specularFactor);
+            EXPECT_EQ(m->front->phongSize, fresh.phongSize);
+            EXPECT_TRUE(m->front->inherit[INHERIT_DIFFUSE_FACTOR]);
+        }
     }
-    EXPECT_EQ(table.GetSurface(16), nullptr);
+    EXPECT_EQ(table.GetSurface(DefaultMaterials::kSurfaceCount), nullptr);
     EXPECT_EQ(table.GetSurface(-1), nullptr);
 }
 

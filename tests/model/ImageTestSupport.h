@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -135,9 +138,6 @@ inline void ExpectMissingAndFolderRefused(const std::filesystem::path& folder,
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 #endif
-#include <atomic>
-#include <functional>
-#include <optional>
 
 namespace imagetest {
 inline std::atomic<bool> watching{false};
@@ -168,4 +168,59 @@ inline std::optional<size_t> LargestAllocationDuring(const std::function<void()>
 #endif
     run();
     return std::nullopt;
+}
+
+// Reading the kept file fails, leaves the image alone, shows the notice (when
+// one is given: "" for none) and takes less than limit bytes at once.
+inline void ExpectKeptFileRefused(bool (*read)(TBBitmap24&, const std::string&), const std::string& path,
+                                  const char* notice, size_t limit)
+{
+    TBBitmap24 image = Untouched();
+    bool done = true;
+    BeginNotices();
+    const auto largest = LargestAllocationDuring([&] { done = read(image, path); });
+    if (notice) {
+        EXPECT_EQ(EndNotices(), notice);
+    }
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(IsUntouched(image));
+    if (largest) {
+        EXPECT_LT(*largest, limit);
+    }
+}
+
+// Pictures of one colour, the most a file's data can hold: each that
+// ImageMagick writes to path with the convert words before it reads, and
+// check looks at what was read.
+inline void ExpectFlatPicturesRead(const std::string& path, const std::vector<std::string>& converts,
+                                   bool (*read)(TBBitmap24&, const std::string&),
+                                   const std::function<void(const TBBitmap24&)>& check)
+{
+    for (const std::string& convert : converts) {
+        SCOPED_TRACE(convert);
+        std::filesystem::remove(path);
+        RunTool(convert + "'" + path + "'");
+        ASSERT_TRUE(std::filesystem::exists(path));
+        TBBitmap24 flat = Untouched();
+        ASSERT_TRUE(read(flat, path)) << std::filesystem::file_size(path) << " bytes";
+        check(flat);
+    }
+}
+
+// Rounds of copies of whole with one to three bytes from first on set at
+// random (the same ones for the same seed), each handed to check.
+inline void ForEachDamagedCopy(const std::vector<uint8_t>& whole, size_t first, uint32_t seed, int rounds,
+                               const std::function<void(const std::vector<uint8_t>&)>& check)
+{
+    auto random = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < rounds; round++) {
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> bad = whole;
+        for (uint32_t k = 0, n = 1 + random(3); k < n; k++)
+            bad[first + random(uint32_t(bad.size() - first))] = static_cast<uint8_t>(random(256));
+        check(bad);
+    }
 }

@@ -306,30 +306,16 @@ TEST_F(JpegFile, DeclaredSizeTheDataCannotFillIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string kept = std::string(KX_TEST_DATA_DIR) + "/fuzz/jpeg/" + c.name;
-        TBBitmap24 image = Untouched();
-        bool read = true;
-        BeginNotices();
-        const auto largest = LargestAllocationDuring([&] { read = ReadFileJPEG(image, kept); });
-        EXPECT_EQ(EndNotices(), c.notice);
-        EXPECT_FALSE(read);
-        EXPECT_TRUE(IsUntouched(image));
-        if (largest) {
-            EXPECT_LT(*largest, size_t(1) << 20);
-        }
+        ExpectKeptFileRefused(ReadFileJPEG, std::string(KX_TEST_DATA_DIR) + "/fuzz/jpeg/" + c.name, c.notice,
+                              size_t(1) << 20);
     }
 
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
-    for (const char* options : {"-quality 10", "-quality 10 -interlace JPEG", "-quality 10 -sampling-factor 1x1"}) {
-        SCOPED_TRACE(options);
-        const std::string path = PathOf("flat.jpg");
-        std::filesystem::remove(path);
-        RunTool(std::string("convert -size 2000x1500 xc:'rgb(128,128,128)' ") + options + " '" + path + "'");
-        ASSERT_TRUE(std::filesystem::exists(path));
-        TBBitmap24 flat = Untouched();
-        ASSERT_TRUE(ReadFileJPEG(flat, path)) << ReadBytes(path).size() << " bytes";
-        EXPECT_LE(Difference(Bgr(flat, 1999, 1499), {128, 128, 128}), 2);
-    }
+    const std::string grey = "convert -size 2000x1500 xc:'rgb(128,128,128)' -quality 10 ";
+    ExpectFlatPicturesRead(PathOf("flat.jpg"), {grey, grey + "-interlace JPEG ", grey + "-sampling-factor 1x1 "},
+                           ReadFileJPEG, [](const TBBitmap24& flat) {
+                               EXPECT_LE(Difference(Bgr(flat, 1999, 1499), {128, 128, 128}), 2);
+                           });
 }
 
 // Arithmetic-coded files (see data/jpeg-arithmetic), whole and good, are
@@ -410,18 +396,7 @@ TEST_F(JpegFile, DamagedFilesNeverEndTheProcess)
         }
     }
 
-    uint32_t seed = 4242;
-    auto random = [&seed](uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    for (int round = 0; round < 300; round++) {
-        SCOPED_TRACE(round);
-        std::vector<uint8_t> bad = whole;
-        for (uint32_t k = 0, n = 1 + random(3); k < n; k++)
-            bad[2 + random(uint32_t(bad.size() - 2))] = static_cast<uint8_t>(random(256));
-        check(bad);
-    }
+    ForEachDamagedCopy(whole, 2, 4242, 300, [&](const std::vector<uint8_t>& bad) { check(bad); });
 }
 
 } // namespace

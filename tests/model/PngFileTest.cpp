@@ -328,30 +328,18 @@ TEST_F(PngFile, DeclaredSizeTheDataCannotFillIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string kept = folder + c.name;
-        TBBitmap24 image = Untouched();
-        bool read = true;
-        BeginNotices();
-        const auto largest = LargestAllocationDuring([&] { read = ReadFilePNG(image, kept); });
         // The notice ends in a line break of its own.
-        EXPECT_EQ(EndNotices(), c.told ? "ReadFilePNG(): read " + kept + ": Not enough image data\n\n" : "");
-        EXPECT_FALSE(read);
-        EXPECT_TRUE(IsUntouched(image));
-        if (largest) {
-            EXPECT_LT(*largest, size_t(16) << 20);
-        }
+        const std::string notice = c.told ? "ReadFilePNG(): read " + kept + ": Not enough image data\n\n" : "";
+        ExpectKeptFileRefused(ReadFilePNG, kept, notice.c_str(), size_t(16) << 20);
     }
 
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
-    for (const char* options : {"-type bilevel PNG:", "-interlace PNG -type bilevel PNG:", "PNG24:"}) {
-        SCOPED_TRACE(options);
-        const std::string path = PathOf("flat.png");
-        std::filesystem::remove(path);
-        RunTool(std::string("convert -size 1200x800 xc:white ") + options + "'" + path + "'");
-        ASSERT_TRUE(std::filesystem::exists(path));
-        TBBitmap24 flat = Untouched();
-        ASSERT_TRUE(ReadFilePNG(flat, path)) << ReadBytes(path).size() << " bytes";
-        EXPECT_EQ(Bgra(flat, 1199, 799), (std::array<uint8_t, 4>{255, 255, 255, 255}));
-    }
+    const std::string white = "convert -size 1200x800 xc:white ";
+    ExpectFlatPicturesRead(PathOf("flat.png"),
+                           {white + "-type bilevel PNG:", white + "-interlace PNG -type bilevel PNG:", white + "PNG24:"},
+                           ReadFilePNG, [](const TBBitmap24& flat) {
+                               EXPECT_EQ(Bgra(flat, 1199, 799), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+                           });
 }
 
 // A small PNG whose header claims the given size (the data does not matter).
@@ -438,18 +426,7 @@ TEST_F(PngFile, DamagedFilesFailCleanly)
         SCOPED_TRACE(::testing::Message() << "cut at " << length);
         check({whole.begin(), whole.begin() + long(length)}, length < endChunk);
     }
-    uint32_t seed = 99;
-    auto random = [&seed](uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    for (int round = 0; round < 300; round++) {
-        SCOPED_TRACE(round);
-        std::vector<uint8_t> bad = whole;
-        for (uint32_t k = 0, n = 1 + random(3); k < n; k++)
-            bad[8 + random(uint32_t(bad.size() - 8))] = static_cast<uint8_t>(random(256));
-        check(bad, false);
-    }
+    ForEachDamagedCopy(whole, 8, 99, 300, [&](const std::vector<uint8_t>& bad) { check(bad, false); });
 }
 
 } // namespace

@@ -8,30 +8,30 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <vector>
 
-TEST(ProjectKeywords, SortedTableOfEveryIdWithBothSpellingsOfTheAliases)
+// The reader finds every row of the sorted table, and every keyword the
+// writer can write reads back as the id it was written for: a row dropped,
+// misspelt or out of order would lose that keyword's data on the next read.
+TEST(ProjectKeywords, EveryKeywordTheWriterWritesReadsBackAsItself)
 {
-    ASSERT_EQ(sizeof ProjectKeywords / sizeof ProjectKeywords[0], 217u);
-    std::set<int32_t> ids;
     for (int i = 0; i < kProjectKeywordCount; i++) {
         if (i > 0) {
             EXPECT_LT(std::strcmp(ProjectKeywords[i - 1].text, ProjectKeywords[i].text), 0) << i;
         }
-        ids.insert(ProjectKeywords[i].id);
-        // Every row is found by the search, and the writer's text reads back as the same id.
         EXPECT_EQ(FindProjectKeyword(ProjectKeywords[i].text), ProjectKeywords[i].id) << ProjectKeywords[i].text;
-        EXPECT_EQ(FindProjectKeyword(ProjectKeywordText(ProjectKeywords[i].id)), ProjectKeywords[i].id);
     }
-    EXPECT_EQ(ids.size(), 215u);
-    EXPECT_EQ(*ids.begin(), 50);
-    EXPECT_EQ(*ids.rbegin(), 264);
+    for (int32_t id = kFirstProjectKeywordId; id <= kLastProjectKeywordId; id++) {
+        const char* text = ProjectKeywordText(id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_EQ(FindProjectKeyword(text), id) << text;
+    }
 
-    EXPECT_EQ(FindProjectKeyword("ambiant"), 164);
-    EXPECT_EQ(FindProjectKeyword("ambient"), 164);
-    EXPECT_EQ(FindProjectKeyword("lockambiantdiffuse"), 170);
-    EXPECT_EQ(FindProjectKeyword("lockambientdiffuse"), 170);
+    // Two ids have two spellings: both read, the second is written.
+    EXPECT_EQ(FindProjectKeyword("ambiant"), KW_AMBIENT);
+    EXPECT_EQ(FindProjectKeyword("ambient"), KW_AMBIENT);
+    EXPECT_EQ(FindProjectKeyword("lockambiantdiffuse"), KW_LOCKAMBIENTDIFFUSE);
+    EXPECT_EQ(FindProjectKeyword("lockambientdiffuse"), KW_LOCKAMBIENTDIFFUSE);
     EXPECT_STREQ(ProjectKeywordText(KW_AMBIENT), "ambient");
     EXPECT_STREQ(ProjectKeywordText(KW_LOCKAMBIENTDIFFUSE), "lockambientdiffuse");
     EXPECT_STREQ(ProjectKeywordText(KW_VERSION), "version");
@@ -44,8 +44,8 @@ TEST(ProjectKeywords, OtherWordsAreNoKeywords)
     for (const char* word : {"Version", "OBJECT", "builddate", "bool", "point3", "", "zzz", "aaa", "versio", "versions"})
         EXPECT_EQ(FindProjectKeyword(word), KW_NOT_A_KEYWORD) << word;
     EXPECT_EQ(FindProjectKeyword(nullptr), KW_NOT_A_KEYWORD);
-    EXPECT_EQ(ProjectKeywordText(49), nullptr);
-    EXPECT_EQ(ProjectKeywordText(265), nullptr);
+    EXPECT_EQ(ProjectKeywordText(kFirstProjectKeywordId - 1), nullptr);
+    EXPECT_EQ(ProjectKeywordText(kLastProjectKeywordId + 1), nullptr);
 }
 
 TEST(FormatNumber, PrecisionModes)
