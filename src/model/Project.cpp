@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 const char* const kChecksTextureName = "CHECKS";
@@ -99,7 +100,6 @@ Project::Project()
         CreateProgramWideObjects();
         OpenProjects.firstProject = false;
     }
-    windowMenuId = TakeWindowMenuId();
     number = OpenProjects.projectCounter++;
     for (int set : {2, 3, 1, 4, 5, 6, 7}) ResetViewSet(set);
     editorMode = EDITOR_OBJECT;
@@ -116,6 +116,10 @@ Project::Project()
     std::snprintf(text, sizeof text, "_autosave%04d%04d.vqm", ProjectSettings.sessionNumber,
                   OpenProjects.autosaveSerial++);
     autosaveName = text;
+    // Taken last: a constructor that runs out of memory before this point
+    // leaves no id held (the destructor, which gives it back, would not run),
+    // so failed opens never use up the Window menu.
+    windowMenuId = TakeWindowMenuId();
 }
 
 Project::~Project()
@@ -257,13 +261,13 @@ std::string MakeUnnamedProjectName()
 
 Project* NewProject(const char* name)
 {
-    auto* project = new Project;
-    if (!project->windowMenuId) {
-        delete project;
+    auto made = std::make_unique<Project>();
+    if (!made->windowMenuId) {
         ShowMessage("Too many projects are open. Close a project before you open or create another.");
         return nullptr;
     }
-    project->name = name ? name : MakeUnnamedProjectName();
+    made->name = name ? name : MakeUnnamedProjectName();
+    Project* project = made.release();
     Project** link = &OpenProjects.first;
     while (*link) link = &(*link)->next;
     *link = project;

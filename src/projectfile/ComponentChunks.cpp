@@ -39,8 +39,8 @@ bool ReadComponentMaterial(ComRec* component, UnnamedMaterialList* unnamed)
 {
     Material* material = ReadMaterial(unnamed);
     if (!material) return false;
+    const std::unique_ptr<Material> dropped(unnamed->Contains(material) ? nullptr : material);
     component->SetMaterialName(material->name.c_str());
-    if (!unnamed->Contains(material)) delete material;
     return ReadIsGood();
 }
 
@@ -415,7 +415,9 @@ Parameter* ReadPlugInParameter()
 ComRec* ReadPlugInShape(EditableScreen*, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* p = new ParametericPlugInCom("<<unknown>>");
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<ParametericPlugInCom>("<<unknown>>");
+    auto* p = made.get();
     ReadComponentBody(p, unnamed, COMMON_MATERIAL, [&](int32_t keyword) {
         switch (keyword) {
         case KW_PLUGIN: {
@@ -449,7 +451,7 @@ ComRec* ReadPlugInShape(EditableScreen*, UnnamedMaterialList* unnamed)
         default: return false;
         }
     });
-    return p;
+    return made.release();
 }
 
 // -------------------------------------------------------------- primitives
@@ -457,7 +459,9 @@ ComRec* ReadPlugInShape(EditableScreen*, UnnamedMaterialList* unnamed)
 ComRec* ReadSphere(EditableScreen*, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* s = new SphereCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<SphereCom>();
+    auto* s = made.get();
     ReadComponentBody(s, unnamed, COMMON_MATERIAL | COMMON_ORIENTATION, [&](int32_t keyword) {
         switch (keyword) {
         case KW_DIAMETER: {
@@ -491,13 +495,15 @@ ComRec* ReadSphere(EditableScreen*, UnnamedMaterialList* unnamed)
         default: return false;
         }
     });
-    return s;
+    return made.release();
 }
 
 ComRec* ReadCube(EditableScreen*, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* b = new CubeCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<CubeCom>();
+    auto* b = made.get();
     ReadComponentBody(b, unnamed, COMMON_MATERIAL | COMMON_ORIENTATION, [&](int32_t keyword) {
         if (keyword == KW_SCALE) {
             AdvanceToken();
@@ -513,13 +519,15 @@ ComRec* ReadCube(EditableScreen*, UnnamedMaterialList* unnamed)
         }
         return false;
     });
-    return b;
+    return made.release();
 }
 
 ComRec* ReadCylinder(EditableScreen*, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* y = new CylinderCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<CylinderCom>();
+    auto* y = made.get();
     // A cylinder read has no caps unless its chunk says so.
     y->capEnd = y->capStart = 0;
     ReadComponentBody(y, unnamed, COMMON_MATERIAL | COMMON_ORIENTATION, [&](int32_t keyword) {
@@ -564,7 +572,7 @@ ComRec* ReadCylinder(EditableScreen*, UnnamedMaterialList* unnamed)
         y->capEnd = y->capStart = 1;
         y->rebuild = 1;
     }
-    return y;
+    return made.release();
 }
 
 // -------------------------------------------------------------------- text
@@ -574,7 +582,9 @@ Project* ProjectBeingRead = nullptr;
 ComRec* ReadTextCom(EditableScreen*, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* t = new TextCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<TextCom>();
+    auto* t = made.get();
     if (Project* p = ProjectBeingRead ? ProjectBeingRead : CurrentProject; p && p->defaultFontSet) {
         t->SetTypeface(p->typeface.c_str());
         t->size = p->fontSize;
@@ -608,7 +618,7 @@ ComRec* ReadTextCom(EditableScreen*, UnnamedMaterialList* unnamed)
     // Typed once the face and size are known, whatever their order.
     if (ReadIsGood())
         for (char16_t ch : text) t->TypeChar(ch);
-    return t;
+    return made.release();
 }
 
 // ------------------------------------------------------------------- image
@@ -616,7 +626,9 @@ ComRec* ReadTextCom(EditableScreen*, UnnamedMaterialList* unnamed)
 ComRec* ReadImageCom(EditableScreen*, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* i = new ImageCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<ImageCom>();
+    auto* i = made.get();
     ReadComponentBody(i, unnamed, COMMON_ORIENTATION, [&](int32_t keyword) {
         switch (keyword) {
         case KW_FILE: {
@@ -655,7 +667,7 @@ ComRec* ReadImageCom(EditableScreen*, UnnamedMaterialList* unnamed)
         default: return false;
         }
     });
-    return i;
+    return made.release();
 }
 
 // ---------------------------------------------------------------- modifier
@@ -733,7 +745,9 @@ Modifier* ReadModifierMethod()
 ComRec* ReadModifierCom(EditableScreen* owner, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* m = new ModifierCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<ModifierCom>();
+    auto* m = made.get();
     bool holdsComponent = false;
     ReadComponentBody(m, unnamed, COMMON_ORIENTATION, [&](int32_t keyword) {
         // A modifier deforms one component; a second one would take the first
@@ -778,7 +792,7 @@ ComRec* ReadModifierCom(EditableScreen* owner, UnnamedMaterialList* unnamed)
         default: return false;
         }
     });
-    return m;
+    return made.release();
 }
 
 // ------------------------------------------------------------------- group
@@ -786,7 +800,9 @@ ComRec* ReadModifierCom(EditableScreen* owner, UnnamedMaterialList* unnamed)
 ComRec* ReadGroup(EditableScreen* owner, UnnamedMaterialList* unnamed)
 {
     if (!OpenComponent()) return nullptr;
-    auto* g = new GroupCom;
+    // Out of memory part way frees the component.
+    auto made = std::make_unique<GroupCom>();
+    auto* g = made.get();
     ReadComponentBody(g, unnamed, COMMON_MATERIAL | COMMON_ORIENTATION, [&](int32_t) {
         ComRec* member = ReadComponent(owner, unnamed);
         if (!member) return !ReadIsGood();
@@ -795,5 +811,5 @@ ComRec* ReadGroup(EditableScreen* owner, UnnamedMaterialList* unnamed)
         else delete member;
         return true;
     });
-    return g;
+    return made.release();
 }

@@ -518,6 +518,11 @@ void WriteLightEntries(Light* light)
 
 }  // namespace
 
+namespace {
+// The element's name and entries, up to its closing brace.
+void ReadElementBody(Scene* scene, Element* e, int32_t keyword, bool instance);
+}  // namespace
+
 Element* ReadElementChunk(Scene* scene, Element* parent)
 {
     const int32_t keyword = LookupKeyword();
@@ -544,6 +549,24 @@ Element* ReadElementChunk(Scene* scene, Element* parent)
     // Known to its scene from the start: channels made while it is read take
     // the scene's frames.
     e->scene = scene;
+    try {
+        ReadElementBody(scene, e, keyword, instance);
+    } catch (...) {
+        // Out of memory part way: the scene takes it all the same, as after
+        // any other error (its children, which it already holds, point at it).
+        scene->AddElement(e, parent);
+        throw;
+    }
+    // Added also after an error: the scene owns it, and goes with the read.
+    scene->AddElement(e, parent);
+    if (e->hasPhonemeTrack) scene->AddPhonemeTrack(e);
+    return e;
+}
+
+namespace {
+
+void ReadElementBody(Scene* scene, Element* e, int32_t keyword, bool instance)
+{
     e->SetFrameCount(scene->GetFrameCount());
     std::string name = e->name;
     if (!instance && CurrentToken() == GPScan::SCONST_SY) {
@@ -580,11 +603,9 @@ Element* ReadElementChunk(Scene* scene, Element* parent)
         e->SetTargetName("world");
         e->SetOrientationValue(Quaternion());
     }
-    // Added also after an error: the scene owns it, and goes with the read.
-    scene->AddElement(e, parent);
-    if (e->hasPhonemeTrack) scene->AddPhonemeTrack(e);
-    return e;
 }
+
+}  // namespace
 
 void WriteElement(Element* e)
 {

@@ -290,8 +290,10 @@ Bone* ReadBoneChunk(Figure* figure, Bone* parent, Bone*& parentTail, int32_t dep
             name = ProjectReader.stringText;
             AdvanceToken();
         }
-        bone = new Bone(nullptr);
-        RegisterReadBone(figure, bone, name);
+        // The figure's bone names own the bone once it is registered.
+        auto made = std::make_unique<Bone>(nullptr);
+        RegisterReadBone(figure, made.get(), name);
+        bone = made.release();
         AppendAt(parent->firstChild, parentTail, bone);
         bone->parent = parent;
     }

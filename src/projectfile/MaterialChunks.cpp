@@ -63,8 +63,12 @@ Material* ReadMaterial(UnnamedMaterialList* unnamed)
     }
     AdvanceToken();
     Material* material;
+    // A named material is the caller's once read whole; out of memory before
+    // that frees it. An unnamed one is in the list.
+    std::unique_ptr<Material> named;
     if (CurrentToken() == GPScan::SCONST_SY) {
-        material = new Material(ProjectReader.stringText.c_str());
+        named = std::make_unique<Material>(ProjectReader.stringText.c_str());
+        material = named.get();
         AdvanceToken();
     } else {
         material = MakeUnnamedMaterial(unnamed);
@@ -101,6 +105,7 @@ Material* ReadMaterial(UnnamedMaterialList* unnamed)
         material->UpdateFlags();
     }
     material->UpdateFlags();
+    named.release();
     return material;
 }
 

@@ -169,8 +169,11 @@ Object* ReadObject(Project* project)
 {
     std::string name;
     if (!ReadDocumentOpening(&name)) return nullptr;
-    auto* object = new Object(name.c_str());
     UnnamedMaterialList unnamed;
+    // Out of memory part way frees the object (before the materials its
+    // components may point at).
+    auto made = std::make_unique<Object>(name.c_str());
+    Object* object = made.get();
     Project* outer = ProjectBeingRead;
     ProjectBeingRead = project;
     ReadObjectBody(object, &unnamed);
@@ -180,7 +183,7 @@ Object* ReadObject(Project* project)
     unnamed.HoldAll();
     if (!unnamed.materials.empty()) NameUnnamedMaterials(object, &unnamed);
     object->ResolveMaterials(project);
-    return object;
+    return made.release();
 }
 
 void WriteObject(Object* object)

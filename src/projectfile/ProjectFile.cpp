@@ -190,13 +190,13 @@ void ReadTopLevelChunk(Project* project, int32_t kindMask)
     case KW_MATERIAL: {
         AdvanceToken();
         UnnamedMaterialList unused;
-        if (Material* material = ReadMaterial(&unused)) {
+        if (std::unique_ptr<Material> material{ReadMaterial(&unused)}) {
             std::string name = material->name;
             // A second material of a name already read would replace the
             // first, which the components read since then point at: the
             // first stays.
-            if (FindMaterialByName(project->globalMaterials, name.c_str())) delete material;
-            else AddMaterialToList(project->globalMaterials, material);
+            if (!FindMaterialByName(project->globalMaterials, name.c_str()))
+                AddMaterialToList(project->globalMaterials, material.release());
             Built(KEPT_AFTER_MATERIAL, name);
         }
         return;

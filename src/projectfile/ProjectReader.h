@@ -11,6 +11,7 @@
 // it keeps strings of any length, where the scanner keeps only 255 characters.
 #pragma once
 
+#include "anim/curves/Knots.h"
 #include "foundation/Math3D.h"
 #include "model/Bitmap.h"
 
@@ -58,12 +59,9 @@ constexpr int32_t kMaxComponentNesting = 1000;
 // all of it into memory.
 constexpr int64_t kMaxProjectTokenBytes = int64_t(16) << 20;
 
-// Keys are refused past this frame: a damaged file must not make a channel of
-// billions of frames.
-constexpr int32_t kMaxKeyFrame = 999999;
-// A scene or sequence is no longer than the frames a key may have: a longer
-// frame count read is shortened to this, and the user told.
-constexpr int32_t kMaxFrameCount = kMaxKeyFrame + 1;
+// Keys are refused past kMaxKeyFrame (anim/curves/Knots.h): a damaged file
+// must not make a channel of billions of frames. A longer frame count than
+// kMaxFrameCount read is shortened to it, and the user told.
 // Every channel keeps a byte per frame up to its last key: the frames the
 // keys of one read may add up to, so that a damaged file of many far keys
 // fails instead of taking all the memory.

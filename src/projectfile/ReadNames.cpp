@@ -70,22 +70,25 @@ void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* 
         SetItemName(item, Generate(item, base));
         return;
     }
-    std::string name = fileName;
-    auto at = held_.find(name);
-    if (at != held_.end() && at->second.base.empty()) {
+    // One look-up for a name not held yet, the usual case: the entry is made
+    // by the search itself.
+    auto [at, fresh] = held_.try_emplace(fileName);
+    if (!fresh && at->second.base.empty()) {
         // A name the file gave an earlier item: this one is renamed.
-        std::string stem = name;
+        std::string stem = fileName;
         while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
         if (stem.empty()) stem = emptyStem;
         int64_t& number = renameCursors_.try_emplace(stem, 0).first->second;
         while (held_.count(Numbered(stem, number))) number++;
-        name = Numbered(stem, number);
+        at = held_.try_emplace(Numbered(stem, number)).first;
+        fresh = true;
         ProjectReader.notices.renamedItems++;
-        at = held_.end();
     }
     Holder unnamed;
-    if (at != held_.end()) unnamed = at->second;
-    held_[name] = Holder{item, {}};
+    if (!fresh) unnamed = std::move(at->second);
+    at->second = Holder{item, {}};
+    // Entries stay where they are as the map grows: the name is read from it.
+    const std::string& name = at->first;
     // An unnamed item took it first: it takes the next name of its kind,
     // the tree letting the name go before this item takes it.
     if (unnamed.item) SetItemName(unnamed.item, Generate(unnamed.item, unnamed.base));

@@ -57,11 +57,12 @@ JointAngle* ReadJointAngleChunk(Sequence* sequence, int32_t frames)
     const char letter = axis.empty() ? 'X' : axis[0];
     JointAngle* angle = sequence->FindJointAngle(bone.c_str(), letter);
     if (!angle) {
-        angle = new JointAngle(bone.c_str(), nullptr, letter);
-        angle->track = std::make_unique<TrackVarBone>();
-        angle->track->name = bone + "-" + letter;
-        angle->track->SetAxis(letter);
-        angle->track->SetBone(nullptr);
+        auto made = std::make_unique<JointAngle>(bone.c_str(), nullptr, letter);
+        made->track = std::make_unique<TrackVarBone>();
+        made->track->name = bone + "-" + letter;
+        made->track->SetAxis(letter);
+        made->track->SetBone(nullptr);
+        angle = made.release();
         AppendJointAngle(sequence, angle);
     }
     if (frames > 0) angle->track->SetLength(frames);

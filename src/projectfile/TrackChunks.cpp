@@ -464,6 +464,41 @@ int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& ke
     return taken;
 }
 
+// Keys read in falling or mixed frame order, put in one at a time, would each
+// walk the keys before them and shift those after: they go in in rising
+// order instead, in one pass. Which keys the setter refuses depends on the
+// order they come in (a key more than a segment's reach before the first key
+// or after the last one set so far), so those are settled first, in the
+// order read, and told as the setter tells them. A stable sort keeps the keys
+// of one frame in the order read: the last one still sets what it gives.
+void PutKeysInRisingOrder(std::vector<ReadKey>& keys, const BezierBase* curve)
+{
+    auto byFrame = [](const ReadKey& a, const ReadKey& b) { return a.key.frame < b.key.frame; };
+    if (std::is_sorted(keys.begin(), keys.end(), byFrame)) return;
+    bool any = curve && curve->knotCount > 0;
+    int32_t first = any ? curve->startFrame : 0;
+    int32_t last = any ? curve->GetKnotFrame(curve->knotCount - 1) : 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < keys.size(); i++) {
+        const int32_t f = keys[i].key.frame;
+        // A negative frame is refused (and told) by the setter whatever the order.
+        if (f >= 0) {
+            const bool tooFar = any && ((f < first && int64_t(first) - f + 1 > kMaxUserSegmentLength) ||
+                                        (f > last && int64_t(f) - last + 1 > kMaxUserSegmentLength));
+            if (tooFar) {
+                if (curve) curve->NoticeKeyTooFar();
+                continue;
+            }
+            first = any ? std::min(first, f) : f;
+            last = any ? std::max(last, f) : f;
+            any = true;
+        }
+        keys[kept++] = keys[i];
+    }
+    keys.resize(kept);
+    std::stable_sort(keys.begin(), keys.end(), byFrame);
+}
+
 template <class Channel, class Make>
 bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
 {
@@ -493,6 +528,7 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
     if (*track) {
         HeldCurve held;
         held.Hold(**track);
+        PutKeysInRisingOrder(keys, (*track)->curve);
         MakeRoom(**track, keys.size());
         for (const ReadKey& k : keys) ApplyKey(**track, k.keyword, k.key, joint);
         // The release recomputes the curve: the channel needs no second one.

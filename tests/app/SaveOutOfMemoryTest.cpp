@@ -117,6 +117,38 @@ protected:
         return counted;
     }
 
+    // Reads the file with each of its allocations failing in turn: a read
+    // that fails leaves no project and tells the user.
+    void FailEachAllocationOfARead(const std::string& path)
+    {
+        Project* read = nullptr;
+        plat::Headless().shownBoxes.clear();
+        const long total = ReadFailingAt(path, 0, &read);
+        ASSERT_NE(read, nullptr) << (Boxes().empty() ? "" : Boxes().back().text);
+        ASSERT_EQ(read->scenes.Count(), 1);
+        CloseProject(read);
+        ASSERT_GT(total, 100);
+        int failures = 0;
+        for (long n = 1; n <= total; n++) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+            plat::Headless().shownBoxes.clear();
+            ReadFailingAt(path, n, &read);
+            if (read) {
+                CloseProject(read);
+                continue;
+            }
+            failures++;
+            EXPECT_EQ(CurrentProject, nullptr);
+            ASSERT_FALSE(Boxes().empty()) << "the user is told";
+        }
+        EXPECT_GT(failures, 0);
+        // The failures used up nothing a later open needs (a failed project
+        // used to keep its Window menu id, and opens stopped at the last one).
+        ReadFailingAt(path, 0, &read);
+        ASSERT_NE(read, nullptr) << (Boxes().empty() ? "" : Boxes().back().text);
+        CloseProject(read);
+    }
+
     std::string folder;
     std::unique_ptr<SettingsFolders> settings;
 };
@@ -190,25 +222,16 @@ TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadIsToldAndLeavesNoProject)
         }
         out << "}\n";
     }
-    Project* read = nullptr;
-    plat::Headless().shownBoxes.clear();
-    const long total = ReadFailingAt(path, 0, &read);
-    ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->scenes.Count(), 1);
-    CloseProject(read);
-    ASSERT_GT(total, 100);
-    int failures = 0;
-    for (long n = 1; n <= total; n++) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
-        plat::Headless().shownBoxes.clear();
-        ReadFailingAt(path, n, &read);
-        if (read) {
-            CloseProject(read);
-            continue;
-        }
-        failures++;
-        EXPECT_EQ(CurrentProject, nullptr);
-        ASSERT_FALSE(Boxes().empty()) << "the user is told";
-    }
-    EXPECT_GT(failures, 0);
+    FailEachAllocationOfARead(path);
+}
+
+// The figure of every kind of bone content, its sequence and a scene of every
+// element kind: the figure element's instance, its joint channels and its
+// placed sequences are made as the read resolves the scene. The sanitizer's
+// leak check at exit sees whatever a failure there leaves behind.
+TEST_F(SaveOutOfMemory, EachFailedAllocationOfAFigureElementsReadFreesWhatItMade)
+{
+    const std::string path = folder + "/animation.vqm";
+    std::filesystem::copy_file(std::string(KX_TEST_DATA_DIR) + "/animation.vqm", path);
+    FailEachAllocationOfARead(path);
 }

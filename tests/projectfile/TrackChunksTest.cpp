@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -378,6 +380,106 @@ TEST_F(TrackChunksTest, PlainJointAngleKeysReadAsTheTokenReaderReadsThem)
         EXPECT_EQ(ChannelState(*plain), expected);
         EXPECT_EQ(ChannelState(*mixed), expected);
     }
+}
+
+// The key chunks of a written track, each whole (a step key's step line with
+// it), in the order written.
+std::vector<std::string> KeyChunksOf(const std::string& written)
+{
+    std::vector<std::string> keys;
+    std::istringstream lines(written);
+    std::string line;
+    std::getline(lines, line);  // "track {"
+    while (std::getline(lines, line)) {
+        if (line.rfind("  ", 0) != 0) continue;  // the track's closing brace
+        // A step key's own closing brace and step line go with it.
+        if (std::isalpha(static_cast<unsigned char>(line[2]))) keys.emplace_back();
+        keys.back() += line + "\n";
+    }
+    return keys;
+}
+
+std::string TrackOf(const std::vector<std::string>& keys)
+{
+    std::string text = "{\n";
+    for (const std::string& k : keys) text += k;
+    return text + "}\n";
+}
+
+int32_t FrameOfChunk(const std::string& key) { return std::stoi(key.substr(key.find('{') + 1)); }
+
+// The same chunk at another frame.
+std::string AtFrame(const std::string& key, int32_t frame)
+{
+    const size_t open = key.find('{') + 2, end = key.find(' ', open);
+    return key.substr(0, open) + std::to_string(frame) + key.substr(end);
+}
+
+// Keys in falling or mixed order, keys of one frame among them, make the
+// channel the same keys in rising order make (those of one frame in the order
+// read, the last setting what it gives), to the last bit.
+TEST_F(TrackChunksTest, KeysInAnyOrderReadAsTheSameKeysInRisingOrder)
+{
+    std::mt19937 random(23);
+    for (int round = 0; round < 120; round++) {
+        const int32_t type = round % 4;
+        const bool joint = round % 8 == 1;
+        const std::vector<std::string> rising = KeyChunksOf(WrittenTrack(*RandomChannel(random, type, joint)));
+        std::vector<std::string> falling(rising.rbegin(), rising.rend());
+        std::vector<std::string> mixed = rising;
+        std::shuffle(mixed.begin(), mixed.end(), random);
+        // Another key's chunk at the frame of a key read before it.
+        for (int d = 0; d < 3 && mixed.size() > 1; d++) {
+            const size_t to = random() % mixed.size(), from = random() % mixed.size();
+            mixed.insert(mixed.begin() + long(to + 1 + random() % (mixed.size() - to)),
+                         AtFrame(mixed[from], FrameOfChunk(mixed[to])));
+        }
+        std::vector<std::string> mixedRising = mixed;
+        std::stable_sort(mixedRising.begin(), mixedRising.end(),
+                         [](const std::string& a, const std::string& b) { return FrameOfChunk(a) < FrameOfChunk(b); });
+        const std::pair<const std::vector<std::string>*, const std::vector<std::string>*> orders[] = {
+            {&falling, &rising}, {&mixed, &mixedRising}};
+        for (const auto& [order, expectedOrder] : orders) {
+            SCOPED_TRACE(TrackOf(*order));
+            TrackRead expected = ReadTrackText(TrackOf(*expectedOrder), joint);
+            TrackRead r = ReadTrackText(TrackOf(*order), joint);
+            ASSERT_TRUE(r.read && expected.read);
+            EXPECT_EQ(ChannelState(*r.track), ChannelState(*expected.track));
+        }
+    }
+}
+
+// Which keys lie too far from their neighbour is settled in the order read:
+// 0 and 12000 come when 6000 is the only key; 7000 and 3000 are near keys.
+TEST_F(TrackChunksTest, KeysTooFarFromTheKeysReadBeforeThemAreToldAndLeftOut)
+{
+    const size_t boxes = Boxes().size();
+    TrackRead r = ReadTrackText("{ floatkey { 6000 1 } floatkey { 0 2 } floatkey { 12000 3 } floatkey { 3000 4 } "
+                                "floatkey { 7000 5 } }");
+    ASSERT_TRUE(r.read);
+    std::vector<std::pair<int32_t, float>> keys;
+    for (int32_t i = 0; i < r.track->curve->knotCount; i++)
+        keys.emplace_back(r.track->curve->GetKnotFrame(i), PointKnot(*r.track, i).value.x);
+    EXPECT_EQ(keys, (std::vector<std::pair<int32_t, float>>{{3000, 4.0f}, {6000, 1.0f}, {7000, 5.0f}}));
+    ASSERT_EQ(Boxes().size(), boxes + 2);
+    EXPECT_EQ(Boxes().back().text, "Bezier: Key too far from its neighbour ignored");
+}
+
+// 10^5 keys in falling order go in in time that grows with their number (one
+// at a time, each went in front of all the others), as the rising ones do.
+TEST_F(TrackChunksTest, ManyKeysInFallingOrderReadAsInRisingOrder)
+{
+    constexpr int kKeys = 100000;
+    std::vector<std::string> rising;
+    for (int f = 0; f < kKeys; f++)
+        rising.push_back("  floatkey { " + std::to_string(f) + " " + std::to_string(f % 97) + " " +
+                         (f % 5 == 0 ? "\"C\"" : "\"S\"") + " }\n");
+    const std::vector<std::string> falling(rising.rbegin(), rising.rend());
+    TrackRead r = ReadTrackText(TrackOf(falling));
+    TrackRead expected = ReadTrackText(TrackOf(rising));
+    ASSERT_TRUE(r.read && expected.read);
+    ASSERT_EQ(r.track->curve->knotCount, kKeys);
+    EXPECT_EQ(ChannelState(*r.track), ChannelState(*expected.track));
 }
 
 // Where a key in a run of plain ones is refused, the report names the line

@@ -387,7 +387,7 @@ void BezierBase::SetKeyWith(int32_t frame, bool refresh, const char* curveName,
     // would need a longer one is refused rather than set at another frame.
     auto tooFar = [&](int32_t length) {
         if (length <= kMaxUserSegmentLength) return false;
-        Notice(curveName, "Key too far from its neighbour ignored");
+        NoticeKeyTooFar();
         return true;
     };
 
@@ -475,6 +475,8 @@ bool BezierBase::FindKeyInRange(int32_t first, int32_t last) const
     }
     return false;
 }
+
+void BezierBase::NoticeKeyTooFar() const { Notice(CurveName(), "Key too far from its neighbour ignored"); }
 
 const char* BezierBase::CurveName() const
 {

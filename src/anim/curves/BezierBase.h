@@ -71,6 +71,10 @@ public:
     bool RefreshKnot(int32_t index);
     bool SetKnotUserLength(int32_t index, int32_t length);
 
+    // The notice of a key refused for lying more than a segment's reach
+    // from its neighbour (a reader that settles which keys those are itself
+    // tells them as the setter does).
+    void NoticeKeyTooFar() const;
     // Index of the key at exactly the frame, else -1.
     virtual int32_t FindKnotAtFrame(int32_t frame) const;
     // Frame of knot index; index = knotCount gives the end of the last segment.

@@ -34,6 +34,11 @@ inline bool IsSmoothMode(KnotMode mode) { return mode == KnotMode::Smooth || mod
 // Segment lengths count table entries; user lengths are requests (0 = automatic).
 constexpr int32_t kMaxSegmentLength = 5000;
 constexpr int32_t kMaxUserSegmentLength = 4999;
+// No key lies past this frame, and no scene or sequence is longer than the
+// frames a key may have: every channel keeps a byte per frame, and a project
+// file holding more is refused or shortened on reading.
+constexpr int32_t kMaxKeyFrame = 999999;
+constexpr int32_t kMaxFrameCount = kMaxKeyFrame + 1;
 
 class KnotBase {
 public:

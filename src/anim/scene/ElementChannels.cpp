@@ -500,7 +500,7 @@ int32_t Element::InsertFrames(int32_t at, int32_t count, bool allChannels)
         if (!curve) continue;
         curve->InsertFrames(at, count);
         // Keys pushed past the scene's last frame go (the scene's undo keeps them).
-        if (scene) curve->DeleteKeysInRange(SceneFrameCount(), 999999);
+        if (scene) curve->DeleteKeysInRange(SceneFrameCount(), INT32_MAX);
         c->track->changed = c->track->needsRecompute = true;
         changed++;
     }

@@ -29,8 +29,8 @@ void EFigure::EnsureJointControllers()
 {
     if (!instance || !instance->root) return;
     JointAngle* tail = nullptr;
-    JointAngle* list = instance->root->AppendJointAngles(nullptr, &tail);
-    for (JointAngle* j = list; j; j = j->next) {
+    const JointAngleList list(instance->root->AppendJointAngles(nullptr, &tail));
+    for (JointAngle* j = list.get(); j; j = j->next) {
         const std::string name = MakeJointChannelName(j->boneName.c_str(), j->axisLetter);
         Controller* c = FindController(name.c_str());
         if (!c) c = NewChannelController(name.c_str(), true, j->bone, j->axisLetter);
@@ -38,7 +38,6 @@ void EFigure::EnsureJointControllers()
         c->angleChannel = true;
         if (c->track->pointCurve) c->track->pointCurve->angle = true;
     }
-    DeleteJointAngles(list);
 }
 
 void EFigure::BindJointControllers()

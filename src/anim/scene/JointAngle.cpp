@@ -24,10 +24,10 @@ void DeleteJointAngles(JointAngle* list)
 
 JointAngle* CopyJointAngleList(const JointAngle* list)
 {
-    JointAngle* head = nullptr;
-    JointAngle** tail = &head;
+    JointAngleList head;
+    JointAngle* last = nullptr;
     for (const JointAngle* j = list; j; j = j->next) {
-        auto* copy = new JointAngle(j->boneName.c_str(), j->bone, j->axisLetter);
+        auto copy = std::make_unique<JointAngle>(j->boneName.c_str(), j->bone, j->axisLetter);
         copy->flag = j->flag;
         copy->defaultAngle = j->defaultAngle;
         if (j->track) {
@@ -35,10 +35,12 @@ JointAngle* CopyJointAngleList(const JointAngle* list)
             copy->track->SetBone(j->bone);
             copy->track->SetLength(j->track->length);
         }
-        *tail = copy;
-        tail = &copy->next;
+        JointAngle* linked = copy.release();
+        if (last) last->next = linked;
+        else head.reset(linked);
+        last = linked;
     }
-    return head;
+    return head.release();
 }
 
 void SetJointAngleTrackLengths(JointAngle* list, int32_t count)

@@ -37,6 +37,12 @@ public:
 
 // Frees every record of the list with its track and row.
 void DeleteJointAngles(JointAngle* list);
+// Owns a list while it is built or walked, so that a step running out of
+// memory frees it.
+struct JointAngleListDelete {
+    void operator()(JointAngle* list) const { DeleteJointAngles(list); }
+};
+using JointAngleList = std::unique_ptr<JointAngle, JointAngleListDelete>;
 // A deep copy: names, letters, bones, flags, default angles and copies of
 // the tracks (bound to the same bones). Null for an empty list.
 JointAngle* CopyJointAngleList(const JointAngle* list);

@@ -1,5 +1,6 @@
 #include "anim/scene/Scene.h"
 
+#include "anim/curves/Knots.h"
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/SoundTrackView.h"
 #include "anim/scene/ElementKinds.h"
@@ -10,12 +11,15 @@
 #include "anim/tracks/TimelineView.h"
 #include "anim/sound/SoundObject.h"
 #include "draw/Material.h"
+#include "foundation/Messages.h"
 #include "mesh/SimpleSolid.h"
 #include "model/Object.h"
 #include "model/Project.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 Installed<SceneWindows> theSceneWindows;
 Installed<SceneViews> theSceneViews;
@@ -54,12 +58,22 @@ Scene::Scene(Project* owner, const char* sceneName) : EditableScreen(sceneName),
 {
     sceneTrack.name = name;
     itemRow.SetLabel(name.c_str());
-    root = new Target;
+    // The element names own the root once it is in them; out of memory
+    // before that frees it here.
+    auto madeRoot = std::make_unique<Target>();
+    root = madeRoot.get();
     root->isRoot = true;
     root->SetName("world");
     root->itemRow->expanded = root->summaryTrack->expanded = true;
     itemRow.expanded = true;
-    AddElement(root);
+    try {
+        AddElement(root);
+    } catch (...) {
+        if (elementNames.Contains(root)) madeRoot.release();
+        root = nullptr;
+        throw;
+    }
+    madeRoot.release();
     // The root is nobody's child: it is the only top-level element.
     root->SetParent(nullptr);
     SetFrameCount(72);
@@ -132,7 +146,8 @@ void Scene::SetFrameCount(int32_t count)
     const int32_t old = sceneTrack.length;
     // A new scene's track has the length 1 of a fresh track but no frames yet.
     if (count == old && playLast >= 0) return;
-    const int32_t n = std::max(count, 1);
+    // No key may lie past the last frame a key can have: the scene stops there.
+    const int32_t n = std::clamp(count, 1, kMaxFrameCount);
     if (playLast >= 0 && playLast != old - 1) {
         if (playLast >= n) {
             playLast = n - 1;
@@ -148,6 +163,15 @@ void Scene::SetFrameCount(int32_t count)
     }
     Element::SetFrameCountInTree(root, n);
     theSceneWindows->SetFrameCount(this, n, playFirst, playLast);
+}
+
+bool FrameCountAllowed(int64_t count, const char* what)
+{
+    if (count <= kMaxFrameCount) return true;
+    const std::string text =
+        std::string("A ") + what + " can't be longer than " + std::to_string(kMaxFrameCount) + " frames.";
+    ShowMessage(text.c_str());
+    return false;
 }
 
 bool StoreSelectedFrameRange(EditableScreen* document, int32_t* selectedFirst, int32_t* selectedLast, int32_t first,

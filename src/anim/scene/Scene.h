@@ -86,6 +86,7 @@ public:
     bool HasSounds() override { return soundList.first != nullptr; }
 
     // ---- Frames ----
+    // At least 1 and at most kMaxFrameCount (anim/curves/Knots.h) frames.
     void SetFrameCount(int32_t count);
     // Whether the arguments differ from the stored range; first > last clears it.
     bool SetSelectedFrameRange(int32_t first, int32_t last);

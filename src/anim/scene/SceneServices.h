@@ -77,6 +77,11 @@ extern Installed<SceneWindows> theSceneWindows;
 bool StoreSelectedFrameRange(EditableScreen* document, int32_t* selectedFirst, int32_t* selectedLast, int32_t first,
                              int32_t last);
 
+// Whether a scene or sequence (what: "scene" or "sequence") may be count
+// frames long, at most kMaxFrameCount; when not, the user is told why and the
+// command asking for it does nothing.
+bool FrameCountAllowed(int64_t count, const char* what);
+
 // The scene editor's tools, as SceneViews::CurrentTool numbers them.
 enum SceneTool : int32_t {
     SCENE_TOOL_NONE = -1,  // no scene tool: another editor, or Scene/Viewpoint

@@ -1,5 +1,6 @@
 #include "anim/scene/Sequence.h"
 
+#include "anim/curves/Knots.h"
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Figure.h"
@@ -104,7 +105,8 @@ void Sequence::SetFrameCount(int32_t count)
         SetJointAngleTrackLengths(jointAngles, 1);
         return;
     }
-    const int32_t n = count;
+    // No key may lie past the last frame a key can have: the sequence stops there.
+    const int32_t n = std::min(count, kMaxFrameCount);
     if (playLast < 0 || playLast == frameCount - 1) playFirst = 0, playLast = n - 1;
     frameCount = n;
     if (selectedFirst >= n - 1) {
@@ -425,7 +427,7 @@ int32_t Sequence::InsertFrames(int32_t at, int32_t count, bool all)
     return ForEachCurveTrack(all, [&](JointAngle*, TrackVarBone& t, Bezier& c) {
         c.InsertFrames(at, count);
         // Keys pushed past the last frame go; the sequence keeps no undo of them.
-        c.DeleteKeysInRange(frameCount, 999999);
+        c.DeleteKeysInRange(frameCount, INT32_MAX);
         t.changed = t.needsRecompute = true;
         return 1;
     });

@@ -67,6 +67,7 @@ public:
     // Below 1: no frames, no selection, every track 1 frame long. Otherwise
     // the play range and the selection are cut to the new last frame (a play
     // range that ended at the old last frame ends at the new one).
+    // A count past kMaxFrameCount (anim/curves/Knots.h) is taken as that.
     void SetFrameCount(int32_t count);
     // Whether the arguments differ from the stored range; first > last clears it.
     bool SetSelectedFrameRange(int32_t first, int32_t last);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 const uint8_t kBoneColorTable[8][3] = {
@@ -760,8 +761,10 @@ void Bone::CopyChildrenUncoloured(const Bone* source)
     Bone* tail = firstChild;
     while (tail && tail->next) tail = tail->NextBone();
     for (const Bone* c = source->firstChild; c; c = static_cast<const Bone*>(c->next)) {
-        Bone* n = const_cast<Bone*>(c)->Clone();
-        if (figure) figure->RegisterBone(n, false);
+        // The figure's bone names own the copy once it is registered.
+        std::unique_ptr<Bone> made(const_cast<Bone*>(c)->Clone());
+        if (figure) figure->RegisterBone(made.get(), false);
+        Bone* n = made.release();
         for (ComRec* k = c->components; k; k = static_cast<ComRec*>(k->next))
             if (ComRec* copy = static_cast<ComRec*>(k->Clone())) n->AddComponent(copy);
         n->next = nullptr;
@@ -796,20 +799,34 @@ JointAngle* Bone::AppendJointAngles(JointAngle* head, JointAngle** tail)
     // Without a tail given, or with a stale one, the end is found from the head.
     JointAngle* last = tail && *tail ? *tail : head;
     while (last && last->next) last = last->next;
-    for (Bone* bone = this; bone; bone = bone->NextBone()) {
-        for (char axis : {'X', 'Y', 'Z'}) {
-            const JointDOF& dof = bone->DOF(axis);
-            if (!dof.enabled) continue;
-            auto* joint = new JointAngle(bone->GetName(), bone, axis);
-            joint->track = std::make_unique<TrackVarBone>(bone, axis);
-            joint->track->name = std::string(bone->GetName()) + "-" + axis;
-            joint->track->SetBone(bone);
-            joint->defaultAngle = dof.defaultAngle;
-            if (last) last->next = joint;
-            else head = joint;
-            last = joint;
+    // Running out of memory part way frees the records made here and leaves
+    // the list as it was given.
+    JointAngle* const given = last;
+    try {
+        for (Bone* bone = this; bone; bone = bone->NextBone()) {
+            for (char axis : {'X', 'Y', 'Z'}) {
+                const JointDOF& dof = bone->DOF(axis);
+                if (!dof.enabled) continue;
+                auto joint = std::make_unique<JointAngle>(bone->GetName(), bone, axis);
+                joint->track = std::make_unique<TrackVarBone>(bone, axis);
+                joint->track->name = std::string(bone->GetName()) + "-" + axis;
+                joint->track->SetBone(bone);
+                joint->defaultAngle = dof.defaultAngle;
+                JointAngle* linked = joint.release();
+                if (last) last->next = linked;
+                else head = linked;
+                last = linked;
+            }
+            if (bone->firstChild) head = bone->firstChild->AppendJointAngles(head, &last);
         }
-        if (bone->firstChild) head = bone->firstChild->AppendJointAngles(head, &last);
+    } catch (...) {
+        if (given) {
+            DeleteJointAngles(given->next);
+            given->next = nullptr;
+        } else {
+            DeleteJointAngles(head);
+        }
+        throw;
     }
     if (tail) *tail = last;
     return head;

@@ -189,7 +189,8 @@ public:
     // this bone and its following siblings, each bone before its children:
     // a joint-angle track "<bone>-<axis>" bound to the bone, the axis' default
     // angle. The list's head (the first record when it was empty) is returned
-    // and *tail is kept at its last record.
+    // and *tail is kept at its last record. Out of memory (std::bad_alloc)
+    // leaves the list as it was given.
     JointAngle* AppendJointAngles(JointAngle* head, JointAngle** tail);
 
     // ---- Owned components ----

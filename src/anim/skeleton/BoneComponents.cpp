@@ -11,6 +11,7 @@
 #include "model/Object.h"
 #include "model/Project.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -66,9 +67,11 @@ void Bone::AddComponent(ComRec* c)
     if (!c) return;
     c->next = nullptr;
     if (figure) {
+        // Out of memory while naming it frees the component: nothing owns it yet.
+        std::unique_ptr<ComRec> owned(c);
         if (c->name.empty() || figure->componentNames.Find(c->GetName()))
             c->SetName(figure->componentNames.UniqueName(c->GetKindName()).c_str());
-        figure->componentNames.Insert(c);
+        figure->componentNames.Insert(owned.release());
     }
     AppendToItemChain(components, c);
     if (NamedObjectCom* named = AsNamed(c)) {

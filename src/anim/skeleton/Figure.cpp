@@ -13,6 +13,7 @@
 #include "model/Project.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 Figure::Figure(const char* name) : EditableScreen(name)
@@ -154,10 +155,15 @@ void Figure::DropDanglingObjectReferences(Project* project)
 
 Figure* Figure::Clone()
 {
-    auto* copy = new Figure(GetName());
+    // Out of memory part way frees the copy: what it holds is its own by then.
+    auto copy = std::make_unique<Figure>(GetName());
     copy->root->CopyChildrenFrom(root);
-    for (IKChain* c = ikChains; c; c = static_cast<IKChain*>(c->next)) copy->AddIKChain(c->CloneInto(copy));
-    return copy;
+    for (IKChain* c = ikChains; c; c = static_cast<IKChain*>(c->next)) {
+        std::unique_ptr<IKChain> chain(c->CloneInto(copy.get()));
+        copy->AddIKChain(chain.get());
+        chain.release();
+    }
+    return copy.release();
 }
 
 void Figure::CopyBoneSizesFrom(const Figure* other)

@@ -7,6 +7,8 @@
 #include "anim/skeleton/Figure.h"
 #include "mesh/SimpleSolid.h"
 
+#include <memory>
+
 IKChain::IKChain(const char* name) : NamedItem(nullptr) { SetName(name); }
 
 IKChain::~IKChain() { Invalidate(); }
@@ -23,7 +25,7 @@ const char* IKChain::SetName(const char* text)
 
 IKChain* IKChain::CloneInto(Figure* other) const
 {
-    auto* copy = new IKChain(GetName());
+    auto copy = std::make_unique<IKChain>(GetName());
     Bone* start = other && startBone ? other->FindBone(startBone->GetName()) : nullptr;
     Bone* end = other && endBone ? other->FindBone(endBone->GetName()) : nullptr;
     copy->SetBones(other, start, end, false);
@@ -35,7 +37,7 @@ IKChain* IKChain::CloneInto(Figure* other) const
     copy->lockPosition = lockPosition;
     copy->lockOrientation = lockOrientation;
     copy->SetSolverKind(solverKind);
-    return copy;
+    return copy.release();
 }
 
 void IKChain::SetBones(Figure* inFigure, Bone* start, Bone* end, bool isTemporary)

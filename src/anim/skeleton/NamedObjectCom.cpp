@@ -5,6 +5,7 @@
 #include "mesh/SimpleSolid.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 void WeightTable::Resize(int32_t count)
@@ -258,7 +259,9 @@ const char* NamedObjectCom::GetKindName() { return "namedobject"; }
 
 NamedObjectCom* NamedObjectCom::Clone()
 {
-    auto* copy = new NamedObjectCom;
+    // Out of memory part way frees the copy.
+    auto made = std::make_unique<NamedObjectCom>();
+    NamedObjectCom* copy = made.get();
     CopyCommon(copy);
     copy->objectName = objectName;
     copy->object = object;
@@ -273,7 +276,7 @@ NamedObjectCom* NamedObjectCom::Clone()
     if (figure) copy->ResolveWeightBones(figure);
     if (skinningMode == SKINNING_PAINTED)
         for (const auto& t : weightTables) copy->weightTables.insert(copy->weightTables.begin(), std::make_unique<WeightTable>(*t));
-    return copy;
+    return made.release();
 }
 
 int32_t NamedObjectCom::WeightedByIndex(const Bone* bone) const

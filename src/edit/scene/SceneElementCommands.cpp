@@ -9,6 +9,7 @@
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/SceneServices.h"
 #include "anim/scene/Sequence.h"
 #include "anim/scene/UndoScene.h"
 #include "anim/scene/UndoSound.h"
@@ -121,6 +122,7 @@ void EditScene::AddSequenceCommand()
     const int32_t end = start + sequence->GetFrameCount() - 1;
     const bool conflict = figure->RemoveSequenceReferencesInRange(start, end, false, true, sequence) > 0;
     const bool extend = end >= scene->GetFrameCount();
+    if (extend && !FrameCountAllowed(int64_t(end) + 1, "scene")) return;
     if (conflict && AskOKCancel("This Sequence conflicts with one or more Sequences.\nDo you want to convert those "
                                 "Sequences into\nKeys and then add this Sequence?") != kDialogOK)
         return;

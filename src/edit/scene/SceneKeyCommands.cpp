@@ -8,6 +8,7 @@
 #include "anim/scene/Element.h"
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/SceneServices.h"
 #include "anim/scene/UndoScene.h"
 #include "foundation/Messages.h"
 
@@ -156,6 +157,7 @@ void EditScene::PasteKeysCommand()
             AskYesNoCancel("Paste extends past end of Scene.", "Do you want to extend the Scene to make room?");
         if (answer == 2) return;
         extend = answer == 1;
+        if (extend && !FrameCountAllowed(int64_t(c) + n, "scene")) return;
         if (!extend) n = frames - c;
     }
     const bool convert = scene->CountPasteConflicts(clipboard, false) > 0;
@@ -210,6 +212,7 @@ void EditScene::InsertFramesCommand(bool all)
     int32_t first = 0, last = 0;
     KeyRange(&first, &last);
     const int32_t k = last - first + 1;
+    if (all && !FrameCountAllowed(int64_t(frames) + k, "scene")) return;
     BeginUndo(all ? "insert frames" : "insert frames selected");
     if (scene->SequenceConflicts(c, c - 1, false, all) > 0) {
         if (AskConvertSequencesToKeys("Insert") != kOK) {
@@ -227,6 +230,11 @@ void EditScene::InsertFramesCommand(bool all)
             return;
         }
         grow = answer == 1;
+        if (grow && !FrameCountAllowed(int64_t(frames) + k, "scene")) {
+            EndUndo();
+            UndoAndDiscard();
+            return;
+        }
     }
     KeyEditRecorder recorder(scene);
     if (grow) SetFrameCountRecorded(frames + k);

@@ -6,6 +6,7 @@
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/JointAngle.h"
 #include "anim/scene/Sequence.h"
+#include "anim/scene/SceneServices.h"
 #include "anim/scene/UndoSequence.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/FigureDisplay.h"
@@ -118,6 +119,7 @@ bool EditSequence::PasteKeys()
         const int answer = AskYesNoCancel("Paste extends past end of Sequence.",
                                           "Do you want to extend the Sequence to make room?");
         if (answer == 2) return false;
+        if (answer == 1 && !FrameCountAllowed(int64_t(at) + span, "sequence")) return false;
         if (answer == 1) sequence->SetFrameCount(at + span);
     }
     BeginUndo("paste keys");
@@ -155,6 +157,7 @@ bool EditSequence::InsertFrames(bool all)
         if (answer == 2) return false;
         grow = answer == 1;
     }
+    if (grow && !FrameCountAllowed(int64_t(sequence->frameCount) + count, "sequence")) return false;
     return RecordTracks(all ? "insert frames" : "insert frames selected", [&] {
         if (grow) sequence->SetFrameCount(sequence->frameCount + count);
         sequence->InsertFrames(at, count, all);

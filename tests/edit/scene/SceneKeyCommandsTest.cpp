@@ -4,6 +4,8 @@
 
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/Sequence.h"
+#include "anim/curves/Knots.h"
+#include "app/CommandIds.h"
 
 namespace {
 
@@ -173,6 +175,62 @@ TEST_F(SceneKeyCommands, InsertAndDeleteFrames)
     Command(CMD_FRAMES_INSERT);
     EXPECT_EQ(scene->GetFrameCount(), 61);
     EXPECT_EQ(Keys(t, "position"), (Frames{0, 11, 59}));
+}
+
+// A scene is no longer than the frames a key may have (a longer one could not
+// be read back): commands that would lengthen it past that do nothing and say
+// why, and keys pushed past the last key frame go as those past the end do.
+TEST_F(SceneKeyCommands, FrameCommandsKeepTheSceneWithinTheFramesKeysMayHave)
+{
+    const std::string refused = "A scene can't be longer than 1000000 frames.";
+    scene->SetFrameCount(kMaxFrameCount + 5);
+    EXPECT_EQ(scene->GetFrameCount(), kMaxFrameCount);
+    const int32_t frames = kMaxFrameCount - 2, near = kMaxFrameCount - 100, last = kMaxFrameCount - 3;
+    scene->SetFrameCount(frames);
+    // An element's position is keyed at frame 0 and no segment is longer than
+    // 4999 frames: keys every 4000 frames lead to the last ones.
+    Frames keyed;
+    for (int32_t f = 0; f < near; f += 4000) keyed.push_back(f);
+    keyed.push_back(near);
+    keyed.push_back(last);
+    Target* t = KeyedTarget("t", keyed);
+    t->Select();
+    scene->SetCurrentFrame(near);
+    scene->SetSelectedFrameRange(near, near + 4);
+    struct Case {
+        const char* what;
+        int32_t command;
+        int answer;  // 0: none asked
+    } cases[] = {{"insert", CMD_FRAMES_INSERT, 0},
+                 {"insert selected, grow", CMD_FRAMES_INSERT_SELECTED, plat::IDYES},
+                 {"paste, extend", CMD_EDIT_PASTE, plat::IDYES}};
+    ASSERT_EQ(Keys(t, "position"), keyed);
+    ASSERT_EQ(scene->GetCurrentFrame(), near);
+    ASSERT_EQ(scene->selectedFirst, near);
+    Command(CMD_EDIT_COPY);
+    ASSERT_EQ(theKeyframeClipboard->span, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t boxes = Boxes().size();
+        UndoObj* newest = scene->undoList->current;
+        // A paste at the next to last frame asks for three more.
+        scene->SetCurrentFrame(c.command == CMD_EDIT_PASTE ? frames - 2 : kMaxFrameCount - 50);
+        if (c.answer) Answer(c.answer);
+        Command(c.command);
+        EXPECT_EQ(scene->GetFrameCount(), frames);
+        EXPECT_EQ(Keys(t, "position"), keyed);
+        EXPECT_EQ(scene->undoList->current, newest);
+        ASSERT_GT(Boxes().size(), boxes);
+        EXPECT_EQ(Boxes().back().text, refused);
+    }
+    // Insert Selected without growing: the last key passes the last key frame and goes.
+    scene->SetCurrentFrame(kMaxFrameCount - 50);
+    scene->SetSelectedFrameRange(near, near + 4);
+    Answer(plat::IDNO);
+    Command(CMD_FRAMES_INSERT_SELECTED);
+    EXPECT_EQ(scene->GetFrameCount(), frames);
+    keyed.pop_back();
+    EXPECT_EQ(Keys(t, "position"), keyed);
 }
 
 }  // namespace

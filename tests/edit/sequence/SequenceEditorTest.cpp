@@ -3,6 +3,7 @@
 // commands with their undo steps, and the Sequence menu's files.
 #include "edit/sequence/SequenceEditorFixture.h"
 
+#include "anim/curves/Knots.h"
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/UndoSequence.h"
 #include "anim/skeleton/IKChain.h"
@@ -488,6 +489,52 @@ TEST_F(SequenceEditorTest, FrameCommandsInsertAtTheCurrentFrameAndKeepAtLeastOne
     Command(CMD_FRAMES_DELETE);
     EXPECT_EQ(sequence->frameCount, 1);
     EXPECT_EQ(NewestStep(), "delete frames");
+}
+
+// A sequence is no longer than the frames a key may have: growing it past
+// that is refused with the reason, and keys pushed past the end go.
+TEST_F(SequenceEditorTest, FrameCommandsKeepTheSequenceWithinTheFramesKeysMayHave)
+{
+    const std::string refused = "A sequence can't be longer than 1000000 frames.";
+    OpenSequence();
+    sequence->SetFrameCount(kMaxFrameCount + 1);
+    EXPECT_EQ(sequence->frameCount, kMaxFrameCount);
+    const int32_t frames = kMaxFrameCount - 2, near = kMaxFrameCount - 100, last = kMaxFrameCount - 3;
+    sequence->SetFrameCount(frames);
+    upper->selected = 1;
+    Key(upper, near, 1.0f);
+    Key(upper, last, 2.0f);
+    sequence->SyncTrackRowSelection();
+    sequence->SetSelectedFrameRange(near, near + 4);
+    Command(CMD_EDIT_COPY);
+    ASSERT_EQ(theKeyframeClipboard->span, 5);
+    struct Case {
+        const char* what;
+        int32_t command;
+        int answer;  // 0: none asked
+    } cases[] = {{"insert", CMD_FRAMES_INSERT, 0},
+                 {"insert selected, grow", CMD_FRAMES_INSERT_SELECTED, plat::IDYES},
+                 {"paste, extend", CMD_EDIT_PASTE, plat::IDYES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sequence->SetSelectedFrameRange(near, near + 4);
+        editor->GoToFrame(c.command == CMD_EDIT_PASTE ? frames - 2 : kMaxFrameCount - 50);
+        const size_t boxes = Boxes().size();
+        const int steps = StepCount();
+        if (c.answer) Answer(c.answer);
+        Command(c.command);
+        EXPECT_EQ(sequence->frameCount, frames);
+        EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{near, last}));
+        EXPECT_EQ(StepCount(), steps);
+        ASSERT_GT(Boxes().size(), boxes);
+        EXPECT_EQ(Boxes().back().text, refused);
+    }
+    sequence->SetSelectedFrameRange(near, near + 4);
+    editor->GoToFrame(kMaxFrameCount - 50);
+    Answer(plat::IDNO);
+    Command(CMD_FRAMES_INSERT_SELECTED);
+    EXPECT_EQ(sequence->frameCount, frames);
+    EXPECT_EQ(KeyFrames(upper), (std::vector<int32_t>{near}));
 }
 
 TEST_F(SequenceEditorTest, NoInsertionMakesASegment5000FramesLong)
