@@ -5,7 +5,7 @@
 #include "anim/scene/Clipboards.h"
 #include "anim/scene/Sequence.h"
 #include "anim/curves/Knots.h"
-#include "app/CommandIds.h"
+#include "foundation/CommandIds.h"
 
 namespace {
 
