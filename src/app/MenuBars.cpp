@@ -629,8 +629,8 @@ void BuildMenuBars()
     m.titleBar = Bar({file, Item(0, "&Edit", MF_DISABLED), mode, window, about});
 
     m.previewRender = BuildRenderMenu(kPreview);
-    m.previewBar = Bar({file, Item(CMD_PLACEHOLDER, "&Edit", MF_GRAYED), Item(CMD_PLACEHOLDER, "&Mode", MF_GRAYED),
-                        Item(CMD_PLACEHOLDER, "Ob&ject", MF_GRAYED), Item(CMD_PLACEHOLDER, "&View", MF_GRAYED),
+    m.previewBar = Bar({file, Item(CMD_UNHANDLED, "&Edit", MF_GRAYED), Item(CMD_UNHANDLED, "&Mode", MF_GRAYED),
+                        Item(CMD_UNHANDLED, "Ob&ject", MF_GRAYED), Item(CMD_UNHANDLED, "&View", MF_GRAYED),
                         Sub("&Render", m.previewRender), window, about});
 
     EditorMenus& o = m.object;

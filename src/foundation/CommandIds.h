@@ -256,7 +256,7 @@ enum CommandId : int32_t {
     CMD_APPLY_MATERIAL = 922,  // the material pane's choice; the parameter is the material
     // A command nothing handles: the preview bar's greyed Edit, Mode, Object
     // and View entries, and a folder row's double click, send it.
-    CMD_PLACEHOLDER = 999,
+    CMD_UNHANDLED = 999,
 
     // Range 1001-1099: the Window menu; one entry per open project from
     // CMD_WINDOW_PROJECT_FIRST.

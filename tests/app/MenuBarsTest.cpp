@@ -158,7 +158,7 @@ TEST_F(MenuBars, EachEditorsBarHasItsMenusInOrder)
         std::map<uint32_t, int> ids;
         Ids(bar, ids);
         for (auto [id, count] : ids) {
-            if (id == 0 || id == CMD_PLACEHOLDER) continue;
+            if (id == 0 || id == CMD_UNHANDLED) continue;
             EXPECT_EQ(count, 1) << "id " << id << " in edit mode " << c.editMode;
             EXPECT_TRUE(InABlock(id)) << "id " << id;
         }
@@ -179,7 +179,7 @@ TEST_F(MenuBars, EachEditorsBarHasItsMenusInOrder)
     EXPECT_EQ(m.titleBar->items[1].id, 0u);
     for (int i = 1; i <= 4; i++) {
         EXPECT_EQ(m.previewBar->items[static_cast<size_t>(i)].flags, plat::MF_GRAYED);
-        EXPECT_EQ(m.previewBar->items[static_cast<size_t>(i)].id, CMD_PLACEHOLDER);
+        EXPECT_EQ(m.previewBar->items[static_cast<size_t>(i)].id, CMD_UNHANDLED);
     }
 }
 
@@ -360,7 +360,7 @@ TEST_F(MenuBars, ChoosingAnItemPostsItsIdToTheMainWindow)
         uint32_t id;
         bool chosen;
     } cases[] = {
-        {7, CMD_PLACEHOLDER, false},           {7, CMD_RENDER_IMAGE, true},
+        {7, CMD_UNHANDLED, false},           {7, CMD_RENDER_IMAGE, true},
         {1, CMD_PRIMITIVE_NGON, true},         {1, CMD_EDIT_CHECK_MISSING, false},
         {1, CMD_DEBUG_D, true},                {1, CMD_RENDER_MOVIE, false},
         {6, CMD_BUILD_ATTACH_TO_PATH, false},  {6, CMD_EDIT_CHECK_MISSING, true},

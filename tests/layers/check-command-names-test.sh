@@ -5,34 +5,15 @@
 set -uo pipefail
 
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-command-names.py
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-failures=0
-
-plant() {
-    local file=$tree/$1
-    shift
-    mkdir -p "$(dirname "$file")"
-    printf '%s\n' "$@" >"$file"
-}
+ROOT=
+source "$(dirname "$0")/planted.sh"
 
 # expect CODE PATTERN...: the check's exit code must be CODE and its output
 # must hold every pattern.
 expect() {
-    local code=$1 out rc
+    local code=$1
     shift
-    out=$(python3 "$check" "$tree" 2>&1)
-    rc=$?
-    if [ "$rc" != "$code" ]; then
-        echo "FAIL: exit code $rc, expected $code; output:"; echo "$out"
-        failures=$((failures + 1))
-    fi
-    for pattern in "$@"; do
-        if ! grep -qF -- "$pattern" <<<"$out"; then
-            echo "FAIL: output lacks '$pattern'; output:"; echo "$out"
-            failures=$((failures + 1))
-        fi
-    done
+    expect_run "$code" "$(printf '%s\n' "$@")" python3 "$check" "$tree"
 }
 
 plant src/foundation/CommandIds.h \

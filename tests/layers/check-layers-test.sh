@@ -4,35 +4,15 @@
 set -uo pipefail
 
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layers.sh
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-failures=0
-
-# plant FILE LINE...: writes a source file of the given lines.
-plant() {
-    local file=$tree/src/$1
-    shift
-    mkdir -p "$(dirname "$file")"
-    printf '%s\n' "$@" >"$file"
-}
+ROOT=src/
+source "$(dirname "$0")/planted.sh"
 
 # expect CODE PATTERN...: runs the check; its exit code must be CODE and its
 # output must hold every pattern.
 expect() {
-    local code=$1 out rc
+    local code=$1
     shift
-    out=$("$check" "$tree/src" 2>&1)
-    rc=$?
-    if [ "$rc" != "$code" ]; then
-        echo "FAIL: exit code $rc, expected $code; output:"; echo "$out"
-        failures=$((failures + 1))
-    fi
-    for pattern in "$@"; do
-        if ! grep -qF -- "$pattern" <<<"$out"; then
-            echo "FAIL: output lacks '$pattern'; output:"; echo "$out"
-            failures=$((failures + 1))
-        fi
-    done
+    expect_run "$code" "$(printf '%s\n' "$@")" "$check" "$tree/src"
 }
 
 # Downward, same-folder and system includes pass; a back end sub-folder may

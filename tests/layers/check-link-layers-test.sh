@@ -5,18 +5,9 @@
 set -uo pipefail
 
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-link-layers.py
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-failures=0
+ROOT=src/
+source "$(dirname "$0")/planted.sh"
 cxx=${CXX:-c++}
-
-# plant FILE LINE...: writes a source file of the given lines.
-plant() {
-    local file=$tree/src/$1
-    shift
-    mkdir -p "$(dirname "$file")"
-    printf '%s\n' "$@" >"$file"
-}
 
 # build: compiles every planted .cpp on its own into objects/.
 build() {
@@ -31,20 +22,9 @@ build() {
 # expect CODE PATTERN...: runs the check; its exit code must be CODE and its
 # output must hold every pattern.
 expect() {
-    local code=$1 out rc
+    local code=$1
     shift
-    out=$(python3 "$check" "$tree/objects" 2>&1)
-    rc=$?
-    if [ "$rc" != "$code" ]; then
-        echo "FAIL: exit code $rc, expected $code; output:"; echo "$out"
-        failures=$((failures + 1))
-    fi
-    for pattern in "$@"; do
-        if ! grep -qF -- "$pattern" <<<"$out"; then
-            echo "FAIL: output lacks '$pattern'; output:"; echo "$out"
-            failures=$((failures + 1))
-        fi
-    done
+    expect_run "$code" "$(printf '%s\n' "$@")" python3 "$check" "$tree/objects"
 }
 
 # The editor uses the foundation: downward, passes.

@@ -16,7 +16,7 @@ ChannelGroup::ChannelGroup(const char* name, Element* element, int32_t index, in
     track.owner = this;
     track.name = this->name;
     track.clickCommand = CMD_TIMELINE_FOLDER_ROW_LEFT;
-    track.doubleClickCommand = CMD_PLACEHOLDER;
+    track.doubleClickCommand = CMD_UNHANDLED;
     track.SetLength(std::max(frames, 1));
 }
 
