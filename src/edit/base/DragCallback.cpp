@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "edit/base/EditKx.h"
 #include "edit/base/GraphicsWindow.h"
 #include "app/StatusWindow.h"
 #include "edit/object/Edit3D.h"
@@ -64,6 +65,34 @@ void RedrawStatusNow()
 void RedrawViewsNow()
 {
     if (theFrame) theFrame->DrawGraphicsWindows(0);
+}
+
+SweepSelectCB::SweepSelectCB(EditKx* editor, PickIdentity* picked, bool adds)
+    : sweepEditor(editor), pick(picked), pressAdds(adds)
+{
+}
+
+void SweepSelectCB::Begin(int b)
+{
+    Reset();
+    button = b;
+    sweepAction = b == 1 ? 3 : b;
+    firstAction = pressAdds ? sweepAction : b;
+    if (sweepEditor && pick && sweepEditor->SelectPickedItemWithStatus(firstAction, *pick, 0)) SelectionChanged();
+}
+
+void SweepSelectCB::Drag(int x, int y)
+{
+    const int lastX = currentX, lastY = currentY;
+    TrackMouseDownCB::Drag(x, y);
+    if (!sweepEditor || !pick || (x == lastX && y == lastY)) return;
+    PickAt(x, y);
+    if (sweepEditor->SelectPickedItemWithStatus(sweepAction, *pick, 0)) SelectionChanged();
+}
+
+void SweepSelectCB::SelectionChanged()
+{
+    RedrawViewsNow();
 }
 
 bool SelectPickForDrag(Edit3D* editor, PickIdentity& pick)

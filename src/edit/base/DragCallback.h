@@ -17,6 +17,7 @@
 
 class ComRec;
 class Edit3D;
+class EditKx;
 class Object;
 class ViewPane;
 struct AlignToolState;
@@ -52,6 +53,34 @@ public:
     bool shiftAtPress = false;
     uint32_t spareWord = 0;
     uint8_t spareFlag1 = 0, spareFlag2 = 0, spareFlag3 = 0;
+};
+
+// The Select tool's Ctrl sweep, the same in every editor: the press applies
+// the button's action to what lies under the pointer, and each new position
+// applies the sweep action to what it passes over (the left button adds, the
+// others keep their own). Editors say how they pick and what follows a
+// change of the selection.
+class SweepSelectCB : public TrackMouseDownCB {
+public:
+    // pressAdds: the left button's press adds too, as its sweep does, in
+    // place of making what it hits the whole selection.
+    SweepSelectCB(EditKx* editor, PickIdentity* pick, bool pressAdds);
+    void Begin(int button) override;
+    void Drag(int x, int y) override;
+
+    EditKx* sweepEditor;  // borrowed
+    PickIdentity* pick;   // the starter's; names what is under the pointer
+    int32_t firstAction = 1;
+    int32_t sweepAction = 3;
+
+protected:
+    // Fills pick with what lies under (x, y).
+    virtual void PickAt(int x, int y) = 0;
+    // The selection changed: redraw the views now.
+    virtual void SelectionChanged();
+
+private:
+    bool pressAdds;
 };
 
 // The arrow tools' first step of a drag: an unselected item under the press

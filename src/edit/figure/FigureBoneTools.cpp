@@ -32,18 +32,6 @@ Quaternion TurnZ(float radians)
     return q;
 }
 
-// Both points in window coordinates; false when either lies behind the near
-// limit of a perspective view.
-bool ProjectBoth(const ViewPane* view, const Point3& a, const Point3& b, Point3* aScreen, Point3* bScreen)
-{
-    float out[3] = {};
-    if (!view || !view->WorldToScreen(a, out)) return false;
-    *aScreen = {out[0], out[1], out[2]};
-    if (!view->WorldToScreen(b, out)) return false;
-    *bScreen = {out[0], out[1], out[2]};
-    return true;
-}
-
 // The nearest multiple of the step, ties away from zero; a step below 1e-6
 // changes nothing.
 float SnapRadians(float a, float step)
@@ -102,6 +90,26 @@ void ApplyNewBoneDefaults(Bone* bone)
     bone->SetDiameter(theSettings.boneDiameter);
 }
 
+bool BoneDragFigCB::ProjectBone(float minPixels)
+{
+    if (!view || !bone) return false;
+    Bone::GetBasePosition(&base, bone);
+    Bone::GetTipPosition(&tip, bone);
+    float out[3] = {};
+    if (!view->WorldToScreen(base, out)) return false;
+    baseScreen = {out[0], out[1], out[2]};
+    if (!view->WorldToScreen(tip, out)) return false;
+    tipScreen = {out[0], out[1], out[2]};
+    screenDirection = {tipScreen.x - baseScreen.x, tipScreen.y - baseScreen.y, 0.0f};
+    screenLength = screenDirection.Length();
+    if (!(screenLength > minPixels) || !screenDirection.Normalize()) return false;
+    if (editor) {
+        editor->SetStatusLeft("%s", bone->GetName());
+        editor->SetStatusRight("%s", "");
+    }
+    return true;
+}
+
 // ---- Add Bones ----------------------------------------------------------------------------------
 
 bool ArrowAddBoneFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone* p, Bone* existing, int x, int y,
@@ -139,16 +147,13 @@ bool ArrowAddBoneFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone* p, Bo
 
     length = startLength = bone->length;
     startOrientation = bone->orientation;
-    Bone::GetBasePosition(&base, bone);
-    Bone::GetTipPosition(&tip, bone);
-    direction = tip - base;
-    direction.Normalize();
-
     // A base or tip behind the eye has no window position to start from.
-    if (!ProjectBoth(view, base, tip, &baseScreen, &tipScreen)) {
+    if (!ProjectBone(0.0f)) {
         TakeOutNewBone();
         return false;
     }
+    direction = tip - base;
+    direction.Normalize();
     if (!isNewBone) {
         startAngle = ScreenAngleAbout(baseScreen.x, baseScreen.y, static_cast<float>(x), static_cast<float>(y));
     } else {
@@ -158,20 +163,8 @@ bool ArrowAddBoneFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone* p, Bo
                                                    : ScreenAngleAbout(baseScreen.x, baseScreen.y, tipScreen.x,
                                                                       tipScreen.y);
     }
-    const Point3 d = tipScreen - baseScreen;
-    screenDirection = {d.x, d.y, 0.0f};
-    screenLength = screenDirection.Length();
-    const float whole = d.Length();
+    const float whole = (tipScreen - baseScreen).Length();
     lengthRatio = whole > 0.0f ? screenLength / whole : 1.0f;
-    if (screenDirection.LengthSquared() <= 1e-20f) {
-        TakeOutNewBone();
-        return false;
-    }
-    screenDirection.Normalize();
-    if (editor) {
-        editor->SetStatusLeft("%s", bone->GetName());
-        editor->SetStatusRight("%s", "");
-    }
     return true;
 }
 
@@ -207,8 +200,7 @@ void ArrowAddBoneFigCB::Drag(int x, int y)
     float L, a = angle;
     Quaternion turned = bone->orientation;
     if (!changeDirection) {
-        const float along = screenDirection.x * static_cast<float>(x - x0) + screenDirection.y * static_cast<float>(y - y0);
-        L = startLength + along * startLength / screenLength;
+        L = startLength + Along(static_cast<float>(x - x0), static_cast<float>(y - y0)) * startLength / screenLength;
     } else {
         Point3 p = base;
         view->MovePointByScreenDelta(p, static_cast<float>(static_cast<int32_t>(x - baseScreen.x)),
@@ -284,27 +276,15 @@ bool ArrowScaleBoneFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone* b)
     figure = f;
     bone = b;
     if (!bone) return false;
-    Bone::GetBasePosition(&base, bone);
-    Bone::GetTipPosition(&tip, bone);
     startLength = length = bone->length;
-    if (!ProjectBoth(view, base, tip, &baseScreen, &tipScreen)) return false;
-    screenDirection = {tipScreen.x - baseScreen.x, tipScreen.y - baseScreen.y, 0.0f};
-    screenLength = screenDirection.Length();
-    if (screenDirection.LengthSquared() <= 1e-20f) return false;
-    screenDirection.Normalize();
-    if (editor) {
-        editor->SetStatusLeft("%s", bone->GetName());
-        editor->SetStatusRight("%s", "");
-    }
-    return true;
+    return ProjectBone(0.0f);
 }
 
 void ArrowScaleBoneFigCB::Drag(int x, int y)
 {
     TrackMouseDownCB::Drag(x, y);
     if (!bone) return;
-    const float along = screenDirection.x * static_cast<float>(x - x0) + screenDirection.y * static_cast<float>(y - y0);
-    const float L = SnapBoneLength(startLength + along * startLength / screenLength);
+    const float L = SnapBoneLength(startLength + Along(static_cast<float>(x - x0), static_cast<float>(y - y0)) * startLength / screenLength);
     if (L == length) return;
     length = L;
     bone->SetLength(L);

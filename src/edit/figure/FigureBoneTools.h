@@ -26,7 +26,31 @@ std::string BoneReadoutNumber(float value);
 // given to a bone just made.
 void ApplyNewBoneDefaults(Bone* bone);
 
-class ArrowAddBoneFigCB : public TrackMouseDownCB {
+// What the drags on one bone share: the editor, pane, figure and bone, and
+// the bone's ends in the world and in the pane's window.
+class BoneDragFigCB : public TrackMouseDownCB {
+public:
+    // Pixels a move of the pointer by (dx, dy) reaches along the bone.
+    float Along(float dx, float dy) const { return screenDirection.x * dx + screenDirection.y * dy; }
+
+    EditFigure* editor = nullptr;
+    ViewPane* view = nullptr;
+    Figure* figure = nullptr;
+    Bone* bone = nullptr;
+    Point3 base, tip;
+    Point3 baseScreen, tipScreen;
+    Point3 screenDirection;   // unit, base to tip in the window's plane
+    float screenLength = 0.0f;  // pixels from base to tip
+
+protected:
+    // Projects the bone's ends and names the bone on the status line. False
+    // when an end lies behind the near limit of a perspective pane, or the
+    // bone shows no more than minPixels (seen end-on there is no direction
+    // to drag along).
+    bool ProjectBone(float minPixels);
+};
+
+class ArrowAddBoneFigCB : public BoneDragFigCB {
 public:
     // Makes the new bone under parent (existing null) or takes the existing
     // one. False, with a new bone taken out again, when the bone points
@@ -40,23 +64,15 @@ public:
     // the result with its records on the list (commit true).
     void Finish(UndoList* undoList, bool commit);
 
-    EditFigure* editor = nullptr;
-    ViewPane* view = nullptr;
-    Figure* figure = nullptr;
     Bone* parent = nullptr;
-    Bone* bone = nullptr;
     Quaternion viewInverse;
     Quaternion parentOrientation;
-    Point3 base, baseScreen;
-    Point3 tip, tipScreen;
     Point3 direction;
     float length = 0.0f, angle = 0.0f;
     bool isNewBone = false, changeLength = false, changeDirection = false;
     float startLength = 0.0f;
     float startAngle = 0.0f;
     Quaternion startOrientation;
-    Point3 screenDirection;
-    float screenLength = 0.0f;
     float lengthRatio = 1.0f;
 
 private:
@@ -64,7 +80,7 @@ private:
     void Refresh();
 };
 
-class ArrowScaleBoneFigCB : public TrackMouseDownCB {
+class ArrowScaleBoneFigCB : public BoneDragFigCB {
 public:
     // False when the bone points straight into the screen or its base or
     // tip lies behind the near limit of the view.
@@ -73,13 +89,5 @@ public:
     using TrackMouseDownCB::Finish;
     void Finish(UndoList* undoList, bool commit);
 
-    EditFigure* editor = nullptr;
-    ViewPane* view = nullptr;
-    Figure* figure = nullptr;
-    Bone* bone = nullptr;
-    Point3 base, tip;
-    Point3 baseScreen, tipScreen;
-    Point3 screenDirection;
     float startLength = 0.0f, length = 0.0f;
-    float screenLength = 0.0f;
 };

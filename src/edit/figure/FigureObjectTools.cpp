@@ -39,32 +39,19 @@ float FigureScaleFactor(int32_t dx, int32_t dy, int32_t paneWidth)
 
 // ---- The Ctrl sweep of Select --------------------------------------------------------------
 
-ArrowArrowFigCB::ArrowArrowFigCB(EditFigure* e, ViewPane* p, Figure* f, PickIdentity* picked)
-    : editor(e), pane(p), figure(f), pick(picked)
+ArrowArrowFigCB::ArrowArrowFigCB(EditFigure* e, ViewPane* p, PickIdentity* picked)
+    : SweepSelectCB(e, picked, true), editor(e), pane(p)
 {
-}
-
-void ArrowArrowFigCB::Begin(int b)
-{
-    Reset();
-    button = pressButton = b;
-    selectMode = b == 1 ? 3 : b;
-    if (pick && editor && editor->SelectPickedItemWithStatus(selectMode, *pick, 0)) RedrawViewsNow();
 }
 
 void ArrowArrowFigCB::StartDrag(int, int)
 {
-    if (pick && editor) editor->SelectPickedItemWithStatus(selectMode, *pick, 0);
+    if (pick && editor) editor->SelectPickedItemWithStatus(sweepAction, *pick, 0);
 }
 
-void ArrowArrowFigCB::Drag(int x, int y)
+void ArrowArrowFigCB::PickAt(int x, int y)
 {
-    const int px = currentX, py = currentY;
-    TrackMouseDownCB::Drag(x, y);
-    if (x == px && y == py) return;
-    if (!pick || !editor) return;
     editor->PickHandleBoneOrObject(pane, x, y, pick);
-    if (editor->SelectPickedItemWithStatus(selectMode, *pick, 0)) RedrawViewsNow();
 }
 
 int32_t EditFigure::StartSelect(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool live)
@@ -76,7 +63,7 @@ int32_t EditFigure::StartSelect(ViewPane* pane, int32_t x, int32_t y, int32_t bu
         if (SelectPickedItemWithStatus(button, pick, 0)) redrawViews = true;
         return 1;
     }
-    ArrowArrowFigCB cb(this, pane, figure, &pick);
+    ArrowArrowFigCB cb(this, pane, &pick);
     RunPaneDrag(&cb, pane, x, y, button);
     redrawViews = true;
     return 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/MouseDrag.h"
+#include "edit/base/DragCallback.h"
 #include "edit/base/PickIdentity.h"
 #include "foundation/Math3D.h"
 
@@ -21,19 +22,17 @@ class ViewPane;
 
 // Ctrl held with Select: every item the pointer passes over is added (left
 // and right buttons) or removed (middle).
-class ArrowArrowFigCB : public TrackMouseDownCB {
+class ArrowArrowFigCB : public SweepSelectCB {
 public:
-    ArrowArrowFigCB(EditFigure* editor, ViewPane* pane, Figure* figure, PickIdentity* pick);
-    void Begin(int button) override;
+    ArrowArrowFigCB(EditFigure* editor, ViewPane* pane, PickIdentity* pick);
     void StartDrag(int x, int y) override;
-    void Drag(int x, int y) override;
 
+protected:
+    void PickAt(int x, int y) override;
+
+private:
     EditFigure* editor;
     ViewPane* pane;
-    Figure* figure;
-    PickIdentity* pick;
-    int32_t pressButton = 0;
-    int32_t selectMode = 1;
 };
 
 // What the three editing drags share: the selected components with their

@@ -42,26 +42,10 @@ bool ArrowBoneInfluenceFigCB::Setup(EditFigure* e, ViewPane* v, Figure* f, Bone*
     bone = b;
     part = which;
     if (!bone || !view) return false;
-    Bone::GetBasePosition(&basePoint, bone);
-    Bone::GetTipPosition(&tipPoint, bone);
-    float out[3];
-    // A point behind the near limit has no window position to work from.
-    if (!view->WorldToScreen(basePoint, out)) return false;
-    baseWindow = {out[0], out[1], out[2]};
-    if (!view->WorldToScreen(tipPoint, out)) return false;
-    tipWindow = {out[0], out[1], out[2]};
     lengthFactor = bone->length;
     capsule = bone->influence;
-    screenDirection = {tipWindow.x - baseWindow.x, tipWindow.y - baseWindow.y, 0.0f};
-    screenLength = screenDirection.Length();
-    if (screenDirection.LengthSquared() > 1e-20f) screenDirection /= screenLength;
-    // A bone seen end-on gives no direction: the value would be divided by 0.
-    if (!(screenLength > 1e-3f)) return false;
+    if (!ProjectBone(1e-3f)) return false;
     boneDirection = screenDirection;
-    if (editor) {
-        editor->SetStatusLeft("%s", bone->GetName());
-        editor->SetStatusRight("%s", "");
-    }
     return true;
 }
 
@@ -119,8 +103,7 @@ void ArrowBoneInfluenceFigCB::Drag(int x, int y)
 {
     TrackMouseDownCB::Drag(x, y);
     if (!parameter || !(screenLength > 0.0f)) return;
-    const float along = screenDirection.x * static_cast<float>(deltaX) + screenDirection.y * static_cast<float>(deltaY);
-    float value = startValue + along * lengthFactor / screenLength;
+    float value = startValue + Along(static_cast<float>(deltaX), static_cast<float>(deltaY)) * lengthFactor / screenLength;
     value = std::max(value, lowerLimit);
     if (limitAbove) value = std::min(value, upperLimit);
     if (value == currentValue) return;

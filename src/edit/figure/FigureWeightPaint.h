@@ -8,6 +8,7 @@
 
 #include "anim/skeleton/Bone.h"
 #include "app/MouseDrag.h"
+#include "edit/figure/FigureBoneTools.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ enum InfluenceHandle : int32_t {
 // Both radii of each end above 0 and the inner one not above the outer one.
 bool IsValidInfluence(const BoneInfluence& capsule);
 
-class ArrowBoneInfluenceFigCB : public TrackMouseDownCB {
+class ArrowBoneInfluenceFigCB : public BoneDragFigCB {
 public:
     // Projects the bone's base and tip into the pane. False when either lies
     // behind the near limit of a perspective pane, or when the bone shows no
@@ -47,15 +48,7 @@ public:
     // dragged one; cancelling puts the start value back. Both re-skin.
     void Complete(UndoList* list, bool commit);
 
-    EditFigure* editor = nullptr;
-    ViewPane* view = nullptr;
-    Figure* figure = nullptr;
-    Bone* bone = nullptr;
-    Point3 basePoint, tipPoint;
-    Point3 baseWindow, tipWindow;
-    Point3 screenDirection;
     float lengthFactor = 1.0f;
-    float screenLength = 0.0f;
     BoneInfluence capsule;
     int32_t part = 0;
     float lowerLimit = 0.0f, upperLimit = 0.0f;

@@ -294,53 +294,53 @@ void Edit3DState::SelectTool(int32_t newTool, bool force)
     int32_t chosen = newTool;
     switch (mode) {
     case MODE_EDIT:
-        if (newTool == 0) {
+        if (newTool == ToolSelect) {
             hoverComponentNormal = hoverComponentFast = true;
-        } else if (OneOf(newTool, {1, 4, 9, 10, 11, 18})) {
-        } else if (OneOf(newTool, {2, 3, 5, 6})) {
+        } else if (OneOf(newTool, {ToolDragSelect, Tool4, Tool9, Tool10, Tool11, Tool18})) {
+        } else if (OneOf(newTool, {ToolMove, ToolRotate, ToolNonUniformScale, ToolScale})) {
             hoverComponentFast = true;
-        } else if (OneOf(newTool, {7, 8})) {
+        } else if (OneOf(newTool, {ToolStraightPath, ToolCurvedPath})) {
             hoverMeshNormal = hoverMeshFast = hoverComponentNormal = hoverComponentFast = true;
             hoverElementMask = 3;
-        } else if (OneOf(newTool, {19, 20, 21, 22, 23, 26, 43})) {
+        } else if (OneOf(newTool, {ToolAddSphere, ToolAddCube, ToolAddCylinder, ToolAddPrimitiveMesh, ToolAddNGon, ToolWarpModifier, ToolAddPlugInShape})) {
             addsComponents = true;
-        } else if (newTool == 25) {
+        } else if (newTool == ToolText) {
             addsComponents = true;
             d.textTool = true;
-        } else if (newTool == 37) {
+        } else if (newTool == ToolTextureUV) {
             d.textureUV = d.textureUVMeshMode = true;
         } else {
-            chosen = keep({0, 1, 2, 3, 5, 6}, 0);
+            chosen = keep({ToolSelect, ToolDragSelect, ToolMove, ToolRotate, ToolNonUniformScale, ToolScale}, ToolSelect);
         }
         break;
     case MODE_AXIS:
-        if (newTool == 0) hoverComponentNormal = hoverComponentFast = true;
-        else if (newTool == 1) {
-        } else if (OneOf(newTool, {2, 3})) hoverComponentFast = true;
-        else chosen = keep({0, 1, 2, 3}, 0);
+        if (newTool == ToolSelect) hoverComponentNormal = hoverComponentFast = true;
+        else if (newTool == ToolDragSelect) {
+        } else if (OneOf(newTool, {ToolMove, ToolRotate})) hoverComponentFast = true;
+        else chosen = keep({ToolSelect, ToolDragSelect, ToolMove, ToolRotate}, ToolSelect);
         break;
     case MODE_VIEWPOINT:
-        if (!OneOf(newTool, {2, 3, 5})) chosen = keep({2, 3, 5}, 2);
+        if (!OneOf(newTool, {ToolMove, ToolRotate, ToolNonUniformScale})) chosen = keep({ToolMove, ToolRotate, ToolNonUniformScale}, ToolMove);
         break;
     case MODE_POINT_EDIT:
-        if (newTool == 0) {
+        if (newTool == ToolSelect) {
             hoverElementMask = 7;
             hoverMeshNormal = hoverMeshFast = true;
-        } else if (newTool == 1) {
-        } else if (OneOf(newTool, {2, 3, 5, 6, 33})) {
+        } else if (newTool == ToolDragSelect) {
+        } else if (OneOf(newTool, {ToolMove, ToolRotate, ToolNonUniformScale, ToolScale, ToolBevel})) {
             hoverElementMask = 7;
             hoverMeshFast = true;
-        } else if (OneOf(newTool, {29, 41})) {
+        } else if (OneOf(newTool, {ToolAddEdge, ToolSlide})) {
             hoverElementMask = 1;
             hoverMeshNormal = hoverMeshFast = true;
-        } else if (OneOf(newTool, {30, 31, 32, 34, 35})) {
+        } else if (OneOf(newTool, {ToolExtrudeFaces, ToolExtrudeFacesConnected, ToolPeakFaces, ToolBump, ToolInset})) {
             hoverElementMask = 4;
             hoverMeshFast = true;
-        } else if (newTool == 36) {
+        } else if (newTool == ToolShell) {
             hoverComponentNormal = hoverComponentFast = true;
-        } else if (newTool == 37) {
+        } else if (newTool == ToolTextureUV) {
             d.textureUV = d.textureUVMeshMode = true;
-        } else if (OneOf(newTool, {39, 40})) {
+        } else if (OneOf(newTool, {ToolCutFaces, ToolTopoKnife})) {
             // Cutting works on points and edges; the flags come back when the
             // tool is left.
             savedComponentSelectMask = ComponentSelectMask();
@@ -349,11 +349,11 @@ void Edit3DState::SelectTool(int32_t newTool, bool force)
             hoverElementMask = 3;
             hoverMeshNormal = hoverMeshFast = true;
             host->RefreshToolbarStates();
-        } else if (newTool == 42) {
+        } else if (newTool == ToolExtrudeEdges) {
             hoverElementMask = 2;
             hoverMeshFast = true;
         } else {
-            chosen = keep({0, 1, 2, 3, 5}, 0);
+            chosen = keep({ToolSelect, ToolDragSelect, ToolMove, ToolRotate, ToolNonUniformScale}, ToolSelect);
         }
         break;
     default: break;

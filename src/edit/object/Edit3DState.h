@@ -35,10 +35,15 @@ enum ToolId : int32_t {
     ToolDragSelect = 1,
     ToolMove = 2,    // Move View in Viewpoint mode, Move Pivot in Axis mode
     ToolRotate = 3,  // Rotate View, Rotate Pivot
+    Tool4 = 4,  // 4, 9-11 and 18: numbered only, the other editors' own
     ToolNonUniformScale = 5,  // Zoom View
     ToolScale = 6,
     ToolStraightPath = 7,
     ToolCurvedPath = 8,
+    Tool9 = 9,
+    Tool10 = 10,
+    Tool11 = 11,
+    Tool18 = 18,
     ToolAddSphere = 19,
     ToolAddCube = 20,
     ToolAddCylinder = 21,

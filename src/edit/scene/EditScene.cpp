@@ -152,16 +152,16 @@ std::vector<Bone*> InstanceBones(EFigure* element)
 
 int32_t SceneToolCommand(int32_t tool)
 {
-    static const int32_t kTable[][2] = {{0, CMD_TOOL_SELECT},
-                                        {1, CMD_TOOL_DRAG_SELECT},
-                                        {2, CMD_TOOL_MOVE},
-                                        {3, CMD_TOOL_ROTATE},
-                                        {5, CMD_TOOL_NON_UNIFORM_SCALE},
-                                        {6, CMD_TOOL_SCALE},
-                                        {8, CMD_TOOL_CURVED_PATH},
-                                        {13, CMD_TOOL_POSE_ROTATE_BONE},
-                                        {17, CMD_TOOL_ROTATE_JOINTS},
-                                        {24, CMD_TOOL_INVERSE_KINEMATICS}};
+    static const int32_t kTable[][2] = {{SCENE_TOOL_SELECT, CMD_TOOL_SELECT},
+                                        {SCENE_TOOL_DRAG_SELECT, CMD_TOOL_DRAG_SELECT},
+                                        {SCENE_TOOL_MOVE, CMD_TOOL_MOVE},
+                                        {SCENE_TOOL_ROTATE, CMD_TOOL_ROTATE},
+                                        {SCENE_TOOL_ZOOM_VIEW, CMD_TOOL_NON_UNIFORM_SCALE},
+                                        {SCENE_TOOL_SCALE, CMD_TOOL_SCALE},
+                                        {SCENE_TOOL_EDIT_PATH, CMD_TOOL_CURVED_PATH},
+                                        {SCENE_TOOL_ROTATE_BONE, CMD_TOOL_POSE_ROTATE_BONE},
+                                        {SCENE_TOOL_ROTATE_JOINTS, CMD_TOOL_ROTATE_JOINTS},
+                                        {SCENE_TOOL_INVERSE_KINEMATICS, CMD_TOOL_INVERSE_KINEMATICS}};
     for (const auto& row : kTable)
         if (row[0] == tool) return row[1];
     return 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/MouseDrag.h"
+#include "edit/base/DragCallback.h"
 #include "edit/base/PickIdentity.h"
 #include "foundation/Math3D.h"
 
@@ -29,18 +30,20 @@ class ViewPane;
 // Ctrl held with Select: every element the pointer crosses is selected (left
 // and right buttons) or deselected (middle); the first one pressed on
 // replaces the selection with the left button.
-class ArrowArrowSceneCB : public TrackMouseDownCB {
+class ArrowArrowSceneCB : public SweepSelectCB {
 public:
     ArrowArrowSceneCB(EditScene* editor, ViewPane* view, Scene* scene, PickIdentity* pick);
-    void Begin(int button) override;
     void StartDrag(int x, int y) override;
-    void Drag(int x, int y) override;
 
+protected:
+    void PickAt(int x, int y) override;
+    // The timelines show the selection too.
+    void SelectionChanged() override;
+
+private:
     EditScene* editor;
     ViewPane* view;
     Scene* scene;
-    PickIdentity* pick;  // the handler's
-    int32_t selectMode = 3;
 };
 
 // The IK position goals of one moved figure element: with Animate off the

@@ -39,19 +39,8 @@ Element* EditScene::FindDragElement(ViewPane* pane, int32_t x, int32_t y)
 // ---- The Ctrl sweep of Select --------------------------------------------------------------
 
 ArrowArrowSceneCB::ArrowArrowSceneCB(EditScene* e, ViewPane* v, Scene* s, PickIdentity* picked)
-    : editor(e), view(v), scene(s), pick(picked)
+    : SweepSelectCB(e, picked, false), editor(e), view(v), scene(s)
 {
-}
-
-void ArrowArrowSceneCB::Begin(int b)
-{
-    Reset();
-    button = b;
-    selectMode = b == 1 ? 3 : b;
-    if (pick && editor && editor->SelectPickedItemWithStatus(b, *pick, 0)) {
-        editor->RefreshSceneTimelineWindows();
-        RedrawViewsNow();
-    }
 }
 
 void ArrowArrowSceneCB::StartDrag(int, int)
@@ -64,16 +53,15 @@ void ArrowArrowSceneCB::StartDrag(int, int)
     pick->Unhighlight();
 }
 
-void ArrowArrowSceneCB::Drag(int x, int y)
+void ArrowArrowSceneCB::PickAt(int x, int y)
 {
-    const int px = currentX, py = currentY;
-    TrackMouseDownCB::Drag(x, y);
-    if ((x == px && y == py) || !pick || !editor) return;
     editor->PickElementAt(view, x, y, pick);
-    if (editor->SelectPickedItemWithStatus(selectMode, *pick, 0)) {
-        editor->RefreshSceneTimelineWindows();
-        RedrawViewsNow();
-    }
+}
+
+void ArrowArrowSceneCB::SelectionChanged()
+{
+    editor->RefreshSceneTimelineWindows();
+    SweepSelectCB::SelectionChanged();
 }
 
 int32_t EditScene::ClickSelectElement(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed)

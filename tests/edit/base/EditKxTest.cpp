@@ -250,13 +250,13 @@ TEST_F(EditKxTest, AutosaveCounter)
 TEST_F(EditKxTest, PushSelectToolKeepsTheFirstTool)
 {
     Edit3D editor;
-    editor.tool = 5;
+    editor.tool = ToolNonUniformScale;
     EXPECT_TRUE(editor.PushSelectTool());
-    EXPECT_EQ(editor.tool, 0);
-    editor.tool = 9;
+    EXPECT_EQ(editor.tool, ToolSelect);
+    editor.tool = ToolScale;
     EXPECT_FALSE(editor.PushSelectTool());
     EXPECT_TRUE(editor.PopTool());
-    EXPECT_EQ(editor.tool, 5);
+    EXPECT_EQ(editor.tool, ToolNonUniformScale);
     EXPECT_FALSE(editor.PopTool());
 }
 

@@ -7,6 +7,7 @@
 #include "anim/skeleton/NamedObjectCom.h"
 #include "edit/figure/FigureObjectTools.h"
 #include "edit/figure/FigureRotateBone.h"
+#include "foundation/KeyState.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"
 #include "model/UndoComRec.h"
@@ -105,6 +106,33 @@ TEST_F(FigureDragTest, MoveReleasedOutsideLeavesEverythingAsItWas)
     EXPECT_EQ(NewestStep(), "move object");
     Command(CMD_EDIT_UNDO);
     EXPECT_TRUE(Near(chain->handleOffset, goal));
+}
+
+TEST_F(FigureDragTest, TheCtrlSweepOfSelectAddsEveryBoneItCrosses)
+{
+    // upper runs from the origin up to (0, 10), lower from there to (-10, 10).
+    Bone* side = AddBone(figure->root, "side");
+    side->SetOrientation(TurnZ(-90.0f));
+    editor->RecomputeFigure();
+    editor->SelectTool(FIGURE_TOOL_SELECT, 1);
+    figure->DeselectAll();
+    side->SetSelected(true, false, false);
+
+    const auto [ux, uy] = Pixel({0.0f, 5.0f, 0.0f});
+    const auto [lx, ly] = Pixel({-5.0f, 10.0f, 0.0f});
+    theKeyState.ctrl = true;
+    Path({{ux, uy}, {(ux + lx) / 2, (uy + ly) / 2}, {lx, ly}});
+    editor->StartSelect(pane, ux, uy, 1, true);
+    EXPECT_TRUE(upper->selected && lower->selected);
+    EXPECT_TRUE(side->selected);  // the press added too
+
+    // The middle button takes away what it crosses.
+    for (int step = 0; step <= 4; step++) Post(plat::WM_MOUSEMOVE, ux + (lx - ux) * step / 4, uy + (ly - uy) * step / 4);
+    Post(plat::WM_MBUTTONUP, lx, ly);
+    editor->StartSelect(pane, ux, uy, 2, true);
+    theKeyState.ctrl = false;
+    EXPECT_FALSE(upper->selected || lower->selected);
+    EXPECT_TRUE(side->selected);
 }
 
 TEST_F(FigureDragTest, AClickSelectsOnlyWithFastSelect)

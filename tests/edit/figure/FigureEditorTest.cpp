@@ -163,7 +163,7 @@ TEST_F(FigureEditorTest, ModesAndToolsChooseAsTheModeAllows)
     EXPECT_EQ(editor->mode, 2);
     Command(CMD_TOOL_NON_UNIFORM_SCALE);
     EXPECT_EQ(editor->tool, FIGURE_TOOL_ZOOM_VIEW);
-    editor->tool = 14;
+    editor->tool = FIGURE_TOOL_BONE_LENGTH;
     Command(CMD_TOOL_SELECT);
     EXPECT_EQ(editor->tool, FIGURE_TOOL_MOVE);
     // Each mode keeps its own tool.
@@ -313,7 +313,7 @@ TEST_F(FigureEditorTest, DeletingTheLastFigureLeavesANewEmptyOneAndNoHistory)
 
 TEST_F(FigureEditorTest, TheDeleteQuestionQuotesNamesOfAnyLength)
 {
-    const std::string name(CMD_SEQUENCE_MENU, 'n');
+    const std::string name(5000, 'n');
     const std::string plain = EditFigure::DeleteFigureQuestion(name.c_str(), 0);
     EXPECT_EQ(plain, "Are you sure you want to delete:\n\n\"" + name + "\"");
     EXPECT_EQ(EditFigure::DeleteFigureQuestion("f", 3),

@@ -540,7 +540,7 @@ TEST_F(SequenceEditorTest, FrameCommandsKeepTheSequenceWithinTheFramesKeysMayHav
 TEST_F(SequenceEditorTest, NoInsertionMakesASegment5000FramesLong)
 {
     OpenSequence();
-    sequence->SetFrameCount(CMD_SCENE_MENU);
+    sequence->SetFrameCount(6000);
     Key(upper, 0, 0.0f);
     Key(upper, 4990, 10.0f);
     sequence->SetSelectedFrameRange(0, 19);
@@ -625,7 +625,7 @@ TEST_F(SequenceEditorTest, DeleteAsksWithTheReferenceCountAndLeavesACurrentSeque
 {
     EXPECT_EQ(EditSequence::DeleteSequenceQuestion("s", 2),
               "There are 2 references to this Sequence.\n\nAre you sure you want to delete:\n\n\"s\"");
-    const std::string longName(CMD_SEQUENCE_MENU, 'n');
+    const std::string longName(5000, 'n');
     EXPECT_NE(EditSequence::DeleteSequenceQuestion(longName.c_str(), 0).find(longName), std::string::npos);
 
     OpenSequence();
