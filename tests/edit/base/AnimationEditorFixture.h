@@ -53,6 +53,17 @@ public:
     bool soundFollows = false;
 };
 
+// The frame commands that lengthen a scene or a sequence, with the answer
+// each one's question takes (0: it asks none).
+struct LengtheningCommand {
+    const char* what;
+    int32_t command;
+    int answer;
+};
+inline const LengtheningCommand kLengtheningCommands[] = {{"insert", CMD_FRAMES_INSERT, 0},
+                                                         {"insert selected, grow", CMD_FRAMES_INSERT_SELECTED, plat::IDYES},
+                                                         {"paste, extend", CMD_EDIT_PASTE, plat::IDYES}};
+
 class AnimationEditorTest : public ShellTest {
 protected:
     // World coordinates, every axis on, the display settings as at start,

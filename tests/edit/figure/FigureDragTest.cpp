@@ -20,16 +20,6 @@ namespace {
 bool SameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameBits(const Point3& a, const Point3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The records of the newest named step.
-std::vector<std::string> NewestRecords(UndoList* list)
-{
-    std::vector<std::string> names;
-    if (!list || !list->current) return names;
-    for (UndoObj* u = list->current->previous; u && !u->IsCheckpoint(); u = u->previous)
-        names.insert(names.begin(), u->GetName());
-    return names;
-}
-
 class FigureDragTest : public FigureEditorTest {
 protected:
     void SetUp() override
@@ -71,7 +61,7 @@ TEST_F(FigureDragTest, MoveFollowsTheCoordinateSystemAndIsOneStep)
         EXPECT_TRUE(Near(WorldOrigin(lower, b) - startB, c.worldB)) << c.system;
         EXPECT_EQ(a->extraMatrix, nullptr);
         EXPECT_EQ(NewestStep(), "move object");
-        EXPECT_EQ(NewestRecords(figure->undoList.get()),
+        EXPECT_EQ(NewestRecords(),
                   (std::vector<std::string>{"Shape Properties", "Shape Properties"}));
         Command(CMD_EDIT_UNDO);
         editor->RecomputeFigure();
@@ -257,7 +247,7 @@ TEST_F(FigureDragTest, RotateBoneWithoutARingTurnsHalfADegreeAPixelHorizontally)
         editor->StartRotateBone(pane, x, y, 2, true, false, false);
         EXPECT_NEAR(DegreesBetween(start, upper->orientation), c.degrees, 0.01f) << c.dx << " " << c.dy;
         EXPECT_EQ(NewestStep(), "rotate bone");
-        EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Bone Orientation"});
+        EXPECT_EQ(NewestRecords(), std::vector<std::string>{"Bone Orientation"});
     }
 }
 
@@ -275,7 +265,7 @@ TEST_F(FigureDragTest, EveryStepIsComputedFromTheStart)
         EXPECT_NEAR(v, 0.0f, 1e-6f);
     // Back at the press point it is still one step with its orientation record.
     EXPECT_EQ(NewestStep(), "rotate bone");
-    EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Bone Orientation"});
+    EXPECT_EQ(NewestRecords(), std::vector<std::string>{"Bone Orientation"});
 }
 
 TEST_F(FigureDragTest, ReleaseOutsideOrAClickPutsTheBoneBackAndOnlySelects)

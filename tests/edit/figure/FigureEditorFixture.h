@@ -70,6 +70,16 @@ protected:
         c->selected = 1;
         return c;
     }
+    // The records of the figure's newest named step, oldest first.
+    std::vector<std::string> NewestRecords() const
+    {
+        std::vector<std::string> names;
+        UndoList* list = figure->undoList.get();
+        if (!list || !list->current) return names;
+        for (UndoObj* u = list->current->previous; u && !u->IsCheckpoint(); u = u->previous)
+            names.insert(names.begin(), u->GetName());
+        return names;
+    }
     static Quaternion TurnZ(float degrees)
     {
         Quaternion q;

@@ -33,15 +33,6 @@ float DegreesBetween(const Quaternion& a, const Quaternion& b)
 
 bool SameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::vector<std::string> NewestRecords(UndoList* list)
-{
-    std::vector<std::string> names;
-    if (!list || !list->current) return names;
-    for (UndoObj* u = list->current->previous; u && !u->IsCheckpoint(); u = u->previous)
-        names.insert(names.begin(), u->GetName());
-    return names;
-}
-
 // A bone's rest state, compared exactly or within a tolerance.
 struct BoneState {
     Quaternion orientation;
@@ -160,7 +151,7 @@ TEST_F(FigureJointToolsTest, ACommittedDragIsOneStepThatUndoesTheWholeChain)
     EXPECT_EQ(NewestStep(), "rotate joint");
     // The dragged bone and its child each change orientation and length; the
     // grandchild only its orientation.
-    EXPECT_EQ(NewestRecords(figure->undoList.get()),
+    EXPECT_EQ(NewestRecords(),
               (std::vector<std::string>{"Bone Orientation", "Bone Length", "Bone Orientation", "Bone Length",
                                         "Bone Orientation"}));
     const std::vector<BoneState> moved = Chain();
@@ -293,7 +284,7 @@ TEST_F(FigureJointToolsTest, AddBonesDragsOutANamedChildAlongItsParentAsOneStep)
     EXPECT_FLOAT_EQ(added->length, 4.0f);
     EXPECT_TRUE(SameBits(added->orientation, Quaternion{}));
     EXPECT_EQ(NewestStep(), "add bone");
-    EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Add Bone"});
+    EXPECT_EQ(NewestRecords(), std::vector<std::string>{"Add Bone"});
 
     Command(CMD_EDIT_UNDO);
     EXPECT_EQ(figure->FindBone(name.c_str()), nullptr);
@@ -378,7 +369,7 @@ TEST_F(FigureJointToolsTest, ShiftReAimsThePickedBoneAsManipulateBone)
     plat::SetKeyHeld(plat::VK_SHIFT, false);
     theKeyState.shift = false;
     EXPECT_EQ(NewestStep(), "manipulate bone");
-    EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Bone Orientation"});
+    EXPECT_EQ(NewestRecords(), std::vector<std::string>{"Bone Orientation"});
     EXPECT_EQ(lower->length, length);
     EXPECT_TRUE(Near(Base(lower), base, 1e-5f));
     EXPECT_GT(DegreesBetween(lower->orientation, TurnZ(90.0f)), 30.0f);
@@ -465,7 +456,7 @@ TEST_F(FigureJointToolsTest, BoneLengthDoublesABoneDraggedByItsOwnScreenLength)
     editor->StartScaleBone(pane, x, y, 1, true);
     EXPECT_FLOAT_EQ(upper->length, 6.0f);
     EXPECT_EQ(NewestStep(), "bone length");
-    EXPECT_EQ(NewestRecords(figure->undoList.get()), std::vector<std::string>{"Bone Length"});
+    EXPECT_EQ(NewestRecords(), std::vector<std::string>{"Bone Length"});
     Command(CMD_EDIT_UNDO);
     EXPECT_FLOAT_EQ(upper->length, 3.0f);
 }
@@ -493,7 +484,7 @@ TEST_F(FigureJointToolsTest, AllowBoneInfluenceIsOneStepAndKeepsTheCapsuleFromTh
     EXPECT_EQ(lower->influence.edited, 1);
     EXPECT_EQ(StepCount(), steps + 1);
     EXPECT_EQ(NewestStep(), "allow bone influence");
-    EXPECT_EQ(NewestRecords(figure->undoList.get()), (std::vector<std::string>{"Edit Bone", "Edit NamedCom"}));
+    EXPECT_EQ(NewestRecords(), (std::vector<std::string>{"Edit Bone", "Edit NamedCom"}));
     lower->SetLength(25.0f);
     EXPECT_EQ(lower->influence.baseOuter, capsule.baseOuter);
     EXPECT_EQ(lower->influence.endInner, capsule.endInner);

@@ -11,6 +11,7 @@
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
+#include "anim/skeleton/IKChain.h"
 #include "app/StatusWindow.h"
 #include "draw/EditKxDisplay.h"
 #include "edit/scene/EditScene.h"
@@ -70,6 +71,25 @@ protected:
         EFigure* element = scene->AddFigureElement(figure);
         editor->SetScene(scene);
         return element;
+    }
+    // A figure of the project, not yet in the scene: "arm" under the root,
+    // "hand" under it, and the chain "reach" from one to the other holding
+    // its goal's position.
+    Figure* AddReachingFigure(const char* name)
+    {
+        auto* figure = new Figure(name);
+        if (!project.AddFigure(figure)) return nullptr;
+        auto* arm = new Bone("arm");
+        figure->RegisterBone(arm);
+        figure->root->AddChild(arm);
+        auto* hand = new Bone("hand");
+        figure->RegisterBone(hand);
+        arm->AddChild(hand);
+        auto* chain = new IKChain("reach");
+        chain->SetBones(figure, arm, hand, false);
+        chain->lockPosition = true;
+        figure->AddIKChain(chain);
+        return figure;
     }
     // The pane looks at the origin from the front, 10 pixels a unit with the
     // origin in its middle; element markers show and pick by their faces;

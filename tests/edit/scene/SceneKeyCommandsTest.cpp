@@ -197,19 +197,12 @@ TEST_F(SceneKeyCommands, FrameCommandsKeepTheSceneWithinTheFramesKeysMayHave)
     t->Select();
     scene->SetCurrentFrame(near);
     scene->SetSelectedFrameRange(near, near + 4);
-    struct Case {
-        const char* what;
-        int32_t command;
-        int answer;  // 0: none asked
-    } cases[] = {{"insert", CMD_FRAMES_INSERT, 0},
-                 {"insert selected, grow", CMD_FRAMES_INSERT_SELECTED, plat::IDYES},
-                 {"paste, extend", CMD_EDIT_PASTE, plat::IDYES}};
     ASSERT_EQ(Keys(t, "position"), keyed);
     ASSERT_EQ(scene->GetCurrentFrame(), near);
     ASSERT_EQ(scene->selectedFirst, near);
     Command(CMD_EDIT_COPY);
     ASSERT_EQ(theKeyframeClipboard->span, 5);
-    for (const Case& c : cases) {
+    for (const LengtheningCommand& c : kLengtheningCommands) {
         SCOPED_TRACE(c.what);
         const size_t boxes = Boxes().size();
         UndoObj* newest = scene->undoList->current;

@@ -333,19 +333,12 @@ TEST_F(ScenePoseTest, AKeptTurnAsksAboutAPlacedSequenceAndConvertsItWithinTheOne
 
 TEST_F(ScenePoseTest, TheGoalsOfChainsBelowTheTurnedBoneFollowInTheSameStep)
 {
-    auto* figure = new Figure("reacher");
-    ASSERT_TRUE(project.AddFigure(figure));
-    auto* arm = new Bone("arm");
-    figure->RegisterBone(arm);
-    figure->root->AddChild(arm);
-    auto* hand = new Bone("hand");
-    figure->RegisterBone(hand);
-    arm->AddChild(hand);
-    for (Bone* b : {arm, hand}) b->dofX.enabled = b->dofX.unlimited = true;
-    auto* chain = new IKChain("reach");
-    chain->SetBones(figure, arm, hand, false);
-    chain->lockPosition = true;
-    figure->AddIKChain(chain);
+    Figure* figure = AddReachingFigure("reacher");
+    ASSERT_NE(figure, nullptr);
+    for (const char* name : {"arm", "hand"}) {
+        Bone* b = figure->FindBone(name);
+        b->dofX.enabled = b->dofX.unlimited = true;
+    }
     scene->DeleteElement(element);
     element = scene->AddFigureElement(figure);
     editor->SetScene(scene);

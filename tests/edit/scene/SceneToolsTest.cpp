@@ -225,18 +225,8 @@ TEST_F(SceneToolsTest, GridSnappingPutsEachLocalCoordinateOnTheGrid)
 
 TEST_F(SceneToolsTest, MovingAFigureElementCarriesItsIKGoalKeysAndACancelRestoresThem)
 {
-    auto* figure = new Figure("walker");
-    ASSERT_TRUE(project.AddFigure(figure));
-    auto* arm = new Bone("arm");
-    figure->RegisterBone(arm);
-    figure->root->AddChild(arm);
-    auto* hand = new Bone("hand");
-    figure->RegisterBone(hand);
-    arm->AddChild(hand);
-    auto* chain = new IKChain("reach");
-    chain->SetBones(figure, arm, hand, false);
-    chain->lockPosition = true;
-    figure->AddIKChain(chain);
+    Figure* figure = AddReachingFigure("walker");
+    ASSERT_NE(figure, nullptr);
     EFigure* e = scene->AddFigureElement(figure);
     ASSERT_NE(e, nullptr);
     editor->SetScene(scene);

@@ -508,14 +508,7 @@ TEST_F(SequenceEditorTest, FrameCommandsKeepTheSequenceWithinTheFramesKeysMayHav
     sequence->SetSelectedFrameRange(near, near + 4);
     Command(CMD_EDIT_COPY);
     ASSERT_EQ(theKeyframeClipboard->span, 5);
-    struct Case {
-        const char* what;
-        int32_t command;
-        int answer;  // 0: none asked
-    } cases[] = {{"insert", CMD_FRAMES_INSERT, 0},
-                 {"insert selected, grow", CMD_FRAMES_INSERT_SELECTED, plat::IDYES},
-                 {"paste, extend", CMD_EDIT_PASTE, plat::IDYES}};
-    for (const Case& c : cases) {
+    for (const LengtheningCommand& c : kLengtheningCommands) {
         SCOPED_TRACE(c.what);
         sequence->SetSelectedFrameRange(near, near + 4);
         editor->GoToFrame(c.command == CMD_EDIT_PASTE ? frames - 2 : kMaxFrameCount - 50);
