@@ -180,12 +180,7 @@ TEST_F(FigureDragTest, ScaleScalesNamedObjectsAndKeepsHandlesAboveTheirBound)
 {
     auto* source = new Object("ball");
     ASSERT_TRUE(project.AddObject(source));
-    auto* named = new NamedObjectCom();
-    named->objectName = "ball";
-    named->object = source;
-    named->figure = figure;
-    named->ownerBone = upper;
-    upper->AddComponent(named);
+    NamedObjectCom* named = PlaceObject(upper, source);
     named->selected = 1;
     CylinderCom* tube = AddCylinder(upper, "tube");
     auto* chain = new IKChain("arm");

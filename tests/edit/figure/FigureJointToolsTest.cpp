@@ -468,12 +468,7 @@ TEST_F(FigureJointToolsTest, AllowBoneInfluenceIsOneStepAndKeepsTheCapsuleFromTh
     auto* source = new Object("ball");
     ASSERT_TRUE(project.AddObject(source));
     source->AddComponent(new CubeCom());
-    auto* named = new NamedObjectCom();
-    named->objectName = "ball";
-    named->object = source;
-    named->figure = figure;
-    named->ownerBone = upper;
-    upper->AddComponent(named);
+    NamedObjectCom* named = PlaceObject(upper, source);
     const int steps = StepCount();
     const BoneInfluence capsule = lower->influence;
     ASSERT_EQ(capsule.edited, 0);

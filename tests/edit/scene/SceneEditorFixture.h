@@ -59,34 +59,38 @@ protected:
     // it, each free to turn about X, Y and Z; the scene made current again.
     EFigure* AddWalker()
     {
-        auto* figure = new Figure("walker");
-        if (!project.AddFigure(figure)) return nullptr;
-        auto* upper = new Bone("upper");
-        figure->RegisterBone(upper);
-        figure->root->AddChild(upper);
-        auto* lower = new Bone("lower");
-        figure->RegisterBone(lower);
-        upper->AddChild(lower);
-        for (Bone* b : {upper, lower}) b->dofX.enabled = b->dofY.enabled = b->dofZ.enabled = true;
+        Figure* figure = AddTwoBoneFigure("walker", "upper", "lower");
+        if (!figure) return nullptr;
+        for (const char* name : {"upper", "lower"}) {
+            Bone* b = figure->FindBone(name);
+            b->dofX.enabled = b->dofY.enabled = b->dofZ.enabled = true;
+        }
         EFigure* element = scene->AddFigureElement(figure);
         editor->SetScene(scene);
         return element;
+    }
+    // A figure of the project: bone first under the root, second under it.
+    Figure* AddTwoBoneFigure(const char* name, const char* first, const char* second)
+    {
+        auto* figure = new Figure(name);
+        if (!project.AddFigure(figure)) return nullptr;
+        auto* a = new Bone(first);
+        figure->RegisterBone(a);
+        figure->root->AddChild(a);
+        auto* b = new Bone(second);
+        figure->RegisterBone(b);
+        a->AddChild(b);
+        return figure;
     }
     // A figure of the project, not yet in the scene: "arm" under the root,
     // "hand" under it, and the chain "reach" from one to the other holding
     // its goal's position.
     Figure* AddReachingFigure(const char* name)
     {
-        auto* figure = new Figure(name);
-        if (!project.AddFigure(figure)) return nullptr;
-        auto* arm = new Bone("arm");
-        figure->RegisterBone(arm);
-        figure->root->AddChild(arm);
-        auto* hand = new Bone("hand");
-        figure->RegisterBone(hand);
-        arm->AddChild(hand);
+        Figure* figure = AddTwoBoneFigure(name, "arm", "hand");
+        if (!figure) return nullptr;
         auto* chain = new IKChain("reach");
-        chain->SetBones(figure, arm, hand, false);
+        chain->SetBones(figure, figure->FindBone("arm"), figure->FindBone("hand"), false);
         chain->lockPosition = true;
         figure->AddIKChain(chain);
         return figure;
