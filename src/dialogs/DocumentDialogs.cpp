@@ -12,6 +12,7 @@
 #include "dialogs/FigureDialogs.h"
 #include "dialogs/PickListDialogs.h"
 #include "dialogs/NameDialogs.h"
+#include "foundation/Strings.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "platform/Window.h"
@@ -21,13 +22,6 @@
 namespace {
 
 const char* const kNewFolderRow = " --- new ---";
-
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 int RunDocumentDialog(const char* templateName, EditableScreen* document, std::string* name, std::string* folder)
 {
@@ -118,7 +112,7 @@ int32_t EditableScreenDialog::HandleEvent(WinEvent* event)
     if (event->kind == WE_SELECTION_CHANGED && event->code == 1054 && GetComboSelection(1054) == newRow) {
         std::string typed;
         if (RunNameDialog("Folder Name?", typed) == DIALOG_OK) {
-            const std::string name = Trimmed(typed);
+            const std::string name = TrimString(typed.c_str());
             int row = name.empty() ? 0 : FindComboString(1054, name.c_str());
             if (row < 0) {
                 row = AddComboString(1054, typed.c_str());

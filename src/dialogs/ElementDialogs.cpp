@@ -189,7 +189,7 @@ bool BaseLocationDialog::ReadControls(bool quiet)
     // 1. The name, unique among the scene's elements.
     if (!quiet) {
         std::string read;
-        if (!ReadUniqueName(*this, 1000, scene ? &scene->elementNames : nullptr, element, &read)) {
+        if (!ReadUniqueName(element ? element->GetName() : "", &read, scene ? &scene->elementNames : nullptr)) {
             FocusControl(1000);
             return false;
         }

@@ -251,7 +251,7 @@ bool BoneDialog::AcceptBone()
         }
     } else {
         Point3 read;
-        if (ReadPoint3(*this, kAngleField[0], read) != 0) {
+        if (ReadPoint3(kAngleField[0], read) != 0) {
             ShowMessage("Orientation: malformed number");
             return false;
         }

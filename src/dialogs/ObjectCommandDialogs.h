@@ -90,11 +90,12 @@ public:
     Material* material = nullptr;  // the chosen material (the default one at first)
     bool addToSelection = false;
 
+    // The object being edited.
+    EditableScreen* MaterialDocument() const override;
+
 private:
-    void FillMaterialCombo(const char* currentName);
     // The material of the selected row; the held one for " -- new --" or no row.
     Material* ReadMaterialCombo() const;
-    void EditComboMaterial();
 };
 
 // "EditMorphTarget" ("Morph Target Editor"): a target's name and, for a new
