@@ -257,7 +257,7 @@ int32_t EditMorphTargetDialog::HandleEvent(WinEvent* event)
 
 // ---- Launchers ----
 
-int RunVectorDialog(VectorDialogRequest& request)
+int RunEditXYZDialog(VectorDialogRequest& request)
 {
     EditXYZDialog dialog;
     dialog.caption = request.title;
@@ -276,7 +276,7 @@ int RunVectorDialog(VectorDialogRequest& request)
     return result;
 }
 
-int RunEditScaleDialog(float& factor)
+int RunScaleDialog(float& factor)
 {
     ScaleDialog dialog;
     dialog.value = factor;
@@ -285,7 +285,7 @@ int RunEditScaleDialog(float& factor)
     return result;
 }
 
-int RunMergeDistanceDialog(float& distance)
+int RunFloatDialog(float& distance)
 {
     FloatDialog dialog;
     dialog.label = "Maximum Merge Distance";
@@ -295,7 +295,7 @@ int RunMergeDistanceDialog(float& distance)
     return result;
 }
 
-int RunNumberOfSidesDialog(int32_t& sides)
+int RunIntegerDialog(int32_t& sides)
 {
     IntegerDialog dialog;
     dialog.label = "Number of Sides:";

@@ -591,8 +591,8 @@ void EditControllerDialog::UpdateTypeButtons() const
 void EditControllerDialog::NewController()
 {
     std::string typed;
-    if (RunNameDialog("Controller Name?", typed) != DIALOG_OK) return;
-    const std::string name = TrimString(typed.c_str());
+    if (RunNameDialog("Controller Name?", typed, true) != DIALOG_OK) return;
+    const std::string name = typed;
     if (name.empty() || !element) return;
     UndoList* undo = scene->RecordingList();
     if (element->FindController(name.c_str())) {

@@ -8,19 +8,21 @@
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 
+#include <optional>
 #include <string>
 
 int32_t Edit3D::HandleObjectCommand(int32_t id)
 {
     if (id != CMD_OBJECT_PROPERTIES) return 0;
     if (!object) return 1;
-    std::string name, folder;
+    std::string name;
+    std::optional<std::string> folder;
     if (RunObjectDialog(object, &name, &folder) != DIALOG_OK) return 1;
     if (!name.empty() && name != object->GetName() && project && project->RenameObject(object, name.c_str()))
         SetObject(object); // the caption and the menus show the new name
-    if (!folder.empty()) object->SetFolder(folder.c_str());
+    if (folder) object->SetFolder(folder->c_str());
     if (project) {
-        if (!folder.empty()) RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), object);
+        if (folder) RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), object);
         project->SetModified(true);
     }
     return 1;
