@@ -4,17 +4,22 @@
 #include "app/AppState.h"
 #include "app/BaseDialog.h"
 #include "app/DialogRunner.h"
+#include "app/MaterialPane.h"
 #include "app/Settings.h"
 #include "draw/Material.h"
 #include "foundation/Math3D.h"
 #include "foundation/NamedItem.h"
 #include "foundation/Strings.h"
+#include "model/Object.h"
 #include "model/Project.h"
+#include "model/UndoList.h"
+#include "model/UndoMaterial.h"
 #include "platform/Dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +27,47 @@ using plat::DialogAction;
 
 namespace {
 
-// A dialog whose document materials a test gives.
+// A dialog whose material document a test gives.
 class Probe : public BaseDialog {
 public:
     Probe() : BaseDialog("EditBone") {}
-    Material* documentMaterials = nullptr;
-    Material* DocumentMaterials() const override { return documentMaterials; }
+    EditableScreen* document = nullptr;
+    EditableScreen* MaterialDocument() const override { return document; }
 };
+
+// The material dialog as the user answers it: it sees the material and the
+// list its name is checked against, and may rename it.
+class MaterialDialogDouble : public MaterialDialogRunner {
+public:
+    int Run(Material* material, bool* renamed, std::string* oldName, bool*, Material* nameList) override
+    {
+        shownNames.push_back(material->name);
+        lists.push_back(nameList);
+        if (!newName.empty()) {
+            *oldName = material->name;
+            material->name = newName;
+            *renamed = true;
+        }
+        return answer;
+    }
+    int answer = 1;
+    std::string newName;
+    std::vector<std::string> shownNames;
+    std::vector<Material*> lists;
+};
+
+class OpenListDouble : public OpenUndoListSource {
+public:
+    UndoList* OpenList() override { return &list; }
+    UndoList list;
+};
+
+std::vector<std::string> Records(const UndoList& list)
+{
+    std::vector<std::string> names;
+    for (UndoObj* r = list.head ? list.head->next : nullptr; r; r = r->next) names.push_back(r->GetName());
+    return names;
+}
 
 class FieldHelpers : public DialogScriptTest {
 protected:
@@ -273,10 +312,11 @@ TEST_F(FieldHelpers, MaterialComboOffersEachNameOnceAndMultipleEditsNothing)
     CurrentProject = &project;
     project.AddGlobalMaterial(new Material("clay"));
     project.AddGlobalMaterial(new Material("red"));
-    Material own("red");
-    own.next = new Material("blue");
+    Object object("o");
+    object.AddMaterial(std::make_unique<Material>("red"));
+    object.AddMaterial(std::make_unique<Material>("blue"));
     Probe dialog;
-    dialog.documentMaterials = &own;
+    dialog.document = &object;
     std::vector<std::string> rows;
     std::string selected;
     int edited = -1;
@@ -304,8 +344,69 @@ TEST_F(FieldHelpers, MaterialComboOffersEachNameOnceAndMultipleEditsNothing)
     });
     EXPECT_EQ(rows, (std::vector<std::string>{" -- default --", " -- multiple --", " -- new --", "blue", "clay", "red"}));
     EXPECT_EQ(edited, 0);
-    delete own.next;
-    own.next = nullptr;
+    CurrentProject = saved;
+}
+
+// "..." runs the material dialog with the list the material's name must be
+// unique in, makes a document material for " -- new --", and records the step
+// when one is open.
+TEST_F(FieldHelpers, MaterialButtonEditsWithTheNameListAndRecordsTheStep)
+{
+    Project* const saved = CurrentProject;
+    Project project;
+    CurrentProject = &project;
+    project.AddGlobalMaterial(new Material("clay"));
+    Object object("o");
+    object.AddMaterial(std::make_unique<Material>("red"));
+    MaterialDialogDouble materialDialog;
+    MaterialDialogRunner* const previousDialog = theMaterialDialog.Install(&materialDialog);
+    OpenListDouble open;
+    open.list.Begin("edit component");
+    OpenUndoListSource* const previousList = theOpenUndoList.Install(&open);
+    Probe dialog;
+    dialog.document = &object;
+    struct Step {
+        const char* row;
+        int answer;
+        const char* rename;
+        int result;
+        const char* name; // the material name handed back
+    };
+    const Step steps[] = {
+        {" -- new --", 2, "", 0, ""},  // cancelled: nothing made
+        {" -- new --", 1, "", 1, "material01"},
+        {"red", 1, "crimson", 1, "crimson"},
+        {"clay", 1, "", 1, "clay"},
+    };
+    std::vector<std::string> selected;
+    Open(dialog, [&](plat::Dialog& d) {
+        for (const Step& step : steps) {
+            dialog.FillMaterialCombo("", 1);
+            d.SetSelection(1054, FindComboString(1054, step.row));
+            materialDialog.answer = step.answer;
+            materialDialog.newName = step.rename;
+            bool renamed = false;
+            std::string oldName, name;
+            EXPECT_EQ(dialog.EditComboMaterial(&renamed, &oldName, &name), step.result) << step.row;
+            EXPECT_EQ(name, step.name) << step.row;
+            EXPECT_EQ(renamed, *step.rename != 0);
+            EXPECT_EQ(oldName, *step.rename ? step.row : "");
+            std::string row;
+            d.GetRow(1054, d.GetSelection(1054), &row);
+            selected.push_back(row);
+        }
+    });
+    EXPECT_EQ(materialDialog.shownNames, (std::vector<std::string>{"material01", "material01", "red", "clay"}));
+    EXPECT_EQ(materialDialog.lists,
+              (std::vector<Material*>{object.GetMaterials(), object.GetMaterials(), object.GetMaterials(),
+                                      project.globalMaterials}));
+    EXPECT_EQ(selected[1], "material01") << "the new material is chosen";
+    ASSERT_NE(object.FindMaterial("material01"), nullptr);
+    ASSERT_NE(object.FindMaterial("crimson"), nullptr);
+    EXPECT_EQ(object.FindMaterial("material02"), nullptr) << "the cancelled one was dropped";
+    EXPECT_EQ(Records(open.list), (std::vector<std::string>{"AddMaterial", "EditMaterial", "EditMaterial"}));
+    theOpenUndoList.Install(previousList);
+    theMaterialDialog.Install(previousDialog);
     CurrentProject = saved;
 }
 
