@@ -1,8 +1,10 @@
-// The Object menu's Properties command: the edited object's name and menu
-// folder through the object dialog.
+// The Object menu's Properties and Attributes commands: the edited object's
+// name and menu folder through the object dialog, its user attributes through
+// the attribute editor.
 #include "app/ItemMenus.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
+#include "dialogs/UserAttributeDialog.h"
 #include "edit/object/Edit3D.h"
 #include "foundation/CommandIds.h"
 #include "model/EditableScreen.h"
@@ -13,6 +15,12 @@
 
 int32_t Edit3D::HandleObjectCommand(int32_t id)
 {
+    if (id == CMD_OBJECT_ATTRIBUTES) {
+        if (object && RunEditUserAttributeDialog(&object->attributes, "Object", object->GetName()) == DIALOG_OK &&
+            project)
+            project->SetModified(true);
+        return 1;
+    }
     if (id != CMD_OBJECT_PROPERTIES) return 0;
     if (!object) return 1;
     std::string name;
