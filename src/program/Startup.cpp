@@ -52,7 +52,8 @@
 #include "platform/Window.h"
 #include "projectfile/ProjectFile.h"
 #include "render/Renderer.h"
-#include "edit/script/ScriptObject.h"
+#include "edit/script/ScriptQueue.h"
+#include "script/ScriptObject.h"
 
 #include <algorithm>
 #include <cstdio>
