@@ -194,12 +194,16 @@ void ScriptObject::BindProject()
     bound = true;
 }
 
+bool ScriptObject::ProjectStillOpen() const
+{
+    for (Project* p = OpenProjects.first; p; p = p->next)
+        if (p == project) return true;
+    return false;
+}
+
 bool ScriptObject::BindingHolds() const
 {
-    if (!project || project != CurrentProject) return false;
-    bool open = false;
-    for (Project* p = OpenProjects.first; p; p = p->next) open = open || p == project;
-    if (!open) return false;
+    if (!project || project != CurrentProject || !ProjectStillOpen()) return false;
     if (project->editedScreen != currentDocument || project->currentObject != currentObject ||
         project->currentFigure != currentFigure || project->currentSequence != currentSequence ||
         project->currentScene != currentScene)
@@ -313,7 +317,8 @@ bool ScriptObject::ExitExecution()
         ScriptInternalError(this, "ScriptObject::ExitExecution() called on script not running");
         return false;
     }
-    if (project) UpdateProjectAfterScript(project);
+    // A project closed while a queued run pumped messages is gone.
+    if (project && (runToCompletion || ProjectStillOpen())) UpdateProjectAfterScript(project);
     ReleaseAllFrames();
     globalScope.ReleaseAll(this);
     project = nullptr;

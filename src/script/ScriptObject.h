@@ -168,6 +168,7 @@ private:
     // current, its document and current items unchanged, the main window
     // alive. A queued run checks it before every step.
     bool BindingHolds() const;
+    bool ProjectStillOpen() const;
     void StepUntilDone(bool pump);
     void ReleaseAllFrames();
 };
