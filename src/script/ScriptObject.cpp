@@ -333,7 +333,10 @@ bool ScriptObject::ExitExecution()
         if (file->open) ShowMessage2("Script created file left open:", file->name.c_str());
         if (file->stream) std::fclose(file->stream);
     }
-    triangleData.clear();
+    // The run's scanners and triangle data go with it (their ids are not
+    // given again).
+    while (!scanners.empty()) scanners.pop_back();
+    while (!triangleData.empty()) triangleData.pop_back();
     TraceFlags = savedTraceFlags;
     if (traceLevel > 0 || !quiet) DebugPrint("exit script \"%s\"\n", name.c_str());
     return true;
@@ -351,7 +354,7 @@ void ScriptObject::StepUntilDone(bool pump)
                 break;
             }
             if (!pump && --stepsLeft < 0) {
-                ScriptError(this, "script stopped after %lld steps", static_cast<long long>(kScriptRunStepBudget));
+                ScriptError(this, "script stopped after %lld steps", static_cast<long long>(stepBudget));
                 break;
             }
             Step();
@@ -370,7 +373,7 @@ bool ScriptObject::Run()
     project = current;
     BindProject();
     runToCompletion = true;
-    stepsLeft = kScriptRunStepBudget;
+    stepsLeft = stepBudget;
     StepUntilDone(false);
     ExitExecution();
     return errorCount == 0;

@@ -160,7 +160,8 @@ public:
     std::vector<std::unique_ptr<ScriptOwnedRecord>> triangleData;
     // Bytes held by the script's array blocks (ScriptSymbol.h caps it).
     uint64_t arrayBytes = 0;
-    // Steps left in a run to completion.
+    // Steps a run to completion may take, and the steps it has left.
+    int64_t stepBudget = kScriptRunStepBudget;
     int64_t stepsLeft = 0;
 
 private:

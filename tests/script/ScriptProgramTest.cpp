@@ -6,6 +6,8 @@
 #include "edit/base/EditKx.h"
 #include "edit/base/ViewPane.h"
 #include "edit/script/ScriptQueue.h"
+#include "model/Bitmap.h"
+#include "model/EditableScreen.h"
 #include "model/ViewParams.h"
 #include "render/Renderer.h"
 #include "script/ScriptProgramCommands.h"
@@ -172,4 +174,17 @@ TEST_F(ScriptProgram, ClosingTheProjectDuringAQueuedRunEndsTheRunWithAnError)
     EXPECT_LT(round, 5);
     EXPECT_NE(Console().find("error on line 0: the project, document or item the script works on has gone"),
               std::string::npos);
+}
+
+TEST_F(ScriptProgram, TheRenderStatementWaitsForThePreviewAndComesBack)
+{
+    EditableScreen* document = CurrentProject->editedScreen;
+    ASSERT_NE(document, nullptr);
+    UndoList* history = document->GetActiveUndoList();
+    EXPECT_TRUE(RunOne(new RenderCommand)) << Console();
+    EXPECT_EQ(document->GetActiveUndoList(), history);
+    ASSERT_NE(script.renderedImages[0], nullptr);
+    EXPECT_GT(script.renderedImages[0]->width, 0);
+    EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
+    EXPECT_EQ(Editor()->GetKind(), EDITOR_KIND_OBJECT);
 }

@@ -293,3 +293,32 @@ TEST_F(ScriptTest, TheRandomSequenceRepeatsAndStaysInRange)
     for (float r : first) EXPECT_EQ(script.NextRandom(), r);
     script.ExitExecution();
 }
+
+TEST_F(ScriptTest, TheRunsScannersGoAtItsEndAndARunToCompletionHasAStepBudget)
+{
+    struct Counted : ScriptOwnedRecord {
+        explicit Counted(int* gone) : gone(gone) {}
+        ~Counted() override { ++*gone; }
+        int* gone;
+    };
+    int gone = 0;
+    ASSERT_TRUE(script.InitExecution(true));
+    EXPECT_EQ(script.AddScanner(std::make_unique<Counted>(&gone)), 1);
+    EXPECT_EQ(script.AddScanner(std::make_unique<Counted>(&gone)), 2);
+    script.triangleData.push_back(std::make_unique<Counted>(&gone));
+    script.ExitExecution();
+    EXPECT_EQ(gone, 3);
+    ASSERT_TRUE(script.InitExecution(true));
+    EXPECT_EQ(script.AddScanner(std::make_unique<Counted>(&gone)), 3);
+    script.ExitExecution();
+
+    // while (1) $n = $n + 1; stops with an error after the budget.
+    SCSymbol* n = Global("$n", ST_INT);
+    auto* loop = new WhileCommand(IntC(1));
+    loop->SetBody(List({Set(V(n), new SCAdd(V(n), IntC(1)))}));
+    script.stepBudget = 1000;
+    EXPECT_FALSE(Run(loop));
+    EXPECT_NE(Console().find("script stopped after 1000 steps"), std::string::npos);
+    EXPECT_EQ(script.stepBudget, 1000);
+    EXPECT_EQ(ScriptObject().stepBudget, kScriptRunStepBudget);
+}
