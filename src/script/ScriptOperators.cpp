@@ -445,7 +445,8 @@ void SCComparison::Eval(ScriptObject* script, ScriptValue* v)
         break;
     default:
         if (compareMode >= COMPARE_HANDLE_FIRST && compareMode <= COMPARE_HANDLE_LAST) {
-            sign = o.l.Pointer() == o.r.Pointer() ? 0 : 1;
+            // A handle whose item has ended equals NULL.
+            sign = o.l.Handle() == o.r.Handle() ? 0 : 1;
             break;
         }
         ScriptInternalError(script, "%s", BadTypeText());

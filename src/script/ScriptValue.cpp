@@ -1,5 +1,6 @@
 #include "script/ScriptValue.h"
 
+#include "foundation/HandleItems.h"
 #include "script/ScriptObject.h"
 
 #include <cmath>
@@ -53,7 +54,9 @@ int32_t ScriptTypeSize(int32_t type)
 
 int32_t ScriptStorageSize(int32_t type)
 {
-    if (IsPointerType(type)) return static_cast<int32_t>(sizeof(void*));
+    // A handle keeps its item's serial in the word after the pointer.
+    if (type == ST_STRING) return static_cast<int32_t>(sizeof(void*));
+    if (IsPointerType(type)) return static_cast<int32_t>(sizeof(void*)) + 8;
     switch (type) {
     case ST_FILE:
     case ST_SCANNER:
@@ -125,4 +128,18 @@ void SCAddress::Assign(ScriptObject* script, ScriptValue* value) const
         return;
     }
     std::memcpy(pointer, value->payload, static_cast<size_t>(size));
+}
+
+void ScriptValue::SetHandle(int32_t handleType, const void* item)
+{
+    type = handleType;
+    SetPointer(item);
+    payload[kHandleSerialWord] = NoteHandleItem(item);
+}
+
+void* ScriptValue::Handle() const
+{
+    void* item = Pointer();
+    if (!item || HandleItemSerial(item) != payload[kHandleSerialWord]) return nullptr;
+    return item;
 }

@@ -60,8 +60,9 @@ const char* ScriptTypeName(int32_t type);
 // (4 for a string or a handle).
 int32_t ScriptTypeSize(int32_t type);
 // The bytes one stored element of the type really takes here: at least the
-// payload word such a value carries, and a whole pointer for strings and
-// handles. Array blocks and struct data members use it.
+// payload word such a value carries, a whole pointer for strings, and a
+// pointer with its serial for handles. Array blocks and struct data members
+// use it.
 int32_t ScriptStorageSize(int32_t type);
 // Handle types whose references a destroyed item clears (project to attribute).
 inline bool IsClearableHandleType(int32_t type) { return type >= ST_PROJECT && type <= ST_ATTRIBUTE; }
@@ -87,6 +88,15 @@ struct ScriptValue {
     }
     void SetPointer(const void* p) { std::memcpy(payload, &p, sizeof p); }
     char* String() const { return static_cast<char*>(Pointer()); }
+
+    // Handles (project to attribute, shape, spline) keep the item's serial
+    // beside the pointer; Handle gives null once the item has ended, in any
+    // variable, element or temporary that still holds it. Bindings make
+    // handles with SetHandle and read them with Handle, passing the item as
+    // the class whose destructor forgets it (HandleItems.h).
+    static constexpr int kHandleSerialWord = 2;
+    void SetHandle(int32_t handleType, const void* item);
+    void* Handle() const;
 
     // Frees the string of a string value; the fields stay as they are.
     void Release();

@@ -1,6 +1,8 @@
 // Values, conversions, symbols, scopes and arrays.
 #include "ScriptTrees.h"
 
+#include "draw/Material.h"
+
 namespace {
 
 ScriptValue Value(int32_t type, std::initializer_list<float> floats)
@@ -270,4 +272,46 @@ TEST_F(ScriptTest, TypeNamesAndSizes)
         const int32_t expected = four ? 4 : t == 11 ? 8 : t == 12 ? 12 : t == 13 ? 16 : t == 14 ? 64 : 0;
         EXPECT_EQ(ScriptTypeSize(t), expected) << t;
     }
+}
+
+TEST_F(ScriptTest, AHandleToAnEndedItemReadsAsNullWhereverItIsKept)
+{
+    auto* material = new Material;
+    ScriptValue held;
+    held.SetHandle(ST_MATERIAL, material);
+    EXPECT_EQ(held.Handle(), material);
+    // Kept in a function's local and in an array element.
+    SCUserFunctionSymbol* f = Function("$f", ST_VOID);
+    SCSymbol* local = Local(f, "$m", ST_MATERIAL);
+    SCAddress{local->value, ST_MATERIAL}.Assign(&script, &held);
+    SCSymbol* list = Global("$list", ST_MATERIAL, 2);
+    list->Reset(&script);
+    SCAddress{list->ElementAt(1), ST_MATERIAL}.Assign(&script, &held);
+    auto isNull = [&](SCExpr* e) {
+        SCEQ compare(e, [] {
+            ScriptValue null;
+            null.type = ST_NULL;
+            return new SCConst(null);
+        }());
+        ScriptValue v;
+        compare.Eval(&script, &v);
+        return v.Int() == 1;
+    };
+    EXPECT_FALSE(isNull(V(local)));
+    EXPECT_FALSE(isNull(At(list, IntC(1))));
+    delete material;
+    EXPECT_EQ(held.Handle(), nullptr);
+    EXPECT_TRUE(isNull(V(local)));
+    EXPECT_TRUE(isNull(At(list, IntC(1))));
+    ScriptValue loaded;
+    loaded.LoadFrom(SCAddress{list->ElementAt(1), ST_MATERIAL});
+    EXPECT_EQ(loaded.Handle(), nullptr);
+    // A new item at any address answers only to handles made for it.
+    auto* next = new Material;
+    ScriptValue fresh;
+    fresh.SetHandle(ST_MATERIAL, next);
+    EXPECT_EQ(fresh.Handle(), next);
+    EXPECT_EQ(held.Handle(), nullptr);
+    delete next;
+    list->Release(&script);
 }
