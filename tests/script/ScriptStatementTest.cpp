@@ -322,3 +322,21 @@ TEST_F(ScriptTest, TheRunsScannersGoAtItsEndAndARunToCompletionHasAStepBudget)
     EXPECT_EQ(script.stepBudget, 1000);
     EXPECT_EQ(ScriptObject().stepBudget, kScriptRunStepBudget);
 }
+
+TEST_F(ScriptTest, AnExceptionEscapingAStepEndsTheRunInOrder)
+{
+    struct Refused : SCExpr {
+        Refused() : SCExpr(ST_INT) {}
+        void Eval(ScriptObject*, ScriptValue*) override { throw std::bad_alloc(); }
+    };
+    SCSymbol* s = Global("$s", ST_STRING);
+    const size_t boxes = Boxes().size();
+    int later = 0;
+    EXPECT_FALSE(Run(List({Set(V(s), StrC("held")), Do(new Refused), Do(new CountingExpr(&later))})));
+    EXPECT_EQ(later, 0);
+    EXPECT_FALSE(script.running);
+    EXPECT_EQ(LoadStoredPointer(s->value), nullptr) << "the exit released the variables";
+    EXPECT_NE(Console().find("*** Out of bounds memory reference in script ***"), std::string::npos);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().text, "*** Out of bounds memory reference in script ***");
+}

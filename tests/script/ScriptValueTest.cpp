@@ -170,6 +170,14 @@ TEST_F(ScriptTest, StringArraysFreeEveryStringUpToTheCapacity)
     ASSERT_TRUE(a->SetArraySize(&script, 2));
     ASSERT_TRUE(a->SetArraySize(&script, 5));
     EXPECT_STREQ(static_cast<char*>(LoadStoredPointer(a->ElementAt(4))), "e");
+    // Released while shrunk: the strings past the count go too.
+    a->SetArraySize(&script, 2);
+    a->Release(&script);
+    for (const char* text : {"a", "b", "c", "d", "e"}) {
+        v.SetPointer(ScriptDupString(text));
+        a->Push(&script, v);
+        v.Release();
+    }
     // Shrink, then grow past the capacity (a new block), push over a left
     // string, reset and release: LeakSanitizer sees every string freed.
     a->SetArraySize(&script, 1);
