@@ -141,6 +141,10 @@ void ProcessLoopMessage(const Message& msg)
     thePendingScriptRun.script = nullptr;
     thePendingScriptRun.owned = false;
     SendToGraphics(CMD_REFRESH);
+    if (thePendingScriptRun.closeRequested) {
+        thePendingScriptRun.closeRequested = false;
+        if (IsWindow(theShell.mainWindow)) PostMessage(theShell.mainWindow, WM_CLOSE, 0, 0);
+    }
 }
 
 int RunMessageLoop()

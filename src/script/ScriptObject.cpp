@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "edit/script/ScriptQueue.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
@@ -118,12 +119,21 @@ ScriptObject::~ScriptObject()
         if (file->stream) std::fclose(file->stream);
 }
 
-std::unique_ptr<ControllerScript> ScriptObjectMaker::MakeControllerScript()
+ScriptObject* NewScriptObject() { return new ScriptObject; }
+
+ScriptObject* NewControllerScript()
 {
-    auto script = std::make_unique<ScriptObject>();
+    auto* script = new ScriptObject;
     script->kind = SCRIPT_CONTROLLER_EXPRESSION;
     script->invariant = true;
     return script;
+}
+
+void DeleteScriptObject(ScriptObject* script) { delete script; }
+
+std::unique_ptr<ControllerScript> ScriptObjectMaker::MakeControllerScript()
+{
+    return std::unique_ptr<ControllerScript>(NewControllerScript());
 }
 
 void ScriptObject::SetProgram(ScriptCommand* first)
@@ -351,6 +361,10 @@ void ScriptObject::StepUntilDone(bool pump)
         while (CanStep()) {
             if (pump && !BindingHolds()) {
                 ScriptError(this, "the project, document or item the script works on has gone");
+                break;
+            }
+            if (pump && thePendingScriptRun.closeRequested) {
+                ScriptError(this, "script stopped: the program is closing");
                 break;
             }
             if (!pump && --stepsLeft < 0) {

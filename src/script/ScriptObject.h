@@ -174,6 +174,12 @@ private:
     void ReleaseAllFrames();
 };
 
+// A new empty script (kind 0); a new controller expression script (kind 4,
+// invariant); DeleteScriptObject accepts null.
+ScriptObject* NewScriptObject();
+ScriptObject* NewControllerScript();
+void DeleteScriptObject(ScriptObject* script);
+
 // Makes the scripts of controller expressions (kind 4); installed as
 // theControllerScripts at start-up.
 class ScriptObjectMaker : public ControllerScripts {

@@ -188,3 +188,21 @@ TEST_F(ScriptProgram, TheRenderStatementWaitsForThePreviewAndComesBack)
     EXPECT_EQ(theFrame->GetEditMode(), EDIT_OBJECT);
     EXPECT_EQ(Editor()->GetKind(), EDITOR_KIND_OBJECT);
 }
+
+TEST_F(ScriptProgram, ClosingTheProgramDuringAQueuedRunWaitsForTheRunsEnd)
+{
+    int round = 0, seenAt = 0;
+    auto* loop = new WhileCommand(IntC(1));
+    loop->SetBody(List({Do(new FirstSeen(&round, &seenAt))}));
+    script.SetProgram(loop);
+    ASSERT_TRUE(QueueScript(&script, false));
+    plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
+    ProcessLoopMessage(plat::Message{theShell.mainWindow, plat::WM_NULL, 0, 0});
+    EXPECT_FALSE(script.running);
+    EXPECT_LT(round, 5);
+    EXPECT_NE(Console().find("script stopped: the program is closing"), std::string::npos);
+    EXPECT_NE(theFrame, nullptr) << "the window outlived the run";
+    // The close comes again after the run and ends the program.
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(theFrame, nullptr);
+}

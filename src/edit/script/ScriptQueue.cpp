@@ -19,4 +19,9 @@ bool QueueScript(MenuScript* script, bool owned)
     return thePendingScriptRun.pending;
 }
 
-bool ScriptRunPending() { return thePendingScriptRun.pending; }
+bool DeferCloseForScript()
+{
+    if (!thePendingScriptRun.pending) return false;
+    thePendingScriptRun.closeRequested = true;
+    return true;
+}

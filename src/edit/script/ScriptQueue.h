@@ -14,6 +14,9 @@ struct PendingScriptRunRecord {
     bool pending = false;
     MenuScript* script = nullptr;
     bool owned = false; // the loop deletes the script after running it
+    // The program was asked to close while the script ran: the run ends at
+    // its next step and the loop asks for the close again afterwards.
+    bool closeRequested = false;
 };
 extern PendingScriptRunRecord thePendingScriptRun;
 
@@ -21,6 +24,6 @@ extern PendingScriptRunRecord thePendingScriptRun;
 // notice) while a run is pending.
 bool QueueScript(MenuScript* script, bool owned);
 
-// Whether a queued script is pending or running: closing or replacing the
-// project, deleting items, undo, redo and quitting wait until it has ended.
-bool ScriptRunPending();
+// A close of the program asked for while a queued script is pending waits
+// for the run's end (which it asks for): true when it was deferred.
+bool DeferCloseForScript();
