@@ -374,12 +374,18 @@ int32_t SymbolTree::ClearReferences(ScriptObject* script, const void* item)
 
 void DeleteSymbolTree(SCSymbol* root)
 {
-    while (root) {
-        DeleteSymbolTree(root->right);
-        SCSymbol* left = root->left;
-        delete root;
-        root = left;
+    // Right subtree, left subtree, then the node, without recursion.
+    std::vector<SCSymbol*> stack;
+    std::vector<SCSymbol*> order;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        SCSymbol* s = stack.back();
+        stack.pop_back();
+        order.push_back(s);
+        if (s->right) stack.push_back(s->right);
+        if (s->left) stack.push_back(s->left);
     }
+    for (size_t i = order.size(); i-- > 0;) delete order[i];
 }
 
 // --- SCUserFunctionSymbol -----------------------------------------------------------

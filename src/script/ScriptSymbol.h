@@ -167,21 +167,34 @@ public:
     void ResetAll(ScriptObject* script);
     void ReleaseAll(ScriptObject* script);
     int32_t ClearReferences(ScriptObject* script, const void* item);
-    // Every symbol, node first, then the right subtree, then the left one.
-    template <typename F> void ForEach(F&& f) const { Walk(root, f); }
+    // Every symbol once, each node before its subtrees. The tree is not
+    // balanced (names declared in order make one long branch), so the walk
+    // keeps its own stack instead of recursing; the stack is kept for the
+    // next walk, so a walk per call or run allocates nothing once warm.
+    template <typename F> void ForEach(F&& f) const
+    {
+        std::vector<SCSymbol*> own;
+        std::vector<SCSymbol*>& stack = walking ? own : walkStack;
+        const bool outer = !walking;
+        walking = true;
+        stack.clear();
+        if (root) stack.push_back(root);
+        while (!stack.empty()) {
+            SCSymbol* s = stack.back();
+            stack.pop_back();
+            if (s->left) stack.push_back(s->left);
+            if (s->right) stack.push_back(s->right);
+            f(s);
+        }
+        if (outer) walking = false;
+    }
 
     SCSymbol* root = nullptr;
     SymbolTree* enclosing = nullptr;
 
 private:
-    template <typename F> static void Walk(SCSymbol* s, F& f)
-    {
-        while (s) {
-            f(s);
-            Walk(s->right, f);
-            s = s->left;
-        }
-    }
+    mutable std::vector<SCSymbol*> walkStack;
+    mutable bool walking = false;
 };
 
 void DeleteSymbolTree(SCSymbol* root);

@@ -323,3 +323,26 @@ TEST_F(ScriptTest, AHandleToAnEndedItemReadsAsNullWhereverItIsKept)
     delete next;
     list->Release(&script);
 }
+
+TEST_F(ScriptTest, NamesInOrderMakeOneLongBranchThatWalksAndGoesWithoutRecursion)
+{
+    // Declared in name order, every symbol hangs right of the one before:
+    // the branch is linked as Insert would link it, without its search.
+    auto* tree = new SymbolTree;
+    char name[16];
+    SCSymbol* last = nullptr;
+    for (int i = 0; i < 300000; ++i) {
+        std::snprintf(name, sizeof name, "$v%06d", i);
+        auto* s = new SCSymbol(name, ST_STRING);
+        if (last) last->right = s;
+        else tree->root = s;
+        last = s;
+    }
+    ASSERT_TRUE(tree->Insert(new SCSymbol("$w", ST_STRING))); // at the end of the branch
+    tree->ResetAll(&script);
+    int seen = 0;
+    tree->ForEach([&](SCSymbol*) { ++seen; });
+    EXPECT_EQ(seen, 300001);
+    tree->ReleaseAll(&script);
+    delete tree;
+}
