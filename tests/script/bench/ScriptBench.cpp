@@ -49,6 +49,9 @@ void BM_ScriptWhileLoop(benchmark::State& state)
     auto* start = new AssignCommand(new SCVariable(i), SCConst::MakeInt(0));
     start->next = loop;
     script.SetProgram(start);
+    // The first run sizes what runs keep for the next one (the scope walk's
+    // stack); the runs measured allocate nothing.
+    script.Run();
     int64_t counted = 0;
     for (auto _ : state) {
         const int64_t before = allocations.load();
