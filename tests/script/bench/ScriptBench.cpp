@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -53,9 +55,12 @@ void BM_ScriptWhileLoop(benchmark::State& state)
     // stack); the runs measured allocate nothing.
     script.Run();
     int64_t counted = 0;
+    double seconds = 0;
     for (auto _ : state) {
         const int64_t before = allocations.load();
+        const auto start = std::chrono::steady_clock::now();
         const bool ok = script.Run();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         counted += allocations.load() - before;
         if (!ok) state.SkipWithError("the script failed");
     }
@@ -64,6 +69,10 @@ void BM_ScriptWhileLoop(benchmark::State& state)
         benchmark::Counter(rounds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_round"] = double(counted) / rounds;
     state.counters["allocs_per_run"] = double(counted) / double(state.iterations());
+    char label[96];
+    std::snprintf(label, sizeof label, "%.1f ns per round, %.0f heap allocations per run", 1e9 * seconds / rounds,
+                  double(counted) / double(state.iterations()));
+    state.SetLabel(label);
     CurrentProject = nullptr;
 }
 BENCHMARK(BM_ScriptWhileLoop)->Unit(benchmark::kMillisecond);
