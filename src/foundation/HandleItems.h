@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// The item's serial, registering it first when it is not yet; 0 for null.
+// The item's serial (an unregistered item is registered first); 0 for null.
 uint32_t NoteHandleItem(const void* item);
 // The serial of a registered item, 0 when it is not registered (never handed
 // out, or gone).

@@ -268,7 +268,12 @@ bool ScriptObject::Step()
     }
     while (!nextStatement && depth > 0) {
         PopControl();
-        if (errorCount > 0) break;
+        // An error of an ending block or call (a function without its
+        // result) ends the run like an error of the statement.
+        if (errorCount > 0) {
+            DebugPrint("error in script - execution terminated.\n");
+            return false;
+        }
     }
     currentStatement = nextStatement;
     return errorCount == 0;

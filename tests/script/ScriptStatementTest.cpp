@@ -132,7 +132,10 @@ TEST_F(ScriptTest, ReturnEndsTheLoopsAndTheBodyAndRecursiveCallsKeepTheirOwnFram
     script.ExitExecution();
 
     EXPECT_FALSE(Run(List({Do(Call(noReturn, {}, V(r)))})));
-    EXPECT_NE(Console().find("end of function '$noReturn' without returning a value"), std::string::npos);
+    const std::string console = Console();
+    const size_t error = console.find("end of function '$noReturn' without returning a value");
+    ASSERT_NE(error, std::string::npos);
+    EXPECT_NE(console.find("error in script - execution terminated.\n", error), std::string::npos);
 }
 
 TEST_F(ScriptTest, APluginResultThatIsNotAMeshIsRefused)
