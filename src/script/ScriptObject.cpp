@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/Settings.h"
 #include "edit/script/ScriptQueue.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
@@ -243,6 +244,8 @@ bool ScriptObject::InitExecution(bool quietRun)
     traceLevel = ScriptTraceOption() ? 1 : 0;
     quiet = quietRun;
     savedTraceFlags = TraceFlags;
+    // "Scripts.Console" shows the run's messages on the console window.
+    if (theSettings.scriptConsole) TraceFlags |= TRACE_CONSOLE;
     openShape = 0;
     if (traceLevel > 0 || !quiet) DebugPrint("begin script \"%s\"\n", name.c_str());
     return true;

@@ -2,6 +2,8 @@
 // control stack, the error channels, files and the random generator.
 #include "ScriptTrees.h"
 
+#include "app/Settings.h"
+
 #include "foundation/Messages.h"
 
 #include <cstdio>
@@ -269,6 +271,16 @@ TEST_F(ScriptTest, FilesGetIdsInOrderAndOnlyTheListedModes)
     EXPECT_EQ(std::fread(text, 1, 4, in), 4u);
     std::fclose(in);
     EXPECT_STREQ(text, "kept");
+    // "Scripts.Console" switches the console on for a run as well.
+    const bool savedConsole = theSettings.scriptConsole;
+    theSettings.scriptConsole = true;
+    TraceFlags = 0;
+    ASSERT_TRUE(script.InitExecution(true));
+    EXPECT_TRUE(TraceFlags & TRACE_CONSOLE);
+    script.ExitExecution();
+    EXPECT_EQ(TraceFlags, 0);
+    theSettings.scriptConsole = savedConsole;
+    TraceFlags = TRACE_CONSOLE;
     // The ids go on across runs.
     ASSERT_TRUE(script.InitExecution(true));
     EXPECT_EQ(script.OpenFile("$console", "w"), 5);
