@@ -117,6 +117,9 @@ TEST_F(ScriptProgram, TheViewStatementSetsTheCurrentPaneByItsWord)
     EXPECT_FALSE(RunOne(new ViewCommand(IntC(0))));
     EXPECT_NE(Console().find("string value expected"), std::string::npos);
     EXPECT_EQ(theGraphicsWindow->currentPane->view.viewType, VIEW_TOP);
+    // refresh redraws every pane and keeps the view.
+    EXPECT_TRUE(RunOne(new RefreshCommand));
+    EXPECT_EQ(theGraphicsWindow->currentPane->view.viewType, VIEW_TOP);
 }
 
 TEST_F(ScriptProgram, TheRendererStatementChoosesByNameAndFailsOnAnUnknownOne)
