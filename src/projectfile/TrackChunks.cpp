@@ -7,6 +7,7 @@
 #include "anim/curves/BezierQ.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/TrackVariable.h"
+#include "platform/System.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ChunkTrail.h"
 #include "projectfile/ProjectKeywords.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -420,30 +422,55 @@ struct ReadStep {
 
 // The keys of the track being read, in blocks that never move: grown by
 // doubling, a large track's keys were copied again at each doubling, into
-// memory not touched before. One list serves every track of a read, and a
-// damaged file's huge track leaves only one block behind it.
+// memory not touched before. The first block serves every track of a read
+// and stays; the keys past it go to blocks from the block store, whole huge
+// pages each, which a large track faults in a page per two megabytes rather
+// than one per four kilobytes, and which go back to the store after their
+// track (for the next large one to take again).
 class KeyList {
 public:
+    KeyList() = default;
+    KeyList(const KeyList&) = delete;
+    KeyList& operator=(const KeyList&) = delete;
+    ~KeyList() { clear(); }
+
     size_t size() const { return count_; }
-    ReadKey& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    const ReadKey& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    ReadKey& operator[](size_t i)
+    {
+        if (i < kFirst) return first_[i];
+        i -= kFirst;
+        return blocks_[i / kBlock][i % kBlock];
+    }
+    const ReadKey& operator[](size_t i) const { return const_cast<KeyList&>(*this)[i]; }
 
     void push_back(const ReadKey& key)
     {
-        if (count_ == blocks_.size() * kBlock) blocks_.emplace_back(new ReadKey[kBlock]);
-        (*this)[count_++] = key;
+        if (!first_) first_ = std::make_unique<ReadKey[]>(kFirst);
+        if (count_ == kFirst + blocks_.size() * kBlock) {
+            blocks_.reserve(blocks_.size() + 1);
+            void* block = plat::AllocateBlockMemory(kBlockBytes);
+            if (!block) throw std::bad_alloc();
+            blocks_.push_back(static_cast<ReadKey*>(block));
+        }
+        new (&(*this)[count_]) ReadKey(key);
+        count_++;
     }
     // The first count keys kept.
     void Shorten(size_t count) { count_ = std::min(count, count_); }
+    // The blocks past the first go back to the store.
     void clear()
     {
         count_ = 0;
-        if (blocks_.size() > 1) blocks_.resize(1);
+        for (ReadKey* block : blocks_) plat::FreeBlockMemory(block);
+        blocks_.clear();
     }
 
 private:
-    static constexpr size_t kBlock = 4096;
-    std::vector<std::unique_ptr<ReadKey[]>> blocks_;
+    static constexpr size_t kFirst = 4096;
+    static constexpr size_t kBlockBytes = size_t(2) << 20;
+    static constexpr size_t kBlock = kBlockBytes / sizeof(ReadKey);
+    std::unique_ptr<ReadKey[]> first_;
+    std::vector<ReadKey*> blocks_;
     size_t count_ = 0;
 };
 
