@@ -52,7 +52,8 @@
 #include "platform/Window.h"
 #include "projectfile/ProjectFile.h"
 #include "render/Renderer.h"
-#include "edit/script/ScriptObject.h"
+#include "edit/script/ScriptQueue.h"
+#include "script/ScriptObject.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +141,10 @@ void ProcessLoopMessage(const Message& msg)
     thePendingScriptRun.script = nullptr;
     thePendingScriptRun.owned = false;
     SendToGraphics(CMD_REFRESH);
+    if (thePendingScriptRun.closeRequested) {
+        thePendingScriptRun.closeRequested = false;
+        if (IsWindow(theShell.mainWindow)) PostMessage(theShell.mainWindow, WM_CLOSE, 0, 0);
+    }
 }
 
 int RunMessageLoop()

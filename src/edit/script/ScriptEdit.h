@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "edit/script/ScriptObject.h"
+#include "edit/script/MenuScript.h"
 
 // What a compiled script file is for.
 enum ScriptKind : int {
@@ -25,7 +25,7 @@ public:
     virtual bool EditText(std::string* text) { (void)text; return false; }
     // Compiles a script file; null when it does not compile (the compiler has
     // said why), else the script with its kind in *kind.
-    virtual std::unique_ptr<ScriptObject> CompileFile(const char* path, int* kind)
+    virtual std::unique_ptr<MenuScript> CompileFile(const char* path, int* kind)
     {
         (void)path, (void)kind;
         return nullptr;
@@ -48,3 +48,7 @@ public:
 ScriptEditService* GetScriptEditService();
 // Installs a service (null restores the default); the caller keeps ownership.
 void SetScriptEditService(ScriptEditService* service);
+
+// Whether "Trace Script E&xecution" of the Debug menu is on: runs that start
+// then print each statement and each user-function call.
+bool ScriptTraceOption();

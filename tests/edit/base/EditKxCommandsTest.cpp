@@ -21,6 +21,7 @@
 #include "platform/Constants.h"
 #include "platform/Menu.h"
 #include "edit/script/ScriptEdit.h"
+#include "edit/script/ScriptQueue.h"
 #include "support/Headless.h"
 #include "support/StatusFrame.h"
 
@@ -501,10 +502,10 @@ namespace {
 // Compiles every file to a script of one kind.
 class KindCompiler : public ScriptEditService {
 public:
-    std::unique_ptr<ScriptObject> CompileFile(const char*, int* kind) override
+    std::unique_ptr<MenuScript> CompileFile(const char*, int* kind) override
     {
         *kind = compiledKind;
-        return std::make_unique<ScriptObject>();
+        return std::make_unique<MenuScript>();
     }
     int compiledKind = SCRIPT_PLAIN;
 };
@@ -534,7 +535,7 @@ TEST_F(EditKxCommands, MenuScriptKinds)
         compiler.compiledKind = c.kind;
         project.editedScreen = c.objectDocument ? &object : nullptr;
         const size_t boxes = Boxes().size();
-        std::unique_ptr<ScriptObject> script = editor.LoadMenuScript("x.vqs");
+        std::unique_ptr<MenuScript> script = editor.LoadMenuScript("x.vqs");
         EXPECT_EQ(script == nullptr, c.refusal != nullptr);
         if (c.refusal) {
             ASSERT_EQ(Boxes().size(), boxes + 1);
