@@ -42,12 +42,30 @@ SCExpr* ParseConditionalRight(ParserContext* c, SCExpr* (*level)(ParserContext*,
     return right;
 }
 
+// Each operator folded into a left operand deepens the tree by one level
+// (and every later walk of it: evaluation, destruction), so a long flat chain
+// counts against the nesting limit as parentheses do.
+struct Folds {
+    explicit Folds(ParserContext* c) : c(c) {}
+    ~Folds() { c->nesting -= n; }
+    bool Enter()
+    {
+        if (!EnterNesting(c)) return false;
+        n++;
+        return true;
+    }
+    ParserContext* c;
+    int32_t n = 0;
+};
+
 SCExpr* ParseMultiplicative(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseUnary(c, lvalue);
+    Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
         if (op != GPScan::STAR_SY && op != GPScan::SLASH_SY && op != GPScan::PERCENT_SY) return left;
+        if (!folds.Enter()) return left;
         c->Next();
         SCExpr* right = ParseUnary(c, nullptr);
         Clear(lvalue);
@@ -63,9 +81,11 @@ SCExpr* ParseMultiplicative(ParserContext* c, bool* lvalue)
 SCExpr* ParseAdditive(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseMultiplicative(c, lvalue);
+    Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
         if (op != GPScan::PLUS_SY && op != GPScan::MINUS_SY) return left;
+        if (!folds.Enter()) return left;
         c->Next();
         SCExpr* right = ParseMultiplicative(c, nullptr);
         Clear(lvalue);
@@ -77,9 +97,11 @@ SCExpr* ParseAdditive(ParserContext* c, bool* lvalue)
 SCExpr* ParseShift(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseAdditive(c, lvalue);
+    Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
         if (op != GPScan::LSHIFT_SY && op != GPScan::RSHIFT_SY) return left;
+        if (!folds.Enter()) return left;
         c->Next();
         SCExpr* right = ParseAdditive(c, nullptr);
         Clear(lvalue);
@@ -91,11 +113,13 @@ SCExpr* ParseShift(ParserContext* c, bool* lvalue)
 SCExpr* ParseComparison(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseShift(c, lvalue);
+    Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
         if (op != GPScan::LT_SY && op != GPScan::GT_SY && op != GPScan::LE_SY && op != GPScan::GE_SY &&
             op != GPScan::EQEQ_SY && op != GPScan::NE_SY)
             return left;
+        if (!folds.Enter()) return left;
         c->Next();
         SCExpr* right = ParseShift(c, nullptr);
         Clear(lvalue);
@@ -115,7 +139,8 @@ SCExpr* ParseComparison(ParserContext* c, bool* lvalue)
 SCExpr* ParseBitAnd(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseComparison(c, lvalue);
-    while (c->Token() == GPScan::AND_SY) {
+    Folds folds(c);
+    while (c->Token() == GPScan::AND_SY && folds.Enter()) {
         c->Next();
         SCExpr* right = ParseComparison(c, nullptr);
         Clear(lvalue);
@@ -127,7 +152,8 @@ SCExpr* ParseBitAnd(ParserContext* c, bool* lvalue)
 SCExpr* ParseBitXor(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseBitAnd(c, lvalue);
-    while (c->Token() == GPScan::XOR_SY) {
+    Folds folds(c);
+    while (c->Token() == GPScan::XOR_SY && folds.Enter()) {
         c->Next();
         SCExpr* right = ParseBitAnd(c, nullptr);
         Clear(lvalue);
@@ -139,7 +165,8 @@ SCExpr* ParseBitXor(ParserContext* c, bool* lvalue)
 SCExpr* ParseBitOr(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseBitXor(c, lvalue);
-    while (c->Token() == GPScan::OR_SY) {
+    Folds folds(c);
+    while (c->Token() == GPScan::OR_SY && folds.Enter()) {
         c->Next();
         SCExpr* right = ParseBitXor(c, nullptr);
         Clear(lvalue);
@@ -151,7 +178,8 @@ SCExpr* ParseBitOr(ParserContext* c, bool* lvalue)
 SCExpr* ParseLogicalAnd(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseBitOr(c, lvalue);
-    while (c->Token() == GPScan::ANDAND_SY) {
+    Folds folds(c);
+    while (c->Token() == GPScan::ANDAND_SY && folds.Enter()) {
         c->Next();
         SCExpr* right = ParseConditionalRight(c, ParseBitOr, nullptr);
         Clear(lvalue);
@@ -163,7 +191,8 @@ SCExpr* ParseLogicalAnd(ParserContext* c, bool* lvalue)
 SCExpr* ParseLogicalOr(ParserContext* c, bool* lvalue)
 {
     SCExpr* left = ParseLogicalAnd(c, lvalue);
-    while (c->Token() == GPScan::OROR_SY) {
+    Folds folds(c);
+    while (c->Token() == GPScan::OROR_SY && folds.Enter()) {
         c->Next();
         SCExpr* right = ParseConditionalRight(c, ParseLogicalAnd, nullptr);
         Clear(lvalue);
@@ -440,8 +469,10 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
     if (!symbol) ParseError(c, "undefined identifier '%s'", name);
     else e = new SCVariable(symbol);
     c->Next();
+    Folds folds(c);
     for (;;) {
         const int32_t kind = s.kind;
+        if ((kind == GPScan::LSQUARE_SY || kind == GPScan::DOT_SY) && !folds.Enter()) break;
         if (kind == GPScan::LSQUARE_SY) {
             c->Next();
             SCExpr* index = ParseExpression(c, nullptr);

@@ -2,6 +2,8 @@
 // declarations, functions, statements, expressions and their messages.
 #include "ScriptTrees.h"
 
+#include "script/ScriptParser.h"
+
 #include <memory>
 #include <string>
 
@@ -304,7 +306,7 @@ TEST_F(ScriptCompiler, ArrayPushesInsideIndexAndAssignmentRunClean)
 
 TEST_F(ScriptCompiler, NestingBeyondTheLimitIsACompileError)
 {
-    for (const char* unit : {"(", "{", "- ", "if (1) "}) {
+    for (const char* unit : {"(", "{", "- ", "if (1) ", "1 + ", "$a && "}) {
         std::string text = "int $a; ";
         for (int i = 0; i < 200000; ++i) text += unit;
         ScriptObject fresh;
@@ -344,4 +346,32 @@ TEST_F(ScriptCompiler, AControllerNameGivesTheVariableItsValueGoesTo)
     SCMemberData* inner = static_cast<SCStruct*>(outer)->FindMember("_");
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->type, ST_USER_STRUCT);
+}
+
+namespace {
+
+SCExpr* MakeSum(SCExpr* callee, int, SCExpr** arguments, int32_t)
+{
+    delete callee;
+    SCExpr* sum = new SCAdd(arguments[0] ? arguments[0] : IntC(0), arguments[1] ? arguments[1] : IntC(0));
+    arguments[0] = arguments[1] = nullptr;
+    return sum;
+}
+
+} // namespace
+
+// A left-out required parameter is reported even after a left-out optional
+// one, so the callee never receives null for it.
+TEST_F(ScriptCompiler, EveryLeftOutRequiredParameterIsReported)
+{
+    static const ParamSpec kParameters[] = {{"a", ST_INT, false, false}, {"b", ST_INT, true, false}, {}};
+    static const InternalFunctionOps kOps{MakeSum, nullptr};
+    static bool inserted = BuiltinSymbols().Insert(new SCInternalSymbol("testsum", ST_INT, kParameters, &kOps, 0));
+    ASSERT_TRUE(inserted);
+    std::string listing;
+    EXPECT_FALSE(Compile("int $r; $r = testsum;", &listing));
+    EXPECT_NE(listing.find("missing required parameter 2 'b' to 'testsum()'"), std::string::npos) << listing;
+    ASSERT_TRUE(Compile("int $s; $s = testsum (2, 3);"));
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(IntVar("$s"), 5);
 }
