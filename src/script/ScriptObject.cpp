@@ -13,6 +13,7 @@
 #include "script/ScriptCommands.h"
 #include "script/ScriptParser.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
@@ -226,7 +227,11 @@ Point3 ScriptObject::GetFloat3Result() const
 Quaternion ScriptObject::GetQuaternionResult() const
 {
     if (!result || result->type != ST_QUATERNION) return Quaternion();
-    return Quaternion{result->Float(0), result->Float(1), result->Float(2), result->Float(3)};
+    const float x = result->Float(0), y = result->Float(1), z = result->Float(2), w = result->Float(3);
+    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z + double(w) * w);
+    // A zero (or unusable) quaternion has no direction: the identity stands in.
+    if (!(length > 0.0) || !std::isfinite(length)) return Quaternion();
+    return Quaternion{float(x / length), float(y / length), float(z / length), float(w / length)};
 }
 
 void ScriptObject::SetResult(std::unique_ptr<ScriptValue> value)

@@ -635,6 +635,14 @@ ScriptCommand* ParseProgram(ParserContext* c, int32_t* lines, int32_t* errors)
         if (c->statementStack.size() != 1) ParseError(c, "EOF encountered in a structured statement");
         else ResolveMain(c);
     }
+    // A controller expression ends by handing the value of its controller's
+    // variable over as the result.
+    if (c->script->errorCount == 0 && c->script->kind == SCRIPT_CONTROLLER_EXPRESSION &&
+        c->script->controllerExpression) {
+        auto* result = new PluginReturnCommand(c->script->controllerExpression);
+        c->script->controllerExpression = nullptr;
+        AppendStatement(c, result);
+    }
     *errors = c->script->errorCount;
     *lines = s.lineNumber;
     ScriptCommand* first = c->statementStack.empty() ? nullptr : c->statementStack.front().first;

@@ -375,3 +375,31 @@ TEST_F(ScriptCompiler, EveryLeftOutRequiredParameterIsReported)
     ASSERT_TRUE(script.Run());
     EXPECT_EQ(IntVar("$s"), 5);
 }
+
+TEST_F(ScriptCompiler, AControllerExpressionHandsItsVariableOverAsTheResult)
+{
+    std::unique_ptr<ScriptObject> position(NewControllerScript());
+    position->SetControllerName("position", ControllerScript::RESULT_FLOAT3);
+    ASSERT_TRUE(position->CompileString("float $k; $k = 2; $position = ($k * 10, 0, -1);")) << Console();
+    ASSERT_TRUE(position->Run()) << Console();
+    EXPECT_EQ(position->GetFloat3Result(), Point3(20, 0, -1));
+
+    // A rotation that never got a value, and one of length zero, give the
+    // identity; any other is made unit length.
+    const struct {
+        const char* text;
+        Quaternion expected;
+    } rotations[] = {
+        {"", Quaternion()},
+        {"$rotation = (0, 0, 0, 0);", Quaternion()},
+        {"$rotation = (0, 0, 0, 2);", Quaternion()},
+        {"$rotation = (0, 3, 0, 0);", Quaternion{0, 1, 0, 0}},
+    };
+    for (const auto& r : rotations) {
+        std::unique_ptr<ScriptObject> rotation(NewControllerScript());
+        rotation->SetControllerName("rotation", ControllerScript::RESULT_QUATERNION);
+        ASSERT_TRUE(rotation->CompileString(r.text)) << r.text << Console();
+        rotation->Run();
+        EXPECT_EQ(rotation->GetQuaternionResult(), r.expected) << r.text;
+    }
+}
