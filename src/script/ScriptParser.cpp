@@ -4,6 +4,7 @@
 #include "script/ScriptParser.h"
 
 #include "foundation/GPScan.h"
+#include "script/ScriptBuiltins.h"
 #include "script/ScriptCommands.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptOperators.h"
@@ -49,6 +50,8 @@ void BuildBuiltinTables()
     if (theBuiltinSymbols) return;
     theBuiltinSymbols = new SymbolTree;
     theBuiltinStructs = new SymbolTree;
+    InstallValueTypes(*theBuiltinStructs);
+    InstallConstants(*theBuiltinSymbols);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);
