@@ -9,3 +9,5 @@
 void InstallValueTypes(SymbolTree& structs);
 // true, false and NULL.
 void InstallConstants(SymbolTree& symbols);
+// The math functions, the random generator and PI.
+void InstallMathFunctions(SymbolTree& symbols);

@@ -52,6 +52,7 @@ void BuildBuiltinTables()
     theBuiltinStructs = new SymbolTree;
     InstallValueTypes(*theBuiltinStructs);
     InstallConstants(*theBuiltinSymbols);
+    InstallMathFunctions(*theBuiltinSymbols);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);
