@@ -7,6 +7,7 @@
 #include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
+#include "edit/base/EditorUndoSource.h"
 #include "edit/scene/SceneEditorServices.h"
 #include "app/GuiColors.h"
 #include "program/MainWndProc.h"
@@ -74,6 +75,7 @@ void InstallProgramServices()
     InstallProjectFileWriter();
     InstallAnimationDocuments();
     InstallSceneEditorServices();
+    InstallEditorUndoSource();
     InstallMeshArrayDrawing();
     InstallShellServices();
     InstallProgramTop();

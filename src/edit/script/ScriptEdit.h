@@ -1,7 +1,7 @@
 // What editing a script file from the Scripts menu needs of the script
 // subsystem: the script viewer, where the user edits the text, and compiling
-// a text to check it. The defaults stand until the viewer dialog and the
-// compiler exist: the viewer is cancelled at once and every text compiles.
+// a text to check it. The default shows the text in the script viewer dialog;
+// until the compiler exists every text compiles.
 #pragma once
 
 #include <memory>
@@ -21,8 +21,9 @@ enum ScriptKind : int {
 class ScriptEditService {
 public:
     virtual ~ScriptEditService() = default;
-    // Shows the text for editing; true for OK, with *text the edited text.
-    virtual bool EditText(std::string* text) { (void)text; return false; }
+    // Shows the text in the script viewer; true for OK, with *text the edited
+    // text.
+    virtual bool EditText(std::string* text);
     // Compiles a script file; null when it does not compile (the compiler has
     // said why), else the script with its kind in *kind.
     virtual std::unique_ptr<MenuScript> CompileFile(const char* path, int* kind)
