@@ -403,3 +403,16 @@ TEST_F(ScriptCompiler, AControllerExpressionHandsItsVariableOverAsTheResult)
         EXPECT_EQ(rotation->GetQuaternionResult(), r.expected) << r.text;
     }
 }
+
+// Declared sizes and the size member go through the array limits: a size
+// too large is a script error of the run, never an allocation.
+TEST_F(ScriptCompiler, ArraySizesBeyondTheLimitsAreScriptErrors)
+{
+    for (const char* text : {"int $a[2000000000]; $a[0] = 1;", "int $a[2]; $a.size = 2000000000;",
+                             "int $a[2]; $a.size = -1;"}) {
+        ScriptObject fresh;
+        ASSERT_TRUE(fresh.CompileString(text)) << text << Console();
+        EXPECT_FALSE(fresh.Run()) << text;
+        EXPECT_GT(fresh.errorCount, 0) << text;
+    }
+}
