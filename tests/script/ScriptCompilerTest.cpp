@@ -416,3 +416,61 @@ TEST_F(ScriptCompiler, ArraySizesBeyondTheLimitsAreScriptErrors)
         EXPECT_GT(fresh.errorCount, 0) << text;
     }
 }
+
+// Texts that combine selectors, operators and calls in unusual ways: each
+// either fails to compile or runs to its end, and nothing touches memory it
+// must not (the sanitizers watch the run).
+TEST_F(ScriptCompiler, UnusualCombinationsCompileOrFailCleanly)
+{
+    const char* const texts[] = {
+        "int $a[2]; $a.size++;",
+        "int $a[2]; ++$a.size;",
+        "int $a[2]; for $a.size = 1 to 3 do ;",
+        "int $a[2]; $a.size = $a.size + $a.pop ();",
+        "point3 $p[2]; $p[1].y = 4; $p[0] = $p[1];",
+        "point3 $p; $p.x++; $p.y += 1;",
+        "string $s; $s.length = 3;",
+        "string $s; $s = $s.GetDir.length;",
+        "int $f () { return 1; } $f.x = 1;",
+        "int $f () { return 1; } $f[0] = 1;",
+        "int $f () { return 1; } $f = 2;",
+        "int $f () { return 1; } $f++;",
+        "void $g () { } $g;",
+        "int $a; $a = true.x;",
+        "int $a; $a = NULL;",
+        "int $a; $a = -length ((1, 2));",
+        "int $a[3]; $a[$a.push ($a.pop ())] = $a.size;",
+        "float4x4 $m[2]; point3 $p; $p = $m[0].Project ((1, 2, 3));",
+        "int $r; int $f (int $n) { if ($n > 0) return $f ($n - 1) + 1; return 0; } $r = $f (100);",
+        "int $r; int $f (int $n) { return $f ($n); } $r = $f (1);",
+        "int $x; ($x) = ($x);",
+        "int $x; (((($x)))) = 1;",
+        "#",
+        "# return",
+        "int $a; $a = \"unterminated;",
+        "int $a; /* unclosed",
+        "$",
+        "int $ ;",
+        "void $v;",
+        "int $a[]; int $b[-1]; int $c[1.5];",
+        "int $f (int $a[3]) { return 1; }",
+        "int $f (void $x, int $y) { return 1; }",
+        "int $f (int) { return 1; }",
+        "int $f ( { }",
+        "} } }",
+        "else",
+        "for (;;) break;",
+        "do break; while (1);",
+        "do ; while (0)",
+        "while (1.5) break;",
+        "if (\"x\") ;",
+        "refresh (1, 2);",
+        "view (\"front\"); renderer (\"none\");",
+    };
+    for (const char* text : texts) {
+        ScriptObject fresh;
+        fresh.stepBudget = 100000;
+        if (fresh.CompileString(text)) fresh.Run();
+        Console();
+    }
+}
