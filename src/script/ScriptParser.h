@@ -94,7 +94,6 @@ public:
     std::unique_ptr<GPScan> scanner;
     std::vector<ListEntry> statementStack;
     std::vector<TemporaryRecord> temporaries;
-    std::vector<TemporaryRecord> savedTemporaries;
     SCUserFunctionSymbol* function = nullptr;
     bool inFunction = false;
     int32_t loopDepth = 0;
