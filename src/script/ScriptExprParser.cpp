@@ -9,8 +9,10 @@
 #include "script/ScriptOperators.h"
 #include "script/ScriptParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -24,11 +26,23 @@ void Clear(bool* lvalue)
 
 SCExpr* IntZero() { return SCConst::MakeInt(0); }
 
-// One binary node, its rejection reported with the level's message.
-SCExpr* Checked(ParserContext* c, SCExpr* node, const char* message)
+// Partial trees are held here while the parse goes on: an allocation that
+// fails part way then frees them as the failure unwinds. A child passes to
+// its parent (which deletes its children) only once the parent exists.
+using ExprPtr = std::unique_ptr<SCExpr>;
+
+template <class Node, class... Held>
+SCExpr* Join(Held&... held)
+{
+    SCExpr* node = new Node(held.get()...);
+    (held.release(), ...);
+    return node;
+}
+
+// One binary node's rejection reported with the level's message.
+void Check(ParserContext* c, const ExprPtr& node, const char* message)
 {
     if (node->type == ST_ERROR) ParseError(c, "%s", message);
-    return node;
 }
 
 // Parses the right operand of && or ||: it may not run at all, so a user
@@ -37,9 +51,15 @@ SCExpr* ParseConditionalRight(ParserContext* c, SCExpr* (*level)(ParserContext*,
 {
     const char* saved = c->hoistRefusal;
     c->hoistRefusal = "user function call on the right of '&&' or '||' not supported";
-    SCExpr* right = level(c, lvalue);
+    ExprPtr right;
+    try {
+        right.reset(level(c, lvalue));
+    } catch (...) {
+        c->hoistRefusal = saved;
+        throw;
+    }
     c->hoistRefusal = saved;
-    return right;
+    return right.release();
 }
 
 // Each operator folded into a left operand deepens the tree by one level
@@ -60,19 +80,23 @@ struct Folds {
 
 SCExpr* ParseMultiplicative(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseUnary(c, lvalue);
+    ExprPtr left(ParseUnary(c, lvalue));
     Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
-        if (op != GPScan::STAR_SY && op != GPScan::SLASH_SY && op != GPScan::PERCENT_SY) return left;
-        if (!folds.Enter()) return left;
+        if (op != GPScan::STAR_SY && op != GPScan::SLASH_SY && op != GPScan::PERCENT_SY) return left.release();
+        if (!folds.Enter()) return left.release();
         c->Next();
-        SCExpr* right = ParseUnary(c, nullptr);
+        ExprPtr right(ParseUnary(c, nullptr));
         Clear(lvalue);
-        if (op == GPScan::STAR_SY) left = Checked(c, new SCMul(left, right), "illegal type arg to '*'");
-        else if (op == GPScan::SLASH_SY) left = Checked(c, new SCDiv(left, right), "illegal type arg to '/'");
-        else {
-            left = new SCMod(left, right);
+        if (op == GPScan::STAR_SY) {
+            left.reset(Join<SCMul>(left, right));
+            Check(c, left, "illegal type arg to '*'");
+        } else if (op == GPScan::SLASH_SY) {
+            left.reset(Join<SCDiv>(left, right));
+            Check(c, left, "illegal type arg to '/'");
+        } else {
+            left.reset(Join<SCMod>(left, right));
             if (left->type == ST_ERROR) ParseError(c, "illegal type arg to '%c'", '%');
         }
     }
@@ -80,125 +104,111 @@ SCExpr* ParseMultiplicative(ParserContext* c, bool* lvalue)
 
 SCExpr* ParseAdditive(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseMultiplicative(c, lvalue);
+    ExprPtr left(ParseMultiplicative(c, lvalue));
     Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
-        if (op != GPScan::PLUS_SY && op != GPScan::MINUS_SY) return left;
-        if (!folds.Enter()) return left;
+        if (op != GPScan::PLUS_SY && op != GPScan::MINUS_SY) return left.release();
+        if (!folds.Enter()) return left.release();
         c->Next();
-        SCExpr* right = ParseMultiplicative(c, nullptr);
+        ExprPtr right(ParseMultiplicative(c, nullptr));
         Clear(lvalue);
-        if (op == GPScan::PLUS_SY) left = Checked(c, new SCAdd(left, right), "illegal type arg to '+'");
-        else left = Checked(c, new SCSub(left, right), "illegal type arg to '-'");
+        if (op == GPScan::PLUS_SY) {
+            left.reset(Join<SCAdd>(left, right));
+            Check(c, left, "illegal type arg to '+'");
+        } else {
+            left.reset(Join<SCSub>(left, right));
+            Check(c, left, "illegal type arg to '-'");
+        }
     }
 }
 
 SCExpr* ParseShift(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseAdditive(c, lvalue);
+    ExprPtr left(ParseAdditive(c, lvalue));
     Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
-        if (op != GPScan::LSHIFT_SY && op != GPScan::RSHIFT_SY) return left;
-        if (!folds.Enter()) return left;
+        if (op != GPScan::LSHIFT_SY && op != GPScan::RSHIFT_SY) return left.release();
+        if (!folds.Enter()) return left.release();
         c->Next();
-        SCExpr* right = ParseAdditive(c, nullptr);
+        ExprPtr right(ParseAdditive(c, nullptr));
         Clear(lvalue);
-        if (op == GPScan::LSHIFT_SY) left = Checked(c, new SCLSHIFT(left, right), "illegal type arg to '<<'");
-        else left = Checked(c, new SCRSHIFT(left, right), "illegal type arg to '>>'");
+        if (op == GPScan::LSHIFT_SY) {
+            left.reset(Join<SCLSHIFT>(left, right));
+            Check(c, left, "illegal type arg to '<<'");
+        } else {
+            left.reset(Join<SCRSHIFT>(left, right));
+            Check(c, left, "illegal type arg to '>>'");
+        }
     }
 }
 
 SCExpr* ParseComparison(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseShift(c, lvalue);
+    ExprPtr left(ParseShift(c, lvalue));
     Folds folds(c);
     for (;;) {
         const int32_t op = c->Token();
         if (op != GPScan::LT_SY && op != GPScan::GT_SY && op != GPScan::LE_SY && op != GPScan::GE_SY &&
             op != GPScan::EQEQ_SY && op != GPScan::NE_SY)
-            return left;
-        if (!folds.Enter()) return left;
+            return left.release();
+        if (!folds.Enter()) return left.release();
         c->Next();
-        SCExpr* right = ParseShift(c, nullptr);
+        ExprPtr right(ParseShift(c, nullptr));
         Clear(lvalue);
-        SCExpr* node = nullptr;
         switch (op) {
-        case GPScan::LT_SY: node = new SCLT(left, right); break;
-        case GPScan::GT_SY: node = new SCGT(left, right); break;
-        case GPScan::LE_SY: node = new SCLE(left, right); break;
-        case GPScan::GE_SY: node = new SCGE(left, right); break;
-        case GPScan::EQEQ_SY: node = new SCEQ(left, right); break;
-        default: node = new SCNE(left, right); break;
+        case GPScan::LT_SY: left.reset(Join<SCLT>(left, right)); break;
+        case GPScan::GT_SY: left.reset(Join<SCGT>(left, right)); break;
+        case GPScan::LE_SY: left.reset(Join<SCLE>(left, right)); break;
+        case GPScan::GE_SY: left.reset(Join<SCGE>(left, right)); break;
+        case GPScan::EQEQ_SY: left.reset(Join<SCEQ>(left, right)); break;
+        default: left.reset(Join<SCNE>(left, right)); break;
         }
-        left = Checked(c, node, "illegal type arg to comparison operator");
+        Check(c, left, "illegal type arg to comparison operator");
     }
+}
+
+// One left-associative level with a single operator.
+template <class Node>
+SCExpr* ParseChain(ParserContext* c, bool* lvalue, int32_t op, SCExpr* (*operand)(ParserContext*, bool*),
+                   bool conditionalRight, const char* message)
+{
+    ExprPtr left(operand(c, lvalue));
+    Folds folds(c);
+    while (c->Token() == op && folds.Enter()) {
+        c->Next();
+        ExprPtr right(conditionalRight ? ParseConditionalRight(c, operand, nullptr) : operand(c, nullptr));
+        Clear(lvalue);
+        left.reset(Join<Node>(left, right));
+        Check(c, left, message);
+    }
+    return left.release();
 }
 
 SCExpr* ParseBitAnd(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseComparison(c, lvalue);
-    Folds folds(c);
-    while (c->Token() == GPScan::AND_SY && folds.Enter()) {
-        c->Next();
-        SCExpr* right = ParseComparison(c, nullptr);
-        Clear(lvalue);
-        left = Checked(c, new SCAND(left, right), "illegal type arg to '&'");
-    }
-    return left;
+    return ParseChain<SCAND>(c, lvalue, GPScan::AND_SY, ParseComparison, false, "illegal type arg to '&'");
 }
 
 SCExpr* ParseBitXor(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseBitAnd(c, lvalue);
-    Folds folds(c);
-    while (c->Token() == GPScan::XOR_SY && folds.Enter()) {
-        c->Next();
-        SCExpr* right = ParseBitAnd(c, nullptr);
-        Clear(lvalue);
-        left = Checked(c, new SCXOR(left, right), "illegal type arg to '^'");
-    }
-    return left;
+    return ParseChain<SCXOR>(c, lvalue, GPScan::XOR_SY, ParseBitAnd, false, "illegal type arg to '^'");
 }
 
 SCExpr* ParseBitOr(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseBitXor(c, lvalue);
-    Folds folds(c);
-    while (c->Token() == GPScan::OR_SY && folds.Enter()) {
-        c->Next();
-        SCExpr* right = ParseBitXor(c, nullptr);
-        Clear(lvalue);
-        left = Checked(c, new SCOR(left, right), "illegal type arg to '|'");
-    }
-    return left;
+    return ParseChain<SCOR>(c, lvalue, GPScan::OR_SY, ParseBitXor, false, "illegal type arg to '|'");
 }
 
 SCExpr* ParseLogicalAnd(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseBitOr(c, lvalue);
-    Folds folds(c);
-    while (c->Token() == GPScan::ANDAND_SY && folds.Enter()) {
-        c->Next();
-        SCExpr* right = ParseConditionalRight(c, ParseBitOr, nullptr);
-        Clear(lvalue);
-        left = Checked(c, new SCANDAND(left, right), "illegal type arg to '&&'");
-    }
-    return left;
+    return ParseChain<SCANDAND>(c, lvalue, GPScan::ANDAND_SY, ParseBitOr, true, "illegal type arg to '&&'");
 }
 
 SCExpr* ParseLogicalOr(ParserContext* c, bool* lvalue)
 {
-    SCExpr* left = ParseLogicalAnd(c, lvalue);
-    Folds folds(c);
-    while (c->Token() == GPScan::OROR_SY && folds.Enter()) {
-        c->Next();
-        SCExpr* right = ParseConditionalRight(c, ParseLogicalAnd, nullptr);
-        Clear(lvalue);
-        left = Checked(c, new SCOROR(left, right), "illegal type arg to '||'");
-    }
-    return left;
+    return ParseChain<SCOROR>(c, lvalue, GPScan::OROR_SY, ParseLogicalAnd, true, "illegal type arg to '||'");
 }
 
 bool IsNumericOrVector(int32_t type)
@@ -206,12 +216,15 @@ bool IsNumericOrVector(int32_t type)
     return type == ST_INT || type == ST_FLOAT || type == ST_FLOAT2 || type == ST_FLOAT3 || type == ST_QUATERNION;
 }
 
-SCExpr* TupleComponent(ParserContext* c, SCExpr* e)
+// A tuple part as a float; the holder keeps the part (or its conversion).
+void TupleComponent(ParserContext* c, ExprPtr& e)
 {
-    if (e->type == ST_FLOAT) return e;
-    if (e->type == ST_INT) return new SCInt2Float(e);
+    if (e->type == ST_FLOAT) return;
+    if (e->type == ST_INT) {
+        e.reset(Join<SCInt2Float>(e));
+        return;
+    }
     ParseError(c, "can't convert expression to float");
-    return e;
 }
 
 SCExpr* ParseParenthesized(ParserContext* c, bool* lvalue)
@@ -222,16 +235,16 @@ SCExpr* ParseParenthesized(ParserContext* c, bool* lvalue)
         return IntZero();
     }
     c->Next();
-    std::vector<SCExpr*> parts;
+    std::vector<ExprPtr> parts;
+    parts.reserve(4);
     bool innerLValue = false;
     bool tooMany = false;
     for (;;) {
-        SCExpr* e = ParseExpression(c, parts.empty() ? &innerLValue : nullptr);
-        if (parts.size() < 4) parts.push_back(e);
+        ExprPtr e(ParseExpression(c, parts.empty() ? &innerLValue : nullptr));
+        if (parts.size() < 4) parts.push_back(std::move(e));
         else {
             if (!tooMany) ParseError(c, "too many expressions");
             tooMany = true;
-            delete e;
         }
         if (c->Token() != GPScan::COMMA_SY || c->abandoned) break;
         c->Next();
@@ -240,13 +253,13 @@ SCExpr* ParseParenthesized(ParserContext* c, bool* lvalue)
     else ParseError(c, "')' expected");
     if (parts.size() == 1) {
         if (lvalue) *lvalue = innerLValue;
-        return parts[0];
+        return parts[0].release();
     }
     Clear(lvalue);
-    for (SCExpr*& e : parts) e = TupleComponent(c, e);
-    if (parts.size() == 2) return new SCPoint2(parts[0], parts[1]);
-    if (parts.size() == 3) return new SCPoint3(parts[0], parts[1], parts[2]);
-    return new SCQuaternion(parts[0], parts[1], parts[2], parts[3]);
+    for (ExprPtr& e : parts) TupleComponent(c, e);
+    if (parts.size() == 2) return Join<SCPoint2>(parts[0], parts[1]);
+    if (parts.size() == 3) return Join<SCPoint3>(parts[0], parts[1], parts[2]);
+    return Join<SCQuaternion>(parts[0], parts[1], parts[2], parts[3]);
 }
 
 bool CanBeginExpression(int32_t kind)
@@ -287,47 +300,47 @@ SCExpr* ParseUnaryNested(ParserContext* c, bool* lvalue)
     switch (kind) {
     case GPScan::MINUS_SY: {
         c->Next();
-        SCExpr* e = ParseUnary(c, nullptr);
+        ExprPtr e(ParseUnary(c, nullptr));
         Clear(lvalue);
         if (!IsNumericOrVector(e->type)) {
             ParseError(c, "cannot negate non-numeric value");
-            return e;
+            return e.release();
         }
-        return new SCNeg(e);
+        return Join<SCNeg>(e);
     }
     case GPScan::EXCLAIM_SY: {
         c->Next();
-        SCExpr* e = ParseUnary(c, nullptr);
+        ExprPtr e(ParseUnary(c, nullptr));
         Clear(lvalue);
         if (e->type != ST_INT && e->type != ST_FLOAT) {
             ParseError(c, "'!' can only be used with int and float");
-            return e;
+            return e.release();
         }
-        return new SCNot(e);
+        return Join<SCNot>(e);
     }
     case GPScan::PLUS_SY: {
         c->Next();
-        SCExpr* e = ParseUnary(c, nullptr);
+        ExprPtr e(ParseUnary(c, nullptr));
         Clear(lvalue);
         if (!IsNumericOrVector(e->type)) ParseError(c, "cannot use unary '+' operator on non-numeric value");
-        return e;
+        return e.release();
     }
     case GPScan::TILDA_SY: {
         c->Next();
-        SCExpr* e = ParseUnary(c, nullptr);
+        ExprPtr e(ParseUnary(c, nullptr));
         Clear(lvalue);
         if (e->type != ST_INT) {
             ParseError(c, "cannot use unary '~' operator on non-integer value");
-            return e;
+            return e.release();
         }
-        return new SCBITNot(e);
+        return Join<SCBITNot>(e);
     }
     case GPScan::PLUSPLUS_SY:
     case GPScan::MINUSMINUS_SY: {
         const char* text = kind == GPScan::PLUSPLUS_SY ? "++" : "--";
         c->Next();
         bool isLValue = false;
-        SCExpr* e = ParsePrimary(c, &isLValue);
+        ExprPtr e(ParsePrimary(c, &isLValue));
         Clear(lvalue);
         if (!e) return IntZero();
         if (!isLValue) {
@@ -335,51 +348,53 @@ SCExpr* ParseUnaryNested(ParserContext* c, bool* lvalue)
         } else if (e->type != ST_INT && e->type != ST_FLOAT) {
             ParseError(c, "'%s' operator valid only for int and float", text);
         } else {
-            auto* v = static_cast<SCVariable*>(e);
-            if (kind == GPScan::PLUSPLUS_SY) return new SCPrePlusPlus(v);
-            return new SCPreMinusMinus(v);
+            auto* v = static_cast<SCVariable*>(e.get());
+            SCExpr* node = kind == GPScan::PLUSPLUS_SY ? static_cast<SCExpr*>(new SCPrePlusPlus(v))
+                                                       : new SCPreMinusMinus(v);
+            e.release();
+            return node;
         }
-        delete e;
+        e.reset();
         return IntZero();
     }
     case GPScan::ICONST_SY: {
-        SCExpr* e = SCConst::MakeInt(s.intValue);
+        ExprPtr e(SCConst::MakeInt(s.intValue));
         c->Next();
         Clear(lvalue);
-        return e;
+        return e.release();
     }
     case GPScan::RCONST_SY: {
-        SCExpr* e = SCConst::MakeFloat(static_cast<float>(s.realValue));
+        ExprPtr e(SCConst::MakeFloat(static_cast<float>(s.realValue)));
         c->Next();
         Clear(lvalue);
-        return e;
+        return e.release();
     }
     case GPScan::SCONST_SY: {
-        SCExpr* e = SCConst::MakeString(s.stringText);
+        ExprPtr e(SCConst::MakeString(s.stringText));
         c->Next();
         Clear(lvalue);
-        return e;
+        return e.release();
     }
     case GPScan::IDENT_SY: {
         bool isLValue = false;
-        SCExpr* e = ParsePrimary(c, &isLValue);
+        ExprPtr e(ParsePrimary(c, &isLValue));
         if (!e) {
             Clear(lvalue);
             return IntZero();
         }
         if (e->IsLValue() && e->type == ST_INTERNAL_FUNCTION) {
             Clear(lvalue);
-            return ParseInternalCall(c, e);
+            return ParseInternalCall(c, e.release());
         }
         if (e->IsLValue() && e->type == ST_USER_FUNCTION && e->GetExprKind() == EXPR_VARIABLE) {
-            auto* function = dynamic_cast<SCUserFunctionSymbol*>(static_cast<SCVariable*>(e)->symbol);
-            delete e;
+            auto* function = dynamic_cast<SCUserFunctionSymbol*>(static_cast<SCVariable*>(e.get())->symbol);
+            e.reset();
             Clear(lvalue);
             if (!function) return IntZero();
             return ParseUserCall(c, function);
         }
         if (lvalue) *lvalue = isLValue;
-        return e;
+        return e.release();
     }
     case GPScan::LPAREN_SY: return ParseParenthesized(c, lvalue);
     default:
@@ -465,9 +480,9 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
         symbol = BuiltinSymbols().Find(name);
         isLValue = symbol && !symbol->IsConstant();
     }
-    SCExpr* e = nullptr;
+    ExprPtr e;
     if (!symbol) ParseError(c, "undefined identifier '%s'", name);
-    else e = new SCVariable(symbol);
+    else e.reset(new SCVariable(symbol));
     c->Next();
     Folds folds(c);
     for (;;) {
@@ -475,18 +490,18 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
         if ((kind == GPScan::LSQUARE_SY || kind == GPScan::DOT_SY) && !folds.Enter()) break;
         if (kind == GPScan::LSQUARE_SY) {
             c->Next();
-            SCExpr* index = ParseExpression(c, nullptr);
-            auto* base = dynamic_cast<SCVariable*>(e);
+            ExprPtr index(ParseExpression(c, nullptr));
+            auto* base = dynamic_cast<SCVariable*>(e.get());
             if (e && (!base || !base->IsArray())) {
                 ParseError(c, "'%s' is not an array", base && base->symbol ? base->symbol->name : name);
-                delete e;
-                e = nullptr;
+                e.reset();
             }
             if (e) {
-                if (index->type == ST_FLOAT) index = new SCFloat2Int(index);
-                e = new SCArrayIndex(base, index);
-            } else {
-                delete index;
+                if (index->type == ST_FLOAT) index.reset(Join<SCFloat2Int>(index));
+                SCExpr* node = new SCArrayIndex(base, index.get());
+                e.release();
+                index.release();
+                e.reset(node);
             }
             if (s.kind == GPScan::RSQUARE_SY) c->Next();
             else ParseError(c, "']' expected");
@@ -495,7 +510,7 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
             if (e) {
                 if (c->script->invariant && e->type == ST_GUI)
                     ParseError(c, "cannot access variable '%s' in invariant script", name);
-                structure = StructOfBase(c, e);
+                structure = StructOfBase(c, e.get());
                 if (!structure || structure->GetSymbolKind() != SYMBOL_STRUCT) {
                     ParseError(c, "member selector '.' requires struct");
                     structure = nullptr;
@@ -504,7 +519,6 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
             c->Next();
             if (s.kind != GPScan::IDENT_SY) {
                 ParseError(c, "member identifier expected after '.'");
-                delete e;
                 return nullptr;
             }
             std::snprintf(name, sizeof name, "%s", s.identText);
@@ -512,17 +526,16 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
                 SCMemberData* member = static_cast<SCStruct*>(structure)->FindMember(name);
                 if (!member) {
                     ParseError(c, "undefined member reference '%s'", name);
-                    delete e;
-                    e = nullptr;
+                    e.reset();
                 } else {
-                    auto* m = new SCMember(e, member);
-                    e = m;
+                    SCExpr* node = new SCMember(e.get(), member);
+                    e.release();
+                    e.reset(node);
                     isLValue = !(member->assignFun == nullptr && member->evalFun != nullptr) &&
                                member->invokeFun == nullptr;
                 }
             } else {
-                delete e;
-                e = nullptr;
+                e.reset();
             }
             c->Next();
         } else if (kind == GPScan::PLUSPLUS_SY || kind == GPScan::MINUSMINUS_SY) {
@@ -531,22 +544,24 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
             if (!e) return nullptr;
             if (!isLValue) {
                 ParseError(c, "'%s' operator on non l-value", text);
-                return e;
+                return e.release();
             }
             if (e->type != ST_INT && e->type != ST_FLOAT) {
                 ParseError(c, "'%s' operator valid only for int and float", text);
-                delete e;
+                e.reset();
                 return IntZero();
             }
-            auto* v = static_cast<SCVariable*>(e);
-            if (kind == GPScan::PLUSPLUS_SY) return new SCPostPlusPlus(v);
-            return new SCPostMinusMinus(v);
+            auto* v = static_cast<SCVariable*>(e.get());
+            SCExpr* node = kind == GPScan::PLUSPLUS_SY ? static_cast<SCExpr*>(new SCPostPlusPlus(v))
+                                                       : new SCPostMinusMinus(v);
+            e.release();
+            return node;
         } else {
             break;
         }
     }
     if (lvalue) *lvalue = e && isLValue;
-    return e;
+    return e.release();
 }
 
 std::unique_ptr<ArgumentList> ParseArgumentList(ParserContext* c)
@@ -562,6 +577,7 @@ std::unique_ptr<ArgumentList> ParseArgumentList(ParserContext* c)
     bool stopped = false;
     while (!c->abandoned) {
         if (CanBeginExpression(s.kind)) {
+            list->expressions.reserve(list->expressions.size() + 1);
             list->expressions.push_back(ParseExpression(c, nullptr));
         } else if (s.kind == GPScan::SEMI_SY) {
             ParseError(c, "semicolon in parameter list");
@@ -593,30 +609,34 @@ std::unique_ptr<ArgumentList> ParseArgumentList(ParserContext* c)
     return list;
 }
 
-bool ParseCallArguments(ParserContext* c, std::vector<SCExpr*>* out, const ParamSpec* parameters,
-                        const char* functionName)
+bool ParseCallArguments(ParserContext* c, ArgumentList* out, const ParamSpec* parameters, const char* functionName)
 {
     std::unique_ptr<ArgumentList> list = ParseArgumentList(c);
     bool good = !list->failed;
-    out->clear();
+    std::vector<SCExpr*>& result = out->expressions;
+    for (SCExpr* e : result) delete e;
+    result.clear();
     size_t taken = 0;
     int32_t count = 0;
     while (parameters && parameters[count].name) ++count;
+    // Room for every entry up front: each push below then cannot fail and
+    // leave an argument held by no one.
+    result.reserve(std::max(static_cast<size_t>(count), list->expressions.size()) + 1);
     int32_t p = 0;
     for (; p < count && taken < list->expressions.size(); ++p) {
         const ParamSpec& spec = parameters[p];
-        SCExpr* argument = list->expressions[taken];
+        ExprPtr argument(list->expressions[taken]);
         list->expressions[taken++] = nullptr;
         if (spec.type == ST_RUNTIME) {
-            out->push_back(argument);
+            result.push_back(argument.release());
         } else if (!spec.byReference) {
-            if (argument->type == spec.type) out->push_back(argument);
-            else if (argument->type == ST_INT && spec.type == ST_FLOAT) out->push_back(new SCInt2Float(argument));
-            else if (argument->type == ST_FLOAT && spec.type == ST_INT) out->push_back(new SCFloat2Int(argument));
+            if (argument->type == spec.type) result.push_back(argument.release());
+            else if (argument->type == ST_INT && spec.type == ST_FLOAT) result.push_back(Join<SCInt2Float>(argument));
+            else if (argument->type == ST_FLOAT && spec.type == ST_INT) result.push_back(Join<SCFloat2Int>(argument));
             else {
                 ParseError(c, "mismatched type for parameter %d to '%s()'", p + 1, functionName);
-                delete argument;
-                out->push_back(IntZero());
+                argument.reset();
+                result.push_back(IntZero());
                 good = false;
             }
         } else {
@@ -628,11 +648,13 @@ bool ParseCallArguments(ParserContext* c, std::vector<SCExpr*>* out, const Param
                 ParseError(c, "reference parameter %d to '%s()' must be l-value", p + 1, functionName);
                 good = false;
             } else {
-                out->push_back(new SCReference(static_cast<SCVariable*>(argument)));
+                SCExpr* reference = new SCReference(static_cast<SCVariable*>(argument.get()));
+                argument.release();
+                result.push_back(reference);
                 continue;
             }
-            delete argument;
-            out->push_back(IntZero());
+            argument.reset();
+            result.push_back(IntZero());
         }
     }
     if (taken < list->expressions.size()) {
@@ -647,51 +669,56 @@ bool ParseCallArguments(ParserContext* c, std::vector<SCExpr*>* out, const Param
             good = false;
         }
     }
-    out->resize(static_cast<size_t>(count) > out->size() ? static_cast<size_t>(count) : out->size(), nullptr);
-    out->push_back(nullptr);
+    result.resize(static_cast<size_t>(count) > result.size() ? static_cast<size_t>(count) : result.size(), nullptr);
+    result.push_back(nullptr);
     return good;
 }
 
 SCExpr* ParseInternalCall(ParserContext* c, SCExpr* callee)
 {
+    ExprPtr held(callee);
     auto* v = static_cast<SCVariable*>(callee);
     SCSymbol* symbol = v->IsMember() ? v->GetMemberData() : v->symbol;
     SCExpr* object = v->IsMember() ? v->GetObjectExpr() : nullptr;
-    std::vector<SCExpr*> arguments;
-    const bool good = ParseCallArguments(c, &arguments, symbol->GetParameters(), symbol->name);
-    if (!good) {
-        for (SCExpr* e : arguments) delete e;
-        delete callee;
-        return IntZero();
-    }
-    return symbol->NewCallExpr(c->script, object, callee, arguments.data());
+    ArgumentList arguments;
+    if (!ParseCallArguments(c, &arguments, symbol->GetParameters(), symbol->name)) return IntZero();
+    // The call takes the callee and the arguments it uses; should it fail to
+    // build, what it did not take is still freed here.
+    SCExpr* node = symbol->NewCallExpr(c->script, object, held.get(), arguments.expressions.data());
+    held.release();
+    return node;
 }
 
 SCExpr* ParseUserCall(ParserContext* c, SCUserFunctionSymbol* function)
 {
-    std::vector<SCExpr*> arguments;
-    if (!ParseCallArguments(c, &arguments, function->GetParameters(), function->name)) {
-        for (SCExpr* e : arguments) delete e;
-        return IntZero();
-    }
+    ArgumentList arguments;
+    if (!ParseCallArguments(c, &arguments, function->GetParameters(), function->name)) return IntZero();
     if (function->resultType == ST_VOID) {
         if (c->expressionDepth > 1)
             ParseError(c, "void function '%s()' used in an expression", function->name);
-        return new SCCallUserFunction(new SCVariable(function), arguments.data(), nullptr);
+        ExprPtr callee(new SCVariable(function));
+        SCExpr* call = new SCCallUserFunction(static_cast<SCVariable*>(callee.get()),
+                                              arguments.expressions.data(), nullptr);
+        callee.release();
+        return call;
     }
     if (c->hoistRefusal) {
         ParseError(c, "%s: '%s()'", c->hoistRefusal, function->name);
-        for (SCExpr* e : arguments) delete e;
         return IntZero();
     }
     SCSymbol* temporary = AllocateTemporary(c, function->resultType);
-    if (!temporary) {
-        for (SCExpr* e : arguments) delete e;
-        return IntZero();
-    }
-    auto* call = new SCCallUserFunction(new SCVariable(function), arguments.data(), new SCVariable(temporary));
-    AppendStatement(c, new ExpressionCommand(call));
-    return new SCVariable(temporary);
+    if (!temporary) return IntZero();
+    ExprPtr callee(new SCVariable(function));
+    ExprPtr target(new SCVariable(temporary));
+    ExprPtr call(new SCCallUserFunction(static_cast<SCVariable*>(callee.get()), arguments.expressions.data(),
+                                        static_cast<SCVariable*>(target.get())));
+    callee.release();
+    target.release();
+    ExprPtr result(new SCVariable(temporary));
+    auto* statement = new ExpressionCommand(call.get());
+    call.release();
+    AppendStatement(c, statement); // takes the statement in every outcome
+    return result.release();
 }
 
 SCSymbol* AllocateTemporary(ParserContext* c, int32_t type)

@@ -49,6 +49,14 @@ public:
     MathCall(int32_t type, SCExpr* callee, SCExpr** list, int32_t count, int32_t index)
         : SCFunction(type, callee), index(index)
     {
+        // Reserved first: the arguments move only once nothing can fail. A
+        // failure gives the callee back to the caller, who still owns it.
+        try {
+            arguments.reserve(static_cast<size_t>(count));
+        } catch (...) {
+            this->callee = nullptr;
+            throw;
+        }
         for (int32_t i = 0; i < count; ++i) {
             arguments.push_back(list[i]);
             list[i] = nullptr;
@@ -298,9 +306,13 @@ SCExpr* NewMiscMathFun(SCExpr* callee, int, SCExpr** a, int32_t index)
         {ST_FLOAT3, 1},     {ST_QUATERNION, 3}, {ST_QUATERNION, 5},
     };
     if (index < 0 || index > MISC_SQUAD) {
+        SCExpr* zero = SCConst::MakeInt(0);
         delete callee;
-        for (SCExpr** e = a; *e; ++e) delete *e;
-        return SCConst::MakeInt(0);
+        for (SCExpr** e = a; *e; ++e) {
+            delete *e;
+            *e = nullptr;
+        }
+        return zero;
     }
     return new MiscMathFun(kShapes[index].type, callee, a, kShapes[index].count, index);
 }

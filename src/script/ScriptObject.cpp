@@ -162,9 +162,14 @@ template <typename Parse> bool CompileWith(ScriptObject* script, const char* sho
     int32_t lines = 0;
     int32_t errors = 0;
     ScriptCommand* first = nullptr;
-    {
+    try {
         ParserContext context(script);
         first = parse(&context, &lines, &errors);
+    } catch (...) {
+        // A failed allocation: the context has freed what the parse held,
+        // and the program compiled before stays.
+        script->currentScope = &script->globalScope;
+        throw;
     }
     // The scope chain is the global scope again, whatever the parse left.
     script->currentScope = &script->globalScope;

@@ -13,9 +13,26 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
+
+// Partial trees and statements are held here while the parse goes on: an
+// allocation that fails part way frees them as the failure unwinds. A child
+// passes to its parent only once the parent exists.
+using ExprPtr = std::unique_ptr<SCExpr>;
+using CommandPtr = std::unique_ptr<ScriptCommand>;
+
+// ConvertExpression over a held expression: the holder keeps the result.
+bool ConvertHeldTo(ParserContext* c, ExprPtr& e, int32_t type)
+{
+    SCExpr* converted = nullptr;
+    const bool done = ConvertExpression(c, &converted, e.get(), type);
+    e.release();
+    e.reset(converted);
+    return done;
+}
 
 // Sorted by text; searched in order by the scanner.
 const GPScanKeyword kKeywords[] = {
@@ -81,10 +98,13 @@ ScriptCommand* ParseBody(ParserContext* c)
     c->statementStack.push_back(ParserContext::ListEntry{});
     ScriptCommand* statement = ParseStatement(c);
     if (statement) AppendStatement(c, statement);
-    ParserContext::ListEntry entry = c->statementStack.back();
+    // The list stays on the stack (which frees it if the parse fails) until
+    // the block that takes it exists.
+    const ParserContext::ListEntry entry = c->statementStack.back();
+    CompoundCommand* block = nullptr;
+    if (entry.first && entry.first != entry.last) block = new CompoundCommand;
     c->statementStack.pop_back();
-    if (!entry.first || entry.first == entry.last) return entry.first;
-    auto* block = new CompoundCommand;
+    if (!block) return entry.first;
     block->line = c->line;
     block->SetBody(entry.first);
     return block;
@@ -103,9 +123,15 @@ SCExpr* ParseRefusingHoist(ParserContext* c, const char* why)
 {
     const char* saved = c->hoistRefusal;
     c->hoistRefusal = why;
-    SCExpr* e = ParseExpression(c, nullptr);
+    ExprPtr e;
+    try {
+        e.reset(ParseExpression(c, nullptr));
+    } catch (...) {
+        c->hoistRefusal = saved;
+        throw;
+    }
     c->hoistRefusal = saved;
-    return e;
+    return e.release();
 }
 
 const char* const kLoopConditionCall = "user function call in a loop condition not supported";
@@ -298,12 +324,13 @@ ScriptCommand* ParseBlockNested(ParserContext* c)
         if (statement) AppendStatement(c, statement);
         ReleaseTemporaries(c);
     }
-    auto* block = new CompoundCommand;
-    ParserContext::ListEntry entry = c->statementStack.back();
+    // The list leaves the stack (which frees it if the parse fails) only once
+    // the block that takes it exists.
+    std::unique_ptr<CompoundCommand> block(new CompoundCommand);
+    block->SetBody(c->statementStack.back().first);
     c->statementStack.pop_back();
-    block->SetBody(entry.first);
     if (c->script->errorCount == 0) Expect(c, GPScan::RBRACE_SY, "'}' expected");
-    return block;
+    return block.release();
 }
 
 ScriptCommand* ParseBlock(ParserContext* c)
@@ -318,66 +345,79 @@ ScriptCommand* ParseIf(ParserContext* c)
 {
     c->Next();
     bool good = Expect(c, GPScan::LPAREN_SY, "'(' expected");
-    SCExpr* condition = ParseExpression(c, nullptr);
+    ExprPtr condition(ParseExpression(c, nullptr));
     good = Expect(c, GPScan::RPAREN_SY, "')' expected") && good;
     if (condition->type != ST_INT) {
         ParseError(c, "int expression expected in if statement");
         good = false;
     }
-    if (!good) {
-        delete condition;
-        return nullptr;
-    }
-    auto* command = new IfCommand(condition);
+    if (!good) return nullptr;
+    std::unique_ptr<IfCommand> command(new IfCommand(condition.get()));
+    condition.release();
     command->SetBody(ParseBody(c));
     if (c->script->errorCount == 0 && c->Token() == KW_ELSE) {
         c->Next();
         command->BeginElse();
         command->SetBody(ParseBody(c));
     }
-    return command;
+    return command.release();
 }
 
-SCExpr* IntCondition(ParserContext* c, SCExpr* condition)
+// The condition as an int; the holder keeps it (or its conversion).
+void IntCondition(ParserContext* c, ExprPtr& condition)
 {
-    if (condition->type == ST_INT) return condition;
-    if (condition->type == ST_FLOAT) return new SCFloat2Int(condition);
+    if (condition->type == ST_INT) return;
+    if (condition->type == ST_FLOAT) {
+        SCExpr* converted = new SCFloat2Int(condition.get());
+        condition.release();
+        condition.reset(converted);
+        return;
+    }
     ParseError(c, "can't convert expression to int");
-    return condition;
+}
+
+// Converts a held expression with a converter that wraps it or returns it
+// unchanged; the holder keeps whichever results.
+void ConvertHeld(ParserContext* c, ExprPtr& e, SCExpr* (*convert)(ScriptObject*, SCExpr*))
+{
+    if (!e) return;
+    SCExpr* converted = convert(c->script, e.get());
+    e.release();
+    e.reset(converted);
 }
 
 ScriptCommand* ParseWhile(ParserContext* c)
 {
     c->Next();
     Expect(c, GPScan::LPAREN_SY, "'(' expected");
-    SCExpr* condition = IntCondition(c, ParseRefusingHoist(c, kLoopConditionCall));
+    ExprPtr condition(ParseRefusingHoist(c, kLoopConditionCall));
+    IntCondition(c, condition);
     Expect(c, GPScan::RPAREN_SY, "')' expected");
-    if (c->script->errorCount > 0) {
-        delete condition;
-        return nullptr;
-    }
-    auto* loop = new WhileCommand(condition);
+    if (c->script->errorCount > 0) return nullptr;
+    std::unique_ptr<WhileCommand> loop(new WhileCommand(condition.get()));
+    condition.release();
     loop->SetBody(ParseLoopBody(c));
-    return loop;
+    return loop.release();
 }
 
 ScriptCommand* ParseDoWhile(ParserContext* c)
 {
     c->Next();
-    ScriptCommand* body = ParseLoopBody(c);
+    CommandPtr body(ParseLoopBody(c));
     if (c->Token() != KW_WHILE) {
         ParseError(c, "'while' expected");
-        DeleteCommandList(body);
         return nullptr;
     }
     c->Next();
     Expect(c, GPScan::LPAREN_SY, "'(' expected");
-    SCExpr* condition = ConvertToInt(c->script, ParseRefusingHoist(c, kLoopConditionCall));
+    ExprPtr condition(ParseRefusingHoist(c, kLoopConditionCall));
+    ConvertHeld(c, condition, ConvertToInt);
     Expect(c, GPScan::RPAREN_SY, "')' expected");
-    auto* loop = new DoWhileCommand(condition);
-    loop->SetBody(body);
+    std::unique_ptr<DoWhileCommand> loop(new DoWhileCommand(condition.get()));
+    condition.release();
+    loop->SetBody(body.release());
     ExpectSemicolon(c);
-    return loop;
+    return loop.release();
 }
 
 ScriptCommand* ParseFor(ParserContext* c)
@@ -385,42 +425,51 @@ ScriptCommand* ParseFor(ParserContext* c)
     c->Next();
     if (c->Token() == GPScan::LPAREN_SY) {
         c->Next();
-        ScriptCommand* initial = nullptr;
-        SCExpr* condition = nullptr;
-        ScriptCommand* step = nullptr;
-        if (c->Token() != GPScan::SEMI_SY) initial = ParseSimpleStatement(c);
+        CommandPtr initial;
+        ExprPtr condition;
+        CommandPtr step;
+        if (c->Token() != GPScan::SEMI_SY) initial.reset(ParseSimpleStatement(c));
         ExpectSemicolon(c);
         if (c->Token() != GPScan::SEMI_SY) {
-            condition = ParseRefusingHoist(c, kLoopConditionCall);
-            if (condition->type != ST_INT) condition = ConvertToInt(c->script, condition);
+            condition.reset(ParseRefusingHoist(c, kLoopConditionCall));
+            if (condition->type != ST_INT) ConvertHeld(c, condition, ConvertToInt);
         }
         ExpectSemicolon(c);
         if (c->Token() != GPScan::RPAREN_SY) {
             const char* saved = c->hoistRefusal;
             c->hoistRefusal = "user function call in a for step not supported";
-            step = ParseSimpleStatement(c);
+            try {
+                step.reset(ParseSimpleStatement(c));
+            } catch (...) {
+                c->hoistRefusal = saved;
+                throw;
+            }
             c->hoistRefusal = saved;
         }
         Expect(c, GPScan::RPAREN_SY, "')' expected");
-        auto* loop = new ForCommand(initial, condition, step);
+        if (!condition) condition.reset(SCConst::MakeInt(1));
+        std::unique_ptr<ForCommand> loop(new ForCommand(initial.get(), condition.get(), step.get()));
+        initial.release();
+        condition.release();
+        step.release();
         loop->SetBody(ParseLoopBody(c));
-        return loop;
+        return loop.release();
     }
     bool isLValue = false;
-    SCExpr* variable = ParsePrimary(c, &isLValue);
+    ExprPtr variable(ParsePrimary(c, &isLValue));
     bool good = variable != nullptr;
     if (variable && !isLValue) {
         ParseError(c, "l-value expected");
         good = false;
     }
     good = Expect(c, GPScan::EQ_SY, "'=' expected") && good;
-    SCExpr* start = ParseExpression(c, nullptr);
+    ExprPtr start(ParseExpression(c, nullptr));
     good = Expect(c, KW_TO, "'to' expected") && good;
-    SCExpr* end = ParseExpression(c, nullptr);
-    SCExpr* step = nullptr;
+    ExprPtr end(ParseExpression(c, nullptr));
+    ExprPtr step;
     if (c->Token() == KW_STEP) {
         c->Next();
-        step = ParseExpression(c, nullptr);
+        step.reset(ParseExpression(c, nullptr));
     }
     if (c->Token() != KW_DO) {
         ParseError(c, "'do' expected");
@@ -433,20 +482,16 @@ ScriptCommand* ParseFor(ParserContext* c)
         ParseError(c, "for variable must be int or float");
         good = false;
     }
-    if (!good) {
-        delete variable;
-        delete start;
-        delete end;
-        delete step;
-        return nullptr;
-    }
-    auto convert = [&](SCExpr* e) {
-        return e ? (type == ST_INT ? ConvertToInt(c->script, e) : ConvertToFloat(c->script, e)) : nullptr;
-    };
-    auto* loop = new ForLoopCommand(static_cast<SCVariable*>(variable), convert(start), convert(end), convert(step),
-                                    type);
+    if (!good) return nullptr;
+    for (ExprPtr* e : {&start, &end, &step}) ConvertHeld(c, *e, type == ST_INT ? ConvertToInt : ConvertToFloat);
+    std::unique_ptr<ForLoopCommand> loop(
+        new ForLoopCommand(static_cast<SCVariable*>(variable.get()), start.get(), end.get(), step.get(), type));
+    variable.release();
+    start.release();
+    end.release();
+    step.release();
     loop->SetBody(ParseLoopBody(c));
-    return loop;
+    return loop.release();
 }
 
 ScriptCommand* ParseReturn(ParserContext* c)
@@ -455,28 +500,30 @@ ScriptCommand* ParseReturn(ParserContext* c)
     if (!c->inFunction) ParseError(c, "return statement only allowed in functions");
     SCUserFunctionSymbol* f = c->inFunction ? c->function : nullptr;
     const int32_t resultType = f ? f->resultType : ST_ERROR;
-    ScriptCommand* command = nullptr;
+    CommandPtr command;
     if (c->Token() == GPScan::SEMI_SY) {
         if (f && resultType != ST_VOID) ParseError(c, "missing return expression");
-        command = new ReturnCommand(nullptr, nullptr);
+        command.reset(new ReturnCommand(nullptr, nullptr));
     } else {
         if (f && resultType == ST_VOID) ParseError(c, "void functions cannot return a value");
-        SCExpr* value = ParseExpression(c, nullptr);
+        ExprPtr value(ParseExpression(c, nullptr));
         if (f && f->resultVariable) {
-            SCExpr* converted = nullptr;
-            if (ConvertExpression(c, &converted, value, resultType)) {
-                command = new ReturnCommand(new SCVariable(f->resultVariable), converted);
+            if (ConvertHeldTo(c, value, resultType)) {
+                ExprPtr target(new SCVariable(f->resultVariable));
+                command.reset(new ReturnCommand(static_cast<SCVariable*>(target.get()), value.get()));
+                target.release();
+                value.release();
             } else {
-                delete value;
+                value.reset();
                 ParseError(c, "incompatible types in return statement");
             }
         } else {
-            delete value;
-            command = new ReturnCommand(nullptr, nullptr);
+            value.reset();
+            command.reset(new ReturnCommand(nullptr, nullptr));
         }
     }
     ExpectSemicolon(c);
-    return command;
+    return command.release();
 }
 
 ScriptCommand* ParseProgramStatement(ParserContext* c)
@@ -485,19 +532,19 @@ ScriptCommand* ParseProgramStatement(ParserContext* c)
     std::snprintf(name, sizeof name, "%s", c->scanner->identText);
     c->Next();
     std::unique_ptr<ArgumentList> list = ParseArgumentList(c);
-    std::vector<SCExpr*> arguments = std::move(list->expressions);
-    list->expressions.clear();
+    // The list keeps the arguments the command does not take, and frees them.
+    std::vector<SCExpr*>& arguments = list->expressions;
     arguments.push_back(nullptr);
-    ScriptCommand* command = nullptr;
-    if (std::strcmp(name, "refresh") == 0) command = MakeRefreshCommand(c->script, arguments.data());
-    else if (std::strcmp(name, "render") == 0) command = MakeRenderCommand(c->script, arguments.data());
+    CommandPtr command;
+    if (std::strcmp(name, "refresh") == 0) command.reset(MakeRefreshCommand(c->script, arguments.data()));
+    else if (std::strcmp(name, "render") == 0) command.reset(MakeRenderCommand(c->script, arguments.data()));
     else if (std::strcmp(name, "renderer") == 0)
-        command = MakeRendererCommand(c->script, arguments.data(), list->failed);
-    else command = MakeViewCommand(c->script, arguments.data(), list->failed);
-    for (SCExpr* e : arguments) delete e;
+        command.reset(MakeRendererCommand(c->script, arguments.data(), list->failed));
+    else command.reset(MakeViewCommand(c->script, arguments.data(), list->failed));
+    list.reset();
     ExpectSemicolon(c);
     if (c->script->invariant) ParseError(c, "cannot call function '%s()' in invariant script", name);
-    return command;
+    return command.release();
 }
 
 ScriptCommand* ParseStatementNested(ParserContext* c)
@@ -523,6 +570,7 @@ ScriptCommand* ParseStatementNested(ParserContext* c)
             ParseError(c, "'%s' only allowed inside 'for', 'while' or 'do ... while' statement",
                        isBreak ? "break" : "continue");
         statement = isBreak ? static_cast<ScriptCommand*>(new BreakCommand) : new ContinueCommand;
+        // Nothing below allocates: the statement goes straight back.
         break;
     }
     case KW_RETURN: statement = ParseReturn(c); break;
@@ -548,24 +596,26 @@ ScriptCommand* ParseStatementNested(ParserContext* c)
 ScriptCommand* ParseSimpleStatement(ParserContext* c)
 {
     bool isLValue = false;
-    SCExpr* target = ParseExpression(c, &isLValue);
-    if (c->Token() != GPScan::EQ_SY) return new ExpressionCommand(target);
+    ExprPtr target(ParseExpression(c, &isLValue));
+    if (c->Token() != GPScan::EQ_SY) {
+        ScriptCommand* command = new ExpressionCommand(target.get());
+        target.release();
+        return command;
+    }
     if (!isLValue) {
         ParseError(c, "l-value expected");
-        delete target;
-        target = nullptr;
+        target.reset();
     }
     c->Next();
-    SCExpr* value = ParseExpression(c, nullptr);
-    if (!target) {
-        delete value;
-        return nullptr;
+    ExprPtr value(ParseExpression(c, nullptr));
+    if (!target) return nullptr;
+    if (ConvertHeldTo(c, value, target->type)) {
+        ScriptCommand* command = new AssignCommand(static_cast<SCVariable*>(target.get()), value.get());
+        target.release();
+        value.release();
+        return command;
     }
-    SCExpr* converted = nullptr;
-    if (ConvertExpression(c, &converted, value, target->type)) return new AssignCommand(static_cast<SCVariable*>(target), converted);
     ParseError(c, value->type == ST_VOID ? "assignment of void expression" : "incompatible types in assignment");
-    delete target;
-    delete value;
     return nullptr;
 }
 
@@ -608,8 +658,12 @@ void ResolveMain(ParserContext* c)
         return;
     }
     std::vector<SCExpr*> none{nullptr};
-    auto* call = new ExpressionCommand(new SCCallUserFunction(new SCVariable(main), none.data(), nullptr));
-    AppendStatement(c, call);
+    ExprPtr callee(new SCVariable(main));
+    ExprPtr call(new SCCallUserFunction(static_cast<SCVariable*>(callee.get()), none.data(), nullptr));
+    callee.release();
+    auto* statement = new ExpressionCommand(call.get());
+    call.release();
+    AppendStatement(c, statement);
 }
 
 ScriptCommand* ParseProgram(ParserContext* c, int32_t* lines, int32_t* errors)
@@ -735,8 +789,8 @@ void AppendStatement(ParserContext* c, ScriptCommand* statement)
 {
     if (statement->line == 0) statement->line = c->line;
     if (c->statementStack.empty()) {
-        ParseError(c, "empty statement stack");
         DeleteCommandList(statement);
+        ParseError(c, "empty statement stack");
         return;
     }
     ParserContext::ListEntry& entry = c->statementStack.back();
@@ -792,7 +846,7 @@ SCExpr* DeclareControllerVariable(ParserContext* c, const char* controllerName, 
     // Every part but the last is a struct; nested structs are symbols of
     // their own, named by their path, so each member list has its struct.
     SCStruct* outer = nullptr;
-    SCExpr* expression = nullptr;
+    ExprPtr expression;
     std::string path;
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
@@ -809,16 +863,15 @@ SCExpr* DeclareControllerVariable(ParserContext* c, const char* controllerName, 
                 } else {
                     found = new SCSymbol(part.c_str(), type);
                 }
-                script->globalScope.Insert(found);
+                script->globalScope.Insert(found); // links the symbol in: cannot fail
             } else if (found->type != type) {
                 ParseError(c, "'%s' is already defined with a differnt type", part.c_str());
                 return nullptr;
             }
-            expression = new SCVariable(found);
+            expression.reset(new SCVariable(found));
             outer = dynamic_cast<SCStruct*>(found);
             if (type == ST_USER_STRUCT && !outer) {
                 ScriptInternalError(script, "'%s' has type ST_USER_STRUCT but isn't a struct", part.c_str());
-                delete expression;
                 return nullptr;
             }
             continue;
@@ -826,19 +879,19 @@ SCExpr* DeclareControllerVariable(ParserContext* c, const char* controllerName, 
         if (!outer) {
             ParseError(c, "'%s.%s' not allowed because '%s' is not a struct", parts[i - 1].c_str(), part.c_str(),
                        parts[i - 1].c_str());
-            delete expression;
             return nullptr;
         }
         SCMemberData* member = outer->FindMember(part.c_str());
         if (!member) member = outer->AddMember(part.c_str(), type);
         if (!member || member->type != type) {
             ScriptInternalError(script, "'%s' not member", part.c_str());
-            delete expression;
             return nullptr;
         }
         path += "." + part;
         if (last) {
-            expression = new SCMember(expression, member);
+            SCExpr* node = new SCMember(expression.get(), member);
+            expression.release();
+            expression.reset(node);
             break;
         }
         // An inner struct: its members live in a struct symbol of its own,
@@ -850,11 +903,10 @@ SCExpr* DeclareControllerVariable(ParserContext* c, const char* controllerName, 
             script->globalScope.Insert(s);
             inner = s;
         }
-        delete expression;
-        expression = new SCVariable(inner);
+        expression.reset(new SCVariable(inner));
         outer = dynamic_cast<SCStruct*>(inner);
     }
-    return expression;
+    return expression.release();
 }
 
 ScriptCommand* ParseScriptFile(ParserContext* c, FILE* stream, int32_t* lines, int32_t* errors)

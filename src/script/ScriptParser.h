@@ -148,8 +148,8 @@ SCSymbol* AllocateTemporary(ParserContext* context, int32_t type);
 SCExpr* ParseUserCall(ParserContext* context, SCUserFunctionSymbol* function);
 SCExpr* ParseInternalCall(ParserContext* context, SCExpr* callee);
 // Checks arguments against a parameter list; arguments gets one entry per
-// parameter and a final null.
-bool ParseCallArguments(ParserContext* context, std::vector<SCExpr*>* arguments, const ParamSpec* parameters,
+// parameter and a final null, and owns them until a call node takes them.
+bool ParseCallArguments(ParserContext* context, ArgumentList* arguments, const ParamSpec* parameters,
                         const char* functionName);
 // The parser's error channel: nothing more is reported once the compilation
 // is abandoned.
