@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -368,11 +369,43 @@ KX_INT_BINARY(SCOR, a | b)
 // --- Logical ------------------------------------------------------------------------
 
 namespace {
-SCExpr* AsTruthValue(SCExpr* e) { return e->type == ST_FLOAT ? new SCNE(e, SCConst::MakeFloat(0.0f)) : e; }
+
+// A float operand as a comparison with zero; a failed allocation leaves the
+// operand as it was and nothing else behind.
+SCExpr* AsTruthValue(SCExpr* e)
+{
+    if (e->type != ST_FLOAT) return e;
+    std::unique_ptr<SCExpr> zero(SCConst::MakeFloat(0.0f));
+    SCExpr* node = new SCNE(e, zero.get());
+    zero.release();
+    return node;
+}
+
+// Makes both operands of a logical node truth values. Should an allocation
+// fail, the node gives its operands back as they came (their builder still
+// owns them) before the failure passes on.
+void TruthOperands(SCBinary* node)
+{
+    SCExpr* const l = node->left;
+    try {
+        node->left = AsTruthValue(l);
+        node->right = AsTruthValue(node->right);
+    } catch (...) {
+        if (node->left != l) {
+            static_cast<SCBinary*>(node->left)->left = nullptr;
+            delete node->left;
+        }
+        node->left = nullptr;
+        node->right = nullptr;
+        throw;
+    }
+}
+
 } // namespace
 
-SCANDAND::SCANDAND(SCExpr* l, SCExpr* r) : SCBinary(AsTruthValue(l), AsTruthValue(r))
+SCANDAND::SCANDAND(SCExpr* l, SCExpr* r) : SCBinary(l, r)
 {
+    TruthOperands(this);
     type = (left->type == ST_INT && right->type == ST_INT) ? ST_INT : ST_ERROR;
 }
 
@@ -391,8 +424,9 @@ void SCANDAND::Eval(ScriptObject* script, ScriptValue* v)
     a.Release();
 }
 
-SCOROR::SCOROR(SCExpr* l, SCExpr* r) : SCBinary(AsTruthValue(l), AsTruthValue(r))
+SCOROR::SCOROR(SCExpr* l, SCExpr* r) : SCBinary(l, r)
 {
+    TruthOperands(this);
     type = (left->type == ST_INT && right->type == ST_INT) ? ST_INT : ST_ERROR;
 }
 
