@@ -55,7 +55,12 @@ SCConst* SCConst::MakeString(const char* text)
     ScriptValue v;
     v.type = ST_STRING;
     v.SetPointer(ScriptDupString(text));
-    return new SCConst(v);
+    try {
+        return new SCConst(v);
+    } catch (...) {
+        v.Release(); // the node was not made: the copy of the text is still ours
+        throw;
+    }
 }
 
 void SCConst::Eval(ScriptObject*, ScriptValue* out)
@@ -234,19 +239,33 @@ SCCallUserFunction::SCCallUserFunction(SCVariable* callee, SCExpr** list, SCVari
     : SCFunction(ST_VOID, callee), function(dynamic_cast<SCUserFunctionSymbol*>(callee->symbol)), target(target)
 {
     if (function) type = function->resultType;
-    arguments = TakeArguments(list, &argumentCount);
-    if (argumentCount > 0) {
-        parameterVariables = new SCVariable*[static_cast<size_t>(argumentCount)];
-        argumentValues = new ScriptValue[static_cast<size_t>(argumentCount)];
+    int32_t n = 0;
+    while (list && list[n]) ++n;
+    // Everything is allocated before the arguments are taken: a failed
+    // allocation leaves them in the caller's list.
+    try {
+        if (n > 0) {
+            parameterVariables = new SCVariable*[static_cast<size_t>(n)]();
+            argumentValues = new ScriptValue[static_cast<size_t>(n)];
+        }
+        const ParamSpec* params = function ? function->GetParameters() : nullptr;
+        int32_t known = 0;
+        while (params && params[known].name) ++known;
+        for (int32_t i = 0; i < n; ++i) {
+            SCSymbol* p = i < known ? function->localScope.Find(params[i].name) : nullptr;
+            parameterVariables[i] = new SCVariable(p);
+        }
+        if (function && function->resultVariable && type != ST_VOID)
+            resultVariable = new SCVariable(function->resultVariable);
+        arguments = TakeArguments(list, &argumentCount);
+    } catch (...) {
+        for (int32_t i = 0; parameterVariables && i < n; ++i) delete parameterVariables[i];
+        delete[] parameterVariables;
+        delete[] argumentValues;
+        delete resultVariable;
+        this->callee = nullptr; // the caller still owns it
+        throw;
     }
-    const ParamSpec* params = function ? function->GetParameters() : nullptr;
-    int32_t known = 0;
-    while (params && params[known].name) ++known;
-    for (int32_t i = 0; i < argumentCount; ++i) {
-        SCSymbol* p = i < known ? function->localScope.Find(params[i].name) : nullptr;
-        parameterVariables[i] = new SCVariable(p);
-    }
-    if (function && function->resultVariable && type != ST_VOID) resultVariable = new SCVariable(function->resultVariable);
 }
 
 SCCallUserFunction::~SCCallUserFunction()
@@ -299,9 +318,19 @@ SCCallMemberFunction::SCCallMemberFunction(ScriptObject* script, SCExpr* object,
                                            MemberTypeFun typeFun)
     : SCFunction(resultType, callee), objectExpr(object), index(index), invokeFun(invokeFun)
 {
-    if (typeFun) type = typeFun(object, script, list, &this->index);
-    arguments = TakeArguments(list, &argumentCount);
-    if (argumentCount > 0) argumentValues = new ScriptValue[static_cast<size_t>(argumentCount)];
+    // A failed allocation leaves the arguments in the caller's list and gives
+    // the callee back: the caller still owns both.
+    try {
+        if (typeFun) type = typeFun(object, script, list, &this->index);
+        int32_t n = 0;
+        while (list && list[n]) ++n;
+        if (n > 0) argumentValues = new ScriptValue[static_cast<size_t>(n)];
+        arguments = TakeArguments(list, &argumentCount);
+    } catch (...) {
+        delete[] argumentValues;
+        this->callee = nullptr;
+        throw;
+    }
 }
 
 SCCallMemberFunction::~SCCallMemberFunction()

@@ -11,7 +11,9 @@
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "script/ScriptCommands.h"
+#include "script/ScriptParser.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
@@ -112,6 +114,8 @@ ScriptObject::~ScriptObject()
 {
     DeleteCommandList(program);
     program = nullptr;
+    delete controllerExpression;
+    controllerExpression = nullptr;
     // Strings and arrays of a run that never ended go with the symbols.
     ReleaseAllFrames();
     globalScope.ReleaseAll(this);
@@ -143,6 +147,68 @@ void ScriptObject::SetProgram(ScriptCommand* first)
     program = currentStatement = first;
 }
 
+// --- Compiling ----------------------------------------------------------------------
+
+namespace {
+
+// The steps after the input is open: the listing's head, the parse, the
+// summary line, and the program kept only when there were no errors.
+template <typename Parse> bool CompileWith(ScriptObject* script, const char* shownName, Parse parse)
+{
+    script->errorCount = 0;
+    script->firstErrorLine = 0;
+    if (theSettings.scriptConsole) TraceFlags |= TRACE_CONSOLE;
+    DebugPrint("Compiling \"%s\":\n", shownName);
+    int32_t lines = 0;
+    int32_t errors = 0;
+    ScriptCommand* first = nullptr;
+    try {
+        ParserContext context(script);
+        first = parse(&context, &lines, &errors);
+    } catch (...) {
+        // A failed allocation: the context has freed what the parse held,
+        // and the program compiled before stays.
+        script->currentScope = &script->globalScope;
+        throw;
+    }
+    // The scope chain is the global scope again, whatever the parse left.
+    script->currentScope = &script->globalScope;
+    DebugPrint("%d lines %d errors\n", script->currentLine, script->errorCount);
+    if (script->errorCount != 0) {
+        DeleteCommandList(first);
+        return false;
+    }
+    script->SetProgram(first);
+    return true;
+}
+
+} // namespace
+
+bool ScriptObject::CompileFile(const char* path)
+{
+    name = path ? path : "";
+    FILE* stream = path ? std::fopen(path, "r") : nullptr;
+    if (!stream) {
+        ShowMessage2("Can't open file:", name.c_str());
+        return false;
+    }
+    const bool good = CompileWith(this, name.c_str(), [stream](ParserContext* c, int32_t* lines, int32_t* errors) {
+        return ParseScriptFile(c, stream, lines, errors);
+    });
+    std::fclose(stream);
+    return good;
+}
+
+bool ScriptObject::CompileString(const char* text)
+{
+    name = "internal-script";
+    const bool good = CompileWith(this, name.c_str(), [text](ParserContext* c, int32_t* lines, int32_t* errors) {
+        return ParseScriptString(c, text ? text : "", lines, errors);
+    });
+    errorLine = good ? 0 : (firstErrorLine > 0 ? firstErrorLine : 1);
+    return good;
+}
+
 // --- Controller side ----------------------------------------------------------------
 
 void ScriptObject::SetControllerName(const char* controller, int32_t type)
@@ -166,7 +232,11 @@ Point3 ScriptObject::GetFloat3Result() const
 Quaternion ScriptObject::GetQuaternionResult() const
 {
     if (!result || result->type != ST_QUATERNION) return Quaternion();
-    return Quaternion{result->Float(0), result->Float(1), result->Float(2), result->Float(3)};
+    const float x = result->Float(0), y = result->Float(1), z = result->Float(2), w = result->Float(3);
+    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z + double(w) * w);
+    // A zero (or unusable) quaternion has no direction: the identity stands in.
+    if (!(length > 0.0) || !std::isfinite(length)) return Quaternion();
+    return Quaternion{float(x / length), float(y / length), float(z / length), float(w / length)};
 }
 
 void ScriptObject::SetResult(std::unique_ptr<ScriptValue> value)

@@ -59,6 +59,14 @@ public:
     ScriptObject();
     ~ScriptObject() override;
 
+    // ---- Compiling ----
+    // Compiles the file (named by the path) or the text (named
+    // "internal-script"); the listing ends with the lines-and-errors line.
+    // Without errors the statements become the program; with errors the
+    // previous program stays. True when there were no errors.
+    bool CompileFile(const char* path);
+    bool CompileString(const char* text) override;
+
     // ---- What the animation data and the main loop call ----
     void SetControllerName(const char* name, int32_t resultType) override;
     bool Run() override;
@@ -156,6 +164,8 @@ public:
     std::string plugInExtension;
     std::unique_ptr<ScriptValue> result;
     std::string controllerName;
+    // What reads the value a controller expression computed (owned).
+    SCExpr* controllerExpression = nullptr;
     int32_t resultType = ST_FLOAT;
     std::vector<std::unique_ptr<ScriptOwnedRecord>> triangleData;
     // Bytes held by the script's array blocks (ScriptSymbol.h caps it).

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -22,16 +23,31 @@ int32_t VectorComponents(int32_t t)
 
 // The node type after numeric unification; ST_ERROR when the operands do not
 // unify. An int meeting a float is wrapped in a conversion.
+// Wraps one operand of a node being built in an int-to-float conversion. When
+// that allocation fails, the node gives both operands back before the failure
+// passes on: its builder still owns them and frees them, so the node's own
+// destructor must not.
+SCExpr* WrappedInFloat(SCExpr** left, SCExpr** right, SCExpr* operand)
+{
+    try {
+        return new SCInt2Float(operand);
+    } catch (...) {
+        *left = nullptr;
+        *right = nullptr;
+        throw;
+    }
+}
+
 int32_t UnifyNumericOperands(SCExpr** left, SCExpr** right)
 {
     const int32_t l = (*left)->type, r = (*right)->type;
     if (l == r) return (l == ST_INT || l == ST_FLOAT || l == ST_FLOAT2 || l == ST_FLOAT3) ? l : ST_ERROR;
     if (l == ST_INT && r == ST_FLOAT) {
-        *left = new SCInt2Float(*left);
+        *left = WrappedInFloat(left, right, *left);
         return ST_FLOAT;
     }
     if (l == ST_FLOAT && r == ST_INT) {
-        *right = new SCInt2Float(*right);
+        *right = WrappedInFloat(left, right, *right);
         return ST_FLOAT;
     }
     return ST_ERROR;
@@ -245,10 +261,10 @@ SCMul::SCMul(SCExpr* l, SCExpr* r) : SCBinary(l, r)
     if (lt == ST_QUATERNION && rt == ST_QUATERNION) {
         type = ST_QUATERNION;
     } else if (IsScriptNumeric(lt) && IsScriptVector(rt)) {
-        if (lt == ST_INT) left = new SCInt2Float(left);
+        if (lt == ST_INT) left = WrappedInFloat(&left, &right, left);
         type = rt;
     } else if (IsScriptVector(lt) && IsScriptNumeric(rt)) {
-        if (rt == ST_INT) right = new SCInt2Float(right);
+        if (rt == ST_INT) right = WrappedInFloat(&left, &right, right);
         type = lt;
     } else {
         type = UnifyNumericOperands(&left, &right);
@@ -353,11 +369,43 @@ KX_INT_BINARY(SCOR, a | b)
 // --- Logical ------------------------------------------------------------------------
 
 namespace {
-SCExpr* AsTruthValue(SCExpr* e) { return e->type == ST_FLOAT ? new SCNE(e, SCConst::MakeFloat(0.0f)) : e; }
+
+// A float operand as a comparison with zero; a failed allocation leaves the
+// operand as it was and nothing else behind.
+SCExpr* AsTruthValue(SCExpr* e)
+{
+    if (e->type != ST_FLOAT) return e;
+    std::unique_ptr<SCExpr> zero(SCConst::MakeFloat(0.0f));
+    SCExpr* node = new SCNE(e, zero.get());
+    zero.release();
+    return node;
+}
+
+// Makes both operands of a logical node truth values. Should an allocation
+// fail, the node gives its operands back as they came (their builder still
+// owns them) before the failure passes on.
+void TruthOperands(SCBinary* node)
+{
+    SCExpr* const l = node->left;
+    try {
+        node->left = AsTruthValue(l);
+        node->right = AsTruthValue(node->right);
+    } catch (...) {
+        if (node->left != l) {
+            static_cast<SCBinary*>(node->left)->left = nullptr;
+            delete node->left;
+        }
+        node->left = nullptr;
+        node->right = nullptr;
+        throw;
+    }
+}
+
 } // namespace
 
-SCANDAND::SCANDAND(SCExpr* l, SCExpr* r) : SCBinary(AsTruthValue(l), AsTruthValue(r))
+SCANDAND::SCANDAND(SCExpr* l, SCExpr* r) : SCBinary(l, r)
 {
+    TruthOperands(this);
     type = (left->type == ST_INT && right->type == ST_INT) ? ST_INT : ST_ERROR;
 }
 
@@ -376,8 +424,9 @@ void SCANDAND::Eval(ScriptObject* script, ScriptValue* v)
     a.Release();
 }
 
-SCOROR::SCOROR(SCExpr* l, SCExpr* r) : SCBinary(AsTruthValue(l), AsTruthValue(r))
+SCOROR::SCOROR(SCExpr* l, SCExpr* r) : SCBinary(l, r)
 {
+    TruthOperands(this);
     type = (left->type == ST_INT && right->type == ST_INT) ? ST_INT : ST_ERROR;
 }
 

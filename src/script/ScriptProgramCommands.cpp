@@ -11,6 +11,8 @@
 #include "render/Renderer.h"
 #include "script/ScriptObject.h"
 
+#include <memory>
+
 namespace {
 
 void DropExtraArguments(ScriptObject* script, SCExpr** arguments)
@@ -93,28 +95,31 @@ ScriptCommand* MakeRenderCommand(ScriptObject* script, SCExpr** arguments)
     return new RenderCommand;
 }
 
+// The name argument is taken out of the list only once the command holding
+// it exists: a failure before that leaves it with the caller's list.
 ScriptCommand* MakeViewCommand(ScriptObject* script, SCExpr** arguments, bool failed)
 {
-    SCExpr* name = nullptr;
-    if (!failed && arguments && arguments[0]) {
-        name = arguments[0];
-        arguments[0] = nullptr;
-        DropExtraArguments(script, arguments + 1);
-    }
-    return new ViewCommand(name);
+    const bool named = !failed && arguments && arguments[0];
+    if (named) DropExtraArguments(script, arguments + 1);
+    ScriptCommand* command = new ViewCommand(named ? arguments[0] : nullptr);
+    if (named) arguments[0] = nullptr;
+    return command;
 }
 
 ScriptCommand* MakeRendererCommand(ScriptObject* script, SCExpr** arguments, bool failed)
 {
-    SCExpr* name = nullptr;
-    if (!failed && arguments && arguments[0]) {
-        name = arguments[0];
-        arguments[0] = nullptr;
-        if (name->type != ST_STRING) ScriptError(script, "string expected");
+    const bool named = !failed && arguments && arguments[0];
+    if (named) {
+        if (arguments[0]->type != ST_STRING) ScriptError(script, "string expected");
         DropExtraArguments(script, arguments + 1);
+        ScriptCommand* command = new RendererCommand(arguments[0]);
+        arguments[0] = nullptr;
+        return command;
     }
-    if (!name) name = SCConst::MakeString("");
-    return new RendererCommand(name);
+    std::unique_ptr<SCExpr> empty(SCConst::MakeString(""));
+    ScriptCommand* command = new RendererCommand(empty.get());
+    empty.release();
+    return command;
 }
 
 bool RenderCommand::Execute(ScriptObject* script)

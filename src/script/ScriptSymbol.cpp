@@ -26,6 +26,16 @@ void DeleteCallArguments(SCExpr** arguments)
     }
 }
 
+// The refusal of a call: the zero that stands for it is made first, so the
+// callee and arguments are freed only once nothing can fail any more.
+SCExpr* RefusedCall(SCExpr* callee, SCExpr** arguments)
+{
+    SCExpr* zero = IntZeroConstant();
+    delete callee;
+    DeleteCallArguments(arguments);
+    return zero;
+}
+
 } // namespace
 
 // --- SCSymbol -----------------------------------------------------------------------
@@ -39,11 +49,10 @@ SCSymbol::~SCSymbol()
     ScriptFreeString(name);
 }
 
-SCExpr* SCSymbol::NewCallExpr(ScriptObject* script, SCExpr*, SCExpr*, SCExpr** arguments)
+SCExpr* SCSymbol::NewCallExpr(ScriptObject* script, SCExpr*, SCExpr* callee, SCExpr** arguments)
 {
     ScriptInternalError(script, "NewCallExpr() called on non-function");
-    DeleteCallArguments(arguments);
-    return IntZeroConstant();
+    return RefusedCall(callee, arguments);
 }
 
 void SCSymbol::FreeStringsToCapacity()
@@ -239,10 +248,9 @@ SCConstSymbol::SCConstSymbol(const char* name, const ScriptValue& constant) : SC
     std::memcpy(value, constant.payload, sizeof value);
 }
 
-SCExpr* SCConstSymbol::NewCallExpr(ScriptObject*, SCExpr*, SCExpr*, SCExpr** arguments)
+SCExpr* SCConstSymbol::NewCallExpr(ScriptObject*, SCExpr*, SCExpr* callee, SCExpr** arguments)
 {
-    DeleteCallArguments(arguments);
-    return IntZeroConstant();
+    return RefusedCall(callee, arguments);
 }
 
 SCInternalSymbol::SCInternalSymbol(const char* name, int32_t resultType, const ParamSpec* parameters,
@@ -254,17 +262,12 @@ SCInternalSymbol::SCInternalSymbol(const char* name, int32_t resultType, const P
 SCExpr* SCInternalSymbol::NewCallExpr(ScriptObject* script, SCExpr*, SCExpr* callee, SCExpr** arguments)
 {
     int32_t chosen = index;
-    if (ops && ops->checker && !ops->checker(script, arguments, &chosen)) {
-        delete callee;
-        DeleteCallArguments(arguments);
-        return IntZeroConstant();
-    }
+    if (ops && ops->checker && !ops->checker(script, arguments, &chosen)) return RefusedCall(callee, arguments);
     if (!ops || !ops->creator) {
         ScriptInternalError(script, "NewCallExpr() called on non-function");
-        delete callee;
-        DeleteCallArguments(arguments);
-        return IntZeroConstant();
+        return RefusedCall(callee, arguments);
     }
+    // A call node that fails to build gives the callee back.
     return ops->creator(callee, 0, arguments, chosen);
 }
 
@@ -272,10 +275,9 @@ SCExpr* SCMemberData::NewCallExpr(ScriptObject* script, SCExpr* object, SCExpr* 
 {
     if (!invokeFun) {
         ScriptInternalError(script, "SCMemberData::NewCallExpr() called with NULL invokeFun");
-        delete callee;
-        DeleteCallArguments(arguments);
-        return IntZeroConstant();
+        return RefusedCall(callee, arguments);
     }
+    // A call node that fails to build gives the callee back.
     return new SCCallMemberFunction(script, object, callee, resultType, arguments, index, invokeFun, typeFun);
 }
 
@@ -293,6 +295,7 @@ SCMemberData* SCStruct::FindMember(const char* memberName) const
 
 SCMemberData* SCStruct::AddMember(const char* memberName, int32_t memberType)
 {
+    members.reserve(members.size() + 1); // the push below then cannot lose the member
     auto* m = new SCMemberData(memberName, memberType);
     m->index = dataSize;
     const bool stored = memberType == ST_STRING || memberType == ST_INT || memberType == ST_FLOAT;
@@ -305,6 +308,7 @@ SCMemberData* SCStruct::AddMember(const char* memberName, int32_t memberType)
 SCMemberData* SCStruct::AddMember(const char* memberName, int32_t memberType, int32_t memberIndex,
                                   MemberAssignFun assignFun, MemberEvalFun evalFun)
 {
+    members.reserve(members.size() + 1); // the push below then cannot lose the member
     auto* m = new SCMemberData(memberName, memberType);
     m->index = memberIndex;
     m->usesFunInterface = true;
@@ -317,6 +321,7 @@ SCMemberData* SCStruct::AddMember(const char* memberName, int32_t memberType, in
 int32_t SCStruct::AddMemberFunction(const char* memberName, int32_t resultType, int32_t memberIndex,
                                     const ParamSpec* parameters, MemberInvokeFun invokeFun)
 {
+    members.reserve(members.size() + 1); // the push below then cannot lose the member
     auto* m = new SCMemberData(memberName, ST_INTERNAL_FUNCTION);
     m->resultType = resultType;
     m->index = memberIndex;

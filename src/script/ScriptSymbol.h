@@ -44,7 +44,9 @@ public:
     virtual int32_t GetSymbolKind() const { return SYMBOL_PLAIN; }
     virtual const ParamSpec* GetParameters() const { return nullptr; }
     // The node of a call of this symbol; the argument list is null-terminated
-    // and its entries are taken.
+    // and its entries are taken (each taken one is nulled). The callee is
+    // taken too, unless the call throws: then the callee and every entry left
+    // in the list are still the caller's.
     virtual SCExpr* NewCallExpr(ScriptObject* script, SCExpr* object, SCExpr* callee, SCExpr** arguments);
     virtual bool IsConstant() const { return false; }
 
