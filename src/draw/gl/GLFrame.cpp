@@ -83,6 +83,8 @@ void Draw3DOpenGL::Clear(uint32_t colour, bool clearColour, bool clearDepth)
 void Draw3DOpenGL::BeginFrame(const FrameView* pane)
 {
     Draw3D::BeginFrame(pane);
+    SettleHiddenCull();
+    frameContext = plat::GLContextSerial(plat::CurrentGLContext());
     FrameView view;
     if (pane) view = *pane;
     glEnable(GL_SCISSOR_TEST);
@@ -104,6 +106,7 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
     glLoadMatrixf(st.modelView.m);
 
     programs->ResetLights();
+    lightingSetUp = false;  // the context may be another one
     SetupLighting(3);
 
     glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
@@ -146,6 +149,8 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
 void Draw3DOpenGL::EndFrame()
 {
     SetFog(false);
+    SettleHiddenCull();
+    frameContext = 0;
     glFlush();
 }
 
@@ -176,6 +181,7 @@ void Draw3DOpenGL::Begin2D(int left, int bottom, int right, int top)
     glDisable(GL_DEPTH_TEST);
     st.depthTest = false;
     glDisable(GL_LIGHTING);
+    SettleHiddenCull();
     glDisable(GL_CULL_FACE);
     backCulled = frontCulled = 0;
     DisableTextureUnits();
@@ -208,6 +214,13 @@ void Draw3DOpenGL::EnableAlphaBlend()
 
 void Draw3DOpenGL::SetupLighting(int mode)
 {
+    const bool shiny = mode == 1 || mode == 3;
+    lightingMode = mode;
+    // Each mesh sets this up for every pass it is drawn in; what is set
+    // already is not sent again.
+    if (lightingSetUp && lightingShiny == shiny && lightingAmbient == st.ambientLevel &&
+        lightingTwoSided == st.twoSidedColour)
+        return;
     const float a = st.ambientLevel;
     const GLfloat ambient[4] = {a, a, a, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -217,16 +230,19 @@ void Draw3DOpenGL::SetupLighting(int mode)
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDefaultAmbient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDefaultDiffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kNoEmission);
-    const bool shiny = mode == 1 || mode == 3;
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shiny ? kShinySpecular : kDullSpecular);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shiny ? 32.0f : 0.0f);
-    lightingMode = mode;
     if (caps.separateSpecular || majorVersion * 10 + minorVersion >= 12)
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    lightingSetUp = true;
+    lightingShiny = shiny;
+    lightingAmbient = st.ambientLevel;
+    lightingTwoSided = st.twoSidedColour;
 }
 
 void Draw3DOpenGL::SetAmbient(float level)
 {
+    lightingSetUp = false;
     st.ambientLevel = level;
     const GLfloat ambient[4] = {level, level, level, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -234,6 +250,7 @@ void Draw3DOpenGL::SetAmbient(float level)
 
 void Draw3DOpenGL::SetCullFace(bool bothSides)
 {
+    SettleHiddenCull();
     if (bothSides) {
         glDisable(GL_CULL_FACE);
         backCulled = frontCulled = 0;
@@ -246,6 +263,7 @@ void Draw3DOpenGL::SetCullFace(bool bothSides)
 
 void Draw3DOpenGL::CullFrontOneSided()
 {
+    SettleHiddenCull();
     glCullFace(GL_FRONT);
     glEnable(GL_CULL_FACE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
@@ -299,7 +317,12 @@ bool Switch(bool& flag, bool on, GLenum cap)
 bool Draw3DOpenGL::SetLighting(bool on) { return Switch(st.lighting, on, GL_LIGHTING); }
 bool Draw3DOpenGL::SetPolygonStipple(bool on) { return Switch(st.polygonStipple, on, GL_POLYGON_STIPPLE); }
 bool Draw3DOpenGL::SetLineStipple(bool on) { return Switch(st.lineStipple, on, GL_LINE_STIPPLE); }
-bool Draw3DOpenGL::SetColorMaterial(bool on) { return Switch(st.colorMaterial, on, GL_COLOR_MATERIAL); }
+bool Draw3DOpenGL::SetColorMaterial(bool on)
+{
+    // Colours may now change the material.
+    lightingSetUp = false;
+    return Switch(st.colorMaterial, on, GL_COLOR_MATERIAL);
+}
 
 bool Draw3DOpenGL::BeginStencilStipple()
 {
@@ -499,6 +522,7 @@ bool Draw3DOpenGL::SetBlend(bool on)
 
 bool Draw3DOpenGL::SetTwoSidedColour(bool on)
 {
+    lightingSetUp = false;
     const bool old = st.twoSidedColour;
     glColorMaterial(on ? GL_FRONT : GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, on ? GL_TRUE : GL_FALSE);
@@ -604,6 +628,7 @@ const TextureObject* UsableTexture(const TextureChannel& channel)
 
 void Draw3DOpenGL::MaterialColours(const MaterialProperties* properties, unsigned face)
 {
+    lightingSetUp = false;
     const GLenum f = Face(face);
     if (!properties) {
         glMaterialfv(f, GL_EMISSION, kNoEmission);
@@ -897,6 +922,7 @@ void Draw3DOpenGL::SetColour3f(float r, float g, float b)
 
 void Draw3DOpenGL::SetBackMaterialRGB(uint32_t packed)
 {
+    lightingSetUp = false;
     st.backR = packed & 0xFF, st.backG = (packed >> 8) & 0xFF, st.backB = (packed >> 16) & 0xFF;
     const GLfloat c[4] = {st.backR / 255.0f, st.backG / 255.0f, st.backB / 255.0f, 1.0f};
     glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, c);
@@ -904,12 +930,14 @@ void Draw3DOpenGL::SetBackMaterialRGB(uint32_t packed)
 
 void Draw3DOpenGL::SetFrontMaterialColour(float r, float g, float b, float a)
 {
+    lightingSetUp = false;
     const GLfloat c[4] = {r, g, b, a};
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c);
 }
 
 void Draw3DOpenGL::SetBackMaterialColour(float r, float g, float b, float a)
 {
+    lightingSetUp = false;
     const GLfloat c[4] = {r, g, b, a};
     glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, c);
 }
