@@ -428,7 +428,7 @@ private:
     // its slow path, a stencil test costs nothing there. The stencil holds the
     // same pattern in window coordinates over the frame, written at the
     // frame's first such draw. False (and nothing changed) without stencil
-    // bits or window positions; GL polygon stipple then stays on.
+    // bits; GL polygon stipple then stays on.
     bool BeginStencilStipple();
     void EndStencilStipple();
 
@@ -464,7 +464,4 @@ private:
     bool stencilForMarks = false;
     int32_t stippleFrame[4] = {0, 0, 0, 0};
     bool stippleMaskReady = false;
-    // The pattern's bytes over that rectangle, kept while frames keep it.
-    std::vector<uint8_t> stippleMask;
-    int32_t stippleMaskRect[4] = {0, 0, 0, 0};
 };

@@ -326,40 +326,61 @@ bool Draw3DOpenGL::SetColorMaterial(bool on)
 
 bool Draw3DOpenGL::BeginStencilStipple()
 {
-    if (!st.polygonStipple || stencilBits <= 0 || !entry->WindowPos2i) return false;
+    if (!st.polygonStipple || stencilBits <= 0) return false;
     const int x0 = stippleFrame[0], y0 = stippleFrame[1];
     const int width = stippleFrame[2] - x0, rows = stippleFrame[3] - y0;
     if (width <= 0 || rows <= 0) return false;
     if (!stippleMaskReady) {
-        // The polygon stipple's bit for window pixel (x, y): row y mod 32,
-        // column x mod 32, the first byte's highest bit leftmost. The bytes
-        // stay for the next frame of the same rectangle.
-        if (!std::equal(stippleFrame, stippleFrame + 4, stippleMaskRect)) {
-            std::copy(stippleFrame, stippleFrame + 4, stippleMaskRect);
-            stippleMask.resize(size_t(width) * size_t(rows));
-            for (int j = 0; j < rows; j++) {
-                const GLubyte* row = &kStipple.bytes[((y0 + j) & 31) * 4];
-                uint8_t* out = &stippleMask[size_t(j) * size_t(width)];
-                for (int i = 0; i < width; i++) {
-                    const int x = (x0 + i) & 31;
-                    out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                }
-            }
-        }
-        // Stencil values go straight to the buffer, inside the scissor only.
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glPushAttrib(GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT | GL_CURRENT_BIT);
-        glPixelZoom(1.0f, 1.0f);
-        // Its bit alone: the higher bits hold the marker marks (SetMarkerMarks).
+        // The pattern goes into the stencil's bit 0 over the frame's
+        // rectangle: the bit cleared there, then one rectangle over it drawn
+        // through the driver's own stipple (window-anchored as the pattern
+        // is), writing that bit alone; the higher bits hold the marker marks
+        // (SetMarkerMarks). One polygon costs nothing on the driver's slow
+        // path, where reading the pattern's bytes in would cost a pass over
+        // the frame on this thread.
+        SettleHiddenCull();
+        GLint program = 0;
+        if (caps.glsl) glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        if (program) entry->UseProgram(0);
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT | GL_SCISSOR_BIT |
+                     GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+        // Nothing but the stipple and the rectangle decides which pixels
+        // take the bit.
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        for (int plane = 0; plane < 6; plane++) glDisable(GL_CLIP_PLANE0 + plane);
+        if (caps.arbVertexPrograms || caps.nvVertexPrograms) glDisable(GL_VERTEX_PROGRAM_ARB);
+        if (caps.arbFragmentPrograms) glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        if (caps.nvFragmentPrograms) glDisable(GL_FRAGMENT_PROGRAM_NV);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, width, rows);
+        glViewport(x0, y0, width, rows);
         glStencilMask(0x01);
-        entry->WindowPos2i(x0, y0);
-        glDrawPixels(width, rows, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stippleMask.data());
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+        glEnable(GL_POLYGON_STIPPLE);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+        drawCalls++;
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
         glPopAttrib();
-        glPopClientAttrib();
+        if (program) entry->UseProgram(static_cast<GLuint>(program));
         stippleMaskReady = true;
     }
     glDisable(GL_POLYGON_STIPPLE);
