@@ -221,13 +221,18 @@ bool Draw3DOpenGL::DrawBitmapTexts(const BitmapText* texts, int count)
     // Unit 0 is off (every unit is, see above); its binding and texture
     // environment are put back after, as is the unit selected.
     if (!bitmapTextCoords.empty()) {
-        if (caps.multitexture && entry->ActiveTexture) entry->ActiveTexture(GL_TEXTURE0);
+        const bool units = caps.multitexture && entry->ActiveTexture;
+        GLint active = GL_TEXTURE0;
+        if (units) {
+            glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+            entry->ActiveTexture(GL_TEXTURE0);
+        }
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         const GLuint texture = BitmapFontTexture();
         if (!texture) {
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-            if (caps.multitexture && entry->ActiveTexture) entry->ActiveTexture(GL_TEXTURE0 + st.currentTextureUnit);
+            if (units) entry->ActiveTexture(static_cast<GLenum>(active));
             return false;
         }
         GLint envMode = GL_MODULATE, alphaFunc = GL_ALWAYS, polygonMode[2] = {GL_FILL, GL_FILL};
@@ -277,7 +282,7 @@ bool Draw3DOpenGL::DrawBitmapTexts(const BitmapText* texts, int count)
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
         glDisable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-        if (caps.multitexture && entry->ActiveTexture) entry->ActiveTexture(GL_TEXTURE0 + st.currentTextureUnit);
+        if (units) entry->ActiveTexture(static_cast<GLenum>(active));
     }
     // As the texts one at a time leave it: the last colour, the pen after it.
     SetColourRGB(texts[count - 1].colour);
