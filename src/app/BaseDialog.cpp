@@ -192,35 +192,6 @@ void BaseDialog::SetFloatText(int control, int decimals, int mode, float value) 
     SetControlText(control, text);
 }
 
-int BaseDialog::ReadInteger(int control, int32_t* value) const
-{
-    const std::string text = GetControlText(control);
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') i++;
-    if (i == text.size()) return 1;
-    if (text[i] == '*') return 2;
-    bool negative = false;
-    if (text[i] == '-') {
-        negative = true;
-        i++;
-    }
-    // A number past the 32-bit range is malformed: wrapping it round would
-    // hand the caller some other number without a word.
-    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-    int64_t number = 0;
-    bool tooLarge = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        number = number * 10 + (text[i++] - '0');
-        if (number > limit) {
-            tooLarge = true;
-            number = limit;
-        }
-    }
-    while (i < text.size() && text[i] == ' ') i++;
-    if (value) *value = static_cast<int32_t>(negative ? -number : number);
-    return i == text.size() && !tooLarge ? 0 : -1;
-}
-
 int BaseDialog::ReadIntegerInRange(int control, int32_t* value, int32_t minimum, int32_t maximum) const
 {
     int32_t number = 0;

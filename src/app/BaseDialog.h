@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/WinEvent.h"
+#include "foundation/Installed.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,9 +31,29 @@ struct DialogPositionGroups {
 };
 extern DialogPositionGroups theDialogPositions;
 
+// The dialogs' face colour (0x00BBGGRR).
+constexpr uint32_t kDialogFaceColour = 0x00C0C0C0;
+
 namespace plat {
 class Dialog;
 }
+class EditableScreen;
+class Material;
+class NamedItem;
+class NameTree;
+class UndoList;
+struct Point3;
+
+// The undo list of the document being edited while an undo step is open on
+// it, else null: dialogs that record steps while they run append to it. The
+// base answers null; the editors install the current editor's list.
+class OpenUndoListSource {
+public:
+    virtual ~OpenUndoListSource() = default;
+    virtual UndoList* OpenList() { return nullptr; }
+};
+extern Installed<OpenUndoListSource> theOpenUndoList;
+UndoList* GetOpenUndoList();
 
 class BaseDialog {
 public:
@@ -52,6 +73,8 @@ public:
 
     // The buttons every settings form has.
     static constexpr int kOK = 1, kCancel = 2, kReset = 3;
+    // The combo box the list and material helpers fill.
+    static constexpr int kMaterialCombo = 1054;
     // A command event from the control.
     static bool IsCommand(const WinEvent* event, int id) { return event->kind == WE_COMMAND && event->code == id; }
     // The events of a settings form: the fields are filled when it opens
@@ -108,6 +131,79 @@ public:
     // field is focused on every failure.
     int ReadFloatChecked(int control, double* value, bool check, const char* label, float minimum,
                          float maximum) const;
+    // ReadDouble stored as a float on 0; any other result stores nothing and
+    // focuses the field.
+    int ReadFloat(int control, float* value) const;
+    // As ReadInteger, in hexadecimal: an optional minus sign, then "0x", "x"
+    // or nothing before the digits.
+    int ReadHex(int control, int32_t* value) const;
+    // As ReadIntegerInRange in hexadecimal ("%02X") over 0..maximum; the
+    // minimum is not used.
+    int ReadHexInRange(int control, int32_t* value, int32_t minimum, int32_t maximum) const;
+
+    // Frames as the program shows them: "%d", or with frames shown in seconds
+    // the time at the current project's rate with a point before the frame
+    // within the second ("0:03.10" for frame 100 at 30 a second).
+    void SetFrameText(int control, int32_t frame) const;
+    // A frame typed either way; a negative one reads as 0. False after
+    // focusing the field when it does not read.
+    bool ReadFrame(int control, int32_t* frame) const;
+    // ReadFrame, the frame then clamped into minimum..maximum.
+    bool ReadFrameInRange(int control, int32_t* frame, int32_t maximum, int32_t minimum) const;
+
+    // SetFloatText (mode 0) into first and the two ids after it.
+    void SetPoint3Text(int first, int decimals, float x, float y, float z) const;
+    // ReadDouble on first and the two ids after it, an empty field counting
+    // as 0: the common result when the three agree, else 0 when none failed,
+    // else -1; the first field that failed (2 or -1) is focused. The point is
+    // written only on 0.
+    int ReadPoint3(int first, Point3& value) const;
+    // The red, green and blue fields 1010, 1011 and 1012 in decimal.
+    void SetColorFields(uint8_t red, uint8_t green, uint8_t blue) const;
+    // ReadInteger on the three fields, each value clamped into 0..255 (alpha
+    // 255): their common result, else -1.
+    int ReadColorFields(uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* alpha) const;
+
+    // The text without the spaces around it; false when nothing remains.
+    bool ReadTrimmedText(int control, std::string* text) const;
+    // The trimmed text of 1000 when it is an identifier (letters, digits and
+    // underscores, not beginning with a digit).
+    bool ReadIdentifier(std::string* text) const;
+    // The trimmed text of 1000 when it is not empty ("Malformed name") and no
+    // item of the tree but one named currentName holds it ("Name already
+    // taken"). The caller focuses 1000.
+    bool ReadUniqueName(const char* currentName, std::string* text, const NameTree* tree) const;
+
+    // Combo box 1054 emptied, then the first text (when given) and the names
+    // of the list's items in order.
+    void FillComboFromList(const char* firstText, const NamedItem* first) const;
+    void FillComboFromArray(NamedItem* const* items, int count) const;
+
+    // The material combo box 1054: " -- default --", " -- multiple --" (more
+    // than one item), " -- new --", the global materials no document material
+    // shadows, the document's materials; the current material's row (or
+    // " -- multiple --") selected.
+    void FillMaterialCombo(const char* currentName, int32_t itemCount);
+    // Runs the material dialog on the selected row of 1054 (a new document
+    // material for " -- new --"), with its list for the name check, and
+    // records the step when an undo step is open. 1 when a material was
+    // edited or made: materialName is then its name now, and oldName its name
+    // before when nameChanged. 0 (outputs cleared) for no row, " -- default
+    // --", " -- multiple --" or a cancelled dialog.
+    int EditComboMaterial(bool* nameChanged, std::string* oldName, std::string* materialName);
+    // The document whose materials the combo box offers besides the global
+    // ones and which takes a new one: the object in the object editor, the
+    // figure in the figure editor, else none.
+    virtual EditableScreen* MaterialDocument() const;
+    // The materials offered: the document's.
+    virtual Material* DocumentMaterials() const;
+
+    // Owner-drawn controls, also of a dialog open below the current one. The
+    // swatch fills the control one pixel in from its edges (colour
+    // 0x00BBGGRR); the frame is the one-pixel edge left round it: black when
+    // on, the dialog face colour when off.
+    void DrawColorSwatch(int control, uint32_t colour) const;
+    void DrawControlFrame(int control, bool on) const;
 
     std::string templateName;
     int32_t materialRowCount = 0;

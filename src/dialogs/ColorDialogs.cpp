@@ -256,15 +256,9 @@ bool BaseColorDialog::HandlePickerEvent(WinEvent* event)
         const int32_t maximum = index < 3 ? 255 : index == 3 ? 239 : 240;
         int32_t values[6] = {red, green, blue, hue, saturation, lightness};
         int32_t value = values[index];
-        if (hexadecimal) {
-            // Unreadable text gives the previous value back; numbers are clamped.
-            const std::string text = GetControlText(id);
-            char* end = nullptr;
-            const long typed = std::strtol(text.c_str(), &end, 16);
-            if (end != text.c_str()) value = static_cast<int32_t>(std::clamp<long>(typed, 0, maximum));
-        } else {
-            ReadIntegerInRange(id, &value, 0, maximum);
-        }
+        // Unreadable text gives the previous value back; numbers are clamped.
+        if (hexadecimal) ReadHexInRange(id, &value, 0, maximum);
+        else ReadIntegerInRange(id, &value, 0, maximum);
         if (value != values[index] || !colorSet) {
             values[index] = value;
             if (index < 3) SetRGB(values[0], values[1], values[2]);
@@ -364,23 +358,6 @@ void BaseColorDialog::DrawPicker()
 
     plat::PresentWindowPicture(area);
     redrawPicture = redrawHexagon = false;
-}
-
-void DrawSwatch(const BaseDialog& dialog, int control, uint8_t r, uint8_t g, uint8_t b, bool framed)
-{
-    plat::Dialog* d = dialog.RunningDialog();
-    plat::Window* area = d ? d->ControlWindow(control) : nullptr;
-    plat::DrawingContext* dc = area ? plat::GetWindowContext(area) : nullptr;
-    if (!dc) return;
-    dc->ClearClip();
-    dc->FillRect(0, 0, dc->Width(), dc->Height(), Brush(framed ? 0 : kDialogFaceColour));
-    dc->FillRect(1, 1, dc->Width() - 1, dc->Height() - 1, Brush(Rgb(r, g, b)));
-    plat::PresentWindowPicture(area);
-}
-
-void BaseColorDialog::DrawColorSwatch(int control, uint8_t r, uint8_t g, uint8_t b, bool framed) const
-{
-    DrawSwatch(*this, control, r, g, b, framed);
 }
 
 void BaseColorDialog::AfterEvent()

@@ -63,10 +63,6 @@ public:
     // Rewrites stale fields and draws a marked picture.
     void AfterEvent();
 
-    // Fills an owner-drawn control with a colour inside a black frame one
-    // pixel wide when framed, else a face-coloured one.
-    void DrawColorSwatch(int control, uint8_t r, uint8_t g, uint8_t b, bool framed) const;
-
     PickerRect hexRect, stripRect, swatchRect, stripHitRect;
     int32_t red = 0, green = 0, blue = 0;
     int32_t hue = 0, saturation = 0, lightness = 0;
@@ -84,9 +80,3 @@ protected:
     std::unique_ptr<plat::MemoryBitmap> stripImage;
 };
 
-// The dialogs' face colour (0x00BBGGRR), which the picture's margins take.
-constexpr uint32_t kDialogFaceColour = 0x00C0C0C0;
-
-// Fills an owner-drawn control of the running dialog with a colour inside a
-// one-pixel frame: black when framed, else the face colour.
-void DrawSwatch(const BaseDialog& dialog, int control, uint8_t r, uint8_t g, uint8_t b, bool framed);

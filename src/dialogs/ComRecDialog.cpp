@@ -18,8 +18,6 @@
 
 namespace {
 
-const char* const kMultipleRow = " -- multiple --";
-const char* const kNewRow = " -- new --";
 
 // A coordinate that is not a number counts as different.
 bool Differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
@@ -43,27 +41,6 @@ Quaternion OrientationFromAngles(const Point3& angles, const Quaternion& held)
     return q;
 }
 
-// Three float fields from first on: an empty field counts as 0; 1 (nothing
-// read) when all three are empty; otherwise ReadDouble's first failure.
-int ReadPoint3Field(const BaseDialog& dialog, int first, Point3& value)
-{
-    Point3 read{0, 0, 0};
-    int empty = 0;
-    for (int k = 0; k < 3; k++) {
-        double v = 0.0;
-        const int result = dialog.ReadDouble(first + k, &v);
-        if (result == 1) {
-            empty++;
-            continue;
-        }
-        if (result != 0) return result;
-        read[k] = static_cast<float>(v);
-    }
-    if (empty == 3) return 1;
-    value = read;
-    return 0;
-}
-
 } // namespace
 
 NameTree* ComponentNameTree(ComRec* component)
@@ -71,30 +48,6 @@ NameTree* ComponentNameTree(ComRec* component)
     if (!component || !component->owner) return nullptr;
     NameTree* tree = &component->owner->components;
     return tree->Contains(component) ? tree : nullptr;
-}
-
-bool ReadUniqueName(const BaseDialog& dialog, int control, const NameTree* tree, const NamedItem* self,
-                    std::string* out)
-{
-    std::string text = dialog.GetControlText(control);
-    const size_t first = text.find_first_not_of(" \t");
-    const size_t last = text.find_last_not_of(" \t");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    if (text.empty()) {
-        ShowMessage("Malformed name");
-        dialog.FocusControl(control);
-        return false;
-    }
-    if (tree) {
-        const NamedItem* holder = tree->Find(text.c_str());
-        if (holder && holder != self) {
-            ShowMessage("Name already taken");
-            dialog.FocusControl(control);
-            return false;
-        }
-    }
-    if (out) *out = text;
-    return true;
 }
 
 Material* ComponentObjectMaterials(ComRec* component)
@@ -161,23 +114,7 @@ void BaseComRecDialog::RestoreState()
     layer = savedLayer;
 }
 
-void BaseComRecDialog::FillMaterialCombo(const char* materialName, int32_t materialCount)
-{
-    ResetComboBox(1054);
-    materialRowCount = materialCount;
-    AddComboString(1054, kDefaultMaterialName);
-    if (materialCount > 1) AddComboString(1054, kMultipleRow);
-    AddComboString(1054, kNewRow);
-    std::set<std::string> names;
-    for (Material* list : {ComponentObjectMaterials(component), ComponentProjectMaterials()})
-        for (Material* m = list; m; m = m->next)
-            if (!m->name.empty() && m->name != kDefaultMaterialName) names.insert(m->name);
-    for (const std::string& n : names) AddComboString(1054, n.c_str());
-    int row = 0;
-    if (materialCount > 1) row = FindComboString(1054, kMultipleRow);
-    else if (materialName && *materialName) row = FindComboString(1054, materialName);
-    SetComboSelection(1054, row < 0 ? 0 : row);
-}
+Material* BaseComRecDialog::DocumentMaterials() const { return ComponentObjectMaterials(component); }
 
 void BaseComRecDialog::FillControls()
 {
@@ -203,14 +140,17 @@ bool BaseComRecDialog::ReadControls(bool quiet)
 {
     if (HasName() && !quiet) {
         std::string typed;
-        if (!ReadUniqueName(*this, 1000, ComponentNameTree(component), component, &typed)) return false;
+        if (!ReadUniqueName(component->GetName(), &typed, ComponentNameTree(component))) {
+            FocusControl(1000);
+            return false;
+        }
         if (typed != name) {
             name = typed;
             nameChanged = true;
         }
     }
     Point3 point = location;
-    int result = ReadPoint3Field(*this, 1118, point);
+    int result = ReadPoint3(1118, point);
     if (result == 1) point = Point3{0, 0, 0};
     if (result != 0 && result != 1) {
         ShowMessage("Bad value in location");
@@ -219,7 +159,7 @@ bool BaseComRecDialog::ReadControls(bool quiet)
     location = point;
     Point3 angles{0, 0, 0};
     orientation.ToAnglesZXY(angles.x, angles.y, angles.z);
-    result = ReadPoint3Field(*this, 1127, angles);
+    result = ReadPoint3(1127, angles);
     if (result == 1) angles = Point3{0, 0, 0};
     if (result != 0 && result != 1) {
         ShowMessage("Bad value in orientation");
@@ -316,16 +256,9 @@ int32_t BaseComRecDialog::HandleEvent(WinEvent* event)
             return 1;
         case 1088: {
             if (!HasMaterialButton()) return DefaultDialogEvent(event);
-            const int row = GetComboSelection(1054);
-            std::string text;
-            if (row >= 0 && GetComboItemText(1054, row, &text)) {
-                Material* edited = FindMaterialByName(ComponentObjectMaterials(component), text.c_str());
-                if (!edited) edited = FindMaterialByName(ComponentProjectMaterials(), text.c_str());
-                bool renamed = false;
-                std::string oldName;
-                if (edited && RunMaterialDialog(edited, &renamed, &oldName, nullptr, nullptr) == 1 && renamed)
-                    FillMaterialCombo(edited->name.c_str(), 0);
-            }
+            bool renamed = false;
+            std::string oldName, edited;
+            if (EditComboMaterial(&renamed, &oldName, &edited) == 1 && renamed) FillMaterialCombo(edited.c_str(), 0);
             RedrawStep();
             return 0;
         }
@@ -334,7 +267,7 @@ int32_t BaseComRecDialog::HandleEvent(WinEvent* event)
     case WE_CONTROL_BLUR:
         if (event->code >= 1118 && event->code <= 1120) {
             Point3 point = location;
-            if (ReadPoint3Field(*this, 1118, point) != 0) return 1;
+            if (ReadPoint3(1118, point) != 0) return 1;
             if (Differs(point.x, location.x) || Differs(point.y, location.y) || Differs(point.z, location.z)) {
                 location = point;
                 component->base.origin = point;
@@ -347,7 +280,7 @@ int32_t BaseComRecDialog::HandleEvent(WinEvent* event)
         if (event->code >= 1127 && event->code <= 1129) {
             Point3 angles{0, 0, 0};
             orientation.ToAnglesZXY(angles.x, angles.y, angles.z);
-            if (ReadPoint3Field(*this, 1127, angles) != 0) return 1;
+            if (ReadPoint3(1127, angles) != 0) return 1;
             const Quaternion q = OrientationFromAngles(angles, orientation);
             if (QuaternionDiffers(q, orientation)) {
                 orientation = q;

@@ -50,9 +50,8 @@ public:
 
     // Applies the selected row of 1054 to the component (OK only).
     void ApplyMaterialCombo();
-    // Fills 1054: the special rows, then every material the component may
-    // use; the component's material (or " -- multiple --") selected.
-    void FillMaterialCombo(const char* materialName, int32_t materialCount);
+    // The component's object's materials.
+    Material* DocumentMaterials() const override;
     // When pending and live: redraws the views and shows the statistics again.
     void RedrawStep();
     void CountStatistics();
@@ -75,11 +74,6 @@ public:
 
 // The component's name tree, or null when it is in none.
 NameTree* ComponentNameTree(ComRec* component);
-
-// Reads the name field: false after "Malformed name" (empty) or "Name already
-// taken" (another item of the tree holds it).
-bool ReadUniqueName(const BaseDialog& dialog, int control, const NameTree* tree, const NamedItem* self,
-                    std::string* out);
 
 // The program's default material and the materials a component's combo box
 // resolves against.

@@ -6,30 +6,25 @@
 #include "app/AppState.h"
 #include "app/DialogRunner.h"
 #include "app/FrameWindow.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/FigureDialogs.h"
 #include "dialogs/PickListDialogs.h"
 #include "dialogs/NameDialogs.h"
+#include "foundation/Strings.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-const char* const kNewFolderRow = " --- new ---";
-
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-int RunDocumentDialog(const char* templateName, EditableScreen* document, std::string* name, std::string* folder)
+int RunDocumentDialog(const char* templateName, EditableScreen* document, std::string* name,
+                      std::optional<std::string>* folder)
 {
     const bool figure = std::string(templateName) == "EditFigure";
     const bool plain = figure || std::string(templateName) == "EditObject";
@@ -40,7 +35,7 @@ int RunDocumentDialog(const char* templateName, EditableScreen* document, std::s
         const int result = RunDialog(&dialog, plat::GetForegroundWindow());
         if (result != DIALOG_OK) return result;
         if (name) *name = dialog.newName;
-        if (folder) *folder = dialog.chosenFolder;
+        if (folder) *folder = dialog.ChosenFolder();
         return result;
     }
     DocumentDialogSubject subject;
@@ -61,43 +56,60 @@ EditableScreenDialog::EditableScreenDialog(const char* templateName, EditableScr
     SetPositionGroup(theDialogPositions.document);
 }
 
-void EditableScreenDialog::FillFolderCombo()
+std::optional<std::string> EditableScreenDialog::ChosenFolder() const
 {
-    ResetComboBox(1054);
-    int32_t count = 0;
-    const std::vector<std::string> folders =
-        CollectFolderNames(documents ? static_cast<EditableScreen*>(documents->first) : nullptr, &count);
-    for (const std::string& f : folders) AddComboString(1054, f.c_str());
-    AddComboString(1054, "");
-    AddComboString(1054, kNewFolderRow);
-    newRow = FindComboString(1054, kNewFolderRow);
-    const int row = *document->GetFolder() ? FindComboString(1054, document->GetFolder()) : -1;
-    initialRow = row < 0 ? FindComboString(1054, "") : row;
-    if (initialRow < 0) initialRow = 0;
+    return folderChosen ? std::optional<std::string>(chosenFolder) : std::nullopt;
 }
 
-bool EditableScreenDialog::ReadFolderSelection(std::string* folder)
+void EditableScreenDialog::FillFolderCombo()
 {
-    int row = GetComboSelection(1054);
-    if (row < 0) row = 0;
-    if (row == initialRow) return false;
-    std::string text;
-    GetComboItemText(1054, row, &text);
-    *folder = text;
+    int32_t count = 0;
+    folders.Fill(this, CollectFolderNames(documents ? static_cast<EditableScreen*>(documents->first) : nullptr, &count),
+                 document->GetFolder(), kFolderCombo);
+}
+
+bool EditableScreenDialog::ReadName()
+{
+    const std::string typed = GetControlText(kNameField);
+    // The name is taken as typed, but a blank one would leave the document
+    // without a name the menus and the name tree can show.
+    if (TrimString(typed.c_str()).empty()) {
+        ShowMessage("Malformed name");
+        FocusControl(kNameField);
+        return false;
+    }
+    const NamedItem* holder = documents ? documents->Find(typed.c_str()) : nullptr;
+    if (holder && holder != document) {
+        ShowMessage(takenMessage);
+        FocusControl(kNameField);
+        return false;
+    }
+    typedName = typed;
     return true;
+}
+
+void EditableScreenDialog::AcceptNameAndFolder()
+{
+    folders.ReadSelection();
+    folderChosen = folders.chosen.has_value();
+    chosenFolder = folders.chosen.value_or(std::string());
+    newName = typedName != document->GetName() ? typedName : std::string();
 }
 
 bool EditableScreenDialog::ReadLengthAndFrame(int lengthControl, int frameControl, const char* badLength,
                                               const char* badFrame, int32_t* length, int32_t* frame) const
 {
-    if (ReadIntegerInRange(lengthControl, length, 1, 99999) < 0) {
+    if (!ReadFrameInRange(lengthControl, length, 99999, 1)) {
         ShowMessage(badLength);
         return false;
     }
-    if (ReadIntegerInRange(frameControl, frame, 0, *length) < 0) {
+    // The last frame is one before the length: the field shows what is stored.
+    if (!ReadFrameInRange(frameControl, frame, *length - 1, 0)) {
         ShowMessage(badFrame);
         return false;
     }
+    SetFrameText(lengthControl, *length);
+    SetFrameText(frameControl, *frame);
     return true;
 }
 
@@ -105,71 +117,48 @@ int32_t EditableScreenDialog::HandleEvent(WinEvent* event)
 {
     if (!event || !document) return 0;
     auto show = [this] {
-        SetComboSelection(1054, initialRow);
-        SetControlText(1133, document->GetName());
+        folders.selectedRow = folders.initialRow;
+        folders.SelectCurrent();
+        SetControlText(kNameField, document->GetName());
     };
     if (event->kind == WE_INIT_DIALOG) {
         FillFolderCombo();
-        FocusControl(1133);
+        FocusControl(kNameField);
         show();
         return 0;
     }
     if (event->kind == WE_PAINT) return 0;
-    if (event->kind == WE_SELECTION_CHANGED && event->code == 1054 && GetComboSelection(1054) == newRow) {
-        std::string typed;
-        if (RunNameDialog("Folder Name?", typed) == DIALOG_OK) {
-            const std::string name = Trimmed(typed);
-            int row = name.empty() ? 0 : FindComboString(1054, name.c_str());
-            if (row < 0) {
-                row = AddComboString(1054, typed.c_str());
-                newRow = FindComboString(1054, kNewFolderRow);
-                const int initial = *document->GetFolder() ? FindComboString(1054, document->GetFolder()) : -1;
-                initialRow = initial < 0 ? FindComboString(1054, "") : initial;
-            }
-            SetComboSelection(1054, row);
-        } else {
-            SetComboSelection(1054, initialRow);
-        }
-        return 0;
-    }
+    if (event->kind == WE_SELECTION_CHANGED && event->code == kFolderCombo) return folders.HandleEvent(event);
     if (event->kind != WE_COMMAND) return DefaultDialogEvent(event);
     switch (event->code) {
-    case kOK: {
-        std::string folder;
-        const bool folderChosen = ReadFolderSelection(&folder);
-        const std::string typed = GetControlText(1133);
-        const NamedItem* holder = documents ? documents->Find(typed.c_str()) : nullptr;
-        if (holder && holder != document) {
-            ShowMessage(takenMessage);
-            return 0;
-        }
-        chosenFolder = folderChosen ? folder : std::string();
-        newName = typed != document->GetName() ? typed : std::string();
+    case kOK:
+        if (!ReadName()) return 0;
+        AcceptNameAndFolder();
         EndModalDialog(this, kOK);
         return 1;
-    }
     case kCancel: EndModalDialog(this, kCancel); return 1;
     case kReset: show(); return 1;
     default: return DefaultDialogEvent(event);
     }
 }
 
-int RunObjectDialog(EditableScreen* object, std::string* name, std::string* folder)
+int RunObjectDialog(EditableScreen* object, std::string* name, std::optional<std::string>* folder)
 {
     return RunDocumentDialog("EditObject", object, name, folder);
 }
 
-int RunFigureDialog(EditableScreen* figure, std::string* name, std::string* folder)
+int RunFigureDialog(EditableScreen* figure, std::string* name, std::optional<std::string>* folder)
 {
     return RunDocumentDialog("EditFigure", figure, name, folder);
 }
 
-int RunSequenceDialog(EditableScreen* sequence, std::string* name, std::string* folder)
+int RunSequenceDialog(EditableScreen* sequence, std::string* name, std::optional<std::string>* folder)
 {
     return RunSequenceDialog(CurrentProject, sequence, name, folder);
 }
 
-int RunSequenceDialog(Project* project, EditableScreen* document, std::string* name, std::string* folder)
+int RunSequenceDialog(Project* project, EditableScreen* document, std::string* name,
+                      std::optional<std::string>* folder)
 {
     auto* sequence = dynamic_cast<Sequence*>(document);
     // A test's responder plays the user with the plain subject.
@@ -178,7 +167,7 @@ int RunSequenceDialog(Project* project, EditableScreen* document, std::string* n
     const int result = RunDialog(&dialog, plat::GetForegroundWindow());
     if (result != DIALOG_OK) return result;
     if (name) *name = dialog.newName;
-    if (folder) *folder = dialog.chosenFolder;
+    if (folder) *folder = dialog.ChosenFolder();
     if (dialog.figure != sequence->figure) {
         sequence->figureName = dialog.figure->GetName();
         sequence->SetFigure(dialog.figure);
@@ -205,8 +194,8 @@ int32_t SequenceDialog::HandleEvent(WinEvent* event)
     if (!event || !sequence) return 0;
     auto showFields = [this] {
         SetControlText(1001, sequence->figure ? sequence->figure->GetName() : "");
-        SetIntText(1002, sequence->frameCount);
-        SetIntText(1003, sequence->currentFrame);
+        SetFrameText(1002, sequence->frameCount);
+        SetFrameText(1003, sequence->currentFrame);
     };
     if (event->kind == WE_INIT_DIALOG) {
         EditableScreenDialog::HandleEvent(event);
@@ -221,23 +210,20 @@ int32_t SequenceDialog::HandleEvent(WinEvent* event)
         return 1;
     }
     case kOK: {
-        std::string folder;
-        const bool chosen = ReadFolderSelection(&folder);
         const std::string figureName = GetControlText(1001);
         auto* named = project ? static_cast<Figure*>(project->figures.Find(figureName.c_str())) : nullptr;
         if (!named) {
             ShowMessage("No such Figure");
+            FocusControl(1001);
             return 0;
         }
         int32_t newLength = length, newFrame = frame;
         if (!ReadLengthAndFrame(1002, 1003, "Sequence length: bad value", "Current frame: bad value", &newLength,
                                 &newFrame))
             return 0;
-        // The name is not checked against the other sequences: the caller's
-        // rename refuses a taken one.
-        const std::string typed = GetControlText(1133);
-        chosenFolder = chosen ? folder : std::string();
-        newName = typed != document->GetName() ? typed : std::string();
+        // A taken name would put a second sequence of that name in the tree.
+        if (!ReadName()) return 0;
+        AcceptNameAndFolder();
         figure = named;
         length = newLength;
         frame = newFrame;
@@ -256,56 +242,102 @@ SceneDialog::SceneDialog(Scene* s, NameTree* scenes)
     : EditableScreenDialog("EditScene", s, scenes, "Scene name already taken"), scene(s)
 {
     if (scene) {
-        length = scene->GetFrameCount();
-        frame = scene->GetCurrentFrame();
+        length = openingLength = scene->GetFrameCount();
+        frame = openingFrame = scene->GetCurrentFrame();
     }
+}
+
+bool SceneDialog::SetCurrentFrame(int32_t to)
+{
+    if (to < 0 || to >= scene->GetFrameCount() || to == scene->GetCurrentFrame()) return false;
+    scene->SetCurrentFrame(to);
+    viewsNeedRedraw = true;
+    return true;
+}
+
+void SceneDialog::PutFrameBack()
+{
+    if (scene->GetCurrentFrame() == openingFrame) return;
+    scene->SetCurrentFrame(openingFrame);
+    viewsNeedRedraw = true;
 }
 
 int32_t SceneDialog::HandleEvent(WinEvent* event)
 {
     if (!event || !scene) return 0;
+    const int32_t answer = HandleSceneEvent(event);
+    if (viewsNeedRedraw && theFrame) theFrame->DrawGraphicsWindows(0);
+    viewsNeedRedraw = false;
+    return answer;
+}
+
+int32_t SceneDialog::HandleSceneEvent(WinEvent* event)
+{
     auto showFrames = [this] {
-        SetIntText(1001, scene->GetFrameCount());
-        SetIntText(1002, scene->GetCurrentFrame());
+        SetFrameText(kLengthField, scene->GetFrameCount());
+        SetFrameText(kFrameField, scene->GetCurrentFrame());
         EnableControl(1091, scene->HasSounds());
     };
-    if (event->kind == WE_INIT_DIALOG) {
+    switch (event->kind) {
+    case WE_INIT_DIALOG:
+        openingFrame = scene->GetCurrentFrame();
+        openingLength = scene->GetFrameCount();
+        focusedField = -1;
         EditableScreenDialog::HandleEvent(event);
         showFrames();
         return 0;
+    case WE_CONTROL_FOCUS: focusedField = event->code; return 0;
+    case WE_CONTROL_BLUR:
+        // A frame typed into the field moves the scene when the field reports it.
+        if (event->code == kFrameField) {
+            int32_t typed = 0;
+            if (ReadFrame(kFrameField, &typed)) SetCurrentFrame(typed);
+        }
+        if (focusedField == event->code) focusedField = -1;
+        return 0;
+    case WE_WHEEL: {
+        if (focusedField != kFrameField || event->code == 0) return DefaultDialogEvent(event);
+        const int32_t to = scene->GetCurrentFrame() + (event->code > 0 ? 1 : -1);
+        if (SetCurrentFrame(to)) SetFrameText(kFrameField, to);
+        return 1;
     }
-    if (event->kind != WE_COMMAND) return EditableScreenDialog::HandleEvent(event);
+    case WE_COMMAND: break;
+    default: return EditableScreenDialog::HandleEvent(event);
+    }
     switch (event->code) {
     case 1088:
     case 1089:
     case 1090:
     case 1091: {
-        static const int32_t kCommands[] = {901, 903, 902, 904};
+        static const int32_t kCommands[] = {CMD_SCENE_ENVIRONMENT, CMD_SCENE_LIGHTING, CMD_SCENE_MOVIE_IMAGE_SIZE,
+                                            CMD_SCENE_SOUND_SETTINGS};
         if (OS() && OS()->utils && theFrame) OS()->utils->SendCommandTo(theFrame, kCommands[event->code - 1088], 0);
         return 1;
     }
+    case kFrameField: {
+        int32_t typed = 0;
+        if (ReadFrame(kFrameField, &typed)) SetCurrentFrame(typed);
+        return 1;
+    }
     case kOK: {
-        std::string folder;
-        const bool chosen = ReadFolderSelection(&folder);
-        const std::string typed = GetControlText(1133);
-        const NamedItem* holder = documents ? documents->Find(typed.c_str()) : nullptr;
-        if (holder && holder != document) {
-            ShowMessage(takenMessage);
-            return 0;
-        }
+        if (!ReadName()) return 0;
         int32_t newLength = length, newFrame = frame;
-        if (!ReadLengthAndFrame(1001, 1002, "Scene length: bad value", "Scene current frame: bad value", &newLength,
-                                &newFrame))
+        if (!ReadLengthAndFrame(kLengthField, kFrameField, "Scene length: bad value",
+                                "Scene current frame: bad value", &newLength, &newFrame))
             return 0;
-        folderChosen = chosen;
-        chosenFolder = chosen ? folder : std::string();
-        newName = typed != document->GetName() ? typed : std::string();
+        PutFrameBack();
+        AcceptNameAndFolder();
         length = newLength;
         frame = newFrame;
         EndModalDialog(this, kOK);
         return 1;
     }
+    case kCancel:
+        PutFrameBack();
+        EndModalDialog(this, kCancel);
+        return 1;
     case kReset:
+        PutFrameBack();
         EditableScreenDialog::HandleEvent(event);
         showFrames();
         return 1;

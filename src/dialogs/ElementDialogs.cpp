@@ -29,60 +29,8 @@
 namespace {
 
 const char* const kNoParent = "*** no parent ***";
-const char* const kNewFolder = " --- new ---";
 
 } // namespace
-
-// ---- Folder list ----
-
-void FolderCombo::Fill(const std::vector<std::string>& names, const std::string& current, int id)
-{
-    control = id;
-    if (control < 0) return;
-    ResetComboBox(control);
-    AddComboString(control, "");
-    for (const std::string& f : names) AddComboString(control, f.c_str());
-    AddComboString(control, kNewFolder);
-    newRow = FindComboString(control, kNewFolder);
-    const int row = current.empty() ? -1 : FindComboString(control, current.c_str());
-    initialRow = currentRow = row < 0 ? std::max(FindComboString(control, ""), 0) : row;
-    SelectCurrent();
-}
-
-void FolderCombo::SelectCurrent() const
-{
-    if (control >= 0) SetComboSelection(control, currentRow);
-}
-
-void FolderCombo::HandleSelection()
-{
-    const int row = GetComboSelection(control);
-    if (row != newRow) {
-        currentRow = row;
-        return;
-    }
-    std::string typed;
-    if (RunNameDialog("Folder Name?", typed) == DIALOG_OK) {
-        const std::string folder = TrimString(typed.c_str());
-        int found = folder.empty() ? FindComboString(control, "") : FindComboString(control, folder.c_str());
-        if (found < 0) {
-            // The sorted list may move the rows below the added one.
-            std::string initialText;
-            const bool known = GetComboItemText(control, initialRow, &initialText);
-            found = AddComboString(control, folder.c_str());
-            if (known) initialRow = std::max(FindComboString(control, initialText.c_str()), 0);
-        }
-        newRow = FindComboString(control, kNewFolder);
-        currentRow = found;
-    }
-    SelectCurrent();
-}
-
-bool FolderCombo::ReadSelection(std::string* folder) const
-{
-    if (control < 0 || currentRow == initialRow || currentRow < 0 || currentRow == newRow) return false;
-    return GetComboItemText(control, currentRow, folder);
-}
 
 // ---- Location base ----
 
@@ -189,7 +137,7 @@ bool BaseLocationDialog::ReadControls(bool quiet)
     // 1. The name, unique among the scene's elements.
     if (!quiet) {
         std::string read;
-        if (!ReadUniqueName(*this, 1000, scene ? &scene->elementNames : nullptr, element, &read)) {
+        if (!ReadUniqueName(element ? element->GetName() : "", &read, scene ? &scene->elementNames : nullptr)) {
             FocusControl(1000);
             return false;
         }
@@ -502,10 +450,10 @@ bool ElementDialog::ReadControls(bool quiet)
 {
     const bool passed = BaseLocationDialog::ReadControls(quiet);
     // The folder is stored at once, also when the other fields were refused.
-    std::string folder;
-    if (folders.ReadSelection(&folder)) {
-        element->SetFolder(folder.c_str());
-        folders.initialRow = folders.currentRow;
+    folders.ReadSelection();
+    if (folders.chosen) {
+        element->SetFolder(folders.chosen->c_str());
+        folders.initialRow = folders.selectedRow;
     }
     return passed;
 }
@@ -515,17 +463,16 @@ void ElementDialog::InitControls(int folderControl)
     FillControls();
     ReadControls(true);
     SaveState();
-    folders.Fill(scene ? scene->GetFolderNames() : std::vector<std::string>{}, element->folder, folderControl);
+    folders.Fill(this, scene ? scene->GetFolderNames() : std::vector<std::string>{}, element->folder, folderControl);
+    folders.SelectCurrent();
 }
 
 int32_t ElementDialog::HandleCommonEvent(WinEvent* event)
 {
     if (!event) return 0;
     if (event->kind == WE_PAINT) return 0;
-    if (event->kind == WE_SELECTION_CHANGED && folders.control >= 0 && event->code == folders.control) {
-        folders.HandleSelection();
-        return 0;
-    }
+    if (event->kind == WE_SELECTION_CHANGED && folders.control >= 0 && event->code == folders.control)
+        return folders.HandleEvent(event);
     if (event->kind != WE_COMMAND) return -1;
     switch (event->code) {
     case kOK:

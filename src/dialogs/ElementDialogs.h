@@ -15,6 +15,7 @@
 #pragma once
 
 #include "app/BaseDialog.h"
+#include "dialogs/FolderCombo.h"
 #include "foundation/Math3D.h"
 
 #include <cstdint>
@@ -35,23 +36,6 @@ struct ElementDialogContext {
     bool animate = false;
     // The editor's views bound to a renamed camera follow its new name.
     std::function<void(const char* oldName, const char* newName)> renameViewCamera;
-};
-
-// The "Folder:" list of an element dialog: no folder, the scene's folders,
-// and " --- new ---", which asks for a name.
-class FolderCombo {
-public:
-    void Fill(const std::vector<std::string>& folders, const std::string& current, int control);
-    // A selection change of the list: the new row asks for a folder name.
-    void HandleSelection();
-    // The chosen folder when another row than the initial one is chosen.
-    bool ReadSelection(std::string* folder) const;
-    void SelectCurrent() const;
-
-    int control = -1;
-    int initialRow = 0;
-    int currentRow = 0;
-    int newRow = -1;
 };
 
 class BaseLocationDialog : public BaseDialog {

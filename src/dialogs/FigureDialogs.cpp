@@ -110,7 +110,7 @@ void BoneDialog::Open()
     if (boneMode) {
         layer = bone->layer;
         diameterAtOpen = diameter = bone->diameter;
-        if (figure) folders.Fill(figure->CollectBoneFolders(), bone->folder, 1054);
+        if (figure) folders.Fill(this, figure->CollectBoneFolders(), bone->folder, 1054);
     }
     Load();
     // A later change is judged against the angles as shown, not as stored.
@@ -127,7 +127,7 @@ void BoneDialog::Load()
         dof[2] = bone->dofZ;
         SetControlText(1009, nameAtOpen.c_str());
         if (figure) {
-            folders.currentRow = folders.initialRow;
+            folders.selectedRow = folders.initialRow;
             folders.SelectCurrent();
         }
         EnableControl(1009, figure != nullptr);
@@ -251,7 +251,7 @@ bool BoneDialog::AcceptBone()
         }
     } else {
         Point3 read;
-        if (ReadPoint3(*this, kAngleField[0], read) != 0) {
+        if (ReadPoint3(kAngleField[0], read) != 0) {
             ShowMessage("Orientation: malformed number");
             return false;
         }
@@ -261,8 +261,8 @@ bool BoneDialog::AcceptBone()
     EndModalDialog(this, kOK);
     if (!rename.empty()) nameChanged = figure->RenameBone(project, bone, rename.c_str());
     if (figure) {
-        std::string folder;
-        if (folders.ReadSelection(&folder)) bone->SetFolder(folder.c_str());
+        folders.ReadSelection();
+        if (folders.chosen) bone->SetFolder(folders.chosen->c_str());
     }
     bone->SetLength(static_cast<float>(length));
     bone->SetDiameter(diameter);
@@ -318,8 +318,7 @@ int32_t BoneDialog::HandleEvent(WinEvent* event)
         return 0;
     case WE_SELECTION_CHANGED:
         if (event->code == 1054 && boneMode && figure) {
-            folders.HandleSelection();
-            return 0;
+            return folders.HandleEvent(event);
         }
         break;
     case WE_COMMAND:

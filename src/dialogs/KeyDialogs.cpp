@@ -49,7 +49,7 @@ Quaternion Negated(const Quaternion& q)
 bool ReadRotation(const BaseDialog& dialog, const Quaternion& near, Quaternion* out)
 {
     Point3 angles;
-    if (ReadPoint3(dialog, 1001, angles) != 0) return false;
+    if (dialog.ReadPoint3(1001, angles) != 0) return false;
     out->FromAnglesZXY(angles.x, angles.y, angles.z);
     if (Dot(*out, near) < 0) *out = Negated(*out);
     return true;
@@ -105,7 +105,7 @@ void KeyPositionDialog::Fill(bool showLocked)
             SetFloatText(1002, 3, 0, p.y);
             SetFloatText(1003, 3, 0, p.z);
             pointValue = p;
-            ReadPoint3(*this, 1001, pointValue);
+            ReadPoint3(1001, pointValue);
             pointStep = stepKey ? static_cast<PKnot*>(key)->stepValue : pointValue;
             break;
         }
@@ -189,7 +189,7 @@ bool KeyPositionDialog::ReadValue(bool* changed)
     }
     case KEY_CHANNEL_POINT3: {
         Point3 p = pointValue;
-        if (ReadPoint3(*this, 1001, p) != 0) {
+        if (ReadPoint3(1001, p) != 0) {
             ShowMessage("Bad value in position");
             return false;
         }

@@ -6,25 +6,6 @@
 #include "foundation/Messages.h"
 #include "dialogs/DialogLauncher.h"
 
-int ReadPoint3(const BaseDialog& dialog, int first, Point3& value)
-{
-    Point3 read = value;
-    int empty = 0;
-    for (int k = 0; k < 3; k++) {
-        double v = 0.0;
-        const int result = dialog.ReadDouble(first + k, &v);
-        if (result == 1) {
-            empty++;
-            continue;
-        }
-        if (result != 0) return result;
-        read[k] = static_cast<float>(v);
-    }
-    if (empty == 3) return 1;
-    value = read;
-    return 0;
-}
-
 // ---- Knot ----
 
 KnotDialog::KnotDialog(PKnot* k, Bezier* s) : BaseDialog("EditKnot"), knot(k), spline(s)
@@ -42,7 +23,7 @@ int32_t KnotDialog::HandleEvent(WinEvent* event)
         // What the fields show, rounded to their decimals, is what OK
         // compares against: an untouched field never moves the knot.
         value = knot->value;
-        ReadPoint3(*this, 1000, value);
+        ReadPoint3(1000, value);
     };
     auto applyKind = [this] {
         const KnotMode mode = IsChecked(1062) ? KnotMode::Smooth : KnotMode::Corner;
@@ -59,7 +40,7 @@ int32_t KnotDialog::HandleEvent(WinEvent* event)
     case kCancel: EndModalDialog(this, kCancel); return 1;
     case kOK: {
         Point3 typed = value;
-        const bool read = ReadPoint3(*this, 1000, typed) == 0;
+        const bool read = ReadPoint3(1000, typed) == 0;
         applyKind();
         if (!read) {
             ShowMessage("Bad value in position");

@@ -34,8 +34,3 @@ public:
 // template cannot be shown.
 int RunKnotDialog(PKnot* knot, Bezier* spline);
 int RunKnotSegmentDialog(PKnot* knot, Bezier* spline);
-
-// Reads three float fields from first on (x, y, z) into value: 0 when they
-// read (an empty field keeps its coordinate), else the first failure of
-// BaseDialog::ReadDouble, or 1 when all three are empty.
-int ReadPoint3(const BaseDialog& dialog, int first, Point3& value);

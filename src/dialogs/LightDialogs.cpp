@@ -30,12 +30,11 @@ void LightDialog::SaveState()
     std::copy(colour, colour + 4, savedColour);
 }
 
-void LightDialog::SetColorFields() const
+void LightDialog::DrawSwatch() const
 {
-    for (int i = 0; i < 3; i++) SetIntText(1010 + i, colour[i]);
+    DrawControlFrame(1103, true);
+    DrawColorSwatch(1103, uint32_t(colour[0]) | uint32_t(colour[1]) << 8 | uint32_t(colour[2]) << 16);
 }
-
-void LightDialog::DrawSwatch() const { ::DrawSwatch(*this, 1103, colour[0], colour[1], colour[2], true); }
 
 void LightDialog::FillControls()
 {
@@ -43,19 +42,17 @@ void LightDialog::FillControls()
     colourEditable = !colourAnimated || animate;
     for (int id : {1010, 1011, 1012}) EnableControl(id, colourEditable);
     for (int k = 0; k < 3; k++) SetCheck(1066 + k, parameters.kind == k);
-    SetColorFields();
+    SetColorFields(colour[0], colour[1], colour[2]);
 }
 
 bool LightDialog::ReadControls(bool quiet)
 {
-    int32_t read[3] = {0, 0, 0};
-    for (int i = 0; i < 3; i++)
-        if (ReadInteger(1010 + i, &read[i]) != 0) {
-            if (!quiet) ShowMessage("Color: malformed number");
-            return false;
-        }
-    for (int i = 0; i < 3; i++) colour[i] = static_cast<uint8_t>(std::clamp(read[i], 0, 255));
-    colour[3] = 255;
+    uint8_t read[4] = {0, 0, 0, 255};
+    if (ReadColorFields(&read[0], &read[1], &read[2], &read[3]) != 0) {
+        if (!quiet) ShowMessage("Color: malformed number");
+        return false;
+    }
+    std::copy(read, read + 4, colour);
     parameters.kind = IsChecked(1068) ? 2 : IsChecked(1067) ? 1 : 0;
     return ElementDialog::ReadControls(quiet);
 }

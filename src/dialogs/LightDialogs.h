@@ -23,7 +23,6 @@ public:
     bool ReadControls(bool quiet) override;
     void ApplyToElement() override;
     bool HasVisibleControl() const override { return false; }
-    void SetColorFields() const;
     void DrawSwatch() const;
 
     Light* light = nullptr;

@@ -101,7 +101,8 @@ void MaterialDialog::DrawSwatches()
 {
     for (int id = kAmbient; id <= kEmissive; id++) {
         const ColorRGBA& c = SwatchColor(id);
-        DrawColorSwatch(id, c.r, c.g, c.b, id == editedSwatch);
+        DrawControlFrame(id, id == editedSwatch);
+        DrawColorSwatch(id, uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16);
     }
     DrawPicker();
 }

@@ -60,13 +60,13 @@ void EditPointPropertiesDialog::Fill()
     // Formatting alone must never move the point: what the fields show is
     // what a later read compares against.
     shown = position;
-    ReadPoint3(*this, 1000, shown);
+    ReadPoint3(1000, shown);
 }
 
 bool EditPointPropertiesDialog::ApplyFields()
 {
     Point3 typed = shown;
-    if (ReadPoint3(*this, 1000, typed) != 0) {
+    if (ReadPoint3(1000, typed) != 0) {
         ShowMessage("Bad value(s) for point");
         return false;
     }

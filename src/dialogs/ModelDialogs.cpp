@@ -16,6 +16,8 @@
 #include "model/DocumentRenaming.h"
 #include "model/EditableScreen.h"
 
+#include <optional>
+
 namespace {
 
 // Only OK confirms; Cancel, a refused dialog (ten open) and a template that
@@ -51,12 +53,17 @@ class RealDocumentRenaming : public DocumentRenaming {
 public:
     bool AskNewName(int kind, EditableScreen* document, std::string* name, std::string* folder) override
     {
+        std::optional<std::string> chosen;
+        bool confirmed = false;
         switch (kind) {
-        case SCREEN_OBJECT: return Confirmed(RunObjectDialog(document, name, folder));
-        case SCREEN_FIGURE: return Confirmed(RunFigureDialog(document, name, folder));
-        case SCREEN_SEQUENCE: return Confirmed(RunSequenceDialog(document, name, folder));
+        case SCREEN_OBJECT: confirmed = Confirmed(RunObjectDialog(document, name, &chosen)); break;
+        case SCREEN_FIGURE: confirmed = Confirmed(RunFigureDialog(document, name, &chosen)); break;
+        case SCREEN_SEQUENCE: confirmed = Confirmed(RunSequenceDialog(document, name, &chosen)); break;
         default: return false;
         }
+        // The import keeps the document's folder unless one was chosen.
+        if (confirmed && folder && chosen && !chosen->empty()) *folder = *chosen;
+        return confirmed;
     }
 };
 

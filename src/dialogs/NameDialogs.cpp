@@ -26,15 +26,25 @@ int32_t NameDialog::HandleEvent(WinEvent* event)
         SetControlText(kText, request.name.c_str());
     };
     auto read = [this] {
-        request.name = GetControlText(kText);
+        if (!request.identifier) {
+            request.name = GetControlText(kText);
+            return true;
+        }
+        std::string identifier;
+        if (!ReadIdentifier(&identifier)) {
+            ShowMessage2("Invalid variable name.", "Allowed characters are: A-Z, a-z, 0-9, _");
+            FocusControl(kText);
+            return false;
+        }
+        request.name = identifier;
         return true;
     };
     return HandleFormEvent(event, fill, read, kText);
 }
 
-int RunNameDialog(const char* prompt, std::string& name)
+int RunNameDialog(const char* prompt, std::string& name, bool identifier)
 {
-    NameDialogRequest request{prompt ? prompt : "", name};
+    NameDialogRequest request{prompt ? prompt : "", name, identifier};
     int result = 0;
     if (HasDialogResponder()) {
         result = LaunchDialog("NameDialog", &request);

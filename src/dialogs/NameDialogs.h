@@ -16,6 +16,7 @@
 struct NameDialogRequest {
     std::string prompt;
     std::string name;
+    bool identifier = false; // OK takes only an identifier, trimmed
 };
 
 // The subject of "SelectStringDialog": the prompt, the strings offered and the
@@ -27,7 +28,9 @@ struct SelectStringRequest {
 };
 
 // The prompt in 1079, the text in 1000. OK takes the text exactly as typed
-// (blanks kept, possibly empty); Reset shows the proposed text again.
+// (blanks kept, possibly empty), or in identifier mode only an identifier
+// (letters, digits and underscores, not beginning with a digit) without the
+// blanks round it; Reset shows the proposed text again.
 class NameDialog : public BaseDialog {
 public:
     explicit NameDialog(NameDialogRequest& request);
@@ -45,6 +48,6 @@ public:
     SelectStringRequest& request;
 };
 
-int RunNameDialog(const char* prompt, std::string& name);
+int RunNameDialog(const char* prompt, std::string& name, bool identifier = false);
 // chosen becomes the index of the string picked; anything but OK leaves -1.
 int RunSelectStringDialog(const char* prompt, const std::vector<std::string>& strings, int& chosen);

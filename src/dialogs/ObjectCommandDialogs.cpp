@@ -175,20 +175,7 @@ SelectByMaterialDialog::SelectByMaterialDialog() : BaseDialog("SelectByMaterial"
     material = ProgramDefaultMaterial();
 }
 
-void SelectByMaterialDialog::FillMaterialCombo(const char* currentName)
-{
-    ResetComboBox(1054);
-    AddComboString(1054, kDefaultMaterialName);
-    AddComboString(1054, kNewRow);
-    Material* own = object ? object->GetMaterials() : nullptr;
-    // A global material the object has one of its own name for is hidden by it.
-    for (Material* m = GlobalMaterials(); m; m = m->next)
-        if (!FindMaterialByName(own, m->name.c_str())) AddComboString(1054, m->name.c_str());
-    for (Material* m = own; m; m = m->next) AddComboString(1054, m->name.c_str());
-    int row = 0;
-    if (currentName && *currentName) row = FindComboString(1054, currentName);
-    SetComboSelection(1054, row);
-}
+EditableScreen* SelectByMaterialDialog::MaterialDocument() const { return object; }
 
 Material* SelectByMaterialDialog::ReadMaterialCombo() const
 {
@@ -202,52 +189,11 @@ Material* SelectByMaterialDialog::ReadMaterialCombo() const
     return found ? found : material;
 }
 
-void SelectByMaterialDialog::EditComboMaterial()
-{
-    std::string text;
-    const int row = GetComboSelection(1054);
-    if (row <= 0 || !GetComboItemText(1054, row, &text) || text == kMultipleRow) return;
-    Material* own = object ? object->GetMaterials() : nullptr;
-    bool renamed = false;
-    std::string oldName;
-    if (text == kNewRow) {
-        // A material made here belongs to the object being edited.
-        if (!object) return;
-        auto made = std::make_unique<Material>(MakeUniqueMaterialName("material", 1, own).c_str());
-        if (theDefaultMaterials)
-            if (Material* fallback = theDefaultMaterials->GetMaterial(MATERIAL_DEFAULT)) made->CopySurfaces(*fallback);
-        if (RunMaterialDialog(made.get(), &renamed, &oldName, nullptr, own) != 1) return;
-        const std::string name = made->name;
-        if (object->AddMaterial(std::move(made)) == 0) return;
-        if (CurrentProject) CurrentProject->ResolveMaterials();
-        FillMaterialCombo(name.c_str());
-        return;
-    }
-    Material* edited = FindMaterialByName(own, text.c_str());
-    const bool global = !edited;
-    if (global) edited = FindMaterialByName(GlobalMaterials(), text.c_str());
-    if (!edited) return;
-    if (RunMaterialDialog(edited, &renamed, &oldName, nullptr, global ? GlobalMaterials() : own) != 1) return;
-    edited->sampleOutOfDate = true;
-    if (Project* p = CurrentProject) {
-        if (global) {
-            if (renamed) p->RenameGlobalMaterial(oldName.c_str(), edited->name.c_str());
-            p->SelectClayMaterial();
-        } else {
-            if (renamed) p->RenameEditedScreenMaterial(oldName.c_str(), edited->name.c_str(), EDITOR_OBJECT);
-            p->UpdateEditedScreenMaterial(edited, EDITOR_OBJECT);
-        }
-        p->ResolveMaterials();
-        p->SetModified(true);
-    }
-    if (renamed) FillMaterialCombo(edited->name.c_str());
-}
-
 int32_t SelectByMaterialDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
     auto fill = [this] {
-        FillMaterialCombo(material && material != ProgramDefaultMaterial() ? material->name.c_str() : nullptr);
+        FillMaterialCombo(material && material != ProgramDefaultMaterial() ? material->name.c_str() : nullptr, 0);
         SetCheck(1031, addToSelection);
     };
     auto read = [this] {
@@ -256,7 +202,9 @@ int32_t SelectByMaterialDialog::HandleEvent(WinEvent* event)
         return true;
     };
     if (BaseDialog::IsCommand(event, 1088)) {
-        EditComboMaterial();
+        bool renamed = false;
+        std::string oldName, edited;
+        if (EditComboMaterial(&renamed, &oldName, &edited) == 1 && renamed) FillMaterialCombo(edited.c_str(), 0);
         return 0;
     }
     return HandleFormEvent(event, fill, read, 1054);
@@ -309,7 +257,7 @@ int32_t EditMorphTargetDialog::HandleEvent(WinEvent* event)
 
 // ---- Launchers ----
 
-int RunVectorDialog(VectorDialogRequest& request)
+int RunEditXYZDialog(VectorDialogRequest& request)
 {
     EditXYZDialog dialog;
     dialog.caption = request.title;
@@ -328,7 +276,7 @@ int RunVectorDialog(VectorDialogRequest& request)
     return result;
 }
 
-int RunEditScaleDialog(float& factor)
+int RunScaleDialog(float& factor)
 {
     ScaleDialog dialog;
     dialog.value = factor;
@@ -337,7 +285,7 @@ int RunEditScaleDialog(float& factor)
     return result;
 }
 
-int RunMergeDistanceDialog(float& distance)
+int RunFloatDialog(float& distance)
 {
     FloatDialog dialog;
     dialog.label = "Maximum Merge Distance";
@@ -347,7 +295,7 @@ int RunMergeDistanceDialog(float& distance)
     return result;
 }
 
-int RunNumberOfSidesDialog(int32_t& sides)
+int RunIntegerDialog(int32_t& sides)
 {
     IntegerDialog dialog;
     dialog.label = "Number of Sides:";

@@ -90,11 +90,12 @@ public:
     Material* material = nullptr;  // the chosen material (the default one at first)
     bool addToSelection = false;
 
+    // The object being edited.
+    EditableScreen* MaterialDocument() const override;
+
 private:
-    void FillMaterialCombo(const char* currentName);
     // The material of the selected row; the held one for " -- new --" or no row.
     Material* ReadMaterialCombo() const;
-    void EditComboMaterial();
 };
 
 // "EditMorphTarget" ("Morph Target Editor"): a target's name and, for a new
@@ -121,14 +122,14 @@ struct VectorDialogRequest {
     bool limited = false;
     float minimum = 0.0f, maximum = 0.0f;
 };
-int RunVectorDialog(VectorDialogRequest& request);
+int RunEditXYZDialog(VectorDialogRequest& request);
 
 // One uniform factor.
-int RunEditScaleDialog(float& factor);
+int RunScaleDialog(float& factor);
 // "Maximum Merge Distance": the distance below which selected points merge.
-int RunMergeDistanceDialog(float& distance);
+int RunFloatDialog(float& distance);
 // "Number of Sides:", 3..100.
-int RunNumberOfSidesDialog(int32_t& sides);
+int RunIntegerDialog(int32_t& sides);
 // Axis 0 X, 1 Y, 2 Z, 3 each region's normal.
 int RunEditFlattenDialog(int32_t& axis);
 

@@ -62,7 +62,8 @@ EnvironmentDialog::~EnvironmentDialog() = default;
 void EnvironmentDialog::DrawSwatches() const
 {
     auto draw = [this](int control, uint32_t c) {
-        DrawSwatch(*this, control, uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF), true);
+        DrawControlFrame(control, true);
+        DrawColorSwatch(control, c);
     };
     draw(1103, backgroundColour);
     draw(1104, fogColour);
@@ -590,8 +591,8 @@ void EditControllerDialog::UpdateTypeButtons() const
 void EditControllerDialog::NewController()
 {
     std::string typed;
-    if (RunNameDialog("Controller Name?", typed) != DIALOG_OK) return;
-    const std::string name = TrimString(typed.c_str());
+    if (RunNameDialog("Controller Name?", typed, true) != DIALOG_OK) return;
+    const std::string name = typed;
     if (name.empty() || !element) return;
     UndoList* undo = scene->RecordingList();
     if (element->FindController(name.c_str())) {

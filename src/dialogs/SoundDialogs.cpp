@@ -39,28 +39,6 @@ void RedrawSoundWindow()
     if (theFrame) theFrame->InvalidateSoundWindow();
 }
 
-int32_t FramesPerSecond(const Project* project) { return project && project->frameRate > 0 ? project->frameRate : 30; }
-
-// A frame as the program shows frames: a number, or a time when frames are
-// shown in seconds.
-void SetFrameText(const BaseDialog& dialog, int control, int32_t frame, const Project* project)
-{
-    if (theSettings.showFrameInSeconds)
-        dialog.SetControlText(control, FormatFrameTime(frame, 3, FramesPerSecond(project)).c_str());
-    else dialog.SetIntText(control, frame);
-}
-
-// The frame typed as the field shows frames; false when it does not read.
-bool ReadFrame(const BaseDialog& dialog, int control, int32_t* frame, const Project* project)
-{
-    if (!theSettings.showFrameInSeconds) return dialog.ReadInteger(control, frame) == 0;
-    int read = 0;
-    const std::string text = dialog.GetControlText(control);
-    if (!ParseFrameTime(text.c_str(), &read, FramesPerSecond(project))) return false;
-    *frame = read;
-    return true;
-}
-
 SoundObject* ProjectSoundNamed(Project* project, const std::string& name)
 {
     return project ? dynamic_cast<SoundObject*>(project->sounds.Find(name.c_str())) : nullptr;
@@ -90,7 +68,7 @@ void EditSoundRefDialog::FillSoundCombo()
 void EditSoundRefDialog::FillInformation() const
 {
     const int32_t frames = reference->endFrame - reference->startFrame + 1;
-    SetFrameText(*this, 1080, frames, project);
+    SetFrameText(1080, frames);
     SetIntText(1081, frames);
     SetIntText(1082, reference->sound ? reference->GetSampleRate() : 0);
     char text[64];
@@ -486,7 +464,7 @@ void EditPhonemeTrack::Fill() const
 {
     SetControlText(1000, element ? element->GetName() : "");
     EnableControl(1000, false);
-    SetFrameText(*this, 1001, frame.current, project);
+    SetFrameText(1001, frame.current);
     const bool track = element && element->hasPhonemeTrack;
     EnableControl(1055, track);
     SetComboSelection(1055, track ? row.current : 0);
@@ -512,7 +490,7 @@ bool EditPhonemeTrack::Read()
         return false;
     };
     int32_t number = 0;
-    if (!ReadFrame(*this, 1001, &number, project)) return refuse(1001, "frame: bad number");
+    if (!ReadFrame(1001, &number)) return refuse(1001, "frame: bad number");
     frame.current = number;
     if (ReadInteger(1002, &number) != 0) return refuse(1002, "length: bad number");
     length.current = std::max(number, 1);

@@ -208,9 +208,8 @@ void EditUserAttributeDialog::NewAttribute()
         StoreValue(current);
     }
     std::string typed;
-    if (RunNameDialog("Attribute Name?", typed) != DIALOG_OK) return;
-    std::string name = TrimString(typed.c_str());
-    SanitizeIdentifier(name, false);
+    if (RunNameDialog("Attribute Name?", typed, true) != DIALOG_OK) return;
+    const std::string name = typed;
     if (name.empty() || !tree) return;
     if (tree->FindAttribute(name.c_str())) {
         ShowMessage2("A Attribute with this name is already defined", name.c_str());

@@ -1,4 +1,5 @@
 #include "draw/Material.h"
+#include "foundation/HandleItems.h"
 
 #include "foundation/Attribute.h"
 
@@ -398,7 +399,7 @@ Material::Material(const Material& other)
     CopyAttributes(*attributes, *other.attributes);
 }
 
-Material::~Material() = default;
+Material::~Material() { ForgetHandleItem(this); }
 
 std::unique_ptr<Material> Material::Clone() const
 {

@@ -1,4 +1,5 @@
 #include "foundation/Attribute.h"
+#include "foundation/HandleItems.h"
 
 #include "foundation/Strings.h"
 
@@ -20,6 +21,7 @@ Attribute::Attribute(const Attribute& other)
 
 Attribute::~Attribute()
 {
+    ForgetHandleItem(this);
     Clear();
 }
 

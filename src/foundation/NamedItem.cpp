@@ -2,6 +2,7 @@
 
 #include "foundation/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -251,6 +252,42 @@ bool NameTree::Rename(NamedItem* item, const char* newName)
     if (!Remove(item)) return false;
     item->SetName(text);
     Insert(item);
+    return true;
+}
+
+bool NameTree::TakeShapeOf(const NameTree& source, const std::function<NamedItem*(const NamedItem*)>& counterpart)
+{
+    // Every counterpart is found before anything changes, in the order the
+    // links are then made.
+    std::vector<NamedItem*> items;
+    items.reserve(size_t(std::max<int64_t>(source.itemCount, 0)));
+    std::vector<const NamedItem*> stack;
+    if (source.root) stack.push_back(source.root);
+    while (!stack.empty()) {
+        const NamedItem* node = stack.back();
+        stack.pop_back();
+        NamedItem* item = counterpart(node);
+        if (!item) return false;
+        items.push_back(item);
+        if (node->greater) stack.push_back(node->greater);
+        if (node->smaller) stack.push_back(node->smaller);
+    }
+    // The links below each item, to be filled as their items come.
+    std::vector<std::pair<const NamedItem*, NamedItem**>> links;
+    links.reserve(items.size() + 1);
+    root = nullptr;
+    if (source.root) links.emplace_back(source.root, &root);
+    size_t next = 0;
+    while (!links.empty()) {
+        auto [node, link] = links.back();
+        links.pop_back();
+        NamedItem* item = items[next++];
+        item->greater = item->smaller = nullptr;
+        *link = item;
+        if (node->greater) links.emplace_back(node->greater, &item->greater);
+        if (node->smaller) links.emplace_back(node->smaller, &item->smaller);
+    }
+    itemCount = int64_t(items.size());
     return true;
 }
 

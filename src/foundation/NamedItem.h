@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -118,6 +119,12 @@ public:
     bool Rename(NamedItem* item, const char* newName);
     // Deletes every item and clears first.
     void DeleteAll();
+    // Takes the shape of source's tree, each of its items replaced by its
+    // counterpart (an item of the same name): a copy of a whole tree
+    // compares no names. The items this tree held leave it, not deleted
+    // (each must be a counterpart, or be owned elsewhere). False, with
+    // nothing changed, when an item of source has no counterpart.
+    bool TakeShapeOf(const NameTree& source, const std::function<NamedItem*(const NamedItem*)>& counterpart);
 
     // The number of items of the tree.
     int Count() const { return CountSubtree(root); }

@@ -2,6 +2,7 @@
 // operations, placements as matrices, materials, bounds, statistics and the
 // selection queries.
 #include "model/ComRec.h"
+#include "foundation/HandleItems.h"
 
 #include "foundation/Messages.h"
 #include "model/ComponentDrawOptions.h"
@@ -57,6 +58,7 @@ ComRec::ComRec() : material(DefaultMaterial()), materialName(kDefaultMaterialNam
 
 ComRec::~ComRec()
 {
+    ForgetHandleItem(this);
     materialName.clear();
     mesh.reset();
 }

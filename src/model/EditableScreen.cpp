@@ -1,4 +1,5 @@
 #include "model/EditableScreen.h"
+#include "foundation/HandleItems.h"
 
 #include "model/CustomDrawControl.h"
 #include "draw/Draw3D.h"
@@ -13,7 +14,7 @@
 
 EditableScreen::EditableScreen(const char* name) : NamedItem(name), undoList(std::make_unique<UndoList>()) {}
 
-EditableScreen::~EditableScreen() = default;
+EditableScreen::~EditableScreen() { ForgetHandleItem(this); }
 
 void EditableScreen::SetModified(bool flag)
 {

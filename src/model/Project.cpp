@@ -1,4 +1,5 @@
 #include "model/Project.h"
+#include "foundation/HandleItems.h"
 
 #include "foundation/Paths.h"
 #include "foundation/Messages.h"
@@ -124,6 +125,7 @@ Project::Project()
 
 Project::~Project()
 {
+    ForgetHandleItem(this);
     if (windowMenuId) {
         ReportMenuFailure(theProjectMenuEntries->RemoveWindowMenuItem(windowMenuId));
         std::vector<bool>& taken = OpenProjects.windowMenuIdTaken;

@@ -1,4 +1,5 @@
 #include "model/TextureObject.h"
+#include "foundation/HandleItems.h"
 
 #include "foundation/FrameLink.h"
 #include "foundation/Paths.h"
@@ -161,6 +162,7 @@ TextureObject::TextureObject(const char* textureName, std::unique_ptr<TBBitmap24
 
 TextureObject::~TextureObject()
 {
+    ForgetHandleItem(this);
     while (derived) {
         TextureObject* d = derived;
         derived = static_cast<TextureObject*>(d->next);

@@ -108,6 +108,26 @@ bool ViewTypeFromName(const char* name, int32_t* viewType)
     return false;
 }
 
+bool ParseViewName(const char* name, int32_t* code)
+{
+    static const struct {
+        const char* word;
+        int32_t code;
+    } kWords[] = {
+        {"front", 0},  {"left", 1},         {"right", 2},   {"back", 3},   {"top", 4},
+        {"bottom", 5}, {"ortho", 6},        {"user1", 7},   {"user2", 8},  {"user3", 9},
+        {"user4", 10}, {"perspective", 12}, {"camera", 15}, {"one", 16},   {"stereo", 17},
+        {"two", 18},   {"three", 19},       {"1+3", 20},    {"all", 21},
+    };
+    if (!name) return false;
+    for (const auto& w : kWords) {
+        if (std::strcmp(name, w.word) != 0) continue;
+        if (code) *code = w.code;
+        return true;
+    }
+    return false;
+}
+
 void UserViewpoint::SetFromPane(const ProjectedView* pane)
 {
     if (!pane) return;

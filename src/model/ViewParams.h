@@ -78,6 +78,10 @@ const char* ViewTypeName(int32_t type);
 // Exact, case-sensitive match with a type name other than "Special" (which
 // names no view a user may pick); true with the type on a match.
 bool ViewTypeFromName(const char* name, int32_t* viewType);
+// The script's lower-case word for a view type (0 to 15) or a view layout
+// (16 to 21), compared exactly ("front", "1+3", ...); false, the code
+// untouched, for any other word.
+bool ParseViewName(const char* name, int32_t* code);
 
 // The display options of one kind of drawing.
 struct ViewOptions {

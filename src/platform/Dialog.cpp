@@ -638,7 +638,39 @@ bool Dialog::Open(const DialogTemplate* t, Window* owner, WindowProc dialogProce
     // A procedure that answers 0 has set the focus itself.
     if (Send(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0) != 0 && first && !ended && !FindWindow(GetFocus()))
         plat::SetFocus(first);
+    if (!ended) FitShownTexts(layout);
     return true;
+}
+
+void Dialog::FitShownTexts(const DialogLayout& opening)
+{
+    // A resizable dialog lays its controls out itself.
+    if (!templ || templ->resizable || !IsWindow(window)) return;
+    std::vector<std::string> shown(controls.size());
+    for (size_t i = 0; i < controls.size(); i++) {
+        const Control& c = controls[i];
+        if (c.entry->kind == ControlKind::ComboBox || c.entry->kind == ControlKind::ListBox) {
+            int widest = -1;
+            for (const std::string& row : c.rows) {
+                const int w = MeasureDialogText(row).width;
+                if (w > widest) {
+                    widest = w;
+                    shown[i] = row;
+                }
+            }
+        } else {
+            shown[i] = GetWindowText(c.window);
+        }
+    }
+    const DialogLayout fitted = LayoutDialog(*templ, &shown);
+    if (fitted.width <= opening.width && fitted.height <= opening.height) return;
+    for (size_t i = 0; i < controls.size() && i < fitted.controls.size(); i++) {
+        const Rect& r = fitted.controls[i];
+        MoveWindow(controls[i].window, r.left, r.top, r.Width(), r.Height(), false);
+    }
+    const Rect at = window->rect;
+    MoveWindow(window, at.left, at.top, std::max(fitted.width, opening.width), std::max(fitted.height, opening.height),
+               true);
 }
 
 int DialogBox(const char* templateName, Window* owner, WindowProc dialogProcedure)

@@ -189,6 +189,10 @@ private:
     friend bool ServeModelessDialog(Window*);
     friend void DestroyModelessDialog(Window*);
     bool Open(const DialogTemplate* t, Window* owner, WindowProc dialogProcedure);
+    // After the procedure has set its texts on opening: when a text or a row
+    // it set would not fit, the grid is laid out again for what is shown and
+    // the dialog grows.
+    void FitShownTexts(const DialogLayout& opening);
     friend LRESULT DialogWindowProc(Window*, uint32_t, WPARAM, LPARAM);
     friend LRESULT DialogControlProc(Window*, uint32_t, WPARAM, LPARAM);
     void Changed(const Control* control);

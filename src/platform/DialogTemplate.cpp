@@ -42,6 +42,7 @@ constexpr KindName kKinds[] = {
 
 constexpr int kMargin = 10; // around the grid
 constexpr int kGap = 6;     // between rows and between columns
+constexpr int kListScrollBar = 16; // the toolkit's scroll bar width
 
 struct Token {
     std::string key;   // empty for a plain word or a quoted text
@@ -479,6 +480,15 @@ Rect ControlTextArea(ControlKind kind, const Rect& r)
     case ControlKind::RadioButton:
         area = Rect{r.left + 2 + static_cast<int>(kDialogFontPixels) + 2, r.top, r.right - 1, r.bottom};
         break;
+    case ControlKind::ComboBox:
+        // The chosen row stands left of the arrow button, at most a square
+        // of the box's height.
+        area = Rect{r.left + 3, r.top, r.right - std::min(r.Height(), r.Width() / 3) - 3, r.bottom};
+        break;
+    case ControlKind::ListBox:
+        // Rows keep clear of the frame and of the vertical scroll bar.
+        area = Rect{r.left + 3, r.top, r.right - 3 - kListScrollBar, std::min(r.bottom, r.top + DialogLineHeight())};
+        break;
     default:
         break;
     }
@@ -487,8 +497,12 @@ Rect ControlTextArea(ControlKind kind, const Rect& r)
     return area;
 }
 
-DialogLayout LayoutDialog(const DialogTemplate& t)
+DialogLayout LayoutDialog(const DialogTemplate& t, const std::vector<std::string>* shownTexts)
 {
+    auto textOf = [&](const ControlTemplate& c) {
+        const size_t i = static_cast<size_t>(&c - t.controls.data());
+        return shownTexts && i < shownTexts->size() ? (*shownTexts)[i] : c.text;
+    };
     // Rows are the template's row height, columns their widths; an owner-drawn
     // area larger than its cells widens its last column and heightens its last
     // row, and so does a text wider or taller than its control's text area.
@@ -524,12 +538,12 @@ DialogLayout LayoutDialog(const DialogTemplate& t)
     // what its columns still lack.
     std::vector<const ControlTemplate*> texts;
     for (const ControlTemplate& c : t.controls)
-        if (!DrawnControlText(c.text).empty() && ControlTextArea(c.kind, Rect{0, 0, 1000, 1000}).Width() > 0)
+        if (!DrawnControlText(textOf(c)).empty() && ControlTextArea(c.kind, Rect{0, 0, 1000, 1000}).Width() > 0)
             texts.push_back(&c);
     std::stable_sort(texts.begin(), texts.end(),
                      [](const ControlTemplate* a, const ControlTemplate* b) { return a->columns < b->columns; });
     for (const ControlTemplate* c : texts) {
-        const std::string text = DrawnControlText(c->text);
+        const std::string text = DrawnControlText(textOf(*c));
         const Rect area = ControlTextArea(c->kind, placed(*c));
         const DialogTextSize line = MeasureDialogText(text);
         int need = line.width;
@@ -556,8 +570,11 @@ DialogLayout LayoutDialog(const DialogTemplate& t)
     }
     // Then heights, at the widths found.
     for (const ControlTemplate* c : texts) {
-        if (c->kind == ControlKind::GroupBox) continue; // its title stands in its first row
-        const std::string text = DrawnControlText(c->text);
+        // A group box's title stands in its first row; a list's and a combo
+        // box's rows are one line each, and a list scrolls.
+        if (c->kind == ControlKind::GroupBox || c->kind == ControlKind::ListBox || c->kind == ControlKind::ComboBox)
+            continue;
+        const std::string text = DrawnControlText(textOf(*c));
         const Rect area = ControlTextArea(c->kind, placed(*c));
         const int need = MeasureDialogText(text, c->kind == ControlKind::Label ? area.Width() : 0).height;
         if (area.Height() < need) heights[static_cast<size_t>(c->row + c->rows - 1)] += need - area.Height();

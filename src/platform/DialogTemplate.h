@@ -128,6 +128,9 @@ struct DialogLayout {
     int width = 0, height = 0;
     std::vector<Rect> controls;
 };
-DialogLayout LayoutDialog(const DialogTemplate& dialogTemplate);
+// shownTexts, when given, holds a text for each control in template order to
+// measure instead of the template's: what a dialog shows once it has set its
+// texts (for a list or combo box its widest row).
+DialogLayout LayoutDialog(const DialogTemplate& dialogTemplate, const std::vector<std::string>* shownTexts = nullptr);
 
 } // namespace plat

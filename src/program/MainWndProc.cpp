@@ -18,6 +18,7 @@
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "edit/base/GraphicsWindow.h"
+#include "edit/script/ScriptQueue.h"
 #include "foundation/Messages.h"
 #include "foundation/Version.h"
 #include "model/Project.h"
@@ -227,7 +228,9 @@ LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
     case CMD_FILE_PAGE_SETUP: RunPageSetup(window); return 1;
     case CMD_FILE_PRINT_PREVIEW: ShowMessage("No Print Preview Available"); return 1;
     case CMD_FILE_PRINT: ShowMessage("No Print Available"); return 1;
-    case CMD_FILE_EXIT: CloseProgram(window); return 1;
+    case CMD_FILE_EXIT:
+        if (!DeferCloseForScript()) CloseProgram(window);
+        return 1;
     case CMD_FILE_BROWSE: BrowseCommand(); return 1;
     case CMD_FILE_CONFIGURE:
         ShowMessage("The configuration dialogs are not available in this version.");
@@ -355,7 +358,7 @@ LRESULT ProgramWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM l
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) != SC_CLOSE) return DefWindowProc(window, message, wParam, lParam);
         if (ClosesProgram(object) && RenderInProgress()) DeferUntilRenderEnds(window, WM_CLOSE);
-        else if (ClosesProgram(object)) CloseProgram(window);
+        else if (ClosesProgram(object) && !DeferCloseForScript()) CloseProgram(window);
         return 0;
     case WM_CLOSE:
         // However the close is asked for (close box, desktop, Alt+F4), changed
@@ -363,7 +366,7 @@ LRESULT ProgramWndProc(Window* window, uint32_t message, WPARAM wParam, LPARAM l
         if (ClosesProgram(object)) {
             // The render stops first; the close comes back when it has.
             if (RenderInProgress()) DeferUntilRenderEnds(window, WM_CLOSE);
-            else CloseProgram(window);
+            else if (!DeferCloseForScript()) CloseProgram(window);
             return 0;
         }
         return DefWindowProc(window, message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
+#include "edit/base/EditorUndoSource.h"
 #include "edit/scene/SceneEditorServices.h"
 #include "app/GuiColors.h"
 #include "program/MainWndProc.h"
@@ -52,7 +53,8 @@
 #include "platform/Window.h"
 #include "projectfile/ProjectFile.h"
 #include "render/Renderer.h"
-#include "edit/script/ScriptObject.h"
+#include "edit/script/ScriptQueue.h"
+#include "script/ScriptObject.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +75,7 @@ void InstallProgramServices()
     InstallProjectFileWriter();
     InstallAnimationDocuments();
     InstallSceneEditorServices();
+    InstallEditorUndoSource();
     InstallMeshArrayDrawing();
     InstallShellServices();
     InstallProgramTop();
@@ -140,6 +143,10 @@ void ProcessLoopMessage(const Message& msg)
     thePendingScriptRun.script = nullptr;
     thePendingScriptRun.owned = false;
     SendToGraphics(CMD_REFRESH);
+    if (thePendingScriptRun.closeRequested) {
+        thePendingScriptRun.closeRequested = false;
+        if (IsWindow(theShell.mainWindow)) PostMessage(theShell.mainWindow, WM_CLOSE, 0, 0);
+    }
 }
 
 int RunMessageLoop()

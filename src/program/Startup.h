@@ -5,7 +5,7 @@
 
 #include "app/KeyTracking.h"
 #include "app/ShellState.h"
-#include "edit/script/ScriptObject.h"
+#include "edit/script/ScriptQueue.h"
 #include "foundation/CommandIds.h"
 #include "platform/MessageQueue.h"
 

@@ -38,18 +38,19 @@ std::string ChunkTrail::PlaceOf(const Frame& frame)
     return place;
 }
 
-int32_t ChunkTrail::CountChild(std::string_view keyword)
+int32_t ChunkTrail::CountChild(std::string_view keyword, int32_t count)
 {
     // The outermost chunks are counted in a frame of their own, the file.
     if (frames_.empty()) frames_.emplace_back();
     Frame& parent = frames_.back();
-    auto count = parent.childCounts.begin();
-    while (count != parent.childCounts.end() && count->first != keyword) ++count;
-    if (count == parent.childCounts.end()) {
-        parent.childCounts.emplace_back(std::string(keyword), 1);
-        return 0;
+    auto counted = parent.childCounts.begin();
+    while (counted != parent.childCounts.end() && counted->first != keyword) ++counted;
+    if (counted == parent.childCounts.end()) {
+        parent.childCounts.emplace_back(std::string(keyword), count);
+        return count - 1;
     }
-    return count->second++;
+    counted->second += count;
+    return counted->second - 1;
 }
 
 void ChunkTrail::Open(const std::string& keyword)
@@ -78,6 +79,19 @@ void ChunkTrail::OpenAndClose(std::string_view keyword, const std::string_view* 
         closed.label = *label;
     }
     parent.lastClosed = PlaceOf(closed);
+}
+
+void ChunkTrail::OpenAndCloseRun(std::string_view keyword, int32_t count, const std::string_view* label)
+{
+    if (count <= 0) return;
+    Frame closed;
+    closed.keyword = keyword;
+    closed.occurrence = CountChild(keyword, count);
+    if (label) {
+        closed.labelled = true;
+        closed.label = *label;
+    }
+    frames_.back().lastClosed = PlaceOf(closed);
 }
 
 std::string ChunkTrail::Close()
@@ -172,6 +186,12 @@ void ReadTrailWholeChunk(int32_t keyword, const std::string_view* label)
     // Nothing can be kept inside it, so nothing waits for its place.
     const char* text = ProjectKeywordText(keyword);
     readTrail.OpenAndClose(text ? text : "", label);
+}
+
+void ReadTrailWholeChunks(int32_t keyword, int32_t count, const std::string_view* label)
+{
+    const char* text = ProjectKeywordText(keyword);
+    readTrail.OpenAndCloseRun(text ? text : "", count, label);
 }
 
 void ReadTrailClear()

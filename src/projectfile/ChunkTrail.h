@@ -33,6 +33,10 @@ public:
     // once, as Open, Text and Close would leave the trail; for readers that
     // take a chunk holding no sub-chunks from the bytes in one step.
     void OpenAndClose(std::string_view keyword, const std::string_view* label);
+    // count such chunks of the keyword one after another, as count calls of
+    // OpenAndClose would leave the trail; label is the last one's. The
+    // keyword is not "name" (which labels the chunk around it).
+    void OpenAndCloseRun(std::string_view keyword, int32_t count, const std::string_view* label);
     size_t Depth() const { return frames_.size(); }
     // The keyword of the outermost open chunk; empty when none is open.
     const std::string& Outermost() const;
@@ -46,7 +50,7 @@ public:
 private:
     // Counts one more child chunk of this keyword in the innermost open
     // chunk (the file's frame when none is open): its occurrence, from 0.
-    int32_t CountChild(std::string_view keyword);
+    int32_t CountChild(std::string_view keyword, int32_t count = 1);
     struct Frame {
         std::string keyword;
         std::string label;
@@ -69,6 +73,9 @@ void ReadTrailText(const std::string& text);
 // A chunk holding no sub-chunks read whole in one step: opened with the
 // keyword's id, labelled by label (null: no string in it) and closed.
 void ReadTrailWholeChunk(int32_t keyword, const std::string_view* label);
+// count of them one after another (the keyword is not "name"); label: the
+// last one's.
+void ReadTrailWholeChunks(int32_t keyword, int32_t count, const std::string_view* label);
 void ReadTrailClear();
 // Whether an unknown chunk starting at the current token is a sub-chunk to
 // keep (the header is written anew by every save, and keeps nothing).

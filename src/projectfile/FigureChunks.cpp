@@ -83,7 +83,7 @@ class BoneNames {
 public:
     explicit BoneNames(Figure* figure) : names_(ReadNames::Open(figure->boneNames))
     {
-        if (!names_) names_ = &own_.emplace(figure->boneNames);
+        if (!names_) names_ = &own_.emplace(figure->boneNames, ReadNames::Joining::AtOnce);
     }
     ReadNames& operator*() { return *names_; }
 
@@ -101,12 +101,12 @@ void RenameRoot(Figure* figure, Bone* root, const std::string& name)
 
 // A new bone of a bone chunk: named by the file's rules for names (ReadNames:
 // a taken name is renamed and told, an unnamed bone gets "bone%02d") and
-// entered in the figure's bone names. Colours are given once the tree is read.
+// entered in the figure's bone names, which the names read join at once.
+// Colours are given once the tree is read.
 void RegisterReadBone(Figure* figure, Bone* bone, const std::string& name)
 {
-    (*BoneNames(figure)).Name(bone, name, "bone", "bone");
     bone->figure = figure;
-    figure->boneNames.Insert(bone);
+    (*BoneNames(figure)).Name(bone, name, "bone", "bone");
 }
 
 bool ReadInfluence(Bone* bone)
@@ -176,7 +176,8 @@ Figure* ReadFigure(Project* project)
     std::string name;
     if (!ReadDocumentOpening(&name)) return nullptr;
     auto figure = std::make_unique<Figure>(name.c_str());
-    ReadNames boneNames(figure->boneNames);
+    // Each bone joins the figure's names as soon as it is named.
+    ReadNames boneNames(figure->boneNames, ReadNames::Joining::AtOnce);
     UnnamedMaterialList unnamed;
     Project* outer = ProjectBeingRead;
     ProjectBeingRead = project;

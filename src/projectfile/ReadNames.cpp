@@ -35,6 +35,8 @@ ReadNames::ReadNames(NameTree& tree) : tree_(tree)
     openNames.push_back(this);
 }
 
+ReadNames::ReadNames(NameTree& tree, Joining) : tree_(tree), joinAtOnce_(true) { openNames.push_back(this); }
+
 ReadNames::~ReadNames()
 {
     auto at = std::find(openNames.begin(), openNames.end(), this);
@@ -48,12 +50,22 @@ ReadNames* ReadNames::Open(const NameTree& tree)
     return nullptr;
 }
 
+bool ReadNames::Held(const std::string& name) const
+{
+    return joinAtOnce_ ? tree_.Find(name.c_str()) != nullptr : held_.count(name) != 0;
+}
+
+std::string ReadNames::FreeName(const std::string& stem, int64_t& cursor) const
+{
+    while (Held(Numbered(stem, cursor))) cursor++;
+    return Numbered(stem, cursor);
+}
+
 std::string ReadNames::Generate(NamedItem* item, const std::string& base)
 {
-    int64_t& number = generatedCursors_.try_emplace(base, 1).first->second;
-    while (held_.count(Numbered(base, number))) number++;
-    std::string name = Numbered(base, number);
-    held_[name] = Holder{item, base};
+    std::string name = FreeName(base, generatedCursors_.try_emplace(base, 1).first->second);
+    if (joinAtOnce_) generated_[item] = base;
+    else held_[name] = Holder{item, base};
     return name;
 }
 
@@ -66,6 +78,10 @@ void ReadNames::SetItemName(NamedItem* item, const std::string& name)
 void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* base, const char* emptyStem)
 {
     const std::string fileName = AsItemName(givenName);
+    if (joinAtOnce_) {
+        NameJoining(item, fileName, base, emptyStem);
+        return;
+    }
     if (fileName.empty()) {
         SetItemName(item, Generate(item, base));
         return;
@@ -78,9 +94,7 @@ void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* 
         std::string stem = fileName;
         while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
         if (stem.empty()) stem = emptyStem;
-        int64_t& number = renameCursors_.try_emplace(stem, 0).first->second;
-        while (held_.count(Numbered(stem, number))) number++;
-        at = held_.try_emplace(Numbered(stem, number)).first;
+        at = held_.try_emplace(FreeName(stem, renameCursors_.try_emplace(stem, 0).first->second)).first;
         fresh = true;
         ProjectReader.notices.renamedItems++;
     }
@@ -95,9 +109,44 @@ void ReadNames::Name(NamedItem* item, const std::string& givenName, const char* 
     SetItemName(item, name);
 }
 
+void ReadNames::NameJoining(NamedItem* item, const std::string& fileName, const char* base, const char* emptyStem)
+{
+    // The item is in no tree yet: it is named directly and inserted.
+    if (fileName.empty()) {
+        item->SetName(Generate(item, base).c_str());
+        tree_.Insert(item);
+        return;
+    }
+    // One walk down the tree for a name not held yet, the usual case.
+    item->SetName(fileName.c_str());
+    if (tree_.Insert(item)) return;
+    NamedItem* holder = tree_.Find(fileName.c_str());
+    auto made = generated_.find(holder);
+    if (made == generated_.end()) {
+        // A name the file gave an earlier item: this one is renamed.
+        std::string stem = fileName;
+        while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
+        if (stem.empty()) stem = emptyStem;
+        item->SetName(FreeName(stem, renameCursors_.try_emplace(stem, 0).first->second).c_str());
+        ProjectReader.notices.renamedItems++;
+    } else {
+        // An unnamed item took it first: it takes the next name of its kind,
+        // the tree letting the name go before this item takes it.
+        const std::string holderBase = made->second;
+        tree_.Rename(holder, Generate(holder, holderBase).c_str());
+    }
+    tree_.Insert(item);
+}
+
 bool ReadNames::Move(NamedItem* item, const std::string& givenName)
 {
     const std::string newName = AsItemName(givenName);
+    if (joinAtOnce_) {
+        if (newName.empty() || tree_.Find(newName.c_str())) return false;
+        generated_.erase(item);
+        SetItemName(item, newName);
+        return true;
+    }
     if (newName.empty() || held_.count(newName)) return false;
     auto at = held_.find(item->name);
     Holder holder = at != held_.end() && at->second.item == item ? at->second : Holder{item, {}};

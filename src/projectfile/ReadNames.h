@@ -26,6 +26,13 @@ public:
     // it holds already keep their names. Open until destroyed: chunk readers
     // inside find it through Open.
     explicit ReadNames(NameTree& tree);
+    // The same over a list whose items join the tree as they are named (the
+    // bones of a figure): Name inserts each item, which must be in no tree.
+    // The tree itself tells which names are held, and only the items holding
+    // a name made here are kept apart: a large list is named without a
+    // second index of every name, mostly in one walk down the tree each.
+    enum class Joining { AtOnce };
+    ReadNames(NameTree& tree, Joining);
     ~ReadNames();
     ReadNames(const ReadNames&) = delete;
     ReadNames& operator=(const ReadNames&) = delete;
@@ -51,8 +58,19 @@ private:
     // The item's name set, through the tree when the tree holds it.
     void SetItemName(NamedItem* item, const std::string& name);
 
+    // Whether an item holds the name, when the items join at once.
+    bool Held(const std::string& name) const;
+    void NameJoining(NamedItem* item, const std::string& fileName, const char* base, const char* emptyStem);
+    // The first free name of the stem numbered from the cursor, which stays
+    // on it (the name is held from now on).
+    std::string FreeName(const std::string& stem, int64_t& cursor) const;
+
     NameTree& tree_;
+    const bool joinAtOnce_ = false;
     std::unordered_map<std::string, Holder> held_;
+    // When the items join at once: the items holding a name made here, with
+    // the base it was made of.
+    std::unordered_map<const NamedItem*, std::string> generated_;
     // Per base (unnamed) and per stem (renamed): the number the search for a
     // free name goes on from. Names only join while the list is read.
     std::map<std::string, int64_t> generatedCursors_;

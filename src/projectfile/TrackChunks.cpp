@@ -7,6 +7,7 @@
 #include "anim/curves/BezierQ.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/TrackVariable.h"
+#include "platform/System.h"
 #include "projectfile/ChunkHelpers.h"
 #include "projectfile/ChunkTrail.h"
 #include "projectfile/ProjectKeywords.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -398,35 +400,148 @@ void MakeRoom(TrackVariable& track, size_t count)
     if (BezierB* b = track.boolCurve.get()) MakeRoom(*b, b->knots, count);
 }
 
+// A key as it waits in the list: a key chunk takes 96 bytes, most of them
+// fields of the other kinds, and a large track's keys were written out and
+// copied as the list grew more than they were parsed. Steps are rare (a
+// step key ends the plain keys): they wait in a list of their own.
 struct ReadKey {
+    int32_t frame;
     int32_t keyword;
-    KeyChunk key;
+    uint8_t mode;
+    uint8_t given;  // kOutGiven, kInGiven, kStepGiven
+    float value[4]; // point (x, y, z; x of a float) or rotation (x, y, z, w)
+    float outTangent[3], inTangent[3];
+    int32_t extra;  // a boolean key's value; a step key's index in the steps
+};
+constexpr uint8_t kOutGiven = 1, kInGiven = 2, kStepGiven = 4;
+
+struct ReadStep {
+    Point3 step;
+    Quaternion rotationStep;
 };
 
-// The track loop shared by both readers. joint: only float keys count, applied
-// as joint angles. The keys are read first and applied once their number is
-// known.
-// The keys of the track being read. One list serves every track of a read:
-// a fresh one per track grew by doubling, and a large file's many tracks
-// spent more time in those allocations than in reading their keys.
-std::vector<ReadKey>& KeyBuffer()
+// The keys of the track being read, in blocks that never move: grown by
+// doubling, a large track's keys were copied again at each doubling, into
+// memory not touched before. The first block serves every track of a read
+// and stays; the keys past it go to blocks from the block store, whole huge
+// pages each, which a large track faults in a page per two megabytes rather
+// than one per four kilobytes, and which go back to the store after their
+// track (for the next large one to take again).
+class KeyList {
+public:
+    KeyList() = default;
+    KeyList(const KeyList&) = delete;
+    KeyList& operator=(const KeyList&) = delete;
+    ~KeyList() { clear(); }
+
+    size_t size() const { return count_; }
+    ReadKey& operator[](size_t i)
+    {
+        if (i < kFirst) return first_[i];
+        i -= kFirst;
+        return blocks_[i / kBlock][i % kBlock];
+    }
+    const ReadKey& operator[](size_t i) const { return const_cast<KeyList&>(*this)[i]; }
+
+    void push_back(const ReadKey& key)
+    {
+        if (!first_) first_ = std::make_unique<ReadKey[]>(kFirst);
+        if (count_ == kFirst + blocks_.size() * kBlock) {
+            blocks_.reserve(blocks_.size() + 1);
+            void* block = plat::AllocateBlockMemory(kBlockBytes);
+            if (!block) throw std::bad_alloc();
+            blocks_.push_back(static_cast<ReadKey*>(block));
+        }
+        new (&(*this)[count_]) ReadKey(key);
+        count_++;
+    }
+    // The first count keys kept.
+    void Shorten(size_t count) { count_ = std::min(count, count_); }
+    // The blocks past the first go back to the store.
+    void clear()
+    {
+        count_ = 0;
+        for (ReadKey* block : blocks_) plat::FreeBlockMemory(block);
+        blocks_.clear();
+    }
+
+private:
+    static constexpr size_t kFirst = 4096;
+    static constexpr size_t kBlockBytes = size_t(2) << 20;
+    static constexpr size_t kBlock = kBlockBytes / sizeof(ReadKey);
+    std::unique_ptr<ReadKey[]> first_;
+    std::vector<ReadKey*> blocks_;
+    size_t count_ = 0;
+};
+
+struct KeyBuffers {
+    KeyList keys;
+    std::vector<ReadStep> steps;
+};
+
+KeyBuffers& KeyBuffer()
 {
-    static std::vector<ReadKey> keys;
-    return keys;
+    static KeyBuffers buffers;
+    return buffers;
 }
 
-// A damaged file's huge track leaves no large buffer behind it.
-void TrimKeyBuffer(std::vector<ReadKey>& keys)
+void ClearKeyBuffer(KeyBuffers& buffers)
 {
-    constexpr size_t kKeptKeys = 4096;
-    keys.clear();
-    if (keys.capacity() > kKeptKeys) std::vector<ReadKey>().swap(keys);
+    constexpr size_t kKeptSteps = 4096;
+    buffers.keys.clear();
+    buffers.steps.clear();
+    if (buffers.steps.capacity() > kKeptSteps) std::vector<ReadStep>().swap(buffers.steps);
+}
+
+void PushKey(KeyBuffers& buffers, int32_t keyword, const KeyChunk& key)
+{
+    ReadKey k;
+    k.frame = key.frame;
+    k.keyword = keyword;
+    k.mode = uint8_t(key.mode);
+    k.given = uint8_t((key.outGiven ? kOutGiven : 0) | (key.inGiven ? kInGiven : 0));
+    const bool rotation = keyword == KW_QKEY;
+    k.value[0] = rotation ? key.rotation.x : key.value.x;
+    k.value[1] = rotation ? key.rotation.y : key.value.y;
+    k.value[2] = rotation ? key.rotation.z : key.value.z;
+    k.value[3] = rotation ? key.rotation.w : 0.0f;
+    k.outTangent[0] = key.outTangent.x, k.outTangent[1] = key.outTangent.y, k.outTangent[2] = key.outTangent.z;
+    k.inTangent[0] = key.inTangent.x, k.inTangent[1] = key.inTangent.y, k.inTangent[2] = key.inTangent.z;
+    k.extra = key.boolValue;
+    if (key.stepGiven) {
+        k.given |= kStepGiven;
+        k.extra = int32_t(buffers.steps.size());
+        buffers.steps.push_back({key.step, key.rotationStep});
+    }
+    buffers.keys.push_back(k);
+}
+
+KeyChunk KeyOf(const KeyBuffers& buffers, const ReadKey& k)
+{
+    KeyChunk key;
+    key.frame = k.frame;
+    key.mode = KnotMode(k.mode);
+    if (k.keyword == KW_QKEY) key.rotation = {k.value[0], k.value[1], k.value[2], k.value[3]};
+    else key.value = {k.value[0], k.value[1], k.value[2]};
+    key.outTangent = {k.outTangent[0], k.outTangent[1], k.outTangent[2]};
+    key.inTangent = {k.inTangent[0], k.inTangent[1], k.inTangent[2]};
+    key.outGiven = (k.given & kOutGiven) != 0;
+    key.inGiven = (k.given & kInGiven) != 0;
+    key.stepGiven = (k.given & kStepGiven) != 0;
+    if (key.stepGiven) {
+        const ReadStep& step = buffers.steps[size_t(k.extra)];
+        key.step = step.step;
+        key.rotationStep = step.rotationStep;
+    } else {
+        key.boolValue = k.extra;
+    }
+    return key;
 }
 
 // With a key keyword current: the key chunks of that keyword standing next
 // in the plain form, taken into keys (length: as for TakeFrames), and the
 // token after them read. How many; none taken leaves the current token.
-int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& keys)
+int32_t ReadPlainKeys(int32_t keyword, int32_t* length, KeyBuffers& keys)
 {
     GPScan& scanner = *ProjectReader.scanner;
     const unsigned char* bytes = nullptr;
@@ -435,8 +550,8 @@ int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& ke
     if (count == 0 || !text) return 0;
     PlainKeyParser parser(bytes, count, scanner.newlinesAreBlanks != 0);
     int32_t taken = 0, end = 0;
-    std::string_view lastString;
-    bool anyString = false;
+    std::string_view lastString, lastLabel;
+    bool anyString = false, lastLabelled = false;
     do {
         KeyChunk key;
         std::string_view label;
@@ -448,8 +563,9 @@ int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& ke
             ProjectReader.trackFrames + (int64_t(key.frame) + 1 - *length) > kMaxTrackFramesPerRead)
             break;
         TakeFrames(length, key.frame);
-        keys.push_back({keyword, key});
-        ReadTrailWholeChunk(keyword, labelled ? &label : nullptr);
+        PushKey(keys, keyword, key);
+        lastLabel = label;
+        lastLabelled = labelled;
         if (labelled) {
             lastString = label;
             anyString = true;
@@ -458,6 +574,8 @@ int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& ke
         end = parser.Position();
     } while (parser.NextKeyword(text));
     if (taken == 0) return 0;
+    // The trail as the keys one by one would leave it.
+    ReadTrailWholeChunks(keyword, taken, lastLabelled ? &lastLabel : nullptr);
     // As the token reader leaves it: the text of the last string read.
     if (anyString) ProjectReader.stringText.assign(lastString);
     AdvancePastParsedBytes(end, GPScan::RBRACE_SY);
@@ -471,16 +589,18 @@ int32_t ReadPlainKeys(int32_t keyword, int32_t* length, std::vector<ReadKey>& ke
 // or after the last one set so far), so those are settled first, in the
 // order read, and told as the setter tells them. A stable sort keeps the keys
 // of one frame in the order read: the last one still sets what it gives.
-void PutKeysInRisingOrder(std::vector<ReadKey>& keys, const BezierBase* curve)
+void PutKeysInRisingOrder(KeyList& keys, const BezierBase* curve)
 {
-    auto byFrame = [](const ReadKey& a, const ReadKey& b) { return a.key.frame < b.key.frame; };
-    if (std::is_sorted(keys.begin(), keys.end(), byFrame)) return;
+    bool sorted = true;
+    for (size_t i = 1; i < keys.size() && sorted; i++) sorted = keys[i - 1].frame <= keys[i].frame;
+    if (sorted) return;
     bool any = curve && curve->knotCount > 0;
     int32_t first = any ? curve->startFrame : 0;
     int32_t last = any ? curve->GetKnotFrame(curve->knotCount - 1) : 0;
-    size_t kept = 0;
+    std::vector<ReadKey> kept;
+    kept.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); i++) {
-        const int32_t f = keys[i].key.frame;
+        const int32_t f = keys[i].frame;
         // A negative frame is refused (and told) by the setter whatever the order.
         if (f >= 0) {
             const bool tooFar = any && ((f < first && int64_t(first) - f + 1 > kMaxUserSegmentLength) ||
@@ -493,17 +613,21 @@ void PutKeysInRisingOrder(std::vector<ReadKey>& keys, const BezierBase* curve)
             last = any ? std::max(last, f) : f;
             any = true;
         }
-        keys[kept++] = keys[i];
+        kept.push_back(keys[i]);
     }
-    keys.resize(kept);
-    std::stable_sort(keys.begin(), keys.end(), byFrame);
+    std::stable_sort(kept.begin(), kept.end(), [](const ReadKey& a, const ReadKey& b) { return a.frame < b.frame; });
+    for (size_t i = 0; i < kept.size(); i++) keys[i] = kept[i];
+    keys.Shorten(kept.size());
 }
 
+// The track loop shared by both readers. joint: only float keys count, applied
+// as joint angles. The keys are read first and applied once their number is
+// known.
 template <class Channel, class Make>
 bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
 {
-    std::vector<ReadKey>& keys = KeyBuffer();
-    keys.clear();
+    KeyBuffers& keys = KeyBuffer();
+    ClearKeyBuffer(keys);
     int32_t length = *track ? (*track)->length : 0;
     bool read = ReadChunkBody([&](int32_t keyword) {
         if (!IsKeyKeyword(keyword) || (joint && keyword != KW_FLOATKEY)) return false;
@@ -522,19 +646,22 @@ bool ReadTrackKeys(std::unique_ptr<Channel>* track, bool joint, Make make)
             return true;
         }
         if (!kept) return true;
-        if (TakeFrames(&length, key.frame)) keys.push_back({keyword, key});
+        if (TakeFrames(&length, key.frame)) PushKey(keys, keyword, key);
         return true;
     });
     if (*track) {
         HeldCurve held;
         held.Hold(**track);
-        PutKeysInRisingOrder(keys, (*track)->curve);
-        MakeRoom(**track, keys.size());
-        for (const ReadKey& k : keys) ApplyKey(**track, k.keyword, k.key, joint);
+        PutKeysInRisingOrder(keys.keys, (*track)->curve);
+        MakeRoom(**track, keys.keys.size());
+        for (size_t i = 0; i < keys.keys.size(); i++) {
+            const ReadKey& k = keys.keys[i];
+            ApplyKey(**track, k.keyword, KeyOf(keys, k), joint);
+        }
         // The release recomputes the curve: the channel needs no second one.
         held.Release();
     }
-    TrimKeyBuffer(keys);
+    ClearKeyBuffer(keys);
     if (*track) (*track)->needsRecompute = false;
     return read && ReadIsGood();
 }

@@ -973,6 +973,40 @@ TEST_F(FigureTest, ACloneIsColouredAsItsSource)
     }
 }
 
+// A clone's names hold every bone of the copy under its own name, and take
+// and let go of bones as any figure's do; a source whose root is renamed
+// (one of its bones may then hold the copy root's name) is copied bone by
+// bone, the clashing bone renamed.
+TEST_F(FigureTest, ACloneNamesEveryBoneOfTheCopy)
+{
+    for (bool renamedRoot : {false, true}) {
+        SCOPED_TRACE(renamedRoot ? "renamed root" : "root");
+        Figure figure("source");
+        if (renamedRoot) ASSERT_TRUE(figure.RenameBone(nullptr, figure.root, "hips"));
+        Bone* a = AddBone(figure, figure.root, renamedRoot ? "root" : "a");
+        for (int i = 0; i < 40; i++) AddBone(figure, a, ("c" + std::to_string(i * 7 % 40)).c_str());
+        std::unique_ptr<Figure> copy(figure.Clone());
+        EXPECT_EQ(copy->boneNames.Count(), 42);
+        EXPECT_EQ(copy->root->name, "root");
+        EXPECT_EQ(copy->root->firstChild->name, renamedRoot ? "bone01" : "a");
+        std::vector<Bone*> bones;
+        Bone::CollectBones(bones, copy->root, false);
+        ASSERT_EQ(bones.size(), 42u);
+        for (Bone* b : bones) EXPECT_EQ(copy->FindBone(b->GetName()), b) << b->name;
+
+        auto* extra = new Bone("c3");
+        copy->RegisterBone(extra);
+        EXPECT_NE(extra->name, "c3");
+        EXPECT_EQ(copy->FindBone(extra->GetName()), extra);
+        Bone* gone = copy->FindBone("c5");
+        ASSERT_TRUE(copy->boneNames.Remove(gone));
+        EXPECT_EQ(copy->FindBone("c5"), nullptr);
+        EXPECT_EQ(copy->boneNames.Count(), 42);
+        gone->RemoveFromList(&gone->parent->firstChild);
+        delete gone;
+    }
+}
+
 // A bone's marker is made when first drawn: made late, it has the points it
 // has when made with the bone and changed by each setter since.
 TEST_F(FigureTest, ABoneMarkerMadeLateMatchesOneMadeAtOnce)

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/BaseDialog.h"
 #include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
 #include "support/Headless.h"
 
 #include <cstdio>
@@ -482,3 +483,39 @@ TEST_F(DialogRunner, ResizingTellsTheSizeFirstAndRelayoutsAfter)
 }
 
 } // namespace
+
+// Texts a dialog sets as it opens are measured like the template's: a label,
+// a list's rows and a combo box's rows that would be clipped make the dialog
+// grow, and every control stays inside it.
+TEST_F(DialogRunner, TextsSetOnOpeningFitTheirControls)
+{
+    Probe dialog;
+    const std::string label = "Swatch of the material chosen for every selected face of the object";
+    const std::string row = "a material name as long as a user may well type it";
+    dialog.onOpen = [&] {
+        dialog.SetControlText(1201, label.c_str());
+        AddListString(row.c_str());
+        AddComboString(1054, row.c_str());
+    };
+    bool checked = false;
+    Script({DialogAction::Run([&](plat::Dialog& d) {
+                const plat::Rect client = plat::GetClientRect(d.GetWindow());
+                const plat::Rect labelArea = plat::ControlTextArea(plat::ControlKind::Label, d.GetRect(1201));
+                const plat::DialogTextSize wrapped = plat::MeasureDialogText(label, labelArea.Width());
+                EXPECT_LE(wrapped.width, labelArea.Width());
+                EXPECT_LE(wrapped.height, labelArea.Height());
+                const int rowWidth = plat::MeasureDialogText(row).width;
+                EXPECT_GE(plat::ControlTextArea(plat::ControlKind::ListBox, d.GetRect(1021)).Width(), rowWidth);
+                EXPECT_GE(plat::ControlTextArea(plat::ControlKind::ComboBox, d.GetRect(1054)).Width(), rowWidth);
+                for (int id : {1000, 1021, 1054, 1201, 1, 2, 3}) {
+                    const plat::Rect r = d.GetRect(id);
+                    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.Width() && r.bottom <= client.Height())
+                        << id;
+                }
+                EXPECT_EQ(dialog.clientWidth, client.Width()) << "the dialog was told its new size";
+                checked = true;
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunDialog(&dialog, nullptr), 1);
+    EXPECT_TRUE(checked);
+}

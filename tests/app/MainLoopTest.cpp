@@ -13,7 +13,7 @@
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
-#include "edit/script/ScriptObject.h"
+#include "edit/script/ScriptQueue.h"
 
 #include "platform/Drawing2D.h"
 
@@ -56,8 +56,8 @@ protected:
 };
 
 // A script that tries to queue another while it runs.
-struct QueueingScript : ScriptObject {
-    bool Run() override
+struct QueueingScript : MenuScript {
+    bool RunQueued() override
     {
         ran = true;
         queuedAgain = QueueScript(&other, false);
@@ -65,7 +65,7 @@ struct QueueingScript : ScriptObject {
     }
     bool ran = false;
     bool queuedAgain = true;
-    ScriptObject other;
+    MenuScript other;
 };
 
 } // namespace
@@ -151,7 +151,7 @@ TEST_F(MainLoop, AQueuedScriptRunsAfterItsMessageAndRefusesASecond)
     EXPECT_FALSE(thePendingScriptRun.pending);
     EXPECT_EQ(thePendingScriptRun.script, nullptr);
     // Once it is done a new one may be queued; an owned one is freed by the loop.
-    ASSERT_TRUE(QueueScript(new ScriptObject, true));
+    ASSERT_TRUE(QueueScript(new MenuScript, true));
     ProcessLoopMessage(plat::Message{main, plat::WM_NULL, 0, 0});
     EXPECT_FALSE(thePendingScriptRun.pending);
 }

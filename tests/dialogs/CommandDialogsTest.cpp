@@ -77,12 +77,12 @@ TEST_F(CommandDialogs, NumberPromptsAcceptRefuseAndKeepTheirValue)
     };
     auto sides = [](float& v) {
         int32_t n = static_cast<int32_t>(v);
-        const int r = RunNumberOfSidesDialog(n);
+        const int r = RunIntegerDialog(n);
         v = static_cast<float>(n);
         return r;
     };
-    auto merge = [](float& v) { return RunMergeDistanceDialog(v); };
-    auto scale = [](float& v) { return RunEditScaleDialog(v); };
+    auto merge = [](float& v) { return RunFloatDialog(v); };
+    auto scale = [](float& v) { return RunScaleDialog(v); };
     auto smooth = [](float& v) {
         SmoothDialogRequest request;
         request.tension = v;
@@ -127,13 +127,13 @@ TEST_F(CommandDialogs, NumberPromptsAcceptRefuseAndKeepTheirValue)
     // What opened: the sides prompt's label and value, the flatten's Normal.
     Script({Press(2)});
     int32_t n = 7;
-    RunNumberOfSidesDialog(n);
+    RunIntegerDialog(n);
     EXPECT_EQ(Opened(1079), "Number of Sides:");
     EXPECT_EQ(Opened(1000), "7");
     EXPECT_EQ(Shown().caption, "Enter a Number");
     Script({Press(2)});
     float distance = 0.5f;
-    RunMergeDistanceDialog(distance);
+    RunFloatDialog(distance);
     EXPECT_EQ(Opened(1079), "Maximum Merge Distance");
     EXPECT_EQ(Opened(1000), "0.500");
 }
@@ -154,7 +154,7 @@ TEST_F(CommandDialogs, RotationAndMovePromptsReadThreeAxes)
     rotation.maximum = 360.0f;
     Script({Type(1000, "361"), Press(1), Press(3), Type(1000, "360"), Type(1001, ""), Type(1002, "-45.5"),
             Press(1)});
-    EXPECT_EQ(RunVectorDialog(rotation), DIALOG_OK);
+    EXPECT_EQ(RunEditXYZDialog(rotation), DIALOG_OK);
     ExpectScriptDone();
     EXPECT_EQ(Messages(), std::vector<std::string>{"pitch value (x-axis): out of range: -360 to 360"});
     EXPECT_EQ(rotation.values[0], 360.0f);
@@ -173,14 +173,14 @@ TEST_F(CommandDialogs, RotationAndMovePromptsReadThreeAxes)
                 EXPECT_EQ(plat::GetWindowText(d.GetWindow()), "Move Editor");
             }),
             Type(1000, "1e4"), Type(1001, "-2"), Press(1)});
-    EXPECT_EQ(RunVectorDialog(move), DIALOG_OK);
+    EXPECT_EQ(RunEditXYZDialog(move), DIALOG_OK);
     ExpectScriptDone();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(move.values[0], 10000.0f);
     EXPECT_EQ(move.values[1], -2.0f);
 
     Script({Type(1000, "5"), Press(2)});
-    EXPECT_EQ(RunVectorDialog(move), DIALOG_CANCEL);
+    EXPECT_EQ(RunEditXYZDialog(move), DIALOG_CANCEL);
     EXPECT_EQ(move.values[0], 10000.0f);
 }
 

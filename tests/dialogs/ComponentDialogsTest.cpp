@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -564,7 +565,8 @@ TEST_F(ComponentDialogs, ObjectDialogRefusesATakenNameAndOffersTheFolders)
     // An imported object whose name clashes: "a" is refused, "c" in the
     // folder "props" is handed back.
     Object imported("a");
-    std::string name, folder;
+    std::string name;
+    std::optional<std::string> folder;
     Script({DialogAction::PressButton(1), DialogAction::TypeText(1133, "c"), DialogAction::Select(1054, 2),
             DialogAction::PressButton(1)});
     EXPECT_EQ(RunObjectDialog(&imported, &name, &folder), DIALOG_OK);
@@ -573,11 +575,11 @@ TEST_F(ComponentDialogs, ObjectDialogRefusesATakenNameAndOffersTheFolders)
     EXPECT_EQ(Shown().Opened(1054)->rows, (std::vector<std::string>{"", " --- new ---", "props"}));
     EXPECT_EQ(Opened(1133), "a");
     EXPECT_EQ(name, "c");
-    EXPECT_EQ(folder, "props");
+    EXPECT_EQ(folder, std::optional<std::string>("props"));
     // Unchanged fields hand back nothing.
     Script({DialogAction::PressButton(1)});
     EXPECT_EQ(RunObjectDialog(b, &name, &folder), DIALOG_OK);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(folder, "");
+    EXPECT_FALSE(folder.has_value());
     CurrentProject = saved;
 }

@@ -43,7 +43,7 @@ TEST_F(FltkCommandDialogs, RotationTakesTheTypedAngles)
     ScriptedUser user(300, Find("Rotation Editor") + TypeInto("Edit_X_Y_Z", 1000, "30") +
                                TypeInto("Edit_X_Y_Z", 1002, "-90") + " && sleep 0.3 && " +
                                ScreenshotCommand("dialog-rotation") + " && xdotool key Return");
-    const int result = RunVectorDialog(request);
+    const int result = RunEditXYZDialog(request);
     user.Finish();
     EXPECT_TRUE(user.Ran());
     EXPECT_EQ(result, DIALOG_OK);
@@ -58,7 +58,7 @@ TEST_F(FltkCommandDialogs, MergeDistanceTakesTheTypedDistance)
     float distance = 0.5f;
     ScriptedUser user(300, Find("Enter a Number") + TypeInto("EditInteger", 1000, "2.25") + " && sleep 0.3 && " +
                                ScreenshotCommand("dialog-merge-distance") + " && xdotool key Return");
-    const int result = RunMergeDistanceDialog(distance);
+    const int result = RunFloatDialog(distance);
     user.Finish();
     EXPECT_TRUE(user.Ran());
     EXPECT_EQ(result, DIALOG_OK);

@@ -43,6 +43,22 @@ TEST_F(NameDialogs, NamePromptTakesTheTextAsTyped)
     EXPECT_EQ(name, "  side view ");
 }
 
+// In identifier mode OK takes only an identifier, without the blanks round
+// it; anything else is refused with two lines and the prompt stays open.
+TEST_F(NameDialogs, IdentifierModeTrimsAndRefusesWhatIsNoIdentifier)
+{
+    std::string name;
+    int focused = 0;
+    Script({DialogAction::TypeText(1000, "2nd"), DialogAction::PressButton(1), DialogAction::Run([&](plat::Dialog& d) { focused = d.FocusedId(); }),
+            DialogAction::TypeText(1000, "  speed_2 "), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunNameDialog("Attribute Name?", name, true), DIALOG_OK);
+    ExpectScriptDone();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Invalid variable name.\n\nAllowed characters are: A-Z, a-z, 0-9, _");
+    EXPECT_EQ(focused, 1000);
+    EXPECT_EQ(name, "speed_2");
+}
+
 // The strings in a sorted list under the prompt; OK without a row asks for
 // one; of two equal strings the first one's index is the answer.
 TEST_F(NameDialogs, StringPickerAnswersTheFirstEqualString)

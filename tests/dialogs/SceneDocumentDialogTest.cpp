@@ -3,6 +3,8 @@
 #include "DialogScriptFixture.h"
 #include "anim/scene/Scene.h"
 #include "dialogs/DocumentDialogs.h"
+#include "app/AppState.h"
+#include "app/Settings.h"
 #include "model/Project.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +63,41 @@ TEST_F(SceneDocumentDialog, CancelLeavesTheSceneAndOkUnchangedReportsNoChange)
     EXPECT_FALSE(answer.changed);
     EXPECT_TRUE(answer.name.empty());
     EXPECT_EQ(scene->GetCurrentFrame(), 5);
+}
+
+// A frame typed into the current-frame field moves the scene as soon as the
+// field gives up the focus, read as frames are shown; Cancel moves it back.
+TEST_F(SceneDocumentDialog, ATypedFrameMovesTheSceneAtOnceAndCancelMovesItBack)
+{
+    Project* const saved = CurrentProject;
+    const bool seconds = theSettings.showFrameInSeconds;
+    CurrentProject = &project;
+    project.frameRate = 24;
+    struct Case {
+        bool asTimes;
+        const char* typed;
+        int32_t frame;
+        const char* length;
+    };
+    for (const Case& c : {Case{false, "12", 12, "100"}, Case{true, "0:01.06", 30, "0:04.04"}}) {
+        theSettings.showFrameInSeconds = c.asTimes;
+        int32_t moved = -1;
+        Script({DialogAction::TypeText(1002, c.typed), DialogAction::FocusOn(1001),
+                DialogAction::Run([&](plat::Dialog&) { moved = scene->GetCurrentFrame(); }),
+                DialogAction::PressButton(2)});
+        SceneDialogAnswer answer;
+        EXPECT_EQ(RunSceneDialog(&project, scene, &answer), DIALOG_CANCEL);
+        ExpectScriptDone();
+        EXPECT_EQ(Opened(1001), c.length);
+        EXPECT_EQ(moved, c.frame) << c.typed;
+        EXPECT_EQ(scene->GetCurrentFrame(), 5);
+    }
+    // OK keeps the frame typed.
+    theSettings.showFrameInSeconds = false;
+    Script({DialogAction::TypeText(1002, "40"), DialogAction::FocusOn(1001), DialogAction::PressButton(1)});
+    SceneDialogAnswer answer;
+    EXPECT_EQ(RunSceneDialog(&project, scene, &answer), DIALOG_OK);
+    EXPECT_EQ(scene->GetCurrentFrame(), 40);
+    theSettings.showFrameInSeconds = seconds;
+    CurrentProject = saved;
 }

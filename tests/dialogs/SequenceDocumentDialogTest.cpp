@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ TEST_F(SequenceDocumentDialog, OkRefusesAMissingFigureAndBadNumbersThenClampsAnd
             DialogAction::TypeText(1002, "0"), DialogAction::TypeText(1003, "y"), DialogAction::PressButton(1),
             DialogAction::TypeText(1133, "run"), DialogAction::TypeText(1002, "25"),
             DialogAction::TypeText(1003, "90"), DialogAction::PressButton(1)});
-    std::string name, folder;
+    std::string name;
+    std::optional<std::string> folder;
     EXPECT_EQ(RunSequenceDialog(&project, sequence, &name, &folder), DIALOG_OK);
     ExpectScriptDone();
     EXPECT_EQ(Opened(1001), "walker");
@@ -54,7 +56,7 @@ TEST_F(SequenceDocumentDialog, OkRefusesAMissingFigureAndBadNumbersThenClampsAnd
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"No such Figure", "Sequence length: bad value", "Current frame: bad value"}));
     EXPECT_EQ(name, "run");
-    EXPECT_TRUE(folder.empty());
+    EXPECT_FALSE(folder.has_value());
     EXPECT_EQ(sequence->figure, runner);
     EXPECT_EQ(sequence->figureName, "runner");
     EXPECT_EQ(sequence->frameCount, 25);
@@ -66,7 +68,8 @@ TEST_F(SequenceDocumentDialog, OkRefusesAMissingFigureAndBadNumbersThenClampsAnd
 TEST_F(SequenceDocumentDialog, ALengthOfZeroBecomesOneAndCancelChangesNothing)
 {
     Script({DialogAction::TypeText(1001, "runner"), DialogAction::TypeText(1002, "5"), DialogAction::PressButton(2)});
-    std::string name, folder;
+    std::string name;
+    std::optional<std::string> folder;
     EXPECT_EQ(RunSequenceDialog(&project, sequence, &name, &folder), DIALOG_CANCEL);
     EXPECT_EQ(sequence->figure, walker);
     EXPECT_EQ(sequence->frameCount, 40);
@@ -78,4 +81,21 @@ TEST_F(SequenceDocumentDialog, ALengthOfZeroBecomesOneAndCancelChangesNothing)
     EXPECT_EQ(sequence->frameCount, 1);
     EXPECT_EQ(sequence->currentFrame, 0);
     EXPECT_EQ(sequence->figure, walker);
+}
+
+// A name another sequence has is refused; the current frame is held to the
+// last frame in the field too, so that it shows what the sequence stores.
+TEST_F(SequenceDocumentDialog, ATakenNameIsRefusedAndTheFieldShowsTheLastFrame)
+{
+    ASSERT_TRUE(project.AddSequence(new Sequence("run")));
+    Script({DialogAction::TypeText(1133, "run"), DialogAction::PressButton(1), DialogAction::TypeText(1133, "walk"),
+            DialogAction::TypeText(1002, "10"), DialogAction::TypeText(1003, "99"), DialogAction::PressButton(1)});
+    std::string name;
+    std::optional<std::string> folder;
+    EXPECT_EQ(RunSequenceDialog(&project, sequence, &name, &folder), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Sequence name already taken"});
+    EXPECT_EQ(Closed(1003), "9");
+    EXPECT_EQ(sequence->currentFrame, 9);
+    EXPECT_TRUE(name.empty());
 }

@@ -13,8 +13,11 @@
 #include "model/Project.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 Figure::Figure(const char* name) : EditableScreen(name)
 {
@@ -153,11 +156,125 @@ void Figure::DropDanglingObjectReferences(Project* project)
 
 // ---- Copies ----------------------------------------------------------------------------
 
+namespace {
+
+// Each bone's copy by the bone, for a whole figure at once: one array,
+// open addressing, no allocation per bone.
+class CopyTable {
+public:
+    explicit CopyTable(size_t count)
+    {
+        size_t slots = 16;
+        while (slots < 2 * count) slots *= 2;
+        slots_.assign(slots, {nullptr, nullptr});
+    }
+    void Add(const NamedItem* original, Bone* copy)
+    {
+        size_t i = Start(original);
+        while (slots_[i].first && slots_[i].first != original) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = {original, copy};
+    }
+    Bone* Find(const NamedItem* original) const
+    {
+        for (size_t i = Start(original);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].first == original) return slots_[i].second;
+            if (!slots_[i].first) return nullptr;
+        }
+    }
+
+private:
+    size_t Start(const NamedItem* original) const
+    {
+        const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(original)) * 0x9E3779B97F4A7C15ull;
+        return size_t(bits >> 32) & (slots_.size() - 1);
+    }
+    std::vector<std::pair<const NamedItem*, Bone*>> slots_;
+};
+
+// The bones below source's root copied below copy's (a new figure holding
+// its root alone), as CopyChildrenFrom copies them, when every bone keeps
+// its name: the copy's bone names take the shape of source's instead of
+// being searched bone by bone. False, with the copy as it was, when the
+// names differ (the roots' names, a bone without one, a bone not in
+// source's names): the copy then names them bone by bone.
+bool CopyBonesKeepingNames(Figure& source, Figure& copy)
+{
+    Bone* from = source.root;
+    if (!from || !from->firstChild || !copy.root || copy.root->name != from->name) return false;
+    // Parents before children, each bone before its next sibling, as
+    // CopyChildrenFrom goes.
+    const int count = source.boneNames.Count();
+    std::vector<std::pair<Bone*, Bone*>> copies;
+    copies.reserve(size_t(count));
+    std::vector<std::unique_ptr<Bone>> made;
+    made.reserve(size_t(count));
+    CopyTable copyOf{size_t(count)};
+    copyOf.Add(from, copy.root);
+    struct Step {
+        Bone* source;
+        Bone* parent;   // the copy below which it goes
+        Bone* previous; // the copy it follows, or null for the first child
+    };
+    std::vector<Step> steps{{from->firstChild, copy.root, nullptr}};
+    // False once a bone has no name, or there are more bones than names.
+    bool matching = true;
+    try {
+        while (!steps.empty() && matching) {
+            const Step step = steps.back();
+            steps.pop_back();
+            if (!step.source) continue;
+            matching = !step.source->name.empty() && copies.size() + 1 < size_t(count);
+            if (!matching) break;
+            made.emplace_back(step.source->Clone());
+            Bone* n = made.back().get();
+            n->figure = &copy;
+            n->parent = step.parent;
+            n->next = nullptr;
+            if (step.previous) step.previous->next = n;
+            else step.parent->firstChild = n;
+            copies.emplace_back(step.source, n);
+            copyOf.Add(step.source, n);
+            steps.push_back({static_cast<Bone*>(step.source->next), step.parent, n});
+            steps.push_back({step.source->firstChild, n, nullptr});
+        }
+    } catch (...) {
+        // The copies made so far go with made.
+        copy.root->firstChild = nullptr;
+        throw;
+    }
+    // The copy's root, which its names hold alone, comes back into them as
+    // the counterpart of source's root.
+    const auto counterpart = [&copyOf](const NamedItem* item) -> NamedItem* { return copyOf.Find(item); };
+    bool shaped = false;
+    try {
+        // As many bones as names, each name's item one of the bones: one
+        // copy for each name.
+        shaped = matching && size_t(count) == copies.size() + 1 &&
+                 copy.boneNames.TakeShapeOf(source.boneNames, counterpart);
+    } catch (...) {
+        copy.root->firstChild = nullptr;
+        throw;
+    }
+    if (!shaped) {
+        copy.root->firstChild = nullptr;
+        return false;
+    }
+    // The copy's bone names own the copies now.
+    for (std::unique_ptr<Bone>& bone : made) bone.release();
+    for (auto [original, n] : copies)
+        for (ComRec* k = original->components; k; k = static_cast<ComRec*>(k->next))
+            if (ComRec* component = static_cast<ComRec*>(k->Clone())) n->AddComponent(component);
+    copy.root->AssignChildColors();
+    return true;
+}
+
+}  // namespace
+
 Figure* Figure::Clone()
 {
     // Out of memory part way frees the copy: what it holds is its own by then.
     auto copy = std::make_unique<Figure>(GetName());
-    copy->root->CopyChildrenFrom(root);
+    if (!CopyBonesKeepingNames(*this, *copy)) copy->root->CopyChildrenFrom(root);
     for (IKChain* c = ikChains; c; c = static_cast<IKChain*>(c->next)) {
         std::unique_ptr<IKChain> chain(c->CloneInto(copy.get()));
         copy->AddIKChain(chain.get());
@@ -183,9 +300,12 @@ std::string Figure::NewBoneName() const { return boneNames.UniqueName("bone"); }
 void Figure::RegisterBone(Bone* bone, bool colour)
 {
     if (!bone) return;
-    if (bone->name.empty() || boneNames.Find(bone->GetName())) bone->SetName(NewBoneName().c_str());
     bone->figure = this;
-    boneNames.Insert(bone);
+    // One walk down the tree: the insert fails only when the name is taken.
+    if (bone->name.empty() || !boneNames.Insert(bone)) {
+        bone->SetName(NewBoneName().c_str());
+        boneNames.Insert(bone);
+    }
     if (root && colour) root->AssignChildColors();
 }
 

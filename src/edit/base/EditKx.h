@@ -21,7 +21,7 @@
 
 class Figure;
 class Clipboard;
-class ScriptObject;
+class MenuScript;
 namespace plat { struct Menu; }
 class Draw3D;
 class EditableScreen;
@@ -233,7 +233,7 @@ public:
     void EditScriptFile(const char* path);
     // Compiles a script file for the Scripts menu; null when it does not
     // compile or is of a kind the menu cannot run here (with a notice).
-    std::unique_ptr<ScriptObject> LoadMenuScript(const char* path);
+    std::unique_ptr<MenuScript> LoadMenuScript(const char* path);
     // Runs, installs (7001) or edits (7003) the picked script file.
     void RunScriptCommand(int32_t command, const char* path);
     // Checks and enables of the shared commands' menu items in the bar.

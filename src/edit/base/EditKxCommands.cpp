@@ -26,7 +26,7 @@
 #include "edit/preview/EditPreview.h"
 #include "edit/base/GraphicsWindow.h"
 #include "edit/script/ScriptEdit.h"
-#include "edit/script/ScriptObject.h"
+#include "edit/script/ScriptQueue.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/Animatable.h"
 #include "foundation/CommandIds.h"
@@ -260,6 +260,7 @@ void SoundCommand(int32_t command)
 
 bool& LoopPlaybackSetting() { return theDeveloperOptions.loopPlayback; }
 bool& MergedSoundtrackSetting() { return theDeveloperOptions.mergedSoundtrack; }
+bool ScriptTraceOption() { return theDeveloperOptions.traceScripts; }
 
 int32_t NextSelectFilterMask(int32_t mask)
 {
@@ -794,10 +795,10 @@ int32_t CheckMissingItems(EditableScreen* document)
 
 // ---- Script files ----
 
-std::unique_ptr<ScriptObject> EditKx::LoadMenuScript(const char* path)
+std::unique_ptr<MenuScript> EditKx::LoadMenuScript(const char* path)
 {
     int kind = SCRIPT_PLAIN;
-    std::unique_ptr<ScriptObject> script = GetScriptEditService()->CompileFile(path, &kind);
+    std::unique_ptr<MenuScript> script = GetScriptEditService()->CompileFile(path, &kind);
     if (!script) return nullptr;
     EditableScreen* document = Document(this);
     const bool object = document && document->GetScreenKind() == SCREEN_OBJECT;
@@ -824,7 +825,7 @@ void EditKx::RunScriptCommand(int32_t command, const char* path)
 {
     switch (command) {
     case CMD_SCRIPT_RUN:
-        if (std::unique_ptr<ScriptObject> script = LoadMenuScript(path)) {
+        if (std::unique_ptr<MenuScript> script = LoadMenuScript(path)) {
             QueueScript(script.release(), true);
             EditableScreen* document = Document(this);
             if (document && document->GetScreenKind() == SCREEN_OBJECT) AddRecentScript(path);

@@ -24,6 +24,7 @@
 #include "model/SphereCom.h"
 #include "model/UndoList.h"
 
+#include <optional>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -346,12 +347,13 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
     case CMD_FIGURE_EXPORT: ExportFigureCommand(); return true;
     case CMD_FIGURE_PROPERTIES: {
         if (!figure || !project) return true;
-        std::string name, folder;
+        std::string name;
+        std::optional<std::string> folder;
         if (RunFigureDialog(figure, &name, &folder) != 1) return true;
         if (!name.empty() && name != figure->GetName() && project->RenameFigure(figure, name.c_str()))
             SetFigure(figure);
-        if (!folder.empty()) {
-            figure->SetFolder(folder.c_str());
+        if (folder) {
+            figure->SetFolder(folder->c_str());
             RebuildFigureMenu(static_cast<EditableScreen*>(project->figures.first), figure);
         }
         SetScreenFlag(true);

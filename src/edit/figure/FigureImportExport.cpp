@@ -19,6 +19,7 @@
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -109,14 +110,15 @@ int32_t EditFigure::ImportFigures(Project* source)
                 // Asked again while the new name is taken: a refused figure
                 // would belong to no project.
                 while (!dropped && project->figures.Find(imported->GetName())) {
-                    std::string name, folder;
+                    std::string name;
+                    std::optional<std::string> folder;
                     if (RunFigureDialog(imported, &name, &folder) != 1) {
                         dropped = true;
                         break;
                     }
                     if (!name.empty()) imported->SetName(name.c_str());
-                    if (!folder.empty()) {
-                        imported->SetFolder(folder.c_str());
+                    if (folder) {
+                        imported->SetFolder(folder->c_str());
                         RebuildFigureMenu(static_cast<EditableScreen*>(project->figures.first), figure);
                     }
                 }

@@ -387,7 +387,7 @@ int32_t Edit3D::HandleTransformCommand(int32_t id, ViewPane* pane)
         request.limited = true;
         request.minimum = -360.0f;
         request.maximum = 360.0f;
-        if (RunVectorDialog(request) != 1) return 1;
+        if (RunEditXYZDialog(request) != 1) return 1;
         BeginUndo("rotate user");
         for (int axisIndex = 0; axisIndex < 3; axisIndex++) {
             const float angle = request.values[axisIndex];
@@ -418,7 +418,7 @@ int32_t Edit3D::HandleTransformCommand(int32_t id, ViewPane* pane)
     }
     case CMD_SCALE_CUSTOM: {
         float factor = 1.0f;
-        if (RunEditScaleDialog(factor) != 1) return 1;
+        if (RunScaleDialog(factor) != 1) return 1;
         BeginUndo("scale user");
         ScaleSelectedComponents(factor, factor, factor);
         EndUndo();
@@ -583,7 +583,7 @@ int32_t Edit3D::HandlePrimitiveCommand(int32_t id)
     }
     case CMD_PRIMITIVE_NGON: {
         int32_t sides = state.ngonSides;
-        if (RunNumberOfSidesDialog(sides) == 1) {
+        if (RunIntegerDialog(sides) == 1) {
             state.ngonSides = ngonSides = sides;
             SelectTool(ToolAddNGon, false);
         }

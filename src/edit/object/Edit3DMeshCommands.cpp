@@ -245,7 +245,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
             SetStatusLeft("%s", "No points selected");
             return 1;
         }
-        if (RunMergeDistanceDialog(state.mergeDistance) != 1) return 1;
+        if (RunFloatDialog(state.mergeDistance) != 1) return 1;
         const int merged = edit("merge points", [&] {
             return obj->MergeSelectedPoints(state.mergeDistance);
         });
@@ -262,7 +262,7 @@ int32_t Edit3D::HandleMeshCommand(int32_t id, ViewPane* pane)
         VectorDialogRequest request;
         request.title = "Move Editor";
         request.caption = "Move Parameters";
-        if (RunVectorDialog(request) != 1) return 1;
+        if (RunEditXYZDialog(request) != 1) return 1;
         edit("move points", [&] {
             return obj->MoveSelectedPointsBy(Point3{request.values[0], request.values[1], request.values[2]});
         });

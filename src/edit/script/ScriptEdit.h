@@ -1,13 +1,13 @@
 // What editing a script file from the Scripts menu needs of the script
 // subsystem: the script viewer, where the user edits the text, and compiling
-// a text to check it. The defaults stand until the viewer dialog and the
-// compiler exist: the viewer is cancelled at once and every text compiles.
+// a text to check it. The default shows the text in the script viewer dialog;
+// until the compiler exists every text compiles.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "edit/script/ScriptObject.h"
+#include "edit/script/MenuScript.h"
 
 // What a compiled script file is for.
 enum ScriptKind : int {
@@ -21,11 +21,12 @@ enum ScriptKind : int {
 class ScriptEditService {
 public:
     virtual ~ScriptEditService() = default;
-    // Shows the text for editing; true for OK, with *text the edited text.
-    virtual bool EditText(std::string* text) { (void)text; return false; }
+    // Shows the text in the script viewer; true for OK, with *text the edited
+    // text.
+    virtual bool EditText(std::string* text);
     // Compiles a script file; null when it does not compile (the compiler has
     // said why), else the script with its kind in *kind.
-    virtual std::unique_ptr<ScriptObject> CompileFile(const char* path, int* kind)
+    virtual std::unique_ptr<MenuScript> CompileFile(const char* path, int* kind)
     {
         (void)path, (void)kind;
         return nullptr;
@@ -48,3 +49,7 @@ public:
 ScriptEditService* GetScriptEditService();
 // Installs a service (null restores the default); the caller keeps ownership.
 void SetScriptEditService(ScriptEditService* service);
+
+// Whether "Trace Script E&xecution" of the Debug menu is on: runs that start
+// then print each statement and each user-function call.
+bool ScriptTraceOption();

@@ -28,6 +28,7 @@
 #include "model/Project.h"
 #include "model/UndoList.h"
 
+#include <optional>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -229,13 +230,14 @@ void EditSequence::EditSequenceParameters()
     if (!sequence || !project) return;
     Figure* figureBefore = sequence->figure;
     auto record = std::make_unique<UndoEditSequence>(sequence);
-    std::string name, folder;
+    std::string name;
+    std::optional<std::string> folder;
     if (RunSequenceDialog(project, sequence, &name, &folder) != 1) return;
     BeginUndo("edit sequence parameters");
     const bool renamed =
         !name.empty() && name != sequence->GetName() && project->RenameSequence(sequence, name.c_str());
-    if (!folder.empty()) {
-        sequence->SetFolder(folder.c_str());
+    if (folder) {
+        sequence->SetFolder(folder->c_str());
         RebuildSequenceMenu(static_cast<EditableScreen*>(project->sequences.first), sequence);
     }
     record->CaptureAfter(sequence, renamed);

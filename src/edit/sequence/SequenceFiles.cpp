@@ -11,6 +11,7 @@
 #include "projectfile/FigureChunks.h"
 #include "projectfile/ProjectFile.h"
 
+#include <optional>
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -95,13 +96,14 @@ int32_t EditSequence::ImportSequences(Project* source)
                 delete old;
                 continue;
             }
-            std::string name, folder;
+            std::string name;
+            std::optional<std::string> folder;
             if (RunSequenceDialog(project, s, &name, &folder) != 1) {
                 dropped = true;
                 break;
             }
             if (!name.empty()) s->SetName(name.c_str());
-            if (!folder.empty()) s->SetFolder(folder.c_str());
+            if (folder) s->SetFolder(folder->c_str());
         }
         if (dropped || !project->AddSequence(s)) {
             delete s;

@@ -19,8 +19,11 @@
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/Constants.h"
+#include "platform/Dialog.h"
 #include "platform/Menu.h"
+#include "dialogs/DialogLauncher.h"
 #include "edit/script/ScriptEdit.h"
+#include "edit/script/ScriptQueue.h"
 #include "support/Headless.h"
 #include "support/StatusFrame.h"
 
@@ -289,6 +292,41 @@ TEST_F(EditKxCommands, EditScriptReeditThenSaveAnyway)
     EXPECT_EQ(frame->GetStatusWindow()->rightText, "a.vqs");
 }
 
+// The service's own viewer is the script viewer dialog: it opens on the
+// file's text; a parse error asks, naming the line, and No reopens the
+// viewer on the edited text.
+TEST_F(EditKxCommands, EditScriptFileOpensTheScriptViewer)
+{
+    class RefusesBadLines : public ScriptEditService {
+    public:
+        bool Compile(const std::string& text, int* errorLine) override
+        {
+            *errorLine = 2;
+            return text.find("bad") == std::string::npos;
+        }
+    } service;
+    const std::string path = MakeTempFolder() + "/b.vqs";
+    std::ofstream(path) << "first";
+    SetScriptEditService(&service);
+    const DialogResponder responder = SetDialogResponder(nullptr);
+    std::vector<std::string> opened;
+    auto look = plat::DialogAction::Run([&](plat::Dialog& d) { opened.push_back(d.GetText(1000)); });
+    plat::Headless().QueueDialogActions({look, plat::DialogAction::TypeText(1000, "first\nbad"),
+                                         plat::DialogAction::PressButton(1), look,
+                                         plat::DialogAction::TypeText(1000, "first\nfine"),
+                                         plat::DialogAction::PressButton(1)});
+    Answer(plat::IDNO);
+    editor.EditScriptFile(path.c_str());
+    SetDialogResponder(responder);
+    SetScriptEditService(nullptr);
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_EQ(opened, (std::vector<std::string>{"first", "first\nbad"}));
+    bool asked = false;
+    for (const auto& box : Boxes()) asked |= box.text.find("Parse error on line 2") != std::string::npos;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ReadAll(path), "first\nfine");
+}
+
 // A failed save keeps the file and reopens the viewer with the edits; a file
 // that cannot be read is never offered for editing.
 TEST_F(EditKxCommands, EditScriptFailuresLoseNothing)
@@ -501,10 +539,10 @@ namespace {
 // Compiles every file to a script of one kind.
 class KindCompiler : public ScriptEditService {
 public:
-    std::unique_ptr<ScriptObject> CompileFile(const char*, int* kind) override
+    std::unique_ptr<MenuScript> CompileFile(const char*, int* kind) override
     {
         *kind = compiledKind;
-        return std::make_unique<ScriptObject>();
+        return std::make_unique<MenuScript>();
     }
     int compiledKind = SCRIPT_PLAIN;
 };
@@ -534,7 +572,7 @@ TEST_F(EditKxCommands, MenuScriptKinds)
         compiler.compiledKind = c.kind;
         project.editedScreen = c.objectDocument ? &object : nullptr;
         const size_t boxes = Boxes().size();
-        std::unique_ptr<ScriptObject> script = editor.LoadMenuScript("x.vqs");
+        std::unique_ptr<MenuScript> script = editor.LoadMenuScript("x.vqs");
         EXPECT_EQ(script == nullptr, c.refusal != nullptr);
         if (c.refusal) {
             ASSERT_EQ(Boxes().size(), boxes + 1);

@@ -1,11 +1,12 @@
-// Object > Properties (3003) in the object editor: the object's dialog, its
-// answer applied to the project.
+// Object > Properties (3003) and Attributes (3004) in the object editor: the
+// object's dialogs, their answers applied to the project.
 #include "app/ShellFixture.h"
 
 #include "app/AppState.h"
 #include "app/WinEvent.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/object/Edit3D.h"
+#include "foundation/Attribute.h"
 #include "foundation/CommandIds.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -91,6 +92,31 @@ TEST_F(ObjectProperties, PropertiesRenamesTheEditedObject)
     Script({DialogAction::TypeText(1133, "tyre"), DialogAction::PressButton(2)});
     EXPECT_EQ(Send(CMD_OBJECT_PROPERTIES), 1);
     EXPECT_STREQ(edited->GetName(), "wheel");
+    EXPECT_FALSE(project.modified);
+}
+
+// Attributes ... edits the edited object's user attributes ("Object" and its
+// name above the list); OK marks the project changed, Cancel leaves both.
+TEST_F(ObjectProperties, AttributesEditsTheObjectsUserAttributes)
+{
+    std::string caption;
+    Script({DialogAction::Run([&](plat::Dialog& d) { caption = d.GetText(1079); }), DialogAction::PressButton(1088),
+            DialogAction::TypeText(1000, "speed"), DialogAction::PressButton(1), DialogAction::TypeText(1000, "2.5"),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(Send(CMD_OBJECT_ATTRIBUTES), 1);
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
+    EXPECT_NE(caption.find(edited->GetName()), std::string::npos) << caption;
+    const Attribute* speed = edited->attributes.FindAttribute("speed");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->type, ATTR_FLOAT);
+    EXPECT_FLOAT_EQ(speed->floatValue, 2.5f);
+    EXPECT_TRUE(project.modified);
+
+    project.modified = false;
+    Script({DialogAction::TypeText(1000, "9"), DialogAction::PressButton(2)});
+    EXPECT_EQ(Send(CMD_OBJECT_ATTRIBUTES), 1);
+    EXPECT_FLOAT_EQ(edited->attributes.FindAttribute("speed")->floatValue, 2.5f);
     EXPECT_FALSE(project.modified);
 }
 

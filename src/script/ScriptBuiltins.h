@@ -1,0 +1,13 @@
+// Builders of the built-in tables: each adds its structs or names once, when
+// the first script of a program run compiles.
+#pragma once
+
+#include "script/ScriptSymbol.h"
+
+// The members of point2, point3, quaternion, float4x4, string and of every
+// array ("array-type").
+void InstallValueTypes(SymbolTree& structs);
+// true, false and NULL.
+void InstallConstants(SymbolTree& symbols);
+// The math functions, the random generator and PI.
+void InstallMathFunctions(SymbolTree& symbols);

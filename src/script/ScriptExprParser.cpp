@@ -1,0 +1,729 @@
+// Expressions: precedence levels, names with their selectors, calls with
+// their argument checks, tuples, and the int/float conversions. A user
+// function's call with a result does not run inside the expression: it is
+// appended as a statement of its own ahead of the statement being parsed,
+// and the expression reads its result from a temporary.
+#include "foundation/GPScan.h"
+#include "script/ScriptCommands.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptOperators.h"
+#include "script/ScriptParser.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+SCExpr* ParseLogicalOr(ParserContext* c, bool* lvalue);
+SCExpr* ParseUnary(ParserContext* c, bool* lvalue);
+
+void Clear(bool* lvalue)
+{
+    if (lvalue) *lvalue = false;
+}
+
+SCExpr* IntZero() { return SCConst::MakeInt(0); }
+
+// One binary node, its rejection reported with the level's message.
+SCExpr* Checked(ParserContext* c, SCExpr* node, const char* message)
+{
+    if (node->type == ST_ERROR) ParseError(c, "%s", message);
+    return node;
+}
+
+// Parses the right operand of && or ||: it may not run at all, so a user
+// call there cannot be fetched ahead of the statement.
+SCExpr* ParseConditionalRight(ParserContext* c, SCExpr* (*level)(ParserContext*, bool*), bool* lvalue)
+{
+    const char* saved = c->hoistRefusal;
+    c->hoistRefusal = "user function call on the right of '&&' or '||' not supported";
+    SCExpr* right = level(c, lvalue);
+    c->hoistRefusal = saved;
+    return right;
+}
+
+// Each operator folded into a left operand deepens the tree by one level
+// (and every later walk of it: evaluation, destruction), so a long flat chain
+// counts against the nesting limit as parentheses do.
+struct Folds {
+    explicit Folds(ParserContext* c) : c(c) {}
+    ~Folds() { c->nesting -= n; }
+    bool Enter()
+    {
+        if (!EnterNesting(c)) return false;
+        n++;
+        return true;
+    }
+    ParserContext* c;
+    int32_t n = 0;
+};
+
+SCExpr* ParseMultiplicative(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseUnary(c, lvalue);
+    Folds folds(c);
+    for (;;) {
+        const int32_t op = c->Token();
+        if (op != GPScan::STAR_SY && op != GPScan::SLASH_SY && op != GPScan::PERCENT_SY) return left;
+        if (!folds.Enter()) return left;
+        c->Next();
+        SCExpr* right = ParseUnary(c, nullptr);
+        Clear(lvalue);
+        if (op == GPScan::STAR_SY) left = Checked(c, new SCMul(left, right), "illegal type arg to '*'");
+        else if (op == GPScan::SLASH_SY) left = Checked(c, new SCDiv(left, right), "illegal type arg to '/'");
+        else {
+            left = new SCMod(left, right);
+            if (left->type == ST_ERROR) ParseError(c, "illegal type arg to '%c'", '%');
+        }
+    }
+}
+
+SCExpr* ParseAdditive(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseMultiplicative(c, lvalue);
+    Folds folds(c);
+    for (;;) {
+        const int32_t op = c->Token();
+        if (op != GPScan::PLUS_SY && op != GPScan::MINUS_SY) return left;
+        if (!folds.Enter()) return left;
+        c->Next();
+        SCExpr* right = ParseMultiplicative(c, nullptr);
+        Clear(lvalue);
+        if (op == GPScan::PLUS_SY) left = Checked(c, new SCAdd(left, right), "illegal type arg to '+'");
+        else left = Checked(c, new SCSub(left, right), "illegal type arg to '-'");
+    }
+}
+
+SCExpr* ParseShift(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseAdditive(c, lvalue);
+    Folds folds(c);
+    for (;;) {
+        const int32_t op = c->Token();
+        if (op != GPScan::LSHIFT_SY && op != GPScan::RSHIFT_SY) return left;
+        if (!folds.Enter()) return left;
+        c->Next();
+        SCExpr* right = ParseAdditive(c, nullptr);
+        Clear(lvalue);
+        if (op == GPScan::LSHIFT_SY) left = Checked(c, new SCLSHIFT(left, right), "illegal type arg to '<<'");
+        else left = Checked(c, new SCRSHIFT(left, right), "illegal type arg to '>>'");
+    }
+}
+
+SCExpr* ParseComparison(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseShift(c, lvalue);
+    Folds folds(c);
+    for (;;) {
+        const int32_t op = c->Token();
+        if (op != GPScan::LT_SY && op != GPScan::GT_SY && op != GPScan::LE_SY && op != GPScan::GE_SY &&
+            op != GPScan::EQEQ_SY && op != GPScan::NE_SY)
+            return left;
+        if (!folds.Enter()) return left;
+        c->Next();
+        SCExpr* right = ParseShift(c, nullptr);
+        Clear(lvalue);
+        SCExpr* node = nullptr;
+        switch (op) {
+        case GPScan::LT_SY: node = new SCLT(left, right); break;
+        case GPScan::GT_SY: node = new SCGT(left, right); break;
+        case GPScan::LE_SY: node = new SCLE(left, right); break;
+        case GPScan::GE_SY: node = new SCGE(left, right); break;
+        case GPScan::EQEQ_SY: node = new SCEQ(left, right); break;
+        default: node = new SCNE(left, right); break;
+        }
+        left = Checked(c, node, "illegal type arg to comparison operator");
+    }
+}
+
+SCExpr* ParseBitAnd(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseComparison(c, lvalue);
+    Folds folds(c);
+    while (c->Token() == GPScan::AND_SY && folds.Enter()) {
+        c->Next();
+        SCExpr* right = ParseComparison(c, nullptr);
+        Clear(lvalue);
+        left = Checked(c, new SCAND(left, right), "illegal type arg to '&'");
+    }
+    return left;
+}
+
+SCExpr* ParseBitXor(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseBitAnd(c, lvalue);
+    Folds folds(c);
+    while (c->Token() == GPScan::XOR_SY && folds.Enter()) {
+        c->Next();
+        SCExpr* right = ParseBitAnd(c, nullptr);
+        Clear(lvalue);
+        left = Checked(c, new SCXOR(left, right), "illegal type arg to '^'");
+    }
+    return left;
+}
+
+SCExpr* ParseBitOr(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseBitXor(c, lvalue);
+    Folds folds(c);
+    while (c->Token() == GPScan::OR_SY && folds.Enter()) {
+        c->Next();
+        SCExpr* right = ParseBitXor(c, nullptr);
+        Clear(lvalue);
+        left = Checked(c, new SCOR(left, right), "illegal type arg to '|'");
+    }
+    return left;
+}
+
+SCExpr* ParseLogicalAnd(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseBitOr(c, lvalue);
+    Folds folds(c);
+    while (c->Token() == GPScan::ANDAND_SY && folds.Enter()) {
+        c->Next();
+        SCExpr* right = ParseConditionalRight(c, ParseBitOr, nullptr);
+        Clear(lvalue);
+        left = Checked(c, new SCANDAND(left, right), "illegal type arg to '&&'");
+    }
+    return left;
+}
+
+SCExpr* ParseLogicalOr(ParserContext* c, bool* lvalue)
+{
+    SCExpr* left = ParseLogicalAnd(c, lvalue);
+    Folds folds(c);
+    while (c->Token() == GPScan::OROR_SY && folds.Enter()) {
+        c->Next();
+        SCExpr* right = ParseConditionalRight(c, ParseLogicalAnd, nullptr);
+        Clear(lvalue);
+        left = Checked(c, new SCOROR(left, right), "illegal type arg to '||'");
+    }
+    return left;
+}
+
+bool IsNumericOrVector(int32_t type)
+{
+    return type == ST_INT || type == ST_FLOAT || type == ST_FLOAT2 || type == ST_FLOAT3 || type == ST_QUATERNION;
+}
+
+SCExpr* TupleComponent(ParserContext* c, SCExpr* e)
+{
+    if (e->type == ST_FLOAT) return e;
+    if (e->type == ST_INT) return new SCInt2Float(e);
+    ParseError(c, "can't convert expression to float");
+    return e;
+}
+
+SCExpr* ParseParenthesized(ParserContext* c, bool* lvalue)
+{
+    if (c->Token() != GPScan::LPAREN_SY) {
+        ParseError(c, "'(' expected");
+        Clear(lvalue);
+        return IntZero();
+    }
+    c->Next();
+    std::vector<SCExpr*> parts;
+    bool innerLValue = false;
+    bool tooMany = false;
+    for (;;) {
+        SCExpr* e = ParseExpression(c, parts.empty() ? &innerLValue : nullptr);
+        if (parts.size() < 4) parts.push_back(e);
+        else {
+            if (!tooMany) ParseError(c, "too many expressions");
+            tooMany = true;
+            delete e;
+        }
+        if (c->Token() != GPScan::COMMA_SY || c->abandoned) break;
+        c->Next();
+    }
+    if (c->Token() == GPScan::RPAREN_SY) c->Next();
+    else ParseError(c, "')' expected");
+    if (parts.size() == 1) {
+        if (lvalue) *lvalue = innerLValue;
+        return parts[0];
+    }
+    Clear(lvalue);
+    for (SCExpr*& e : parts) e = TupleComponent(c, e);
+    if (parts.size() == 2) return new SCPoint2(parts[0], parts[1]);
+    if (parts.size() == 3) return new SCPoint3(parts[0], parts[1], parts[2]);
+    return new SCQuaternion(parts[0], parts[1], parts[2], parts[3]);
+}
+
+bool CanBeginExpression(int32_t kind)
+{
+    switch (kind) {
+    case GPScan::IDENT_SY:
+    case GPScan::ICONST_SY:
+    case GPScan::RCONST_SY:
+    case GPScan::SCONST_SY:
+    case GPScan::LPAREN_SY:
+    case GPScan::PLUS_SY:
+    case GPScan::MINUS_SY:
+    case GPScan::EXCLAIM_SY:
+    case GPScan::TILDA_SY:
+    case GPScan::PLUSPLUS_SY:
+    case GPScan::MINUSMINUS_SY: return true;
+    default: return false;
+    }
+}
+
+SCExpr* ParseUnaryNested(ParserContext* c, bool* lvalue);
+
+SCExpr* ParseUnary(ParserContext* c, bool* lvalue)
+{
+    if (!EnterNesting(c)) {
+        Clear(lvalue);
+        return IntZero();
+    }
+    SCExpr* e = ParseUnaryNested(c, lvalue);
+    LeaveNesting(c);
+    return e;
+}
+
+SCExpr* ParseUnaryNested(ParserContext* c, bool* lvalue)
+{
+    GPScan& s = *c->scanner;
+    const int32_t kind = s.kind;
+    switch (kind) {
+    case GPScan::MINUS_SY: {
+        c->Next();
+        SCExpr* e = ParseUnary(c, nullptr);
+        Clear(lvalue);
+        if (!IsNumericOrVector(e->type)) {
+            ParseError(c, "cannot negate non-numeric value");
+            return e;
+        }
+        return new SCNeg(e);
+    }
+    case GPScan::EXCLAIM_SY: {
+        c->Next();
+        SCExpr* e = ParseUnary(c, nullptr);
+        Clear(lvalue);
+        if (e->type != ST_INT && e->type != ST_FLOAT) {
+            ParseError(c, "'!' can only be used with int and float");
+            return e;
+        }
+        return new SCNot(e);
+    }
+    case GPScan::PLUS_SY: {
+        c->Next();
+        SCExpr* e = ParseUnary(c, nullptr);
+        Clear(lvalue);
+        if (!IsNumericOrVector(e->type)) ParseError(c, "cannot use unary '+' operator on non-numeric value");
+        return e;
+    }
+    case GPScan::TILDA_SY: {
+        c->Next();
+        SCExpr* e = ParseUnary(c, nullptr);
+        Clear(lvalue);
+        if (e->type != ST_INT) {
+            ParseError(c, "cannot use unary '~' operator on non-integer value");
+            return e;
+        }
+        return new SCBITNot(e);
+    }
+    case GPScan::PLUSPLUS_SY:
+    case GPScan::MINUSMINUS_SY: {
+        const char* text = kind == GPScan::PLUSPLUS_SY ? "++" : "--";
+        c->Next();
+        bool isLValue = false;
+        SCExpr* e = ParsePrimary(c, &isLValue);
+        Clear(lvalue);
+        if (!e) return IntZero();
+        if (!isLValue) {
+            ParseError(c, "'%s' operator on non l-value", text);
+        } else if (e->type != ST_INT && e->type != ST_FLOAT) {
+            ParseError(c, "'%s' operator valid only for int and float", text);
+        } else {
+            auto* v = static_cast<SCVariable*>(e);
+            if (kind == GPScan::PLUSPLUS_SY) return new SCPrePlusPlus(v);
+            return new SCPreMinusMinus(v);
+        }
+        delete e;
+        return IntZero();
+    }
+    case GPScan::ICONST_SY: {
+        SCExpr* e = SCConst::MakeInt(s.intValue);
+        c->Next();
+        Clear(lvalue);
+        return e;
+    }
+    case GPScan::RCONST_SY: {
+        SCExpr* e = SCConst::MakeFloat(static_cast<float>(s.realValue));
+        c->Next();
+        Clear(lvalue);
+        return e;
+    }
+    case GPScan::SCONST_SY: {
+        SCExpr* e = SCConst::MakeString(s.stringText);
+        c->Next();
+        Clear(lvalue);
+        return e;
+    }
+    case GPScan::IDENT_SY: {
+        bool isLValue = false;
+        SCExpr* e = ParsePrimary(c, &isLValue);
+        if (!e) {
+            Clear(lvalue);
+            return IntZero();
+        }
+        if (e->IsLValue() && e->type == ST_INTERNAL_FUNCTION) {
+            Clear(lvalue);
+            return ParseInternalCall(c, e);
+        }
+        if (e->IsLValue() && e->type == ST_USER_FUNCTION && e->GetExprKind() == EXPR_VARIABLE) {
+            auto* function = dynamic_cast<SCUserFunctionSymbol*>(static_cast<SCVariable*>(e)->symbol);
+            delete e;
+            Clear(lvalue);
+            if (!function) return IntZero();
+            return ParseUserCall(c, function);
+        }
+        if (lvalue) *lvalue = isLValue;
+        return e;
+    }
+    case GPScan::LPAREN_SY: return ParseParenthesized(c, lvalue);
+    default:
+        Clear(lvalue);
+        if (!c->abandoned) ParseError(c, "Unexpected token in expression '%s'", s.TokenText());
+        if (kind != GPScan::EOF_SY) c->Next();
+        return IntZero();
+    }
+}
+
+// The struct that lists the members of a value of the base's type.
+SCSymbol* StructOfBase(ParserContext* c, SCExpr* base)
+{
+    if (base->type == ST_USER_STRUCT) {
+        auto* v = dynamic_cast<SCVariable*>(base);
+        if (v && v->symbol && v->symbol->GetSymbolKind() == SYMBOL_STRUCT) return v->symbol;
+        return nullptr;
+    }
+    if (auto* v = dynamic_cast<SCVariable*>(base); v && v->IsArray()) return BuiltinStructs().Find("array-type");
+    const char* name = "?unknown-type";
+    switch (base->type) {
+    case ST_VOID: name = "void"; break;
+    case ST_FILE: name = "file"; break;
+    case ST_SCANNER: name = "scanner"; break;
+    case ST_STRING: name = "string"; break;
+    case ST_FLOAT2: name = "point2"; break;
+    case ST_FLOAT3: name = "point3"; break;
+    case ST_QUATERNION: name = "quaternion"; break;
+    case ST_FLOAT4X4: name = "float4x4"; break;
+    case ST_PROJECT: name = "project"; break;
+    case ST_OBJECT: name = "object"; break;
+    case ST_MATERIAL: name = "material"; break;
+    case ST_TEXTURE: name = "texture"; break;
+    case ST_MESHDATA: name = "meshdata"; break;
+    case ST_TRIDATA: name = "tridata"; break;
+    case ST_SHAPE: name = "shape"; break;
+    case ST_ATTRIBUTE: name = "attribute"; break;
+    case ST_SPLINE: name = "spline"; break;
+    case ST_GUI: name = "GUI"; break;
+    case ST_IMAGE: name = "image"; break;
+    default: break;
+    }
+    (void)c;
+    return BuiltinStructs().Find(name);
+}
+
+} // namespace
+
+ArgumentList::~ArgumentList()
+{
+    for (SCExpr* e : expressions) delete e;
+}
+
+SCExpr* ParseExpression(ParserContext* c, bool* lvalue)
+{
+    if (!EnterNesting(c)) {
+        Clear(lvalue);
+        return IntZero();
+    }
+    c->expressionDepth++;
+    SCExpr* e = ParseLogicalOr(c, lvalue);
+    c->expressionDepth--;
+    LeaveNesting(c);
+    return e;
+}
+
+SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
+{
+    GPScan& s = *c->scanner;
+    Clear(lvalue);
+    if (s.kind != GPScan::IDENT_SY) {
+        ParseError(c, "variable expected");
+        return nullptr;
+    }
+    char name[GPScan::MAX_IDENT + 1];
+    std::snprintf(name, sizeof name, "%s", s.identText);
+    SCSymbol* symbol = nullptr;
+    bool isLValue = false;
+    if (name[0] == '$') {
+        symbol = c->script->FindVariable(name);
+        isLValue = symbol && symbol->type != ST_USER_FUNCTION;
+    } else {
+        symbol = BuiltinSymbols().Find(name);
+        isLValue = symbol && !symbol->IsConstant();
+    }
+    SCExpr* e = nullptr;
+    if (!symbol) ParseError(c, "undefined identifier '%s'", name);
+    else e = new SCVariable(symbol);
+    c->Next();
+    Folds folds(c);
+    for (;;) {
+        const int32_t kind = s.kind;
+        if ((kind == GPScan::LSQUARE_SY || kind == GPScan::DOT_SY) && !folds.Enter()) break;
+        if (kind == GPScan::LSQUARE_SY) {
+            c->Next();
+            SCExpr* index = ParseExpression(c, nullptr);
+            auto* base = dynamic_cast<SCVariable*>(e);
+            if (e && (!base || !base->IsArray())) {
+                ParseError(c, "'%s' is not an array", base && base->symbol ? base->symbol->name : name);
+                delete e;
+                e = nullptr;
+            }
+            if (e) {
+                if (index->type == ST_FLOAT) index = new SCFloat2Int(index);
+                e = new SCArrayIndex(base, index);
+            } else {
+                delete index;
+            }
+            if (s.kind == GPScan::RSQUARE_SY) c->Next();
+            else ParseError(c, "']' expected");
+        } else if (kind == GPScan::DOT_SY) {
+            SCSymbol* structure = nullptr;
+            if (e) {
+                if (c->script->invariant && e->type == ST_GUI)
+                    ParseError(c, "cannot access variable '%s' in invariant script", name);
+                structure = StructOfBase(c, e);
+                if (!structure || structure->GetSymbolKind() != SYMBOL_STRUCT) {
+                    ParseError(c, "member selector '.' requires struct");
+                    structure = nullptr;
+                }
+            }
+            c->Next();
+            if (s.kind != GPScan::IDENT_SY) {
+                ParseError(c, "member identifier expected after '.'");
+                delete e;
+                return nullptr;
+            }
+            std::snprintf(name, sizeof name, "%s", s.identText);
+            if (structure) {
+                SCMemberData* member = static_cast<SCStruct*>(structure)->FindMember(name);
+                if (!member) {
+                    ParseError(c, "undefined member reference '%s'", name);
+                    delete e;
+                    e = nullptr;
+                } else {
+                    auto* m = new SCMember(e, member);
+                    e = m;
+                    isLValue = !(member->assignFun == nullptr && member->evalFun != nullptr) &&
+                               member->invokeFun == nullptr;
+                }
+            } else {
+                delete e;
+                e = nullptr;
+            }
+            c->Next();
+        } else if (kind == GPScan::PLUSPLUS_SY || kind == GPScan::MINUSMINUS_SY) {
+            const char* text = kind == GPScan::PLUSPLUS_SY ? "++" : "--";
+            c->Next();
+            if (!e) return nullptr;
+            if (!isLValue) {
+                ParseError(c, "'%s' operator on non l-value", text);
+                return e;
+            }
+            if (e->type != ST_INT && e->type != ST_FLOAT) {
+                ParseError(c, "'%s' operator valid only for int and float", text);
+                delete e;
+                return IntZero();
+            }
+            auto* v = static_cast<SCVariable*>(e);
+            if (kind == GPScan::PLUSPLUS_SY) return new SCPostPlusPlus(v);
+            return new SCPostMinusMinus(v);
+        } else {
+            break;
+        }
+    }
+    if (lvalue) *lvalue = e && isLValue;
+    return e;
+}
+
+std::unique_ptr<ArgumentList> ParseArgumentList(ParserContext* c)
+{
+    auto list = std::make_unique<ArgumentList>();
+    GPScan& s = *c->scanner;
+    if (s.kind != GPScan::LPAREN_SY) return list;
+    c->Next();
+    if (s.kind == GPScan::RPAREN_SY) {
+        c->Next();
+        return list;
+    }
+    bool stopped = false;
+    while (!c->abandoned) {
+        if (CanBeginExpression(s.kind)) {
+            list->expressions.push_back(ParseExpression(c, nullptr));
+        } else if (s.kind == GPScan::SEMI_SY) {
+            ParseError(c, "semicolon in parameter list");
+            stopped = true;
+            break;
+        } else if (s.kind == GPScan::EOF_SY) {
+            ParseError(c, "premature end of file encountered");
+            stopped = true;
+            break;
+        } else {
+            ParseError(c, "illegal symbol in parameter list: '%s'", s.TokenText());
+            list->failed = true;
+            c->Next();
+        }
+        if (s.kind != GPScan::RPAREN_SY) {
+            if (s.kind == GPScan::COMMA_SY) c->Next();
+            else ParseError(c, "',' expected");
+        }
+        if (s.kind == GPScan::RPAREN_SY) {
+            c->Next();
+            return list;
+        }
+    }
+    list->failed = true;
+    if (stopped || c->abandoned) {
+        if (s.kind == GPScan::RPAREN_SY) c->Next();
+        else ParseError(c, "')' expected");
+    }
+    return list;
+}
+
+bool ParseCallArguments(ParserContext* c, std::vector<SCExpr*>* out, const ParamSpec* parameters,
+                        const char* functionName)
+{
+    std::unique_ptr<ArgumentList> list = ParseArgumentList(c);
+    bool good = !list->failed;
+    out->clear();
+    size_t taken = 0;
+    int32_t count = 0;
+    while (parameters && parameters[count].name) ++count;
+    int32_t p = 0;
+    for (; p < count && taken < list->expressions.size(); ++p) {
+        const ParamSpec& spec = parameters[p];
+        SCExpr* argument = list->expressions[taken];
+        list->expressions[taken++] = nullptr;
+        if (spec.type == ST_RUNTIME) {
+            out->push_back(argument);
+        } else if (!spec.byReference) {
+            if (argument->type == spec.type) out->push_back(argument);
+            else if (argument->type == ST_INT && spec.type == ST_FLOAT) out->push_back(new SCInt2Float(argument));
+            else if (argument->type == ST_FLOAT && spec.type == ST_INT) out->push_back(new SCFloat2Int(argument));
+            else {
+                ParseError(c, "mismatched type for parameter %d to '%s()'", p + 1, functionName);
+                delete argument;
+                out->push_back(IntZero());
+                good = false;
+            }
+        } else {
+            const int32_t kind = argument->GetExprKind();
+            if (argument->type != spec.type) {
+                ParseError(c, "mismatched type for reference parameter %d to '%s()'", p + 1, functionName);
+                good = false;
+            } else if (kind != EXPR_VARIABLE && kind != EXPR_MEMBER && kind != EXPR_ARRAY_INDEX) {
+                ParseError(c, "reference parameter %d to '%s()' must be l-value", p + 1, functionName);
+                good = false;
+            } else {
+                out->push_back(new SCReference(static_cast<SCVariable*>(argument)));
+                continue;
+            }
+            delete argument;
+            out->push_back(IntZero());
+        }
+    }
+    if (taken < list->expressions.size()) {
+        ParseError(c, "'%s()' only has %d parameters", functionName, count);
+        good = false;
+    }
+    // Every parameter left out is checked: a required one after an optional
+    // one is still missing, and the callee would otherwise get null for it.
+    for (; p < count; ++p) {
+        if (parameters[p].required) {
+            ParseError(c, "missing required parameter %d '%s' to '%s()'", p + 1, parameters[p].name, functionName);
+            good = false;
+        }
+    }
+    out->resize(static_cast<size_t>(count) > out->size() ? static_cast<size_t>(count) : out->size(), nullptr);
+    out->push_back(nullptr);
+    return good;
+}
+
+SCExpr* ParseInternalCall(ParserContext* c, SCExpr* callee)
+{
+    auto* v = static_cast<SCVariable*>(callee);
+    SCSymbol* symbol = v->IsMember() ? v->GetMemberData() : v->symbol;
+    SCExpr* object = v->IsMember() ? v->GetObjectExpr() : nullptr;
+    std::vector<SCExpr*> arguments;
+    const bool good = ParseCallArguments(c, &arguments, symbol->GetParameters(), symbol->name);
+    if (!good) {
+        for (SCExpr* e : arguments) delete e;
+        delete callee;
+        return IntZero();
+    }
+    return symbol->NewCallExpr(c->script, object, callee, arguments.data());
+}
+
+SCExpr* ParseUserCall(ParserContext* c, SCUserFunctionSymbol* function)
+{
+    std::vector<SCExpr*> arguments;
+    if (!ParseCallArguments(c, &arguments, function->GetParameters(), function->name)) {
+        for (SCExpr* e : arguments) delete e;
+        return IntZero();
+    }
+    if (function->resultType == ST_VOID) {
+        if (c->expressionDepth > 1)
+            ParseError(c, "void function '%s()' used in an expression", function->name);
+        return new SCCallUserFunction(new SCVariable(function), arguments.data(), nullptr);
+    }
+    if (c->hoistRefusal) {
+        ParseError(c, "%s: '%s()'", c->hoistRefusal, function->name);
+        for (SCExpr* e : arguments) delete e;
+        return IntZero();
+    }
+    SCSymbol* temporary = AllocateTemporary(c, function->resultType);
+    if (!temporary) {
+        for (SCExpr* e : arguments) delete e;
+        return IntZero();
+    }
+    auto* call = new SCCallUserFunction(new SCVariable(function), arguments.data(), new SCVariable(temporary));
+    AppendStatement(c, new ExpressionCommand(call));
+    return new SCVariable(temporary);
+}
+
+SCSymbol* AllocateTemporary(ParserContext* c, int32_t type)
+{
+    for (TemporaryRecord& r : c->temporaries) {
+        if (!r.inUse && r.type == type) {
+            r.inUse = true;
+            return r.variable;
+        }
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%%temp%02d", static_cast<int>(c->temporaries.size()));
+    SCSymbol* variable = DeclareVariable(c, name, type);
+    if (!variable) return nullptr;
+    c->temporaries.push_back(TemporaryRecord{variable, type, true});
+    return variable;
+}
+
+bool ConvertExpression(ParserContext* c, SCExpr** out, SCExpr* e, int32_t type)
+{
+    if (e->type == type) {
+        *out = e;
+        return true;
+    }
+    if (e->type == ST_INT && type == ST_FLOAT) {
+        *out = ConvertToFloat(c->script, e);
+        return true;
+    }
+    if (e->type == ST_FLOAT && type == ST_INT) {
+        *out = ConvertToInt(c->script, e);
+        return true;
+    }
+    *out = e;
+    return false;
+}
