@@ -1299,3 +1299,94 @@ TEST_F(GLDrawerTest, ClosedSurfacesLeaveOutOnlyTheFacesTheyHide)
         EXPECT_GT(covered, 50);
     }
 }
+
+// The state one mesh draw leaves for the next (the hidden side's culling,
+// the arrays on and their buffers bound) never reaches other drawing: open
+// surfaces and immediate polygons turned either way after a closed one in
+// the same frame show as they do with nothing culled, the frame ends with
+// culling as the pass set it, and the paint with no array on or buffer bound.
+TEST_F(GLDrawerTest, StateLeftBetweenMeshDrawsReachesNoOtherDrawing)
+{
+    DefaultMaterials builtIn;
+    Material red("red");
+    MakeMatteRed(red);
+    auto cube = MakeCube();
+    cube->ComputeNormals();
+    auto open = MakeGrid(4, 4);
+    open->ComputeNormals();
+    MeshDrawArrays closedArrays, openArrays;
+    closedArrays.Build(*cube, false);
+    openArrays.Build(*open, false);
+    ASSERT_NE(closedArrays.closedSurface, 0);
+
+    GLint cullModeSet = 0;
+    auto picture = [&](bool cull) {
+        drawer->cullHiddenFaces = cull;
+        BeginFrame();
+        drawer->Clear(0x203040, true, true);
+        PassContext pass;
+        drawer->SetupPass(&pass, 2, 0);
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullModeSet);
+        drawer->ApplyMaterial(&red);
+        auto mesh = [&](MeshDrawArrays& arrays, float x, float y, double turn) {
+            drawer->PushMatrix();
+            drawer->Translate(x, y, -50.0f);
+            drawer->Scale(12.0, 12.0, 12.0);
+            drawer->Rotate(turn, 'Y');
+            drawer->Rotate(0.6, 'X');
+            const DrawArrayLists* lists = arrays.Lists();
+            drawer->DrawMesh(lists, DRAW_TRIANGLES, 0, lists->triangleIndexCount);
+            drawer->PopMatrix();
+        };
+        auto polygon = [&](float x, float y, bool clockwise) {
+            const float xs[4] = {-4, 4, 4, -4}, ys[4] = {-4, -4, 4, 4};
+            drawer->Begin(DRAW_POLYGON);
+            for (int i = 0; i < 4; i++) {
+                const int k = clockwise ? 3 - i : i;
+                drawer->Vertex(x + xs[k], y + ys[k], -50.0f);
+            }
+            drawer->End();
+        };
+        mesh(closedArrays, -30.0f, 25.0f, 0.3);
+        mesh(openArrays, 0.0f, 25.0f, 0.3);
+        mesh(closedArrays, -30.0f, 0.0f, 0.3);
+        mesh(openArrays, 0.0f, 0.0f, 0.3 + 3.14159);
+        mesh(closedArrays, -30.0f, -25.0f, 0.3);
+        polygon(10.0f, -25.0f, false);
+        mesh(closedArrays, -30.0f, -25.0f, 0.3);
+        polygon(30.0f, -25.0f, true);
+        mesh(closedArrays, 30.0f, 25.0f, 0.3);
+        drawer->EndFrame();
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        GLint mode = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+        EXPECT_EQ(mode, cullModeSet);
+        std::vector<uint8_t> rgba = FinishedPicture();
+        drawer->cullHiddenFaces = true;
+        return rgba;
+    };
+    const std::vector<uint8_t> both = picture(false);
+    const int64_t before = drawer->GetHiddenSideDrawCount();
+    const std::vector<uint8_t> culled = picture(true);
+    EXPECT_EQ(drawer->GetHiddenSideDrawCount() - before, 5);
+    ASSERT_EQ(both.size(), culled.size());
+    int differing = 0, covered = 0;
+    for (size_t i = 0; i < both.size(); i += 4) {
+        differing += std::memcmp(&both[i], &culled[i], 3) != 0;
+        covered += both[i] != 0x20 || both[i + 1] != 0x30 || both[i + 2] != 0x40;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(covered, 400);
+
+    drawer->EndDraw(nullptr);
+    ASSERT_TRUE(plat::MakeGLContextCurrent(context));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    GLint bound[2] = {-1, -1};
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound[0]);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound[1]);
+    EXPECT_EQ(bound[0], 0);
+    EXPECT_EQ(bound[1], 0);
+    plat::MakeGLContextCurrent(nullptr);
+    drawer->BeginDraw(nullptr);
+}

@@ -141,6 +141,9 @@ DeviceContext Draw3DOpenGL::BeginPaint(plat::Window* target)
     DeviceContext dc = DrawBase::BeginPaint(target);
     base.initialised = plat::MakeGLContextCurrent(renderingContext) && renderingContext;
     contextCurrent = base.initialised;
+    // Others may have drawn in the context since.
+    ForgetArrayState();
+    lightingSetUp = false;
     if (!base.initialised)
         ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglMakeCurrent() failed SETUP");
     return dc;
@@ -151,6 +154,8 @@ DeviceContext Draw3DOpenGL::BeginDraw(plat::Window* target)
     DeviceContext dc = DrawBase::BeginDraw(target);
     base.initialised = plat::MakeGLContextCurrent(renderingContext) && renderingContext;
     contextCurrent = base.initialised;
+    ForgetArrayState();
+    lightingSetUp = false;
     if (!base.initialised) {
         ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglMakeCurrent() failed SETUP");
         return dc;
@@ -170,7 +175,13 @@ void Draw3DOpenGL::DiscardErrors()
 
 void Draw3DOpenGL::Finish()
 {
-    if (contextCurrent) glFlush();
+    if (contextCurrent) {
+        // The context is left with no arrays on and culling as it was set.
+        ReleaseArrayState();
+        SettleHiddenCull();
+        frameContext = 0;
+        glFlush();
+    }
     if (!plat::MakeGLContextCurrent(nullptr))
         ShowMessagef("System Error 0x%08x\n\n%s", 0u, "Failure in OpenGL library call\n\nwglMakeCurrent() failed FINISH");
     contextCurrent = false;

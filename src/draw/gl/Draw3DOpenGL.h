@@ -332,6 +332,46 @@ private:
     void DrawLineRunsByColour(const DrawArrayLists& a, const int32_t* list, int from, int to);
     // Deletes the buffers of forgotten copies that live in the current context.
     void FreeForgottenBuffers();
+    // The vertex-array state the mesh draws leave in the context, so that
+    // draws from the same arrays one after another (a mesh in each pane, many
+    // elements of one marker) set none of it again: the arrays on, the
+    // buffer bound to each target and the buffer and offset (or address)
+    // each pointer reads. Valid within one frame of one context; everything
+    // else that draws from arrays restores what it changes.
+    struct ArrayState {
+        static constexpr uint32_t kUnknownBuffer = UINT32_MAX;
+        static constexpr uintptr_t kUnknownAt = UINTPTR_MAX;
+        uint64_t context = 0;  // serial of the context it describes
+        int8_t vertexOn = -1, normalOn = -1;  // -1: not known
+        uint32_t arrayBuffer = kUnknownBuffer, elementBuffer = kUnknownBuffer;
+        uint32_t positionBuffer = kUnknownBuffer, normalBuffer = kUnknownBuffer;
+        uintptr_t positionAt = kUnknownAt, normalAt = kUnknownAt;
+    };
+    ArrayState arrayState;
+    // Nothing known (of the same context): the next mesh draw sets
+    // everything it uses.
+    void ForgetArrayState()
+    {
+        const uint64_t context = arrayState.context;
+        arrayState = ArrayState{};
+        arrayState.context = context;
+    }
+    // The arrays off and no buffer bound, as drawing outside the meshes
+    // expects, and nothing known.
+    void ReleaseArrayState();
+    void ClientArray(uint32_t array, bool on);
+    void BindArrayBuffer(uint32_t target, uint32_t buffer);
+    // The hidden side a mesh draw left culled (GL_FRONT or GL_BACK, 0 for
+    // none) and the cull face mode it found: within a frame (BeginFrame to
+    // EndFrame, in the context it began in) culling stays on for the next
+    // closed surface with the same side, as a switch of culling costs the
+    // driver far more than the draw of a small mesh. Whatever draws
+    // polygons or sets culling settles it first.
+    uint32_t hiddenCullLeft = 0;
+    int32_t cullModeFound = 0;
+    uint64_t frameContext = 0;  // serial of the context of the open frame, 0: none
+    // Culling back as the caller set it.
+    void SettleHiddenCull();
     std::mutex copiesLock;  // ForgetArrays may come from any thread
     std::unordered_map<const void*, ListCopies> listCopies;
     std::vector<std::pair<plat::GLContext*, uint32_t>> buffersToFree;
@@ -372,6 +412,11 @@ private:
     // Compiles the display lists of the text's glyphs not compiled yet.
     void CompileGlyphLists(GlyphSource& source, const unsigned char* text);
 
+    // What the last SetupLighting sent (the light model's ambient level, the
+    // face colours follow, the default material shiny or dull), while no
+    // material or colour-material call has changed it since.
+    bool lightingSetUp = false, lightingShiny = false, lightingTwoSided = false;
+    float lightingAmbient = 0.0f;
     void MaterialColours(const MaterialProperties* properties, unsigned face);
     void MaterialTextures(const MaterialProperties* properties, unsigned face);
     void Finish();
@@ -383,7 +428,7 @@ private:
     // its slow path, a stencil test costs nothing there. The stencil holds the
     // same pattern in window coordinates over the frame, written at the
     // frame's first such draw. False (and nothing changed) without stencil
-    // bits or window positions; GL polygon stipple then stays on.
+    // bits; GL polygon stipple then stays on.
     bool BeginStencilStipple();
     void EndStencilStipple();
 
@@ -419,7 +464,4 @@ private:
     bool stencilForMarks = false;
     int32_t stippleFrame[4] = {0, 0, 0, 0};
     bool stippleMaskReady = false;
-    // The pattern's bytes over that rectangle, kept while frames keep it.
-    std::vector<uint8_t> stippleMask;
-    int32_t stippleMaskRect[4] = {0, 0, 0, 0};
 };

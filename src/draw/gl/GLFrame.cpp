@@ -83,6 +83,8 @@ void Draw3DOpenGL::Clear(uint32_t colour, bool clearColour, bool clearDepth)
 void Draw3DOpenGL::BeginFrame(const FrameView* pane)
 {
     Draw3D::BeginFrame(pane);
+    SettleHiddenCull();
+    frameContext = plat::GLContextSerial(plat::CurrentGLContext());
     FrameView view;
     if (pane) view = *pane;
     glEnable(GL_SCISSOR_TEST);
@@ -104,6 +106,7 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
     glLoadMatrixf(st.modelView.m);
 
     programs->ResetLights();
+    lightingSetUp = false;  // the context may be another one
     SetupLighting(3);
 
     glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
@@ -146,6 +149,8 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
 void Draw3DOpenGL::EndFrame()
 {
     SetFog(false);
+    SettleHiddenCull();
+    frameContext = 0;
     glFlush();
 }
 
@@ -176,6 +181,7 @@ void Draw3DOpenGL::Begin2D(int left, int bottom, int right, int top)
     glDisable(GL_DEPTH_TEST);
     st.depthTest = false;
     glDisable(GL_LIGHTING);
+    SettleHiddenCull();
     glDisable(GL_CULL_FACE);
     backCulled = frontCulled = 0;
     DisableTextureUnits();
@@ -208,6 +214,13 @@ void Draw3DOpenGL::EnableAlphaBlend()
 
 void Draw3DOpenGL::SetupLighting(int mode)
 {
+    const bool shiny = mode == 1 || mode == 3;
+    lightingMode = mode;
+    // Each mesh sets this up for every pass it is drawn in; what is set
+    // already is not sent again.
+    if (lightingSetUp && lightingShiny == shiny && lightingAmbient == st.ambientLevel &&
+        lightingTwoSided == st.twoSidedColour)
+        return;
     const float a = st.ambientLevel;
     const GLfloat ambient[4] = {a, a, a, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -217,16 +230,19 @@ void Draw3DOpenGL::SetupLighting(int mode)
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDefaultAmbient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDefaultDiffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kNoEmission);
-    const bool shiny = mode == 1 || mode == 3;
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shiny ? kShinySpecular : kDullSpecular);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shiny ? 32.0f : 0.0f);
-    lightingMode = mode;
     if (caps.separateSpecular || majorVersion * 10 + minorVersion >= 12)
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    lightingSetUp = true;
+    lightingShiny = shiny;
+    lightingAmbient = st.ambientLevel;
+    lightingTwoSided = st.twoSidedColour;
 }
 
 void Draw3DOpenGL::SetAmbient(float level)
 {
+    lightingSetUp = false;
     st.ambientLevel = level;
     const GLfloat ambient[4] = {level, level, level, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -234,6 +250,7 @@ void Draw3DOpenGL::SetAmbient(float level)
 
 void Draw3DOpenGL::SetCullFace(bool bothSides)
 {
+    SettleHiddenCull();
     if (bothSides) {
         glDisable(GL_CULL_FACE);
         backCulled = frontCulled = 0;
@@ -246,6 +263,7 @@ void Draw3DOpenGL::SetCullFace(bool bothSides)
 
 void Draw3DOpenGL::CullFrontOneSided()
 {
+    SettleHiddenCull();
     glCullFace(GL_FRONT);
     glEnable(GL_CULL_FACE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
@@ -299,44 +317,70 @@ bool Switch(bool& flag, bool on, GLenum cap)
 bool Draw3DOpenGL::SetLighting(bool on) { return Switch(st.lighting, on, GL_LIGHTING); }
 bool Draw3DOpenGL::SetPolygonStipple(bool on) { return Switch(st.polygonStipple, on, GL_POLYGON_STIPPLE); }
 bool Draw3DOpenGL::SetLineStipple(bool on) { return Switch(st.lineStipple, on, GL_LINE_STIPPLE); }
-bool Draw3DOpenGL::SetColorMaterial(bool on) { return Switch(st.colorMaterial, on, GL_COLOR_MATERIAL); }
+bool Draw3DOpenGL::SetColorMaterial(bool on)
+{
+    // Colours may now change the material.
+    lightingSetUp = false;
+    return Switch(st.colorMaterial, on, GL_COLOR_MATERIAL);
+}
 
 bool Draw3DOpenGL::BeginStencilStipple()
 {
-    if (!st.polygonStipple || stencilBits <= 0 || !entry->WindowPos2i) return false;
+    if (!st.polygonStipple || stencilBits <= 0) return false;
     const int x0 = stippleFrame[0], y0 = stippleFrame[1];
     const int width = stippleFrame[2] - x0, rows = stippleFrame[3] - y0;
     if (width <= 0 || rows <= 0) return false;
     if (!stippleMaskReady) {
-        // The polygon stipple's bit for window pixel (x, y): row y mod 32,
-        // column x mod 32, the first byte's highest bit leftmost. The bytes
-        // stay for the next frame of the same rectangle.
-        if (!std::equal(stippleFrame, stippleFrame + 4, stippleMaskRect)) {
-            std::copy(stippleFrame, stippleFrame + 4, stippleMaskRect);
-            stippleMask.resize(size_t(width) * size_t(rows));
-            for (int j = 0; j < rows; j++) {
-                const GLubyte* row = &kStipple.bytes[((y0 + j) & 31) * 4];
-                uint8_t* out = &stippleMask[size_t(j) * size_t(width)];
-                for (int i = 0; i < width; i++) {
-                    const int x = (x0 + i) & 31;
-                    out[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                }
-            }
-        }
-        // Stencil values go straight to the buffer, inside the scissor only.
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glPushAttrib(GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT | GL_CURRENT_BIT);
-        glPixelZoom(1.0f, 1.0f);
-        // Its bit alone: the higher bits hold the marker marks (SetMarkerMarks).
+        // The pattern goes into the stencil's bit 0 over the frame's
+        // rectangle: the bit cleared there, then one rectangle over it drawn
+        // through the driver's own stipple (window-anchored as the pattern
+        // is), writing that bit alone; the higher bits hold the marker marks
+        // (SetMarkerMarks). One polygon costs nothing on the driver's slow
+        // path, where reading the pattern's bytes in would cost a pass over
+        // the frame on this thread.
+        SettleHiddenCull();
+        GLint program = 0;
+        if (caps.glsl) glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        if (program) entry->UseProgram(0);
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT | GL_SCISSOR_BIT |
+                     GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+        // Nothing but the stipple and the rectangle decides which pixels
+        // take the bit.
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        for (int plane = 0; plane < 6; plane++) glDisable(GL_CLIP_PLANE0 + plane);
+        if (caps.arbVertexPrograms || caps.nvVertexPrograms) glDisable(GL_VERTEX_PROGRAM_ARB);
+        if (caps.arbFragmentPrograms) glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        if (caps.nvFragmentPrograms) glDisable(GL_FRAGMENT_PROGRAM_NV);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, width, rows);
+        glViewport(x0, y0, width, rows);
         glStencilMask(0x01);
-        entry->WindowPos2i(x0, y0);
-        glDrawPixels(width, rows, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stippleMask.data());
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+        glEnable(GL_POLYGON_STIPPLE);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+        drawCalls++;
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
         glPopAttrib();
-        glPopClientAttrib();
+        if (program) entry->UseProgram(static_cast<GLuint>(program));
         stippleMaskReady = true;
     }
     glDisable(GL_POLYGON_STIPPLE);
@@ -499,6 +543,7 @@ bool Draw3DOpenGL::SetBlend(bool on)
 
 bool Draw3DOpenGL::SetTwoSidedColour(bool on)
 {
+    lightingSetUp = false;
     const bool old = st.twoSidedColour;
     glColorMaterial(on ? GL_FRONT : GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, on ? GL_TRUE : GL_FALSE);
@@ -604,6 +649,7 @@ const TextureObject* UsableTexture(const TextureChannel& channel)
 
 void Draw3DOpenGL::MaterialColours(const MaterialProperties* properties, unsigned face)
 {
+    lightingSetUp = false;
     const GLenum f = Face(face);
     if (!properties) {
         glMaterialfv(f, GL_EMISSION, kNoEmission);
@@ -897,6 +943,7 @@ void Draw3DOpenGL::SetColour3f(float r, float g, float b)
 
 void Draw3DOpenGL::SetBackMaterialRGB(uint32_t packed)
 {
+    lightingSetUp = false;
     st.backR = packed & 0xFF, st.backG = (packed >> 8) & 0xFF, st.backB = (packed >> 16) & 0xFF;
     const GLfloat c[4] = {st.backR / 255.0f, st.backG / 255.0f, st.backB / 255.0f, 1.0f};
     glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, c);
@@ -904,12 +951,14 @@ void Draw3DOpenGL::SetBackMaterialRGB(uint32_t packed)
 
 void Draw3DOpenGL::SetFrontMaterialColour(float r, float g, float b, float a)
 {
+    lightingSetUp = false;
     const GLfloat c[4] = {r, g, b, a};
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c);
 }
 
 void Draw3DOpenGL::SetBackMaterialColour(float r, float g, float b, float a)
 {
+    lightingSetUp = false;
     const GLfloat c[4] = {r, g, b, a};
     glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, c);
 }

@@ -111,27 +111,34 @@ bool Draw3DOpenGL::BindListCopy(ListCopies* copies, ListKind kind, uint32_t targ
         ListCopy& copy = copies->lists[kind];
         if (copy.source == data || !data || anyAddress) {
             if (data) copy.source = data;
-            entry->BindBuffer(target, copy.buffer);
+            BindArrayBuffer(target, copy.buffer);
             return true;
         }
     }
     if (!copies || !data || bytes == 0 || version == 0) {
-        if (caps.vertexBuffers) entry->BindBuffer(target, 0);
+        BindArrayBuffer(target, 0);
         return false;
     }
     ListCopy& copy = copies->lists[kind];
     if (copy.buffer && copy.version == version) {
         // Another list lent under the owner's current version: read it from memory.
-        entry->BindBuffer(target, 0);
+        BindArrayBuffer(target, 0);
         return false;
     }
     // A changed list goes into a new buffer: the old one may still be read by
     // draws the driver has not finished, and filling it again would wait for them.
-    if (copy.buffer) entry->DeleteBuffers(1, &copy.buffer);
+    // Its name may come back for another list: the pointers set are forgotten.
+    if (copy.buffer) {
+        entry->DeleteBuffers(1, &copy.buffer);
+        ForgetArrayState();
+    }
     copy = ListCopy{};
     GLuint buffer = 0;
     entry->GenBuffers(1, &buffer);
-    if (!buffer) return false;
+    if (!buffer) {
+        BindArrayBuffer(target, 0);
+        return false;
+    }
     std::vector<IndexRun> runs;
     std::vector<uint8_t> packed;
     const bool inRuns = kind == LIST_TRIANGLES &&
@@ -139,12 +146,12 @@ bool Draw3DOpenGL::BindListCopy(ListCopies* copies, ListKind kind, uint32_t targ
     if (!inRuns) runs.clear();
     const size_t held = inRuns ? packed.size() : bytes;
     DiscardErrors();
-    entry->BindBuffer(target, buffer);
+    BindArrayBuffer(target, buffer);
     entry->BufferData(target, static_cast<GLsizeiptr>(held), inRuns ? static_cast<const void*>(packed.data()) : data,
                       GL_STATIC_DRAW);
     if (glGetError() != GL_NO_ERROR) {
         // Out of buffer memory: this list is read from memory.
-        entry->BindBuffer(target, 0);
+        BindArrayBuffer(target, 0);
         entry->DeleteBuffers(1, &buffer);
         return false;
     }
@@ -214,9 +221,50 @@ void Draw3DOpenGL::FreeForgottenBuffers()
     if (buffersToFree.empty() || !caps.vertexBuffers) return;
     plat::GLContext* context = plat::CurrentGLContext();
     auto here = [&](const std::pair<plat::GLContext*, uint32_t>& b) { return b.first == context; };
+    bool any = false;
     for (const auto& b : buffersToFree)
-        if (here(b)) entry->DeleteBuffers(1, &b.second);
+        if (here(b)) {
+            entry->DeleteBuffers(1, &b.second);
+            any = true;
+        }
     buffersToFree.erase(std::remove_if(buffersToFree.begin(), buffersToFree.end(), here), buffersToFree.end());
+    if (any) ForgetArrayState();
+}
+
+void Draw3DOpenGL::ReleaseArrayState()
+{
+    // What is not known is switched off too.
+    if (arrayState.vertexOn != 0) glDisableClientState(GL_VERTEX_ARRAY);
+    if (arrayState.normalOn != 0) glDisableClientState(GL_NORMAL_ARRAY);
+    BindArrayBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    ForgetArrayState();
+}
+
+void Draw3DOpenGL::SettleHiddenCull()
+{
+    if (!hiddenCullLeft) return;
+    glDisable(GL_CULL_FACE);
+    glCullFace(static_cast<GLenum>(cullModeFound));
+    hiddenCullLeft = 0;
+}
+
+void Draw3DOpenGL::ClientArray(uint32_t array, bool on)
+{
+    int8_t& known = array == GL_VERTEX_ARRAY ? arrayState.vertexOn : arrayState.normalOn;
+    if (known == int8_t(on)) return;
+    on ? glEnableClientState(array) : glDisableClientState(array);
+    known = int8_t(on);
+}
+
+void Draw3DOpenGL::BindArrayBuffer(uint32_t target, uint32_t buffer)
+{
+    uint32_t& known = target == GL_ARRAY_BUFFER ? arrayState.arrayBuffer : arrayState.elementBuffer;
+    if (known == buffer) return;
+    // Without the entry point no buffer is ever bound. With it a buffer
+    // bound earlier is let go even where buffers are not used (any more).
+    if (entry->BindBuffer) entry->BindBuffer(target, buffer);
+    known = entry->BindBuffer ? buffer : 0;
 }
 
 void Draw3DOpenGL::ForgetArrays(const void* owner)
@@ -251,7 +299,8 @@ int64_t Draw3DOpenGL::GetListCopyBytes()
 uint32_t Draw3DOpenGL::HiddenSide(const DrawArrayLists& a)
 {
     if (!cullHiddenFaces || a.closedSurface == 0 || backCulled || frontCulled) return 0;
-    if (glIsEnabled(GL_CULL_FACE) || !glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_BLEND) ||
+    // Culling left on by the last draw is not the caller's.
+    if ((!hiddenCullLeft && glIsEnabled(GL_CULL_FACE)) || !glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_BLEND) ||
         glIsEnabled(GL_ALPHA_TEST) || glIsEnabled(GL_POLYGON_STIPPLE) ||
         (glIsEnabled(GL_STENCIL_TEST) && !stencilForMarks))
         return 0;
@@ -347,7 +396,7 @@ void Draw3DOpenGL::DrawLineRunsByColour(const DrawArrayLists& a, const int32_t* 
         lists[slot].insert(lists[slot].end(), list + s, list + e);
     }
     // The grouped lists are read from memory.
-    if (caps.vertexBuffers) entry->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindArrayBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     for (size_t i = 0; i < order.size(); i++) {
         const uint32_t c = order[i];
         glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF));
@@ -363,6 +412,13 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     if (!caps.multitexture) return Draw3D::DrawMesh(arrays, kind, first, end);
     const DrawArrayLists& a = *arrays;
     std::lock_guard<std::mutex> hold(copiesLock);
+    const uint64_t context = plat::GLContextSerial(plat::CurrentGLContext());
+    if (arrayState.context != context) {
+        ForgetArrayState();
+        arrayState.context = context;
+        // Culling left on in another context is that frame's to settle.
+        hiddenCullLeft = 0;
+    }
     FreeForgottenBuffers();
     ListCopies* copies = CopiesFor(a);
     const size_t vertices = static_cast<size_t>(std::max(a.vertexCount, 0));
@@ -447,9 +503,18 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
     Array read[4];
     int readCount = 0;
     auto pointArray = [&](const Array& array, int32_t base) {
-        if (caps.vertexBuffers) entry->BindBuffer(GL_ARRAY_BUFFER, array.buffer);
         const size_t stride = array.kind == LIST_TEXCOORDS ? sizeof(Point2) : sizeof(Point3);
-        const void* at = reinterpret_cast<const void*>(array.at + size_t(base) * stride);
+        const uintptr_t offset = array.at + size_t(base) * stride;
+        const void* at = reinterpret_cast<const void*>(offset);
+        // Positions and normals read where they read already are not pointed again.
+        auto same = [&](uint32_t& buffer, uintptr_t& where) {
+            if (buffer == array.buffer && where == offset) return true;
+            buffer = array.buffer, where = offset;
+            return false;
+        };
+        if (array.kind == LIST_POSITIONS && same(arrayState.positionBuffer, arrayState.positionAt)) return;
+        if (array.kind == LIST_NORMALS && same(arrayState.normalBuffer, arrayState.normalAt)) return;
+        BindArrayBuffer(GL_ARRAY_BUFFER, array.buffer);
         switch (array.kind) {
         case LIST_POSITIONS: glVertexPointer(3, GL_FLOAT, sizeof(Point3), at); break;
         case LIST_NORMALS: glNormalPointer(GL_FLOAT, sizeof(Point3), at); break;
@@ -468,13 +533,13 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         read[readCount] = Array{k, at || !copies ? 0u : copies->lists[k].buffer, reinterpret_cast<uintptr_t>(at)};
         pointArray(read[readCount++], 0);
     };
-    glEnableClientState(GL_VERTEX_ARRAY);
+    ClientArray(GL_VERTEX_ARRAY, true);
     array(LIST_POSITIONS, a.positions, vertices * sizeof(Point3), DRAW_LIST_POSITIONS);
+    // Normals are read only where this draw lends them: another mesh's
+    // may be shorter than this one's vertices.
+    ClientArray(GL_NORMAL_ARRAY, normals);
     if (mode == GL_TRIANGLES) {
-        if (normals) {
-            glEnableClientState(GL_NORMAL_ARRAY);
-            array(LIST_NORMALS, a.normals, attributes * sizeof(Point3), DRAW_LIST_NORMALS);
-        }
+        if (normals) array(LIST_NORMALS, a.normals, attributes * sizeof(Point3), DRAW_LIST_NORMALS);
         if (texCoords) {
             entry->ClientActiveTexture(GL_TEXTURE0);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -509,13 +574,19 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
 
     const bool stencilStipple = mode == GL_TRIANGLES && BeginStencilStipple();
     const GLenum hidden = mode == GL_TRIANGLES && !stencilStipple ? HiddenSide(a) : 0;
-    GLint cullMode = GL_BACK;
-    if (hidden) {
-        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
-        glCullFace(hidden);
-        glEnable(GL_CULL_FACE);
-        hiddenSideDraws++;
+    // Lines and points are never culled: culling left on stays for them.
+    if (mode == GL_TRIANGLES && hidden != hiddenCullLeft) {
+        SettleHiddenCull();
+        if (hidden) {
+            GLint found = GL_BACK;
+            glGetIntegerv(GL_CULL_FACE_MODE, &found);
+            cullModeFound = found;
+            glCullFace(hidden);
+            glEnable(GL_CULL_FACE);
+            hiddenCullLeft = hidden;
+        }
     }
+    if (hidden) hiddenSideDraws++;
     if (mode == GL_LINES && !colours && lineRuns) {
         // Each run of lines in its colour, in list order, so that where lines
         // meet the one listed first stays in front as with a colour per end.
@@ -552,10 +623,8 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
         glDrawElements(mode, to - from, GL_UNSIGNED_INT, drawn);
         drawCalls++;
     }
-    if (hidden) {
-        glDisable(GL_CULL_FACE);
-        glCullFace(static_cast<GLenum>(cullMode));
-    }
+    // Outside an open frame culling goes back at once.
+    if (frameContext != context) SettleHiddenCull();
     if (stencilStipple) EndStencilStipple();
 
     if (mode == GL_TRIANGLES) {
@@ -567,16 +636,11 @@ int Draw3DOpenGL::DrawMesh(const DrawArrayLists* arrays, int kind, int first, in
             entry->ClientActiveTexture(GL_TEXTURE0);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (normals) glDisableClientState(GL_NORMAL_ARRAY);
     } else if (colours) {
         glDisableClientState(GL_COLOR_ARRAY);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (caps.vertexBuffers) {
-        // Other drawing reads its arrays from memory.
-        entry->BindBuffer(GL_ARRAY_BUFFER, 0);
-        entry->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    // The positions and normals stay on and their buffers bound for the next
+    // mesh draw (ReleaseArrayState switches them off for other drawing).
     if (copied && a.source) a.source->ListsCopied(copied);
     return end - first;
 }
@@ -604,6 +668,7 @@ void Draw3DOpenGL::LineTo(float x, float y, float z)
 
 void Draw3DOpenGL::Begin(int kind)
 {
+    SettleHiddenCull();
     glBegin(ModeOf(kind));
     drawCalls++;
 }
@@ -775,6 +840,7 @@ void Draw3DOpenGL::Rect2D(const DrawRect& r)
 
 void Draw3DOpenGL::FillRect2D(int x0, int y0, int x1, int y1)
 {
+    SettleHiddenCull();
     glRectf(x0 - 0.5f, y0 - 0.5f, x1 - 0.5f, y1 - 0.5f);
     drawCalls++;
 }

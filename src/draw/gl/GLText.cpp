@@ -215,39 +215,75 @@ bool Draw3DOpenGL::DrawBitmapTexts(const BitmapText* texts, int count)
             else penX += w;
         }
     }
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
-    if (caps.multitexture && entry->ActiveTexture) entry->ActiveTexture(GL_TEXTURE0);
-    const GLuint texture = bitmapTextCoords.empty() ? 0 : BitmapFontTexture();
-    if (!bitmapTextCoords.empty() && !texture) {
-        glPopAttrib();
-        return false;
-    }
-    if (texture) {
+    // The state the quads need is set and put back one setting at a time:
+    // pushing and popping whole attribute groups would make the driver take
+    // up every texture unit's and array's state again.
+    // Unit 0 is off (every unit is, see above); its binding and texture
+    // environment are put back after, as is the unit selected.
+    if (!bitmapTextCoords.empty()) {
+        const bool units = caps.multitexture && entry->ActiveTexture;
+        GLint active = GL_TEXTURE0;
+        if (units) {
+            glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+            entry->ActiveTexture(GL_TEXTURE0);
+        }
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        const GLuint texture = BitmapFontTexture();
+        if (!texture) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+            if (units) entry->ActiveTexture(static_cast<GLenum>(active));
+            return false;
+        }
+        GLint envMode = GL_MODULATE, alphaFunc = GL_ALWAYS, polygonMode[2] = {GL_FILL, GL_FILL};
+        GLfloat alphaRef = 0.0f;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+        glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
+        glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        const bool culled = glIsEnabled(GL_CULL_FACE), stippled = glIsEnabled(GL_POLYGON_STIPPLE),
+                   offset = glIsEnabled(GL_POLYGON_OFFSET_FILL);
         glBindTexture(GL_TEXTURE_2D, texture);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.5f);
         // A bitmap's pixels are neither culled, stippled nor outlined.
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_POLYGON_STIPPLE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        if (caps.vertexBuffers) entry->BindBuffer(GL_ARRAY_BUFFER, 0);
+        if (culled) glDisable(GL_CULL_FACE);
+        if (stippled) glDisable(GL_POLYGON_STIPPLE);
+        if (offset) glDisable(GL_POLYGON_OFFSET_FILL);
+        if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        // The quads' arrays from memory; the positions' array stays on, as
+        // the mesh draws leave it, the others go off again.
+        BindArrayBuffer(GL_ARRAY_BUFFER, 0);
         if (caps.multitexture && entry->ClientActiveTexture) entry->ClientActiveTexture(GL_TEXTURE0);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
+        ClientArray(GL_NORMAL_ARRAY, false);
+        ClientArray(GL_VERTEX_ARRAY, true);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), bitmapTextCoords.data());
+        arrayState.positionBuffer = 0;
+        arrayState.positionAt = ArrayState::kUnknownAt;  // of another layout than the meshes'
         glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), bitmapTextCoords.data() + 2);
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, bitmapTextColours.data());
         glDrawArrays(GL_QUADS, 0, GLsizei(bitmapTextCoords.size() / 4));
         drawCalls++;
-        glPopClientAttrib();
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) {
+            glPolygonMode(GL_FRONT, static_cast<GLenum>(polygonMode[0]));
+            glPolygonMode(GL_BACK, static_cast<GLenum>(polygonMode[1]));
+        }
+        if (offset) glEnable(GL_POLYGON_OFFSET_FILL);
+        if (stippled) glEnable(GL_POLYGON_STIPPLE);
+        if (culled) glEnable(GL_CULL_FACE);
+        glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);
+        glDisable(GL_ALPHA_TEST);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        if (units) entry->ActiveTexture(static_cast<GLenum>(active));
     }
-    glPopAttrib();
     // As the texts one at a time leave it: the last colour, the pen after it.
     SetColourRGB(texts[count - 1].colour);
     st.penX = penX, st.penY = penY;

@@ -127,12 +127,13 @@ public:
         glGetMaterialfv(GL_FRONT, GL_SPECULAR, d.specular);
         glGetMaterialfv(GL_FRONT, GL_SHININESS, &d.shininess);
         d.colourMaterial = glIsEnabled(GL_COLOR_MATERIAL);
-        const bool culling = glIsEnabled(GL_CULL_FACE);
         const int64_t hidden = GetHiddenSideDrawCount();
         const int drawn = Draw3DOpenGL::DrawMesh(arrays, kind, first, end);
-        // Culled by the caller's state or by the drawer's own choice for a
-        // closed surface.
-        d.culled = culling || GetHiddenSideDrawCount() != hidden;
+        // Culled by the drawer's own choice for a closed surface or by the
+        // caller's state, read after the draw: the drawer may leave culling
+        // of a hidden side on for the next draw, and settles it before one
+        // that culls nothing of its own.
+        d.culled = GetHiddenSideDrawCount() != hidden || glIsEnabled(GL_CULL_FACE);
         draws.push_back(d);
         return drawn;
     }
