@@ -156,6 +156,10 @@ public:
     // Rows of list and combo boxes. AddRow keeps a sorted box in order (case
     // ignored) and returns the row's index, -1 on failure.
     int AddRow(int id, const std::string& text);
+    // Replaces the rows with these, in the order AddRow one by one would give
+    // (a sorted box sorted once, equal texts in their given order), nothing
+    // selected; false when the control has no rows.
+    bool SetRows(int id, const std::vector<std::string>& texts);
     bool ResetRows(int id);
     int RowCount(int id);
     bool GetRow(int id, int row, std::string* text);
