@@ -11,3 +11,6 @@ void InstallValueTypes(SymbolTree& structs);
 void InstallConstants(SymbolTree& symbols);
 // The math functions, the random generator and PI.
 void InstallMathFunctions(SymbolTree& symbols);
+// The GUI struct and function, time, frame, version, VERSION, debug and the
+// controller expressions' GetAttribute functions.
+void InstallSystemFunctions(SymbolTree& symbols, SymbolTree& structs);

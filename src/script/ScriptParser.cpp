@@ -70,6 +70,7 @@ void BuildBuiltinTables()
     InstallValueTypes(*theBuiltinStructs);
     InstallConstants(*theBuiltinSymbols);
     InstallMathFunctions(*theBuiltinSymbols);
+    InstallSystemFunctions(*theBuiltinSymbols, *theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);

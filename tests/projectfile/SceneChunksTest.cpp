@@ -381,6 +381,7 @@ TEST_F(SceneChunksTest, ExpressionsThatDoNotCompileAreKeptAndToldWhenALanguageRe
 {
     class Refusing : public ControllerScript {
     public:
+        bool SetControllerName(const char*, int32_t) override { return true; }
         bool CompileString(const char*) override
         {
             errorLine = 3;
