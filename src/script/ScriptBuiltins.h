@@ -14,3 +14,9 @@ void InstallMathFunctions(SymbolTree& symbols);
 // The GUI struct and function, time, frame, version, VERSION, debug and the
 // controller expressions' GetAttribute functions.
 void InstallSystemFunctions(SymbolTree& symbols, SymbolTree& structs);
+// The members of spline values.
+void InstallSplineType(SymbolTree& structs);
+// Prints "#references is obsolete" on the console the first time in a program
+// run (true then) and does nothing afterwards; the #references directive of
+// controller expressions calls it.
+bool NoteObsoleteReferencesDirective();

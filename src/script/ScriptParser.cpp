@@ -71,6 +71,7 @@ void BuildBuiltinTables()
     InstallConstants(*theBuiltinSymbols);
     InstallMathFunctions(*theBuiltinSymbols);
     InstallSystemFunctions(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallSplineType(*theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);

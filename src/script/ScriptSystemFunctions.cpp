@@ -6,6 +6,7 @@
 #include "app/FrameWindow.h"
 #include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
+#include "foundation/Trace.h"
 #include "model/EditableScreen.h"
 #include "model/EditingSettings.h"
 #include "model/Project.h"
@@ -242,6 +243,17 @@ const ParamSpec kDebugLevel[] = {{"val", ST_INT, true, false}, {}};
 const ParamSpec kInputNames[] = {{"elementName", ST_STRING, true, false}, {"attributeName", ST_STRING, true, false}, {}};
 
 } // namespace
+
+bool NoteObsoleteReferencesDirective()
+{
+    // Expressions come from project files, many to a file: a box for each
+    // would stop the reading again and again.
+    static bool told = false;
+    if (told) return false;
+    told = true;
+    DebugPrint("#references is obsolete\n");
+    return true;
+}
 
 void InstallSystemFunctions(SymbolTree& symbols, SymbolTree& structs)
 {
