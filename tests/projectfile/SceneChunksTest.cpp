@@ -428,7 +428,7 @@ TEST_F(SceneChunksTest, ExpressionsCompileOnReadingAndKeepTheirValuesThroughASav
 {
     ControllerScripts* before = theControllerScripts.Install(&theScriptObjectMaker);
     const std::string chunk =
-        "scene { \"s\" null { \"a\" controller { \"scale\" key { 0 1 } key { 20 5 } } }\r\n"
+        "scene { \"s\" frames { 40 } null { \"a\" controller { \"scale\" track { floatkey { 0 1 } floatkey { 20 5 } } } }\r\n"
         "  null { \"b\" controller { \"position\" script { \"$position = (frame () * 2.0, 0, 0);\" } }\r\n"
         "    controller { \"scale\" script { \"$scale = GetAttributeFloat (\\\"a\\\", \\\"scale\\\") * 2;\" } } } }";
     Scene* scene = ReadScene(chunk);

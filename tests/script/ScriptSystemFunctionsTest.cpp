@@ -20,6 +20,14 @@
 
 namespace {
 
+// An editor of the base commands alone: where the axis commands land.
+class AxisEditor : public StandInEditor {
+public:
+    int32_t GetKind() const override { return EDITOR_KIND_TITLE; }
+    void Activate() override {}
+    void Deactivate() override {}
+};
+
 class SystemFunctions : public ScriptTest {
 protected:
     void TearDown() override
@@ -147,7 +155,7 @@ TEST_F(SystemFunctions, TheGuiAxisSwitchesPostWhatTheEditorApplies)
     auto frame = std::make_unique<FrameWindow>(
         plat::CreateWindow("Kestrix", "Kestrix", nullptr, plat::Rect{0, 0, 800, 600}, true));
     theFrame = frame.get();
-    StandInEditor editor;
+    AxisEditor editor;
     ViewPane pane;
     const struct {
         bool x, y, z;
@@ -202,22 +210,24 @@ TEST_F(SystemFunctions, SplineMembersReadTheCurveAndANullSplineGivesDefaults)
 
     Bezier path;
     BuildOutline(path, {{0, 0, 0}, {10, 0, 0}, {10, 30, 0}}, KnotMode::Corner, false);
-    ASSERT_TRUE(s.CompileString("spline $s; float $length; point3 $p, $t;\n"
-                                "$length = $s.GetLength (); $p = $s.Eval (0.625); $t = $s.GetTangent (0.625);"));
-    ASSERT_TRUE(s.InitExecution(true));
-    s.project = &project;
-    s.BindProject();
+    ScriptObject r;
+    ASSERT_TRUE(r.CompileString("spline $s; float $length; point3 $p, $t;\n"
+                                "$length = $s.GetLength (); $p = $s.Eval (0.625); $t = $s.GetTangent (0.625);"))
+        << Console();
+    ASSERT_TRUE(r.InitExecution(true));
+    r.project = &project;
+    r.BindProject();
     ScriptValue handle;
     handle.SetHandle(ST_SPLINE, &path);
-    std::memcpy(s.FindVariable("$s")->value, handle.payload, sizeof handle.payload);
-    while (s.CanStep()) s.Step();
-    EXPECT_EQ(s.errorCount, 0) << Console();
-    EXPECT_NEAR(FloatVar(s, "$length"), 40.0f, 1e-3f);
-    const uint32_t* p = s.FindVariable("$p")->value;
+    std::memcpy(r.FindVariable("$s")->value, handle.payload, sizeof handle.payload);
+    while (r.CanStep()) r.Step();
+    EXPECT_EQ(r.errorCount, 0) << Console();
+    EXPECT_NEAR(FloatVar(r, "$length"), 40.0f, 1e-3f);
+    const uint32_t* p = r.FindVariable("$p")->value;
     float y = 0;
     std::memcpy(&y, &p[1], sizeof y);
     EXPECT_NEAR(y, 15.0f, 1e-3f);
-    s.ExitExecution();
+    r.ExitExecution();
 }
 
 } // namespace
