@@ -234,7 +234,7 @@ TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadWithExpressionsFreesWhatItMad
     const std::string path = folder + "/expressions.vqm";
     {
         std::ofstream out(path, std::ios::binary);
-        out << "scene { \"stage\"\n  frames { 10 }\n"
+        out << "scene { \"stage\"\n  frames { 10 }\n  camera { \"eye\" loc { (0 0 100) } }\n"
                "  null { \"a\" controller { \"scale\" track { floatkey { 0 1 } floatkey { 9 4 } } } }\n"
                "  null { \"b\" controller { \"position\" script { \"$position = (frame () * 2.0, 0, 0);\" } }\n"
                "    controller { \"scale\" script { \"float $k; $k = GetAttributeFloat (\\\"a\\\", "
