@@ -3,6 +3,7 @@
 // of a controller expression (GetAttributeFloat and its kin).
 #include "script/ScriptBuiltins.h"
 
+#include "app/AppState.h"
 #include "app/FrameWindow.h"
 #include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
