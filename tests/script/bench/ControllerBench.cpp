@@ -36,6 +36,10 @@ void BM_ControllerExpressionsOneFrame(benchmark::State& state)
             break;
         }
     }
+    // The frame's values come from the expressions.
+    scene->EvaluateAtFrame(7);
+    if (Element* e = scene->FindElement("t5"); !e || e->position.x != 19.0f || e->position.y != 3.5f)
+        state.SkipWithError("the expressions did not set the positions");
     int32_t frame = 0;
     for (auto _ : state) {
         scene->EvaluateAtFrame(frame);
