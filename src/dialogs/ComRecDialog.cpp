@@ -101,7 +101,11 @@ void BaseComRecDialog::Initialize()
     LoadFromComRec();
     CountStatistics();
     FillControls();
+    // The quiet read shows the message of a stored value a field refuses;
+    // what it corrected is not taken: the saved copy is the component as it
+    // is, so that Cancel and Reset give it back unchanged.
     ReadControls(true);
+    LoadFromComRec();
     savedLocation = location;
     savedOrientation = orientation;
     savedLayer = layer;

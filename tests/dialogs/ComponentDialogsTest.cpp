@@ -298,6 +298,15 @@ TEST_F(ComponentDialogs, CubeAndCylinderRefuseOrCorrectTheirCounts)
     EXPECT_EQ(RunCylinderDialog(&cylinder), DIALOG_CANCEL);
     EXPECT_EQ(Messages().back(), "Bad length");
     EXPECT_FLOAT_EQ(cylinder.length, 1.0f);
+
+    // A cylinder stored with 150 is told so as its dialog opens, and Cancel
+    // leaves it as it was.
+    cylinder.latitudeDivisions = 150;
+    plat::Headless().shownBoxes.clear();
+    Script({DialogAction::PressButton(2)});
+    EXPECT_EQ(RunCylinderDialog(&cylinder), DIALOG_CANCEL);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Latitude divisions too large - set to 100"});
+    EXPECT_EQ(cylinder.latitudeDivisions, 150);
 }
 
 TEST_F(ComponentDialogs, MeshAndSubdivisionCheckAngleAndLevels)
@@ -395,6 +404,14 @@ TEST_F(ComponentDialogs, TextSizeBoldAndTheProjectDefaultFont)
     ExpectScriptDone();
     EXPECT_EQ(text.bold, 1);
     EXPECT_EQ(text.size, 240);
+
+    // A size stored below 10 is told as the dialog opens; Cancel keeps it.
+    text.size = 5;
+    plat::Headless().shownBoxes.clear();
+    Script({DialogAction::PressButton(2)});
+    EXPECT_EQ(RunTextComDialog(&project, &text), DIALOG_CANCEL);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Size must be >= 10"});
+    EXPECT_EQ(text.size, 5);
 }
 
 TEST_F(ComponentDialogs, GroupGivesItsMembersTheChosenMaterial)
