@@ -13,6 +13,7 @@
 #include "dialogs/MeshDialogs.h"
 #include "dialogs/ModifierComDialog.h"
 #include "dialogs/NamedComDialog.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "dialogs/PathComDialog.h"
 #include "dialogs/PrimitiveDialogs.h"
 #include "dialogs/TextComDialog.h"
@@ -462,6 +463,43 @@ TEST_F(ComponentDialogs, GroupGivesItsMembersTheChosenMaterial)
         container.materials = m->next;
         delete m;
     }
+}
+
+// Ticking "Enable Skinning" gives bone influences at once while both mode
+// buttons stay disabled until the dialog opens again; a malformed scale
+// keeps the dialog open without a word. An empty group offers the default.
+TEST_F(ComponentDialogs, NamedObjectSkinningScaleAndAnEmptyGroup)
+{
+    NamedObjectCom named;
+    named.SetName("n");
+    Script({DialogAction::SetCheck(1031), While([&] {
+                EXPECT_EQ(named.skinningMode, SKINNING_INFLUENCE);
+                EXPECT_FALSE(plat::RunningDialogs().back()->IsEnabled(1062));
+                EXPECT_FALSE(plat::RunningDialogs().back()->IsEnabled(1063));
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunNamedComDialog(&named), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(named.skinningMode, SKINNING_INFLUENCE);
+    Script({DialogAction::TypeText(1136, "abc"), DialogAction::PressButton(1),
+            While([] { EXPECT_EQ(FocusedId(), 1136); }), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunNamedComDialog(&named), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_TRUE(Shown().Opened(1062)->enabled);
+    EXPECT_TRUE(Messages().empty());
+
+    GroupCom group;
+    group.SetName("g");
+    Script({While([] {
+                plat::Dialog* d = plat::RunningDialogs().back();
+                std::string row;
+                d->GetRow(1054, d->GetSelection(1054), &row);
+                EXPECT_EQ(row, " -- default --");
+                EXPECT_TRUE(d->IsEnabled(1054));
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunGroupComDialog(&group), DIALOG_OK);
+    ExpectScriptDone();
 }
 
 TEST_F(ComponentDialogs, ModifierShowsItsParametersAndClampsThem)
