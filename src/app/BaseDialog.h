@@ -116,6 +116,8 @@ public:
     // Mode 0 writes the value ("%.5g" from magnitude 1 on, else the given
     // decimals), mode 1 an empty text, any other mode "***".
     void SetFloatText(int control, int decimals, int mode, float value) const;
+    // The text SetFloatText writes in mode 0.
+    static std::string FloatText(int decimals, float value);
     // 0 with the number; 1 for an empty field (value untouched); 2 for a
     // leading asterisk; -1 when malformed or outside the 32-bit range.
     int ReadInteger(int control, int32_t* value) const;

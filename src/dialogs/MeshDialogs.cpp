@@ -50,7 +50,7 @@ int RunMeshDialog(MeshCom* mesh)
     return result;
 }
 
-int RunSubdivisionDialog(SubDivisionCom* surface)
+int RunSubDivisionDialog(SubDivisionCom* surface)
 {
     if (!surface) return DIALOG_FAILED;
     if (!HasDialogResponder()) {
@@ -82,10 +82,10 @@ namespace {
 float ClampAngle(double a) { return static_cast<float>(a < 0 ? 0 : a > 180 ? 180 : a); }
 
 // The smoothing angle on OK: false after its message, the field focused.
-bool ReadSmoothAngle(const BaseDialog& dialog, float* angle)
+bool ReadSmoothAngle(const BaseComRecDialog& dialog, float* angle)
 {
     double d = 0;
-    if (dialog.ReadDouble(1001, &d) != 0) {
+    if (dialog.ReadShownDouble(1001, 3, *angle, &d) != 0) {
         dialog.FocusControl(1001);
         ShowMessage("Smooth angle: malformed number");
         return false;
@@ -153,15 +153,16 @@ int32_t MeshDialog::HandleEvent(WinEvent* event)
     if (!event) return 0;
     if (event->kind == WE_CONTROL_BLUR && event->code == 1001) {
         double d = 0;
-        if (ReadDouble(1001, &d) != 0) {
+        if (ReadShownDouble(1001, 3, smoothAngle, &d) != 0) {
             FocusControl(1001);
             return 1;
         }
+        // Leaving the field unchanged draws nothing: a large mesh takes a while.
         if (std::isnan(d) || static_cast<float>(d) != smoothAngle) {
             smoothAngle = ClampAngle(d);
             meshCom->SetSmoothAngle(smoothAngle);
+            redrawPending = true;
         }
-        redrawPending = true;
         RedrawStep();
         return 0;
     }

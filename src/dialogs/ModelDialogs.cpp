@@ -30,7 +30,7 @@ public:
     bool EditCube(CubeCom* cube) override { return Confirmed(RunCubeDialog(cube)); }
     bool EditCylinder(CylinderCom* cylinder) override { return Confirmed(RunCylinderDialog(cylinder)); }
     bool EditMesh(MeshCom* mesh) override { return Confirmed(RunMeshDialog(mesh)); }
-    bool EditSubdivision(SubDivisionCom* surface) override { return Confirmed(RunSubdivisionDialog(surface)); }
+    bool EditSubdivision(SubDivisionCom* surface) override { return Confirmed(RunSubDivisionDialog(surface)); }
     bool EditGroup(GroupCom* group) override { return Confirmed(RunGroupComDialog(group)); }
     bool EditImage(ImageCom* image) override { return Confirmed(RunImageDialog(image)); }
     bool EditModifier(ModifierCom* modifier) override { return Confirmed(RunModifierComDialog(modifier)); }

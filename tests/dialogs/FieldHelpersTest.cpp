@@ -1,6 +1,7 @@
 // The field helpers every dialog reads and writes its controls with, on a
 // template that has the number, colour and combo fields they name.
 #include "DialogScriptFixture.h"
+#include "MaterialDialogDoubles.h"
 #include "app/AppState.h"
 #include "app/BaseDialog.h"
 #include "app/DialogRunner.h"
@@ -34,33 +35,6 @@ public:
     Probe() : BaseDialog("EditBone") {}
     EditableScreen* document = nullptr;
     EditableScreen* MaterialDocument() const override { return document; }
-};
-
-// The material dialog as the user answers it: it sees the material and the
-// list its name is checked against, and may rename it.
-class MaterialDialogDouble : public MaterialDialogRunner {
-public:
-    int Run(Material* material, bool* renamed, std::string* oldName, bool*, Material* nameList) override
-    {
-        shownNames.push_back(material->name);
-        lists.push_back(nameList);
-        if (!newName.empty()) {
-            *oldName = material->name;
-            material->name = newName;
-            *renamed = true;
-        }
-        return answer;
-    }
-    int answer = 1;
-    std::string newName;
-    std::vector<std::string> shownNames;
-    std::vector<Material*> lists;
-};
-
-class OpenListDouble : public OpenUndoListSource {
-public:
-    UndoList* OpenList() override { return &list; }
-    UndoList list;
 };
 
 std::vector<std::string> Records(const UndoList& list)
