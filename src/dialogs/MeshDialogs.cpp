@@ -157,12 +157,12 @@ int32_t MeshDialog::HandleEvent(WinEvent* event)
             FocusControl(1001);
             return 1;
         }
-        // Leaving the field unchanged draws nothing: a large mesh takes a while.
         if (std::isnan(d) || static_cast<float>(d) != smoothAngle) {
             smoothAngle = ClampAngle(d);
             meshCom->SetSmoothAngle(smoothAngle);
-            redrawPending = true;
         }
+        // Leaving the angle field redraws the views, changed or not.
+        redrawPending = true;
         RedrawStep();
         return 0;
     }

@@ -57,10 +57,11 @@ TEST_F(MeshDialogRedraws, ALiveEditDrawsTheViewsOncePerChange)
     plat::Headless().QueueDialogActions(script);
     EXPECT_EQ(RunMeshDialog(&mesh), DIALOG_CANCEL);
     EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-    // The angle, the location, the angle again as it was, an orientation as
-    // shown, another angle.
-    EXPECT_EQ(draws, (std::vector<int>{1, 2, 2, 2, 3}));
-    EXPECT_EQ(frame->graphicsRedraws - before, 4) << "Cancel shows the mesh put back";
+    // The angle, the location, the angle again as it was (leaving the angle
+    // field redraws, changed or not), an orientation as shown (nothing),
+    // another angle: one redraw each.
+    EXPECT_EQ(draws, (std::vector<int>{1, 2, 3, 3, 4}));
+    EXPECT_EQ(frame->graphicsRedraws - before, 5) << "Cancel shows the mesh put back";
     EXPECT_EQ(mesh.smoothAngle, angle);
     SetDialogResponder(saved);
     SetScreenDrawer(nullptr);
