@@ -340,6 +340,18 @@ bool ScriptObject::Step()
         return false;
     }
     while (!nextStatement && depth > 0) {
+        // A loop whose round ended starts the next one in the same entry.
+        ScriptCommand* first = nullptr;
+        if (currentBlock && !breakPending && !returnPending && currentBlock->NextRound(this, &first)) {
+            if (errorCount > 0) {
+                DebugPrint("error in script - execution terminated.\n");
+                return false;
+            }
+            nextStatement = first;
+            if (first) break;
+            PopControl(false);
+            continue;
+        }
         PopControl();
         // An error of an ending block or call (a function without its
         // result) ends the run like an error of the statement.
@@ -375,7 +387,7 @@ bool ScriptObject::PushCall(ScriptCommand* body, SCFunction* call)
     return true;
 }
 
-void ScriptObject::PopControl()
+void ScriptObject::PopControl(bool tellBlock)
 {
     if (depth == 0) {
         ScriptInternalError(this, "attempt to pop empty empty control stack");
@@ -388,7 +400,7 @@ void ScriptObject::PopControl()
     currentBlock = savedBlock[depth];
     currentCall = savedCall[depth];
     nextStatement = currentStatement ? currentStatement->next : nullptr;
-    if (block) block->EndBlock(this);
+    if (block && tellBlock) block->EndBlock(this);
     if (call) call->EndCall(this);
 }
 

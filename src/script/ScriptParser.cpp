@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -110,13 +111,21 @@ ScriptCommand* ParseBody(ParserContext* c)
     return block;
 }
 
-// The loop body, with the loop depth raised while it is read.
+// The loop body, with the loop depth raised while it is read. A body that
+// is a plain block gives the loop its list: the loop's own entry on the
+// control stack holds it, so a round takes no step and no entry for the
+// block itself.
 ScriptCommand* ParseLoopBody(ParserContext* c)
 {
     c->loopDepth++;
     ScriptCommand* body = ParseBody(c);
     c->loopDepth--;
-    return body;
+    auto* block = dynamic_cast<CompoundCommand*>(body);
+    if (!block || typeid(*block) != typeid(CompoundCommand) || block->functionBody || !block->body) return body;
+    ScriptCommand* list = block->body;
+    block->body = nullptr;
+    delete block;
+    return list;
 }
 
 SCExpr* ParseRefusingHoist(ParserContext* c, const char* why)
