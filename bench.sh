@@ -163,7 +163,7 @@ END {
 if [[ BM_ScriptLoopFromText =~ $filter ]] && [ -x build/bench/tests/script/bench/bench_script ]; then
     echo ""
     : >"$json"
-    build/bench/tests/script/bench/bench_script --benchmark_filter='^BM_ScriptLoopFromText$' \
+    build/bench/tests/script/bench/bench_script --benchmark_filter='^BM_ScriptLoopFromText/' \
         --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1 || true
     lua_loop='local s, i = 0, 0
 local t = os.clock()
@@ -186,7 +186,11 @@ print(time.process_time() - t)'
     done
     python3 - "$json" "${lua[*]}" "${python[*]}" <<'PY'
 import json, statistics, sys
-runs = [b for b in json.load(open(sys.argv[1])).get("benchmarks", [])
+try:
+    results = json.load(open(sys.argv[1]))
+except ValueError:
+    results = {}
+runs = [b for b in results.get("benchmarks", [])
         if b.get("run_type") == "iteration" and b["name"].startswith("BM_ScriptLoopFromText")]
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 ours = [b["cpu_time"] * scale[b["time_unit"]] for b in runs]

@@ -2,7 +2,8 @@
 // locals, nested loops of every kind, branches, calls and expressions of
 // every operator level) compiled from its text; and what the first
 // compilation of a program run costs more than the next, which builds the
-// built-in tables: measured in a process of its own each time.
+// built-in tables: measured in a process of its own each time. Both count
+// the compiling thread's CPU time.
 #include "ScriptBenchText.h"
 
 #include "foundation/Trace.h"
@@ -10,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,16 +59,28 @@ std::string GeneratedScript(int32_t lines)
 
 namespace {
 
-double CompileSeconds(const std::string& text)
+// This thread's CPU time: on a shared machine the wall clock counts the
+// other programs' turns too.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Compiles into a new script, kept in *kept when given (so that a next
+// compilation takes fresh memory as this one did, not the memory it freed).
+double CompileSeconds(const std::string& text, std::unique_ptr<ScriptObject>* kept = nullptr)
 {
     auto script = std::make_unique<ScriptObject>();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     const bool good = script->CompileString(text.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     if (!good) {
         std::fprintf(stderr, "the generated script does not compile\n");
         std::exit(1);
     }
+    if (kept) *kept = std::move(script);
     return seconds;
 }
 
@@ -116,8 +129,12 @@ int FirstCompilationChild()
 {
     TraceFlags = 0;
     const std::string text = GeneratedScript(kGeneratedLines);
-    const double first = CompileSeconds(text);
-    const double later = CompileSeconds(text);
+    // Both compilations keep their scripts: each takes new memory from the
+    // system, and the difference is what the first does more (the built-in
+    // tables, code and data touched for the first time).
+    std::unique_ptr<ScriptObject> one, two;
+    const double first = CompileSeconds(text, &one);
+    const double later = CompileSeconds(text, &two);
     std::printf("%.9f %.9f\n", first, later);
     return 0;
 }
