@@ -41,8 +41,7 @@ void BaseDialog::FillChoiceList(int list, const std::vector<std::string>& rows) 
 {
     plat::Dialog* d = RunningDialog();
     if (!d) return;
-    d->ResetRows(list);
-    for (const std::string& row : rows) d->AddRow(list, row);
+    d->SetRows(list, rows);
     d->Focus(list);
 }
 

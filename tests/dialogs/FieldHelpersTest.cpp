@@ -15,6 +15,7 @@
 #include "model/UndoList.h"
 #include "model/UndoMaterial.h"
 #include "platform/Dialog.h"
+#include "platform/Drawing2D.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,42 @@ TEST_F(FieldHelpers, CountsBytesAndColoursAreWrittenAndRead)
         EXPECT_EQ(a, 255);
         dialog.SetControlText(1012, "");
         EXPECT_EQ(dialog.ReadColorFields(&r, &g, &b, &a), -1) << "fields that disagree";
+    });
+}
+
+// The frame is drawn on the dialog round the control, with a pixel of face
+// between; the control's own picture is left alone. Off erases it.
+TEST_F(FieldHelpers, ControlFrameLiesTwoPixelsOutsideTheControl)
+{
+    Probe dialog;
+    Open(dialog, [&](plat::Dialog& d) {
+        plat::Window* control = d.ControlWindow(1010);
+        ASSERT_NE(control, nullptr);
+        const plat::Rect r = control->rect;
+        auto pixel = [&](int x, int y) {
+            const plat::PixelRows rows = plat::GetWindowPicture(d.GetWindow());
+            EXPECT_TRUE(rows.Valid());
+            if (!rows.Valid()) return 0xFFFFFFFFu;
+            const uint8_t* p = rows.At(x, rows.height - 1 - y);
+            return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+        };
+        const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+        struct Spot {
+            int x, y;
+            bool onFrame;
+        };
+        const Spot spots[] = {
+            {r.left - 2, r.top - 2, true},      {r.right + 1, r.bottom + 1, true}, {r.left - 2, midY, true},
+            {r.right + 1, midY, true},          {midX, r.top - 2, true},           {midX, r.bottom + 1, true},
+            {r.left - 1, midY, false},          {r.right, midY, false},            {midX, r.top - 1, false},
+            {midX, r.bottom, false},            {r.left, r.top, false},            {r.left - 3, midY, false},
+        };
+        dialog.DrawControlFrame(1010, true);
+        for (const Spot& s : spots)
+            EXPECT_EQ(pixel(s.x, s.y), s.onFrame ? 0u : kDialogFaceColour) << s.x << "," << s.y;
+        EXPECT_FALSE(plat::GetWindowPicture(control).Valid()) << "the control's own picture is not drawn";
+        dialog.DrawControlFrame(1010, false);
+        for (const Spot& s : spots) EXPECT_EQ(pixel(s.x, s.y), kDialogFaceColour) << s.x << "," << s.y;
     });
 }
 
