@@ -7,14 +7,20 @@
 #                            playback the playback figures, measure_startup
 #                            the start-up one)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
-# benchmark only.
+# benchmark only; Lua 5.4 and Python 3 run the script loop's comparison as
+# programs of their own, linked into nothing.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 kx_install_packages
-if ! dpkg-query -W -f='${Status}' libosd-dev 2>/dev/null | grep -q "install ok installed"; then
+need=()
+for package in libosd-dev lua5.4; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || need+=("$package")
+done
+[ -x /usr/bin/python3 ] || need+=(python3)
+if [ ${#need[@]} -gt 0 ]; then
     sudo=""; [ "$(id -u)" != 0 ] && sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends libosd-dev
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 kx_build build/bench Release -DKX_SANITIZE=OFF -DKX_TESTS=ON >/dev/null
 
@@ -148,6 +154,58 @@ END {
         }
     }
 }' "$csv"
+
+# The script loop (10^7 rounds of two assignments) beside the same while loop
+# in Lua 5.4 with local variables and in Python 3 (in a function, so its
+# variables are locals too), each by the system interpreter, five runs each.
+# Each side times its own loop in process CPU time, so start-up and a busy
+# machine stay out of the figures.
+if [[ BM_ScriptLoopFromText =~ $filter ]] && [ -x build/bench/tests/script/bench/bench_script ]; then
+    echo ""
+    : >"$json"
+    build/bench/tests/script/bench/bench_script --benchmark_filter='^BM_ScriptLoopFromText/' \
+        --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1 || true
+    lua_loop='local s, i = 0, 0
+local t = os.clock()
+while i < 10000000 do s = s + i; i = i + 1 end
+print(os.clock() - t)'
+    python_loop='import time
+def run():
+    s = 0
+    i = 0
+    while i < 10000000:
+        s = s + i
+        i = i + 1
+t = time.process_time()
+run()
+print(time.process_time() - t)'
+    lua=() python=()
+    for run in 1 2 3 4 5; do
+        lua+=("$(lua5.4 -e "$lua_loop")")
+        python+=("$(/usr/bin/python3 -c "$python_loop")")
+    done
+    python3 - "$json" "${lua[*]}" "${python[*]}" <<'PY'
+import json, statistics, sys
+try:
+    results = json.load(open(sys.argv[1]))
+except ValueError:
+    results = {}
+runs = [b for b in results.get("benchmarks", [])
+        if b.get("run_type") == "iteration" and b["name"].startswith("BM_ScriptLoopFromText")]
+scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+ours = [b["cpu_time"] * scale[b["time_unit"]] for b in runs]
+lua = [float(x) for x in sys.argv[2].split()]
+python = [float(x) for x in sys.argv[3].split()]
+print("script loop, 10^7 rounds of two assignments, process CPU seconds of 5 runs (min, median):")
+for name, times in (("Kestrix script", ours), ("Lua 5.4", lua), ("Python 3", python)):
+    if times:
+        print("  %-16s %7.3f %7.3f" % (name, min(times), statistics.median(times)))
+if ours and lua and python:
+    ratio = statistics.median(ours) / statistics.median(lua)
+    below = statistics.median(ours) < statistics.median(python)
+    print("  medians: %.2f x Lua (aim 2, bar 3), %s Python" % (ratio, "below" if below else "NOT below"))
+PY
+fi
 
 # Resident memory after opening and closing a large project.
 if [ -x build/bench/tests/projectfile/bench/measure_resident ] && [[ measure_resident =~ $filter ]]; then

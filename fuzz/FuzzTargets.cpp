@@ -3,6 +3,7 @@
 #include "anim/sound/SoundMetaData.h"
 #include "foundation/GPScan.h"
 #include "foundation/OSLayer.h"
+#include "foundation/Trace.h"
 #include "model/Bitmap.h"
 #include "model/BmpFile.h"
 #include "model/ImageFileSupport.h"
@@ -16,6 +17,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "projectfile/ProjectFile.h"
+#include "script/ScriptObject.h"
 
 #include <climits>
 #include <cstdio>
@@ -32,13 +34,16 @@
 namespace {
 
 // The readers take paths: each input goes through a scratch file in a folder
-// of this process's own, in memory-backed storage when there is some.
+// of this process's own, in memory-backed storage when there is some (or in
+// the folder KX_FUZZ_SCRATCH names, which run.sh makes and removes).
 const std::string& ScratchFolder()
 {
     static std::string folder;
     if (folder.empty()) {
         const char* shm = "/dev/shm";
-        folder = std::string(access(shm, W_OK) == 0 ? shm : "/tmp") + "/kestrix-fuzz-" + std::to_string(getpid());
+        const char* given = std::getenv("KX_FUZZ_SCRATCH");
+        std::string parent = given && *given ? given : access(shm, W_OK) == 0 ? shm : "/tmp";
+        folder = parent + "/kestrix-fuzz-" + std::to_string(getpid());
         mkdir(folder.c_str(), 0700);
         std::atexit([] {
             std::error_code ignored;
@@ -191,6 +196,148 @@ void RunWav(const uint8_t* data, size_t size)
     format.SampleRange(file.get(), 0, 30000, &lo, &hi);
 }
 
+// ---- Scripts ----------------------------------------------------------------
+
+// The text of an input: its bytes up to the first zero byte, as the compiler
+// takes a C string.
+std::string ScriptText(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size).c_str();
+}
+
+// A controller expression's channel: a first line "// name" names it (so a
+// seed stays a valid script), else "position"; the value kind follows the
+// length, so that every kind meets every text now and then.
+void ControllerChannel(const std::string& text, std::string* name, int32_t* kind)
+{
+    *name = "position";
+    if (text.compare(0, 2, "//") == 0) {
+        const size_t end = text.find('\n');
+        *name = text.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+        const size_t first = name->find_first_not_of(' ');
+        name->erase(0, first == std::string::npos ? name->size() : first);
+    }
+    *kind = static_cast<int32_t>(text.size() % 4);
+}
+
+// The listing is formatted and written as a user would see it; the fuzzers
+// send standard error nowhere (-close_fd_mask=2) and keep their own reports.
+struct ScriptConsole {
+    ScriptConsole() : saved(TraceFlags) { TraceFlags = TRACE_CONSOLE; }
+    ~ScriptConsole() { TraceFlags = saved; }
+    int32_t saved;
+};
+
+void RunScript(const uint8_t* data, size_t size)
+{
+    const std::string text = ScriptText(data, size);
+    ScriptConsole console;
+    {
+        ScriptObject plain;
+        plain.CompileString(text.c_str());
+        // A second compilation into the same object: a failed one keeps the
+        // program of the first, a good one replaces it.
+        plain.CompileString(text.c_str());
+    }
+    std::string channel;
+    int32_t kind = 0;
+    ControllerChannel(text, &channel, &kind);
+    std::unique_ptr<ScriptObject> expression(NewControllerScript());
+    expression->SetControllerName(channel.c_str(), kind);
+    expression->CompileString(text.c_str());
+    ForgetBoxes();
+}
+
+// Steps of one run in the fuzzers. The full budget would spend the fuzzing
+// time in the endless loops every mutator finds at once; a small one still
+// ends them through the same check, and a run that takes the fuzzer's
+// timeout within it has a step whose cost the budget does not bound.
+constexpr int64_t kFuzzStepBudget = 50000;
+
+// A working folder that holds nothing and is emptied after every run: a
+// relative name a script opens lands there. (The fuzzers also confine every
+// write of the process to the scratch folder, fuzz/FuzzSandbox.h.)
+class RunFolder {
+public:
+    RunFolder()
+    {
+        folder = ScratchFolder() + "/run";
+        mkdir(folder.c_str(), 0700);
+        std::error_code ignored;
+        previous = std::filesystem::current_path(ignored);
+        entered = chdir(folder.c_str()) == 0;
+    }
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        if (entered) std::filesystem::current_path(previous, ignored);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+    bool Entered() const { return entered; }
+
+private:
+    std::string folder;
+    std::filesystem::path previous;
+    bool entered = false;
+};
+
+// A small project made current, as the program has one at start-up: an
+// object in its editor.
+class RunProject {
+public:
+    RunProject() : previous(CurrentProject)
+    {
+        project = NewUntitledProject();
+        if (!project) return;
+        if (EditableScreen* object = project->NewObject()) project->SelectObject(object);
+        SetCurrentProject(project);
+    }
+    ~RunProject()
+    {
+        if (project) CloseProject(project);
+        if (previous) SetCurrentProject(previous);
+    }
+    bool Made() const { return project != nullptr; }
+
+private:
+    Project* previous;
+    Project* project = nullptr;
+};
+
+void RunScriptRun(const uint8_t* data, size_t size)
+{
+    const std::string text = ScriptText(data, size);
+    RunFolder folder;
+    if (!folder.Entered()) return;
+    RunProject project;
+    if (!project.Made()) return;
+    ScriptConsole console;
+    {
+        ScriptObject plain;
+        plain.stepBudget = kFuzzStepBudget;
+        if (plain.CompileString(text.c_str())) plain.Run();
+    }
+    // The same text as a controller expression, run twice as a controller
+    // runs it at every evaluation, its result read each time.
+    std::string channel;
+    int32_t kind = 0;
+    ControllerChannel(text, &channel, &kind);
+    std::unique_ptr<ScriptObject> expression(NewControllerScript());
+    expression->SetControllerName(channel.c_str(), kind);
+    expression->stepBudget = kFuzzStepBudget;
+    if (expression->CompileString(text.c_str())) {
+        for (int run = 0; run < 2; run++) {
+            expression->Run();
+            (void)expression->GetIntResult();
+            (void)expression->GetFloatResult();
+            (void)expression->GetFloat3Result();
+            (void)expression->GetQuaternionResult();
+        }
+    }
+    ForgetBoxes();
+}
+
 } // namespace
 
 const FuzzTarget FuzzTargets[] = {
@@ -202,6 +349,8 @@ const FuzzTarget FuzzTargets[] = {
     {"jpeg", RunJPEG},
     {"settings", RunSettings},
     {"wav", RunWav},
+    {"script", RunScript},
+    {"scriptrun", RunScriptRun, true},
     {nullptr, nullptr},
 };
 
@@ -211,6 +360,8 @@ const FuzzTarget* FindFuzzTarget(const char* name)
         if (std::strcmp(target->name, name) == 0) return target;
     return nullptr;
 }
+
+const char* FuzzScratchFolder() { return ScratchFolder().c_str(); }
 
 void PrepareFuzzing()
 {

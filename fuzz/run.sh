@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes one reader for a number of seconds under AddressSanitizer and
 # UndefinedBehaviorSanitizer:  fuzz/run.sh TARGET SECONDS [JOBS]
-# Targets: projectfile gpscan bmp gif png jpeg settings wav. Crashing inputs land in
+# Targets: projectfile gpscan bmp gif png jpeg settings wav script scriptrun.
+# Crashing inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/data/fuzz/TARGET/ once
 # its cause is fixed, where the replay test reads it on every test run.
 set -euo pipefail
@@ -28,17 +29,34 @@ cmake --build build/fuzz --target "fuzz_$target"
 corpus=build/fuzz/corpus/$target
 artifacts=build/fuzz/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
+# The two script targets share their seeds and dictionary.
+family=$target
+[ "$target" = scriptrun ] && family=script
 seeds=()
-for dir in fuzz/seeds/$target tests/data/fuzz/$target; do
+for dir in fuzz/seeds/$family tests/data/fuzz/$target; do
     [ -d "$dir" ] && seeds+=("$dir")
 done
+dict=()
+[ -f "fuzz/dict/$family.dict" ] && dict=(-dict="fuzz/dict/$family.dict")
+# Scratch files of this run's processes (a fenced fuzzer cannot remove its
+# own folder), removed at the end.
+scratch=${TMPDIR:-/tmp}
+[ -w /dev/shm ] && scratch=/dev/shm
+KX_FUZZ_SCRATCH=$(mktemp -d "$scratch/kestrix-fuzz-run.XXXXXX")
+export KX_FUZZ_SCRATCH
+trap 'rm -rf "$KX_FUZZ_SCRATCH"' EXIT
 export KESTRIX_HEADLESS=1
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 parallel=()
-# More than one job: libFuzzer's job logs go to fuzz-N.log in the current folder.
+# More than one job: libFuzzer's job logs go to fuzz-N.log in the current
+# folder, one of each target's own (build/fuzz/logs/TARGET), so that targets
+# fuzzed at the same time keep their logs apart.
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+root=$PWD
+logs=build/fuzz/logs/$target
+mkdir -p "$logs"
 # Limits per input. Project files need room to grow: nesting thousands deep
 # and lists past their first 1,024 records take a few hundred KB (the seeds
 # are up to about 240 KB). A read of that size takes well under a second, so
@@ -55,7 +73,20 @@ case $target in
     # 1 MB at a time, never more than the file holds: no input needs a block
     # of more (the limit leaves room for the program's own start).
     wav) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=16) ;;
+    # A text compiles in milliseconds. A run takes at most 50,000 steps (the
+    # target's budget, which long strings and large arrays spend faster) and
+    # its declared arrays, at most the script's 1 GiB, made at its start and
+    # slow to make under the sanitizers: three runs of an input that take 25
+    # seconds have a step of unbounded cost.
+    script) limits=(-timeout=10 -rss_limit_mb=1024 -max_len=65536) ;;
+    scriptrun) limits=(-timeout=25 -rss_limit_mb=3072 -max_len=65536) ;;
 esac
-"build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
-    "${parallel[@]}" -print_final_stats=1 -close_fd_mask=1 \
-    -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}"
+# The script listing goes to standard error; the fuzzer keeps its own reports.
+closed=1
+case $target in script | scriptrun) closed=3 ;; esac
+dict=("${dict[@]/#-dict=/-dict=$root/}")
+seeds=("${seeds[@]/#/$root/}")
+cd "$logs"
+"$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
+    "${parallel[@]}" "${dict[@]}" -print_final_stats=1 -close_fd_mask=$closed \
+    -artifact_prefix="$root/$artifacts/" "$root/$corpus" "${seeds[@]}"

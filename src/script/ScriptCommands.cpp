@@ -8,6 +8,7 @@ namespace {
 // Evaluates a condition into a temporary: true when its int payload is not 0.
 bool TestCondition(ScriptObject* script, SCExpr* condition)
 {
+    if (condition->type == ST_INT) return condition->EvalInt(script) != 0;
     ScriptValue v;
     condition->Eval(script, &v);
     const bool truth = v.payload[0] != 0;
@@ -77,6 +78,13 @@ bool DoWhileCommand::Execute(ScriptObject* script)
 {
     if (body) script->PushControl(body, this);
     else EndBlock(script); // an empty body ends at once
+    return true;
+}
+
+bool WhileCommand::NextRound(ScriptObject* script, ScriptCommand** first)
+{
+    script->continuePending = false;
+    *first = TestCondition(script, condition) && body ? body : nullptr;
     return true;
 }
 
@@ -190,14 +198,8 @@ bool ForLoopCommand::Execute(ScriptObject* script)
     return true;
 }
 
-bool ForLoopCommand::EndBlock(ScriptObject* script)
+bool ForLoopCommand::Advance(ScriptObject* script)
 {
-    script->continuePending = false;
-    if (script->breakPending) {
-        script->breakPending = false;
-        return true;
-    }
-    if (script->returnPending) return true;
     // The body may have changed the variable: the step adds to its value now.
     ScriptValue v;
     variable->Eval(script, &v);
@@ -207,7 +209,7 @@ bool ForLoopCommand::EndBlock(ScriptObject* script)
         // A current value that wrapped past the end ends the loop.
         if ((iStep > 0 && iCurrent < now) || (iStep < 0 && iCurrent > now)) {
             v.Release();
-            return true;
+            return false;
         }
     } else {
         const float now = v.type == ST_INT ? static_cast<float>(v.Int()) : v.Float();
@@ -215,7 +217,25 @@ bool ForLoopCommand::EndBlock(ScriptObject* script)
     }
     v.Release();
     StoreCurrent(script);
-    if (Continues() && body) script->PushControl(body, this);
+    return Continues() && body;
+}
+
+bool ForLoopCommand::NextRound(ScriptObject* script, ScriptCommand** first)
+{
+    script->continuePending = false;
+    *first = Advance(script) ? body : nullptr;
+    return true;
+}
+
+bool ForLoopCommand::EndBlock(ScriptObject* script)
+{
+    script->continuePending = false;
+    if (script->breakPending) {
+        script->breakPending = false;
+        return true;
+    }
+    if (script->returnPending) return true;
+    if (Advance(script)) script->PushControl(body, this);
     return true;
 }
 
@@ -223,6 +243,16 @@ bool ForLoopCommand::EndBlock(ScriptObject* script)
 
 bool AssignCommand::Execute(ScriptObject* script)
 {
+    // An int into an int variable: the value first, then the store, as below.
+    if (target->type == ST_INT && value->type == ST_INT) {
+        const int32_t i = value->EvalInt(script);
+        if (target->StoreInt(i)) return true;
+        ScriptValue v;
+        v.type = ST_INT;
+        v.SetInt(i);
+        target->Store(script, &v);
+        return true;
+    }
     ScriptValue v;
     value->Eval(script, &v);
     target->Store(script, &v);

@@ -24,6 +24,17 @@ public:
     virtual bool Execute(ScriptObject* script) = 0;
     // A list this statement pushed has ended.
     virtual bool EndBlock(ScriptObject* script) { (void)script; return true; }
+    // A list this loop pushed has ended without break or return. True when
+    // the loop decides here: *first is the first statement of its next
+    // round, which runs in the same control-stack entry, or null when the
+    // loop is done (its entry is then popped without EndBlock). False for
+    // statements that are no such loop: EndBlock decides.
+    virtual bool NextRound(ScriptObject* script, ScriptCommand** first)
+    {
+        (void)script;
+        (void)first;
+        return false;
+    }
 
     ScriptCommand* next = nullptr;
     int32_t line = 0;
@@ -68,6 +79,7 @@ public:
     const char* GetName() const override { return "'while'"; }
     bool Execute(ScriptObject* script) override;
     bool EndBlock(ScriptObject* script) override;
+    bool NextRound(ScriptObject* script, ScriptCommand** first) override;
 
     SCExpr* condition;
 };
@@ -104,6 +116,7 @@ public:
     const char* GetName() const override { return "'forloop'"; }
     bool Execute(ScriptObject* script) override;
     bool EndBlock(ScriptObject* script) override;
+    bool NextRound(ScriptObject* script, ScriptCommand** first) override;
 
     SCVariable* variable;
     SCExpr* start;
@@ -116,6 +129,8 @@ public:
 private:
     bool Continues() const;
     void StoreCurrent(ScriptObject* script);
+    // Steps the variable on from its value now; false when the loop ends.
+    bool Advance(ScriptObject* script);
 };
 
 class AssignCommand : public ScriptCommand {

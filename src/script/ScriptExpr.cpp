@@ -63,19 +63,34 @@ SCConst* SCConst::MakeString(const char* text)
     }
 }
 
-void SCConst::Eval(ScriptObject*, ScriptValue* out)
+int32_t SCExpr::EvalInt(ScriptObject* script)
+{
+    ScriptValue v;
+    Eval(script, &v);
+    const int32_t i = v.Int();
+    v.Release();
+    return i;
+}
+
+void SCConst::Eval(ScriptObject* script, ScriptValue* out)
 {
     out->type = value.type;
     std::memcpy(out->payload, value.payload, sizeof out->payload);
-    if (value.type == ST_STRING) out->SetPointer(ScriptDupString(value.String()));
+    if (value.type == ST_STRING) {
+        out->SetPointer(ScriptDupString(value.String()));
+        script->ChargeString(*out);
+    }
 }
 
-void SCVariable::Eval(ScriptObject*, ScriptValue* v)
+void SCVariable::Eval(ScriptObject* script, ScriptValue* v)
 {
     if (!symbol) return;
     v->type = symbol->type;
     std::memcpy(v->payload, symbol->value, sizeof v->payload);
-    if (symbol->type == ST_STRING) v->SetPointer(ScriptDupString(static_cast<const char*>(LoadStoredPointer(symbol->value))));
+    if (symbol->type == ST_STRING) {
+        v->SetPointer(ScriptDupString(static_cast<const char*>(LoadStoredPointer(symbol->value))));
+        script->ChargeString(*v);
+    }
 }
 
 bool SCVariable::GetAddress(ScriptObject* script, SCAddress* address)
@@ -115,6 +130,7 @@ void SCVariable::Store(ScriptObject* script, ScriptValue* v)
 SCMember::SCMember(SCExpr* object, SCMemberData* member) : SCVariable(nullptr), member(member), objectExpr(object)
 {
     type = member->type;
+    plain = false;
 }
 
 bool SCMember::ObjectUsesCallbacks() const
@@ -144,12 +160,14 @@ void SCMember::Eval(ScriptObject* script, ScriptValue* v)
         if (!ObjectUsesCallbacks()) {
             SCAddress address;
             if (GetAddress(script, &address)) v->LoadFrom(address);
+            script->ChargeString(*v);
             return;
         }
         ScriptValue object;
         objectExpr->Eval(script, &object);
         SCAddress address;
         if (MemberInPayload(&object, member, &address)) v->LoadFrom(address);
+        script->ChargeString(*v);
         object.Release();
         return;
     }
@@ -189,6 +207,7 @@ SCArrayIndex::SCArrayIndex(SCVariable* array, SCExpr* subscript)
     : SCVariable(nullptr), array(array), subscript(subscript), elementSize(ScriptStorageSize(array->GetType()))
 {
     type = array->GetType();
+    plain = false;
 }
 
 bool SCArrayIndex::GetAddress(ScriptObject* script, SCAddress* address)
@@ -220,6 +239,7 @@ void SCArrayIndex::Eval(ScriptObject* script, ScriptValue* v)
     }
     SCAddress address;
     if (GetAddress(script, &address)) v->LoadFrom(address);
+    script->ChargeString(*v);
 }
 
 void SCArrayIndex::AssignUsingFunInterface(ScriptObject* script, ScriptValue*)

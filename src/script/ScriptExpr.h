@@ -28,6 +28,10 @@ public:
     virtual int32_t GetExprKind() const { return EXPR_OTHER; }
     virtual bool IsLValue() const { return false; }
     virtual void Eval(ScriptObject* script, ScriptValue* value) = 0;
+    // The int an expression of static type ST_INT gives, as Eval would give
+    // it; the nodes that loops and counters spend their time in answer
+    // without a value record.
+    virtual int32_t EvalInt(ScriptObject* script);
 
     int32_t type; // the static type; ST_ERROR marks a failed type check
 };
@@ -42,6 +46,7 @@ public:
     static SCConst* MakeString(const char* text);
     int32_t GetExprKind() const override { return EXPR_CONST; }
     void Eval(ScriptObject* script, ScriptValue* out) override;
+    int32_t EvalInt(ScriptObject*) override { return value.Int(); }
 
     ScriptValue value;
 };
@@ -52,6 +57,10 @@ public:
     int32_t GetExprKind() const override { return EXPR_VARIABLE; }
     bool IsLValue() const override { return true; }
     void Eval(ScriptObject* script, ScriptValue* value) override;
+    int32_t EvalInt(ScriptObject* script) override
+    {
+        return plain && symbol ? static_cast<int32_t>(symbol->value[0]) : SCExpr::EvalInt(script);
+    }
 
     // The storage; false (the error reported) when there is none to reach,
     // and then nothing may be read or written.
@@ -72,8 +81,25 @@ public:
     // target is served by them, else through its address (taken now, after
     // the value was evaluated). The value is released either way.
     void Store(ScriptObject* script, ScriptValue* value);
+    // The word a plain int variable keeps its value in (frames of recursive
+    // calls change what it holds, never where it is); null for members,
+    // elements and other types.
+    const uint32_t* IntStorage() const { return plain && symbol && symbol->type == ST_INT ? symbol->value : nullptr; }
+    // Stores an int into a plain int variable that holds no array block;
+    // false, nothing done, for any other target.
+    bool StoreInt(int32_t i)
+    {
+        if (!plain || !symbol || symbol->type != ST_INT || symbol->elements) return false;
+        symbol->value[0] = static_cast<uint32_t>(i);
+        return true;
+    }
 
     SCSymbol* symbol;
+
+protected:
+    // A variable itself, not a member or an element: its value is the
+    // symbol's own storage.
+    bool plain = true;
 };
 
 class SCMember : public SCVariable {

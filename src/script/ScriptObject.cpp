@@ -244,7 +244,7 @@ float ScriptObject::GetFloatResult() const { return HasResultOf(ST_FLOAT) ? resu
 Point3 ScriptObject::GetFloat3Result() const
 {
     if (!HasResultOf(ST_FLOAT3)) return Point3();
-    return Point3(result->Float(0), result->Float(1), result->Float(2));
+    return Point3{result->Float(0), result->Float(1), result->Float(2)};
 }
 
 Quaternion ScriptObject::GetQuaternionResult() const
@@ -420,6 +420,18 @@ bool ScriptObject::Step()
         return false;
     }
     while (!nextStatement && depth > 0) {
+        // A loop whose round ended starts the next one in the same entry.
+        ScriptCommand* first = nullptr;
+        if (currentBlock && !breakPending && !returnPending && currentBlock->NextRound(this, &first)) {
+            if (errorCount > 0) {
+                DebugPrint("error in script - execution terminated.\n");
+                return false;
+            }
+            nextStatement = first;
+            if (first) break;
+            PopControl(false);
+            continue;
+        }
         PopControl();
         // An error of an ending block or call (a function without its
         // result) ends the run like an error of the statement.
@@ -455,7 +467,7 @@ bool ScriptObject::PushCall(ScriptCommand* body, SCFunction* call)
     return true;
 }
 
-void ScriptObject::PopControl()
+void ScriptObject::PopControl(bool tellBlock)
 {
     if (depth == 0) {
         ScriptInternalError(this, "attempt to pop empty empty control stack");
@@ -468,7 +480,7 @@ void ScriptObject::PopControl()
     currentBlock = savedBlock[depth];
     currentCall = savedCall[depth];
     nextStatement = currentStatement ? currentStatement->next : nullptr;
-    if (block) block->EndBlock(this);
+    if (block && tellBlock) block->EndBlock(this);
     if (call) call->EndCall(this);
 }
 

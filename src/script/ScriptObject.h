@@ -9,7 +9,10 @@
 // kScriptRunStepBudget steps; one array takes at most kScriptMaxArrayBytes
 // and all of a script's arrays kScriptMaxTotalArrayBytes (ScriptSymbol.h);
 // a string is at most kScriptMaxStringBytes long (ScriptValue.h); blocks and
-// calls nest at most kControlStackDepth deep.
+// calls nest at most kControlStackDepth deep. A step that copies a string or
+// makes an array block counts one step more for every kScriptBytesPerStep
+// bytes, so the budget bounds the time of a run however long its strings
+// and arrays grow.
 #pragma once
 
 #include "anim/tracks/ControllerScript.h"
@@ -20,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@ constexpr int64_t kScriptRunStepBudget = 100'000'000;
 // A controller expression runs at every evaluation of its channel, many
 // times a frame: its budget is far smaller.
 constexpr int64_t kControllerStepBudget = 1'000'000;
+constexpr uint64_t kScriptBytesPerStep = 256;
 
 // What a run owns besides files: scanners and triangle data, whose types
 // come with their bindings; the script only frees them.
@@ -115,7 +120,10 @@ public:
     bool PushControl(ScriptCommand* first, CompoundCommand* block);
     // The same for a user-function call's body.
     bool PushCall(ScriptCommand* body, SCFunction* call);
-    void PopControl();
+    // Returns to the entry below and tells the block that pushed the entry
+    // (unless tellBlock is false: the block has decided already) and the
+    // call whose body ended.
+    void PopControl(bool tellBlock = true);
 
     // ---- Names and values ----
     SCSymbol* FindVariable(const char* name) const;
@@ -124,6 +132,13 @@ public:
     int32_t ForgetObject(const void* item);
     // A float in [-1, 1]; the same sequence on every run.
     float NextRandom();
+    // Counts the data a step moves against the budget of a run to completion.
+    void ChargeBytes(uint64_t bytes) { stepsLeft -= static_cast<int64_t>(bytes / kScriptBytesPerStep); }
+    // The same for the text of a string value.
+    void ChargeString(const ScriptValue& value)
+    {
+        if (value.type == ST_STRING && value.String()) ChargeBytes(std::strlen(value.String()));
+    }
     // Takes ownership of the value as the result.
     void SetResult(std::unique_ptr<ScriptValue> value);
     const ScriptValue* GetResult() const { return result.get(); }

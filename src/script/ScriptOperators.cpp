@@ -64,6 +64,14 @@ int32_t HandleCompareMode(int32_t t)
 
 int32_t WrapInt32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
+const uint32_t* IntWordOf(SCExpr* e)
+{
+    if (e->type != ST_INT) return nullptr;
+    if (e->GetExprKind() == EXPR_CONST) return static_cast<SCConst*>(e)->value.payload;
+    if (e->GetExprKind() == EXPR_VARIABLE) return static_cast<SCVariable*>(e)->IntStorage();
+    return nullptr;
+}
+
 // Evaluates both operands, left first.
 struct EvaluatedOperands {
     ScriptValue l, r;
@@ -131,6 +139,12 @@ void SCFloat2Int::Eval(ScriptObject* script, ScriptValue* v)
     o.Release();
 }
 
+void SCBinary::FindIntWords()
+{
+    intWord[0] = type == ST_ERROR ? nullptr : IntWordOf(left);
+    intWord[1] = type == ST_ERROR ? nullptr : IntWordOf(right);
+}
+
 // --- Unary --------------------------------------------------------------------------
 
 SCNeg::SCNeg(SCExpr* e) : SCUnary(ST_ERROR, e)
@@ -194,6 +208,7 @@ SCAdd::SCAdd(SCExpr* l, SCExpr* r) : SCBinary(l, r)
     if (l->type == ST_STRING && r->type == ST_STRING) type = ST_STRING;
     else if (l->type == ST_QUATERNION && r->type == ST_QUATERNION) type = ST_QUATERNION;
     else type = UnifyNumericOperands(&left, &right);
+    FindIntWords();
 }
 
 void SCAdd::Eval(ScriptObject* script, ScriptValue* v)
@@ -218,6 +233,7 @@ void SCAdd::Eval(ScriptObject* script, ScriptValue* v)
             v->SetPointer(nullptr);
             break;
         }
+        script->ChargeBytes(na + nb);
         char* joined = static_cast<char*>(std::malloc(na + nb + 1));
         if (!joined) {
             ScriptError(script, "out of memory for a string");
@@ -233,10 +249,18 @@ void SCAdd::Eval(ScriptObject* script, ScriptValue* v)
     }
 }
 
+int32_t SCAdd::EvalInt(ScriptObject* script)
+{
+    if (type != ST_INT) return SCExpr::EvalInt(script);
+    const int32_t a = LeftInt(script);
+    return WrapInt32(int64_t(a) + RightInt(script));
+}
+
 SCSub::SCSub(SCExpr* l, SCExpr* r) : SCBinary(l, r)
 {
     if (l->type == ST_QUATERNION && r->type == ST_QUATERNION) type = ST_QUATERNION;
     else type = UnifyNumericOperands(&left, &right);
+    FindIntWords();
 }
 
 void SCSub::Eval(ScriptObject* script, ScriptValue* v)
@@ -269,6 +293,21 @@ SCMul::SCMul(SCExpr* l, SCExpr* r) : SCBinary(l, r)
     } else {
         type = UnifyNumericOperands(&left, &right);
     }
+    FindIntWords();
+}
+
+int32_t SCSub::EvalInt(ScriptObject* script)
+{
+    if (type != ST_INT) return SCExpr::EvalInt(script);
+    const int32_t a = LeftInt(script);
+    return WrapInt32(int64_t(a) - RightInt(script));
+}
+
+int32_t SCMul::EvalInt(ScriptObject* script)
+{
+    if (type != ST_INT) return SCExpr::EvalInt(script);
+    const int32_t a = LeftInt(script);
+    return WrapInt32(int64_t(a) * RightInt(script));
 }
 
 void SCMul::Eval(ScriptObject* script, ScriptValue* v)
@@ -461,6 +500,7 @@ SCComparison::SCComparison(SCExpr* l, SCExpr* r, bool handlesAllowed) : SCBinary
             type = ST_INT;
             compareMode = unified == ST_INT ? COMPARE_INT : COMPARE_FLOAT;
         }
+        if (compareMode == COMPARE_INT) FindIntWords();
         return;
     }
     if (handlesAllowed && (l->type == r->type || l->type == ST_NULL || r->type == ST_NULL)) {

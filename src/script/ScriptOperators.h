@@ -22,6 +22,18 @@ public:
     }
     SCExpr* left;
     SCExpr* right;
+
+protected:
+    // Where an int operand's value already is, read in place of evaluating
+    // it: an int constant's payload or a plain int variable's storage
+    // (null for every other operand). Set once the operands are final.
+    void FindIntWords();
+    int32_t LeftInt(ScriptObject* script) { return intWord[0] ? static_cast<int32_t>(*intWord[0]) : left->EvalInt(script); }
+    int32_t RightInt(ScriptObject* script)
+    {
+        return intWord[1] ? static_cast<int32_t>(*intWord[1]) : right->EvalInt(script);
+    }
+    const uint32_t* intWord[2] = {};
 };
 
 class SCTrinary : public SCExpr {
@@ -79,9 +91,18 @@ public:
         Name(SCExpr* left, SCExpr* right);                                                                       \
         void Eval(ScriptObject* script, ScriptValue* value) override;                                           \
     };
-KX_SCRIPT_BINARY(SCAdd)
-KX_SCRIPT_BINARY(SCSub)
-KX_SCRIPT_BINARY(SCMul)
+// Sums, differences and products of ints answer EvalInt directly.
+#define KX_SCRIPT_INT_BINARY(Name)                                                                               \
+    class Name : public SCBinary {                                                                               \
+    public:                                                                                                      \
+        Name(SCExpr* left, SCExpr* right);                                                                       \
+        void Eval(ScriptObject* script, ScriptValue* value) override;                                           \
+        int32_t EvalInt(ScriptObject* script) override;                                                          \
+    };
+KX_SCRIPT_INT_BINARY(SCAdd)
+KX_SCRIPT_INT_BINARY(SCSub)
+KX_SCRIPT_INT_BINARY(SCMul)
+#undef KX_SCRIPT_INT_BINARY
 // int division truncates toward zero; -2147483648 / -1 gives -2147483648.
 KX_SCRIPT_BINARY(SCDiv)
 // The remainder takes the dividend's sign; -2147483648 % -1 gives 0.
@@ -115,12 +136,25 @@ protected:
     // The sign of left - right, or the equality of two handles (0 equal).
     virtual bool Decide(int sign) const = 0;
     virtual const char* BadTypeText() const = 0;
+    // The sign of two int operands, evaluated left first.
+    int IntSign(ScriptObject* script)
+    {
+        const int32_t a = LeftInt(script);
+        const int32_t b = RightInt(script);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
 };
 
 #define KX_SCRIPT_COMPARISON(Name, handles, test)                                                              \
     class Name : public SCComparison {                                                                         \
     public:                                                                                                    \
         Name(SCExpr* left, SCExpr* right) : SCComparison(left, right, handles) {}                              \
+        int32_t EvalInt(ScriptObject* script) override                                                         \
+        {                                                                                                      \
+            if (compareMode != COMPARE_INT) return SCExpr::EvalInt(script);                                    \
+            const int sign = IntSign(script);                                                                  \
+            return (test) ? 1 : 0;                                                                             \
+        }                                                                                                      \
                                                                                                                \
     protected:                                                                                                 \
         bool Decide(int sign) const override { return test; }                                                 \

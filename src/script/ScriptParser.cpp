@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -23,6 +24,11 @@ namespace {
 // passes to its parent only once the parent exists.
 using ExprPtr = std::unique_ptr<SCExpr>;
 using CommandPtr = std::unique_ptr<ScriptCommand>;
+// A statement list held whole (a loop body is one).
+struct ListDeleter {
+    void operator()(ScriptCommand* first) const { DeleteCommandList(first); }
+};
+using ListPtr = std::unique_ptr<ScriptCommand, ListDeleter>;
 
 // ConvertExpression over a held expression: the holder keeps the result.
 bool ConvertHeldTo(ParserContext* c, ExprPtr& e, int32_t type)
@@ -112,13 +118,21 @@ ScriptCommand* ParseBody(ParserContext* c)
     return block;
 }
 
-// The loop body, with the loop depth raised while it is read.
+// The loop body, with the loop depth raised while it is read. A body that
+// is a plain block gives the loop its list: the loop's own entry on the
+// control stack holds it, so a round takes no step and no entry for the
+// block itself. What comes back is a list (hold it in a ListPtr).
 ScriptCommand* ParseLoopBody(ParserContext* c)
 {
     c->loopDepth++;
     ScriptCommand* body = ParseBody(c);
     c->loopDepth--;
-    return body;
+    auto* block = dynamic_cast<CompoundCommand*>(body);
+    if (!block || typeid(*block) != typeid(CompoundCommand) || block->functionBody || !block->body) return body;
+    ScriptCommand* list = block->body;
+    block->body = nullptr;
+    delete block;
+    return list;
 }
 
 SCExpr* ParseRefusingHoist(ParserContext* c, const char* why)
@@ -405,7 +419,7 @@ ScriptCommand* ParseWhile(ParserContext* c)
 ScriptCommand* ParseDoWhile(ParserContext* c)
 {
     c->Next();
-    CommandPtr body(ParseLoopBody(c));
+    ListPtr body(ParseLoopBody(c));
     if (c->Token() != KW_WHILE) {
         ParseError(c, "'while' expected");
         return nullptr;

@@ -115,6 +115,7 @@ bool SCSymbol::SetArraySize(ScriptObject* script, int32_t n)
             ScriptError(script, "array size '%d' is too large for '%s'", n, name);
             return false;
         }
+        if (script) script->ChargeBytes(bytes);
         uint8_t* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(n), static_cast<size_t>(elementSize)));
         if (!block) {
             ScriptError(script, "out of memory for array '%s'", name);

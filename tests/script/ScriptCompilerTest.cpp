@@ -158,14 +158,27 @@ TEST_F(ScriptCompiler, StatementsRunAsWritten)
         {"int $r; int $f (int $a) { return $a; } $r = $f (!0);", 1},
         {"int $r; int $a[3]; $a[1] = 4; $a[1]++; $r = $a[1];", 5},
         {"int $r, $x; ($x) = 3; $r = $x;", 3},
+        // Loops take their next round in place: continue, break, a body
+        // that moves the variable, loops inside loops and inside recursion.
+        {"int $r, $i; for $i = 1 to 10 do { if ($i == 5) continue; $r = $r + $i; $i = $i + 1; }", 28},
+        {"int $r, $i, $j; while ($i < 3) { $i++; $j = 0;\n"
+         "  while (1) { $j++; if ($j > $i) break; $r = $r + 10; } $r = $r + 1; }",
+         63},
+        {"int $r; int $sum (int $n) { int $i, $s; while ($i < $n) { $i++; $s = $s + $sum ($i - 1) + 1; }\n"
+         "  return $s; } $r = $sum (5);",
+         31},
+        {"int $r, $i; for $i = 3 to 1 step -1 do { $r = $r * 10 + $i; }", 321},
     };
     for (const auto& c : cases) {
         ScriptObject fresh;
         ASSERT_TRUE(fresh.CompileString(c.text)) << c.text << Console();
-        EXPECT_TRUE(fresh.Run()) << c.text << Console();
-        SCSymbol* r = fresh.FindVariable("$r");
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(IntOf(r), c.r) << c.text;
+        // A second run starts afresh and gives the same.
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_TRUE(fresh.Run()) << c.text << Console();
+            SCSymbol* r = fresh.FindVariable("$r");
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(IntOf(r), c.r) << c.text;
+        }
     }
 }
 
@@ -472,5 +485,36 @@ TEST_F(ScriptCompiler, UnusualCombinationsCompileOrFailCleanly)
         fresh.stepBudget = 100000;
         if (fresh.CompileString(text)) fresh.Run();
         Console();
+    }
+}
+
+// A run's budget bounds its time, not only its statements: a step that
+// copies a long string or makes a large array block counts for the bytes it
+// moves, so a few hundred such steps end the run, while the same steps on
+// small data run to their end.
+TEST_F(ScriptCompiler, CopiesOfLongStringsAndLargeArraysCountAgainstTheBudget)
+{
+    const struct {
+        const char* text;
+        bool ends;
+    } cases[] = {
+        // 1 MiB, then copied 300 times.
+        {"string $s, $t; int $i; $s = \"x\"; for $i = 1 to 20 do $s = $s + $s;\n"
+         "for $i = 1 to 300 do $t = $s;",
+         false},
+        // An array block of 4 MiB made again 300 times.
+        {"int $a[1], $i; for $i = 1 to 300 do { $a.size = 0; $a.size = 1048576; }", false},
+        {"string $s, $t; int $i; $s = \"x\"; for $i = 1 to 5 do $s = $s + $s;\n"
+         "for $i = 1 to 300 do $t = $s;",
+         true},
+        {"int $a[1], $i; for $i = 1 to 300 do { $a.size = 0; $a.size = 16; }", true},
+    };
+    for (const auto& c : cases) {
+        ScriptObject fresh;
+        fresh.stepBudget = 2000;
+        ASSERT_TRUE(fresh.CompileString(c.text)) << c.text << Console();
+        Console();
+        EXPECT_EQ(fresh.Run(), c.ends) << c.text;
+        EXPECT_EQ(Console().find("script stopped after 2000 steps") != std::string::npos, !c.ends) << c.text;
     }
 }

@@ -1,8 +1,13 @@
-// A hand-built script run to completion: a while loop of 10^7 rounds whose
+// Scripts run to completion: a hand-built while loop of 10^7 rounds whose
 // body holds two assignments,
 //     $i = 0; while ($i < 10000000) { $i = $i + 1; $s = $s + 3; }
-// Counters: nanoseconds and heap allocations per round (the allocations
-// counted by a replaced global operator new over the whole run).
+// and the loop of the comparison with Lua and Python compiled from its text
+// (bench.sh runs the interpreters beside it). Counters: nanoseconds and heap
+// allocations per round (the allocations counted by a replaced global
+// operator new over the whole run).
+#include "ScriptBenchText.h"
+
+#include "foundation/Trace.h"
 #include "model/Project.h"
 #include "script/ScriptCommands.h"
 #include "script/ScriptObject.h"
@@ -14,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -77,6 +83,48 @@ void BM_ScriptWhileLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptWhileLoop)->Unit(benchmark::kMillisecond);
 
+// The text compiled once; each repetition is one run of its 10^7 rounds,
+// the figure set beside one run of the same loop in Lua and in Python.
+void BM_ScriptLoopFromText(benchmark::State& state)
+{
+    TraceFlags = 0;
+    Project project;
+    CurrentProject = &project;
+    ScriptObject script;
+    if (!script.CompileString(kLoopScript)) {
+        state.SkipWithError("the loop does not compile");
+        CurrentProject = nullptr;
+        return;
+    }
+    int64_t counted = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const int64_t before = allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = script.Run();
+        const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += run;
+        state.SetIterationTime(run);
+        counted += allocations.load() - before;
+        if (!ok) state.SkipWithError("the script failed");
+    }
+    const double rounds = double(kLoopScriptRounds) * double(state.iterations());
+    char label[96];
+    std::snprintf(label, sizeof label, "%.1f ns per round, %.0f heap allocations per run", 1e9 * seconds / rounds,
+                  double(counted) / double(state.iterations()));
+    state.SetLabel(label);
+    CurrentProject = nullptr;
+}
+BENCHMARK(BM_ScriptLoopFromText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--first-compile") == 0) return FirstCompilationChild();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
