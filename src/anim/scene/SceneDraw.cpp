@@ -10,6 +10,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
+#include "draw/Material.h"
 #include "draw/ViewOverlays.h"
 #include "draw/ViewProjection.h"
 #include "mesh/CheckerFloor.h"
@@ -163,6 +164,18 @@ void Scene::DrawInPasses(Draw3D* drawer, PassContext* context, int mode)
     drawer->SetLightLevel(savedLight);
     drawer->SetAmbient(savedAmbient);
     drawingView = nullptr;
+}
+
+void Scene::DrawPrePass(Draw3D* drawer)
+{
+    EditableScreen::DrawPrePass(drawer);
+    if (!drawer || !groundGrid) return;
+    // The floor is no item, but draws in each pass with them, in the passes
+    // of its two materials.
+    const bool soft = drawer->IsSoftDrawer();
+    int32_t& passes = soft ? passMaskB : passMaskA;
+    for (const auto& material : gridMaterials)
+        if (material) passes |= soft ? material->passMaskB : material->passMaskA;
 }
 
 void Scene::Draw(Draw3D* drawer, int mode, int pass)
