@@ -171,17 +171,18 @@ void EditableScreen::DrawPrePass(Draw3D* drawer)
             (soft ? selectedFaces->passMaskB : selectedFaces->passMaskA) =
                 drawer->GetMaterialPassMask(selectedFaces, flags);
     auto passes = static_cast<int32_t>(Animatable::TreeGetDrawPasses(GetItems(), drawer, soft, flags));
-    // Meshes draw in the built-in materials too (selected and hovered
-    // faces, clay, the see-through marks), each in its own passes.
-    if (theDefaultMaterials)
-        for (int slot = MATERIAL_DEFAULT; slot < DefaultMaterials::kSlotCount; slot++)
-            if (const Material* m = theDefaultMaterials->GetMaterial(slot)) passes |= soft ? m->passMaskB : m->passMaskA;
     (soft ? passMaskB : passMaskA) = passes;
 }
 
 uint32_t EditableScreen::PreparedPasses(Draw3D* drawer) const
 {
-    const int32_t passes = drawer && drawer->IsSoftDrawer() ? passMaskB : passMaskA;
+    const bool soft = drawer && drawer->IsSoftDrawer();
+    int32_t passes = soft ? passMaskB : passMaskA;
+    // Meshes draw in the built-in materials too (selected and hovered
+    // faces, clay, the see-through marks), each in its own passes.
+    if (theDefaultMaterials)
+        for (int slot = MATERIAL_DEFAULT; slot < DefaultMaterials::kSlotCount; slot++)
+            if (const Material* m = theDefaultMaterials->GetMaterial(slot)) passes |= soft ? m->passMaskB : m->passMaskA;
     return static_cast<uint32_t>(passes) | 1u;
 }
 

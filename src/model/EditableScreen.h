@@ -116,9 +116,9 @@ public:
     // stores them as mask A for a hardware drawer, B for a software one.
     virtual void DrawPrePass(Draw3D* drawer);
     // The passes the last DrawPrePass found for a drawer of that kind (hard
-    // or soft), pass 0 always among them: what a view that has just run it
-    // puts in its PassContext.
-    uint32_t PreparedPasses(Draw3D* drawer) const;
+    // or soft), with those of the built-in materials meshes may draw in and
+    // pass 0: what a view that has just run it puts in its PassContext.
+    virtual uint32_t PreparedPasses(Draw3D* drawer) const;
     // Draws the document: pass 30, the drawer's own passes from 0 (those of
     // the context's passes only), pass 31; each pass is set up on the
     // drawer before Draw.

@@ -166,16 +166,16 @@ void Scene::DrawInPasses(Draw3D* drawer, PassContext* context, int mode)
     drawingView = nullptr;
 }
 
-void Scene::DrawPrePass(Draw3D* drawer)
+uint32_t Scene::PreparedPasses(Draw3D* drawer) const
 {
-    EditableScreen::DrawPrePass(drawer);
-    if (!drawer || !groundGrid) return;
+    uint32_t passes = EditableScreen::PreparedPasses(drawer);
+    if (!drawer || !groundGrid) return passes;
     // The floor is no item, but draws in each pass with them, in the passes
     // of its two materials.
     const bool soft = drawer->IsSoftDrawer();
-    int32_t& passes = soft ? passMaskB : passMaskA;
     for (const auto& material : gridMaterials)
-        if (material) passes |= soft ? material->passMaskB : material->passMaskA;
+        if (material) passes |= static_cast<uint32_t>(soft ? material->passMaskB : material->passMaskA);
+    return passes;
 }
 
 void Scene::Draw(Draw3D* drawer, int mode, int pass)
