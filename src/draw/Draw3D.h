@@ -78,6 +78,11 @@ struct PassContext {
     EditableScreen* editedDocument = nullptr;
     bool clay = false;              // surfaces in the modelling-clay material
     bool materialOverride = false;  // the draw arrays' material override
+    // The drawer's own passes (bit p for pass p) anything of the drawn
+    // document needs, as the document's DrawPrePass found them for this
+    // drawer; DrawInPasses neither sets up nor draws the others. Pass 0 and
+    // the first and last passes are always drawn.
+    uint32_t passes = ~0u;
 };
 
 // Lists of DrawArrayLists that its lender may hold only while a drawer keeps

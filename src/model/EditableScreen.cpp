@@ -174,13 +174,30 @@ void EditableScreen::DrawPrePass(Draw3D* drawer)
     (soft ? passMaskB : passMaskA) = passes;
 }
 
+uint32_t EditableScreen::PreparedPasses(Draw3D* drawer) const
+{
+    const bool soft = drawer && drawer->IsSoftDrawer();
+    int32_t passes = soft ? passMaskB : passMaskA;
+    // Meshes draw in the built-in materials too (selected and hovered
+    // faces, clay, the see-through marks), each in its own passes.
+    if (theDefaultMaterials)
+        for (int slot = MATERIAL_DEFAULT; slot < DefaultMaterials::kSlotCount; slot++)
+            if (const Material* m = theDefaultMaterials->GetMaterial(slot)) passes |= soft ? m->passMaskB : m->passMaskA;
+    return static_cast<uint32_t>(passes) | 1u;
+}
+
 void EditableScreen::DrawInPasses(Draw3D* drawer, PassContext* context, int shadingMode)
 {
     if (!drawer) return;
     int count = drawer->GetPassCount(shadingMode);
     drawer->SetupPass(context, shadingMode, kFirstDrawPass);
     Draw(drawer, shadingMode, kFirstDrawPass);
+    // Each element, bone or component walks every pass it is asked to draw
+    // in, setting its matrices for nothing where none of its materials
+    // draws: passes nothing needs are left out.
+    const uint32_t passes = context ? context->passes | 1u : ~0u;
     for (int pass = 0; pass < count; pass++) {
+        if (pass < 32 && !(passes & (1u << pass))) continue;
         drawer->SetupPass(context, shadingMode, pass);
         Draw(drawer, shadingMode, pass);
     }

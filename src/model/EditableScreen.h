@@ -115,8 +115,13 @@ public:
     // materials, of the document's own materials and of its items, and
     // stores them as mask A for a hardware drawer, B for a software one.
     virtual void DrawPrePass(Draw3D* drawer);
-    // Draws the document: pass 30, the drawer's own passes from 0, pass 31;
-    // each pass is set up on the drawer before Draw.
+    // The passes the last DrawPrePass found for a drawer of that kind (hard
+    // or soft), with those of the built-in materials meshes may draw in and
+    // pass 0: what a view that has just run it puts in its PassContext.
+    virtual uint32_t PreparedPasses(Draw3D* drawer) const;
+    // Draws the document: pass 30, the drawer's own passes from 0 (those of
+    // the context's passes only), pass 31; each pass is set up on the
+    // drawer before Draw.
     virtual void DrawInPasses(Draw3D* drawer, PassContext* context, int shadingMode);
     virtual void Draw(Draw3D* drawer, int shadingMode, int pass) = 0;
 

@@ -10,6 +10,7 @@
 #include "anim/tracks/TimelineView.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
+#include "draw/Material.h"
 #include "draw/ViewProjection.h"
 #include "mesh/SimpleSolid.h"
 #include "model/EditingSettings.h"
@@ -526,6 +527,23 @@ TEST_F(SceneTest, BlendFogColorMixesByThePercent)
         scene->fogPercent = c.percent;
         EXPECT_EQ(scene->BlendFogColor(c.colour), c.expected) << c.percent;
     }
+}
+
+// The floor is no item of the scene, but a view must still draw the passes
+// its materials need (a see-through floor draws in the blended ones).
+TEST_F(SceneTest, ViewsDrawTheFloorsPasses)
+{
+    RecordingDrawer drawer;
+    scene->DrawPrePass(&drawer);
+    Material* floor = scene->gridMaterials[1].get();
+    ASSERT_NE(floor, nullptr);
+    const int32_t saved = floor->passMaskA;
+    floor->passMaskA = 0x18;
+    EXPECT_EQ(scene->PreparedPasses(&drawer) & 0x19u, 0x19u);
+    scene->groundGrid = false;
+    EXPECT_EQ(scene->PreparedPasses(&drawer) & 0x18u, 0u);
+    scene->groundGrid = true;
+    floor->passMaskA = saved;
 }
 
 TEST_F(SceneTest, FogBackgroundAndGridFollowTheView)

@@ -322,9 +322,14 @@ TEST(Document, PushUndoListSetsTheHistoryAsideOnce)
 
 TEST(Document, DrawInPassesBracketsTheDrawersPasses)
 {
-    struct { int passes; std::vector<std::string> log; } cases[] = {
-        {0, {"setup 2 30", "draw 2 30", "setup 2 31", "draw 2 31"}},
-        {2, {"setup 2 30", "draw 2 30", "setup 2 0", "draw 2 0", "setup 2 1", "draw 2 1", "setup 2 31", "draw 2 31"}},
+    // The context's passes leave out the drawer's passes nothing needs;
+    // pass 0 and the first and last passes are always drawn.
+    struct { int passes; uint32_t needed; std::vector<std::string> log; } cases[] = {
+        {0, ~0u, {"setup 2 30", "draw 2 30", "setup 2 31", "draw 2 31"}},
+        {2, ~0u, {"setup 2 30", "draw 2 30", "setup 2 0", "draw 2 0", "setup 2 1", "draw 2 1", "setup 2 31", "draw 2 31"}},
+        {5, 0x18, {"setup 2 30", "draw 2 30", "setup 2 0", "draw 2 0", "setup 2 3", "draw 2 3", "setup 2 4", "draw 2 4",
+                   "setup 2 31", "draw 2 31"}},
+        {5, 0, {"setup 2 30", "draw 2 30", "setup 2 0", "draw 2 0", "setup 2 31", "draw 2 31"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> log;
@@ -334,8 +339,9 @@ TEST(Document, DrawInPassesBracketsTheDrawersPasses)
         drawer.passCount = c.passes;
         drawer.log = &log;
         PassContext context;
+        context.passes = c.needed;
         doc.DrawInPasses(&drawer, &context, 2);
-        EXPECT_EQ(log, c.log) << c.passes;
+        EXPECT_EQ(log, c.log) << c.passes << " " << c.needed;
         ASSERT_EQ(drawer.Count("GetPassCount"), 1);
         EXPECT_EQ(drawer.Calls("GetPassCount")[0].args[0], 2);
         for (const DrawCall& call : drawer.Calls("SetupPass")) EXPECT_EQ(call.pointer, &context);
@@ -377,6 +383,9 @@ TEST(Document, DrawPrePass)
         EXPECT_EQ(masks(own->next->passMaskA, own->next->passMaskB), 0x3) << soft;
         EXPECT_EQ(masks(selectedFaces->passMaskA, selectedFaces->passMaskB), 0x9) << soft;
         EXPECT_EQ(masks(doc.passMaskA, doc.passMaskB), 0x15) << soft;
+        // What a view draws: the items' passes, the built-in materials'
+        // (the selected faces' here, pass 0 for the others) and pass 0.
+        EXPECT_EQ(doc.PreparedPasses(&drawer), 0x1du) << soft;
         // The other drawer kind's masks are untouched.
         EXPECT_EQ(masks(global->passMaskB, global->passMaskA), 1) << soft;
         EXPECT_EQ(masks(own->passMaskB, own->passMaskA), 1) << soft;

@@ -72,6 +72,8 @@ public:
     bool GetKeyRange(int32_t* first, int32_t* last) override;
     int GetBounds(float* box, const Float4x4* matrix, int mode, int flag1, int flag2) override;
     int CheckRenderRebuild() override;
+    // The items' passes and the ground floor's.
+    uint32_t PreparedPasses(Draw3D* drawer) const override;
     void DrawInPasses(Draw3D* drawer, PassContext* context, int shadingMode) override;
     void Draw(Draw3D* drawer, int shadingMode, int pass) override;
     void ResolveMaterials(Project*) override {}

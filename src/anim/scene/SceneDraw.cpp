@@ -10,6 +10,7 @@
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
 #include "draw/EditKxDisplay.h"
+#include "draw/Material.h"
 #include "draw/ViewOverlays.h"
 #include "draw/ViewProjection.h"
 #include "mesh/CheckerFloor.h"
@@ -164,6 +165,18 @@ void Scene::DrawInPasses(Draw3D* drawer, PassContext* context, int mode)
     drawer->SetLightLevel(savedLight);
     drawer->SetAmbient(savedAmbient);
     drawingView = nullptr;
+}
+
+uint32_t Scene::PreparedPasses(Draw3D* drawer) const
+{
+    uint32_t passes = EditableScreen::PreparedPasses(drawer);
+    if (!drawer || !groundGrid) return passes;
+    // The floor is no item, but draws in each pass with them, in the passes
+    // of its two materials.
+    const bool soft = drawer->IsSoftDrawer();
+    for (const auto& material : gridMaterials)
+        if (material) passes |= static_cast<uint32_t>(soft ? material->passMaskB : material->passMaskA);
+    return passes;
 }
 
 void Scene::Draw(Draw3D* drawer, int mode, int pass)

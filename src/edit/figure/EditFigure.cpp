@@ -363,7 +363,10 @@ void EditFigure::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
         context.view = pane;
         context.drawnDocument = context.editedDocument = figure;
         context.clay = pane->clay;
-        if (shadedPass) figure->DrawPrePass(drawer);
+        if (shadedPass) {
+            figure->DrawPrePass(drawer);
+            context.passes = figure->PreparedPasses(drawer);
+        }
         // Painted weights show as colours only in this editor's views.
         const bool savedWeights = theSkinDisplay.showWeights;
         theSkinDisplay.showWeights = FigureDisplay.weightDisplay;

@@ -162,7 +162,10 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
         context.clay = pane->clay;
-        if (shadedPass) object->DrawPrePass(drawer);
+        if (shadedPass) {
+            object->DrawPrePass(drawer);
+            context.passes = object->PreparedPasses(drawer);
+        }
         // Point Edit mode shows the meshes' points.
         const bool savedPointsShown = theMeshDrawFlags.pointsShown;
         theMeshDrawFlags.pointsShown = mode == MODE_POINT_EDIT;

@@ -519,7 +519,10 @@ void EditScene::DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass)
         context.view = pane;
         context.drawnDocument = context.editedDocument = scene;
         context.clay = pane->clay;
-        if (overlayPass) scene->DrawPrePass(drawer);
+        if (overlayPass) {
+            scene->DrawPrePass(drawer);
+            context.passes = scene->PreparedPasses(drawer);
+        }
         scene->DrawInPasses(drawer, &context, overlayPass ? EffectiveShading(pane) : 0);
     }
     if (theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);

@@ -397,7 +397,10 @@ void EditSequence::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     context.clay = pane->clay;
     if (sequence) {
         const int32_t shading = shadedPass ? EffectiveShading(pane) : 0;
-        if (shadedPass) sequence->DrawPrePass(drawer);
+        if (shadedPass) {
+            sequence->DrawPrePass(drawer);
+            context.passes = sequence->PreparedPasses(drawer);
+        }
         sequence->DrawInPasses(drawer, &context, shading);
         if (shadedPass && theSequenceSettings.showGhosts) DrawGhosts(drawer, &context, shading);
     } else {
