@@ -139,7 +139,7 @@ public:
     }
 };
 
-Point3 AsPoint3(const ScriptValue& v) { return Point3(v.Float(0), v.Float(1), v.Float(2)); }
+Point3 AsPoint3(const ScriptValue& v) { return Point3{v.Float(0), v.Float(1), v.Float(2)}; }
 
 Quaternion AsQuaternion(const ScriptValue& v) { return Quaternion{v.Float(0), v.Float(1), v.Float(2), v.Float(3)}; }
 

@@ -226,7 +226,7 @@ float ScriptObject::GetFloatResult() const { return result && result->type == ST
 Point3 ScriptObject::GetFloat3Result() const
 {
     if (!result || result->type != ST_FLOAT3) return Point3();
-    return Point3(result->Float(0), result->Float(1), result->Float(2));
+    return Point3{result->Float(0), result->Float(1), result->Float(2)};
 }
 
 Quaternion ScriptObject::GetQuaternionResult() const
