@@ -13,16 +13,20 @@
 #include "model/Object.h"
 #include "model/Project.h"
 #include "projectfile/ChunkHelpers.h"
+#include "projectfile/ChunkTrail.h"
 #include "projectfile/ObjectChunks.h"
 #include "projectfile/ProjectKeywords.h"
 #include "projectfile/ReadNames.h"
+#include "projectfile/RecordCursor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -268,6 +272,114 @@ void ResolveReadFigures(Project* project)
 
 namespace {
 
+// Leaf bones in the plain form the writer gives them, parsed straight from
+// the bytes: `{ "name" length { 2 } }`, a diameter chunk after the length or
+// not. A flat figure is almost all such bones, and reading them token by
+// token cost most of its read. Anything else (another chunk in the bone, no
+// name, a string with escapes, a number in another form, a comment) fails,
+// and the token reader takes that bone from its keyword, giving the same
+// values and reporting errors where they stand.
+class PlainBoneParser {
+public:
+    // Bytes enough for a few hundred bones at once.
+    static constexpr int32_t kWindow = 16 << 10;
+
+    struct PlainBone {
+        std::string_view name;
+        float length = 0.0f;
+        float diameter = 0.0f;
+        bool diameterGiven = false;
+    };
+
+    PlainBoneParser(const unsigned char* bytes, int32_t length, bool lineEndsAreBlanks)
+        : bytes_(bytes), length_(length), lineEndsAreBlanks_(lineEndsAreBlanks), cursor_(bytes, length, 0, lineEndsAreBlanks)
+    {
+    }
+
+    int32_t Position() const { return cursor_.Position(); }
+
+    // A bone chunk from its "{" to its "}".
+    bool Bone(PlainBone* bone)
+    {
+        RecordCursor& c = cursor_;
+        if (!c.Take('{') || c.Peek() != '"') return false;
+        const int32_t first = c.Position() + 1;
+        int32_t at = first;
+        for (; at < length_ && bytes_[at] != '"'; at++)
+            if (bytes_[at] < 0x20 || bytes_[at] > 0x7E || bytes_[at] == '\\') return false;
+        if (at >= length_ || at == first) return false;
+        bone->name = std::string_view(reinterpret_cast<const char*>(bytes_ + first), size_t(at - first));
+        c = RecordCursor(bytes_, length_, at + 1, lineEndsAreBlanks_);
+        if (!Keyword("length") || !c.Take('{') || !c.Float(&bone->length) || !c.Take('}')) return false;
+        bone->diameterGiven = Keyword("diameter");
+        if (bone->diameterGiven && (!c.Take('{') || !c.Float(&bone->diameter) || !c.Take('}'))) return false;
+        return c.Take('}');
+    }
+
+    // Takes the keyword when it is the next word whole.
+    bool Keyword(std::string_view keyword)
+    {
+        if (!cursor_.SkipBlanks()) return false;
+        const int32_t at = cursor_.Position();
+        const int32_t end = at + int32_t(keyword.size());
+        if (end >= length_ || std::memcmp(bytes_ + at, keyword.data(), keyword.size()) != 0) return false;
+        const unsigned char after = bytes_[end];
+        if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
+            after == '_' || after == '$')
+            return false;
+        cursor_ = RecordCursor(bytes_, length_, end, lineEndsAreBlanks_);
+        return true;
+    }
+
+private:
+    const unsigned char* bytes_;
+    int32_t length_;
+    bool lineEndsAreBlanks_;
+    RecordCursor cursor_;
+};
+
+// With the keyword "bone" current in the chunk of parent: the bones in the
+// plain form standing next, each made, named and appended as the token
+// reader makes them, and the token after them read. How many; none taken
+// leaves the current token.
+int32_t ReadPlainBones(Figure* figure, Bone* parent, Bone*& parentTail)
+{
+    // Too deep for another bone: the token reader says so.
+    if (ProjectReader.componentDepth >= kMaxComponentNesting) return 0;
+    GPScan& scanner = *ProjectReader.scanner;
+    const unsigned char* bytes = nullptr;
+    const int32_t count = scanner.Lookahead(&bytes, PlainBoneParser::kWindow);
+    const char* text = ProjectKeywordText(KW_BONE);
+    if (count == 0 || !text) return 0;
+    PlainBoneParser parser(bytes, count, scanner.newlinesAreBlanks != 0);
+    int32_t taken = 0, end = 0;
+    std::string_view lastName;
+    std::string name;
+    do {
+        PlainBoneParser::PlainBone plain;
+        if (!parser.Bone(&plain)) break;
+        name.assign(plain.name);
+        auto made = std::make_unique<Bone>(nullptr);
+        RegisterReadBone(figure, made.get(), name);
+        Bone* bone = made.release();
+        AppendAt(parent->firstChild, parentTail, bone);
+        bone->parent = parent;
+        bone->SetLength(plain.length);
+        if (plain.diameterGiven) bone->SetDiameter(plain.diameter);
+        lastName = plain.name;
+        taken++;
+        end = parser.Position();
+    } while (parser.Keyword(text));
+    if (taken == 0) return 0;
+    // The trail as the bones one by one would leave it, each labelled by its
+    // name.
+    ReadTrailWholeChunks(KW_BONE, taken, &lastName);
+    // As the token reader leaves it: the text of the last string read.
+    ProjectReader.stringText.assign(lastName);
+    AdvancePastParsedBytes(end, GPScan::RBRACE_SY);
+    return taken;
+}
+
 // parentTail: the last child of parent, which a new bone follows.
 Bone* ReadBoneChunk(Figure* figure, Bone* parent, Bone*& parentTail, int32_t depth, UnnamedMaterialList* unnamed)
 {
@@ -312,6 +424,7 @@ Bone* ReadBoneChunk(Figure* figure, Bone* parent, Bone*& parentTail, int32_t dep
         if (!ReadIsGood() || ProjectReader.scanner->tokenStart != at) return true;
         switch (keyword) {
         case KW_BONE:
+            if (ReadPlainBones(figure, bone, lastChild) > 0) return true;
             AdvanceToken();
             ReadBoneChunk(figure, bone, lastChild, depth + 1, unnamed);
             return true;

@@ -290,6 +290,74 @@ TEST_F(FigureChunksTest, JointLimitsThatAreNoNumbersWriteAsZero)
     EXPECT_EQ(writing.Text(), "dof { \"X\"  0  0 1e-07 }");
 }
 
+// The text with a comment after every "bone" keyword: no bone stands in the
+// plain form the reader parses straight from the bytes, and the token reader
+// reads them all.
+std::string CommentedBones(std::string text)
+{
+    for (size_t at = text.find("bone {"); at != std::string::npos; at = text.find("bone {", at + 1))
+        text.insert(at + 4, " /* */");
+    return text;
+}
+
+// Leaf bones in the writer's plain form are parsed straight from the bytes;
+// the figure they make, the names they are given and the file saved of it
+// must be those of the token reader, plain bones mixed with every form the
+// parser leaves to it, and an unknown chunk after a run of plain bones must
+// be saved where it stood.
+TEST_F(FigureChunksTest, PlainBonesReadAsTheTokenReaderReadsThem)
+{
+    const std::string text = "figure { \"flock\"\n"
+                             "  bone { \"root\"\n    length { 4 }\n"
+                             "    bone { \"a\"\n      length { 2 }\n    }\n"
+                             "    bone { \"b\" length { 2.5 } diameter { 0.5 } }\n"
+                             "    bone { \"a\" length { 3 } }\n"
+                             "    bone { \"7\" length { 1 } }\n"
+                             "    bone { \"q\\\"uote\" length { 1 } }\n"
+                             "    bone { length { 1 } }\n"
+                             "    bone { \"c\" length { -1.25 } }\n"
+                             "    bone { \"d\" length { 2 } orientation { (0 0.6 0 0.8) } }\n"
+                             "    bone { \"e\" length 2 }\n"
+                             "    bone { \"f\" length { 1e2 } }\n"
+                             "    bone { \"h\" length { 2 } bone { \"k\" length { 1 } } }\n"
+                             "    bone { \"g\" length { 0.125 } diameter { 3 } }\n"
+                             "    mystery { 1 2 }\n"
+                             "    bone { \"bone01\" length { 2 } }\n"
+                             "  }\n"
+                             "}\n";
+    auto read = [this](const std::string& source, std::string* dump, std::string* saved) {
+        Project* p = ReadText(source);
+        ASSERT_NE(p, nullptr);
+        *dump = Dump(FirstFigure(p));
+        ASSERT_TRUE(WriteProjectFile(p, Path("saved.vqm").c_str(), true));
+        *saved = ReadWhole(Path("saved.vqm"));
+        CloseProject(p);
+    };
+    std::string tokensDump, tokensSaved, plainDump, plainSaved;
+    read(CommentedBones(text), &tokensDump, &tokensSaved);
+    read(text, &plainDump, &plainSaved);
+    EXPECT_EQ(plainDump, tokensDump);
+    EXPECT_EQ(plainSaved, tokensSaved);
+    // What the token reader makes of them, as the writer has it.
+    EXPECT_NE(tokensDump.find("bone a00 parent root"), std::string::npos) << tokensDump;
+    EXPECT_NE(tokensDump.find("bone g parent root folder  size 0.125 3"), std::string::npos) << tokensDump;
+    const size_t kept = tokensSaved.find("mystery");
+    ASSERT_NE(kept, std::string::npos) << tokensSaved;
+    EXPECT_LT(tokensSaved.find("\"g\""), kept);
+    EXPECT_LT(kept, tokensSaved.find("\"bone01\""));
+
+    // A bone refused after a run of plain ones is reported on its own line.
+    const std::string damaged = "figure { \"flock\"\n  bone { \"root\"\n    bone { \"a\" length { 2 } }\n"
+                                "    bone { \"b\" length { 2 } }\n    bone { \"c\" length { } }\n  }\n}\n";
+    auto firstLine = [](const std::string& source) {
+        TestRead reading(source.substr(std::strlen("figure")), true);
+        delete ReadFigure(nullptr);
+        return ProjectReader.errorListing.substr(0, ProjectReader.errorListing.find('\n'));
+    };
+    EXPECT_EQ(firstLine(damaged), "*** Error reading .vqm file on line 5 ***");
+    EXPECT_EQ(firstLine(CommentedBones(damaged)), firstLine(damaged));
+}
+
 // Every prefix of the fixture, and figures nested or spread past what a file
 // of people holds, end in a clean failure or a project: never a crash or a
 // wait.
