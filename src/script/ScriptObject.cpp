@@ -121,7 +121,7 @@ ScriptObject::~ScriptObject()
     globalScope.ReleaseAll(this);
     if (result) result->Release();
     for (auto& file : openFiles)
-        if (file->stream) std::fclose(file->stream);
+        if (file->stream && file->stream != exportStream) std::fclose(file->stream);
 }
 
 ScriptObject* NewScriptObject() { return new ScriptObject; }
@@ -317,6 +317,12 @@ bool ScriptObject::InitExecution(bool quietRun)
     // "Scripts.Console" shows the run's messages on the console window.
     if (theSettings.scriptConsole) TraceFlags |= TRACE_CONSOLE;
     openShape = 0;
+    if (!StartByKind()) {
+        // Nothing ran: the script is ready for another run.
+        running = false;
+        TraceFlags = savedTraceFlags;
+        return false;
+    }
     if (traceLevel > 0 || !quiet) DebugPrint("begin script \"%s\"\n", name.c_str());
     return true;
 }
@@ -419,7 +425,8 @@ bool ScriptObject::ExitExecution()
         std::unique_ptr<ScriptFile> file = std::move(openFiles.back());
         openFiles.pop_back();
         if (file->open) ShowMessage2("Script created file left open:", file->name.c_str());
-        if (file->stream) std::fclose(file->stream);
+        // An export plug-in's output is its caller's to close.
+        if (file->stream && file->stream != exportStream) std::fclose(file->stream);
     }
     // The run's scanners and triangle data go with it (their ids are not
     // given again).
