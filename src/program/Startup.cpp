@@ -385,6 +385,7 @@ void InstallProgramTop()
     InstallPageSetupDialog();
     theControllerScripts.Install(&theScriptObjectMaker);
     InstallScriptEditService();
+    InstallPlugInShapeBuilder();
 }
 
 void ConnectProjectsToFrame()

@@ -54,3 +54,6 @@ bool RunExportPlugIn(const char* outputPath, ScriptObject* script);
 
 // Installs the script language's ScriptEditService for the editors.
 void InstallScriptEditService();
+// Installs the builder of plug-in shapes (model/PlugInShapes.h), which runs
+// their mesh plug-in scripts (ScriptPlugInShapes.cpp).
+void InstallPlugInShapeBuilder();

@@ -4,6 +4,8 @@
 #include "ScriptTrees.h"
 
 #include "app/FilePaths.h"
+#include "mesh/SimpleSolid.h"
+#include "model/ParametericPlugInCom.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "script/ScriptRegistry.h"
 
@@ -221,4 +223,34 @@ TEST_F(ScriptDirectives, TheFileDirectiveAsksForItsFileWithItsTitleAndTypes)
     EXPECT_FALSE(S().Run());
     EXPECT_FALSE(S().running);
     EXPECT_EQ(Boxes().back().text, "Failed to open script input file");
+}
+
+TEST_F(ScriptDirectives, APlugInShapeBuildsByRunningItsScriptOnItsOwnValues)
+{
+    const std::string path = MakeTempFolder() + "/grid.vqs";
+    std::ofstream(path) << kMeshHead << "#parameter (\"rows\", int, 2, 1, 10);\n#return ($s);\nshape $s;\n";
+    InstallScript(path.c_str());
+    ASSERT_NE(FindMeshPlugInScript("Grid"), nullptr);
+    ParametericPlugInCom shape("Grid");
+    IntParameter rows("rows");
+    rows.minimum = -100;
+    rows.maximum = 100;
+    rows.value = 40;
+    shape.AddParameter(rows);
+    shape.Build();
+    ASSERT_NE(shape.mesh, nullptr);
+    // The script's range holds the shape's value; the result gave the mesh up.
+    EXPECT_EQ(static_cast<IntParameter*>(FindMeshPlugInScript("Grid")->FindParameter("rows"))->value, 10);
+    EXPECT_EQ(FindMeshPlugInScript("Grid")->GetResult()->type, ST_ERROR);
+    EXPECT_TRUE(Boxes().empty());
+
+    // A shape whose plug-in is not installed says so once and has an empty mesh.
+    ParametericPlugInCom lost("Gear");
+    lost.Build();
+    lost.Build();
+    ASSERT_NE(lost.mesh, nullptr);
+    EXPECT_EQ(lost.mesh->pointCount, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text.rfind("Unable to locate script for Parameteric Plug-in: Gear", 0), 0u);
+    ClearScriptRegistries();
 }
