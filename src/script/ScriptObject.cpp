@@ -13,6 +13,7 @@
 #include "script/ScriptCommands.h"
 #include "script/ScriptParser.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -439,6 +440,14 @@ bool ScriptObject::ExitExecution()
 
 void ScriptObject::StepUntilDone(bool pump)
 {
+    // A queued run hands the waiting messages on after its first step and
+    // then every kPumpInterval: looking at the queue after every statement
+    // would cost more than most statements. The clock is read every
+    // kStepsPerClockRead steps.
+    constexpr auto kPumpInterval = std::chrono::milliseconds(2);
+    constexpr int32_t kStepsPerClockRead = 64;
+    auto lastPump = std::chrono::steady_clock::now() - kPumpInterval;
+    int32_t untilClockRead = 1;
     // No fault of a script may end the program: the nodes check every index,
     // handle and pointer they touch, and what still escapes as an exception
     // (memory refused among them) ends the run in order.
@@ -457,7 +466,14 @@ void ScriptObject::StepUntilDone(bool pump)
                 break;
             }
             Step();
-            if (pump && OS() && OS()->utils) OS()->utils->PumpMessages();
+            if (pump && --untilClockRead <= 0) {
+                untilClockRead = kStepsPerClockRead;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastPump >= kPumpInterval && OS() && OS()->utils) {
+                    OS()->utils->PumpMessages();
+                    lastPump = now;
+                }
+            }
         }
     } catch (const std::exception&) {
         ScriptError(this, "%s", kOutOfBounds);

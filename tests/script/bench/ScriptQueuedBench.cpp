@@ -7,6 +7,7 @@
 // benchmark queues a script of about ten seconds while another thread presses
 // a key every second; the counters give how long each key waited.
 #include "app/AppState.h"
+#include "app/EditMode.h"
 #include "app/Settings.h"
 #include "app/ShellServices.h"
 #include "app/ShellState.h"
@@ -121,11 +122,12 @@ void BM_KeyDuringTenSecondQueuedScript(benchmark::State& state)
         return;
     }
     // Rounds for ten seconds, from the queued rate of a shorter run.
-    static const int32_t probeIndex = InstallLoop(1000000);
+    constexpr double kProbeRounds = 5.0e6;
+    static const int32_t probeIndex = InstallLoop(static_cast<int32_t>(kProbeRounds));
     const auto probeStart = Clock::now();
     RunFromMenu(probeIndex);
     const double probeSeconds = std::chrono::duration<double>(Clock::now() - probeStart).count();
-    const int32_t rounds = static_cast<int32_t>(std::min(2.0e9, 1.0e6 * 10.0 / std::max(probeSeconds, 1e-6)));
+    const int32_t rounds = static_cast<int32_t>(std::min(2.0e9, kProbeRounds * 10.0 / std::max(probeSeconds, 1e-6)));
     const int32_t index = InstallLoop(rounds);
     static bool registered = plat::RegisterClass("KeyProbe", KeyProbeProc);
     plat::Window* probe = registered ? plat::CreateWindowStyled("KeyProbe", "", 0, nullptr, plat::Rect{0, 0, 8, 8})
@@ -161,8 +163,8 @@ void BM_KeyDuringTenSecondQueuedScript(benchmark::State& state)
     state.counters["key_wait_max_ms"] = waits.back();
     state.counters["key_wait_median_ms"] = waits[waits.size() / 2];
     char label[128];
-    std::snprintf(label, sizeof label, "%.1f s script, %zu keys, longest wait %.2f ms", seconds, waits.size(),
-                  waits.back());
+    std::snprintf(label, sizeof label, "%.1f s script of %d rounds, %zu keys, longest wait %.2f ms", seconds, rounds,
+                  waits.size(), waits.back());
     state.SetLabel(label);
 }
 BENCHMARK(BM_KeyDuringTenSecondQueuedScript)->Unit(benchmark::kMillisecond)->Iterations(1);
