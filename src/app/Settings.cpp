@@ -12,6 +12,7 @@
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
+#include "model/Bitmap.h"
 #include "model/Project.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
@@ -273,9 +274,17 @@ void ApplySettings()
     Draw3DOpenGL::mipmapOption = theViewOptions.workspace.mipMaps;
 
     ProjectSettings.sessionNumber = static_cast<int32_t>(theSettings.sessionNumber);
+    ApplyFolderSettings();
+}
+
+void ApplyFolderSettings()
+{
+    SettingsFolder& autosave = theSettings.autoSave;
+    if (autosave.configured.empty() || autosave.configured == ".") autosave.configured = TemporaryFolder();
+    if (autosave.current.empty() || autosave.current == ".") autosave.current = autosave.configured;
     // Empty stands for the private temporary folder.
-    const std::string& autosave = theSettings.autoSave.configured;
-    ProjectSettings.autosaveDirectory = autosave == "." || autosave == TemporaryFolder() ? std::string() : autosave;
+    ProjectSettings.autosaveDirectory = autosave.configured == TemporaryFolder() ? std::string() : autosave.configured;
+    SetTextureFolder(theSettings.texture.current);
 }
 
 void CollectSettings()

@@ -148,6 +148,10 @@ void ResetGUISettings();
 // The settings that live in other records: from theSettings to them, and
 // back.
 void ApplySettings();
+// The folder settings to where they are used: the texture folder to the
+// image look-up, the autosave folder to the projects' settings ("." or none
+// stands for the private temporary folder, which it then becomes).
+void ApplyFolderSettings();
 void CollectSettings();
 
 // Reading one number value of the open settings key.

@@ -1,6 +1,8 @@
 #include "dialogs/ProgramSettingsDialogs.h"
 
 #include "app/AppState.h"
+#include "app/AutoSaveLock.h"
+#include "app/FilePaths.h"
 #include "app/DialogRunner.h"
 #include "app/FrameWindow.h"
 #include "app/GuiColors.h"
@@ -12,9 +14,13 @@
 #include "dialogs/DialogLauncher.h"
 #include "draw/soft/ScanlineRenderer.h"
 #include "model/EditingSettings.h"
+#include "model/Project.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 int32_t theAAFilterIndex = 1;
 
@@ -26,6 +32,113 @@ void SetGuiBit(uint32_t bit, bool on)
 }
 
 } // namespace
+
+// ---- Configuration ----
+
+namespace {
+
+SettingsFolder* FolderSetting(int folder)
+{
+    SettingsFolder* const settings[ConfigurationDialog::kFolderCount] = {
+        &theSettings.working, &theSettings.texture,  &theSettings.import, &theSettings.image,
+        &theSettings.script,  &theSettings.autoSave, &theSettings.sound};
+    return settings[folder];
+}
+
+constexpr int kFirstFolderField = 1000;
+constexpr int kFirstFolderButton = 1088;
+constexpr int kFirstOptionBox = 1031;
+constexpr int kUndoBufferField = 1009;
+constexpr int kIntervalField = 1010;
+
+} // namespace
+
+ConfigurationDialog::ConfigurationDialog() : BaseDialog("Configuration")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+void ConfigurationDialog::Fill() const
+{
+    for (int i = 0; i < kFolderCount; i++) SetControlText(kFirstFolderField + i, folders[i].c_str());
+    for (int i = 0; i < kOptionCount; i++) SetCheck(kFirstOptionBox + i, options[i]);
+    SetIntText(kUndoBufferField, undoBufferSize);
+    SetIntText(kIntervalField, autosaveInterval);
+}
+
+bool ConfigurationDialog::Read()
+{
+    // Out-of-range numbers are brought into range and written back; the
+    // held values change only once every field has passed.
+    int32_t undo = undoBufferSize, interval = autosaveInterval;
+    if (ReadIntegerInRange(kUndoBufferField, &undo, 1, 100) < 0 ||
+        ReadIntegerInRange(kIntervalField, &interval, 1, 30) < 0) {
+        ShowMessage("Bad number");
+        return false;
+    }
+    static const char* const messages[kFolderCount] = {
+        "Bad working directory", "Bad texture directory", "Bad import directory",   "Bad image directory",
+        "Bad script directory",  "Bad auto save directory", "Bad sound directory"};
+    std::string read[kFolderCount];
+    for (int i = 0; i < kFolderCount; i++) {
+        // Tested without changing the process's current folder.
+        std::optional<std::string> folder = GetDialogFolderText(this, kFirstFolderField + i);
+        if (!folder) {
+            ShowMessage(messages[i]);
+            FocusControl(kFirstFolderField + i);
+            return false;
+        }
+        read[i] = std::move(*folder);
+    }
+    for (int i = 0; i < kOptionCount; i++) options[i] = IsChecked(kFirstOptionBox + i);
+    undoBufferSize = undo;
+    autosaveInterval = interval;
+    for (int i = 0; i < kFolderCount; i++) folders[i] = std::move(read[i]);
+    return true;
+}
+
+int32_t ConfigurationDialog::HandleEvent(WinEvent* event)
+{
+    if (event && event->kind == WE_COMMAND && event->code >= kFirstFolderButton &&
+        event->code < kFirstFolderButton + kFolderCount) {
+        const std::string picked = PickFile(nullptr, nullptr, PICK_FOLDER, nullptr, nullptr, nullptr);
+        if (!picked.empty()) SetControlText(kFirstFolderField + (event->code - kFirstFolderButton), picked.c_str());
+        return 0;
+    }
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, kFirstFolderField);
+}
+
+int RunConfigurationDialog()
+{
+    ConfigurationDialog dialog;
+    dialog.options[ConfigurationDialog::START_IN_PREVIOUS] = theSettings.guiSettings & GUI_START_IN_PREVIOUS;
+    dialog.options[ConfigurationDialog::ASSOCIATE_3DS] = theSettings.associate3ds;
+    dialog.options[ConfigurationDialog::PRELOAD_SCRIPTS] = theSettings.scriptsPreload;
+    dialog.options[ConfigurationDialog::SCRIPT_CONSOLE] = theSettings.scriptConsole;
+    dialog.options[ConfigurationDialog::AUTOSAVE_ON] = theAutoSaveLock && theAutoSaveLock->enabled;
+    dialog.options[ConfigurationDialog::REMEMBER_WINDOW] = theSettings.userWindowLocation;
+    dialog.undoBufferSize = theSettings.GetUndoBufferSize();
+    dialog.autosaveInterval = ProjectSettings.autosaveInterval;
+    for (int i = 0; i < ConfigurationDialog::kFolderCount; i++) dialog.folders[i] = FolderSetting(i)->configured;
+
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    SetGuiBit(GUI_START_IN_PREVIOUS, dialog.options[ConfigurationDialog::START_IN_PREVIOUS]);
+    theSettings.associate3ds = dialog.options[ConfigurationDialog::ASSOCIATE_3DS];
+    theSettings.scriptsPreload = dialog.options[ConfigurationDialog::PRELOAD_SCRIPTS];
+    theSettings.scriptConsole = dialog.options[ConfigurationDialog::SCRIPT_CONSOLE];
+    theSettings.userWindowLocation = dialog.options[ConfigurationDialog::REMEMBER_WINDOW];
+    if (theAutoSaveLock) theAutoSaveLock->SetEnabled(dialog.options[ConfigurationDialog::AUTOSAVE_ON]);
+    theSettings.undoBufferSize = dialog.undoBufferSize;
+    ProjectSettings.autosaveInterval = dialog.autosaveInterval;
+    for (int i = 0; i < ConfigurationDialog::kFolderCount; i++) {
+        SettingsFolder* folder = FolderSetting(i);
+        folder->configured = dialog.folders[i];
+        folder->current = dialog.folders[i];
+    }
+    ApplyFolderSettings();
+    return result;
+}
 
 // ---- User interface ----
 
@@ -324,6 +437,62 @@ bool SetupRendererAntiAliasing(Renderer* renderer)
 {
     if (!dynamic_cast<ScanlineRenderer*>(renderer)) return false;
     return RunAAFilterDialog() == DIALOG_OK;
+}
+
+// ---- Ray tracer anti-aliasing ----
+
+ConfigureQelAADialog::ConfigureQelAADialog() : BaseDialog("CONFIGUREQELAA")
+{
+    SetPositionGroup(theDialogPositions.general);
+}
+
+void ConfigureQelAADialog::Fill() const
+{
+    SetIntText(1000, samples);
+    for (int i = 1; i <= 4; i++) SetCheck(1061 + i, i == method);
+    SetCheck(1031, fastAA);
+}
+
+bool ConfigureQelAADialog::Read()
+{
+    int32_t number = samples;
+    const int read = ReadInteger(1000, &number);
+    bool square = false;
+    if (read != 0) {
+        ShowMessage("Samples per pixel: malformed number");
+    } else {
+        const int root = static_cast<int>(std::sqrt(static_cast<float>(number)));
+        square = number > 0 && static_cast<int64_t>(root) * root == number;
+        if (!square) ShowMessage("Samples per pixel: must be square of an integer: 4, 9, 16, 25, ...");
+    }
+    if (!square) FocusControl(1000);
+    // Whatever the check said, the dialog keeps what was typed, so Reset
+    // after a refusal shows the refused number.
+    if (read == 0) samples = number;
+    for (int i = 1; i <= 4; i++)
+        if (IsChecked(1061 + i)) method = i;
+    fastAA = IsChecked(1031);
+    return square;
+}
+
+int32_t ConfigureQelAADialog::HandleEvent(WinEvent* event)
+{
+    if (event && event->kind == WE_INIT_DIALOG) method = std::clamp<int32_t>(method, 1, 4);
+    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); });
+}
+
+int RunConfigureQelAADialog(int32_t* samples, int32_t* method)
+{
+    ConfigureQelAADialog dialog;
+    dialog.samples = *samples;
+    dialog.method = *method;
+    dialog.fastAA = theSettings.fastAA;
+    const int result = LaunchDialog(dialog);
+    if (result != DIALOG_OK) return result;
+    *samples = dialog.samples;
+    *method = dialog.method;
+    theSettings.fastAA = dialog.fastAA;
+    return result;
 }
 
 // ---- Renderer choice ----

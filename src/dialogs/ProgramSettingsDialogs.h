@@ -1,6 +1,6 @@
-// Dialogs of settings that concern the whole program: the user interface,
-// the trace log, the scanline renderer's anti-alias filter and the choice of
-// renderer. As with the view settings dialogs, each holds what it edits while
+// Dialogs of settings that concern the whole program: the configuration
+// (folders and general options), the user interface, the trace log, the
+// renderers' anti-aliasing and the choice of renderer. As with the view settings dialogs, each holds what it edits while
 // it runs, and a test's responder may stand in for the user.
 #pragma once
 
@@ -16,6 +16,30 @@ class Renderer;
 // The scanline renderer's anti-alias filter: 0 bicubic 3 x 3, 1 pyramid
 // 2 x 2, 2 pyramid 1.5 x 1.5, 3 box. Not saved; every run starts with 1.
 extern int32_t theAAFilterIndex;
+
+// "Configuration": the seven folders the program works in and its general
+// options. Nothing is stored before every field has passed OK's checks.
+class ConfigurationDialog : public BaseDialog {
+public:
+    // The folders in the order of their fields (1000 .. 1006) and "..."
+    // buttons (1088 .. 1094).
+    enum Folder { WORKING, TEXTURE, IMPORT, IMAGE, SCRIPT, AUTOSAVE, SOUND, kFolderCount };
+    // The option boxes 1031 .. 1036 in order.
+    enum Option { START_IN_PREVIOUS, ASSOCIATE_3DS, PRELOAD_SCRIPTS, SCRIPT_CONSOLE, AUTOSAVE_ON, REMEMBER_WINDOW,
+                  kOptionCount };
+
+    ConfigurationDialog();
+    int32_t HandleEvent(WinEvent* event) override;
+    void Fill() const;
+    // The fields into the held values; false after a message, with the held
+    // values as they were.
+    bool Read();
+
+    bool options[kOptionCount] = {};
+    int32_t undoBufferSize = 25;   // megabytes, 1 .. 100
+    int32_t autosaveInterval = 1;  // minutes, 1 .. 30
+    std::string folders[kFolderCount];
+};
 
 // The eighteen settings of "ConfigureGUI", in the dialog's terms.
 struct GuiDialogValues {
@@ -82,6 +106,22 @@ public:
     int32_t filter = 1;
 };
 
+// "CONFIGUREQELAA": the ray tracer's samples per pixel (a square), sampling
+// method (1 regular, 2 jittered, 3 multi-jittered, 4 random) and fast AA.
+class ConfigureQelAADialog : public BaseDialog {
+public:
+    ConfigureQelAADialog();
+    int32_t HandleEvent(WinEvent* event) override;
+    void Fill() const;
+    // The fields into the held values (a refused number keeps the old one);
+    // true when the samples are a square.
+    bool Read();
+
+    int32_t samples = 16;
+    int32_t method = 3;
+    bool fastAA = true;
+};
+
 // "EDITRENDERER": at most six renderers, the current one chosen.
 class PickRendererDialog : public BaseDialog {
 public:
@@ -94,9 +134,15 @@ public:
 
 // The launchers answer the run result (1 OK, 2 Cancel, 0 when ten dialogs
 // are open already).
+// On OK the options, numbers and folders become the settings (each folder
+// also the current folder of its kind) and autosave follows its box.
+int RunConfigurationDialog();
 int RunConfigureGUIDialog(EditorToolbar* toolbar);
 int RunTraceLogDialog();
 int RunAAFilterDialog();
+// Edits the ray tracer's samples and method in place; the fast AA flag comes
+// from and goes to the "Rendering.FastAA" setting.
+int RunConfigureQelAADialog(int32_t* samples, int32_t* method);
 // On OK a chosen index inside the list makes that renderer current.
 int RunPickRendererDialog();
 // The current renderer's anti-alias set-up: the filter dialog for the

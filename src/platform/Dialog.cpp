@@ -405,6 +405,9 @@ bool Dialog::Perform(const DialogAction& action, std::string* why)
         const bool typable = IsEdit(k) || (k == ControlKind::ComboBox && (c->entry->flags & CF_EDITABLE));
         if (!typable) return refuse(name + " takes no typing");
         if (c->entry->flags & CF_READ_ONLY) return refuse(name + " is read-only");
+        if ((c->entry->flags & CF_DIGITS) &&
+            action.text.find_first_not_of("0123456789") != std::string::npos)
+            return refuse(name + " takes digits only");
         Focus(action.id);
         SetText(action.id, action.text);
         return true;

@@ -139,6 +139,7 @@ bool ReadFlags(const std::string& text, uint32_t* flags, std::string* error)
         else if (word == "disabled") *flags |= CF_DISABLED;
         else if (word == "hidden") *flags |= CF_HIDDEN;
         else if (word == "editable") *flags |= CF_EDITABLE;
+        else if (word == "digits") *flags |= CF_DIGITS;
         else {
             *error = "unknown flag '" + word + "'";
             return false;

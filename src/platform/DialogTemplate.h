@@ -49,6 +49,7 @@ enum ControlFlag : uint32_t {
     CF_DISABLED = 1u << 2,
     CF_HIDDEN = 1u << 3,
     CF_EDITABLE = 1u << 4,  // a combo box with a text field of its own
+    CF_DIGITS = 1u << 5,    // edits take digits only
 };
 
 struct ControlTemplate {

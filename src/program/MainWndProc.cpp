@@ -233,7 +233,7 @@ LRESULT Command(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
         return 1;
     case CMD_FILE_BROWSE: BrowseCommand(); return 1;
     case CMD_FILE_CONFIGURE:
-        ShowMessage("The configuration dialogs are not available in this version.");
+        if (RunConfigurationDialog() == 1) SaveRegistrySettings();
         return 1;
     case CMD_FILE_CONFIGURE_UI:
         if (RunConfigureGUIDialog(nullptr) == 1) {

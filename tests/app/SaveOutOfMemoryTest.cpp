@@ -4,8 +4,7 @@
 // changes (unless the file was written whole before the failure). A read
 // that runs out of memory is told and leaves no project behind.
 //
-// The test replaces the global operator new of this executable: it counts
-// and, when armed on the test's thread, throws at the chosen allocation.
+// The executable's operator new fails on request (support/FailingAllocation).
 #include "ShellFixture.h"
 
 #include "app/ProjectFiles.h"
@@ -14,53 +13,12 @@
 #include "platform/FileAccess.h"
 #include "projectfile/ProjectFile.h"
 #include "SettingsFolders.h"
+#include "support/FailingAllocation.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
-
-namespace {
-
-// Allocations counted on this thread while armed; the one numbered failAt
-// (from 1) throws. 0: count only.
-thread_local bool armed = false;
-thread_local long counted = 0;
-thread_local long failAt = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (armed && ++counted == failAt) {
-        armed = false;
-        throw std::bad_alloc();
-    }
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-// The libraries of the executable (the GL driver's compiler among them) use
-// the nothrow forms and free through the plain delete: every form must take
-// its memory from the same place.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -80,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        armed = false;
+        DisarmFailingAllocation();
         while (CurrentProject) CloseProject(CurrentProject);
         settings.reset();
         ShellTest::TearDown();
@@ -97,24 +55,18 @@ protected:
     // number of allocations counted.
     long SaveFailingAt(long n, bool* saved)
     {
-        counted = 0;
-        failAt = n;
-        armed = true;
+        ArmFailingAllocation(n);
         *saved = SaveProject();
-        armed = false;
-        return counted;
+        return DisarmFailingAllocation();
     }
 
     // ReadProjectFile with the allocation numbered n failing (0: none); the
     // number of allocations counted.
     long ReadFailingAt(const std::string& path, long n, Project** read)
     {
-        counted = 0;
-        failAt = n;
-        armed = true;
+        ArmFailingAllocation(n);
         *read = ReadProjectFile(path.c_str(), nullptr, READ_EVERYTHING);
-        armed = false;
-        return counted;
+        return DisarmFailingAllocation();
     }
 
     // Reads the file with each of its allocations failing in turn: a read

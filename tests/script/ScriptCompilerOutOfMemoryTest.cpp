@@ -4,54 +4,15 @@
 // compile reports failure or succeeds, and a failed compile keeps the program
 // compiled before.
 //
-// The test replaces the global operator new of this executable: it counts
-// and, when armed on the test's thread, throws at the chosen allocation.
+// The executable's operator new fails on request (support/FailingAllocation).
 #include "ScriptTrees.h"
 
 #include "script/ScriptParser.h"
+#include "support/FailingAllocation.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
-
-namespace {
-
-// Allocations counted on this thread while armed; the one numbered failAt
-// (from 1) throws. 0: count only.
-thread_local bool armed = false;
-thread_local long counted = 0;
-thread_local long failAt = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (armed && ++counted == failAt) {
-        armed = false;
-        throw std::bad_alloc();
-    }
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -115,22 +76,21 @@ protected:
         ScriptCommand* before = fresh->program;
         *threw = false;
         *compiled = false;
-        counted = 0;
-        failAt = n;
-        armed = true;
+        ArmFailingAllocation(n);
         try {
             *compiled = fresh->CompileString(text);
         } catch (const std::bad_alloc&) {
             *threw = true;
         }
-        armed = false;
-        const long total = counted;
+        const long total = DisarmFailingAllocation();
         if (!*compiled) {
             EXPECT_EQ(fresh->program, before) << "failing allocation " << n;
             EXPECT_EQ(fresh->currentScope, &fresh->globalScope) << "failing allocation " << n;
         }
         const std::string listing = Console();
-        if (n == 0) EXPECT_TRUE(*compiled) << listing;
+        if (n == 0) {
+            EXPECT_TRUE(*compiled) << listing;
+        }
         return total;
     }
 };

@@ -97,6 +97,27 @@ public:
     }
 };
 
+// An edit that takes digits only: typed or pasted text holding anything
+// else is refused whole; keys that move, select or delete work as ever.
+class DigitsInput : public Fl_Input {
+public:
+    DigitsInput(int x, int y, int w, int h, const char* label) : Fl_Input(x, y, w, h, label) {}
+    int handle(int event) override
+    {
+        const bool typed = event == FL_KEYBOARD && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META));
+        if (typed || event == FL_PASTE) {
+            const char* text = Fl::event_text();
+            const int length = text ? Fl::event_length() : 0;
+            // Keys that type no character (Tab, Enter, Backspace) go on as ever.
+            const bool printable = length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f;
+            if (event == FL_PASTE || printable)
+                for (int i = 0; i < length; i++)
+                    if (text[i] < '0' || text[i] > '9') return 1;
+        }
+        return Fl_Input::handle(event);
+    }
+};
+
 // An owner-drawn area shows what the dialog's code drew into its control's
 // window; a click on it is a click on the control.
 class OwnerDrawnArea : public Fl_Box {
@@ -388,7 +409,8 @@ void Presenter::Build()
             break;
         }
         case ControlKind::Edit: {
-            auto* input = Make<Fl_Input>(this, index, r);
+            Fl_Input* input = (c.entry->flags & CF_DIGITS) ? static_cast<Fl_Input*>(Make<DigitsInput>(this, index, r))
+                                                           : static_cast<Fl_Input*>(Make<Fl_Input>(this, index, r));
             input->when(FL_WHEN_CHANGED);
             input->callback(InputChanged, link);
             if (c.entry->flags & CF_READ_ONLY) input->readonly(1);
