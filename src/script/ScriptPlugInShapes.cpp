@@ -1,6 +1,6 @@
 // The plug-in shapes' builder: a shape's mesh made by running the mesh
 // plug-in script it names on the shape's own parameter values.
-#include "foundation/Messages.h"
+#include "foundation/Trace.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/ParametericPlugInCom.h"
@@ -31,11 +31,13 @@ public:
         if (!shape) return false;
         ScriptObject* script = FindMeshPlugInScript(shape->plugInName.c_str());
         if (!script) {
-            // Said once per shape; the shape stays without a mesh.
+            // Said once per shape, on the console: a project read where the
+            // plug-in is not installed would otherwise stop on a box per
+            // shape. The shape stays without a mesh.
             if (!shape->errorReported) {
                 shape->errorReported = 1;
-                ShowMessagef("Unable to locate script for Parameteric Plug-in: %s\n\nused to build: %s",
-                             shape->plugInName.c_str(), shape->GetName());
+                DebugPrint("Unable to locate script for Parameteric Plug-in: %s\nused to build: %s\n",
+                           shape->plugInName.c_str(), shape->GetName());
             }
             shape->mesh = std::make_unique<SimpleSolid>();
             return false;
