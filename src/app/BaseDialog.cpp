@@ -41,8 +41,7 @@ void BaseDialog::FillChoiceList(int list, const std::vector<std::string>& rows) 
 {
     plat::Dialog* d = RunningDialog();
     if (!d) return;
-    d->ResetRows(list);
-    for (const std::string& row : rows) d->AddRow(list, row);
+    d->SetRows(list, rows);
     d->Focus(list);
 }
 
@@ -186,10 +185,15 @@ void BaseDialog::SetFloatText(int control, int decimals, int mode, float value) 
         SetControlText(control, "***");
         return;
     }
+    SetControlText(control, FloatText(decimals, value).c_str());
+}
+
+std::string BaseDialog::FloatText(int decimals, float value)
+{
     char text[64];
     if (value >= 1.0f || value <= -1.0f) std::snprintf(text, sizeof text, "%.5g", static_cast<double>(value));
     else std::snprintf(text, sizeof text, "%.*f", decimals < 0 ? 0 : decimals > 9 ? 9 : decimals, static_cast<double>(value));
-    SetControlText(control, text);
+    return text;
 }
 
 int BaseDialog::ReadIntegerInRange(int control, int32_t* value, int32_t minimum, int32_t maximum) const

@@ -6,6 +6,7 @@
 
 #include "app/WinEvent.h"
 #include "foundation/Installed.h"
+#include "platform/Dialog.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,7 @@ struct DialogPositionGroups {
 extern DialogPositionGroups theDialogPositions;
 
 // The dialogs' face colour (0x00BBGGRR).
-constexpr uint32_t kDialogFaceColour = 0x00C0C0C0;
+using plat::kDialogFaceColour;
 
 namespace plat {
 class Dialog;
@@ -115,6 +116,8 @@ public:
     // Mode 0 writes the value ("%.5g" from magnitude 1 on, else the given
     // decimals), mode 1 an empty text, any other mode "***".
     void SetFloatText(int control, int decimals, int mode, float value) const;
+    // The text SetFloatText writes in mode 0.
+    static std::string FloatText(int decimals, float value);
     // 0 with the number; 1 for an empty field (value untouched); 2 for a
     // leading asterisk; -1 when malformed or outside the 32-bit range.
     int ReadInteger(int control, int32_t* value) const;
@@ -200,8 +203,9 @@ public:
 
     // Owner-drawn controls, also of a dialog open below the current one. The
     // swatch fills the control one pixel in from its edges (colour
-    // 0x00BBGGRR); the frame is the one-pixel edge left round it: black when
-    // on, the dialog face colour when off.
+    // 0x00BBGGRR). The frame is a one-pixel outline on the dialog, two pixels
+    // outside the control (a pixel of face between): black when on, the
+    // dialog face colour, which erases it, when off.
     void DrawColorSwatch(int control, uint32_t colour) const;
     void DrawControlFrame(int control, bool on) const;
 

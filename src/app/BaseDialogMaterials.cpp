@@ -158,15 +158,17 @@ void BaseDialog::DrawColorSwatch(int control, uint32_t colour) const
 
 void BaseDialog::DrawControlFrame(int control, bool on) const
 {
+    plat::Window* dialogWindow = GetDialogWindow(this);
     plat::Window* area = ControlOf(this, control);
-    plat::DrawingContext* dc = area ? plat::GetWindowContext(area) : nullptr;
+    plat::DrawingContext* dc = area ? plat::GetWindowContext(dialogWindow) : nullptr;
     if (!dc) return;
     dc->ClearClip();
     const plat::Paint edge{false, on ? 0u : kDialogFaceColour};
-    const int w = dc->Width(), h = dc->Height();
-    dc->FillRect(0, 0, w, 1, edge);
-    dc->FillRect(0, h - 1, w, h, edge);
-    dc->FillRect(0, 0, 1, h, edge);
-    dc->FillRect(w - 1, 0, w, h, edge);
-    plat::PresentWindowPicture(area);
+    const plat::Rect r = area->rect;
+    const int left = r.left - 2, top = r.top - 2, right = r.right + 2, bottom = r.bottom + 2;
+    dc->FillRect(left, top, right, top + 1, edge);
+    dc->FillRect(left, bottom - 1, right, bottom, edge);
+    dc->FillRect(left, top, left + 1, bottom, edge);
+    dc->FillRect(right - 1, top, right, bottom, edge);
+    plat::PresentWindowPicture(dialogWindow);
 }

@@ -101,10 +101,64 @@ void BaseComRecDialog::Initialize()
     LoadFromComRec();
     CountStatistics();
     FillControls();
+    // The quiet read shows the message of a stored value a field refuses;
+    // what it corrected is not taken: the saved copy is the component as it
+    // is, so that Cancel and Reset give it back unchanged.
     ReadControls(true);
+    LoadFromComRec();
     savedLocation = location;
     savedOrientation = orientation;
     savedLayer = layer;
+}
+
+bool BaseComRecDialog::ShowsHeld(int control, int decimals, float held) const
+{
+    return GetControlText(control) == FloatText(decimals, held);
+}
+
+int BaseComRecDialog::ReadShownDouble(int control, int decimals, float held, double* value) const
+{
+    if (ShowsHeld(control, decimals, held)) {
+        *value = held;
+        return 0;
+    }
+    return ReadDouble(control, value);
+}
+
+Point3 BaseComRecDialog::ShownAngles() const
+{
+    Point3 angles{0, 0, 0};
+    orientation.ToAnglesZXY(angles.x, angles.y, angles.z);
+    // Adding 0 turns a negative zero into a plain one: "-0.000" reads as a change.
+    for (int k = 0; k < 3; k++) angles[k] += 0.0f;
+    return angles;
+}
+
+int BaseComRecDialog::ReadLocation(Point3& point) const
+{
+    Point3 typed = location;
+    const int result = ReadPoint3(1118, typed);
+    if (result == 1) point = Point3{0, 0, 0};
+    if (result != 0) return result;
+    for (int k = 0; k < 3; k++) point[k] = ShowsHeld(1118 + k, 3, location[k]) ? location[k] : typed[k];
+    return 0;
+}
+
+int BaseComRecDialog::ReadOrientation(Quaternion& turned) const
+{
+    const Point3 shown = ShownAngles();
+    Point3 angles = shown;
+    const int result = ReadPoint3(1127, angles);
+    if (result == 1) angles = Point3{0, 0, 0};
+    else if (result != 0) return result;
+    bool untouched = result == 0;
+    for (int k = 0; k < 3 && result == 0; k++) {
+        if (ShowsHeld(1127 + k, 3, shown[k])) angles[k] = shown[k];
+        else untouched = false;
+    }
+    // Angles as shown are the held rotation itself, not its rounding.
+    turned = untouched ? orientation : OrientationFromAngles(angles, orientation);
+    return result;
 }
 
 void BaseComRecDialog::RestoreState()
@@ -120,12 +174,8 @@ void BaseComRecDialog::FillControls()
 {
     SetControlText(1000, component->GetName());
     for (int k = 0; k < 3; k++) SetFloatText(1118 + k, 3, 0, location[k]);
-    float ax = 0, ay = 0, az = 0;
-    orientation.ToAnglesZXY(ax, ay, az);
-    // Adding 0 turns a negative zero into a plain one: "-0.000" reads as a change.
-    SetFloatText(1127, 3, 0, ax + 0.0f);
-    SetFloatText(1128, 3, 0, ay + 0.0f);
-    SetFloatText(1129, 3, 0, az + 0.0f);
+    const Point3 angles = ShownAngles();
+    for (int k = 0; k < 3; k++) SetFloatText(1127 + k, 3, 0, angles[k]);
     if (HasMaterial()) FillMaterialCombo(component->materialName.c_str(), MeshMaterialCount());
     if (HasStatistics()) {
         SetCountText(1123, statistics.points);
@@ -150,22 +200,19 @@ bool BaseComRecDialog::ReadControls(bool quiet)
         }
     }
     Point3 point = location;
-    int result = ReadPoint3(1118, point);
-    if (result == 1) point = Point3{0, 0, 0};
+    int result = ReadLocation(point);
     if (result != 0 && result != 1) {
         ShowMessage("Bad value in location");
         return false;
     }
     location = point;
-    Point3 angles{0, 0, 0};
-    orientation.ToAnglesZXY(angles.x, angles.y, angles.z);
-    result = ReadPoint3(1127, angles);
-    if (result == 1) angles = Point3{0, 0, 0};
+    Quaternion turned = orientation;
+    result = ReadOrientation(turned);
     if (result != 0 && result != 1) {
         ShowMessage("Bad value in orientation");
         return false;
     }
-    orientation = OrientationFromAngles(angles, orientation);
+    orientation = turned;
     if (HasLayer() && ReadIntegerInRange(1117, &layer, 0, 7) < 0) return false;
     return true;
 }
@@ -267,7 +314,7 @@ int32_t BaseComRecDialog::HandleEvent(WinEvent* event)
     case WE_CONTROL_BLUR:
         if (event->code >= 1118 && event->code <= 1120) {
             Point3 point = location;
-            if (ReadPoint3(1118, point) != 0) return 1;
+            if (ReadLocation(point) != 0) return 1;
             if (Differs(point.x, location.x) || Differs(point.y, location.y) || Differs(point.z, location.z)) {
                 location = point;
                 component->base.origin = point;
@@ -278,10 +325,8 @@ int32_t BaseComRecDialog::HandleEvent(WinEvent* event)
             return 0;
         }
         if (event->code >= 1127 && event->code <= 1129) {
-            Point3 angles{0, 0, 0};
-            orientation.ToAnglesZXY(angles.x, angles.y, angles.z);
-            if (ReadPoint3(1127, angles) != 0) return 1;
-            const Quaternion q = OrientationFromAngles(angles, orientation);
+            Quaternion q = orientation;
+            if (ReadOrientation(q) != 0) return 1;
             if (QuaternionDiffers(q, orientation)) {
                 orientation = q;
                 component->base.orientation = q;

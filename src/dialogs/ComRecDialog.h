@@ -58,6 +58,21 @@ public:
     // Takes the component's material name and built mesh's slot count.
     int32_t MeshMaterialCount() const;
 
+    // Fields are compared with the held values as shown: one whose text is
+    // still what SetFloatText wrote for the held value reads as that value
+    // exactly, so that opening and closing a dialog never rounds a number to
+    // its field's precision.
+    bool ShowsHeld(int control, int decimals, float held) const;
+    // ReadDouble, or the held value for a field still showing it.
+    int ReadShownDouble(int control, int decimals, float held, double* value) const;
+    // The held orientation as the three angles 1127-1129 show.
+    Point3 ShownAngles() const;
+    // ReadPoint3 on 1118-1120: (0, 0, 0) for three empty fields (result 1).
+    int ReadLocation(Point3& point) const;
+    // ReadPoint3 on 1127-1129 turned into a quaternion on the held one's
+    // side; the held one itself while all three show its angles.
+    int ReadOrientation(Quaternion& turned) const;
+
     bool redrawPending = false;
     bool liveUpdate = true;
     ComRec* component = nullptr;

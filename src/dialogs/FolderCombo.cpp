@@ -35,6 +35,13 @@ void FolderCombo::Fill(BaseDialog* owner, std::vector<std::string> folderNames, 
     if (control < 0) return;
     ResetComboBox(control);
     for (const std::string& name : names) AddComboString(control, name.c_str());
+    // A folder none of the listed things has (a document being imported)
+    // is still the thing's own: it is shown, so that the empty row is a change.
+    if (!current.empty() && FindComboString(control, current.c_str()) < 0) {
+        names.push_back(current);
+        count++;
+        AddComboString(control, current.c_str());
+    }
     AddComboString(control, "");
     AddComboString(control, kNewFolderRow);
     newRow = FindComboString(control, kNewFolderRow);

@@ -13,10 +13,10 @@ class BaseDialog;
 struct FolderCombo {
     // Forgets the names, the choice and the current folder; no new row.
     void Clear();
-    // Fills the combo box of the running dialog: the names, the empty row and
-    // " --- new ---". The row of the current folder (the empty row when it has
-    // none or it is not listed) becomes the selected and the initial row;
-    // SelectCurrent shows it.
+    // Fills the combo box of the running dialog: the names (and the current
+    // folder when they lack it), the empty row and " --- new ---". The row of
+    // the current folder (the empty row when it has none) becomes the
+    // selected and the initial row; SelectCurrent shows it.
     void Fill(BaseDialog* dialog, std::vector<std::string> names, const std::string& current, int control);
     void SelectCurrent() const;
     // A selection change of the combo box: " --- new ---" asks for a folder

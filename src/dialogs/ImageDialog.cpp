@@ -13,12 +13,29 @@ std::unique_ptr<TBBitmap24> CopyOf(const TBBitmap24* image) { return image ? ima
 
 const TBBitmap24* TextureImage(const ImageCom* c) { return c->texture ? c->texture->faceImages[0].get() : nullptr; }
 
-void SetTwoDecimals(const BaseDialog& dialog, int control, float value)
+std::string TwoDecimals(float value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    dialog.SetControlText(control, text);
+    return text;
 }
+
+void SetTwoDecimals(const BaseDialog& dialog, int control, float value)
+{
+    dialog.SetControlText(control, TwoDecimals(value).c_str());
+}
+
+// ReadDouble, or the held value exactly while the field still shows it.
+int ReadShownTwoDecimals(const BaseDialog& dialog, int control, float held, double* value)
+{
+    if (dialog.GetControlText(control) == TwoDecimals(held)) {
+        *value = held;
+        return 0;
+    }
+    return dialog.ReadDouble(control, value);
+}
+
+float ClampAlpha(float value) { return value < 0 ? 0 : value > 1 ? 1 : value; }
 
 } // namespace
 
@@ -75,24 +92,24 @@ bool ImageDialog::ReadControls(bool quiet)
     fileName = GetControlText(1005);
     bool ok = true;
     double d = 0;
-    if (ReadDouble(1006, &d) != 0) {
+    if (ReadShownTwoDecimals(*this, 1006, width, &d) != 0) {
         FocusControl(1006);
         ShowMessage("Width: malformed number");
         ok = false;
     } else {
         width = static_cast<float>(d);
-        if (ReadDouble(1007, &d) != 0) {
+        if (ReadShownTwoDecimals(*this, 1007, height, &d) != 0) {
             FocusControl(1007);
             ShowMessage("Height: malformed number");
             ok = false;
         } else {
             height = static_cast<float>(d);
-            if (ReadDouble(1130, &d) != 0) {
+            if (ReadShownTwoDecimals(*this, 1130, alpha, &d) != 0) {
                 FocusControl(1130);
                 ShowMessage("Alpha: malformed number");
                 ok = false;
             } else {
-                alpha = static_cast<float>(d);
+                alpha = ClampAlpha(static_cast<float>(d));
             }
         }
     }
@@ -150,15 +167,15 @@ int32_t ImageDialog::HandleEvent(WinEvent* event)
         return 0;
     }
     if (event->kind == WE_CONTROL_BLUR && (event->code == 1006 || event->code == 1007 || event->code == 1130)) {
+        float& held = event->code == 1006 ? width : event->code == 1007 ? height : alpha;
         double d = 0;
-        if (ReadDouble(event->code, &d) != 0) return 1;
-        float value = static_cast<float>(d);
+        if (ReadShownTwoDecimals(*this, event->code, held, &d) != 0) return 1;
+        const float value = static_cast<float>(d);
         if (event->code == 1130) {
             if (value == alpha) return 1;
-            alpha = value < 0 ? 0 : value > 1 ? 1 : value;
+            alpha = ClampAlpha(value);
             imageCom->alpha = alpha;
         } else {
-            float& held = event->code == 1006 ? width : height;
             if (value == held) return 1;
             held = value < 1 ? 1 : value;
             imageCom->width = width;

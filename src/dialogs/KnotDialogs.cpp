@@ -39,14 +39,15 @@ int32_t KnotDialog::HandleEvent(WinEvent* event)
     case kReset: fill(); return 1;
     case kCancel: EndModalDialog(this, kCancel); return 1;
     case kOK: {
+        // A refused OK leaves the knot as it was: the kind waits for the
+        // position to read.
         Point3 typed = value;
-        const bool read = ReadPoint3(1000, typed) == 0;
-        applyKind();
-        if (!read) {
+        if (ReadPoint3(1000, typed) != 0) {
             ShowMessage("Bad value in position");
             return 0;
         }
         EndModalDialog(this, kOK);
+        applyKind();
         if (typed.NotEqual(value)) knot->value = typed;
         return 1;
     }
@@ -98,9 +99,9 @@ int32_t KnotSegmentDialog::HandleEvent(WinEvent* event)
     case kOK: {
         int32_t number = 0;
         const bool user = IsChecked(1063);
+        // A refused OK changes nothing, whichever button is checked.
         if (ReadInteger(1000, &number) != 0) {
             ShowMessage("Bad number of segments");
-            if (!user) knot->SetUserSegmentLength(spline, 0);
             return 0;
         }
         EndModalDialog(this, kOK);

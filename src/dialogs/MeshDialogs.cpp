@@ -50,7 +50,7 @@ int RunMeshDialog(MeshCom* mesh)
     return result;
 }
 
-int RunSubdivisionDialog(SubDivisionCom* surface)
+int RunSubDivisionDialog(SubDivisionCom* surface)
 {
     if (!surface) return DIALOG_FAILED;
     if (!HasDialogResponder()) {
@@ -82,10 +82,10 @@ namespace {
 float ClampAngle(double a) { return static_cast<float>(a < 0 ? 0 : a > 180 ? 180 : a); }
 
 // The smoothing angle on OK: false after its message, the field focused.
-bool ReadSmoothAngle(const BaseDialog& dialog, float* angle)
+bool ReadSmoothAngle(const BaseComRecDialog& dialog, float* angle)
 {
     double d = 0;
-    if (dialog.ReadDouble(1001, &d) != 0) {
+    if (dialog.ReadShownDouble(1001, 3, *angle, &d) != 0) {
         dialog.FocusControl(1001);
         ShowMessage("Smooth angle: malformed number");
         return false;
@@ -153,7 +153,7 @@ int32_t MeshDialog::HandleEvent(WinEvent* event)
     if (!event) return 0;
     if (event->kind == WE_CONTROL_BLUR && event->code == 1001) {
         double d = 0;
-        if (ReadDouble(1001, &d) != 0) {
+        if (ReadShownDouble(1001, 3, smoothAngle, &d) != 0) {
             FocusControl(1001);
             return 1;
         }
@@ -161,6 +161,7 @@ int32_t MeshDialog::HandleEvent(WinEvent* event)
             smoothAngle = ClampAngle(d);
             meshCom->SetSmoothAngle(smoothAngle);
         }
+        // Leaving the angle field redraws the views, changed or not.
         redrawPending = true;
         RedrawStep();
         return 0;

@@ -49,4 +49,4 @@ public:
 int RunMeshDialog(MeshCom* mesh);
 // As RunMeshDialog; a level the component cannot take (working below 0,
 // render below 1) keeps its old value.
-int RunSubdivisionDialog(SubDivisionCom* surface);
+int RunSubDivisionDialog(SubDivisionCom* surface);

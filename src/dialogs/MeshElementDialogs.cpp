@@ -103,8 +103,29 @@ int32_t EditPointPropertiesDialog::HandleEvent(WinEvent* event)
         RedrawViews();
         return 0;
     }
-    if (event->kind != WE_COMMAND) return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
     const int32_t count = mesh ? mesh->pointCount : 0;
+    if (event->kind == WE_CONTROL_BLUR && event->code >= 1000 && event->code <= 1002) {
+        // A coordinate moves the point as soon as its field is left.
+        Point3 typed = shown;
+        if (ReadPoint3(1000, typed) != 0) return 1;
+        if (typed.NotEqual(shown) && ValidPoint(mesh, point)) {
+            mesh->SetPoint(point, typed);
+            position = shown = typed;
+            changed = true;
+            RedrawViews();
+        }
+        return 0;
+    }
+    if (event->kind == WE_CONTROL_BLUR && event->code == 1126) {
+        int32_t number = point;
+        if (count < 1 || ReadIntegerInRange(1126, &number, 0, count - 1) < 0) {
+            SetIntText(1126, point);
+            return 1;
+        }
+        if (number != point && ApplyFields()) Load(number);
+        return 0;
+    }
+    if (event->kind != WE_COMMAND) return event->kind == WE_PAINT ? 0 : DefaultDialogEvent(event);
     switch (event->code) {
     case kReset: Fill(); return 1;
     case kCancel:
@@ -277,7 +298,7 @@ int32_t EditEdgePropertiesDialog::HandleEvent(WinEvent* event)
         cleanUp();
         code = read;
         if (single && mesh) mesh->SetEdgePropertyCode(edge, code);
-        else if (object) SetEdgePropertiesComRecList(object->FirstComponent(), code, false);
+        else if (object) ComRec::SetEdgePropertiesOfList(object->FirstComponent(), code, false);
         return 1;
     }
     case 1088:

@@ -194,7 +194,7 @@ int32_t MirrorDialog::HandleEvent(WinEvent* event)
         });
 }
 
-int RunEditMirrorDialog(char& axis)
+int RunMirrorDialog(char& axis)
 {
     MirrorDialog dialog;
     const int result = LaunchDialog(dialog);

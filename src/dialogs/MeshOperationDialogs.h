@@ -63,4 +63,4 @@ int RunLatheDialog(Object* object, ComRec* path, char& axis, int32_t& startCap, 
 // mesh, a path or a text.
 int RunExtrudeDialog(Object* object, ComRec* component, char& axis, float& length, int32_t& segments,
                      int32_t& options);
-int RunEditMirrorDialog(char& axis);
+int RunMirrorDialog(char& axis);

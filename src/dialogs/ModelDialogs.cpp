@@ -30,7 +30,7 @@ public:
     bool EditCube(CubeCom* cube) override { return Confirmed(RunCubeDialog(cube)); }
     bool EditCylinder(CylinderCom* cylinder) override { return Confirmed(RunCylinderDialog(cylinder)); }
     bool EditMesh(MeshCom* mesh) override { return Confirmed(RunMeshDialog(mesh)); }
-    bool EditSubdivision(SubDivisionCom* surface) override { return Confirmed(RunSubdivisionDialog(surface)); }
+    bool EditSubdivision(SubDivisionCom* surface) override { return Confirmed(RunSubDivisionDialog(surface)); }
     bool EditGroup(GroupCom* group) override { return Confirmed(RunGroupComDialog(group)); }
     bool EditImage(ImageCom* image) override { return Confirmed(RunImageDialog(image)); }
     bool EditModifier(ModifierCom* modifier) override { return Confirmed(RunModifierComDialog(modifier)); }
@@ -51,19 +51,15 @@ public:
 // never renamed on import.
 class RealDocumentRenaming : public DocumentRenaming {
 public:
-    bool AskNewName(int kind, EditableScreen* document, std::string* name, std::string* folder) override
+    bool AskNewName(int kind, EditableScreen* document, std::string* name,
+                    std::optional<std::string>* folder) override
     {
-        std::optional<std::string> chosen;
-        bool confirmed = false;
         switch (kind) {
-        case SCREEN_OBJECT: confirmed = Confirmed(RunObjectDialog(document, name, &chosen)); break;
-        case SCREEN_FIGURE: confirmed = Confirmed(RunFigureDialog(document, name, &chosen)); break;
-        case SCREEN_SEQUENCE: confirmed = Confirmed(RunSequenceDialog(document, name, &chosen)); break;
+        case SCREEN_OBJECT: return Confirmed(RunObjectDialog(document, name, folder));
+        case SCREEN_FIGURE: return Confirmed(RunFigureDialog(document, name, folder));
+        case SCREEN_SEQUENCE: return Confirmed(RunSequenceDialog(document, name, folder));
         default: return false;
         }
-        // The import keeps the document's folder unless one was chosen.
-        if (confirmed && folder && chosen && !chosen->empty()) *folder = *chosen;
-        return confirmed;
     }
 };
 

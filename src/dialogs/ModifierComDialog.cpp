@@ -73,7 +73,7 @@ bool ModifierComDialog::ReadControls(bool quiet)
     if (!BaseComRecDialog::ReadControls(quiet)) return false;
     for (int i = 1; i <= ParameterCount(); i++) {
         double d = 0;
-        if (ReadDouble(1000 + i, &d) != 0) {
+        if (ReadShownDouble(1000 + i, 3, values[i - 1], &d) != 0) {
             FocusControl(1000 + i);
             ShowMessagef("Bad %s value", modifier->GetParameterName(i));
             return false;
@@ -110,7 +110,7 @@ int32_t ModifierComDialog::HandleEvent(WinEvent* event)
         const int parameter = event->code - 1000;
         if (parameter > ParameterCount()) return BaseComRecDialog::HandleEvent(event);
         double d = 0;
-        if (ReadDouble(event->code, &d) != 0) return 1;
+        if (ReadShownDouble(event->code, 3, values[parameter - 1], &d) != 0) return 1;
         // The field keeps what was typed; the modifier takes the clamped value.
         values[parameter - 1] = Clamp(parameter, d);
         modifier->SetParameter(parameter, values[parameter - 1]);

@@ -48,7 +48,7 @@ bool NamedComDialog::ReadControls(bool quiet)
     skinning = IsChecked(1031);
     weights = skinning && IsChecked(1062);
     double d = 0;
-    if (ReadDouble(1136, &d) != 0) {
+    if (ReadShownDouble(1136, 4, scale, &d) != 0) {
         FocusControl(1136);
         return false;
     }

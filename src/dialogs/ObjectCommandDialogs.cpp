@@ -357,7 +357,7 @@ int RunEditMorphTargetDialog(MorphTargetDialogRequest& request)
     return RunMorphTargetDialog(request);
 }
 
-int RunEditSmoothDialog(SmoothDialogRequest& request)
+int RunSmoothDialog(SmoothDialogRequest& request)
 {
     SmoothDialog dialog;
     dialog.tension = request.tension;

@@ -160,4 +160,4 @@ struct SmoothDialogRequest {
     int32_t steps = 1;
     float tension = 0.0f;
 };
-int RunEditSmoothDialog(SmoothDialogRequest& request);
+int RunSmoothDialog(SmoothDialogRequest& request);

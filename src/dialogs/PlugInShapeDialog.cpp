@@ -128,7 +128,7 @@ bool ParametericPlugInDialog::ReadParameter(int i, bool* changed)
         r.intValue = v;
     } else {
         double v = 0;
-        if (ReadDouble(kFirstValue + i, &v) != 0) return false;
+        if (ReadShownDouble(kFirstValue + i, 3, r.floatValue, &v) != 0) return false;
         const float f = ClampFloat(p, v);
         *changed = f != r.floatValue;
         r.floatValue = f;
@@ -142,7 +142,7 @@ bool ParametericPlugInDialog::ReadControls(bool quiet)
     liveUpdate = IsChecked(kUpdate);
     if (!base) return false;
     double angle = 0;
-    if (ReadDouble(kSmooth, &angle) != 0) {
+    if (ReadShownDouble(kSmooth, 2, smoothAngle, &angle) != 0) {
         FocusControl(kSmooth);
         ShowMessage("Smooth angle: malformed number");
         return false;
@@ -218,7 +218,7 @@ int32_t ParametericPlugInDialog::HandleEvent(WinEvent* event)
         const int id = event->code;
         if (id == kSmooth) {
             double d = 0;
-            if (ReadDouble(kSmooth, &d) != 0) return 1;
+            if (ReadShownDouble(kSmooth, 2, smoothAngle, &d) != 0) return 1;
             if (std::isnan(d) || static_cast<float>(d) != smoothAngle) {
                 smoothAngle = ClampAngle(d);
                 shape->SetSmoothAngle(smoothAngle);

@@ -74,7 +74,7 @@ bool SphereDialog::ReadControls(bool quiet)
 {
     if (!BaseComRecDialog::ReadControls(quiet)) return false;
     double d = 0;
-    if (ReadDouble(1004, &d) != 0) {
+    if (ReadShownDouble(1004, 3, diameter, &d) != 0) {
         ShowMessage("Bad diameter");
         return false;
     }
@@ -138,7 +138,7 @@ int32_t SphereDialog::HandleEvent(WinEvent* event)
     }
     if (IsBlur(event, 1004)) {
         double d = 0;
-        if (ReadDouble(1004, &d) != 0) return 1;
+        if (ReadShownDouble(1004, 3, diameter, &d) != 0) return 1;
         if (Changed(d, diameter)) {
             diameter = static_cast<float>(d);
             sphere->diameter = diameter;
@@ -235,7 +235,7 @@ bool CubeDialog::ReadControls(bool quiet)
     static const char* const kBadSize[3] = {"Bad X size", "Bad Y size", "Bad Z size"};
     for (int k = 0; k < 3; k++) {
         double d = 0;
-        if (ReadDouble(1002 + 2 * k, &d) != 0) {
+        if (ReadShownDouble(1002 + 2 * k, 3, size[k], &d) != 0) {
             ShowMessage(kBadSize[k]);
             FocusControl(1002 + 2 * k);
             return false;
@@ -267,7 +267,7 @@ int32_t CubeDialog::HandleEvent(WinEvent* event)
             }
         } else {
             double d = 0;
-            if (ReadDouble(event->code, &d) != 0) return 1;
+            if (ReadShownDouble(event->code, 3, size[k], &d) != 0) return 1;
             const float value = static_cast<float>(d);
             if (Changed(value, size[k])) {
                 size[k] = value;
@@ -344,13 +344,13 @@ bool CylinderDialog::ReadControls(bool quiet)
     if (!BaseComRecDialog::ReadControls(quiet)) return false;
     bool failed = false;
     double d = 0;
-    if (ReadDouble(1004, &d) != 0) {
+    if (ReadShownDouble(1004, 3, startDiameter, &d) != 0) {
         FocusControl(1004);
         ShowMessage("Bad start diameter");
         failed = true;
     } else {
         startDiameter = static_cast<float>(d);
-        if (ReadDouble(1005, &d) != 0) {
+        if (ReadShownDouble(1005, 3, endDiameter, &d) != 0) {
             FocusControl(1005);
             ShowMessage("Bad end diameter");
             failed = true;
@@ -382,7 +382,7 @@ bool CylinderDialog::ReadControls(bool quiet)
         ShowMessage("Longitude divisions too small - set to 3");
         longitude = 3;
     }
-    const int lengthRead = ReadDouble(1008, &d);
+    const int lengthRead = ReadShownDouble(1008, 3, length, &d);
     if (lengthRead == 0) length = static_cast<float>(d);
     else FocusControl(1008);
     if (lengthRead != 0 || !(length > 0.0f)) {
@@ -421,9 +421,9 @@ int32_t CylinderDialog::HandleEvent(WinEvent* event)
         return 0;
     }
     if (IsBlur(event, 1004) || IsBlur(event, 1005)) {
-        double d = 0;
-        if (ReadDouble(event->code, &d) != 0) return 1;
         float& held = event->code == 1004 ? startDiameter : endDiameter;
+        double d = 0;
+        if (ReadShownDouble(event->code, 3, held, &d) != 0) return 1;
         if (Changed(d, held)) {
             held = static_cast<float>(d);
             (event->code == 1004 ? cylinder->diameter : cylinder->topDiameter) = held < 0 ? 0 : held;
@@ -449,7 +449,7 @@ int32_t CylinderDialog::HandleEvent(WinEvent* event)
     }
     if (IsBlur(event, 1008)) {
         double d = 0;
-        if (ReadDouble(1008, &d) != 0) return 1;
+        if (ReadShownDouble(1008, 3, length, &d) != 0) return 1;
         if (Changed(d, length)) {
             length = static_cast<float>(d);
             cylinder->SetLength(length);

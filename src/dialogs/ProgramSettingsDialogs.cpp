@@ -22,8 +22,6 @@
 #include <cstdio>
 #include <optional>
 
-int32_t theAAFilterIndex = 1;
-
 namespace {
 
 void SetGuiBit(uint32_t bit, bool on)

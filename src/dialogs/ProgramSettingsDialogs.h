@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/BaseDialog.h"
+#include "render/ScanlineBase.h"
 #include "foundation/Trace.h"
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <vector>
 
 class Renderer;
-
-// The scanline renderer's anti-alias filter: 0 bicubic 3 x 3, 1 pyramid
-// 2 x 2, 2 pyramid 1.5 x 1.5, 3 box. Not saved; every run starts with 1.
-extern int32_t theAAFilterIndex;
 
 // "Configuration": the seven folders the program works in and its general
 // options. Nothing is stored before every field has passed OK's checks.

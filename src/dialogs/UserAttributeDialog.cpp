@@ -10,7 +10,6 @@
 #include "foundation/OSLayer.h"
 #include "foundation/Strings.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -231,9 +230,8 @@ void EditUserAttributeDialog::NewAttribute()
 void EditUserAttributeDialog::DeleteAttribute()
 {
     if (!current || !tree) return;
-    char quoted[300];
-    std::snprintf(quoted, sizeof quoted, "\"%s\"", current->GetName());
-    if (AskOKCancel2("Are you sure that you want to delete:", quoted) != 1) return;
+    const std::string quoted = std::string("\"") + current->GetName() + "\"";
+    if (AskOKCancel2("Are you sure that you want to delete:", quoted.c_str()) != 1) return;
     tree->Delete(current->GetName());
     current = nullptr;
     AnnounceAttributeChange();
@@ -246,9 +244,7 @@ int32_t EditUserAttributeDialog::HandleEvent(WinEvent* event)
     if (!event) return 0;
     switch (event->kind) {
     case WE_INIT_DIALOG: {
-        char heading[300];
-        std::snprintf(heading, sizeof heading, "%s %s Attributes", kind.c_str(), owner.c_str());
-        SetControlText(1079, heading);
+        SetControlText(1079, (kind + " " + owner + " Attributes").c_str());
         SelectFirstAttribute();
         FocusControl(1054);
         Refresh();

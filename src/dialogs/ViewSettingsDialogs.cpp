@@ -21,7 +21,6 @@
 
 #include <algorithm>
 
-GhostSettings theGhostSettings;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/BaseDialog.h"
+#include "model/EditingSettings.h"
 #include "model/ViewParams.h"
 #include "foundation/Animatable.h"
 
@@ -17,15 +18,6 @@ class EditKx;
 class EditableScreen;
 struct LayerTable;
 class Project;
-
-// The ghost poses the sequence editor draws around the current frame. Not
-// saved: every run starts with these values.
-struct GhostSettings {
-    bool keyFrames = false;  // else a fixed step
-    int32_t step = 4;
-    int32_t count = 3;
-};
-extern GhostSettings theGhostSettings;
 
 // "EditViewport": the OpenGL workspace options and the file-output options.
 class EditViewportDialog : public BaseDialog {

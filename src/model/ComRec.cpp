@@ -532,6 +532,10 @@ int ComRec::MergePoints(float, UndoList*) { return 0; }
 int ComRec::MovePoints(float, float, float, UndoList*) { return 0; }
 int ComRec::SetEdgeProperties(int, bool) { return 0; }
 int ComRec::GetEdgeProperties(int*, bool) { return 0; }
+int ComRec::SetEdgePropertiesOfList(ComRec* list, int value, bool allEdges)
+{
+    return SetEdgePropertiesComRecList(list, value, allEdges);
+}
 int ComRec::FlipNormals(UndoList*, bool) { return 0; }
 int ComRec::FixNormals(UndoList*) { return 0; }
 

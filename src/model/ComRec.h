@@ -239,6 +239,9 @@ public:
     virtual int MovePoints(float dx, float dy, float dz, UndoList* undo);
     virtual int SetEdgeProperties(int value, bool allEdges);
     virtual int GetEdgeProperties(int* value, bool allEdges);
+    // The edge code on the selected edges of every component of a sibling
+    // list (SetEdgePropertiesComRecList): the total count changed.
+    static int SetEdgePropertiesOfList(ComRec* list, int value, bool allEdges);
     virtual int FlipNormals(UndoList* undo, bool selectedFacesOnly);
     virtual int FixNormals(UndoList* undo);
     virtual int BuildSilhouette(ShapeDrawList* list, const Float4x4& matrix, const Point3& light,

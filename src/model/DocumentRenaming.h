@@ -9,6 +9,7 @@
 
 #include "foundation/Installed.h"
 
+#include <optional>
 #include <string>
 
 class EditableScreen;
@@ -16,9 +17,11 @@ class EditableScreen;
 class DocumentRenaming {
 public:
     virtual ~DocumentRenaming() = default;
-    // kind is the document's SCREEN_ kind. On true, name and folder hold the
-    // texts the user confirmed (empty: keep the document's own).
-    virtual bool AskNewName(int kind, EditableScreen* document, std::string* name, std::string* folder)
+    // kind is the document's SCREEN_ kind. On true, name holds the name the
+    // user confirmed (empty: keep the document's own) and folder the menu
+    // folder chosen (none: keep the document's own; an empty text: no folder).
+    virtual bool AskNewName(int kind, EditableScreen* document, std::string* name,
+                            std::optional<std::string>* folder)
     {
         return (void)kind, (void)document, (void)name, (void)folder, false;
     }

@@ -18,6 +18,7 @@ bool SavedShowBones = true;
 bool SavedShowIKControls = false;
 float WeightBrushStrength = 0.1f;
 float WeightBrushRadius = 25.0f;
+GhostSettings theGhostSettings;
 
 int32_t ComponentSelectMask()
 {

@@ -58,6 +58,15 @@ extern bool SavedShowIKControls;    // off at start
 extern float WeightBrushStrength;
 extern float WeightBrushRadius;
 
+// The ghost poses the sequence editor draws around the current frame. Not
+// saved: every run starts with these values.
+struct GhostSettings {
+    bool keyFrames = false;  // else a fixed step
+    int32_t step = 4;
+    int32_t count = 3;
+};
+extern GhostSettings theGhostSettings;
+
 // A size or diameter just scaled, put on the grid while snapping is on and the
 // step is at least 1e-6: the nearest multiple of the step (halves up) above
 // one step, else the step itself, so a snapped size never collapses to 0.

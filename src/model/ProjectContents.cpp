@@ -293,14 +293,15 @@ int Project::ImportDocuments(int kind, Project* source)
             add(item);
             continue;
         }
-        std::string newName, folder;
+        std::string newName;
+        std::optional<std::string> folder;
         if (!theDocumentRenaming->AskNewName(kind, item, &newName, &folder)) {
             delete item;
             continue;
         }
         if (!newName.empty()) item->SetName(newName.c_str());
-        if (!folder.empty()) {
-            item->SetFolder(folder.c_str());
+        if (folder) {
+            item->SetFolder(folder->c_str());
             if (CurrentProject == this) theProjectMenuEntries->RebuildItemMenu(kind, this);
         }
         add(item);

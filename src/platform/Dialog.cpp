@@ -220,6 +220,19 @@ int Dialog::AddRow(int id, const std::string& text)
     return static_cast<int>(at);
 }
 
+bool Dialog::SetRows(int id, const std::vector<std::string>& texts)
+{
+    Control* c = Find(id);
+    if (!c || !HasRows(c->entry->kind)) return false;
+    c->rows = texts;
+    if (c->entry->flags & CF_SORTED) std::stable_sort(c->rows.begin(), c->rows.end(), LessIgnoringCase);
+    c->rowData.assign(c->rows.size(), 0);
+    c->selection = -1;
+    if (c->entry->kind == ControlKind::ComboBox) SetWindowText(c->window, "");
+    Changed(c);
+    return true;
+}
+
 bool Dialog::ResetRows(int id)
 {
     Control* c = Find(id);

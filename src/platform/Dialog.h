@@ -35,6 +35,11 @@
 
 namespace plat {
 
+// The dialogs' face colour (0x00BBGGRR): a dialog window's background. Its
+// picture (GetWindowContext) starts in it and is shown beneath the controls,
+// so what a dialog draws there lies round its controls.
+constexpr uint32_t kDialogFaceColour = 0x00C0C0C0;
+
 constexpr uint16_t BN_CLICKED = 0;
 constexpr uint16_t TB_THUMBPOSITION = 4;
 constexpr uint16_t TB_ENDTRACK = 8;
@@ -108,6 +113,7 @@ public:
         virtual void ControlChanged(int index) = 0; // any state of control [index]
         virtual void FocusChanged() = 0;
         virtual void DialogChanged() = 0;           // caption, place, shown
+        virtual void PictureChanged() {}            // the dialog window's picture
         virtual void Ended() = 0;
     };
 
@@ -150,6 +156,10 @@ public:
     // Rows of list and combo boxes. AddRow keeps a sorted box in order (case
     // ignored) and returns the row's index, -1 on failure.
     int AddRow(int id, const std::string& text);
+    // Replaces the rows with these, in the order AddRow one by one would give
+    // (a sorted box sorted once, equal texts in their given order), nothing
+    // selected; false when the control has no rows.
+    bool SetRows(int id, const std::vector<std::string>& texts);
     bool ResetRows(int id);
     int RowCount(int id);
     bool GetRow(int id, int row, std::string* text);

@@ -1,4 +1,5 @@
 #include "platform/Drawing2D.h"
+#include "platform/Dialog.h"
 
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -403,6 +404,8 @@ DrawingContext* GetWindowContext(Window* window)
     if (!picture.bitmap || picture.bitmap->Width() != w || picture.bitmap->Height() != h) {
         picture.bitmap = std::make_unique<MemoryBitmap>(w, h, 32);
         picture.context.SelectPicture(picture.bitmap->Rows());
+        // A dialog's picture is its background, shown beneath its controls.
+        if (DialogOf(window)) picture.context.FillRect(0, 0, w, h, Paint{false, kDialogFaceColour});
     }
     return &picture.context;
 }
@@ -448,6 +451,12 @@ PixelRows GetWindowPicture(const Window* window)
     auto found = WindowPictures().find(window);
     if (found == WindowPictures().end() || !found->second.bitmap) return {};
     return found->second.bitmap->Rows();
+}
+
+void ForgetWindowPicture(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(windowPicturesLock);
+    WindowPictures().erase(window);
 }
 
 } // namespace plat

@@ -159,6 +159,9 @@ private:
 DrawingContext* GetWindowContext(Window* window);
 // The window's picture as it was last drawn; invalid when none was made.
 PixelRows GetWindowPicture(const Window* window);
+// Frees the picture of a window that is being destroyed (a window made later
+// at the same place starts without one).
+void ForgetWindowPicture(const Window* window);
 
 // A rectangle of a picture: x and y from its top-left pixel, in pixels.
 struct PictureRect {

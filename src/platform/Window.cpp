@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Backend.h"
+#include "platform/Drawing2D.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
 #include "platform/System.h"
@@ -126,6 +127,7 @@ void DestroyWindow(Window* window)
         if (s.foreground == window) s.foreground = nullptr;
     }
     detail::ForgetWindow(window);
+    ForgetWindowPicture(window);
     delete window;
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+int32_t theAAFilterIndex = 1;
+
 namespace {
 
 void Ortho(float* m, double l, double r, double b, double t, double n, double f)

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <memory>
 
+// The scanline renderer's anti-alias filter: 0 bicubic 3 x 3, 1 pyramid
+// 2 x 2, 2 pyramid 1.5 x 1.5, 3 box. Not saved; every run starts with 1.
+extern int32_t theAAFilterIndex;
+
 struct LightParameters;
 class MaterialProperties;
 class MaterialShader;

@@ -11,3 +11,12 @@ void InstallValueTypes(SymbolTree& structs);
 void InstallConstants(SymbolTree& symbols);
 // The math functions, the random generator and PI.
 void InstallMathFunctions(SymbolTree& symbols);
+// The GUI struct and function, time, frame, version, VERSION, debug and the
+// controller expressions' GetAttribute functions.
+void InstallSystemFunctions(SymbolTree& symbols, SymbolTree& structs);
+// The members of spline values.
+void InstallSplineType(SymbolTree& structs);
+// Prints "#references is obsolete" on the console the first time in a program
+// run (true then) and does nothing afterwards; the #references directive of
+// controller expressions calls it.
+bool NoteObsoleteReferencesDirective();

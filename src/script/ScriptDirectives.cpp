@@ -4,6 +4,7 @@
 // directives named are bound and the plug-in kinds get their result statement.
 #include "foundation/GPScan.h"
 #include "foundation/Trace.h"
+#include "script/ScriptBuiltins.h"
 #include "script/ScriptCommands.h"
 #include "script/ScriptExpr.h"
 #include "script/ScriptObject.h"
@@ -437,13 +438,8 @@ void ParseFileDirective(ParserContext* c)
 void ParseReferencesDirective(ParserContext* c)
 {
     ScriptObject* script = c->script;
-    // Obsolete: said once per program run, on the console rather than in a
-    // box, since expressions with it come from project files being read.
-    static bool told = false;
-    if (!told) {
-        told = true;
-        DebugPrint("#references is obsolete\n");
-    }
+    // Obsolete: said once per program run, on the console.
+    NoteObsoleteReferencesDirective();
     c->Next();
     if (script->kind != SCRIPT_CONTROLLER_EXPRESSION)
         ParseError(c, "'#references' directive not allowed for this type of script");
@@ -452,12 +448,14 @@ void ParseReferencesDirective(ParserContext* c)
         ParseError(c, "string expected: element name");
         return;
     }
+    const std::string element = c->scanner->stringText;
     c->Next();
     if (!ExpectComma(c)) return;
     if (c->Token() != GPScan::IDENT_SY) {
         ParseError(c, "identifier expected: controller");
         return;
     }
+    const std::string controller = c->scanner->identText;
     c->Next();
     if (!ExpectComma(c)) return;
     int32_t type = ST_FLOAT;
@@ -474,6 +472,7 @@ void ParseReferencesDirective(ParserContext* c)
         ParseError(c, "user variable ($ident) expected: '%s'", c->scanner->identText);
         return;
     }
+    script->AddInputRecord(element.c_str(), controller.c_str(), type);
     DeclareVariable(c, c->scanner->identText, type);
     c->Next();
     CloseDirective(c);

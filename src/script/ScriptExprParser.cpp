@@ -405,6 +405,14 @@ SCExpr* ParseUnaryNested(ParserContext* c, bool* lvalue)
     }
 }
 
+bool IsParameterless(SCExpr* e)
+{
+    auto* v = dynamic_cast<SCVariable*>(e);
+    if (!v || !v->symbol || v->symbol->GetSymbolKind() != SYMBOL_INTERNAL) return false;
+    const ParamSpec* parameters = v->symbol->GetParameters();
+    return !parameters || !parameters[0].name;
+}
+
 // The struct that lists the members of a value of the base's type.
 SCSymbol* StructOfBase(ParserContext* c, SCExpr* base)
 {
@@ -507,6 +515,15 @@ SCExpr* ParsePrimary(ParserContext* c, bool* lvalue)
             else ParseError(c, "']' expected");
         } else if (kind == GPScan::DOT_SY) {
             SCSymbol* structure = nullptr;
+            // A function without parameters named before '.' is called
+            // first: GUI.Xenabled reads a member of what GUI gives.
+            if (e && e->type == ST_INTERNAL_FUNCTION && IsParameterless(e.get())) {
+                SCExpr* none[] = {nullptr};
+                auto* callee = static_cast<SCVariable*>(e.get());
+                SCExpr* call = callee->symbol->NewCallExpr(c->script, nullptr, callee, none);
+                e.release();
+                e.reset(call);
+            }
             if (e) {
                 if (c->script->invariant && e->type == ST_GUI)
                     ParseError(c, "cannot access variable '%s' in invariant script", name);

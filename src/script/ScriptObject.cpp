@@ -132,6 +132,7 @@ ScriptObject* NewControllerScript()
     auto* script = new ScriptObject;
     script->kind = SCRIPT_CONTROLLER_EXPRESSION;
     script->invariant = true;
+    script->stepBudget = kControllerStepBudget;
     return script;
 }
 
@@ -163,6 +164,8 @@ template <typename Parse> bool CompileWith(ScriptObject* script, const char* sho
     int32_t lines = 0;
     int32_t errors = 0;
     ScriptCommand* first = nullptr;
+    // The inputs a refused text asked for go with it.
+    const size_t inputsBefore = script->controllerInputs.size();
     try {
         ParserContext context(script);
         first = parse(&context, &lines, &errors);
@@ -170,6 +173,7 @@ template <typename Parse> bool CompileWith(ScriptObject* script, const char* sho
         // A failed allocation: the context has freed what the parse held,
         // and the program compiled before stays.
         script->currentScope = &script->globalScope;
+        script->controllerInputs.resize(inputsBefore);
         throw;
     }
     // The scope chain is the global scope again, whatever the parse left.
@@ -177,9 +181,12 @@ template <typename Parse> bool CompileWith(ScriptObject* script, const char* sho
     DebugPrint("%d lines %d errors\n", script->currentLine, script->errorCount);
     if (script->errorCount != 0) {
         DeleteCommandList(first);
+        script->controllerInputs.resize(inputsBefore);
         return false;
     }
     script->SetProgram(first);
+    script->failedRuns = 0;
+    script->runaway = false;
     return true;
 }
 
@@ -212,32 +219,105 @@ bool ScriptObject::CompileString(const char* text)
 
 // --- Controller side ----------------------------------------------------------------
 
-void ScriptObject::SetControllerName(const char* controller, int32_t type)
+bool ScriptObject::SetControllerName(const char* controller, int32_t type)
 {
+    if (type < ControllerScript::RESULT_INT || type > ControllerScript::RESULT_QUATERNION) return false;
+    if (kind != SCRIPT_CONTROLLER_EXPRESSION) {
+        ScriptInternalError(this, "ScriptObject::SetControllerName(): non-controller script");
+        return false;
+    }
     controllerName = controller ? controller : "";
     resultType = ControllerResultToType(type);
+    return true;
 }
 
 int32_t ScriptObject::GetResultType() const { return result ? result->type : 0; }
 
-int32_t ScriptObject::GetIntResult() const { return result && result->type == ST_INT ? result->Int() : 0; }
+bool ScriptObject::HasResultOf(int32_t type) const
+{
+    return kind == SCRIPT_CONTROLLER_EXPRESSION && result && result->type == type;
+}
 
-float ScriptObject::GetFloatResult() const { return result && result->type == ST_FLOAT ? result->Float() : 0.0f; }
+int32_t ScriptObject::GetIntResult() const { return HasResultOf(ST_INT) ? result->Int() : 0; }
+
+float ScriptObject::GetFloatResult() const { return HasResultOf(ST_FLOAT) ? result->Float() : 0.0f; }
 
 Point3 ScriptObject::GetFloat3Result() const
 {
-    if (!result || result->type != ST_FLOAT3) return Point3();
+    if (!HasResultOf(ST_FLOAT3)) return Point3();
     return Point3(result->Float(0), result->Float(1), result->Float(2));
 }
 
 Quaternion ScriptObject::GetQuaternionResult() const
 {
-    if (!result || result->type != ST_QUATERNION) return Quaternion();
+    if (!HasResultOf(ST_QUATERNION)) return Quaternion();
     const float x = result->Float(0), y = result->Float(1), z = result->Float(2), w = result->Float(3);
     const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z + double(w) * w);
     // A zero (or unusable) quaternion has no direction: the identity stands in.
     if (!(length > 0.0) || !std::isfinite(length)) return Quaternion();
     return Quaternion{float(x / length), float(y / length), float(z / length), float(w / length)};
+}
+
+const char* ScriptObject::GetReferenceElement(int32_t index) const
+{
+    return index >= 0 && index < CountReferences() ? controllerInputs[size_t(index)].element.c_str() : "";
+}
+
+const char* ScriptObject::GetReferenceChannel(int32_t index) const
+{
+    return index >= 0 && index < CountReferences() ? controllerInputs[size_t(index)].attribute.c_str() : "";
+}
+
+int32_t ScriptObject::GetReferenceType(int32_t index) const
+{
+    return index >= 0 && index < CountReferences() ? controllerInputs[size_t(index)].type : 0;
+}
+
+void ScriptObject::SetReferenceValue(int32_t index, const ChannelValue& v, int32_t valueKind)
+{
+    if (index < 0 || index >= CountReferences()) return;
+    if (valueKind < ControllerScript::RESULT_INT || valueKind > ControllerScript::RESULT_QUATERNION) return;
+    ControllerInput& input = controllerInputs[size_t(index)];
+    ScriptValue& value = input.value;
+    std::memset(value.payload, 0, sizeof value.payload);
+    value.type = input.type;
+    const bool matches = input.type == ControllerResultToType(valueKind);
+    switch (input.type) {
+    case ST_INT: value.SetInt(matches ? v.flag : 0); break;
+    case ST_FLOAT: value.SetFloat(matches ? v.number : 0.0f); break;
+    case ST_FLOAT3: {
+        const Point3 p = matches ? v.point : Point3();
+        value.SetFloat(p.x, 0);
+        value.SetFloat(p.y, 1);
+        value.SetFloat(p.z, 2);
+        break;
+    }
+    case ST_QUATERNION: {
+        const Quaternion q = matches ? v.rotation : Quaternion();
+        value.SetFloat(q.x, 0);
+        value.SetFloat(q.y, 1);
+        value.SetFloat(q.z, 2);
+        value.SetFloat(q.w, 3);
+        break;
+    }
+    default: break;
+    }
+}
+
+int32_t ScriptObject::AddInputRecord(const char* element, const char* attribute, int32_t type)
+{
+    const char* e = element ? element : "";
+    const char* a = attribute ? attribute : "";
+    for (size_t i = 0; i < controllerInputs.size(); ++i)
+        if (controllerInputs[i].element == e && controllerInputs[i].attribute == a) return int32_t(i);
+    ControllerInput input;
+    input.element = e;
+    input.attribute = a;
+    input.type = type;
+    input.value.type = type;
+    if (type == ST_QUATERNION) input.value.SetFloat(1.0f, 3);
+    controllerInputs.push_back(std::move(input));
+    return int32_t(controllerInputs.size() - 1);
 }
 
 void ScriptObject::SetResult(std::unique_ptr<ScriptValue> value)
@@ -412,8 +492,10 @@ bool ScriptObject::ExitExecution()
         ScriptInternalError(this, "ScriptObject::ExitExecution() called on script not running");
         return false;
     }
-    // A project closed while a queued run pumped messages is gone.
-    if (project && (runToCompletion || ProjectStillOpen())) UpdateProjectAfterScript(project);
+    // A project closed while a queued run pumped messages is gone. A
+    // controller expression changes nothing in it.
+    if (project && kind != SCRIPT_CONTROLLER_EXPRESSION && (runToCompletion || ProjectStillOpen()))
+        UpdateProjectAfterScript(project);
     ReleaseAllFrames();
     globalScope.ReleaseAll(this);
     project = nullptr;
@@ -483,15 +565,29 @@ void ScriptObject::StepUntilDone(bool pump)
 
 bool ScriptObject::Run()
 {
+    const bool controller = kind == SCRIPT_CONTROLLER_EXPRESSION;
+    // An expression that ran out of steps would only do so again, at every
+    // evaluation: its controller keeps the value it had.
+    if (controller && runaway) return false;
     Project* current = CurrentProject;
     if (!InitExecution(true)) return false;
     project = current;
     BindProject();
+    // A controller expression reads its inputs, time and frame: it runs
+    // without a project too.
+    if (controller) bound = true;
+    // Its failures after the first are not printed again at every frame.
+    if (controller && failedRuns > 0) TraceFlags = 0;
     runToCompletion = true;
     stepsLeft = stepBudget;
     StepUntilDone(false);
     ExitExecution();
-    return errorCount == 0;
+    if (errorCount == 0) return true;
+    if (controller) {
+        failedRuns++;
+        runaway = runaway || stepsLeft < 0;
+    }
+    return false;
 }
 
 bool ScriptObject::RunQueued()

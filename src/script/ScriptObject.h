@@ -35,6 +35,9 @@ class TBBitmap24;
 
 constexpr int32_t kControlStackDepth = 128;
 constexpr int64_t kScriptRunStepBudget = 100'000'000;
+// A controller expression runs at every evaluation of its channel, many
+// times a frame: its budget is far smaller.
+constexpr int64_t kControllerStepBudget = 1'000'000;
 
 // What a run owns besides files: scanners and triangle data, whose types
 // come with their bindings; the script only frees them.
@@ -74,6 +77,16 @@ struct ScriptFileDirective {
     bool text = true;
 };
 
+// One channel of another element a controller expression reads: found by its
+// two names, its position in the list is its index. The controller stores the
+// value before each run.
+struct ControllerInput {
+    std::string element;
+    std::string attribute;
+    int32_t type = ST_FLOAT; // ST_INT, ST_FLOAT, ST_FLOAT3 or ST_QUATERNION
+    ScriptValue value;
+};
+
 struct ScriptScanner {
     std::unique_ptr<ScriptOwnedRecord> scanner;
     int32_t id = 0;
@@ -93,13 +106,25 @@ public:
     bool CompileString(const char* text) override;
 
     // ---- What the animation data and the main loop call ----
-    void SetControllerName(const char* name, int32_t resultType) override;
+    bool SetControllerName(const char* name, int32_t resultType) override;
+    void SetEvaluationFrame(int32_t frame) override { evaluationFrame = frame; }
+    // Runs to the end or the step budget. A controller expression whose run
+    // fails keeps its previous result; only its first failure is printed, and
+    // one that ran out of steps is not run again until it compiles anew.
     bool Run() override;
     int32_t GetResultType() const override;
     int32_t GetIntResult() const override;
     float GetFloatResult() const override;
     Point3 GetFloat3Result() const override;
     Quaternion GetQuaternionResult() const override;
+    int32_t CountReferences() const override { return int32_t(controllerInputs.size()); }
+    const char* GetReferenceElement(int32_t index) const override;
+    const char* GetReferenceChannel(int32_t index) const override;
+    int32_t GetReferenceType(int32_t index) const override;
+    void SetReferenceValue(int32_t index, const ChannelValue& value, int32_t kind) override;
+    // The index of the input record of the two names: the existing one, else
+    // a new one of the type (its value cleared).
+    int32_t AddInputRecord(const char* element, const char* attribute, int32_t type);
     bool RunQueued() override;
     bool IsRunning() const override { return running; }
 
@@ -199,6 +224,14 @@ public:
     std::string plugInExtension;
     std::unique_ptr<ScriptValue> result;
     std::string controllerName;
+    std::vector<ControllerInput> controllerInputs;
+    // The frame a controller evaluates (-1: none; frame () then reads the
+    // current document's).
+    int32_t evaluationFrame = -1;
+    // Failed runs of a controller expression since it compiled, and whether
+    // one ran out of steps.
+    int32_t failedRuns = 0;
+    bool runaway = false;
     // What reads the value a controller expression computed (owned).
     SCExpr* controllerExpression = nullptr;
     int32_t resultType = ST_FLOAT;
@@ -233,6 +266,8 @@ private:
     bool ProjectStillOpen() const;
     void StepUntilDone(bool pump);
     void ReleaseAllFrames();
+    // Whether a controller expression's result of the type is there.
+    bool HasResultOf(int32_t type) const;
 };
 
 // A new empty script (kind 0); a new controller expression script (kind 4,
@@ -246,6 +281,7 @@ void DeleteScriptObject(ScriptObject* script);
 class ScriptObjectMaker : public ControllerScripts {
 public:
     std::unique_ptr<ControllerScript> MakeControllerScript() override;
+    bool CanCompile() override { return true; }
 };
 extern ScriptObjectMaker theScriptObjectMaker;
 

@@ -70,6 +70,8 @@ void BuildBuiltinTables()
     InstallValueTypes(*theBuiltinStructs);
     InstallConstants(*theBuiltinSymbols);
     InstallMathFunctions(*theBuiltinSymbols);
+    InstallSystemFunctions(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallSplineType(*theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);

@@ -43,6 +43,8 @@ class FakeControllerScript : public ControllerScript {
 public:
     explicit FakeControllerScript(FakeScriptMaker* maker) : maker(maker) {}
 
+    bool SetControllerName(const char*, int32_t) override { return true; }
+
     bool CompileString(const char* text) override
     {
         auto it = maker->programs.find(text ? text : "");

@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "platform/FileAccess.h"
 #include "projectfile/ProjectFile.h"
+#include "script/ScriptObject.h"
 #include "SettingsFolders.h"
 #include "support/FailingAllocation.h"
 
@@ -175,6 +176,26 @@ TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadIsToldAndLeavesNoProject)
         out << "}\n";
     }
     FailEachAllocationOfARead(path);
+}
+
+// Expressions compile as the scene is read, in the program's own language:
+// an allocation failing in the compiler, or in a run the read starts, frees
+// what the compilation held (the leak check at exit sees the rest).
+TEST_F(SaveOutOfMemory, EachFailedAllocationOfAReadWithExpressionsFreesWhatItMade)
+{
+    const std::string path = folder + "/expressions.vqm";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "scene { \"stage\"\n  frames { 10 }\n  camera { \"eye\" loc { (0 0 100) } }\n"
+               "  null { \"a\" controller { \"scale\" track { floatkey { 0 1 } floatkey { 9 4 } } } }\n"
+               "  null { \"b\" controller { \"position\" script { \"$position = (frame () * 2.0, 0, 0);\" } }\n"
+               "    controller { \"scale\" script { \"float $k; $k = GetAttributeFloat (\\\"a\\\", "
+               "\\\"scale\\\"); $scale = $k * 2;\" } } }\n"
+               "}\n";
+    }
+    ControllerScripts* before = theControllerScripts.Install(&theScriptObjectMaker);
+    FailEachAllocationOfARead(path);
+    theControllerScripts.Install(before);
 }
 
 // The figure of every kind of bone content, its sequence and a scene of every

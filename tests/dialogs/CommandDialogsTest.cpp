@@ -86,7 +86,7 @@ TEST_F(CommandDialogs, NumberPromptsAcceptRefuseAndKeepTheirValue)
     auto smooth = [](float& v) {
         SmoothDialogRequest request;
         request.tension = v;
-        const int r = RunEditSmoothDialog(request);
+        const int r = RunSmoothDialog(request);
         v = request.tension;
         return r;
     };

@@ -13,6 +13,7 @@
 #include "dialogs/MeshDialogs.h"
 #include "dialogs/ModifierComDialog.h"
 #include "dialogs/NamedComDialog.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "dialogs/PathComDialog.h"
 #include "dialogs/PrimitiveDialogs.h"
 #include "dialogs/TextComDialog.h"
@@ -50,25 +51,7 @@ using plat::DialogAction;
 
 namespace {
 
-class ComponentDialogs : public DialogScriptTest {
-protected:
-    // Types into a field and moves the focus on, so that it reports its loss.
-    static std::vector<DialogAction> TypeAndTab(int id, const std::string& text, int next = 1000)
-    {
-        return {DialogAction::TypeText(id, text), DialogAction::FocusOn(next)};
-    }
-    // Runs a check with the dialog still open.
-    static DialogAction While(std::function<void()> check)
-    {
-        return DialogAction::Run([check](plat::Dialog&) { check(); });
-    }
-};
-
-std::vector<DialogAction> operator+(std::vector<DialogAction> a, const std::vector<DialogAction>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+class ComponentDialogs : public DialogScriptTest {};
 
 } // namespace
 
@@ -86,6 +69,7 @@ TEST_F(ComponentDialogs, EveryTemplateTheProceduresOpenHoldsTheirControls)
         {"EditSphere", true, true, {1004, 1005, 1006, 1007, 1051, 1052}},
         {"EditCube", true, true, {1001, 1002, 1003, 1004, 1005, 1006}},
         {"EditCylinder", true, true, {1004, 1005, 1006, 1007, 1008, 1031, 1032}},
+        {"EditParametericPlugIn", true, true, {1001, 1017, 1018, 1031, 1032, 1079, 1007, 1016, 1107, 1116}},
         {"EditMesh", true, true, {1001, 1031}},
         {"EditSubdivision", true, true, {1001, 1031, 1005, 1006}},
         {"EditImage", false, false, {1005, 1006, 1007, 1088, 1130, 1131}},
@@ -151,7 +135,7 @@ TEST_F(ComponentDialogs, EachDialogOpensOnItsComponent)
         {"EditCube", &cube, [&] { return RunCubeDialog(&cube); }},
         {"EditCylinder", &cylinder, [&] { return RunCylinderDialog(&cylinder); }},
         {"EditMesh", &mesh, [&] { return RunMeshDialog(&mesh); }},
-        {"EditSubdivision", &surface, [&] { return RunSubdivisionDialog(&surface); }},
+        {"EditSubdivision", &surface, [&] { return RunSubDivisionDialog(&surface); }},
         {"EditImage", &image, [&] { return RunImageDialog(&image); }},
         {"EditPathCom", &path, [&] { return RunPathComDialog(&path); }},
         {"EditTextCom", &text, [&] { return RunTextComDialog(nullptr, &text); }},
@@ -183,19 +167,19 @@ TEST_F(ComponentDialogs, CommonFieldsEditLiveAndCancelPutsBackWhatWasShown)
     SphereCom sphere;
     sphere.SetName("ball");
     sphere.base.origin = {1.23456f, 123.4567f, 0.0f};
-    // Tab out of x moves the sphere at once (to what all three fields show);
-    // a malformed y changes nothing. Cancel then puts back the values as
-    // shown at opening, rounded to the fields' precision.
+    // Tab out of x moves the sphere at once, y untouched keeps every digit;
+    // a malformed y changes nothing. Cancel then puts back the values the
+    // sphere had at opening.
     Script(TypeAndTab(1118, "7") +
            std::vector<DialogAction>{While([&] { EXPECT_FLOAT_EQ(sphere.base.origin.x, 7.0f); })} +
            TypeAndTab(1119, "abc") +
-           std::vector<DialogAction>{While([&] { EXPECT_FLOAT_EQ(sphere.base.origin.y, 123.46f); })} +
+           std::vector<DialogAction>{While([&] { EXPECT_EQ(sphere.base.origin.y, 123.4567f); })} +
            std::vector<DialogAction>{DialogAction::PressButton(2)});
     EXPECT_EQ(RunSphereDialog(&sphere), DIALOG_CANCEL);
     ExpectScriptDone();
     EXPECT_TRUE(Messages().empty());
-    EXPECT_FLOAT_EQ(sphere.base.origin.x, 1.2346f);
-    EXPECT_FLOAT_EQ(sphere.base.origin.y, 123.46f);
+    EXPECT_EQ(sphere.base.origin.x, 1.23456f);
+    EXPECT_EQ(sphere.base.origin.y, 123.4567f);
 
     // OK with the malformed field shows its message and stays open; a layer
     // of 12 becomes 7; a new name is taken on OK.
@@ -315,6 +299,15 @@ TEST_F(ComponentDialogs, CubeAndCylinderRefuseOrCorrectTheirCounts)
     EXPECT_EQ(RunCylinderDialog(&cylinder), DIALOG_CANCEL);
     EXPECT_EQ(Messages().back(), "Bad length");
     EXPECT_FLOAT_EQ(cylinder.length, 1.0f);
+
+    // A cylinder stored with 150 is told so as its dialog opens, and Cancel
+    // leaves it as it was.
+    cylinder.latitudeDivisions = 150;
+    plat::Headless().shownBoxes.clear();
+    Script({DialogAction::PressButton(2)});
+    EXPECT_EQ(RunCylinderDialog(&cylinder), DIALOG_CANCEL);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Latitude divisions too large - set to 100"});
+    EXPECT_EQ(cylinder.latitudeDivisions, 150);
 }
 
 TEST_F(ComponentDialogs, MeshAndSubdivisionCheckAngleAndLevels)
@@ -339,7 +332,7 @@ TEST_F(ComponentDialogs, MeshAndSubdivisionCheckAngleAndLevels)
     Script({DialogAction::TypeText(1005, "x"), DialogAction::PressEnter(),
             While([&] { EXPECT_EQ(plat::RunningDialogs().back()->GetText(1005), "2"); }),
             DialogAction::TypeText(1005, "9"), DialogAction::TypeText(1006, "1"), DialogAction::PressButton(1)});
-    EXPECT_EQ(RunSubdivisionDialog(&surface), DIALOG_OK);
+    EXPECT_EQ(RunSubDivisionDialog(&surface), DIALOG_OK);
     ExpectScriptDone();
     EXPECT_EQ(Messages().back(), "Working divisions: malformed number");
     EXPECT_EQ(surface.workingLevel, 4);
@@ -412,6 +405,14 @@ TEST_F(ComponentDialogs, TextSizeBoldAndTheProjectDefaultFont)
     ExpectScriptDone();
     EXPECT_EQ(text.bold, 1);
     EXPECT_EQ(text.size, 240);
+
+    // A size stored below 10 is told as the dialog opens; Cancel keeps it.
+    text.size = 5;
+    plat::Headless().shownBoxes.clear();
+    Script({DialogAction::PressButton(2)});
+    EXPECT_EQ(RunTextComDialog(&project, &text), DIALOG_CANCEL);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Size must be >= 10"});
+    EXPECT_EQ(text.size, 5);
 }
 
 TEST_F(ComponentDialogs, GroupGivesItsMembersTheChosenMaterial)
@@ -464,6 +465,43 @@ TEST_F(ComponentDialogs, GroupGivesItsMembersTheChosenMaterial)
     }
 }
 
+// Ticking "Enable Skinning" gives bone influences at once while both mode
+// buttons stay disabled until the dialog opens again; a malformed scale
+// keeps the dialog open without a word. An empty group offers the default.
+TEST_F(ComponentDialogs, NamedObjectSkinningScaleAndAnEmptyGroup)
+{
+    NamedObjectCom named;
+    named.SetName("n");
+    Script({DialogAction::SetCheck(1031), While([&] {
+                EXPECT_EQ(named.skinningMode, SKINNING_INFLUENCE);
+                EXPECT_FALSE(plat::RunningDialogs().back()->IsEnabled(1062));
+                EXPECT_FALSE(plat::RunningDialogs().back()->IsEnabled(1063));
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunNamedComDialog(&named), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(named.skinningMode, SKINNING_INFLUENCE);
+    Script({DialogAction::TypeText(1136, "abc"), DialogAction::PressButton(1),
+            While([] { EXPECT_EQ(FocusedId(), 1136); }), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunNamedComDialog(&named), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_TRUE(Shown().Opened(1062)->enabled);
+    EXPECT_TRUE(Messages().empty());
+
+    GroupCom group;
+    group.SetName("g");
+    Script({While([] {
+                plat::Dialog* d = plat::RunningDialogs().back();
+                std::string row;
+                d->GetRow(1054, d->GetSelection(1054), &row);
+                EXPECT_EQ(row, " -- default --");
+                EXPECT_TRUE(d->IsEnabled(1054));
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunGroupComDialog(&group), DIALOG_OK);
+    ExpectScriptDone();
+}
+
 TEST_F(ComponentDialogs, ModifierShowsItsParametersAndClampsThem)
 {
     ModifierCom c;
@@ -502,7 +540,8 @@ TEST_F(ComponentDialogs, ImageSizeAndAlphaAreKeptInRange)
     ExpectScriptDone();
     EXPECT_EQ(Opened(1006), "100.00");
     EXPECT_EQ(image.width, 1.0f);
-    EXPECT_EQ(image.alpha, 5.0f);  // OK takes the field as typed
+    EXPECT_EQ(Closed(1130), "5") << "the field keeps what was typed";
+    EXPECT_EQ(image.alpha, 1.0f) << "OK keeps the alpha in 0..1 as the live edit does";
     EXPECT_EQ(image.transparent, 1);
 }
 

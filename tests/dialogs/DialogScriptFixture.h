@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ protected:
         for (const auto& box : Boxes()) texts.push_back(box.text);
         return texts;
     }
+    // Types into a field and moves the focus on, so that it reports its loss.
+    static std::vector<plat::DialogAction> TypeAndTab(int id, const std::string& text, int next = 1000)
+    {
+        return {plat::DialogAction::TypeText(id, text), plat::DialogAction::FocusOn(next)};
+    }
+    // Runs a check with the dialog still open.
+    static plat::DialogAction While(std::function<void()> check)
+    {
+        return plat::DialogAction::Run([check](plat::Dialog&) { check(); });
+    }
+    // The id of the control that has the focus in the dialog on top.
+    static int FocusedId() { return plat::RunningDialogs().back()->FocusedId(); }
     void ExpectScriptDone()
     {
         EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
@@ -37,3 +50,10 @@ protected:
             << (plat::Headless().dialogScriptErrors.empty() ? "" : plat::Headless().dialogScriptErrors[0]);
     }
 };
+
+inline std::vector<plat::DialogAction> operator+(std::vector<plat::DialogAction> a,
+                                                 const std::vector<plat::DialogAction>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}

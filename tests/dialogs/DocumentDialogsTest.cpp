@@ -8,6 +8,7 @@
 #include "dialogs/DocumentDialogs.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "platform/Constants.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,48 @@ TEST_F(DocumentDialogs, TheEmptyRowTakesEachDocumentOutOfItsFolder)
         EXPECT_EQ(run(&folder), DIALOG_OK) << what;
         ExpectScriptDone();
         EXPECT_EQ(folder, std::optional<std::string>("")) << what;
+    }
+}
+
+// An import whose name the project holds, renamed in the dialog: the folder
+// row chosen there is the one the imported document gets, the empty row
+// included; left alone, the document keeps its own.
+TEST_F(DocumentDialogs, AnImportRenamedInTheDialogTakesTheFolderChosenThere)
+{
+    ASSERT_TRUE(project.AddFigure(new Figure("f")));
+    struct Case {
+        const char* what;
+        int kind;
+        std::vector<DialogAction> folderActions;
+        const char* folder; // the imported document's folder afterwards
+    };
+    const Case cases[] = {
+        {"object, folder left alone", SCREEN_OBJECT, {}, "crates"},
+        {"object, the empty row", SCREEN_OBJECT, {DialogAction::Select(1054, 0)}, ""},
+        {"figure, the empty row", SCREEN_FIGURE, {DialogAction::Select(1054, 0)}, ""},
+    };
+    for (const Case& c : cases) {
+        Project source;
+        EditableScreen* imported = nullptr;
+        if (c.kind == SCREEN_OBJECT) imported = new Object("a");
+        else imported = new Figure("f");
+        imported->SetFolder("crates");
+        imported->tag = 1;
+        ASSERT_TRUE(c.kind == SCREEN_OBJECT ? source.AddObject(imported) : source.AddFigure(imported));
+        Answer(plat::IDNO); // not replacing the project's own
+        std::vector<DialogAction> script = {DialogAction::TypeText(1133, "renamed")};
+        script.insert(script.end(), c.folderActions.begin(), c.folderActions.end());
+        script.push_back(DialogAction::PressButton(1));
+        Script(script);
+        EXPECT_EQ(c.kind == SCREEN_OBJECT ? project.ImportObjects(&source) : project.ImportFigures(&source), 1)
+            << c.what;
+        ExpectScriptDone();
+        NameTree& list = c.kind == SCREEN_OBJECT ? project.objects : project.figures;
+        auto* renamed = static_cast<EditableScreen*>(list.Find("renamed"));
+        ASSERT_NE(renamed, nullptr) << c.what;
+        EXPECT_EQ(renamed->folder, c.folder) << c.what;
+        EXPECT_TRUE(c.kind == SCREEN_OBJECT ? project.RemoveObject(renamed) : project.RemoveFigure(renamed));
+        delete renamed;
     }
 }
 

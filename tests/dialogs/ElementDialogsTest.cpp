@@ -94,6 +94,40 @@ TEST_F(MeshElementDialogs, KnotDialogMovesChangesKindAndDeletes)
     EXPECT_EQ(spline.knotCount, 2);
 }
 
+// An OK that the fields refuse leaves the knot and its segment exactly as
+// they were, and Cancel after it changes nothing either.
+TEST_F(MeshElementDialogs, ARefusedOkAppliesNothing)
+{
+    PKnot* knot = spline.GetKnot(1);
+    ASSERT_EQ(knot->mode, KnotMode::Smooth);
+    const Point3 before = knot->value;
+    Script({DialogAction::SetCheck(1063), DialogAction::TypeText(1000, ""), DialogAction::TypeText(1001, ""),
+            DialogAction::TypeText(1002, ""), DialogAction::PressButton(1),
+            While([&] { EXPECT_EQ(knot->mode, KnotMode::Smooth); }), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunKnotDialog(knot, &spline), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(LastMessage(), "Bad value in position");
+    EXPECT_EQ(knot->mode, KnotMode::Smooth);
+    EXPECT_FALSE(knot->value.NotEqual(before));
+
+    // A segment with a fixed count, "Use Default" and a malformed number.
+    knot->SetUserSegmentLength(&spline, 21);
+    Script({DialogAction::SetCheck(1062), DialogAction::TypeText(1000, "abc"), DialogAction::PressButton(1),
+            While([&] { EXPECT_EQ(knot->userSegmentLength, 21); }), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunKnotSegmentDialog(knot, &spline), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(LastMessage(), "Bad number of segments");
+    EXPECT_EQ(knot->userSegmentLength, 21);
+
+    // A kind the buttons do not name opens with neither checked; OK makes a corner.
+    knot->mode = KnotMode::Limit;
+    Script({DialogAction::PressButton(1)});
+    EXPECT_EQ(RunKnotDialog(knot, &spline), DIALOG_OK);
+    EXPECT_EQ(Shown().Opened(1062)->check, 0);
+    EXPECT_EQ(Shown().Opened(1063)->check, 0);
+    EXPECT_EQ(knot->mode, KnotMode::Corner);
+}
+
 TEST_F(MeshElementDialogs, SegmentDialogFixesTheStepsOrSplits)
 {
     PKnot* knot = spline.GetKnot(0);
@@ -154,6 +188,25 @@ TEST_F(MeshElementDialogs, PointDialogMovesThePointAndStepsAround)
     EXPECT_FLOAT_EQ(p.y, 3.0f);
     EXPECT_EQ(Shown().Closed(1126)->text, std::to_string(last)) << "'-' on point 0 goes to the last";
     EXPECT_EQ(RunEditPointPropertiesDialog(&component, mesh.get(), mesh->pointCount), DIALOG_FAILED);
+
+    // A coordinate tabbed away moves the point at once, and Cancel leaves it
+    // moved; a point number typed there moves the dialog to that point.
+    Script(TypeAndTab(1002, "-6", 1126) + std::vector<DialogAction>{While([&] {
+               mesh->GetPoint(1, p);
+               EXPECT_EQ(p.z, -6.0f);
+           }),
+                                                                    DialogAction::TypeText(1126, "2"),
+                                                                    DialogAction::FocusOn(1000),
+                                                                    DialogAction::PressButton(2)});
+    EXPECT_EQ(RunEditPointPropertiesDialog(&component, mesh.get(), 1), DIALOG_OK);
+    ExpectScriptDone();
+    mesh->GetPoint(1, p);
+    EXPECT_EQ(p.z, -6.0f);
+    EXPECT_EQ(Closed(1126), "2");
+    // A number outside the mesh is clamped to its last point.
+    Script({DialogAction::TypeText(1126, "9999"), DialogAction::FocusOn(1000), DialogAction::PressButton(2)});
+    RunEditPointPropertiesDialog(&component, mesh.get(), 1);
+    EXPECT_EQ(Closed(1126), std::to_string(last));
 }
 
 TEST_F(MeshElementDialogs, EdgeDialogSetsSharpnessAndFaceDialogShowsTheFace)

@@ -1,6 +1,7 @@
 // The field helpers every dialog reads and writes its controls with, on a
 // template that has the number, colour and combo fields they name.
 #include "DialogScriptFixture.h"
+#include "MaterialDialogDoubles.h"
 #include "app/AppState.h"
 #include "app/BaseDialog.h"
 #include "app/DialogRunner.h"
@@ -15,6 +16,7 @@
 #include "model/UndoList.h"
 #include "model/UndoMaterial.h"
 #include "platform/Dialog.h"
+#include "platform/Drawing2D.h"
 
 #include <gtest/gtest.h>
 
@@ -33,33 +35,6 @@ public:
     Probe() : BaseDialog("EditBone") {}
     EditableScreen* document = nullptr;
     EditableScreen* MaterialDocument() const override { return document; }
-};
-
-// The material dialog as the user answers it: it sees the material and the
-// list its name is checked against, and may rename it.
-class MaterialDialogDouble : public MaterialDialogRunner {
-public:
-    int Run(Material* material, bool* renamed, std::string* oldName, bool*, Material* nameList) override
-    {
-        shownNames.push_back(material->name);
-        lists.push_back(nameList);
-        if (!newName.empty()) {
-            *oldName = material->name;
-            material->name = newName;
-            *renamed = true;
-        }
-        return answer;
-    }
-    int answer = 1;
-    std::string newName;
-    std::vector<std::string> shownNames;
-    std::vector<Material*> lists;
-};
-
-class OpenListDouble : public OpenUndoListSource {
-public:
-    UndoList* OpenList() override { return &list; }
-    UndoList list;
 };
 
 std::vector<std::string> Records(const UndoList& list)
@@ -224,6 +199,42 @@ TEST_F(FieldHelpers, CountsBytesAndColoursAreWrittenAndRead)
         EXPECT_EQ(a, 255);
         dialog.SetControlText(1012, "");
         EXPECT_EQ(dialog.ReadColorFields(&r, &g, &b, &a), -1) << "fields that disagree";
+    });
+}
+
+// The frame is drawn on the dialog round the control, with a pixel of face
+// between; the control's own picture is left alone. Off erases it.
+TEST_F(FieldHelpers, ControlFrameLiesTwoPixelsOutsideTheControl)
+{
+    Probe dialog;
+    Open(dialog, [&](plat::Dialog& d) {
+        plat::Window* control = d.ControlWindow(1010);
+        ASSERT_NE(control, nullptr);
+        const plat::Rect r = control->rect;
+        auto pixel = [&](int x, int y) {
+            const plat::PixelRows rows = plat::GetWindowPicture(d.GetWindow());
+            EXPECT_TRUE(rows.Valid());
+            if (!rows.Valid()) return 0xFFFFFFFFu;
+            const uint8_t* p = rows.At(x, rows.height - 1 - y);
+            return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+        };
+        const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+        struct Spot {
+            int x, y;
+            bool onFrame;
+        };
+        const Spot spots[] = {
+            {r.left - 2, r.top - 2, true},      {r.right + 1, r.bottom + 1, true}, {r.left - 2, midY, true},
+            {r.right + 1, midY, true},          {midX, r.top - 2, true},           {midX, r.bottom + 1, true},
+            {r.left - 1, midY, false},          {r.right, midY, false},            {midX, r.top - 1, false},
+            {midX, r.bottom, false},            {r.left, r.top, false},            {r.left - 3, midY, false},
+        };
+        dialog.DrawControlFrame(1010, true);
+        for (const Spot& s : spots)
+            EXPECT_EQ(pixel(s.x, s.y), s.onFrame ? 0u : kDialogFaceColour) << s.x << "," << s.y;
+        EXPECT_FALSE(plat::GetWindowPicture(control).Valid()) << "the control's own picture is not drawn";
+        dialog.DrawControlFrame(1010, false);
+        for (const Spot& s : spots) EXPECT_EQ(pixel(s.x, s.y), kDialogFaceColour) << s.x << "," << s.y;
     });
 }
 

@@ -10,6 +10,7 @@
 #include "anim/tracks/TrackVariable.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KeyDialogs.h"
+#include "script/ScriptObject.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"
@@ -111,6 +112,28 @@ TEST_F(KeyDialogs, APointKeyIsAddedSteppedToEditedAndTyped)
     EXPECT_FLOAT_EQ(position->track->GetPointValue(5).x, 5.0f);
     EXPECT_EQ(Curve()->GetKnot(0)->mode, KnotMode::Step);
     EXPECT_TRUE(position->locked);
+}
+
+// The expression switch: turned on, the channel reads the default text (the
+// neutral value); edited in the script viewer, it follows the new text.
+TEST_F(KeyDialogs, TheExpressionSwitchMakesTheChannelFollowTheEditedText)
+{
+    ControllerScripts* before = theControllerScripts.Install(&theScriptObjectMaker);
+    Script({DialogAction::SetCheck(1067), DialogAction::Run([&](plat::Dialog& d) {
+                EXPECT_TRUE(d.IsEnabled(1093));
+                EXPECT_EQ(position->expressionText, "$position = (0.0, 0.0, 0.0);");
+                EXPECT_EQ(position->track->GetPointValue(10), Point3(0, 0, 0));
+            }),
+            DialogAction::PressButton(1093), DialogAction::TypeText(1000, "$position = (frame () * 2.0, 1, 0);"),
+            DialogAction::PressButton(1), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunKeyPoint3Dialog(box, scene.get(), position, 5), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_TRUE(position->track->expression);
+    EXPECT_EQ(position->track->GetPointValue(10), Point3(20, 1, 0));
+    Point3 p;
+    ASSERT_TRUE(position->GetPointValue(3, p));
+    EXPECT_EQ(p, Point3(6, 1, 0));
+    theControllerScripts.Install(before);
 }
 
 TEST_F(KeyDialogs, DeletingTheLastKeyOfAChannelRemovesItsController)

@@ -192,15 +192,15 @@ TEST_F(MeshOperationDialogs, MirrorHandsBackTheCheckedAxis)
 {
     char axis = 'Y';
     Script({DialogAction::PressButton(1)});
-    EXPECT_EQ(RunEditMirrorDialog(axis), DIALOG_OK);
+    EXPECT_EQ(RunMirrorDialog(axis), DIALOG_OK);
     EXPECT_EQ(Opened(1062).check, 1);
     EXPECT_FALSE(Opened(1000).enabled);
     EXPECT_EQ(axis, 'X');
     Script({DialogAction::SetCheck(1064), DialogAction::PressButton(1)});
-    EXPECT_EQ(RunEditMirrorDialog(axis), DIALOG_OK);
+    EXPECT_EQ(RunMirrorDialog(axis), DIALOG_OK);
     EXPECT_EQ(axis, 'Z');
     Script({DialogAction::SetCheck(1063), DialogAction::PressButton(2)});
-    EXPECT_EQ(RunEditMirrorDialog(axis), DIALOG_CANCEL);
+    EXPECT_EQ(RunMirrorDialog(axis), DIALOG_CANCEL);
     EXPECT_EQ(axis, 'Z');
     ExpectScriptDone();
 }

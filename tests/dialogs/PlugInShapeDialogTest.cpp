@@ -108,4 +108,47 @@ TEST_F(PlugInShapeDialog, CancelPutsTheLiveChangesBack)
     EXPECT_EQ(Teeth(), 12);
 }
 
+// Only ten rows fit: with twelve parameters the last two are not shown and
+// pass an OK unchanged; the rows show floats with three decimals below 1.
+// With "Update" off a live change reaches the shape while the views wait,
+// and ticking it again draws them.
+TEST_F(PlugInShapeDialog, TwelveParametersAndLiveUpdateSwitchedOff)
+{
+    for (int i = 2; i < 12; i++) {
+        FloatParameter extra(("p" + std::to_string(i)).c_str());
+        extra.minimum = -1000.0f;
+        extra.maximum = 1000.0f;
+        extra.value = i == 2 ? 12.5f : 0.123456f * i;
+        shape.AddParameter(extra);
+    }
+    auto value = [&](int i) { return static_cast<FloatParameter*>(shape.GetParameter(i))->value; };
+    ParametericPlugInDialog dialog(&shape);
+    std::vector<plat::ControlSnapshot> opened;
+    bool pendingWhileOff = false, pendingAfterOn = true;
+    Script({DialogAction::Run([&](plat::Dialog& d) { opened = d.Snapshot(); }), DialogAction::SetCheck(1031, false),
+            DialogAction::TypeText(1007, "20"), DialogAction::FocusOn(1001), DialogAction::Run([&](plat::Dialog&) {
+                pendingWhileOff = dialog.redrawPending;
+                EXPECT_EQ(Teeth(), 20) << "the shape follows while the views wait";
+            }),
+            DialogAction::SetCheck(1031, true),
+            DialogAction::Run([&](plat::Dialog&) { pendingAfterOn = dialog.redrawPending; }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunComRecDialog(dialog), DIALOG_OK);
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_TRUE(pendingWhileOff);
+    EXPECT_FALSE(pendingAfterOn);
+    auto text = [&](int id) {
+        for (const plat::ControlSnapshot& c : opened)
+            if (c.id == id) return c.text;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(text(1009), "12.5");
+    EXPECT_EQ(text(1010), "0.370");
+    EXPECT_EQ(text(1116), "p9");
+    EXPECT_EQ(dialog.parameterCount, ParametericPlugInDialog::kMaxRows);
+    EXPECT_EQ(value(10), 0.123456f * 10);
+    EXPECT_EQ(value(11), 0.123456f * 11);
+    EXPECT_EQ(value(3), 0.123456f * 3) << "a row shown but not edited keeps every digit";
+}
+
 } // namespace

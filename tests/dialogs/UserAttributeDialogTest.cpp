@@ -119,3 +119,19 @@ TEST_F(UserAttributeDialog, NewAndDelete)
     EXPECT_EQ(tree.FindAttribute("alpha"), nullptr);
     EXPECT_NE(tree.FindAttribute("beta"), nullptr);
 }
+
+// Long names reach the heading and the delete question whole.
+TEST_F(UserAttributeDialog, LongNamesAreShownWhole)
+{
+    const std::string owner(400, 'o'), name = std::string(400, 'a');
+    Add(name.c_str(), ATTR_FLOAT);
+    Answer(2);
+    std::string heading;
+    Script({DialogAction::Run([&](plat::Dialog& d) { heading = d.GetText(1079); }), DialogAction::PressButton(1089),
+            DialogAction::PressButton(2)});
+    RunEditUserAttributeDialog(&tree, "Object", owner.c_str());
+    ExpectScriptDone();
+    EXPECT_EQ(heading, "Object " + owner + " Attributes");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Are you sure that you want to delete:\n\n\"" + name + "\"");
+}

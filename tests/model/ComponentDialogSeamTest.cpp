@@ -184,7 +184,8 @@ public:
 
 class RecordingRenaming : public DocumentRenaming {
 public:
-    bool AskNewName(int kind, EditableScreen* document, std::string* name, std::string* folder) override
+    bool AskNewName(int kind, EditableScreen* document, std::string* name,
+                    std::optional<std::string>* folder) override
     {
         asked.push_back(std::to_string(kind) + " " + document->GetName());
         *name = "walker2";

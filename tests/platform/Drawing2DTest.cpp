@@ -1,4 +1,5 @@
 #include "platform/Drawing2D.h"
+#include "platform/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -304,4 +305,20 @@ TEST(UncoveredParts, CoverEveryShownPixelOnceAndNoHiddenOne)
     }
     EXPECT_TRUE(UncoveredParts(0, 5, {}).empty());
     EXPECT_TRUE(UncoveredParts(5, -1, {}).empty());
+}
+
+// A window's picture goes with the window: one made later, wherever it lands
+// in memory, starts without the old drawing.
+TEST(WindowPictures, AreFreedWithTheirWindow)
+{
+    ASSERT_TRUE(RegisterClass("Kx-Pictures", DefWindowProc));
+    Window* w = CreateWindow("Kx-Pictures", "", nullptr, Rect{0, 0, 20, 10});
+    ASSERT_NE(w, nullptr);
+    DrawingContext* dc = GetWindowContext(w);
+    ASSERT_NE(dc, nullptr);
+    dc->FillRect(0, 0, 20, 10, Paint{false, kRed});
+    EXPECT_TRUE(GetWindowPicture(w).Valid());
+    DestroyWindow(w);
+    EXPECT_FALSE(GetWindowPicture(w).Valid());
+    EXPECT_TRUE(UnregisterClass("Kx-Pictures"));
 }

@@ -19,17 +19,21 @@
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectReader.h"
 #include "projectfile/SceneChunks.h"
+#include "foundation/Trace.h"
+#include "script/ScriptObject.h"
 
 #include "AnimationProjects.h"
 #include "ProjectFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace animfixture;
 
@@ -381,6 +385,7 @@ TEST_F(SceneChunksTest, ExpressionsThatDoNotCompileAreKeptAndToldWhenALanguageRe
 {
     class Refusing : public ControllerScript {
     public:
+        bool SetControllerName(const char*, int32_t) override { return true; }
         bool CompileString(const char*) override
         {
             errorLine = 3;
@@ -415,6 +420,84 @@ TEST_F(SceneChunksTest, ExpressionsThatDoNotCompileAreKeptAndToldWhenALanguageRe
         EXPECT_NE(Save(project, "kept.vqm").find("\"$scale = ;\""), std::string::npos);
         CloseProject(project);
     }
+}
+
+// The program's own language: a scene's expressions compile as it is read,
+// and saved and read back they give the same values at every frame.
+TEST_F(SceneChunksTest, ExpressionsCompileOnReadingAndKeepTheirValuesThroughASave)
+{
+    ControllerScripts* before = theControllerScripts.Install(&theScriptObjectMaker);
+    const std::string chunk =
+        "scene { \"s\" frames { 40 } null { \"a\" controller { \"scale\" track { floatkey { 0 1 } floatkey { 20 5 } } } }\r\n"
+        "  null { \"b\" controller { \"position\" script { \"$position = (frame () * 2.0, 0, 0);\" } }\r\n"
+        "    controller { \"scale\" script { \"$scale = GetAttributeFloat (\\\"a\\\", \\\"scale\\\") * 2;\" } } } }";
+    Scene* scene = ReadScene(chunk);
+    ASSERT_NE(scene, nullptr);
+    auto values = [](Scene* s) {
+        std::vector<float> out;
+        Element* b = s->FindElement("b");
+        Controller* position = b ? b->FindController("position") : nullptr;
+        Controller* scale = b ? b->FindController("scale") : nullptr;
+        if (!position || !scale || !position->track->expression || !scale->track->expression) return out;
+        for (int32_t frame = 0; frame <= 20; frame++) {
+            Point3 p;
+            float f = 0;
+            position->GetPointValue(frame, p);
+            scale->GetFloatValue(frame, f);
+            out.push_back(p.x);
+            out.push_back(f);
+        }
+        return out;
+    };
+    const std::vector<float> read = values(scene);
+    ASSERT_EQ(read.size(), 42u);
+    EXPECT_FLOAT_EQ(read[20], 20.0f);  // frame 10: position x
+    EXPECT_FLOAT_EQ(read[1], 2.0f);    // frame 0: twice a's 1
+    EXPECT_FLOAT_EQ(read[41], 10.0f);  // frame 20: twice a's 5
+    Save(project, "expressions.vqm");
+    Project* again = ReadProjectFile(Path("expressions.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(again, nullptr);
+    // The keys' tangents come back as written, to the last digits.
+    const std::vector<float> back = values(static_cast<Scene*>(again->scenes.first));
+    ASSERT_EQ(back.size(), read.size());
+    for (size_t i = 0; i < read.size(); i++) EXPECT_NEAR(back[i], read[i], 1e-4f) << i;
+    CloseProject(again);
+    CloseProject(project);
+    theControllerScripts.Install(before);
+}
+
+// A project whose expressions never end, or call themselves without end,
+// still opens and plays: each stops (told once), the channels keep a value,
+// and every frame is evaluated in bounded time.
+TEST_F(SceneChunksTest, RunawayExpressionsStopAndThePlayGoesOn)
+{
+    ControllerScripts* before = theControllerScripts.Install(&theScriptObjectMaker);
+    const int32_t flags = TraceFlags;
+    TraceFlags = TRACE_CONSOLE;
+    testing::internal::CaptureStderr();
+    Scene* scene = ReadScene(
+        "scene { \"s\" null { \"a\" controller { \"scale\" script { \"while (1) { }\" } } }\r\n"
+        "  null { \"b\" controller { \"scale\" script { \"float $f (float $x) { return $f ($x); } $scale = "
+        "$f (1);\" } } } }");
+    ASSERT_NE(scene, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t frame = 0; frame < 48; frame++) scene->EvaluateAtFrame(frame);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string console = testing::internal::GetCapturedStderr();
+    TraceFlags = flags;
+    EXPECT_LT(seconds, 10.0);
+    auto count = [&](const char* word) {
+        size_t n = 0;
+        for (size_t at = console.find(word); at != std::string::npos; at = console.find(word, at + 1)) n++;
+        return n;
+    };
+    EXPECT_EQ(count("script stopped after"), 1u) << console;
+    EXPECT_EQ(count("depth limit"), 1u) << console;
+    float v = -1;
+    ASSERT_TRUE(scene->FindElement("a")->FindController("scale")->GetFloatValue(3, v));
+    EXPECT_EQ(v, 0.0f);
+    CloseProject(project);
+    theControllerScripts.Install(before);
 }
 
 // Controllers of a figure element's joints and IK chains: a joint's open

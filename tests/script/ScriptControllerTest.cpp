@@ -5,7 +5,9 @@
 #include "anim/scene/Scene.h"
 #include "anim/tracks/Controller.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -58,16 +60,84 @@ TEST_F(ScriptControllers, AControllerFollowsItsExpressionText)
     EXPECT_EQ(line, 2);
 }
 
-// Controller expressions may not act on the program: the statements that
-// would are refused when the text compiles.
-TEST_F(ScriptControllers, ProgramStatementsAreRefusedInExpressions)
+// Controller expressions come from project files and run at every
+// evaluation: whatever would act on the program, the model, a window or a
+// file is refused when the text compiles. Each text is compiled (and, should
+// one compile, run) inside an empty folder that must stay empty.
+TEST_F(ScriptControllers, ForbiddenCallsAreRefusedAndTouchNoFile)
 {
+    const std::string scratch = MakeTempFolder();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
     Controller* scale = element->NewUserController("scale", CT_FLOAT);
-    for (const char* text : {"refresh; $scale = 1;", "render; $scale = 1;", "view (\"front\"); $scale = 1;",
-                             "renderer (\"x\"); $scale = 1;"}) {
+    const char* const forbidden[] = {
+        "refresh; $scale = 1;",
+        "render; $scale = 1;",
+        "view (\"front\"); $scale = 1;",
+        "renderer (\"x\"); $scale = 1;",
+        "GUI.Xenabled = 0; $scale = 1;",
+        "$scale = GUI.Yenabled;",
+        "#file ($f, \"input\")\nfile $f; $scale = 1;",
+        "#command (\"object\")\n$scale = 1;",
+        "#plugin (\"object\", \"export\", \"x\", \".txt\")\n$scale = 1;",
+        "int $f; $f = fopen (\"written.txt\", \"w\"); $scale = 1;",
+        "fprintf (1, \"x\"); $scale = 1;",
+        "system (\"touch made\"); $scale = 1;",
+        "$scale = remove (\"x\");",
+        "object $o; $o = GetCurrentObject (); $scale = 1;",
+        "project $p; $p = GetCurrentProject (); $scale = 1;",
+    };
+    for (const char* text : forbidden) {
         int32_t line = 0;
         Console();
         EXPECT_FALSE(scale->SetExpression(text, &line)) << text;
-        EXPECT_NE(Console().find("in invariant script"), std::string::npos) << text;
+        EXPECT_GT(line, 0) << text;
+        scale->EvalFloatExpression(0);
+        EXPECT_TRUE(std::filesystem::is_empty(scratch)) << text;
     }
+    // What an expression may do still compiles.
+    EXPECT_TRUE(scale->SetExpression("string $s; $s = \"a\" + version (); $scale = $s.length + time () + frame ();",
+                                     nullptr))
+        << Console();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+}
+
+// The controller side of a script: the result kind is named only for a
+// controller expression and only when it is one of the four.
+TEST_F(ScriptControllers, ControllerNamesAndReferenceValues)
+{
+    std::unique_ptr<ScriptObject> c(NewControllerScript());
+    ASSERT_TRUE(c->SetControllerName("scale", ControllerScript::RESULT_FLOAT));
+    EXPECT_FALSE(c->SetControllerName("other", 4));
+    EXPECT_FALSE(c->SetControllerName("other", -1));
+    EXPECT_EQ(c->controllerName, "scale");
+    EXPECT_EQ(c->resultType, ST_FLOAT);
+    ScriptObject plain;
+    EXPECT_FALSE(plain.SetControllerName("scale", ControllerScript::RESULT_FLOAT));
+    EXPECT_NE(Console().find("ScriptObject::SetControllerName(): non-controller script"), std::string::npos);
+
+    // A reference takes a value of its own kind; another kind clears it (the
+    // identity for a rotation); outside the list or the kinds nothing changes.
+    ASSERT_TRUE(c->CompileString("quaternion $q; $q = GetAttributeQuaternion (\"a\", \"turn\");\n"
+                                 "$scale = GetAttributeFloat (\"a\", \"scale\") + $q.x;"))
+        << Console();
+    ASSERT_EQ(c->CountReferences(), 2);
+    EXPECT_EQ(c->GetReferenceType(0), ControllerScript::TYPE_QUATERNION);
+    ChannelValue v;
+    v.number = 2.0f;
+    v.rotation = Quaternion(0.5f, 0, 0, 0);
+    c->SetReferenceValue(0, v, ControllerScript::RESULT_QUATERNION);
+    c->SetReferenceValue(1, v, ControllerScript::RESULT_FLOAT);
+    c->SetReferenceValue(2, v, ControllerScript::RESULT_FLOAT);
+    c->SetReferenceValue(1, v, 4);
+    ASSERT_TRUE(c->Run()) << Console();
+    EXPECT_FLOAT_EQ(c->GetFloatResult(), 2.5f);
+    c->SetReferenceValue(0, v, ControllerScript::RESULT_FLOAT);
+    c->SetReferenceValue(1, v, ControllerScript::RESULT_INT);
+    ASSERT_TRUE(c->Run());
+    EXPECT_FLOAT_EQ(c->GetFloatResult(), 0.0f);
+    EXPECT_EQ(c->GetIntResult(), 0);
+    EXPECT_EQ(c->GetQuaternionResult(), Quaternion());
+    EXPECT_STREQ(c->GetReferenceElement(5), "");
 }

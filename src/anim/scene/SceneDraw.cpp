@@ -19,6 +19,7 @@
 #include "model/ViewParams.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -179,14 +180,16 @@ bool Scene::EnsureCamera()
 {
     if (GetActiveCamera()) return false;
     cameraSwitching = false;
-    auto* camera = new Camera;
+    // Held until the scene takes it: setting its values allocates, and a
+    // failure there (a read running out of memory) must not leak it.
+    auto camera = std::make_unique<Camera>();
     const Point3 eye{150.0f, 100.0f, 200.0f};
     Quaternion q;
     q.SetLookAt(eye, {0.0f, 20.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
     camera->SetPositionValue(eye);
     camera->SetOrientationValue(q);
     camera->active = true;
-    AddElement(camera);
+    AddElement(camera.release());
     return true;
 }
 

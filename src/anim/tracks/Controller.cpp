@@ -346,6 +346,7 @@ bool Controller::RunExpression(int32_t frame)
     if (!ExpressionUsable() || evaluating) return false;
     evaluating = true;
     BindExpressionInputs(frame);
+    expressionScript->SetEvaluationFrame(frame);
     expressionScript->Run();
     evaluating = false;
     return true;
@@ -598,10 +599,8 @@ bool Controller::SetExpression(const char* text, int32_t* errorLine)
     hasExpression = true;
     expressionText = text;
     expressionScript = theControllerScripts->MakeControllerScript();
-    if (expressionScript) {
-        expressionScript->SetControllerName(fullName.c_str(), ResultType(channelType));
+    if (expressionScript && expressionScript->SetControllerName(fullName.c_str(), ResultType(channelType)))
         expressionCompiled = expressionScript->CompileString(expressionText.c_str());
-    }
     if (expressionCompiled) {
         track->expressionController = this;
         if (errorLine) *errorLine = -1;

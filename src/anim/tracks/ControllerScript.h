@@ -1,8 +1,7 @@
 // ControllerScript: a compiled controller expression as the animation data
 // sees it: its result and the channels of other elements it reads. The
 // scripting language's ScriptObject derives from it; scripts are made through
-// theControllerScripts, which the scripting layer installs. Until it does,
-// none is made and no expression compiles.
+// theControllerScripts, which the scripting layer installs at start-up.
 //
 // Expressions come from project files and run at every evaluation and at
 // every frame the graph editor paints, so a controller expression reaches
@@ -26,12 +25,18 @@ public:
 
     virtual ~ControllerScript() = default;
 
-    // Names the value the script computes and fixes its result type.
-    virtual void SetControllerName(const char* name, int32_t resultType)
+    // Names the value the script computes and fixes its result type; false,
+    // nothing changed, for a result type outside RESULT_INT..RESULT_QUATERNION
+    // or a script that is no controller expression.
+    virtual bool SetControllerName(const char* name, int32_t resultType)
     {
         (void)name;
         (void)resultType;
+        return false;
     }
+    // The frame the next runs compute the value for: what the script's
+    // frame () and time () give.
+    virtual void SetEvaluationFrame(int32_t frame) { (void)frame; }
     // Compiles the text; false (with the error line set) on failure.
     virtual bool CompileString(const char* text)
     {
@@ -67,7 +72,9 @@ public:
         (void)index;
         return 0;
     }
-    // Stores the value when the reference has the kind's type, else clears it.
+    // Stores the value when the reference has the kind's type, else clears it
+    // (the identity for a rotation); an index outside the references or a
+    // kind above RESULT_QUATERNION changes nothing.
     virtual void SetReferenceValue(int32_t index, const ChannelValue& value, int32_t kind)
     {
         (void)index;

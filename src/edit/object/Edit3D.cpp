@@ -1,6 +1,7 @@
 #include "edit/object/Edit3D.h"
 
 #include "app/AppState.h"
+#include "app/DynamicMenus.h"
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
 #include "foundation/ProgramSwitches.h"
@@ -34,6 +35,7 @@ void Edit3D::Activate()
     LaunchRenderDisplayFlag = true;
     ShowToolbar(toolbarScheme < 0 ? 0 : toolbarScheme);
     UpdateCaption();
+    RebuildUserViewMenu(object);
 }
 
 void Edit3D::Deactivate()
@@ -56,6 +58,8 @@ void Edit3D::SetObject(EditableScreen* document)
     SetStatusLeft("%s", "");
     SetStatusRight("%s", "");
     UpdateCaption();
+    // View > User offers Add and Delete Viewpoint and the project's viewpoints.
+    RebuildUserViewMenu(document);
 }
 
 void Edit3D::UpdateCaption() { state.UpdateCaption(); }

@@ -153,7 +153,7 @@ int32_t Edit3D::HandleBuilderCommand(int32_t id)
         auto* mesh = dynamic_cast<MeshCom*>(single);
         if (!mesh || mesh->kind != SHAPE_MESH) return wrong("mesh", "mirror");
         char axis = 'X';
-        if (RunEditMirrorDialog(axis) != DIALOG_OK) return 1;
+        if (RunMirrorDialog(axis) != DIALOG_OK) return 1;
         MeshCom* made = mesh->BuildMirrorImage(axis);
         if (!made) return 1;
         BeginUndo("mirror");

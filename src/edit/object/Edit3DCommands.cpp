@@ -707,7 +707,7 @@ int32_t Edit3D::HandleModifierCommand(int32_t id)
             return 1;
         }
         SmoothDialogRequest request;
-        if (RunEditSmoothDialog(request) != 1) return 1;
+        if (RunSmoothDialog(request) != 1) return 1;
         MeshCom* made = source->BuildSmoothed(request.steps, request.tension);
         if (!made) return 1;
         MorphTarget* morph = obj->GetCurrentMorphTarget();

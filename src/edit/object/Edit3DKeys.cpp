@@ -13,6 +13,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KnotDialogs.h"
 #include "dialogs/MeshElementDialogs.h"
+#include "model/UndoEditPathCom.h"
 #include "model/EditingSettings.h"
 #include "model/UndoComRec.h"
 #include "mesh/PointTransform.h"
@@ -281,17 +282,28 @@ void Edit3D::EditPathElement(ViewPane* pane, int32_t x, int32_t y)
     if (!path || !path->selected) return;
     int32_t s = 0, index = 0;
     int result = 0;
+    const char* step = nullptr;
+    // The path before the dialog, kept as the step when the dialog changed it.
+    auto record = std::make_unique<UndoEditPathCom>(path);
     if (path->PickKnot(pane, x, y, s, index)) {
         Bezier* spline = path->GetSpline(s);
         if (spline) result = RunKnotDialog(spline->GetKnot(index), spline);
+        step = "edit knot";
     } else if (path->PickSegment(pane, x, y, s, index)) {
         Bezier* spline = path->GetSpline(s);
         if (spline) result = RunKnotSegmentDialog(spline->GetKnot(index), spline);
+        step = "edit segment";
     } else {
         return;
     }
     if (result != DIALOG_OK) return;
     path->RecomputeSplines(s);
+    record->Finish(path);
+    if (record->Changed()) {
+        BeginUndo(step);
+        AddUndoRecord(std::move(record));
+        EndUndo();
+    }
     SetScreenFlag(true);
     redrawViews = true;
 }
@@ -318,9 +330,16 @@ void Edit3D::EditMeshElement(ViewPane* pane, int32_t x, int32_t y)
         AddUndoRecord(std::move(record));
         EndUndo();
     } else if ((mask & 2) && obj->PickEdge(pane, x, y, &mesh, &index, &depth, &distance, 0) && mesh && index != 0) {
+        ComRec* owner = obj->FindComponentByMesh(mesh);
+        if (!owner) return;
+        // The mesh before the dialog, kept only when the dialog changed an edge.
+        auto record = std::make_unique<UndoEditSimpleSolid>(owner, mesh);
         if (RunEditEdgePropertiesDialog(mesh, index) != DIALOG_OK) return;
         SetScreenFlag(true);
         redrawViews = true;
+        BeginUndo("edit edge");
+        AddUndoRecord(std::move(record));
+        EndUndo();
     } else if ((mask & 4) && obj->PickFace(pane, x, y, &mesh, &index, &depth) && mesh) {
         RunEditFacePropertiesDialog(mesh, index);
     }

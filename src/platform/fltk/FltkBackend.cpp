@@ -1006,7 +1006,7 @@ public:
     void PresentPicture(Window* window) override
     {
         if (IsDialogWindow(window)) {
-            DialogRecordChanged(window);
+            DialogPictureChanged(window);
             Fl::flush();
             return;
         }

@@ -191,11 +191,42 @@ public:
         return 0;
     }
 
+    // The window's picture changed: it is drawn again, without the repaint
+    // the dialog's code answers (that answer draws the picture).
+    static constexpr uchar kPictureDamage = FL_DAMAGE_USER1;
+
     void draw() override
     {
         const bool whole = (damage() & (FL_DAMAGE_ALL | FL_DAMAGE_EXPOSE)) != 0;
-        Fl_Double_Window::draw();
+        PixelRows rows = IsWindow(record) ? GetWindowPicture(record) : PixelRows{};
+        if (rows.Valid() && (damage() & ~FL_DAMAGE_CHILD)) {
+            // What the dialog drew on itself is its background.
+            DrawBackground(rows);
+            draw_children();
+        } else {
+            Fl_Double_Window::draw();
+        }
         if (whole && paints) Queue(link, DialogAction::Repaint());
+    }
+
+    void DrawBackground(const PixelRows& rows)
+    {
+        fl_color(FL_BACKGROUND_COLOR);
+        fl_rectf(0, 0, w(), h());
+        const int width = std::min(rows.width, w()), height = std::min(rows.height, h());
+        if (width <= 0 || height <= 0) return;
+        std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3u);
+        const int step = rows.bitsPerPixel / 8;
+        for (int row = 0; row < height; row++) {
+            const uint8_t* src = rows.At(0, rows.height - 1 - row);
+            uint8_t* dst = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(width) * 3u;
+            for (int col = 0; col < width; col++, src += step, dst += 3) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+            }
+        }
+        fl_draw_image(rgb.data(), 0, 0, width, height, 3, width * 3);
     }
 
     void resize(int x, int y, int w, int h) override
@@ -268,6 +299,10 @@ public:
     void Ended() override
     {
         if (window) window->hide();
+    }
+    void PictureChanged() override
+    {
+        if (window && window->shown()) window->damage(DialogWindow::kPictureDamage);
     }
 };
 
@@ -702,6 +737,13 @@ void DialogRecordChanged(Window* record)
     d = DialogOfControl(record);
     if (!d || !d->GetPresenter()) return;
     if (Dialog::Control* c = d->FindWindow(record)) d->GetPresenter()->ControlChanged(d->IndexOf(c));
+}
+
+void DialogPictureChanged(Window* record)
+{
+    Dialog* d = DialogOf(record);
+    if (!d) return DialogRecordChanged(record);
+    if (Dialog::Presenter* p = d->GetPresenter()) p->PictureChanged();
 }
 
 } // namespace plat::fltk

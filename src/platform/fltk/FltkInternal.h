@@ -41,5 +41,7 @@ void ServeModeless(Dialog& dialog);
 void HideModeless(Dialog& dialog);
 // A dialog or control record changed: its window or widget follows.
 void DialogRecordChanged(Window* record);
+// A dialog's or control's picture was drawn: the window shows it again.
+void DialogPictureChanged(Window* record);
 
 } // namespace plat::fltk

@@ -618,6 +618,21 @@ TEST_F(Edit3DCommands, UndoneMorphTargetStepsRebuildTheMorphMenu)
     DestroyMenuBars();
 }
 
+// The object editor's View > User menu is built for the object it edits, as
+// the other editors' are: Add and Delete Viewpoint are reachable.
+TEST_F(Edit3DCommands, EditingAnObjectBuildsItsUserViewMenu)
+{
+    BuildMenuBars();
+    ASSERT_EQ(theMenus.object.user, nullptr);
+    editor->SetObject(&object);
+    ASSERT_NE(theMenus.object.user, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < plat::GetMenuItemCount(theMenus.object.user); i++)
+        texts.push_back(plat::GetMenuString(theMenus.object.user, static_cast<uint32_t>(i), plat::MF_BYPOSITION));
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Add Viewpoint ...", "&Delete Viewpoint ..."}));
+    DestroyMenuBars();
+}
+
 // ---- The browser's double click ----
 
 // Command 283 names the object by its menu id, looked up when the command is

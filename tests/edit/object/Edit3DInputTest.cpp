@@ -12,7 +12,10 @@
 #include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/KnotDialogs.h"
 #include "dialogs/MeshElementDialogs.h"
+#include "anim/curves/Bezier.h"
+#include "model/UndoList.h"
 #include "edit/object/Edit3D.h"
 #include "model/UndoComList.h"
 #include "draw/EditKxDisplay.h"
@@ -40,6 +43,14 @@
 #include <vector>
 
 namespace {
+
+// The name of the newest undo step, "" when the newest record is not one.
+std::string NewestStepName(const UndoList* undo)
+{
+    UndoObj* current = undo ? undo->current : nullptr;
+    if (!current || !current->IsCheckpoint()) return "";
+    return static_cast<UndoCheckpoint*>(current)->name;
+}
 
 // The object editor in a frame whose commands are recorded, on a graphics
 // window of one Front pane, with a picking drawer.
@@ -467,7 +478,7 @@ TEST_F(Edit3DInputTest, DoubleClicksOpenTheElementDialogs)
 {
     std::vector<std::string> opened;
     Point3 moveTo{0.5f, 0.5f, 0.5f};
-    int32_t moved = -1;
+    int32_t moved = -1, editedKnot = -1;
     const DialogResponder saved = SetDialogResponder([&](const char* name, void* subject) {
         opened.push_back(name);
         // The user types a new position for the point and presses OK.
@@ -476,6 +487,23 @@ TEST_F(Edit3DInputTest, DoubleClicksOpenTheElementDialogs)
             moved = dialog->point;
             dialog->mesh->SetPoint(dialog->point, moveTo);
             dialog->changed = true;
+        }
+        // The user makes the edge creased, the knot a corner 5 units higher, the
+        // segment 20 steps long.
+        if (std::string(name) == "EditEdgeProperties") {
+            auto* dialog = static_cast<EditEdgePropertiesDialog*>(subject);
+            dialog->mesh->SetEdgePropertyCode(dialog->edge, 1);
+            dialog->changed = true;
+        }
+        if (std::string(name) == "EditKnot") {
+            auto* dialog = static_cast<KnotDialog*>(subject);
+            editedKnot = dialog->spline->IndexOfKnot(dialog->knot);
+            dialog->knot->value.y = -25.0f;
+            dialog->knot->SetMode(dialog->spline, KnotMode::Corner, false);
+        }
+        if (std::string(name) == "EditKnotSegment") {
+            auto* dialog = static_cast<KnotSegmentDialog*>(subject);
+            dialog->knot->SetUserSegmentLength(dialog->spline, 21);
         }
         return int(DIALOG_OK);
     });
@@ -516,27 +544,70 @@ TEST_F(Edit3DInputTest, DoubleClicksOpenTheElementDialogs)
     EXPECT_NEAR(std::fabs(p.x), 40.0f, 1e-4f) << "Undo put the point back";
     EXPECT_NEAR(std::fabs(p.y), 40.0f, 1e-4f);
 
+    // An edge: one "edit edge" step.
+    SetComponentSelectMask(2);
+    opened.clear();
+    Point3 end;
+    ASSERT_TRUE(cube->mesh->GetPoint(cube->mesh->edges[1].q, end));
+    ASSERT_TRUE(cube->mesh->GetPoint(cube->mesh->edges[1].p, corner));
+    const auto [ex, ey] = PixelOf((corner + end) * 0.5f);
+    editor->DoubleClick(pane, ex, ey, 1);
+    ASSERT_EQ(opened, std::vector<std::string>{"EditEdgeProperties"});
+    EXPECT_EQ(NewestStepName(undo), "edit edge");
+    int code = -1;
+    editor->UndoRedoCommand(false);
+    for (int e = 1; e < cube->mesh->edgeCount; e++) {
+        ASSERT_TRUE(cube->mesh->GetEdgePropertyCode(e, code));
+        EXPECT_EQ(code, 0) << "Undo made edge " << e << " smooth again";
+    }
+
     // A face: the face dialog, nothing recorded.
     SetComponentSelectMask(4);
     opened.clear();
+    UndoObj* const newest = undo->current;
     const auto [fx, fy] = PixelOf({0.0f, 0.0f, 0.0f});
     editor->DoubleClick(pane, fx, fy, 1);
     EXPECT_EQ(opened, std::vector<std::string>{"EditFaceProperties"});
+    EXPECT_EQ(undo->current, newest);
 
     // A knot of a selected path in Edit mode with a path tool.
     editor->SetMode(MODE_EDIT, 1);
     auto* path = new PathCom();
-    path->AddKnot(0, {-0.8f, -0.8f, 0.0f});
-    path->AddKnot(0, {0.8f, -0.8f, 0.0f});
+    // Below the cube, long enough for its segment to be told from its knots.
+    path->AddKnot(0, {-30.0f, -30.0f, 0.0f});
+    path->AddKnot(0, {30.0f, -30.0f, 0.0f});
     path->RecomputeSplines(-1);
     object->AddComponent(path);
     object->DeselectAll();
     path->Select();
     editor->SelectTool(ToolStraightPath, 1);
     opened.clear();
-    const auto [kx, ky] = PixelOf({0.8f, -0.8f, 0.0f});
+    const auto [kx, ky] = PixelOf({30.0f, -30.0f, 0.0f});
     editor->DoubleClick(pane, kx, ky, 1);
     EXPECT_EQ(opened, std::vector<std::string>{"EditKnot"});
+    // The knot edit is one step that Undo takes back and Redo repeats.
+    EXPECT_EQ(NewestStepName(undo), "edit knot");
+    auto knotAt = [&](int k) { return path->GetSpline(0)->GetKnot(k); };
+    ASSERT_GE(editedKnot, 0);
+    EXPECT_EQ(knotAt(editedKnot)->value.y, -25.0f);
+    editor->UndoRedoCommand(false);
+    EXPECT_EQ(knotAt(editedKnot)->value.y, -30.0f);
+    EXPECT_EQ(knotAt(editedKnot)->mode, KnotMode::Smooth);
+    editor->UndoRedoCommand(true);
+    EXPECT_EQ(knotAt(editedKnot)->value.y, -25.0f);
+    EXPECT_EQ(knotAt(editedKnot)->mode, KnotMode::Corner);
+
+    // The segment between the knots: one "edit segment" step.
+    opened.clear();
+    const auto [sx, sy] = PixelOf((knotAt(0)->value + knotAt(1)->value) * 0.5f);
+    editor->DoubleClick(pane, sx, sy, 1);
+    EXPECT_EQ(opened, std::vector<std::string>{"EditKnotSegment"});
+    EXPECT_EQ(NewestStepName(undo), "edit segment");
+    EXPECT_EQ(knotAt(0)->userSegmentLength, 21);
+    editor->UndoRedoCommand(false);
+    EXPECT_EQ(knotAt(0)->userSegmentLength, 0);
+    editor->UndoRedoCommand(true);
+    EXPECT_EQ(knotAt(0)->userSegmentLength, 21);
     SetComponentSelectMask(7);
     Facing = savedFacing;
     theMeshDrawFlags = savedFlags;

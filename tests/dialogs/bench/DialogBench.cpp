@@ -1,0 +1,313 @@
+// How long the dialogs take to open. The object picker of a project of 5,000
+// objects, named in no order, on the headless back end: opened, its list
+// filled and sorted, and cancelled. Then, with an X display, each dialog of
+// the value-entry, pick-list, text and attribute, document, texture-coordinate
+// and morph-target families as a user opens it on the toolkit: the time from
+// the launcher's call to the dialog's first paint on the screen (the window
+// exposed and drawn), the dialog then cancelled. Without a display the second
+// part is skipped.
+#include "anim/scene/Scene.h"
+#include "anim/scene/Sequence.h"
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/FigureDocuments.h"
+#include "app/AppState.h"
+#include "dialogs/DialogLauncher.h"
+#include "dialogs/DocumentDialogs.h"
+#include "dialogs/EditUVDialog.h"
+#include "dialogs/NameDialogs.h"
+#include "dialogs/ObjectCommandDialogs.h"
+#include "dialogs/PickListDialogs.h"
+#include "dialogs/ProjectDialogs.h"
+#include "dialogs/ScriptViewerDialog.h"
+#include "dialogs/UserAttributeDialog.h"
+#include "mesh/TexGen.h"
+#include "foundation/Attribute.h"
+#include "model/CubeCom.h"
+#include "model/MorphTarget.h"
+#include "model/Object.h"
+#include "model/Project.h"
+#include "platform/Backend.h"
+#include "platform/Constants.h"
+#include "platform/Dialog.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+#include "platform/fltk/FltkBackend.h"
+#include "platform/headless/HeadlessBackend.h"
+
+#include <benchmark/benchmark.h>
+
+// The toolkit's record of a shown window tells whether its exposure arrived.
+#define FL_INTERNALS
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPickerObjects = 5000;
+
+// A project of `objects` objects named "part" and a number, added in a
+// shuffled order; one figure, one sequence of it and one scene.
+struct BenchProject {
+    Project project;
+    Figure* figure = nullptr;
+    Sequence* sequence = nullptr;
+    Scene* scene = nullptr;
+
+    explicit BenchProject(int objects)
+    {
+        std::vector<int> order(static_cast<size_t>(objects));
+        for (int i = 0; i < objects; i++) order[static_cast<size_t>(i)] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        for (int i : order) project.AddObject(new Object(("part" + std::to_string(i)).c_str()));
+        figure = new Figure("walker");
+        project.AddFigure(figure);
+        sequence = new Sequence("stroll");
+        project.AddSequence(sequence);
+        sequence->figureName = "walker";
+        sequence->SetFigure(figure);
+        sequence->SetFrameCount(48);
+        scene = new Scene(&project, "yard");
+        project.AddScene(scene);
+        scene->SetFrameCount(100);
+    }
+};
+
+void BM_ObjectPickerOpens(benchmark::State& state)
+{
+    plat::HeadlessBackend& headless = plat::Headless();
+    plat::InstallBackend(&headless);
+    SetDialogResponder(nullptr);
+    BenchProject p(static_cast<int>(state.range(0)));
+    size_t rows = 0;
+    bool sorted = false;
+    for (auto _ : state) {
+        headless.shownDialogs.clear();
+        headless.QueueDialogActions({plat::DialogAction::PressButton(plat::IDCANCEL)});
+        Object* picked = nullptr;
+        benchmark::DoNotOptimize(RunGetObjectDialog(&p.project, &picked));
+        state.PauseTiming();
+        const plat::ControlSnapshot* list =
+            headless.shownDialogs.empty() ? nullptr : headless.shownDialogs.back().Opened(1021);
+        rows = list ? list->rows.size() : 0;
+        sorted = list && std::is_sorted(list->rows.begin(), list->rows.end(), [](const auto& a, const auto& b) {
+                     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+                     });
+                 });
+        state.ResumeTiming();
+    }
+    if (rows != static_cast<size_t>(state.range(0)) || !sorted) state.SkipWithError("the list is not the sorted objects");
+    state.SetLabel(std::to_string(rows) + " rows, sorted");
+}
+BENCHMARK(BM_ObjectPickerOpens)->Arg(kPickerObjects)->Unit(benchmark::kMillisecond);
+
+// ---- First paint on the toolkit ----
+
+// Set while a launcher runs: when its dialog is first on the screen, drawn.
+struct Watch {
+    Clock::time_point start;
+    double firstPaintMs = -1;
+    bool waiting = false;
+};
+Watch watch;
+
+// Called by the toolkit each time round its loop, before it draws: a shown
+// window whose exposure arrived and that has no damage left has been drawn
+// after it was exposed. The dialog is then cancelled as Escape would.
+void CheckPainted(void*)
+{
+    if (!watch.waiting) return;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        Fl_X* x = Fl_X::i(w);
+        if (!w->shown() || !x || x->wait_for_expose || w->damage()) continue;
+        watch.firstPaintMs = std::chrono::duration<double, std::milli>(Clock::now() - watch.start).count();
+        watch.waiting = false;
+        std::vector<plat::Dialog*> running = plat::RunningDialogs();
+        if (!running.empty())
+            plat::PostMessage(running.back()->GetWindow(), plat::WM_COMMAND, plat::MakeWParam(plat::IDCANCEL, 0), 0);
+        return;
+    }
+}
+
+// Keeps the toolkit's loop from sleeping while a dialog is measured.
+void KeepAwake(void*) {}
+
+plat::Backend* Display()
+{
+    static plat::Backend* backend = [] {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display ? plat::FltkBackendIfDisplay() : nullptr;
+    }();
+    return backend;
+}
+
+void FirstPaint(benchmark::State& state, const std::function<void(BenchProject&)>& open, int objects = 10)
+{
+    plat::Backend* backend = Display();
+    if (!backend) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    plat::SetUIThread();
+    plat::InstallBackend(backend);
+    plat::ResetQueue();
+    SetDialogResponder(nullptr);
+    BenchProject p(objects);
+    Project* saved = CurrentProject;
+    CurrentProject = &p.project;
+    Fl::add_check(CheckPainted);
+    Fl::add_idle(KeepAwake);
+    std::vector<double> times;
+    for (auto _ : state) {
+        watch = Watch{Clock::now(), -1, true};
+        open(p);
+        if (watch.firstPaintMs < 0) {
+            state.SkipWithError("the dialog was not painted");
+            break;
+        }
+        times.push_back(watch.firstPaintMs);
+        state.SetIterationTime(watch.firstPaintMs / 1000.0);
+    }
+    Fl::remove_idle(KeepAwake);
+    Fl::remove_check(CheckPainted);
+    CurrentProject = saved;
+    plat::ResetWindows();
+    plat::ResetQueue();
+    plat::InstallBackend(&plat::Headless());
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.SetLabel("first paint: median " + std::to_string(times[times.size() / 2]).substr(0, 6) + " ms, worst " +
+                       std::to_string(times.back()).substr(0, 6) + " ms");
+    }
+}
+
+#define KX_FIRST_PAINT(name, ...)                                                                             \
+    void BM_FirstPaint_##name(benchmark::State& state) { FirstPaint(state, __VA_ARGS__); }                   \
+    BENCHMARK(BM_FirstPaint_##name)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond)
+
+KX_FIRST_PAINT(ControllerName, [](BenchProject&) {
+    std::string name = "speed";
+    RunNameDialog("Controller Name?", name, true);
+});
+KX_FIRST_PAINT(NumberOfSides, [](BenchProject&) {
+    int32_t sides = 8;
+    RunIntegerDialog(sides);
+});
+KX_FIRST_PAINT(MergeDistance, [](BenchProject&) {
+    float distance = 0.01f;
+    RunFloatDialog(distance);
+});
+KX_FIRST_PAINT(Move, [](BenchProject&) {
+    VectorDialogRequest request;
+    request.title = "Move";
+    request.caption = "Move by:";
+    RunEditXYZDialog(request);
+});
+KX_FIRST_PAINT(Scale, [](BenchProject&) {
+    float factor = 1.0f;
+    RunScaleDialog(factor);
+});
+KX_FIRST_PAINT(ObjectPicker, [](BenchProject& p) {
+    Object* object = nullptr;
+    RunGetObjectDialog(&p.project, &object);
+});
+KX_FIRST_PAINT(
+    ObjectPicker5000,
+    [](BenchProject& p) {
+        Object* object = nullptr;
+        RunGetObjectDialog(&p.project, &object);
+    },
+    kPickerObjects);
+KX_FIRST_PAINT(FigurePicker, [](BenchProject& p) {
+    Figure* figure = nullptr;
+    RunGetFigureDialog(&p.project, &figure);
+});
+KX_FIRST_PAINT(SequencePicker, [](BenchProject& p) {
+    Sequence* sequence = nullptr;
+    RunGetSequenceDialog(&p.project, &sequence);
+});
+KX_FIRST_PAINT(ModifierPicker, [](BenchProject&) {
+    int32_t kind = 0;
+    RunGetModifierDialog(kind);
+});
+KX_FIRST_PAINT(StringPicker, [](BenchProject&) {
+    int chosen = -1;
+    RunSelectStringDialog("Choose a bone", {"hip", "spine", "neck", "head"}, chosen);
+});
+KX_FIRST_PAINT(ProjectDescription, [](BenchProject& p) { RunProjectDescriptionDialog(&p.project); });
+KX_FIRST_PAINT(ScriptViewer, [](BenchProject&) {
+    std::string text;
+    for (int line = 0; line < 200; line++) {
+        text += "x";
+        text += std::to_string(line);
+        text += " = sin(frame / 10.0);\r\n";
+    }
+    std::string edited;
+    bool modified = false;
+    RunScriptViewerDialog(text, &edited, &modified);
+});
+KX_FIRST_PAINT(UserAttributes, [](BenchProject&) {
+    AttributeTree attributes;
+    RunEditUserAttributeDialog(&attributes, "Object", "part1");
+});
+KX_FIRST_PAINT(ObjectDocument, [](BenchProject& p) {
+    std::string name;
+    std::optional<std::string> folder;
+    RunObjectDialog(static_cast<EditableScreen*>(p.project.objects.first), &name, &folder);
+});
+KX_FIRST_PAINT(FigureDocument, [](BenchProject& p) {
+    std::string name;
+    std::optional<std::string> folder;
+    RunFigureDialog(p.figure, &name, &folder);
+});
+KX_FIRST_PAINT(SequenceDocument, [](BenchProject& p) {
+    std::string name;
+    std::optional<std::string> folder;
+    RunSequenceDialog(&p.project, p.sequence, &name, &folder);
+});
+KX_FIRST_PAINT(SceneDocument, [](BenchProject& p) {
+    SceneDialogAnswer answer;
+    RunSceneDialog(&p.project, p.scene, &answer);
+});
+KX_FIRST_PAINT(TextureCoordinates, [](BenchProject&) {
+    CubeCom cube;
+    cube.SetName("box");
+    TexGen generator;
+    RunEditUVDialog(nullptr, &cube, &generator);
+});
+KX_FIRST_PAINT(MorphTarget, [](BenchProject&) {
+    Object object{"face"};
+    auto smile = object.NewMorphTarget();
+    smile->SetName("smile");
+    object.AddMorphTarget(smile.release());
+    std::unique_ptr<MorphTarget> made = object.NewMorphTarget();
+    made->SetName("target2");
+    MorphTargetDialogRequest request;
+    request.object = &object;
+    request.target = made.get();
+    RunNewMorphTargetDialog(request);
+});
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    InstallAnimationDocuments();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
