@@ -4,6 +4,10 @@ to the first frame the object editor draws, with the title screen skipped.
 
     scripts/measure-startup.py [PROGRAM] [RUNS] [FLOOR]
 
+With KX_STARTUP_SCRIPTS=N in the environment, the measured runs start with
+"Scripts.Preload" on over a scripts folder of N script files (command
+scripts and mesh plug-ins, each a few lines), which start-up installs.
+
 PROGRAM defaults to build/release/kestrix, RUNS to 7. FLOOR is a plain X and
 GLX program that draws one frame and says so (tests/app/bench/FirstGLFrame.cpp,
 built beside the program as tests/app/bench/first_gl_frame, the default when
@@ -126,6 +130,30 @@ def summary(name, figures):
         name, statistics.median(figures), min(figures), max(figures), len(figures))
 
 
+def preload_scripts(folder, count):
+    """Writes count scripts into a folder beside the settings and turns
+    "Scripts.Preload" on over it in the settings the first run wrote."""
+    scripts = os.path.join(folder, "scripts")
+    os.makedirs(scripts, exist_ok=True)
+    for number in range(count):
+        if number % 2:
+            text = ('#plugin ("object", "mesh", "Shape%d");\n#parameter ("rows", int, 2, 1, 10);\n'
+                    '#parameter ("size", float, 1, 0, 5, scale);\n#return ($shape);\nshape $shape;\n' % number)
+        else:
+            text = ("#command (\"object\");\nint $i, $s;\nwhile ($i < 10) { $s = $s + $i; $i = $i + 1; }\n")
+        with open(os.path.join(scripts, "script%02d.vqs" % number), "w") as out:
+            out.write(text)
+    path = os.path.join(folder, "settings")
+    lines = [line for line in open(path).read().split("\n")
+             if not line.startswith("Scripts.Preload=") and not line.startswith("Directory.Script=")]
+    # The values go into the first key, the program's own.
+    first = next(i for i, line in enumerate(lines) if line.startswith("["))
+    at = next(i for i, line in enumerate(lines) if i > first and (line.startswith("[") or line == "#end"))
+    lines[at:at] = ["Directory.Script=S:" + scripts, "Scripts.Preload=N:1"]
+    with open(path, "w") as out:
+        out.write("\n".join(lines))
+
+
 def main():
     program = sys.argv[1] if len(sys.argv) > 1 else "build/release/kestrix"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
@@ -140,6 +168,10 @@ def main():
     folder = tempfile.mkdtemp(prefix="kx-startup-")
     try:
         one_run(program, display, folder)
+        scripts = int(os.environ.get("KX_STARTUP_SCRIPTS", "0"))
+        if scripts:
+            preload_scripts(folder, scripts)
+            print("with Scripts.Preload on over %d scripts" % scripts)
         if floor:
             floor_run(floor, display)
         figures, cpus, floors, floor_cpus, firsts = [], [], [], [], []

@@ -1,6 +1,7 @@
 #include "model/ParametericPlugInCom.h"
 
 #include "model/ComponentDialogs.h"
+#include "model/PlugInShapes.h"
 #include "model/UndoEditPlugIn.h"
 #include "model/UndoEditPrimitives.h"
 
@@ -30,10 +31,13 @@ ParametericPlugInCom* ParametericPlugInCom::Clone()
     return copy;
 }
 
+Installed<PlugInShapeBuilder> thePlugInShapeBuilder;
+
 void ParametericPlugInCom::Build()
 {
     changeCounter++;
     rebuild = 0;
+    thePlugInShapeBuilder->BuildPlugInShape(this);
 }
 
 Parameter* ParametericPlugInCom::FindParameter(const char* parameterName) const

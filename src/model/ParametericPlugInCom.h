@@ -1,7 +1,6 @@
 // ParametericPlugInCom: a parametric shape whose mesh a mesh plug-in script
-// makes from the component's own copies of the script's parameters. Only the
-// record, its parameters and its copies exist so far; until scripts run, a
-// build leaves the shape without a mesh.
+// makes from the component's own copies of the script's parameters; a build
+// runs the script through thePlugInShapeBuilder (model/PlugInShapes.h).
 #pragma once
 
 #include "model/ParametericCom.h"

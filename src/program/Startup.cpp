@@ -55,6 +55,7 @@
 #include "render/Renderer.h"
 #include "edit/script/ScriptQueue.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptRegistry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -383,6 +384,8 @@ void InstallProgramTop()
     theMaterialDialog.Install(&theMaterialDialogs);
     InstallPageSetupDialog();
     theControllerScripts.Install(&theScriptObjectMaker);
+    InstallScriptEditService();
+    InstallPlugInShapeBuilder();
 }
 
 void ConnectProjectsToFrame()
@@ -590,6 +593,9 @@ bool InitInstance(int showCommand)
     }
     ShowWindow(main, true);
     StartupTrace("       Window shown.\n");
+    // The scripts folder's command scripts and plug-ins, unless the command
+    // line said "-noscripts".
+    if (theSettings.scriptsPreload && !theCommandLine.noScripts) InstallScriptsDirectory();
 
     // 30-33. Projects.
     theShell.startTick = GetTickCount();
@@ -631,6 +637,8 @@ bool ExitInstance()
     // deleted through a device any more.
     if (!theShell.glContext) theDrawers = DrawerGlobals{};
     while (CurrentProject) CloseProject(CurrentProject);
+    // The installed scripts, before the menus that list them.
+    ClearScriptRegistries();
     // 4-5.
     DestroyMenuBars();
     FreeToolbarIcons();

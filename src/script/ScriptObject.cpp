@@ -13,6 +13,7 @@
 #include "script/ScriptCommands.h"
 #include "script/ScriptParser.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -121,7 +122,7 @@ ScriptObject::~ScriptObject()
     globalScope.ReleaseAll(this);
     if (result) result->Release();
     for (auto& file : openFiles)
-        if (file->stream) std::fclose(file->stream);
+        if (file->stream && file->stream != exportStream) std::fclose(file->stream);
 }
 
 ScriptObject* NewScriptObject() { return new ScriptObject; }
@@ -397,6 +398,12 @@ bool ScriptObject::InitExecution(bool quietRun)
     // "Scripts.Console" shows the run's messages on the console window.
     if (theSettings.scriptConsole) TraceFlags |= TRACE_CONSOLE;
     openShape = 0;
+    if (!StartByKind()) {
+        // Nothing ran: the script is ready for another run.
+        running = false;
+        TraceFlags = savedTraceFlags;
+        return false;
+    }
     if (traceLevel > 0 || !quiet) DebugPrint("begin script \"%s\"\n", name.c_str());
     return true;
 }
@@ -513,7 +520,8 @@ bool ScriptObject::ExitExecution()
         std::unique_ptr<ScriptFile> file = std::move(openFiles.back());
         openFiles.pop_back();
         if (file->open) ShowMessage2("Script created file left open:", file->name.c_str());
-        if (file->stream) std::fclose(file->stream);
+        // An export plug-in's output is its caller's to close.
+        if (file->stream && file->stream != exportStream) std::fclose(file->stream);
     }
     // The run's scanners and triangle data go with it (their ids are not
     // given again).
@@ -526,6 +534,14 @@ bool ScriptObject::ExitExecution()
 
 void ScriptObject::StepUntilDone(bool pump)
 {
+    // A queued run hands the waiting messages on after its first step and
+    // then every kPumpInterval: looking at the queue after every statement
+    // would cost more than most statements. The clock is read every
+    // kStepsPerClockRead steps.
+    constexpr auto kPumpInterval = std::chrono::milliseconds(2);
+    constexpr int32_t kStepsPerClockRead = 64;
+    auto lastPump = std::chrono::steady_clock::now() - kPumpInterval;
+    int32_t untilClockRead = 1;
     // No fault of a script may end the program: the nodes check every index,
     // handle and pointer they touch, and what still escapes as an exception
     // (memory refused among them) ends the run in order.
@@ -544,7 +560,14 @@ void ScriptObject::StepUntilDone(bool pump)
                 break;
             }
             Step();
-            if (pump && OS() && OS()->utils) OS()->utils->PumpMessages();
+            if (pump && --untilClockRead <= 0) {
+                untilClockRead = kStepsPerClockRead;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastPump >= kPumpInterval && OS() && OS()->utils) {
+                    OS()->utils->PumpMessages();
+                    lastPump = now;
+                }
+            }
         }
     } catch (const std::exception&) {
         ScriptError(this, "%s", kOutOfBounds);

@@ -18,6 +18,7 @@
 #include "anim/tracks/ControllerScript.h"
 #include "edit/script/MenuScript.h"
 #include "edit/script/ScriptEdit.h"
+#include "model/Parameter.h"
 #include "script/ScriptSymbol.h"
 #include "script/ScriptValue.h"
 
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+class ComRec;
 class CompoundCommand;
 class EditableScreen;
 class Project;
@@ -55,6 +57,29 @@ struct ScriptFile {
     int32_t id = 0;
     bool open = false;      // the script opened it and may close it
     bool console = false;
+};
+
+// The "#button" directive of a mesh plug-in: a two-colour bitmap of width by
+// height pixels, one row value per row (its bits the pixels).
+struct ScriptButton {
+    int32_t width = 0;       // 1 .. 32
+    int32_t height = 0;      // 1 .. 32
+    int32_t colorCount = 2;
+    uint32_t background = 0x999999;
+    uint32_t spare = 0;
+    std::vector<int32_t> rows; // height entries, 0 where the directive gave none
+};
+
+// The "#file" directive of a plain or command script: the file a run asks
+// the user for and opens into the variable.
+struct ScriptFileDirective {
+    std::string variableName;
+    std::string extension;   // '.' and the extension, or empty
+    std::string typeText;    // the picker's name of the type, or empty
+    std::string title;       // the picker's title, or empty
+    SCSymbol* variable = nullptr; // found when a run starts
+    bool input = false;
+    bool text = true;
 };
 
 // One channel of another element a controller expression reads: found by its
@@ -147,6 +172,16 @@ public:
     // Takes the program's top-level list (the script owns it afterwards).
     void SetProgram(ScriptCommand* first);
 
+    // ---- Plug-in parameters ----
+    // The parameter of that name, or null.
+    Parameter* FindParameter(const char* parameterName) const;
+    // False (with "parameter '%s' already defined") for a name the script has.
+    bool AddIntParameter(const char* parameterName, int32_t initial, int32_t minimum, int32_t maximum);
+    bool AddFloatParameter(const char* parameterName, float initial, float minimum, float maximum);
+    // Every parameter back to its initial value; a mesh plug-in forgets its
+    // initial shape.
+    bool ResetParameters();
+
     // ---- Files, scanners, triangle data ----
     // An id above 0, or 0 when the file cannot be opened or the mode is not
     // one of "w", "wb", "r", "rb", "a" ("$console" only with "w").
@@ -218,6 +253,17 @@ public:
     std::vector<std::unique_ptr<ScriptOwnedRecord>> triangleData;
     // Bytes held by the script's array blocks (ScriptSymbol.h caps it).
     uint64_t arrayBytes = 0;
+    // What the directives declared: the plug-in parameters, the button, the
+    // file a run asks for, the output of an export plug-in.
+    std::vector<std::unique_ptr<Parameter>> parameters;
+    std::unique_ptr<ScriptButton> button;
+    std::unique_ptr<ScriptFileDirective> fileDirective;
+    SCSymbol* fileVariable = nullptr; // a command or export script's file variable
+    std::string returnVariableName;
+    bool exportText = false;
+    FILE* exportStream = nullptr;     // not owned: RunExportPlugIn's output
+    std::string exportFileName;
+    ComRec* initialShape = nullptr;   // not owned: the shape a mesh plug-in builds
     // Steps a run to completion may take, and the steps it has left.
     int64_t stepBudget = kScriptRunStepBudget;
     int64_t stepsLeft = 0;
@@ -227,6 +273,11 @@ private:
     // current, its document and current items unchanged, the main window
     // alive. A queued run checks it before every step.
     bool BindingHolds() const;
+    // What a run of the kind starts with: the file of a "#file" directive
+    // chosen and opened, a mesh plug-in's shape, an export plug-in's output.
+    // False when the run cannot start (ScriptKinds.cpp).
+    bool StartByKind();
+    bool OpenDirectiveFile();
     bool ProjectStillOpen() const;
     void StepUntilDone(bool pump);
     void ReleaseAllFrames();

@@ -635,30 +635,6 @@ ScriptCommand* ParseSimpleStatement(ParserContext* c)
     return nullptr;
 }
 
-// Directives of script kinds the registry serves are refused here: a plain
-// script compiled from a text takes none of them.
-bool ParseDirective(ParserContext* c)
-{
-    GPScan& s = *c->scanner;
-    c->line = s.tokenLine;
-    c->script->currentLine = c->line;
-    c->Next();
-    static const char* const kWords[] = {"command", "plugin", "animated", "parameter", "button", "references"};
-    if (s.kind == GPScan::IDENT_SY) {
-        bool known = false;
-        for (const char* w : kWords) known = known || std::strcmp(s.identText, w) == 0;
-        if (!known) ParseError(c, "'%s' is not a valid directive", s.identText);
-        else if (std::strcmp(s.identText, "animated") == 0)
-            ParseError(c, "animated directive allowed only in object mesh plugins");
-        else ParseError(c, "'#%s' directive not allowed for this type of script", s.identText);
-    } else if (s.kind == KW_RETURN || s.kind == KW_FILE) {
-        ParseError(c, "'#%s' directive not allowed for this type of script", s.kind == KW_RETURN ? "return" : "file");
-    } else {
-        ParseError(c, "unknown '#'<directive>");
-    }
-    return false;
-}
-
 void ResolveMain(ParserContext* c)
 {
     ScriptObject* script = c->script;
@@ -709,6 +685,7 @@ ScriptCommand* ParseProgram(ParserContext* c, int32_t* lines, int32_t* errors)
         if (c->statementStack.size() != 1) ParseError(c, "EOF encountered in a structured statement");
         else ResolveMain(c);
     }
+    if (c->script->errorCount == 0) FinishDirectives(c);
     // A controller expression ends by handing the value of its controller's
     // variable over as the result.
     if (c->script->errorCount == 0 && c->script->kind == SCRIPT_CONTROLLER_EXPRESSION &&

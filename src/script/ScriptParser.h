@@ -137,6 +137,13 @@ bool ExpectSemicolon(ParserContext* context);
 bool TypeFromKeyword(int32_t kind, int32_t* type);
 SCExpr* DeclareControllerVariable(ParserContext* context, const char* controllerName, int32_t resultType);
 
+// Directive lines (ScriptDirectives.cpp): one directive with its line, while
+// the current token is '#'; true when it parsed and the script has no errors.
+bool ParseDirective(ParserContext* context);
+// After the statements: binds the variables the directives named (file and
+// return) and gives a plug-in its result statement.
+void FinishDirectives(ParserContext* context);
+
 // Expression side (ScriptExprParser.cpp). lvalue may be null.
 SCExpr* ParseExpression(ParserContext* context, bool* lvalue);
 SCExpr* ParsePrimary(ParserContext* context, bool* lvalue);

@@ -83,7 +83,6 @@ TEST_F(ScriptCompiler, ProgramErrorsAreReportedAndNothingRuns)
         {"string $s; $s = 1;", "incompatible types in assignment"},
         {"void $f () { } int $a; $a = $f ();", "assignment of void expression"},
         {"void $f () { } int $a[2]; $a[$f ()] = 1;", "void function '$f()' used in an expression"},
-        {"#plugin (\"object\", \"mesh\", \"Grid\")", "'#plugin' directive not allowed for this type of script"},
         {"#frobnicate", "'frobnicate' is not a valid directive"},
         {"int $a; for $a = 1 to 3 { }", "'do' expected"},
     };

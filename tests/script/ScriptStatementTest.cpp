@@ -143,6 +143,9 @@ TEST_F(ScriptTest, ReturnEndsTheLoopsAndTheBodyAndRecursiveCallsKeepTheirOwnFram
 TEST_F(ScriptTest, APluginResultThatIsNotAMeshIsRefused)
 {
     script.kind = SCRIPT_PARAMETRIC_MESH;
+    // A mesh plug-in's run starts by giving its return variable the shape.
+    script.globalScope.Insert(new SCSymbol("$shape", ST_SHAPE));
+    script.returnVariableName = "$shape";
     ScriptValue shape;
     shape.type = ST_SHAPE; // holds no component
     EXPECT_FALSE(Run(List({new PluginReturnCommand(new SCConst(shape))})));

@@ -826,7 +826,9 @@ void EditKx::RunScriptCommand(int32_t command, const char* path)
     switch (command) {
     case CMD_SCRIPT_RUN:
         if (std::unique_ptr<MenuScript> script = LoadMenuScript(path)) {
-            QueueScript(script.release(), true);
+            // Refused while another run is pending: the script goes.
+            if (!QueueScript(script.get(), true)) break;
+            script.release();
             EditableScreen* document = Document(this);
             if (document && document->GetScreenKind() == SCREEN_OBJECT) AddRecentScript(path);
         }

@@ -303,6 +303,12 @@ public:
     int32_t HandleMeshCommand(int32_t id, ViewPane* pane);
     // The Morph Targets submenu's commands 2301..2399; 0 for another id.
     int32_t HandleMorphCommand(int32_t id);
+    // The Scripts menu's recent scripts (7010 on) and installed command
+    // scripts (7020 on).
+    void RunMenuScriptCommand(int32_t id);
+    // Takes the mesh plug-ins installed since the last look into the plug-in
+    // buttons; true when there were new ones.
+    bool TakeInstalledPlugIns();
     // Rotates the selected, visible, unlocked components about their pivots
     // (degrees; an axis of length 0 is no rotation) and shows the orientation.
     void RotateSelectedComponents(const Point3& axis, float degrees);

@@ -3,6 +3,9 @@
 // paste, hide, rotate, scale, align, group, convert, mirror, bind).
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
+#include "app/ProjectFiles.h"
+#include "edit/script/ScriptEdit.h"
+#include "edit/script/ScriptQueue.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 #include "app/WinEvent.h"
@@ -127,9 +130,10 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
         result = EditKx::HandleCommand(event, pane);
     } else {
         const int32_t id = event->code;
-        if ((id >= CMD_OBJECT_ITEM_FIRST && id <= CMD_OBJECT_ITEM_LAST) ||
-            (id >= CMD_RECENT_SCRIPT_FIRST && id <= CMD_INSTALLED_SCRIPT_LAST)) {
+        if (id >= CMD_OBJECT_ITEM_FIRST && id <= CMD_OBJECT_ITEM_LAST) {
             result = EditKx::HandleCommand(event, pane);
+        } else if (id >= CMD_RECENT_SCRIPT_FIRST && id <= CMD_INSTALLED_SCRIPT_LAST) {
+            RunMenuScriptCommand(id);
         } else if (id >= CMD_MORPH_NEW && id <= CMD_MORPH_LAST) {
             HandleMorphCommand(id);
         } else if (id >= CMD_TOOL_PLUG_IN_FIRST && id <= CMD_TOOL_PLUG_IN_LAST) {
@@ -145,6 +149,24 @@ int32_t Edit3D::HandleCommand(WinEvent* event, ViewPane* pane)
     }
     ApplyRefreshFlags();
     return result;
+}
+
+// An installed command script runs queued and stays the registry's; a
+// recent script is compiled again and the queue owns it.
+void Edit3D::RunMenuScriptCommand(int32_t id)
+{
+    if (id >= CMD_INSTALLED_SCRIPT_FIRST) {
+        MenuScript* script = GetScriptEditService()->CommandScript(id - CMD_INSTALLED_SCRIPT_FIRST);
+        if (!script) ShowMessage("Unable to locate script...");
+        else QueueScript(script, false);
+        return;
+    }
+    const size_t index = static_cast<size_t>(id - CMD_RECENT_SCRIPT_FIRST);
+    if (index >= theRecentScripts.paths.size()) return;
+    const std::string path = theRecentScripts.paths[index];
+    std::unique_ptr<MenuScript> script = LoadMenuScript(path.c_str());
+    // Refused while another run is pending: the script goes.
+    if (script && QueueScript(script.get(), true)) script.release();
 }
 
 // ---- Shared helpers ----

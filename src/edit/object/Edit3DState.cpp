@@ -1,5 +1,7 @@
 #include "edit/object/Edit3DState.h"
 
+#include <algorithm>
+
 #include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
 
@@ -379,8 +381,10 @@ void Edit3DState::CancelTool()
 
 void Edit3DState::BuildPlugInList(const std::vector<PlugInEntry>& installed)
 {
-    if (plugInListBuilt) return;
-    for (const PlugInEntry& e : installed) {
+    // Scripts are never removed from the registry: only the entries added
+    // since the last call are new.
+    for (size_t i = static_cast<size_t>(plugInListBuilt); i < installed.size(); ++i) {
+        const PlugInEntry& e = installed[i];
         if (e.name && e.script) {
             plugInNames.emplace_back(e.name);
             plugInScripts.push_back(e.script);
@@ -389,5 +393,5 @@ void Edit3DState::BuildPlugInList(const std::vector<PlugInEntry>& installed)
             host->ReportScriptFailure(e.name ? e.name : "<<unknown>>");
         }
     }
-    plugInListBuilt = 1;
+    plugInListBuilt = static_cast<int32_t>(std::max(installed.size(), static_cast<size_t>(plugInListBuilt)));
 }

@@ -218,6 +218,9 @@ public:
     // has none; then a beep says so).
     int32_t CurrentModeCommand() const { return ModeCommand(mode); }
     int32_t CurrentToolCommand() const { return ToolCommand(tool, plugInIndex); }
+    // Takes the registry's mesh plug-ins (the whole list, in its order) into
+    // the plug-in buttons: those past the ones already taken are added, those
+    // without a name or script reported.
     void BuildPlugInList(const std::vector<PlugInEntry>& installed);
 
     Edit3DHost* host;
@@ -246,7 +249,7 @@ public:
     int32_t savedComponentSelectMask = 7;
     int32_t lastHoverX = -1, lastHoverY = -1;
     KnifeState knife;
-    int32_t plugInListBuilt = 0;
+    int32_t plugInListBuilt = 0;  // registry entries taken so far
     int32_t plugInCount = 0;
     int32_t plugInIndex = 0;
     std::vector<std::string> plugInNames;

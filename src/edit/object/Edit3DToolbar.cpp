@@ -3,6 +3,7 @@
 // button size stay as they were, and the buttons' states kept in step with
 // the editor's mode and tool.
 #include "edit/object/Edit3D.h"
+#include "edit/script/ScriptEdit.h"
 
 #include "app/AppState.h"
 #include "app/FrameWindow.h"
@@ -229,7 +230,7 @@ ToolButton* Edit3D::BuildToolbar(int32_t forMode)
         b.Caption("Shapes");
         b.Radios(kShapes, true);
         // One button per installed plug-in shape script, in the list's order.
-        for (size_t i = 0; i < state.plugInNames.size(); i++)
+        for (size_t i = 0; i < state.plugInNames.size() && i <= size_t(CMD_TOOL_PLUG_IN_LAST - CMD_TOOL_PLUG_IN_FIRST); i++)
             b.Radio({state.plugInNames[i].c_str(), CMD_TOOL_PLUG_IN_FIRST + int32_t(i), 86}, true);
         break;
     case MODE_AXIS:
@@ -257,9 +258,11 @@ ToolButton* Edit3D::BuildToolbar(int32_t forMode)
 void Edit3D::ShowToolbar(int32_t scheme)
 {
     StandInEditor::ShowToolbar(scheme);
-    // The lists follow the colour scheme and the button size.
+    // The lists follow the colour scheme, the button size and the installed
+    // mesh plug-ins.
     const bool large = theSettings.largeToolbarButtons;
     if (toolbarsBuilt && (builtScheme != theGuiColors.current || builtLarge != large)) FreeToolbars();
+    if (TakeInstalledPlugIns() && toolbarsBuilt) FreeToolbars();
     if (!toolbars[0]) {
         for (int32_t m = 0; m < 4; m++) toolbars[m] = BuildToolbar(m);
         builtScheme = theGuiColors.current;
@@ -267,6 +270,20 @@ void Edit3D::ShowToolbar(int32_t scheme)
         toolbarsBuilt = true;
     }
     InstallToolbar(state.mode);
+}
+
+bool Edit3D::TakeInstalledPlugIns()
+{
+    ScriptEditService* service = GetScriptEditService();
+    const int32_t count = service->MeshPlugInCount();
+    if (count <= state.plugInListBuilt) return false;
+    std::vector<PlugInEntry> installed;
+    for (int32_t i = 0; i < count; ++i) {
+        const ScriptEditService::PlugIn p = service->MeshPlugIn(i);
+        installed.push_back({p.name, p.script});
+    }
+    state.BuildPlugInList(installed);
+    return true;
 }
 
 void Edit3D::InstallToolbar(int32_t forMode)

@@ -1,9 +1,13 @@
-// What editing a script file from the Scripts menu needs of the script
-// subsystem: the script viewer, where the user edits the text, and compiling
-// a text to check it. The default shows the text in the script viewer dialog;
-// until the compiler exists every text compiles.
+// What the editors need of the script subsystem, which sits above them: the
+// Scripts menu's commands (compiling a file to run it, installing a file,
+// checking an edited text) and the installed scripts (the menu's command
+// scripts, the mesh plug-ins of the object editor's plug-in buttons, the
+// export plug-ins). The script layer installs the real service at start-up;
+// the default shows the text in the script viewer and has nothing installed:
+// it compiles nothing and every text passes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,6 +46,40 @@ public:
     {
         (void)text, (void)errorLine;
         return true;
+    }
+
+    // The command script registered at the index (its Scripts menu entry),
+    // still the registry's; null when there is none.
+    virtual MenuScript* CommandScript(int32_t index)
+    {
+        (void)index;
+        return nullptr;
+    }
+    // The installed mesh plug-ins and export plug-ins, in registration order:
+    // the plug-in name and the script (the registry's). Null past the end.
+    struct PlugIn {
+        const char* name = nullptr;
+        const char* extension = nullptr; // export plug-ins: '.' and the extension
+        void* script = nullptr;
+    };
+    virtual int32_t MeshPlugInCount() { return 0; }
+    virtual PlugIn MeshPlugIn(int32_t index)
+    {
+        (void)index;
+        return {};
+    }
+    virtual int32_t ExportPlugInCount() { return 0; }
+    virtual PlugIn ExportPlugIn(int32_t index)
+    {
+        (void)index;
+        return {};
+    }
+    // Runs the export plug-in at the index on the output file; false when it
+    // could not run or failed (it has said why).
+    virtual bool RunExportPlugIn(int32_t index, const char* outputPath)
+    {
+        (void)index, (void)outputPath;
+        return false;
     }
 };
 
