@@ -317,19 +317,7 @@ public:
     }
 
     // Takes the keyword when it is the next word whole.
-    bool Keyword(std::string_view keyword)
-    {
-        if (!cursor_.SkipBlanks()) return false;
-        const int32_t at = cursor_.Position();
-        const int32_t end = at + int32_t(keyword.size());
-        if (end >= length_ || std::memcmp(bytes_ + at, keyword.data(), keyword.size()) != 0) return false;
-        const unsigned char after = bytes_[end];
-        if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
-            after == '_' || after == '$')
-            return false;
-        cursor_ = RecordCursor(bytes_, length_, end, lineEndsAreBlanks_);
-        return true;
-    }
+    bool Keyword(std::string_view keyword) { return cursor_.TakeWord(keyword); }
 
 private:
     const unsigned char* bytes_;

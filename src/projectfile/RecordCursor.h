@@ -11,6 +11,8 @@
 #include "foundation/GPScan.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 class RecordCursor {
 public:
@@ -59,6 +61,21 @@ public:
     {
         if (Peek() != static_cast<unsigned char>(c)) return false;
         at_++;
+        return true;
+    }
+
+    // The word after blanks when it stands whole (not the start of a longer
+    // name), taken.
+    bool TakeWord(std::string_view word)
+    {
+        if (!SkipBlanks()) return false;
+        const int32_t end = at_ + int32_t(word.size());
+        if (end >= length_ || std::memcmp(bytes_ + at_, word.data(), word.size()) != 0) return false;
+        const unsigned char after = bytes_[end];
+        if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || IsDigit(after) || after == '_' ||
+            after == '$')
+            return false;
+        at_ = end;
         return true;
     }
 

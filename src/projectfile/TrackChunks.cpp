@@ -179,19 +179,7 @@ public:
     }
 
     // Takes the keyword when it is the next word whole.
-    bool NextKeyword(std::string_view keyword)
-    {
-        if (!cursor_.SkipBlanks()) return false;
-        const int32_t at = cursor_.Position();
-        const int32_t end = at + int32_t(keyword.size());
-        if (end >= length_ || std::memcmp(bytes_ + at, keyword.data(), keyword.size()) != 0) return false;
-        const unsigned char after = bytes_[end];
-        if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
-            after == '_' || after == '$')
-            return false;
-        cursor_ = RecordCursor(bytes_, length_, end, lineEndsAreBlanks_);
-        return true;
-    }
+    bool NextKeyword(std::string_view keyword) { return cursor_.TakeWord(keyword); }
 
 private:
     static bool StartsNumber(int32_t c) { return (c >= '0' && c <= '9') || c == '-'; }

@@ -153,7 +153,33 @@ public:
     }
 };
 
-// --- the inputs of a controller expression -----------------------------------------
+// --- parameter ----------------------------------------------------------------------
+
+// The current value of a parameter the script declared; its type (int or
+// float) is fixed when the call is compiled.
+class ParameterFun : public SystemCall {
+public:
+    ParameterFun(int32_t type, SCExpr* callee, SCExpr** list) : SystemCall(type, callee, list, 1) {}
+    void Eval(ScriptObject* script, ScriptValue* value) override
+    {
+        ScriptValue name;
+        if (arguments[0]) arguments[0]->Eval(script, &name);
+        const char* text = name.type == ST_STRING ? name.String() : nullptr;
+        const Parameter* parameter = script->FindParameter(text ? text : "");
+        value->type = type;
+        std::memset(value->payload, 0, sizeof value->payload);
+        if (!parameter) {
+            ScriptInternalError(script, "unable to find parameter '%s'", text ? text : "");
+        } else if (type == ST_INT && parameter->kind == PARAMETER_INT) {
+            value->SetInt(static_cast<const IntParameter*>(parameter)->value);
+        } else if (type == ST_FLOAT && parameter->kind == PARAMETER_FLOAT) {
+            value->SetFloat(static_cast<const FloatParameter*>(parameter)->value);
+        }
+        name.Release();
+    }
+};
+
+
 
 int32_t InputType(int32_t variant)
 {
@@ -208,6 +234,25 @@ bool CheckGetAttribute(ScriptObject* script, SCExpr** arguments, int32_t* index)
     return true;
 }
 
+// A constant name of a parameter declared earlier; the call's type in index
+// (ST_INT or ST_FLOAT).
+bool CheckParameter(ScriptObject* script, SCExpr** arguments, int32_t* index)
+{
+    const char* name = ConstantName(script, arguments[0]);
+    if (!name) return false;
+    const Parameter* parameter = script->FindParameter(name);
+    if (!parameter) {
+        ScriptError(script, "unknown parameter '%s'", name);
+        return false;
+    }
+    if (parameter->kind != PARAMETER_INT && parameter->kind != PARAMETER_FLOAT) {
+        ScriptInternalError(script, "unsupported parameter type");
+        return false;
+    }
+    *index = parameter->kind == PARAMETER_INT ? ST_INT : ST_FLOAT;
+    return true;
+}
+
 void DeleteSystemArguments(SCExpr** arguments)
 {
     for (SCExpr** e = arguments; *e; ++e) {
@@ -227,11 +272,13 @@ SCExpr* NewGUIFun(SCExpr* callee, int, SCExpr** a, int32_t) { return new GUIFun(
 SCExpr* NewTimeFun(SCExpr* callee, int, SCExpr** a, int32_t variant) { return new TimeFun(variant, callee, a); }
 SCExpr* NewVersionFun(SCExpr* callee, int, SCExpr** a, int32_t) { return new VersionFun(callee, a); }
 SCExpr* NewDebugFun(SCExpr* callee, int, SCExpr** a, int32_t) { return new DebugFun(callee, a); }
+SCExpr* NewParameterFun(SCExpr* callee, int, SCExpr** a, int32_t type) { return new ParameterFun(type, callee, a); }
 
 const InternalFunctionOps kGUIOps{NewGUIFun, nullptr};
 const InternalFunctionOps kTimeOps{NewTimeFun, nullptr};
 const InternalFunctionOps kVersionOps{NewVersionFun, nullptr};
 const InternalFunctionOps kDebugOps{NewDebugFun, nullptr};
+const InternalFunctionOps kParameterOps{NewParameterFun, CheckParameter};
 const InternalFunctionOps kAttributeOps[] = {
     {NewGetAttributeFun<ATTRIBUTE_FLOAT>, CheckGetAttribute},
     {NewGetAttributeFun<ATTRIBUTE_POINT3>, CheckGetAttribute},
@@ -241,6 +288,7 @@ const InternalFunctionOps kAttributeOps[] = {
 
 const ParamSpec kSystemNoParameters[] = {{}};
 const ParamSpec kDebugLevel[] = {{"val", ST_INT, true, false}, {}};
+const ParamSpec kParameterName[] = {{"name", ST_STRING, true, false}, {}};
 const ParamSpec kInputNames[] = {{"elementName", ST_STRING, true, false}, {"attributeName", ST_STRING, true, false}, {}};
 
 } // namespace
@@ -268,6 +316,7 @@ void InstallSystemFunctions(SymbolTree& symbols, SymbolTree& structs)
     symbols.Insert(new SCInternalSymbol("frame", ST_INT, kSystemNoParameters, &kTimeOps, TIME_FRAME));
     symbols.Insert(new SCInternalSymbol("version", ST_STRING, kSystemNoParameters, &kVersionOps, 0));
     symbols.Insert(new SCInternalSymbol("debug", ST_INT, kDebugLevel, &kDebugOps, 0));
+    symbols.Insert(new SCInternalSymbol("parameter", ST_INT, kParameterName, &kParameterOps, ST_INT));
     static const char* const kAttributeNames[] = {"GetAttributeFloat", "GetAttributePoint3", "GetAttributeInt",
                                                   "GetAttributeQuaternion"};
     for (int32_t variant = ATTRIBUTE_FLOAT; variant <= ATTRIBUTE_QUATERNION; ++variant)

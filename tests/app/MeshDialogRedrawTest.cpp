@@ -47,8 +47,10 @@ TEST_F(MeshDialogRedraws, ALiveEditDrawsTheViewsOncePerChange)
     auto tab = [](int id, const char* text) {
         return std::vector<DialogAction>{DialogAction::TypeText(id, text), DialogAction::FocusOn(1000)};
     };
+    // The dialog opens with the focus in the angle field: leaving it redraws
+    // too, so the count starts once the focus stands elsewhere.
     std::vector<DialogAction> script = {
-        DialogAction::Run([&](plat::Dialog&) { before = frame->graphicsRedraws; })};
+        DialogAction::FocusOn(1000), DialogAction::Run([&](plat::Dialog&) { before = frame->graphicsRedraws; })};
     for (const auto& step : {tab(1001, "45"), tab(1118, "5"), tab(1001, "45"), tab(1127, "0"), tab(1001, "60")}) {
         script.insert(script.end(), step.begin(), step.end());
         script.push_back(count());

@@ -259,3 +259,40 @@ TEST_F(ScriptDirectives, APlugInShapeBuildsByRunningItsScriptOnItsOwnValues)
     EXPECT_TRUE(Boxes().empty());
     ClearScriptRegistries();
 }
+
+TEST_F(ScriptDirectives, ParameterGivesTheDeclaredParametersValueInItsType)
+{
+    const std::string head = std::string(kMeshHead) +
+                             "#parameter (\"rows\", int, 2, 1, 10);\n"
+                             "#parameter (\"size\", float, 1.5, -2, 1e3);\n"
+                             "#return ($s);\nshape $s;\nint $r; float $z; string $name;\n";
+    const struct {
+        const char* statement;
+        const char* message;  // null: compiles
+    } cases[] = {
+        {"$r = parameter (\"rows\") << 1;", nullptr},
+        {"$z = parameter (\"size\") * 2;", nullptr},
+        {"$r = parameter (\"size\") << 1;", "illegal type arg"},
+        {"$r = parameter (\"nope\");", "unknown parameter 'nope'"},
+        {"$name = \"rows\"; $r = parameter ($name);", "parameter name must be constant"},
+    };
+    for (const auto& c : cases) {
+        std::string listing;
+        const bool compiled = Compile(head + c.statement + "\n", &listing);
+        EXPECT_EQ(compiled, c.message == nullptr) << c.statement << "\n" << listing;
+        if (c.message) {
+            EXPECT_NE(listing.find(c.message), std::string::npos) << c.statement << "\n" << listing;
+        }
+    }
+
+    std::string listing;
+    ASSERT_TRUE(Compile(head + "$r = parameter (\"rows\") << 1;\n$z = parameter (\"size\") * 2;\n", &listing))
+        << listing;
+    S().ResetParameters();
+    dynamic_cast<IntParameter*>(S().FindParameter("rows"))->SetValue(7);
+    // Run with no shape to fill, the plug-in ends refusing its result; the
+    // statements before it have run.
+    S().Run();
+    EXPECT_EQ(IntOf(S().FindVariable("$r")), 14);
+    EXPECT_FLOAT_EQ(FloatOf(S().FindVariable("$z")), 3.0f);
+}
