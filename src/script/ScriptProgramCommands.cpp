@@ -9,6 +9,7 @@
 #include "model/Bitmap.h"
 #include "model/ViewParams.h"
 #include "render/Renderer.h"
+#include "script/ScriptModelAccess.h"
 #include "script/ScriptObject.h"
 
 #include <memory>
@@ -23,8 +24,6 @@ void DropExtraArguments(ScriptObject* script, SCExpr** arguments)
         *a = nullptr;
     }
 }
-
-EditKx* ScriptCurrentEditor() { return theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr; }
 
 } // namespace
 
