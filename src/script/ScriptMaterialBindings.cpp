@@ -9,7 +9,6 @@
 #include "script/ScriptBuiltins.h"
 
 #include "draw/Material.h"
-#include "edit/base/EditKx.h"
 #include "foundation/Attribute.h"
 #include "model/Bitmap.h"
 #include "model/EditableScreen.h"
@@ -516,11 +515,7 @@ void TextureStringAssign(SCExpr* object, ScriptObject* script, ScriptValue* valu
     if (project->textures.Find(name.c_str())) return;
     ProjectTexture* listed = ScriptFindProjectTexture(project, texture);
     if (!listed || !project->RenameTexture(listed, name.c_str())) return;
-    if (script->runToCompletion) return;
-    const bool wasModified = project->modified;
-    project->SetModified(true);
-    if (!wasModified)
-        if (EditKx* editor = ScriptCurrentEditor()) editor->UpdateCaption();
+    ScriptSetProjectModified(script);
 }
 
 void TextureIntEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
@@ -694,7 +689,7 @@ ProjectTexture* ScriptFindProjectTexture(Project* project, const TextureObject* 
 
 TextureObject* ScriptAddProjectTexture(Project* project, const char* name, bool cubeMap)
 {
-    if (!project || !name || project->textures.Find(name)) return nullptr;
+    if (!project || !name || !*name || project->textures.Find(name)) return nullptr;
     std::unique_ptr<TextureObject> texture;
     if (cubeMap) {
         texture = std::make_unique<TextureObject>(name, std::unique_ptr<TBBitmap24>(), -1);

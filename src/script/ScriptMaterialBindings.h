@@ -17,7 +17,8 @@ class TextureObject;
 ProjectTexture* ScriptFindProjectTexture(Project* project, const TextureObject* texture);
 
 // A new texture of that name without an image (a cube map when asked),
-// added to the project; null without a project or when the name is taken.
+// added to the project; null without a project, for an empty name or when
+// the name is taken.
 TextureObject* ScriptAddProjectTexture(Project* project, const char* name, bool cubeMap);
 
 // The attribute functions of materials and objects on a tree (null: the

@@ -422,13 +422,13 @@ int32_t CheckGetShapesArguments(SCExpr*, ScriptObject* script, SCExpr** argument
 
 // Empties the referenced array and pushes the object's top-level components
 // as shapes; the array's count, 0 when the argument names no array.
-int32_t StoreTopLevelShapes(ScriptObject* script, const ScriptValue& argument, Object* o)
+int32_t StoreTopLevelShapes(ScriptObject* script, const ScriptValue& argument, Object& o)
 {
     auto* target = argument.type == ST_REFERENCE ? static_cast<SCVariable*>(argument.Pointer()) : nullptr;
     SCSymbol* symbol = target ? target->symbol : nullptr;
     if (!symbol) return 0;
     if (!symbol->SetArraySize(script, 0)) return 0;
-    for (ComRec* c = o ? o->FirstComponent() : nullptr; c; c = c->NextComponent()) {
+    for (ComRec* c = o.FirstComponent(); c; c = c->NextComponent()) {
         ScriptValue shape;
         ObjZero(&shape, ST_SHAPE);
         shape.SetHandle(ST_SHAPE, c);
@@ -477,12 +477,11 @@ void ObjectInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, 
     const char* what = index == OBJECT_GET_SHAPES ? kGetShapesText : kObjectFunctionsText;
     if (!ScriptRequireObjectMode(script, what)) return;
     Object* o = ObjectOperand(object, script, what);
+    if (!o) return;
     if (index == OBJECT_GET_SHAPES) {
-        // A null object still empties the array.
-        if (argumentCount > 0) value->SetInt(StoreTopLevelShapes(script, arguments[0], o));
+        if (argumentCount > 0) value->SetInt(StoreTopLevelShapes(script, arguments[0], *o));
         return;
     }
-    if (!o) return;
     const char* name = ObjText(arguments, argumentCount);
     const int32_t first = argumentCount > 0 ? ObjInt(arguments[0]) : 0;
     const int32_t second = argumentCount > 1 ? ObjInt(arguments[1]) : 0;

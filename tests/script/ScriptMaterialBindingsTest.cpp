@@ -1,7 +1,7 @@
 // The material and texture types from script text, run as menu scripts on the
 // current object: what each member stores, the channel functions at and past
 // their range, attributes, textures by name, renames and guarded handles.
-#include "ObjectModeScripts.h"
+#include "ModelBindingShell.h"
 
 #include "draw/Material.h"
 #include "model/CubeCom.h"
@@ -21,11 +21,11 @@ namespace {
 const char kPrelude[] = "material $m; texture $t; int $r, $s, $u; float $f;\n"
                         "$m = project.curObject.LookupMaterial (\"skin\");\n";
 
-class MaterialScripts : public ObjectModeScripts {
+class MaterialScripts : public ModelBindingShell {
 protected:
     void SetUp() override
     {
-        ObjectModeScripts::SetUp();
+        ModelBindingShell::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(ScriptAddProjectTexture(project, "wood", false), nullptr);
         ASSERT_NE(ScriptAddProjectTexture(project, "stone", false), nullptr);
@@ -193,14 +193,14 @@ TEST_F(MaterialScripts, RenamingAMaterialRefusesTakenNamesAndTheComponentsFollow
 }
 
 // A value that still holds a handle made earlier.
-class HeldValue : public SCExpr {
+class HeldHandleValue : public SCExpr {
 public:
-    explicit HeldValue(const ScriptValue& held) : SCExpr(held.type), held(held) {}
+    explicit HeldHandleValue(const ScriptValue& held) : SCExpr(held.type), held(held) {}
     void Eval(ScriptObject*, ScriptValue* value) override { *value = held; }
     ScriptValue held;
 };
 
-SCMemberData* MemberOf(const char* type, const char* member)
+SCMemberData* BindingMember(const char* type, const char* member)
 {
     auto* s = static_cast<SCStruct*>(BuiltinStructs().Find(type));
     return s ? s->FindMember(member) : nullptr;
@@ -225,28 +225,28 @@ TEST_F(MaterialScripts, HandlesToDeletedMaterialsAndTexturesReadAsNull)
     project->RemoveTexture(static_cast<ProjectTexture*>(listed));
     delete listed;
 
-    HeldValue heldMaterial(material), heldTexture(texture);
+    HeldHandleValue heldMaterial(material), heldTexture(texture);
     ScriptValue v;
-    MemberOf("material", "Kd")->evalFun(&heldMaterial, &script, &v, 2);
+    BindingMember("material", "Kd")->evalFun(&heldMaterial, &script, &v, 2);
     EXPECT_EQ(v.type, ST_FLOAT);
     EXPECT_EQ(v.Float(), 0.0f);
     v.SetFloat(0.5f);
-    MemberOf("material", "Kd")->assignFun(&heldMaterial, &script, &v, 2);
-    SCMemberData* name = MemberOf("material", "name");
+    BindingMember("material", "Kd")->assignFun(&heldMaterial, &script, &v, 2);
+    SCMemberData* name = BindingMember("material", "name");
     name->evalFun(&heldMaterial, &script, &v, name->index);
     EXPECT_STREQ(v.String(), "");
     v.Clear();
-    SCMemberData* getTexture = MemberOf("material", "GetTexture");
+    SCMemberData* getTexture = BindingMember("material", "GetTexture");
     ScriptValue channel;
     channel.type = ST_INT;
     channel.SetInt(2001);
     getTexture->invokeFun(&heldMaterial, &script, &channel, &v, getTexture->index, 1);
     EXPECT_EQ(v.Handle(), nullptr);
-    SCMemberData* textureName = MemberOf("texture", "name");
+    SCMemberData* textureName = BindingMember("texture", "name");
     textureName->evalFun(&heldTexture, &script, &v, textureName->index);
     EXPECT_STREQ(v.String(), "");
     v.Clear();
-    SCMemberData* fileName = MemberOf("texture", "GetFileName");
+    SCMemberData* fileName = BindingMember("texture", "GetFileName");
     fileName->invokeFun(&heldTexture, &script, nullptr, &v, fileName->index, 0);
     EXPECT_STREQ(v.String(), "");
     v.Clear();
@@ -257,9 +257,9 @@ TEST_F(MaterialScripts, TexturesByNameAndTheirMembers)
 {
     FreshSkin();
     const int32_t before = TextureCount();
-    ASSERT_TRUE(RunMenuScript(Fresh(), "texture $t; int $r; $t = texture (\"wood\"); $r = $t == NULL;"))
+    ASSERT_TRUE(RunMenuScript(Fresh(), "texture $t; int $r; $t = texture (\"wood\"); $r = ($t == NULL) + (texture (\"\") == NULL);"))
         << Console();
-    EXPECT_EQ(IntVar(runs.back(), "$r"), 1);
+    EXPECT_EQ(IntVar(runs.back(), "$r"), 2) << "a taken name and an empty one give null";
     EXPECT_EQ(TextureCount(), before);
     ASSERT_TRUE(RunMenuScript(Fresh(), "texture $t; int $r; $t = texture (\"oak\"); $r = $t.name == \"oak\";"))
         << Console();

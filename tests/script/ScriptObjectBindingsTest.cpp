@@ -2,7 +2,7 @@
 // current object: the project's lists at and past their ends, textures and
 // materials by name, directories, render images, and the object's name,
 // selection, materials, shapes and layers.
-#include "ObjectModeScripts.h"
+#include "ModelBindingShell.h"
 
 #include "app/Settings.h"
 #include "draw/Material.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class ProjectScripts : public ObjectModeScripts {
+class ProjectScripts : public ModelBindingShell {
 protected:
     SCMemberData* ProjectMember(const char* member)
     {

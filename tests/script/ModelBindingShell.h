@@ -18,7 +18,7 @@
 #include <deque>
 #include <string>
 
-class ObjectModeScripts : public ShellTest {
+class ModelBindingShell : public ShellTest {
 protected:
     void SetUp() override
     {
