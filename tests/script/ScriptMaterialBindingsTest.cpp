@@ -11,6 +11,7 @@
 #include "script/ScriptMaterialBindings.h"
 #include "script/ScriptParser.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -291,6 +292,33 @@ TEST_F(MaterialScripts, TexturesByNameAndTheirMembers)
         << Console();
     EXPECT_EQ(IntVar(runs.back(), "$c"), 1);
     EXPECT_EQ(IntVar(runs.back(), "$q"), 0);
+}
+
+// SetFileName loads the image at once (here one ImageMagick wrote) and the
+// project lists the file, which a save writes.
+TEST_F(MaterialScripts, SetFileNameLoadsTheImageAndTheProjectKeepsTheFile)
+{
+    const std::string folder = MakeTempFolder();
+    const std::string png = folder + "/grain.png";
+    ASSERT_EQ(std::system(("convert -size 7x5 xc:'#804020' '" + png + "'").c_str()), 0);
+    ASSERT_TRUE(RunMenuScript(Fresh(), "texture $t; int $r, $same, $face;\n"
+                                       "$t = project.LookupTexture (\"wood\");\n"
+                                       "$r = $t.SetFileName (\"" + png + "\");\n"
+                                       "$same = $t.GetFileName () == \"" + png + "\";\n"
+                                       "$t.SetCubeMapFileName (\"other.png\", FACE_UP);\n"
+                                       "$face = ($t.GetCubeMapFileName (FACE_UP) == \"other.png\") +\n"
+                                       "        ($t.GetCubeMapFileName (-1) == \"\") * 10;"))
+        << Console();
+    EXPECT_EQ(IntVar(runs.back(), "$r"), 1);
+    EXPECT_EQ(IntVar(runs.back(), "$same"), 1);
+    EXPECT_EQ(IntVar(runs.back(), "$face"), 11);
+    TextureObject* wood = project->FindTexture("wood");
+    ASSERT_NE(wood->GetImage(0), nullptr);
+    EXPECT_EQ(wood->GetImage(0)->width, 7);
+    EXPECT_EQ(wood->GetImage(0)->height, 5);
+    auto* listed = static_cast<ProjectTexture*>(project->textures.Find("wood"));
+    EXPECT_EQ(listed->fileNames[0], png) << "saving writes the file the texture shows";
+    EXPECT_EQ(listed->fileNames[2], "other.png");
 }
 
 // Expressions come with project files: the texture writers that load image
