@@ -9,6 +9,7 @@
 
 #include "app/Settings.h"
 #include "draw/Material.h"
+#include "edit/base/EditKx.h"
 #include "foundation/LayerTable.h"
 #include "model/ComRec.h"
 #include "model/EditableScreen.h"
@@ -380,7 +381,11 @@ void ObjectNameAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, 
     Object* o = ObjectOperand(object, script, "name");
     if (!o || !script->project || value->type != ST_STRING || !value->String()) return;
     if (o->name == value->String()) return;
-    if (script->project->RenameObject(o, value->String())) ScriptSetObjectModified(script);
+    if (!script->project->RenameObject(o, value->String())) return;
+    ScriptSetObjectModified(script);
+    // The caption names the object being edited.
+    if (o == script->currentDocument)
+        if (EditKx* editor = ScriptCurrentEditor()) editor->UpdateCaption();
 }
 
 void ObjectIntEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)

@@ -5,6 +5,9 @@
 #include "ModelBindingShell.h"
 
 #include "app/Settings.h"
+#include "app/StatusWindow.h"
+#include "edit/base/EditKx.h"
+#include "edit/base/GraphicsWindow.h"
 #include "draw/Material.h"
 #include "model/Bitmap.h"
 #include "model/CubeCom.h"
@@ -21,6 +24,7 @@ namespace {
 
 class ProjectScripts : public ModelBindingShell {
 protected:
+    EditKx* Editor() { return theGraphicsWindow->currentEditor; }
     SCMemberData* ProjectMember(const char* member)
     {
         auto* s = static_cast<SCStruct*>(BuiltinStructs().Find("project"));
@@ -197,12 +201,16 @@ TEST_F(ProjectScripts, ObjectMembersAndFunctions)
         row.check(script);
     }
 
-    // A free name renames the object and marks it modified.
-    object->modified = false;
+    // A free name renames the object; the caption follows although the
+    // object was modified already (no first-change refresh).
+    object->SetModified(true);
+    Editor()->UpdateCaption();
     ScriptObject script;
     ASSERT_TRUE(RunMenuScript(script, "project.curObject.name = \"robot\";")) << Console();
     EXPECT_EQ(object->name, "robot");
     EXPECT_TRUE(object->modified);
+    ASSERT_NE(theFrame->GetStatusWindow(), nullptr);
+    EXPECT_EQ(theFrame->GetStatusWindow()->title, "Object: robot*") << "the caption follows the rename";
 }
 
 TEST_F(ProjectScripts, ObjectFunctionsNeedObjectMode)
