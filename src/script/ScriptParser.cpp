@@ -78,6 +78,8 @@ void BuildBuiltinTables()
     InstallMathFunctions(*theBuiltinSymbols);
     InstallSystemFunctions(*theBuiltinSymbols, *theBuiltinStructs);
     InstallSplineType(*theBuiltinStructs);
+    InstallMaterialTypes(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallObjectTypes(*theBuiltinSymbols, *theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);
