@@ -26,8 +26,10 @@
 
 namespace {
 
-// The controls the fog switch enables.
-constexpr int kFogControls[] = {1000, 1001, 1002, 1033};
+// The controls the fog switch enables, its colour button among them.
+constexpr int kFogControls[] = {1000, 1001, 1002, 1089, 1033};
+// The buttons that pick the background and the fog colour.
+constexpr int kPickBackgroundColour = 1088, kPickFogColour = 1089;
 
 } // namespace
 
@@ -234,6 +236,11 @@ int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
         case 1032:
             // The held flag changes only on OK.
             for (int id : kFogControls) EnableControl(id, IsChecked(1032));
+            return 0;
+        case kPickBackgroundColour:
+        case kPickFogColour:
+            if (RunColorDialog(event->code == kPickBackgroundColour ? &backgroundColour : &fogColour) == DIALOG_OK)
+                DrawSwatches();
             return 0;
         case 1090:
             LoadImage();
