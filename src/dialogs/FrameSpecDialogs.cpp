@@ -67,6 +67,9 @@ void EditFrameSpecDialog::Fill() const
     if (renderMode) {
         SetDepthText(*this, kZNear, spec.nearDepth);
         SetDepthText(*this, kZFar, spec.farDepth);
+        // A dialog without drawn areas may never be asked to paint.
+        EnableControl(kZNear, spec.wantDepth);
+        EnableControl(kZFar, spec.wantDepth);
     }
     if (WritesFile()) {
         const int format = spec.formatAvi && !fileImageMode ? kAvi : spec.jpeg ? kJpg : spec.png ? kPng : kBmp;

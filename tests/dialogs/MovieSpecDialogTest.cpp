@@ -348,6 +348,7 @@ TEST_F(OutputSpecDialogs, MovieRangeOrderAntialiasAndReset)
     EXPECT_EQ(Messages(), std::vector<std::string>{"start frame: must not be after the stop frame"});
     EXPECT_EQ(focused, 1003);
     EXPECT_EQ(Shown().Opened(1031)->check, 0);
+    EXPECT_FALSE(Shown().Opened(1006)->enabled) << "no depth channel: no depth range";
     EXPECT_EQ(spec.firstFrame, 10);
     EXPECT_EQ(spec.lastFrame, 10);
     EXPECT_TRUE(spec.antialias);
