@@ -338,6 +338,81 @@ TEST_F(SceneDialogs, MovieImageSizeClampsAndChecksTheRate)
     EXPECT_EQ(project.frameRate, 12);
 }
 
+// The movie image size: a preset chooses its aspect, a new width moves the
+// height through a fixed aspect or the aspect through a free one, a width
+// below the smallest is written back as it, and the frame rate's refusals
+// keep the dialog open. "Set As Default" writes the program's defaults.
+TEST_F(SceneDialogs, MovieImageSizeAspectsAndRates)
+{
+    using A = DialogAction;
+    struct Case {
+        const char* what;
+        std::vector<DialogAction> actions;
+        const char* message;
+        std::function<void()> check;
+    };
+    const ProjectSettingValues savedDefaults = ProjectSettings;
+    const std::vector<Case> cases = {
+        {"1920x1080", {A::PressButton(1096), A::Run([](plat::Dialog& d) { EXPECT_EQ(d.GetCheck(1063), 1); })},
+         nullptr,
+         [this] {
+             EXPECT_EQ(project.film.width, 1920);
+             EXPECT_EQ(project.film.height, 1080);
+             EXPECT_FLOAT_EQ(project.film.aspectX, 16.0f);
+             EXPECT_FLOAT_EQ(project.film.aspectY, 9.0f);
+         }},
+        {"800 at 4:3",
+         {A::TypeText(1000, "800"), A::FocusOn(1001),
+          A::Run([](plat::Dialog& d) { EXPECT_EQ(d.GetText(1001), "600"); })},
+         nullptr, [this] { EXPECT_EQ(project.film.height, 600); }},
+        {"width 10", {A::TypeText(1000, "10"), A::FocusOn(1001),
+                      A::Run([](plat::Dialog& d) { EXPECT_EQ(d.GetText(1000), "16"); })},
+         nullptr, [this] { EXPECT_EQ(project.film.width, 16); }},
+        {"automatic", {A::SetCheck(1067), A::TypeText(1000, "600"), A::FocusOn(1001)}, nullptr,
+         [this] {
+             EXPECT_FALSE(project.film.aspectSet);
+             EXPECT_EQ(project.film.height, 300);
+             EXPECT_FLOAT_EQ(project.film.aspectX / project.film.aspectY, 2.0f);
+         }},
+        {"other aspect 2:1", {A::SetCheck(1066), A::TypeText(1002, "2"), A::TypeText(1003, "1"), A::FocusOn(1000)}, nullptr,
+         [this] {
+             EXPECT_TRUE(project.film.aspectSet && project.film.lock);
+             EXPECT_EQ(project.film.height, 200);
+         }},
+        {"rate abc", {A::SetCheck(1071), A::TypeText(1004, "abc")}, "frame rate: malformed number", nullptr},
+        {"rate 61", {A::SetCheck(1071), A::TypeText(1004, "61")}, "frame rate must be between 1 and 60", nullptr},
+        {"set as default", {A::SetCheck(1068), A::SetCheck(1031, false), A::PressButton(1097)}, nullptr,
+         [this] {
+             EXPECT_EQ(ProjectSettings.frameRate, 24);
+             EXPECT_FALSE(ProjectSettings.limitPlayback);
+             EXPECT_EQ(project.frameRate, 24);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project.film = RenderImageSize{400, 300, 4.0f, 3.0f, true, false};
+        project.frameRate = 30;
+        const size_t boxes = Boxes().size();
+        std::vector<DialogAction> script = c.actions;
+        script.push_back(A::PressButton(1));
+        if (c.message) script.push_back(A::PressButton(2));
+        Script(script);
+        const int result = RunMovieImageSizeDialog(&project);
+        ExpectScriptDone();
+        if (c.message) {
+            EXPECT_EQ(result, DIALOG_CANCEL);
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_EQ(Boxes().back().text, c.message);
+            EXPECT_EQ(project.frameRate, 30);
+        } else {
+            EXPECT_EQ(result, DIALOG_OK);
+            EXPECT_EQ(Boxes().size(), boxes);
+            c.check();
+        }
+    }
+    ProjectSettings = savedDefaults;
+}
+
 // "world" heads the element list; OK hands back the element shown last.
 TEST_F(SceneDialogs, ControllerDialogListsTheElementsAndTheirControllers)
 {
