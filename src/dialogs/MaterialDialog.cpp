@@ -45,11 +45,19 @@ float* FactorOf(MaterialProperties& p, int id)
     }
 }
 
+// The value a factor field shows: the alpha as 0..1, else the factor.
 float FactorValue(const MaterialProperties& p, int id)
 {
-    if (id == 1007) return p.GetAlpha() / 255.0f;
-    const float* value = FactorOf(const_cast<MaterialProperties&>(p), id);
-    return value ? *value : 0.0f;
+    switch (id) {
+    case 1001: return p.ambientFactor;
+    case 1002: return p.diffuseFactor;
+    case 1003: return p.specularFactor;
+    case 1004: return p.emissiveFactor;
+    case 1005: return p.phongSize;
+    case 1006: return p.brilliance;
+    case 1007: return p.GetAlpha() / 255.0f;
+    default: return 0.0f;
+    }
 }
 
 } // namespace
