@@ -4,11 +4,15 @@
 #include "foundation/Messages.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/TextureDialogs.h"
+#include "dialogs/TextureModeDialog.h"
+#include "model/TextureObject.h"
 
 namespace {
 
 constexpr int kDelete = 1092;
 constexpr int kLock = 1032;
+constexpr int kTextures = 1093, kFirstTextureButton = 1094, kLastTextureButton = 1097;
 constexpr int kAmbient = 1103, kDiffuse = 1104, kSpecular = 1105, kEmissive = 1106;
 
 // The factor fields: control, decimals, inherit flag.
@@ -118,15 +122,39 @@ void MaterialDialog::Fill() const
     SetCheck(kHexBox, hexadecimal);
     if (!front) return;
     SetCheck(kLock, ambientLocked);
-    // Each texture button says whether its channel has a texture.
-    for (int channel = 0; channel < 4; channel++) {
-        const TextureChannel* t = front->GetTextureChannel(channel);
-        SetControlText(1094 + channel, t && t->inUse ? "T" : "-");
-    }
+    ShowTextureButtons();
     for (const FactorField& f : kFactorFields) {
         const float value = f.id == 1007 ? front->GetAlpha() / 255.0f : *FactorOf(*front, f.id);
         SetFloatText(f.id, f.decimals, 0, value);
     }
+}
+
+void MaterialDialog::ShowTextureButtons() const
+{
+    const MaterialProperties* surface = EditedSurface();
+    if (!surface) return;
+    for (int channel = CHANNEL_AMBIENT; channel <= CHANNEL_EMISSIVE; channel++) {
+        const TextureChannel* t = surface->GetTextureChannel(channel);
+        SetControlText(kFirstTextureButton + channel, t && t->inUse ? "T" : "-");
+    }
+}
+
+void MaterialDialog::EditTextures(int button)
+{
+    MaterialProperties* surface = EditedSurface();
+    if (!surface) return;
+    if (button == kTextures) {
+        RunSurfaceTexturesDialog(surface);
+    } else {
+        TextureObject* chosen = nullptr;
+        const int channel = CHANNEL_AMBIENT + button - kFirstTextureButton;
+        if (RunGetTextureDialog(&chosen, false) == DIALOG_OK)
+            surface->SetTextureName(channel, chosen ? chosen->name.c_str() : nullptr);
+    }
+    // Whatever the answer: the selector may have deleted a texture the
+    // working copy still points at.
+    ResolveSurfaceTextures(surface);
+    ShowTextureButtons();
 }
 
 bool MaterialDialog::Read()
@@ -199,6 +227,9 @@ int32_t MaterialDialog::HandleEvent(WinEvent* event)
     } else if (IsCommand(event, kDelete) && deleteAllowed) {
         const std::string question = "Are you sure you want to delete:\n\n\"" + name + "\"";
         if (AskOKCancel(question.c_str()) == 1) EndModalDialog(this, kDelete);
+        return 1;
+    } else if (event->kind == WE_COMMAND && event->code >= kTextures && event->code <= kLastTextureButton) {
+        EditTextures(event->code);
         return 1;
     } else if (event->kind == WE_COMMAND && event->code >= kAmbient && event->code <= kEmissive) {
         EditSwatch(event->code);

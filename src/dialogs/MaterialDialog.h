@@ -30,6 +30,13 @@ public:
     void TakePickerColor();
     // The four swatches (the edited one framed) and the picker.
     void DrawSwatches();
+    // The surface the texture buttons act on.
+    MaterialProperties* EditedSurface() const { return front.get(); }
+    // Each "T" button shows "T" when its channel has a texture, else "-".
+    void ShowTextureButtons() const;
+    // A "T" button (1094-1097: the selector for the ambient, diffuse,
+    // specular or emissive channel) or Textures (1093: all channels).
+    void EditTextures(int button);
 
     Material* material = nullptr;
     Material* nameList = nullptr;  // the other materials a name must not repeat
