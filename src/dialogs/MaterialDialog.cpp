@@ -183,9 +183,10 @@ void MaterialDialog::EditTextures(int button)
         if (RunGetTextureDialog(&chosen, false) == DIALOG_OK)
             surface->SetTextureName(channel, chosen ? chosen->name.c_str() : nullptr);
     }
-    // Whatever the answer: the selector may have deleted a texture the
+    // Whatever the answer: the selector may have deleted a texture either
     // working copy still points at.
-    ResolveSurfaceTextures(surface);
+    ResolveSurfaceTextures(front.get());
+    if (back) ResolveSurfaceTextures(back.get());
     ShowTextureButtons();
 }
 
