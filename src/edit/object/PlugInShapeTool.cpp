@@ -2,6 +2,7 @@
 
 #include "edit/base/ViewPane.h"
 #include "edit/object/Edit3D.h"
+#include "edit/object/PrimitiveTools.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/LayerTable.h"
 #include "foundation/Messages.h"
@@ -19,13 +20,7 @@ AddMeshPlugin3DCB::~AddMeshPlugin3DCB() { AddMeshPlugin3DCB::ReleaseBuffers(); }
 void AddMeshPlugin3DCB::StartDrag(int, int)
 {
     ReleaseBuffers();
-    if (!editor) return;
-    if (target) editor->SetStatusLeft("%s: %s", target->GetKindName(), target->GetName());
-    else editor->SetStatusLeft("%s", "");
-    editor->redrawStatus = true;
-    editor->ShowSelectedPosition(target);
-    RedrawStatusNow();
-    editor->redrawStatus = false;
+    ShowAddedShapeStatus(editor, target);
 }
 
 void AddMeshPlugin3DCB::Drag(int x, int y)
