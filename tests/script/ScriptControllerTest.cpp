@@ -141,3 +141,37 @@ TEST_F(ScriptControllers, ControllerNamesAndReferenceValues)
     EXPECT_EQ(c->GetQuaternionResult(), Quaternion());
     EXPECT_STREQ(c->GetReferenceElement(5), "");
 }
+
+// The obsolete #references directive still compiles: it adds an input of
+// the element's channel (an input named twice is one) and declares its
+// variable with the type named.
+TEST_F(ScriptControllers, ReferencesDirectivesDeclareInputsAndVariables)
+{
+    std::unique_ptr<ScriptObject> c(NewControllerScript());
+    ASSERT_TRUE(c->SetControllerName("scale", ControllerScript::RESULT_FLOAT));
+    ASSERT_TRUE(c->CompileString("#references (\"Box\", position, point3, $p);\n"
+                                 "#references (\"Box\", size, float, $s);\n"
+                                 "#references (\"Box\", size, float, $t);\n"
+                                 "$scale = $p.y * $s + $t;"))
+        << Console();
+    ASSERT_EQ(c->CountReferences(), 2);
+    EXPECT_STREQ(c->GetReferenceElement(0), "Box");
+    EXPECT_STREQ(c->GetReferenceChannel(0), "position");
+    EXPECT_EQ(c->GetReferenceType(0), ControllerScript::TYPE_FLOAT3);
+    EXPECT_STREQ(c->GetReferenceChannel(1), "size");
+    EXPECT_EQ(c->GetReferenceType(1), ControllerScript::TYPE_FLOAT);
+    ASSERT_TRUE(c->Run()) << Console();
+
+    // A wrong type word or a variable without '$' is refused with its reason.
+    for (const char* text : {"#references (\"Box\", size, string, $s);\n$scale = 1.0;",
+                             "#references (\"Box\", size, float, s);\n$scale = 1.0;"}) {
+        std::unique_ptr<ScriptObject> bad(NewControllerScript());
+        ASSERT_TRUE(bad->SetControllerName("scale", ControllerScript::RESULT_FLOAT));
+        Console();
+        EXPECT_FALSE(bad->CompileString(text)) << text;
+        const std::string said = Console();
+        EXPECT_TRUE(said.find("controller type expected") != std::string::npos ||
+                    said.find("user variable ($ident) expected: 's'") != std::string::npos)
+            << said;
+    }
+}

@@ -7,7 +7,8 @@
 // exposed and drawn), the dialog then cancelled. Without a display the second
 // part is skipped. And the texture-mode dialog's preview: a surface with a
 // 256 by 256 32-bit diffuse texture darkening it and a cube map reflected,
-// rendered.
+// rendered. And the mesh dialog of a component of 10^5 quads on the headless
+// back end: filled (its statistics counted) and cancelled.
 #include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
@@ -16,6 +17,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/EditUVDialog.h"
+#include "dialogs/MeshDialogs.h"
 #include "dialogs/NameDialogs.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "dialogs/PickListDialogs.h"
@@ -28,7 +30,9 @@
 #include "dialogs/UserAttributeDialog.h"
 #include "mesh/TexGen.h"
 #include "foundation/Attribute.h"
+#include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
+#include "model/MeshCom.h"
 #include "model/MorphTarget.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -119,6 +123,35 @@ void BM_ObjectPickerOpens(benchmark::State& state)
     state.SetLabel(std::to_string(rows) + " rows, sorted");
 }
 BENCHMARK(BM_ObjectPickerOpens)->Arg(kPickerObjects)->Unit(benchmark::kMillisecond);
+
+void BM_MeshDialogOpens(benchmark::State& state)
+{
+    plat::HeadlessBackend& headless = plat::Headless();
+    plat::InstallBackend(&headless);
+    SetDialogResponder(nullptr);
+    const int side = static_cast<int>(state.range(0));
+    auto grid = std::make_unique<SimpleSolid>();
+    for (int j = 0; j <= side; j++)
+        for (int i = 0; i <= side; i++) grid->AddPoint(Point3{float(i), float(j), 0.0f});
+    for (int j = 0; j < side; j++)
+        for (int i = 0; i < side; i++) {
+            const int a = j * (side + 1) + i;
+            grid->OpenFace(0, 0);
+            for (int corner : {a, a + side + 1, a + side + 2, a + 1}) grid->VertexN(corner);
+            grid->CloseFace();
+        }
+    MeshCom mesh;
+    mesh.SetName("floor");
+    mesh.SetMesh(grid.release());
+    mesh.rebuild = 0;
+    for (auto _ : state) {
+        headless.shownDialogs.clear();
+        headless.QueueDialogActions({plat::DialogAction::PressButton(plat::IDCANCEL)});
+        benchmark::DoNotOptimize(RunMeshDialog(&mesh));
+    }
+    state.SetLabel(std::to_string(mesh.mesh->faceCount) + " faces");
+}
+BENCHMARK(BM_MeshDialogOpens)->Arg(316)->Unit(benchmark::kMillisecond);
 
 void BM_TextureModePreview(benchmark::State& state)
 {
