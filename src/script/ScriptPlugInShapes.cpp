@@ -49,8 +49,10 @@ public:
         auto built = std::make_unique<MeshCom>();
         built->mesh = std::make_unique<SimpleSolid>();
         script->initialShape = built.get();
+        script->plugInIsNew = shape->newShape != 0;
         const bool ran = script->Run();
         script->initialShape = nullptr;
+        script->plugInIsNew = false;
         const ScriptValue* result = script->GetResult();
         const bool returned = result && result->type == ST_SHAPE && result->Pointer() == built.get();
         // The result holds the component no longer: an error value.
