@@ -219,6 +219,7 @@ void BuildInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, S
     if (!component) return;
     SimpleSolid* mesh = component->mesh.get();
     SSFaceBuilder& face = theFaceBuilder;
+    if (index != BUILD_OPEN) ScriptWillChangeObject(script);
     switch (index) {
     case BUILD_OPEN:
         script->openShape = 1;
@@ -683,6 +684,8 @@ void ConversionInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, Script
     Object* current = ScriptCurrentObject(script);
     if (!component || !current) return;
     ComRec* made = nullptr;
+    ScriptWillChangeObject(script);
+    ScriptUndoPause pause(script);
     if (index == CONVERT_TO_MESH) {
         made = current->ConvertComponentToMesh(component);
         if (!made) {

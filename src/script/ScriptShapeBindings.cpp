@@ -580,7 +580,11 @@ public:
             }
         ComRec* made = Make(a, given);
         for (ScriptValue& v : a) v.Release();
-        object->AddComponent(made);
+        ScriptWillChangeObject(script);
+        {
+            ScriptUndoPause pause(script);
+            object->AddComponent(made);
+        }
         ScriptSetObjectModified(script);
         SetShapeValue(value, made);
     }

@@ -10,6 +10,9 @@
 #include "model/MeshCom.h"
 #include "script/ScriptExpr.h"
 #include "script/ScriptParser.h"
+#include "edit/base/EditKx.h"
+#include "edit/base/GraphicsWindow.h"
+#include "model/UndoList.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +240,32 @@ TEST_F(MeshScripts, MeshDataSharesTheReadersAndSelection)
     EXPECT_EQ(Int(s, "$old"), 0);
     EXPECT_EQ(Int(s, "$sel"), 1);
     EXPECT_EQ(Int(s, "$count"), 1);
+}
+
+// A script's edits record no undo step, so the records before them would
+// point at what the script changed or deleted: the history is emptied.
+TEST_F(MeshScripts, AScriptThatDeletesAComponentLeavesNoUndoStepPointingAtIt)
+{
+    Object* object = CurrentObject();
+    EditKx* editor = theGraphicsWindow->currentEditor;
+    auto* cube = new CubeCom;
+    editor->BeginUndo("add cube");
+    object->AddComponent(cube);
+    ASSERT_TRUE(editor->EndUndo());
+    ScriptObject s;
+    ASSERT_TRUE(StepMenuScript(s, "shape $c, $m; $m = $c.ConvertToMesh ();",
+                               [&](ScriptObject& run) { PlaceShape(run, "$c", cube); }))
+        << Console();
+    ASSERT_NE(Shape(s, "$m"), nullptr);
+    EXPECT_NE(Console().find("undo history was cleared"), std::string::npos);
+    EXPECT_FALSE(object->undoList->Undo(CurrentProject)) << "nothing left to take back";
+    EXPECT_EQ(LastComponent(*object), Shape(s, "$m"));
+
+    // A run that starts from an empty history says nothing.
+    ScriptObject t;
+    ASSERT_TRUE(RunMenuScript(t, "shape $c; $c = cube ();")) << Console();
+    EXPECT_EQ(Console().find("undo history was cleared"), std::string::npos);
+    EXPECT_FALSE(object->undoList->Undo(CurrentProject));
 }
 
 } // namespace
