@@ -144,6 +144,16 @@ TEST_F(ShapeScripts, KindMembersReadAndWriteTheirKindsAndRefuseOthers)
              EXPECT_EQ(q.x, 0.0f);
              EXPECT_EQ(q.w, 1.0f);
          }},
+        {"shape $c; point3 $lo, $hi; float4x4 $m, $n; $c = cube (2); $c.loc = (1, 2, 3); $lo = $c.bboxLo;\n"
+         "$hi = $c.bboxHi; $m = $c.GetGlobalTransform (); $n = $c.GetGlobalNormalTransform ();",
+         true, nullptr,
+         [](ScriptObject& s) {
+             EXPECT_EQ(Float(s, "$lo", 0), -1.0f);
+             EXPECT_EQ(Float(s, "$hi", 2), 1.0f);
+             EXPECT_EQ(Float(s, "$m", 13), 2.0f);
+             EXPECT_EQ(Float(s, "$n", 13), 0.0f);
+             EXPECT_EQ(Float(s, "$n", 15), 1.0f);
+         }},
         {"shape $c; $c = cube (); $c.orientation = (0.0, 0.0, 2.0, 0.0); $c.loc = (1, 2, 3);", true, nullptr,
          [](ScriptObject& s) {
              const Placement base = Shape(s, "$c")->GetBase();
