@@ -264,8 +264,8 @@ public:
     FILE* exportStream = nullptr;     // not owned: RunExportPlugIn's output
     std::string exportFileName;
     ComRec* initialShape = nullptr;   // not owned: the shape a mesh plug-in builds
-    bool plugInIsNew = false;
-    bool undoHistoryCleared = false;  // this run emptied the object's undo history         // the build is the first of a shape the user just added
+    bool plugInIsNew = false;         // the build is the first of a shape the user just added
+    bool undoHistoryCleared = false;  // this run emptied the object's undo history
     // Steps a run to completion may take, and the steps it has left.
     int64_t stepBudget = kScriptRunStepBudget;
     int64_t stepsLeft = 0;
