@@ -321,7 +321,7 @@ void SolidGets(ScriptObject* script, const SimpleSolid* mesh, const ScriptValue*
     if (index == READ_NORMAL) SetPoint3(value, Point3{0, 1, 0});
     if (index == READ_BINORMAL) SetPoint3(value, Point3{1, 0, 0});
     if (index == READ_IS_NEW) {
-        value->SetInt(script->plugInIsNew ? 1 : 0);
+        value->SetInt(script->initialShapeIsNew ? 1 : 0);
         return;
     }
     if (!mesh) return;

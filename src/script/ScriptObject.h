@@ -264,7 +264,7 @@ public:
     FILE* exportStream = nullptr;     // not owned: RunExportPlugIn's output
     std::string exportFileName;
     ComRec* initialShape = nullptr;   // not owned: the shape a mesh plug-in builds
-    bool plugInIsNew = false;         // the build is the first of a shape the user just added
+    bool initialShapeIsNew = false;   // the shape was just added by the editor ("GetIsNew")
     bool undoHistoryCleared = false;  // this run emptied the object's undo history
     // Steps a run to completion may take, and the steps it has left.
     int64_t stepBudget = kScriptRunStepBudget;
