@@ -882,10 +882,13 @@ void InstallMeshBindings(SymbolTree& symbols, SymbolTree& structs)
         shape->AddMemberFunction("SetFaceMaterialIndex", ST_INT, SET_FACE_MATERIAL_INDEX, kTwoIndices, SetterInvoke);
         shape->AddMemberFunction("SetFaceHasTexCoords", ST_INT, SET_FACE_HAS_TEXCOORDS, kTwoIndices, SetterInvoke);
         shape->AddMemberFunction("RemoveUnusedData", ST_INT, REMOVE_UNUSED_DATA, kMeshNoArguments, SetterInvoke);
-        shape->AddMemberFunction("RemoveUnusedTexCoords", ST_INT, REMOVE_UNUSED_TEXCOORDS, kMeshNoArguments, SetterInvoke);
+        shape->AddMemberFunction("RemoveUnusedTexCoords", ST_INT, REMOVE_UNUSED_TEXCOORDS,
+            kMeshNoArguments, SetterInvoke);
         shape->AddMemberFunction("RemoveUnusedNormals", ST_INT, REMOVE_UNUSED_NORMALS, kMeshNoArguments, SetterInvoke);
-        shape->AddMemberFunction("RemoveUnusedBinormals", ST_INT, REMOVE_UNUSED_BINORMALS, kMeshNoArguments, SetterInvoke);
-        shape->AddMemberFunction("RemoveUnusedMaterials", ST_INT, REMOVE_UNUSED_MATERIALS, kMeshNoArguments, SetterInvoke);
+        shape->AddMemberFunction("RemoveUnusedBinormals", ST_INT, REMOVE_UNUSED_BINORMALS,
+            kMeshNoArguments, SetterInvoke);
+        shape->AddMemberFunction("RemoveUnusedMaterials", ST_INT, REMOVE_UNUSED_MATERIALS,
+            kMeshNoArguments, SetterInvoke);
         const MemberRow deleters[] = {
             {"DeletePoint", DELETE_POINT, kIndex},
             {"DeleteEdge", DELETE_EDGE, kIndex},
@@ -903,7 +906,8 @@ void InstallMeshBindings(SymbolTree& symbols, SymbolTree& structs)
         const int32_t toMesh =
             shape->AddMemberFunction("ConvertToMesh", ST_SHAPE, CONVERT_TO_MESH, kMeshNoArguments, ConversionInvoke);
         const int32_t toSubdivided =
-            shape->AddMemberFunction("ConvertToSubdivided", ST_SHAPE, CONVERT_TO_SUBDIVIDED, kMeshNoArguments, ConversionInvoke);
+            shape->AddMemberFunction("ConvertToSubdivided", ST_SHAPE, CONVERT_TO_SUBDIVIDED,
+                kMeshNoArguments, ConversionInvoke);
         shape->members[static_cast<size_t>(toMesh)]->typeFun = CheckConversion;
         shape->members[static_cast<size_t>(toSubdivided)]->typeFun = CheckConversion;
         shape->AddMemberFunction("AddMaterial", ST_INT, 1, kMaterial, AddMaterialInvoke);
@@ -912,7 +916,8 @@ void InstallMeshBindings(SymbolTree& symbols, SymbolTree& structs)
     auto* meshData = new SCStruct("meshdata");
     for (const MemberRow& row : kReaders) {
         meshData->AddMemberFunction(row.name, ReaderType(row.index), row.index, row.parameters, MeshDataGetsInvoke);
-        if (shape) shape->AddMemberFunction(row.name, ReaderType(row.index), row.index, row.parameters, ShapeGetsInvoke);
+        if (shape) shape->AddMemberFunction(row.name, ReaderType(row.index), row.index,
+            row.parameters, ShapeGetsInvoke);
     }
     for (const MemberRow& row : kSelects) {
         meshData->AddMemberFunction(row.name, ST_INT, row.index, row.parameters, MeshDataSelectsInvoke);

@@ -653,8 +653,12 @@ bool CheckShapeCreation(ScriptObject* script, SCExpr**, int32_t*)
     switch (script->kind) {
     case SCRIPT_PLAIN:
     case SCRIPT_OBJECT_COMMAND: return true;
-    case SCRIPT_PARAMETRIC_MESH: ScriptError(script, "%s Scripts cannot create new shapes", "Parameteric Plug-in"); break;
-    case SCRIPT_OBJECT_EXPORT: ScriptError(script, "%s Scripts cannot create new shapes", "Object Export Plug-in"); break;
+    case SCRIPT_PARAMETRIC_MESH:
+        ScriptError(script, "%s Scripts cannot create new shapes", "Parameteric Plug-in");
+        break;
+    case SCRIPT_OBJECT_EXPORT:
+        ScriptError(script, "%s Scripts cannot create new shapes", "Object Export Plug-in");
+        break;
     case SCRIPT_CONTROLLER_EXPRESSION:
         ScriptError(script, "%s Scripts cannot create new shapes", "Controller Expression");
         break;

@@ -122,7 +122,9 @@ TEST_F(MeshScripts, ReadersAndSettersGiveTheirFailureValuesAndKeepFacesInRange)
         ScriptObject s;
         EXPECT_EQ(RunMenuScript(s, std::string(kQuad) + c.text), c.ok) << c.text;
         const std::string console = Console();
-        if (c.message) EXPECT_NE(console.find(c.message), std::string::npos) << c.text << "\n" << console;
+        if (c.message) {
+            EXPECT_NE(console.find(c.message), std::string::npos) << c.text << "\n" << console;
+        }
         auto* made = static_cast<MeshCom*>(Shape(s, "$m"));
         EXPECT_NE(made, nullptr) << c.text;
         if (made && c.check) c.check(s, *made->mesh);

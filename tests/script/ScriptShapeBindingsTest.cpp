@@ -165,7 +165,9 @@ TEST_F(ShapeScripts, KindMembersReadAndWriteTheirKindsAndRefuseOthers)
         ScriptObject s;
         EXPECT_EQ(RunMenuScript(s, c.text), c.ok) << c.text;
         const std::string console = Console();
-        if (c.message) EXPECT_NE(console.find(c.message), std::string::npos) << c.text << "\n" << console;
+        if (c.message) {
+            EXPECT_NE(console.find(c.message), std::string::npos) << c.text << "\n" << console;
+        }
         if (c.check) c.check(s);
     }
 }
@@ -186,7 +188,8 @@ TEST_F(ShapeScripts, ARenameToATakenNameKeepsTheOldNameAndStillMarksTheObject)
     EXPECT_TRUE(CurrentObject()->modified);
 
     ScriptObject t;
-    ASSERT_TRUE(StepMenuScript(t, "shape $b; $b.name = \"lid\";", [&](ScriptObject& run) { PlaceShape(run, "$b", b); }));
+    ASSERT_TRUE(StepMenuScript(t, "shape $b; $b.name = \"lid\";",
+                               [&](ScriptObject& run) { PlaceShape(run, "$b", b); }));
     EXPECT_STREQ(b->GetName(), "lid");
     EXPECT_EQ(b->owner->components.Find("lid"), b);
 }
