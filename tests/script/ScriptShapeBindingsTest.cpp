@@ -4,9 +4,14 @@
 // change marks the object modified and refreshes the caption.
 #include "ObjectEditorScripts.h"
 
+#include "../anim/CurveTestSupport.h"
+
+#include "anim/curves/Bezier.h"
 #include "anim/scene/Scene.h"
 #include "model/CubeCom.h"
 #include "model/CylinderCom.h"
+#include "model/GroupCom.h"
+#include "model/PathCom.h"
 #include "mesh/SimpleSolid.h"
 #include "model/ComponentContainer.h"
 #include "model/MeshCom.h"
@@ -170,6 +175,41 @@ TEST_F(ShapeScripts, KindMembersReadAndWriteTheirKindsAndRefuseOthers)
         }
         if (c.check) c.check(s);
     }
+}
+
+// A group hands out its members in order; a path its splines.
+TEST_F(ShapeScripts, GroupsGiveTheirMembersAndPathsTheirSplines)
+{
+    ScriptObject s;
+    ASSERT_TRUE(RunMenuScript(s, "shape $a, $b; $a = cube (); $b = cylinder ();")) << Console();
+    Object* object = CurrentObject();
+    object->DeselectAll();
+    Shape(s, "$a")->Select();
+    Shape(s, "$b")->Select();
+    ASSERT_EQ(object->GroupSelected(), 2);
+    ComRec* group = LastComponent(*object);
+    ASSERT_EQ(group->kind, SHAPE_GROUP);
+    Bezier outline;
+    BuildOutline(outline, {{0, 0, 0}, {10, 0, 0}, {10, 30, 0}}, KnotMode::Corner, false);
+    Bezier* curves[] = {&outline};
+    auto* path = new PathCom(curves, 1);
+    object->AddComponent(path);
+
+    ScriptObject r;
+    ASSERT_TRUE(StepMenuScript(r,
+                               "shape $g, $p, $members[1]; int $n, $kind, $second, $splines; spline $s; float $length;\n"
+                               "$n = $g.GetShapes ($members); $kind = $g.GetKind (); $second = $members[1].GetKind ();\n"
+                               "$splines = $p.GetNumSplines (); $s = $p.GetSpline (0); $length = $s.GetLength ();",
+                               [&](ScriptObject& run) {
+                                   PlaceShape(run, "$g", group);
+                                   PlaceShape(run, "$p", path);
+                               }))
+        << Console();
+    EXPECT_EQ(Int(r, "$n"), 2);
+    EXPECT_EQ(Int(r, "$kind"), 1011);
+    EXPECT_EQ(Int(r, "$second"), 1004);
+    EXPECT_EQ(Int(r, "$splines"), 1);
+    EXPECT_NEAR(Float(r, "$length"), 40.0f, 1e-3f);
 }
 
 TEST_F(ShapeScripts, ARenameToATakenNameKeepsTheOldNameAndStillMarksTheObject)
