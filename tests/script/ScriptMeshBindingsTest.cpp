@@ -8,6 +8,8 @@
 #include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/MeshCom.h"
+#include "model/ParametericPlugInCom.h"
+#include "script/ScriptRegistry.h"
 #include "script/ScriptExpr.h"
 #include "script/ScriptParser.h"
 #include "edit/base/EditKx.h"
@@ -268,6 +270,40 @@ TEST_F(MeshScripts, AScriptThatDeletesAComponentLeavesNoUndoStepPointingAtIt)
     ASSERT_TRUE(RunMenuScript(t, "shape $c; $c = cube ();")) << Console();
     EXPECT_EQ(Console().find("undo history was cleared"), std::string::npos);
     EXPECT_FALSE(object->undoList->Undo(CurrentProject));
+}
+
+// The plug-in shape's builder runs an installed mesh plug-in that builds a
+// grid of quads with the mesh members; a shape the user just added is new
+// for its first build only (the script adds a marker point then).
+TEST_F(MeshScripts, APlugInShapeBuildsItsGridThroughTheMeshMembers)
+{
+    auto* grid = new ScriptObject;
+    ASSERT_TRUE(grid->CompileString(
+        "#plugin (\"object\", \"mesh\", \"Grid\");\n#parameter (\"cells\", int, 4, 1, 64);\n#return ($g);\n"
+        "shape $g; int $n, $i, $j;\n$n = parameter (\"cells\");\n$g.Open ();\n"
+        "for ($i = 0; $i <= $n; $i++) for ($j = 0; $j <= $n; $j++) $g.AddPoint (($i, 0, $j));\n"
+        "for ($i = 0; $i < $n; $i++) for ($j = 0; $j < $n; $j++) {\n"
+        "  $g.OpenFace (0, 0); $g.VertexN ($i * ($n + 1) + $j); $g.VertexN ($i * ($n + 1) + $j + 1);\n"
+        "  $g.VertexN (($i + 1) * ($n + 1) + $j + 1); $g.VertexN (($i + 1) * ($n + 1) + $j); $g.CloseFace ();\n"
+        "}\n"
+        "if ($g.GetIsNew ()) $g.AddPoint ((0, 5, 0));\n$g.Close ();"))
+        << Console();
+    ASSERT_TRUE(RegisterScript(grid, "Grid", SCRIPT_PARAMETRIC_MESH));
+    ParametericPlugInCom shape("Grid");
+    IntParameter cells("cells");
+    cells.minimum = 1;
+    cells.maximum = 64;
+    cells.value = 3;
+    shape.AddParameter(cells);
+    shape.newShape = 1;
+    SimpleSolid* built = shape.RebuildIfNeeded();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->faceCount, 9);
+    EXPECT_EQ(built->pointCount, 16 + 1) << "new: the marker point";
+    shape.rebuild = 1;
+    built = shape.RebuildIfNeeded();
+    EXPECT_EQ(built->pointCount, 16);
+    ClearScriptRegistry(theMeshPlugInScripts);
 }
 
 } // namespace
