@@ -26,3 +26,9 @@ void InstallMeshBindings(SymbolTree& symbols, SymbolTree& structs);
 // run (true then) and does nothing afterwards; the #references directive of
 // controller expressions calls it.
 bool NoteObsoleteReferencesDirective();
+// The material and texture types, the function texture and the blend, alpha,
+// channel and cube-face constants.
+void InstallMaterialTypes(SymbolTree& symbols, SymbolTree& structs);
+// The function project, the project and object types and the directory and
+// image constants.
+void InstallObjectTypes(SymbolTree& symbols, SymbolTree& structs);

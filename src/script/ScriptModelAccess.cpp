@@ -5,6 +5,7 @@
 #include "model/EditableScreen.h"
 #include "foundation/Trace.h"
 #include "model/Object.h"
+#include "model/Project.h"
 #include "model/UndoList.h"
 #include "script/ScriptObject.h"
 
@@ -61,4 +62,14 @@ ScriptUndoPause::ScriptUndoPause(ScriptObject* script) : document(script->curren
 ScriptUndoPause::~ScriptUndoPause()
 {
     if (document) document->undoSuspended--;
+}
+
+void ScriptSetProjectModified(ScriptObject* script)
+{
+    Project* project = script->project;
+    if (script->runToCompletion || !project) return;
+    const bool wasModified = project->modified;
+    project->SetModified(true);
+    if (!wasModified)
+        if (EditKx* editor = ScriptCurrentEditor()) editor->UpdateCaption();
 }

@@ -45,3 +45,8 @@ public:
 private:
     EditableScreen* document;
 };
+
+// Marks the run's project modified after a script changed project data
+// outside any object (a texture's name). Runs to completion mark nothing;
+// only the first change of an unmodified project refreshes the caption.
+void ScriptSetProjectModified(ScriptObject* script);

@@ -80,6 +80,8 @@ void BuildBuiltinTables()
     InstallSplineType(*theBuiltinStructs);
     InstallShapeBindings(*theBuiltinSymbols, *theBuiltinStructs);
     InstallMeshBindings(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallMaterialTypes(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallObjectTypes(*theBuiltinSymbols, *theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);
