@@ -383,7 +383,7 @@ void SolidGets(ScriptObject* script, const SimpleSolid* mesh, const ScriptValue*
         break;
     case READ_EDGE_SELECTED:
     case READ_EDGE_MARKED:
-        // Edge 0 is the mesh's placeholder: never a real edge.
+        // Edge 0 is reserved by the mesh: never a real edge.
         if (i >= 1 && i < mesh->edgeCount)
             value->SetInt(mesh->edges[i].flags & (index == READ_EDGE_SELECTED ? EDGE_SELECTED : EDGE_MARK) ? 1 : 0);
         break;

@@ -78,7 +78,7 @@ TEST_F(MeshScripts, ReadersAndSettersGiveTheirFailureValuesAndKeepFacesInRange)
              EXPECT_EQ(Float(s, "$b", 0), 1.0f);
              EXPECT_EQ(Float(s, "$p", 0) + Float(s, "$p", 1) + Float(s, "$p", 2), 0.0f);
          }},
-        // Edge 0 is the mesh's placeholder, never a real edge.
+        // Edge 0 is reserved by the mesh, never a real edge.
         {"int $old, $e; $old = $m.SetEdgeSelected (0, 1); $e = $m.GetEdgeSelected (0);", true, nullptr,
          [](ScriptObject& s, SimpleSolid&) { EXPECT_EQ(Int(s, "$e"), 0); }},
         {"int $a, $b; $a = $m.SetEdgeSharpness (1, 12); $b = $m.SetEdgeSharpness (2, -1);", true, nullptr,
