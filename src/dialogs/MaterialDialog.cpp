@@ -7,6 +7,9 @@
 #include "dialogs/UserAttributeDialog.h"
 #include "foundation/Attribute.h"
 #include "model/Project.h"
+#include "dialogs/TextureDialogs.h"
+#include "dialogs/TextureModeDialog.h"
+#include "model/TextureObject.h"
 
 #include <cstdio>
 
@@ -18,6 +21,7 @@ constexpr int kFront = 1090, kBack = 1091;
 constexpr int kDelete = 1092;
 constexpr int kAttributes = 1098;
 constexpr int kLock = 1032;
+constexpr int kTextures = 1093, kFirstTextureButton = 1094, kLastTextureButton = 1097;
 constexpr int kAmbient = 1103, kDiffuse = 1104, kSpecular = 1105, kEmissive = 1106;
 
 // The factor fields: control, decimals, inherit flag.
@@ -151,14 +155,39 @@ void MaterialDialog::Fill(bool withName) const
     const MaterialProperties* surface = ShownSurface();
     if (!surface) return;
     SetCheck(kLock, ambientLocked);
-    // Each texture button says whether its channel has a texture.
-    for (int channel = 0; channel < 4; channel++) {
-        const TextureChannel* t = surface->GetTextureChannel(channel);
-        SetControlText(1094 + channel, t && t->inUse ? "T" : "-");
-    }
+    ShowTextureButtons();
     for (const FactorField& f : kFactorFields) {
         SetFloatText(f.id, f.decimals, 0, FactorValue(*surface, f.id));
     }
+}
+
+void MaterialDialog::ShowTextureButtons() const
+{
+    const MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
+    for (int channel = CHANNEL_AMBIENT; channel <= CHANNEL_EMISSIVE; channel++) {
+        const TextureChannel* t = surface->GetTextureChannel(channel);
+        SetControlText(kFirstTextureButton + channel, t && t->inUse ? "T" : "-");
+    }
+}
+
+void MaterialDialog::EditTextures(int button)
+{
+    MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
+    if (button == kTextures) {
+        RunSurfaceTexturesDialog(surface);
+    } else {
+        TextureObject* chosen = nullptr;
+        const int channel = CHANNEL_AMBIENT + button - kFirstTextureButton;
+        if (RunGetTextureDialog(&chosen, false) == DIALOG_OK)
+            surface->SetTextureName(channel, chosen ? chosen->name.c_str() : nullptr);
+    }
+    // Whatever the answer: the selector may have deleted a texture either
+    // working copy still points at.
+    ResolveSurfaceTextures(front.get());
+    if (back) ResolveSurfaceTextures(back.get());
+    ShowTextureButtons();
 }
 
 bool MaterialDialog::ReadName()
@@ -293,6 +322,9 @@ int32_t MaterialDialog::HandleEvent(WinEvent* event)
         RunEditUserAttributeDialog(material->attributes.get(), "Material", material->name.c_str());
         if (made && !material->attributes->First()) material->attributes.reset();
         result = 1;
+    } else if (event->kind == WE_COMMAND && event->code >= kTextures && event->code <= kLastTextureButton) {
+        EditTextures(event->code);
+        return 1;
     } else if (event->kind == WE_COMMAND && event->code >= kAmbient && event->code <= kEmissive) {
         EditSwatch(event->code);
         swatchesChanged = true;

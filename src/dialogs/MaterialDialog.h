@@ -44,6 +44,11 @@ public:
     void SetTwoSided(bool on);
     // "Are you sure ..." with the count of references; true on OK.
     bool ConfirmDelete() const;
+    // Each "T" button shows "T" when its channel has a texture, else "-".
+    void ShowTextureButtons() const;
+    // A "T" button (1094-1097: the selector for the ambient, diffuse,
+    // specular or emissive channel) or Textures (1093: all channels).
+    void EditTextures(int button);
 
     Material* material = nullptr;
     Material* nameList = nullptr;  // the other materials a name must not repeat

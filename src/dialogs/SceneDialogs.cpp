@@ -12,11 +12,13 @@
 #include "dialogs/FigureDialogs.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/SoundDialogs.h"
+#include "dialogs/TextureDialogs.h"
 #include "dialogs/NameDialogs.h"
 #include "foundation/Messages.h"
 #include "foundation/Strings.h"
 #include "model/Bitmap.h"
 #include "model/Project.h"
+#include "model/TextureObject.h"
 #include "model/UndoList.h"
 
 #include <algorithm>
@@ -212,6 +214,18 @@ void EnvironmentDialog::LoadImage()
     loadedImage = std::move(read);
 }
 
+void EnvironmentDialog::PickCubeMap()
+{
+    TextureObject* chosen = nullptr;
+    if (RunGetTextureDialog(&chosen, true) != DIALOG_OK || !chosen) return;
+    if (!chosen->cubeMap) {
+        ShowMessage2("Must select a cubemap texture:", chosen->name.c_str());
+        return;
+    }
+    cubeMapName = chosen->name;
+    Refresh(false);
+}
+
 int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
@@ -248,6 +262,9 @@ int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
             return 0;
         case 1091:
             RunEnvironmentDialogAdv(scene, nullptr);
+            return 0;
+        case 1092:
+            PickCubeMap();
             return 0;
         case kOK:
             if (Read()) EndModalDialog(this, kOK);

@@ -42,6 +42,9 @@ public:
     // The scene and its background take the held values.
     void Store();
     void LoadImage();
+    // The selector in environment-map mode; a cube map chosen there becomes
+    // the working cube-map name.
+    void PickCubeMap();
 
     Scene* scene = nullptr;
     uint32_t backgroundColour = 0;

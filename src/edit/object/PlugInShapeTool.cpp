@@ -2,6 +2,7 @@
 
 #include "edit/base/ViewPane.h"
 #include "edit/object/Edit3D.h"
+#include "edit/object/PrimitiveTools.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/LayerTable.h"
 #include "foundation/Messages.h"
@@ -19,13 +20,7 @@ AddMeshPlugin3DCB::~AddMeshPlugin3DCB() { AddMeshPlugin3DCB::ReleaseBuffers(); }
 void AddMeshPlugin3DCB::StartDrag(int, int)
 {
     ReleaseBuffers();
-    if (!editor) return;
-    if (target) editor->SetStatusLeft("%s: %s", target->GetKindName(), target->GetName());
-    else editor->SetStatusLeft("%s", "");
-    editor->redrawStatus = true;
-    editor->ShowSelectedPosition(target);
-    RedrawStatusNow();
-    editor->redrawStatus = false;
+    ShowAddedShapeStatus(editor, target);
 }
 
 void AddMeshPlugin3DCB::Drag(int x, int y)
@@ -63,6 +58,8 @@ int32_t Edit3D::StartAddPlugInShape(ViewPane* pane, int32_t x, int32_t y, int32_
     if (pane) pane->ScreenToWorld(at, static_cast<float>(x), static_cast<float>(y));
     if (GridSnap) at.SnapToGrid(GridSpacing);
     auto* shape = new ParametericPlugInCom(plugInScript.name.c_str());
+    // Named after its plug-in; the object makes the name unique.
+    shape->SetName(plugInScript.name.c_str());
     shape->base.origin = at;
     shape->rebuild = 1;
     const LayerTable* layers = document->GetLayerTable();

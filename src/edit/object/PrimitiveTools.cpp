@@ -92,7 +92,7 @@ bool AddPrimitive3DCB::Setup(Edit3D* owner, ViewPane* pane, Object* document, Co
     return false;
 }
 
-void AddPrimitive3DCB::StartDrag(int, int)
+void ShowAddedShapeStatus(Edit3D* editor, ComRec* target)
 {
     if (!editor) return;
     if (target) editor->SetStatusLeft("%s: %s", target->GetKindName(), target->GetName());
@@ -102,6 +102,8 @@ void AddPrimitive3DCB::StartDrag(int, int)
     RedrawStatusNow();
     editor->redrawStatus = false;
 }
+
+void AddPrimitive3DCB::StartDrag(int, int) { ShowAddedShapeStatus(editor, target); }
 
 void AddPrimitive3DCB::Drag(int x, int y)
 {

@@ -17,6 +17,10 @@ class MeshCom;
 class PathCom;
 class SimpleSolid;
 
+// The status line as a drag that adds a shape starts: the shape's kind and
+// name on the left, its position shown, redrawn at once.
+void ShowAddedShapeStatus(Edit3D* editor, ComRec* target);
+
 class AddPrimitive3DCB : public Edit3DCB {
 public:
     AddPrimitive3DCB() = default;
