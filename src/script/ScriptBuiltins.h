@@ -16,6 +16,12 @@ void InstallMathFunctions(SymbolTree& symbols);
 void InstallSystemFunctions(SymbolTree& symbols, SymbolTree& structs);
 // The members of spline values.
 void InstallSplineType(SymbolTree& structs);
+// The shape type, the functions that add components (mesh, cube, cylinder,
+// sphere) and the SHAPE_KIND_ constants.
+void InstallShapeBindings(SymbolTree& symbols, SymbolTree& structs);
+// The mesh members of shape (after InstallShapeBindings), the meshdata and
+// tridata types and the FACE_ flag constants.
+void InstallMeshBindings(SymbolTree& symbols, SymbolTree& structs);
 // Prints "#references is obsolete" on the console the first time in a program
 // run (true then) and does nothing afterwards; the #references directive of
 // controller expressions calls it.

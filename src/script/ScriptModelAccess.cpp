@@ -3,8 +3,10 @@
 #include "edit/base/GraphicsWindow.h"
 #include "edit/base/EditKx.h"
 #include "model/EditableScreen.h"
+#include "foundation/Trace.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/UndoList.h"
 #include "script/ScriptObject.h"
 
 EditKx* ScriptCurrentEditor() { return theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr; }
@@ -27,15 +29,39 @@ Object* ScriptCurrentObject(const ScriptObject* script)
     return static_cast<Object*>(script->currentDocument);
 }
 
+void ScriptWillChangeObject(ScriptObject* script)
+{
+    if (script->runToCompletion || !ScriptInObjectMode(script)) return;
+    UndoList* history = script->currentDocument->undoList.get();
+    // Emptied at every change, not only the first: the user may record new
+    // steps between a queued run's statements.
+    if (!history || (history->head == history->current && !history->head->next)) return;
+    history->Clear();
+    if (!script->undoHistoryCleared)
+        DebugPrint("The script changed the object: its undo history was cleared\n");
+    script->undoHistoryCleared = true;
+}
+
 void ScriptSetObjectModified(ScriptObject* script)
 {
     if (script->runToCompletion) return;
     if (!ScriptRequireObjectMode(script, "ScriptSetObjectModified")) return;
+    ScriptWillChangeObject(script);
     EditableScreen* document = script->currentDocument;
     const bool wasModified = document->modified;
     document->SetModified(true);
     if (!wasModified)
         if (EditKx* editor = ScriptCurrentEditor()) editor->UpdateCaption();
+}
+
+ScriptUndoPause::ScriptUndoPause(ScriptObject* script) : document(script->currentDocument)
+{
+    if (document) document->undoSuspended++;
+}
+
+ScriptUndoPause::~ScriptUndoPause()
+{
+    if (document) document->undoSuspended--;
 }
 
 void ScriptSetProjectModified(ScriptObject* script)

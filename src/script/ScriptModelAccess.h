@@ -4,6 +4,7 @@
 #pragma once
 
 class EditKx;
+class EditableScreen;
 class Object;
 class ScriptObject;
 
@@ -18,11 +19,32 @@ bool ScriptRequireObjectMode(ScriptObject* script, const char* what);
 // The object being edited, or null outside object mode.
 Object* ScriptCurrentObject(const ScriptObject* script);
 
+// Called before a queued run (a menu or command script) changes the current
+// object: the object's undo history, whose records point at components and
+// meshes the script is about to change or delete, is emptied, with a notice
+// on the console the first time in the run. Runs to completion change only
+// what they build and keep the history.
+void ScriptWillChangeObject(ScriptObject* script);
+
 // Marks the current object modified after a script's change. Runs to
 // completion (plug-in builds, controller expressions) mark nothing; outside
 // object mode it is a script error. Only the first change of an unmodified
-// object refreshes the editor's caption.
+// object refreshes the editor's caption. It empties the history as
+// ScriptWillChangeObject does, for bindings that did not call that first.
 void ScriptSetObjectModified(ScriptObject* script);
+
+// Keeps the current document from recording undo steps while a binding adds,
+// deletes or replaces components: script edits are outside the history.
+class ScriptUndoPause {
+public:
+    explicit ScriptUndoPause(ScriptObject* script);
+    ~ScriptUndoPause();
+    ScriptUndoPause(const ScriptUndoPause&) = delete;
+    ScriptUndoPause& operator=(const ScriptUndoPause&) = delete;
+
+private:
+    EditableScreen* document;
+};
 
 // Marks the run's project modified after a script changed project data
 // outside any object (a texture's name). Runs to completion mark nothing;

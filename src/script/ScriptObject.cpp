@@ -398,6 +398,7 @@ bool ScriptObject::InitExecution(bool quietRun)
     // "Scripts.Console" shows the run's messages on the console window.
     if (theSettings.scriptConsole) TraceFlags |= TRACE_CONSOLE;
     openShape = 0;
+    undoHistoryCleared = false;
     if (!StartByKind()) {
         // Nothing ran: the script is ready for another run.
         running = false;

@@ -265,6 +265,7 @@ public:
     std::string exportFileName;
     ComRec* initialShape = nullptr;   // not owned: the shape a mesh plug-in builds
     bool initialShapeIsNew = false;   // the shape was just added by the editor ("GetIsNew")
+    bool undoHistoryCleared = false;  // this run emptied the object's undo history
     // Steps a run to completion may take, and the steps it has left.
     int64_t stepBudget = kScriptRunStepBudget;
     int64_t stepsLeft = 0;

@@ -78,6 +78,8 @@ void BuildBuiltinTables()
     InstallMathFunctions(*theBuiltinSymbols);
     InstallSystemFunctions(*theBuiltinSymbols, *theBuiltinStructs);
     InstallSplineType(*theBuiltinStructs);
+    InstallShapeBindings(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallMeshBindings(*theBuiltinSymbols, *theBuiltinStructs);
     InstallMaterialTypes(*theBuiltinSymbols, *theBuiltinStructs);
     InstallObjectTypes(*theBuiltinSymbols, *theBuiltinStructs);
 }
