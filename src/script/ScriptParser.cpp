@@ -78,6 +78,11 @@ void BuildBuiltinTables()
     InstallMathFunctions(*theBuiltinSymbols);
     InstallSystemFunctions(*theBuiltinSymbols, *theBuiltinStructs);
     InstallSplineType(*theBuiltinStructs);
+    InstallFileType(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallAttributeType(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallImageType(*theBuiltinStructs);
+    InstallScannerConstants(*theBuiltinSymbols);
+    InstallScannerType(*theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);
