@@ -106,7 +106,7 @@ void AttributeInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argument
     case ATTRIBUTE_SET_BOOL: a->SetBool(argument->Int() != 0 ? 1 : 0); break;
     case ATTRIBUTE_SET_INT: a->SetInt(argument->Int()); break;
     case ATTRIBUTE_SET_FLOAT: a->SetFloat(argument->Float()); break;
-    case ATTRIBUTE_SET_POINT3: a->SetPoint3(Point3(argument->Float(0), argument->Float(1), argument->Float(2))); break;
+    case ATTRIBUTE_SET_POINT3: a->SetPoint3(Point3{argument->Float(0), argument->Float(1), argument->Float(2)}); break;
     case ATTRIBUTE_SET_QUATERNION: {
         Quaternion q;
         q.x = argument->Float(0);
