@@ -19,7 +19,22 @@ public:
     // The plug-in's name.
     const char* GetKindName() override { return plugInName.c_str(); }
     ParametericPlugInCom* Clone() override;
+    // Runs the plug-in's script on a fresh mesh component and keeps the mesh
+    // it returns (subdivided when asked); a missing script or a run that
+    // returns no shape is told once per shape and leaves the placeholder cube.
     void Build() override;
+    // The subdivided mesh when there is one, else the mesh; builds first when
+    // flagged or meshless.
+    SimpleSolid* RebuildIfNeeded() override;
+    // "scale" parameters follow the uniform scale (M[0][0]), snapped to the
+    // grid and clamped to their ranges.
+    int ScaleSelected(const Float4x4& matrix, UndoList* undo) override;
+    // "scale_x", "scale_y", "scale_z" parameters follow the matrix's diagonal.
+    int TransformShape(const Float4x4& matrix, float xScale, float yScale, int flag, UndoList* undo) override;
+    int IsAnimated(void* a, void* b) override;
+    // a: the frame (int32_t*). An animated shape whose script is installed
+    // rebuilds once per new frame; 1 when it did.
+    int UpdateForFrame(void* a, void* b) override;
     // The plug-in shape's dialog; on OK a change is one "Edit
     // ParametericPlugIn" step on the list (when given).
     int EditProperties(UndoList* undo) override;

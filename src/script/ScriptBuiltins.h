@@ -29,3 +29,9 @@ void InstallImageType(SymbolTree& structs);
 // The scanner struct and the token-kind constants.
 void InstallScannerConstants(SymbolTree& symbols);
 void InstallScannerType(SymbolTree& structs);
+// The material and texture types, the function texture and the blend, alpha,
+// channel and cube-face constants.
+void InstallMaterialTypes(SymbolTree& symbols, SymbolTree& structs);
+// The function project, the project and object types and the directory and
+// image constants.
+void InstallObjectTypes(SymbolTree& symbols, SymbolTree& structs);

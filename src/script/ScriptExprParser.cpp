@@ -276,6 +276,7 @@ bool CanBeginExpression(int32_t kind)
     case GPScan::TILDA_SY:
     case GPScan::PLUSPLUS_SY:
     case GPScan::MINUSMINUS_SY: return true;
+    case KW_TEXTURE: return true; // the function texture (name)
     default: return false;
     }
 }
@@ -296,6 +297,9 @@ SCExpr* ParseUnary(ParserContext* c, bool* lvalue)
 SCExpr* ParseUnaryNested(ParserContext* c, bool* lvalue)
 {
     GPScan& s = *c->scanner;
+    // The type keyword texture also names the built-in function that makes a
+    // texture: inside an expression it is that function's name.
+    if (s.kind == KW_TEXTURE) s.kind = GPScan::IDENT_SY;
     const int32_t kind = s.kind;
     switch (kind) {
     case GPScan::MINUS_SY: {

@@ -4,6 +4,7 @@
 #include "edit/base/EditKx.h"
 #include "model/EditableScreen.h"
 #include "model/Object.h"
+#include "model/Project.h"
 #include "script/ScriptObject.h"
 
 EditKx* ScriptCurrentEditor() { return theGraphicsWindow ? theGraphicsWindow->currentEditor : nullptr; }
@@ -33,6 +34,16 @@ void ScriptSetObjectModified(ScriptObject* script)
     EditableScreen* document = script->currentDocument;
     const bool wasModified = document->modified;
     document->SetModified(true);
+    if (!wasModified)
+        if (EditKx* editor = ScriptCurrentEditor()) editor->UpdateCaption();
+}
+
+void ScriptSetProjectModified(ScriptObject* script)
+{
+    Project* project = script->project;
+    if (script->runToCompletion || !project) return;
+    const bool wasModified = project->modified;
+    project->SetModified(true);
     if (!wasModified)
         if (EditKx* editor = ScriptCurrentEditor()) editor->UpdateCaption();
 }

@@ -23,3 +23,8 @@ Object* ScriptCurrentObject(const ScriptObject* script);
 // object mode it is a script error. Only the first change of an unmodified
 // object refreshes the editor's caption.
 void ScriptSetObjectModified(ScriptObject* script);
+
+// Marks the run's project modified after a script changed project data
+// outside any object (a texture's name). Runs to completion mark nothing;
+// only the first change of an unmodified project refreshes the caption.
+void ScriptSetProjectModified(ScriptObject* script);

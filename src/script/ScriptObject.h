@@ -266,6 +266,7 @@ public:
     FILE* exportStream = nullptr;     // not owned: RunExportPlugIn's output
     std::string exportFileName;
     ComRec* initialShape = nullptr;   // not owned: the shape a mesh plug-in builds
+    bool initialShapeIsNew = false;   // the shape was just added by the editor ("GetIsNew")
     // Steps a run to completion may take, and the steps it has left.
     int64_t stepBudget = kScriptRunStepBudget;
     int64_t stepsLeft = 0;

@@ -83,6 +83,8 @@ void BuildBuiltinTables()
     InstallImageType(*theBuiltinStructs);
     InstallScannerConstants(*theBuiltinSymbols);
     InstallScannerType(*theBuiltinStructs);
+    InstallMaterialTypes(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallObjectTypes(*theBuiltinSymbols, *theBuiltinStructs);
 }
 
 ScriptCommand* ParseSimpleStatement(ParserContext* c);

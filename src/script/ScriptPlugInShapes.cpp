@@ -1,6 +1,5 @@
 // The plug-in shapes' builder: a shape's mesh made by running the mesh
 // plug-in script it names on the shape's own parameter values.
-#include "foundation/Trace.h"
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/ParametericPlugInCom.h"
@@ -26,43 +25,30 @@ void CopyParameters(const ParametericPlugInCom& shape, ScriptObject& script)
 
 class ScriptPlugInShapeBuilder : public PlugInShapeBuilder {
 public:
-    bool BuildPlugInShape(ParametericPlugInCom* shape) override
+    bool HasScript(const char* plugInName) override { return FindMeshPlugInScript(plugInName) != nullptr; }
+
+    PlugInRun RunScript(ParametericPlugInCom* shape, std::unique_ptr<MeshCom> start) override
     {
-        if (!shape) return false;
-        ScriptObject* script = FindMeshPlugInScript(shape->plugInName.c_str());
-        if (!script) {
-            // Said once per shape, on the console: a project read where the
-            // plug-in is not installed would otherwise stop on a box per
-            // shape. The shape stays without a mesh.
-            if (!shape->errorReported) {
-                shape->errorReported = 1;
-                DebugPrint("Unable to locate script for Parameteric Plug-in: %s\nused to build: %s\n",
-                           shape->plugInName.c_str(), shape->GetName());
-            }
-            shape->mesh = std::make_unique<SimpleSolid>();
-            return false;
-        }
+        PlugInRun run;
+        ScriptObject* script = shape ? FindMeshPlugInScript(shape->plugInName.c_str()) : nullptr;
+        if (!script || !start) return run;
+        run.found = true;
+        run.animated = script->animated;
         script->ResetParameters();
         CopyParameters(*shape, *script);
-        // The script builds into a mesh component of this build, handed to it
-        // in its return variable.
-        auto built = std::make_unique<MeshCom>();
-        built->mesh = std::make_unique<SimpleSolid>();
-        script->initialShape = built.get();
-        const bool ran = script->Run();
+        script->initialShape = start.get();
+        script->initialShapeIsNew = shape->newShape != 0;
+        script->Run();
         script->initialShape = nullptr;
+        script->initialShapeIsNew = false;
+        // Only the shape the script was given counts as its result: any other
+        // component it might return belongs to an object.
         const ScriptValue* result = script->GetResult();
-        const bool returned = result && result->type == ST_SHAPE && result->Pointer() == built.get();
+        const bool returned = result && result->type == ST_SHAPE && result->Pointer() == start.get();
         // The result holds the component no longer: an error value.
         script->SetResult(std::make_unique<ScriptValue>());
-        shape->newShape = 0;
-        if (ran && returned && built->mesh) {
-            shape->mesh = std::move(built->mesh);
-            shape->mesh->smoothingAngle = shape->smoothAngle;
-            return true;
-        }
-        shape->mesh = std::make_unique<SimpleSolid>();
-        return false;
+        if (returned && start->mesh) run.mesh = std::move(start->mesh);
+        return run;
     }
 };
 

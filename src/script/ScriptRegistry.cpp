@@ -174,6 +174,18 @@ public:
     }
     int32_t MeshPlugInCount() override { return static_cast<int32_t>(theMeshPlugInScripts.records.size()); }
     PlugIn MeshPlugIn(int32_t index) override { return Listing(theMeshPlugInScripts, index); }
+    bool MeshPlugInTemplate(int32_t index, PlugInShapeTemplate* out) override
+    {
+        RegisteredScript* record = RecordAt(theMeshPlugInScripts, index);
+        if (!record || !record->script || !out) return false;
+        ScriptObject* script = record->script.get();
+        script->ResetParameters();
+        out->name = record->name;
+        out->animated = script->animated;
+        out->parameters.clear();
+        for (const auto& p : script->parameters) out->parameters.push_back(p->Clone());
+        return true;
+    }
     int32_t ExportPlugInCount() override { return static_cast<int32_t>(theExportPlugInScripts.records.size()); }
     PlugIn ExportPlugIn(int32_t index) override { return Listing(theExportPlugInScripts, index); }
     bool RunExportPlugIn(int32_t index, const char* outputPath) override

@@ -6,6 +6,16 @@
 #include "FltkShellFixture.h"
 
 #include "anim/curves/Bezier.h"
+#include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
+#include "anim/skeleton/NamedObjectCom.h"
+#include "app/EditMode.h"
+#include "edit/figure/EditFigure.h"
+#include "model/GroupCom.h"
+#include "model/Modifier.h"
+#include "model/ModifierCom.h"
+#include "model/ParametericPlugInCom.h"
+#include "model/PlugInShapes.h"
 #include "dialogs/MeshDialogs.h"
 #include "edit/object/Edit3D.h"
 #include "foundation/ProgramSwitches.h"
@@ -176,6 +186,89 @@ TEST_F(FltkPropertyDialogs, EveryDialogOpensWhereTheUserOpensIt)
     EXPECT_TRUE(DoubleClickOn(path, {40, 0, 0}, "EditKnot", "dialog-knot"));
     EXPECT_TRUE(DoubleClickOn(path, {-10, 0, 0}, "EditKnotSegment", "dialog-segment"));
     editor->SelectTool(ToolSelect, 1);
+
+    // A group of two cubes, a modifier, and a plug-in shape whose script is
+    // not installed (it stands as the placeholder cube, told once).
+    auto* group = Add(new GroupCom());
+    for (float x : {-15.0f, 15.0f}) {
+        auto* member = new CubeCom();
+        member->SetSize(20, 20, 20);
+        member->base.origin = {x, 0, 0};
+        object->AddComponent(member);
+        object->MoveComponentIntoGroup(member, group);
+    }
+    EXPECT_TRUE(DoubleClickOn(group, {15, 0, 0}, "EditGroupCom", "dialog-group"));
+    auto* modifier = Add(new ModifierCom());
+    modifier->SetModifier(CreateModifier(FindModifierKind("taper")));
+    modifier->SetDiameter(40);
+    modifier->SetLength(40);
+    EXPECT_TRUE(DoubleClickOn(modifier, {0, 0, 0}, "EditModifier", "dialog-modifier"));
+    // The plug-in's script stands in a builder of the test's: a flat quad.
+    class QuadBuilder : public PlugInShapeBuilder {
+    public:
+        bool HasScript(const char*) override { return true; }
+        PlugInRun RunScript(ParametericPlugInCom*, std::unique_ptr<MeshCom>) override
+        {
+            PlugInRun run;
+            run.found = true;
+            run.mesh = MakeGrid(1, 1);
+            for (int p = 0; p < run.mesh->pointCount; p++) run.mesh->points[p] = run.mesh->points[p] * 40.0f;
+            run.mesh->ComputeBounds();
+            return run;
+        }
+    } quads;
+    PlugInShapeBuilder* savedBuilder = thePlugInShapeBuilder.Install(&quads);
+    auto* plugIn = Add(new ParametericPlugInCom("gear"));
+    IntParameter teeth("teeth");
+    teeth.minimum = 3;
+    teeth.maximum = 64;
+    teeth.value = 12;
+    plugIn->AddParameter(teeth);
+    plugIn->RebuildIfNeeded();
+    EXPECT_TRUE(DoubleClickOn(plugIn, {0, 0, 0}, "EditParametericPlugIn", "dialog-plugin"));
+    object->DeleteComponent(plugIn);
+    thePlugInShapeBuilder.Install(savedBuilder);
+}
+
+// A figure's named object (an instance of another object on a bone): its
+// dialog opens on a double click in the figure editor.
+TEST_F(FltkPropertyDialogs, TheNamedObjectDialogOpensInTheFigureEditor)
+{
+    constexpr const char* kSleeve = R"(header { version { "1.01.1395" } builddate { "2021.1.5" } }
+object { "box"
+  cube { name { "cube" } base { origin { (0 0 0) } orientation { (0 0 0 1) } } scale { 10 10 10 } }
+}
+figure { "arm"
+  bone { "root"
+    bone { "upper"
+      length { 40 }
+      namedobject { "box" name { "sleeve" } }
+    }
+  }
+}
+)";
+    ASSERT_TRUE(StartProgram());
+    marks = MakeTempFolder();
+    ASSERT_NE(OpenInObjectEditor(kSleeve, "sleeve.vqm"), nullptr);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_FIGURE);
+    PumpFor(800);
+    auto* editor = dynamic_cast<EditFigure*>(theGraphicsWindow->currentEditor);
+    ASSERT_NE(editor, nullptr);
+    Bone* upper = editor->figure ? editor->figure->FindBone("upper") : nullptr;
+    ASSERT_NE(upper, nullptr);
+    auto* sleeve = dynamic_cast<NamedObjectCom*>(upper->components);
+    ASSERT_NE(sleeve, nullptr);
+    ViewPane* pane = theGraphicsWindow->currentPane;
+    pane->SetViewType(VIEW_FRONT);
+    pane->SetViewSize(80.0f);
+    pane->SetCenter({0, 0, 0});
+    pane->SetEye({0, 0, 500});
+    pane->UpdateMatrices();
+    sleeve->Select();
+    theFrame->DrawGraphicsWindows(0);
+    PumpFor(300);
+    EXPECT_TRUE(Photograph("EditNamedCom", "dialog-named-object",
+                           "xdotool mousemove " + At({3.5f, -3.5f, 0}) + " sleep 0.3 click --repeat 2 --delay 80 1"));
 }
 
 // The mesh dialog on a mesh of 10^5 faces: the time from the launcher's call

@@ -348,5 +348,8 @@ TEST_F(ProgramLife, OpensTheProjectNamedOnTheCommandLine)
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(CurrentProject->objects.first, nullptr);
     EXPECT_EQ(editor->GetScreen(), dynamic_cast<EditableScreen*>(CurrentProject->objects.first));
-    EXPECT_TRUE(Boxes().empty());
+    // Its plug-in shape's script is not installed here: told once, when the
+    // shape is first built.
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find("Unable to locate script for Parameteric Plug-in:\n\ngear"), std::string::npos);
 }

@@ -526,6 +526,35 @@ TEST_F(ComponentDialogs, ModifierShowsItsParametersAndClampsThem)
     EXPECT_EQ(Messages().back(), std::string("Bad ") + m->GetParameterName(1) + " value");
 }
 
+// "Change" swaps the modifier for one of the picked kind at once (the views
+// show it); Cancel puts back a modifier of the opening kind with the values
+// it had when the dialog opened, not the new kind's defaults.
+TEST_F(ComponentDialogs, ModifierChangedThenCancelledComesBackAsItWas)
+{
+    ModifierCom c;
+    c.SetName("m");
+    c.SetModifier(CreateModifier(FindModifierKind("taper")));
+    const int taper = c.modifier->GetKindId();
+    const int count = c.modifier->GetParameterCount();
+    ASSERT_GE(count, 1);
+    const float low = c.modifier->GetParameterMin(1), high = c.modifier->GetParameterMax(1);
+    const float opening = low + (high - low) * 0.25f;
+    c.modifier->SetParameter(1, opening);
+    std::vector<float> before;
+    for (int i = 1; i <= count; i++) before.push_back(c.modifier->GetParameter(i));
+    int changedKind = 0;
+    // The picker's sorted rows: bend, skew, swell, taper, twist.
+    Script({DialogAction::PressButton(1088), DialogAction::Select(1021, 4), DialogAction::PressButton(1),
+            While([&] { changedKind = c.modifier->GetKindId(); }), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunModifierComDialog(&c), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(changedKind, FindModifierKind("twist")) << "Change applies the picked kind at once";
+    ASSERT_NE(c.modifier, nullptr);
+    EXPECT_EQ(c.modifier->GetKindId(), taper);
+    ASSERT_EQ(c.modifier->GetParameterCount(), count);
+    for (int i = 1; i <= count; i++) EXPECT_FLOAT_EQ(c.modifier->GetParameter(i), before[i - 1]) << i;
+}
+
 TEST_F(ComponentDialogs, ImageSizeAndAlphaAreKeptInRange)
 {
     ImageCom image;

@@ -244,19 +244,16 @@ TEST_F(ScriptDirectives, APlugInShapeBuildsByRunningItsScriptOnItsOwnValues)
     EXPECT_EQ(FindMeshPlugInScript("Grid")->GetResult()->type, ST_ERROR);
     EXPECT_TRUE(Boxes().empty());
 
-    // A shape whose plug-in is not installed says so once, on the console,
-    // and has an empty mesh.
-    Console();
+    // A shape whose plug-in is not installed says so once and stands as the
+    // 2 x 2 x 2 placeholder cube.
     ParametericPlugInCom lost("Gear");
+    lost.SetName("cog");
     lost.Build();
     lost.Build();
     ASSERT_NE(lost.mesh, nullptr);
-    EXPECT_EQ(lost.mesh->pointCount, 0);
-    const std::string console = Console();
-    const size_t said = console.find("Unable to locate script for Parameteric Plug-in: Gear");
-    ASSERT_NE(said, std::string::npos) << console;
-    EXPECT_EQ(console.find("Unable to locate", said + 1), std::string::npos);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(lost.mesh->pointCount, 8);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Unable to locate script for Parameteric Plug-in:\n\nGear\n\nused to build:\n\ncog");
     ClearScriptRegistries();
 }
 

@@ -198,6 +198,9 @@ public:
     // press point. 0 when nothing was tried, else 1.
     int32_t StartAddPrimitive(ViewPane* pane, int32_t x, int32_t y, int32_t button, int32_t kind);
     int32_t StartAddNGon(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool down, int32_t sides);
+    // The plug-in shape tool's press (buttons 1 to 3): 0 when refused or no
+    // script is installed at the chosen plug-in button's index.
+    int32_t StartAddPlugInShape(ViewPane* pane, int32_t x, int32_t y, int32_t button);
     // ---- end of shape tools ----
     // ---- Point Edit tools (PointEditHelpers.cpp, PointMoveTool.cpp,
     // PointSelectTools.cpp, PointRotateTool.cpp, PointScaleTool.cpp) ----

@@ -66,6 +66,8 @@ int32_t Edit3D::MouseDown(ViewPane* pane, int32_t x, int32_t y, int32_t button, 
         } else if (mode == MODE_EDIT && tool == ToolAddPrimitiveMesh) {
             if (pressed && StartAddPrimitive(pane, x, y, button, primitiveKind) == 1 && button != 3)
                 SelectTool(ToolSelect, true);
+        } else if (mode == MODE_EDIT && tool == ToolAddPlugInShape) {
+            if (pressed) StartAddPlugInShape(pane, x, y, button);
         } else if (mode == MODE_EDIT && tool == ToolAddNGon) {
             if (StartAddNGon(pane, x, y, button, pressed, ngonSides) == 1 && button != 3) SelectTool(ToolSelect, true);
         } else StartTransformTool(pane, x, y, button, pressed);

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "edit/script/MenuScript.h"
+#include "model/Parameter.h"
 
 // What a compiled script file is for.
 enum ScriptKind : int {
@@ -67,6 +69,19 @@ public:
     {
         (void)index;
         return {};
+    }
+    // What the plug-in shape tool takes of the installed mesh plug-in at the
+    // index: the plug-in's name, whether its script is animated, and copies of
+    // its parameters at their initial values. False past the end.
+    struct PlugInShapeTemplate {
+        std::string name;
+        bool animated = false;
+        std::vector<std::unique_ptr<Parameter>> parameters;
+    };
+    virtual bool MeshPlugInTemplate(int32_t index, PlugInShapeTemplate* out)
+    {
+        (void)index, (void)out;
+        return false;
     }
     virtual int32_t ExportPlugInCount() { return 0; }
     virtual PlugIn ExportPlugIn(int32_t index)
