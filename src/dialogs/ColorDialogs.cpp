@@ -1,6 +1,8 @@
 #include "dialogs/ColorDialogs.h"
 
 #include "app/DialogRunner.h"
+#include "app/Settings.h"
+#include "dialogs/DialogLauncher.h"
 #include "platform/Dialog.h"
 
 #include <algorithm>
@@ -364,4 +366,64 @@ void BaseColorDialog::AfterEvent()
 {
     if (fieldsStale) WriteColorFields();
     if (redrawPicture || redrawHexagon) DrawPicker();
+}
+
+// ---- The colour dialog ----
+
+ColorDialog::ColorDialog(uint8_t red, uint8_t green, uint8_t blue)
+    : BaseColorDialog("EditColor"), editedRed(red), editedGreen(green), editedBlue(blue)
+{
+}
+
+int32_t ColorDialog::HandleEvent(WinEvent* event)
+{
+    if (!event) return 0;
+    int32_t result = 1;
+    if (event->kind == WE_INIT_DIALOG) {
+        FocusControl(kOK);
+        PlacePicker();
+        hexadecimal = theSettings.hexColors;
+        SetRGB(editedRed, editedGreen, editedBlue);
+        result = 0;
+    } else if (IsCommand(event, kOK)) {
+        EndModalDialog(this, kOK);
+        editedRed = static_cast<uint8_t>(red);
+        editedGreen = static_cast<uint8_t>(green);
+        editedBlue = static_cast<uint8_t>(blue);
+        return 1;
+    } else if (IsCommand(event, kCancel)) {
+        EndModalDialog(this, kCancel);
+        return 1;
+    } else if (IsCommand(event, kReset)) {
+        SetRGB(editedRed, editedGreen, editedBlue);
+    } else if (event->kind == WE_PAINT) {
+        redrawPicture = redrawHexagon = true;
+        result = 0;
+    } else if (!HandlePickerEvent(event)) {
+        return DefaultDialogEvent(event);
+    }
+    AfterEvent();
+    return result;
+}
+
+int RunColorDialog(uint8_t* red, uint8_t* green, uint8_t* blue)
+{
+    if (!red || !green || !blue) return DIALOG_FAILED;
+    ColorDialog dialog(*red, *green, *blue);
+    const int result = LaunchDialog(dialog);
+    if (result == DIALOG_OK) {
+        *red = dialog.editedRed;
+        *green = dialog.editedGreen;
+        *blue = dialog.editedBlue;
+    }
+    return result;
+}
+
+int RunColorDialog(uint32_t* packed)
+{
+    if (!packed) return DIALOG_FAILED;
+    uint8_t r = *packed & 255, g = (*packed >> 8) & 255, b = (*packed >> 16) & 255;
+    const int result = RunColorDialog(&r, &g, &b);
+    if (result == DIALOG_OK) *packed = (*packed & 0xFF000000u) | Rgb(r, g, b);
+    return result;
 }

@@ -80,3 +80,19 @@ protected:
     std::unique_ptr<plat::MemoryBitmap> stripImage;
 };
 
+// "EditColor": one colour for its callers (the light, environment and output
+// dialogs). The colour is written back only on OK; Reset brings back the one
+// the dialog opened with.
+class ColorDialog : public BaseColorDialog {
+public:
+    ColorDialog(uint8_t red, uint8_t green, uint8_t blue);
+    int32_t HandleEvent(WinEvent* event) override;
+
+    uint8_t editedRed = 0, editedGreen = 0, editedBlue = 0;
+};
+
+// On 1 (OK) the colour is replaced by the one chosen.
+int RunColorDialog(uint8_t* red, uint8_t* green, uint8_t* blue);
+// The same on a packed colour 0x00BBGGRR; the top byte is kept.
+int RunColorDialog(uint32_t* packed);
+

@@ -1,43 +1,54 @@
-// The dialogs that edit a frame spec before a render and before
-// a rendered image is saved. Each answers DIALOG_OK when the user confirmed;
-// the frame spec changes only then.
+// The output specification dialogs: what a render makes ("EditFrameSpec" for
+// a still image, "EditMovieSpec" for a movie) and the format of the image
+// files the image preview saves ("EditFileImageSpec"). One procedure serves
+// the three templates; which controls take part follows from the mode and
+// from whether the specification is a movie's. Each answers DIALOG_OK when
+// the user confirmed; the specification changes only on an OK that passed
+// every check.
 #pragma once
 
 #include "app/BaseDialog.h"
 #include "render/FrameSpec.h"
 
-// "EditFrameSpec": the image's width and height.
-class FrameSpecDialog : public BaseDialog {
-public:
-    FrameSpecDialog();
-    int32_t HandleEvent(WinEvent* event) override;
-    FrameSpec spec;
-};
+#include <string>
 
-// "EditMovieSpec": what a scene movie writes: its size, the channels, the
-// depth range, the file name and format (AVI, BMP, JPG or PNG), pixel density,
-// JPEG quality, RGB or RGBA, and all frames or a range.
-class MovieSpecDialog : public BaseDialog {
+class EditFrameSpecDialog : public BaseDialog {
 public:
-    MovieSpecDialog();
+    // fileImage: "EditFileImageSpec"; otherwise render mode, with
+    // "EditMovieSpec" for a movie's specification and "EditFrameSpec" else.
+    EditFrameSpecDialog(const FrameSpec& spec, bool fileImage);
     int32_t HandleEvent(WinEvent* event) override;
-    FrameSpec spec;
-
-private:
+    // The controls from the specification (opening and Reset).
     void Fill() const;
-    void EnableDepthRange() const;
-    // The OK checks in order; the first failure is told and keeps the dialog.
+    // Z near and Z far enabled by the depth flag; the background swatch.
+    void Paint() const;
+    // The checks in order; the first failure is told, its field focused, and
+    // nothing is stored. Then the specification takes the values.
     bool Read();
+    // The file picker of the movie and file-image dialogs.
+    void PickFileName();
+
+    bool Movie() const { return renderMode && spec.movie; }
+    bool Still() const { return renderMode && !spec.movie; }
+    // The dialog writes a file: the format, density, quality and file name.
+    bool WritesFile() const { return Movie() || fileImageMode; }
+
+    FrameSpec spec;  // the working copy the launcher takes on OK
+    std::string fileName;
+    bool fileImageMode = false;
+    bool renderMode = true;
+    uint32_t background = 0;  // 0x00BBGGRR, as chosen so far
+    bool depth = false;
+    bool rgba = false;
 };
 
-// "EditFileImageSpec": the file name and format of a saved image.
-class ImageFileSpecDialog : public BaseDialog {
-public:
-    ImageFileSpecDialog();
-    int32_t HandleEvent(WinEvent* event) override;
-    FrameSpec spec;
-};
-
-// A movie's spec (its movie flag set) opens "EditMovieSpec".
+// A movie's specification opens "EditMovieSpec", any other "EditFrameSpec".
+// The antialias flag comes from the file output's view options and goes back
+// there on OK.
 int RunFrameSpecDialog(FrameSpec& spec);
-int RunImageFileSpecDialog(FrameSpec& spec);
+// The program-wide image-file specification the image preview saves with
+// (made on first use with the "Image.PixelDensity" setting, below 72 none).
+FrameSpec& ProgramImageFileSpec();
+// Edits it with "EditFileImageSpec"; on OK its pixel density becomes the
+// "Image.PixelDensity" setting.
+int RunFileImageSpecDialog();

@@ -4,11 +4,24 @@
 #include "foundation/Messages.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/UserAttributeDialog.h"
+#include "foundation/Attribute.h"
+#include "model/Project.h"
+#include "dialogs/TextureDialogs.h"
+#include "dialogs/TextureModeDialog.h"
+#include "model/TextureObject.h"
+
+#include <cstdio>
 
 namespace {
 
+constexpr int kName = 1000;
+constexpr int kTwoSided = 1031;
+constexpr int kFront = 1090, kBack = 1091;
 constexpr int kDelete = 1092;
+constexpr int kAttributes = 1098;
 constexpr int kLock = 1032;
+constexpr int kTextures = 1093, kFirstTextureButton = 1094, kLastTextureButton = 1097;
 constexpr int kAmbient = 1103, kDiffuse = 1104, kSpecular = 1105, kEmissive = 1106;
 
 // The factor fields: control, decimals, inherit flag.
@@ -36,6 +49,21 @@ float* FactorOf(MaterialProperties& p, int id)
     }
 }
 
+// The value a factor field shows: the alpha as 0..1, else the factor.
+float FactorValue(const MaterialProperties& p, int id)
+{
+    switch (id) {
+    case 1001: return p.ambientFactor;
+    case 1002: return p.diffuseFactor;
+    case 1003: return p.specularFactor;
+    case 1004: return p.emissiveFactor;
+    case 1005: return p.phongSize;
+    case 1006: return p.brilliance;
+    case 1007: return p.GetAlpha() / 255.0f;
+    default: return 0.0f;
+    }
+}
+
 } // namespace
 
 MaterialDialog::MaterialDialog(Material* material, Material* nameList)
@@ -44,35 +72,38 @@ MaterialDialog::MaterialDialog(Material* material, Material* nameList)
     if (!material) return;
     name = material->name;
     if (material->front) front = std::make_unique<MaterialProperties>(*material->front);
-    twoSided = material->back != nullptr;
+    if (material->back) back = std::make_unique<MaterialProperties>(*material->back);
+    twoSided = back != nullptr;
     isDefault = material->isDefault;
     LoadColors();
 }
 
 void MaterialDialog::LoadColors()
 {
-    if (!front) return;
-    colors[0] = front->ambientColor;
-    colors[1] = front->diffuseColor;
-    colors[2] = front->specularColor;
-    colors[3] = front->emissiveColor;
-    ambientLocked = front->lockAmbientToDiffuse;
+    const MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
+    colors[0] = surface->ambientColor;
+    colors[1] = surface->diffuseColor;
+    colors[2] = surface->specularColor;
+    colors[3] = surface->emissiveColor;
+    ambientLocked = surface->lockAmbientToDiffuse;
 }
 
 void MaterialDialog::StoreColors() const
 {
-    if (!front) return;
+    MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
     // Only the diffuse colour carries the material's alpha.
     auto opaque = [](ColorRGBA c) {
         c.a = 255;
         return c;
     };
-    front->ambientColor = opaque(colors[0]);
-    front->diffuseColor = ColorRGBA{colors[1].r, colors[1].g, colors[1].b, front->diffuseColor.a};
-    front->specularColor = opaque(colors[2]);
-    front->emissiveColor = opaque(colors[3]);
-    front->lockAmbientToDiffuse = ambientLocked;
-    if (ambientLocked) front->ambientColor = front->diffuseColor;
+    surface->ambientColor = opaque(colors[0]);
+    surface->diffuseColor = ColorRGBA{colors[1].r, colors[1].g, colors[1].b, surface->diffuseColor.a};
+    surface->specularColor = opaque(colors[2]);
+    surface->emissiveColor = opaque(colors[3]);
+    surface->lockAmbientToDiffuse = ambientLocked;
+    if (ambientLocked) surface->ambientColor = surface->diffuseColor;
 }
 
 void MaterialDialog::EditSwatch(int id)
@@ -107,51 +138,82 @@ void MaterialDialog::DrawSwatches()
     DrawPicker();
 }
 
-void MaterialDialog::Fill() const
+void MaterialDialog::Fill(bool withName) const
 {
-    SetControlText(1000, name.c_str());
-    EnableControl(1000, !isDefault);
-    SetCheck(1031, twoSided);
-    EnableControl(1090, twoSided);
-    EnableControl(1091, twoSided);
+    if (withName) {
+        SetControlText(kName, name.c_str());
+        EnableControl(kName, !isDefault);
+    }
+    SetCheck(kTwoSided, twoSided);
+    // The button of the side shown shows pressed.
+    SetCheck(kFront, twoSided && side == 0);
+    SetCheck(kBack, twoSided && side == 1);
+    EnableControl(kFront, twoSided);
+    EnableControl(kBack, twoSided);
     EnableControl(kDelete, deleteAllowed);
     SetCheck(kHexBox, hexadecimal);
-    if (!front) return;
+    const MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
     SetCheck(kLock, ambientLocked);
-    // Each texture button says whether its channel has a texture.
-    for (int channel = 0; channel < 4; channel++) {
-        const TextureChannel* t = front->GetTextureChannel(channel);
-        SetControlText(1094 + channel, t && t->inUse ? "T" : "-");
-    }
+    ShowTextureButtons();
     for (const FactorField& f : kFactorFields) {
-        const float value = f.id == 1007 ? front->GetAlpha() / 255.0f : *FactorOf(*front, f.id);
-        SetFloatText(f.id, f.decimals, 0, value);
+        SetFloatText(f.id, f.decimals, 0, FactorValue(*surface, f.id));
     }
 }
 
-bool MaterialDialog::Read()
+void MaterialDialog::ShowTextureButtons() const
 {
-    if (!isDefault) {
-        std::string typed = GetControlText(1000);
-        const size_t first = typed.find_first_not_of(' ');
-        typed = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-        if (typed.empty()) {
-            ShowMessage("Missing or bad name");
-            FocusControl(1000);
+    const MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
+    for (int channel = CHANNEL_AMBIENT; channel <= CHANNEL_EMISSIVE; channel++) {
+        const TextureChannel* t = surface->GetTextureChannel(channel);
+        SetControlText(kFirstTextureButton + channel, t && t->inUse ? "T" : "-");
+    }
+}
+
+void MaterialDialog::EditTextures(int button)
+{
+    MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
+    if (button == kTextures) {
+        RunSurfaceTexturesDialog(surface);
+    } else {
+        TextureObject* chosen = nullptr;
+        const int channel = CHANNEL_AMBIENT + button - kFirstTextureButton;
+        if (RunGetTextureDialog(&chosen, false) == DIALOG_OK)
+            surface->SetTextureName(channel, chosen ? chosen->name.c_str() : nullptr);
+    }
+    // Whatever the answer: the selector may have deleted a texture either
+    // working copy still points at.
+    ResolveSurfaceTextures(front.get());
+    if (back) ResolveSurfaceTextures(back.get());
+    ShowTextureButtons();
+}
+
+bool MaterialDialog::ReadName()
+{
+    if (isDefault) return true;
+    std::string typed;
+    if (!ReadTrimmedText(kName, &typed)) {
+        ShowMessage("Missing or bad name");
+        FocusControl(kName);
+        return false;
+    }
+    for (Material* m = nameList; m; m = m->next) {
+        if (m != material && m->name == typed) {
+            ShowMessage2("Another material already has this name:", typed.c_str());
+            FocusControl(kName);
             return false;
         }
-        for (Material* m = nameList; m; m = m->next) {
-            if (m != material && m->name == typed) {
-                ShowMessage2("Another material already has this name:", typed.c_str());
-                FocusControl(1000);
-                return false;
-            }
-        }
-        name = typed;
     }
-    twoSided = IsChecked(1031);
-    theSettings.hexColors = hexadecimal;
-    if (!front) return true;
+    name = typed;
+    return true;
+}
+
+void MaterialDialog::StoreSurface()
+{
+    MaterialProperties* surface = ShownSurface();
+    if (!surface) return;
     ambientLocked = IsChecked(kLock);
     StoreColors();
     // A number sets the factor; an empty field or an asterisk keeps it and
@@ -160,15 +222,61 @@ bool MaterialDialog::Read()
         double value = 0.0;
         const int result = ReadDouble(f.id, &value);
         if (result == 0) {
-            if (f.id == 1007) front->SetAlpha(static_cast<float>(value));
-            else *FactorOf(*front, f.id) = static_cast<float>(value);
-            front->inherit[f.inherit] = false;
-            if (f.id == 1005) front->phongSizeAboveOne = value > 1.0;
+            if (f.id == 1007) surface->SetAlpha(static_cast<float>(value));
+            else *FactorOf(*surface, f.id) = static_cast<float>(value);
+            surface->inherit[f.inherit] = false;
+            if (f.id == 1005) surface->phongSizeAboveOne = value > 1.0;
         } else if (result == 1 || result == 2) {
-            front->inherit[f.inherit] = true;
+            surface->inherit[f.inherit] = true;
         }
     }
+}
+
+bool MaterialDialog::Read()
+{
+    if (!ReadName()) return false;
+    if (IsChecked(kTwoSided) != twoSided) SetTwoSided(!twoSided);
+    theSettings.hexColors = hexadecimal;
+    StoreSurface();
     return true;
+}
+
+void MaterialDialog::ShowSide(int newSide)
+{
+    if (!twoSided || newSide == side) return;
+    StoreSurface();
+    side = newSide;
+    LoadColors();
+    Fill(false);
+    EditSwatch(editedSwatch);
+}
+
+void MaterialDialog::SetTwoSided(bool on)
+{
+    if (on == twoSided) return;
+    // The front stays shown and keeps what was typed into it; the back's
+    // edits go with its copy.
+    if (side == 0) StoreSurface();
+    if (on && !back) back = std::make_unique<MaterialProperties>();
+    if (!on) back.reset();
+    twoSided = on;
+    side = 0;
+    LoadColors();
+    Fill(false);
+    EditSwatch(editedSwatch);
+}
+
+bool MaterialDialog::ConfirmDelete() const
+{
+    const int references = CurrentProject && material ? CurrentProject->CountMaterialReferences(material, nullptr) : 0;
+    std::string question;
+    if (references > 0) {
+        char count[96];
+        std::snprintf(count, sizeof count, "There are %d references to this Material.", references);
+        question = std::string(count) + "\n\n";
+    }
+    question += "Are you sure you want to delete:\n\n\"" + (material ? material->name : name) + "\"";
+    return AskOKCancel(question.c_str()) == 1;
 }
 
 int32_t MaterialDialog::HandleEvent(WinEvent* event)
@@ -188,7 +296,7 @@ int32_t MaterialDialog::HandleEvent(WinEvent* event)
         Fill();
         EditSwatch(editedSwatch);
         swatchesChanged = true;
-        if (event->kind == WE_INIT_DIALOG) FocusControl(1000);
+        if (event->kind == WE_INIT_DIALOG) FocusControl(kName);
         else result = 1;
     } else if (IsCommand(event, kOK)) {
         if (Read()) EndModalDialog(this, kOK);
@@ -197,8 +305,25 @@ int32_t MaterialDialog::HandleEvent(WinEvent* event)
         EndModalDialog(this, kCancel);
         return 1;
     } else if (IsCommand(event, kDelete) && deleteAllowed) {
-        const std::string question = "Are you sure you want to delete:\n\n\"" + name + "\"";
-        if (AskOKCancel(question.c_str()) == 1) EndModalDialog(this, kDelete);
+        // Cancel keeps the dialog open.
+        if (ConfirmDelete()) EndModalDialog(this, kDelete);
+        return 1;
+    } else if (IsCommand(event, kTwoSided)) {
+        SetTwoSided(IsChecked(kTwoSided));
+        swatchesChanged = true;
+        result = 1;
+    } else if (IsCommand(event, kFront) || IsCommand(event, kBack)) {
+        ShowSide(event->code == kBack ? 1 : 0);
+        swatchesChanged = true;
+        result = 1;
+    } else if (IsCommand(event, kAttributes) && material) {
+        const bool made = !material->attributes;
+        if (made) material->attributes = std::make_unique<AttributeTree>();
+        RunEditUserAttributeDialog(material->attributes.get(), "Material", material->name.c_str());
+        if (made && !material->attributes->First()) material->attributes.reset();
+        result = 1;
+    } else if (event->kind == WE_COMMAND && event->code >= kTextures && event->code <= kLastTextureButton) {
+        EditTextures(event->code);
         return 1;
     } else if (event->kind == WE_COMMAND && event->code >= kAmbient && event->code <= kEmissive) {
         EditSwatch(event->code);
@@ -257,7 +382,8 @@ int RunMaterialDialog(Material* material, bool* renamed, std::string* oldName, b
     if (oldName) *oldName = before;
     if (dialog.name != before) material->SetName(dialog.name.c_str());
     if (dialog.front) material->SetFront(std::move(dialog.front));
-    if (dialog.twoSided != (material->back != nullptr)) material->SetBackSurface(dialog.twoSided);
+    material->SetBackSurface(dialog.twoSided);
+    if (dialog.twoSided && dialog.back) material->back = std::move(dialog.back);
     material->sampleOutOfDate = true;
     material->UpdateFlags();
     return result;

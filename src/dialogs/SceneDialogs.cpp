@@ -12,22 +12,27 @@
 #include "dialogs/FigureDialogs.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/SoundDialogs.h"
+#include "dialogs/TextureDialogs.h"
 #include "dialogs/NameDialogs.h"
 #include "foundation/Messages.h"
 #include "foundation/Strings.h"
 #include "model/Bitmap.h"
 #include "model/Project.h"
+#include "model/TextureObject.h"
 #include "model/UndoList.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 // ---- Environment ----
 
 namespace {
 
-// The controls the fog switch enables.
-constexpr int kFogControls[] = {1000, 1001, 1002, 1033};
+// The controls the fog switch enables, its colour button among them.
+constexpr int kFogControls[] = {1000, 1001, 1002, 1089, 1033};
+// The buttons that pick the background and the fog colour.
+constexpr int kPickBackgroundColour = 1088, kPickFogColour = 1089;
 
 } // namespace
 
@@ -209,6 +214,18 @@ void EnvironmentDialog::LoadImage()
     loadedImage = std::move(read);
 }
 
+void EnvironmentDialog::PickCubeMap()
+{
+    TextureObject* chosen = nullptr;
+    if (RunGetTextureDialog(&chosen, true) != DIALOG_OK || !chosen) return;
+    if (!chosen->cubeMap) {
+        ShowMessage2("Must select a cubemap texture:", chosen->name.c_str());
+        return;
+    }
+    cubeMapName = chosen->name;
+    Refresh(false);
+}
+
 int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
 {
     if (!event) return 0;
@@ -235,11 +252,19 @@ int32_t EnvironmentDialog::HandleEvent(WinEvent* event)
             // The held flag changes only on OK.
             for (int id : kFogControls) EnableControl(id, IsChecked(1032));
             return 0;
+        case kPickBackgroundColour:
+        case kPickFogColour:
+            if (RunColorDialog(event->code == kPickBackgroundColour ? &backgroundColour : &fogColour) == DIALOG_OK)
+                DrawSwatches();
+            return 0;
         case 1090:
             LoadImage();
             return 0;
         case 1091:
             RunEnvironmentDialogAdv(scene, nullptr);
+            return 0;
+        case 1092:
+            PickCubeMap();
             return 0;
         case kOK:
             if (Read()) EndModalDialog(this, kOK);
@@ -356,6 +381,53 @@ int RunLightingDialog(Project* project, Scene* scene)
 
 // ---- Movie image size ----
 
+namespace {
+
+// The movie image size dialog's controls.
+enum : int {
+    kMovieWidth = 1000, kMovieHeight = 1001, kAspectXField = 1002, kAspectYField = 1003, kRateField = 1004,
+    kLimitPlayback = 1031, kAspect43 = 1062, kAspect169 = 1063, kAspect185 = 1064, kAspect235 = 1065,
+    kAspectOther = 1066, kAspectAuto = 1067, kRate24 = 1068, kRate25 = 1069, kRate30 = 1070, kRateOther = 1071,
+    kFirstPreset = 1088, kLastPreset = 1096, kSetAsDefault = 1097,
+};
+
+struct SizePreset {
+    int32_t width, height;
+    int choice;
+};
+// 1088 .. 1096 in order.
+constexpr SizePreset kSizePresets[] = {
+    {320, 240, EditMovieImageSizeDialog::kFourThree},    {400, 300, EditMovieImageSizeDialog::kFourThree},
+    {640, 480, EditMovieImageSizeDialog::kFourThree},    {400, 225, EditMovieImageSizeDialog::kSixteenNine},
+    {640, 360, EditMovieImageSizeDialog::kSixteenNine},  {960, 540, EditMovieImageSizeDialog::kSixteenNine},
+    {1024, 576, EditMovieImageSizeDialog::kSixteenNine}, {1280, 720, EditMovieImageSizeDialog::kSixteenNine},
+    {1920, 1080, EditMovieImageSizeDialog::kSixteenNine},
+};
+
+struct ListedAspect {
+    int choice;
+    int radio;
+    float x, y;
+};
+constexpr ListedAspect kListedAspects[] = {
+    {EditMovieImageSizeDialog::kFourThree, kAspect43, 4.0f, 3.0f},
+    {EditMovieImageSizeDialog::kSixteenNine, kAspect169, 16.0f, 9.0f},
+    {EditMovieImageSizeDialog::kWidescreen, kAspect185, 1.85f, 1.0f},
+    {EditMovieImageSizeDialog::kPanorama, kAspect235, 2.35f, 1.0f},
+};
+
+int AspectRadio(int choice)
+{
+    if (choice == EditMovieImageSizeDialog::kAutomatic) return kAspectAuto;
+    for (const ListedAspect& a : kListedAspects)
+        if (a.choice == choice) return a.radio;
+    return kAspectOther;
+}
+
+bool ListedRate(int32_t rate) { return rate == 24 || rate == 25 || rate == 30; }
+
+} // namespace
+
 EditMovieImageSizeDialog::EditMovieImageSizeDialog(Project* project, RenderImageSize* record)
     : BaseDialog("EditMovieImageSize"), project(project), record(record)
 {
@@ -365,47 +437,230 @@ EditMovieImageSizeDialog::EditMovieImageSizeDialog(Project* project, RenderImage
         frameRate = project->frameRate;
         limitPlayback = project->limitPlayback;
     }
+    lastValidRate = frameRate;
+    otherRate = !ListedRate(frameRate);
+    ChooseAspect();
+}
+
+void EditMovieImageSizeDialog::ChooseAspect()
+{
+    if (size.lock) {
+        aspectChoice = kOtherAspect;
+        return;
+    }
+    if (!size.aspectSet) {
+        aspectChoice = kAutomatic;
+        return;
+    }
+    aspectChoice = kOtherAspect;
+    const double low = (size.width - 0.5) / (size.height + 0.5), high = (size.width + 0.5) / (size.height - 0.5);
+    for (const ListedAspect& a : kListedAspects) {
+        const double ratio = double(a.x) / a.y;
+        if (ratio >= low && ratio <= high) {
+            aspectChoice = a.choice;
+            return;
+        }
+    }
 }
 
 void EditMovieImageSizeDialog::Fill() const
 {
-    SetIntText(1000, size.width);
-    SetIntText(1001, size.height);
-    const int rateButton = frameRate == 24 ? 1068 : frameRate == 25 ? 1069 : frameRate == 30 ? 1070 : 1071;
-    for (int id = 1068; id <= 1071; id++) SetCheck(id, id == rateButton);
-    SetIntText(1004, frameRate);
-    EnableControl(1004, rateButton == 1071);
-    SetCheck(1031, limitPlayback);
+    SetIntText(kMovieWidth, size.width);
+    SetIntText(kMovieHeight, size.height);
+    SetFloatText(kAspectXField, 3, 0, size.aspectX);
+    SetFloatText(kAspectYField, 3, 0, size.aspectY);
+    EnableControl(kAspectXField, size.lock);
+    EnableControl(kAspectYField, size.lock);
+    const int aspectRadio = AspectRadio(aspectChoice);
+    for (int id = kAspect43; id <= kAspectAuto; id++) SetCheck(id, id == aspectRadio);
+    const int rateRadio = otherRate || !ListedRate(frameRate) ? kRateOther
+                          : frameRate == 24                   ? kRate24
+                          : frameRate == 25                   ? kRate25
+                                                              : kRate30;
+    for (int id = kRate24; id <= kRateOther; id++) SetCheck(id, id == rateRadio);
+    EnableControl(kRateField, rateRadio == kRateOther);
+    SetCheck(kLimitPlayback, limitPlayback);
+    SetIntText(kRateField, frameRate);
+}
+
+bool EditMovieImageSizeDialog::ReadFrameRate(int32_t* rate)
+{
+    int32_t value = 0;
+    const char* problem = nullptr;
+    char range[64];
+    if (ReadInteger(kRateField, &value) != 0) {
+        problem = "frame rate: malformed number";
+    } else if (value < 1 || value > 60) {
+        std::snprintf(range, sizeof range, "frame rate must be between %d and %d", 1, 60);
+        problem = range;
+    }
+    if (problem) {
+        ShowMessage(problem);
+        SetIntText(kRateField, lastValidRate);
+        FocusControl(kRateField);
+        return false;
+    }
+    *rate = lastValidRate = value;
+    return true;
+}
+
+bool EditMovieImageSizeDialog::ReadSide(int control)
+{
+    int32_t value = control == kMovieWidth ? size.width : size.height;
+    // A side shown as it is held was not typed: the other side may have
+    // followed it below the smallest size a user may type.
+    if (GetControlText(control) == std::to_string(value)) return true;
+    if (ReadIntegerInRange(control, &value, 16, 4096) < 0) return false;
+    if (control == kMovieWidth && value != size.width) size.SetWidth(value);
+    if (control == kMovieHeight && value != size.height) size.SetHeight(value);
+    return true;
+}
+
+bool EditMovieImageSizeDialog::ReadAspectField(int control, float* value)
+{
+    double read = *value;
+    const bool isX = control == kAspectXField;
+    if (ReadFloatChecked(control, &read, true, isX ? "X aspect ratio" : "Y aspect ratio", 0.1f, 4096.0f) != 0) {
+        *value = isX ? savedAspectX : savedAspectY;
+        SetFloatText(control, 3, 0, *value);
+        return false;
+    }
+    *value = static_cast<float>(read);
+    return true;
 }
 
 bool EditMovieImageSizeDialog::Read()
 {
-    int32_t width = size.width, height = size.height;
-    if (ReadIntegerInRange(1000, &width, 16, 4096) < 0 || ReadIntegerInRange(1001, &height, 16, 4096) < 0)
-        return false;
-    int32_t rate = IsChecked(1068) ? 24 : IsChecked(1069) ? 25 : IsChecked(1070) ? 30 : -1;
-    if (rate < 0) {
-        if (ReadInteger(1004, &rate) != 0) {
-            ShowMessage("frame rate: malformed number");
-            FocusControl(1004);
-            return false;
-        }
-        if (rate < 1 || rate > 60) {
-            ShowMessagef("frame rate must be between %d and %d", 1, 60);
-            FocusControl(1004);
-            return false;
-        }
-    }
-    size.width = width;
-    size.height = height;
+    // Leaving a size field for OK reads it as leaving it for another would.
+    if (!ReadSide(kMovieWidth)) return false;
+    SetIntText(kMovieHeight, size.height);
+    if (!ReadSide(kMovieHeight)) return false;
+    SetIntText(kMovieWidth, size.width);
+    int32_t rate = IsChecked(kRate24) ? 24 : IsChecked(kRate25) ? 25 : IsChecked(kRate30) ? 30 : -1;
+    if (rate < 0 && !ReadFrameRate(&rate)) return false;
     frameRate = rate;
-    limitPlayback = IsChecked(1031);
+    limitPlayback = IsChecked(kLimitPlayback);
     return true;
 }
 
 int32_t EditMovieImageSizeDialog::HandleEvent(WinEvent* event)
 {
-    return HandleFormEvent(event, [this] { Fill(); }, [this] { return Read(); }, 1000);
+    if (!event) return 0;
+    switch (event->kind) {
+    case WE_INIT_DIALOG:
+        FocusControl(kMovieWidth);
+        Fill();
+        return 0;
+    case WE_PAINT:
+        return 0;
+    case WE_CONTROL_FOCUS:
+        if (event->code == kAspectXField || event->code == kAspectYField) {
+            savedAspectX = size.aspectX;
+            savedAspectY = size.aspectY;
+        }
+        return 0;
+    case WE_CONTROL_BLUR:
+        switch (event->code) {
+        case kMovieWidth:
+        case kMovieHeight:
+            if (ReadSide(event->code)) Fill();
+            return 0;
+        case kAspectXField:
+        case kAspectYField: {
+            float* value = event->code == kAspectXField ? &size.aspectX : &size.aspectY;
+            if (ReadAspectField(event->code, value)) {
+                if (size.aspectSet) size.ApplyAspect();
+                Fill();
+            }
+            return 0;
+        }
+        // The rate field is read by OK and by "Other:" only: a message on
+        // leaving it would come before the OK that left it.
+        default: return 0;
+        }
+    case WE_COMMAND:
+        break;
+    default:
+        return DefaultDialogEvent(event);
+    }
+    const int id = event->code;
+    if (id >= kFirstPreset && id <= kLastPreset) {
+        const SizePreset& preset = kSizePresets[id - kFirstPreset];
+        size.aspectSet = true;
+        size.SetSize(preset.width, preset.height);
+        size.lock = false;
+        aspectChoice = preset.choice;
+        Fill();
+        return 1;
+    }
+    for (const ListedAspect& a : kListedAspects) {
+        if (id != a.radio) continue;
+        size.aspectSet = true;
+        size.SetAspect(a.x, a.y);
+        size.lock = false;
+        aspectChoice = a.choice;
+        Fill();
+        return 1;
+    }
+    switch (id) {
+    case kAspectOther: {
+        float x = size.aspectX, y = size.aspectY;
+        savedAspectX = x;
+        savedAspectY = y;
+        if (ReadAspectField(kAspectXField, &x) && ReadAspectField(kAspectYField, &y)) {
+            size.SetAspect(x, y);
+            size.aspectSet = true;
+            size.lock = true;
+            aspectChoice = kOtherAspect;
+        }
+        Fill();
+        return 1;
+    }
+    case kAspectAuto:
+        size.aspectSet = false;
+        size.lock = false;
+        aspectChoice = kAutomatic;
+        Fill();
+        return 1;
+    case kRate24:
+    case kRate25:
+    case kRate30:
+        frameRate = id == kRate24 ? 24 : id == kRate25 ? 25 : 30;
+        lastValidRate = frameRate;
+        otherRate = false;
+        Fill();
+        return 1;
+    case kRateOther: {
+        int32_t rate = frameRate;
+        if (ReadFrameRate(&rate)) frameRate = rate;
+        otherRate = true;
+        Fill();
+        return 1;
+    }
+    case kLimitPlayback:
+        limitPlayback = IsChecked(kLimitPlayback);
+        return 1;
+    case kSetAsDefault:
+        ProjectSettings.frameRate = frameRate;
+        ProjectSettings.limitPlayback = IsChecked(kLimitPlayback);
+        return 1;
+    case kOK:
+        if (Read()) EndModalDialog(this, kOK);
+        return 1;
+    case kCancel:
+        EndModalDialog(this, kCancel);
+        return 1;
+    case kReset:
+        if (record) size = *record;
+        if (project) {
+            frameRate = project->frameRate;
+            limitPlayback = project->limitPlayback;
+        }
+        lastValidRate = frameRate;
+        Fill();
+        return 1;
+    default: return DefaultDialogEvent(event);
+    }
 }
 
 int RunEditMovieImageSizeDialog(Project* project, RenderImageSize* record)

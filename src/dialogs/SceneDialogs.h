@@ -42,6 +42,9 @@ public:
     // The scene and its background take the held values.
     void Store();
     void LoadImage();
+    // The selector in environment-map mode; a cube map chosen there becomes
+    // the working cube-map name.
+    void PickCubeMap();
 
     Scene* scene = nullptr;
     uint32_t backgroundColour = 0;
@@ -73,20 +76,40 @@ public:
     bool useProject = true;
 };
 
-// "EditMovieImageSize": the project's movie image size, frame rate and
-// playback limit, on a working copy of the size record.
+// "EditMovieImageSize": the project's movie image size with its aspect
+// ratio, frame rate and playback limit, on a working copy of the size record.
+// Presets and aspect choices act at once on the copy; the width, height and
+// aspect fields are read when they lose the focus (and on OK).
 class EditMovieImageSizeDialog : public BaseDialog {
 public:
     EditMovieImageSizeDialog(Project* project, RenderImageSize* record);
     int32_t HandleEvent(WinEvent* event) override;
     void Fill() const;
+    // The aspect choice the size record shows: "Other Fixed Aspect:" for one
+    // of the user's own, "Automatic" for a free one, else the listed one the
+    // size lies within half a pixel of.
+    void ChooseAspect();
+    // 1004 as a rate of 1..60; on failure its message, the last valid rate
+    // shown again and the focus kept there.
+    bool ReadFrameRate(int32_t* rate);
+    // Width or height from its field (16..4096); false when unreadable.
+    bool ReadSide(int control);
+    // 1002 or 1003 under its name; the aspect saved on focus comes back
+    // after a refusal.
+    bool ReadAspectField(int control, float* value);
     bool Read();
+
+    enum AspectChoice { kAutomatic, kOtherAspect, kFourThree, kSixteenNine, kWidescreen, kPanorama };
 
     Project* project = nullptr;
     RenderImageSize* record = nullptr;
     RenderImageSize size;  // the working copy
     int32_t frameRate = 30;
     bool limitPlayback = true;
+    float savedAspectX = 0.0f, savedAspectY = 0.0f;
+    int aspectChoice = kFourThree;
+    int32_t lastValidRate = 30;
+    bool otherRate = false;
 };
 
 // "EditSoundSpec": a sound format (channels 1 or 2, 8 or 16 bits, a rate of

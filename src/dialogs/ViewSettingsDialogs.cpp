@@ -375,9 +375,14 @@ bool GridSettingsDialog::Read()
     for (const Field& f : fields) {
         double number = *f.value;
         const int result = ReadFloatChecked(f.id, &number, f.check, f.label, f.minimum, f.maximum);
-        if (result == 0) *f.value = static_cast<float>(number);
-        // An unchecked field that cannot be read keeps its value silently.
-        else if (f.check) return false;
+        // A field not in use is still taken when it reads, but only inside
+        // its range: a spacing of 0 would stall the grid once it is used.
+        // Otherwise it keeps its value silently.
+        if (result == 0) {
+            if (f.check || (number >= f.minimum && number <= f.maximum)) *f.value = static_cast<float>(number);
+        } else if (f.check) {
+            return false;
+        }
     }
     return true;
 }
@@ -390,10 +395,9 @@ int32_t GridSettingsDialog::HandleEvent(WinEvent* event)
         return 0;
     }
     if (IsCommand(event, kOK)) {
-        const bool passed = Read();
-        // A failed check still applies the boxes and the numbers read before it.
-        if (!passed) values.ToProgram();
-        else EndModalDialog(this, kOK);
+        // Nothing is applied until every check has passed, so a refused OK
+        // leaves the settings as they were and Cancel has nothing to undo.
+        if (Read()) EndModalDialog(this, kOK);
         return 1;
     }
     if (IsCommand(event, kCancel)) {

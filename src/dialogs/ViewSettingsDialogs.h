@@ -91,8 +91,10 @@ public:
     GridSettingsDialog();
     int32_t HandleEvent(WinEvent* event) override;
     void Fill() const;
-    // Reads the boxes and the numbers in order; false after the first field
-    // that failed its check (the fields before it have been read).
+    // Reads the boxes and the numbers in order into the held values; false
+    // after the first field that failed its check. A number whose check is
+    // off is taken only within its range. The program's settings change only
+    // once an OK has passed every check.
     bool Read();
 
     GridDialogValues values;

@@ -68,6 +68,7 @@ void EditableScreen::AddStatistics(StatisticsCounters* counters) { *counters = S
 
 Material* EditableScreen::FindMaterial(const char*) { return nullptr; }
 Material* EditableScreen::GetMaterials() { return nullptr; }
+SceneBackground* EditableScreen::GetBackground() { return nullptr; }
 int32_t EditableScreen::AddMaterial(std::unique_ptr<Material>) { return 0; }
 void EditableScreen::RemoveMaterial(const char*) {}
 int32_t EditableScreen::RenameMaterial(const char*, const char*) { return 0; }

@@ -23,6 +23,7 @@ class Draw3D;
 class Material;
 class MaterialRenames;
 class Project;
+class SceneBackground;
 struct Float4x4;
 struct PassContext;
 struct StatisticsCounters;
@@ -89,6 +90,8 @@ public:
     // The document's own materials.
     virtual Material* FindMaterial(const char* name);
     virtual Material* GetMaterials();
+    // The background a scene shows behind its objects; null for the other kinds.
+    virtual SceneBackground* GetBackground();
     // Takes the material; answers its position in the document's chain. A
     // document without materials destroys it and answers 0.
     virtual int32_t AddMaterial(std::unique_ptr<Material> material);

@@ -171,6 +171,8 @@ public:
     bool RemoveFigure(EditableScreen* figure);
     bool RemoveSequence(EditableScreen* sequence);
     bool RemoveScene(EditableScreen* scene);
+    // Also has every scene background look its cube map up again before it
+    // is next drawn, so none keeps pointing at a texture the caller frees.
     bool RemoveTexture(ProjectTexture* texture);
     // Sets every item's mark; answers the number of items.
     int SetObjectMarks(uint8_t value);
@@ -207,6 +209,10 @@ public:
     TextureObject* FindTexture(const char* textureName) const;
     int CountTextureUses(const TextureObject* texture);
     int CountMaterialsUsingTexture(const TextureObject* texture);
+    // What deleting the texture would leave pointing at nothing: the
+    // documents' materials using it and the scene backgrounds naming it as
+    // their cube map.
+    int CountTextureReferences(const TextureObject* texture);
     // Only when a value differs: stores them and has the scenes rebuild
     // their sound tracks.
     void SetSoundSpec(int32_t bits, int32_t channelCount, int32_t rate);

@@ -13,6 +13,7 @@
 #include "draw/Material.h"
 #include "model/Object.h"
 #include "model/ProjectTexture.h"
+#include "model/SceneBackground.h"
 
 #include <cerrno>
 #include <cstring>
@@ -422,6 +423,10 @@ bool Project::RemoveTexture(ProjectTexture* texture)
     textures.Remove(texture);
     texture->RemoveFromList(&textures.first);
     ResolveTextures();
+    // A background holds its cube map by pointer until it looks it up again.
+    ForEach(scenes, [](EditableScreen* d) {
+        if (SceneBackground* b = d->GetBackground()) b->cubeMapPending = true;
+    });
     textureCount--;
     return true;
 }
@@ -470,6 +475,18 @@ int Project::CountTextureUses(const TextureObject* texture)
     };
     ForEach(objects, countIn);
     ForEach(figures, countIn);
+    return count;
+}
+
+int Project::CountTextureReferences(const TextureObject* texture)
+{
+    if (!texture) return 0;
+    int count = CountTextureUses(texture);
+    ForEach(scenes, [&](EditableScreen* d) {
+        const SceneBackground* b = d->GetBackground();
+        if (b && (b->cubeMapTexture == texture || (!b->cubeMapName.empty() && b->cubeMapName == texture->name)))
+            count++;
+    });
     return count;
 }
 

@@ -8,6 +8,7 @@ FrameSpec PrintImageSpec = [] {
     spec.width = 1024;
     spec.height = 768;
     spec.fileName = "Print Image Parameters";
+    spec.title = "Print Image Parameters";
     return spec;
 }();
 
@@ -19,4 +20,11 @@ void FrameSpec::SetSize(int32_t newWidth, int32_t newHeight)
 {
     width = std::clamp<int32_t>(newWidth, 20, 16384);
     height = std::clamp<int32_t>(newHeight, 15, 16384);
+}
+
+void FrameSpec::SetPNGFormat()
+{
+    formatAvi = jpeg = false;
+    png = true;
+    bitsPerPixel = !movie || alpha ? 32 : 24;
 }

@@ -13,6 +13,9 @@ struct FrameSpec {
 
     // Clamped to 20..16384 wide and 15..16384 high.
     void SetSize(int32_t newWidth, int32_t newHeight);
+    // PNG files: the AVI and JPEG flags off; 32 bits a pixel, for a movie
+    // only with the alpha channel kept (else 24).
+    void SetPNGFormat();
     void Assign(const FrameSpec& source) { *this = source; }
 
     int32_t kind = 0;
@@ -26,7 +29,9 @@ struct FrameSpec {
     std::string fileName;
     std::string secondName;
     uint32_t background = 0x999999;  // 0x00BBGGRR
-    bool printFrame = true;          // the print's frame option
+    bool printFrame = true;          // the border: the print's frame option
+    bool antialias = false;
+    std::string title;               // the output dialog's heading; empty: its own
     float nearDepth = 50.0f, farDepth = 1000.0f;
     // What a movie writes: AVI files or numbered image files, which of the
     // colour, alpha and depth images, and over which frames (all of them

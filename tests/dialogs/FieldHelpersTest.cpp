@@ -7,6 +7,7 @@
 #include "app/DialogRunner.h"
 #include "app/MaterialPane.h"
 #include "app/Settings.h"
+#include "dialogs/MaterialDialog.h"
 #include "draw/Material.h"
 #include "foundation/Math3D.h"
 #include "foundation/NamedItem.h"
@@ -417,6 +418,45 @@ TEST_F(FieldHelpers, MaterialButtonEditsWithTheNameListAndRecordsTheStep)
     EXPECT_EQ(object.FindMaterial("material02"), nullptr) << "the cancelled one was dropped";
     EXPECT_EQ(Records(open.list), (std::vector<std::string>{"AddMaterial", "EditMaterial", "EditMaterial"}));
     theOpenUndoList.Install(previousList);
+    theMaterialDialog.Install(previousDialog);
+    CurrentProject = saved;
+}
+
+// With the material editor itself behind the button, a new material cannot
+// take a name the document's materials already hold.
+TEST_F(FieldHelpers, NewMaterialFromTheButtonRefusesATakenName)
+{
+    class RealMaterialDialog : public MaterialDialogRunner {
+    public:
+        int Run(Material* material, bool* renamed, std::string* oldName, bool* deleteRequested,
+                Material* nameList) override
+        {
+            return RunMaterialDialog(material, renamed, oldName, deleteRequested, nameList);
+        }
+    } real;
+    Project* const saved = CurrentProject;
+    Project project;
+    CurrentProject = &project;
+    Object object("o");
+    object.AddMaterial(std::make_unique<Material>("red"));
+    MaterialDialogRunner* const previousDialog = theMaterialDialog.Install(&real);
+    Probe dialog;
+    dialog.document = &object;
+    int result = 0;
+    std::string name;
+    Script({DialogAction::Run([&](plat::Dialog& d) {
+                dialog.FillMaterialCombo("", 1);
+                d.SetSelection(1054, FindComboString(1054, " -- new --"));
+                result = dialog.EditComboMaterial(nullptr, nullptr, &name);
+            }),
+            DialogAction::TypeText(1000, "red"), DialogAction::PressButton(1), DialogAction::TypeText(1000, "blue"),
+            DialogAction::PressButton(1), DialogAction::PressButton(2)});
+    RunDialog(&dialog, nullptr);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Another material already has this name:\n\nred"});
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(name, "blue");
+    EXPECT_NE(object.FindMaterial("blue"), nullptr);
     theMaterialDialog.Install(previousDialog);
     CurrentProject = saved;
 }

@@ -170,41 +170,61 @@ TEST_F(SettingsDialogs, GhostSettingsRefuseBadNumbers)
     EXPECT_EQ(theGhostSettings.count, 10);
 }
 
-// Spacings are range-tested only where they count; the project's grid
-// record follows an accepted OK.
+// Spacings are checked with a message only where they count; a number not
+// in use is still taken, but only inside its range. A refused OK applies
+// nothing (so Cancel has nothing to take back); the project's grid record
+// follows an accepted OK.
 TEST_F(SettingsDialogs, GridChecksOnlyTheFieldsInUse)
 {
     Project project;
     Project* const savedProject = CurrentProject;
     CurrentProject = &project;
     ProgramGridSettings = GridSettings{};
+    GridSnap = false;
 
-    // Auto: an object spacing of 0 is taken without a word.
-    Script({DialogAction::SetCheck(1062), DialogAction::TypeText(1000, "0"), DialogAction::PressButton(1)});
+    // Auto: a spacing of 0 is passed over without a word, the old one kept;
+    // one in range is taken.
+    Script({DialogAction::SetCheck(1062), DialogAction::TypeText(1000, "0"), DialogAction::TypeText(1001, "25"),
+            DialogAction::PressButton(1)});
     EXPECT_EQ(RunGridSettingsDialog(), DIALOG_OK);
-    EXPECT_EQ(ProgramGridSettings.objectSpacing, 0.0f);
-    EXPECT_EQ(project.objectGridSpacing, 0.0f);
+    EXPECT_EQ(ProgramGridSettings.objectSpacing, 10.0f);
+    EXPECT_EQ(ProgramGridSettings.sceneSpacing, 25.0f);
+    EXPECT_EQ(project.objectGridSpacing, 10.0f);
     EXPECT_TRUE(Boxes().empty());
     // The dialog showed the numbers it was given.
     EXPECT_EQ(Shown().Opened(1000)->text, "10");
     EXPECT_EQ(Shown().Opened(1003)->text, "5");
 
-    // Fixed: 0 is out of range; the boxes are applied all the same, the
-    // project's record is not.
+    // Fixed: 0 is out of range; the dialog stays open on the field and
+    // nothing is applied, not even the boxes, before or after Cancel.
+    int focused = 0;
+    bool snapWhileOpen = true;
     Script({DialogAction::SetCheck(1063), DialogAction::TypeText(1000, "0"), DialogAction::SetCheck(1033),
-            DialogAction::PressButton(1)});
+            DialogAction::PressButton(1), While([&] {
+                focused = FocusedId();
+                snapWhileOpen = GridSnap;
+            }),
+            DialogAction::PressButton(2)});
     EXPECT_EQ(RunGridSettingsDialog(), DIALOG_CANCEL);
+    ExpectScriptDone();
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "object grid size: out of range: 0.001 to 1e+06");
-    EXPECT_TRUE(GridSnap);
-    EXPECT_FALSE(ProgramGridSettings.autoSpacing);
+    EXPECT_EQ(focused, 1000);
+    EXPECT_FALSE(snapWhileOpen);
+    EXPECT_FALSE(GridSnap);
+    EXPECT_TRUE(ProgramGridSettings.autoSpacing);
+    EXPECT_EQ(ProgramGridSettings.objectSpacing, 10.0f);
     EXPECT_TRUE(project.gridAuto);
-    EXPECT_EQ(project.objectGridSpacing, 0.0f);
 
-    // A snap angle of 90.5 counts only while angle snapping is on.
-    Script({DialogAction::SetCheck(1062), DialogAction::TypeText(1003, "90.5"), DialogAction::PressButton(1)});
+    // A snap angle of 90 is taken; 90.5 is refused only while angle snapping
+    // is on, and with it off is passed over.
+    Script({DialogAction::SetCheck(1034), DialogAction::TypeText(1003, "90"), DialogAction::PressButton(1)});
     EXPECT_EQ(RunGridSettingsDialog(), DIALOG_OK);
-    EXPECT_FLOAT_EQ(AngleSnapping.angleStep, 90.5f);
+    EXPECT_FLOAT_EQ(AngleSnapping.angleStep, 90.0f);
+    Script({DialogAction::SetCheck(1034, false), DialogAction::TypeText(1003, "90.5"), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunGridSettingsDialog(), DIALOG_OK);
+    EXPECT_FLOAT_EQ(AngleSnapping.angleStep, 90.0f);
+    EXPECT_EQ(Boxes().size(), 1u);
     Script({DialogAction::SetCheck(1034), DialogAction::TypeText(1003, "90.5"), DialogAction::PressButton(1)});
     EXPECT_EQ(RunGridSettingsDialog(), DIALOG_CANCEL);
     EXPECT_EQ(Boxes().back().text, "grid snap angle: out of range: 0 to 90");

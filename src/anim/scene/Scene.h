@@ -59,6 +59,7 @@ public:
     const char* SetName(const char* text) override;
     int GetScreenKind() override { return SCREEN_SCENE; }
     const char* GetClassName() override { return "Scene"; }
+    SceneBackground* GetBackground() override { return &background; }
     void SetModified(bool flag) override;
     int32_t GetFrameCount() override;
     void SetFrameRange(int32_t first, int32_t last) override;

@@ -355,6 +355,9 @@ public:
     // ---- Object menu (Edit3DObjectCommands.cpp) ----
     // Properties (3003); 0 for another id.
     int32_t HandleObjectCommand(int32_t id);
+    // Object > Export: the save picker over the export plug-ins; the chosen
+    // one writes the object ("Error writing file..." when it fails).
+    int32_t ExportObject();
     // ---- end of Object menu ----
 
     // What the state asks of the framework.

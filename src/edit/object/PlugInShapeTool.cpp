@@ -63,6 +63,8 @@ int32_t Edit3D::StartAddPlugInShape(ViewPane* pane, int32_t x, int32_t y, int32_
     if (pane) pane->ScreenToWorld(at, static_cast<float>(x), static_cast<float>(y));
     if (GridSnap) at.SnapToGrid(GridSpacing);
     auto* shape = new ParametericPlugInCom(plugInScript.name.c_str());
+    // Named after its plug-in; the object makes the name unique.
+    shape->SetName(plugInScript.name.c_str());
     shape->base.origin = at;
     shape->rebuild = 1;
     const LayerTable* layers = document->GetLayerTable();

@@ -506,8 +506,8 @@ void EditPreview::PrintImages()
 
 std::string EditPreview::SaveImage()
 {
-    FrameSpec& spec = OutputImageSpec;
-    if (RunImageFileSpecDialog(spec) != 1) return std::string();
+    if (RunFileImageSpecDialog() != 1) return std::string();
+    const FrameSpec& spec = ProgramImageFileSpec();
     const TBBitmap24* image = CurrentImage();
     if (!image) return std::string();
     std::string name = !spec.fileName.empty() ? spec.fileName : spec.secondName;

@@ -572,6 +572,8 @@ void Presenter::Mirror(int index)
     case ControlKind::Button:
     case ControlKind::DefaultButton:
         w->copy_label(LabelText(text).c_str());
+        // A push button whose check is set shows pressed (a choice of two).
+        static_cast<Fl_Button*>(w)->value(c.check != BST_UNCHECKED);
         break;
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:

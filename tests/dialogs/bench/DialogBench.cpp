@@ -5,7 +5,9 @@
 // and morph-target families as a user opens it on the toolkit: the time from
 // the launcher's call to the dialog's first paint on the screen (the window
 // exposed and drawn), the dialog then cancelled. Without a display the second
-// part is skipped.
+// part is skipped. And the texture-mode dialog's preview: a surface with a
+// 256 by 256 32-bit diffuse texture darkening it and a cube map reflected,
+// rendered.
 #include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
@@ -19,6 +21,10 @@
 #include "dialogs/PickListDialogs.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/ScriptViewerDialog.h"
+#include "dialogs/TextureModeDialog.h"
+#include "draw/Material.h"
+#include "model/Bitmap.h"
+#include "model/TextureObject.h"
 #include "dialogs/UserAttributeDialog.h"
 #include "mesh/TexGen.h"
 #include "foundation/Attribute.h"
@@ -113,6 +119,25 @@ void BM_ObjectPickerOpens(benchmark::State& state)
     state.SetLabel(std::to_string(rows) + " rows, sorted");
 }
 BENCHMARK(BM_ObjectPickerOpens)->Arg(kPickerObjects)->Unit(benchmark::kMillisecond);
+
+void BM_TextureModePreview(benchmark::State& state)
+{
+    auto image = std::make_unique<TBBitmap24>(256, 256, nullptr, 32);
+    for (size_t i = 0; i < image->pixels.size(); i++) image->pixels[i] = static_cast<uint8_t>(i * 7);
+    TextureObject diffuse("wood", std::move(image));
+    TextureObject sky("sky", std::make_unique<TBBitmap24>(64, 64), 0);
+    MaterialProperties surface;
+    TextureChannel& channel = surface.channels[CHANNEL_DIFFUSE];
+    channel.SetTextureName("wood");
+    channel.texture = &diffuse;
+    channel.blendMode = BLEND_DARKEN;
+    channel.alphaMode = ALPHA_FINAL;
+    channel.textureAlpha = true;
+    surface.channels[CHANNEL_ENVIRONMENT].SetTextureName("sky");
+    surface.channels[CHANNEL_ENVIRONMENT].texture = &sky;
+    for (auto _ : state) benchmark::DoNotOptimize(RenderMaterialPreview(surface));
+}
+BENCHMARK(BM_TextureModePreview)->Unit(benchmark::kMillisecond);
 
 // ---- First paint on the toolkit ----
 

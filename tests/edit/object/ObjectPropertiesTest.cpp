@@ -3,9 +3,11 @@
 #include "app/ShellFixture.h"
 
 #include "app/AppState.h"
+#include "app/FilePaths.h"
 #include "app/WinEvent.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/object/Edit3D.h"
+#include "edit/script/ScriptEdit.h"
 #include "foundation/Attribute.h"
 #include "foundation/CommandIds.h"
 #include "model/Object.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,3 +125,66 @@ TEST_F(ObjectProperties, AttributesEditsTheObjectsUserAttributes)
 }
 
 } // namespace
+
+namespace {
+
+// Two export plug-ins; the second writes one line naming the object.
+class ExportPlugIns : public ScriptEditService {
+public:
+    int32_t ExportPlugInCount() override { return 2; }
+    PlugIn ExportPlugIn(int32_t index) override
+    {
+        PlugIn entry;
+        entry.name = index == 0 ? "Points" : "A plug-in whose name runs past forty-eight characters";
+        entry.extension = index == 0 ? ".pts" : ".txt";
+        return entry;
+    }
+    bool RunExportPlugIn(int32_t index, const char* outputPath) override
+    {
+        ran.push_back(index);
+        if (fail) return false;
+        std::FILE* f = std::fopen(outputPath, "w");
+        if (!f) return false;
+        std::fputs("exported\n", f);
+        std::fclose(f);
+        return true;
+    }
+    std::vector<int32_t> ran;
+    bool fail = false;
+};
+
+} // namespace
+
+// Object > Export offers each export plug-in in the save picker, starting in
+// the import folder; the chosen one writes the file and its folder becomes
+// the import folder; a failure says so and keeps the folder.
+TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
+{
+    ExportPlugIns plugIns;
+    SetScriptEditService(&plugIns);
+    const std::string folder = MakeTempFolder();
+    const std::string before = GetImportDirectory();
+    plat::Headless().QueuePick(folder + "/robot.txt", 2);
+    EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+    ASSERT_FALSE(plat::Headless().shownPickers.empty());
+    const auto& picker = plat::Headless().shownPickers.back();
+    EXPECT_EQ(picker.filter.find("Points:plug-in"), 0u) << picker.filter;
+    EXPECT_NE(picker.filter.find("A plug-in whose name runs past forty-eight chara:plug-in"), std::string::npos)
+        << picker.filter;
+    EXPECT_NE(picker.filter.find("*.pts"), std::string::npos);
+    EXPECT_EQ(picker.initialFolder, before);
+    EXPECT_EQ(plugIns.ran, std::vector<int32_t>{1});
+    EXPECT_TRUE(std::filesystem::exists(folder + "/robot.txt"));
+    EXPECT_EQ(GetImportDirectory().rfind(folder, 0), 0u) << GetImportDirectory();
+    EXPECT_TRUE(Boxes().empty());
+
+    plugIns.fail = true;
+    plat::Headless().QueuePick(folder + "/robot.pts", 1);
+    SetImportDirectory(before.c_str());
+    EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+    EXPECT_EQ(plugIns.ran, (std::vector<int32_t>{1, 0}));
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, "Error writing file...");
+    EXPECT_EQ(GetImportDirectory(), before);
+    SetScriptEditService(nullptr);
+}

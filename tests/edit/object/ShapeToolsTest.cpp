@@ -13,6 +13,10 @@
 #include "edit/object/Edit3DState.h"
 #include "model/EditingSettings.h"
 #include "edit/object/PrimitiveTools.h"
+#include "edit/object/PlugInShapeTool.h"
+#include "edit/script/ScriptEdit.h"
+#include "model/ParametericPlugInCom.h"
+#include "model/PlugInShapes.h"
 #include "edit/object/ShapeTools.h"
 #include "edit/base/ViewPane.h"
 #include "mesh/SimpleSolid.h"
@@ -536,6 +540,159 @@ TEST_F(ShapeTools, PrimitiveAddsOutsideTheMorphTarget)
     EXPECT_TRUE(editor->state.editingMorphTarget);
     EXPECT_EQ(NewestStep(), "add primitive");
     EXPECT_EQ(LastStepRecords(object), std::vector<std::string>{"Add Com"});
+}
+
+// ---- Plug-in shapes ----
+
+// One installed mesh plug-in, "Grid", whose script builds a flat square of
+// `span` units: a float "size" (10, 1 to 25, "scale"), a float "depth"
+// without the property and an int "cells".
+class GridPlugIn : public ScriptEditService, public PlugInShapeBuilder {
+public:
+    bool MeshPlugInTemplate(int32_t index, PlugInShapeTemplate* out) override
+    {
+        if (index != 0) return false;
+        out->name = "Grid";
+        out->parameters.clear();
+        FloatParameter size("size");
+        size.minimum = 1;
+        size.maximum = 25;
+        size.value = size.initialValue = 10;
+        size.flags |= PARAMETER_SCALE;
+        out->parameters.push_back(size.Clone());
+        FloatParameter depth("depth");
+        depth.minimum = 0;
+        depth.maximum = 100;
+        depth.value = depth.initialValue = 2;
+        out->parameters.push_back(depth.Clone());
+        IntParameter cells("cells");
+        cells.minimum = 1;
+        cells.maximum = 64;
+        cells.value = cells.initialValue = 4;
+        out->parameters.push_back(cells.Clone());
+        return true;
+    }
+    bool HasScript(const char*) override { return true; }
+    PlugInRun RunScript(ParametericPlugInCom*, std::unique_ptr<MeshCom>) override
+    {
+        PlugInRun run;
+        run.found = true;
+        run.mesh = MakeGrid(1, 1);
+        for (int p = 0; p < run.mesh->pointCount; p++) run.mesh->points[p] = run.mesh->points[p] * span;
+        return run;
+    }
+    float span = 10.0f;
+};
+
+class PlugInShapeTool : public ShapeTools {
+protected:
+    void SetUp() override
+    {
+        ShapeTools::SetUp();
+        SetScriptEditService(&plugIns);
+        savedBuilder = thePlugInShapeBuilder.Install(&plugIns);
+        editor->state.plugInIndex = 0;
+    }
+    void TearDown() override
+    {
+        thePlugInShapeBuilder.Install(savedBuilder);
+        SetScriptEditService(nullptr);
+        ShapeTools::TearDown();
+    }
+    float Value(ComRec* shape, const char* name)
+    {
+        auto* p = dynamic_cast<FloatParameter*>(static_cast<ParametericPlugInCom*>(shape)->FindParameter(name));
+        return p ? p->value : -1.0f;
+    }
+    GridPlugIn plugIns;
+    PlugInShapeBuilder* savedBuilder = nullptr;
+};
+
+// "scale" parameters follow the drag's distance over the shape's size right
+// after it was added (at least 1); the others keep their values.
+TEST_F(PlugInShapeTool, TheDragSizesTheScaleParameters)
+{
+    const auto [x, y] = Pixel(0, 0);
+    // 10 units of mesh, a drag of 20: twice the initial 10, held to 25.
+    Straight(x, y, 200, 0);
+    ASSERT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+    ComRec* shape = LastComponent(object);
+    ASSERT_EQ(shape->kind, SHAPE_PLUGIN);
+    EXPECT_STREQ(shape->GetKindName(), "Grid");
+    EXPECT_FLOAT_EQ(Value(shape, "size"), 20);
+    EXPECT_FLOAT_EQ(Value(shape, "depth"), 2);
+    EXPECT_EQ(NewestStep(), std::string("add plugin '") + shape->GetName() + "'");
+    EXPECT_TRUE(shape->selected);
+    ExpectUndoRedo(shape, NewestStep().c_str());
+    Straight(x, y, 300, 0);
+    ASSERT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+    EXPECT_FLOAT_EQ(Value(LastComponent(object), "size"), 25) << "held to its maximum";
+
+    // A shape under one unit counts as one: 1.5 units of drag give 1.5 times
+    // the values, half a unit half of them.
+    plugIns.span = 0.5f;
+    Straight(x, y, 15, 0);
+    ASSERT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+    EXPECT_NEAR(Value(LastComponent(object), "size"), 15, 1e-4);
+    Straight(x, y, 0, 5);
+    ASSERT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+    EXPECT_NEAR(Value(LastComponent(object), "size"), 5, 1e-4);
+}
+
+// The middle button adds and sizes too, and every button leaves the new
+// shape the only one selected; a click or a release outside adds nothing.
+TEST_F(PlugInShapeTool, ButtonsClicksAndReleasesOutside)
+{
+    auto* other = new CubeCom();
+    object.AddComponent(other);
+    other->Select();
+    const auto [x, y] = Pixel(0, 0);
+    for (int button : {2, 3}) {
+        const int count = CountComponents(object);
+        Straight(x, y, 100, 0, false, button == 2 ? 1 : 3);
+        ASSERT_EQ(editor->StartAddPlugInShape(pane, x, y, button), 1) << button;
+        ASSERT_EQ(CountComponents(object), count + 1) << button;
+        ComRec* shape = LastComponent(object);
+        EXPECT_FLOAT_EQ(Value(shape, "size"), 10) << button;
+        for (ComRec* c = object.FirstComponent(); c; c = c->NextComponent())
+            EXPECT_EQ(c->selected != 0, c == shape) << button << " " << c->GetName();
+    }
+    const int count = CountComponents(object);
+    Post(plat::WM_LBUTTONUP, x, y, 1);
+    EXPECT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+    EXPECT_EQ(CountComponents(object), count) << "a click adds nothing";
+    Straight(x, y, 100, 0, true);
+    EXPECT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+    EXPECT_EQ(CountComponents(object), count) << "a release outside adds nothing";
+    EXPECT_EQ(StatusLeft(), "");
+    EXPECT_EQ(editor->StartAddPlugInShape(pane, x, y, 4), 0);
+
+    // No script at the button's index: told, nothing added.
+    editor->state.plugInIndex = 3;
+    EXPECT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 0);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, "Unable to locate script...");
+    EXPECT_EQ(CountComponents(object), count);
+}
+
+// The morph target being edited is current again after every release, also
+// one outside the view, so later point edits do not reach the base mesh.
+TEST_F(PlugInShapeTool, TheMorphTargetComesBackWhateverTheRelease)
+{
+    auto* base = new MeshCom;
+    base->SetMesh(MakeCube().release());
+    object.AddComponent(base);
+    MorphTarget* target = object.NewMorphTarget().release();
+    ASSERT_TRUE(object.AddMorphTarget(target));
+    object.SetCurrentMorphTarget(target);
+    editor->state.editingMorphTarget = true;
+    const auto [x, y] = Pixel(0, 0);
+    for (bool outside : {false, true}) {
+        Straight(x, y, 100, 0, outside);
+        ASSERT_EQ(editor->StartAddPlugInShape(pane, x, y, 1), 1);
+        EXPECT_EQ(object.GetCurrentMorphTarget(), target) << outside;
+        EXPECT_TRUE(editor->state.editingMorphTarget) << outside;
+    }
 }
 
 } // namespace

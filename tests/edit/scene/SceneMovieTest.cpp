@@ -128,7 +128,7 @@ protected:
     {
         SetDialogResponder([edit](const char* name, void* subject) {
             if (std::string(name) != "EditMovieSpec") return 2;
-            edit(static_cast<MovieSpecDialog*>(subject)->spec);
+            edit(static_cast<EditFrameSpecDialog*>(subject)->spec);
             return 1;
         });
     }
