@@ -271,10 +271,20 @@ public:
     {
         std::error_code ignored;
         if (entered) std::filesystem::current_path(previous, ignored);
+        Empty();
+    }
+    bool Entered() const { return entered; }
+    void Empty() const
+    {
+        std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
             std::filesystem::remove_all(entry.path(), ignored);
     }
-    bool Entered() const { return entered; }
+    bool IsEmpty() const
+    {
+        std::error_code ignored;
+        return std::filesystem::is_empty(folder, ignored);
+    }
 
 private:
     std::string folder;
@@ -319,7 +329,10 @@ void RunScriptRun(const uint8_t* data, size_t size)
         if (plain.CompileString(text.c_str())) plain.Run();
     }
     // The same text as a controller expression, run twice as a controller
-    // runs it at every evaluation, its result read each time.
+    // runs it at every evaluation, its result read each time. An expression
+    // comes from a project file and may reach no file: it runs in the
+    // emptied folder, and anything it leaves there is a fault.
+    folder.Empty();
     std::string channel;
     int32_t kind = 0;
     ControllerChannel(text, &channel, &kind);
@@ -334,6 +347,11 @@ void RunScriptRun(const uint8_t* data, size_t size)
             (void)expression->GetFloat3Result();
             (void)expression->GetQuaternionResult();
         }
+    }
+    expression.reset();
+    if (!folder.IsEmpty()) {
+        std::fprintf(stderr, "a controller expression wrote into its folder\n");
+        std::abort();
     }
     ForgetBoxes();
 }

@@ -26,6 +26,15 @@ void InstallMeshBindings(SymbolTree& symbols, SymbolTree& structs);
 // run (true then) and does nothing afterwards; the #references directive of
 // controller expressions calls it.
 bool NoteObsoleteReferencesDirective();
+// The file struct (open, close, print and the name parts) and PrintToString.
+void InstallFileType(SymbolTree& symbols, SymbolTree& structs);
+// The attribute struct and the ATTRIB_ kind constants.
+void InstallAttributeType(SymbolTree& symbols, SymbolTree& structs);
+// The image struct (WriteBMP, WriteJPG, WritePNG).
+void InstallImageType(SymbolTree& structs);
+// The scanner struct and the token-kind constants.
+void InstallScannerConstants(SymbolTree& symbols);
+void InstallScannerType(SymbolTree& structs);
 // The material and texture types, the function texture and the blend, alpha,
 // channel and cube-face constants.
 void InstallMaterialTypes(SymbolTree& symbols, SymbolTree& structs);

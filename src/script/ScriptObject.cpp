@@ -520,6 +520,9 @@ bool ScriptObject::ExitExecution()
     while (!openFiles.empty()) {
         std::unique_ptr<ScriptFile> file = std::move(openFiles.back());
         openFiles.pop_back();
+        // A controller expression runs at every evaluation and can open
+        // nothing but the console: a box each time would stop the program.
+        if (file->console && kind == SCRIPT_CONTROLLER_EXPRESSION) continue;
         if (file->open) ShowMessage2("Script created file left open:", file->name.c_str());
         // An export plug-in's output is its caller's to close.
         if (file->stream && file->stream != exportStream) std::fclose(file->stream);
@@ -694,6 +697,9 @@ bool ScriptObject::CloseFile(int32_t id)
         return false;
     }
     std::unique_ptr<ScriptFile> removed = RemoveFile(id);
+    // The scanners reading the file go with it, before its stream closes.
+    for (size_t i = scanners.size(); i-- > 0;)
+        if (scanners[i]->fileId == id) RemoveScanner(scanners[i]->id);
     return !removed->stream || std::fclose(removed->stream) == 0;
 }
 

@@ -95,6 +95,8 @@ struct ControllerInput {
 struct ScriptScanner {
     std::unique_ptr<ScriptOwnedRecord> scanner;
     int32_t id = 0;
+    // The id of the file it reads: closing the file deletes the scanner.
+    int32_t fileId = 0;
 };
 
 class ScriptObject : public ControllerScript, public MenuScript {

@@ -80,6 +80,11 @@ void BuildBuiltinTables()
     InstallSplineType(*theBuiltinStructs);
     InstallShapeBindings(*theBuiltinSymbols, *theBuiltinStructs);
     InstallMeshBindings(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallFileType(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallAttributeType(*theBuiltinSymbols, *theBuiltinStructs);
+    InstallImageType(*theBuiltinStructs);
+    InstallScannerConstants(*theBuiltinSymbols);
+    InstallScannerType(*theBuiltinStructs);
     InstallMaterialTypes(*theBuiltinSymbols, *theBuiltinStructs);
     InstallObjectTypes(*theBuiltinSymbols, *theBuiltinStructs);
 }

@@ -86,6 +86,14 @@ TEST_F(ScriptControllers, ForbiddenCallsAreRefusedAndTouchNoFile)
         "$scale = remove (\"x\");",
         "object $o; $o = GetCurrentObject (); $scale = 1;",
         "project $p; $p = GetCurrentProject (); $scale = 1;",
+        "file $f; $f.open (\"opened.txt\", \"w\"); $scale = 1;",
+        "file $f; string $n; $n = \"$console\"; $f.open ($n, \"w\"); $scale = 1;",
+        "file $f; $f.open (\"opened.txt\", \"w\"); $f.print (\"x\"); $scale = 1;",
+        "file $f; $f.open (\"$console\", \"w\"); $f.close (); $scale = 1;",
+        "file $f; scanner $s; $s.initialize ($f); $scale = 1;",
+        "image $i; $i.WriteBMP (\"image.bmp\"); $scale = 1;",
+        "image $i; $i.WriteJPG (\"image.jpg\", 90); $scale = 1;",
+        "image $i; $i.WritePNG (\"image.png\"); $scale = 1;",
     };
     for (const char* text : forbidden) {
         int32_t line = 0;
@@ -95,6 +103,13 @@ TEST_F(ScriptControllers, ForbiddenCallsAreRefusedAndTouchNoFile)
         scale->EvalFloatExpression(0);
         EXPECT_TRUE(std::filesystem::is_empty(scratch)) << text;
     }
+    // The console stays open to an expression, and the formatter.
+    EXPECT_TRUE(scale->SetExpression("file $c; $c.open (\"$console\", \"w\");\n"
+                                     "$c.print (\"%s\\n\", PrintToString (\"%d\", 4)); $scale = 1;",
+                                     nullptr))
+        << Console();
+    EXPECT_FLOAT_EQ(scale->EvalFloatExpression(0), 1.0f);
+    EXPECT_NE(Console().find("4\n"), std::string::npos);
     // What an expression may do still compiles.
     EXPECT_TRUE(scale->SetExpression("string $s; $s = \"a\" + version (); $scale = $s.length + time () + frame ();",
                                      nullptr))
