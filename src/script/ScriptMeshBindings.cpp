@@ -191,10 +191,13 @@ SimpleSolid* MeshDataArg(SCExpr* object, ScriptObject* script, const char* what)
 }
 
 // Building runs in object mode, and in a scene for an animated plug-in,
-// whose mesh follows the frame.
+// whose mesh follows the frame. A plug-in shape's build builds into a mesh of
+// its own, whatever document is edited: a figure's named object or a scene's
+// object element may need its plug-in shapes built in those editors.
 bool BuildingAllowed(ScriptObject* script, int32_t member)
 {
     if (ScriptInObjectMode(script)) return true;
+    if (script->kind == SCRIPT_PARAMETRIC_MESH && script->initialShape) return true;
     if (script->animated && script->currentDocument && script->currentDocumentKind == SCREEN_SCENE) return true;
     ScriptError(script, "'%s' command encountered when not in object mode or in animated script", kBuildTexts[member]);
     return false;
@@ -223,6 +226,9 @@ void BuildInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, S
     switch (index) {
     case BUILD_OPEN:
         script->openShape = 1;
+        // Faces added one by one find their edges through the lookup, which
+        // a trimmed mesh has dropped: without it each face scans every edge.
+        if (mesh && !mesh->HasEdgeLookup()) mesh->BuildEdgeLookup();
         value->SetInt(1);
         break;
     case BUILD_CLOSE:

@@ -168,7 +168,9 @@ TEST_F(ScriptDirectives, AnExportPlugInWritesThroughItsFileVariable)
     std::string listing;
     ASSERT_TRUE(Compile("#plugin (\"object\", \"export\", \"Points\", \".pts\");\n"
                         "#file ($out, \"text\");\n#return ($written);\n"
-                        "file $out; int $written;\n$written = 1;\n",
+                        "file $out; int $written, $i;\n"
+                        "for ($i = 0; $i < 3; $i++) $out.print (\"%f %f %f\\n\", $i * 0.5, 1.0, -2.0);\n"
+                        "$written = 1;\n",
                         &listing))
         << listing;
     EXPECT_EQ(S().kind, SCRIPT_OBJECT_EXPORT);
@@ -178,6 +180,8 @@ TEST_F(ScriptDirectives, AnExportPlugInWritesThroughItsFileVariable)
     EXPECT_TRUE(RunExportPlugIn(path.c_str(), &S())) << Console();
     std::ifstream written(path);
     EXPECT_TRUE(written.good());
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "0.000000 1.000000 -2.000000\n0.500000 1.000000 -2.000000\n1.000000 1.000000 -2.000000\n");
 
     // Without an output file the run stops before its first statement.
     EXPECT_FALSE(S().Run());
@@ -223,6 +227,27 @@ TEST_F(ScriptDirectives, TheFileDirectiveAsksForItsFileWithItsTitleAndTypes)
     EXPECT_FALSE(S().Run());
     EXPECT_FALSE(S().running);
     EXPECT_EQ(Boxes().back().text, "Failed to open script input file");
+}
+
+// A plug-in shape builds whatever document is edited (here none is): a
+// figure's named object or a scene's object element may need it built in
+// those editors.
+TEST_F(ScriptDirectives, APlugInShapeBuildsOutsideTheObjectEditorToo)
+{
+    const std::string path = MakeTempFolder() + "/quad.vqs";
+    std::ofstream(path) << "#plugin (\"object\", \"mesh\", \"Quad\");\n#return ($s);\nshape $s;\n"
+                           "$s.Open ();\n$s.AddPoint ((0, 0, 0)); $s.AddPoint ((1, 0, 0));\n"
+                           "$s.AddPoint ((1, 1, 0)); $s.AddPoint ((0, 1, 0));\n"
+                           "$s.OpenFace (0, 0); $s.VertexN (0); $s.VertexN (1); $s.VertexN (2); $s.VertexN (3);\n"
+                           "$s.CloseFace ();\n$s.Close ();\n";
+    InstallScript(path.c_str());
+    ParametericPlugInCom shape("Quad");
+    shape.SetName("tile");
+    ASSERT_NE(shape.RebuildIfNeeded(), nullptr);
+    EXPECT_EQ(shape.mesh->faceCount, 1);
+    EXPECT_EQ(shape.mesh->pointCount, 4);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+    ClearScriptRegistries();
 }
 
 TEST_F(ScriptDirectives, APlugInShapeBuildsByRunningItsScriptOnItsOwnValues)
